@@ -1,0 +1,52 @@
+#pragma once
+// Small fixtures shared by the tests.
+#include <QString>
+#include <QTemporaryDir>
+
+namespace TestEnv {
+
+// Root of the source tree and of the build tree, as configured by CMake.
+QString sourceDir();
+QString binaryDir();
+
+// A free TCP port on 127.0.0.1 at the time of the call.
+quint16 freeLoopbackPort();
+
+// Runs the event loop until pred() is true or timeoutMs passes; returns pred().
+template <typename Pred>
+bool waitFor(Pred pred, int timeoutMs = 5000);
+
+// Points the registry layer at a fresh temporary folder for the lifetime of
+// the object, so tests never touch the user's or the machine's hives.
+class RegistrySandbox
+{
+public:
+    RegistrySandbox();
+    ~RegistrySandbox();
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_previous;
+    bool m_hadPrevious = false;
+};
+
+} // namespace TestEnv
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+template <typename Pred>
+bool TestEnv::waitFor(Pred pred, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
