@@ -8,6 +8,7 @@ function(orvel_add_library target)
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   list(FILTER _src EXCLUDE REGEX "/main\\.cpp$")
+  list(FILTER _src EXCLUDE REGEX "/MapDefs\\.(h|cpp)$")
   set(_has_cpp FALSE)
   foreach(f ${_src})
     if(f MATCHES "\\.cpp$")

@@ -1,0 +1,1 @@
+#include "libwin/MapDefs.h"

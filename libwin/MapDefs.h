@@ -1,0 +1,135 @@
+#pragma once
+// Basic value types of the map library, used across the whole client:
+// positions (MapPoint), owned 8-bit texts (MapText), raw byte files (MapFile)
+// with their exception, the list template, a small bit set and the assertion
+// handler. They have no base classes and no virtual operations.
+//
+// Coordinate convention of the project: x is the longitude and y the
+// latitude, both in millionths of a degree (lon before lat).
+
+#include <cstdint>
+#include <list>
+
+struct MapPoint
+{
+    int32_t x;
+    int32_t y;
+
+    MapPoint() = default;
+    constexpr MapPoint(int32_t px, int32_t py) : x(px), y(py) {}
+
+    friend constexpr bool operator==(const MapPoint &a, const MapPoint &b) { return a.x == b.x && a.y == b.y; }
+    friend constexpr MapPoint operator-(const MapPoint &a, const MapPoint &b) { return {a.x - b.x, a.y - b.y}; }
+    friend constexpr MapPoint operator+(const MapPoint &a, const MapPoint &b) { return {a.x + b.x, a.y + b.y}; }
+};
+
+// Owned, NUL-terminated 8-bit text (code page 1250 where it holds names).
+// The pointer is never null: an empty text is a one-byte buffer holding NUL.
+class MapText
+{
+public:
+    MapText();
+    MapText(const char *s);
+    MapText(const char *s, int n);
+    MapText(const MapText &other);
+    ~MapText();
+
+    MapText &operator=(const MapText &other);
+    MapText &operator+=(const MapText &other);
+    MapText &operator+=(const char *s);
+    MapText operator+(const MapText &other) const;
+    MapText operator+(const char *s) const;
+
+    int Length() const;
+    const char *c_str() const { return m_text; }
+    operator const char *() const { return m_text; }
+
+    // Byte-wise order as unsigned characters, shorter prefix first.
+    friend bool operator<(const MapText &a, const MapText &b);
+    friend bool operator==(const MapText &a, const MapText &b);
+
+private:
+    char *m_text;
+};
+
+class MapException
+{
+public:
+    MapException(const char *message, const char *file, int line)
+        : message(message), file(file), line(line) {}
+    const char *message;
+    const char *file;
+    int line;
+};
+
+template <typename T>
+using MapList = std::list<T>;
+
+// Moves a list position n elements forwards (n > 0) or backwards (n < 0).
+template <typename It>
+It MapListAdvance(It it, int n)
+{
+    if (n > 0)
+        while (n--) ++it;
+    else
+        while (n++) --it;
+    return it;
+}
+
+class MapBitVector
+{
+public:
+    MapBitVector() = default;
+    ~MapBitVector();
+    MapBitVector(const MapBitVector &) = delete;
+    MapBitVector &operator=(const MapBitVector &) = delete;
+
+    void Resize(int n);
+    void Set(int i);
+    void Clear(int i);
+    int Get(int i) const;
+    int Size() const { return size; }
+
+private:
+    uint8_t *bytes = nullptr;
+    int size = 0;
+};
+
+// File of raw bytes; reads, writes and seeks move the full count or throw.
+class MapFile
+{
+public:
+    enum Mode { ReadOnly = 0, WriteOnly = 1 };
+
+    MapFile() = default;
+    ~MapFile();
+    MapFile(const MapFile &) = delete;
+    MapFile &operator=(const MapFile &) = delete;
+
+    bool Open(const char *fileName, int mode);
+    bool Close();
+    void Read(void *buffer, int n);
+    void Write(const void *buffer, int n);
+    void Seek(int position);
+    int GetSize();
+    bool IsOpen() const { return handle != -1; }
+    char ReadChar();
+    bool Eof();
+
+private:
+    int handle = -1;
+    int size = 0;
+};
+
+// Reports a broken contract ("Assertion failed: <expr>, file <file>, line <n>")
+// and ends the program abnormally. Never returns.
+[[noreturn]] void MapAssert(const char *expression, const char *file, int line);
+
+#define MAP_ASSERT(expr, file) \
+    do { if (!(expr)) MapAssert(#expr, file, __LINE__); } while (0)
+
+// Case-insensitive string helpers of the map library.
+bool MapStrDiffNoCase(const char *a, const char *b);
+int MapStrFindNoCase(const MapText &text, const MapText &part);
+
+double MapPointSegmentDistance(MapPoint p, MapPoint a, MapPoint b);
