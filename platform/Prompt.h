@@ -1,0 +1,40 @@
+#pragma once
+// Every message box and question of the programs goes through one prompt
+// service. The GUI installs a QMessageBox-based one (platform/ui); tests
+// install a scripted one, so nothing modal ever blocks a headless run.
+
+#include <QString>
+#include <functional>
+
+namespace Prompt {
+
+enum class Icon { None, Information, Warning, Error, Question };
+
+enum class Buttons { Ok, YesNo, YesNoCancel, OkCancel };
+
+enum class Answer { Ok, Cancel, Yes, No };
+
+struct Request
+{
+    Icon icon = Icon::None;
+    Buttons buttons = Buttons::Ok;
+    QString caption;
+    QString text;
+    // The answer given when the user just presses Enter (and the "safe" one
+    // where a wrong Yes would switch something on).
+    Answer defaultAnswer = Answer::Ok;
+};
+
+using Handler = std::function<Answer(const Request &)>;
+
+// Installs the handler used by show(); returns the previous one. Without any
+// handler, show() writes the text to standard error and returns the default.
+Handler setHandler(Handler handler);
+
+Answer show(const Request &request);
+
+// Shorthands.
+void message(Icon icon, const QString &caption, const QString &text);
+bool askYesNo(const QString &caption, const QString &text, bool defaultNo = false);
+
+} // namespace Prompt
