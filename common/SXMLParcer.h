@@ -1,0 +1,100 @@
+#pragma once
+// Small, fast reader for the flat XML the program and the server write
+// (telemetry records, the push-pin file, stored lists). It steps from tag to
+// tag and hands the caller the upper-cased tag name and the text following
+// the tag, with no tree and no attribute handling:
+//
+//     SXMLParcer p;
+//     p.SetText(answer);
+//     for (p.NextTag(); p.TokenKind != SXMLParcer::EndOfInput; p.NextTag())
+//         if (p.TokenKind == SXMLParcer::StartTag && p.TagName == "RECID") ...
+//
+// It works on 8-bit bytes. TagName and TagText are decoded from UTF-8 after
+// each step (what the server sends); callers whose input holds other 8-bit
+// texts read TagTextBytes() and decode it themselves.
+//
+// Rules: declarations, processing instructions and comments ("<?", "<!") are
+// skipped up to their first '>'. Everything between '<' and '>' is the name,
+// attributes included. Text runs to the next '<'; "&#NNN;" (decimal) adds the
+// byte NNN mod 256, any other reference from '&' to ';' vanishes. Names over
+// 256 bytes, texts over 10000 bytes and numeric references over 21
+// characters throw XMLParcerError; the reader is then mid-input and is not
+// used further.
+//
+// Each instance is used by one thread at a time.
+
+#include "common/Exception.h"
+#include "libwin/MapDefs.h"
+
+#include <QByteArray>
+#include <QString>
+
+class XMLParcerError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+class SXMLParcer
+{
+public:
+    enum Kind { StartTag = 1, EndTag = 2, EndOfInput = 3 };
+    static constexpr int MaxTagSize = 256;
+    static constexpr int MaxTagText = 10000;
+
+    SXMLParcer();
+    ~SXMLParcer();
+    SXMLParcer(const SXMLParcer &) = delete;
+    SXMLParcer &operator=(const SXMLParcer &) = delete;
+
+    // Reads from the file from now on; a file that cannot be opened reads as
+    // an empty input. Returns the first character (0 for an empty input).
+    char OpenFile(const QString &path);
+    // Reads from a copy of the text from now on, from its start. Returns the
+    // first character (0 for an empty input). The QString form reads the
+    // text's UTF-8 bytes.
+    char SetText(const MapText &text);
+    char SetText(const QByteArray &text);
+    char SetText(const QString &text);
+
+    // Advances to the next start or end tag and sets TagName, TagText and
+    // TokenKind. Returns TokenKind + 1 (2 start, 3 end, 1 end of input).
+    // Throws XMLParcerError for the limits above.
+    int NextTag();
+
+    // Raw bytes of the last tag name and text (before UTF-8 decoding).
+    QByteArray TagNameBytes() const { return QByteArray(m_name, m_nameLength); }
+    QByteArray TagTextBytes() const { return QByteArray(m_text, m_textLength); }
+
+    QString TagName;      // upper-cased (a to z only), at most 256 bytes
+    QString TagText;      // at most 10000 bytes, references decoded
+    int TokenKind = EndOfInput;
+
+private:
+    char ReadChar();
+    int ReadTag();
+    void ReadReference();
+    void AppendText(char c);
+
+    QByteArray m_input;
+    qsizetype m_position = 0;
+    bool m_ended = true;   // no more characters: the lookahead is past the end
+    char m_current = 0;    // one-character lookahead
+
+    char m_name[MaxTagSize + 1];
+    int m_nameLength = 0;
+    char m_text[MaxTagText + 1];
+    int m_textLength = 0;
+};
+
+// The matching escaping writer for element texts: '<' becomes "&#60;", '&'
+// becomes "&#38;", carriage returns are dropped, every other byte is copied.
+namespace XMLParcer {
+
+// Writes the escaped copy of the zero-terminated text into buffer, which must
+// hold 5 * strlen(text) + 1 bytes, and returns buffer.
+char *EscapeChars(char *buffer, const char *text);
+// The same for a text, of any length.
+QString EscapeText(const QString &text);
+
+} // namespace XMLParcer
