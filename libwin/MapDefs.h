@@ -85,9 +85,9 @@ public:
     MapBitVector &operator=(const MapBitVector &) = delete;
 
     void Resize(int n);
-    void Set(int i);
-    void Clear(int i);
-    int Get(int i) const;
+    void Set(int n);
+    void Clear(int n);
+    int Get(int n) const;
     int Size() const { return size; }
 
 private:
@@ -95,7 +95,11 @@ private:
     int size = 0;
 };
 
-// File of raw bytes; reads, writes and seeks move the full count or throw.
+// File of raw bytes; reads, writes and seeks move the full count or throw
+// MapException ("reading file error", "writing file error", "file access
+// error"). ReadChar and Eof read ahead through a small buffer so that byte-wise
+// readers (the XML tokenizer) do not pay one system call per byte; every other
+// operation first puts the file position back where the reader stands.
 class MapFile
 {
 public:
@@ -117,8 +121,13 @@ public:
     bool Eof();
 
 private:
+    void DropReadAhead();
+
     int handle = -1;
     int size = 0;
+    unsigned char *readAhead = nullptr;
+    int readAheadLength = 0;
+    int readAheadPos = 0;
 };
 
 // Reports a broken contract ("Assertion failed: <expr>, file <file>, line <n>")
@@ -129,7 +138,12 @@ private:
     do { if (!(expr)) MapAssert(#expr, file, __LINE__); } while (0)
 
 // Case-insensitive string helpers of the map library.
+// MapStrDiffNoCase: false when equal after upper-casing a-z only (other bytes,
+// accented letters included, compare as they are), true when they differ.
 bool MapStrDiffNoCase(const char *a, const char *b);
+// MapStrFindNoCase: byte offset of the first occurrence of part in text, both
+// lower-cased as code page 1250 letters; -1 when absent or either is empty.
 int MapStrFindNoCase(const MapText &text, const MapText &part);
 
+// Distance from p to the segment a-b, truncated to a whole number.
 double MapPointSegmentDistance(MapPoint p, MapPoint a, MapPoint b);
