@@ -1,0 +1,218 @@
+#include "records/TrackDatabase.h"
+
+#include <QtEndian>
+
+#include <bit>
+#include <cstring>
+
+namespace {
+
+// A pause between two trip segments shorter than this (10 minutes, the double
+// just above 1/144 day) joins them into one trip.
+constexpr double kMergePause = 0.006944444444444445;
+// Fuel events at or above this many litres keep a trip segment apart.
+constexpr float kFuelEventLimit = 0.001f;
+
+int32_t readInt32(const char *p) { return qFromLittleEndian<qint32>(p); }
+float readFloat(const char *p) { return std::bit_cast<float>(qFromLittleEndian<quint32>(p)); }
+double readDouble(const char *p) { return std::bit_cast<double>(qFromLittleEndian<quint64>(p)); }
+
+// Reads a NUL-terminated UTF-8 text starting at pos. Returns false when the
+// answer ends before the NUL; otherwise pos moves past the NUL.
+bool readPlace(const QByteArray &answer, qsizetype &pos, QString &out)
+{
+    const char *begin = answer.constData() + pos;
+    const qsizetype left = answer.size() - pos;
+    const void *nul = std::memchr(begin, '\0', size_t(left));
+    if (!nul)
+        return false;
+    const qsizetype len = static_cast<const char *>(nul) - begin;
+    out = QString::fromUtf8(begin, len);
+    pos += len + 1;
+    return true;
+}
+
+// Whole seconds of a duration in days, truncated after adding 0.499. Times
+// that make no sense (NaN, out of the int range) give 0 rather than an
+// undefined conversion.
+int32_t driveSecondsOf(double days)
+{
+    const double seconds = days * 86400.0 + 0.499;
+    if (!(seconds > -2147483648.0 && seconds < 2147483648.0))
+        return 0;
+    return int32_t(seconds);
+}
+
+} // namespace
+
+void DbTrackDataBase::AssignBinary(const char *d)
+{
+    firstId = readInt32(d + 0);
+    secondId = readInt32(d + 4);
+    objId = readInt32(d + 8);
+    startTime = readDouble(d + 16);
+    startLongitude = readInt32(d + 24);
+    startLatitude = readInt32(d + 28);
+    startFuel = readFloat(d + 32);
+    endTime = readDouble(d + 40);
+    endLongitude = readInt32(d + 48);
+    endLatitude = readInt32(d + 52);
+    endFuel = readFloat(d + 56);
+    distance = readDouble(d + 64);
+    driveSeconds = readInt32(d + 72);
+    fuelFilled = readFloat(d + 76);
+    fuelDrained = readFloat(d + 80);
+    inputFlags = readInt32(d + 84);
+    driverId = readInt32(d + 88);
+    stateFlags = readInt32(d + 92);
+}
+
+bool TrackFilter::Passes(const DbTrackDataBase &s) const
+{
+    if (from > 1 && s.startTime < from)
+        return false;
+    if (to > 1 && s.endTime > to)
+        return false;
+    if (driver != -1 && s.driverId != driver)
+        return false;
+    if (inputMask != -1 && (inputMask & s.inputFlags) == 0)
+        return false;
+    return true;
+}
+
+TrackDatabase::TrackDatabase()
+    : m_inputDistance(InputCount, 0.0), m_inputSeconds(InputCount, 0.0)
+{
+}
+
+void TrackDatabase::LoadBinary(const QByteArray &answer)
+{
+    m_received.clear();
+    m_trips.clear();
+
+    qsizetype pos = 0;
+    while (pos + DbTrackDataBase::Size <= answer.size()) {
+        IbTrackRecord segment;
+        segment.AssignBinary(answer.constData() + pos);
+        qsizetype next = pos + DbTrackDataBase::Size;
+        // A segment cut inside its names is not whole; keep what came before.
+        if (!readPlace(answer, next, segment.startPlace) || !readPlace(answer, next, segment.endPlace))
+            break;
+        pos = next;
+
+        // The server's own figure is not used: the drive time is the
+        // segment's duration, rounded so that half a second rounds down.
+        segment.driveSeconds = segment.IsTripSegment()
+            ? driveSecondsOf(segment.endTime - segment.startTime) : 0;
+
+        AddSegment(std::move(segment));
+    }
+
+    ComputeTotals(TrackFilter());
+}
+
+void TrackDatabase::AddSegment(IbTrackRecord &&segment)
+{
+    m_received.push_back(std::move(segment));
+    const IbTrackRecord &s = m_received.back();
+
+    if (!s.IsTripSegment()) {
+        // A stop belongs to the trip before it: its distance and its fuel
+        // events count there.
+        if (!m_trips.empty()) {
+            IbTrackRecord &trip = m_trips.back();
+            trip.distance += s.distance;
+            trip.fuelFilled += s.fuelFilled;
+            trip.fuelDrained += s.fuelDrained;
+        }
+        return;
+    }
+
+    if (!m_trips.empty()) {
+        IbTrackRecord &trip = m_trips.back();
+        if (s.startTime - trip.endTime < kMergePause && s.fuelFilled < kFuelEventLimit
+            && s.fuelDrained < kFuelEventLimit) {
+            trip.endTime = s.endTime;
+            trip.endLongitude = s.endLongitude;
+            trip.endLatitude = s.endLatitude;
+            trip.endFuel = s.endFuel;
+            trip.endPlace = s.endPlace;
+            trip.distance += s.distance;
+            trip.fuelFilled += s.fuelFilled;
+            trip.fuelDrained += s.fuelDrained;
+            trip.driveSeconds += s.driveSeconds;
+            trip.inputFlags |= s.inputFlags;
+            trip.stateFlags |= s.stateFlags;
+            return;
+        }
+    }
+
+    if (s.distance > 0 || s.driveSeconds > 0 || s.fuelFilled > 0 || s.fuelDrained > 0)
+        m_trips.push_back(s);
+}
+
+void TrackDatabase::ComputeTotals(const TrackFilter &filter)
+{
+    m_distance = m_privateDistance = m_outOfTraceDistance = 0;
+    m_driveSeconds = m_filled = m_drained = 0;
+    m_consumed = m_consumedMinusDrained = 0;
+    m_firstStartFuel = m_lastEndFuel = 0;
+    m_workSeconds = 0;
+    m_firstStartTime = m_lastEndTime = 0;
+    m_inputDistance.assign(InputCount, 0.0);
+    m_inputSeconds.assign(InputCount, 0.0);
+
+    const IbTrackRecord *first = nullptr;
+    const IbTrackRecord *last = nullptr;
+    for (const IbTrackRecord &s : m_received) {
+        if (!filter.Passes(s))
+            continue;
+        if (!first)
+            first = &s;
+        last = &s;
+        m_distance += s.distance;
+        m_driveSeconds += s.driveSeconds;
+        m_filled += s.fuelFilled;
+        m_drained += s.fuelDrained;
+        if (!s.IsInTrace())
+            m_outOfTraceDistance += s.distance;
+        if (s.IsPrivateDrive())
+            m_privateDistance += s.distance;
+        if (s.inputFlags & (DbTrackDataBase::InputEngine | DbTrackDataBase::InputIgnition))
+            m_workSeconds += (s.endTime - s.startTime) * 86400.0;
+        for (int n = 0; n < InputCount; ++n) {
+            if (s.GetInput(n)) {
+                m_inputDistance[n] += s.distance;
+                m_inputSeconds[n] += s.driveSeconds;
+            }
+        }
+    }
+
+    if (first) {
+        m_firstStartTime = first->startTime;
+        m_firstStartFuel = first->startFuel;
+        m_lastEndTime = last->endTime;
+        m_lastEndFuel = last->endFuel;
+        m_consumed = m_firstStartFuel - m_lastEndFuel + m_filled;
+        m_consumedMinusDrained = m_consumed - m_drained;
+    }
+}
+
+const IbTrackRecord &TrackDatabase::GetTrip(int i) const
+{
+    if (i < 0 || i >= GetTripCount())
+        MapAssert("i >= 0 && i < GetTripCount()", __FILE__, __LINE__);
+    return m_trips[size_t(i)];
+}
+
+MapPoint TrackDatabase::GetTripStartPosition(int i) const
+{
+    const IbTrackRecord &t = GetTrip(i);
+    return MapPoint(t.startLongitude, t.startLatitude);
+}
+
+MapPoint TrackDatabase::GetTripEndPosition(int i) const
+{
+    const IbTrackRecord &t = GetTrip(i);
+    return MapPoint(t.endLongitude, t.endLatitude);
+}

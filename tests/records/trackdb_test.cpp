@@ -1,0 +1,325 @@
+// Trip database: segments with place names from the trip answer, joining of
+// trip segments into trips, totals under a filter, and cut answers.
+#include "records/TrackDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <QtEndian>
+
+#include <bit>
+#include <cmath>
+
+namespace {
+
+constexpr double kDay = 40000.0;              // some day, midnight UTC
+constexpr double kMinute = 1.0 / 1440.0;
+constexpr int kEngine = 0x40;
+
+// One segment as the test describes it; written out byte by byte below.
+struct Seg
+{
+    double start = 0;                 // minutes after kDay
+    double end = 0;
+    int inputs = kEngine;
+    double distance = 1.0;
+    float filled = 0;
+    float drained = 0;
+    int driver = 7;
+    int state = 0;
+    float startFuel = 0;
+    float endFuel = 0;
+    const char *from = "A";
+    const char *to = "B";
+    int startLon = 0, startLat = 0, endLon = 0, endLat = 0;
+    int serverDriveSeconds = 12345;   // must be ignored
+};
+
+void putI32(QByteArray &b, int at, qint32 v) { qToLittleEndian<qint32>(v, b.data() + at); }
+void putF32(QByteArray &b, int at, float v) { qToLittleEndian<quint32>(std::bit_cast<quint32>(v), b.data() + at); }
+void putF64(QByteArray &b, int at, double v) { qToLittleEndian<quint64>(std::bit_cast<quint64>(v), b.data() + at); }
+
+QByteArray segmentBytes(const Seg &s)
+{
+    QByteArray b(96, '\xAA');   // padding filled with junk on purpose
+    putI32(b, 0, 111);
+    putI32(b, 4, 222);
+    putI32(b, 8, 42);
+    putF64(b, 16, kDay + s.start * kMinute);
+    putI32(b, 24, s.startLon);
+    putI32(b, 28, s.startLat);
+    putF32(b, 32, s.startFuel);
+    putF64(b, 40, kDay + s.end * kMinute);
+    putI32(b, 48, s.endLon);
+    putI32(b, 52, s.endLat);
+    putF32(b, 56, s.endFuel);
+    putF64(b, 64, s.distance);
+    putI32(b, 72, s.serverDriveSeconds);
+    putF32(b, 76, s.filled);
+    putF32(b, 80, s.drained);
+    putI32(b, 84, s.inputs);
+    putI32(b, 88, s.driver);
+    putI32(b, 92, s.state);
+    b.append(s.from).append('\0').append(s.to).append('\0');
+    return b;
+}
+
+QByteArray answerOf(std::initializer_list<Seg> segs)
+{
+    QByteArray all;
+    for (const Seg &s : segs)
+        all += segmentBytes(s);
+    return all;
+}
+
+TEST(TrackDatabase, ReadsFixedFieldsAndUtf8Places)
+{
+    Seg s;
+    s.start = 60;
+    s.end = 90;
+    s.startLon = 21000000;
+    s.startLat = -52000000;
+    s.endLon = 21500000;
+    s.endLat = 52500000;
+    s.startFuel = 80.5f;
+    s.endFuel = 70.25f;
+    s.distance = 33.5;
+    s.driver = 9;
+    s.state = 0x400;
+    s.inputs = kEngine | 0x800 | 0x100;
+    s.from = "Łódź, ul. Żeromskiego";
+    s.to = "";
+
+    TrackDatabase db;
+    db.LoadBinary(segmentBytes(s));
+
+    ASSERT_EQ(db.GetReceived().size(), 1u);
+    const IbTrackRecord &r = db.GetReceived()[0];
+    EXPECT_EQ(r.objId, 42);
+    EXPECT_DOUBLE_EQ(r.startTime, kDay + 60 * kMinute);
+    EXPECT_DOUBLE_EQ(r.endTime, kDay + 90 * kMinute);
+    EXPECT_EQ(r.driverId, 9);
+    EXPECT_FLOAT_EQ(r.startFuel, 80.5f);
+    EXPECT_FLOAT_EQ(r.endFuel, 70.25f);
+    EXPECT_EQ(r.driveSeconds, 1800);
+    EXPECT_FALSE(r.IsInTrace());
+    EXPECT_TRUE(r.IsPrivateDrive());
+    EXPECT_TRUE(r.HasTrailer());
+    EXPECT_EQ(r.startPlace, QString::fromUtf8("Łódź, ul. Żeromskiego"));
+    EXPECT_TRUE(r.endPlace.isEmpty());
+
+    ASSERT_EQ(db.GetTripCount(), 1);
+    EXPECT_EQ(db.GetTripStartPosition(0), MapPoint(21000000, -52000000));
+    EXPECT_EQ(db.GetTripEndPosition(0), MapPoint(21500000, 52500000));
+    EXPECT_DOUBLE_EQ(db.GetTripStart(0, 2.0 / 24), kDay + 60 * kMinute + 2.0 / 24);
+    EXPECT_DOUBLE_EQ(db.GetTripEnd(0, 0), kDay + 90 * kMinute);
+}
+
+TEST(TrackDatabase, DriveSecondsComeFromTheTimesAndTheEngineBit)
+{
+    struct Case { double seconds; int inputs; int expected; } cases[] = {
+        {1.5, kEngine, 1},      // half a second rounds down
+        {1.6, kEngine, 2},
+        {3600, kEngine, 3600},
+        {3600, 0x20, 0},        // no engine: a stop whatever its length
+    };
+    for (const Case &c : cases) {
+        Seg s;
+        s.start = 600;
+        s.end = 600 + c.seconds / 60.0;
+        s.inputs = c.inputs;
+        TrackDatabase db;
+        db.LoadBinary(segmentBytes(s));
+        ASSERT_EQ(db.GetReceived().size(), 1u);
+        EXPECT_EQ(db.GetReceived()[0].driveSeconds, c.expected) << c.seconds << " s, inputs " << c.inputs;
+    }
+}
+
+TEST(TrackDatabase, TripSegmentsJoinAcrossShortPauses)
+{
+    struct Case {
+        const char *legend;
+        Seg second;
+        int trips;
+    } cases[] = {
+        {"5 minutes apart", {.start = 65, .end = 80}, 1},
+        {"12 minutes apart", {.start = 72, .end = 80}, 2},
+        {"overlapping", {.start = 55, .end = 80}, 1},
+        {"fill after 2 minutes", {.start = 62, .end = 80, .filled = 20}, 2},
+        {"drain after 2 minutes", {.start = 62, .end = 80, .drained = 5}, 2},
+        {"tiny fuel noise", {.start = 62, .end = 80, .filled = 0.0005f}, 1},
+    };
+    for (const Case &c : cases) {
+        TrackDatabase db;
+        db.LoadBinary(answerOf({Seg{.start = 0, .end = 60}, c.second}));
+        EXPECT_EQ(db.GetReceived().size(), 2u) << c.legend;
+        EXPECT_EQ(db.GetTripCount(), c.trips) << c.legend;
+    }
+}
+
+TEST(TrackDatabase, MergedTripTakesTheEndOfItsLastSegment)
+{
+    TrackDatabase db;
+    db.LoadBinary(answerOf({
+        Seg{.start = 0, .end = 60, .inputs = kEngine | 0x20, .distance = 10, .endFuel = 50,
+            .from = "Start", .to = "Mid", .endLon = 1, .endLat = 2},
+        Seg{.start = 65, .end = 90, .inputs = kEngine | 0x800, .distance = 4, .state = 0x800,
+            .endFuel = 45, .from = "Mid", .to = "Koniec", .endLon = 3, .endLat = 4},
+    }));
+    ASSERT_EQ(db.GetTripCount(), 1);
+    const IbTrackRecord &t = db.GetTrip(0);
+    EXPECT_DOUBLE_EQ(t.startTime, kDay);
+    EXPECT_DOUBLE_EQ(t.endTime, kDay + 90 * kMinute);
+    EXPECT_EQ(db.GetTripEndPosition(0), MapPoint(3, 4));
+    EXPECT_EQ(t.startPlace, "Start");
+    EXPECT_EQ(t.endPlace, "Koniec");
+    EXPECT_FLOAT_EQ(t.endFuel, 45);
+    EXPECT_DOUBLE_EQ(t.distance, 14);
+    EXPECT_EQ(t.driveSeconds, 3600 + 1500);
+    EXPECT_EQ(t.inputFlags, kEngine | 0x20 | 0x800);
+    EXPECT_FALSE(t.IsInTrace());
+
+    // Out-of-route state comes only from state flags, never from inputs.
+    TrackDatabase clean;
+    clean.LoadBinary(answerOf({Seg{.start = 0, .end = 60, .inputs = kEngine | 0x400},
+                               Seg{.start = 61, .end = 70, .inputs = kEngine | 0x800}}));
+    ASSERT_EQ(clean.GetTripCount(), 1);
+    EXPECT_TRUE(clean.GetTrip(0).IsInTrace());
+}
+
+TEST(TrackDatabase, StopAddsToTheTripBeforeIt)
+{
+    TrackDatabase db;
+    db.LoadBinary(answerOf({
+        Seg{.start = 0, .end = 60, .distance = 10},
+        Seg{.start = 60, .end = 120, .inputs = 0, .distance = 0.5, .filled = 30},
+        Seg{.start = 125, .end = 140, .distance = 3},   // 65 minutes after the trip's end
+    }));
+    ASSERT_EQ(db.GetTripCount(), 2);
+    EXPECT_DOUBLE_EQ(db.GetTrip(0).distance, 10.5);
+    EXPECT_FLOAT_EQ(db.GetTrip(0).fuelFilled, 30);
+    EXPECT_DOUBLE_EQ(db.GetTrip(0).endTime, kDay + 60 * kMinute);   // the stop does not extend it
+    EXPECT_DOUBLE_EQ(db.GetTrip(1).distance, 3);
+}
+
+TEST(TrackDatabase, EmptyTripSegmentIsReceivedButNoTrip)
+{
+    TrackDatabase db;
+    // Zero distance and zero length: no drive seconds either.
+    db.LoadBinary(answerOf({Seg{.start = 10, .end = 10, .distance = 0}, Seg{.start = 0, .end = 0, .inputs = 0}}));
+    EXPECT_EQ(db.GetReceived().size(), 2u);
+    EXPECT_EQ(db.GetTripCount(), 0);
+}
+
+TEST(TrackDatabase, SecondLoadReplacesTheFirst)
+{
+    TrackDatabase db;
+    db.LoadBinary(answerOf({Seg{.start = 0, .end = 60}, Seg{.start = 100, .end = 160}}));
+    ASSERT_EQ(db.GetTripCount(), 2);
+    db.LoadBinary(answerOf({Seg{.start = 0, .end = 30, .distance = 2.5}}));
+    EXPECT_EQ(db.GetReceived().size(), 1u);
+    EXPECT_EQ(db.GetTripCount(), 1);
+    EXPECT_DOUBLE_EQ(db.GetDistance(), 2.5);
+}
+
+class TrackTotals : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        db.LoadBinary(answerOf({
+            // driver 7, private drive, out of route
+            Seg{.start = 0, .end = 60, .inputs = kEngine | 0x800 | 0x1, .distance = 10, .filled = 0,
+                .driver = 7, .state = 0x400, .startFuel = 100, .endFuel = 90},
+            // stop with ignition on: working time, no drive seconds
+            Seg{.start = 60, .end = 90, .inputs = 0x20, .distance = 0, .filled = 40, .driver = 7,
+                .startFuel = 90, .endFuel = 130},
+            // driver 8
+            Seg{.start = 90, .end = 120, .inputs = kEngine, .distance = 20, .drained = 5, .driver = 8,
+                .startFuel = 130, .endFuel = 110},
+        }));
+    }
+    TrackDatabase db;
+};
+
+TEST_F(TrackTotals, OpenFilterCountsEverySegment)
+{
+    EXPECT_DOUBLE_EQ(db.GetDistance(), 30);
+    EXPECT_DOUBLE_EQ(db.GetPrivateDistance(), 10);
+    EXPECT_DOUBLE_EQ(db.GetOutOfTraceDistance(), 10);
+    EXPECT_DOUBLE_EQ(db.GetDriveSeconds(), 3600 + 1800);
+    EXPECT_NEAR(db.GetWorkSeconds(), 7200, 1e-3);
+    EXPECT_DOUBLE_EQ(db.GetFilled(), 40);
+    EXPECT_DOUBLE_EQ(db.GetDrained(), 5);
+    EXPECT_DOUBLE_EQ(db.GetConsumed(), 100 - 110 + 40);
+    EXPECT_DOUBLE_EQ(db.GetConsumedMinusDrained(), 100 - 110 + 40 - 5);
+    EXPECT_DOUBLE_EQ(db.GetFirstStartTime(), kDay);
+    EXPECT_DOUBLE_EQ(db.GetLastEndTime(), kDay + 120 * kMinute);
+    ASSERT_EQ(db.GetInputDistance().size(), 16u);
+    EXPECT_DOUBLE_EQ(db.GetInputDistance()[6], 30);
+    EXPECT_DOUBLE_EQ(db.GetInputDistance()[0], 10);
+    EXPECT_DOUBLE_EQ(db.GetInputSeconds()[6], 5400);
+    EXPECT_DOUBLE_EQ(db.GetInputSeconds()[5], 0);   // ignition stop has no drive seconds
+}
+
+TEST_F(TrackTotals, FilterSelectsSegments)
+{
+    struct Case {
+        const char *legend;
+        TrackFilter filter;
+        double distance;
+        double consumed;
+    } cases[] = {
+        {"open", {}, 30, 30},
+        {"driver 7", {.driver = 7}, 10, 100 - 130 + 40},
+        {"driver 8", {.driver = 8}, 20, 130 - 110},
+        {"from the stop on", {.from = kDay + 60 * kMinute}, 20, 90 - 110 + 40},
+        {"up to the stop", {.to = kDay + 90 * kMinute}, 10, 100 - 130 + 40},
+        {"input 0 only", {.inputMask = 0x1}, 10, 100 - 90},
+        {"nobody", {.driver = 99}, 0, 0},
+    };
+    for (const Case &c : cases) {
+        db.ComputeTotals(c.filter);
+        EXPECT_DOUBLE_EQ(db.GetDistance(), c.distance) << c.legend;
+        EXPECT_DOUBLE_EQ(db.GetConsumed(), c.consumed) << c.legend;
+    }
+    EXPECT_EQ(db.GetFirstStartTime(), 0);   // after "nobody"
+}
+
+TEST(TrackDatabase, CutAnswersKeepTheWholeSegments)
+{
+    const QByteArray two = answerOf({Seg{.start = 0, .end = 60, .to = "Kraków"}, Seg{.start = 100, .end = 160, .to = "Gdańsk"}});
+    const qsizetype firstLen = segmentBytes(Seg{.to = "Kraków"}).size();
+    struct Case { const char *legend; qsizetype length; size_t segments; } cases[] = {
+        {"nothing", 0, 0},
+        {"less than a fixed part", 95, 0},
+        {"fixed part, no names", 96, 0},
+        {"cut inside the end place", 96 + 2 + 3, 0},
+        {"first whole", firstLen, 1},
+        {"second cut in its fixed part", firstLen + 50, 1},
+        {"second cut inside its start place", firstLen + 97, 1},
+        {"second without its last NUL", two.size() - 1, 1},
+        {"both", two.size(), 2},
+    };
+    for (const Case &c : cases) {
+        TrackDatabase db;
+        db.LoadBinary(two.left(c.length));
+        EXPECT_EQ(db.GetReceived().size(), c.segments) << c.legend;
+        if (c.segments == 0)
+            EXPECT_EQ(db.GetDistance(), 0) << c.legend;
+        else
+            EXPECT_EQ(db.GetReceived()[0].endPlace, QString::fromUtf8("Kraków")) << c.legend;
+    }
+}
+
+TEST(TrackDatabase, NonsenseTimesGiveNoDriveSeconds)
+{
+    TrackDatabase db;
+    Seg s{.start = 0, .end = 0};
+    QByteArray bytes = segmentBytes(s);
+    putF64(bytes, 40, std::nan(""));
+    db.LoadBinary(bytes);
+    ASSERT_EQ(db.GetReceived().size(), 1u);
+    EXPECT_EQ(db.GetReceived()[0].driveSeconds, 0);
+}
+
+} // namespace
