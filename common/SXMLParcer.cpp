@@ -1,0 +1,204 @@
+#include "common/SXMLParcer.h"
+
+#include <QFile>
+
+#include <cstring>
+
+namespace {
+
+// Numeric references: '#' and at most 20 further characters up to the ';'.
+constexpr int kMaxReference = 21;
+
+char upper(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+} // namespace
+
+SXMLParcer::SXMLParcer()
+{
+    m_name[0] = 0;
+    m_text[0] = 0;
+}
+
+SXMLParcer::~SXMLParcer() = default;
+
+char SXMLParcer::OpenFile(const QString &path)
+{
+    QFile file(path);
+    m_input = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    m_position = 0;
+    return ReadChar();
+}
+
+char SXMLParcer::SetText(const MapText &text)
+{
+    return SetText(QByteArray(text.c_str()));
+}
+
+char SXMLParcer::SetText(const QByteArray &text)
+{
+    m_input = text;
+    m_position = 0;
+    return ReadChar();
+}
+
+char SXMLParcer::SetText(const QString &text)
+{
+    return SetText(text.toUtf8());
+}
+
+char SXMLParcer::ReadChar()
+{
+    if (m_position < m_input.size()) {
+        m_current = m_input[m_position++];
+        m_ended = false;
+    } else {
+        m_current = 0;
+        m_ended = true;
+    }
+    return m_current;
+}
+
+int SXMLParcer::NextTag()
+{
+    while (!m_ended) {
+        if (m_current != '<') {
+            ReadChar();
+            continue;
+        }
+        const int kind = ReadTag();
+        if (kind == 0) { // declaration or comment: go on after its '>'
+            ReadChar();
+            continue;
+        }
+        TokenKind = kind;
+        return kind + 1;
+    }
+    TokenKind = EndOfInput;
+    return 1;
+}
+
+// Reads the tag at the lookahead '<' and the text after it. Returns 0 for a
+// declaration or comment (the lookahead is then its closing '>' or the end),
+// else StartTag or EndTag.
+int SXMLParcer::ReadTag()
+{
+    if (m_current != '<')
+        throw XMLParcerError(QStringLiteral("XMLParcer error last_ch!='<'"));
+    ReadChar();
+    if (m_current == '?' || m_current == '!') {
+        while (!m_ended && m_current != '>')
+            ReadChar();
+        return 0;
+    }
+    int kind = StartTag;
+    if (m_current == '/') {
+        kind = EndTag;
+        ReadChar();
+    }
+
+    m_nameLength = 0;
+    while (!m_ended && m_current != '>') {
+        if (m_nameLength >= MaxTagSize)
+            throw XMLParcerError(QStringLiteral("XMLParcer error i_tag<MAX_TAG_SIZE"));
+        m_name[m_nameLength++] = upper(m_current);
+        ReadChar();
+    }
+    m_name[m_nameLength] = 0;
+
+    m_textLength = 0;
+    ReadChar();
+    while (!m_ended && m_current != '<') {
+        if (m_current == '&')
+            ReadReference();
+        else
+            AppendText(m_current);
+        ReadChar();
+    }
+    m_text[m_textLength] = 0;
+
+    TagName = QString::fromUtf8(m_name, m_nameLength);
+    TagText = QString::fromUtf8(m_text, m_textLength);
+    return kind;
+}
+
+// The lookahead is '&'. Leaves the lookahead on the closing ';' (or at the end).
+void SXMLParcer::ReadReference()
+{
+    ReadChar();
+    if (m_current != '#') {
+        // Named references vanish, up to and including their ';'.
+        while (!m_ended && m_current != ';')
+            ReadChar();
+        return;
+    }
+    int count = 1; // the '#'
+    unsigned value = 0;
+    bool digits = true;
+    ReadChar();
+    while (!m_ended && m_current != ';') {
+        if (count >= kMaxReference)
+            throw XMLParcerError(QStringLiteral("XMLParcer error i>20"));
+        ++count;
+        // Decimal digits up to the first other character count; a
+        // hexadecimal reference ("&#x41;") therefore reads as 0.
+        if (digits && m_current >= '0' && m_current <= '9')
+            value = (value * 10 + static_cast<unsigned>(m_current - '0')) & 0xFFu;
+        else
+            digits = false;
+        ReadChar();
+    }
+    if (value != 0)
+        AppendText(static_cast<char>(value));
+}
+
+void SXMLParcer::AppendText(char c)
+{
+    if (m_textLength >= MaxTagText)
+        throw XMLParcerError(QStringLiteral("XMLParcer error (i_text<MAX_TAG_TEXT)"));
+    m_text[m_textLength++] = c;
+}
+
+namespace XMLParcer {
+
+char *EscapeChars(char *buffer, const char *text)
+{
+    char *out = buffer;
+    for (const char *p = text; *p; ++p) {
+        switch (*p) {
+        case '<':
+            std::memcpy(out, "&#60;", 5);
+            out += 5;
+            break;
+        case '&':
+            std::memcpy(out, "&#38;", 5);
+            out += 5;
+            break;
+        case '\r':
+            break;
+        default:
+            *out++ = *p;
+        }
+    }
+    *out = 0;
+    return buffer;
+}
+
+QString EscapeText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (c == u'<')
+            out += QLatin1String("&#60;");
+        else if (c == u'&')
+            out += QLatin1String("&#38;");
+        else if (c != u'\r')
+            out += c;
+    }
+    return out;
+}
+
+} // namespace XMLParcer
