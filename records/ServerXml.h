@@ -1,0 +1,22 @@
+#pragma once
+// Loading a server answer (or a stored rule text) into an XML document. The
+// texts are UTF-8; those that lack an XML declaration get
+// <?xml version="1.0" encoding="UTF-8"?> put in front. A text that already
+// carries one is loaded as it is: a second declaration would make every
+// such answer unreadable.
+
+#include <QByteArray>
+#include <QDomDocument>
+#include <QDomElement>
+
+namespace ServerXml {
+
+// The parsed document; throws Exception with the parser's message when the
+// text is not well-formed.
+QDomDocument Load(const QByteArray &utf8);
+
+// The document element when it is named exactly name (case-sensitive);
+// throws Exception naming the element when it is not.
+QDomElement RequireRoot(const QDomDocument &doc, const QString &name);
+
+} // namespace ServerXml
