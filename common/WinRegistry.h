@@ -1,0 +1,51 @@
+#pragma once
+// Settings access of both programs: every part reads a setting at its place of
+// use with its own default; there is no settings object and no cache (the
+// hive layer underneath keeps reads cheap and always current).
+//
+// Key paths come in two forms:
+//   relative  "SOFTWARE\Dalvostrem\OrvelClient" - read from the per-user hive
+//             when the value exists there, else from the machine hive (chosen
+//             without looking into it); always written to the per-user hive;
+//             sub-keys are listed from the per-user hive only.
+//   absolute  "\HKEY_LOCAL_MACHINE\SOFTWARE\Dalvostrem\Plugin\Map\" - a
+//             backslash, a root name (exact letter case, see ResolveKey), a
+//             backslash and a non-empty sub-key path.
+//
+// Reads never fail: any problem (bad path, missing key or value, a value of
+// another type) gives the caller's default. Writes create the key and its
+// parents and return whether they succeeded. GetKeyNames gives an empty list
+// on any problem. Nothing is shown or logged. Callable from any thread.
+//
+// Types as stored: texts as string values, integers as 32-bit double words,
+// booleans as double words 1 and 0 (any non-zero double word reads as true),
+// floating-point numbers as 8 raw bytes of an IEEE double.
+
+#include "platform/RegistryHive.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace WinRegistry {
+
+// Root selection. An empty path fails. A path starting with a backslash names
+// its root ("HKEY_CURRENT_USER", "HKEY_CLASSES_ROOT", "HKEY_LOCAL_MACHINE",
+// "HKEY_USERS", "HKEY_CURRENT_CONFIG", "HKEY_DYN_DATA"; no other spelling)
+// and fails without a backslash after the root name or with nothing after it.
+// A relative path resolves to the per-user hive when valueName is empty or
+// the value exists there, else to the machine hive.
+bool ResolveKey(const QString &keyPath, const QString &valueName, RegistryHive::Root &root, QString &subKey);
+
+QString ReadString(const QString &keyPath, const QString &valueName, const QString &defaultValue);
+int ReadInteger(const QString &keyPath, const QString &valueName, int defaultValue);
+bool ReadBool(const QString &keyPath, const QString &valueName, bool defaultValue);
+
+bool WriteString(const QString &keyPath, const QString &valueName, const QString &value);
+bool WriteInteger(const QString &keyPath, const QString &valueName, int value);
+bool WriteBool(const QString &keyPath, const QString &valueName, bool value);
+bool WriteFloat(const QString &keyPath, const QString &valueName, double value);
+
+// Names of the key's sub-keys in enumeration order.
+QStringList GetKeyNames(const QString &keyPath);
+
+} // namespace WinRegistry

@@ -1,0 +1,523 @@
+#include "platform/RegistryHive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QMutex>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QStringDecoder>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace RegistryHive {
+
+Value Value::fromDouble(double d)
+{
+    static_assert(sizeof(double) == 8);
+    unsigned char raw[8];
+    std::memcpy(raw, &d, 8);
+    QByteArray bytes(8, '\0');
+    // Stored little-endian, as the registry of the original platform held it.
+    for (int i = 0; i < 8; ++i)
+        bytes[i] = char(raw[Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? i : 7 - i]);
+    return fromBytes(bytes);
+}
+
+bool Value::operator==(const Value &o) const
+{
+    if (type != o.type)
+        return false;
+    switch (type) {
+    case Type::String: return text == o.text;
+    case Type::DWord: return dword == o.dword;
+    case Type::Binary: return bytes == o.bytes;
+    }
+    return false;
+}
+
+namespace {
+
+const char *kRegistryDirVar = "ORVEL_REGISTRY_DIR";
+
+// ------------------------------------------------------------------ tree
+
+struct Key
+{
+    QString name;
+    std::vector<std::unique_ptr<Key>> children;
+    std::vector<std::pair<QString, Value>> values;
+
+    Key *child(QStringView n) const
+    {
+        for (const auto &c : children)
+            if (c->name.compare(n, Qt::CaseInsensitive) == 0)
+                return c.get();
+        return nullptr;
+    }
+
+    Key *addChild(const QString &n)
+    {
+        children.push_back(std::make_unique<Key>());
+        children.back()->name = n;
+        return children.back().get();
+    }
+
+    const Value *findValue(QStringView n) const
+    {
+        for (const auto &v : values)
+            if (v.first.compare(n, Qt::CaseInsensitive) == 0)
+                return &v.second;
+        return nullptr;
+    }
+
+    void setValue(const QString &n, const Value &v)
+    {
+        for (auto &existing : values)
+            if (existing.first.compare(n, Qt::CaseInsensitive) == 0) {
+                existing.second = v;
+                return;
+            }
+        values.emplace_back(n, v);
+    }
+};
+
+QStringList splitPath(const QString &path)
+{
+    return path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+}
+
+const Key *findKey(const Key &root, const QString &path)
+{
+    const Key *k = &root;
+    for (const QString &part : splitPath(path)) {
+        k = k->child(part);
+        if (!k)
+            return nullptr;
+    }
+    return k;
+}
+
+Key *createKey(Key &root, const QString &path)
+{
+    Key *k = &root;
+    for (const QString &part : splitPath(path)) {
+        Key *c = k->child(part);
+        k = c ? c : k->addChild(part);
+    }
+    return k;
+}
+
+// ------------------------------------------------------------------ text form
+
+QString escape(const QString &s)
+{
+    QString out;
+    out.reserve(s.size() + 2);
+    for (QChar c : s) {
+        switch (c.unicode()) {
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '"': out += QLatin1String("\\\""); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        case '\t': out += QLatin1String("\\t"); break;
+        default:
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+                out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+    }
+    return out;
+}
+
+// Reads a quoted text starting at s[pos] == '"'; on success pos is after the
+// closing quote.
+bool readQuoted(QStringView s, qsizetype &pos, QString &out)
+{
+    if (pos >= s.size() || s[pos] != QLatin1Char('"'))
+        return false;
+    ++pos;
+    out.clear();
+    while (pos < s.size()) {
+        const QChar c = s[pos++];
+        if (c == QLatin1Char('"'))
+            return true;
+        if (c != QLatin1Char('\\')) {
+            out += c;
+            continue;
+        }
+        if (pos >= s.size())
+            return false;
+        const QChar e = s[pos++];
+        switch (e.unicode()) {
+        case '\\': out += QLatin1Char('\\'); break;
+        case '"': out += QLatin1Char('"'); break;
+        case 'n': out += QLatin1Char('\n'); break;
+        case 'r': out += QLatin1Char('\r'); break;
+        case 't': out += QLatin1Char('\t'); break;
+        case 'x': {
+            if (pos + 2 > s.size())
+                return false;
+            bool ok = false;
+            const uint code = s.mid(pos, 2).toUInt(&ok, 16);
+            if (!ok)
+                return false;
+            out += QChar(char16_t(code));
+            pos += 2;
+            break;
+        }
+        default: return false;
+        }
+    }
+    return false;
+}
+
+bool parseValueData(QStringView data, Value &v)
+{
+    if (data.startsWith(QLatin1Char('"'))) {
+        qsizetype pos = 0;
+        QString text;
+        if (!readQuoted(data, pos, text) || pos != data.size())
+            return false;
+        v = Value::fromString(text);
+        return true;
+    }
+    if (data.startsWith(QLatin1String("dword:"))) {
+        const QStringView digits = data.mid(6);
+        if (digits.isEmpty() || digits.size() > 8)
+            return false;
+        bool ok = false;
+        const uint d = digits.toUInt(&ok, 16);
+        if (!ok)
+            return false;
+        v = Value::fromDWord(d);
+        return true;
+    }
+    if (data.startsWith(QLatin1String("hex:"))) {
+        QByteArray bytes;
+        const QStringView list = data.mid(4);
+        if (!list.isEmpty()) {
+            for (QStringView item : list.split(QLatin1Char(','))) {
+                if (item.size() != 2)
+                    return false;
+                bool ok = false;
+                const uint b = item.toUInt(&ok, 16);
+                if (!ok)
+                    return false;
+                bytes.append(char(b));
+            }
+        }
+        v = Value::fromBytes(bytes);
+        return true;
+    }
+    return false;
+}
+
+// Parses a hive file; false when it is corrupt.
+bool parse(const QByteArray &bytes, Key &root)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return false;
+    Key *current = nullptr;
+    for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const QStringView trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')))
+            continue;
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            current = createKey(root, line.mid(1, line.size() - 2).toString());
+            continue;
+        }
+        if (!current)
+            return false;
+        QString name;
+        qsizetype pos = 0;
+        if (line.startsWith(QLatin1Char('@'))) {
+            pos = 1;
+        } else if (!readQuoted(line, pos, name)) {
+            return false;
+        }
+        if (pos >= line.size() || line[pos] != QLatin1Char('='))
+            return false;
+        Value v;
+        if (!parseValueData(line.mid(pos + 1), v))
+            return false;
+        current->setValue(name, v);
+    }
+    return true;
+}
+
+void serializeKey(const Key &k, const QString &path, QString &out)
+{
+    if (!path.isEmpty() || !k.values.empty()) {
+        out += QLatin1Char('[') + path + QLatin1String("]\n");
+        for (const auto &[name, v] : k.values) {
+            if (name.isEmpty())
+                out += QLatin1Char('@');
+            else
+                out += QLatin1Char('"') + escape(name) + QLatin1Char('"');
+            out += QLatin1Char('=');
+            switch (v.type) {
+            case Value::Type::String:
+                out += QLatin1Char('"') + escape(v.text) + QLatin1Char('"');
+                break;
+            case Value::Type::DWord:
+                out += QStringLiteral("dword:%1").arg(v.dword, 8, 16, QLatin1Char('0'));
+                break;
+            case Value::Type::Binary: {
+                QStringList hex;
+                for (char b : v.bytes)
+                    hex << QStringLiteral("%1").arg(uint(uchar(b)), 2, 16, QLatin1Char('0'));
+                out += QLatin1String("hex:") + hex.join(QLatin1Char(','));
+                break;
+            }
+            }
+            out += QLatin1Char('\n');
+        }
+        out += QLatin1Char('\n');
+    }
+    for (const auto &c : k.children)
+        serializeKey(*c, path.isEmpty() ? c->name : path + QLatin1Char('\\') + c->name, out);
+}
+
+QByteArray serialize(const Key &root)
+{
+    QString out = QStringLiteral("; Orvel registry hive\n\n");
+    serializeKey(root, QString(), out);
+    return out.toUtf8();
+}
+
+// ------------------------------------------------------------------ files
+
+QString rootFileName(Root root)
+{
+    switch (root) {
+    case Root::CurrentUser: return QStringLiteral("user.reg");
+    case Root::ClassesRoot: return QStringLiteral("classes.reg");
+    case Root::LocalMachine: return QStringLiteral("machine.reg");
+    case Root::Users: return QStringLiteral("users.reg");
+    case Root::CurrentConfig: return QStringLiteral("config.reg");
+    case Root::DynData: return QStringLiteral("dyndata.reg");
+    }
+    return QString();
+}
+
+struct FileStamp
+{
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    long long mtimeNs = 0;
+    long long ctimeNs = 0;
+
+    bool operator==(const FileStamp &o) const
+    {
+        return exists == o.exists && dev == o.dev && ino == o.ino && size == o.size && mtimeNs == o.mtimeNs
+               && ctimeNs == o.ctimeNs;
+    }
+};
+
+FileStamp stampOf(const QString &path)
+{
+    FileStamp s;
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        s.exists = true;
+        s.dev = st.st_dev;
+        s.ino = st.st_ino;
+        s.size = st.st_size;
+        s.mtimeNs = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+        s.ctimeNs = (long long)st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
+    }
+    return s;
+}
+
+struct Loaded
+{
+    enum class State { Missing, Read, Corrupt, Unreadable };
+    std::shared_ptr<Key> root = std::make_shared<Key>();
+    State state = State::Missing;
+};
+
+Loaded loadFile(const QString &path)
+{
+    Loaded loaded;
+    QFile f(path);
+    if (!f.exists())
+        return loaded;
+    if (!f.open(QIODevice::ReadOnly)) {
+        loaded.state = Loaded::State::Unreadable;
+        return loaded;
+    }
+    if (!parse(f.readAll(), *loaded.root)) {
+        loaded.root = std::make_shared<Key>();
+        loaded.state = Loaded::State::Corrupt;
+        return loaded;
+    }
+    loaded.state = Loaded::State::Read;
+    return loaded;
+}
+
+struct CacheEntry
+{
+    FileStamp stamp;
+    std::shared_ptr<const Key> root;
+};
+
+QMutex &cacheMutex()
+{
+    static QMutex m;
+    return m;
+}
+
+std::map<QString, CacheEntry> &cache()
+{
+    static std::map<QString, CacheEntry> c;
+    return c;
+}
+
+// The parsed hive as the file holds it now.
+std::shared_ptr<const Key> snapshot(Root root)
+{
+    const QString path = filePath(root);
+    const FileStamp stamp = stampOf(path);
+    {
+        QMutexLocker lock(&cacheMutex());
+        auto it = cache().find(path);
+        if (it != cache().end() && it->second.stamp == stamp)
+            return it->second.root;
+    }
+    // Parse outside the lock; a file changed meanwhile gets a newer stamp and
+    // is parsed again by the next call.
+    std::shared_ptr<const Key> parsed = loadFile(path).root;
+    QMutexLocker lock(&cacheMutex());
+    cache()[path] = {stamp, parsed};
+    return parsed;
+}
+
+// Read-only in the Windows sense: no owner write permission. Checked on the
+// mode bits so that it holds for the superuser too.
+bool isReadOnly(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return (st.st_mode & S_IWUSR) == 0 || ::access(QFile::encodeName(path).constData(), W_OK) != 0;
+}
+
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+QMutex &writeMutex()
+{
+    static QMutex m;
+    return m;
+}
+
+} // namespace
+
+QString filePath(Root root)
+{
+    const QString dir = qEnvironmentVariable(kRegistryDirVar);
+    if (!dir.isEmpty())
+        return QDir(dir).filePath(rootFileName(root));
+    if (root == Root::CurrentUser)
+        return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+               + QStringLiteral("/Dalvostrem/user.reg");
+    return QStringLiteral("/etc/dalvostrem/") + rootFileName(root);
+}
+
+bool keyExists(Root root, const QString &subKey)
+{
+    return findKey(*snapshot(root), subKey) != nullptr;
+}
+
+std::optional<Value> value(Root root, const QString &subKey, const QString &name)
+{
+    const auto hive = snapshot(root);
+    const Key *k = findKey(*hive, subKey);
+    if (!k)
+        return std::nullopt;
+    const Value *v = k->findValue(name);
+    if (!v)
+        return std::nullopt;
+    return *v;
+}
+
+std::optional<QStringList> subKeyNames(Root root, const QString &subKey)
+{
+    const auto hive = snapshot(root);
+    const Key *k = findKey(*hive, subKey);
+    if (!k)
+        return std::nullopt;
+    QStringList names;
+    for (const auto &c : k->children)
+        names << c->name;
+    return names;
+}
+
+bool setValue(Root root, const QString &subKey, const QString &name, const Value &value)
+{
+    // A line break in a key name would split its section line.
+    for (QChar c : subKey)
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            return false;
+
+    const QString path = filePath(root);
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    if (!QDir().mkpath(folder))
+        return false;
+    if (isReadOnly(folder) || isReadOnly(path))
+        return false;
+
+    QMutexLocker threads(&writeMutex());
+    QLockFile processes(path + QStringLiteral(".lock"));
+    processes.setStaleLockTime(10000);
+    if (!processes.tryLock(5000))
+        return false;
+
+    Loaded loaded = loadFile(path);
+    // A file we cannot read would lose its contents if replaced.
+    if (loaded.state == Loaded::State::Unreadable)
+        return false;
+    createKey(*loaded.root, subKey)->setValue(name, value);
+
+    if (loaded.state == Loaded::State::Corrupt) {
+        // Keep the unreadable bytes for whoever wants to look at them.
+        const QString kept = path + QStringLiteral(".corrupt");
+        QFile::remove(kept);
+        if (!QFile::copy(path, kept))
+            return false;
+    }
+
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = serialize(*loaded.root);
+    if (out.write(bytes) != bytes.size() || !out.commit())
+        return false;
+    syncFolder(folder);
+    return true;
+}
+
+} // namespace RegistryHive

@@ -1,0 +1,92 @@
+#pragma once
+// Registry hives of our own: one text file per registry root, holding a tree
+// of keys with typed values. WinRegistry (common/) builds the settings access
+// of both programs on it; nothing else should need it.
+//
+// Where the files live
+//   HKEY_CURRENT_USER   $XDG_CONFIG_HOME/Dalvostrem/user.reg (generic config location)
+//   HKEY_LOCAL_MACHINE  /etc/dalvostrem/machine.reg
+//   the other roots     beside the machine hive: classes.reg, users.reg,
+//                       config.reg, dyndata.reg
+// When the environment variable ORVEL_REGISTRY_DIR is set, every root's file
+// is in that folder instead (user.reg, machine.reg, ...). The variable is read
+// at every call, so tests can point the layer at a sandbox at any time.
+//
+// File format (UTF-8, in the spirit of a registry export):
+//   ; Orvel registry hive           comment lines (';') and blank lines are skipped
+//   [SOFTWARE\Dalvostrem\OrvelClient]   a key, path below the root, case as created
+//   "Name"="text"                   string value
+//   @="text"                        the key's unnamed value
+//   "Count"=dword:0000002a          32-bit value, hexadecimal
+//   "Ratio"=hex:00,00,00,00,00,00,f8,3f   raw bytes (8 little-endian bytes of
+//                                   an IEEE double for a floating-point value)
+// In quoted names and texts a backslash escapes: \\ \" \n \r \t, and \xHH for
+// any other control character. Every key has its own section, written depth
+// first in creation order, so enumeration order survives a rewrite. A line
+// that fits none of these forms (or text that is not UTF-8) makes the whole
+// file corrupt.
+//
+// Registry semantics: key and value names are looked up ignoring letter case
+// and keep the case they were created with; sub-keys enumerate in the order
+// they were created (or stored). Path components are separated by
+// backslashes; empty components (a trailing backslash) are ignored.
+//
+// Reading never changes a file. A missing or corrupt file reads as an empty
+// hive. Parsed files are cached by path, inode, size and modification time,
+// so reads are cheap and still see every change, as if each call re-read the
+// file.
+//
+// Writing re-reads the file, changes it and replaces it atomically (a temporary
+// file in the same folder, flushed to disk, then renamed), under a lock file
+// beside it so that two programs writing at once lose nothing. Missing folders
+// are created. A hive whose file or folder is read-only (no owner write
+// permission, also for the superuser) is not written: the call returns false.
+// A corrupt file is kept as "<file>.corrupt" before the first successful write
+// replaces it with a fresh hive.
+//
+// All functions are thread-safe.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace RegistryHive {
+
+enum class Root { CurrentUser, ClassesRoot, LocalMachine, Users, CurrentConfig, DynData };
+
+struct Value
+{
+    enum class Type { String, DWord, Binary };
+
+    Type type = Type::String;
+    QString text;        // String
+    quint32 dword = 0;   // DWord
+    QByteArray bytes;    // Binary
+
+    static Value fromString(const QString &s) { Value v; v.type = Type::String; v.text = s; return v; }
+    static Value fromDWord(quint32 d) { Value v; v.type = Type::DWord; v.dword = d; return v; }
+    static Value fromBytes(const QByteArray &b) { Value v; v.type = Type::Binary; v.bytes = b; return v; }
+    static Value fromDouble(double d);
+    bool operator==(const Value &o) const;
+};
+
+// The file that holds a root's hive, honouring ORVEL_REGISTRY_DIR.
+QString filePath(Root root);
+
+// True when the key exists (the root itself, an empty path, always exists).
+bool keyExists(Root root, const QString &subKey);
+
+// The value, or nothing when the key or the value is missing. An empty name
+// is the key's unnamed value.
+std::optional<Value> value(Root root, const QString &subKey, const QString &name);
+
+// Names of the key's sub-keys in enumeration order; nothing when the key is missing.
+std::optional<QStringList> subKeyNames(Root root, const QString &subKey);
+
+// Writes the value, creating the key and its parents; replaces any value of
+// that name and any type. False when the hive cannot be written.
+bool setValue(Root root, const QString &subKey, const QString &name, const Value &value);
+
+} // namespace RegistryHive
