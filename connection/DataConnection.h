@@ -1,0 +1,138 @@
+#pragma once
+// Packets of the monitoring-server protocol: the 12-byte little-endian
+// header, the message types, turning a message into packets and taking the
+// payload out of a message. Everything here works on bytes only.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+
+// The first 12 bytes of every packet. Fields are read and written at fixed
+// offsets with explicit little-endian accessors, never by overlaying a struct.
+struct PacketHeader
+{
+    static constexpr qsizetype Size = 12;
+    enum Offset { TypeAt = 0, ReservedAt = 1, CounterAt = 2, PartIndexAt = 4, TotalLengthAt = 6, PartCountAt = 10 };
+
+    quint8 type = 0;
+    quint8 reserved = 0;      // 0 when the client sends; not read on receipt
+    quint16 answerCounter = 0;
+    quint16 partIndex = 0;    // 0 for the first (or only) part
+    quint32 totalLength = 0;  // payload length of the whole message
+    quint16 partCount = 1;
+
+    // `p` must hold at least Size bytes.
+    static PacketHeader Read(const char *p);
+    void Write(char *p) const;
+    QByteArray ToBytes() const;
+};
+
+// Message codes (first header byte). Requests are even and sent only by the
+// client; an answer is the request's code + 1; 22-25 and 50 are the server's
+// notifications.
+enum MessageType : quint8 {
+    MsgLogin = 0,
+    MsgLoginAnswer = 1,
+    MsgGetObjects = 2,
+    MsgSubscribe = 4,
+    MsgUnsubscribe = 6,
+    MsgSendCommand = 8,
+    MsgCheckAlarm = 10,
+    MsgAlarmList = 12,
+    MsgGetGprsObjects = 14,
+    MsgSetDelStatus = 18,
+    MsgStatus = 22,
+    MsgNewRecord = 23,
+    MsgCheckedAlarm = 24,
+    MsgObjChanged = 25,
+    MsgObjData = 26,
+    MsgGetDrivers = 32,
+    MsgGetGroups = 34,
+    MsgGetConfig = 38,
+    MsgSetConfig = 40,
+    MsgGetReport = 44,
+    MsgAlarmData = 46,
+    MsgObjInfo = 48,
+    MsgWindow = 50,
+    MsgSubscribeAll = 60,
+    MsgRecData = 62,
+    MsgTrackData = 64,
+};
+
+// How the client takes a received message of a given code.
+enum class MessageKind {
+    LoginAnswer,  // 1
+    Answer,       // the accepted answer codes
+    Notification, // 22, 23, 24, 25, 50
+    Unexpected,   // everything else: the link is dropped
+};
+MessageKind ClassifyMessage(quint8 code);
+
+using PacketList = QList<QByteArray>;
+
+// Static packet operations shared by the link. The class itself is empty.
+class DataConnection
+{
+public:
+    static constexpr qsizetype MaxPartPayload = 2048;
+
+    // The bytes of the text become the payload (its length, no NUL).
+    static void MakePackets(PacketList &packets, quint8 type, quint16 answerCounter,
+                            QByteArrayView text, bool split);
+    // Split flag other than 1: one packet. Split flag 1: parts of at most
+    // 2048 payload bytes, the form in which long messages arrive.
+    static void SplitMessage(PacketList &packets, quint8 type, quint16 answerCounter,
+                             QByteArrayView payload, quint8 split);
+    // The payload: as many bytes after the header as the total length field
+    // says, but never beyond the end of the message.
+    static void GetMessageData(QByteArrayView message, QByteArray &data);
+    // The payload as 8-bit text, ending early at the first NUL byte.
+    static QByteArray GetMessageText(QByteArrayView message);
+};
+
+// The receive side of the packet layer: joins the parts of split messages and
+// keeps the transfer counters. Plain class; the link feeds it each packet the
+// frame decoder delivers and dispatches what comes out.
+class PacketAssembler
+{
+public:
+    // A joined message larger than this is thrown away: a peer that keeps
+    // sending parts of one message must not exhaust memory.
+    static constexpr qsizetype MaxMessageSize = 512 * 1024 * 1024;
+
+    enum class Result {
+        Ignored,  // shorter than a header, or a part that completes nothing
+        Whole,    // the packet itself is a whole message
+        Joined,   // the last part arrived: TakeMessage() gives the joined message
+    };
+
+    // `tickMs` is the system tick counter (milliseconds, wrapping).
+    Result Receive(const QByteArray &packet, quint32 tickMs);
+    // The joined message after Result::Joined; the buffer is empty afterwards
+    // so that a nested receive cannot change a message being dispatched.
+    QByteArray TakeMessage();
+
+    // Called when a request is queued: all four transfer counters to 0.
+    void ResetCounters();
+    // Called when the link restarts.
+    void Reset();
+    // The link's 100 ms tick: no packet for more than a second means no speed.
+    void Idle(quint32 tickMs);
+
+    qint32 ExpectedBytes() const { return m_expected; }
+    qint32 ReceivedBytes() const { return m_received; }
+    float Rate() const { return m_rate; }
+    quint32 LastPacketTick() const { return m_lastTick; }
+    qsizetype PendingSize() const { return m_buffer.size(); }
+
+private:
+    void updateRate(qsizetype packetSize, quint32 tickMs);
+
+    QByteArray m_buffer;       // first part's header and the payload so far
+    bool m_inProgress = false; // a first part has arrived and not completed
+    qint32 m_partsReceived = 0;
+    qint32 m_expected = 0;
+    qint32 m_received = 0;
+    float m_rate = 0;
+    quint32 m_lastTick = 0;
+};

@@ -1,0 +1,458 @@
+// Framing, debug framing, packet headers and device-command records: the byte
+// vectors the peers rely on, round trips, and chunked feeding.
+#include "connection/ClientHdlc.h"
+#include "connection/CommandDesc.h"
+#include "connection/DataConnection.h"
+#include "records/DebugPipe.h"
+
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray hex(const char *spaced) { return QByteArray::fromHex(QByteArray(spaced)); }
+
+QString spacedHex(const QByteArray &b) { return QString::fromLatin1(b.toHex(' ').toUpper()); }
+
+// Every packet a decoder delivers for a stream, byte by byte.
+QList<QByteArray> decodeBytes(ClientHdlc &d, const QByteArray &stream)
+{
+    QList<QByteArray> out;
+    for (char c : stream)
+        if (d.Decode(quint8(c)))
+            out.append(d.GetFrame());
+    return out;
+}
+
+// The same through the chunk interface, with the stream cut at the given
+// positions.
+QList<QByteArray> decodeChunks(ClientHdlc &d, const QByteArray &stream, const QList<qsizetype> &cuts)
+{
+    QList<QByteArray> out;
+    qsizetype from = 0;
+    QList<qsizetype> ends = cuts;
+    ends.append(stream.size());
+    for (qsizetype to : ends) {
+        const char *p = stream.constData() + from;
+        qsizetype left = to - from;
+        while (left > 0) {
+            const qsizetype used = d.Feed(p, left);
+            if (d.IsFrameReady())
+                out.append(d.GetFrame());
+            p += used;
+            left -= used;
+        }
+        from = to;
+    }
+    return out;
+}
+
+QString joined(const QList<QByteArray> &packets)
+{
+    QStringList parts;
+    for (const QByteArray &p : packets)
+        parts.append(spacedHex(p));
+    return parts.join(QStringLiteral(" | "));
+}
+
+QByteArray packetOfText(const QByteArray &text, quint8 type)
+{
+    PacketList list;
+    DataConnection::MakePackets(list, type, 0, text, false);
+    return list.value(0);
+}
+
+enum class Op { Encode, Decode, DebugFrame, CommandGprs, CommandSms, ReadRecorder, RequestPacket };
+
+struct ByteCase
+{
+    const char *legend;
+    Op op;
+    const char *input;    // hex
+    const char *expected; // hex; for Decode the delivered packets joined by " | "
+};
+
+// The wire vectors, one row each.
+const ByteCase kByteCases[] = {
+    {"empty packet", Op::Encode, "", "7E FF 7D 21 7E"},
+    {"packet 7E: stuffed, checksum 83", Op::Encode, "7E", "7E FF 7D 5E 83 7E"},
+    {"packet 01: checksum 00 stuffed", Op::Encode, "01", "7E FF 7D 21 7D 20 7E"},
+    {"header-only packet", Op::Encode, "02 00 05 00 00 00 00 00 00 00 01 00",
+     "7E FF 7D 22 7D 20 7D 25 7D 20 7D 20 7D 20 7D 20 7D 20 7D 20 7D 20 7D 21 7D 20 F9 7E"},
+    {"7D and 1F stuffed, 20 7C 7F FF plain", Op::Encode, "7D 1F 20 7C 7F FF",
+     "7E FF 7D 5D 7D 3F 20 7C 7F FF 4B 7E"},
+
+    {"keep-alive alone delivers nothing", Op::Decode, "7E 7E 7E 7E", ""},
+    {"one frame", Op::Decode, "7E FF 7D 22 7D 20 7D 25 7D 20 7D 20 7D 20 7D 20 7D 20 7D 20 7D 20 7D 21 7D 20 F9 7E",
+     "02 00 05 00 00 00 00 00 00 00 01 00"},
+    {"leading garbage ignored", Op::Decode, "41 42 FF 7D 5E 7E FF 7D 5E 83 7E", "7E"},
+    {"two frames back to back", Op::Decode, "7E FF 7D 5E 83 7E 7E FF 41 C0 7E", "7E | 41"},
+    {"second frame without own opening flag", Op::Decode, "7E FF 7D 5E 83 7E FF 41 C0 7E", "7E | 41"},
+    {"bad checksum dropped, next delivered", Op::Decode, "7E FF 42 C0 7E 7E FF 41 C0 7E", "41"},
+    {"damaged byte: rest of frame until next flag ignored", Op::Decode, "7E FF 42 C0 7E FF 41 C0 7E 7E FF 43 BE 7E",
+     "43"},
+    {"frame shorter than 3 bytes dropped", Op::Decode, "7E FF 01 7E FF 41 C0 7E", "41"},
+    {"escape then flag: escape forgotten", Op::Decode, "7E FF 41 7D 7E FF 41 C0 7E", "41"},
+    {"empty packet frame", Op::Decode, "7E FF 7D 21 7E", ""},
+    {"keep-alive between frames", Op::Decode, "7E FF 41 C0 7E 7E 7E 7E 7E 7E FF 42 BF 7E", "41 | 42"},
+
+    // 01 is below 20 and so escaped like 10; the checksum of 8F is 71.
+    {"debug frame 01 7E 10", Op::DebugFrame, "01 7E 10", "7E 7D 21 7D 5E 7D 30 71 7E"},
+    {"debug frame of nothing", Op::DebugFrame, "", "7E 7D 20 7E"},
+    {"debug checksum 7E escaped", Op::DebugFrame, "82", "7E 82 7D 5E 7E"},
+    {"debug: 20 7C 7F FF pass", Op::DebugFrame, "20 7C 7F FF", "7E 20 7C 7F FF E6 7E"},
+
+    {"DR over GPRS", Op::CommandGprs, "44 52", "0F 00 00 00 01 00 00 00 0B 00 00 00 44 52 00"},
+    {"empty text command", Op::CommandSms, "", "0D 00 00 00 00 00 00 00 0B 00 00 00 00"},
+    {"read recorder", Op::ReadRecorder, "", "0C 00 00 00 00 00 00 00 14 00 00 00"},
+
+    {"empty request text", Op::RequestPacket, "", "02 00 00 00 00 00 00 00 00 00 01 00"},
+    {"request text ABC", Op::RequestPacket, "41 42 43", "02 00 00 00 00 00 03 00 00 00 01 00 41 42 43"},
+};
+
+QString run(const ByteCase &c)
+{
+    const QByteArray in = hex(c.input);
+    switch (c.op) {
+    case Op::Encode:
+        return spacedHex(ClientHdlc::Encode(in));
+    case Op::Decode: {
+        ClientHdlc d;
+        return joined(decodeBytes(d, in));
+    }
+    case Op::DebugFrame:
+        return spacedHex(DebugHdlc::Frame(in));
+    case Op::CommandGprs:
+        return spacedHex(CommandDesc::CreateText(CommandDesc::Gprs, QString::fromLatin1(in)).Bytes());
+    case Op::CommandSms:
+        return spacedHex(CommandDesc::CreateText(CommandDesc::Sms, QString::fromLatin1(in)).Bytes());
+    case Op::ReadRecorder:
+        return spacedHex(CommandDesc::CreateReadRecorder().Bytes());
+    case Op::RequestPacket:
+        return spacedHex(packetOfText(in, MsgGetObjects));
+    }
+    return {};
+}
+
+class ByteVectors : public ::testing::TestWithParam<ByteCase> {};
+
+TEST_P(ByteVectors, GivesExpectedBytes)
+{
+    const ByteCase &c = GetParam();
+    QStringList expected;
+    for (const QString &packet : QString::fromLatin1(c.expected).split(QLatin1Char('|'), Qt::SkipEmptyParts))
+        expected.append(spacedHex(hex(packet.toLatin1().constData())));
+    EXPECT_EQ(run(c).toStdString(), expected.join(QStringLiteral(" | ")).toStdString()) << c.legend;
+    if (c.op == Op::Decode) {
+        // The chunk interface gives the same packets at every single cut.
+        const QByteArray in = hex(c.input);
+        for (qsizetype cut = 0; cut <= in.size(); ++cut) {
+            ClientHdlc d;
+            EXPECT_EQ(joined(decodeChunks(d, in, {cut})).toStdString(), run(c).toStdString())
+                << c.legend << " cut at " << cut;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Wire, ByteVectors, ::testing::ValuesIn(kByteCases));
+
+TEST(CommandDesc, HexWireFormAndFields)
+{
+    const CommandDesc dr = CommandDesc::CreateText(CommandDesc::Gprs, QStringLiteral("DR"));
+    EXPECT_EQ(dr.ToHex(), QStringLiteral("0F000000010000000B000000445200"));
+    EXPECT_EQ(dr.Size(), 15);
+    EXPECT_EQ(dr.GetKind(), CommandDesc::TextCommand);
+    EXPECT_EQ(dr.Text(), QByteArray("DR"));
+    EXPECT_EQ(CommandDesc::CreateReadRecorder().ToHex(), QStringLiteral("0C0000000000000014000000"));
+    // Letters above 7F go out as their single code-page-1250 bytes.
+    const CommandDesc pl = CommandDesc::CreateText(CommandDesc::Sms, QStringLiteral("ł"));
+    EXPECT_EQ(pl.Size(), 14);
+    EXPECT_EQ(pl.Text(), QByteArray("\xB3"));
+}
+
+TEST(ClientHdlc, KeepAliveInAnyStateButInFrameLeavesAfterFlagAndEmpty)
+{
+    const struct
+    {
+        const char *legend;
+        const char *before;
+        int stateBefore;
+    } rows[] = {
+        {"fresh", "", ClientHdlc::Hunting},
+        {"after a flag", "7E", ClientHdlc::AfterFlag},
+        {"after a delivered frame", "7E FF 41 C0 7E", ClientHdlc::FrameReady},
+        {"after a bad checksum", "7E FF 41 C1 7E", ClientHdlc::Hunting},
+    };
+    for (const auto &r : rows) {
+        ClientHdlc d;
+        decodeBytes(d, hex(r.before));
+        ASSERT_EQ(d.GetState(), r.stateBefore) << r.legend;
+        EXPECT_TRUE(decodeBytes(d, hex("7E 7E 7E 7E")).isEmpty()) << r.legend;
+        EXPECT_EQ(d.GetState(), ClientHdlc::AfterFlag) << r.legend;
+        EXPECT_EQ(d.BufferedSize(), 0) << r.legend;
+    }
+}
+
+TEST(ClientHdlc, ResetDropsPartialFrameAndIgnoresBytesBeforeNextFlag)
+{
+    ClientHdlc d;
+    decodeBytes(d, hex("7E FF 41"));
+    d.Reset();
+    EXPECT_EQ(d.GetState(), ClientHdlc::Hunting);
+    EXPECT_EQ(joined(decodeBytes(d, hex("C0 7E FF 42 BF 7E"))), QStringLiteral("42"));
+}
+
+// A stream of frames with every byte value in the payloads, keep-alives and
+// garbage in between, fed in random chunks and split at every position.
+TEST(ClientHdlc, RoundTripAnyBytesAnyChunking)
+{
+    QList<QByteArray> packets;
+    QByteArray all(256, '\0');
+    for (int i = 0; i < 256; ++i)
+        all[i] = char(i);
+    packets << all << QByteArray(3000, '\x7E') << QByteArray(17, '\x7D') << QByteArray("plain text")
+            << QByteArray(1, '\0') << QByteArray();
+    QByteArray stream("garbage\x01\x7D");
+    for (const QByteArray &p : packets) {
+        stream += ClientHdlc::Encode(p);
+        stream += QByteArray(4, '\x7E');
+    }
+    // An empty packet is too short to be delivered; the others arrive.
+    QList<QByteArray> expected = packets.mid(0, packets.size() - 1);
+
+    ClientHdlc one;
+    EXPECT_EQ(decodeBytes(one, stream), expected);
+    for (qsizetype cut = 0; cut <= stream.size(); ++cut) {
+        ClientHdlc d;
+        ASSERT_EQ(decodeChunks(d, stream, {cut}), expected) << "cut at " << cut;
+    }
+    QRandomGenerator rng(42);
+    for (int round = 0; round < 50; ++round) {
+        QList<qsizetype> cuts;
+        for (qsizetype pos = 0; pos < stream.size();) {
+            pos += 1 + rng.bounded(40);
+            if (pos < stream.size())
+                cuts.append(pos);
+        }
+        ClientHdlc d;
+        ASSERT_EQ(decodeChunks(d, stream, cuts), expected) << "round " << round;
+    }
+}
+
+// Changing any single byte of a frame never lets the damaged frame through,
+// and the decoder is back in step for the frames after it (a damaged closing
+// flag also takes the next frame with it).
+TEST(ClientHdlc, AnySingleByteDamageIsCaught)
+{
+    const QByteArray packet = packetOfText("<STATUS>1</STATUS>", MsgStatus);
+    const QByteArray frame = ClientHdlc::Encode(packet);
+    const QByteArray next = ClientHdlc::Encode(QByteArray("next"));
+    for (qsizetype i = 0; i < frame.size(); ++i) {
+        for (int delta : {1, 0x20, 0x80}) {
+            QByteArray damaged = frame;
+            damaged[i] = char(quint8(damaged[i]) ^ delta);
+            ClientHdlc d;
+            const QList<QByteArray> got = decodeBytes(d, damaged + next + next);
+            EXPECT_FALSE(got.contains(packet)) << "byte " << i << " ^ " << delta;
+            ASSERT_FALSE(got.isEmpty()) << "byte " << i << " ^ " << delta;
+            EXPECT_EQ(got.last(), QByteArray("next")) << "byte " << i << " ^ " << delta;
+        }
+    }
+}
+
+TEST(ClientHdlc, OverLongFrameIsDroppedWithoutGrowingAndDecoderResynchronises)
+{
+    ClientHdlc d(1000);
+    QByteArray huge(5000, 'x');
+    QByteArray stream = ClientHdlc::Encode(huge) + ClientHdlc::Encode(QByteArray(1000, 'y'))
+        + ClientHdlc::Encode(QByteArray("after"));
+    qsizetype maxBuffered = 0;
+    QList<QByteArray> got;
+    for (char c : stream) {
+        if (d.Decode(quint8(c)))
+            got.append(d.GetFrame());
+        maxBuffered = qMax(maxBuffered, d.BufferedSize());
+    }
+    EXPECT_LE(maxBuffered, 1002);
+    ASSERT_EQ(got.size(), 2);
+    EXPECT_EQ(got[0], QByteArray(1000, 'y')); // exactly at the limit still passes
+    EXPECT_EQ(got[1], QByteArray("after"));
+    EXPECT_EQ(d.DroppedFrames(), 1u);
+
+    // A flood with no flag at all is skipped by the chunk interface too.
+    ClientHdlc e(1000);
+    QByteArray flood = QByteArray("\x7E\xFF") + QByteArray(100000, 'z');
+    EXPECT_EQ(e.Feed(flood), flood.size());
+    EXPECT_LE(e.BufferedSize(), 1002);
+    EXPECT_EQ(joined(decodeChunks(e, ClientHdlc::Encode(QByteArray("ok")), {})), QStringLiteral("6F 6B"));
+}
+
+TEST(ClientHdlc, DefaultLimitIsSixteenMebibytes)
+{
+    ClientHdlc d;
+    EXPECT_EQ(d.MaxFrameSize(), 16 * 1024 * 1024);
+    QByteArray big(16 * 1024 * 1024 + 1, 'a');
+    QByteArray stream = ClientHdlc::Encode(big) + ClientHdlc::Encode(QByteArray("b"));
+    EXPECT_EQ(joined(decodeChunks(d, stream, {})), QStringLiteral("62"));
+}
+
+// ---- packets ----
+
+TEST(PacketHeader, ReadsAndWritesLittleEndianFieldsAtFixedOffsets)
+{
+    PacketHeader h;
+    h.type = 63;
+    h.answerCounter = 0x1234;
+    h.partIndex = 0x0102;
+    h.totalLength = 0xA0B0C0D0;
+    h.partCount = 0x0304;
+    EXPECT_EQ(spacedHex(h.ToBytes()), QStringLiteral("3F 00 34 12 02 01 D0 C0 B0 A0 04 03"));
+    const PacketHeader r = PacketHeader::Read(h.ToBytes().constData());
+    EXPECT_EQ(r.type, 63);
+    EXPECT_EQ(r.answerCounter, 0x1234);
+    EXPECT_EQ(r.partIndex, 0x0102);
+    EXPECT_EQ(r.totalLength, 0xA0B0C0D0u);
+    EXPECT_EQ(r.partCount, 0x0304);
+}
+
+TEST(DataConnection, SplitsIntoPartsOfAtMost2048)
+{
+    const struct
+    {
+        qsizetype payload;
+        QList<qsizetype> shares;
+        quint16 partCount;
+    } rows[] = {
+        {5000, {2048, 2048, 904}, 3},
+        {2048, {2048}, 1},
+        {2049, {2048, 1}, 2},
+        {0, {0}, 0}, // an empty payload is still one part, counted as 0
+    };
+    for (const auto &r : rows) {
+        QByteArray payload(r.payload, '\0');
+        for (qsizetype i = 0; i < payload.size(); ++i)
+            payload[i] = char(i * 7);
+        PacketList list;
+        DataConnection::SplitMessage(list, MsgRecData + 1, 9, payload, 1);
+        ASSERT_EQ(list.size(), r.shares.size()) << r.payload;
+        QByteArray joinedPayload;
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const PacketHeader h = PacketHeader::Read(list[i].constData());
+            EXPECT_EQ(h.partIndex, i);
+            EXPECT_EQ(h.partCount, r.partCount);
+            EXPECT_EQ(h.totalLength, quint32(r.payload));
+            EXPECT_EQ(h.answerCounter, 9);
+            EXPECT_EQ(list[i].size() - PacketHeader::Size, r.shares[i]);
+            joinedPayload += list[i].mid(PacketHeader::Size);
+        }
+        EXPECT_EQ(joinedPayload, payload);
+    }
+}
+
+TEST(DataConnection, MessagePayloadFollowsTotalLengthButNeverReadsBeyond)
+{
+    const struct
+    {
+        const char *legend;
+        const char *message;
+        const char *data;
+        const char *text;
+    } rows[] = {
+        {"exact", "03 00 00 00 00 00 03 00 00 00 01 00 41 42 43", "41 42 43", "41 42 43"},
+        {"shorter total length", "03 00 00 00 00 00 02 00 00 00 01 00 41 42 43", "41 42", "41 42"},
+        {"header claims more than present", "03 00 00 00 00 00 FF 00 00 00 01 00 41 42", "41 42", "41 42"},
+        {"NUL cuts only the text", "03 00 00 00 00 00 03 00 00 00 01 00 41 00 43", "41 00 43", "41"},
+        {"shorter than a header", "03 00 00", "", ""},
+    };
+    for (const auto &r : rows) {
+        QByteArray data("junk");
+        DataConnection::GetMessageData(hex(r.message), data);
+        EXPECT_EQ(data, hex(r.data)) << r.legend;
+        EXPECT_EQ(DataConnection::GetMessageText(hex(r.message)), hex(r.text)) << r.legend;
+    }
+}
+
+QByteArray part(quint16 index, quint16 count, const QByteArray &payload, quint8 type = 63)
+{
+    PacketHeader h;
+    h.type = type;
+    h.partIndex = index;
+    h.partCount = count;
+    h.totalLength = 300;
+    return h.ToBytes() + payload;
+}
+
+TEST(PacketAssembler, JoinsPartsInArrivalOrder)
+{
+    const struct
+    {
+        const char *legend;
+        QList<int> order;
+    } rows[] = {
+        {"in order", {0, 1, 2}},
+        {"0, 2, 1 joined as they came", {0, 2, 1}},
+    };
+    const QByteArray payloads[] = {QByteArray(88, 'a'), QByteArray(88, 'b'), QByteArray(88, 'c')};
+    for (const auto &r : rows) {
+        PacketAssembler a;
+        QByteArray expectedPayload;
+        for (qsizetype k = 0; k < r.order.size(); ++k) {
+            const int i = r.order[k];
+            expectedPayload += payloads[i];
+            const auto result = a.Receive(part(quint16(i), 3, payloads[i]), 1000 + quint32(k));
+            if (k + 1 < r.order.size()) {
+                EXPECT_EQ(result, PacketAssembler::Result::Ignored) << r.legend;
+                continue;
+            }
+            ASSERT_EQ(result, PacketAssembler::Result::Joined) << r.legend;
+            const QByteArray m = a.TakeMessage();
+            const PacketHeader h = PacketHeader::Read(m.constData());
+            EXPECT_EQ(h.type, 63);
+            EXPECT_EQ(h.partIndex, 1) << r.legend;
+            EXPECT_EQ(h.partCount, 1) << r.legend;
+            EXPECT_EQ(h.totalLength, 264u) << r.legend;
+            EXPECT_EQ(m.mid(PacketHeader::Size), expectedPayload) << r.legend;
+        }
+    }
+}
+
+TEST(PacketAssembler, TransferCountersFollowTheParts)
+{
+    PacketAssembler a;
+    a.Receive(part(0, 3, QByteArray(88, 'a')), 10);
+    a.Receive(part(1, 3, QByteArray(88, 'b')), 20);
+    EXPECT_EQ(a.ReceivedBytes(), 200);
+    EXPECT_EQ(a.ExpectedBytes(), 300);
+    // A whole message of part count 0 sets both to its size.
+    EXPECT_EQ(a.Receive(part(0, 0, QByteArray(8, 'z'), 22), 30), PacketAssembler::Result::Whole);
+    EXPECT_EQ(a.ReceivedBytes(), 20);
+    EXPECT_EQ(a.ExpectedBytes(), 20);
+    // Part count 1 leaves them alone.
+    EXPECT_EQ(a.Receive(part(0, 1, QByteArray(8, 'z'), 22), 40), PacketAssembler::Result::Whole);
+    EXPECT_EQ(a.ReceivedBytes(), 20);
+    EXPECT_GT(a.Rate(), 0.0f);
+    a.Idle(40 + 1001);
+    EXPECT_EQ(a.Rate(), 0.0f);
+}
+
+TEST(PacketAssembler, BadPartsNeverReadOrWriteOutsideTheMessage)
+{
+    PacketAssembler a;
+    // Too short to be a packet.
+    EXPECT_EQ(a.Receive(hex("17 00 00"), 1), PacketAssembler::Result::Ignored);
+    // A last part with no first part: nothing to join it to.
+    EXPECT_EQ(a.Receive(part(1, 2, "x"), 2), PacketAssembler::Result::Ignored);
+    EXPECT_EQ(a.PendingSize(), 0);
+    // Part count 0 with a non-zero index never completes.
+    a.Receive(part(0, 3, "a"), 3);
+    EXPECT_EQ(a.Receive(part(1, 0, "b"), 4), PacketAssembler::Result::Ignored);
+    EXPECT_EQ(a.Receive(part(2, 0, "c"), 5), PacketAssembler::Result::Ignored);
+    // A new first part starts afresh.
+    a.Receive(part(0, 2, "n"), 6);
+    ASSERT_EQ(a.Receive(part(1, 2, "m"), 7), PacketAssembler::Result::Joined);
+    EXPECT_EQ(a.TakeMessage().mid(PacketHeader::Size), QByteArray("nm"));
+    // After a message was taken, a stray later part joins nothing.
+    EXPECT_EQ(a.Receive(part(1, 2, "s"), 8), PacketAssembler::Result::Ignored);
+}
+
+} // namespace
