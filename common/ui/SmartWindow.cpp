@@ -1,0 +1,644 @@
+#include "common/ui/SmartWindow.h"
+
+#include "common/Exception.h"
+#include "common/TextUtil.h"
+#include "common/Translator.h"
+#include "common/ui/CSpinEdit.h"
+#include "common/ui/SmartWindowComponent.h"
+#include "platform/Prompt.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDomDocument>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTextStream>
+#include <QVBoxLayout>
+
+namespace {
+
+using Kind = TSmartWindow::Kind;
+
+// Control kinds in the order the builder tries them.
+struct KindName
+{
+    const char *element;
+    Kind kind;
+};
+constexpr KindName kKinds[] = {
+    {"PANEL", Kind::Panel},         {"GROUPBOX", Kind::GroupBox},
+    {"EDIT", Kind::Edit},           {"LABEL", Kind::Label},
+    {"MEMO", Kind::Memo},           {"CHECKBOX", Kind::CheckBox},
+    {"COMBOBOX", Kind::ComboBox},   {"DATETIMEPICKER", Kind::DateTimePicker},
+    {"CSPINEDIT", Kind::CSpinEdit}, {"RADIOGROUP", Kind::RadioGroup},
+    {"RADIOBUTTON", Kind::RadioButton}, {"IMAGE", Kind::Image},
+};
+
+bool kindOf(const QString &element, Kind &kind)
+{
+    for (const KindName &k : kKinds) {
+        if (element == QLatin1String(k.element)) {
+            kind = k.kind;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isContainer(Kind k) { return k == Kind::Panel || k == Kind::GroupBox; }
+
+QByteArray nodeText(const QDomNode &node)
+{
+    QString s;
+    QTextStream ts(&s);
+    node.save(ts, -1);
+    return s.toUtf8();
+}
+
+// A plain raised panel with its caption drawn in its middle.
+class SmartPanel : public QFrame
+{
+public:
+    explicit SmartPanel(QWidget *parent) : QFrame(parent)
+    {
+        setFrameStyle(QFrame::Panel | QFrame::Raised);
+        setLineWidth(1);
+    }
+    void setCaption(const QString &caption)
+    {
+        m_caption = caption;
+        update();
+    }
+    QString caption() const { return m_caption; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QFrame::paintEvent(event);
+        if (m_caption.isEmpty())
+            return;
+        QPainter p(this);
+        p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        p.drawText(contentsRect(), Qt::AlignCenter, m_caption);
+    }
+
+private:
+    QString m_caption;
+};
+
+// A framed group of radio buttons built from a list; no entry selected until
+// one is chosen.
+class SmartRadioGroup : public QGroupBox
+{
+public:
+    explicit SmartRadioGroup(QWidget *parent) : QGroupBox(parent), m_group(new QButtonGroup(this))
+    {
+        m_group->setExclusive(true);
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(8, 2, 8, 2);
+        layout->setSpacing(0);
+    }
+    void setItems(const QStringList &items)
+    {
+        for (const QString &text : items) {
+            auto *button = new QRadioButton(text, this);
+            m_group->addButton(button, int(m_group->buttons().size()));
+            layout()->addWidget(button);
+        }
+    }
+    void setItemIndex(int index)
+    {
+        const int count = int(m_group->buttons().size());
+        if (index < 0 || count == 0)
+            return; // nothing selected
+        m_group->button(qMin(index, count - 1))->setChecked(true);
+    }
+    int itemIndex() const { return m_group->checkedId(); }
+
+private:
+    QButtonGroup *m_group;
+};
+
+// Date field with a drop-down calendar. It keeps a time of day beside the
+// date: the moment it was created.
+class SmartDatePicker : public QDateEdit
+{
+public:
+    explicit SmartDatePicker(QWidget *parent) : QDateEdit(parent)
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        m_time = now.time();
+        setCalendarPopup(true);
+        setDisplayFormat(shortDateFormat());
+        setDate(now.date());
+    }
+    QDateTime value() const { return QDateTime(date(), m_time); }
+
+    // The system's short date format with the year always in four digits,
+    // so that a date written back reads back as the same date.
+    static QString shortDateFormat()
+    {
+        QString f = QLocale::system().dateFormat(QLocale::ShortFormat);
+        if (!f.contains(QLatin1String("yyyy")))
+            f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+        return f;
+    }
+
+    // The system's long time format without a time-zone name.
+    static QString longTimeFormat()
+    {
+        QString f = QLocale::system().timeFormat(QLocale::LongFormat);
+        f.remove(QLatin1Char('t'));
+        return f.trimmed();
+    }
+
+    static QString format(const QDateTime &dt)
+    {
+        const QLocale locale = QLocale::system();
+        const QString date = locale.toString(dt.date(), shortDateFormat());
+        if (dt.time() == QTime(0, 0))
+            return date;
+        return date + QLatin1Char(' ') + locale.toString(dt.time(), longTimeFormat());
+    }
+
+    // The date part of a date-and-time text in the system's formats (the
+    // date alone, or the date, a blank and a time).
+    static QDate parseDate(const QString &text)
+    {
+        const QLocale locale = QLocale::system();
+        const QString trimmed = text.trimmed();
+        const QString date = shortDateFormat();
+        const QString dateFormats[] = {date, locale.dateFormat(QLocale::ShortFormat)};
+        for (const QString &d : dateFormats) {
+            for (const QString &t : {longTimeFormat(), locale.timeFormat(QLocale::ShortFormat)}) {
+                const QDateTime dt = locale.toDateTime(trimmed, d + QLatin1Char(' ') + t);
+                if (dt.isValid())
+                    return dt.date();
+            }
+            const QDate only = locale.toDate(trimmed, d);
+            if (only.isValid())
+                return only;
+        }
+        return {};
+    }
+
+private:
+    QTime m_time;
+};
+
+} // namespace
+
+TSmartWindow::TSmartWindow(QWidget *owner) : QDialog(owner)
+{
+    // State before loading: no frame, a small client area, placement left
+    // to the system.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setWindowTitle(Translate(QStringLiteral("Libdlg*SmartWindow*Caption"), QStringLiteral("SmartWindow")));
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setPixelSize(11);
+    setFont(f);
+    resize(164, 65);
+    m_minLeft = 100000;
+    m_maxRight = 150;
+    m_maxBottom = 0;
+}
+
+TSmartWindow::~TSmartWindow() = default;
+
+bool TSmartWindow::Load(const QDomElement &form, const QDomElement &values)
+{
+    m_values = values;
+    if (!ParseForm(form))
+        return false;
+    CreateControls();
+    SyncItems();
+    ApplyWindowProperties(form);
+    return true;
+}
+
+bool TSmartWindow::ParseForm(const QDomElement &form)
+{
+    m_descriptions.clear();
+    if (form.isNull() || !form.hasChildNodes())
+        return false;
+    for (QDomNode n = form.firstChild(); !n.isNull(); n = n.nextSibling())
+        m_descriptions << nodeText(n);
+    return true;
+}
+
+void TSmartWindow::CreateControls()
+{
+    for (const QByteArray &text : std::as_const(m_descriptions)) {
+        try {
+            // Each description is read once; one that is no document (a
+            // comment, stray text) is reported once.
+            QDomDocument doc;
+            QString error;
+            int line = 0;
+            int column = 0;
+            if (!doc.setContent(text, &error, &line, &column))
+                throw Exception(QStringLiteral("%1 (line %2, column %3)").arg(error).arg(line).arg(column));
+            const QString element = doc.documentElement().tagName();
+            Kind kind;
+            if (kindOf(element, kind))
+                BuildControl(element, text, this);
+        } catch (const Exception &e) {
+            ShowError(QStringLiteral("XML ERROR"), e.Message());
+        }
+    }
+}
+
+void TSmartWindow::BuildControl(const QString &kindName, const QByteArray &text, QWidget *parent)
+{
+    Kind kind = Kind::Button;
+    kindOf(kindName, kind);
+    TSmartWindowComponent c(text, m_values, kindName);
+
+    QWidget *w = nullptr;
+    switch (kind) {
+    case Kind::Panel: w = new SmartPanel(parent); break;
+    case Kind::GroupBox: w = new QGroupBox(parent); break;
+    case Kind::Edit: w = new QLineEdit(parent); break;
+    case Kind::Label: w = new QLabel(parent); break;
+    case Kind::Memo: w = new QPlainTextEdit(parent); break;
+    case Kind::CheckBox: w = new QCheckBox(parent); break;
+    case Kind::ComboBox: w = new QComboBox(parent); break;
+    case Kind::DateTimePicker: w = new SmartDatePicker(parent); break;
+    case Kind::CSpinEdit: w = new CSpinEdit(parent); break;
+    case Kind::RadioGroup: w = new SmartRadioGroup(parent); break;
+    case Kind::RadioButton: w = new QRadioButton(parent); break;
+    case Kind::Image: w = new QLabel(parent); break;
+    case Kind::Button: return;
+    }
+    m_controls.append({w, kind});
+    w->setGeometry(c.left, c.top, c.width, c.height);
+
+    // Gives the control its name; a name that cannot name a control, or that
+    // another control of the same parent has, fails after the control exists.
+    auto setName = [&](const QString &name) {
+        if (name.isEmpty())
+            return;
+        bool valid = name.at(0).unicode() < 128 && !name.at(0).isDigit();
+        for (QChar ch : name)
+            valid = valid && ch.unicode() < 128 && (ch.isLetterOrNumber() || ch == QLatin1Char('_'));
+        if (!valid)
+            throw Exception(QStringLiteral("'%1' is not a valid control name").arg(name));
+        for (const Control &other : std::as_const(m_controls)) {
+            if (other.widget != w && other.widget->parentWidget() == parent && other.widget->objectName() == name)
+                throw Exception(QStringLiteral("A control named %1 already exists").arg(name));
+        }
+        w->setObjectName(name);
+    };
+
+    switch (kind) {
+    case Kind::Panel: {
+        auto *panel = static_cast<SmartPanel *>(w);
+        panel->setEnabled(c.enabled);
+        panel->setCaption(c.caption);
+        panel->setVisible(c.visible);
+        break;
+    }
+    case Kind::GroupBox: {
+        auto *box = static_cast<QGroupBox *>(w);
+        box->setEnabled(c.enabled);
+        setName(c.name);
+        box->setTitle(c.caption);
+        box->setVisible(c.visible);
+        break;
+    }
+    case Kind::Edit: {
+        auto *edit = static_cast<QLineEdit *>(w);
+        edit->setEnabled(c.enabled);
+        edit->setReadOnly(c.readOnly);
+        setName(c.name);
+        if (c.readOnly) {
+            QPalette pal = edit->palette();
+            pal.setColor(QPalette::Base, pal.color(QPalette::Button));
+            edit->setPalette(pal);
+        }
+        if (!c.passwordChar.isNull()) {
+            edit->setEchoMode(QLineEdit::Password);
+            edit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: %1; }")
+                                    .arg(c.passwordChar.unicode()));
+        }
+        edit->setText(c.value);
+        edit->setCursorPosition(0);
+        edit->setVisible(c.visible);
+        break;
+    }
+    case Kind::Label: {
+        auto *label = static_cast<QLabel *>(w);
+        label->setEnabled(c.enabled);
+        label->setText(c.value.isEmpty() ? c.caption : c.value);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        // A label given no size takes the size of its text.
+        const QSize hint = label->sizeHint();
+        if (c.width <= 0)
+            c.width = hint.width();
+        if (c.height <= 0)
+            c.height = hint.height();
+        label->resize(c.width, c.height);
+        label->setVisible(c.visible);
+        break;
+    }
+    case Kind::Memo: {
+        auto *memo = static_cast<QPlainTextEdit *>(w);
+        memo->setEnabled(c.enabled);
+        setName(c.name);
+        QString text = c.value;
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        memo->setPlainText(text);
+        memo->setReadOnly(c.readOnly);
+        memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        memo->setVisible(c.visible);
+        break;
+    }
+    case Kind::CheckBox:
+    case Kind::RadioButton: {
+        auto *button = static_cast<QAbstractButton *>(w);
+        button->setEnabled(c.enabled);
+        setName(c.name);
+        button->setText(c.caption);
+        if (c.value == QLatin1String("true"))
+            button->setChecked(true);
+        button->setVisible(c.visible);
+        break;
+    }
+    case Kind::ComboBox: {
+        auto *combo = static_cast<QComboBox *>(w);
+        combo->setEnabled(c.enabled);
+        setName(c.name);
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->addItems(TSmartWindowComponent::Lines(c.items));
+        // The list does not choose the text: it stays the value (a value of
+        // exactly "0" shows a single blank).
+        combo->setCurrentIndex(-1);
+        combo->setEditText(c.value == QLatin1String("0") ? QStringLiteral(" ") : c.value);
+        combo->setVisible(c.visible);
+        break;
+    }
+    case Kind::DateTimePicker: {
+        auto *picker = static_cast<SmartDatePicker *>(w);
+        picker->setEnabled(c.enabled);
+        setName(c.name);
+        if (!c.value.isEmpty()) {
+            const QDate d = SmartDatePicker::parseDate(c.value);
+            if (!d.isValid())
+                throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(c.value));
+            picker->setDate(d);
+        }
+        picker->setVisible(c.visible);
+        break;
+    }
+    case Kind::CSpinEdit: {
+        auto *spin = static_cast<CSpinEdit *>(w);
+        spin->setEnabled(c.enabled);
+        setName(c.name);
+        spin->setSingleStep(c.increment);
+        spin->SetLimits(c.minimum, c.maximum);
+        spin->setReadOnly(c.readOnly);
+        const QString v = TSmartWindowComponent::TrimControl(c.value);
+        spin->SetValue(v.isEmpty() ? 0 : TSmartWindowComponent::ReadTruncatedNumber(v));
+        spin->setVisible(c.visible);
+        break;
+    }
+    case Kind::RadioGroup: {
+        auto *group = static_cast<SmartRadioGroup *>(w);
+        group->setEnabled(c.enabled);
+        setName(c.name);
+        group->setTitle(c.name);
+        group->setItems(TSmartWindowComponent::Lines(c.items));
+        const QString v = TSmartWindowComponent::TrimControl(c.value);
+        if (!v.isEmpty())
+            group->setItemIndex(TSmartWindowComponent::ReadInteger(v));
+        group->setVisible(c.visible);
+        break;
+    }
+    case Kind::Image: {
+        auto *image = static_cast<QLabel *>(w);
+        setName(c.name);
+        image->setVisible(c.visible);
+        image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        if (!c.picture.isNull())
+            image->setPixmap(QPixmap::fromImage(c.picture));
+        break;
+    }
+    case Kind::Button:
+        break;
+    }
+
+    // Extents, in the control's own coordinates (relative to its parent).
+    m_maxRight = qMax(m_maxRight, c.left + c.width);
+    m_maxBottom = qMax(m_maxBottom, c.top + c.height);
+    if (!isContainer(kind) || parent == this)
+        m_minLeft = qMin(m_minLeft, c.left);
+    if (!isContainer(kind)) {
+        m_names << c.name;
+        return;
+    }
+
+    // Children of a container: the first failing one ends the container.
+    QDomDocument doc;
+    doc.setContent(text);
+    try {
+        for (QDomElement child = doc.documentElement().firstChildElement(); !child.isNull();
+             child = child.nextSiblingElement()) {
+            Kind childKind;
+            if (kindOf(child.tagName(), childKind))
+                BuildControl(child.tagName(), nodeText(child), w);
+        }
+    } catch (const Exception &e) {
+        ShowError(kind == Kind::Panel ? QStringLiteral("ERROR") : QStringLiteral("XML ERROR"), e.Message());
+    }
+}
+
+void TSmartWindow::SyncItems()
+{
+    if (m_names.isEmpty() || m_values.isNull())
+        return;
+    QDomNode n = m_values.firstChild();
+    while (!n.isNull()) {
+        const QDomNode next = n.nextSibling();
+        if (!n.isElement() || !m_names.contains(n.toElement().tagName()))
+            m_values.removeChild(n);
+        n = next;
+    }
+}
+
+void TSmartWindow::ApplyWindowProperties(const QDomElement &form)
+{
+    // A window element counts when its untrimmed text is not empty.
+    auto present = [&](const char *tag, QString &text) {
+        const QDomElement e = form.firstChildElement(QLatin1String(tag));
+        if (e.isNull() || e.text().isEmpty())
+            return false;
+        text = e.text();
+        return true;
+    };
+    auto integer = [](const QString &text) {
+        return TSmartWindowComponent::ReadInteger(TSmartWindowComponent::TrimControl(text));
+    };
+
+    QString t;
+    setWindowTitle(form.firstChildElement(QStringLiteral("CAPTION")).text());
+    QPoint pos(10, 10);
+    if (present("LEFT", t))
+        pos.setX(integer(t));
+    if (present("TOP", t))
+        pos.setY(integer(t));
+    int buttons = 2;
+    if (present("BUTTONS", t))
+        buttons = integer(t);
+    QString autoSize;
+    present("AUTOSIZE", autoSize);
+
+    // Buttons and size from the extents.
+    const int w = m_minLeft == 100000 ? m_maxRight + 20 : m_maxRight + m_minLeft + 6;
+    const int buttonTop = m_maxBottom + 14;
+    int h = m_maxBottom + 80;
+    if (buttons == 0) {
+        h = m_maxBottom + 45;
+    } else {
+        m_okButton = new QPushButton(QStringLiteral("Ok"), this);
+        m_okButton->setObjectName(QStringLiteral("OkButton"));
+        m_okButton->setGeometry(buttons == 1 ? w / 2 - 35 : w / 2 - 75, buttonTop, 70, 25);
+        connect(m_okButton, &QPushButton::clicked, this, &TSmartWindow::OkButtonClick);
+        m_controls.append({m_okButton, Kind::Button});
+        if (buttons != 1) {
+            m_cancelButton = new QPushButton(Translate(QStringLiteral("Libdlg*Cancel"), QStringLiteral("Anuluj")), this);
+            m_cancelButton->setObjectName(QStringLiteral("CancelButton"));
+            m_cancelButton->setGeometry(w / 2 + 5, buttonTop, 70, 25);
+            connect(m_cancelButton, &QPushButton::clicked, this, [this] { done(2); });
+            m_controls.append({m_cancelButton, Kind::Button});
+        }
+    }
+    m_windowSize = QSize(w, h);
+    bool fitToControls = autoSize == QLatin1String("true");
+    if (autoSize == QLatin1String("user")) {
+        QSize user(100, 100);
+        if (present("WIDTH", t))
+            user.setWidth(integer(t));
+        if (present("HEIGHT", t))
+            user.setHeight(integer(t));
+        m_windowSize = user;
+    }
+
+    QString border;
+    m_dialogFrame = !present("BORDERSTYLE", border) || border == QLatin1String("bsDialog");
+    if (fitToControls) {
+        const QRect r = childrenRect();
+        const QSize frame = m_dialogFrame ? QSize(kFrameWidth, kFrameHeight) : QSize(0, 0);
+        m_windowSize = QSize(r.right() + 1, r.bottom() + 1) + frame;
+    }
+    ApplyFrame();
+
+    QString position;
+    const bool centre = !present("POSITION", position) || position == QLatin1String("poScreenCenter");
+    if (centre) {
+        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            move(area.center() - QPoint(m_windowSize.width() / 2, m_windowSize.height() / 2));
+        }
+    } else {
+        // Placement left to the window system.
+        move(pos);
+        setAttribute(Qt::WA_Moved, false);
+    }
+}
+
+void TSmartWindow::ApplyFrame()
+{
+    QSize client = m_windowSize;
+    if (m_dialogFrame) {
+        setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                       | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint);
+        client -= QSize(kFrameWidth, kFrameHeight);
+    } else {
+        setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    }
+    client = client.expandedTo(QSize(1, 1));
+    setFixedSize(client);
+}
+
+void TSmartWindow::OkButtonClick()
+{
+    for (const Control &control : std::as_const(m_controls)) {
+        switch (control.kind) {
+        case Kind::Panel:
+        case Kind::GroupBox:
+        case Kind::Label:
+        case Kind::Image:
+        case Kind::Button:
+            continue;
+        default:
+            break;
+        }
+        // An input control without a name has nowhere to be stored; the
+        // others are still written.
+        const QString name = control.widget->objectName();
+        if (name.isEmpty())
+            continue;
+        SetItemValue(name, ControlValue(control));
+    }
+    done(1);
+}
+
+QString TSmartWindow::ControlValue(const Control &control)
+{
+    QWidget *w = control.widget;
+    switch (control.kind) {
+    case Kind::Edit:
+        return static_cast<QLineEdit *>(w)->text();
+    case Kind::Memo:
+        return static_cast<QPlainTextEdit *>(w)->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    case Kind::CheckBox:
+    case Kind::RadioButton:
+        return static_cast<QAbstractButton *>(w)->isChecked() ? QStringLiteral("true") : QStringLiteral("false");
+    case Kind::ComboBox:
+        return static_cast<QComboBox *>(w)->currentText();
+    case Kind::DateTimePicker:
+        return SmartDatePicker::format(static_cast<SmartDatePicker *>(w)->value());
+    case Kind::CSpinEdit:
+        return QString::number(static_cast<CSpinEdit *>(w)->Value());
+    case Kind::RadioGroup:
+        return QString::number(static_cast<SmartRadioGroup *>(w)->itemIndex());
+    default:
+        return {};
+    }
+}
+
+void TSmartWindow::SetItemValue(const QString &name, const QString &value)
+{
+    if (m_values.isNull() || !TSmartWindowComponent::IsXmlName(name))
+        return;
+    QDomElement child = m_values.firstChildElement(name);
+    if (child.isNull()) {
+        child = m_values.ownerDocument().createElement(name);
+        m_values.appendChild(child);
+    }
+    while (child.hasChildNodes())
+        child.removeChild(child.firstChild());
+    child.appendChild(m_values.ownerDocument().createTextNode(value));
+}
+
+void TSmartWindow::reject()
+{
+    done(2);
+}
+
+void TSmartWindow::ShowError(const QString &caption, const QString &message)
+{
+    Prompt::message(Prompt::Icon::None, caption, message);
+}

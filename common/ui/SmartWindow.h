@@ -1,0 +1,105 @@
+#pragma once
+// A window built at run time from an XML description (FORM element) and a
+// values element (see SmartWindowComponent.h for the vocabulary).
+//
+// Load() builds every control of FORM in document order (containers GROUPBOX
+// and PANEL nest to any depth), prunes the values element down to the names
+// of the built leaf controls, then applies the window elements CAPTION, LEFT,
+// TOP, BUTTONS, AUTOSIZE, WIDTH, HEIGHT, BORDERSTYLE and POSITION. A control
+// whose description is bad is reported in an "XML ERROR" box and skipped; the
+// rest of the window is still built.
+//
+// The window lays itself out from the extents of its controls: the window is
+// W = max right + min left + 6 wide (max right + 20 with no control), frame
+// included, and the buttons sit 14 pixels below the lowest control.
+//
+// The values element stays the caller's (QDomElement is a shared handle):
+// "Ok" writes every input control's value back into it and ends the modal
+// showing with 1; cancel and the close box end it with 2 and write nothing.
+
+#include <QDialog>
+#include <QDomElement>
+#include <QList>
+#include <QSize>
+#include <QStringList>
+
+class QPushButton;
+
+class TSmartWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    enum class Kind {
+        Panel, GroupBox, Edit, Label, Memo, CheckBox, ComboBox, DateTimePicker,
+        CSpinEdit, RadioGroup, RadioButton, Image, Button
+    };
+
+    // Frame of a window with a dialog border, included in the laid-out
+    // window sizes but not in the client area.
+    static constexpr int kFrameWidth = 6;
+    static constexpr int kFrameHeight = 29;
+
+    explicit TSmartWindow(QWidget *owner = nullptr);
+    ~TSmartWindow() override;
+
+    // Builds the window; false (and nothing built) when form has no child.
+    // Throws EConvertError when a window element LEFT, TOP, BUTTONS, WIDTH or
+    // HEIGHT is not a decimal integer (the controls are built by then).
+    bool Load(const QDomElement &form, const QDomElement &values);
+
+    // Handler of the "Ok" button: writes the values back, result 1.
+    void OkButtonClick();
+
+    // Stores value as the text of the values element's child name (the
+    // first one), appending the child when there is none.
+    void SetItemValue(const QString &name, const QString &value);
+
+    struct Control
+    {
+        QWidget *widget = nullptr;
+        Kind kind = Kind::Button;
+    };
+    // Every control and button, in creation order.
+    const QList<Control> &Controls() const { return m_controls; }
+    // NAME of every leaf control built, in creation order.
+    const QStringList &Names() const { return m_names; }
+    QDomElement Values() const { return m_values; }
+    QPushButton *OkButton() const { return m_okButton; }
+    QPushButton *CancelButton() const { return m_cancelButton; }
+    // Window size as laid out, frame included.
+    QSize WindowSize() const { return m_windowSize; }
+    bool HasDialogFrame() const { return m_dialogFrame; }
+    int MinLeft() const { return m_minLeft; }
+    int MaxRight() const { return m_maxRight; }
+    int MaxBottom() const { return m_maxBottom; }
+
+    // The value text of one control as "Ok" writes it; empty for the kinds
+    // that write nothing.
+    static QString ControlValue(const Control &control);
+
+public slots:
+    // Close box and Escape end the modal showing with 2, like cancel.
+    void reject() override;
+
+private:
+    bool ParseForm(const QDomElement &form);
+    void CreateControls();
+    void BuildControl(const QString &kind, const QByteArray &text, QWidget *parent);
+    void SyncItems();
+    void ApplyWindowProperties(const QDomElement &form);
+    void ApplyFrame();
+    void ShowError(const QString &caption, const QString &message);
+
+    int m_minLeft = 100000;
+    int m_maxRight = 150;
+    int m_maxBottom = 0;
+    QList<Control> m_controls;
+    QList<QByteArray> m_descriptions;
+    QStringList m_names;
+    QDomElement m_values;
+
+    QPushButton *m_okButton = nullptr;
+    QPushButton *m_cancelButton = nullptr;
+    QSize m_windowSize;
+    bool m_dialogFrame = false;
+};
