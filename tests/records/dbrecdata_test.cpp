@@ -1,0 +1,345 @@
+// The telemetry record: server XML in any element case and depth (with
+// malformed and partial records), and the 160-byte little-endian block form
+// decoded from a block built here byte by byte.
+#include "records/DbRecData.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstring>
+#include <functional>
+
+namespace {
+
+// Compares every field, so a reader that touches a field it should not is
+// caught as well as one that misses the field it should set.
+void expectSameRecord(const DbRecData &a, const DbRecData &e)
+{
+#define SAME(f) EXPECT_EQ(a.f, e.f) << #f
+    SAME(RECID); SAME(OBJID); SAME(RECTIME); SAME(RECNUMBER); SAME(USERDELETED);
+    SAME(RECDELETED); SAME(RECTYPE); SAME(RECSTATE); SAME(SENSORFUEL); SAME(SENSORSUPPFUEL);
+    SAME(SENSORTEMP); SAME(SENSORROTA); SAME(SENSORBIN); SAME(SENSORANALOG); SAME(SENSORACC);
+    SAME(GPSTIME); SAME(GPSSATNUM); SAME(GPSDIR); SAME(GPSSPEED); SAME(GPSSTATUS);
+    SAME(GPSLONGITUDE); SAME(GPSLATITUDE); SAME(GPSALTITUDE); SAME(DRIVERKEY); SAME(DRIVERID);
+    SAME(CANODOMETER); SAME(CANSPEED); SAME(CANFUEL); SAME(CALCFUEL); SAME(CALCDIST);
+    SAME(CALCFILLING); SAME(CALCODOMETER); SAME(CALCDELETED); SAME(POINTID); SAME(MSGDATA);
+#undef SAME
+}
+
+struct XmlCase
+{
+    const char *legend;
+    QByteArray xml;
+    bool result;
+    std::function<void(DbRecData &)> expect; // changes from the default record
+};
+
+// 2008/11/25 13:05:09 as a day count.
+constexpr double Stamp = 39777.0 + (13 * 3600 + 5 * 60 + 9) / 86400.0;
+
+const XmlCase XmlCases[] = {
+    {"record element with two fields",
+     "<REC_DATA><RECID>12</RECID><GPSSPEED>50</GPSSPEED></REC_DATA>", true,
+     [](DbRecData &r) { r.RECID = 12; r.GPSSPEED = 50; }},
+    {"lower-case element names",
+     "<rec_data><recid>7</recid><GpsSpeed>3</GpsSpeed></rec_data>", true,
+     [](DbRecData &r) { r.RECID = 7; r.GPSSPEED = 3; }},
+    {"elements at any depth, with a declaration",
+     "<?xml version=\"1.0\"?><A><B><C><GPSLATITUDE>52250000</GPSLATITUDE></C></B>"
+     "<GPSLONGITUDE>-19500000</GPSLONGITUDE></A>", true,
+     [](DbRecData &r) { r.GPSLATITUDE = 52250000; r.GPSLONGITUDE = -19500000; }},
+    {"empty number stops the read, earlier field stays",
+     "<R><OBJID>5</OBJID><GPSSPEED></GPSSPEED><GPSDIR>9</GPSDIR></R>", false,
+     [](DbRecData &r) { r.OBJID = 5; }},
+    {"number with a trailing letter stops the read",
+     "<R><RECTYPE>4</RECTYPE><SENSORBIN>12x</SENSORBIN><GPSDIR>9</GPSDIR></R>", false,
+     [](DbRecData &r) { r.RECTYPE = 4; }},
+    {"number with blanks stops the read",
+     "<R><GPSDIR> 9</GPSDIR></R>", false, [](DbRecData &) {}},
+    {"empty time is no error",
+     "<R><RECTIME></RECTIME><OBJID>3</OBJID></R>", true,
+     [](DbRecData &r) { r.OBJID = 3; }},
+    {"badly formed time reads as 0 and the read goes on",
+     "<R><GPSTIME>2008-11-25T13:05:09</GPSTIME><OBJID>3</OBJID></R>", true,
+     [](DbRecData &r) { r.OBJID = 3; }},
+    {"protocol time stamps, slashes or dashes",
+     "<R><RECTIME>2008/11/25 13:05:09</RECTIME><GPSTIME>2008-11-25 13:05:09</GPSTIME></R>", true,
+     [](DbRecData &r) { r.RECTIME = Stamp; r.GPSTIME = Stamp; }},
+    {"unknown element and its text are passed over",
+     "<R><FOO>12</FOO><NOTE>x</NOTE><OBJID>4</OBJID></R>", true,
+     [](DbRecData &r) { r.OBJID = 4; }},
+    {"deletion status and point id",
+     "<R><CALCDELETED>5</CALCDELETED><POINTID>7</POINTID></R>", true,
+     [](DbRecData &r) { r.CALCDELETED = 5; r.POINTID = 7; }},
+    {"later element wins",
+     "<R><OBJID>1</OBJID><OBJID>2</OBJID></R>", true, [](DbRecData &r) { r.OBJID = 2; }},
+    {"64-bit record id",
+     "<R><RECID>-9000000000</RECID></R>", true, [](DbRecData &r) { r.RECID = -9000000000LL; }},
+    {"record id beyond 64 bits stops the read",
+     "<R><OBJID>8</OBJID><RECID>99999999999999999999</RECID></R>", false,
+     [](DbRecData &r) { r.OBJID = 8; }},
+    {"floating-point values with a decimal point",
+     "<R><CALCFUEL>12.5</CALCFUEL><CALCDIST>0.25</CALCDIST><CALCFILLING>40</CALCFILLING>"
+     "<CALCODOMETER>1000.7</CALCODOMETER></R>", true,
+     [](DbRecData &r) { r.CALCFUEL = 12.5; r.CALCDIST = 0.25; r.CALCFILLING = 40; r.CALCODOMETER = 1000.7; }},
+    {"decimal comma stops the read",
+     "<R><CALCFUEL>3</CALCFUEL><CALCDIST>1,5</CALCDIST></R>", false,
+     [](DbRecData &r) { r.CALCFUEL = 3; }},
+    {"message text decoded from UTF-8",
+     "<R><MSGDATA>Za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87</MSGDATA></R>", true,
+     [](DbRecData &r) { r.MSGDATA = QString::fromUtf8("Zażółć"); }},
+    {"numeric references in the message",
+     "<R><MSGDATA>a&#60;b&#38;c</MSGDATA></R>", true,
+     [](DbRecData &r) { r.MSGDATA = QStringLiteral("a<b&c"); }},
+    {"record cut inside a tag keeps what came before",
+     "<REC_DATA><RECID>12</RECID><GPSSP", true, [](DbRecData &r) { r.RECID = 12; }},
+    {"record cut inside a text keeps the text read",
+     "<REC_DATA><RECID>12</RECID><GPSSPEED>5", true,
+     [](DbRecData &r) { r.RECID = 12; r.GPSSPEED = 5; }},
+    {"text without any tag", "just text", true, [](DbRecData &) {}},
+    {"empty text", "", true, [](DbRecData &) {}},
+    {"tag name over the tokenizer's limit stops the read",
+     "<OBJID>6</OBJID><" + QByteArray(300, 'A') + "></R>", false,
+     [](DbRecData &r) { r.OBJID = 6; }},
+    {"text over the tokenizer's limit stops the read",
+     "<OBJID>6</OBJID><MSGDATA>" + QByteArray(10001, 'x') + "</MSGDATA>", false,
+     [](DbRecData &r) { r.OBJID = 6; }},
+};
+
+TEST(DbRecDataXml, ReadsTheTableOfRecords)
+{
+    for (const XmlCase &c : XmlCases) {
+        SCOPED_TRACE(c.legend);
+        DbRecData rec;
+        bool result = false;
+        EXPECT_NO_THROW(result = rec.ReadXml(c.xml));
+        EXPECT_EQ(result, c.result);
+        DbRecData expected;
+        c.expect(expected);
+        expectSameRecord(rec, expected);
+    }
+}
+
+TEST(DbRecDataXml, DoesNotResetTheRecordFirst)
+{
+    DbRecData rec;
+    rec.OBJID = 99;
+    rec.MSGDATA = QStringLiteral("old");
+    ASSERT_TRUE(rec.ReadXml(QByteArray("<R><GPSSPEED>4</GPSSPEED></R>")));
+    EXPECT_EQ(rec.OBJID, 99);
+    EXPECT_EQ(rec.MSGDATA, QStringLiteral("old"));
+    EXPECT_EQ(rec.GPSSPEED, 4);
+}
+
+// ---- block form ----
+
+// The block layout, transcribed independently of the reader: offset, size
+// and where the value lands.
+struct BlockField
+{
+    int offset;
+    char type; // 'q' signed 64, 'i' signed 32, 'd' double
+    int64_t DbRecDataBase::*i64;
+    int32_t DbRecDataBase::*i32;
+    double DbRecDataBase::*f64;
+};
+
+#define Q(o, f) {o, 'q', &DbRecDataBase::f, nullptr, nullptr}
+#define I(o, f) {o, 'i', nullptr, &DbRecDataBase::f, nullptr}
+#define D(o, f) {o, 'd', nullptr, nullptr, &DbRecDataBase::f}
+const BlockField Layout[] = {
+    Q(0, RECID), I(8, OBJID), D(12, RECTIME), I(20, RECNUMBER), I(24, USERDELETED),
+    I(28, RECTYPE), I(32, RECSTATE), I(36, SENSORFUEL), I(40, SENSORSUPPFUEL),
+    I(44, SENSORTEMP), I(48, SENSORROTA), I(52, SENSORBIN), I(56, SENSORANALOG),
+    I(60, SENSORACC), D(64, GPSTIME), I(72, GPSSATNUM), I(76, GPSDIR), I(80, GPSSPEED),
+    I(84, GPSSTATUS), I(88, GPSLONGITUDE), I(92, GPSLATITUDE), I(96, GPSALTITUDE),
+    I(100, DRIVERKEY), I(104, DRIVERID), I(108, CANODOMETER), I(112, CANSPEED),
+    I(116, CANFUEL), D(120, CALCFUEL), D(128, CALCDIST), D(136, CALCFILLING),
+    D(144, CALCODOMETER), I(152, CALCDELETED),
+};
+#undef Q
+#undef I
+#undef D
+
+void putLE(unsigned char *p, uint64_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+// A block in which every field holds a value of its own (negative ones
+// among them, to catch sign handling) and the expected record.
+QByteArray makeBlock(int seed, DbRecData &expected)
+{
+    QByteArray block(DbRecData::BlockSize, '\0');
+    auto *p = reinterpret_cast<unsigned char *>(block.data());
+    int n = 0;
+    for (const BlockField &f : Layout) {
+        ++n;
+        switch (f.type) {
+        case 'q': {
+            const int64_t v = -0x0102030405060708LL - seed;
+            putLE(p + f.offset, uint64_t(v), 8);
+            expected.*(f.i64) = v;
+            break;
+        }
+        case 'i': {
+            const int32_t v = (n % 2 ? -1 : 1) * (n * 1000003 + seed);
+            putLE(p + f.offset, uint32_t(v), 4);
+            expected.*(f.i32) = v;
+            break;
+        }
+        case 'd': {
+            const double v = 39777.25 + n * 0.5 + seed;
+            uint64_t bits;
+            std::memcpy(&bits, &v, 8);
+            putLE(p + f.offset, bits, 8);
+            expected.*(f.f64) = v;
+            break;
+        }
+        }
+    }
+    putLE(p + 156, 0xDEADBEEF, 4);
+    return block;
+}
+
+TEST(DbRecDataBlock, DecodesEveryFieldAtItsOffset)
+{
+    DbRecData expected;
+    const QByteArray block = makeBlock(0, expected);
+
+    DbRecData rec;
+    rec.AssignBinary(reinterpret_cast<const unsigned char *>(block.constData()));
+    expectSameRecord(rec, expected);
+}
+
+TEST(DbRecDataBlock, KnownBytesGiveKnownValues)
+{
+    // Byte order pinned by hand: RECID 1 as 01 00.. and SENSORTEMP -128 as
+    // 80 FF FF FF.
+    QByteArray block(DbRecData::BlockSize, '\0');
+    block[0] = 1;
+    block[44] = char(0x80);
+    block[45] = block[46] = block[47] = char(0xFF);
+    DbRecData rec;
+    rec.AssignBinary(reinterpret_cast<const unsigned char *>(block.constData()));
+    EXPECT_EQ(rec.RECID, 1);
+    EXPECT_EQ(rec.GetTemperature(), -128);
+}
+
+TEST(DbRecDataBlock, ResetsTheFieldsTheBlockLacks)
+{
+    DbRecData expected;
+    const QByteArray block = makeBlock(3, expected);
+    DbRecData rec;
+    rec.RECDELETED = 4;
+    rec.POINTID = 7;
+    rec.MSGDATA = QStringLiteral("old message");
+    rec.AssignBinary(reinterpret_cast<const unsigned char *>(block.constData()));
+    EXPECT_EQ(rec.RECDELETED, 0);
+    EXPECT_EQ(rec.POINTID, 0);
+    EXPECT_TRUE(rec.MSGDATA.isEmpty());
+}
+
+TEST(DbRecDataBlock, LastFourBytesAreNotRead)
+{
+    DbRecData expected;
+    QByteArray a = makeBlock(1, expected);
+    QByteArray b = a;
+    b[156] = 0x11; b[157] = 0x22; b[158] = 0x33; b[159] = 0x44;
+    DbRecData ra, rb;
+    ra.AssignBinary(reinterpret_cast<const unsigned char *>(a.constData()));
+    rb.AssignBinary(reinterpret_cast<const unsigned char *>(b.constData()));
+    expectSameRecord(ra, rb);
+}
+
+TEST(DbRecDataBlock, DecodesWholeRecordsOfABlockAndLeavesATruncatedTail)
+{
+    DbRecData e0, e1, e2;
+    const QByteArray whole = makeBlock(0, e0) + makeBlock(1, e1) + makeBlock(2, e2);
+
+    struct Case { qsizetype bytes; size_t records; } cases[] = {
+        {0, 0}, {159, 0}, {160, 1}, {319, 1}, {320, 2}, {479, 2}, {480, 3},
+    };
+    const DbRecData *expected[] = {&e0, &e1, &e2};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.bytes);
+        std::vector<DbRecData> out(1); // records already held stay in front
+        EXPECT_EQ(DbRecData::DecodeBlock(QByteArrayView(whole).first(c.bytes), out), qsizetype(c.records));
+        ASSERT_EQ(out.size(), c.records + 1);
+        expectSameRecord(out[0], DbRecData());
+        for (size_t i = 0; i < c.records; ++i)
+            expectSameRecord(out[i + 1], *expected[i]);
+
+        size_t seen = 0;
+        DbRecData::ForEachBlockRecord(QByteArrayView(whole).first(c.bytes),
+                                      [&](const DbRecData &r, qsizetype i) {
+                                          EXPECT_EQ(qsizetype(seen), i);
+                                          expectSameRecord(r, *expected[seen++]);
+                                      });
+        EXPECT_EQ(seen, c.records);
+    }
+}
+
+// ---- accessors ----
+
+TEST(DbRecDataAccessors, ReadTheFieldsAsDocumented)
+{
+    DbRecData r;
+    EXPECT_EQ(r.RECID, -1);
+    EXPECT_EQ(r.RECTYPE, -1);
+    EXPECT_EQ(r.RECNUMBER, -1);
+
+    r.GPSSTATUS = 1;
+    EXPECT_TRUE(r.HasGpsStatus());
+    EXPECT_FALSE(r.IsPositionValid());
+    r.GPSSTATUS = 2;
+    EXPECT_TRUE(r.IsPositionValid());
+    r.GPSSTATUS = -5;
+    EXPECT_FALSE(r.IsPositionValid()); // signed comparison
+
+    r.RECSTATE = 0x800;
+    EXPECT_FALSE(r.IsInTrace());
+    r.RECSTATE = 0x400;
+    EXPECT_FALSE(r.IsInTrace());
+    r.RECSTATE = 0x3;
+    EXPECT_TRUE(r.IsInTrace());
+    EXPECT_TRUE(r.IsAlarm());
+    EXPECT_TRUE(r.IsWarning());
+
+    r.SENSORBIN = int32_t(0x80000800u); // inputs 11 and 31
+    EXPECT_TRUE(r.IsPrivateDrive());
+    EXPECT_TRUE(r.GetInput(31));
+    EXPECT_FALSE(r.GetInput(30));
+    EXPECT_FALSE(r.GetInput(32));
+    EXPECT_FALSE(r.GetInput(-1));
+
+    r.GPSTIME = 39777.5; // noon
+    EXPECT_DOUBLE_EQ(r.GetGpsTime(2.0 / 24), 39777.0 + 14.0 / 24);
+
+    r.GPSLONGITUDE = 19500000;
+    r.GPSLATITUDE = -52250000;
+    EXPECT_EQ(r.GetPosition(), MapPoint(19500000, -52250000));
+
+    r.SENSORFUEL = 40;
+    r.SENSORSUPPFUEL = -3;
+    EXPECT_DOUBLE_EQ(r.GetFuel(), 40.0);
+    EXPECT_DOUBLE_EQ(r.GetSuppFuel(), -3.0);
+}
+
+TEST(DbRecDataAccessors, CopyCarriesTheMessageAndPointId)
+{
+    DbRecData a;
+    a.MSGDATA = QStringLiteral("tekst");
+    a.POINTID = 9;
+    a.CALCFUEL = 1.5;
+    DbRecData b(a);
+    DbRecData c;
+    c = a;
+    expectSameRecord(b, a);
+    expectSameRecord(c, a);
+}
+
+} // namespace
