@@ -159,7 +159,8 @@ class FleetObject:
 
     def odometer(self, t):
         seconds = (t - EPOCH_2000).total_seconds()
-        return 100000.0 + self.id * 1000 + seconds * self.speed_kmh / 3600.0 / 10
+        # A tenth of the circling distance, so the figure stays plausible.
+        return 100000.0 + self.id * 1000 + seconds * self.speed_kmh / 36000.0
 
 
 def make_fleet():
@@ -260,6 +261,7 @@ class Fleet:
             inputs = INPUT_IGNITION | (INPUT_ENGINE if speed else 0)
         fuel = obj.fuel(t)
         rec = {
+            "_time": t,
             "RECID": recid, "OBJID": obj.id, "RECTIME": format_time(t),
             "RECNUMBER": number, "USERDELETED": 0, "RECDELETED": 0,
             "RECTYPE": kind, "RECSTATE": state,
@@ -340,23 +342,27 @@ class Fleet:
         return records
 
     def trip_segments(self, obj, start, end):
-        """Alternating 40-minute trips and 20-minute stops, with a filling
-        in the third trip."""
+        """Hour by hour: by day a 40-minute trip and a 20-minute stop, by
+        night (20:00 to 06:00) a stop; the third trip of a day fills the
+        tank."""
         segments = []
         hour = start.replace(minute=0, second=0, microsecond=0)
         n = 0
         while hour < end and n < 5000:
-            trip_start = hour
-            trip_end = hour + _dt.timedelta(minutes=40)
-            stop_end = hour + _dt.timedelta(hours=1)
-            if trip_end > start:
-                filled = 120.0 if n % 24 == 2 else 0.0
-                segments.append(self._segment(obj, trip_start, trip_end, True,
-                                              filled, n))
-            if stop_end > start and trip_end < end:
-                segments.append(self._segment(obj, trip_end, stop_end, False,
+            next_hour = hour + _dt.timedelta(hours=1)
+            if 6 <= hour.hour < 20:
+                trip_end = hour + _dt.timedelta(minutes=40)
+                if trip_end > start:
+                    filled = 120.0 if hour.hour == 8 else 0.0
+                    segments.append(self._segment(obj, hour, trip_end, True,
+                                                  filled, n))
+                if trip_end < end and next_hour > start:
+                    segments.append(self._segment(obj, trip_end, next_hour,
+                                                  False, 0.0, n))
+            elif next_hour > start:
+                segments.append(self._segment(obj, hour, next_hour, False,
                                               0.0, n))
-            hour = stop_end
+            hour = next_hour
             n += 1
         return segments
 
@@ -430,11 +436,11 @@ def record_xml(rec, root="REC_DATA"):
 
 def record_block(rec):
     return RECORD_BLOCK.pack(
-        rec["RECID"], rec["OBJID"], day_count(parse_time(rec["RECTIME"])),
+        rec["RECID"], rec["OBJID"], day_count(rec["_time"]),
         rec["RECNUMBER"], rec["USERDELETED"], rec["RECTYPE"], rec["RECSTATE"],
         rec["SENSORFUEL"], rec["SENSORSUPPFUEL"], rec["SENSORTEMP"],
         rec["SENSORROTA"], rec["SENSORBIN"], rec["SENSORANALOG"],
-        rec["SENSORACC"], day_count(parse_time(rec["GPSTIME"])),
+        rec["SENSORACC"], day_count(rec["_time"]),
         rec["GPSSATNUM"], rec["GPSDIR"], rec["GPSSPEED"], rec["GPSSTATUS"],
         rec["GPSLONGITUDE"], rec["GPSLATITUDE"], rec["GPSALTITUDE"],
         rec["DRIVERKEY"], rec["DRIVERID"], rec["CANODOMETER"],

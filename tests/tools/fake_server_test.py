@@ -1,0 +1,563 @@
+"""End-to-end tests of the fake monitoring server: the program is started on
+a free loopback port and spoken to over a raw socket.
+
+The client side here frames, unframes and joins packets with its own few
+lines of code rather than the server's codec, so that the two do not share a
+mistake."""
+
+import json
+import os
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import xml.etree.ElementTree as ET
+
+_SOURCE = os.environ.get("ORVEL_SOURCE_DIR") or os.path.join(
+    os.path.dirname(os.path.abspath(__file__)), "..", "..")
+SERVER = os.path.join(_SOURCE, "tools", "fake_server", "fake_server.py")
+
+TIMEOUT = 5.0
+LOGIN_BODY = ("\n<LOGIN><COMPANY>{c}</COMPANY><USER>{u}</USER>"
+              "<PASSWORD>{p}</PASSWORD><VERSION>5.09.061</VERSION>"
+              "<DISTRIBUTION>test</DISTRIBUTION><LANGUAGE>pl</LANGUAGE>"
+              "</LOGIN>\n")
+
+
+# ---------------------------------------------------------------- test client
+
+def frame(packet):
+    out = bytearray([0x7E])
+    checksum = (-(0xFF + sum(packet))) & 0xFF
+    for b in bytes([0xFF]) + packet + bytes([checksum]):
+        if b < 0x20 or b in (0x7D, 0x7E):
+            out += bytes([0x7D, b ^ 0x20])
+        else:
+            out.append(b)
+    out.append(0x7E)
+    return bytes(out)
+
+
+def unstuff(chunk):
+    out, escaped = bytearray(), False
+    for b in chunk:
+        if b == 0x7D:
+            escaped = True
+            continue
+        out.append(b ^ 0x20 if escaped else b)
+        escaped = False
+    return bytes(out)
+
+
+class Message:
+    def __init__(self, type_, counter, payload, parts):
+        self.type = type_
+        self.counter = counter
+        self.payload = payload
+        self.parts = parts
+
+    @property
+    def text(self):
+        return self.payload.decode("utf-8")
+
+    def xml(self):
+        return ET.fromstring(self.payload)
+
+
+class Client:
+    def __init__(self, port):
+        self.sock = socket.create_connection(("127.0.0.1", port), TIMEOUT)
+        self.pending = b""
+        self.bad_frames = 0
+        self.parts = []
+        self.queue = []
+        self.notifications = []
+        self.counter = 0
+        self.eof = False
+
+    def close(self):
+        self.sock.close()
+
+    def send(self, msg_type, body):
+        if isinstance(body, str):
+            body = body.encode("utf-8")
+        header = struct.pack("<BBHHIH", msg_type, 0, self.counter, 0,
+                             len(body), 1)
+        self.sock.sendall(frame(header + body))
+
+    def _packets(self):
+        last = self.pending.rfind(b"\x7e")
+        if last < 0:
+            return []
+        complete, self.pending = self.pending[:last], self.pending[last:]
+        packets = []
+        for chunk in complete.split(b"\x7e"):
+            if not chunk:
+                continue
+            raw = unstuff(chunk)
+            if len(raw) < 3 or sum(raw) & 0xFF or raw[0] != 0xFF:
+                self.bad_frames += 1
+                continue
+            packets.append(raw[1:-1])
+        return packets
+
+    def receive(self, timeout=TIMEOUT):
+        """The next whole message, or None when the time runs out."""
+        deadline = time.monotonic() + timeout
+        while True:
+            for packet in self._packets():
+                t, _, counter, index, total, count = struct.unpack_from(
+                    "<BBHHIH", packet)
+                self.parts.append(packet)
+                if count in (0, 1) or len(self.parts) == count:
+                    payload = b"".join(p[12:] for p in self.parts)
+                    n = len(self.parts)
+                    self.parts = []
+                    self.queue.append(Message(t, counter, payload[:total], n))
+            if self.queue:
+                return self.queue.pop(0)
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return None
+            self.sock.settimeout(left)
+            try:
+                data = self.sock.recv(65536)
+            except socket.timeout:
+                return None
+            if not data:
+                self.eof = True
+                return None
+            self.pending += data
+
+    def request(self, msg_type, body, answer_type):
+        """Sends a request and returns its answer, keeping notifications
+        that arrive meanwhile in self.notifications."""
+        self.send(msg_type, body)
+        while True:
+            m = self.receive()
+            if m is None or m.type == answer_type:
+                return m
+            self.notifications.append(m)
+
+    def login(self, company="demo", user="dispatcher", password="demo"):
+        return self.request(0, LOGIN_BODY.format(c=company, u=user,
+                                                 p=password), 1)
+
+
+def new_client(port):
+    return Client(port)
+
+
+# ---------------------------------------------------------------- server process
+
+class ServerProcess:
+    def __init__(self, *options):
+        self.dir = tempfile.TemporaryDirectory()
+        self.log_path = os.path.join(self.dir.name, "requests.log")
+        # Warnings about bad requests go to a file, so that a full pipe can
+        # never stall the server.
+        self.stderr = open(os.path.join(self.dir.name, "stderr.txt"), "w+")
+        self.proc = subprocess.Popen(
+            [sys.executable, SERVER, "--port", "0", "--log", self.log_path]
+            + list(options), stdout=subprocess.PIPE, stderr=self.stderr,
+            text=True)
+        line = self.proc.stdout.readline()
+        if not line.startswith("LISTENING "):
+            self.stop()
+            raise RuntimeError("server did not start: %r" % line)
+        self.port = int(line.split()[1])
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait(TIMEOUT)
+        self.proc.stdout.close()
+        self.stderr.close()
+        self.dir.cleanup()
+
+    def log(self):
+        with open(self.log_path, encoding="utf-8") as f:
+            return [json.loads(line) for line in f]
+
+
+class ServerTestCase(unittest.TestCase):
+    options = ("--push-interval", "0")
+
+    def setUp(self):
+        self.server = ServerProcess(*self.options)
+        self.addCleanup(self.server.stop)
+        self.client = new_client(self.server.port)
+        self.addCleanup(self.client.close)
+
+
+def rows(message):
+    return message.xml().findall("ROW")
+
+
+# ---------------------------------------------------------------- tests
+
+class LoginTest(unittest.TestCase):
+    def test_login_outcomes(self):
+        cases = [
+            ("built-in account", (), ("demo", "dispatcher", "demo"), "0",
+             "FF01"),
+            ("the client's default company", (), ("dalvostrem", "demo",
+                                                 "demo"), "0", "FF01"),
+            ("extra account with privileges",
+             ("--account", "firma:jan:tajne:A5"), ("firma", "jan", "tajne"),
+             "0", "A5"),
+            ("wrong password", (), ("demo", "dispatcher", "x"), "2", ""),
+            ("refuse-all", ("--refuse-all",), ("demo", "dispatcher", "demo"),
+             "2", ""),
+            ("newer client", ("--login-status", "3"),
+             ("demo", "dispatcher", "demo"), "3", "FF01"),
+        ]
+        for legend, options, credentials, status, privileges in cases:
+            with self.subTest(legend):
+                server = ServerProcess("--push-interval", "0", *options)
+                client = new_client(server.port)
+                try:
+                    answer = client.login(*credentials)
+                    self.assertIsNotNone(answer)
+                    root = answer.xml()
+                    self.assertEqual(root.tag, "LOGIN")
+                    self.assertEqual(root.findtext("STATUS"), status)
+                    self.assertEqual(root.findtext("PRIVILEGE"), privileges)
+                    self.assertTrue(root.findtext("VERSION"))
+                    self.assertEqual(bool(root.findtext("URL")), status == "3")
+                    if status == "2":
+                        # A refused client is disconnected.
+                        self.assertIsNone(client.receive())
+                        self.assertTrue(client.eof)
+                finally:
+                    client.close()
+                    server.stop()
+
+    def test_requests_before_login_are_not_answered(self):
+        server = ServerProcess("--push-interval", "0")
+        client = new_client(server.port)
+        try:
+            client.send(2, b"")
+            self.assertIsNone(client.receive(0.5))
+            self.assertEqual(client.login().xml().findtext("STATUS"), "0")
+            self.assertEqual(client.request(2, b"", 3).xml().tag, "OBJ")
+        finally:
+            client.close()
+            server.stop()
+
+
+class RequestTest(ServerTestCase):
+    def setUp(self):
+        super().setUp()
+        self.assertEqual(self.client.login().xml().findtext("STATUS"), "0")
+
+    def test_object_list_driver_and_group_lists(self):
+        objects = rows(self.client.request(2, b"", 3))
+        self.assertTrue(5 <= len(objects) <= 8)
+        names = [r.findtext("OBJNAME") for r in objects]
+        self.assertIn("Ciężarówka Łódź 1", names)
+        self.assertIn("Bus Gdańsk", names)
+        for r in objects:
+            int(r.findtext("OBJID"))
+            self.assertEqual(len(r.findtext("HARDWARECONFIG")), 24)
+        drivers = self.client.request(32, b"", 33).xml()
+        self.assertEqual(drivers.tag, "DRIVER")
+        self.assertTrue(rows_of(drivers))
+        groups = self.client.request(34, b"", 35).xml()
+        self.assertEqual(groups.tag, "GROUP")
+        group_ids = {r.findtext("GROUPID") for r in rows_of(groups)}
+        self.assertTrue({r.findtext("GROUPID") for r in objects} <= group_ids)
+
+    def test_subscribe_answer_positions_near_warsaw(self):
+        answer = self.client.request(
+            4, "<SUBSCRIBE><OBJID>101</OBJID><OBJID>103</OBJID>"
+               "<OBJID>999</OBJID></SUBSCRIBE>", 5)
+        got = {r.findtext("OBJID"): r for r in rows(answer)}
+        self.assertEqual(set(got), {"101", "103"})
+        for r in got.values():
+            rec = r.find("REC_DATA")
+            lon = int(rec.findtext("GPSLONGITUDE"))
+            lat = int(rec.findtext("GPSLATITUDE"))
+            self.assertLess(abs(lon - 21000000), 200000)
+            self.assertLess(abs(lat - 52200000), 200000)
+            self.assertIsNotNone(r.find("LAST_VALID_POS_REC_DATA"))
+        bus = got["103"]
+        self.assertLess(int(bus.findtext("LASTCHECKEDREC")),
+                        int(bus.findtext("LASTALARMREC")))
+
+    def test_alarm_list_and_confirmation(self):
+        alarms = rows(self.client.request(12, "<ALARMLIST>103</ALARMLIST>",
+                                          13))
+        self.assertGreaterEqual(len(alarms), 2)
+        newest = max(int(r.findtext("RECID")) for r in alarms)
+        check = ('<?xml version="1.0" encoding="UTF-8"?>\n<CHECKALARM>'
+                 "<RECID>%d</RECID><OBJID>103</OBJID><TEXT>Kierowca "
+                 "potwierdził</TEXT><STATUS>FALSE2</STATUS></CHECKALARM>\n"
+                 % newest)
+        self.assertEqual(self.client.request(10, check, 11).text, "OK")
+        self.assertEqual(rows(self.client.request(
+            12, "<ALARMLIST>103</ALARMLIST>", 13)), [])
+        data = self.client.request(
+            46, "<DATA><TYPE>READ</TYPE><RECID>%d</RECID></DATA>" % newest,
+            29).xml()
+        self.assertEqual((data.findtext("USER"), data.findtext("STATUS"),
+                          data.findtext("TEXT")),
+                         ("dispatcher", "FALSE2", "Kierowca potwierdził"))
+
+    def test_config_and_object_info_round_trips(self):
+        inputs = "<INPUTS><INPUT0>Napad</INPUT0><ON0>tak</ON0></INPUTS>"
+        self.client.request(
+            40, "<CONFIG><ITEMS><OBJID>102</OBJID>%s</ITEMS></CONFIG>"
+            % inputs, 41)
+        config = self.client.request(
+            38, "<CONFIG><ITEMS><OBJID>102</OBJID></ITEMS></CONFIG>", 39)
+        self.assertEqual(config.text, "<CONFIG><ITEMS><OBJID>102</OBJID>%s"
+                         "</ITEMS></CONFIG>" % inputs)
+        info = self.client.request(
+            48, "<OBJINFO><OBJID>102</OBJID><TYPE>READ</TYPE></OBJINFO>", 31)
+        self.assertIsNotNone(info.xml().find("FORM"))
+        items = "<ITEMS><OBJNAME>Nowa nazwa &amp; co</OBJNAME></ITEMS>"
+        self.client.request(
+            48, "<OBJINFO><OBJID>102</OBJID><TYPE>WRITE</TYPE>%s</OBJINFO>"
+            % items, 31)
+        info = self.client.request(
+            48, "<OBJINFO><OBJID>102</OBJID><TYPE>READ</TYPE></OBJINFO>", 31)
+        self.assertEqual(info.xml().find("ITEMS").findtext("OBJNAME"),
+                         "Nowa nazwa & co")
+
+    def test_record_block(self):
+        block = self.client.request(
+            62, "<RECDATA><OBJID>101</OBJID><FROM>2024/03/04 08:00:00</FROM>"
+                "<TO>2024/03/04 12:00:00</TO></RECDATA>", 63).payload
+        self.assertGreater(len(block), 160 * 10)
+        self.assertEqual(len(block) % 160, 0)
+        start = day(2024, 3, 4, 8)
+        end = day(2024, 3, 4, 12)
+        kinds, times = [], []
+        for off in range(0, len(block), 160):
+            recid, objid, rectime = struct.unpack_from("<qid", block, off)
+            kind = struct.unpack_from("<i", block, off + 28)[0]
+            gpstime = struct.unpack_from("<d", block, off + 64)[0]
+            lon, lat = struct.unpack_from("<ii", block, off + 88)
+            self.assertEqual(objid, 101)
+            self.assertGreater(recid, 2 ** 31)
+            self.assertTrue(start <= gpstime <= end)
+            self.assertLess(abs(lat - 52200000), 200000)
+            kinds.append(kind)
+            times.append(gpstime)
+        self.assertEqual((kinds[0], kinds[-1]), (11, 12))
+        self.assertEqual(times, sorted(times))
+        # A silence of more than ten minutes somewhere in the period.
+        self.assertGreater(max(b - a for a, b in zip(times, times[1:])),
+                           10 / 1440)
+
+    def test_record_status_change_shows_in_the_next_block(self):
+        body = ("<RECDATA><OBJID>104</OBJID><FROM>2024/03/04 08:00:00</FROM>"
+                "<TO>2024/03/04 09:00:00</TO></RECDATA>")
+        block = self.client.request(62, body, 63).payload
+        recid = struct.unpack_from("<q", block, 160)[0]
+        self.assertEqual(self.client.request(
+            18, "<SET_DEL_STATUS><RECID>%d</RECID><STATUS>1</STATUS>"
+                "</SET_DEL_STATUS>" % recid, 19).text, "OK")
+        block = self.client.request(62, body, 63).payload
+        self.assertEqual(struct.unpack_from("<i", block, 160 + 152)[0], 1)
+
+    def test_trip_blocks(self):
+        period = "<FROM>2024/03/04 08:00:00</FROM><TO>2024/03/04 12:00:00</TO>"
+        cases = [("one object", "<OBJID>101</OBJID><DRIVERID>0</DRIVERID>",
+                  {101}),
+                 ("one driver's trips", "<OBJID>10000000</OBJID>"
+                  "<DRIVERID>1</DRIVERID>", {101, 107})]
+        for legend, who, objects in cases:
+            with self.subTest(legend):
+                block = self.client.request(
+                    64, "<TRACKDATA>%s%s<CHARSET>UTF8</CHARSET></TRACKDATA>"
+                    % (who, period), 65).payload
+                segments = parse_trips(block)
+                self.assertGreater(len(segments), 4)
+                self.assertEqual({s["objid"] for s in segments}, objects)
+                self.assertTrue(any(s["inputs"] & 0x40 for s in segments))
+                self.assertTrue(any(not s["inputs"] & 0x40 for s in segments))
+                places = {s["start_place"] for s in segments}
+                self.assertTrue(any(not p.isascii() for p in places))
+
+    def test_command_and_report(self):
+        send = ("<SENDCOMMAND><OBJID>101</OBJID><DATA>"
+                "0F000000010000000B000000445200</DATA></SENDCOMMAND>")
+        self.assertEqual(self.client.request(8, send, 9).text, "OK")
+        report = self.client.request(
+            44, "<GET_REPORT><REPORT_TYPE>DAYS</REPORT_TYPE><PARAMS>"
+                "<OBJID_LIST><OBJID>101</OBJID><OBJID>102</OBJID></OBJID_LIST>"
+                "<FROM>2024/03/04 00:00:00</FROM><TO>2024/03/06 00:00:00</TO>"
+                "<TIME_CORRECTION>2</TIME_CORRECTION></PARAMS></GET_REPORT>",
+            45).xml()
+        self.assertEqual(report.tag, "REPORT")
+        self.assertEqual(len(report.findall("ROW")), 2)
+        self.assertEqual(len(report.find("ROW").findall("DAY")), 2)
+
+    def test_malformed_requests_get_an_error_and_the_link_goes_on(self):
+        cases = [(4, "<SUBSCRIBE><OBJID>x</OBJID></SUBSCRIBE>", 5),
+                 (8, "<SENDCOMMAND><OBJID>101</OBJID><DATA>0C00</DATA>"
+                     "</SENDCOMMAND>", 9),
+                 (12, "<ALARMLIST>", 13)]
+        for msg_type, body, answer in cases:
+            with self.subTest(body):
+                self.assertTrue(self.client.request(msg_type, body, answer)
+                                .text.startswith("ERROR"))
+        self.assertEqual(self.client.request(2, b"", 3).xml().tag, "OBJ")
+
+    def test_every_request_is_logged_as_received(self):
+        objects = "<SUBSCRIBE><OBJID>12</OBJID><OBJID>7</OBJID></SUBSCRIBE>"
+        self.client.counter = 4
+        self.client.request(4, objects, 5)
+        self.client.counter = 5
+        self.client.request(2, b"", 3)
+        note = "<DATA><TYPE>WRITE</TYPE><RECID>5</RECID><TEXT>Wybita szyba, " \
+            "kierowca zgłosił</TEXT></DATA>"
+        self.client.request(46, note.encode("cp1250"), 29)
+        log = self.server.log()
+        self.assertEqual([line["name"] for line in log],
+                         ["LOGIN", "SUBSCRIBE", "GET_OBJECTS", "DATA"])
+        login = log[0]
+        self.assertEqual(login["type"], 0)
+        self.assertIn("<PASSWORD>demo</PASSWORD>", login["body"])
+        self.assertEqual(login["body"], LOGIN_BODY.format(c="demo",
+                                                          u="dispatcher",
+                                                          p="demo"))
+        self.assertEqual((log[1]["body"], log[1]["counter"], log[1]["length"]),
+                         (objects, 4, 56))
+        self.assertEqual((log[2]["body"], log[2]["counter"]), ("", 5))
+        # 8-bit bodies are logged in the client's code page.
+        self.assertEqual((log[3]["body"], log[3]["encoding"]),
+                         (note, "cp1250"))
+
+
+class PushTest(ServerTestCase):
+    options = ("--push-interval", "0.05")
+
+    def test_notifications_only_for_subscribed_objects(self):
+        self.client.login()
+        # Signed in but nothing subscribed: the server stays quiet.
+        self.assertIsNone(self.client.receive(0.3))
+        self.client.request(4, "<SUBSCRIBE><OBJID>102</OBJID></SUBSCRIBE>", 5)
+        seen = {}
+        deadline = time.monotonic() + TIMEOUT
+        while time.monotonic() < deadline and len(seen) < 5:
+            m = self.client.receive(deadline - time.monotonic())
+            if m is None:
+                break
+            seen.setdefault(m.type, m)
+            if m.type == 23:
+                self.assertEqual(ET.fromstring(m.payload).findtext("OBJID"),
+                                 "102")
+        self.assertEqual(set(seen), {22, 23, 24, 25, 50})
+        self.assertEqual(seen[22].xml().tag, "STATUS")
+        self.assertEqual(rows(seen[25])[0].findtext("OBJID"), "102")
+        html = bytes.fromhex(seen[50].xml().findtext("HTML")).decode("utf-8")
+        self.assertIn("<html>", html)
+        # After unsubscribing nothing more comes.
+        self.client.request(6, "<UNSUBSCRIBE><OBJID>102</OBJID>"
+                               "</UNSUBSCRIBE>", 7)
+        while self.client.receive(0.2) is not None:
+            pass
+        self.assertIsNone(self.client.receive(0.3))
+
+    def test_confirmation_is_pushed_to_subscribers(self):
+        self.client.login()
+        self.client.request(4, "<SUBSCRIBE><OBJID>103</OBJID></SUBSCRIBE>", 5)
+        check = ("<CHECKALARM><RECID>77</RECID><OBJID>103</OBJID><TEXT>t"
+                 "</TEXT><STATUS>REAL</STATUS></CHECKALARM>")
+        self.client.request(10, check, 11)
+        for _ in range(50):
+            m = self.client.receive()
+            if m is not None and m.type == 24:
+                break
+        self.assertEqual([(r.findtext("OBJID"), r.findtext("RECID"))
+                          for r in rows(m)], [("103", "77")])
+
+
+class FaultSwitchTest(unittest.TestCase):
+    def run_session(self, *options):
+        server = ServerProcess("--push-interval", "0", *options)
+        self.addCleanup(server.stop)
+        client = new_client(server.port)
+        self.addCleanup(client.close)
+        self.assertEqual(client.login().xml().findtext("STATUS"), "0")
+        return server, client
+
+    def test_bad_checksum_frames_are_followed_by_intact_ones(self):
+        _, client = self.run_session("--bad-checksum-every", "2")
+        for _ in range(3):
+            self.assertEqual(client.request(2, b"", 3).xml().tag, "OBJ")
+        self.assertEqual(client.bad_frames, 2)
+
+    def test_split_answers_join_to_the_same_text(self):
+        _, whole = self.run_session()
+        _, split = self.run_session("--split-parts", "100")
+        a = whole.request(2, b"", 3)
+        b = split.request(2, b"", 3)
+        self.assertEqual(a.parts, 1)
+        self.assertEqual(b.parts, (len(a.payload) + 99) // 100)
+        self.assertEqual(a.payload, b.payload)
+
+    def test_link_dropped_after_login(self):
+        _, client = self.run_session("--drop-after", "0.3")
+        started = time.monotonic()
+        self.assertIsNone(client.receive(3.0))
+        self.assertTrue(client.eof)
+        self.assertLess(time.monotonic() - started, 2.0)
+
+    def test_silent_request_and_junk_message(self):
+        server, client = self.run_session("--silent", "GET_DRIVERS",
+                                          "--junk-type", "47")
+        junk = client.receive()
+        self.assertEqual(junk.type, 47)
+        client.send(32, b"")
+        self.assertIsNone(client.receive(0.5))
+        self.assertEqual([line["name"] for line in server.log()],
+                         ["LOGIN", "GET_DRIVERS"])
+
+    def test_answer_delay(self):
+        _, client = self.run_session("--answer-delay", "0.4")
+        started = time.monotonic()
+        client.request(34, b"", 35)
+        self.assertGreaterEqual(time.monotonic() - started, 0.35)
+
+    def test_keep_alive_bytes_are_ignored(self):
+        _, client = self.run_session()
+        client.sock.sendall(b"\x7e" * 4)
+        self.assertEqual(client.request(34, b"", 35).xml().tag, "GROUP")
+
+
+# ---------------------------------------------------------------- helpers
+
+def rows_of(element):
+    return element.findall("ROW")
+
+
+def day(y, m, d, hour=0):
+    import datetime
+    return (datetime.datetime(y, m, d, hour) - datetime.datetime(1899, 12, 30)
+            ).total_seconds() / 86400
+
+
+def parse_trips(block):
+    segments, p = [], 0
+    while p + 96 <= len(block):
+        objid = struct.unpack_from("<i", block, p + 8)[0]
+        inputs = struct.unpack_from("<i", block, p + 84)[0]
+        q = block.index(b"\0", p + 96)
+        r = block.index(b"\0", q + 1)
+        segments.append({"objid": objid, "inputs": inputs,
+                         "start_place": block[p + 96:q].decode("utf-8"),
+                         "end_place": block[q + 1:r].decode("utf-8")})
+        p = r + 1
+    assert p == len(block), "trailing bytes after the last segment"
+    return segments
+
+
+if __name__ == "__main__":
+    unittest.main()
