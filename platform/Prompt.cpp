@@ -1,5 +1,8 @@
 #include "platform/Prompt.h"
 
+#include <QCoreApplication>
+#include <QVariant>
+
 #include <cstdio>
 #include <utility>
 
@@ -32,6 +35,18 @@ void message(Icon icon, const QString &caption, const QString &text)
 bool askYesNo(const QString &caption, const QString &text, bool defaultNo)
 {
     return show({Icon::Question, Buttons::YesNo, caption, text, defaultNo ? Answer::No : Answer::Yes}) == Answer::Yes;
+}
+
+void showException(const QString &message)
+{
+    // The display name belongs to the GUI application class; reading it as a
+    // property keeps this layer free of the GUI module.
+    QString caption;
+    if (QCoreApplication *app = QCoreApplication::instance())
+        caption = app->property("applicationDisplayName").toString();
+    if (caption.isEmpty())
+        caption = QCoreApplication::applicationName();
+    show({Icon::Error, Buttons::Ok, caption, message, Answer::Ok});
 }
 
 } // namespace Prompt

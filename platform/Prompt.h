@@ -37,4 +37,9 @@ Answer show(const Request &request);
 void message(Icon icon, const QString &caption, const QString &text);
 bool askYesNo(const QString &caption, const QString &text, bool defaultNo = false);
 
+// The standard error box for an exception that reached a top-level handler:
+// error icon, OK, the application's title as caption (its display name when
+// one is set, else its name), the exception's message as text.
+void showException(const QString &message);
+
 } // namespace Prompt
