@@ -1,0 +1,5 @@
+#include "libwin/MapPushpinDatabase.h"
+
+MapPushpinDatabase *MapGlobalPushpinDatabase = nullptr;
+
+MapPushpinDatabase::MapPushpinDatabase() : categories{MapText()} {}
