@@ -143,8 +143,9 @@ QString BinToHex(QByteArrayView bytes)
     return BinToHex(bytes.data(), bytes.size());
 }
 
-int HexToBin(unsigned char *buffer, qsizetype bufferSize, QStringView text)
+int HexToBin(unsigned char *buffer, qsizetype bufferSize, const QString &hex)
 {
+    QStringView text(hex);
     if (text.size() % 2 != 0)
         return 0;
     if (bufferSize < 0)
@@ -169,7 +170,7 @@ int HexToBinChars(unsigned char *buffer, qsizetype bufferSize, const char *text)
     return HexToBin(buffer, bufferSize, QString::fromLatin1(text));
 }
 
-int HexToByteVector(std::vector<unsigned char> &bytes, QStringView text)
+int HexToByteVector(std::vector<unsigned char> &bytes, const QString &text)
 {
     std::vector<unsigned char> temp(text.size() / 2 + 1);
     const int n = HexToBin(temp.data(), static_cast<qsizetype>(temp.size()), text);
@@ -178,7 +179,7 @@ int HexToByteVector(std::vector<unsigned char> &bytes, QStringView text)
     return n;
 }
 
-int HexToCharVector(std::vector<char> &chars, QStringView text)
+int HexToCharVector(std::vector<char> &chars, const QString &text)
 {
     std::vector<unsigned char> temp(text.size() / 2 + 1);
     const int n = HexToBin(temp.data(), static_cast<qsizetype>(temp.size()), text);
@@ -189,7 +190,7 @@ int HexToCharVector(std::vector<char> &chars, QStringView text)
 
 // ---- protocol time stamp ----
 
-double ParseDateTime(QStringView text)
+double ParseDateTime(const QString &text)
 {
     if (text.size() != 19)
         return 0.0;
@@ -234,11 +235,11 @@ QString FormatDateTime(double dateTime)
              twoDigits(static_cast<int>(secs % 60)));
 }
 
-double ParseBuildDate(QStringView text)
+double ParseBuildDate(const QString &text)
 {
     static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const QStringView name = text.mid(0, 3).trimmed();
+    const QString name = text.mid(0, 3).trimmed();
     int month = 0;
     for (int i = 0; i < 12; ++i)
         if (name == QLatin1String(months[i]))
@@ -269,7 +270,7 @@ double ToFloat(const QString &text)
     return v;
 }
 
-int32_t ToInt(QStringView text)
+int32_t ToInt(const QString &text)
 {
     qint64 v = 0;
     if (!parseStrict(text, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), v))
@@ -277,7 +278,7 @@ int32_t ToInt(QStringView text)
     return static_cast<int32_t>(v);
 }
 
-int64_t ToLongInt(QStringView text)
+int64_t ToLongInt(const QString &text)
 {
     qint64 v = 0;
     if (!parseStrict(text, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(), v))

@@ -32,26 +32,26 @@ QString BinToHex(QByteArrayView bytes);
 // already written). Either letter case is read. A text longer than the
 // buffer can hold is cut to 2 * bufferSize characters first, so the buffer is
 // never overrun.
-int HexToBin(unsigned char *buffer, qsizetype bufferSize, QStringView text);
+int HexToBin(unsigned char *buffer, qsizetype bufferSize, const QString &text);
 // The same for a zero-terminated 8-bit text.
 int HexToBinChars(unsigned char *buffer, qsizetype bufferSize, const char *text);
 
 // Decode into a temporary buffer; the vector's content is replaced by the
 // decoded bytes only when at least one byte was decoded. Return the count.
-int HexToByteVector(std::vector<unsigned char> &bytes, QStringView text);
-int HexToCharVector(std::vector<char> &chars, QStringView text);
+int HexToByteVector(std::vector<unsigned char> &bytes, const QString &text);
+int HexToCharVector(std::vector<char> &chars, const QString &text);
 
 // ---- protocol time stamp "yyyy/mm/dd hh:nn:ss" ----
 
 // Exactly 19 characters; '/' or '-' accepted for each date separator. Any
 // other text, or an invalid date or time, gives the empty date-time 0.0.
-double ParseDateTime(QStringView text);
+double ParseDateTime(const QString &text);
 // Writes the stamp with '/' separators, 24-hour clock.
 QString FormatDateTime(double dateTime);
 
 // Compiler build-date text as in "Nov 25 2008" (a one-digit day has a blank
 // before it) -> that date at midnight; -1000000000000.0 for any error.
-double ParseBuildDate(QStringView text);
+double ParseBuildDate(const QString &text);
 
 // ---- numbers ----
 
@@ -62,8 +62,8 @@ double ToFloat(const QString &text);
 // Strict decimal integers: an optional '+' or '-' then at least one digit,
 // nothing else (no blanks). Bad text, or a value outside the type's range,
 // throws EConvertError("TextUtil::ToInt") / ("TextUtil::ToLongInt").
-int32_t ToInt(QStringView text);
-int64_t ToLongInt(QStringView text);
+int32_t ToInt(const QString &text);
+int64_t ToLongInt(const QString &text);
 
 // ---- date-times ----
 
