@@ -65,17 +65,17 @@ TEST(TextUtilHex, HexToBinCountsAndWrites)
 TEST(TextUtilHex, VectorsChangeOnlyWhenBytesWereDecoded)
 {
     std::vector<unsigned char> bytes{9, 9, 9};
-    EXPECT_EQ(HexToByteVector(bytes, u"0G"), 0);
-    EXPECT_EQ(HexToByteVector(bytes, u""), 0);
-    EXPECT_EQ(HexToByteVector(bytes, u"ABC"), 0);
+    EXPECT_EQ(HexToByteVector(bytes, "0G"), 0);
+    EXPECT_EQ(HexToByteVector(bytes, ""), 0);
+    EXPECT_EQ(HexToByteVector(bytes, "ABC"), 0);
     EXPECT_EQ(bytes, (std::vector<unsigned char>{9, 9, 9}));
-    EXPECT_EQ(HexToByteVector(bytes, u"0aff"), 2);
+    EXPECT_EQ(HexToByteVector(bytes, "0aff"), 2);
     EXPECT_EQ(bytes, (std::vector<unsigned char>{0x0A, 0xFF}));
 
     std::vector<char> chars{'x'};
-    EXPECT_EQ(HexToCharVector(chars, u"zz"), 0);
+    EXPECT_EQ(HexToCharVector(chars, "zz"), 0);
     EXPECT_EQ(chars, std::vector<char>{'x'});
-    EXPECT_EQ(HexToCharVector(chars, u"414243"), 3);
+    EXPECT_EQ(HexToCharVector(chars, "414243"), 3);
     EXPECT_EQ(chars, (std::vector<char>{'A', 'B', 'C'}));
 }
 
