@@ -93,6 +93,8 @@ QSoundEffect *soundEffect()
 
 bool isWaveFile(const QString &fileName)
 {
+    if (fileName.isEmpty())
+        return false;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return false;
