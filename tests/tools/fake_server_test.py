@@ -402,11 +402,20 @@ class RequestTest(ServerTestCase):
         cases = [(4, "<SUBSCRIBE><OBJID>x</OBJID></SUBSCRIBE>", 5),
                  (8, "<SENDCOMMAND><OBJID>101</OBJID><DATA>0C00</DATA>"
                      "</SENDCOMMAND>", 9),
-                 (12, "<ALARMLIST>", 13)]
+                 (12, "<ALARMLIST>", 13),
+                 (44, "<GET_REPORT><REPORT_TYPE>DAYS</REPORT_TYPE><PARAMS>"
+                      "<OBJID_LIST><OBJID>x</OBJID></OBJID_LIST><FROM>"
+                      "2024/03/04 00:00:00</FROM><TO>2024/03/05 00:00:00</TO>"
+                      "</PARAMS></GET_REPORT>", 45),
+                 (62, "<RECDATA><OBJID>101</OBJID><FROM>yesterday</FROM>"
+                      "<TO>2024/03/05 00:00:00</TO></RECDATA>", 63)]
         for msg_type, body, answer in cases:
             with self.subTest(body):
-                self.assertTrue(self.client.request(msg_type, body, answer)
-                                .text.startswith("ERROR"))
+                text = self.client.request(msg_type, body, answer).text
+                if msg_type == 62:
+                    self.assertEqual(text, "")  # no records rather than text
+                else:
+                    self.assertTrue(text.startswith("ERROR"), text)
         self.assertEqual(self.client.request(2, b"", 3).xml().tag, "OBJ")
 
     def test_every_request_is_logged_as_received(self):

@@ -16,6 +16,7 @@ import json
 import signal
 import sys
 import time
+import traceback
 import xml.etree.ElementTree as ET
 
 import fleet as fleetmod
@@ -295,8 +296,12 @@ class Session(asyncio.Protocol):
         handler = getattr(self, "on_" + name.lower())
         try:
             payload = handler(body)
-        except RequestError as e:
-            warn("conn %d: bad %s request: %s" % (self.number, name, e))
+        except Exception as e:  # noqa: BLE001 - one bad request must not end the link
+            if isinstance(e, RequestError):
+                warn("conn %d: bad %s request: %s" % (self.number, name, e))
+            else:
+                warn("conn %d: %s request failed:\n%s"
+                     % (self.number, name, traceback.format_exc()))
             payload = b"" if name in ("RECDATA", "TRACKDATA") else \
                 "ERROR: %s" % e
         if payload is not None:
@@ -359,14 +364,15 @@ class Session(asyncio.Protocol):
     def on_get_groups(self, body):
         return fleetmod.group_list_xml(self.fleet)
 
+    @staticmethod
+    def _int(node):
+        try:
+            return int((node.text or "").strip())
+        except ValueError:
+            raise RequestError("%s is not a number: %r" % (node.tag, node.text))
+
     def _ids(self, root):
-        ids = []
-        for child in root.findall("OBJID"):
-            try:
-                ids.append(int((child.text or "").strip()))
-            except ValueError:
-                raise RequestError("OBJID is not a number: %r" % child.text)
-        return ids
+        return [self._int(child) for child in root.findall("OBJID")]
 
     def _subscribe_answer(self, ids):
         now = fleetmod.utc_now()
@@ -488,11 +494,8 @@ class Session(asyncio.Protocol):
         params = root.find("PARAMS")
         if params is None:
             raise RequestError("missing PARAMS")
-        ids, drivers = [], []
-        for n in params.iter("OBJID"):
-            ids.append(int((n.text or "0").strip() or 0))
-        for n in params.iter("DRIVERID"):
-            drivers.append(int((n.text or "0").strip() or 0))
+        ids = [self._int(n) for n in params.iter("OBJID")]
+        drivers = [self._int(n) for n in params.iter("DRIVERID")]
         start = child_time(params, "FROM")
         end = child_time(params, "TO")
         return fleetmod.report_xml(self.fleet, report_type, ids, drivers,
