@@ -1,13 +1,50 @@
-// OrvelClient: the dispatcher's program. The start-up order lives in
-// common/ClientStartup; this file only hands over to it.
-#include <QApplication>
+// OrvelClient: the dispatcher's program. The start order lives in
+// common/ClientStartup; this file supplies the parts that need the map
+// engine and the widgets.
+#include "common/ClientStartup.h"
+#include "libwin/MapPushpinDatabase.h"
+#include "platform/ui/MessageBoxPrompt.h"
+#include "platform/ui/OrvelApplication.h"
+
 #include <QMainWindow>
+#include <QPointer>
+
+#include <vector>
+
+namespace {
+
+// The forms created at start-up, main window first. They live until the
+// message loop has ended and are destroyed before the application object.
+std::vector<QPointer<QWidget>> Forms;
+
+void CreateForms()
+{
+    auto *mainForm = new QMainWindow;
+    mainForm->setWindowTitle(QStringLiteral("OrvelClient"));
+    Forms.emplace_back(mainForm);
+    // Forms stay hidden; the main window shows once the message loop runs.
+    QMetaObject::invokeMethod(mainForm, &QWidget::show, Qt::QueuedConnection);
+}
+
+void DestroyForms()
+{
+    for (auto it = Forms.rbegin(); it != Forms.rend(); ++it)
+        delete it->data();
+    Forms.clear();
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("OrvelClient"));
-    w.show();
-    return app.exec();
+    ClientStartup::Steps steps;
+    steps.createPushpinDatabase = [] { MapGlobalPushpinDatabase = new MapPushpinDatabase; };
+    steps.createApplication = [](int &c, char **v) -> std::unique_ptr<QCoreApplication> {
+        auto app = std::make_unique<OrvelApplication>(c, v);
+        MessageBoxPrompt::install();
+        return app;
+    };
+    steps.createForms = &CreateForms;
+    steps.destroyForms = &DestroyForms;
+    return ClientStartup::Run(argc, argv, steps);
 }
