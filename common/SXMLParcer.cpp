@@ -119,9 +119,21 @@ int SXMLParcer::ReadTag()
     }
     m_text[m_textLength] = 0;
 
-    TagName = QString::fromUtf8(m_name, m_nameLength);
-    TagText = QString::fromUtf8(m_text, m_textLength);
+    Decode(TagName, m_name, m_nameLength);
+    Decode(TagText, m_text, m_textLength);
     return kind;
+}
+
+// Decodes into the field's own buffer, which keeps its capacity from step to
+// step, so that walking a document does not allocate once the fields have
+// grown (unless the caller keeps copies of them).
+void SXMLParcer::Decode(QString &field, const char *bytes, int length)
+{
+    field.resize(length); // UTF-8 never decodes to more UTF-16 units than bytes
+    m_decoder.resetState();
+    QChar *begin = field.data();
+    QChar *end = m_decoder.appendToBuffer(begin, QByteArrayView(bytes, length));
+    field.truncate(end - begin);
 }
 
 // The lookahead is '&'. Leaves the lookahead on the closing ';' (or at the end).

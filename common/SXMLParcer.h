@@ -28,6 +28,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringDecoder>
 
 class XMLParcerError : public Exception
 {
@@ -75,6 +76,7 @@ private:
     int ReadTag();
     void ReadReference();
     void AppendText(char c);
+    void Decode(QString &field, const char *bytes, int length);
 
     QByteArray m_input;
     qsizetype m_position = 0;
@@ -85,6 +87,8 @@ private:
     int m_nameLength = 0;
     char m_text[MaxTagText + 1];
     int m_textLength = 0;
+
+    QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
 };
 
 // The matching escaping writer for element texts: '<' becomes "&#60;", '&'

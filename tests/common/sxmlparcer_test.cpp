@@ -45,6 +45,9 @@ TokenRun tokenize(SXMLParcer &p)
             if (p.TokenKind == SXMLParcer::EndOfInput)
                 return run;
             run.tokens.push_back({p.TokenKind, p.TagNameBytes(), p.TagTextBytes()});
+            // The decoded fields reuse their buffers from step to step.
+            EXPECT_EQ(p.TagName, QString::fromUtf8(p.TagNameBytes()));
+            EXPECT_EQ(p.TagText, QString::fromUtf8(p.TagTextBytes()));
         }
         ADD_FAILURE() << "no end of input";
     } catch (const XMLParcerError &e) {
@@ -152,6 +155,12 @@ TEST(SXMLParcer, DecodedFieldsAndInputForms)
     EXPECT_EQ(p.NextTag(), 1);
     EXPECT_EQ(p.NextTag(), 1); // stays at the end
     EXPECT_EQ(p.TokenKind, SXMLParcer::EndOfInput);
+
+    // A reference above 127 adds one byte, which is not UTF-8 on its own.
+    p.SetText(QByteArray("<A>&#233;</A>"));
+    EXPECT_EQ(p.NextTag(), 2);
+    EXPECT_EQ(p.TagTextBytes(), "\xE9");
+    EXPECT_EQ(p.TagText, QString(QChar::ReplacementCharacter));
 
     EXPECT_EQ(p.SetText(QByteArray()), 0);
     EXPECT_EQ(p.NextTag(), 1);
