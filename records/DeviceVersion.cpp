@@ -54,7 +54,7 @@ QString FormatVersionBlock(const std::vector<uint8_t> &block)
          + TextUtil::FormatDateTimePattern(QStringLiteral("yyyy/mm/dd"), date);
 }
 
-QString FormatVersionText(QStringView text)
+QString FormatVersionText(const QString &text)
 {
     if (text.size() <= 21)
         return QStringLiteral("?");

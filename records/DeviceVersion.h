@@ -5,7 +5,6 @@
 // one line such as "1.3-1.20-2.05-0.07 2008/11/25"; every failure gives "?".
 
 #include <QString>
-#include <QStringView>
 
 #include <cstdint>
 #include <vector>
@@ -28,6 +27,6 @@ bool DecodeVersionBlock(const std::vector<uint8_t> &block, int *version1, int *v
 QString FormatVersionBlock(const std::vector<uint8_t> &block);
 
 // The whole conversion from the OBJVERSION text.
-QString FormatVersionText(QStringView text);
+QString FormatVersionText(const QString &text);
 
 } // namespace DeviceVersion
