@@ -214,6 +214,10 @@ class LoginTest(unittest.TestCase):
              "2", ""),
             ("newer client", ("--login-status", "3"),
              ("demo", "dispatcher", "demo"), "3", "FF01"),
+            ("wrong client version", ("--login-status", "1"),
+             ("demo", "dispatcher", "demo"), "1", "FF01"),
+            ("status that is no number", ("--login-status", "abc"),
+             ("demo", "dispatcher", "demo"), "abc", "FF01"),
         ]
         for legend, options, credentials, status, privileges in cases:
             with self.subTest(legend):
@@ -227,8 +231,9 @@ class LoginTest(unittest.TestCase):
                     self.assertEqual(root.findtext("STATUS"), status)
                     self.assertEqual(root.findtext("PRIVILEGE"), privileges)
                     self.assertTrue(root.findtext("VERSION"))
-                    self.assertEqual(bool(root.findtext("URL")), status == "3")
-                    if status == "2":
+                    # Only bad credentials come without the download address.
+                    self.assertEqual(bool(root.findtext("URL")), status != "2")
+                    if status not in ("0", "3"):
                         # A refused client is disconnected.
                         self.assertIsNone(client.receive())
                         self.assertTrue(client.eof)

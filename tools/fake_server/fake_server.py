@@ -57,9 +57,8 @@ MSG_CHECKED_ALARM = 24
 MSG_OBJ_CHANGED = 25
 MSG_WINDOW = 50
 
-LOGIN_ACCEPTED = 0
-LOGIN_NEWER_CLIENT = 3
-LOGIN_BAD_PARAMS = 2
+LOGIN_ACCEPTED = ("0", "3")   # 3: accepted, a newer client exists
+LOGIN_BAD_PARAMS = "2"
 
 DEFAULT_PRIVILEGES = "FF01"
 DEFAULT_ACCOUNTS = [
@@ -323,12 +322,16 @@ class Session(asyncio.Protocol):
             account = self.server.find_account(company, user, password)
         if account is None:
             return self.refuse_login()
-        self.account = account
         status = self.options.login_status
-        url = self.options.download_url if status == LOGIN_NEWER_CLIENT else ""
+        message = "Witaj, %s! Serwer testowy floty %s." % (user, company)
+        # The download address goes with every answer to good credentials;
+        # the client is to use it only where the status calls for it.
         self.send(MSG_LOGIN_ANSWER, login_answer(
-            status, "Witaj, %s! Serwer testowy floty %s." % (user, company),
-            url, account.privileges))
+            status, message, self.options.download_url, account.privileges))
+        if status not in LOGIN_ACCEPTED:
+            self.close()
+            return None
+        self.account = account
         self.after_login()
         return None
 
@@ -628,11 +631,11 @@ def build_parser():
                    "payload bytes")
     p.add_argument("--refuse-all", action="store_true",
                    help="refuse every login")
-    p.add_argument("--login-status", type=int, default=LOGIN_ACCEPTED,
-                   choices=(LOGIN_ACCEPTED, LOGIN_NEWER_CLIENT),
-                   help="status of an accepted login (3: newer client)")
+    p.add_argument("--login-status", default="0", metavar="TEXT",
+                   help="STATUS answered to good credentials: 0 (default) or "
+                   "3 sign in; any other text refuses and closes the link")
     p.add_argument("--download-url", default="http://127.0.0.1/orvel/setup",
-                   help="download address sent with login status 3")
+                   help="URL sent in the answer to good credentials")
     p.add_argument("--answer-delay", type=float, default=0.0,
                    metavar="SECONDS", help="delay every answer")
     p.add_argument("--silent", action="append", default=[], metavar="NAME",
