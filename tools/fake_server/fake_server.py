@@ -250,6 +250,9 @@ class Session(asyncio.Protocol):
 
     def close(self):
         if not self.closed and self.transport:
+            # Nothing more goes out, also not what the rest of the bytes
+            # already read would ask for.
+            self.closed = True
             self.transport.close()
 
     def send(self, msg_type, payload):
@@ -637,7 +640,8 @@ def build_parser():
     p.add_argument("--download-url", default="http://127.0.0.1/orvel/setup",
                    help="URL sent in the answer to good credentials")
     p.add_argument("--answer-delay", type=float, default=0.0,
-                   metavar="SECONDS", help="delay every answer")
+                   metavar="SECONDS",
+                   help="delay every answer but the login answer")
     p.add_argument("--silent", action="append", default=[], metavar="NAME",
                    help="never answer this request (repeatable)")
     p.add_argument("--junk-type", type=int, metavar="CODE",
