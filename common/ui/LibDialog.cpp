@@ -1,0 +1,46 @@
+#include "common/ui/LibDialog.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QScreen>
+
+LibDialog::LibDialog(QWidget *owner, QSize clientSize, const QString &fontFamily, Placement placement)
+    : QDialog(owner), m_placement(placement)
+{
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint
+                   | Qt::CustomizeWindowHint);
+    if (!fontFamily.isEmpty()) {
+        QFont f(fontFamily);
+        f.setPixelSize(11);
+        setFont(f);
+    }
+    setFixedSize(clientSize);
+}
+
+void LibDialog::reject()
+{
+    done(2);
+}
+
+void LibDialog::showEvent(QShowEvent *event)
+{
+    if (!m_placed) {
+        m_placed = true;
+        QRect area;
+        if (m_placement == Placement::MainWindowCenter) {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (qobject_cast<QMainWindow *>(w) && w->isVisible()) {
+                    area = w->frameGeometry();
+                    break;
+                }
+            }
+        }
+        if (area.isNull()) {
+            if (const QScreen *screen = QGuiApplication::primaryScreen())
+                area = screen->availableGeometry();
+        }
+        if (!area.isNull())
+            move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+    QDialog::showEvent(event);
+}

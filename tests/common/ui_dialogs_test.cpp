@@ -1,0 +1,272 @@
+// Shared small dialogs: translated captions, results and the date chooser's
+// fields.
+#include "common/TextUtil.h"
+#include "common/Translator.h"
+#include "common/ui/CSpinEdit.h"
+#include "common/ui/ChooseDateForm.h"
+#include "common/ui/ComPortConfigForm.h"
+#include "common/ui/EnterStringForm.h"
+#include "common/ui/VclPrinterSelectForm.h"
+#include "common/ui/VclSmsMonitorObjectForm.h"
+#include "platform/CodePage.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QSerialPortInfo>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// One language file for the whole program: a few keys translated, the
+// others left to their Polish defaults.
+class Language : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        QFile f(m_dir.filePath("en.trs"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(CodePage::toCp1250(u"# test texts\n"
+                                   u"Libdlg*ChooseDateForm*Caption := Choose a date\n"
+                                   u"Libdlg*ChooseDateForm*Button3*Caption := Reset\n"
+                                   u"Libdlg*March := March\n"
+                                   u"Libdlg*ComPortConfigForm*Label1*Caption := Port name:\n"
+                                   u"Libdlg*EnterStringForm*DescriptionLabel*Caption := Enter the command\n"
+                                   u"Libdlg*VclPrinterSelectForm*Caption := Printer\n"
+                                   u"Libdlg*VclSmsMonitorObjectForm*Label1*Caption := *30 [s]\n"));
+        f.close();
+        ASSERT_TRUE(LoadLanguageFile(f.fileName()));
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+const auto *const kLanguage = ::testing::AddGlobalTestEnvironment(new Language);
+
+QString textOf(QWidget *w)
+{
+    if (auto *b = qobject_cast<QAbstractButton *>(w))
+        return b->text();
+    if (auto *l = qobject_cast<QLabel *>(w))
+        return l->text();
+    if (auto *g = qobject_cast<QGroupBox *>(w))
+        return g->title();
+    return w->windowTitle();
+}
+
+struct CaptionCase
+{
+    const char *legend;
+    std::function<QWidget *(QDialog *)> component; // nullptr: the form's title
+    std::function<QDialog *()> create;
+    QString expected;
+};
+void PrintTo(const CaptionCase &c, std::ostream *os) { *os << c.legend; }
+
+auto dateForm = [] { return new TChooseDateForm; };
+auto portForm = [] { return new TComPortConfigForm; };
+auto stringForm = [] { return new TEnterStringForm; };
+auto printerForm = [] { return new TVclPrinterSelectForm; };
+auto smsForm = [] { return new TVclSmsMonitorObjectForm; };
+template <typename Form, typename Member>
+std::function<QWidget *(QDialog *)> part(Member Form::*member)
+{
+    return [member](QDialog *d) -> QWidget * { return static_cast<Form *>(d)->*member; };
+}
+
+} // namespace
+
+class DialogCaptions : public ::testing::TestWithParam<CaptionCase>
+{};
+
+TEST_P(DialogCaptions, TranslatedInTheConstructor)
+{
+    const CaptionCase &c = GetParam();
+    std::unique_ptr<QDialog> dialog(c.create());
+    QWidget *w = c.component ? c.component(dialog.get()) : dialog.get();
+    EXPECT_EQ(textOf(w), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DialogCaptions,
+    ::testing::Values(
+        CaptionCase{"date title", nullptr, dateForm, "Choose a date"},
+        CaptionCase{"date group", part(&TChooseDateForm::GroupBox1), dateForm, QStringLiteral("Wybór daty")},
+        CaptionCase{"date month label", part(&TChooseDateForm::Label2), dateForm, QStringLiteral("Miesiąc")},
+        CaptionCase{"date cancel", part(&TChooseDateForm::Button2), dateForm, "Anuluj"},
+        CaptionCase{"date third button", part(&TChooseDateForm::Button3), dateForm, "Reset"},
+        CaptionCase{"port title", nullptr, portForm, QStringLiteral("Wybór portu")},
+        CaptionCase{"port group", part(&TComPortConfigForm::GroupBox1), portForm, QStringLiteral("Połączenie")},
+        CaptionCase{"port label", part(&TComPortConfigForm::Label1), portForm, "Port name:"},
+        CaptionCase{"entry has no title", nullptr, stringForm, ""},
+        CaptionCase{"entry description", part(&TEnterStringForm::DescriptionLabel), stringForm, "Enter the command"},
+        CaptionCase{"entry ok", part(&TEnterStringForm::OkButton), stringForm, "OK"},
+        CaptionCase{"printer title", nullptr, printerForm, "Printer"},
+        CaptionCase{"printer label", part(&TVclPrinterSelectForm::Label1), printerForm, QStringLiteral("Wybierz drukarkę")},
+        CaptionCase{"sms title", nullptr, smsForm, "Monitoruj obiekt"},
+        CaptionCase{"sms count label", part(&TVclSmsMonitorObjectForm::SmsNumLabel), smsForm,
+                    QStringLiteral("Liczba wiadomości")},
+        CaptionCase{"sms unit", part(&TVclSmsMonitorObjectForm::Label1), smsForm, "*30 [s]"},
+        CaptionCase{"sms cancel", part(&TVclSmsMonitorObjectForm::CancelButton), smsForm, "Anuluj"}),
+    [](const auto &info) { return std::to_string(info.index); });
+
+TEST(DialogResults, ButtonsAndCloseBox)
+{
+    struct Case
+    {
+        const char *legend;
+        std::function<QDialog *()> create;
+        std::function<void(QDialog *)> act;
+        int result;
+    } cases[] = {
+        {"date OK", dateForm, [](QDialog *d) { static_cast<TChooseDateForm *>(d)->Button1->click(); }, 1},
+        {"date cancel", dateForm, [](QDialog *d) { static_cast<TChooseDateForm *>(d)->Button2->click(); }, 2},
+        {"date third button", dateForm, [](QDialog *d) { static_cast<TChooseDateForm *>(d)->Button3->click(); }, 3},
+        {"date close box", dateForm, [](QDialog *d) { d->close(); }, 2},
+        {"port OK", portForm, [](QDialog *d) { static_cast<TComPortConfigForm *>(d)->OkButton->click(); }, 1},
+        {"port close box", portForm, [](QDialog *d) { d->close(); }, 2},
+        {"entry cancel", stringForm, [](QDialog *d) { static_cast<TEnterStringForm *>(d)->CancelButton->click(); }, 2},
+        {"printer OK", printerForm, [](QDialog *d) { static_cast<TVclPrinterSelectForm *>(d)->OkButton->click(); }, 1},
+        {"sms OK", smsForm, [](QDialog *d) { static_cast<TVclSmsMonitorObjectForm *>(d)->OkButton->click(); }, 1},
+        {"sms escape", smsForm, [](QDialog *d) { d->reject(); }, 2},
+    };
+    for (const Case &c : cases) {
+        std::unique_ptr<QDialog> d(c.create());
+        d->show();
+        c.act(d.get());
+        EXPECT_EQ(d->result(), c.result) << c.legend;
+        EXPECT_FALSE(d->isVisible()) << c.legend;
+    }
+}
+
+TEST(ChooseDate, OpensOnToday)
+{
+    TChooseDateForm form;
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(form.CSpinEdit1->value(), today.year());
+    EXPECT_EQ(form.ComboBox1->currentIndex(), today.month() - 1);
+    EXPECT_EQ(form.ComboBox1->count(), 12);
+    EXPECT_EQ(form.ComboBox1->itemText(2), "March");
+    EXPECT_EQ(form.ComboBox1->itemText(11), QStringLiteral("Grudzień"));
+    EXPECT_EQ(form.GetDate(), TextUtil::ToDateTime(today.year(), today.month(), today.day(), 0, 0, 0, 0));
+}
+
+TEST(ChooseDate, SetDateAndYearLimits)
+{
+    struct Case
+    {
+        QDate shown;
+        QDate returned;
+    } cases[] = {
+        {{2008, 11, 25}, {2008, 11, 25}},
+        {{1990, 5, 17}, {1999, 5, 17}},
+        {{2150, 1, 31}, {2100, 1, 31}},
+        {{1999, 12, 31}, {1999, 12, 31}},
+    };
+    for (const Case &c : cases) {
+        TChooseDateForm form;
+        form.SetDate(TextUtil::ToDateTime(c.shown.year(), c.shown.month(), c.shown.day(), 15, 30, 0, 0));
+        EXPECT_EQ(form.GetDate(), TextUtil::ToDateTime(c.returned.year(), c.returned.month(), c.returned.day(), 0, 0, 0, 0))
+            << c.shown.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(form.CSpinEdit1->value(), c.returned.year());
+        EXPECT_EQ(form.ComboBox1->currentIndex(), c.returned.month() - 1);
+    }
+    // Twice out of range: the field holds the bound already, the calendar
+    // still follows it.
+    TChooseDateForm form;
+    form.SetDate(TextUtil::ToDateTime(1990, 1, 1, 0, 0, 0, 0));
+    form.SetDate(TextUtil::ToDateTime(1980, 2, 2, 0, 0, 0, 0));
+    EXPECT_EQ(form.GetDate(), TextUtil::ToDateTime(1999, 2, 2, 0, 0, 0, 0));
+}
+
+TEST(ChooseDate, FieldsSteerTheCalendarOnly)
+{
+    TChooseDateForm form;
+    form.SetDate(TextUtil::ToDateTime(2008, 1, 31, 0, 0, 0, 0));
+    form.ComboBox1->setCurrentIndex(1); // February: the day is kept within the month
+    EXPECT_EQ(form.CCalendar1->selectedDate(), QDate(2008, 2, 29));
+    form.CSpinEdit1->setValue(2009);
+    EXPECT_EQ(form.CCalendar1->selectedDate(), QDate(2009, 2, 28));
+    form.CCalendar1->setSelectedDate(QDate(2011, 7, 4)); // picking a day moves no field
+    EXPECT_EQ(form.CSpinEdit1->value(), 2009);
+    EXPECT_EQ(form.ComboBox1->currentIndex(), 1);
+    EXPECT_EQ(form.GetDate(), TextUtil::ToDateTime(2011, 7, 4, 0, 0, 0, 0));
+}
+
+TEST(ComPortConfig, ListsTheMachinesPortsAndKeepsTypedNames)
+{
+    TComPortConfigForm form;
+    QStringList expected;
+    for (const QSerialPortInfo &p : QSerialPortInfo::availablePorts())
+        expected << p.portName();
+    QStringList listed;
+    for (int i = 0; i < form.PortComboBox->count(); ++i)
+        listed << form.PortComboBox->itemText(i);
+    EXPECT_EQ(listed, expected);
+    EXPECT_TRUE(form.PortComboBox->isEditable());
+    form.PortComboBox->setEditText("COM1");
+    form.PortComboBox->lineEdit()->setText("/dev/ttyFAKE9");
+    form.OkButton->click();
+    EXPECT_EQ(form.PortComboBox->currentText(), "/dev/ttyFAKE9");
+}
+
+TEST(EnterString, EmptyTextIsReturned)
+{
+    TEnterStringForm form;
+    form.OkButton->click();
+    EXPECT_EQ(form.result(), 1);
+    EXPECT_EQ(form.StringEdit->text(), QString());
+}
+
+TEST(PrinterSelect, ListsTheSystemPrinters)
+{
+    TVclPrinterSelectForm form;
+    QStringList listed;
+    for (int i = 0; i < form.PrinterComboBox->count(); ++i)
+        listed << form.PrinterComboBox->itemText(i);
+    EXPECT_EQ(listed, QPrinterInfo::availablePrinterNames());
+    EXPECT_FALSE(form.PrinterComboBox->isEditable());
+    EXPECT_EQ(form.PrinterComboBox->currentText(), TVclPrinterSelectForm::CurrentPrinterName());
+    if (form.PrinterComboBox->count() > 0) {
+        form.PrinterComboBox->setCurrentIndex(form.PrinterComboBox->count() - 1);
+        form.SelectPrinter();
+        EXPECT_EQ(TVclPrinterSelectForm::CurrentPrinterName(), form.PrinterComboBox->currentText());
+    } else {
+        form.SelectPrinter(); // nothing to choose: the current printer stays
+        EXPECT_EQ(TVclPrinterSelectForm::CurrentPrinterName(), QPrinterInfo::defaultPrinterName());
+    }
+}
+
+TEST(SmsMonitor, DefaultsAndLimits)
+{
+    TVclSmsMonitorObjectForm form;
+    EXPECT_EQ(form.GetMessageCount(), 1);
+    EXPECT_EQ(form.GetFrequency(), 1);
+    EXPECT_TRUE(form.OkButton->isDefault());
+
+    struct Case
+    {
+        const char *legend;
+        CSpinEdit *field;
+        const char *typed;
+        int read;
+    } cases[] = {
+        {"count accepts 0", form.CSpinEdit1, "0", 0},
+        {"count above its maximum", form.CSpinEdit1, "5000", 999},
+        {"frequency not below 1", form.CSpinEdit2, "0", 1},
+        {"frequency text no integer", form.CSpinEdit2, "", 1},
+        {"frequency within range", form.CSpinEdit2, "40", 40},
+    };
+    for (const Case &c : cases) {
+        c.field->findChild<QLineEdit *>()->setText(QString::fromLatin1(c.typed));
+        EXPECT_EQ(c.field == form.CSpinEdit1 ? form.GetMessageCount() : form.GetFrequency(), c.read) << c.legend;
+    }
+}
