@@ -61,6 +61,10 @@ public:
     // drops or restarts the connection.
     void Reset();
 
+    // Whether the vector path (SSSE3, when the processor has it) de-stuffs;
+    // for tests of both paths. Returns the previous setting.
+    static bool SetVectorPath(bool on);
+
     int GetState() const { return m_state; }
     qsizetype BufferedSize() const { return m_buffer.size(); }
     qsizetype MaxFrameSize() const { return m_maxBuffer - 2; }

@@ -204,14 +204,29 @@ TEST(ClientHdlc, ResetDropsPartialFrameAndIgnoresBytesBeforeNextFlag)
 
 // A stream of frames with every byte value in the payloads, keep-alives and
 // garbage in between, fed in random chunks and split at every position.
-TEST(ClientHdlc, RoundTripAnyBytesAnyChunking)
+class BothPaths : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override { m_previous = ClientHdlc::SetVectorPath(GetParam()); }
+    void TearDown() override { ClientHdlc::SetVectorPath(m_previous); }
+    bool m_previous = false;
+};
+
+TEST_P(BothPaths, RoundTripAnyBytesAnyChunking)
 {
     QList<QByteArray> packets;
     QByteArray all(256, '\0');
     for (int i = 0; i < 256; ++i)
         all[i] = char(i);
+    QByteArray mixed(5000, '\0');
+    QRandomGenerator bytes(7);
+    for (qsizetype i = 0; i < mixed.size(); ++i) {
+        // Runs of escapes, lone specials and plain stretches.
+        const quint32 r = bytes.bounded(100);
+        mixed[i] = char(r < 20 ? 0x7D : r < 30 ? 0x7E : r < 45 ? bytes.bounded(0x20) : 0x20 + bytes.bounded(0x5D));
+    }
     packets << all << QByteArray(3000, '\x7E') << QByteArray(17, '\x7D') << QByteArray("plain text")
-            << QByteArray(1, '\0') << QByteArray();
+            << QByteArray(1, '\0') << mixed << QByteArray();
     QByteArray stream("garbage\x01\x7D");
     for (const QByteArray &p : packets) {
         stream += ClientHdlc::Encode(p);
@@ -238,6 +253,8 @@ TEST(ClientHdlc, RoundTripAnyBytesAnyChunking)
         ASSERT_EQ(decodeChunks(d, stream, cuts), expected) << "round " << round;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(ClientHdlc, BothPaths, ::testing::Values(false, true));
 
 // Changing any single byte of a frame never lets the damaged frame through,
 // and the decoder is back in step for the frames after it (a damaged closing
