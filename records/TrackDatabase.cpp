@@ -7,9 +7,10 @@
 
 namespace {
 
-// A pause between two trip segments shorter than this (10 minutes, the double
-// just above 1/144 day) joins them into one trip.
-constexpr double kMergePause = 0.006944444444444445;
+// Trip segments with a pause of up to ten minutes between them join into one
+// trip. Day-based times carry rounding errors of some microseconds, so a
+// pause of exactly ten minutes is allowed a millisecond of slack.
+constexpr double kMergePause = (600.0 + 0.001) / 86400.0;
 // Fuel events at or above this many litres keep a trip segment apart.
 constexpr float kFuelEventLimit = 0.001f;
 

@@ -142,6 +142,7 @@ TEST(TrackDatabase, TripSegmentsJoinAcrossShortPauses)
         int trips;
     } cases[] = {
         {"5 minutes apart", {.start = 65, .end = 80}, 1},
+        {"exactly 10 minutes apart", {.start = 70, .end = 80}, 1},
         {"12 minutes apart", {.start = 72, .end = 80}, 2},
         {"overlapping", {.start = 55, .end = 80}, 1},
         {"fill after 2 minutes", {.start = 62, .end = 80, .filled = 20}, 2},

@@ -1,0 +1,296 @@
+#include "offline/AlarmInterbaseDatabase.h"
+
+#include "common/WinRegistry.h"
+#include "records/ByteOrder.h"
+#include "records/RecordType.h"
+#include "records/TrackDatabase.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kClientKey = QStringLiteral("SOFTWARE\\Dalvostrem\\OrvelClient");
+
+// A unit silent for more than ten minutes gets a break record before its
+// next record. Day-based times carry rounding errors of some microseconds, so
+// a gap of exactly ten minutes is allowed a millisecond of slack.
+constexpr double kGap = (600.0 + 0.001) / 86400.0;
+
+constexpr int kInputIgnition = 5;
+constexpr int kInputEngine = 6;
+
+// Deletion statuses the client sets itself.
+constexpr int kStatusDeleted = DbRecData::REC_DELETED_UNKNOWN_REASON;
+constexpr int kStatusValid = DbRecData::REC_DELETED_REC_OK;
+
+double localCorrection()
+{
+    return AlarmDatabase::GetSettings().gpsTimeCorrection / 24.0;
+}
+
+// Records whose fuel value the server vouches for: confirmed valid and of
+// kind 0 or 1.
+bool isFuelValid(const DbRecData &r)
+{
+    return r.CALCDELETED == DbRecData::REC_DELETED_REC_OK && (r.RECTYPE == 0 || r.RECTYPE == 1);
+}
+
+} // namespace
+
+AlarmInterbaseDatabase::AlarmInterbaseDatabase() = default;
+
+AlarmInterbaseDatabase::~AlarmInterbaseDatabase() = default;
+
+// ---------------------------------------------------------------- loading
+
+void AlarmInterbaseDatabase::LoadBinary(QByteArrayView answer)
+{
+    const qsizetype blocks = answer.size() / DbRecData::BlockSize;
+
+    // Every load replaces the records, also one without a whole record: a
+    // history window reused for another period must not go on showing the
+    // previous period's records.
+    m_records.clear();
+    m_records.reserve(size_t(blocks) + 10);
+
+    const bool keepGprsSessions = WinRegistry::ReadInteger(kClientKey, QStringLiteral("DebugGPRSSesions"), 0) != 0;
+
+    const auto *p = reinterpret_cast<const unsigned char *>(answer.data());
+    double previousTime = 0;
+    bool anyKept = false;
+    for (qsizetype k = 0; k < blocks; ++k, p += DbRecData::BlockSize) {
+        const int32_t kind = ByteOrder::ReadI32LE(p + DbRecData::OffRECTYPE);
+        if (!keepGprsSessions
+            && (kind == RecordType::KindStartGprsSession || kind == RecordType::KindCloseGprsSession))
+            continue;
+
+        const double time = ByteOrder::ReadF64LE(p + DbRecData::OffGPSTIME);
+        if (anyKept && time - previousTime > kGap) {
+            DbRecData &gap = m_records.emplace_back();
+            gap.AssignBinary(p);
+            gap.CALCDIST = 0;
+            gap.RECTYPE = RecordType::KindBreak;
+        }
+        m_records.emplace_back().AssignBinary(p);
+        previousTime = time;
+        anyKept = true;
+    }
+
+    m_count = int(m_records.size());
+    RecordsReplaced(m_count);
+}
+
+// ---------------------------------------------------------------- derived values
+
+void AlarmInterbaseDatabase::Prepare()
+{
+    const int n = m_count;
+    if (n > 0) {
+        m_distance[0] = 0;
+        m_fuelLevel[0] = m_records[0].CALCFUEL;
+
+        double last = m_records[0].CALCFUEL;
+        for (const DbRecData &r : m_records) {
+            if (isFuelValid(r)) {
+                last = r.CALCFUEL;
+                break;
+            }
+        }
+
+        // The distance starts at 0 on the first fuel-valid record that passes
+        // the filter and grows by CALCDIST on every later one; records that
+        // are not fuel-valid keep the last fuel-valid level.
+        bool started = false;
+        for (int i = 1; i < n; ++i) {
+            const DbRecData &r = m_records[size_t(i)];
+            m_distance[size_t(i)] = m_distance[size_t(i) - 1];
+            if (isFuelValid(r)) {
+                m_cursor = i;
+                if (PassesFilter()) {
+                    if (started) {
+                        m_distance[size_t(i)] = m_distance[size_t(i) - 1] + r.CALCDIST;
+                    } else {
+                        m_distance[size_t(i)] = 0;
+                        started = true;
+                    }
+                }
+                m_fuelLevel[size_t(i)] = r.CALCFUEL;
+                last = r.CALCFUEL;
+            } else {
+                m_fuelLevel[size_t(i)] = last;
+            }
+        }
+    }
+
+    m_fuelChangeThreshold = m_tankSize * GetSettings().minFuelFillings * 0.01;
+
+    for (double &t : m_totals)
+        t = 0;
+
+    // Records the server rejected carry no trustworthy odometer: they take
+    // the whole kilometres of the record before them (or of the first
+    // confirmed record, for those at the start).
+    double odometer = 0;
+    for (const DbRecData &r : m_records) {
+        if (r.CALCDELETED == DbRecData::REC_DELETED_REC_OK) {
+            odometer = std::trunc(r.CALCODOMETER);
+            break;
+        }
+    }
+    for (DbRecData &r : m_records) {
+        if (r.CALCDELETED != DbRecData::REC_DELETED_REC_OK)
+            r.CALCODOMETER = odometer;
+        odometer = std::trunc(r.CALCODOMETER);
+    }
+}
+
+void AlarmInterbaseDatabase::ApplyFuelEvents(const TrackDatabase &trips)
+{
+    const int n = m_count;
+    std::fill(m_fuelChange.begin(), m_fuelChange.end(), 0.0);
+
+    // One pass over the records for all segments together: the segments come
+    // in ascending start time, so the record index never goes back.
+    int i = 0;
+    for (const IbTrackRecord &s : trips.GetReceived()) {
+        while (i < n && m_records[size_t(i)].GPSTIME < s.startTime)
+            ++i;
+        while (i < n && m_records[size_t(i)].RECTYPE == RecordType::KindBreak)
+            ++i;
+        if (i >= n)
+            break;
+        if (s.fuelFilled != 0)
+            m_fuelChange[size_t(i)] += s.fuelFilled;
+        if (s.fuelDrained != 0) {
+            // A record already carrying a filling passes the drain on to the
+            // next record, so both stay visible.
+            if (m_fuelChange[size_t(i)] == 0)
+                m_fuelChange[size_t(i)] -= s.fuelDrained;
+            else if (i + 1 < n)
+                m_fuelChange[size_t(i) + 1] -= s.fuelDrained;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- deletion status
+
+void AlarmInterbaseDatabase::SetDelStatus(int i, int status)
+{
+    DbRecData &r = m_records[size_t(CheckIndex(i, __LINE__))];
+    if (r.CALCDELETED == status)
+        return;
+    // Changed here first; the server hears of it afterwards, and a failure to
+    // tell it leaves the local mark in place.
+    r.CALCDELETED = status;
+    if (const auto &tell = GetSettings().setRecordDelStatus)
+        tell(r.RECID, status);
+}
+
+void AlarmInterbaseDatabase::DeleteCurrent() { SetDelStatus(GetCursor(), kStatusDeleted); }
+void AlarmInterbaseDatabase::Delete(int i) { SetDelStatus(i, kStatusDeleted); }
+void AlarmInterbaseDatabase::RestoreCurrent() { SetDelStatus(GetCursor(), kStatusValid); }
+void AlarmInterbaseDatabase::Restore(int i) { SetDelStatus(i, kStatusValid); }
+
+// ---------------------------------------------------------------- record getters
+
+const DbRecData &AlarmInterbaseDatabase::Current(int line)
+{
+    if (Eof())
+        MapAssert("! Eof()", __FILE__, line);
+    return m_records[size_t(m_cursor)];
+}
+
+const DbRecData &AlarmInterbaseDatabase::At(int i, int line)
+{
+    return m_records[size_t(CheckIndex(i, line))];
+}
+
+bool AlarmInterbaseDatabase::IsDeletedCurrent() { return Current(__LINE__).IsDeleted(); }
+bool AlarmInterbaseDatabase::IsDeleted(int i) { return At(i, __LINE__).IsDeleted(); }
+
+MapPoint AlarmInterbaseDatabase::GetPositionCurrent() { return Current(__LINE__).GetPosition(); }
+MapPoint AlarmInterbaseDatabase::GetPosition(int i) { return At(i, __LINE__).GetPosition(); }
+
+bool AlarmInterbaseDatabase::IsPositionValidCurrent() { return Current(__LINE__).GPSSTATUS > 1; }
+bool AlarmInterbaseDatabase::IsPositionValid(int i) { return At(i, __LINE__).GPSSTATUS > 1; }
+
+bool AlarmInterbaseDatabase::HasGpsStatusCurrent() { return Current(__LINE__).GPSSTATUS != 0; }
+bool AlarmInterbaseDatabase::HasGpsStatus(int i) { return At(i, __LINE__).GPSSTATUS != 0; }
+
+// Without a valid position the unit's speed is meaningless.
+int AlarmInterbaseDatabase::GetSpeedCurrent()
+{
+    const DbRecData &r = Current(__LINE__);
+    return r.GPSSTATUS > 1 ? r.GPSSPEED : 0;
+}
+
+int AlarmInterbaseDatabase::GetSpeed(int i)
+{
+    const DbRecData &r = At(i, __LINE__);
+    return r.GPSSTATUS > 1 ? r.GPSSPEED : 0;
+}
+
+double AlarmInterbaseDatabase::GetTimeCurrent() { return Current(__LINE__).GPSTIME + localCorrection(); }
+double AlarmInterbaseDatabase::GetTime(int i) { return At(i, __LINE__).GPSTIME + localCorrection(); }
+double AlarmInterbaseDatabase::GetUtcTimeCurrent() { return Current(__LINE__).GPSTIME; }
+double AlarmInterbaseDatabase::GetUtcTime(int i) { return At(i, __LINE__).GPSTIME; }
+
+int AlarmInterbaseDatabase::GetTemperatureCurrent()
+{
+    const int t = Current(__LINE__).SENSORTEMP;
+    return t == -128 ? 0 : t;
+}
+
+int AlarmInterbaseDatabase::GetDirectionCurrent() { return Current(__LINE__).GPSDIR; }
+int AlarmInterbaseDatabase::GetDriverIdCurrent() { return Current(__LINE__).DRIVERID; }
+
+bool AlarmInterbaseDatabase::IsEngineOnCurrent() { return Current(__LINE__).GetInput(kInputEngine); }
+bool AlarmInterbaseDatabase::IsEngineOn(int i) { return At(i, __LINE__).GetInput(kInputEngine); }
+bool AlarmInterbaseDatabase::IsIgnitionOnCurrent() { return Current(__LINE__).GetInput(kInputIgnition); }
+bool AlarmInterbaseDatabase::IsIgnitionOn(int i) { return At(i, __LINE__).GetInput(kInputIgnition); }
+
+int AlarmInterbaseDatabase::GetRecordTypeCurrent() { return Current(__LINE__).RECTYPE; }
+int AlarmInterbaseDatabase::GetRecordType(int i) { return At(i, __LINE__).RECTYPE; }
+
+// Error records count as alarms whatever their state flags say.
+bool AlarmInterbaseDatabase::IsAlarmCurrent()
+{
+    const DbRecData &r = Current(__LINE__);
+    return r.IsAlarm() || CategoryOf(r.RECTYPE) == RecordType::CategoryError;
+}
+
+bool AlarmInterbaseDatabase::IsAlarm(int i)
+{
+    const DbRecData &r = At(i, __LINE__);
+    return r.IsAlarm() || CategoryOf(r.RECTYPE) == RecordType::CategoryError;
+}
+
+bool AlarmInterbaseDatabase::IsWarningCurrent() { return Current(__LINE__).IsWarning(); }
+bool AlarmInterbaseDatabase::IsWarning(int i) { return At(i, __LINE__).IsWarning(); }
+bool AlarmInterbaseDatabase::IsInTraceCurrent() { return Current(__LINE__).IsInTrace(); }
+bool AlarmInterbaseDatabase::IsInTrace(int i) { return At(i, __LINE__).IsInTrace(); }
+
+double AlarmInterbaseDatabase::GetFuelCurrent() { return Current(__LINE__).GetFuel(); }
+double AlarmInterbaseDatabase::GetFuel(int i) { return At(i, __LINE__).GetFuel(); }
+double AlarmInterbaseDatabase::GetSuppFuelCurrent() { return Current(__LINE__).GetSuppFuel(); }
+double AlarmInterbaseDatabase::GetSuppFuel(int i) { return At(i, __LINE__).GetSuppFuel(); }
+
+bool AlarmInterbaseDatabase::GetInputCurrent(int n) { return Current(__LINE__).GetInput(n); }
+bool AlarmInterbaseDatabase::GetInput(int i, int n) { return At(i, __LINE__).GetInput(n); }
+
+bool AlarmInterbaseDatabase::HasTimeCurrent() { return GetTimeCurrent() != 0; }
+bool AlarmInterbaseDatabase::HasTime(int i) { return GetTime(i) != 0; }
+bool AlarmInterbaseDatabase::IsTimeRecordCurrent() { return Current(__LINE__).RECTYPE == 0; }
+bool AlarmInterbaseDatabase::IsTimeRecord(int i) { return At(i, __LINE__).RECTYPE == 0; }
+
+void AlarmInterbaseDatabase::NotSupported1() { MapAssert("false", __FILE__, __LINE__); }
+void AlarmInterbaseDatabase::NotSupported2() { MapAssert("false", __FILE__, __LINE__); }
+
+bool AlarmInterbaseDatabase::IsRecordOkCurrent() { return Current(__LINE__).IsConfirmed(); }
+bool AlarmInterbaseDatabase::IsRecordOk(int i) { return At(i, __LINE__).IsConfirmed(); }
+
+QString AlarmInterbaseDatabase::GetRecordTypeTextCurrent() { return RecordType::Text(Current(__LINE__).RECTYPE); }
+
+const DbRecData &AlarmInterbaseDatabase::GetRecordCurrent() { return Current(__LINE__); }
+const DbRecData &AlarmInterbaseDatabase::GetRecord(int i) { return At(i, __LINE__); }

@@ -1,0 +1,619 @@
+// Record database of a history window: loading a record block (break
+// records, GPRS session records, cut and empty answers), the cursor, the
+// filters, the derived per-record values, the totals and the deletion status.
+// Blocks are built here byte by byte in the 160-byte little-endian form.
+#include "offline/AlarmInterbaseDatabase.h"
+#include "records/TrackDatabase.h"
+
+#include "common/Exception.h"
+#include "common/WinRegistry.h"
+#include "tests/support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QtEndian>
+
+#include <bit>
+#include <climits>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr double kMonday = 40000.0;   // 6 July 2009, a Monday, midnight
+constexpr double kMinute = 1.0 / 1440.0;
+constexpr double kHour = 1.0 / 24.0;
+constexpr int kIgnition = 0x20;
+constexpr int kEngine = 0x40;
+
+// One record as a test describes it. Times are local; the block gets
+// GPSTIME = local time minus the correction in force.
+struct Rec
+{
+    qint64 id = 0;
+    double local = 0;
+    int kind = 0;
+    int state = 0;
+    int speed = 0;
+    int status = 3;
+    int inputs = 0;
+    int driver = 0;
+    int deleted = 2;
+    double fuel = 0;
+    double dist = 0;
+    double odometer = 0;
+    int lon = 0;
+    int lat = 0;
+    int temp = 0;
+};
+
+void putI32(QByteArray &b, qsizetype at, qint32 v) { qToLittleEndian<qint32>(v, b.data() + at); }
+void putI64(QByteArray &b, qsizetype at, qint64 v) { qToLittleEndian<qint64>(v, b.data() + at); }
+void putF64(QByteArray &b, qsizetype at, double v) { qToLittleEndian<quint64>(std::bit_cast<quint64>(v), b.data() + at); }
+
+QByteArray blockOf(const std::vector<Rec> &recs, double correctionHours = 0)
+{
+    QByteArray b(qsizetype(recs.size()) * 160, '\0');
+    qsizetype o = 0;
+    for (const Rec &r : recs) {
+        putI64(b, o + 0, r.id);
+        putI32(b, o + 8, 77);                        // OBJID
+        putI32(b, o + 28, r.kind);
+        putI32(b, o + 32, r.state);
+        putI32(b, o + 44, r.temp);
+        putI32(b, o + 52, r.inputs);
+        putF64(b, o + 64, r.local - correctionHours / 24.0);
+        putI32(b, o + 80, r.speed);
+        putI32(b, o + 84, r.status);
+        putI32(b, o + 88, r.lon);
+        putI32(b, o + 92, r.lat);
+        putI32(b, o + 104, r.driver);
+        putF64(b, o + 120, r.fuel);
+        putF64(b, o + 128, r.dist);
+        putF64(b, o + 144, r.odometer);
+        putI32(b, o + 152, r.deleted);
+        putI32(b, o + 156, -1);                      // unused tail
+        o += 160;
+    }
+    return b;
+}
+
+// Label of a loaded record: its id, negated for an inserted break record.
+int labelAt(AlarmInterbaseDatabase &db, int i)
+{
+    const int id = int(db.GetRecord(i).RECID);
+    return db.GetRecordType(i) == 27 ? -id : id;
+}
+
+std::vector<int> allLabels(AlarmInterbaseDatabase &db)
+{
+    std::vector<int> out;
+    for (int i = 0; i < db.GetMaxId(); ++i)
+        out.push_back(labelAt(db, i));
+    return out;
+}
+
+std::vector<int> filteredLabels(AlarmInterbaseDatabase &db)
+{
+    std::vector<int> out;
+    for (db.First(); !db.Eof(); db.Move(1))
+        out.push_back(labelAt(db, db.GetCursor()));
+    return out;
+}
+
+class RecordDb : public ::testing::Test
+{
+protected:
+    void SetUp() override { AlarmDatabase::SetSettings(AlarmDatabaseSettings()); }
+    void TearDown() override { AlarmDatabase::SetSettings(AlarmDatabaseSettings()); }
+
+    void setCorrection(double hours)
+    {
+        AlarmDatabaseSettings s = AlarmDatabase::GetSettings();
+        s.gpsTimeCorrection = hours;
+        AlarmDatabase::SetSettings(s);
+    }
+
+    TestEnv::RegistrySandbox registry;
+};
+
+// ---------------------------------------------------------------- loading
+
+TEST_F(RecordDb, LoadInsertsBreakRecordsAndDropsGprsSessions)
+{
+    const double t0 = kMonday + 10 * kHour;
+    struct Case {
+        const char *legend;
+        std::vector<Rec> recs;
+        int gprsSwitch;
+        std::vector<int> labels;
+    } cases[] = {
+        {"gap of 15 minutes", {{1, t0}, {2, t0 + 5 * kMinute}, {3, t0 + 20 * kMinute}}, 0, {1, 2, -3, 3}},
+        {"gap of exactly 10 minutes", {{1, t0}, {2, t0 + 10 * kMinute}}, 0, {1, 2}},
+        {"sessions dropped, gap from the last kept",
+         {{1, t0}, {2, t0 + 8 * kMinute, 11}, {3, t0 + 12 * kMinute, 12}, {4, t0 + 16 * kMinute}}, 0, {1, -4, 4}},
+        {"sessions kept with the switch", {{1, t0}, {2, t0 + 8 * kMinute, 11}, {3, t0 + 16 * kMinute, 12}}, 1, {1, 2, 3}},
+        {"first kept record gets no break", {{1, t0 - 5 * kHour, 11}, {2, t0}}, 0, {2}},
+    };
+    for (const Case &c : cases) {
+        WinRegistry::WriteInteger("SOFTWARE\\Dalvostrem\\OrvelClient", "DebugGPRSSesions", c.gprsSwitch);
+        AlarmInterbaseDatabase db;
+        db.LoadBinary(blockOf(c.recs));
+        EXPECT_EQ(allLabels(db), c.labels) << c.legend;
+    }
+}
+
+TEST_F(RecordDb, BreakRecordCarriesTheNextRecordWithoutDistance)
+{
+    AlarmInterbaseDatabase db;
+    db.LoadBinary(blockOf({{.id = 1, .local = kMonday, .dist = 1},
+                           {.id = 2, .local = kMonday + kHour, .speed = 44, .dist = 9.5, .lon = 21000000, .lat = 52000000}}));
+    ASSERT_EQ(db.GetMaxId(), 3);
+    const DbRecData &gap = db.GetRecord(1);
+    const DbRecData &next = db.GetRecord(2);
+    EXPECT_EQ(gap.RECTYPE, 27);
+    EXPECT_EQ(gap.CALCDIST, 0);
+    EXPECT_EQ(next.CALCDIST, 9.5);
+    EXPECT_EQ(next.RECTYPE, 0);
+    EXPECT_EQ(gap.RECID, 2);
+    EXPECT_EQ(gap.GPSTIME, next.GPSTIME);
+    EXPECT_EQ(db.GetPosition(1), MapPoint(21000000, 52000000));
+    EXPECT_EQ(db.GetSpeed(1), 44);
+}
+
+TEST_F(RecordDb, OnlyWholeRecordsAreRead)
+{
+    const QByteArray three = blockOf({{1, kMonday}, {2, kMonday + kMinute}, {3, kMonday + 2 * kMinute}});
+    struct Case { qsizetype bytes; int records; } cases[] = {
+        {480, 3}, {479, 2}, {320, 2}, {319, 1}, {161, 1}, {160, 1},
+    };
+    for (const Case &c : cases) {
+        AlarmInterbaseDatabase db;
+        db.LoadBinary(three.left(c.bytes));
+        EXPECT_EQ(db.GetMaxId(), c.records) << c.bytes << " bytes";
+    }
+}
+
+TEST_F(RecordDb, AnswerWithoutARecordEmptiesAReusedDatabase)
+{
+    for (qsizetype bytes : {qsizetype(0), qsizetype(1), qsizetype(159)}) {
+        AlarmInterbaseDatabase db;
+        db.LoadBinary(blockOf({{1, kMonday}, {2, kMonday + kMinute}}));
+        db.SetFilterFrom(kMonday + 30 * kMinute);   // hides both
+        ASSERT_EQ(db.CountFiltered(), 0);
+
+        db.LoadBinary(QByteArray(bytes, '\x01'));
+        EXPECT_EQ(db.GetMaxId(), 0) << bytes;
+        EXPECT_EQ(db.CountFiltered(), 0) << bytes;
+        db.First();
+        EXPECT_TRUE(db.Eof()) << bytes;
+        EXPECT_FALSE(db.SeekTime(kMonday)) << bytes;
+        EXPECT_EQ(db.GetFilteredDistance(), 0) << bytes;
+        EXPECT_EQ(db.GetWorkSeconds(), 0) << bytes;
+
+        // It behaves as a load: the period's time window went with it.
+        db.LoadBinary(blockOf({{1, kMonday}, {2, kMonday + kMinute}}));
+        EXPECT_EQ(db.CountFiltered(), 2) << bytes;
+    }
+}
+
+// ---------------------------------------------------------------- filters
+
+// Local times with a GPS time correction of +3 hours. Boundary times are
+// binary fractions of a day, so they survive the correction exactly.
+// Loaded order: 1 2 3 4 5 -6 6 -7 7 -8 8 -9 9 -10 10 11 (negative: break
+// record inserted before that record).
+class FilterFixture : public RecordDb
+{
+protected:
+    void SetUp() override
+    {
+        RecordDb::SetUp();
+        setCorrection(3);
+        const double mon = kMonday, tue = kMonday + 1;
+        recs = {
+            {.id = 1, .local = mon + 120 * kMinute, .speed = 30, .inputs = kIgnition, .driver = 1},
+            {.id = 2, .local = mon + 121 * kMinute, .speed = 0, .inputs = kIgnition | kEngine, .driver = 1},
+            {.id = 3, .local = mon + 122 * kMinute, .state = 0x400, .speed = 90, .inputs = kIgnition | kEngine, .driver = 2},
+            {.id = 4, .local = mon + 123 * kMinute, .kind = 9, .speed = 50, .inputs = kIgnition | kEngine, .driver = 2},
+            {.id = 5, .local = mon + 124 * kMinute, .state = 0x2, .speed = 60, .status = 1, .inputs = kEngine, .driver = 2},
+            {.id = 6, .local = mon + 0.25, .kind = 5, .driver = 2},                       // 06:00, error
+            {.id = 7, .local = mon + 0.5, .state = 0x1, .speed = 10, .inputs = kIgnition, .driver = 1, .deleted = 5},
+            {.id = 8, .local = mon + 0.75, .speed = 20, .status = 2, .inputs = kIgnition, .driver = 1},
+            {.id = 9, .local = mon + 22.5 * kHour, .kind = 1, .speed = 40, .inputs = kEngine, .driver = 3, .deleted = 0},
+            {.id = 10, .local = tue, .speed = 40, .inputs = kEngine, .driver = 3},      // midnight
+            {.id = 11, .local = tue + 5 * kMinute, .speed = 40, .inputs = kEngine, .driver = 3},
+        };
+        block = blockOf(recs, 3);
+        db.LoadBinary(block);
+        ASSERT_EQ(allLabels(db), (std::vector<int>{1, 2, 3, 4, 5, -6, 6, -7, 7, -8, 8, -9, 9, -10, 10, 11}));
+    }
+
+    std::vector<Rec> recs;
+    QByteArray block;
+    AlarmInterbaseDatabase db;
+};
+
+using Setter = std::function<void(AlarmInterbaseDatabase &)>;
+
+TEST_F(FilterFixture, EachFilterHidesWhatItShould)
+{
+    const double mon = kMonday;
+    std::array<unsigned char, 7> tuesday{0, 0, 1, 0, 0, 0, 0};
+    struct Case {
+        const char *legend;
+        Setter set;
+        std::vector<int> labels;
+    } cases[] = {
+        {"none", [](auto &) {}, {1, 2, 3, 4, 5, -6, 6, -7, 7, -8, 8, -9, 9, -10, 10, 11}},
+        {"from 06:00 local", [&](auto &d) { d.SetFilterFrom(mon + 0.25); }, {-6, 6, -7, 7, -8, 8, -9, 9, -10, 10, 11}},
+        {"to 02:02 local", [&](auto &d) { d.SetFilterTo(mon + 122 * kMinute); }, {1, 2, 3}},
+        {"06:00 to 12:00", [&](auto &d) { d.SetFilterFrom(mon + 0.25); d.SetFilterTo(mon + 0.5); }, {-6, 6, -7, 7}},
+        {"min speed 0 keeps data records only", [](auto &d) { d.SetFilterMinSpeed(0); }, {1, 2, 3, 5, 7, 8, 9, 10, 11}},
+        {"min speed 30; no valid position is speed 0", [](auto &d) { d.SetFilterMinSpeed(30); }, {1, 3, 9, 10, 11}},
+        {"max speed 20", [](auto &d) { d.SetFilterMaxSpeed(20); }, {2, 5, 7, 8}},
+        {"min break 1 hour, first and last pass", [](auto &d) { d.SetFilterMinBreak(kHour); }, {1, 5, 7, 8, 9, 11}},
+        {"record kind 9", [](auto &d) { d.SetFilterRecordType(9); }, {4}},
+        {"ignition on, engine off", [](auto &d) { d.SetFilterInputOn(5); d.SetFilterInputOff(6); }, {1, 7, 8}},
+        {"flags: out of route", [](auto &d) { d.SetFilterFlags(0x4); }, {3}},
+        {"flags: alarm (error kinds count)", [](auto &d) { d.SetFilterFlags(0x1); }, {6, -7, 7}},
+        {"flags: warning", [](auto &d) { d.SetFilterFlags(0x2); }, {5}},
+        {"flags: alarm and warning", [](auto &d) { d.SetFilterFlags(0x3); }, {}},
+        {"flags: none selected", [](auto &d) { d.SetFilterFlags(0); }, {1, 2, 3, 4, 5, -6, 6, -7, 7, -8, 8, -9, 9, -10, 10, 11}},
+        {"driver 3", [](auto &d) { d.SetFilterDriver(3); }, {-9, 9, -10, 10, 11}},
+        {"not deleted (0 is not deleted)", [](auto &d) { d.SetFilterNotDeleted(); },
+         {1, 2, 3, 4, 5, -6, 6, -8, 8, -9, 9, -10, 10, 11}},
+        {"valid position", [](auto &d) { d.SetFilterValidPosition(); }, {1, 2, 3, 4, -6, 6, -7, 7, -8, 8, -9, 9, -10, 10, 11}},
+        {"Tuesdays (local)", [&](auto &d) { d.SetFilterWeekdays(tuesday); }, {-10, 10, 11}},
+        {"hours 06:00-18:00, ends excluded", [](auto &d) { d.SetFilterHours(0.25, 0.75); }, {-7, 7}},
+        {"hours 21:00-03:00 wrap, midnight excluded", [](auto &d) { d.SetFilterHours(0.875, 0.125); },
+         {1, 2, 3, 4, 5, -9, 9, 11}},
+        {"reset after several", [](auto &d) { d.SetFilterDriver(3); d.SetFilterNotDeleted(); d.ResetFilter(); },
+         {1, 2, 3, 4, 5, -6, 6, -7, 7, -8, 8, -9, 9, -10, 10, 11}},
+    };
+    for (const Case &c : cases) {
+        db.ResetFilter();
+        c.set(db);
+        EXPECT_EQ(filteredLabels(db), c.labels) << c.legend;
+        EXPECT_EQ(db.CountFiltered(), int(c.labels.size())) << c.legend;
+        EXPECT_TRUE(db.Eof()) << c.legend;
+    }
+}
+
+TEST_F(FilterFixture, LoadSwitchesOffThePeriodFiltersOnly)
+{
+    std::array<unsigned char, 7> tuesday{0, 0, 1, 0, 0, 0, 0};
+    struct Case {
+        const char *legend;
+        Setter set;
+        bool survives;
+    } cases[] = {
+        {"from", [](auto &d) { d.SetFilterFrom(kMonday + 0.25); }, false},
+        {"to", [](auto &d) { d.SetFilterTo(kMonday + 0.25); }, false},
+        {"min speed", [](auto &d) { d.SetFilterMinSpeed(30); }, false},
+        {"max speed", [](auto &d) { d.SetFilterMaxSpeed(20); }, false},
+        {"min break", [](auto &d) { d.SetFilterMinBreak(kHour); }, false},
+        {"fuel change", [](auto &d) { d.SetFilterFuelChange(1); }, false},
+        {"input on", [](auto &d) { d.SetFilterInputOn(5); }, false},
+        {"input off", [](auto &d) { d.SetFilterInputOff(6); }, false},
+        {"driver", [](auto &d) { d.SetFilterDriver(3); }, false},
+        {"not deleted", [](auto &d) { d.SetFilterNotDeleted(); }, true},
+        {"valid position", [](auto &d) { d.SetFilterValidPosition(); }, true},
+        {"weekdays", [&](auto &d) { d.SetFilterWeekdays(tuesday); }, true},
+        {"hours", [](auto &d) { d.SetFilterHours(0.25, 0.75); }, true},
+        {"record kind", [](auto &d) { d.SetFilterRecordType(9); }, true},
+        {"flags", [](auto &d) { d.SetFilterFlags(0x4); }, true},
+    };
+    for (const Case &c : cases) {
+        db.ResetFilter();
+        c.set(db);
+        const int before = db.CountFiltered();
+        ASSERT_LT(before, db.GetMaxId()) << c.legend;
+        db.LoadBinary(block);
+        EXPECT_EQ(db.CountFiltered(), c.survives ? before : db.GetMaxId()) << c.legend;
+    }
+}
+
+// ---------------------------------------------------------------- cursor
+
+TEST_F(FilterFixture, CursorMovesOverHiddenRecords)
+{
+    db.SetFilterDriver(3);   // passes indices 11..15
+    db.Last();
+    EXPECT_EQ(db.GetCursor(), 15);
+    db.Move(-2);
+    EXPECT_EQ(db.GetCursor(), 13);
+    db.SetCursor(2);         // hidden record; a step of 0 searches forward
+    db.Move(0);
+    EXPECT_EQ(db.GetCursor(), 11);
+    db.Move(-1);             // nothing before it passes
+    EXPECT_TRUE(db.Eof());
+    db.Move(1);              // at the end nothing moves
+    EXPECT_TRUE(db.Eof());
+
+    db.SetFilterRecordType(99);
+    db.First();
+    EXPECT_TRUE(db.Eof());
+    db.Last();
+    EXPECT_TRUE(db.Eof());
+
+    db.ResetFilter();
+    EXPECT_TRUE(db.SetCursor(5));
+    db.Move(INT_MAX);
+    EXPECT_TRUE(db.Eof());
+    db.SetCursor(5);
+    db.Move(INT_MIN);
+    EXPECT_TRUE(db.Eof());
+    EXPECT_FALSE(db.SetCursor(db.GetMaxId()));
+    db.Move(-1);
+    EXPECT_TRUE(db.Eof());
+}
+
+TEST_F(FilterFixture, SeekTimeFindsTheNearestRecordIgnoringTheFilter)
+{
+    db.SetFilterDriver(3);   // not applied by the seek
+    struct Case { const char *legend; double t; int index; } cases[] = {
+        {"before every record", kMonday, 0},
+        {"exactly on a time shared by a break and its record", kMonday + 0.5, 7},
+        {"halfway between two records takes the later", kMonday + 0.375, 7},
+        {"nearer to the earlier", kMonday + 7 * kHour, 6},
+        {"after every record takes the last", kMonday + 3, 15},
+    };
+    for (const Case &c : cases) {
+        EXPECT_TRUE(db.SeekTime(c.t)) << c.legend;
+        EXPECT_EQ(db.GetCursor(), c.index) << c.legend;
+    }
+}
+
+// ---------------------------------------------------------------- derived values
+
+// Dense records (a minute apart, no breaks).
+std::vector<Rec> fuelRecords()
+{
+    const double t = kMonday + 10 * kHour;
+    return {
+        {.id = 1, .local = t, .fuel = 50, .dist = 5, .odometer = 1000.7},
+        {.id = 2, .local = t + kMinute, .deleted = 5, .fuel = 99, .dist = 7, .odometer = 0},
+        {.id = 3, .local = t + 2 * kMinute, .driver = 9, .fuel = 48, .dist = 1, .odometer = 1010.2},
+        {.id = 4, .local = t + 3 * kMinute, .kind = 2, .fuel = 77, .dist = 3, .odometer = 1011},
+        {.id = 5, .local = t + 4 * kMinute, .kind = 1, .fuel = 46, .dist = 2, .odometer = 1012.5},
+        {.id = 6, .local = t + 5 * kMinute, .fuel = 45, .dist = 4, .odometer = 1013},
+    };
+}
+
+TEST_F(RecordDb, PrepareBuildsDistanceAndFuelLevelOverValidRecords)
+{
+    struct Case {
+        const char *legend;
+        Setter set;
+        std::vector<double> distance;
+    } cases[] = {
+        {"no filter", [](auto &) {}, {0, 0, 0, 0, 2, 6}},
+        {"filter hides the first counted record", [](auto &d) { d.SetFilterDriver(0); }, {0, 0, 0, 0, 0, 4}},
+    };
+    for (const Case &c : cases) {
+        AlarmInterbaseDatabase db;
+        db.LoadBinary(blockOf(fuelRecords()));
+        c.set(db);
+        db.Prepare();
+        std::vector<double> d, level;
+        for (int i = 0; i < db.GetMaxId(); ++i) {
+            d.push_back(db.GetDistance(i));
+            level.push_back(db.GetFuelLevel(i));
+        }
+        EXPECT_EQ(d, c.distance) << c.legend;
+        // Deleted and service records show the last valid level.
+        EXPECT_EQ(level, (std::vector<double>{50, 50, 48, 48, 46, 45})) << c.legend;
+        EXPECT_EQ(db.GetSpareTotal1(), 0);
+        EXPECT_EQ(db.GetSpareTotal2(), 0);
+    }
+}
+
+TEST_F(RecordDb, PrepareRepairsOdometersOfRejectedRecords)
+{
+    AlarmInterbaseDatabase db;
+    db.LoadBinary(blockOf(fuelRecords()));
+    db.Prepare();
+    EXPECT_EQ(db.GetRecord(1).CALCODOMETER, 1000);
+    EXPECT_EQ(db.GetRecord(0).CALCODOMETER, 1000.7);
+    EXPECT_EQ(db.GetRecord(2).CALCODOMETER, 1010.2);
+
+    // Records before the first confirmed one take its whole kilometres.
+    db.LoadBinary(blockOf({{.id = 1, .local = kMonday, .deleted = 0, .odometer = 3},
+                           {.id = 2, .local = kMonday + kMinute, .deleted = 2, .odometer = 500.9}}));
+    db.Prepare();
+    EXPECT_EQ(db.GetRecord(0).CALCODOMETER, 500);
+}
+
+TEST_F(RecordDb, FuelEventsLandOnRecordsAndFeedTheFuelFilter)
+{
+    const double t = kMonday + 10 * kHour;
+    auto segment = [&](double start, float filled, float drained) {
+        IbTrackRecord s;
+        s.startTime = start;
+        s.endTime = start;
+        s.fuelFilled = filled;
+        s.fuelDrained = drained;
+        return s;
+    };
+    // Encode the segments as a trip answer so the real loader reads them.
+    auto tripAnswer = [](const std::vector<IbTrackRecord> &segs) {
+        QByteArray all;
+        for (const IbTrackRecord &s : segs) {
+            QByteArray b(96, '\0');
+            putF64(b, 16, s.startTime);
+            putF64(b, 40, s.endTime);
+            qToLittleEndian<quint32>(std::bit_cast<quint32>(s.fuelFilled), b.data() + 76);
+            qToLittleEndian<quint32>(std::bit_cast<quint32>(s.fuelDrained), b.data() + 80);
+            all += b;
+            all.append('\0').append('\0');
+        }
+        return all;
+    };
+    TrackDatabase trips;
+    trips.LoadBinary(tripAnswer({
+        segment(t - kHour, 25, 0),              // both before the first record:
+        segment(t - 30 * kMinute, 15, 0),       //   fills add up on record 0
+        segment(t + 2 * kMinute, 30, 0),        // record 2
+        segment(t + 2 * kMinute, 0, 7),         // record 2 has a fill: drain goes to 3
+        segment(t + 3.5 * kMinute, 0, 25),      // first record at or after: 4
+        segment(t + 5 * kMinute, 0, 10),        // record 5
+        segment(t + kHour, 99, 0),              // after every record: dropped
+    }));
+    ASSERT_EQ(trips.GetReceived().size(), 7u);
+
+    struct Case { int tank; std::vector<int> shown; } cases[] = {
+        {200, {3, 5}},      // threshold 10 % of 200 litres
+        {0, {3, 5, 6}},     // no tank: any change shows
+    };
+    for (const Case &c : cases) {
+        AlarmInterbaseDatabase db;
+        db.SetTankSize(c.tank);
+        db.LoadBinary(blockOf(fuelRecords()));
+        db.SetFilterFuelChange(1000);   // the threshold is replaced by Prepare
+        db.Prepare();
+        db.ApplyFuelEvents(trips);
+        std::vector<double> k;
+        for (int i = 0; i < db.GetMaxId(); ++i)
+            k.push_back(db.GetFuelChange(i));
+        EXPECT_EQ(k, (std::vector<double>{40, 0, 30, -7, -25, -10})) << c.tank;
+        EXPECT_EQ(filteredLabels(db), c.shown) << c.tank;
+    }
+}
+
+TEST_F(RecordDb, FuelEventsSkipBreakRecords)
+{
+    const double t = kMonday + 10 * kHour;
+    AlarmInterbaseDatabase db;
+    db.LoadBinary(blockOf({{1, t}, {2, t + 30 * kMinute}}));
+    ASSERT_EQ(allLabels(db), (std::vector<int>{1, -2, 2}));
+    QByteArray seg(96, '\0');
+    putF64(seg, 16, t + 20 * kMinute);
+    qToLittleEndian<quint32>(std::bit_cast<quint32>(5.0f), seg.data() + 76);
+    seg.append('\0').append('\0');
+    TrackDatabase trips;
+    trips.LoadBinary(seg);
+    db.Prepare();
+    db.ApplyFuelEvents(trips);
+    EXPECT_EQ(db.GetFuelChange(1), 0);
+    EXPECT_EQ(db.GetFuelChange(2), 5);
+}
+
+// ---------------------------------------------------------------- totals
+
+TEST_F(RecordDb, FilteredDistanceSumsTheStepAfterEachPassingRecord)
+{
+    std::vector<Rec> recs;
+    for (int i = 0; i < 10; ++i)
+        recs.push_back({.id = i, .local = kMonday + i * kMinute, .driver = (i == 0 || i == 5 || i == 9) ? 7 : 1,
+                        .dist = double(i + 1)});
+    AlarmInterbaseDatabase db;
+    db.LoadBinary(blockOf(recs));
+    db.Prepare();
+    EXPECT_EQ(db.GetFilteredDistance(), db.GetDistance(9) - db.GetDistance(0));
+    db.SetFilterDriver(7);
+    // D(1) - D(0) + D(6) - D(5): 0 + 7.
+    EXPECT_EQ(db.GetFilteredDistance(), 7);
+}
+
+TEST_F(RecordDb, WorkSecondsCountShortStepsBetweenEngineRecords)
+{
+    // Times as the server sends them: whole seconds as day fractions.
+    auto at = [](int seconds) { return kMonday + seconds / 86400.0; };
+    AlarmInterbaseDatabase db;
+    db.LoadBinary(blockOf({
+        {.id = 1, .local = at(36000), .inputs = kEngine},
+        {.id = 2, .local = at(36300), .inputs = kEngine},              // +300
+        {.id = 3, .local = at(36600), .kind = 1, .inputs = kEngine},   // +300
+        {.id = 4, .local = at(37200), .inputs = kEngine},              // exactly 10 minutes: +600
+        {.id = 5, .local = at(37920), .inputs = kEngine},              // 12 minutes: nothing
+        {.id = 6, .local = at(38220)},                                 // engine off
+        {.id = 7, .local = at(38520), .inputs = kEngine},              // after an off record: nothing
+        {.id = 8, .local = at(38580), .inputs = kEngine, .deleted = 5},   // passed over
+        {.id = 9, .local = at(38640), .kind = 2, .inputs = kEngine},      // passed over
+        {.id = 10, .local = at(38820), .inputs = kEngine},             // +300 from record 7
+    }));
+    EXPECT_EQ(db.GetWorkSeconds(), 1500);
+    EXPECT_TRUE(db.Eof());
+
+    db.SetFilterTo(at(36600));
+    EXPECT_EQ(db.GetWorkSeconds(), 600);
+}
+
+// ---------------------------------------------------------------- values
+
+TEST_F(RecordDb, GettersOfTheCurrentRecord)
+{
+    setCorrection(2);
+    AlarmInterbaseDatabase db;
+    db.LoadBinary(blockOf({{.id = 5, .local = kMonday + 0.5, .kind = 6, .state = 0x800, .speed = 80, .status = 1,
+                            .inputs = kIgnition | 0x8, .driver = 12, .deleted = 2, .fuel = 33, .lon = -5, .lat = 7,
+                            .temp = -128}},
+                          2));
+    ASSERT_TRUE(db.SetCursor(0));
+    EXPECT_DOUBLE_EQ(db.GetTimeCurrent(), kMonday + 0.5);
+    EXPECT_DOUBLE_EQ(db.GetUtcTimeCurrent(), kMonday + 0.5 - 2.0 / 24);
+    EXPECT_DOUBLE_EQ(db.GetValue(0), kMonday + 0.5);
+    EXPECT_EQ(db.GetSpeedCurrent(), 0);           // position not valid
+    EXPECT_EQ(db.GetValue(1), 0);
+    EXPECT_TRUE(db.HasGpsStatusCurrent());
+    EXPECT_FALSE(db.IsPositionValidCurrent());
+    EXPECT_EQ(db.GetPositionCurrent(), MapPoint(-5, 7));
+    EXPECT_EQ(db.GetTemperatureCurrent(), 0);     // -128: no sensor value
+    EXPECT_TRUE(db.IsAlarmCurrent());             // kind 6 is an error
+    EXPECT_FALSE(db.IsInTraceCurrent());
+    EXPECT_TRUE(db.IsIgnitionOnCurrent());
+    EXPECT_FALSE(db.IsEngineOnCurrent());
+    EXPECT_TRUE(db.GetInputCurrent(3));
+    EXPECT_EQ(db.GetDriverIdCurrent(), 12);
+    EXPECT_TRUE(db.IsRecordOkCurrent());
+    EXPECT_TRUE(db.HasTimeCurrent());
+    EXPECT_FALSE(db.IsTimeRecordCurrent());
+    EXPECT_EQ(db.GetRecordTypeTextCurrent(), QString::fromUtf8("Błąd wysłania wiadomości GPRS"));
+    EXPECT_EQ(db.GetSensorCount(13), 2);
+}
+
+TEST_F(RecordDb, DeleteAndRestoreTellTheServerOnce)
+{
+    std::vector<std::pair<qint64, int>> sent;
+    AlarmDatabaseSettings s;
+    s.setRecordDelStatus = [&](int64_t id, int status) { sent.emplace_back(id, status); };
+    AlarmDatabase::SetSettings(s);
+
+    AlarmInterbaseDatabase db;
+    db.LoadBinary(blockOf({{.id = 100, .local = kMonday, .deleted = 2},
+                           {.id = 101, .local = kMonday + kMinute, .deleted = 0},
+                           {.id = 102, .local = kMonday + 2 * kMinute, .deleted = 1}}));
+    db.Delete(0);
+    db.Delete(0);
+    db.Restore(1);        // never judged: becomes valid, the server hears 2
+    db.Delete(2);         // already deleted
+    db.SetCursor(2);
+    db.RestoreCurrent();
+    db.RestoreCurrent();
+    EXPECT_EQ(sent, (std::vector<std::pair<qint64, int>>{{100, 1}, {101, 2}, {102, 2}}));
+    EXPECT_TRUE(db.IsDeleted(0));
+    EXPECT_FALSE(db.IsDeleted(1));
+    EXPECT_TRUE(db.IsRecordOk(2));
+
+    // Without a link the mark stays and the error reaches the caller.
+    s.setRecordDelStatus = [](int64_t, int) { throw Exception("Brak połączenia z serwerem"); };
+    AlarmDatabase::SetSettings(s);
+    db.SetCursor(1);
+    EXPECT_THROW(db.DeleteCurrent(), Exception);
+    EXPECT_TRUE(db.IsDeletedCurrent());
+}
+
+TEST_F(RecordDb, MisuseEndsInTheAssertionHandler)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    AlarmInterbaseDatabase db;
+    db.LoadBinary(blockOf({{1, kMonday}}));
+    db.SetCursor(1);
+    EXPECT_DEATH(db.GetTimeCurrent(), "Assertion failed: ! Eof\\(\\)");
+    EXPECT_DEATH(db.GetPosition(1), "Assertion failed: i >= 0 && i < GetMaxId\\(\\)");
+    db.SetCursor(0);
+    EXPECT_DEATH(db.GetValue(4), "Assertion failed: false");
+}
+
+} // namespace
