@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 struct DbRecDataBase
@@ -87,6 +88,8 @@ struct DbRecDataBase
     int32_t CALCDELETED = 0;   // DeletedCode
     int32_t POINTID = 0;       // XML form only; nothing reads it
 };
+
+static_assert(std::is_trivially_copyable_v<DbRecDataBase>, "copied word by word");
 
 class DbRecData : public DbRecDataBase
 {
