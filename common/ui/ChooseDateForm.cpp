@@ -40,19 +40,20 @@ TChooseDateForm::TChooseDateForm(QWidget *owner)
     Label1 = new QLabel(libText("Libdlg*ChooseDateForm*Label1*Caption", "Rok"), GroupBox1);
     Label1->setGeometry(12, 24, 60, 13);
     CSpinEdit1 = new CSpinEdit(GroupBox1);
-    CSpinEdit1->setGeometry(12, 40, 80, 22);
+    CSpinEdit1->setGeometry(12, 40, 84, 22);
     CSpinEdit1->SetLimits(1999, 2100);
     CSpinEdit1->setSingleStep(1);
     Label2 = new QLabel(libText("Libdlg*ChooseDateForm*Label2*Caption", "Miesiąc"), GroupBox1);
     Label2->setGeometry(12, 72, 80, 13);
     ComboBox1 = new QComboBox(GroupBox1);
-    ComboBox1->setGeometry(12, 88, 110, 22);
+    ComboBox1->setGeometry(12, 88, 96, 22);
     ComboBox1->setEditable(false);
     ComboBox1->setMaxVisibleItems(12);
     CCalendar1 = new QCalendarWidget(GroupBox1);
-    CCalendar1->setGeometry(132, 20, 200, 168);
+    CCalendar1->setGeometry(116, 20, 216, 168);
     CCalendar1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     CCalendar1->setNavigationBarVisible(false);
+    CCalendar1->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
     CCalendar1->setSelectedDate(QDate::currentDate());
 
     Button1 = new QPushButton(libText("Libdlg*ChooseDateForm*Button1*Caption", "OK"), this);

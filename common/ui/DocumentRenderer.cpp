@@ -1,0 +1,198 @@
+#include "common/ui/DocumentRenderer.h"
+
+#include "platform/CodePage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxslt/transform.h>
+#include <libxslt/xslt.h>
+#include <libxslt/xsltInternals.h>
+#include <libxslt/xsltutils.h>
+#include <memory>
+
+namespace {
+
+// Collects the messages libxml2 and libxslt report while one document is
+// rendered, instead of letting them go to standard error.
+class ErrorCapture
+{
+public:
+    ErrorCapture()
+    {
+        xmlSetGenericErrorFunc(this, &ErrorCapture::collect);
+        xsltSetGenericErrorFunc(this, &ErrorCapture::collect);
+    }
+    ~ErrorCapture()
+    {
+        xmlSetGenericErrorFunc(nullptr, nullptr);
+        xsltSetGenericErrorFunc(nullptr, nullptr);
+    }
+    QString text() const { return QString::fromUtf8(m_text).trimmed(); }
+
+private:
+    static void collect(void *context, const char *format, ...)
+    {
+        char buffer[1024];
+        va_list args;
+        va_start(args, format);
+        vsnprintf(buffer, sizeof buffer, format, args);
+        va_end(args);
+        static_cast<ErrorCapture *>(context)->m_text += buffer;
+    }
+    QByteArray m_text;
+};
+
+struct DocFree
+{
+    void operator()(xmlDocPtr d) const { xmlFreeDoc(d); }
+};
+struct StyleFree
+{
+    void operator()(xsltStylesheetPtr s) const { xsltFreeStylesheet(s); }
+};
+
+QString decode(const QByteArray &bytes, const QString &encoding)
+{
+    const QString name = encoding.trimmed().toLower();
+    if (name.isEmpty() || name == QLatin1String("utf-8") || name == QLatin1String("utf8"))
+        return QString::fromUtf8(bytes);
+    QStringDecoder decoder(name.toLatin1().constData());
+    if (decoder.isValid())
+        return decoder.decode(bytes);
+    if (name == QLatin1String("windows-1250") || name == QLatin1String("cp1250"))
+        return CodePage::fromCp1250(bytes);
+    if (name == QLatin1String("iso-8859-2") || name == QLatin1String("latin2"))
+        return CodePage::fromLatin2(bytes);
+    return QString::fromUtf8(bytes);
+}
+
+QString htmlEscapedText(const QString &text)
+{
+    return QStringLiteral("<pre>%1</pre>").arg(text.toHtmlEscaped());
+}
+
+} // namespace
+
+namespace DocumentRenderer {
+
+QString StylesheetReference(const QByteArray &xml)
+{
+    static const QRegularExpression pi(QStringLiteral("<\\?xml-stylesheet\\s([^?]*)\\?>"));
+    static const QRegularExpression href(QStringLiteral("\\bhref\\s*=\\s*(\"([^\"]*)\"|'([^']*)')"));
+    // The instruction sits in the prolog, before any element with non-ASCII
+    // text, so reading the bytes as Latin-1 is enough to find it.
+    const QRegularExpressionMatch m = pi.match(QString::fromLatin1(xml.left(64 * 1024)));
+    if (!m.hasMatch())
+        return {};
+    const QRegularExpressionMatch h = href.match(m.captured(1));
+    if (!h.hasMatch())
+        return {};
+    const QString value = h.captured(2).isNull() ? h.captured(3) : h.captured(2);
+    return QString::fromUtf8(value.toLatin1());
+}
+
+QString ResolveLocalPath(const QString &reference, const QString &baseFolder)
+{
+    QString ref = reference.trimmed();
+    if (ref.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+        const QUrl url(ref);
+        ref = url.isLocalFile() ? url.toLocalFile() : ref.mid(5);
+    }
+    ref.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString joined = QDir::isAbsolutePath(ref) ? ref : QDir(baseFolder).filePath(ref);
+    const QString clean = QDir::cleanPath(joined);
+    if (QFileInfo::exists(clean))
+        return clean;
+
+    // Walk the path, matching each missing name without regard to case.
+    const QStringList parts = clean.split(QLatin1Char('/'));
+    QString current = clean.startsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString();
+    for (const QString &part : parts) {
+        if (part.isEmpty())
+            continue;
+        QDir dir(current.isEmpty() ? QStringLiteral(".") : current);
+        QString name = part;
+        if (!dir.exists(part)) {
+            const QStringList entries = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+            for (const QString &e : entries) {
+                if (e.compare(part, Qt::CaseInsensitive) == 0) {
+                    name = e;
+                    break;
+                }
+            }
+        }
+        current = current.isEmpty() ? name : (current.endsWith(QLatin1Char('/')) ? current + name : current + QLatin1Char('/') + name);
+    }
+    return current;
+}
+
+RenderedDocument Render(const QString &path)
+{
+    RenderedDocument out;
+    const QFileInfo info(path);
+    out.folder = info.absolutePath();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        out.error = file.errorString();
+        return out;
+    }
+    const QByteArray bytes = file.readAll();
+    const QString reference = StylesheetReference(bytes);
+    const bool xmlFile = info.suffix().compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0;
+
+    if (reference.isEmpty() && !xmlFile) {
+        // HTML as it is, decoded by its own charset declaration.
+        QStringDecoder decoder = QStringDecoder::decoderForHtml(bytes);
+        out.html = decoder.isValid() ? decoder.decode(bytes) : QString::fromUtf8(bytes);
+        out.ok = true;
+        return out;
+    }
+
+    ErrorCapture errors;
+    const QByteArray nativePath = QFile::encodeName(info.absoluteFilePath());
+    std::unique_ptr<xmlDoc, DocFree> doc(
+        xmlReadMemory(bytes.constData(), int(bytes.size()), nativePath.constData(), nullptr, XML_PARSE_NONET));
+    if (!doc) {
+        out.error = errors.text();
+        return out;
+    }
+    if (reference.isEmpty()) {
+        out.html = htmlEscapedText(QString::fromUtf8(bytes));
+        out.ok = true;
+        return out;
+    }
+
+    const QString stylePath = ResolveLocalPath(reference, out.folder);
+    std::unique_ptr<xsltStylesheet, StyleFree> style(
+        xsltParseStylesheetFile(reinterpret_cast<const xmlChar *>(QFile::encodeName(stylePath).constData())));
+    if (!style) {
+        out.error = QStringLiteral("%1\n%2").arg(stylePath, errors.text());
+        return out;
+    }
+    std::unique_ptr<xmlDoc, DocFree> result(xsltApplyStylesheet(style.get(), doc.get(), nullptr));
+    if (!result) {
+        out.error = errors.text();
+        return out;
+    }
+    xmlChar *buffer = nullptr;
+    int length = 0;
+    if (xsltSaveResultToString(&buffer, &length, result.get(), style.get()) != 0) {
+        out.error = errors.text();
+        return out;
+    }
+    const QByteArray transformed(reinterpret_cast<const char *>(buffer), length);
+    xmlFree(buffer);
+    const QString encoding = style->encoding ? QString::fromLatin1(reinterpret_cast<const char *>(style->encoding))
+                                             : QString();
+    out.html = decode(transformed, encoding);
+    out.isHtml = !(style->method && xmlStrEqual(style->method, reinterpret_cast<const xmlChar *>("text")));
+    out.ok = true;
+    return out;
+}
+
+} // namespace DocumentRenderer

@@ -1,0 +1,122 @@
+#include "common/ui/WwwForm.h"
+
+#include "common/Exception.h"
+#include "common/Translator.h"
+#include "common/ui/DocumentRenderer.h"
+#include "common/ui/VclPrinterSelectForm.h"
+
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+WwwBrowser::WwwBrowser(QWidget *parent) : QTextBrowser(parent)
+{
+    setOpenExternalLinks(true);
+}
+
+void WwwBrowser::Navigate(const QString &path)
+{
+    const RenderedDocument doc = DocumentRenderer::Render(path);
+    setSearchPaths({doc.folder});
+    m_loaded = doc.ok;
+    if (!doc.ok) {
+        setHtml(QStringLiteral("<h3>%1</h3><p>%2</p><pre>%3</pre>")
+                    .arg(Translate(QStringLiteral("Libdlg*WwwForm*NavigateError"),
+                                   QStringLiteral("Nie można wyświetlić dokumentu"))
+                             .toHtmlEscaped(),
+                         path.toHtmlEscaped(), doc.error.toHtmlEscaped()));
+        return;
+    }
+    if (doc.isHtml)
+        setHtml(doc.html);
+    else
+        setPlainText(doc.html);
+}
+
+TWwwForm::TWwwForm(QWidget *owner) : QDialog(owner), m_printer(std::make_unique<QPrinter>())
+{
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
+    resize(707, 482);
+
+    CppWebBrowser = new WwwBrowser(this);
+    Panel1 = new QWidget(this);
+    Panel1->setFixedHeight(41);
+    CloseButton = new QPushButton(Translate(QStringLiteral("Libdlg*WwwForm*CloseButton*Caption"), QStringLiteral("Zamknij")),
+                                  Panel1);
+    PrintButton = new QPushButton(Translate(QStringLiteral("Libdlg*WwwForm*PrintButton*Caption"), QStringLiteral("Drukuj")),
+                                  Panel1);
+    PrinterSettingsButton = new QPushButton(
+        Translate(QStringLiteral("Libdlg*WwwForm*PrinterSettingsButton*Caption"), QStringLiteral("Ustawienia drukowania")),
+        Panel1);
+    CloseButton->setMinimumWidth(75);
+    PrintButton->setMinimumWidth(75);
+    PrinterSettingsButton->setMinimumWidth(140);
+    CloseButton->setAutoDefault(false);
+    PrintButton->setAutoDefault(false);
+    PrinterSettingsButton->setAutoDefault(false);
+
+    auto *buttons = new QHBoxLayout(Panel1);
+    buttons->setContentsMargins(8, 8, 8, 8);
+    buttons->addWidget(PrintButton);
+    buttons->addWidget(PrinterSettingsButton);
+    buttons->addStretch(1);
+    buttons->addWidget(CloseButton);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(CppWebBrowser, 1);
+    layout->addWidget(Panel1);
+
+    connect(CloseButton, &QPushButton::clicked, this, &QDialog::close);
+    connect(PrintButton, &QPushButton::clicked, this, [this] { PrintButtonClick(); });
+    connect(PrinterSettingsButton, &QPushButton::clicked, this, [this] { PrinterSettingsButtonClick(); });
+    TVclPrinterSelectForm::ApplyCurrentPrinter(*m_printer);
+}
+
+TWwwForm::~TWwwForm() = default;
+
+void TWwwForm::PrintButtonClick()
+{
+    QPrintDialog dialog(m_printer.get(), this);
+    if (dialog.exec() == QDialog::Accepted)
+        Print(*m_printer);
+}
+
+void TWwwForm::PrinterSettingsButtonClick()
+{
+    QPageSetupDialog dialog(m_printer.get(), this);
+    dialog.exec();
+}
+
+void TWwwForm::Print(QPrinter &printer) const
+{
+    CppWebBrowser->document()->print(&printer);
+}
+
+QUrl BrowserAddress(const QString &address)
+{
+    QString a = address.trimmed();
+    if (a.isEmpty())
+        return QUrl(QStringLiteral("about:blank"));
+    const bool web = a.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+                     || a.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    if (web) {
+        qsizetype end = a.indexOf(QLatin1Char('?'));
+        if (end < 0)
+            end = a.size();
+        for (qsizetype i = 0; i < end; ++i) {
+            if (a.at(i) == QLatin1Char('\\'))
+                a[i] = QLatin1Char('/');
+        }
+    }
+    return QUrl(a, QUrl::TolerantMode);
+}
+
+void OpenBrowserWindow(const QString &address)
+{
+    if (!QDesktopServices::openUrl(BrowserAddress(address)))
+        throw Exception(QStringLiteral("The web browser could not be started"));
+}

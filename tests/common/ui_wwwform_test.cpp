@@ -1,0 +1,192 @@
+// Browser window: local XML shown through its stylesheet, HTML as it is,
+// errors inside the view, printing to a PDF file.
+#include "common/ui/DocumentRenderer.h"
+#include "common/ui/WwwForm.h"
+#include "platform/CodePage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const char kStylesheet[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">\n"
+    "<xsl:output method=\"html\" encoding=\"%1\"/>\n"
+    "<xsl:template match=\"/REPORT\"><html><body><h1>Raport: <xsl:value-of select=\"@title\"/></h1>"
+    "<table><xsl:for-each select=\"ROW\"><tr><td><xsl:value-of select=\"NAME\"/></td>"
+    "<td><xsl:value-of select=\"KM * 2\"/></td></tr></xsl:for-each></table></body></html></xsl:template>\n"
+    "</xsl:stylesheet>\n";
+
+const char kReport[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<?xml-stylesheet type=\"text/xsl\" href=\"%1\"?>\n"
+                       "<REPORT title=\"Flota\"><ROW><NAME>Żuk 1</NAME><KM>21</KM></ROW>"
+                       "<ROW><NAME>Star</NAME><KM>5</KM></ROW></REPORT>\n";
+
+class Files
+{
+public:
+    QString write(const QString &relative, const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    QString path(const QString &relative) const { return m_dir.filePath(relative); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QByteArray report(const QString &href) { return QString::fromUtf8(kReport).arg(href).toUtf8(); }
+QByteArray stylesheet(const char *encoding = "UTF-8") { return QString::fromLatin1(kStylesheet).arg(encoding).toUtf8(); }
+
+} // namespace
+
+struct RenderCase
+{
+    const char *legend;
+    const char *reportPath;
+    const char *href;
+    const char *stylesheetPath; // nullptr: no stylesheet written
+    const char *encoding;
+};
+void PrintTo(const RenderCase &c, std::ostream *os) { *os << c.legend; }
+
+class BrowserRendering : public ::testing::TestWithParam<RenderCase>
+{};
+
+TEST_P(BrowserRendering, XmlShownThroughItsStylesheet)
+{
+    const RenderCase &c = GetParam();
+    Files files;
+    const QString xml = files.write(c.reportPath, report(QString::fromUtf8(c.href)));
+    files.write(c.stylesheetPath, stylesheet(c.encoding));
+    TWwwForm form;
+    form.CppWebBrowser->Navigate(xml);
+    ASSERT_TRUE(form.CppWebBrowser->Loaded()) << form.CppWebBrowser->toPlainText().toStdString();
+    const QString text = form.CppWebBrowser->toPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("Raport: Flota"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Żuk 1")));
+    EXPECT_TRUE(text.contains(QStringLiteral("42")));
+    EXPECT_FALSE(text.contains(QStringLiteral("xml-stylesheet")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BrowserRendering,
+    ::testing::Values(RenderCase{"same folder", "r.xml", "report.xsl", "report.xsl", "UTF-8"},
+                      RenderCase{"backslashes up and down", "out/r.xml", "..\\lang\\pl\\report.xsl", "lang/pl/report.xsl",
+                                 "UTF-8"},
+                      RenderCase{"letter case of the installed file", "r.xml", "Lang\\REPORT.XSL", "lang/report.xsl",
+                                 "UTF-8"},
+                      RenderCase{"page in code page 1250", "r.xml", "report.xsl", "report.xsl", "windows-1250"},
+                      RenderCase{"page in ISO 8859-2", "r.xml", "report.xsl", "report.xsl", "ISO-8859-2"}),
+    [](const auto &info) { return std::to_string(info.index); });
+
+TEST(BrowserRendering, AbsoluteAndFileUrlReferences)
+{
+    Files files;
+    const QString xsl = files.write("x/report.xsl", stylesheet());
+    for (const QString &href : {xsl, QUrl::fromLocalFile(xsl).toString()}) {
+        const RenderedDocument doc = DocumentRenderer::Render(files.write("r.xml", report(href)));
+        EXPECT_TRUE(doc.ok) << href.toStdString() << doc.error.toStdString();
+        EXPECT_TRUE(doc.html.contains(QStringLiteral("Żuk 1")));
+    }
+}
+
+TEST(BrowserRendering, ProblemsAreShownInsideTheView)
+{
+    struct Case
+    {
+        const char *legend;
+        const char *file;
+        QByteArray content;
+        bool writeStylesheet;
+    } cases[] = {
+        {"missing file", nullptr, {}, false},
+        {"missing stylesheet", "r.xml", report("nothere.xsl"), false},
+        {"broken XML", "r.xml", report("report.xsl").replace("</REPORT>", ""), true},
+        {"broken stylesheet", "r.xml", report("bad.xsl"), false},
+    };
+    for (const Case &c : cases) {
+        Files files;
+        files.write("bad.xsl", "<xsl:stylesheet");
+        if (c.writeStylesheet)
+            files.write("report.xsl", stylesheet());
+        const QString path = c.file ? files.write(c.file, c.content) : files.path("none.xml");
+        WwwBrowser view;
+        view.Navigate(path);
+        EXPECT_FALSE(view.Loaded()) << c.legend;
+        EXPECT_TRUE(view.toPlainText().contains(QStringLiteral("Nie można wyświetlić dokumentu"))) << c.legend;
+    }
+}
+
+TEST(BrowserRendering, HtmlAndPlainXml)
+{
+    Files files;
+    QByteArray html = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1250\">"
+                      "</head><body><p>Alarm: ";
+    html += CodePage::toCp1250(u"Świdnica");
+    html += "</p></body></html>";
+    WwwBrowser view;
+    view.Navigate(files.write("page.htm", html));
+    EXPECT_TRUE(view.Loaded());
+    EXPECT_EQ(view.toPlainText().trimmed(), QStringLiteral("Alarm: Świdnica"));
+
+    view.Navigate(files.write("data.xml", "<?xml version=\"1.0\"?><A><B>text</B></A>"));
+    EXPECT_TRUE(view.Loaded());
+    EXPECT_TRUE(view.toPlainText().contains("<B>text</B>"));
+}
+
+TEST(WwwForm, PrintsToPdf)
+{
+    Files files;
+    files.write("report.xsl", stylesheet());
+    TWwwForm form;
+    form.CppWebBrowser->Navigate(files.write("r.xml", report("report.xsl")));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(files.path("out.pdf"));
+    form.Print(printer);
+    QFile pdf(files.path("out.pdf"));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
+    EXPECT_GT(pdf.size(), 500);
+}
+
+TEST(WwwForm, ButtonsAndClosing)
+{
+    TWwwForm form;
+    EXPECT_EQ(form.CloseButton->text(), QStringLiteral("Zamknij"));
+    EXPECT_EQ(form.PrintButton->text(), QStringLiteral("Drukuj"));
+    EXPECT_EQ(form.PrinterSettingsButton->text(), QStringLiteral("Ustawienia drukowania"));
+    EXPECT_GT(form.PrinterSettingsButton->minimumWidth(), form.CloseButton->minimumWidth());
+    form.show();
+    form.CloseButton->click();
+    EXPECT_FALSE(form.isVisible());
+    form.show();
+    form.close();
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST(BrowserAddressTest, WebAddressesUseSlashesBeforeTheQuery)
+{
+    struct Case
+    {
+        const char *in;
+        const char *out;
+    } cases[] = {
+        {"http://fleet.example:8080\\s2\\Fleet\\FleetLogin.aspx?company=A\\B&objid=4",
+         "http://fleet.example:8080/s2/Fleet/FleetLogin.aspx?company=A%5CB&objid=4"},
+        {"https://x.example/s2/Fleet/FleetLogin.aspx?company=c&user=u", "https://x.example/s2/Fleet/FleetLogin.aspx?company=c&user=u"},
+        {"", "about:blank"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(BrowserAddress(QString::fromLatin1(c.in)).toString(QUrl::FullyEncoded), QString::fromLatin1(c.out)) << c.in;
+}
