@@ -3,6 +3,7 @@
 #include "common/Exception.h"
 #include "common/TextUtil.h"
 #include "common/Translator.h"
+#include "common/Version.h"
 #include "common/WinRegistry.h"
 
 #include <QBuffer>
@@ -13,10 +14,6 @@
 
 namespace {
 
-// Version of the programs, fixed here.
-constexpr int kVersionMajor = 5;
-constexpr int kVersionMinor = 9;
-constexpr int kVersionBuild = 61;
 // Build date shown in the about box, in the compiler's __DATE__ form.
 constexpr const char *kBuildDate = "Nov 25 2008";
 constexpr const char *kAuthors = "Zespół programistów Dalvostrem";
@@ -93,7 +90,7 @@ CustomData::CustomData([[maybe_unused]] const QString &path)
         const QDomElement form = child(about, QStringLiteral("FORM"));
         const QDomElement items = child(about, QStringLiteral("ITEMS"));
         QString version = VersionText();
-        if (kVersionBuild % 2 == 0)
+        if (Version::Build % 2 == 0)
             version += QStringLiteral(".B");
         setText(child(items, QStringLiteral("VersionLabel")), version);
         setText(child(items, QStringLiteral("DateLabel")),
@@ -157,7 +154,7 @@ QString CustomData::ConfigurationError()
 
 QString CustomData::VersionText()
 {
-    return QStringLiteral("%1.%2.0%3").arg(kVersionMajor).arg(kVersionMinor, 2, 10, QLatin1Char('0')).arg(kVersionBuild);
+    return Version::Text();
 }
 
 CustomData *GetCustomData()
