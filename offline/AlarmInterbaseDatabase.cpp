@@ -44,18 +44,14 @@ AlarmInterbaseDatabase::~AlarmInterbaseDatabase() = default;
 
 // ---------------------------------------------------------------- loading
 
-void AlarmInterbaseDatabase::LoadBinary(QByteArrayView answer)
+namespace {
+
+// Walks the whole records of a block in order, skipping GPRS session records
+// unless they are kept, and calls fn(block, breakBefore) for each kept one.
+template <typename Fn>
+void forEachKept(QByteArrayView answer, bool keepGprsSessions, Fn &&fn)
 {
     const qsizetype blocks = answer.size() / DbRecData::BlockSize;
-
-    // Every load replaces the records, also one without a whole record: a
-    // history window reused for another period must not go on showing the
-    // previous period's records.
-    m_records.clear();
-    m_records.reserve(size_t(blocks) + 10);
-
-    const bool keepGprsSessions = WinRegistry::ReadInteger(kClientKey, QStringLiteral("DebugGPRSSesions"), 0) != 0;
-
     const auto *p = reinterpret_cast<const unsigned char *>(answer.data());
     double previousTime = 0;
     bool anyKept = false;
@@ -64,18 +60,41 @@ void AlarmInterbaseDatabase::LoadBinary(QByteArrayView answer)
         if (!keepGprsSessions
             && (kind == RecordType::KindStartGprsSession || kind == RecordType::KindCloseGprsSession))
             continue;
-
         const double time = ByteOrder::ReadF64LE(p + DbRecData::OffGPSTIME);
-        if (anyKept && time - previousTime > kGap) {
-            DbRecData &gap = m_records.emplace_back();
-            gap.AssignBinary(p);
-            gap.CALCDIST = 0;
-            gap.RECTYPE = RecordType::KindBreak;
-        }
-        m_records.emplace_back().AssignBinary(p);
+        fn(p, anyKept && time - previousTime > kGap);
         previousTime = time;
         anyKept = true;
     }
+}
+
+} // namespace
+
+void AlarmInterbaseDatabase::LoadBinary(QByteArrayView answer)
+{
+    const bool keepGprsSessions = WinRegistry::ReadInteger(kClientKey, QStringLiteral("DebugGPRSSesions"), 0) != 0;
+
+    // Every load replaces the records, also one without a whole record: a
+    // history window reused for another period must not go on showing the
+    // previous period's records.
+    m_records.clear();
+
+    // Count first, so that the records are never moved while loading and a
+    // long history with many gaps takes no more memory than it needs.
+    size_t needed = 0;
+    forEachKept(answer, keepGprsSessions, [&](const unsigned char *, bool gap) { needed += gap ? 2 : 1; });
+    if (m_records.capacity() > 2 * needed + 64)
+        std::vector<DbRecData>().swap(m_records);   // a much shorter period: give the memory back
+    m_records.reserve(needed);
+
+    forEachKept(answer, keepGprsSessions, [&](const unsigned char *block, bool gap) {
+        if (gap) {
+            DbRecData &br = m_records.emplace_back();
+            br.AssignBinary(block);
+            br.CALCDIST = 0;
+            br.RECTYPE = RecordType::KindBreak;
+        }
+        m_records.emplace_back().AssignBinary(block);
+    });
 
     m_count = int(m_records.size());
     RecordsReplaced(m_count);
