@@ -1,5 +1,7 @@
 #include "records/DebugPipe.h"
 
+#include "common/WinRegistry.h"
+
 #include <QLocalServer>
 #include <QLocalSocket>
 
@@ -31,6 +33,12 @@ QByteArray Frame(QByteArrayView payload)
 }
 
 } // namespace DebugHdlc
+
+bool DebugAppPipe::EnabledInRegistry()
+{
+    return WinRegistry::ReadBool(QStringLiteral("SOFTWARE\\Dalvostrem\\OrvelClient"), QStringLiteral("DebugPipes"),
+                                 false);
+}
 
 DebugAppPipe::DebugAppPipe(const QString &name, bool enabled)
     : m_name(name), m_enabled(enabled)

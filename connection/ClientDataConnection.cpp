@@ -1,0 +1,694 @@
+#include "connection/ClientDataConnection.h"
+
+#include "common/Exception.h"
+#include "common/SysUtil.h"
+#include "common/TextUtil.h"
+#include "common/Translator.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QSignalBlocker>
+#include <QTcpSocket>
+#include <QXmlStreamReader>
+
+Q_LOGGING_CATEGORY(lcLink, "Comms.ClientDataConnection", QtInfoMsg)
+
+namespace {
+
+// The socket takes bytes into its own buffer; beyond this many unsent bytes
+// there the link keeps its frames queued instead, as a non-blocking send
+// that accepts nothing would.
+constexpr qint64 SocketBacklog = 64 * 1024;
+
+constexpr quint8 DirectionSent = 0;
+constexpr quint8 DirectionReceived = 1;
+
+const char *const kStateNames[] = {
+    "stInitial", "stStarted", "stWaiting4Connection", "stConnected", "stWaiting4SignIn", "stSignedIn",
+    "stWaiting4Answer",
+};
+
+// Long before any real time: the first tick after Start connects at once.
+constexpr qint64 LongAgo = 0;
+
+} // namespace
+
+const char *ConnectionStateName(int state)
+{
+    return state >= stInitial && state <= stWaiting4Answer ? kStateNames[state] : "?";
+}
+
+ClientDataConnection::ClientDataConnection(const QString &distribution, const QString &host, int port,
+                                           const QString &company, const QString &user, const QString &password,
+                                           const QString &language, QObject *parent)
+    : QObject(parent)
+    , m_beep([](int, int) { SysUtil::Beep(); })
+    , m_tcpPipe(QStringLiteral("ClientDataConnectionTcp"), DebugAppPipe::EnabledInRegistry())
+    , m_framePipe(QStringLiteral("ClientDataConnectionFrame"), DebugAppPipe::EnabledInRegistry())
+    , m_login{company, user, password, distribution, language}
+    , m_host(host)
+    , m_port(port)
+{
+    m_socket = new QTcpSocket(this);
+    connect(m_socket, &QTcpSocket::connected, this, &ClientDataConnection::SocketConnect);
+    connect(m_socket, &QTcpSocket::disconnected, this, &ClientDataConnection::SocketDisconnect);
+    connect(m_socket, &QTcpSocket::readyRead, this, &ClientDataConnection::SocketRead);
+    connect(m_socket, &QTcpSocket::errorOccurred, this, &ClientDataConnection::SocketError);
+    m_timer.setInterval(m_timing.tickMs);
+    connect(&m_timer, &QTimer::timeout, this, &ClientDataConnection::TimerTick);
+    m_timer.start();
+    m_lastTrafficMs = nowMs();
+}
+
+ClientDataConnection::~ClientDataConnection()
+{
+    Stop();
+    m_timer.stop();
+    // The socket is a child; silence it before it goes with QObject's
+    // destructor, when this object is no longer whole.
+    m_socket->disconnect(this);
+    m_socket->abort();
+}
+
+void ClientDataConnection::SetTiming(const Timing &timing)
+{
+    m_timing = timing;
+    m_timer.setInterval(m_timing.tickMs);
+}
+
+void ClientDataConnection::SetServer(const QString &host, int port)
+{
+    m_host = host;
+    m_port = port;
+}
+
+void ClientDataConnection::SetCredentials(const QString &company, const QString &user, const QString &password)
+{
+    m_login.company = company;
+    m_login.user = user;
+    m_login.password = password;
+}
+
+// ---- time ----
+
+qint64 ClientDataConnection::nowMs() const
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+qint64 ClientDataConnection::wholeSecondsBetween(qint64 earlierMs, qint64 laterMs) const
+{
+    const qint64 unit = qMax(1, m_timing.secondMs);
+    return laterMs / unit - earlierMs / unit;
+}
+
+quint32 ClientDataConnection::tickCount() const
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return quint32(clock.elapsed());
+}
+
+// ---- state ----
+
+void ClientDataConnection::setState(int state)
+{
+    if (state == m_state)
+        return;
+    const int from = m_state;
+    m_state = qint8(state);
+    qCDebug(lcLink) << ConnectionStateName(from) << "->" << ConnectionStateName(state);
+    emit StateChanged(from, state);
+}
+
+void ClientDataConnection::Start()
+{
+    m_lastAttemptMs = LongAgo;
+    setState(stStarted);
+}
+
+void ClientDataConnection::Stop()
+{
+    setState(stInitial);
+}
+
+void ClientDataConnection::beep()
+{
+    if (m_beep)
+        m_beep(5000, 1000);
+}
+
+void ClientDataConnection::deactivateSocket()
+{
+    // No disconnected() from our own abort: it would re-enter the state
+    // machine halfway through a restart.
+    const QSignalBlocker block(m_socket);
+    m_socket->abort();
+}
+
+void ClientDataConnection::dropQuietly()
+{
+    deactivateSocket();
+    setState(stStarted);
+    m_lastAttemptMs = nowMs();
+    m_decoder.Reset();
+    m_sendBuffer.clear();
+    m_mirrorSegments.clear();
+    m_received.clear();
+    m_receivedPos = 0;
+}
+
+void ClientDataConnection::restart()
+{
+    setState(stWaiting4Connection);
+    m_lastAttemptMs = nowMs();
+    deactivateSocket();
+    m_decoder.Reset();
+    m_sendBuffer.clear();
+    m_mirrorSegments.clear();
+    m_answer.clear();
+    m_assembler.Reset();
+    m_notifications.clear();
+    m_received.clear();
+    m_receivedPos = 0;
+    qCDebug(lcLink) << "connecting to" << m_host << m_port;
+    m_socket->connectToHost(m_host, quint16(m_port));
+}
+
+bool ClientDataConnection::Close()
+{
+    if (m_state == stInitial)
+        return false;
+    deactivateSocket();
+    setState(stStarted);
+    m_lastAttemptMs = nowMs();
+    m_decoder.Reset();
+    m_sendBuffer.clear();
+    m_mirrorSegments.clear();
+    m_received.clear();
+    m_receivedPos = 0;
+    beep();
+    m_answer.clear();
+    m_notifications.clear();
+    return true;
+}
+
+// ---- timer and sending ----
+
+void ClientDataConnection::TimerTick()
+{
+    m_assembler.Idle(tickCount());
+    switch (m_state) {
+    case stInitial:
+        return;
+    case stStarted:
+    case stWaiting4Connection:
+        if (wholeSecondsBetween(m_lastAttemptMs, nowMs()) > m_timing.reconnectAfter)
+            restart();
+        return;
+    case stConnected:
+        SendLogin();
+        setState(stWaiting4SignIn);
+        Pump();
+        return;
+    default:
+        // Bytes that arrived while a nested event loop ran inside a read
+        // handler get no readyRead of their own; take them here.
+        ProcessIncoming();
+        if (m_state >= stWaiting4SignIn)
+            Pump();
+        return;
+    }
+}
+
+void ClientDataConnection::Pump()
+{
+    const qint64 now = nowMs();
+    if (!m_sendBuffer.isEmpty()) {
+        qint64 accepted = 0;
+        if (m_socket->state() == QAbstractSocket::ConnectedState && m_socket->bytesToWrite() < SocketBacklog)
+            accepted = m_socket->write(m_sendBuffer);
+        if (accepted > 0) {
+            mirrorSent(accepted);
+            m_sendBuffer.remove(0, accepted);
+        }
+        m_lastTrafficMs = now;
+        return;
+    }
+    if (wholeSecondsBetween(m_lastTrafficMs, now) > m_timing.keepAliveAfter) {
+        m_lastTrafficMs = now;
+        static const char keepAlive[] = {0x7E, 0x7E, 0x7E, 0x7E};
+        qint64 sent = -1;
+        if (m_socket->state() == QAbstractSocket::ConnectedState)
+            sent = m_socket->write(keepAlive, sizeof keepAlive);
+        if (sent <= 0) {
+            qCDebug(lcLink) << "keep-alive not sent; link dropped";
+            dropQuietly();
+        }
+    }
+}
+
+void ClientDataConnection::mirrorSent(qsizetype count)
+{
+    if (!m_tcpPipe.IsEnabled())
+        return;
+    qsizetype offset = 0;
+    while (count > 0 && !m_mirrorSegments.isEmpty()) {
+        MirrorSegment &seg = m_mirrorSegments.first();
+        const qsizetype take = qMin(count, seg.length - seg.sent);
+        if (seg.masked.isNull())
+            m_tcpPipe.WriteDirected(DirectionSent, QByteArrayView(m_sendBuffer.constData() + offset, take));
+        seg.sent += take;
+        offset += take;
+        count -= take;
+        if (seg.sent == seg.length) {
+            // A masked frame is shown whole once its last byte has left.
+            if (!seg.masked.isNull())
+                m_tcpPipe.WriteDirected(DirectionSent, seg.masked);
+            m_mirrorSegments.removeFirst();
+        }
+    }
+}
+
+void ClientDataConnection::queuePacket(const QByteArray &packet, const QByteArray &mirror)
+{
+    m_framePipe.WriteDirected(DirectionSent, mirror.isNull() ? packet : mirror);
+    const QByteArray frame = ClientHdlc::Encode(packet);
+    if (m_tcpPipe.IsEnabled())
+        m_mirrorSegments.append({frame.size(), 0, mirror.isNull() ? QByteArray() : ClientHdlc::Encode(mirror)});
+    m_sendBuffer += frame;
+    m_assembler.ResetCounters();
+}
+
+void ClientDataConnection::SendPacket(const QByteArray &packet)
+{
+    queuePacket(packet, QByteArray());
+}
+
+void ClientDataConnection::SendPackets(const PacketList &packets)
+{
+    for (const QByteArray &p : packets)
+        SendPacket(p);
+}
+
+void ClientDataConnection::SendLogin()
+{
+    try {
+        const Requests::Message login = Requests::Login(m_login);
+        const Requests::Message masked = Requests::LoginMasked(m_login);
+        PacketList real;
+        PacketList shown;
+        MakePackets(real, login.type, m_answerCounter, login.body, false);
+        MakePackets(shown, masked.type, m_answerCounter, masked.body, false);
+        // The mirrors never see the password.
+        queuePacket(real.first(), shown.first());
+    } catch (...) {
+        // Nothing sent; the link waits for an answer that will not come.
+    }
+}
+
+bool ClientDataConnection::sendRequest(const Requests::Message &message)
+{
+    if (m_state != stSignedIn)
+        return false;
+    PacketList packets;
+    MakePackets(packets, message.type, m_answerCounter, message.body, false);
+    SendPackets(packets);
+    setState(stWaiting4Answer);
+    return true;
+}
+
+// ---- socket events ----
+
+void ClientDataConnection::SocketConnect()
+{
+    if (m_state == stWaiting4Connection) {
+        setState(stConnected);
+        m_lastTrafficMs = nowMs();
+    } else {
+        Close();
+    }
+}
+
+void ClientDataConnection::SocketDisconnect()
+{
+    setState(stStarted);
+}
+
+void ClientDataConnection::SocketError(QAbstractSocket::SocketError error)
+{
+    // An orderly close by the server is a disconnect, reported next by
+    // disconnected(); it neither beeps nor counts as a lost link.
+    if (error == QAbstractSocket::RemoteHostClosedError)
+        return;
+    qCDebug(lcLink) << "socket error" << error << m_socket->errorString();
+    if (m_state != stInitial) {
+        setState(stStarted);
+        m_lastAttemptMs = nowMs();
+        m_decoder.Reset();
+        m_sendBuffer.clear();
+        m_mirrorSegments.clear();
+        m_received.clear();
+        m_receivedPos = 0;
+        if (m_connectionLost)
+            m_connectionLost();
+    } else {
+        Close();
+    }
+    beep();
+}
+
+void ClientDataConnection::SocketRead()
+{
+    if (m_state < stConnected || m_state > stWaiting4Answer)
+        return; // the bytes stay in the socket
+    ProcessIncoming();
+}
+
+// ---- receiving ----
+
+void ClientDataConnection::ProcessIncoming()
+{
+    if (m_state >= stConnected && m_state <= stWaiting4Answer && m_socket->bytesAvailable() > 0) {
+        const QByteArray chunk = m_socket->readAll();
+        if (!chunk.isEmpty()) {
+            m_lastTrafficMs = nowMs();
+            m_tcpPipe.WriteDirected(DirectionReceived, chunk);
+            if (m_receivedPos >= m_received.size()) {
+                m_received = chunk;
+                m_receivedPos = 0;
+            } else {
+                m_received += chunk;
+            }
+        }
+    }
+    // Members only: a nested call made from a dispatch below continues with
+    // the next byte, and this loop then continues after it.
+    while (m_receivedPos < m_received.size()) {
+        const qsizetype used =
+            m_decoder.Feed(m_received.constData() + m_receivedPos, m_received.size() - m_receivedPos);
+        m_receivedPos += used;
+        if (!m_decoder.IsFrameReady())
+            continue;
+        // A shared copy: decoding in a nested call detaches the decoder's
+        // buffer instead of changing this packet.
+        const QByteArray packet = m_decoder.GetFrame();
+        m_framePipe.WriteDirected(DirectionReceived, packet);
+        ReceivePacket(packet);
+    }
+    if (m_receivedPos >= m_received.size()) {
+        m_received.clear();
+        m_receivedPos = 0;
+    }
+}
+
+void ClientDataConnection::ReceivePacket(const QByteArray &packet)
+{
+    switch (m_assembler.Receive(packet, tickCount())) {
+    case PacketAssembler::Result::Whole:
+        DispatchMessage(packet);
+        break;
+    case PacketAssembler::Result::Joined:
+        DispatchMessage(m_assembler.TakeMessage());
+        break;
+    case PacketAssembler::Result::Ignored:
+        break;
+    }
+}
+
+void ClientDataConnection::DispatchMessage(const QByteArray &message)
+{
+    const quint8 type = quint8(message.at(0));
+    switch (ClassifyMessage(type)) {
+    case MessageKind::LoginAnswer:
+        ++m_answerCounter;
+        LoginAnswer(GetMessageText(message));
+        break;
+    case MessageKind::Answer: {
+        ++m_answerCounter;
+        QByteArray payload;
+        GetMessageData(message, payload);
+        AnswerReceived(payload);
+        break;
+    }
+    case MessageKind::Notification:
+        m_notifications.enqueue(message);
+        break;
+    case MessageKind::Unexpected:
+        ++m_answerCounter;
+        qCDebug(lcLink) << "unexpected message type" << type << "- link dropped";
+        Close();
+        break;
+    }
+}
+
+void ClientDataConnection::AnswerReceived(const QByteArray &payload)
+{
+    if (m_state == stWaiting4Answer) {
+        m_answer = payload;
+        setState(stSignedIn);
+        return;
+    }
+    // No request pending: the link is out of step with the server.
+    qCDebug(lcLink) << "answer without a request - reconnecting";
+    setState(stStarted);
+    m_lastAttemptMs = nowMs();
+}
+
+void ClientDataConnection::LoginAnswer(const QByteArray &text)
+{
+    if (text.isEmpty())
+        return;
+    if (m_state != stWaiting4SignIn) {
+        setState(stStarted);
+        m_lastAttemptMs = nowMs();
+        return;
+    }
+    QString status, version, message, url, privilege;
+    {
+        const QByteArray document =
+            text.startsWith("<?xml") ? text : QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + text;
+        QXmlStreamReader xml(document);
+        // A broken document keeps what was read before the fault.
+        if (xml.readNextStartElement() && xml.name() == QLatin1String("LOGIN")) {
+            while (xml.readNextStartElement()) {
+                const QString name = xml.name().toString();
+                QString *target = name == QLatin1String("STATUS")      ? &status
+                                  : name == QLatin1String("VERSION")   ? &version
+                                  : name == QLatin1String("MESSAGE")   ? &message
+                                  : name == QLatin1String("URL")       ? &url
+                                  : name == QLatin1String("PRIVILEGE") ? &privilege
+                                                                       : nullptr;
+                if (target)
+                    *target = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                else
+                    xml.skipCurrentElement();
+            }
+        }
+    }
+
+    if (status == QLatin1String("0") || status == QLatin1String("3")) {
+        setState(stSignedIn);
+        m_answer.clear();
+        const int code = status.toInt();
+        if (m_loginAnswer)
+            m_loginAnswer(code, message, code == 3 ? url : QString(), version, privilege);
+        return;
+    }
+
+    // Refused: no more reconnection; the owner ends the program.
+    m_timer.stop();
+    int code;
+    QString address = url;
+    if (status == QLatin1String("1")) {
+        code = 1;
+    } else if (status == QLatin1String("2")) {
+        code = 2;
+        address.clear();
+    } else {
+        try {
+            code = TextUtil::ToInt(status);
+        } catch (const EConvertError &) {
+            code = -1;
+        }
+    }
+    qCDebug(lcLink) << "login refused with status" << status;
+    if (m_loginAnswer)
+        m_loginAnswer(code, message, address, version, privilege);
+    setState(stStarted);
+    m_lastAttemptMs = nowMs();
+}
+
+// ---- answers and notifications ----
+
+bool ClientDataConnection::GetAnswerData(QByteArray &data) const
+{
+    if (m_state != stSignedIn)
+        return false;
+    data = m_answer;
+    return true;
+}
+
+bool ClientDataConnection::GetAnswerText(QByteArray &text) const
+{
+    if (m_state != stSignedIn)
+        return false;
+    const qsizetype nul = m_answer.indexOf('\0');
+    text = nul < 0 ? m_answer : m_answer.left(nul);
+    return true;
+}
+
+bool ClientDataConnection::GetAnswerText(QString &text) const
+{
+    QByteArray bytes;
+    if (!GetAnswerText(bytes))
+        return false;
+    text = QString::fromUtf8(bytes);
+    return true;
+}
+
+bool ClientDataConnection::GetNextNotification(QByteArray &message)
+{
+    message.clear();
+    if (m_notifications.isEmpty())
+        return false;
+    message = m_notifications.dequeue();
+    return true;
+}
+
+// ---- progress ----
+
+int ClientDataConnection::GetProgress() const
+{
+    const int expected = m_assembler.ExpectedBytes();
+    if (m_state == stWaiting4Answer && expected > 9)
+        return int(qint64(m_assembler.ReceivedBytes()) * 100 / expected);
+    return int((QDateTime::currentMSecsSinceEpoch() / 1000) % 100);
+}
+
+QString ClientDataConnection::GetStateText() const
+{
+    switch (m_state) {
+    case stInitial:
+        return Translate(QStringLiteral("OrvelClient*ClientDataConnection*Closed"),
+                         QStringLiteral("Połączenie zamknięte"));
+    case stStarted:
+        return Translate(QStringLiteral("OrvelClient*ClientDataConnection*Started"),
+                         QStringLiteral("Połączenie wystartowane"));
+    case stWaiting4Connection:
+        return Translate(QStringLiteral("OrvelClient*ClientDataConnection*WaitingFor"),
+                         QStringLiteral("Oczekiwanie na połączenie"));
+    case stConnected:
+        return Translate(QStringLiteral("OrvelClient*ClientDataConnection*Open"),
+                         QStringLiteral("Połączenie otwarte"));
+    case stWaiting4SignIn:
+        return Translate(QStringLiteral("OrvelClient*ClientDataConnection*WaitingForSignIn"),
+                         QStringLiteral("Oczekiwanie na potwierdzenie logowania"));
+    case stSignedIn:
+        return Translate(QStringLiteral("OrvelClient*ClientDataConnection*SignIn"),
+                         QStringLiteral("Połączenie ustanowione"));
+    case stWaiting4Answer:
+        if (m_assembler.ReceivedBytes() == 0)
+            return Translate(QStringLiteral("OrvelClient*ClientDataConnection*WaitingForAnswer"),
+                             QStringLiteral("Oczekiwanie na odpowiedź serwera"));
+        return Translate(QStringLiteral("OrvelClient*ClientDataConnection*SendingData"),
+                         QStringLiteral("Przesyłanie danych"));
+    default:
+        return QString();
+    }
+}
+
+// ---- requests ----
+
+bool ClientDataConnection::RequestObjects() { return sendRequest(Requests::RequestObjects()); }
+bool ClientDataConnection::Subscribe(const QList<int> &ids) { return sendRequest(Requests::Subscribe(ids)); }
+bool ClientDataConnection::Unsubscribe(const QList<int> &ids) { return sendRequest(Requests::Unsubscribe(ids)); }
+
+bool ClientDataConnection::SendCommand(int objectId, const QString &commandHex)
+{
+    return sendRequest(Requests::SendCommand(objectId, commandHex));
+}
+
+bool ClientDataConnection::CheckAlarm(int objectId, qint64 recordId, const QString &description,
+                                      const QString &status)
+{
+    if (m_state != stSignedIn)
+        return false;
+    try {
+        return sendRequest(Requests::CheckAlarm(objectId, recordId, description, status));
+    } catch (...) {
+        return false;
+    }
+}
+
+bool ClientDataConnection::RequestAlarmList(int objectId) { return sendRequest(Requests::RequestAlarmList(objectId)); }
+bool ClientDataConnection::RequestGprsObjects() { return sendRequest(Requests::RequestGprsObjects()); }
+
+bool ClientDataConnection::SetDelStatus(qint64 recordId, int status)
+{
+    return sendRequest(Requests::SetDelStatus(recordId, status));
+}
+
+bool ClientDataConnection::RequestObjData(int objectId) { return sendRequest(Requests::RequestObjData(objectId)); }
+bool ClientDataConnection::RequestDrivers() { return sendRequest(Requests::RequestDrivers()); }
+bool ClientDataConnection::RequestGroups() { return sendRequest(Requests::RequestGroups()); }
+bool ClientDataConnection::GetObjectConfig(int objectId) { return sendRequest(Requests::GetObjectConfig(objectId)); }
+bool ClientDataConnection::GetCompanyConfig() { return sendRequest(Requests::GetCompanyConfig()); }
+
+bool ClientDataConnection::SetObjectConfig(int objectId, const QString &first, const QString &second)
+{
+    return sendRequest(Requests::SetObjectConfig(objectId, first, second));
+}
+
+bool ClientDataConnection::SetCompanyConfig(const QString &first, const QString &second)
+{
+    return sendRequest(Requests::SetCompanyConfig(first, second));
+}
+
+bool ClientDataConnection::RequestReport(const QString &reportType, const QVector<int> &objectIds, double from,
+                                         double to, const QString &extraParams)
+{
+    return sendRequest(Requests::RequestReport(reportType, objectIds, from, to, extraParams));
+}
+
+bool ClientDataConnection::RequestGeneralReport(const QVector<int> &objectIds, double from, double to,
+                                                int timeCorrection)
+{
+    return sendRequest(Requests::RequestGeneralReport(objectIds, from, to, timeCorrection));
+}
+
+bool ClientDataConnection::RequestDriversReport(const QVector<int> &driverIds, double from, double to)
+{
+    return sendRequest(Requests::RequestDriversReport(driverIds, from, to));
+}
+
+bool ClientDataConnection::RequestAlarmData(qint64 recordId, const QString &text, bool write)
+{
+    return sendRequest(Requests::RequestAlarmData(recordId, text, write));
+}
+
+bool ClientDataConnection::RequestObjInfo(int objectId, const QString &fields, bool write)
+{
+    return sendRequest(Requests::RequestObjInfo(objectId, fields, write));
+}
+
+bool ClientDataConnection::SubscribeAll() { return sendRequest(Requests::SubscribeAll()); }
+
+bool ClientDataConnection::RequestRecData(int objectId, double from, double to)
+{
+    return sendRequest(Requests::RequestRecData(objectId, from, to));
+}
+
+bool ClientDataConnection::RequestTrackData(int objectId, double from, double to)
+{
+    return sendRequest(Requests::RequestTrackData(objectId, from, to));
+}
+
+bool ClientDataConnection::RequestDriverTrackData(int driverId, double from, double to)
+{
+    return sendRequest(Requests::RequestDriverTrackData(driverId, from, to));
+}

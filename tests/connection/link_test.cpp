@@ -1,0 +1,667 @@
+// The server link against real TCP peers on loopback: the fake monitoring
+// server for whole conversations, and a small in-test peer that speaks frames
+// for the cases the fake server is not built to produce.
+#include "common/WinRegistry.h"
+#include "connection/ClientDataConnection.h"
+#include "tests/support/FakeServer.h"
+#include "tests/support/TestEnv.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// One link "second" is 20 ms here: reconnection after more than 100 ms,
+// keep-alive after more than 600 ms of silence.
+ClientDataConnection::Timing fastTiming()
+{
+    ClientDataConnection::Timing t;
+    t.tickMs = 10;
+    t.secondMs = 20;
+    return t;
+}
+
+struct LoginCall
+{
+    int code;
+    QString message, url, version, privilege;
+};
+
+// A link with counting callbacks.
+struct Link
+{
+    Link(quint16 port, const QString &company = QStringLiteral("demo"),
+         const QString &user = QStringLiteral("dispatcher"), const QString &password = QStringLiteral("demo"))
+        : link(QStringLiteral("test"), QStringLiteral("127.0.0.1"), port, company, user, password,
+               QStringLiteral("pl"))
+    {
+        link.SetTiming(fastTiming());
+        link.SetLoginAnswerCallback([this](int code, const QString &m, const QString &u, const QString &v,
+                                           const QString &p) {
+            logins.append({code, m, u, v, p});
+            if (onLogin)
+                onLogin();
+        });
+        link.SetConnectionLostCallback([this] { ++lost; });
+        link.SetBeepHook([this](int hz, int ms) {
+            EXPECT_EQ(hz, 5000);
+            EXPECT_EQ(ms, 1000);
+            ++beeps;
+        });
+    }
+
+    // The blocking request pattern: send, then wait in a nested loop that
+    // pulls bytes itself.
+    bool request(const std::function<bool()> &send, int timeoutMs = 5000)
+    {
+        if (!send())
+            return false;
+        return TestEnv::waitFor(
+            [&] {
+                link.ProcessIncoming();
+                return !link.IsBusy();
+            },
+            timeoutMs);
+    }
+
+    ClientDataConnection link;
+    QList<LoginCall> logins;
+    int lost = 0;
+    int beeps = 0;
+    std::function<void()> onLogin;
+};
+
+// ---- against the fake monitoring server ----
+
+class LinkWithFakeServer : public ::testing::Test
+{
+protected:
+    TestEnv::RegistrySandbox m_registry;
+    FakeServer m_server;
+};
+
+TEST_F(LinkWithFakeServer, SignsInWithTheExactLoginBodyAndAnswersRequests)
+{
+    ASSERT_TRUE(m_server.start({QStringLiteral("--push-interval"), QStringLiteral("0")}));
+    Link l(m_server.port());
+    l.link.Start();
+    ASSERT_TRUE(TestEnv::waitFor([&] { return l.link.IsSignedIn(); }));
+    ASSERT_EQ(l.logins.size(), 1);
+    EXPECT_EQ(l.logins[0].code, 0);
+    EXPECT_TRUE(l.logins[0].url.isEmpty());
+    EXPECT_FALSE(l.logins[0].privilege.isEmpty());
+
+    const QJsonObject login = m_server.waitForRequest(QStringLiteral("LOGIN"));
+    const Requests::LoginData data{QStringLiteral("demo"), QStringLiteral("dispatcher"), QStringLiteral("demo"),
+                                   QStringLiteral("test"), QStringLiteral("pl")};
+    EXPECT_EQ(login.value("body").toString(), QString::fromUtf8(Requests::Login(data).body));
+    EXPECT_EQ(login.value("counter").toInt(), 0);
+
+    // Nothing to read before a request; the answer counter counts the
+    // login answer and every answer.
+    QByteArray answer;
+    EXPECT_TRUE(l.link.GetAnswerText(answer));
+    EXPECT_TRUE(answer.isEmpty());
+    ASSERT_TRUE(l.request([&] { return l.link.RequestObjects(); }));
+    ASSERT_TRUE(l.link.GetAnswerText(answer));
+    EXPECT_TRUE(answer.contains("<OBJ")) << answer.left(200).constData();
+    EXPECT_EQ(l.link.GetAnswerCounter(), 2);
+    ASSERT_TRUE(l.request([&] { return l.link.RequestDrivers(); }));
+    EXPECT_EQ(m_server.waitForRequest(QStringLiteral("GET_DRIVERS")).value("counter").toInt(), 2);
+    EXPECT_EQ(l.link.GetAnswerCounter(), 3);
+}
+
+TEST_F(LinkWithFakeServer, JoinsAnswersAndNotificationsSentInSmallParts)
+{
+    ASSERT_TRUE(m_server.start({QStringLiteral("--split-parts"), QStringLiteral("100"),
+                                QStringLiteral("--push-interval"), QStringLiteral("0.05")}));
+    Link l(m_server.port());
+    l.link.Start();
+    ASSERT_TRUE(TestEnv::waitFor([&] { return l.link.IsSignedIn(); }));
+
+    ASSERT_TRUE(l.request([&] { return l.link.RequestObjects(); }));
+    QByteArray objects;
+    ASSERT_TRUE(l.link.GetAnswerText(objects));
+    EXPECT_GT(objects.size(), 100);
+    EXPECT_TRUE(objects.startsWith("<OBJ")) << objects.left(50).constData();
+    EXPECT_TRUE(objects.trimmed().endsWith("</OBJ>"));
+
+    // A binary record block: joined whole, NULs and all.
+    ASSERT_TRUE(l.request([&] { return l.link.RequestRecData(101, 45000.0, 45000.5); }));
+    QByteArray block;
+    ASSERT_TRUE(l.link.GetAnswerData(block));
+    EXPECT_GT(block.size(), 160);
+    EXPECT_EQ(block.size() % 160, 0);
+
+    ASSERT_TRUE(l.request([&] { return l.link.Subscribe({101, 102}); }));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return l.link.PendingNotifications() >= 5; }));
+    QByteArray message;
+    while (l.link.GetNextNotification(message)) {
+        ASSERT_GE(message.size(), PacketHeader::Size);
+        const PacketHeader h = PacketHeader::Read(message.constData());
+        EXPECT_EQ(ClassifyMessage(h.type), MessageKind::Notification) << int(h.type);
+        EXPECT_EQ(qsizetype(h.totalLength), message.size() - PacketHeader::Size);
+    }
+    EXPECT_TRUE(message.isEmpty());
+}
+
+TEST_F(LinkWithFakeServer, DropsDamagedFramesAndReceivesTheRepeats)
+{
+    ASSERT_TRUE(m_server.start({QStringLiteral("--bad-checksum-every"), QStringLiteral("2"),
+                                QStringLiteral("--push-interval"), QStringLiteral("0")}));
+    Link l(m_server.port());
+    l.link.Start();
+    ASSERT_TRUE(TestEnv::waitFor([&] { return l.link.IsSignedIn(); }));
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(l.request([&] { return l.link.RequestGroups(); })) << i;
+        QByteArray groups;
+        ASSERT_TRUE(l.link.GetAnswerText(groups));
+        EXPECT_TRUE(groups.contains("GROUP")) << groups.constData();
+    }
+    EXPECT_EQ(l.lost, 0);
+    EXPECT_EQ(l.logins.size(), 1);
+}
+
+TEST_F(LinkWithFakeServer, ReconnectsAndSignsInAgainAfterTheServerDies)
+{
+    ASSERT_TRUE(m_server.start({QStringLiteral("--push-interval"), QStringLiteral("0")}));
+    Link l(m_server.port());
+    l.link.Start();
+    ASSERT_TRUE(TestEnv::waitFor([&] { return l.link.IsSignedIn(); }));
+
+    m_server.stop();
+    ASSERT_TRUE(TestEnv::waitFor([&] { return !l.link.IsSignedIn(); }));
+    // While it is away every failed attempt reports a lost link and beeps.
+    ASSERT_TRUE(TestEnv::waitFor([&] { return l.lost >= 2; }));
+    EXPECT_GE(l.beeps, 2);
+
+    ASSERT_TRUE(m_server.restart());
+    ASSERT_TRUE(TestEnv::waitFor([&] { return l.link.IsSignedIn(); }, 10000));
+    EXPECT_EQ(l.logins.size(), 2);
+    EXPECT_FALSE(m_server.waitForRequest(QStringLiteral("LOGIN")).isEmpty());
+    ASSERT_TRUE(l.request([&] { return l.link.RequestGroups(); }));
+}
+
+TEST_F(LinkWithFakeServer, RefusedLoginStopsReconnecting)
+{
+    ASSERT_TRUE(m_server.start({QStringLiteral("--refuse-all"), QStringLiteral("--push-interval"),
+                                QStringLiteral("0")}));
+    Link l(m_server.port());
+    l.link.Start();
+    ASSERT_TRUE(TestEnv::waitFor([&] { return !l.logins.isEmpty(); }));
+    EXPECT_EQ(l.logins[0].code, 2);
+    EXPECT_TRUE(l.logins[0].url.isEmpty());
+    EXPECT_FALSE(l.link.IsTimerActive());
+    EXPECT_EQ(l.link.GetState(), stStarted);
+    // Well past the reconnection pause: no second attempt.
+    QTest::qWait(400);
+    EXPECT_EQ(m_server.requests(QStringLiteral("LOGIN")).size(), 1);
+    EXPECT_EQ(l.logins.size(), 1);
+}
+
+TEST_F(LinkWithFakeServer, UnexpectedMessageTypeDropsTheLinkWhichComesBack)
+{
+    ASSERT_TRUE(m_server.start({QStringLiteral("--junk-type"), QStringLiteral("47"), QStringLiteral("--push-interval"),
+                                QStringLiteral("0")}));
+    Link l(m_server.port());
+    l.link.Start();
+    ASSERT_TRUE(TestEnv::waitFor([&] { return l.logins.size() >= 2; }, 10000));
+    EXPECT_GE(l.beeps, 1);
+    EXPECT_GE(m_server.requests(QStringLiteral("LOGIN")).size(), 2);
+}
+
+// ---- against a small peer that speaks frames ----
+
+// Accepts connections on a free loopback port and keeps what each one sent.
+class FramePeer : public QObject
+{
+public:
+    FramePeer()
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = m_server.nextPendingConnection()) {
+                m_connections.append(s);
+                m_received.append(QByteArray());
+                const qsizetype index = m_connections.size() - 1;
+                connect(s, &QTcpSocket::readyRead, this, [this, s, index] { m_received[index] += s->readAll(); });
+            }
+        });
+    }
+    quint16 port() const { return m_server.serverPort(); }
+    qsizetype connections() const { return m_connections.size(); }
+    QTcpSocket *last() const { return m_connections.isEmpty() ? nullptr : m_connections.last().data(); }
+    QByteArray received(qsizetype i) const { return m_received.value(i); }
+
+    // The packets that arrived on a connection.
+    QList<QByteArray> packets(qsizetype i) const
+    {
+        ClientHdlc d;
+        QList<QByteArray> out;
+        for (char c : m_received.value(i))
+            if (d.Decode(quint8(c)))
+                out.append(d.GetFrame());
+        return out;
+    }
+
+    static QByteArray message(quint8 type, const QByteArray &payload, quint16 partIndex = 0, quint16 partCount = 1,
+                              quint32 total = 0xFFFFFFFF)
+    {
+        PacketHeader h;
+        h.type = type;
+        h.partIndex = partIndex;
+        h.partCount = partCount;
+        h.totalLength = total == 0xFFFFFFFF ? quint32(payload.size()) : total;
+        return ClientHdlc::Encode(h.ToBytes() + payload);
+    }
+
+    void send(const QByteArray &bytes)
+    {
+        last()->write(bytes);
+        last()->flush();
+    }
+
+    // Waits for the link's LOGIN on the newest connection.
+    bool waitForLogin()
+    {
+        return TestEnv::waitFor([&] {
+            const auto p = packets(connections() - 1);
+            return connections() > 0 && !p.isEmpty() && quint8(p.first().at(0)) == MsgLogin;
+        });
+    }
+
+private:
+    QTcpServer m_server;
+    QList<QPointer<QTcpSocket>> m_connections;
+    QList<QByteArray> m_received;
+};
+
+QByteArray loginAnswer(const char *status, const char *url = "http://example.invalid/new")
+{
+    return QByteArray("<LOGIN><STATUS>") + status + "</STATUS><VERSION>9.9</VERSION><MESSAGE>Witaj</MESSAGE><URL>" +
+           url + "</URL><PRIVILEGE>FF01</PRIVILEGE></LOGIN>";
+}
+
+class LinkWithPeer : public ::testing::Test
+{
+protected:
+    // Starts the link, waits for LOGIN and answers it with STATUS 0.
+    void signIn(Link &l)
+    {
+        l.link.Start();
+        ASSERT_TRUE(m_peer.waitForLogin());
+        m_peer.send(FramePeer::message(MsgLoginAnswer, loginAnswer("0")));
+        ASSERT_TRUE(TestEnv::waitFor([&] { return l.link.IsSignedIn(); }));
+    }
+
+    TestEnv::RegistrySandbox m_registry;
+    FramePeer m_peer;
+};
+
+TEST_F(LinkWithPeer, LoginAnswerStatuses)
+{
+    const struct
+    {
+        const char *legend;
+        QByteArray answer;
+        int code;
+        bool gotUrl;
+        bool signedIn;
+    } rows[] = {
+        {"accepted: no download address even when sent", loginAnswer("0"), 0, false, true},
+        {"accepted, newer client exists", loginAnswer("3"), 3, true, true},
+        {"with its own declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + loginAnswer("0"), 0, false, true},
+        {"refused 1", loginAnswer("1"), 1, true, false},
+        {"refused 2: no address", loginAnswer("2"), 2, false, false},
+        {"other number", loginAnswer("7"), 7, true, false},
+        {"not a number", loginAnswer("abc"), -1, true, false},
+        {"no STATUS at all", "<LOGIN><MESSAGE>x</MESSAGE></LOGIN>", -1, false, false},
+        {"broken document keeps what came before", "<LOGIN><STATUS>0</STATUS><MESSAGE>a</MESS", 0, false, true},
+    };
+    for (const auto &r : rows) {
+        FramePeer peer;
+        Link l(peer.port());
+        l.link.Start();
+        ASSERT_TRUE(peer.waitForLogin()) << r.legend;
+        peer.send(FramePeer::message(MsgLoginAnswer, r.answer));
+        ASSERT_TRUE(TestEnv::waitFor([&] { return !l.logins.isEmpty(); })) << r.legend;
+        EXPECT_EQ(l.logins.size(), 1) << r.legend;
+        EXPECT_EQ(l.logins[0].code, r.code) << r.legend;
+        EXPECT_EQ(l.logins[0].url.isEmpty(), !r.gotUrl) << r.legend;
+        EXPECT_EQ(l.link.IsSignedIn(), r.signedIn) << r.legend;
+        EXPECT_EQ(l.link.IsTimerActive(), r.signedIn) << r.legend;
+        if (r.code >= 0 && r.answer.contains("VERSION")) {
+            EXPECT_EQ(l.logins[0].version, QStringLiteral("9.9")) << r.legend;
+        }
+    }
+}
+
+TEST_F(LinkWithPeer, EmptyLoginAnswerKeepsWaiting)
+{
+    Link l(m_peer.port());
+    l.link.Start();
+    ASSERT_TRUE(m_peer.waitForLogin());
+    m_peer.send(FramePeer::message(MsgLoginAnswer, QByteArray()));
+    QTest::qWait(100);
+    EXPECT_EQ(l.link.GetState(), stWaiting4SignIn);
+    EXPECT_TRUE(l.logins.isEmpty());
+}
+
+TEST_F(LinkWithPeer, KeepAliveAfterThirtyIdleSecondsAndAgainWhileIdle)
+{
+    Link l(m_peer.port());
+    signIn(l);
+    QElapsedTimer idle;
+    idle.start();
+    const QByteArray keepAlive(4, '\x7E');
+    const qsizetype before = m_peer.received(0).size();
+    ASSERT_TRUE(TestEnv::waitFor([&] { return m_peer.received(0).size() >= before + 4; }, 3000));
+    // More than 30 whole link seconds (20 ms each) of silence first.
+    EXPECT_GE(idle.elapsed(), 30 * 20);
+    EXPECT_EQ(m_peer.received(0).mid(before), keepAlive);
+    ASSERT_TRUE(TestEnv::waitFor([&] { return m_peer.received(0).size() >= before + 8; }, 3000));
+    EXPECT_EQ(m_peer.received(0).mid(before), keepAlive + keepAlive);
+    EXPECT_TRUE(l.link.IsSignedIn());
+}
+
+TEST_F(LinkWithPeer, AnswerWithoutRequestMakesTheLinkReconnect)
+{
+    Link l(m_peer.port());
+    signIn(l);
+    m_peer.send(FramePeer::message(MsgGetObjects + 1, "<OBJ/>"));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return m_peer.connections() == 2; }));
+    ASSERT_TRUE(m_peer.waitForLogin());
+}
+
+TEST_F(LinkWithPeer, ProgressAndStateTextFollowTheAnswerParts)
+{
+    Link l(m_peer.port());
+    signIn(l);
+    ASSERT_TRUE(l.link.RequestRecData(5, 45000.0, 45001.0));
+    EXPECT_FALSE(l.link.RequestGroups()); // one request at a time
+    EXPECT_EQ(l.link.GetStateText(), QStringLiteral("Oczekiwanie na odpowiedź serwera"));
+    // First of four parts of 488 payload bytes: 500 of 2000 bytes.
+    m_peer.send(FramePeer::message(MsgRecData + 1, QByteArray(488, 'a'), 0, 4, 4 * 488));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return l.link.GetReceivedBytes() > 0; }));
+    EXPECT_EQ(l.link.GetExpectedBytes(), 2000);
+    EXPECT_EQ(l.link.GetProgress(), 25);
+    EXPECT_EQ(l.link.GetStateText(), QStringLiteral("Przesyłanie danych"));
+    for (quint16 i = 1; i < 4; ++i)
+        m_peer.send(FramePeer::message(MsgRecData + 1, QByteArray(488, char('a' + i)), i, 4, 4 * 488));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return !l.link.IsBusy(); }));
+    QByteArray block;
+    ASSERT_TRUE(l.link.GetAnswerData(block));
+    EXPECT_EQ(block, QByteArray(488, 'a') + QByteArray(488, 'b') + QByteArray(488, 'c') + QByteArray(488, 'd'));
+    EXPECT_EQ(l.link.GetStateText(), QStringLiteral("Połączenie ustanowione"));
+
+    // The request went out as one framed packet with the exact body.
+    ASSERT_TRUE(TestEnv::waitFor([&] { return m_peer.packets(0).size() == 2; }));
+    const auto sent = m_peer.packets(0);
+    ASSERT_EQ(sent.size(), 2);
+    const QByteArray expected = Requests::RequestRecData(5, 45000.0, 45001.0).body;
+    EXPECT_EQ(sent[1].mid(PacketHeader::Size), expected);
+    EXPECT_EQ(PacketHeader::Read(sent[1].constData()).type, MsgRecData);
+    EXPECT_EQ(PacketHeader::Read(sent[1].constData()).answerCounter, 1);
+}
+
+TEST_F(LinkWithPeer, AnswerTextStopsAtNulButDataKeepsIt)
+{
+    Link l(m_peer.port());
+    signIn(l);
+    ASSERT_TRUE(l.link.RequestObjInfo(3, QString(), false));
+    m_peer.send(FramePeer::message(31, QByteArray("ab\0cd", 5)));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return !l.link.IsBusy(); }));
+    QByteArray text, data;
+    ASSERT_TRUE(l.link.GetAnswerText(text));
+    ASSERT_TRUE(l.link.GetAnswerData(data));
+    EXPECT_EQ(text, QByteArray("ab"));
+    EXPECT_EQ(data, QByteArray("ab\0cd", 5));
+    // Read again: the answer stays until the next request.
+    ASSERT_TRUE(l.link.GetAnswerData(data));
+    EXPECT_EQ(data.size(), 5);
+}
+
+// Garbage, an unknown frame-level mess and an over-long frame: the link
+// keeps its memory bounded, stays signed in, and takes the next good message.
+TEST_F(LinkWithPeer, SurvivesGarbageAndOverLongFrames)
+{
+    Link l(m_peer.port());
+    signIn(l);
+    QByteArray garbage(2 * 1024 * 1024, '\0');
+    QRandomGenerator rng(3);
+    for (char &c : garbage) {
+        c = char(rng.bounded(256));
+        if (c == '\x7E')
+            c = '\x7D';
+    }
+    m_peer.send(garbage);
+    // An over-long frame: start mark and 17 MiB without a closing flag yet.
+    m_peer.send(QByteArray("\x7E\xFF") + QByteArray(17 * 1024 * 1024, 'x'));
+    m_peer.send(QByteArray("\x7E"));
+    m_peer.send(FramePeer::message(MsgStatus, "<STATUS>ok</STATUS>"));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return l.link.PendingNotifications() == 1; }, 10000));
+    EXPECT_TRUE(l.link.IsSignedIn());
+    EXPECT_GE(l.link.Decoder().DroppedFrames(), 1u);
+    EXPECT_LT(l.link.Decoder().BufferedSize(), 1024);
+    QByteArray n;
+    ASSERT_TRUE(l.link.GetNextNotification(n));
+    EXPECT_TRUE(n.endsWith("<STATUS>ok</STATUS>"));
+}
+
+// The login callback runs a nested event loop (as a dialog or a blocking
+// request does) while more bytes arrive: they are still decoded exactly once
+// and in the order they were sent, and a request made from the callback gets
+// its answer inside the nested loop.
+TEST_F(LinkWithPeer, BytesDecodedInOrderAcrossNestedLoops)
+{
+    Link l(m_peer.port());
+    QList<int> answeredInside;
+    // The login answer and the first notification in one write, cut inside
+    // the notification; its end comes while the callback is running.
+    const QByteArray first = FramePeer::message(MsgLoginAnswer, loginAnswer("0")) + FramePeer::message(MsgStatus, "1");
+    l.onLogin = [&] {
+        m_peer.send(first.right(3) + FramePeer::message(MsgStatus, "2") + FramePeer::message(MsgStatus, "3"));
+        EXPECT_TRUE(l.link.Subscribe({1}));
+        QTimer::singleShot(30, [&] {
+            m_peer.send(FramePeer::message(MsgStatus, "4") + FramePeer::message(MsgSubscribe + 1, "<OK/>"));
+        });
+        const bool done = TestEnv::waitFor(
+            [&] {
+                l.link.ProcessIncoming();
+                return !l.link.IsBusy();
+            },
+            3000);
+        answeredInside.append(done ? 1 : 0);
+    };
+    l.link.Start();
+    ASSERT_TRUE(m_peer.waitForLogin());
+    m_peer.send(first.left(first.size() - 3));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return !answeredInside.isEmpty(); }));
+    EXPECT_EQ(answeredInside, QList<int>{1});
+    m_peer.send(FramePeer::message(MsgStatus, "5"));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return l.link.PendingNotifications() == 5; }));
+    QStringList order;
+    QByteArray n;
+    while (l.link.GetNextNotification(n))
+        order.append(QString::fromLatin1(n.mid(PacketHeader::Size)));
+    EXPECT_EQ(order, (QStringList{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(l.link.GetState(), stSignedIn);
+}
+
+TEST(LinkWithoutServer, RefusedConnectionsAreRetriedAfterThePause)
+{
+    TestEnv::RegistrySandbox registry;
+    Link l(TestEnv::freeLoopbackPort());
+    QList<qint64> lostAt;
+    QElapsedTimer clock;
+    clock.start();
+    l.link.SetConnectionLostCallback([&] { lostAt.append(clock.elapsed()); });
+    l.link.Start();
+    ASSERT_TRUE(TestEnv::waitFor([&] { return lostAt.size() >= 3; }));
+    // The first attempt is immediate; later ones more than five link seconds
+    // (100 ms) apart.
+    EXPECT_LT(lostAt[0], 100);
+    EXPECT_GE(lostAt[2] - lostAt[1], 100);
+    EXPECT_EQ(l.beeps, lostAt.size());
+    l.link.Stop();
+    const qsizetype count = lostAt.size();
+    QTest::qWait(250);
+    EXPECT_EQ(lostAt.size(), count);
+}
+
+// ---- debug mirrors ----
+
+TEST_F(LinkWithPeer, MirrorsAreOffUnlessSwitchedOn)
+{
+    Link l(m_peer.port());
+    EXPECT_FALSE(l.link.FramePipe().IsEnabled());
+    EXPECT_FALSE(l.link.FramePipe().IsOpen());
+    EXPECT_FALSE(l.link.TcpPipe().IsOpen());
+}
+
+// Reads debug frames (each with its own two flags) from a mirror until
+// `count` have arrived.
+QList<QByteArray> readMirror(QLocalSocket &s, int count)
+{
+    QList<QByteArray> frames;
+    QByteArray buffer;
+    TestEnv::waitFor(
+        [&] {
+            buffer += s.readAll();
+            frames.clear();
+            for (qsizetype i = 0;;) {
+                const qsizetype open = buffer.indexOf('\x7E', i);
+                const qsizetype close = open < 0 ? -1 : buffer.indexOf('\x7E', open + 1);
+                if (close < 0)
+                    break;
+                frames.append(buffer.mid(open, close - open + 1));
+                i = close + 1;
+            }
+            return frames.size() >= count;
+        },
+        3000);
+    return frames;
+}
+
+// Undoes the debug framing and the direction bytes: (direction, bytes).
+QPair<int, QByteArray> unmirror(const QByteArray &frame)
+{
+    QByteArray payload;
+    bool escape = false;
+    for (qsizetype i = 1; i + 1 < frame.size(); ++i) {
+        const quint8 b = quint8(frame[i]);
+        if (b == 0x7D) {
+            escape = true;
+            continue;
+        }
+        payload.append(char(escape ? b ^ 0x20 : b));
+        escape = false;
+    }
+    quint8 sum = 0;
+    for (char c : payload)
+        sum = quint8(sum + quint8(c));
+    EXPECT_EQ(sum, 0) << "debug checksum";
+    payload.chop(1);
+    QByteArray bytes;
+    int direction = payload.isEmpty() ? -1 : payload[0];
+    for (qsizetype i = 0; i + 1 < payload.size(); i += 2) {
+        EXPECT_EQ(int(payload[i]), direction);
+        bytes.append(payload[i + 1]);
+    }
+    return {direction, bytes};
+}
+
+TEST_F(LinkWithPeer, FrameMirrorShowsTrafficButNeverThePassword)
+{
+    ASSERT_TRUE(WinRegistry::WriteBool(QStringLiteral("SOFTWARE\\Dalvostrem\\OrvelClient"), QStringLiteral("DebugPipes"),
+                                       true));
+    Link l(m_peer.port(), QStringLiteral("demo"), QStringLiteral("jan"), QStringLiteral("Tajne#Hasło"));
+    ASSERT_TRUE(l.link.FramePipe().IsOpen());
+    ASSERT_TRUE(l.link.TcpPipe().IsOpen());
+    // Only the current user may open the mirrors.
+    const QFileInfo socketFile(l.link.FramePipe().ServerName());
+    EXPECT_EQ(socketFile.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+              QFile::Permissions());
+
+    QLocalSocket frames, raw;
+    frames.connectToServer(l.link.FramePipe().ServerName());
+    raw.connectToServer(l.link.TcpPipe().ServerName());
+    ASSERT_TRUE(frames.waitForConnected(2000));
+    ASSERT_TRUE(raw.waitForConnected(2000));
+    l.link.Start();
+    ASSERT_TRUE(m_peer.waitForLogin());
+    m_peer.send(FramePeer::message(MsgLoginAnswer, loginAnswer("0")));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return l.link.IsSignedIn(); }));
+
+    const QByteArray secret = QStringLiteral("Tajne#Hasło").toUtf8();
+    const auto frameMirror = readMirror(frames, 2);
+    ASSERT_EQ(frameMirror.size(), 2);
+    const auto sentLogin = unmirror(frameMirror[0]);
+    EXPECT_EQ(sentLogin.first, 0);
+    EXPECT_EQ(quint8(sentLogin.second.at(0)), MsgLogin);
+    EXPECT_TRUE(sentLogin.second.contains("<USER>jan</USER>"));
+    EXPECT_TRUE(sentLogin.second.contains(QByteArray("<PASSWORD>") + Requests::MaskedPassword + "</PASSWORD>"));
+    EXPECT_FALSE(sentLogin.second.contains(secret));
+    const auto gotAnswer = unmirror(frameMirror[1]);
+    EXPECT_EQ(gotAnswer.first, 1);
+    EXPECT_EQ(quint8(gotAnswer.second.at(0)), MsgLoginAnswer);
+
+    // The raw mirror shows frames as on the wire, LOGIN masked too.
+    const auto rawMirror = readMirror(raw, 2);
+    ASSERT_EQ(rawMirror.size(), 2);
+    const auto rawLogin = unmirror(rawMirror[0]);
+    EXPECT_EQ(rawLogin.first, 0);
+    EXPECT_FALSE(rawLogin.second.contains(secret));
+    ClientHdlc d;
+    QByteArray unframed;
+    for (char c : rawLogin.second)
+        if (d.Decode(quint8(c)))
+            unframed = d.GetFrame();
+    EXPECT_EQ(unframed, sentLogin.second);
+    // while the real frame on the wire did carry it
+    EXPECT_TRUE(m_peer.packets(0).first().contains(secret));
+}
+
+TEST(DebugAppPipe, WritesOnlyWhileAReaderIsConnected)
+{
+    const QString name = QStringLiteral("OrvelDebugPipeTest%1").arg(QCoreApplication::applicationPid());
+    DebugAppPipe pipe(name, true);
+    ASSERT_TRUE(pipe.IsOpen());
+    // Nobody there: dropped, not kept for later.
+    pipe.WriteFramed("early");
+    QLocalSocket reader;
+    reader.connectToServer(pipe.ServerName());
+    ASSERT_TRUE(reader.waitForConnected(2000));
+    pipe.WriteFramed(QByteArray("\x01\x7E\x10", 3));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return reader.bytesAvailable() >= 9; }));
+    EXPECT_EQ(reader.readAll(), QByteArray::fromHex("7E7D217D5E7D30717E"));
+
+    // The viewer goes; the next write starts a fresh cycle and is lost; a new
+    // viewer gets what is written after it connected.
+    reader.disconnectFromServer();
+    QTest::qWait(20);
+    pipe.WriteFramed("lost");
+    QLocalSocket again;
+    again.connectToServer(pipe.ServerName());
+    ASSERT_TRUE(again.waitForConnected(2000));
+    pipe.Write("later", 5);
+    ASSERT_TRUE(TestEnv::waitFor([&] { return again.bytesAvailable() >= 5; }));
+    EXPECT_EQ(again.readAll(), QByteArray("later"));
+
+    DebugAppPipe off(name + QStringLiteral("Off"), false);
+    EXPECT_FALSE(off.IsOpen());
+    off.WriteFramed("x"); // no socket, no effect
+    EXPECT_FALSE(off.HasReader());
+}
+
+} // namespace
