@@ -1,0 +1,788 @@
+#include "client/CSGroupDlg.h"
+
+#include "client/GlobalSettings.h"
+#include "common/SysUtil.h"
+#include "common/Translator.h"
+#include "common/WinRegistry.h"
+#include "common/ui/CustomData.h"
+#include "libwin/MapPushpinDatabase.h"
+#include "mapui/MapPageControlPanelFactory.h"
+#include "records/RecordType.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+TCSGroupForm *CSGroupForm = nullptr;
+
+namespace {
+
+constexpr int kControlPanelHeight = 29;
+constexpr int kButtonWidth = 27;
+constexpr int kButtonHeight = 25;
+constexpr int kStatusPanelWidth = 231;
+constexpr int kShapeSize = 14;
+constexpr int kTimeEditWidth = 121;
+constexpr int kSplitterWidth = 5;
+constexpr int kMinTablePanelWidth = 62;
+constexpr int kMinMapSideWidth = 179;
+constexpr int kMinMapSideHeight = 185;
+constexpr int kTableMargin = 2;
+constexpr int kHeaderRowHeight = 20;
+constexpr int kDefaultRowHeight = 17;
+
+const QString kKeyPrefix = QStringLiteral("OrvelClient*CSGroupForm*");
+
+// The bar between the table panel and the map side: dragging it changes the
+// table panel's width, the map side takes the rest.
+class SplitterBar : public QFrame
+{
+public:
+    SplitterBar(QWidget *parent, std::function<int()> width, std::function<void(int)> setWidth)
+        : QFrame(parent), m_width(std::move(width)), m_setWidth(std::move(setWidth))
+    {
+        setFixedWidth(kSplitterWidth);
+        setCursor(Qt::SplitHCursor);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        m_pressX = e->globalPosition().x();
+        m_startWidth = m_width();
+    }
+    void mouseMoveEvent(QMouseEvent *e) override
+    {
+        if (e->buttons() & Qt::LeftButton)
+            m_setWidth(m_startWidth + int(e->globalPosition().x() - m_pressX));
+    }
+
+private:
+    std::function<int()> m_width;
+    std::function<void(int)> m_setWidth;
+    double m_pressX = 0;
+    int m_startWidth = 0;
+};
+
+// The push-pin database offers its own save question; older builds of the
+// map library have none, and then there is nothing to offer.
+template <typename Db>
+void OfferPushpinSave(Db *db)
+{
+    if (!db)
+        return;
+    if constexpr (requires { db->SaveIfModified(); })
+        db->SaveIfModified();
+    else if constexpr (requires { Db::SaveIfModified(db); })
+        Db::SaveIfModified(db);
+}
+
+} // namespace
+
+TCSGroupForm::TCSGroupForm(QWidget *owner)
+    : QMainWindow(owner)
+{
+    setObjectName(QStringLiteral("CSGroupForm"));
+
+    // 1. The form and its components.
+    BuildComponents();
+    RowObjectIds.clear();
+    HistoryWindows.clear();
+
+    // 2.-3. Inputs shown in icons; captions and hints.
+    LoadMapInputSettings();
+    TranslateComponents();
+
+    const CSGroupSettings settings =
+        CSGroupSettings::Read(ClientRegistryKey, SysUtil::LocalTimeZoneOffset() * 24.0);
+
+    // 4.-5. Fleet-management items; the Window menu waits for history windows.
+    CSGroupMenuRules::ApplyFleetManagement(MenuState, settings.AllowFleetManagement);
+    CSGroupMenuRules::ApplyHistoryWindowCount(MenuState, 0);
+    ApplyMenuState();
+
+    // 6. The branding's program name replaces the translated caption.
+    if (const CustomData *branding = GetCustomData())
+        setWindowTitle(branding->GetClientName());
+
+    // 7.-9. Process-wide values and alarm sounds.
+    SignedInOnce = false;
+    RecordsPerMinute = 0;
+    RecordsSinceRate = 0;
+    LastRateTime = 0;
+    ::SampleDiffTime = settings.SampleDiffTime;
+    ::MinFuelFillings = settings.MinFuelFillings;
+    ::AnimationDelay = settings.AnimationDelay;
+    ::GpsTimeCorrection = settings.GpsTimeCorrection;
+    RaiseAlarmSound = settings.RaiseAlarmSound;
+    RemindAlarmSound = settings.RemindAlarmSound;
+    AlarmSoundEnabled = settings.AlarmSoundEnabled;
+
+    // 10. The record-kind table was built before the language file was loaded.
+    RecordType::Retranslate();
+
+    // 11. Only the connection light shows; the work area waits for sign-in.
+    IsGprsShape->hide();
+    IsPhoneShape->hide();
+    IconList = CheckImageListStd;
+    Panel3->hide();
+
+    // 12.-13. Table panel width and time formats.
+    SetTablePanelWidth(settings.ObjPanelWidth);
+    TimeFormatString = settings.TimeFormatString;
+    DateFormatString = settings.DateFormatString;
+    ShortFormatString = settings.ShortFormatString;
+
+    // 14.-15. Columns, their widths and the header row.
+    Columns = settings.StartColumns();
+    ApplyColumns();
+    for (int i = 0; i < CSGroupColControl::VisibleCount(Columns); ++i)
+        ObjStringGrid->horizontalHeader()->resizeSection(
+            i, settings.ColumnWidth[Columns.VisibleToLogicalIndex[i]]);
+    for (int logical = 0; logical < CSGroupColControl::ColumnCount; ++logical)
+        SetCell(logical, 0, CSGroupSettings::ColumnHeaderText(logical));
+    ObjStringGrid->horizontalHeader()->setFixedHeight(kHeaderRowHeight);
+
+    // 16. The header row and the first, still empty data row.
+    RowObjectIds[0] = -1;
+    RowObjectIds[1] = -1;
+    ShownObjectCount = 0;
+    ModemActive = false;
+    GprsActive = false;
+    LastReminderTime = 0;
+
+    // 17.-18. The map page on the map side, then the map set-up.
+    MapPage = new MapPageControlPanelFactory(nullptr);
+    Panel2->layout()->addWidget(MapPage);
+    MapPage->OnInitializeFramePanel = [this](QObject *, TMapFramePanelBase *) { MapPanelReady(); };
+    MapPage->OnChange = [this](QObject *) { MapChanged(); };
+    SetupMap();
+
+    // 19.
+    FirstLoginDone = false;
+    MapRefreshTimer->start();
+    setWindowState(windowState() | Qt::WindowMaximized);
+
+    // 20.-22. The GPS emulation, the plug-in menu and the companion programs
+    // join the window through their stop hooks.
+    SelectedObjectId = -1;
+
+    FormCreate(this);
+}
+
+TCSGroupForm::~TCSGroupForm()
+{
+    const auto run = [this](StopStep step) {
+        if (auto &hook = m_stopHooks[size_t(step)]) {
+            hook();
+            hook = nullptr;
+        }
+    };
+    run(StopStep::SshTunnel);
+    run(StopStep::GpsEmulation);
+    run(StopStep::MapPage);
+    delete MapPage;
+    MapPage = nullptr;
+    MapPanel = nullptr;
+    run(StopStep::AppPluginFactory);
+    run(StopStep::Launcher);
+    if (CSGroupForm == this)
+        CSGroupForm = nullptr;
+}
+
+void TCSGroupForm::SetStopHook(StopStep step, std::function<void()> hook)
+{
+    m_stopHooks[size_t(step)] = std::move(hook);
+}
+
+// ---------------------------------------------------------------- building
+
+void TCSGroupForm::BuildComponents()
+{
+    // Design size; the constructor maximizes the window.
+    setGeometry(0, 20, 1110, 604);
+    QFont f = font();
+    f.setPixelSize(11);
+    setFont(f);
+    setWindowTitle(QStringLiteral("OrvelGprs"));
+
+    auto *central = new QWidget(this);
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    setCentralWidget(central);
+
+    CheckImageListStd = CSGroupImages::CheckImageListStd();
+    BuildToolBar(central);
+    BuildWorkArea(central);
+    column->addWidget(ControlPanel);
+    column->addWidget(Panel3, 1);
+    column->addStretch(0);
+    BuildMainMenu();
+    BuildRowMenu();
+    BuildTimers();
+
+    CsvSaveDialog = new QFileDialog(this);
+    CsvSaveDialog->setObjectName(QStringLiteral("CsvSaveDialog"));
+    CsvSaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    CsvSaveDialog->setDefaultSuffix(QStringLiteral("csv"));
+    CsvSaveDialog->setNameFilter(QStringLiteral("*.csv"));
+}
+
+QToolButton *TCSGroupForm::AddToolButton(QWidget *parent, const char *name, const char *hint,
+                                         CSGroupImages::Glyph glyph, Handler handler)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setFixedSize(kButtonWidth, kButtonHeight);
+    b->setIcon(CSGroupImages::ToolGlyph(glyph));
+    b->setAutoRaise(true);
+    if (hint)
+        m_translated.append({b, true, QString::fromUtf8(hint)});
+    if (handler)
+        connect(b, &QToolButton::clicked, this, [this, b, handler] { (this->*handler)(b); });
+    parent->layout()->addWidget(b);
+    return b;
+}
+
+void TCSGroupForm::BuildToolBar(QWidget *parent)
+{
+    using CSGroupImages::Glyph;
+    ControlPanel = new QFrame(parent);
+    ControlPanel->setObjectName(QStringLiteral("ControlPanel"));
+    static_cast<QFrame *>(ControlPanel)->setFrameShape(QFrame::StyledPanel);
+    ControlPanel->setFixedHeight(kControlPanelHeight);
+    auto *row = new QHBoxLayout(ControlPanel);
+    row->setContentsMargins(2, 1, 0, 1);
+    row->setSpacing(1);
+
+    AddSpeedButton = AddToolButton(ControlPanel, "AddSpeedButton", "Dodaj obiekt", Glyph::Add,
+                                   &TCSGroupForm::AddSpeedButtonClick);
+    DeleteSpeedButton = AddToolButton(ControlPanel, "DeleteSpeedButton", "Usuń obiekt", Glyph::Delete,
+                                      &TCSGroupForm::DeleteSpeedButtonClick);
+    AddAllSpeedButton = AddToolButton(ControlPanel, "AddAllSpeedButton", "Dodaj wszystkie obiekty", Glyph::AddAll,
+                                      &TCSGroupForm::AddAllMenuClick);
+    AddAllAlarmsSpeedButton = AddToolButton(ControlPanel, "AddAllAlarmsSpeedButton", "Dodaj pojazdy w stanie alarmowym",
+                                            Glyph::AddAllAlarms, &TCSGroupForm::AddAllAlarmsSpeedButtonClick);
+    DeleteAllSpeedButton = AddToolButton(ControlPanel, "DeleteAllSpeedButton", "Usuń wszystkie pojazdy",
+                                         Glyph::DeleteAll, &TCSGroupForm::DeleteAllSpeedButtonClick);
+    DetatilsSpeedButton = AddToolButton(ControlPanel, "DetatilsSpeedButton", "Szczegoły", Glyph::Details,
+                                        &TCSGroupForm::DetailsPopupMenuClick);
+    AlarmsSpeedButton = AddToolButton(ControlPanel, "AlarmsSpeedButton", "Alarmy", Glyph::Alarms,
+                                      &TCSGroupForm::AlarmsPopupMenuClick);
+    HistorySpeedButton = AddToolButton(ControlPanel, "HistorySpeedButton", "Historia", Glyph::History,
+                                       &TCSGroupForm::HistorySpeedButtonClick);
+    ShowAllObjectsSpeedButton = AddToolButton(ControlPanel, "ShowAllObjectsSpeedButton", "Pokaż wszystkie obiekty",
+                                              Glyph::ShowAllObjects, &TCSGroupForm::ShowAllObjectsSpeedButtonClick);
+    SelectColumnsSB = AddToolButton(ControlPanel, "SelectColumnsSB", "Wybór kolumn", Glyph::SelectColumns,
+                                    &TCSGroupForm::SelectColumnsSBClick);
+    ShowCarNamesSB = AddToolButton(ControlPanel, "ShowCarNamesSB", "Nazwy obiektów na mapie", Glyph::ShowCarNames,
+                                   &TCSGroupForm::ShowCarNamesSBClick);
+    ShowNamesSpeedButton = AddToolButton(ControlPanel, "ShowNamesSpeedButton", "Pokaż nazwy", Glyph::ShowNames,
+                                         &TCSGroupForm::ShowNamesSpeedButtonClick);
+
+    row->addSpacing(8);
+    LabelCbNum = new QLabel(QStringLiteral("Obiekty:"), ControlPanel);
+    LabelCbNum->setObjectName(QStringLiteral("LabelCbNum"));
+    m_translated.append({LabelCbNum, false, LabelCbNum->text()});
+    row->addWidget(LabelCbNum);
+    ObjNum = new QLineEdit(QStringLiteral("0"), ControlPanel);
+    ObjNum->setObjectName(QStringLiteral("ObjNum"));
+    ObjNum->setReadOnly(true);
+    ObjNum->setFixedWidth(40);
+    row->addWidget(ObjNum);
+    row->addSpacing(8);
+    Label7 = new QLabel(QStringLiteral("P/min"), ControlPanel);
+    Label7->setObjectName(QStringLiteral("Label7"));
+    m_translated.append({Label7, false, Label7->text()});
+    row->addWidget(Label7);
+    SamplesMinEdit = new QLineEdit(ControlPanel);
+    SamplesMinEdit->setObjectName(QStringLiteral("SamplesMinEdit"));
+    SamplesMinEdit->setReadOnly(true);
+    SamplesMinEdit->setFixedWidth(40);
+    row->addWidget(SamplesMinEdit);
+    row->addStretch(1);
+
+    // The status lights, the clock and the help button, on the right.
+    Panel5 = new QWidget(ControlPanel);
+    Panel5->setObjectName(QStringLiteral("Panel5"));
+    Panel5->setFixedWidth(kStatusPanelWidth);
+    auto *status = new QHBoxLayout(Panel5);
+    status->setContentsMargins(0, 0, 2, 0);
+    status->setSpacing(4);
+    status->addStretch(1);
+    const auto shape = [&](QFrame *&s, const char *name, const char *hint) {
+        s = new QFrame(Panel5);
+        s->setObjectName(QString::fromLatin1(name));
+        s->setFixedSize(kShapeSize, kShapeSize);
+        s->setFrameShape(QFrame::Box);
+        s->setAutoFillBackground(true);
+        SetShapeColour(s, Qt::red);
+        m_translated.append({s, true, QString::fromUtf8(hint)});
+        status->addWidget(s);
+    };
+    shape(IsGprsShape, "IsGprsShape", "Dane GPRS");
+    shape(IsPhoneShape, "IsPhoneShape", "Modem");
+    shape(IsSignedInShape, "IsSignedInShape", "Polaczenie");
+    TimeEdit = new QLineEdit(Panel5);
+    TimeEdit->setObjectName(QStringLiteral("TimeEdit"));
+    TimeEdit->setReadOnly(true);
+    TimeEdit->setEnabled(false);
+    TimeEdit->setFixedWidth(kTimeEditWidth);
+    status->addWidget(TimeEdit);
+    HelpSpeedButton1 = AddToolButton(Panel5, "HelpSpeedButton1", nullptr, CSGroupImages::Glyph::Help,
+                                     &TCSGroupForm::HelpSpeedButton1Click);
+    row->addWidget(Panel5);
+}
+
+void TCSGroupForm::BuildWorkArea(QWidget *parent)
+{
+    Panel3 = new QWidget(parent);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    auto *row = new QHBoxLayout(Panel3);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    Panel1 = new QFrame(Panel3);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    m_translated.append({Panel1, false, QString()});
+    Panel1->installEventFilter(this);
+    ObjStringGrid = new QTableView(Panel1);
+    ObjStringGrid->setObjectName(QStringLiteral("ObjStringGrid"));
+    m_gridModel = new QStandardItemModel(1, 0, this);
+    ObjStringGrid->setModel(m_gridModel);
+    ObjStringGrid->verticalHeader()->hide();
+    ObjStringGrid->verticalHeader()->setDefaultSectionSize(kDefaultRowHeight);
+    ObjStringGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    ObjStringGrid->horizontalHeader()->setStretchLastSection(false);
+    ObjStringGrid->horizontalHeader()->setMinimumSectionSize(4);
+    ObjStringGrid->setShowGrid(true);
+    ObjStringGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ObjStringGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    ObjStringGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ObjStringGrid->setIconSize(QSize(CSGroupImages::ImageSize, CSGroupImages::ImageSize));
+    ObjStringGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    ObjStringGrid->move(kTableMargin, kTableMargin);
+    connect(ObjStringGrid, &QTableView::clicked, this, [this] { ObjStringGridClick(ObjStringGrid); });
+    connect(ObjStringGrid, &QTableView::doubleClicked, this, [this] { ObjStringGridDblClick(ObjStringGrid); });
+    connect(ObjStringGrid, &QWidget::customContextMenuRequested, this, [this](QPoint pos) {
+        bool handled = false;
+        ObjStringGridContextPopup(ObjStringGrid, pos, handled);
+        if (!handled)
+            PopupMenu1->popup(ObjStringGrid->viewport()->mapToGlobal(pos));
+    });
+    row->addWidget(Panel1);
+
+    Splitter1 = new SplitterBar(
+        Panel3, [this] { return TablePanelWidth(); }, [this](int w) { SetTablePanelWidth(w); });
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    row->addWidget(Splitter1);
+
+    Panel2 = new QWidget(Panel3);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setMinimumSize(kMinMapSideWidth, kMinMapSideHeight);
+    auto *mapSide = new QVBoxLayout(Panel2);
+    mapSide->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(Panel2, 1);
+}
+
+QMenu *TCSGroupForm::AddMenu(QWidget *parent, const char *name, const char *caption)
+{
+    auto *menu = new QMenu(QString::fromUtf8(caption), parent);
+    menu->setObjectName(QString::fromLatin1(name));
+    menu->menuAction()->setObjectName(QString::fromLatin1(name));
+    if (auto *bar = qobject_cast<QMenuBar *>(parent))
+        bar->addMenu(menu);
+    else if (auto *up = qobject_cast<QMenu *>(parent))
+        up->addMenu(menu);
+    m_translated.append({menu, false, menu->title()});
+    return menu;
+}
+
+QAction *TCSGroupForm::AddItem(QMenu *menu, const char *name, const char *caption, const char *shortcut,
+                               Handler handler)
+{
+    auto *a = new QAction(QString::fromUtf8(caption), menu);
+    a->setObjectName(QString::fromLatin1(name));
+    if (a->text() == QLatin1String("-")) {
+        // A separator with a text would be drawn as a section title.
+        a->setSeparator(true);
+        a->setText(QString());
+    }
+    if (shortcut)
+        a->setShortcut(QKeySequence(QString::fromLatin1(shortcut)));
+    if (handler)
+        connect(a, &QAction::triggered, this, [this, a, handler] { (this->*handler)(a); });
+    menu->addAction(a);
+    m_translated.append({a, false, QString::fromUtf8(caption)});
+    return a;
+}
+
+void TCSGroupForm::BuildMainMenu()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+
+    FileMenu = AddMenu(bar, "FileMenu", "Plik");
+    AddObjectMenu = AddItem(FileMenu, "AddObjectMenu", "Dodaj obiekt", "Ctrl+I", &TCSGroupForm::AddSpeedButtonClick);
+    DeleteObjectMenu = AddItem(FileMenu, "DeleteObjectMenu", "Usuń obiekt", nullptr, &TCSGroupForm::DeleteSpeedButtonClick);
+    N2 = AddItem(FileMenu, "N2", "-");
+    GetAllGPRSCars = AddItem(FileMenu, "GetAllGPRSCars", "Wszystkie aktywne pojazdy GPRS", "Ctrl+G",
+                             &TCSGroupForm::GetAllGPRSCarsClick);
+    AddAllMenu = AddItem(FileMenu, "AddAllMenu", "Dodaj wszystkie obiekty", "Ctrl+O", &TCSGroupForm::AddAllMenuClick);
+    AddAlarmObjectsMenu = AddItem(FileMenu, "AddAlarmObjectsMenu", "Dodaj obiekty w stanie alarmowym", nullptr,
+                                  &TCSGroupForm::AddAlarmObjectsMenuClick);
+    DeleteAllObjectsMenu = AddItem(FileMenu, "DeleteAllObjectsMenu", "Usuń wszystkie obiekty", nullptr,
+                                   &TCSGroupForm::DeleteAllSpeedButtonClick);
+    ObjectListRefreshMenu = AddItem(FileMenu, "ObjectListRefreshMenu", "Odswież listę obiektów", "Ctrl+R",
+                                    &TCSGroupForm::ObjectListRefreshMenuClick);
+    EditObjAlarmsMenu = AddItem(FileMenu, "EditObjAlarmsMenu", "Alarmy i ostrzeżenia pojazdu", nullptr,
+                                &TCSGroupForm::AlarmsConfigPopupMenuClick);
+    // Bound by the companion-program launcher when the rules program exists.
+    GroupAlarmsMenu = AddItem(FileMenu, "GroupAlarmsMenu", "Alarmy i ostrzeżenia dla grupy");
+    EditCompanyAlarmsMenu = AddItem(FileMenu, "EditCompanyAlarmsMenu", "Alarmy i ostrzeżenia firmy", nullptr,
+                                    &TCSGroupForm::EditCompanyAlarmsMenuClick);
+    InputsOnMapMenu = AddItem(FileMenu, "InputsOnMapMenu", "Wejścia na mapie", nullptr, &TCSGroupForm::InputsOnMapMenuClick);
+    m_translated.append({InputsOnMapMenu, true, QStringLiteral("Wizualizcja wybranych wejść na mapie")});
+    N3 = AddItem(FileMenu, "N3", "-");
+    FleetManagmentMenu = AddItem(FileMenu, "FleetManagmentMenu", "Zarządzenie flota", nullptr,
+                                 &TCSGroupForm::FleetManagmentMenuClick);
+    N7 = AddItem(FileMenu, "N7", "-");
+    GpsEmulationMenu = AddMenu(FileMenu, "GpsEmulationMenu", "Emulacja GPS");
+    GpsEmulationStartMenu = AddItem(GpsEmulationMenu, "GpsEmulationStartMenu", "Start", nullptr,
+                                    &TCSGroupForm::GpsEmulationStartMenuClick);
+    GpsEmulationStopMenu = AddItem(GpsEmulationMenu, "GpsEmulationStopMenu", "Stop", nullptr,
+                                   &TCSGroupForm::GpsEmulationStopMenuClick);
+    GpsEmulationStopMenu->setEnabled(false);
+    ConfigureGsmEmulationMenu = AddItem(GpsEmulationMenu, "ConfigureGsmEmulationMenu", "Konfiguracja", nullptr,
+                                        &TCSGroupForm::ConfigureGsmEmulationMenuClick);
+    N1 = AddItem(FileMenu, "N1", "-");
+    QuitMenu = AddItem(FileMenu, "QuitMenu", "Koniec", "Ctrl+X", &TCSGroupForm::QuitMenuClick);
+
+    ReportsMenu = AddMenu(bar, "ReportsMenu", "Raporty");
+    GeneralReportMenu = AddItem(ReportsMenu, "GeneralReportMenu", "Raport zbiorczy", nullptr,
+                                &TCSGroupForm::GeneralReportMenuClick);
+    DriversReport = AddItem(ReportsMenu, "DriversReport", "Raport kierowów", nullptr, &TCSGroupForm::DriversReportClick);
+    DaysDistanceReport = AddMenu(ReportsMenu, "DaysDistanceReport", "Dzienne przebiegi");
+    BasicDaysDistanceReport = AddItem(DaysDistanceReport, "BasicDaysDistanceReport", "Prosty", nullptr,
+                                      &TCSGroupForm::BasicDaysDistanceReportClick);
+    FullDaysDistanceReport = AddItem(DaysDistanceReport, "FullDaysDistanceReport", "Pelny", nullptr,
+                                     &TCSGroupForm::FullDaysDistanceReportClick);
+    VehicleRepClick = AddItem(ReportsMenu, "VehicleRepClick", "Dane pojazdów", nullptr, &TCSGroupForm::VehicleRepClickClick);
+    WarningsManu = AddMenu(ReportsMenu, "WarningsManu", "Przekroczenia");
+    SpeedWarningsMenu = AddItem(WarningsManu, "SpeedWarningsMenu", "Predkość", nullptr, &TCSGroupForm::SpeedWarningsMenuClick);
+    DestPointsMenu = AddItem(WarningsManu, "DestPointsMenu", "Punkty docelowe - obiekty", nullptr,
+                             &TCSGroupForm::DestPointsMenuClick);
+    FillingsMenu = AddItem(ReportsMenu, "FillingsMenu", "Tankowania", nullptr, &TCSGroupForm::FillingsMenuClick);
+    PrivateTimeRepMenu = AddItem(ReportsMenu, "PrivateTimeRepMenu", "Raport jazdy po godzinach", nullptr,
+                                 &TCSGroupForm::PrivateTimeRepMenuClick);
+
+    WindowMenu = AddMenu(bar, "WindowMenu", "Okna");
+    ToolsMenu = AddMenu(bar, "ToolsMenu", "Narzędzia");
+    HelpMenu = AddMenu(bar, "HelpMenu", "Pomoc");
+    About1 = AddItem(HelpMenu, "About1", "O programie", nullptr, &TCSGroupForm::About1Click);
+}
+
+void TCSGroupForm::BuildRowMenu()
+{
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    QMenu *m = PopupMenu1;
+    DetailsPopupMenu = AddItem(m, "DetailsPopupMenu", "Szczegóły", "Ctrl+D", &TCSGroupForm::DetailsPopupMenuClick);
+    m->setDefaultAction(DetailsPopupMenu);
+    AlarmsPopupMenu = AddItem(m, "AlarmsPopupMenu", "Alarmy", "Ctrl+A", &TCSGroupForm::AlarmsPopupMenuClick);
+    HistoryPopupMenu = AddItem(m, "HistoryPopupMenu", "Historia obiektu", "Ctrl+H", &TCSGroupForm::HistorySpeedButtonClick);
+    // Ctrl+R belongs to the main menu's list refresh; this item only shows it.
+    DriverHistroyMenu = AddItem(m, "DriverHistroyMenu", "Historia kierowcy", nullptr, &TCSGroupForm::DriverHistroyMenuClick);
+    DriverHistroyMenu->setProperty("shortcutText", QKeySequence(QStringLiteral("Ctrl+R")).toString(QKeySequence::NativeText));
+    N_config = AddItem(m, "N_config", "-");
+    N_config->setVisible(false);
+    ObjectDataMenu = AddItem(m, "ObjectDataMenu", "Dane obiektu", nullptr, &TCSGroupForm::ObjectDataMenuClick);
+    AlarmsConfigPopupMenu = AddItem(m, "AlarmsConfigPopupMenu", "Alarmy i ostrzeżenia", nullptr,
+                                    &TCSGroupForm::AlarmsConfigPopupMenuClick);
+    InputsConfigPopupMenu = AddItem(m, "InputsConfigPopupMenu", "Konfiguracja wejść", nullptr,
+                                    &TCSGroupForm::InputsConfigPopupMenuClick);
+    CommandsPopupMenu = AddMenu(m, "CommandsPopupMenu", "Polecenia");
+    QMenu *c = CommandsPopupMenu;
+    const Handler send = &TCSGroupForm::SMSMenuClick;
+    MonitoringMenu = AddItem(c, "MonitoringMenu", "Monitoring", nullptr, send);
+    QueryPositionMenu = AddItem(c, "QueryPositionMenu", "Podaj pozycję", nullptr, send);
+    N_alarm = AddItem(c, "N_alarm", "-");
+    SetOnAlarmMenu = AddItem(c, "SetOnAlarmMenu", "Włącz alarmowanie", nullptr, send);
+    SetOffAlarmMenu = AddItem(c, "SetOffAlarmMenu", "Wyłącz alarmowanie", nullptr, send);
+    N_chanel1 = AddItem(c, "N_chanel1", "-");
+    SetOnChOneMenu = AddItem(c, "SetOnChOneMenu", "Załącz kanał 1", nullptr, send);
+    SetOffChOneMenu = AddItem(c, "SetOffChOneMenu", "Wyłącz kanał 1", nullptr, send);
+    N_chanel2 = AddItem(c, "N_chanel2", "-");
+    SetOnChTwoMenu = AddItem(c, "SetOnChTwoMenu", "Załącz kanał 2", nullptr, send);
+    SetOffChTwoMenu = AddItem(c, "SetOffChTwoMenu", "Wyłącz kanał 2", nullptr, send);
+    N_connection = AddItem(c, "N_connection", "-");
+    MakeConnectionMenu = AddItem(c, "MakeConnectionMenu", "Wykonaj połączenie", nullptr, send);
+    KillConnectionMenu = AddItem(c, "KillConnectionMenu", "Rozerwij połączenie", nullptr, send);
+    ReadSmsRecorderMenu = AddItem(c, "ReadSmsRecorderMenu", "Odczyt rejestratora (SMS)", nullptr, send);
+    ReadGprsRecorderMenu = AddItem(c, "ReadGprsRecorderMenu", "Odczyt rejestratora (GPRS)", nullptr, send);
+    N_sleep = AddItem(c, "N_sleep", "-");
+    SleepMenu = AddItem(c, "SleepMenu", "Uśpij", nullptr, send);
+    ResumeMenu = AddItem(c, "ResumeMenu", "Obudź", nullptr, send);
+    N4 = AddItem(m, "N4", "-");
+    VehicleFleetManagmentMenu = AddItem(m, "VehicleFleetManagmentMenu", "Zarzadzanie flota - pojazd", nullptr,
+                                        &TCSGroupForm::VehcileFleetManagmentClick);
+
+    // The row menu's own shortcuts work while the table has the focus.
+    for (QAction *a : {DetailsPopupMenu, AlarmsPopupMenu, HistoryPopupMenu}) {
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        ObjStringGrid->addAction(a);
+    }
+}
+
+void TCSGroupForm::BuildTimers()
+{
+    const auto timer = [this](const char *name, int interval, Handler handler) {
+        auto *t = new QTimer(this);
+        t->setObjectName(QString::fromLatin1(name));
+        t->setInterval(interval);
+        connect(t, &QTimer::timeout, this, [this, t, handler] { (this->*handler)(t); });
+        return t;
+    };
+    StatusTimer = timer("StatusTimer", 100, &TCSGroupForm::StatusTimerTimer);
+    AsyncTimer = timer("AsyncTimer", 100, &TCSGroupForm::AsyncTimerTimer);
+    FirstLoginTimer = timer("FirstLoginTimer", 1000, &TCSGroupForm::FirstLoginTimerTimer);
+    Timer2 = timer("Timer2", 3000, &TCSGroupForm::Timer2Timer);
+    AlarmBeep = timer("AlarmBeep", 15000, &TCSGroupForm::AlarmBeepTimer);
+    MapRefreshTimer = timer("MapRefreshTimer", 800, &TCSGroupForm::MapRefreshTimerTimer);
+    GpsEmulatorTimer = timer("GpsEmulatorTimer", 1000, &TCSGroupForm::GpsEmulatorTimerTimer);
+    GpsEmulatorTimer->start(); // runs from creation
+}
+
+void TCSGroupForm::TranslateComponents()
+{
+    setWindowTitle(Translate(kKeyPrefix + QStringLiteral("Caption"), windowTitle()));
+    for (const Translated &t : std::as_const(m_translated)) {
+        const QString key = kKeyPrefix + t.component->objectName() + (t.hint ? QStringLiteral("*Hint") : QStringLiteral("*Caption"));
+        const QString text = Translate(key, t.design);
+        if (t.hint) {
+            if (auto *a = qobject_cast<QAction *>(t.component)) {
+                a->setToolTip(text);
+                a->setStatusTip(text);
+            } else if (auto *w = qobject_cast<QWidget *>(t.component)) {
+                w->setToolTip(text);
+            }
+        } else if (auto *a = qobject_cast<QAction *>(t.component)) {
+            // A separator whose caption is translated to a text becomes an item.
+            const bool separator = text == QLatin1String("-");
+            a->setSeparator(separator);
+            const QString shown = a->property("shortcutText").toString();
+            a->setText(separator ? QString() : shown.isEmpty() ? text : text + QLatin1Char('\t') + shown);
+        } else if (auto *menu = qobject_cast<QMenu *>(t.component)) {
+            menu->setTitle(text);
+        } else if (auto *label = qobject_cast<QLabel *>(t.component)) {
+            label->setText(text);
+        } else if (auto *w = qobject_cast<QWidget *>(t.component)) {
+            w->setWindowTitle(text); // a panel's caption, covered by its contents
+        }
+    }
+}
+
+void TCSGroupForm::SetShapeColour(QFrame *shape, const QColor &colour)
+{
+    QPalette p = shape->palette();
+    p.setColor(QPalette::Window, colour);
+    shape->setPalette(p);
+}
+
+// ---------------------------------------------------------------- settings
+
+void TCSGroupForm::LoadMapInputSettings()
+{
+    ::MapVisualizeInput1 = WinRegistry::ReadInteger(ClientRegistryKey, QStringLiteral("MapVisualizeInput1"), -1);
+    ::MapVisualizeInput2 = WinRegistry::ReadInteger(ClientRegistryKey, QStringLiteral("MapVisualizeInput2"), -1);
+    ::MapIconType = WinRegistry::ReadInteger(ClientRegistryKey, QStringLiteral("MapIconType"), 1);
+}
+
+void TCSGroupForm::ApplyMenuState()
+{
+    FleetManagmentMenu->setVisible(MenuState.FleetManagmentMenu);
+    VehicleFleetManagmentMenu->setVisible(MenuState.VehicleFleetManagmentMenu);
+    N4->setVisible(MenuState.N4);
+    ToolsMenu->menuAction()->setVisible(MenuState.ToolsMenu);
+    GroupAlarmsMenu->setVisible(MenuState.GroupAlarmsMenu);
+    ReportsMenu->menuAction()->setVisible(MenuState.ReportsMenu);
+    EditObjAlarmsMenu->setVisible(MenuState.EditObjAlarmsMenu);
+    EditCompanyAlarmsMenu->setVisible(MenuState.EditCompanyAlarmsMenu);
+    HistorySpeedButton->setVisible(MenuState.HistorySpeedButton);
+    WindowMenu->menuAction()->setEnabled(MenuState.WindowMenuEnabled);
+    WindowMenu->setEnabled(MenuState.WindowMenuEnabled);
+}
+
+int TCSGroupForm::TablePanelWidth() const
+{
+    return m_tablePanelWidth;
+}
+
+void TCSGroupForm::SetTablePanelWidth(int width)
+{
+    m_tablePanelWidth = qMax(width, kMinTablePanelWidth);
+    Panel1->setFixedWidth(m_tablePanelWidth);
+}
+
+// ---------------------------------------------------------------- table
+
+void TCSGroupForm::ApplyColumns()
+{
+    m_gridModel->setColumnCount(CSGroupColControl::VisibleCount(Columns));
+}
+
+int TCSGroupForm::RowCount() const
+{
+    return m_gridModel->rowCount() + 1;
+}
+
+void TCSGroupForm::SetCell(int logical, int row, const QString &text)
+{
+    if (logical < 0 || logical >= CSGroupColControl::ColumnCount)
+        return;
+    const int column = Columns.LogicalToVisibleIndex[logical];
+    if (column < 0 || column >= m_gridModel->columnCount() || row < 0 || row >= RowCount())
+        return;
+    if (row == 0)
+        m_gridModel->setHeaderData(column, Qt::Horizontal, text);
+    else
+        m_gridModel->setData(m_gridModel->index(row - 1, column), text);
+}
+
+QString TCSGroupForm::GetCell(int logical, int row) const
+{
+    if (logical < 0 || logical >= CSGroupColControl::ColumnCount)
+        return QString();
+    const int column = Columns.LogicalToVisibleIndex[logical];
+    if (column < 0 || column >= m_gridModel->columnCount() || row < 0 || row >= RowCount())
+        return QString();
+    if (row == 0)
+        return m_gridModel->headerData(column, Qt::Horizontal).toString();
+    return m_gridModel->data(m_gridModel->index(row - 1, column)).toString();
+}
+
+void TCSGroupForm::Panel1Resize(QObject *)
+{
+    // The table fills its panel with an equal margin on every side.
+    const QPoint at = ObjStringGrid->pos();
+    ObjStringGrid->resize(Panel1->width() - 2 * at.x(), Panel1->height() - 2 * at.y());
+}
+
+void TCSGroupForm::ObjStringGridContextPopup(QObject *, QPoint pos, bool &Handled)
+{
+    // No menu on the header row, outside the cells or on a row without an object.
+    const QModelIndex index = ObjStringGrid->indexAt(pos);
+    const int row = index.isValid() ? index.row() + 1 : -1;
+    const int id = RowObjectIds.value(row, -1);
+    Handled = !RowObjectIds.contains(row) || id == 0 || id == -1;
+}
+
+// ---------------------------------------------------------------- events
+
+void TCSGroupForm::FormCreate(QObject *)
+{
+    ShownOnce = false;
+}
+
+void TCSGroupForm::FormShow(QObject *)
+{
+    if (ShownOnce)
+        return;
+    ShownOnce = true;
+}
+
+void TCSGroupForm::FormClose(QObject *)
+{
+    // The table panel's width as the user left it: while the table is shown
+    // full width (map side hidden) that is the width saved before.
+    const int panelWidth = Panel2->isHidden() ? SavedTableWidth : TablePanelWidth();
+    CSGroupSettings::WritePanelWidth(ClientRegistryKey, panelWidth);
+
+    QList<std::pair<int, int>> widths;
+    QHeaderView *header = ObjStringGrid->horizontalHeader();
+    for (int i = 0; i < CSGroupColControl::VisibleCount(Columns); ++i)
+        widths.append({Columns.VisibleToLogicalIndex[i], header->sectionSize(i)});
+    CSGroupSettings::WriteColumnWidths(ClientRegistryKey, widths);
+
+    OfferPushpinSave(MapGlobalPushpinDatabase);
+}
+
+void TCSGroupForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    FormShow(this);
+}
+
+void TCSGroupForm::closeEvent(QCloseEvent *event)
+{
+    FormClose(this);
+    event->accept();
+}
+
+bool TCSGroupForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Panel1 && event->type() == QEvent::Resize)
+        Panel1Resize(Panel1);
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TCSGroupForm::QuitMenuClick(QObject *)
+{
+    close();
+}
+
+void TCSGroupForm::About1Click(QObject *)
+{
+    if (const CustomData *branding = GetCustomData())
+        if (TSmartWindow *about = branding->GetAboutBox())
+            about->exec();
+}
+
+void TCSGroupForm::HelpSpeedButton1Click(QObject *)
+{
+    const QString language = WinRegistry::ReadString(ClientRegistryKey, QStringLiteral("LanguageName"), QStringLiteral("pl"));
+    const QString address = CSGroupSettings::ManualAddress(language);
+    if (!address.isEmpty())
+        QDesktopServices::openUrl(QUrl(address));
+}
+
+void TCSGroupForm::AddAlarmObjectsMenuClick(QObject *)
+{
+    AddAlarmObjects();
+}
+
+void TCSGroupForm::AddAllAlarmsSpeedButtonClick(QObject *)
+{
+    AddAlarmObjects();
+}
+
+void TCSGroupForm::MapRefreshTimerTimer(QObject *)
+{
+    if (!MapDirty)
+        return;
+    MapDirty = false;
+    if (MapPage)
+        MapPage->MapRefresh();
+}
+
+void TCSGroupForm::SetupMap()
+{
+    // The map set-up fills the page with its back-ends; until it does the
+    // map side shows the empty page.
+}

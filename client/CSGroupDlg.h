@@ -1,0 +1,332 @@
+#pragma once
+// The client's main window. There is exactly one, reached through the global
+// CSGroupForm; it is the first form the start-up creates and lives until the
+// process ends. It owns everything that lives as long as the program: the
+// vehicle table, the map page, the status lights, the clock, the main and row
+// menus and the seven timers that form the program's main loop.
+//
+// The components are public members named as the form's components, so the
+// features built around the window (table commands, history, reports, device
+// commands, ...) reach them by name. Every caption and hint is translated once,
+// in the constructor, with the key "OrvelClient*CSGroupForm*" + component name
+// + "*Caption" or "*Hint" and the design text as default.
+//
+// Event handlers keep the component-and-event names (QuitMenuClick,
+// AsyncTimerTimer) and take the sender; they are plain methods bound to the
+// actions and timers in the constructor.
+//
+// Layout (top to bottom): the tool bar ControlPanel (29 pixels) with the
+// speed buttons, the object count, the records-per-minute figure and, on the
+// right, Panel5 with the status lights, the clock and the help button; then
+// the work area Panel3, hidden until the first signed-in tick, holding the
+// table panel Panel1 on the left, the splitter and the map side Panel2.
+
+#include "client/CSGroupColControl.h"
+#include "client/CSGroupImages.h"
+#include "client/CSGroupMenuRules.h"
+#include "client/CSGroupSettings.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QMap>
+#include <QPixmap>
+#include <QString>
+
+#include <array>
+#include <functional>
+
+class MapPageControlPanelFactory;
+class QAction;
+class QFileDialog;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QStandardItemModel;
+class QTableView;
+class QTimer;
+class QToolButton;
+class TCSOfflineForm;
+class TMapFramePanel;
+
+class TCSGroupForm : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit TCSGroupForm(QWidget *owner = nullptr);
+    ~TCSGroupForm() override;
+
+    // ---- tool bar ----
+    QWidget *ControlPanel = nullptr;
+    QToolButton *AddSpeedButton = nullptr;
+    QToolButton *DeleteSpeedButton = nullptr;
+    QToolButton *AddAllSpeedButton = nullptr;
+    QToolButton *AddAllAlarmsSpeedButton = nullptr;
+    QToolButton *DeleteAllSpeedButton = nullptr;
+    QToolButton *DetatilsSpeedButton = nullptr;
+    QToolButton *AlarmsSpeedButton = nullptr;
+    QToolButton *HistorySpeedButton = nullptr;
+    QToolButton *ShowAllObjectsSpeedButton = nullptr;
+    QToolButton *SelectColumnsSB = nullptr;
+    QToolButton *ShowCarNamesSB = nullptr;
+    QToolButton *ShowNamesSpeedButton = nullptr;
+    QLabel *LabelCbNum = nullptr;
+    QLineEdit *ObjNum = nullptr;
+    QLabel *Label7 = nullptr;
+    QLineEdit *SamplesMinEdit = nullptr;
+    QWidget *Panel5 = nullptr;
+    QFrame *IsGprsShape = nullptr;
+    QFrame *IsPhoneShape = nullptr;
+    QFrame *IsSignedInShape = nullptr;
+    QLineEdit *TimeEdit = nullptr;
+    QToolButton *HelpSpeedButton1 = nullptr;
+
+    // ---- work area ----
+    QWidget *Panel3 = nullptr;
+    QWidget *Splitter1 = nullptr;   // 5-pixel bar that resizes Panel1
+    QWidget *Panel1 = nullptr;
+    QTableView *ObjStringGrid = nullptr;
+    QWidget *Panel2 = nullptr;
+
+    // ---- main menu MainMenu1 ----
+    QMenu *FileMenu = nullptr;
+    QAction *AddObjectMenu = nullptr;
+    QAction *DeleteObjectMenu = nullptr;
+    QAction *N2 = nullptr;
+    QAction *GetAllGPRSCars = nullptr;
+    QAction *AddAllMenu = nullptr;
+    QAction *AddAlarmObjectsMenu = nullptr;
+    QAction *DeleteAllObjectsMenu = nullptr;
+    QAction *ObjectListRefreshMenu = nullptr;
+    QAction *EditObjAlarmsMenu = nullptr;
+    QAction *GroupAlarmsMenu = nullptr;
+    QAction *EditCompanyAlarmsMenu = nullptr;
+    QAction *InputsOnMapMenu = nullptr;
+    QAction *N3 = nullptr;
+    QAction *FleetManagmentMenu = nullptr;
+    QAction *N7 = nullptr;
+    QMenu *GpsEmulationMenu = nullptr;
+    QAction *GpsEmulationStartMenu = nullptr;
+    QAction *GpsEmulationStopMenu = nullptr;
+    QAction *ConfigureGsmEmulationMenu = nullptr;
+    QAction *N1 = nullptr;
+    QAction *QuitMenu = nullptr;
+    QMenu *ReportsMenu = nullptr;
+    QAction *GeneralReportMenu = nullptr;
+    QAction *DriversReport = nullptr;
+    QMenu *DaysDistanceReport = nullptr;
+    QAction *BasicDaysDistanceReport = nullptr;
+    QAction *FullDaysDistanceReport = nullptr;
+    QAction *VehicleRepClick = nullptr;
+    QMenu *WarningsManu = nullptr;
+    QAction *SpeedWarningsMenu = nullptr;
+    QAction *DestPointsMenu = nullptr;
+    QAction *FillingsMenu = nullptr;
+    QAction *PrivateTimeRepMenu = nullptr;
+    QMenu *WindowMenu = nullptr;
+    QMenu *ToolsMenu = nullptr;
+    QMenu *HelpMenu = nullptr;
+    QAction *About1 = nullptr;
+
+    // ---- row menu PopupMenu1 of the table ----
+    QMenu *PopupMenu1 = nullptr;
+    QAction *DetailsPopupMenu = nullptr;
+    QAction *AlarmsPopupMenu = nullptr;
+    QAction *HistoryPopupMenu = nullptr;
+    QAction *DriverHistroyMenu = nullptr;
+    QAction *N_config = nullptr;
+    QAction *ObjectDataMenu = nullptr;
+    QAction *AlarmsConfigPopupMenu = nullptr;
+    QAction *InputsConfigPopupMenu = nullptr;
+    QMenu *CommandsPopupMenu = nullptr;
+    QAction *MonitoringMenu = nullptr;
+    QAction *QueryPositionMenu = nullptr;
+    QAction *N_alarm = nullptr;
+    QAction *SetOnAlarmMenu = nullptr;
+    QAction *SetOffAlarmMenu = nullptr;
+    QAction *N_chanel1 = nullptr;
+    QAction *SetOnChOneMenu = nullptr;
+    QAction *SetOffChOneMenu = nullptr;
+    QAction *N_chanel2 = nullptr;
+    QAction *SetOnChTwoMenu = nullptr;
+    QAction *SetOffChTwoMenu = nullptr;
+    QAction *N_connection = nullptr;
+    QAction *MakeConnectionMenu = nullptr;
+    QAction *KillConnectionMenu = nullptr;
+    QAction *ReadSmsRecorderMenu = nullptr;
+    QAction *ReadGprsRecorderMenu = nullptr;
+    QAction *N_sleep = nullptr;
+    QAction *SleepMenu = nullptr;
+    QAction *ResumeMenu = nullptr;
+    QAction *N4 = nullptr;
+    QAction *VehicleFleetManagmentMenu = nullptr;
+
+    // ---- non-visual components ----
+    QList<QPixmap> CheckImageListStd;
+    QTimer *StatusTimer = nullptr;
+    QTimer *AsyncTimer = nullptr;
+    QTimer *FirstLoginTimer = nullptr;
+    QTimer *Timer2 = nullptr;
+    QTimer *AlarmBeep = nullptr;
+    QTimer *MapRefreshTimer = nullptr;
+    QTimer *GpsEmulatorTimer = nullptr;
+    QFileDialog *CsvSaveDialog = nullptr;
+
+    // ---- members ----
+    QString RaiseAlarmSound;
+    QString RemindAlarmSound;
+    bool AlarmSoundEnabled = true;
+    QMap<int, int> RowObjectIds;   // table row -> object id; -1 = row without object
+    int ShownObjectCount = 0;
+    bool GprsActive = false;
+    bool ModemActive = false;
+    bool SignedInOnce = false;
+    bool ShownOnce = false;
+    bool FirstLoginDone = false;
+    PrivilegeBytes Privileges{};
+    QString TimeFormatString;
+    QString DateFormatString;
+    bool ShortFormatString = false;
+    QString SelectedIconName;
+    MapPageControlPanelFactory *MapPage = nullptr;
+    TMapFramePanel *MapPanel = nullptr;
+    QList<std::pair<TCSOfflineForm *, QAction *>> HistoryWindows;
+    double LastReminderTime = 0;
+    QList<QPixmap> IconList;
+    int SavedTableWidth = 0;
+    CSGroupColControl Columns;
+    bool MapDirty = false;
+    int RecordsSinceRate = 0;
+    double RecordsPerMinute = 0;
+    double LastRateTime = 0;
+    int SelectedObjectId = -1;
+    // What the menus show; ApplyMenuState copies it onto the actions.
+    CSGroupMenuState MenuState;
+
+    // ---- stop order ----
+    // The destructor stops the window's long-lived parts in this order. The
+    // map page is deleted by the window itself; the other steps run the hook
+    // their part installs (none: nothing to stop).
+    enum class StopStep { SshTunnel, GpsEmulation, MapPage, AppPluginFactory, Launcher };
+    void SetStopHook(StopStep step, std::function<void()> hook);
+
+    // ---- table helpers ----
+    // Writes a cell addressed by logical column; nothing for a hidden column.
+    // Row 0 is the header row.
+    void SetCell(int logical, int row, const QString &text);
+    QString GetCell(int logical, int row) const;
+    // Number of grid rows, the header row included.
+    int RowCount() const;
+    // The table panel's width as the user set it (also while it is hidden).
+    int TablePanelWidth() const;
+    void SetTablePanelWidth(int width);
+    void LoadMapInputSettings();
+    // Adds the objects in alarm state to the table.
+    void AddAlarmObjects();
+    void ApplyMenuState();
+
+    // ---- form events ----
+    void FormCreate(QObject *Sender);
+    void FormShow(QObject *Sender);
+    void FormClose(QObject *Sender);
+
+    // ---- tool bar and menu handlers ----
+    void AddSpeedButtonClick(QObject *Sender);
+    void DeleteSpeedButtonClick(QObject *Sender);
+    void AddAllMenuClick(QObject *Sender);
+    void AddAllAlarmsSpeedButtonClick(QObject *Sender);
+    void AddAlarmObjectsMenuClick(QObject *Sender);
+    void DeleteAllSpeedButtonClick(QObject *Sender);
+    void DetailsPopupMenuClick(QObject *Sender);
+    void AlarmsPopupMenuClick(QObject *Sender);
+    void HistorySpeedButtonClick(QObject *Sender);
+    void ShowAllObjectsSpeedButtonClick(QObject *Sender);
+    void SelectColumnsSBClick(QObject *Sender);
+    void ShowCarNamesSBClick(QObject *Sender);
+    void ShowNamesSpeedButtonClick(QObject *Sender);
+    void HelpSpeedButton1Click(QObject *Sender);
+    void GetAllGPRSCarsClick(QObject *Sender);
+    void ObjectListRefreshMenuClick(QObject *Sender);
+    void AlarmsConfigPopupMenuClick(QObject *Sender);
+    void EditCompanyAlarmsMenuClick(QObject *Sender);
+    void InputsOnMapMenuClick(QObject *Sender);
+    void FleetManagmentMenuClick(QObject *Sender);
+    void GpsEmulationStartMenuClick(QObject *Sender);
+    void GpsEmulationStopMenuClick(QObject *Sender);
+    void ConfigureGsmEmulationMenuClick(QObject *Sender);
+    void QuitMenuClick(QObject *Sender);
+    void GeneralReportMenuClick(QObject *Sender);
+    void DriversReportClick(QObject *Sender);
+    void BasicDaysDistanceReportClick(QObject *Sender);
+    void FullDaysDistanceReportClick(QObject *Sender);
+    void VehicleRepClickClick(QObject *Sender);
+    void SpeedWarningsMenuClick(QObject *Sender);
+    void DestPointsMenuClick(QObject *Sender);
+    void FillingsMenuClick(QObject *Sender);
+    void PrivateTimeRepMenuClick(QObject *Sender);
+    void About1Click(QObject *Sender);
+    void DriverHistroyMenuClick(QObject *Sender);
+    void ObjectDataMenuClick(QObject *Sender);
+    void InputsConfigPopupMenuClick(QObject *Sender);
+    void SMSMenuClick(QObject *Sender);
+    void VehcileFleetManagmentClick(QObject *Sender);
+
+    // ---- table events ----
+    void ObjStringGridClick(QObject *Sender);
+    void ObjStringGridDblClick(QObject *Sender);
+    // Prepares the row menu for a right click at pos (grid viewport
+    // coordinates); Handled set means no menu opens.
+    void ObjStringGridContextPopup(QObject *Sender, QPoint pos, bool &Handled);
+    void Panel1Resize(QObject *Sender);
+
+    // ---- timers and map page events ----
+    void StatusTimerTimer(QObject *Sender);
+    void AsyncTimerTimer(QObject *Sender);
+    void FirstLoginTimerTimer(QObject *Sender);
+    void Timer2Timer(QObject *Sender);
+    void AlarmBeepTimer(QObject *Sender);
+    void MapRefreshTimerTimer(QObject *Sender);
+    void GpsEmulatorTimerTimer(QObject *Sender);
+    void MapPanelReady();
+    void MapChanged();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    using Handler = void (TCSGroupForm::*)(QObject *);
+
+    void BuildComponents();
+    void BuildToolBar(QWidget *parent);
+    void BuildWorkArea(QWidget *parent);
+    void BuildMainMenu();
+    void BuildRowMenu();
+    void BuildTimers();
+    QToolButton *AddToolButton(QWidget *parent, const char *name, const char *hint, CSGroupImages::Glyph glyph, Handler handler);
+    QAction *AddItem(QMenu *menu, const char *name, const char *caption, const char *shortcut = nullptr,
+                     Handler handler = nullptr);
+    QMenu *AddMenu(QWidget *parent, const char *name, const char *caption);
+    void TranslateComponents();
+    void ApplyColumns();
+    void SetupMap();
+    void SetShapeColour(QFrame *shape, const QColor &colour);
+
+    QStandardItemModel *m_gridModel = nullptr;
+    int m_tablePanelWidth = CSGroupSettings::DesignPanelWidth;
+    std::array<std::function<void()>, 5> m_stopHooks;
+    // Components translated by the constructor, in menu order: the hint or
+    // caption owner and its design text.
+    struct Translated
+    {
+        QObject *component;
+        bool hint;
+        QString design;
+    };
+    QList<Translated> m_translated;
+};
+
+// The one main window (null before the start-up creates it).
+extern TCSGroupForm *CSGroupForm;

@@ -1,0 +1,61 @@
+// Handlers of the main window whose commands are not wired yet: each does
+// nothing until its feature lands, so the menus and buttons can already be
+// bound. Group by feature so each one can move to its own file.
+#include "client/CSGroupDlg.h"
+
+// Timers and map page events.
+void TCSGroupForm::StatusTimerTimer(QObject *) {}
+void TCSGroupForm::AsyncTimerTimer(QObject *) {}
+void TCSGroupForm::FirstLoginTimerTimer(QObject *) {}
+void TCSGroupForm::Timer2Timer(QObject *) {}
+void TCSGroupForm::AlarmBeepTimer(QObject *) {}
+void TCSGroupForm::GpsEmulatorTimerTimer(QObject *) {}
+void TCSGroupForm::MapPanelReady() { MapChanged(); }
+void TCSGroupForm::MapChanged() {}
+
+// Table contents.
+void TCSGroupForm::AddSpeedButtonClick(QObject *) {}
+void TCSGroupForm::DeleteSpeedButtonClick(QObject *) {}
+void TCSGroupForm::AddAllMenuClick(QObject *) {}
+void TCSGroupForm::AddAlarmObjects() {}
+void TCSGroupForm::DeleteAllSpeedButtonClick(QObject *) {}
+void TCSGroupForm::ShowAllObjectsSpeedButtonClick(QObject *) {}
+void TCSGroupForm::ShowNamesSpeedButtonClick(QObject *) {}
+void TCSGroupForm::ObjectListRefreshMenuClick(QObject *) {}
+void TCSGroupForm::GetAllGPRSCarsClick(QObject *) {}
+void TCSGroupForm::SelectColumnsSBClick(QObject *) {}
+void TCSGroupForm::ObjStringGridClick(QObject *) {}
+void TCSGroupForm::ObjStringGridDblClick(QObject *) {}
+
+// Markers and the input visualisation.
+void TCSGroupForm::ShowCarNamesSBClick(QObject *) {}
+void TCSGroupForm::InputsOnMapMenuClick(QObject *) {}
+
+// Details, alarms, history, object data.
+void TCSGroupForm::DetailsPopupMenuClick(QObject *) {}
+void TCSGroupForm::AlarmsPopupMenuClick(QObject *) {}
+void TCSGroupForm::HistorySpeedButtonClick(QObject *) {}
+void TCSGroupForm::DriverHistroyMenuClick(QObject *) {}
+void TCSGroupForm::ObjectDataMenuClick(QObject *) {}
+void TCSGroupForm::InputsConfigPopupMenuClick(QObject *) {}
+
+// Device commands, GPS emulation, fleet management, alarm rules.
+void TCSGroupForm::SMSMenuClick(QObject *) {}
+void TCSGroupForm::GpsEmulationStartMenuClick(QObject *) {}
+void TCSGroupForm::GpsEmulationStopMenuClick(QObject *) {}
+void TCSGroupForm::ConfigureGsmEmulationMenuClick(QObject *) {}
+void TCSGroupForm::FleetManagmentMenuClick(QObject *) {}
+void TCSGroupForm::VehcileFleetManagmentClick(QObject *) {}
+void TCSGroupForm::AlarmsConfigPopupMenuClick(QObject *) {}
+void TCSGroupForm::EditCompanyAlarmsMenuClick(QObject *) {}
+
+// Server reports.
+void TCSGroupForm::GeneralReportMenuClick(QObject *) {}
+void TCSGroupForm::DriversReportClick(QObject *) {}
+void TCSGroupForm::BasicDaysDistanceReportClick(QObject *) {}
+void TCSGroupForm::FullDaysDistanceReportClick(QObject *) {}
+void TCSGroupForm::VehicleRepClickClick(QObject *) {}
+void TCSGroupForm::SpeedWarningsMenuClick(QObject *) {}
+void TCSGroupForm::DestPointsMenuClick(QObject *) {}
+void TCSGroupForm::FillingsMenuClick(QObject *) {}
+void TCSGroupForm::PrivateTimeRepMenuClick(QObject *) {}

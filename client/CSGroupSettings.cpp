@@ -1,0 +1,103 @@
+#include "client/CSGroupSettings.h"
+
+#include "client/Deployment.h"
+#include "client/GlobalSettings.h"
+#include "common/Translator.h"
+#include "common/WinRegistry.h"
+
+const std::array<bool, CSGroupColControl::ColumnCount> CSGroupSettings::DefaultColumnVisible = {
+    true, true, false, true, false, false, true, true, true, false, false, true, false};
+const std::array<int, CSGroupColControl::ColumnCount> CSGroupSettings::DefaultColumnWidth = {
+    20, 20, 20, 100, 100, 100, 100, 30, 30, 30, 100, 70, 100};
+
+namespace {
+
+QString ColumnsKey(const QString &clientKey)
+{
+    return clientKey + QStringLiteral("\\COLUMNS");
+}
+
+int ReadLeadingInt(const QString &key, const char *name, const char *defaultText)
+{
+    return GlobalSettings::LeadingInt(
+        WinRegistry::ReadString(key, QString::fromLatin1(name), QString::fromLatin1(defaultText)));
+}
+
+} // namespace
+
+CSGroupSettings CSGroupSettings::Read(const QString &key, double timeZoneOffsetHours)
+{
+    using WinRegistry::ReadBool;
+    using WinRegistry::ReadInteger;
+    using WinRegistry::ReadString;
+
+    CSGroupSettings s;
+    s.AllowFleetManagement = ReadInteger(key, QStringLiteral("AllowFleetManagement"), 0);
+    s.SampleDiffTime = ReadLeadingInt(key, "SampleDiffTime", "4");
+    s.MinFuelFillings = ReadLeadingInt(key, "MinFuelFillings", "10");
+    s.AnimationDelay = ReadLeadingInt(key, "AnimationDelay", "50");
+    s.GpsTimeCorrection = ReadLeadingInt(key, "ManualGpsTimeCorection", "0");
+    if (ReadBool(key, QStringLiteral("AutoGpsTimeCorection"), true))
+        s.GpsTimeCorrection = timeZoneOffsetHours;
+    s.RaiseAlarmSound = ReadString(key, QStringLiteral("RaiseAlarmSound"), QString());
+    s.RemindAlarmSound = ReadString(key, QStringLiteral("RemindAlarmSound"), QString());
+    s.AlarmSoundEnabled = ReadBool(key, QStringLiteral("AlarmSoundEnabled"), true);
+    s.ObjPanelWidth = ReadInteger(key, QStringLiteral("ObjPanelWidth"), DesignPanelWidth);
+    s.TimeFormatString = ReadString(key, QStringLiteral("TimeFormatString"), QStringLiteral("hh:nn:ss"));
+    s.DateFormatString = ReadString(key, QStringLiteral("DateFormatString"), QStringLiteral("yyyy-mm-dd"));
+    s.ShortFormatString = ReadBool(key, QStringLiteral("ShortFormatString"), false);
+    const QString columns = ColumnsKey(key);
+    for (int n = 0; n < CSGroupColControl::ColumnCount; ++n) {
+        const QString suffix = QString::number(n);
+        s.ColumnVisible[n] =
+            ReadInteger(columns, QStringLiteral("ObjColVisible") + suffix, DefaultColumnVisible[n] ? 1 : 0) != 0;
+        s.ColumnWidth[n] = ReadInteger(columns, QStringLiteral("ObjColWidth") + suffix, DefaultColumnWidth[n]);
+    }
+    s.MapVisualizeInput1 = ReadInteger(key, QStringLiteral("MapVisualizeInput1"), -1);
+    s.MapVisualizeInput2 = ReadInteger(key, QStringLiteral("MapVisualizeInput2"), -1);
+    s.MapIconType = ReadInteger(key, QStringLiteral("MapIconType"), 1);
+    return s;
+}
+
+CSGroupColControl CSGroupSettings::StartColumns() const
+{
+    CSGroupColControl columns;
+    for (int n = 0; n < CSGroupColControl::ColumnCount; ++n)
+        CSGroupColControl::SetVisible(columns, n, n == CSGroupColControl::Street ? false : ColumnVisible[n]);
+    return columns;
+}
+
+QString CSGroupSettings::ColumnHeaderText(int logical)
+{
+    switch (logical) {
+    case CSGroupColControl::Name: return Translate(QStringLiteral("OrvelClient*CSGroupForm*Name"), QStringLiteral("Nazwa"));
+    case CSGroupColControl::Driver: return Translate(QStringLiteral("OrvelClient*CSGroupForm*Driver"), QStringLiteral("Kierowca"));
+    case CSGroupColControl::Group: return Translate(QStringLiteral("OrvelClient*CSGroupForm*Group"), QStringLiteral("Grupa"));
+    case CSGroupColControl::GpsTime: return Translate(QStringLiteral("OrvelClient*CSGroupForm*TimeGPS"), QStringLiteral("Czas GPS"));
+    case CSGroupColControl::Speed: return QStringLiteral("V");
+    case CSGroupColControl::Fuel: return Translate(QStringLiteral("OrvelClient*CSGroupForm*Fuel"), QStringLiteral("Paliwo"));
+    case CSGroupColControl::Temperature: return Translate(QStringLiteral("OrvelClient*CSGroupForm*Temperature"), QStringLiteral("Temp."));
+    case CSGroupColControl::ExtIdent: return Translate(QStringLiteral("OrvelClient*CSGroupForm*ObjExtIdent"), QStringLiteral("Ident."));
+    case CSGroupColControl::City: return Translate(QStringLiteral("OrvelClient*CSGroupForm*City"), QStringLiteral("Miasto"));
+    default: return QString();
+    }
+}
+
+void CSGroupSettings::WritePanelWidth(const QString &clientKey, int width)
+{
+    WinRegistry::WriteInteger(clientKey, QStringLiteral("ObjPanelWidth"), width);
+}
+
+void CSGroupSettings::WriteColumnWidths(const QString &clientKey, const QList<std::pair<int, int>> &logicalWidths)
+{
+    const QString columns = ColumnsKey(clientKey);
+    for (const auto &[logical, width] : logicalWidths)
+        WinRegistry::WriteInteger(columns, QStringLiteral("ObjColWidth") + QString::number(logical), width);
+}
+
+QString CSGroupSettings::ManualAddress(const QString &languageName)
+{
+    if (languageName != QStringLiteral("PL"))
+        return QString();
+    return Deployment::DocumentationSite + languageName + QStringLiteral("/OrvelClient/pdf/OrvelClient.pdf");
+}

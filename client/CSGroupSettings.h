@@ -1,0 +1,64 @@
+#pragma once
+// The registry values the main window reads when it is built, and the widths
+// it writes back when it closes. Plain data and functions, so the rules can be
+// checked without a window.
+//
+// All values lie under the client key (per-user hive first, machine-wide as
+// fallback); the column values under its "\COLUMNS" sub-key as ObjColVisible<n>
+// and ObjColWidth<n> for the logical columns n = 0..12. Any failure gives the
+// default. Numbers stored as texts (SampleDiffTime, MinFuelFillings,
+// AnimationDelay, ManualGpsTimeCorection) are read by their leading integer:
+// text that does not begin with a number gives 0.
+
+#include "client/CSGroupColControl.h"
+
+#include <QList>
+#include <QString>
+
+#include <array>
+
+struct CSGroupSettings
+{
+    static constexpr int DesignPanelWidth = 358;
+    static const std::array<bool, CSGroupColControl::ColumnCount> DefaultColumnVisible;
+    static const std::array<int, CSGroupColControl::ColumnCount> DefaultColumnWidth;
+
+    int AllowFleetManagement = 0;
+    double SampleDiffTime = 4;
+    int MinFuelFillings = 10;
+    int AnimationDelay = 50;
+    double GpsTimeCorrection = 0;   // hours
+    QString RaiseAlarmSound;
+    QString RemindAlarmSound;
+    bool AlarmSoundEnabled = true;
+    int ObjPanelWidth = DesignPanelWidth;
+    QString TimeFormatString = QStringLiteral("hh:nn:ss");
+    QString DateFormatString = QStringLiteral("yyyy-mm-dd");
+    bool ShortFormatString = false;
+    std::array<bool, CSGroupColControl::ColumnCount> ColumnVisible = DefaultColumnVisible;
+    std::array<int, CSGroupColControl::ColumnCount> ColumnWidth = DefaultColumnWidth;
+    int MapVisualizeInput1 = -1;
+    int MapVisualizeInput2 = -1;
+    int MapIconType = 1;
+
+    // Reads every value. timeZoneOffsetHours is the local time-zone offset,
+    // which replaces the manual correction while AutoGpsTimeCorection is on.
+    static CSGroupSettings Read(const QString &clientKey, double timeZoneOffsetHours);
+
+    // The columns the table starts with: the stored visibility, except that
+    // the street column always starts hidden.
+    CSGroupColControl StartColumns() const;
+
+    // Header text of a logical column (row 0 of the table), translated.
+    static QString ColumnHeaderText(int logical);
+
+    // What the close handler writes: the table panel width under the client
+    // key, and ObjColWidth<logical> for each (logical column, width) pair
+    // under "\COLUMNS". Results are ignored by the caller.
+    static void WritePanelWidth(const QString &clientKey, int width);
+    static void WriteColumnWidths(const QString &clientKey, const QList<std::pair<int, int>> &logicalWidths);
+
+    // The address of the user manual for a language, or an empty text when
+    // the manual is not offered for it (only for "PL" exactly).
+    static QString ManualAddress(const QString &languageName);
+};

@@ -1,0 +1,498 @@
+// The main window shell: settings read at construction, what closing writes
+// back, the menu visibility rules, translated captions, the column map, the
+// icon-name rule and the stop order.
+#include "client/CSGroupDlg.h"
+#include "client/CSGroupMenuRules.h"
+#include "client/CSGroupSettings.h"
+#include "client/GlobalSettings.h"
+#include "common/SysUtil.h"
+#include "common/Translator.h"
+#include "common/WinRegistry.h"
+#include "mapui/MapPageControlPanelFactory.h"
+#include "platform/CodePage.h"
+#include "tests/support/TestEnv.h"
+
+#include <QAction>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <QTableView>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+
+// Readable failures.
+void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+const QString kColumnsKey = ClientRegistryKey + QStringLiteral("\\COLUMNS");
+
+void WriteValue(const QString &key, const char *name, const QVariant &value)
+{
+    const QString n = QString::fromLatin1(name);
+    bool ok = false;
+    if (value.typeId() == QMetaType::Bool)
+        ok = WinRegistry::WriteBool(key, n, value.toBool());
+    else if (value.typeId() == QMetaType::Int)
+        ok = WinRegistry::WriteInteger(key, n, value.toInt());
+    else
+        ok = WinRegistry::WriteString(key, n, value.toString());
+    ASSERT_TRUE(ok) << name;
+}
+
+// The visible columns of the window's grid: logical number and width.
+QList<std::pair<int, int>> GridColumns(const TCSGroupForm &form)
+{
+    QList<std::pair<int, int>> out;
+    const int n = form.ObjStringGrid->model()->columnCount();
+    for (int i = 0; i < n; ++i)
+        out.append({form.Columns.VisibleToLogicalIndex[i], form.ObjStringGrid->horizontalHeader()->sectionSize(i)});
+    return out;
+}
+
+// Loads a language file into the global translator for one test and empties
+// the translator again afterwards.
+class LanguageFile
+{
+public:
+    explicit LanguageFile(const QString &text)
+    {
+        QFile f(m_dir.filePath(QStringLiteral("orvelclient_xx.trs")));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(CodePage::toCp1250(text));
+        f.close();
+        GlobalTranslator() = TTranslator();
+        EXPECT_TRUE(LoadLanguageFile(f.fileName()));
+    }
+    ~LanguageFile() { GlobalTranslator() = TTranslator(); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+TEST(MainWindowSettings, RegistryValuesAndTheirDefaults)
+{
+    struct Case
+    {
+        const char *legend;
+        std::vector<std::pair<const char *, QVariant>> values;
+        double sampleDiffTime;
+        int minFuel;
+        int animationDelay;
+        double correction; // hours
+        int panelWidth;
+    };
+    const double tz = 1.5; // passed in, so the automatic case is recognisable
+    const Case cases[] = {
+        {"nothing stored", {}, 4, 10, 50, tz, 358},
+        {"texts read by their leading number",
+         {{"SampleDiffTime", "12abc"}, {"MinFuelFillings", "x"}, {"AnimationDelay", " 75"}, {"ObjPanelWidth", 400}},
+         12, 0, 75, tz, 400},
+        {"automatic correction ignores the manual one", {{"ManualGpsTimeCorection", "2"}}, 4, 10, 50, tz, 358},
+        {"manual whole hours", {{"AutoGpsTimeCorection", false}, {"ManualGpsTimeCorection", "2"}}, 4, 10, 50, 2, 358},
+        {"manual fraction is cut", {{"AutoGpsTimeCorection", false}, {"ManualGpsTimeCorection", "1.5"}}, 4, 10, 50, 1, 358},
+        {"manual negative", {{"AutoGpsTimeCorection", false}, {"ManualGpsTimeCorection", "-3"}}, 4, 10, 50, -3, 358},
+        {"integer stored where a text belongs", {{"SampleDiffTime", 9}}, 4, 10, 50, tz, 358},
+    };
+    for (const Case &c : cases) {
+        TestEnv::RegistrySandbox sandbox;
+        for (const auto &[name, value] : c.values)
+            WriteValue(ClientRegistryKey, name, value);
+        const CSGroupSettings s = CSGroupSettings::Read(ClientRegistryKey, tz);
+        EXPECT_EQ(s.SampleDiffTime, c.sampleDiffTime) << c.legend;
+        EXPECT_EQ(s.MinFuelFillings, c.minFuel) << c.legend;
+        EXPECT_EQ(s.AnimationDelay, c.animationDelay) << c.legend;
+        EXPECT_EQ(s.GpsTimeCorrection, c.correction) << c.legend;
+        EXPECT_EQ(s.ObjPanelWidth, c.panelWidth) << c.legend;
+    }
+}
+
+TEST(MainWindowSettings, LeadingIntegerOfAText)
+{
+    struct Case { const char *text; int value; };
+    const Case cases[] = {
+        {"4", 4}, {"1.5", 1}, {"12abc", 12}, {"abc", 0}, {"", 0}, {" 7", 7}, {"-3", -3}, {"+8", 8},
+        {"- 3", 0}, {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(GlobalSettings::LeadingInt(QString::fromLatin1(c.text)), c.value) << c.text;
+}
+
+TEST(MainWindow, ConstructionPublishesTheSettings)
+{
+    TestEnv::RegistrySandbox sandbox;
+    WriteValue(ClientRegistryKey, "SampleDiffTime", "6");
+    WriteValue(ClientRegistryKey, "MinFuelFillings", "15");
+    WriteValue(ClientRegistryKey, "AnimationDelay", "120");
+    WriteValue(ClientRegistryKey, "AutoGpsTimeCorection", false);
+    WriteValue(ClientRegistryKey, "ManualGpsTimeCorection", "2");
+    WriteValue(ClientRegistryKey, "MapVisualizeInput1", 3);
+    WriteValue(ClientRegistryKey, "MapVisualizeInput2", 5);
+    WriteValue(ClientRegistryKey, "MapIconType", 0);
+    WriteValue(ClientRegistryKey, "RemindAlarmSound", "/sounds/remind.wav");
+    WriteValue(ClientRegistryKey, "AlarmSoundEnabled", false);
+    WriteValue(ClientRegistryKey, "DateFormatString", "dd.mm.yyyy");
+
+    TCSGroupForm form;
+    EXPECT_EQ(SampleDiffTime, 6);
+    EXPECT_EQ(MinFuelFillings, 15);
+    EXPECT_EQ(AnimationDelay, 120);
+    EXPECT_EQ(GpsTimeCorrection, 2);
+    EXPECT_EQ(MapVisualizeInput1, 3);
+    EXPECT_EQ(MapVisualizeInput2, 5);
+    EXPECT_EQ(MapIconType, 0);
+    EXPECT_EQ(form.RemindAlarmSound, "/sounds/remind.wav");
+    EXPECT_EQ(form.RaiseAlarmSound, QString());
+    EXPECT_FALSE(form.AlarmSoundEnabled);
+    EXPECT_EQ(form.DateFormatString, "dd.mm.yyyy");
+    EXPECT_EQ(form.TimeFormatString, "hh:nn:ss");
+}
+
+TEST(MainWindow, EmptyRegistryGivesTheDesignLayout)
+{
+    TestEnv::RegistrySandbox sandbox;
+    TCSGroupForm form;
+    EXPECT_NEAR(GpsTimeCorrection, SysUtil::LocalTimeZoneOffset() * 24.0, 1e-6);
+    EXPECT_EQ(MapVisualizeInput1, -1);
+    EXPECT_EQ(MapVisualizeInput2, -1);
+    EXPECT_EQ(MapIconType, 1);
+    EXPECT_EQ(form.TablePanelWidth(), 358);
+    // Alarm, link, name, GPS time, speed, fuel and city, in that order.
+    const QList<std::pair<int, int>> expected = {{0, 20}, {1, 20}, {3, 100}, {6, 100}, {7, 30}, {8, 30}, {11, 70}};
+    EXPECT_EQ(GridColumns(form), expected);
+    EXPECT_EQ(form.GetCell(CSGroupColControl::Name, 0), "Nazwa");
+    EXPECT_EQ(form.GetCell(CSGroupColControl::GpsTime, 0), "Czas GPS");
+    EXPECT_EQ(form.GetCell(CSGroupColControl::Speed, 0), "V");
+    EXPECT_EQ(form.GetCell(CSGroupColControl::City, 0), "Miasto");
+    EXPECT_EQ(form.RowCount(), 2);
+    EXPECT_EQ(form.RowObjectIds, (QMap<int, int>{{0, -1}, {1, -1}}));
+    EXPECT_TRUE(form.Panel3->isHidden());
+    EXPECT_TRUE(form.IsGprsShape->isHidden());
+    EXPECT_TRUE(form.IsPhoneShape->isHidden());
+    EXPECT_FALSE(form.IsSignedInShape->isHidden());
+    EXPECT_EQ(form.IconList.size(), 16);
+    EXPECT_TRUE(form.MapRefreshTimer->isActive());
+    EXPECT_TRUE(form.GpsEmulatorTimer->isActive());
+    EXPECT_FALSE(form.StatusTimer->isActive());
+    EXPECT_FALSE(form.AsyncTimer->isActive());
+    EXPECT_TRUE(form.windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(form.MapPage->parentWidget(), form.Panel2);
+}
+
+TEST(MainWindow, StoredColumnsAndTheAlwaysHiddenStreet)
+{
+    TestEnv::RegistrySandbox sandbox;
+    WriteValue(kColumnsKey, "ObjColVisible12", 1);
+    WriteValue(kColumnsKey, "ObjColVisible4", 1);
+    WriteValue(kColumnsKey, "ObjColWidth4", 140);
+    WriteValue(kColumnsKey, "ObjColVisible7", 0);
+    WriteValue(kColumnsKey, "ObjColWidth11", 90);
+    TCSGroupForm form;
+    const QList<std::pair<int, int>> expected = {{0, 20}, {1, 20}, {3, 100}, {4, 140}, {6, 100}, {8, 30}, {11, 90}};
+    EXPECT_EQ(GridColumns(form), expected);
+    EXPECT_EQ(form.GetCell(CSGroupColControl::Driver, 0), "Kierowca");
+
+    // Hidden columns take no writes.
+    form.SetCell(CSGroupColControl::Street, 1, QStringLiteral("Długa"));
+    form.SetCell(CSGroupColControl::Speed, 1, QStringLiteral("50"));
+    form.SetCell(CSGroupColControl::Name, 1, QStringLiteral("Bus Gdańsk"));
+    EXPECT_EQ(form.GetCell(CSGroupColControl::Street, 1), QString());
+    EXPECT_EQ(form.GetCell(CSGroupColControl::Name, 1), "Bus Gdańsk");
+    for (int c = 0; c < form.ObjStringGrid->model()->columnCount(); ++c)
+        EXPECT_NE(form.ObjStringGrid->model()->index(0, c).data().toString(), "50");
+}
+
+TEST(MainWindow, ClosingWritesTheWidthsBack)
+{
+    struct Case { const char *legend; bool fullWidthTable; int expectedPanelWidth; };
+    for (const Case c : {Case{"map side shown", false, 420}, Case{"table shown full width", true, 300}}) {
+        TestEnv::RegistrySandbox sandbox;
+        TCSGroupForm form;
+        form.show();
+        form.Panel3->show();
+        form.SetTablePanelWidth(420);
+        form.ObjStringGrid->horizontalHeader()->resizeSection(2, 133); // the name column
+        if (c.fullWidthTable) {
+            form.SavedTableWidth = 300;
+            form.Panel2->hide();
+        }
+        form.close();
+        EXPECT_EQ(WinRegistry::ReadInteger(ClientRegistryKey, QStringLiteral("ObjPanelWidth"), -1), c.expectedPanelWidth)
+            << c.legend;
+        EXPECT_EQ(WinRegistry::ReadInteger(kColumnsKey, QStringLiteral("ObjColWidth3"), -1), 133) << c.legend;
+        EXPECT_EQ(WinRegistry::ReadInteger(kColumnsKey, QStringLiteral("ObjColWidth11"), -1), 70) << c.legend;
+        // Hidden columns keep whatever they had.
+        EXPECT_EQ(WinRegistry::ReadInteger(kColumnsKey, QStringLiteral("ObjColWidth12"), -1), -1) << c.legend;
+
+        // The next window starts with what was saved.
+        TCSGroupForm next;
+        EXPECT_EQ(next.TablePanelWidth(), c.expectedPanelWidth) << c.legend;
+        EXPECT_EQ(next.ObjStringGrid->horizontalHeader()->sectionSize(2), 133) << c.legend;
+    }
+}
+
+TEST(MainWindow, ConstructsAndShowsOffscreen)
+{
+    TestEnv::RegistrySandbox sandbox;
+    auto form = std::make_unique<TCSGroupForm>();
+    form->show();
+    EXPECT_TRUE(TestEnv::waitFor([&] { return form->isVisible(); }));
+    EXPECT_TRUE(form->ShownOnce);
+    form->Panel3->show();
+    QCoreApplication::processEvents();
+    // The table fills its panel with an equal margin.
+    EXPECT_EQ(form->Panel1->width(), 358);
+    EXPECT_EQ(form->ObjStringGrid->width(), form->Panel1->width() - 2 * form->ObjStringGrid->x());
+    EXPECT_EQ(form->ObjStringGrid->height(), form->Panel1->height() - 2 * form->ObjStringGrid->y());
+    EXPECT_GE(form->Panel2->width(), 179);
+    form->QuitMenu->trigger();
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST(MainWindow, MenusAndShortcutsAsDesigned)
+{
+    TestEnv::RegistrySandbox sandbox;
+    TCSGroupForm form;
+    EXPECT_EQ(form.windowTitle(), "OrvelGprs"); // no branding loaded here
+    EXPECT_EQ(form.QuitMenu->text(), "Koniec");
+    EXPECT_EQ(form.QuitMenu->shortcut(), QKeySequence(QStringLiteral("Ctrl+X")));
+    EXPECT_EQ(form.AddObjectMenu->shortcut(), QKeySequence(QStringLiteral("Ctrl+I")));
+    // One Ctrl+R only, or Qt would fire neither: the list refresh keeps it.
+    EXPECT_EQ(form.ObjectListRefreshMenu->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
+    EXPECT_TRUE(form.DriverHistroyMenu->shortcut().isEmpty());
+    EXPECT_TRUE(form.DriverHistroyMenu->text().startsWith(QStringLiteral("Historia kierowcy\t")));
+    EXPECT_EQ(form.PopupMenu1->defaultAction(), form.DetailsPopupMenu);
+    EXPECT_TRUE(form.N2->isSeparator());
+    EXPECT_FALSE(form.N_config->isVisible());
+    EXPECT_FALSE(form.GpsEmulationStopMenu->isEnabled());
+    EXPECT_FALSE(form.ToolsMenu->menuAction()->isVisible());
+    EXPECT_FALSE(form.GroupAlarmsMenu->isVisible());
+    EXPECT_FALSE(form.WindowMenu->menuAction()->isEnabled());
+    EXPECT_FALSE(form.FleetManagmentMenu->isVisible());
+    EXPECT_FALSE(form.VehicleFleetManagmentMenu->isVisible());
+    EXPECT_FALSE(form.N4->isVisible());
+    EXPECT_EQ(form.AddAllAlarmsSpeedButton->toolTip(), "Dodaj pojazdy w stanie alarmowym");
+    EXPECT_EQ(form.IsSignedInShape->toolTip(), "Polaczenie");
+    EXPECT_EQ(form.InputsOnMapMenu->statusTip(), "Wizualizcja wybranych wejść na mapie");
+    // The command items all go to one handler; the main menu has the map block's place after File.
+    EXPECT_EQ(form.CommandsPopupMenu->actions().size(), 19);
+    EXPECT_EQ(form.menuBar()->actions().first(), form.FileMenu->menuAction());
+}
+
+TEST(MainWindow, FleetManagementSettingShowsItsItems)
+{
+    TestEnv::RegistrySandbox sandbox;
+    WriteValue(ClientRegistryKey, "AllowFleetManagement", 2);
+    TCSGroupForm form;
+    EXPECT_TRUE(form.FleetManagmentMenu->isVisible());
+    EXPECT_TRUE(form.VehicleFleetManagmentMenu->isVisible());
+    EXPECT_TRUE(form.N4->isVisible());
+}
+
+TEST(MainWindow, CaptionsFollowTheLanguageFile)
+{
+    TestEnv::RegistrySandbox sandbox;
+    {
+        LanguageFile language(QStringLiteral(
+            "# test language\n"
+            "OrvelClient*CSGroupForm*Caption := Fleet\n"
+            "OrvelClient*CSGroupForm*FileMenu*Caption := File\n"
+            "OrvelClient*CSGroupForm*QuitMenu*Caption := Quit\n"
+            "OrvelClient*CSGroupForm*DriverHistroyMenu*Caption := Driver history\n"
+            "OrvelClient*CSGroupForm*LabelCbNum*Caption := Objects:\n"
+            "OrvelClient*CSGroupForm*AddSpeedButton*Hint := Add object\n"
+            "OrvelClient*CSGroupForm*IsSignedInShape*Hint := Link\n"
+            "OrvelClient*CSGroupForm*InputsOnMapMenu*Hint := Inputs on the map\n"
+            "OrvelClient*CSGroupForm*N3*Caption := Extras\n"
+            "OrvelClient*CSGroupForm*Name := Vehicle\n"
+            "OrvelClient*CSGroupForm*SleepMenu*Caption := Uśpij jednostkę\n"));
+        TCSGroupForm form;
+        EXPECT_EQ(form.windowTitle(), "Fleet");
+        EXPECT_EQ(form.FileMenu->title(), "File");
+        EXPECT_EQ(form.QuitMenu->text(), "Quit");
+        EXPECT_TRUE(form.DriverHistroyMenu->text().startsWith(QStringLiteral("Driver history\t")));
+        EXPECT_EQ(form.LabelCbNum->text(), "Objects:");
+        EXPECT_EQ(form.AddSpeedButton->toolTip(), "Add object");
+        EXPECT_EQ(form.IsSignedInShape->toolTip(), "Link");
+        EXPECT_EQ(form.InputsOnMapMenu->toolTip(), "Inputs on the map");
+        EXPECT_EQ(form.InputsOnMapMenu->text(), "Wejścia na mapie");
+        EXPECT_EQ(form.GetCell(CSGroupColControl::Name, 0), "Vehicle");
+        EXPECT_EQ(form.SleepMenu->text(), "Uśpij jednostkę");
+        // A separator translated to a text shows that text as an item.
+        EXPECT_FALSE(form.N3->isSeparator());
+        EXPECT_EQ(form.N3->text(), "Extras");
+        // Keys the file lacks keep the Polish texts.
+        EXPECT_EQ(form.ReportsMenu->title(), "Raporty");
+        EXPECT_EQ(form.DeleteSpeedButton->toolTip(), "Usuń obiekt");
+    }
+    {
+        LanguageFile other(QStringLiteral("Other*Key := x\n"));
+        TCSGroupForm form;
+        EXPECT_EQ(form.QuitMenu->text(), "Koniec");
+        EXPECT_EQ(form.GetCell(CSGroupColControl::Name, 0), "Nazwa");
+        EXPECT_TRUE(form.N3->isSeparator());
+    }
+}
+
+TEST(MainWindow, StopOrderOfTheDestructor)
+{
+    TestEnv::RegistrySandbox sandbox;
+    QStringList order;
+    {
+        TCSGroupForm form;
+        using Step = TCSGroupForm::StopStep;
+        // Installed out of order on purpose: the destructor's order counts.
+        form.SetStopHook(Step::Launcher, [&] { order << "launcher"; });
+        form.SetStopHook(Step::AppPluginFactory, [&] { order << "plugin menu"; });
+        form.SetStopHook(Step::MapPage, [&, page = form.MapPage] {
+            order << QStringLiteral("map page %1").arg(form.MapPage == page ? "alive" : "gone");
+        });
+        form.SetStopHook(Step::GpsEmulation, [&] { order << "gps"; });
+        form.SetStopHook(Step::SshTunnel, [&] { order << "tunnel"; });
+    }
+    EXPECT_EQ(order, QStringList({"tunnel", "gps", "map page alive", "plugin menu", "launcher"}));
+}
+
+TEST(MainWindow, RowMenuOpensOnlyOnARowWithAnObject)
+{
+    TestEnv::RegistrySandbox sandbox;
+    TCSGroupForm form;
+    form.show();
+    form.Panel3->show();
+    QCoreApplication::processEvents();
+    const QPoint firstRow = form.ObjStringGrid->visualRect(form.ObjStringGrid->model()->index(0, 2)).center();
+    struct Case { const char *legend; int id; bool handled; };
+    for (const Case c : {Case{"empty row", -1, true}, Case{"object 0", 0, true}, Case{"object 17", 17, false}}) {
+        form.RowObjectIds[1] = c.id;
+        bool handled = false;
+        form.ObjStringGridContextPopup(form.ObjStringGrid, firstRow, handled);
+        EXPECT_EQ(handled, c.handled) << c.legend;
+    }
+    bool handled = false;
+    form.ObjStringGridContextPopup(form.ObjStringGrid, QPoint(5, 2000), handled); // below the rows
+    EXPECT_TRUE(handled);
+}
+
+TEST(MainWindowMenuRules, VisibilityAfterEachEvent)
+{
+    using Rules = std::function<void(CSGroupMenuState &)>;
+    const PrivilegeBytes all = {0xFF, 0x01, 0, 0};
+    const PrivilegeBytes a5 = {0xA5, 0x00, 0, 0};      // reports, history, object data
+    const PrivilegeBytes none = {0, 0, 0, 0};
+    const PrivilegeBytes noHistory = {0x80, 0x01, 0, 0};
+    struct Case
+    {
+        const char *legend;
+        std::vector<Rules> events;
+        CSGroupMenuState expected;
+    };
+    const auto state = [](auto change) { CSGroupMenuState s; change(s); return s; };
+    const auto login = [](PrivilegeBytes p) -> Rules {
+        return [p](CSGroupMenuState &s) {
+            CSGroupMenuRules::ApplyLoginPrivileges(s, p);
+            CSGroupMenuRules::ApplyHistoryPrivilege(s, p);
+        };
+    };
+    const auto programs = [](bool rules, bool reports, bool admin) -> Rules {
+        return [=](CSGroupMenuState &s) { CSGroupMenuRules::ApplyCompanionPrograms(s, rules, reports, admin); };
+    };
+    const auto fleet = [](int allow) -> Rules {
+        return [=](CSGroupMenuState &s) { CSGroupMenuRules::ApplyFleetManagement(s, allow); };
+    };
+    const auto windows = [](int n) -> Rules {
+        return [=](CSGroupMenuState &s) { CSGroupMenuRules::ApplyHistoryWindowCount(s, n); };
+    };
+    const Case cases[] = {
+        {"design", {}, CSGroupMenuState{}},
+        {"fleet management allowed", {fleet(1)},
+         state([](auto &s) { s.FleetManagmentMenu = s.VehicleFleetManagmentMenu = s.N4 = true; })},
+        {"fleet management off", {fleet(0)}, CSGroupMenuState{}},
+        {"all privileges", {login(all)}, CSGroupMenuState{}},
+        {"privileges A5", {login(a5)}, state([](auto &s) { s.EditObjAlarmsMenu = s.EditCompanyAlarmsMenu = false; })},
+        {"no privileges", {login(none)},
+         state([](auto &s) { s.EditObjAlarmsMenu = s.EditCompanyAlarmsMenu = s.ReportsMenu = s.HistorySpeedButton = false; })},
+        {"reports lost are not regained", {login(none), login(all)},
+         state([](auto &s) { s.ReportsMenu = s.HistorySpeedButton = false; })},
+        {"history button lost is not regained", {login(noHistory), login(all)},
+         state([](auto &s) { s.HistorySpeedButton = false; })},
+        {"reports program replaces the Reports menu", {programs(false, true, false), login(all)},
+         state([](auto &s) { s.ToolsMenu = true; s.ReportsMenu = false; })},
+        {"administration program", {programs(false, false, true)}, state([](auto &s) { s.ToolsMenu = true; })},
+        {"rules program", {programs(true, false, false)}, state([](auto &s) { s.GroupAlarmsMenu = true; })},
+        {"history windows open", {windows(2)}, state([](auto &s) { s.WindowMenuEnabled = true; })},
+        {"last history window closed", {windows(1), windows(0)}, CSGroupMenuState{}},
+    };
+    for (const Case &c : cases) {
+        CSGroupMenuState s;
+        for (const Rules &event : c.events)
+            event(s);
+        EXPECT_EQ(s, c.expected) << c.legend;
+    }
+}
+
+TEST(MainWindowColumns, IndexTablesFollowTheFlags)
+{
+    struct Case { std::vector<int> visible; std::vector<int> logicalToVisible; };
+    const Case cases[] = {
+        {{}, {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}},
+        {{0, 1, 3, 6, 7, 8, 11}, {0, 1, -1, 2, -1, -1, 3, 4, 5, -1, -1, 6, -1}},
+        {{12}, {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0}},
+        {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+    };
+    for (const Case &c : cases) {
+        CSGroupColControl cols;
+        for (int v : c.visible)
+            CSGroupColControl::SetVisible(cols, v, true);
+        EXPECT_EQ(CSGroupColControl::VisibleCount(cols), int(c.visible.size()));
+        for (int l = 0; l < CSGroupColControl::ColumnCount; ++l)
+            EXPECT_EQ(cols.LogicalToVisibleIndex[l], c.logicalToVisible[l]) << "logical " << l;
+        for (int i = 0; i < CSGroupColControl::ColumnCount; ++i) {
+            const int expected = i < int(c.visible.size()) ? c.visible[i] : 12;
+            EXPECT_EQ(cols.VisibleToLogicalIndex[i], expected) << "visible " << i;
+        }
+    }
+    // Hiding again recomputes both tables.
+    CSGroupColControl cols;
+    for (int v : {0, 3, 6})
+        CSGroupColControl::SetVisible(cols, v, true);
+    CSGroupColControl::SetVisible(cols, 3, false);
+    EXPECT_EQ(cols.LogicalToVisibleIndex[6], 1);
+    EXPECT_EQ(cols.VisibleToLogicalIndex[1], 6);
+    EXPECT_EQ(cols.VisibleToLogicalIndex[2], 12);
+}
+
+TEST(MainWindowIcons, InputSuffixOfAnIconName)
+{
+    struct Case { int iconType, input1, input2; quint32 sensorBin; const char *expected; };
+    const Case cases[] = {
+        {1, 1, 2, 0xFFFFFFFFu, "GREEN_CAR_3D"},
+        {0, -1, -1, 0x7FFFFFFFu, "GREEN_CAR"},     // -1 tests bit 31
+        {0, -1, -1, 0x80000000u, "GREEN_CAR_SP"},  // ... for both inputs
+        {0, 1, -1, 0x2u, "GREEN_CAR_S"},
+        {0, 1, 4, 0x12u, "GREEN_CAR_SP"},
+        {0, 1, 4, 0x10u, "GREEN_CAR_P"},
+        {2, 33, -1, 0x2u, "GREEN_CAR_S"},          // input numbers wrap at 32
+        {0, 1, 4, 0x0u, "GREEN_CAR"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(GlobalSettings::IconNameWithSuffix(QStringLiteral("GREEN_CAR"), c.iconType, c.input1, c.input2, c.sensorBin),
+                  QString::fromLatin1(c.expected))
+            << c.iconType << " " << c.input1 << " " << c.input2 << " " << c.sensorBin;
+}
+
+TEST(MainWindowHelp, ManualOnlyForPolishUpperCase)
+{
+    EXPECT_EQ(CSGroupSettings::ManualAddress(QStringLiteral("pl")), QString());
+    EXPECT_EQ(CSGroupSettings::ManualAddress(QStringLiteral("Pl")), QString());
+    EXPECT_EQ(CSGroupSettings::ManualAddress(QStringLiteral("EN")), QString());
+    const QString pl = CSGroupSettings::ManualAddress(QStringLiteral("PL"));
+    EXPECT_TRUE(pl.endsWith(QStringLiteral("PL/OrvelClient/pdf/OrvelClient.pdf"))) << pl.toStdString();
+}
