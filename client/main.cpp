@@ -2,10 +2,13 @@
 // common/ClientStartup; this file supplies the parts that need the map
 // engine and the widgets.
 #include "common/ClientStartup.h"
+#include "common/SysUtil.h"
+#include "common/ui/CustomData.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "platform/ui/MessageBoxPrompt.h"
 #include "platform/ui/OrvelApplication.h"
 
+#include <QApplication>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -42,8 +45,29 @@ int main(int argc, char **argv)
     steps.createApplication = [](int &c, char **v) -> std::unique_ptr<QCoreApplication> {
         auto app = std::make_unique<OrvelApplication>(c, v);
         MessageBoxPrompt::install();
+        SysUtil::SetBeepHandler([] { QApplication::beep(); });
         return app;
     };
+    steps.createBranding = [] { CreateCustomData(); };
+    steps.applyBranding = [] {
+        QApplication::setWindowIcon(GetCustomData()->GetClientIcon());
+        QApplication::setApplicationDisplayName(GetCustomData()->GetClientName());
+    };
+    steps.showSplash = [] {
+        QWidget *splash = GetCustomData()->GetSplashWindow();
+        if (!splash)
+            return false;
+        splash->show();
+        splash->repaint();
+        // The message loop is not running yet: let the window reach the screen.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return true;
+    };
+    steps.hideSplash = [] {
+        if (QWidget *splash = GetCustomData()->GetSplashWindow())
+            splash->hide();
+    };
+    steps.deleteBranding = [] { DeleteCustomData(); };
     steps.createForms = &CreateForms;
     steps.destroyForms = &DestroyForms;
     return ClientStartup::Run(argc, argv, steps);
