@@ -13,4 +13,6 @@ if [ -f "$FAKE" ] && ! (exec 3<>/dev/tcp/127.0.0.1/"$PORT") 2>/dev/null; then
   trap '[ -n "$fake_pid" ] && kill "$fake_pid" 2>/dev/null || true' EXIT
   sleep 0.5
 fi
-"$HERE/$BUILD_DIR/client/OrvelClient" "${@:3}"
+# The installation folder (InstallDir, default ".") holds config.bin.
+cd "$HERE/$BUILD_DIR/client"
+./OrvelClient "${@:3}"
