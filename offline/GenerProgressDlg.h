@@ -1,0 +1,20 @@
+#pragma once
+// The progress window that the build of a history window shows while it
+// fills its charts, lists and trace. One instance exists for the program.
+
+#include <QDialog>
+
+class QProgressBar;
+
+class TGenerProgressForm : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TGenerProgressForm(QWidget *owner = nullptr);
+    ~TGenerProgressForm() override;
+
+    QProgressBar *ProgressBar = nullptr; // range 0 to 100
+};
+
+extern TGenerProgressForm *GenerProgressForm;

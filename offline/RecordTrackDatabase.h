@@ -1,0 +1,41 @@
+#pragma once
+// The selection hub of one history window and the interface of the views
+// registered with it. A selection made in one view reaches every other
+// registered view; the hub itself keeps no selection. Each view guards
+// against its own echo: moving its selection in SelectAt must not send a
+// selection back through the hub.
+
+#include <QString>
+#include <cstdint>
+
+class IRecordTrackDatabase;
+
+class IRecordTrackControl
+{
+public:
+    virtual ~IRecordTrackControl() = default;
+    // Moves the view's selection to the record with that index when the
+    // index is greater than 0, else to the given local time.
+    virtual void SelectAt(double dateTime, int64_t recordIndex) = 0;
+    // Stores the hub; called once, by RegisterControl.
+    virtual void SetDatabase(IRecordTrackDatabase *hub) = 0;
+    // Refills the view from the window's databases; never sends a selection.
+    virtual void Refresh() = 0;
+};
+
+class IRecordTrackDatabase
+{
+public:
+    virtual ~IRecordTrackDatabase() = default;
+    // Reserved; nothing calls them.
+    virtual void Reserved1() = 0;
+    virtual void Reserved2() = 0;
+    virtual void Reserved3() = 0;
+    virtual void Reserved4() = 0;
+    // Adds the control and hands it the hub.
+    virtual void RegisterControl(IRecordTrackControl *control) = 0;
+    // Passes the selection to every registered control except the sender.
+    virtual void Select(IRecordTrackControl *sender, double dateTime, int64_t recordIndex) = 0;
+    // The window's trip-report file name.
+    virtual QString GetTraceFileName() = 0;
+};

@@ -1,0 +1,82 @@
+// The forms of the history viewer and the reports that the start-up creates
+// and the main window opens: each can be created and shown, and the
+// object-and-period chooser keeps its name selection.
+#include "offline/CSOfflineDlg.h"
+#include "offline/DriverTrackDlg.h"
+#include "offline/FileOpenDlg.h"
+#include "offline/FilterDlg.h"
+#include "offline/GenerProgressDlg.h"
+#include "offline/TraceOptionsDlg.h"
+#include "offline/TraceViewDlg.h"
+#include "reports/DestinationsPointDlg.h"
+#include "reports/RepChooseDriverDlg.h"
+#include "reports/RepChooseObjectsDlg.h"
+#include "reports/ReportPrivateTimeDlg.h"
+#include "tests/support/TestEnv.h"
+
+#include <QDialog>
+#include <QRadioButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+TEST(StartupForms, CreatedWithoutOwnerAndShown)
+{
+    TestEnv::RegistrySandbox sandbox;
+    struct Case { const char *name; std::function<QWidget *()> create; };
+    const Case cases[] = {
+        {"FileOpenForm", [] { return new TFileOpenForm; }},
+        {"FilterForm", [] { return new TFilterForm; }},
+        {"GenerProgressForm", [] { return new TGenerProgressForm; }},
+        {"TraceOptionsForm", [] { return new TTraceOptionsForm; }},
+        {"TraceViewForm", [] { return new TTraceViewForm; }},
+        {"DriverTrackForm", [] { return new TDriverTrackForm; }},
+        {"ReportPrivateTimeForm", [] { return new TReportPrivateTimeForm; }},
+        {"RepChooseDriverForm", [] { return new TRepChooseDriverForm; }},
+        {"RepChooseObjectsForm", [] { return new TRepChooseObjectsForm; }},
+        {"DestinationForm", [] { return new TDestinationForm; }},
+        {"CSOfflineForm", [] { return new TCSOfflineForm(nullptr, nullptr); }},
+    };
+    for (const Case &c : cases) {
+        std::unique_ptr<QWidget> form(c.create());
+        EXPECT_EQ(form->objectName(), QString::fromLatin1(c.name));
+        EXPECT_FALSE(form->isVisible()) << c.name; // nothing shows at creation
+        form->show();
+        EXPECT_TRUE(form->isVisible()) << c.name;
+    }
+}
+
+TEST(StartupForms, ChooserCancelGivesTwo)
+{
+    TFileOpenForm chooser;
+    QTimer::singleShot(0, &chooser, [&] { chooser.reject(); });
+    EXPECT_EQ(chooser.exec(), 0);
+    QTimer::singleShot(0, &chooser, [&] { chooser.done(2); });
+    EXPECT_EQ(chooser.exec(), 2);
+}
+
+TEST(StartupForms, ChooserNameSelection)
+{
+    TFileOpenForm chooser;
+    EXPECT_EQ(chooser.GetObjectName(), QString());
+    chooser.SetObjectList({QStringLiteral("Bus Gdańsk"), QStringLiteral("Ciężarówka Łódź 1")});
+    EXPECT_EQ(chooser.GetObjectName(), QStringLiteral("Bus Gdańsk"));
+    chooser.SelectObject(QStringLiteral("CIĘŻARÓWKA ŁÓDŹ 1"));
+    EXPECT_EQ(chooser.GetObjectName(), QStringLiteral("Ciężarówka Łódź 1"));
+    chooser.SelectObject(QStringLiteral("Nieznany"));
+    EXPECT_EQ(chooser.GetObjectName(), QStringLiteral("Ciężarówka Łódź 1"));
+    double from = 0, to = 0;
+    chooser.SetObjectList({});
+    chooser.GetPeriod(from, to);
+    EXPECT_EQ(from, 0);
+    EXPECT_EQ(to, 0);
+}
+
+TEST(StartupForms, TraceOptionsStartWithRecordNumbers)
+{
+    TTraceOptionsForm options;
+    EXPECT_TRUE(options.Number->isChecked());
+    EXPECT_FALSE(options.NoCaption->isChecked());
+}
