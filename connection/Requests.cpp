@@ -2,6 +2,7 @@
 
 #include "common/SXMLParcer.h"
 #include "common/TextUtil.h"
+#include "common/Version.h"
 #include "connection/DataConnection.h"
 #include "platform/CodePage.h"
 
@@ -10,10 +11,6 @@
 namespace Requests {
 
 namespace {
-
-constexpr int VersionMajor = 5;
-constexpr int VersionMinor = 9;
-constexpr int VersionBuild = 61;
 
 Message cp1250(quint8 type, const QString &text)
 {
@@ -78,8 +75,9 @@ Message login(const LoginData &d, const QString &password)
 
 QString ClientVersionText()
 {
-    return QString::asprintf("%i.%02i", VersionMajor, VersionMinor) + QStringLiteral(".0")
-        + QString::number(VersionBuild);
+    // "%i.%02i" of major and minor, ".0", the build number.
+    return QString::asprintf("%i.%02i", Version::Major, Version::Minor) + QStringLiteral(".0")
+        + QString::number(Version::Build);
 }
 
 Message Login(const LoginData &data)

@@ -22,7 +22,7 @@ struct Message
     QByteArray body;
 };
 
-// The client version sent in LOGIN: major 5, minor 9, build 61 -> "5.09.061".
+// The client version sent in LOGIN (common/Version.h): "5.09.061".
 QString ClientVersionText();
 
 struct LoginData

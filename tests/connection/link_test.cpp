@@ -383,6 +383,28 @@ TEST_F(LinkWithPeer, AnswerWithoutRequestMakesTheLinkReconnect)
     ASSERT_TRUE(m_peer.waitForLogin());
 }
 
+TEST_F(LinkWithPeer, AnswerCounterCountsAnswersAndStrangersButNotNotifications)
+{
+    Link l(m_peer.port());
+    signIn(l);
+    EXPECT_EQ(l.link.GetAnswerCounter(), 1);
+    m_peer.send(FramePeer::message(MsgObjChanged, "<OBJ/>"));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return l.link.PendingNotifications() == 1; }));
+    EXPECT_EQ(l.link.GetAnswerCounter(), 1);
+    // A type the client does not take: counted, and the link is dropped
+    // (with its queue), to come back after the pause.
+    m_peer.send(FramePeer::message(47, "?"));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return l.link.GetState() == stStarted || l.link.GetState() == stWaiting4Connection; }));
+    EXPECT_EQ(l.link.GetAnswerCounter(), 2);
+    EXPECT_EQ(l.link.PendingNotifications(), 0);
+    EXPECT_EQ(l.beeps, 1);
+    EXPECT_EQ(l.lost, 0);
+    ASSERT_TRUE(TestEnv::waitFor([&] { return m_peer.connections() == 2; }));
+    ASSERT_TRUE(m_peer.waitForLogin());
+    // The counter survives the reconnection.
+    EXPECT_EQ(PacketHeader::Read(m_peer.packets(1).first().constData()).answerCounter, 2);
+}
+
 TEST_F(LinkWithPeer, ProgressAndStateTextFollowTheAnswerParts)
 {
     Link l(m_peer.port());
