@@ -1,6 +1,8 @@
 // The forms of the history viewer and the reports that the start-up creates
 // and the main window opens: each can be created and shown, and the
 // object-and-period chooser keeps its name selection.
+#include "client/CSGroupDlg.h"
+#include "client/ClientForms.h"
 #include "offline/CSOfflineDlg.h"
 #include "offline/DriverTrackDlg.h"
 #include "offline/FileOpenDlg.h"
@@ -79,4 +81,23 @@ TEST(StartupForms, TraceOptionsStartWithRecordNumbers)
     TTraceOptionsForm options;
     EXPECT_TRUE(options.Number->isChecked());
     EXPECT_FALSE(options.NoCaption->isChecked());
+}
+
+TEST(StartupForms, CreatedMainWindowFirstAndShownByTheLoop)
+{
+    TestEnv::RegistrySandbox sandbox;
+    ClientForms::CreateForms();
+    ASSERT_NE(CSGroupForm, nullptr);
+    for (QWidget *w : std::initializer_list<QWidget *>{FileOpenForm, FilterForm, GenerProgressForm, TraceOptionsForm,
+                                                       ReportPrivateTimeForm, TraceViewForm, RepChooseDriverForm,
+                                                       RepChooseObjectsForm, DriverTrackForm, DestinationForm}) {
+        ASSERT_NE(w, nullptr);
+        EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+    }
+    EXPECT_FALSE(CSGroupForm->isVisible());
+    EXPECT_TRUE(TestEnv::waitFor([] { return CSGroupForm->isVisible(); }));
+    ClientForms::DestroyForms();
+    EXPECT_EQ(CSGroupForm, nullptr);
+    EXPECT_EQ(FileOpenForm, nullptr);
+    EXPECT_EQ(DestinationForm, nullptr);
 }
