@@ -115,6 +115,15 @@ void BM_UnframeAndJoin(benchmark::State &state)
     state.counters["payload_share"] = double(payloadBytes) / double(state.iterations()) / double(stream.size());
 }
 
+// The same without the vector de-stuffing, for machines without SSSE3.
+void BM_UnframeAndJoinScalar(benchmark::State &state)
+{
+    const bool previous = ClientHdlc::SetVectorPath(false);
+    BM_UnframeAndJoin(state);
+    ClientHdlc::SetVectorPath(previous);
+}
+
 } // namespace
 
 BENCHMARK(BM_UnframeAndJoin)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnframeAndJoinScalar)->Arg(65536)->Unit(benchmark::kMillisecond);
