@@ -65,16 +65,26 @@ void DebugAppPipe::Open()
 {
     if (!m_enabled || IsOpen())
         return;
+    // One owner per name, as with a single-instance pipe: when another
+    // running process answers on it, this pipe stays closed. (Listening
+    // would not tell: with restricted access the socket is created aside and
+    // renamed over any existing one.) A socket left by a process that died
+    // is replaced.
+    {
+        QLocalSocket probe;
+        probe.connectToServer(m_name);
+        if (probe.waitForConnected(50)) {
+            probe.abort();
+            return;
+        }
+    }
     m_server = std::make_unique<QLocalServer>();
     // Only the current user may connect: the mirror carries the traffic.
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     m_server->setMaxPendingConnections(1);
-    if (!m_server->listen(m_name)) {
-        // A socket file left behind by a process that died.
-        QLocalServer::removeServer(m_name);
-        if (!m_server->listen(m_name))
-            m_server.reset();
-    }
+    QLocalServer::removeServer(m_name);
+    if (!m_server->listen(m_name))
+        m_server.reset();
 }
 
 void DebugAppPipe::Close()

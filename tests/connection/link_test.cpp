@@ -6,6 +6,7 @@
 #include "tests/support/FakeServer.h"
 #include "tests/support/TestEnv.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -679,6 +680,17 @@ TEST(DebugAppPipe, WritesOnlyWhileAReaderIsConnected)
     pipe.Write("later", 5);
     ASSERT_TRUE(TestEnv::waitFor([&] { return again.bytesAvailable() >= 5; }));
     EXPECT_EQ(again.readAll(), QByteArray("later"));
+
+    // One owner per name: a second pipe of the name stays closed while the
+    // first lives; a socket file left by a dead process is taken over.
+    DebugAppPipe second(name, true);
+    EXPECT_FALSE(second.IsOpen());
+    const QString staleName = name + QStringLiteral("Stale");
+    QFile stale(QDir(QDir::tempPath()).filePath(staleName));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+    DebugAppPipe takesOver(staleName, true);
+    EXPECT_TRUE(takesOver.IsOpen());
 
     DebugAppPipe off(name + QStringLiteral("Off"), false);
     EXPECT_FALSE(off.IsOpen());
