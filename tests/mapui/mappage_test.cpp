@@ -7,7 +7,10 @@
 #include "mapui/VclMapPageControlPanel.h"
 #include "tests/support/TestEnv.h"
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QTabWidget>
+#include <QTimer>
 #include <stdexcept>
 #include <gtest/gtest.h>
 
@@ -139,6 +142,44 @@ TEST(MapBackEndInterface, MarkerListGoesThroughTheSingleMarkerOperations)
     b.AddViolateObjectList(list);
     EXPECT_EQ(log, QStringList({"b:AddViolateObject 21000000 52000000 Bus 7", "b:SetViolateObjectPicture 7 GREEN_CAR_3D",
                                 "b:AddViolateObject 1 2 Van 9", "b:SetViolateObjectPicture 9 RED_CAR"}));
+}
+
+TEST(MapBackEndInterface, TraceFileDialogsPassTheChosenName)
+{
+    struct FileBackEnd : BareBackEnd
+    {
+        void SaveTraceToFile(const MapText &name) override { calls << QStringLiteral("save ") + name.c_str(); }
+        void ReadTraceFromFile(const MapText &name) override { calls << QStringLiteral("read ") + name.c_str(); }
+        using BareBackEnd::ReadTraceFromFile;
+        using BareBackEnd::SaveTraceToFile;
+        QStringList calls;
+    };
+    // Answers the dialog that the call opens: a file name, or cancel.
+    const auto answer = [](const QString &file) {
+        QTimer::singleShot(0, [file] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            if (file.isEmpty()) {
+                dialog->reject();
+            } else {
+                dialog->selectFile(file);
+                static_cast<QDialog *>(dialog)->accept();
+            }
+        });
+    };
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("trasa.gps"));
+    FileBackEnd b;
+    answer(QString());
+    b.SaveTraceToFile();
+    answer(QString());
+    b.ReadTraceFromFile();
+    EXPECT_TRUE(b.calls.isEmpty());
+    answer(file);
+    b.SaveTraceToFile();
+    answer(file);
+    b.ReadTraceFromFile();
+    EXPECT_EQ(b.calls, QStringList({"save " + file, "read " + file}));
 }
 
 TEST(MapPageContainer, EmptyContainerGivesTheFixedAnswers)
