@@ -1,0 +1,84 @@
+#include "connection/ServerSelector.h"
+
+#include "common/Exception.h"
+#include "common/TextUtil.h"
+#include "platform/CodePage.h"
+
+#include <QEventLoop>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+Q_LOGGING_CATEGORY(lcSelector, "Comms.ServerSelector")
+
+namespace ServerSelector {
+
+QString UrlEncode(const QString &text)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    const QByteArray bytes = CodePage::toCp1250(text);
+    QString out;
+    out.reserve(bytes.size() * 3);
+    for (const char ch : bytes) {
+        const auto b = quint8(ch);
+        if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9')) {
+            out += QLatin1Char(char(b));
+        } else {
+            out += QLatin1Char('%');
+            out += QLatin1Char(hex[b >> 4]);
+            out += QLatin1Char(hex[b & 0x0F]);
+        }
+    }
+    return out;
+}
+
+QString QueryUrl(const QString &selectorAddress, const QString &company)
+{
+    return selectorAddress + QStringLiteral("?company=") + UrlEncode(company);
+}
+
+bool ParseAnswer(const QString &answer, QString &host, int &port)
+{
+    const qsizetype colon = answer.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return false;
+    int number;
+    try {
+        number = TextUtil::ToInt(answer.mid(colon + 1));
+    } catch (const EConvertError &) {
+        return false;
+    }
+    host = answer.left(colon);
+    port = number;
+    return true;
+}
+
+bool Query(const QString &selectorAddress, const QString &company, QString &host, int &port)
+{
+    // The encoded query is kept byte for byte: %B3 is a code page 1250 byte,
+    // not UTF-8, and must not be decoded or encoded again.
+    const QUrl url = QUrl::fromEncoded(QueryUrl(selectorAddress, company).toUtf8(), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty()) {
+        qCDebug(lcSelector) << "selector address not usable:" << selectorAddress;
+        return false;
+    }
+
+    QNetworkAccessManager manager;
+    QNetworkRequest request(url);
+    QNetworkReply *reply = manager.get(request);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+
+    const bool ok = reply->error() == QNetworkReply::NoError;
+    const QByteArray body = ok ? reply->readAll() : QByteArray();
+    if (!ok)
+        qCDebug(lcSelector) << "selector query failed:" << reply->errorString();
+    delete reply;
+    return ok && ParseAnswer(CodePage::fromCp1250(body), host, port);
+}
+
+} // namespace ServerSelector

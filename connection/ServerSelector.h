@@ -1,0 +1,29 @@
+#pragma once
+// The server-selector web service: a plain HTTP GET of
+//   <selector address>?company=<company, percent-encoded>
+// whose body names the monitoring server that serves the company, as
+// "host:port". Used once, by the login step, before the connection exists.
+
+#include <QString>
+
+namespace ServerSelector {
+
+// Percent-encoding over the company's code page 1250 bytes: ASCII letters and
+// digits stay, every other byte becomes "%" and two upper-case hex digits
+// ("Firma A&B" -> "Firma%20A%26B", "ł" -> "%B3").
+QString UrlEncode(const QString &text);
+
+// The address asked for: selector address + "?company=" + UrlEncode(company).
+QString QueryUrl(const QString &selectorAddress, const QString &company);
+
+// Splits an answer at its first ':' into host and port (strict decimal
+// digits after it: a blank or line break fails). False, and nothing
+// changed, when it has no ':' or the port does not convert.
+bool ParseAnswer(const QString &answer, QString &host, int &port);
+
+// One blocking GET on the calling thread (a local event loop runs while it
+// waits). True with host and port set when the service answered with a
+// usable body; false on any network or HTTP error or a bad answer.
+bool Query(const QString &selectorAddress, const QString &company, QString &host, int &port);
+
+} // namespace ServerSelector

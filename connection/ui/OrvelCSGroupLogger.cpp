@@ -1,0 +1,94 @@
+#include "connection/ui/OrvelCSGroupLogger.h"
+
+#include "common/Translator.h"
+#include "common/WinRegistry.h"
+#include "connection/AppTerminate.h"
+#include "connection/ServerSelector.h"
+#include "connection/ui/OrvelLoginForm.h"
+#include "connection/ui/PasswordStore.h"
+#include "platform/Prompt.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+
+namespace {
+
+const QString kSelector = QStringLiteral("OrvelServerSelector");
+const QString kLastSelector = QStringLiteral("OrvelLastServerSelector");
+const QString kAddress = QStringLiteral("OrvelServerAddress");
+const QString kPort = QStringLiteral("OrvelServerPort");
+const QString kCompany = QStringLiteral("OrvelCompany");
+const QString kUser = QStringLiteral("OrvelUser");
+const QString kPassword = QStringLiteral("OrvelPassword");
+
+} // namespace
+
+bool OrvelCSGroupLogger::Login(const QString &registryKey)
+{
+    const QString selector = WinRegistry::ReadString(registryKey, kSelector, QString());
+    const QString lastSelector = WinRegistry::ReadString(registryKey, kLastSelector, QString());
+    m_serverAddress = WinRegistry::ReadString(registryKey, kAddress, QStringLiteral("127.0.0.1"));
+    m_serverPort = WinRegistry::ReadInteger(registryKey, kPort, 9100);
+    m_company = WinRegistry::ReadString(registryKey, kCompany, QStringLiteral("dalvostrem"));
+    m_user = WinRegistry::ReadString(registryKey, kUser, QStringLiteral("demo"));
+    const PasswordStore passwords(registryKey, kPassword);
+    m_password = passwords.Read();
+
+    bool savePassword = false;
+    {
+        TOrvelLoginForm form;
+        form.ECompany->setText(m_company);
+        form.EUser->setText(m_user);
+        form.EPasswd->setText(m_password);
+        form.CSavePasswd->setChecked(!m_password.isEmpty());
+        if (form.exec() != QDialog::Accepted) {
+            WinRegistry::WriteString(registryKey, kLastSelector, QString());
+            AppTerminate::request();
+            return false;
+        }
+        m_company = form.ECompany->text();
+        m_user = form.EUser->text();
+        m_password = form.EPasswd->text();
+        savePassword = form.CSavePasswd->isChecked();
+    }
+
+    if (!selector.isEmpty() && lastSelector != m_company + QLatin1Char('/') + m_user) {
+        if (!QueryServerSelector(selector, m_company)) {
+            Prompt::message(Prompt::Icon::Warning,
+                            Translate(QStringLiteral("OrvelClient*OrvelCSGroupLogger*Error"), QStringLiteral("Błąd")),
+                            Translate(QStringLiteral("OrvelClient*OrvelCSGroupLogger*NoServerSelectorService"),
+                                      QStringLiteral("Brak połączenia z serwerem użytkowników - proszę sprawdzić "
+                                                     "połączenie i wersję programu !")));
+            return false;
+        }
+        WinRegistry::WriteString(registryKey, kAddress, m_serverAddress);
+        WinRegistry::WriteInteger(registryKey, kPort, m_serverPort);
+    }
+
+    WinRegistry::WriteString(registryKey, kLastSelector, QString());
+    WinRegistry::WriteString(registryKey, kCompany, m_company);
+    WinRegistry::WriteString(registryKey, kUser, m_user);
+    passwords.Write(savePassword ? m_password : QString());
+    return true;
+}
+
+bool OrvelCSGroupLogger::QueryServerSelector(const QString &selectorAddress, const QString &company)
+{
+    QString host;
+    int port = 0;
+    if (!ServerSelector::Query(selectorAddress, company, host, port))
+        return false;
+    m_serverAddress = host;
+    m_serverPort = port;
+    return true;
+}
+
+QString OrvelCSGroupLogger::UrlEncode(const QString &text)
+{
+    return ServerSelector::UrlEncode(text);
+}
+
+void OrvelCSGroupLogger::SaveLastServerSelector(const QString &registryKey) const
+{
+    WinRegistry::WriteString(registryKey, kLastSelector, m_company + QLatin1Char('/') + m_user);
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The login dialog: company, user name and password, and whether the
+// password is to be remembered. OrvelCSGroupLogger fills and reads it.
+
+#include <QDialog>
+#include <QString>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The translator's text for the key, the default when the language file
+// lacks it.
+QString TranslatedText(const QString &key, const QString &defaultText);
+
+class TOrvelLoginForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TOrvelLoginForm(QWidget *owner = nullptr);
+
+    QLabel *CompanyL;
+    QLabel *UserL;
+    QLabel *PasswdL;
+    QLineEdit *ECompany;
+    QLineEdit *EUser;
+    QLineEdit *EPasswd;
+    QCheckBox *CSavePasswd;
+    QPushButton *OkButton;
+    QPushButton *CancelButton;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    bool m_placed = false;
+};

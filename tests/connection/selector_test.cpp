@@ -1,0 +1,157 @@
+// The server-selector query: URL encoding over code page 1250 bytes, the
+// "host:port" answer, and the real GET against a small HTTP server on
+// loopback that records the request line it got.
+#include "connection/ServerSelector.h"
+#include "connection/ui/OrvelCSGroupLogger.h"
+#include "tests/support/TestEnv.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Answers every request with one canned response and keeps the request
+// lines it received.
+class CannedHttpServer : public QObject
+{
+public:
+    CannedHttpServer(QByteArray status, QByteArray body)
+        : m_status(std::move(status))
+        , m_body(std::move(body))
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = m_server.nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    m_pending[s] += s->readAll();
+                    if (!m_pending[s].contains("\r\n\r\n"))
+                        return;
+                    m_requestLines.append(m_pending[s].left(m_pending[s].indexOf("\r\n")));
+                    s->write("HTTP/1.1 " + m_status + "\r\nContent-Type: text/plain\r\nContent-Length: "
+                             + QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body);
+                    s->disconnectFromHost();
+                });
+                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+    }
+    QString address() const { return QStringLiteral("http://127.0.0.1:%1/selector").arg(m_server.serverPort()); }
+    const QList<QByteArray> &requestLines() const { return m_requestLines; }
+
+private:
+    QTcpServer m_server;
+    QByteArray m_status;
+    QByteArray m_body;
+    QMap<QTcpSocket *, QByteArray> m_pending;
+    QList<QByteArray> m_requestLines;
+};
+
+} // namespace
+
+TEST(ServerSelector, UrlEncodeKeepsOnlyAsciiLettersAndDigits)
+{
+    const struct
+    {
+        const char *legend;
+        QString text;
+        QString expected;
+    } cases[] = {
+        {"blank and ampersand", QStringLiteral("Firma A&B"), QStringLiteral("Firma%20A%26B")},
+        {"cp1250 letter", QStringLiteral("ł"), QStringLiteral("%B3")},
+        {"letters and digits stay", QStringLiteral("Abc019xyZ"), QStringLiteral("Abc019xyZ")},
+        {"punctuation that URLs usually keep", QStringLiteral("a-b_c.d~e/f"), QStringLiteral("a%2Db%5Fc%2Ed%7Ee%2Ff")},
+        {"percent and control characters", QStringLiteral("%\t\n"), QStringLiteral("%25%09%0A")},
+        {"upper-case hex", QStringLiteral("Żółć"), QStringLiteral("%AF%F3%B3%E6")},
+        {"empty", QString(), QString()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(OrvelCSGroupLogger::UrlEncode(c.text), c.expected) << c.legend;
+}
+
+TEST(ServerSelector, AnswerIsHostColonStrictPort)
+{
+    const struct
+    {
+        const char *answer;
+        bool ok;
+        const char *host;
+        int port;
+    } cases[] = {
+        {"10.1.2.3:9100", true, "10.1.2.3", 9100},
+        {"srv.example:1", true, "srv.example", 1},
+        {":9100", true, "", 9100},
+        {"a:b:9100", false, "", 0},        // the first colon counts
+        {"10.1.2.3", false, "", 0},        // no colon
+        {"10.1.2.3:91x0", false, "", 0},   // letters in the port
+        {"10.1.2.3:9100\r\n", false, "", 0}, // line break after the port
+        {"10.1.2.3: 9100", false, "", 0},
+        {"10.1.2.3:", false, "", 0},
+    };
+    for (const auto &c : cases) {
+        QString host = QStringLiteral("unchanged");
+        int port = -7;
+        ASSERT_EQ(ServerSelector::ParseAnswer(QString::fromLatin1(c.answer), host, port), c.ok) << c.answer;
+        if (c.ok) {
+            EXPECT_EQ(host, QLatin1String(c.host)) << c.answer;
+            EXPECT_EQ(port, c.port) << c.answer;
+        } else {
+            EXPECT_EQ(host, QStringLiteral("unchanged")) << c.answer;
+            EXPECT_EQ(port, -7) << c.answer;
+        }
+    }
+}
+
+TEST(ServerSelector, QueryAgainstHttpServer)
+{
+    const struct
+    {
+        const char *legend;
+        QByteArray status;
+        QByteArray body;
+        bool ok;
+    } cases[] = {
+        {"good answer", "200 OK", "10.1.2.3:9100", true},
+        {"non-numeric port", "200 OK", "10.1.2.3:port", false},
+        {"no colon", "200 OK", "10.1.2.3", false},
+        {"line break after the port", "200 OK", "10.1.2.3:9100\r\n", false},
+        {"HTTP error with a good body", "404 Not Found", "10.1.2.3:9100", false},
+    };
+    for (const auto &c : cases) {
+        CannedHttpServer http(c.status, c.body);
+        OrvelCSGroupLogger logger;
+        EXPECT_EQ(logger.QueryServerSelector(http.address(), QStringLiteral("demo")), c.ok) << c.legend;
+        ASSERT_EQ(http.requestLines().size(), 1) << c.legend;
+        EXPECT_EQ(http.requestLines().first(), "GET /selector?company=demo HTTP/1.1") << c.legend;
+        if (c.ok) {
+            EXPECT_EQ(logger.ServerAddress(), QStringLiteral("10.1.2.3"));
+            EXPECT_EQ(logger.ServerPort(), 9100);
+        } else {
+            EXPECT_TRUE(logger.ServerAddress().isEmpty()) << c.legend;
+            EXPECT_EQ(logger.ServerPort(), 0) << c.legend;
+        }
+    }
+}
+
+TEST(ServerSelector, CompanyWithPolishLettersAndBlanksIsSentAsCp1250Escapes)
+{
+    CannedHttpServer http("200 OK", "srv:7000");
+    QString host;
+    int port = 0;
+    ASSERT_TRUE(ServerSelector::Query(http.address(), QStringLiteral("Łódź A&B"), host, port));
+    ASSERT_EQ(http.requestLines().size(), 1);
+    EXPECT_EQ(http.requestLines().first(), "GET /selector?company=%A3%F3d%9F%20A%26B HTTP/1.1");
+    EXPECT_EQ(host, QStringLiteral("srv"));
+    EXPECT_EQ(port, 7000);
+}
+
+TEST(ServerSelector, RefusedConnectionFails)
+{
+    const quint16 closed = TestEnv::freeLoopbackPort();
+    QString host = QStringLiteral("unchanged");
+    int port = -1;
+    EXPECT_FALSE(ServerSelector::Query(QStringLiteral("http://127.0.0.1:%1/selector").arg(closed),
+                                       QStringLiteral("demo"), host, port));
+    EXPECT_EQ(host, QStringLiteral("unchanged"));
+    EXPECT_EQ(port, -1);
+}
