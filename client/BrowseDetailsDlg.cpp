@@ -1,0 +1,138 @@
+#include "client/BrowseDetailsDlg.h"
+
+#include "common/Translator.h"
+#include "offline/VclIbRecord.h"
+#include "records/CSObjectData.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+TBrowseDetailsForm *BrowseDetailsForm = nullptr;
+
+namespace {
+
+QString text(const char *key, const char *polish)
+{
+    return Translate(QStringLiteral("OrvelClient*BrowseDetailsForm*") + QLatin1String(key), QString::fromUtf8(polish));
+}
+
+} // namespace
+
+TBrowseDetailsForm::TBrowseDetailsForm(QWidget *owner)
+    : LibDialog(owner, QSize(420, 480), QString(), Placement::MainWindowCenter)
+{
+    setObjectName(QStringLiteral("BrowseDetailsForm"));
+    setWindowTitle(text("Caption", "Opis rekordu"));
+
+    DetailsPanel = new QFrame(this);
+    DetailsPanel->setObjectName(QStringLiteral("DetailsPanel"));
+    DetailsPanel->setGeometry(0, 0, 420, 440);
+    auto *layout = new QVBoxLayout(DetailsPanel);
+    layout->setContentsMargins(4, 4, 4, 0);
+    layout->setSpacing(4);
+
+    DetailsScrollBox = new QScrollArea(DetailsPanel);
+    DetailsScrollBox->setObjectName(QStringLiteral("DetailsScrollBox"));
+    DetailsScrollBox->setWidgetResizable(true);
+    DetailsScrollBox->setAlignment(Qt::AlignTop);
+    layout->addWidget(DetailsScrollBox, 1);
+
+    InfoPanel = new QFrame(DetailsPanel);
+    InfoPanel->setObjectName(QStringLiteral("InfoPanel"));
+    InfoPanel->setFixedHeight(130);
+    DescriptionLabel = new QLabel(text("DescriptionLabel*Caption", "Opis rekordu:"), InfoPanel);
+    DescriptionLabel->setObjectName(QStringLiteral("DescriptionLabel"));
+    DescriptionLabel->setGeometry(4, 4, 300, 13);
+    DescMemo = new QPlainTextEdit(InfoPanel);
+    DescMemo->setObjectName(QStringLiteral("DescMemo"));
+    DescMemo->setGeometry(4, 20, 404, 74);
+    ChangeButton = new QPushButton(text("ChangeButton*Caption", "Zmień"), InfoPanel);
+    ChangeButton->setObjectName(QStringLiteral("ChangeButton"));
+    ChangeButton->setGeometry(333, 100, 75, 25);
+    ChangeButton->hide();
+    InfoPanel->hide();
+    layout->addWidget(InfoPanel);
+    SetMemoReadOnly(true);
+
+    OkButton = new QPushButton(text("OkButton*Caption", "OK"), this);
+    OkButton->setObjectName(QStringLiteral("OkButton"));
+    OkButton->setGeometry(172, 448, 75, 25);
+    OkButton->setDefault(true);
+    connect(OkButton, &QPushButton::clicked, this, [this] { done(1); });
+    connect(ChangeButton, &QPushButton::clicked, this, [this] { ChangeButtonClick(); });
+}
+
+void TBrowseDetailsForm::SetMemoReadOnly(bool readOnly)
+{
+    DescMemo->setReadOnly(readOnly);
+    QPalette p = DescMemo->palette();
+    p.setColor(QPalette::Base, readOnly ? palette().color(QPalette::Button) : QColor(Qt::white));
+    DescMemo->setPalette(p);
+}
+
+void TBrowseDetailsForm::ChangeButtonClick()
+{
+    SetMemoReadOnly(false);
+}
+
+void TBrowseDetailsForm::ApplyAlarmDescription(const CSConnection::AlarmDescriptionView &view)
+{
+    using Panel = CSConnection::AlarmDescriptionView::Panel;
+    switch (view.panel) {
+    case Panel::Unchanged:
+        break;
+    case Panel::Hidden:
+        InfoPanel->hide();
+        break;
+    case Panel::Shown:
+        SetMemoReadOnly(true);
+        InfoPanel->show();
+        DescMemo->setPlainText(view.memoText);
+        DescMemo->document()->setModified(false);
+        break;
+    }
+}
+
+void TBrowseDetailsForm::SetDetailsPanel(QWidget *panel)
+{
+    ClearDetailsPanel();
+    m_panel = panel;
+    if (!panel)
+        return;
+    if (auto *frame = qobject_cast<QFrame *>(panel))
+        frame->setFrameShape(QFrame::NoFrame);
+    DetailsScrollBox->setWidget(panel);
+}
+
+void TBrowseDetailsForm::ClearDetailsPanel()
+{
+    // The scroll area deletes the widget it holds when it is replaced or
+    // taken; take it back first so that deletion stays here.
+    if (DetailsScrollBox->widget())
+        delete DetailsScrollBox->takeWidget();
+    m_panel = nullptr;
+}
+
+void TBrowseDetailsForm::ShowObjectDetails(int objectId)
+{
+    if (!ObjectDataStore.HasObject(objectId))
+        return;
+    if (CSConnection *connection = CSConnection::Instance()) {
+        connection->LoadObjectInputs(objectId);
+        connection->LoadObjectData(objectId);
+        ApplyAlarmDescription(connection->ShowAlarmDescription(ObjectDataStore.GetObject(objectId).Rec));
+    }
+    // Read the description again: the loads above may have changed it.
+    const ObjectDesc &object = ObjectDataStore.GetObject(objectId);
+    SetDetailsPanel(VclIbRecord::CreatePanel(object, object.Rec, this));
+    const qint64 recordId = object.Rec.RECID;
+    exec();
+    if (CSConnection *connection = CSConnection::Instance())
+        connection->AlarmDetailsClosed(recordId);
+    ClearDetailsPanel();
+}

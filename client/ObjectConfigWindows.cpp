@@ -1,0 +1,252 @@
+#include "client/ObjectConfigWindows.h"
+
+#include "common/Exception.h"
+#include "common/Translator.h"
+#include "common/ui/SmartWindow.h"
+#include "connection/CSConnection.h"
+#include "platform/CodePage.h"
+#include "platform/Prompt.h"
+#include "records/CSObjectData.h"
+#include "records/DeviceInputs.h"
+#include "records/PrvOrvelProperties.h"
+#include "records/ServerXml.h"
+
+#include <QTextStream>
+
+namespace ObjectConfigWindows {
+
+namespace {
+
+QString tag(const char *prefix, int n)
+{
+    return QLatin1String(prefix) + QString::number(n);
+}
+
+const QString *entry(const std::vector<QString> &list, int n)
+{
+    return n >= 0 && size_t(n) < list.size() ? &list[size_t(n)] : nullptr;
+}
+
+void setEntry(std::vector<QString> &list, int n, const QString &value)
+{
+    if (list.size() < size_t(n) + 1)
+        list.resize(size_t(n) + 1);
+    list[size_t(n)] = value;
+}
+
+// Replaces the element's content by one text.
+void setElementText(QDomElement element, const QString &value)
+{
+    while (element.hasChildNodes())
+        element.removeChild(element.firstChild());
+    element.appendChild(element.ownerDocument().createTextNode(value));
+}
+
+// Captions and input names come from language files; escaped, a name such
+// as "Drzwi & bagażnik" still gives a readable description.
+QString escaped(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
+
+void showExceptionBox(const QString &message)
+{
+    Prompt::message(Prompt::Icon::Warning, QStringLiteral("Exception"), QStringLiteral("Exception: ") + message);
+}
+
+} // namespace
+
+QString InputName(const ObjectDesc &object, int n)
+{
+    if (const QString *own = entry(object.InputNames, n))
+        return *own;
+    return DeviceInputs::GetInputName(n);
+}
+
+QString InputStateText(const ObjectDesc &object, int n, bool on)
+{
+    if (const QString *own = entry(on ? object.InputOnTexts : object.InputOffTexts, n))
+        return *own;
+    return DeviceInputs::GetInputStateText(n, on ? 1 : 0);
+}
+
+QDomDocument BuildInputsDocument(const ObjectDesc &object)
+{
+    QDomDocument doc;
+    doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"),
+                                                    QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
+    QDomElement root = doc.createElement(QStringLiteral("INPUTS"));
+    doc.appendChild(root);
+    auto add = [&](const QString &name, const QString &value) {
+        QDomElement e = doc.createElement(name);
+        e.appendChild(doc.createTextNode(value));
+        root.appendChild(e);
+    };
+    for (int n = 0; n < InputCount; ++n) {
+        add(tag("INPUT", n), InputName(object, n));
+        add(tag("ON", n), InputStateText(object, n, true));
+        add(tag("OFF", n), InputStateText(object, n, false));
+    }
+    return doc;
+}
+
+QString BuildInputsFormText(const DeviceVariant &variant, int *rows)
+{
+    QString body;
+    int k = 0;
+    for (int n = 0; n < InputCount; ++n) {
+        if (!PrvOrvelProperties::SupportsInputs(variant, uint32_t(1) << n))
+            continue;
+        const QString num = QString::number(n);
+        const QString top = QString::number(32 * k + 8);
+        body += QStringLiteral("<LABEL><NAME>Label") + num + QStringLiteral("</NAME><LEFT>10</LEFT><TOP>") + top
+                + QStringLiteral("</TOP><WIDTH>130</WIDTH><HEIGHT>13</HEIGHT><CAPTION>")
+                + escaped(DeviceInputs::GetInputName(n)) + QStringLiteral("</CAPTION></LABEL>");
+        body += QStringLiteral("<EDIT><NAME>INPUT") + num + QStringLiteral("</NAME><LEFT>140</LEFT><TOP>") + top
+                + QStringLiteral("</TOP><WIDTH>200</WIDTH><HEIGHT>21</HEIGHT></EDIT>");
+        body += QStringLiteral("<LABEL><NAME>LabelOn") + num + QStringLiteral("</NAME><LEFT>350</LEFT><TOP>") + top
+                + QStringLiteral("</TOP><WIDTH>20</WIDTH><HEIGHT>13</HEIGHT><CAPTION>ON:</CAPTION></LABEL>");
+        body += QStringLiteral("<EDIT><NAME>ON") + num + QStringLiteral("</NAME><LEFT>380</LEFT><TOP>") + top
+                + QStringLiteral("</TOP><WIDTH>100</WIDTH><HEIGHT>21</HEIGHT></EDIT>");
+        body += QStringLiteral("<LABEL><NAME>LabelOff") + num + QStringLiteral("</NAME><LEFT>490</LEFT><TOP>") + top
+                + QStringLiteral("</TOP><WIDTH>30</WIDTH><HEIGHT>13</HEIGHT><CAPTION>OFF:</CAPTION></LABEL>");
+        body += QStringLiteral("<EDIT><NAME>OFF") + num + QStringLiteral("</NAME><LEFT>530</LEFT><TOP>") + top
+                + QStringLiteral("</TOP><WIDTH>100</WIDTH><HEIGHT>21</HEIGHT></EDIT>");
+        ++k;
+    }
+    if (rows)
+        *rows = k;
+
+    const QString caption = Translate(QStringLiteral("OrvelClient*CSGroupForm*DigitalInputs"),
+                                      QStringLiteral("Wejścia cyfrowe"));
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")
+           + QStringLiteral("<FORM><NAME>DigitalInputs</NAME><LEFT>242</LEFT>")
+           + QStringLiteral("<TOP>282</TOP><WIDTH>650</WIDTH><HEIGHT>515</HEIGHT>")
+           + QStringLiteral("<CAPTION>") + escaped(caption)
+           + QStringLiteral("</CAPTION><TEXTHEIGHT>13</TEXTHEIGHT><PANEL>")
+           + QStringLiteral("<NAME>P</NAME><LEFT>15</LEFT><TOP>8</TOP><WIDTH>640</WIDTH><HEIGHT>")
+           + QString::number(32 * k + 16) + QStringLiteral("</HEIGHT>") + body + QStringLiteral("</PANEL></FORM>");
+}
+
+void StoreInputTexts(const QDomElement &inputs, ObjectDesc &object)
+{
+    for (int n = 0; n < InputCount; ++n) {
+        const struct
+        {
+            const char *prefix;
+            std::vector<QString> &list;
+        } parts[] = {{"INPUT", object.InputNames}, {"ON", object.InputOnTexts}, {"OFF", object.InputOffTexts}};
+        for (const auto &part : parts) {
+            const QDomElement e = inputs.firstChildElement(tag(part.prefix, n));
+            if (!e.isNull())
+                setEntry(part.list, n, e.text());
+            else if (part.list.size() < size_t(n) + 1)
+                part.list.resize(size_t(n) + 1);
+        }
+    }
+}
+
+QString Utf8Fragment(const QDomElement &element)
+{
+    QString xml;
+    QTextStream stream(&xml);
+    element.save(stream, -1);
+    stream.flush();
+    // Each UTF-8 byte as the 8-bit character the request builders turn back
+    // into that byte (the code page keeps all 256 bytes).
+    return CodePage::fromCp1250(xml.toUtf8());
+}
+
+void EditObjectData(int objectId)
+{
+    CSConnection *connection = CSConnection::Instance();
+    if (!connection || !connection->IsSignedIn()) {
+        CSConnection::ShowNotSignedIn();
+        return;
+    }
+    if (objectId < 0)
+        return;
+
+    QString answer;
+    if (!connection->AskText([&] { return connection->RequestObjInfo(objectId, QString(), false); }, answer))
+        return;
+
+    QDomDocument doc;
+    try {
+        doc = ServerXml::Load(answer.toUtf8());
+    } catch (const Exception &e) {
+        Prompt::showException(e.Message());
+        return;
+    }
+    // A missing element reads as an empty one.
+    QDomElement obj = doc.documentElement();
+    if (obj.tagName() != QLatin1String("OBJ"))
+        obj = doc.createElement(QStringLiteral("OBJ"));
+    QDomElement items = obj.firstChildElement(QStringLiteral("ITEMS"));
+    if (items.isNull())
+        items = obj.appendChild(doc.createElement(QStringLiteral("ITEMS"))).toElement();
+    const QDomElement form = obj.firstChildElement(QStringLiteral("FORM"));
+
+    try {
+        TSmartWindow window;
+        window.Load(form, items); // an empty FORM still shows the (empty) window
+        if (window.exec() != 1)
+            return;
+        if (!connection->AskText([&] { return connection->RequestObjInfo(objectId, Utf8Fragment(items), true); },
+                                 answer))
+            return;
+    } catch (const Exception &e) {
+        showExceptionBox(e.Message());
+    } catch (const std::exception &e) {
+        showExceptionBox(QString::fromUtf8(e.what()));
+    }
+}
+
+void EditInputsConfig(int objectId)
+{
+    if (objectId < 0)
+        return;
+    CSConnection *connection = CSConnection::Instance();
+    ObjectDataStore.GetObject(objectId).InputsLoaded = false;
+    if (connection) {
+        connection->LoadObjectInputs(objectId);
+        connection->LoadObjectData(objectId);
+    }
+
+    const ObjectDesc &object = ObjectDataStore.GetObject(objectId);
+    QDomDocument inputsDoc = BuildInputsDocument(object);
+    QDomElement inputs = inputsDoc.documentElement();
+
+    QDomDocument formDoc;
+    QString error;
+    if (!formDoc.setContent(BuildInputsFormText(object.Variant), &error)) {
+        Prompt::showException(error);
+        return;
+    }
+
+    // The window prunes its values down to the rows it shows; it edits a
+    // copy, so the inputs without a row keep their texts in what is stored
+    // and sent.
+    QDomElement edited = inputs.cloneNode(true).toElement();
+    {
+        TSmartWindow window;
+        window.Load(formDoc.documentElement(), edited);
+        if (window.exec() != 1)
+            return;
+    }
+    for (QDomElement e = edited.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        const QDomElement target = inputs.firstChildElement(e.tagName());
+        if (!target.isNull())
+            setElementText(target, e.text());
+    }
+    StoreInputTexts(inputs, ObjectDataStore.GetOrCreateObject(objectId));
+
+    // Nothing is shown either way: the texts are kept in the store already.
+    if (connection) {
+        QByteArray answer;
+        connection->Request([&] { return connection->SetObjectConfig(objectId, QString(), Utf8Fragment(inputs)); },
+                            answer);
+    }
+}
+
+} // namespace ObjectConfigWindows
