@@ -205,9 +205,9 @@ public:
     CSGroupMenuState MenuState;
 
     // ---- stop order ----
-    // The destructor stops the window's long-lived parts in this order. The
-    // map page is deleted by the window itself; the other steps run the hook
-    // their part installs (none: nothing to stop).
+    // The destructor stops the window's long-lived parts in this order, each
+    // step running the hook its part installs (none: nothing to stop). The
+    // window deletes the map page itself, right after that step's hook.
     enum class StopStep { SshTunnel, GpsEmulation, MapPage, AppPluginFactory, Launcher };
     void SetStopHook(StopStep step, std::function<void()> hook);
 
