@@ -1,6 +1,7 @@
 // OrvelClient: the dispatcher's program. The start order lives in
 // common/ClientStartup; this file supplies the parts that need the map
 // engine and the widgets.
+#include "client/ClientForms.h"
 #include "common/ClientStartup.h"
 #include "common/SysUtil.h"
 #include "common/ui/CustomData.h"
@@ -9,34 +10,6 @@
 #include "platform/ui/OrvelApplication.h"
 
 #include <QApplication>
-#include <QMainWindow>
-#include <QPointer>
-
-#include <vector>
-
-namespace {
-
-// The forms created at start-up, main window first. They live until the
-// message loop has ended and are destroyed before the application object.
-std::vector<QPointer<QWidget>> Forms;
-
-void CreateForms()
-{
-    auto *mainForm = new QMainWindow;
-    mainForm->setWindowTitle(QStringLiteral("OrvelClient"));
-    Forms.emplace_back(mainForm);
-    // Forms stay hidden; the main window shows once the message loop runs.
-    QMetaObject::invokeMethod(mainForm, &QWidget::show, Qt::QueuedConnection);
-}
-
-void DestroyForms()
-{
-    for (auto it = Forms.rbegin(); it != Forms.rend(); ++it)
-        delete it->data();
-    Forms.clear();
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -68,7 +41,7 @@ int main(int argc, char **argv)
             splash->hide();
     };
     steps.deleteBranding = [] { DeleteCustomData(); };
-    steps.createForms = &CreateForms;
-    steps.destroyForms = &DestroyForms;
+    steps.createForms = &ClientForms::CreateForms;
+    steps.destroyForms = &ClientForms::DestroyForms;
     return ClientStartup::Run(argc, argv, steps);
 }
