@@ -513,6 +513,10 @@ bool setValue(Root root, const QString &subKey, const QString &name, const Value
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         return false;
+    // The per-user hive may hold secrets (a remembered password where no
+    // secret store runs): only its owner may read it.
+    if (root == Root::CurrentUser && !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
     const QByteArray bytes = serialize(*loaded.root);
     if (out.write(bytes) != bytes.size() || !out.commit())
         return false;

@@ -42,7 +42,8 @@
 // are created. A hive whose file or folder is read-only (no owner write
 // permission, also for the superuser) is not written: the call returns false.
 // A corrupt file is kept as "<file>.corrupt" before the first successful write
-// replaces it with a fresh hive.
+// replaces it with a fresh hive. The per-user hive is always written with
+// owner-only permissions (0600), since it may hold a remembered password.
 //
 // All functions are thread-safe.
 

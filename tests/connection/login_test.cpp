@@ -1,0 +1,318 @@
+// The login step: the real login dialog driven from the test, the settings
+// it reads and writes in a registry sandbox, the selector query against an
+// HTTP server on loopback, and where the remembered password ends up.
+#include "common/WinRegistry.h"
+#include "connection/AppTerminate.h"
+#include "connection/ui/OrvelCSGroupLogger.h"
+#include "connection/ui/OrvelLoginForm.h"
+#include "connection/ui/PasswordStore.h"
+#include "platform/RegistryHive.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "tests/support/TestEnv.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyle>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+// Tests never talk to a desktop secret store (it could prompt and block).
+[[maybe_unused]] const bool kNoKeychain = [] {
+    qputenv("ORVEL_NO_KEYCHAIN", "1");
+    return true;
+}();
+
+const QString kKey = QStringLiteral("SOFTWARE\\Dalvostrem\\OrvelClient");
+
+// What the dialog showed when it opened.
+struct Shown
+{
+    bool seen = false;
+    QString company, user, password;
+    bool savePassword = false;
+};
+
+// Runs Login with the dialog driven by action; returns what it showed.
+struct LoginRun
+{
+    bool result = false;
+    Shown shown;
+    int terminateRequests = 0;
+};
+
+LoginRun runLogin(OrvelCSGroupLogger &logger, std::function<void(TOrvelLoginForm &)> action)
+{
+    LoginRun run;
+    auto shown = std::make_shared<Shown>();
+    int terminates = 0;
+    const AppTerminate::Handler previous = AppTerminate::setHandler([&terminates] { ++terminates; });
+    QPointer<QTimer> poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, shown, action] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *form = qobject_cast<TOrvelLoginForm *>(w);
+            if (!form || !form->isVisible())
+                continue;
+            poll->stop();
+            poll->deleteLater();
+            shown->seen = true;
+            shown->company = form->ECompany->text();
+            shown->user = form->EUser->text();
+            shown->password = form->EPasswd->text();
+            shown->savePassword = form->CSavePasswd->isChecked();
+            action(*form);
+            return;
+        }
+    });
+    poll->start();
+    run.result = logger.Login(kKey);
+    delete poll.data(); // still there only when no dialog ever showed
+    AppTerminate::setHandler(previous);
+    run.shown = *shown;
+    run.terminateRequests = terminates;
+    return run;
+}
+
+// Dialog actions.
+std::function<void(TOrvelLoginForm &)> accept(const QString &company, const QString &user, const QString &password,
+                                              bool save)
+{
+    return [=](TOrvelLoginForm &f) {
+        f.ECompany->setText(company);
+        f.EUser->setText(user);
+        f.EPasswd->setText(password);
+        f.CSavePasswd->setChecked(save);
+        f.OkButton->click();
+    };
+}
+std::function<void(TOrvelLoginForm &)> acceptAsShown()
+{
+    return [](TOrvelLoginForm &f) { f.OkButton->click(); };
+}
+QString readString(const QString &name, const QString &def = QStringLiteral("<absent>"))
+{
+    return WinRegistry::ReadString(kKey, name, def);
+}
+
+// The selector service: one canned body, counting the requests it got.
+class SelectorServer : public QObject
+{
+public:
+    explicit SelectorServer(QByteArray body)
+        : m_body(std::move(body))
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = m_server.nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    const QByteArray request = s->readAll();
+                    m_lines.append(request.left(request.indexOf("\r\n")));
+                    s->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(m_body.size())
+                             + "\r\nConnection: close\r\n\r\n" + m_body);
+                    s->disconnectFromHost();
+                });
+                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+    }
+    QString address() const { return QStringLiteral("http://127.0.0.1:%1/sel").arg(m_server.serverPort()); }
+    const QList<QByteArray> &lines() const { return m_lines; }
+
+private:
+    QTcpServer m_server;
+    QByteArray m_body;
+    QList<QByteArray> m_lines;
+};
+
+class Login : public ::testing::Test
+{
+protected:
+    TestEnv::RegistrySandbox m_registry;
+    ScriptedPrompt m_prompt;
+};
+
+} // namespace
+
+TEST_F(Login, WithNoSettingsShowsDefaultsAndConnectsToTheLocalServer)
+{
+    OrvelCSGroupLogger logger;
+    const LoginRun run = runLogin(logger, acceptAsShown());
+    ASSERT_TRUE(run.shown.seen);
+    EXPECT_EQ(run.shown.company, QStringLiteral("dalvostrem"));
+    EXPECT_EQ(run.shown.user, QStringLiteral("demo"));
+    EXPECT_TRUE(run.shown.password.isEmpty());
+    EXPECT_FALSE(run.shown.savePassword);
+
+    ASSERT_TRUE(run.result);
+    EXPECT_EQ(run.terminateRequests, 0);
+    EXPECT_EQ(logger.ServerAddress(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(logger.ServerPort(), 9100);
+    EXPECT_EQ(logger.Company(), QStringLiteral("dalvostrem"));
+    EXPECT_EQ(logger.User(), QStringLiteral("demo"));
+    EXPECT_EQ(readString(QStringLiteral("OrvelCompany")), QStringLiteral("dalvostrem"));
+    EXPECT_EQ(readString(QStringLiteral("OrvelUser")), QStringLiteral("demo"));
+    EXPECT_EQ(readString(QStringLiteral("OrvelLastServerSelector")), QString());
+    EXPECT_EQ(readString(QStringLiteral("OrvelPassword")), QString());
+    // Without a selector the address and port are only read.
+    EXPECT_EQ(readString(QStringLiteral("OrvelServerAddress")), QStringLiteral("<absent>"));
+    EXPECT_TRUE(m_prompt.requests().isEmpty());
+}
+
+TEST_F(Login, CancelClearsTheLastSelectorAndAsksToTerminate)
+{
+    WinRegistry::WriteString(kKey, QStringLiteral("OrvelLastServerSelector"), QStringLiteral("firma/jan"));
+    WinRegistry::WriteString(kKey, QStringLiteral("OrvelCompany"), QStringLiteral("firma"));
+    OrvelCSGroupLogger logger;
+    const LoginRun run = runLogin(logger, [](TOrvelLoginForm &f) {
+        f.ECompany->setText(QStringLiteral("inna"));
+        f.CancelButton->click();
+    });
+    ASSERT_TRUE(run.shown.seen);
+    EXPECT_EQ(run.shown.company, QStringLiteral("firma"));
+    EXPECT_FALSE(run.result);
+    EXPECT_EQ(run.terminateRequests, 1);
+    EXPECT_EQ(readString(QStringLiteral("OrvelLastServerSelector")), QString());
+    EXPECT_EQ(readString(QStringLiteral("OrvelCompany")), QStringLiteral("firma"));
+}
+
+TEST_F(Login, RememberedPasswordRoundTripAndForgetting)
+{
+    {
+        OrvelCSGroupLogger logger;
+        const LoginRun run = runLogin(logger, accept(QStringLiteral("firma"), QStringLiteral("jan"),
+                                                     QStringLiteral("tajne#1"), true));
+        ASSERT_TRUE(run.result);
+        EXPECT_EQ(logger.Password(), QStringLiteral("tajne#1"));
+    }
+    // No secret store here: the value sits in the per-user hive, which only
+    // its owner can read.
+    EXPECT_EQ(readString(QStringLiteral("OrvelPassword")), QStringLiteral("tajne#1"));
+    struct stat st{};
+    ASSERT_EQ(::stat(QFile::encodeName(RegistryHive::filePath(RegistryHive::Root::CurrentUser)).constData(), &st),
+              0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    {
+        OrvelCSGroupLogger logger;
+        const LoginRun run = runLogin(logger, [](TOrvelLoginForm &f) {
+            f.CSavePasswd->setChecked(false);
+            f.OkButton->click();
+        });
+        EXPECT_EQ(run.shown.password, QStringLiteral("tajne#1"));
+        EXPECT_TRUE(run.shown.savePassword);
+        ASSERT_TRUE(run.result);
+        // Used for this login, but no longer kept.
+        EXPECT_EQ(logger.Password(), QStringLiteral("tajne#1"));
+    }
+    EXPECT_EQ(readString(QStringLiteral("OrvelPassword")), QString());
+    {
+        OrvelCSGroupLogger logger;
+        const LoginRun run = runLogin(logger, acceptAsShown());
+        EXPECT_TRUE(run.shown.password.isEmpty());
+        EXPECT_FALSE(run.shown.savePassword);
+    }
+}
+
+TEST_F(Login, SelectorIsAskedUnlessTheSameUserLoggedInLastTime)
+{
+    const struct
+    {
+        const char *legend;
+        const char *lastSelector;
+        const char *typedCompany;
+        bool queried;
+        const char *address;
+        int port;
+    } cases[] = {
+        {"first login", "", "Łódź Trans", true, "10.1.2.3", 9200},
+        {"another user last time", "Łódź Trans/kto", "Łódź Trans", true, "10.1.2.3", 9200},
+        {"same company and user", "Łódź Trans/jan", "Łódź Trans", false, "192.168.0.9", 9300},
+    };
+    for (const auto &c : cases) {
+        TestEnv::RegistrySandbox registry;
+        SelectorServer selector("10.1.2.3:9200");
+        WinRegistry::WriteString(kKey, QStringLiteral("OrvelServerSelector"), selector.address());
+        WinRegistry::WriteString(kKey, QStringLiteral("OrvelLastServerSelector"), QString::fromUtf8(c.lastSelector));
+        WinRegistry::WriteString(kKey, QStringLiteral("OrvelServerAddress"), QStringLiteral("192.168.0.9"));
+        WinRegistry::WriteInteger(kKey, QStringLiteral("OrvelServerPort"), 9300);
+
+        OrvelCSGroupLogger logger;
+        const LoginRun run =
+            runLogin(logger, accept(QString::fromUtf8(c.typedCompany), QStringLiteral("jan"), QString(), false));
+        ASSERT_TRUE(run.result) << c.legend;
+        EXPECT_EQ(selector.lines().size(), c.queried ? 1 : 0) << c.legend;
+        if (c.queried) {
+            EXPECT_EQ(selector.lines().value(0), "GET /sel?company=%A3%F3d%9F%20Trans HTTP/1.1") << c.legend;
+        }
+        EXPECT_EQ(logger.ServerAddress(), QLatin1String(c.address)) << c.legend;
+        EXPECT_EQ(logger.ServerPort(), c.port) << c.legend;
+        EXPECT_EQ(readString(QStringLiteral("OrvelServerAddress")), QLatin1String(c.address)) << c.legend;
+        EXPECT_EQ(WinRegistry::ReadInteger(kKey, QStringLiteral("OrvelServerPort"), 0), c.port) << c.legend;
+        // Set again only once the server accepts the login.
+        EXPECT_EQ(readString(QStringLiteral("OrvelLastServerSelector")), QString()) << c.legend;
+
+        logger.SaveLastServerSelector(kKey);
+        EXPECT_EQ(readString(QStringLiteral("OrvelLastServerSelector")), QStringLiteral("Łódź Trans/jan"));
+    }
+}
+
+TEST_F(Login, FailedSelectorQueryShowsItsBoxAndWritesNothing)
+{
+    const quint16 closed = TestEnv::freeLoopbackPort();
+    WinRegistry::WriteString(kKey, QStringLiteral("OrvelServerSelector"),
+                             QStringLiteral("http://127.0.0.1:%1/sel").arg(closed));
+    WinRegistry::WriteString(kKey, QStringLiteral("OrvelLastServerSelector"), QStringLiteral("stara/ala"));
+    OrvelCSGroupLogger logger;
+    const LoginRun run =
+        runLogin(logger, accept(QStringLiteral("nowa"), QStringLiteral("jan"), QStringLiteral("x"), true));
+    EXPECT_FALSE(run.result);
+    EXPECT_EQ(run.terminateRequests, 0);
+    ASSERT_EQ(m_prompt.count(), 1);
+    EXPECT_EQ(m_prompt.last().icon, Prompt::Icon::Warning);
+    EXPECT_EQ(m_prompt.last().caption, QStringLiteral("Błąd"));
+    EXPECT_EQ(m_prompt.last().text, QStringLiteral("Brak połączenia z serwerem użytkowników - proszę sprawdzić "
+                                                   "połączenie i wersję programu !"));
+    EXPECT_EQ(readString(QStringLiteral("OrvelLastServerSelector")), QStringLiteral("stara/ala"));
+    EXPECT_EQ(readString(QStringLiteral("OrvelCompany")), QStringLiteral("<absent>"));
+    EXPECT_EQ(readString(QStringLiteral("OrvelPassword")), QStringLiteral("<absent>"));
+}
+
+TEST_F(Login, DialogLimitsAndHidesThePassword)
+{
+    TOrvelLoginForm form;
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Logowanie"));
+    EXPECT_EQ(form.ECompany->maxLength(), 50);
+    EXPECT_EQ(form.EUser->maxLength(), 20);
+    EXPECT_EQ(form.EPasswd->maxLength(), 20);
+    EXPECT_EQ(form.EPasswd->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(form.EPasswd->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, form.EPasswd), '#');
+    EXPECT_TRUE(form.OkButton->isDefault());
+    EXPECT_FALSE(form.windowFlags() & Qt::WindowCloseButtonHint);
+}
+
+TEST(PasswordStoreFallback, PlainValueOnlyInAnOwnerOnlyHive)
+{
+    TestEnv::RegistrySandbox registry;
+    // A hive written before by anything else, readable by all.
+    WinRegistry::WriteString(kKey, QStringLiteral("OrvelUser"), QStringLiteral("jan"));
+    const QByteArray hive = QFile::encodeName(RegistryHive::filePath(RegistryHive::Root::CurrentUser));
+    ::chmod(hive.constData(), 0644);
+
+    const PasswordStore store(kKey);
+    EXPECT_FALSE(PasswordStore::SecretStoreEnabled());
+    ASSERT_TRUE(store.Write(QStringLiteral("ąę sekret")));
+    EXPECT_EQ(store.Read(), QStringLiteral("ąę sekret"));
+    struct stat st{};
+    ASSERT_EQ(::stat(hive.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_TRUE(store.Write(QString()));
+    EXPECT_EQ(store.Read(), QString());
+}
