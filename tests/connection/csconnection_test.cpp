@@ -1,0 +1,656 @@
+// The connection object's blocking requests against the fake monitoring
+// server as a real process (and, for exact transfer figures, a small frame
+// peer in the test): each helper gets its answer, nothing is sent while not
+// signed in, Stop drops the link, a refused or nested request never takes
+// another request's answer; then the answer readers on small fixtures.
+#include "common/TextUtil.h"
+#include "connection/AppTerminate.h"
+#include "connection/CSConnection.h"
+#include "connection/ClientHdlc.h"
+#include "records/CSObjectData.h"
+#include "records/DbRecData.h"
+#include "records/DriverDatabase.h"
+#include "tests/support/FakeServer.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "tests/support/TestEnv.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kNotSignedIn = QStringLiteral("W tej chwili brak połączenia z serwerem!");
+const QString kCommError = QStringLiteral("Błąd komunikacji z serwerem!");
+
+// One link "second" is 20 ms: a dropped link reconnects after 120 ms.
+ClientDataConnection::Timing fastTiming()
+{
+    ClientDataConnection::Timing t;
+    t.tickMs = 10;
+    t.secondMs = 20;
+    return t;
+}
+
+// Records what the waits show.
+class RecordingSink : public CSConnection::ProgressSink
+{
+public:
+    RecordingSink() { CSConnection::SetProgressSink(this); }
+    ~RecordingSink() override { CSConnection::SetProgressSink(nullptr); }
+    void WaitStarted(CSConnection &) override { ++started; }
+    void WaitProgressChanged(const CSConnection::WaitProgress &p) override { shown.append(p); }
+    void WaitEnded() override { ++ended; }
+
+    int started = 0;
+    int ended = 0;
+    QList<CSConnection::WaitProgress> shown;
+};
+
+// A connection with counted beeps and terminate requests, and scripted boxes.
+class Connection
+{
+public:
+    explicit Connection(quint16 port)
+        : conn(QStringLiteral("test"), QStringLiteral("127.0.0.1"), port, QStringLiteral("demo"),
+               QStringLiteral("dispatcher"), QStringLiteral("demo"), QStringLiteral("pl"))
+    {
+        conn.SetTiming(fastTiming());
+        conn.SetBeepHook([this](int, int) { ++beeps; });
+        m_previousTerminate = AppTerminate::setHandler([this] { ++terminates; });
+    }
+    ~Connection() { AppTerminate::setHandler(m_previousTerminate); }
+
+    bool signIn()
+    {
+        conn.Start();
+        return TestEnv::waitFor([&] { return conn.GetState() == stSignedIn; });
+    }
+
+    CSConnection conn;
+    ScriptedPrompt prompt;
+    int beeps = 0;
+    int terminates = 0;
+
+private:
+    AppTerminate::Handler m_previousTerminate;
+};
+
+QStringList texts(const ScriptedPrompt &prompt)
+{
+    QStringList out;
+    for (const auto &r : prompt.requests())
+        out << r.text;
+    return out;
+}
+
+class WithFakeServer : public ::testing::Test
+{
+protected:
+    bool startServer(QStringList options = {})
+    {
+        options << QStringLiteral("--push-interval") << QStringLiteral("0");
+        return m_server.start(options);
+    }
+    // Request names logged by the server, LOGIN left out.
+    QStringList requestNames() const
+    {
+        QStringList names;
+        for (const QJsonObject &line : m_server.logLines())
+            if (line.value(QStringLiteral("name")).toString() != QLatin1String("LOGIN"))
+                names << line.value(QStringLiteral("name")).toString();
+        return names;
+    }
+
+    TestEnv::RegistrySandbox m_registry;
+    FakeServer m_server;
+};
+
+} // namespace
+
+TEST_F(WithFakeServer, EveryHelperGetsItsOwnAnswer)
+{
+    ASSERT_TRUE(startServer());
+    Connection c(m_server.port());
+    RecordingSink sink;
+    ASSERT_TRUE(c.signIn());
+
+    QString objects;
+    c.conn.GetObjectsText(objects);
+    EXPECT_TRUE(objects.startsWith(QStringLiteral("<OBJ>"))) << objects.left(100).toStdString();
+    EXPECT_TRUE(objects.contains(QStringLiteral("Ciężarówka Łódź 1")));
+
+    ASSERT_TRUE(c.conn.LoadDrivers());
+    EXPECT_EQ(DriverDictionary.GetIdByName(QStringLiteral("Paweł Wiśniewski")), 3);
+    ASSERT_TRUE(c.conn.LoadGroups());
+    EXPECT_EQ(GroupDictionary[3].name, QStringLiteral("Maszyny budowlane"));
+
+    // Object data: hardware code, variant and tanks; an object without a
+    // hardware code keeps its own.
+    c.conn.LoadObjectData(101);
+    c.conn.LoadObjectData(107);
+    ASSERT_TRUE(ObjectDataStore.HasObject(101));
+    const ObjectDesc &truck = ObjectDataStore.GetObject(101);
+    EXPECT_EQ(truck.Hardware, 1200200);
+    DeviceVariant expected;
+    PrvOrvelProperties::FindByCode(expected, 1200200);
+    EXPECT_EQ(truck.Variant.index, expected.index);
+    EXPECT_NE(truck.Variant.index, DeviceVariant().index);
+    EXPECT_EQ(truck.Tank, 400);
+    EXPECT_EQ(truck.SuppTank, 200);
+    const ObjectDesc &tractor = ObjectDataStore.GetObject(107);
+    EXPECT_EQ(tractor.Hardware, -1);
+    EXPECT_EQ(tractor.Tank, 300);
+    EXPECT_EQ(tractor.SuppTank, 100);
+
+    // Object inputs: stored first through the configuration request.
+    QByteArray ok;
+    ASSERT_EQ(c.conn.Request(
+                  [&] {
+                      return c.conn.SetObjectConfig(102, QString(),
+                                                    QStringLiteral("<INPUTS><INPUT0>Drzwi</INPUT0><ON0>otwarte</ON0>"
+                                                                   "<OFF0>zamknięte</OFF0><INPUT3>Pompa</INPUT3>"
+                                                                   "</INPUTS>"));
+                  },
+                  ok),
+              CSConnection::RequestResult::Answered);
+    ObjectDataStore.GetOrCreateObject(102);
+    c.conn.LoadObjectInputs(102);
+    c.conn.LoadObjectInputs(102); // asked once only
+    const ObjectDesc &van = ObjectDataStore.GetObject(102);
+    EXPECT_EQ(van.InputNames,
+              (std::vector<QString>{QStringLiteral("Drzwi"), QString(), QString(), QStringLiteral("Pompa")}));
+    EXPECT_EQ(van.InputOnTexts, std::vector<QString>{QStringLiteral("otwarte")});
+    EXPECT_EQ(van.InputOffTexts, std::vector<QString>{QStringLiteral("zamknięte")});
+
+    // Alarm description: confirmed first, then read back.
+    DbRecData alarm;
+    alarm.RECID = 5000000001LL;
+    alarm.OBJID = 103;
+    alarm.RECTYPE = 9;
+    ASSERT_TRUE(c.conn.AskData(
+        [&] { return c.conn.CheckAlarm(103, alarm.RECID, QStringLiteral("Kierowca potwierdził"), QStringLiteral("FALSE2")); },
+        ok));
+    const CSConnection::AlarmDescriptionView view = c.conn.ShowAlarmDescription(alarm);
+    EXPECT_EQ(view.panel, CSConnection::AlarmDescriptionView::Panel::Shown);
+    EXPECT_EQ(view.memoText, QStringLiteral("Firma: demo\n\nOperator: dispatcher\n\n"
+                                            "Status alarmu: Fałszywy - telefon do klienta\n\n"
+                                            "Opis operatora: Kierowca potwierdził\n\n"));
+    DbRecData plain = alarm;
+    plain.RECTYPE = 1;
+    EXPECT_EQ(c.conn.ShowAlarmDescription(plain).panel, CSConnection::AlarmDescriptionView::Panel::Hidden);
+
+    EXPECT_EQ(requestNames(), (QStringList{"GET_OBJECTS", "GET_DRIVERS", "GET_GROUPS", "OBJDATA", "OBJDATA",
+                                           "SET_CONFIG", "GET_CONFIG", "CHECKALARM", "DATA"}));
+    EXPECT_EQ(m_server.requests(QStringLiteral("OBJDATA")).value(0).value("body").toString(),
+              QStringLiteral("<OBJDATA><OBJID>101</OBJID></OBJDATA>"));
+    EXPECT_EQ(m_server.requests(QStringLiteral("DATA")).value(0).value("body").toString(),
+              QStringLiteral("<DATA><TYPE>READ</TYPE><RECID>5000000001</RECID></DATA>"));
+    EXPECT_TRUE(c.prompt.requests().isEmpty()) << texts(c.prompt).join('|').toStdString();
+    EXPECT_EQ(c.terminates, 0);
+    EXPECT_EQ(sink.started, 9);
+    EXPECT_EQ(sink.ended, 9);
+    EXPECT_EQ(c.conn.WaitDepth(), 0);
+}
+
+TEST_F(WithFakeServer, ObjectDataIsNotAskedForOnceTheVersionIsKnown)
+{
+    ASSERT_TRUE(startServer());
+    Connection c(m_server.port());
+    ASSERT_TRUE(c.signIn());
+    ObjectDataStore.GetOrCreateObject(104).Version = QStringLiteral("GPRS-6.10");
+    c.conn.LoadObjectData(104);
+    EXPECT_EQ(ObjectDataStore.GetObject(104).Hardware, -1);
+    QString text;
+    c.conn.GetObjectsText(text); // something that is sent, to know the log is current
+    EXPECT_EQ(requestNames(), QStringList{"GET_OBJECTS"});
+}
+
+TEST_F(WithFakeServer, NothingIsSentWhileNotSignedIn)
+{
+    ASSERT_TRUE(startServer());
+    Connection c(m_server.port());
+    ASSERT_TRUE(c.signIn());
+    c.conn.Stop(); // closed: the socket is still up, but no request may leave
+    ObjectDataStore.GetOrCreateObject(105);
+
+    DbRecData alarm;
+    alarm.RECID = 7;
+    alarm.RECTYPE = 21;
+    const struct
+    {
+        const char *legend;
+        std::function<bool()> call; // false when the helper reports failure
+        QString message;            // empty: no box
+        int terminates;
+    } cases[] = {
+        {"object list", [&] { QString t; return !c.conn.GetObjectsText(t).isEmpty(); }, QString(), 0},
+        {"drivers", [&] { return c.conn.LoadDrivers(); }, kNotSignedIn, 1},
+        {"groups", [&] { return c.conn.LoadGroups(); }, kNotSignedIn, 1},
+        {"object data", [&] { c.conn.LoadObjectData(105); return false; }, kNotSignedIn, 0},
+        // These two have no signed-in test of their own: the refused
+        // request ends as a communication error.
+        {"object inputs", [&] { c.conn.LoadObjectInputs(105); return false; }, kCommError, 0},
+        {"alarm description",
+         [&] {
+             return c.conn.ShowAlarmDescription(alarm).panel != CSConnection::AlarmDescriptionView::Panel::Unchanged;
+         },
+         kCommError, 0},
+        {"any request", [&] { QString t; return c.conn.AskText([&] { return c.conn.RequestGprsObjects(); }, t); },
+         kNotSignedIn, 0},
+    };
+    for (const auto &k : cases) {
+        c.prompt.clear();
+        c.terminates = 0;
+        EXPECT_FALSE(k.call()) << k.legend;
+        EXPECT_EQ(texts(c.prompt), k.message.isEmpty() ? QStringList() : QStringList{k.message}) << k.legend;
+        if (!k.message.isEmpty()) {
+            EXPECT_EQ(c.prompt.last().icon, Prompt::Icon::Warning) << k.legend;
+            EXPECT_EQ(c.prompt.last().caption, QStringLiteral("Błąd")) << k.legend;
+        }
+        EXPECT_EQ(c.terminates, k.terminates) << k.legend;
+    }
+    // Give a wrongly queued frame time to leave, then look at the log.
+    TestEnv::waitFor([] { return false; }, 200);
+    EXPECT_EQ(requestNames(), QStringList());
+    EXPECT_EQ(ObjectDataStore.GetObject(105).InputsLoaded, true);
+}
+
+TEST_F(WithFakeServer, StopDuringAWaitDropsTheLinkAndTheCallerGetsNoAnswer)
+{
+    ASSERT_TRUE(startServer({QStringLiteral("--answer-delay"), QStringLiteral("0.6")}));
+    Connection c(m_server.port());
+    RecordingSink sink;
+    ASSERT_TRUE(c.signIn());
+    // A late answer from the first link must not be taken either.
+    QByteArray before;
+    ASSERT_EQ(c.conn.Request([&] { return c.conn.RequestGroups(); }, before), CSConnection::RequestResult::Answered);
+
+    QTimer::singleShot(150, &c.conn, [&] { c.conn.SetStopFlag(); });
+    QElapsedTimer clock;
+    clock.start();
+    QString answer = QStringLiteral("stale");
+    EXPECT_FALSE(c.conn.AskText([&] { return c.conn.RequestObjects(); }, answer));
+    EXPECT_LT(clock.elapsed(), 500);
+    EXPECT_TRUE(answer.isEmpty());
+    EXPECT_EQ(texts(c.prompt), QStringList{kCommError});
+    EXPECT_EQ(c.beeps, 1);
+    EXPECT_EQ(c.conn.GetState(), stStarted);
+    EXPECT_FALSE(c.conn.GetStopFlag());
+    EXPECT_EQ(sink.started, sink.ended);
+    QByteArray none;
+    EXPECT_FALSE(c.conn.GetAnswerData(none));
+
+    // The link comes back by itself; the next request gets its own answer.
+    ASSERT_TRUE(TestEnv::waitFor([&] { return c.conn.GetState() == stSignedIn; }, 5000));
+    QString drivers;
+    ASSERT_TRUE(c.conn.AskText([&] { return c.conn.RequestDrivers(); }, drivers));
+    EXPECT_TRUE(drivers.startsWith(QStringLiteral("<DRIVER>"))) << drivers.left(60).toStdString();
+}
+
+TEST_F(WithFakeServer, RequestRefusedDuringAnotherWaitFailsAtOnce)
+{
+    ASSERT_TRUE(startServer({QStringLiteral("--answer-delay"), QStringLiteral("0.4")}));
+    Connection c(m_server.port());
+    RecordingSink sink;
+    ASSERT_TRUE(c.signIn());
+
+    // Another window asks while the object list is on its way, once through
+    // the helper and once in the plain pattern (builder, wait, answer).
+    bool helperResult = true;
+    qint64 helperMs = -1;
+    bool plainSent = true, plainWaited = true, plainAnswer = true;
+    int depthInside = 0;
+    QTimer::singleShot(100, &c.conn, [&] {
+        depthInside = c.conn.WaitDepth();
+        QElapsedTimer t;
+        t.start();
+        QString drivers;
+        helperResult = c.conn.AskText([&] { return c.conn.RequestDrivers(); }, drivers);
+        helperMs = t.elapsed();
+        plainSent = c.conn.RequestGroups();
+        plainWaited = c.conn.WaitForAnswer();
+        QByteArray text;
+        plainAnswer = c.conn.GetAnswerText(text);
+    });
+    QString objects;
+    ASSERT_TRUE(c.conn.AskText([&] { return c.conn.RequestObjects(); }, objects));
+    EXPECT_TRUE(objects.startsWith(QStringLiteral("<OBJ>")));
+
+    EXPECT_EQ(depthInside, 1);
+    EXPECT_FALSE(helperResult);
+    EXPECT_GE(helperMs, 0);
+    EXPECT_LT(helperMs, 100);
+    EXPECT_FALSE(plainSent);
+    EXPECT_FALSE(plainWaited);
+    EXPECT_FALSE(plainAnswer);
+    EXPECT_EQ(texts(c.prompt), QStringList{kCommError});
+    EXPECT_EQ(requestNames(), QStringList{"GET_OBJECTS"});
+    EXPECT_EQ(sink.started, 1);
+    EXPECT_EQ(sink.ended, 1);
+    EXPECT_TRUE(c.conn.IsSignedIn());
+}
+
+TEST_F(WithFakeServer, RequestNestedAfterTheOuterAnswerKeepsBothAnswersApart)
+{
+    ASSERT_TRUE(startServer());
+    Connection c(m_server.port());
+    RecordingSink sink;
+    ASSERT_TRUE(c.signIn());
+
+    // As soon as the object list is in (still inside the outer wait), a
+    // handler asks for the groups and waits for them in a nested wait.
+    QString groups;
+    bool inner = false;
+    int depth = 0;
+    bool armed = true;
+    QObject::connect(&c.conn, &ClientDataConnection::StateChanged, &c.conn, [&](int from, int to) {
+        if (!armed || from != stWaiting4Answer || to != stSignedIn)
+            return;
+        armed = false;
+        inner = c.conn.AskText(
+            [&] {
+                depth = c.conn.WaitDepth();
+                return c.conn.RequestGroups();
+            },
+            groups);
+    });
+    QString objects;
+    ASSERT_TRUE(c.conn.AskText([&] { return c.conn.RequestObjects(); }, objects));
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(depth, 1);
+    EXPECT_TRUE(groups.startsWith(QStringLiteral("<GROUP>"))) << groups.left(60).toStdString();
+    EXPECT_TRUE(objects.startsWith(QStringLiteral("<OBJ>"))) << objects.left(60).toStdString();
+    QByteArray last;
+    ASSERT_TRUE(c.conn.GetAnswerText(last));
+    EXPECT_TRUE(last.startsWith("<OBJ>"));
+    EXPECT_EQ(sink.started, 1);
+    EXPECT_EQ(sink.ended, 1);
+    EXPECT_TRUE(c.prompt.requests().isEmpty());
+}
+
+TEST_F(WithFakeServer, WaitWithoutARequestReturnsAtOnceAndShowsNothing)
+{
+    ASSERT_TRUE(startServer());
+    Connection c(m_server.port());
+    RecordingSink sink;
+    ASSERT_TRUE(c.signIn());
+    QString text;
+    ASSERT_TRUE(c.conn.AskText([&] { return c.conn.RequestDrivers(); }, text));
+    EXPECT_FALSE(c.conn.WaitForAnswer());
+    QByteArray answer;
+    EXPECT_FALSE(c.conn.GetAnswerText(answer)); // the previous wait's answer is gone with it
+    EXPECT_EQ(sink.started, 1);
+    EXPECT_EQ(sink.ended, 1);
+}
+
+TEST(CSConnectionGlobal, CreateInstanceMakesOneInstance)
+{
+    EXPECT_EQ(CSConnection::Instance(), nullptr);
+    CSConnection *first = CSConnection::CreateInstance(QStringLiteral("d"), QStringLiteral("127.0.0.1"), 1,
+                                                       QStringLiteral("c"), QStringLiteral("u"), QString(),
+                                                       QStringLiteral("pl"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(CSConnection::Instance(), first);
+    EXPECT_EQ(CSConnection::CreateInstance(QStringLiteral("x"), QStringLiteral("h"), 2, QString(), QString(),
+                                           QString(), QString()),
+              first);
+    EXPECT_EQ(first->GetPort(), 1);
+    EXPECT_EQ(first->GetState(), stInitial); // created, not started
+    delete first;
+    EXPECT_EQ(CSConnection::Instance(), nullptr);
+}
+
+// ---- progress shown during a wait, with exact transfer figures ----
+
+namespace {
+
+// Speaks frames: answers LOGIN with STATUS 0 and lets the test send the
+// parts of an answer one by one.
+class FramePeer : public QObject
+{
+public:
+    FramePeer()
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            m_socket = m_server.nextPendingConnection();
+            connect(m_socket, &QTcpSocket::readyRead, this, [this] {
+                for (char ch : m_socket->readAll()) {
+                    if (!m_decoder.Decode(quint8(ch)))
+                        continue;
+                    const QByteArray packet = m_decoder.GetFrame();
+                    const quint8 type = quint8(packet.at(0));
+                    if (type == MsgLogin)
+                        send(MsgLoginAnswer, "<LOGIN><STATUS>0</STATUS></LOGIN>", 0, 1);
+                    else
+                        m_requests.append(type);
+                }
+            });
+        });
+    }
+    quint16 port() const { return m_server.serverPort(); }
+    const QList<quint8> &requests() const { return m_requests; }
+
+    void send(quint8 type, const QByteArray &payload, quint16 index, quint16 count, quint32 total = 0)
+    {
+        PacketHeader h;
+        h.type = type;
+        h.partIndex = index;
+        h.partCount = count;
+        h.totalLength = total ? total : quint32(payload.size());
+        m_socket->write(ClientHdlc::Encode(h.ToBytes() + payload));
+        m_socket->flush();
+    }
+
+private:
+    QTcpServer m_server;
+    QPointer<QTcpSocket> m_socket;
+    ClientHdlc m_decoder;
+    QList<quint8> m_requests;
+};
+
+} // namespace
+
+TEST(CSConnectionProgress, WaitShowsTheTransferOfAnAnswerInParts)
+{
+    FramePeer peer;
+    Connection c(peer.port());
+    RecordingSink sink;
+    ASSERT_TRUE(c.signIn());
+
+    // Five parts of 50,000 bytes (header included): 250,000 expected.
+    constexpr int partPayload = 50000 - int(PacketHeader::Size);
+    const QByteArray part(partPayload, 'r');
+    int step = 0;
+    qint64 secondsAtStart = -1;
+    auto *feeder = new QTimer(&c.conn);
+    feeder->setInterval(30);
+    QObject::connect(feeder, &QTimer::timeout, feeder, [&] {
+        if (peer.requests().isEmpty())
+            return;
+        switch (step++) {
+        case 0:
+            secondsAtStart = QDateTime::currentSecsSinceEpoch();
+            return; // a round without any part: nothing is expected yet
+        case 1:
+            peer.send(MsgRecData + 1, part, 0, 5, 5 * partPayload);
+            peer.send(MsgRecData + 1, part, 1, 5, 5 * partPayload);
+            return;
+        case 2:
+            return; // shown: 100,000 of 250,000
+        default:
+            peer.send(MsgRecData + 1, part, quint16(step - 2), 5, 5 * partPayload);
+            if (step - 2 == 4)
+                feeder->stop();
+        }
+    });
+    feeder->start();
+    QByteArray block;
+    ASSERT_EQ(c.conn.Request([&] { return c.conn.RequestRecData(101, 45000.0, 45001.0); }, block),
+              CSConnection::RequestResult::Answered);
+    EXPECT_EQ(block.size(), 5 * partPayload);
+
+    // Before the first part: the bar moves with the clock.
+    ASSERT_FALSE(sink.shown.isEmpty());
+    const CSConnection::WaitProgress &first = sink.shown.first();
+    EXPECT_EQ(first.operation, QStringLiteral("Oczekiwanie na odpowiedź serwera"));
+    EXPECT_EQ(first.expected, QStringLiteral("0.0kB"));
+    if (secondsAtStart >= 0) {
+        const int clockValue = int(secondsAtStart % 100);
+        EXPECT_TRUE(first.progress == clockValue || first.progress == (clockValue + 99) % 100) << first.progress;
+    }
+    // Two parts in: 40 per cent and the byte labels.
+    bool sawTwoParts = false;
+    for (const auto &p : sink.shown) {
+        if (p.received != QLatin1String("100.0kB"))
+            continue;
+        sawTwoParts = true;
+        EXPECT_EQ(p.progress, 40);
+        EXPECT_EQ(p.expected, QStringLiteral("250.0kB"));
+        EXPECT_EQ(p.operation, QStringLiteral("Przesyłanie danych"));
+        EXPECT_TRUE(p.speed.endsWith(QStringLiteral("kB/sec"))) << p.speed.toStdString();
+    }
+    EXPECT_TRUE(sawTwoParts);
+}
+
+TEST(CSConnectionProgress, LabelsInKilobytesWithOneDecimal)
+{
+    const struct
+    {
+        float rate;
+        int received, expected;
+        const char *speed, *receivedText, *expectedText;
+    } cases[] = {
+        {0.0f, 0, 0, "0.0kB/sec", "0.0kB", "0.0kB"},
+        {12345.0f, 100000, 250000, "12.3kB/sec", "100.0kB", "250.0kB"},
+        {999.0f, 1960, 2000000000, "1.0kB/sec", "2.0kB", "2000000.0kB"},
+    };
+    for (const auto &k : cases) {
+        const auto p = CSConnection::DescribeProgress(17, QStringLiteral("op"), k.rate, k.received, k.expected);
+        EXPECT_EQ(p.progress, 17);
+        EXPECT_EQ(p.operation, QStringLiteral("op"));
+        EXPECT_EQ(p.speed, QLatin1String(k.speed));
+        EXPECT_EQ(p.received, QLatin1String(k.receivedText));
+        EXPECT_EQ(p.expected, QLatin1String(k.expectedText));
+    }
+}
+
+// ---- answer readers ----
+
+TEST(CSConnectionAnswers, InputTextsFromTheConfigurationAnswer)
+{
+    using V = std::vector<QString>;
+    // n + 1 entries, all empty but the last.
+    const auto only = [](int n, const char *text) {
+        V v(size_t(n) + 1);
+        v.back() = QString::fromUtf8(text);
+        return v;
+    };
+    const struct
+    {
+        const char *legend;
+        QByteArray answer;
+        V names, on, off;
+    } cases[] = {
+        {"items, inputs, two inputs",
+         "<CONFIG><ITEMS><INPUTS><INPUT0>Drzwi</INPUT0><ON0>otw</ON0><OFF0>zam</OFF0><INPUT3>Pompa</INPUT3>"
+         "</INPUTS></ITEMS></CONFIG>",
+         V{"Drzwi", "", "", "Pompa"}, V{"otw"}, V{"zam"}},
+        {"check configuration before items",
+         "<CONFIG><ITEMS><INPUTS><INPUT1>zle</INPUT1></INPUTS></ITEMS>"
+         "<CHECKCONFIG><INPUTS><INPUT1>dobre</INPUT1></INPUTS></CHECKCONFIG></CONFIG>",
+         V{"old", "dobre"}, V{}, V{}},
+        {"items inside inputs", "<CONFIG><ITEMS><INPUTS><ITEMS><OFF31>x</OFF31></ITEMS></INPUTS></ITEMS></CONFIG>",
+         V{"old"}, V{}, only(31, "x")},
+        {"input 32 is not read", "<CONFIG><ITEMS><INPUTS><INPUT32>x</INPUT32></INPUTS></ITEMS></CONFIG>", V{"old"},
+         V{}, V{}},
+        {"not well-formed", "<CONFIG><ITEMS><INPUTS><INPUT0>x</INPUT0>", V{"old"}, V{}, V{}},
+        {"another root", "<OBJ><ITEMS><INPUTS><INPUT0>x</INPUT0></INPUTS></ITEMS></OBJ>", V{"old"}, V{}, V{}},
+        {"no inputs", "<CONFIG><ITEMS><OBJID>5</OBJID></ITEMS></CONFIG>", V{"old"}, V{}, V{}},
+        {"with a declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><CONFIG><ITEMS><INPUTS><INPUT0>Łą"
+                               "</INPUT0></INPUTS></ITEMS></CONFIG>",
+         V{"Łą"}, V{}, V{}},
+    };
+    for (const auto &k : cases) {
+        ObjectDesc object;
+        object.InputNames = {QStringLiteral("old")};
+        CSConnection::ApplyObjectInputs(object, k.answer);
+        EXPECT_EQ(object.InputNames, k.names) << k.legend;
+        EXPECT_EQ(object.InputOnTexts, k.on) << k.legend;
+        EXPECT_EQ(object.InputOffTexts, k.off) << k.legend;
+    }
+}
+
+TEST(CSConnectionAnswers, ObjectDataRowsOfTheAskedObjectOnly)
+{
+    const struct
+    {
+        const char *legend;
+        QByteArray answer;
+        bool created;
+        int hardware, tank, suppTank;
+    } cases[] = {
+        {"one row", "<OBJDATA><ROW><OBJID>901</OBJID><OBJHARDWARE>1200200</OBJHARDWARE><OBJTANK>70</OBJTANK>"
+                    "<OBJSUPPTANK>20</OBJSUPPTANK></ROW></OBJDATA>",
+         true, 1200200, 70, 20},
+        {"other object's row skipped", "<OBJDATA><ROW><OBJID>5</OBJID><OBJTANK>1</OBJTANK></ROW>"
+                                       "<ROW><OBJID>901</OBJID><OBJTANK>2</OBJTANK></ROW></OBJDATA>",
+         true, -1, 2, 0},
+        {"values that do not convert keep theirs",
+         "<OBJDATA><ROW><OBJID>901</OBJID><OBJHARDWARE>abc</OBJHARDWARE><OBJTANK> 5</OBJTANK></ROW></OBJDATA>",
+         true, -1, 100, 0},
+        {"a row with a bad id ends the reading",
+         "<OBJDATA><ROW><OBJID>x</OBJID></ROW><ROW><OBJID>901</OBJID><OBJTANK>2</OBJTANK></ROW></OBJDATA>", false,
+         -1, 100, 0},
+        {"another root", "<OBJ><ROW><OBJID>901</OBJID><OBJTANK>2</OBJTANK></ROW></OBJ>", false, -1, 100, 0},
+        {"not well-formed", "<OBJDATA><ROW><OBJID>901</OBJID><OBJTANK>2", false, -1, 100, 0},
+    };
+    for (const auto &k : cases) {
+        CSObjectData store;
+        CSConnection::ApplyObjectData(901, k.answer, store);
+        ASSERT_EQ(store.HasObject(901), k.created) << k.legend;
+        const ObjectDesc &o = store.GetObject(901);
+        EXPECT_EQ(o.Hardware, k.hardware) << k.legend;
+        EXPECT_EQ(o.Tank, k.tank) << k.legend;
+        EXPECT_EQ(o.SuppTank, k.suppTank) << k.legend;
+        EXPECT_EQ(store.GetObjects().size(), k.created ? 1u : 0u) << k.legend;
+    }
+}
+
+TEST(CSConnectionAnswers, AlarmDescriptionMemo)
+{
+    const struct
+    {
+        const char *legend;
+        QByteArray answer;
+        QString memo;
+    } cases[] = {
+        {"operator and status only", "<DATA><USER>jan</USER><STATUS>FALSE2</STATUS></DATA>",
+         QStringLiteral("Operator: jan\n\nStatus alarmu: Fałszywy - telefon do klienta\n\n")},
+        {"all four in order", "<DATA><TEXT>opis</TEXT><STATUS>REAL</STATUS><USER>ala</USER><COMPANY>F</COMPANY></DATA>",
+         QStringLiteral("Firma: F\n\nOperator: ala\n\nStatus alarmu: Rzeczywisty - próba kradzieży, wybita szyba "
+                        "itp.\n\nOpis operatora: opis\n\n")},
+        {"false1", "<DATA><STATUS>FALSE1</STATUS></DATA>",
+         QStringLiteral("Status alarmu: Fałszywy - wysłano patrol lub wezwano policję\n\n")},
+        {"false3", "<DATA><STATUS>FALSE3</STATUS></DATA>",
+         QStringLiteral("Status alarmu: Fałszywy - telefon od klienta\n\n")},
+        {"other", "<DATA><STATUS>OTHER</STATUS></DATA>", QStringLiteral("Status alarmu: Inny.\n\n")},
+        {"unknown status word", "<DATA><STATUS>real</STATUS></DATA>", QStringLiteral("Status alarmu: ?\n\n")},
+        {"empty answer", "", QStringLiteral("?")},
+        {"nothing filled in", "<DATA><COMPANY></COMPANY><USER/><TEXT></TEXT><STATUS></STATUS></DATA>",
+         QStringLiteral("??")},
+        {"not well-formed", "<DATA><USER>jan</USER>", QString()},
+        {"another root", "<OK><USER>jan</USER></OK>", QString()},
+    };
+    for (const auto &k : cases)
+        EXPECT_EQ(CSConnection::AlarmDescriptionText(k.answer), k.memo) << k.legend;
+    for (int kind = -1; kind <= 35; ++kind)
+        EXPECT_EQ(CSConnection::IsAlarmDescriptionKind(kind), kind == 9 || kind == 10 || kind == 21 || kind == 34)
+            << kind;
+}
