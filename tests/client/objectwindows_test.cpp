@@ -1,0 +1,475 @@
+// The object data and input configuration windows and the record details
+// command: the input window's description and values, and the round trips
+// of OBJINFO and CONFIG through the fake monitoring server (a real process,
+// its request log checked byte for byte where it matters).
+#include "client/BrowseDetailsDlg.h"
+#include "client/ObjectConfigWindows.h"
+#include "common/Translator.h"
+#include "common/ui/SmartWindow.h"
+#include "connection/CSConnection.h"
+#include "platform/CodePage.h"
+#include "records/CSObjectData.h"
+#include "records/DeviceInputs.h"
+#include "records/PrvOrvelProperties.h"
+#include "tests/support/FakeServer.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "tests/support/TestEnv.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+
+void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+DeviceVariant variantOf(uint32_t code)
+{
+    DeviceVariant v;
+    PrvOrvelProperties::FindByCode(v, code);
+    return v;
+}
+
+QStringList childNames(const QDomElement &e)
+{
+    QStringList names;
+    for (QDomElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
+        names << c.tagName();
+    return names;
+}
+
+// ---- the input configuration window's description and values ----
+
+struct FormCase
+{
+    const char *legend;
+    uint32_t code;
+    int rows;
+    int panelHeight;
+    QList<std::pair<int, int>> tops; // input number -> top of its row
+    QList<int> withoutRow;
+};
+
+class InputsForm : public ::testing::TestWithParam<FormCase>
+{
+};
+
+TEST_P(InputsForm, OneRowPerInputOfTheUnit)
+{
+    const FormCase &c = GetParam();
+    int rows = -1;
+    const QString text = ObjectConfigWindows::BuildInputsFormText(variantOf(c.code), &rows);
+    EXPECT_EQ(rows, c.rows);
+
+    QDomDocument doc;
+    ASSERT_TRUE(doc.setContent(text));
+    const QDomElement form = doc.documentElement();
+    EXPECT_EQ(form.tagName(), "FORM");
+    const QDomElement panel = form.firstChildElement(QStringLiteral("PANEL"));
+    EXPECT_EQ(panel.firstChildElement(QStringLiteral("HEIGHT")).text().toInt(), c.panelHeight);
+    EXPECT_EQ(panel.elementsByTagName(QStringLiteral("EDIT")).size(), 3 * c.rows);
+
+    auto editTop = [&panel](const QString &name) {
+        for (QDomElement e = panel.firstChildElement(QStringLiteral("EDIT")); !e.isNull();
+             e = e.nextSiblingElement(QStringLiteral("EDIT")))
+            if (e.firstChildElement(QStringLiteral("NAME")).text() == name)
+                return e.firstChildElement(QStringLiteral("TOP")).text().toInt();
+        return -1;
+    };
+    for (const auto &[input, top] : c.tops)
+        for (const char *prefix : {"INPUT", "ON", "OFF"})
+            EXPECT_EQ(editTop(QLatin1String(prefix) + QString::number(input)), top) << prefix << input;
+    for (int input : c.withoutRow)
+        EXPECT_EQ(editTop(QStringLiteral("INPUT") + QString::number(input)), -1) << input;
+
+    // The window built from it edits exactly those rows.
+    TSmartWindow window;
+    QDomDocument values = ObjectConfigWindows::BuildInputsDocument(ObjectDesc());
+    window.Load(form, values.documentElement());
+    EXPECT_EQ(window.Names().size(), 6 * c.rows); // labels and edits
+    for (const auto &[input, top] : c.tops)
+        EXPECT_TRUE(window.Names().contains(QStringLiteral("OFF") + QString::number(input))) << input;
+    EXPECT_EQ(window.windowTitle(), "Wejścia cyfrowe");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Variants, InputsForm,
+    ::testing::Values(FormCase{"SMS_1_00_inputs_0_to_7", 1000100, 8, 272, {{0, 8}, {1, 40}, {7, 232}}, {8, 31}},
+                      FormCase{"DEVADUZ_no_inputs", 0, 0, 16, {}, {0, 5}},
+                      FormCase{"SMS_1_50_input_10_is_the_fourth_row", 1500100, 7, 240,
+                               {{3, 8}, {5, 72}, {10, 104}, {22, 200}}, {0, 6, 11}}),
+    [](const ::testing::TestParamInfo<FormCase> &info) { return std::string(info.param.legend); });
+
+TEST(InputsDocument, AllInputsWithTheObjectsOwnTextsFirst)
+{
+    ObjectDesc object;
+    object.InputNames = {QStringLiteral("Drzwi"), QString()};
+    object.InputOnTexts = {QStringLiteral("otwarte")};
+    const QDomDocument doc = ObjectConfigWindows::BuildInputsDocument(object);
+    const QDomElement inputs = doc.documentElement();
+    EXPECT_EQ(inputs.tagName(), "INPUTS");
+
+    const QStringList names = childNames(inputs);
+    ASSERT_EQ(names.size(), 96);
+    EXPECT_EQ(names.mid(0, 4), QStringList({"INPUT0", "ON0", "OFF0", "INPUT1"}));
+    EXPECT_EQ(names.last(), "OFF31");
+
+    auto text = [&](const char *name) { return inputs.firstChildElement(QLatin1String(name)).text(); };
+    EXPECT_EQ(text("INPUT0"), "Drzwi");
+    EXPECT_EQ(text("INPUT1"), QString()); // an own empty name stays empty
+    EXPECT_EQ(text("INPUT7"), DeviceInputs::GetInputName(7));
+    EXPECT_EQ(text("INPUT31"), DeviceInputs::GetInputName(31));
+    EXPECT_EQ(text("ON0"), "otwarte");
+    EXPECT_EQ(text("OFF0"), DeviceInputs::GetInputStateText(0, 0));
+    EXPECT_EQ(text("ON1"), DeviceInputs::GetInputStateText(1, 1));
+}
+
+TEST(InputsDocument, StoringGrowsTheListsToAllInputs)
+{
+    ObjectDesc object;
+    object.InputNames = {QStringLiteral("a"), QStringLiteral("b")};
+    const QDomDocument doc = ObjectConfigWindows::BuildInputsDocument(object);
+    QDomElement inputs = doc.documentElement();
+    inputs.firstChildElement(QStringLiteral("ON3")).firstChild().setNodeValue(QStringLiteral("włączone"));
+    ObjectConfigWindows::StoreInputTexts(inputs, object);
+    ASSERT_EQ(object.InputNames.size(), 32u);
+    ASSERT_EQ(object.InputOnTexts.size(), 32u);
+    ASSERT_EQ(object.InputOffTexts.size(), 32u);
+    EXPECT_EQ(object.InputNames[1], "b");
+    EXPECT_EQ(object.InputNames[2], DeviceInputs::GetInputName(2));
+    EXPECT_EQ(object.InputOnTexts[3], "włączone");
+}
+
+// A translated caption holding "&" or "<" still gives a readable window.
+TEST(InputsDocument, CaptionWithXmlCharacters)
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("pl.lng")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(CodePage::toCp1250(QStringLiteral("OrvelClient*CSGroupForm*DigitalInputs := Wejścia & <stany>\n")));
+    f.close();
+    GlobalTranslator() = TTranslator();
+    ASSERT_TRUE(LoadLanguageFile(f.fileName()));
+
+    QDomDocument doc;
+    const bool parsed = doc.setContent(ObjectConfigWindows::BuildInputsFormText(variantOf(1000100)));
+    GlobalTranslator() = TTranslator();
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(doc.documentElement().firstChildElement(QStringLiteral("CAPTION")).text(), "Wejścia & <stany>");
+}
+
+// ---- against the fake monitoring server ----
+
+// Calls action with the first modal window of type T that opens from now
+// on. When none opens in time the test fails and any modal window is
+// closed, so a wrong path never hangs the run.
+template <typename T>
+std::shared_ptr<bool> onModal(std::function<void(T *)> action, int timeoutMs = 5000)
+{
+    auto ran = std::make_shared<bool>(false);
+    auto *timer = new QTimer;
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, clock, action, timeoutMs, ran] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (T *w = dynamic_cast<T *>(modal)) {
+            timer->stop();
+            timer->deleteLater();
+            *ran = true;
+            action(w);
+        } else if (clock->elapsed() > timeoutMs) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "the expected window did not open";
+            if (modal)
+                modal->close();
+        }
+    });
+    timer->start();
+    return ran;
+}
+
+void setEdit(TSmartWindow *w, const char *name, const QString &text)
+{
+    auto *edit = w->findChild<QLineEdit *>(QLatin1String(name));
+    ASSERT_NE(edit, nullptr) << name;
+    edit->setText(text);
+}
+
+QString editText(TSmartWindow *w, const char *name)
+{
+    auto *edit = w->findChild<QLineEdit *>(QLatin1String(name));
+    return edit ? edit->text() : QStringLiteral("<no edit>");
+}
+
+class ServerWindows : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_server.start({QStringLiteral("--push-interval"), QStringLiteral("0")}));
+        CSConnection *c = CSConnection::Instance();
+        if (!c)
+            c = CSConnection::CreateInstance(QStringLiteral("test"), QStringLiteral("127.0.0.1"), m_server.port(),
+                                             QStringLiteral("demo"), QStringLiteral("dispatcher"),
+                                             QStringLiteral("demo"), QStringLiteral("pl"));
+        c->Stop();
+        c->SetServer(QStringLiteral("127.0.0.1"), m_server.port());
+        ClientDataConnection::Timing t;
+        t.tickMs = 10;
+        t.secondMs = 20;
+        c->SetTiming(t);
+        c->SetBeepHook([](int, int) {});
+        c->Start();
+        ASSERT_TRUE(TestEnv::waitFor([c] { return c->IsSignedIn(); }));
+
+        // Object 101 of the fake fleet (a GPRS-1.20 unit: inputs 0, 3-15, 17,
+        // 19) as the object list leaves it: no data, no input texts yet.
+        ObjectDesc &o = ObjectDataStore.GetOrCreateObject(101);
+        o = ObjectDesc();
+        o.Id = 101;
+        o.Name = QStringLiteral("Ciężarówka Łódź 1");
+    }
+
+    void TearDown() override { CSConnection::Instance()->Stop(); }
+
+    static CSConnection &Connection() { return *CSConnection::Instance(); }
+    static ObjectDesc &Object101() { return ObjectDataStore.GetObject(101); }
+
+    TestEnv::RegistrySandbox m_registry;
+    FakeServer m_server;
+    ScriptedPrompt m_prompt;
+};
+
+TEST_F(ServerWindows, InputConfigurationRoundTrip)
+{
+    Object101().InputsLoaded = true; // what an earlier load left
+    QStringList shown;
+    auto ran = onModal<TSmartWindow>([&](TSmartWindow *w) {
+        shown << editText(w, "INPUT5") << editText(w, "ON5") << editText(w, "INPUT1");
+        setEdit(w, "INPUT0", QStringLiteral("Drzwi & bagażnik"));
+        setEdit(w, "ON0", QStringLiteral("otwarte"));
+        w->OkButton()->click();
+    });
+    ObjectConfigWindows::EditInputsConfig(101);
+    ASSERT_TRUE(*ran);
+    EXPECT_EQ(m_prompt.count(), 0);
+
+    // The inputs were read again, the object data for the unit's inputs.
+    EXPECT_EQ(m_server.requests(QStringLiteral("GET_CONFIG")).size(), 1);
+    EXPECT_EQ(m_server.requests(QStringLiteral("OBJDATA")).size(), 1);
+    EXPECT_EQ(shown, QStringList({"Stacyjka ciągnika", "wł.", "<no edit>"}));
+
+    // The store has all 32 inputs at once.
+    ASSERT_EQ(Object101().InputNames.size(), 32u);
+    EXPECT_EQ(Object101().InputNames[0], "Drzwi & bagażnik");
+    EXPECT_EQ(Object101().InputOnTexts[0], "otwarte");
+    // The server's configuration named input 5 only, which gave inputs 0-4
+    // empty names of their own; inputs past it keep the default names.
+    EXPECT_EQ(Object101().InputNames[1], QString());
+    EXPECT_EQ(Object101().InputNames[20], DeviceInputs::GetInputName(20));
+
+    // The write: the INPUTS element as UTF-8 inside CONFIG/ITEMS.
+    const QJsonObject set = m_server.waitForRequest(QStringLiteral("SET_CONFIG"));
+    ASSERT_FALSE(set.isEmpty());
+    EXPECT_EQ(set.value(QStringLiteral("encoding")).toString(), "utf-8");
+    const QString body = set.value(QStringLiteral("body")).toString();
+    EXPECT_TRUE(body.startsWith(QStringLiteral(
+        "<CONFIG><ITEMS><OBJID>101</OBJID><INPUTS><INPUT0>Drzwi &amp; bagażnik</INPUT0><ON0>otwarte</ON0>")))
+        << body.left(120).toStdString();
+    EXPECT_TRUE(body.endsWith(QStringLiteral("</INPUTS></ITEMS></CONFIG>")));
+    QDomDocument sent;
+    ASSERT_TRUE(sent.setContent(body));
+    // Inputs without a row in the window are sent with their texts too.
+    const QDomElement inputs = sent.documentElement().firstChildElement().firstChildElement(QStringLiteral("INPUTS"));
+    EXPECT_EQ(childNames(inputs).size(), 96);
+    EXPECT_EQ(inputs.firstChildElement(QStringLiteral("INPUT20")).text(), DeviceInputs::GetInputName(20));
+
+    // Read back from the server into a fresh description.
+    Object101() = ObjectDesc();
+    Connection().LoadObjectInputs(101);
+    ASSERT_GE(Object101().InputNames.size(), 6u);
+    EXPECT_EQ(Object101().InputNames[0], "Drzwi & bagażnik");
+    EXPECT_EQ(Object101().InputOnTexts[0], "otwarte");
+    EXPECT_EQ(Object101().InputNames[5], "Stacyjka ciągnika");
+}
+
+TEST_F(ServerWindows, InputConfigurationCancelledSendsNothing)
+{
+    auto ran = onModal<TSmartWindow>([](TSmartWindow *w) {
+        setEdit(w, "INPUT0", QStringLiteral("zmienione"));
+        w->CancelButton()->click();
+    });
+    ObjectConfigWindows::EditInputsConfig(101);
+    ASSERT_TRUE(*ran);
+    EXPECT_TRUE(Object101().InputNames.size() < 1 || Object101().InputNames[0] != "zmienione");
+    // Round off with a request that is answered, so the log is complete.
+    QString answer;
+    ASSERT_TRUE(Connection().AskText([] { return Connection().RequestObjData(101); }, answer));
+    EXPECT_TRUE(m_server.requests(QStringLiteral("SET_CONFIG")).isEmpty());
+}
+
+// Without a link the loads report their failures, the window still opens,
+// and the edited texts stay in the store though nothing can be sent.
+TEST_F(ServerWindows, InputConfigurationWithoutLinkKeepsTheTexts)
+{
+    Connection().Stop();
+    PrvOrvelProperties::FindByCode(Object101().Variant, 1200200); // known from an earlier load
+    auto ran = onModal<TSmartWindow>([](TSmartWindow *w) {
+        setEdit(w, "INPUT0", QStringLiteral("Drzwi"));
+        w->OkButton()->click();
+    });
+    ObjectConfigWindows::EditInputsConfig(101);
+    ASSERT_TRUE(*ran);
+    ASSERT_EQ(Object101().InputNames.size(), 32u);
+    EXPECT_EQ(Object101().InputNames[0], "Drzwi");
+    QStringList texts;
+    for (const Prompt::Request &r : m_prompt.requests())
+        texts << r.text;
+    EXPECT_EQ(texts, QStringList({"Błąd komunikacji z serwerem!", "W tej chwili brak połączenia z serwerem!"}));
+    EXPECT_TRUE(m_server.requests(QStringLiteral("SET_CONFIG")).isEmpty());
+}
+
+TEST_F(ServerWindows, ObjectDataRoundTrip)
+{
+    auto ran = onModal<TSmartWindow>([](TSmartWindow *w) {
+        EXPECT_EQ(editText(w, "OBJPHONE"), "+48600100101");
+        setEdit(w, "OBJPHONE", QStringLiteral("+48 500 600 700"));
+        setEdit(w, "OBJNAME", QStringLiteral("Chłodnia Łódź"));
+        w->OkButton()->click();
+    });
+    ObjectConfigWindows::EditObjectData(101);
+    ASSERT_TRUE(*ran);
+
+    const QJsonObject read = m_server.waitForRequest(QStringLiteral("OBJINFO"));
+    EXPECT_EQ(read.value(QStringLiteral("body")).toString(), "<OBJINFO><OBJID>101</OBJID><TYPE>READ</TYPE></OBJINFO>");
+    const QJsonObject write = m_server.waitForRequest(QStringLiteral("OBJINFO"));
+    ASSERT_FALSE(write.isEmpty());
+    EXPECT_EQ(write.value(QStringLiteral("encoding")).toString(), "utf-8");
+    const QString body = write.value(QStringLiteral("body")).toString();
+    EXPECT_TRUE(body.startsWith(QStringLiteral("<OBJINFO><OBJID>101</OBJID><TYPE>WRITE</TYPE><ITEMS>")))
+        << body.toStdString();
+    EXPECT_TRUE(body.contains(QStringLiteral("<OBJNAME>Chłodnia Łódź</OBJNAME>")));
+    EXPECT_TRUE(body.contains(QStringLiteral("<OBJPHONE>+48 500 600 700</OBJPHONE>")));
+    EXPECT_TRUE(body.endsWith(QStringLiteral("</ITEMS></OBJINFO>")));
+
+    // The server keeps what was written: the next showing has it. Cancel
+    // writes nothing.
+    QStringList shown;
+    ran = onModal<TSmartWindow>([&](TSmartWindow *w) {
+        shown << editText(w, "OBJNAME") << editText(w, "OBJPHONE");
+        w->CancelButton()->click();
+    });
+    ObjectConfigWindows::EditObjectData(101);
+    ASSERT_TRUE(*ran);
+    EXPECT_EQ(shown, QStringList({"Chłodnia Łódź", "+48 500 600 700"}));
+    EXPECT_EQ(m_server.requests(QStringLiteral("OBJINFO")).size(), 3);
+}
+
+TEST_F(ServerWindows, ObjectDataFailures)
+{
+    const struct
+    {
+        const char *legend;
+        bool signedIn;
+        int objectId;
+        int objinfoRequests;
+        Prompt::Icon icon;
+        QString text; // the one box shown; empty: none
+    } cases[] = {
+        {"not signed in", false, 101, 0, Prompt::Icon::Warning, "W tej chwili brak połączenia z serwerem!"},
+        {"no object in the row", true, -1, 0, Prompt::Icon::None, ""},
+        // The server answers an error text, which is no XML.
+        {"unknown object", true, 999, 1, Prompt::Icon::Error, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        m_prompt.clear();
+        if (!c.signedIn)
+            Connection().Stop();
+        const qsizetype before = m_server.requests(QStringLiteral("OBJINFO")).size();
+        ObjectConfigWindows::EditObjectData(c.objectId);
+        if (c.signedIn) {
+            QString answer;
+            ASSERT_TRUE(Connection().AskText([] { return Connection().RequestObjData(101); }, answer));
+        }
+        EXPECT_EQ(m_server.requests(QStringLiteral("OBJINFO")).size() - before, c.objinfoRequests);
+        if (c.icon == Prompt::Icon::None) {
+            EXPECT_EQ(m_prompt.count(), 0);
+            continue;
+        }
+        ASSERT_EQ(m_prompt.count(), 1);
+        EXPECT_EQ(m_prompt.last().icon, c.icon);
+        if (!c.text.isEmpty()) {
+            EXPECT_EQ(m_prompt.last().text, c.text);
+        }
+        if (!c.signedIn) {
+            Connection().Start();
+            ASSERT_TRUE(TestEnv::waitFor([] { return Connection().IsSignedIn(); }));
+        }
+    }
+}
+
+// ---- the record details command ----
+
+TEST_F(ServerWindows, RecordDetailsOfAnAlarmShowTheOperatorsDescription)
+{
+    const qint64 recordId = 4300000123;
+    QString answer;
+    ASSERT_TRUE(Connection().AskText(
+        [&] { return Connection().RequestAlarmData(recordId, QStringLiteral("Wybita szyba"), true); }, answer));
+    Object101().Rec.RECTYPE = 9;
+    Object101().Rec.RECID = recordId;
+
+    TBrowseDetailsForm form;
+    bool infoShown = false;
+    QString memo;
+    QWidget *panel = nullptr;
+    auto ran = onModal<TBrowseDetailsForm>([&](TBrowseDetailsForm *f) {
+        infoShown = f->InfoPanel->isVisible();
+        memo = f->DescMemo->toPlainText();
+        panel = f->DetailsPanelContent();
+        f->OkButton->click();
+    });
+    form.ShowObjectDetails(101);
+    ASSERT_TRUE(*ran);
+    EXPECT_TRUE(infoShown);
+    EXPECT_EQ(memo, "Firma: demo\n\nOperator: dispatcher\n\nOpis operatora: Wybita szyba\n\n");
+    EXPECT_NE(panel, nullptr);
+    EXPECT_EQ(form.DetailsPanelContent(), nullptr); // freed after closing
+    ASSERT_FALSE(m_server.waitForRequest(QStringLiteral("DATA")).isEmpty()); // the write above
+    const QJsonObject read = m_server.waitForRequest(QStringLiteral("DATA"));
+    EXPECT_TRUE(read.value(QStringLiteral("body")).toString().contains(QStringLiteral("<TYPE>READ</TYPE>")));
+    EXPECT_EQ(m_server.requests(QStringLiteral("GET_CONFIG")).size(), 1);
+    EXPECT_EQ(m_server.requests(QStringLiteral("OBJDATA")).size(), 1);
+    EXPECT_EQ(m_prompt.count(), 0);
+
+    // A plain record: no description is asked for and the panel is hidden.
+    Object101().Rec.RECTYPE = 1;
+    ran = onModal<TBrowseDetailsForm>([&](TBrowseDetailsForm *f) {
+        infoShown = f->InfoPanel->isVisible();
+        f->OkButton->click();
+    });
+    form.ShowObjectDetails(101);
+    ASSERT_TRUE(*ran);
+    EXPECT_FALSE(infoShown);
+    EXPECT_EQ(m_server.requests(QStringLiteral("DATA")).size(), 2);
+
+    // An object the store does not hold: nothing at all.
+    form.ShowObjectDetails(424242);
+    EXPECT_EQ(m_server.requests(QStringLiteral("DATA")).size(), 2);
+    EXPECT_FALSE(ObjectDataStore.HasObject(424242));
+}
+
+} // namespace
