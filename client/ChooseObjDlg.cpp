@@ -13,6 +13,8 @@
 
 #include <algorithm>
 
+TChooseObjForm *ChooseObjForm = nullptr;
+
 namespace {
 
 QString text(const char *key, const char *polish)

@@ -75,3 +75,6 @@ private:
     std::vector<int> m_groupIds;
     int m_chosenTab = ObjectsTab;
 };
+
+// The chooser created at start-up (the table's add command makes its own).
+extern TChooseObjForm *ChooseObjForm;
