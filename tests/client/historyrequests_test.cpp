@@ -1,0 +1,754 @@
+// History requests against the fake monitoring server as a real process:
+// what the databases of a history window hold after a download (checked
+// against the server's generator, tools/fake_server/fleet.py), the exact
+// request bodies in the server's log, the 75-day limit, the open-window list,
+// deletion status changes, driver history, and what happens when the link
+// is down or a download fails.
+//
+// The message keys are checked through a small language file that gives the
+// keys of the two forms distinct texts (the Polish defaults of both forms
+// are the same words).
+#include "client/GlobalSettings.h"
+#include "client/HistoryRequests.h"
+#include "common/Exception.h"
+#include "common/TextUtil.h"
+#include "common/Translator.h"
+#include "connection/CSConnection.h"
+#include "offline/AlarmDatabase.h"
+#include "offline/CSOfflineDlg.h"
+#include "offline/DriverTrackDlg.h"
+#include "offline/FileOpenDlg.h"
+#include "offline/ItineraryData.h"
+#include "records/CSObjectData.h"
+#include "records/DriverDatabase.h"
+#include "records/PrvOrvelProperties.h"
+#include "tests/support/FakeServer.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "tests/support/TestEnv.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const QString kTruck = QStringLiteral("Ciężarówka Łódź 1"); // object 101: tank 400 + 200
+const QString kVan = QStringLiteral("Ciężarówka Łódź 2");   // object 102: driver 2
+
+// Texts of the language file, one per key.
+const QString kConnCaption = QStringLiteral("conn-caption");
+const QString kConnNoLink = QStringLiteral("conn-no-link");
+const QString kConnCommError = QStringLiteral("conn-comm-error");
+const QString kCsgCaption = QStringLiteral("csg-caption");
+const QString kCsgNoLink = QStringLiteral("csg-no-link");
+const QString kCsgCommError = QStringLiteral("csg-comm-error");
+
+void loadLanguageFileOnce()
+{
+    static bool loaded = false;
+    if (loaded)
+        return;
+    loaded = true;
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("keys.trs"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("OrvelClient*Connection*Error := conn-caption\n"
+            "OrvelClient*Connection*NoServerConnection := conn-no-link\n"
+            "OrvelClient*Connection*ServerConnError := conn-comm-error\n"
+            "OrvelClient*CSGroupForm*Error := csg-caption\n"
+            "OrvelClient*CSGroupForm*NoServerConnection := csg-no-link\n"
+            "OrvelClient*CSGroupForm*ServerConnError := csg-comm-error\n");
+    f.close();
+    ASSERT_TRUE(LoadLanguageFile(path));
+}
+
+// Day-based date-time of a date and time (taken as they are, no zone).
+double dayTime(QDate date, int hour, int minute = 0, int second = 0)
+{
+    return TextUtil::FromQDateTime(QDateTime(date, QTime(hour, minute, second)));
+}
+
+QString stamp(QDate date, int hour)
+{
+    return date.toString(QStringLiteral("yyyy/MM/dd ")) + QStringLiteral("%1:00:00").arg(hour, 2, 10, QLatin1Char('0'));
+}
+
+// The server's record id of a record at a UTC time.
+qint64 serverRecordId(int objectId, const QDateTime &utc)
+{
+    const QDateTime y2000(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC);
+    return qint64(objectId) * 10000000000000LL + y2000.secsTo(utc) * 1000;
+}
+
+ClientDataConnection::Timing fastTiming()
+{
+    ClientDataConnection::Timing t;
+    t.tickMs = 10;
+    t.secondMs = 20;
+    return t;
+}
+
+class HistoryRequestsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        loadLanguageFileOnce();
+        GpsTimeCorrection = 0;
+        AlarmDatabaseSettings settings;
+        settings.setRecordDelStatus = [this](int64_t id, int status) { m_history->SetRecordDelStatus(id, status); };
+        AlarmDatabase::SetSettings(settings);
+        resetObject(101, kTruck);
+        resetObject(102, kVan);
+        m_owner = std::make_unique<QWidget>();
+        m_menu = new QMenu(m_owner.get());
+        m_menu->setEnabled(false);
+    }
+
+    void TearDown() override
+    {
+        m_history.reset();
+        m_owner.reset();
+        if (m_conn)
+            m_conn->Stop();
+        m_conn.reset();
+        AlarmDatabase::SetSettings({});
+        GpsTimeCorrection = 0;
+    }
+
+    static void resetObject(int id, const QString &name)
+    {
+        ObjectDesc &o = ObjectDataStore.GetOrCreateObject(id);
+        o = ObjectDesc();
+        o.Id = id;
+        o.Name = name;
+    }
+
+    // Starts the server, a connection to it and the history requests; waits
+    // for the sign-in unless the server is told to stay silent to LOGIN.
+    void connect(const QStringList &options = {}, bool signIn = true)
+    {
+        ASSERT_TRUE(m_server.start(QStringList{QStringLiteral("--push-interval"), QStringLiteral("0")} + options));
+        m_conn = std::make_unique<CSConnection>(QStringLiteral("test"), QStringLiteral("127.0.0.1"), m_server.port(),
+                                                QStringLiteral("demo"), QStringLiteral("dispatcher"),
+                                                QStringLiteral("demo"), QStringLiteral("pl"));
+        m_conn->SetTiming(fastTiming());
+        m_conn->SetBeepHook([](int, int) {});
+        m_conn->Start();
+        HistoryRequests::Context context;
+        context.owner = m_owner.get();
+        context.windowMenu = m_menu;
+        context.privileges = &m_privileges;
+        context.connection = m_conn.get();
+        m_history = std::make_unique<HistoryRequests>(context);
+        if (signIn)
+            ASSERT_TRUE(TestEnv::waitFor([&] { return m_conn->IsSignedIn(); }));
+        else
+            ASSERT_FALSE(m_server.waitForRequest(QStringLiteral("LOGIN")).isEmpty());
+    }
+
+    // Names of the logged requests after the login, in order.
+    QStringList requestNames() const
+    {
+        QStringList names;
+        for (const QJsonObject &line : m_server.logLines())
+            if (line.value(QStringLiteral("name")).toString() != QLatin1String("LOGIN"))
+                names << line.value(QStringLiteral("name")).toString();
+        return names;
+    }
+
+    QString lastBody(const QString &name) const
+    {
+        const QList<QJsonObject> lines = m_server.requests(name);
+        return lines.isEmpty() ? QString() : lines.last().value(QStringLiteral("body")).toString();
+    }
+
+    int historyWindows() const { return int(m_owner->findChildren<TCSOfflineForm *>().size()); }
+
+    TItineraryModule *moduleOf(const QString &name) const
+    {
+        TCSOfflineForm *w = m_history->FindHistoryWindow(name);
+        return w ? TItineraryModule::Of(w) : nullptr;
+    }
+
+    // Sets the connection's stop flag whenever a wait runs, as the progress
+    // window's Stop button would.
+    void pressStopDuringWaits()
+    {
+        auto *timer = new QTimer(m_owner.get());
+        QObject::connect(timer, &QTimer::timeout, [this] {
+            if (m_conn && m_conn->WaitDepth() > 0)
+                m_conn->SetStopFlag();
+        });
+        timer->start(200);
+    }
+
+    TestEnv::RegistrySandbox m_registry;
+    ScriptedPrompt m_prompt;
+    FakeServer m_server;
+    std::unique_ptr<CSConnection> m_conn;
+    std::unique_ptr<QWidget> m_owner;
+    QMenu *m_menu = nullptr;
+    PrivilegeBytes m_privileges{0xFF, 0x01, 0x00, 0x00};
+    std::unique_ptr<HistoryRequests> m_history;
+};
+
+// ---------------------------------------------------------------- downloads
+
+struct DownloadCase
+{
+    const char *legend;
+    double correctionHours;
+    QDate day;          // the UTC day the server is asked for
+    int utcFromHour;    // whole hours, UTC, on `day`
+    int utcHours;       // length of the period
+    QString utcTo;      // TO as the server must receive it
+    int records;        // records in the database (generator: one every 2 min,
+                        // GPRS open/close dropped, 30-min silence -> 1 break)
+    int segments;       // trip and stop segments the server sent
+};
+
+void PrintTo(const DownloadCase &c, std::ostream *os)
+{
+    *os << c.legend;
+}
+
+class HistoryDownload : public HistoryRequestsTest, public ::testing::WithParamInterface<DownloadCase>
+{
+};
+
+TEST_P(HistoryDownload, FillsTheWindowsDatabasesWithWhatTheServerSent)
+{
+    const DownloadCase &c = GetParam();
+    connect();
+    GpsTimeCorrection = c.correctionHours;
+    const double correction = c.correctionHours / 24.0;
+    const double utcFrom = dayTime(c.day, c.utcFromHour);
+    const double from = utcFrom + correction;
+    const double to = from + c.utcHours / 24.0;
+
+    m_history->ShowHistory(101, from, to);
+
+    EXPECT_EQ(m_prompt.count(), 0) << (m_prompt.count() ? m_prompt.last().text.toStdString() : "");
+    // The request bodies: local period shifted back by the correction.
+    const QString utcFromText = stamp(c.day, c.utcFromHour);
+    EXPECT_EQ(lastBody(QStringLiteral("RECDATA")),
+              QStringLiteral("<RECDATA><OBJID>101</OBJID><FROM>%1</FROM><TO>%2</TO></RECDATA>").arg(utcFromText, c.utcTo));
+    EXPECT_EQ(lastBody(QStringLiteral("TRACKDATA")),
+              QStringLiteral("<TRACKDATA><OBJID>101</OBJID><DRIVERID>0</DRIVERID><FROM>%1</FROM><TO>%2</TO>"
+                             "<CHARSET>UTF8</CHARSET></TRACKDATA>")
+                  .arg(utcFromText, c.utcTo));
+    // Inputs and object data into the store, object data for the tanks,
+    // then records and trips.
+    EXPECT_EQ(requestNames(), (QStringList{QStringLiteral("GET_CONFIG"), QStringLiteral("OBJDATA"),
+                                           QStringLiteral("OBJDATA"), QStringLiteral("RECDATA"),
+                                           QStringLiteral("TRACKDATA")}));
+
+    TItineraryModule *module = moduleOf(kTruck);
+    ASSERT_NE(module, nullptr);
+    AlarmInterbaseDatabase &db = module->AlarmDb;
+    EXPECT_EQ(db.GetTankSize(), 600);
+    ASSERT_EQ(db.GetMaxId(), c.records);
+    // The first record kept is the generator's second (the first opens the
+    // GPRS session), two minutes into the period.
+    const QDateTime utcStart(c.day, QTime(c.utcFromHour, 0), Qt::UTC);
+    EXPECT_EQ(db.GetRecord(0).RECID, serverRecordId(101, utcStart.addSecs(120)));
+    EXPECT_EQ(db.GetRecord(0).OBJID, 101);
+    EXPECT_NEAR(db.GetUtcTime(0), utcFrom + 120.0 / 86400, 1e-7);
+    EXPECT_EQ(db.GetRecordType(2), 1);   // the generator's one alarm record
+    EXPECT_TRUE(db.IsAlarm(2));
+    EXPECT_TRUE(db.IsDeleted(4));        // judged wrong by the server (CALCDELETED 5)
+    EXPECT_FALSE(db.IsDeleted(3));
+    int breaks = 0;
+    for (int i = 0; i < db.GetMaxId(); ++i)
+        breaks += db.GetRecordType(i) == 27;
+    EXPECT_EQ(breaks, 1);
+
+    const auto &segments = module->Tracks.GetReceived();
+    ASSERT_EQ(int(segments.size()), c.segments);
+    EXPECT_NEAR(segments.front().startTime, utcFrom, 1e-7);
+    EXPECT_EQ(segments.front().startPlace, QStringLiteral("Warszawa, Żerań"));
+
+    // The module got the object's description, privileges and period.
+    EXPECT_EQ(module->GetObjectId(), 101);
+    EXPECT_EQ(module->AlarmDb.GetObjectId(), 101);
+    EXPECT_EQ(module->Object.Name, kTruck);
+    EXPECT_EQ(module->Object.Hardware, 1200200);
+    DeviceVariant expected;
+    PrvOrvelProperties::FindByCode(expected, 1200200);
+    EXPECT_EQ(module->Variant.index, expected.index);
+    EXPECT_EQ(module->Privileges, m_privileges);
+    EXPECT_DOUBLE_EQ(module->PeriodFrom, from);
+    EXPECT_DOUBLE_EQ(module->PeriodTo, to);
+    EXPECT_TRUE(module->IsDataLoaded());
+
+    // Shown and listed under the object's name.
+    TCSOfflineForm *window = m_history->FindHistoryWindow(kTruck);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Historia - ") + kTruck);
+    ASSERT_EQ(m_menu->actions().size(), 1);
+    EXPECT_EQ(m_menu->actions().first()->text(), kTruck);
+    EXPECT_TRUE(m_menu->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Periods, HistoryDownload,
+    ::testing::Values(
+        // 25 Nov 2008 00:00 to 26 Nov 00:00 local at +2 h is asked as 24 Nov
+        // 22:00 to 25 Nov 22:00; a whole day gives 721 generator records and
+        // 38 segments (night stops, 14 daytime trips with their stops).
+        DownloadCase{"whole day at +2 h", 2.0, QDate(2008, 11, 24), 22, 24, QStringLiteral("2008/11/25 22:00:00"), 704,
+                     38},
+        // Four daytime hours at -1.5 h: 121 generator records, 4 trips and 4 stops.
+        DownloadCase{"four hours at -1.5 h", -1.5, QDate::currentDate().addDays(-3), 8, 4,
+                     stamp(QDate::currentDate().addDays(-3), 12), 104, 8}),
+    [](const ::testing::TestParamInfo<DownloadCase> &info) { return info.index == 0 ? "WholeDay" : "FourHours"; });
+
+TEST_F(HistoryRequestsTest, PeriodEndingInTheFutureIsAskedInFullAndShownUntilNow)
+{
+    connect();
+    const double from = TextUtil::Now() - 0.5;
+    const double to = from + 2.0;
+    m_history->ShowHistory(101, from, to);
+    const double after = TextUtil::Now();
+
+    EXPECT_TRUE(lastBody(QStringLiteral("RECDATA")).contains(QStringLiteral("<TO>%1</TO>").arg(TextUtil::FormatDateTime(to))));
+    TItineraryModule *module = moduleOf(kTruck);
+    ASSERT_NE(module, nullptr);
+    EXPECT_DOUBLE_EQ(module->PeriodFrom, from);
+    EXPECT_LE(module->PeriodTo, after);
+    EXPECT_GT(module->PeriodTo, after - 10.0 / 86400);
+}
+
+TEST_F(HistoryRequestsTest, RefusesPeriodsOverSeventyFiveDays)
+{
+    connect();
+    const double to = dayTime(QDate::currentDate(), 0);
+    const double oneSecond = 1.0 / 86400;
+
+    m_history->ShowHistory(101, to - 75.0 - oneSecond, to);
+    ASSERT_EQ(m_prompt.count(), 1);
+    EXPECT_EQ(m_prompt.last().icon, Prompt::Icon::Warning);
+    EXPECT_EQ(m_prompt.last().caption, kCsgCaption);
+    EXPECT_EQ(m_prompt.last().text, QStringLiteral("Jednorazowo można pobierać maksymalnie dwa miesiące danych !"));
+    EXPECT_EQ(historyWindows(), 0);
+    EXPECT_TRUE(requestNames().isEmpty());
+
+    // Exactly 75 days is downloaded.
+    m_history->ShowHistory(101, to - 75.0, to);
+    EXPECT_EQ(m_prompt.count(), 1);
+    EXPECT_EQ(m_server.requests(QStringLiteral("RECDATA")).size(), 1);
+    TItineraryModule *module = moduleOf(kTruck);
+    ASSERT_NE(module, nullptr);
+    EXPECT_GT(module->AlarmDb.GetMaxId(), 19000);   // one record every 324 s
+}
+
+// ---------------------------------------------------------------- the window list
+
+TEST_F(HistoryRequestsTest, ReusesTheObjectsWindowAndKeepsOneMenuItem)
+{
+    connect();
+    const QDate day = QDate::currentDate().addDays(-2);
+    m_history->ShowHistory(101, dayTime(day, 8), dayTime(day, 10));
+    TCSOfflineForm *first = m_history->FindHistoryWindow(kTruck);
+    ASSERT_NE(first, nullptr);
+    const int firstCount = TItineraryModule::Of(first)->AlarmDb.GetMaxId();
+
+    // Asked again (as the driver trip window does) for a longer period.
+    m_history->ShowHistory(101, dayTime(day, 8), dayTime(day, 14));
+    EXPECT_EQ(m_history->FindHistoryWindow(kTruck), first);
+    EXPECT_EQ(historyWindows(), 1);
+    EXPECT_EQ(m_menu->actions().size(), 1);
+    EXPECT_GT(TItineraryModule::Of(first)->AlarmDb.GetMaxId(), firstCount);
+    EXPECT_DOUBLE_EQ(TItineraryModule::Of(first)->PeriodTo, dayTime(day, 14));
+
+    m_history->ShowHistory(102, dayTime(day, 8), dayTime(day, 10));
+    EXPECT_EQ(historyWindows(), 2);
+    ASSERT_EQ(m_menu->actions().size(), 2);
+    EXPECT_EQ(m_menu->actions().at(1)->text(), kVan);
+    EXPECT_EQ(m_history->Windows(), (QList<TCSOfflineForm *>{first, m_history->FindHistoryWindow(kVan)}));
+}
+
+TEST_F(HistoryRequestsTest, ClosingWindowsRemovesTheirItemsAndTheLastDisablesTheMenu)
+{
+    connect();
+    const QDate day = QDate::currentDate().addDays(-2);
+    m_history->ShowHistory(101, dayTime(day, 8), dayTime(day, 9));
+    m_history->ShowHistory(102, dayTime(day, 8), dayTime(day, 9));
+    TCSOfflineForm *truck = m_history->FindHistoryWindow(kTruck);
+    TCSOfflineForm *van = m_history->FindHistoryWindow(kVan);
+    ASSERT_TRUE(truck && van);
+    QList<int> counts;
+    QObject::connect(m_history.get(), &HistoryRequests::WindowCountChanged, [&](int n) { counts << n; });
+
+    // The menu item brings a minimised window back.
+    van->showMinimized();
+    m_history->MenuItemOf(van)->trigger();
+    EXPECT_FALSE(van->isMinimized());
+    EXPECT_TRUE(van->isVisible());
+
+    m_history->RemoveHistoryWindow(truck);
+    EXPECT_EQ(m_menu->actions().size(), 1);
+    EXPECT_TRUE(m_menu->isEnabled());
+    EXPECT_EQ(m_history->FindHistoryWindow(kTruck), nullptr);
+    m_history->RemoveHistoryWindow(van);
+    EXPECT_TRUE(m_menu->actions().isEmpty());
+    EXPECT_FALSE(m_menu->isEnabled());
+    EXPECT_FALSE(m_menu->menuAction()->isEnabled());
+    EXPECT_EQ(counts, (QList<int>{1, 0}));
+    EXPECT_EQ(m_prompt.count(), 0);
+
+    // A window that is not listed, and a click from something that is no item.
+    m_history->RemoveHistoryWindow(truck);
+    QObject stranger;
+    m_history->WindowMenuItemClick(&stranger);
+    ASSERT_EQ(m_prompt.count(), 2);
+    for (const Prompt::Request &r : m_prompt.requests()) {
+        EXPECT_EQ(r.icon, Prompt::Icon::Warning);
+        EXPECT_EQ(r.caption, QStringLiteral("Exception"));
+        EXPECT_EQ(r.text, QStringLiteral("Window not found on list!"));
+    }
+}
+
+TEST_F(HistoryRequestsTest, AListedWindowDestroyedWithoutClosingLeavesTheList)
+{
+    connect();
+    const QDate day = QDate::currentDate().addDays(-2);
+    m_history->ShowHistory(101, dayTime(day, 8), dayTime(day, 9));
+    delete m_history->FindHistoryWindow(kTruck);
+    EXPECT_TRUE(m_history->Windows().isEmpty());
+    EXPECT_TRUE(m_menu->actions().isEmpty());
+    EXPECT_FALSE(m_menu->isEnabled());
+    // A new request makes a new window.
+    m_history->ShowHistory(101, dayTime(day, 8), dayTime(day, 9));
+    EXPECT_EQ(historyWindows(), 1);
+    EXPECT_EQ(m_menu->actions().size(), 1);
+}
+
+// ---------------------------------------------------------------- failures
+
+struct FailureCase
+{
+    const char *legend;
+    const char *silentRequest;  // the server never answers it; Stop ends the wait
+    QString caption;
+    QString text;
+};
+
+void PrintTo(const FailureCase &c, std::ostream *os)
+{
+    *os << c.legend;
+}
+
+class HistoryDownloadFailure : public HistoryRequestsTest, public ::testing::WithParamInterface<FailureCase>
+{
+};
+
+TEST_P(HistoryDownloadFailure, ShowsTheStepsMessageAndLeavesNoWindow)
+{
+    const FailureCase &c = GetParam();
+    connect({QStringLiteral("--silent"), QString::fromLatin1(c.silentRequest)});
+    // With a version text the store's object data is not asked for, so the
+    // one OBJDATA is the history's own.
+    ObjectDataStore.GetOrCreateObject(101).Version = QStringLiteral("1301200205000720081125");
+    pressStopDuringWaits();
+    const QDate day = QDate::currentDate().addDays(-2);
+
+    m_history->ShowHistory(101, dayTime(day, 8), dayTime(day, 9));
+
+    ASSERT_EQ(m_prompt.count(), 1);
+    EXPECT_EQ(m_prompt.last().icon, Prompt::Icon::Warning);
+    EXPECT_EQ(m_prompt.last().caption, c.caption);
+    EXPECT_EQ(m_prompt.last().text, c.text);
+    EXPECT_EQ(historyWindows(), 0);
+    EXPECT_TRUE(m_history->Windows().isEmpty());
+    EXPECT_TRUE(m_menu->actions().isEmpty());
+    EXPECT_FALSE(m_menu->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, HistoryDownloadFailure,
+                         ::testing::Values(FailureCase{"object data", "OBJDATA", kConnCaption, kConnCommError},
+                                           FailureCase{"records", "RECDATA", kCsgCaption, kCsgCommError},
+                                           FailureCase{"trips", "TRACKDATA", kCsgCaption, kCsgCommError}),
+                         [](const ::testing::TestParamInfo<FailureCase> &info) {
+                             return std::string(info.param.silentRequest);
+                         });
+
+TEST_F(HistoryRequestsTest, FailedReloadKeepsTheListedWindowAndItsData)
+{
+    connect();
+    const QDate day = QDate::currentDate().addDays(-2);
+    m_history->ShowHistory(101, dayTime(day, 8), dayTime(day, 9));
+    TCSOfflineForm *window = m_history->FindHistoryWindow(kTruck);
+    ASSERT_NE(window, nullptr);
+    const int records = TItineraryModule::Of(window)->AlarmDb.GetMaxId();
+    const int segments = int(TItineraryModule::Of(window)->Tracks.GetReceived().size());
+
+    // The link moves to a server that never sends trips; Stop ends that wait.
+    FakeServer noTrips;
+    ASSERT_TRUE(noTrips.start({QStringLiteral("--push-interval"), QStringLiteral("0"), QStringLiteral("--silent"),
+                               QStringLiteral("TRACKDATA")}));
+    m_conn->SetServer(QStringLiteral("127.0.0.1"), noTrips.port());
+    m_conn->Close();
+    ASSERT_TRUE(TestEnv::waitFor([&] { return !noTrips.requests(QStringLiteral("LOGIN")).isEmpty() && m_conn->IsSignedIn(); },
+                                 10000));
+    pressStopDuringWaits();
+    m_history->ShowHistory(101, dayTime(day, 8), dayTime(day, 14));
+
+    ASSERT_EQ(noTrips.requests(QStringLiteral("RECDATA")).size(), 1);
+    ASSERT_EQ(m_prompt.count(), 1);
+    EXPECT_EQ(m_prompt.last().text, kCsgCommError);
+    EXPECT_EQ(m_history->FindHistoryWindow(kTruck), window);
+    EXPECT_EQ(m_menu->actions().size(), 1);
+    // Records and trips still belong to the same, first period.
+    EXPECT_EQ(TItineraryModule::Of(window)->AlarmDb.GetMaxId(), records);
+    EXPECT_EQ(int(TItineraryModule::Of(window)->Tracks.GetReceived().size()), segments);
+    EXPECT_DOUBLE_EQ(TItineraryModule::Of(window)->PeriodTo, dayTime(day, 9));
+}
+
+// ---------------------------------------------------------------- not signed in
+
+TEST_F(HistoryRequestsTest, NotSignedInEveryCommandShowsTheNoticeAndSendsNothing)
+{
+    // The server takes the connection but never answers LOGIN.
+    connect({QStringLiteral("--silent"), QStringLiteral("LOGIN")}, false);
+    ASSERT_FALSE(m_conn->IsSignedIn());
+    bool chooserShown = false;
+    m_history->SetChooserRunner([&](TFileOpenForm &) {
+        chooserShown = true;
+        return int(QDialog::Accepted);
+    });
+    const QDate day = QDate::currentDate().addDays(-2);
+
+    struct Command
+    {
+        const char *legend;
+        std::function<void()> run;
+        QString caption;
+        QString text;
+    };
+    const Command commands[] = {
+        {"history", [&] { m_history->ShowHistory(101, dayTime(day, 8), dayTime(day, 9)); }, kConnCaption, kConnNoLink},
+        {"history command", [&] { m_history->HistoryCommand(kTruck); }, kConnCaption, kConnNoLink},
+        {"driver history", [&] { m_history->ShowDriverHistory(QStringLiteral("Anna Nowak"), dayTime(day, 8), dayTime(day, 9)); },
+         kConnCaption, kConnNoLink},
+        {"driver history command", [&] { m_history->DriverHistoryCommand(QStringLiteral("Anna Nowak")); }, kConnCaption,
+         kConnNoLink},
+    };
+    for (const Command &c : commands) {
+        SCOPED_TRACE(c.legend);
+        m_prompt.clear();
+        c.run();
+        ASSERT_EQ(m_prompt.count(), 1);
+        EXPECT_EQ(m_prompt.last().icon, Prompt::Icon::Warning);
+        EXPECT_EQ(m_prompt.last().caption, c.caption);
+        EXPECT_EQ(m_prompt.last().text, c.text);
+    }
+
+    // The deletion status: the form's own notice, then the error for the caller.
+    m_prompt.clear();
+    try {
+        m_history->SetRecordDelStatus(1010000000000000LL, 1);
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Brak połączenia z serwerem"));
+    }
+    ASSERT_EQ(m_prompt.count(), 1);
+    EXPECT_EQ(m_prompt.last().caption, kCsgCaption);
+    EXPECT_EQ(m_prompt.last().text, kCsgNoLink);
+
+    EXPECT_FALSE(chooserShown);
+    EXPECT_EQ(historyWindows(), 0);
+    EXPECT_TRUE(m_owner->findChildren<TDriverTrackForm *>().isEmpty());
+    QTest::qWait(100);
+    EXPECT_TRUE(requestNames().isEmpty());
+}
+
+// ---------------------------------------------------------------- deletion status
+
+TEST_F(HistoryRequestsTest, DeletingAndRestoringSendsTheStatusOnceAndTheServerKeepsIt)
+{
+    connect();
+    const QDate day = QDate::currentDate().addDays(-2);
+    m_history->ShowHistory(101, dayTime(day, 8), dayTime(day, 9));
+    TItineraryModule *module = moduleOf(kTruck);
+    ASSERT_NE(module, nullptr);
+    const qint64 recid = module->AlarmDb.GetRecord(10).RECID;
+    const QString body = QStringLiteral("<SET_DEL_STATUS><RECID>%1</RECID><STATUS>%2</STATUS></SET_DEL_STATUS>");
+
+    EXPECT_TRUE(module->DeleteRecord(10));
+    EXPECT_TRUE(module->DeleteRecord(10));   // already deleted: nothing sent
+    ASSERT_EQ(m_server.requests(QStringLiteral("SET_DEL_STATUS")).size(), 1);
+    EXPECT_EQ(lastBody(QStringLiteral("SET_DEL_STATUS")), body.arg(recid).arg(1));
+    EXPECT_TRUE(module->AlarmDb.IsDeleted(10));
+
+    // A fresh download carries the server's status.
+    m_history->ShowHistory(101, dayTime(day, 8), dayTime(day, 9));
+    EXPECT_EQ(module->AlarmDb.GetRecord(10).RECID, recid);
+    EXPECT_TRUE(module->AlarmDb.IsDeleted(10));
+
+    EXPECT_TRUE(module->RestoreRecord(10));
+    EXPECT_EQ(lastBody(QStringLiteral("SET_DEL_STATUS")), body.arg(recid).arg(2));
+    EXPECT_FALSE(module->AlarmDb.IsDeleted(10));
+    EXPECT_FALSE(module->DeleteRecord(module->AlarmDb.GetMaxId()));
+    EXPECT_EQ(m_prompt.count(), 0);
+}
+
+TEST_F(HistoryRequestsTest, DeletingWhileTheLinkIsDownKeepsTheMarkAndShowsBothMessages)
+{
+    connect();
+    const QDate day = QDate::currentDate().addDays(-2);
+    m_history->ShowHistory(101, dayTime(day, 8), dayTime(day, 9));
+    TItineraryModule *module = moduleOf(kTruck);
+    ASSERT_NE(module, nullptr);
+    m_server.stop();
+    ASSERT_TRUE(TestEnv::waitFor([&] { return !m_conn->IsSignedIn(); }));
+
+    // Nothing escapes the record command.
+    EXPECT_NO_THROW(module->DeleteRecord(10));
+    EXPECT_TRUE(module->AlarmDb.IsDeleted(10));
+    ASSERT_EQ(m_prompt.count(), 2);
+    EXPECT_EQ(m_prompt.requests().at(0).caption, kCsgCaption);
+    EXPECT_EQ(m_prompt.requests().at(0).text, kCsgNoLink);
+    EXPECT_EQ(m_prompt.requests().at(1).text, QStringLiteral("Brak połączenia z serwerem"));
+
+    ASSERT_TRUE(m_server.restart());
+    ASSERT_TRUE(TestEnv::waitFor([&] { return m_conn->IsSignedIn(); }, 10000));
+    EXPECT_TRUE(m_server.requests(QStringLiteral("SET_DEL_STATUS")).isEmpty());
+}
+
+// ---------------------------------------------------------------- commands with the chooser
+
+TEST_F(HistoryRequestsTest, HistoryCommandRaisesAnOpenWindowWithoutAskingForAPeriod)
+{
+    connect();
+    const QDate day = QDate::currentDate().addDays(-2);
+    m_history->ShowHistory(101, dayTime(day, 8), dayTime(day, 9));
+    TCSOfflineForm *window = m_history->FindHistoryWindow(kTruck);
+    ASSERT_NE(window, nullptr);
+    window->showMinimized();
+    int choosers = 0;
+    m_history->SetChooserRunner([&](TFileOpenForm &) {
+        ++choosers;
+        return int(QDialog::Accepted);
+    });
+    const int requests = int(m_server.logLines().size());
+
+    m_history->HistoryCommand(kTruck);
+
+    EXPECT_EQ(choosers, 0);
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(int(m_server.logLines().size()), requests);
+}
+
+TEST_F(HistoryRequestsTest, HistoryCommandAsksForTheObjectAndDownloadsItsHistory)
+{
+    connect();
+    QString preselected;
+    QList<int> results{int(QDialog::Rejected), int(QDialog::Accepted)};
+    m_history->SetChooserRunner([&](TFileOpenForm &chooser) {
+        preselected = chooser.GetObjectName();
+        return results.takeFirst();
+    });
+
+    // Cancelled: nothing is asked of the server.
+    m_history->HistoryCommand(kVan);
+    EXPECT_EQ(preselected, kVan);
+    EXPECT_TRUE(requestNames().isEmpty());
+
+    m_history->HistoryCommand(kVan);
+    EXPECT_TRUE(lastBody(QStringLiteral("RECDATA")).startsWith(QStringLiteral("<RECDATA><OBJID>102</OBJID>")));
+    EXPECT_NE(m_history->FindHistoryWindow(kVan), nullptr);
+}
+
+struct DriverCase
+{
+    const char *legend;
+    QString name;
+    int driverId;      // in the request: -1 for a name the dictionary lacks
+    int segments;      // 4 daytime hours of object 102: 4 trips, 4 stops
+};
+
+void PrintTo(const DriverCase &c, std::ostream *os)
+{
+    *os << c.legend;
+}
+
+class DriverHistory : public HistoryRequestsTest, public ::testing::WithParamInterface<DriverCase>
+{
+};
+
+TEST_P(DriverHistory, DownloadsTheDriversTripsIntoANewWindow)
+{
+    const DriverCase &c = GetParam();
+    connect();
+    ASSERT_TRUE(m_conn->LoadDrivers());
+    GpsTimeCorrection = 1.0;
+    const QDate day = QDate::currentDate().addDays(-2);
+    const double from = dayTime(day, 9);   // 08:00 UTC
+    const double to = dayTime(day, 13);
+
+    TDriverTrackForm *window = m_history->ShowDriverHistory(c.name, from, to);
+
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(lastBody(QStringLiteral("TRACKDATA")),
+              QStringLiteral("<TRACKDATA><OBJID>10000000</OBJID><DRIVERID>%1</DRIVERID><FROM>%2</FROM><TO>%3</TO>"
+                             "<CHARSET>UTF8</CHARSET></TRACKDATA>")
+                  .arg(c.driverId)
+                  .arg(stamp(day, 8), stamp(day, 12)));
+    EXPECT_EQ(int(window->Tracks.GetReceived().size()), c.segments);
+    EXPECT_DOUBLE_EQ(window->From, from);
+    EXPECT_DOUBLE_EQ(window->To, to);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Trasy kierowcy: ") + c.name);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->parent(), m_owner.get());
+    // Driver trip windows are not listed.
+    EXPECT_TRUE(m_menu->actions().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, DriverHistory,
+                         ::testing::Values(DriverCase{"known", QStringLiteral("Anna Nowak"), 2, 8},
+                                           DriverCase{"unknown", QStringLiteral("Nikt Taki"), -1, 0}),
+                         [](const ::testing::TestParamInfo<DriverCase> &info) { return std::string(info.param.legend); });
+
+TEST_F(HistoryRequestsTest, DriverHistoryCommandRelabelsTheChooserForDrivers)
+{
+    connect();
+    ASSERT_TRUE(m_conn->LoadDrivers());
+    QStringList labels;
+    QStringList boxes;
+    QString preselected;
+    QList<int> results{int(QDialog::Rejected), int(QDialog::Accepted)};
+    m_history->SetChooserRunner([&](TFileOpenForm &chooser) {
+        labels = QStringList{chooser.ObjectDayLabel->text(), chooser.ObjectDaysLabel->text(),
+                             chooser.ObjectMonthLabel->text()};
+        boxes = QStringList{chooser.DayGroupBox->title(), chooser.DaysGroupBox->title(), chooser.MonthGroupBox->title()};
+        preselected = chooser.GetObjectName();
+        return results.takeFirst();
+    });
+
+    m_history->DriverHistoryCommand(QStringLiteral("Zofia Wójcik"));
+    EXPECT_EQ(labels, QStringList(3, QStringLiteral("Kierowca")));
+    EXPECT_EQ(boxes, QStringList(3, QString()));
+    EXPECT_EQ(preselected, QStringLiteral("Zofia Wójcik"));
+    EXPECT_TRUE(m_server.requests(QStringLiteral("TRACKDATA")).isEmpty());
+    EXPECT_TRUE(m_owner->findChildren<TDriverTrackForm *>().isEmpty());
+
+    m_history->DriverHistoryCommand(QStringLiteral("Zofia Wójcik"));
+    EXPECT_TRUE(lastBody(QStringLiteral("TRACKDATA")).contains(QStringLiteral("<DRIVERID>4</DRIVERID>")));
+    EXPECT_EQ(m_owner->findChildren<TDriverTrackForm *>().size(), 1);
+}
+
+} // namespace
