@@ -111,8 +111,8 @@ void TBrowseDetailsForm::SetDetailsPanel(QWidget *panel)
 
 void TBrowseDetailsForm::ClearDetailsPanel()
 {
-    // The scroll area deletes the widget it holds when it is replaced or
-    // taken; take it back first so that deletion stays here.
+    // Taken back from the scroll area, so that the panel is freed here and
+    // now, also when no new one follows.
     if (DetailsScrollBox->widget())
         delete DetailsScrollBox->takeWidget();
     m_panel = nullptr;
