@@ -1,0 +1,91 @@
+#include "client/MapSetup.h"
+
+#include "client/VehicleMarkers.h"
+#include "common/Translator.h"
+#include "common/WinRegistry.h"
+#include "mapui/MapPageControlPanelFactory.h"
+#include "mapui/VclMapFramePanel.h"
+
+#include <QFile>
+
+namespace MapSetup {
+
+Settings Settings::Read(const QString &key)
+{
+    Settings s;
+    s.MapFile = WinRegistry::ReadString(key, QStringLiteral("MapFile"), s.MapFile);
+    s.MapDir = WinRegistry::ReadString(key, QStringLiteral("MapDir"), s.MapDir);
+    s.MapControlAlign = WinRegistry::ReadInteger(key, QStringLiteral("MapControlAlign"), s.MapControlAlign);
+    s.MapVisibleBars = WinRegistry::ReadInteger(key, QStringLiteral("MapVisibleBars"), s.MapVisibleBars);
+    s.MapTracePointType = WinRegistry::ReadInteger(key, QStringLiteral("MapTracePointType"), s.MapTracePointType);
+    s.ServerGeocoder = WinRegistry::ReadBool(key, QStringLiteral("ServerGeocoder"), s.ServerGeocoder);
+    s.PushpinFile = WinRegistry::ReadString(key, QStringLiteral("PushpinFile"), s.PushpinFile);
+    s.DefaultCenter.x = WinRegistry::ReadInteger(key, QStringLiteral("DefaultCenterX"), s.DefaultCenter.x);
+    s.DefaultCenter.y = WinRegistry::ReadInteger(key, QStringLiteral("DefaultCenterY"), s.DefaultCenter.y);
+    s.DefaultScale = WinRegistry::ReadInteger(key, QStringLiteral("DefaultScale"), s.DefaultScale);
+    return s;
+}
+
+TMapFramePanel *SetupMap(MapPageControlPanelFactory &page, ViolateObjectManager &markers, const Hooks &hooks,
+                         const QString &clientKey)
+{
+    const Settings s = Settings::Read(clientKey);
+
+    // The back-ends: the own engine first; plug-ins that declare "SlowTrace"
+    // get no traces.
+    page.CreateDefaultPanel();
+    page.AddSkipTraceProperty(QStringLiteral("SlowTrace"));
+    TMapFramePanel *panel = page.GetDefaultPanel();
+    page.CreatePyxoPanel(clientKey);
+    page.CreatePluginPanels(clientKey);
+
+    if (!panel || (hooks.IsMapLoaded && hooks.IsMapLoaded(panel)))
+        return panel;
+
+    // The followed point starts with the red car.
+    page.SetVisiblePointStyle("RED_CAR", false);
+
+    panel->AddPopupMenuItem(QStringLiteral("-"), nullptr, 0);
+    panel->AddPopupMenuItem(
+        Translate(QStringLiteral("OrvelClient*CSGroupForm*GoToObject"), QStringLiteral("Przejdź do obiektu")),
+        hooks.GoToObject, 1);
+
+    switch (s.MapControlAlign) {
+    case 2: panel->SetButtonsAlign(Qt::LeftEdge); break;
+    case 3: panel->SetButtonsAlign(Qt::RightEdge); break;
+    case 4: panel->SetButtonsAlign(Qt::BottomEdge); break;
+    default: break; // the panel's own default: top
+    }
+    if (s.MapVisibleBars == 0)
+        panel->SetVisibleBars(0);
+    panel->SetTracePointType(s.MapTracePointType);
+    if (s.ServerGeocoder) {
+        panel->SetGeodecodeServer(hooks.NavigationHost, hooks.NavigationPort);
+        panel->SetNavigationServer(hooks.NavigationHost, hooks.NavigationPort);
+    }
+
+    if (hooks.LoadPushpins)
+        hooks.LoadPushpins(s.PushpinFile);
+
+    // The panel reads its own display settings from the client's key.
+    panel->RegistryKey = VehicleMarkers::ToMapText(clientKey);
+    panel->DisableDisplay();
+    // File names go to the map library in the file system's encoding.
+    panel->SetMapPath(MapText(QFile::encodeName(s.MapDir).constData()));
+    panel->SetMainMap(MapText(QFile::encodeName(s.MapFile).constData()));
+
+    page.DisplayTrace(true);
+    page.LogTrace(true);
+    page.SetViolateObjectType(3);
+    panel->AddMenuItems(hooks.MainMenu, 1);
+
+    page.SetCenterGps(s.DefaultCenter, true);
+    page.SetScale(s.DefaultScale);
+    page.EnableDisplay();
+
+    markers.SetMapPage(&page);
+    markers.SetMapPanel(panel);
+    return panel;
+}
+
+} // namespace MapSetup

@@ -1,0 +1,80 @@
+#pragma once
+// The map set-up of the main window: run once by its constructor after the
+// map page exists. It creates the map back-ends on the page (the own engine
+// first, then the map control and the map plug-ins), applies the map values
+// of the client's registry key to the own-engine panel, adds the window's
+// item to the map's popup menu and the map's block to the main menu, loads
+// the user's push-pins, centres the map and hands page and panel to the
+// vehicle markers.
+//
+// Registry values (client key; a missing or unreadable value gives the
+// default):
+//   MapFile            string  ""        main map file of the own engine
+//   MapDir             string  ""        map folder of the own engine
+//   MapControlAlign    integer 1         control bar: 2 left, 3 right,
+//                                        4 bottom; anything else top
+//   MapVisibleBars     integer 1         0 hides the map surface's bars
+//   MapTracePointType  integer 0         point type of GPS traces
+//   ServerGeocoder     boolean false     destination search and route
+//                                        planning on the navigation server
+//   PushpinFile        string  ""        push-pin file of the global database
+//   DefaultCenterX     integer 19946110  start centre, longitude (1e-6 deg)
+//   DefaultCenterY     integer 52131942  start centre, latitude (1e-6 deg)
+//   DefaultScale       integer 2         start scale
+
+#include "libwin/MapDefs.h"
+
+#include <QString>
+
+#include <functional>
+
+class MapPageControlPanelFactory;
+class QMenuBar;
+class TMapFramePanel;
+class ViolateObjectManager;
+
+namespace MapSetup {
+
+// The navigation and geocoding server of this deployment.
+inline const QString NavigationServerHost = QStringLiteral("nav.orvel.example");
+inline constexpr int NavigationServerPort = 9498;
+
+struct Settings
+{
+    QString MapFile;
+    QString MapDir;
+    int MapControlAlign = 1;
+    int MapVisibleBars = 1;
+    int MapTracePointType = 0;
+    bool ServerGeocoder = false;
+    QString PushpinFile;
+    MapPoint DefaultCenter{19946110, 52131942};
+    int DefaultScale = 2;
+
+    static Settings Read(const QString &clientKey);
+};
+
+struct Hooks
+{
+    // The handler of the popup item "Przejdź do obiektu" (the window's
+    // GoToObject).
+    std::function<void()> GoToObject;
+    // The window's main menu; the map's block goes in after the File menu.
+    QMenuBar *MainMenu = nullptr;
+    // Whether the own-engine panel already has a map open; the set-up then
+    // ends after creating the back-ends. None: no map is open (start-up).
+    std::function<bool(TMapFramePanel *panel)> IsMapLoaded;
+    // Loads the push-pin file into the global push-pin database and
+    // remembers its name there (so closing the window can offer to save).
+    // None: nothing is loaded.
+    std::function<void(const QString &file)> LoadPushpins;
+    QString NavigationHost = NavigationServerHost;
+    int NavigationPort = NavigationServerPort;
+};
+
+// Runs the set-up on the page and returns the own-engine panel (the
+// window's MapPanel), or null when the page could not create it.
+TMapFramePanel *SetupMap(MapPageControlPanelFactory &page, ViolateObjectManager &markers, const Hooks &hooks,
+                         const QString &clientKey);
+
+} // namespace MapSetup
