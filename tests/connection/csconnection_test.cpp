@@ -198,6 +198,33 @@ TEST_F(WithFakeServer, EveryHelperGetsItsOwnAnswer)
     EXPECT_EQ(c.conn.WaitDepth(), 0);
 }
 
+TEST_F(WithFakeServer, LoginCallbackWaitsForListsInsideTheReadHandler)
+{
+    // Answers in small parts, so that the waits nested in the login answer's
+    // dispatch have to pull and join many reads themselves.
+    ASSERT_TRUE(startServer({QStringLiteral("--split-parts"), QStringLiteral("64")}));
+    Connection c(m_server.port());
+    QString objects;
+    bool drivers = false, groups = false;
+    int calls = 0;
+    c.conn.SetLoginAnswerCallback([&](int code, const QString &, const QString &, const QString &, const QString &) {
+        ++calls;
+        ASSERT_EQ(code, 0);
+        c.conn.GetObjectsText(objects);
+        drivers = c.conn.LoadDrivers();
+        groups = c.conn.LoadGroups();
+    });
+    c.conn.Start();
+    ASSERT_TRUE(TestEnv::waitFor([&] { return groups; }));
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(objects.startsWith(QStringLiteral("<OBJ>")));
+    EXPECT_TRUE(objects.endsWith(QStringLiteral("</OBJ>")));
+    EXPECT_TRUE(drivers);
+    EXPECT_EQ(DriverDictionary.GetIdByName(QStringLiteral("Grzegorz Żółtowski")), 5);
+    EXPECT_TRUE(c.prompt.requests().isEmpty()) << texts(c.prompt).join('|').toStdString();
+    EXPECT_EQ(c.conn.GetState(), stSignedIn);
+}
+
 TEST_F(WithFakeServer, ObjectDataIsNotAskedForOnceTheVersionIsKnown)
 {
     ASSERT_TRUE(startServer());
