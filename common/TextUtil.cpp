@@ -299,10 +299,10 @@ double ToDateTime(uint16_t year, uint16_t month, uint16_t day,
     return date < 0 ? date - time : date + time;
 }
 
-QDateTime ToQDateTime(double dateTime, Qt::TimeSpec spec)
+QDateTime ToQDateTime(double dateTime, Qt::TimeSpec timeSpec)
 {
     const DayAndTime dt = split(dateTime);
-    return QDateTime(dt.date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(dt.msecs)), spec);
+    return QDateTime(dt.date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(dt.msecs)), timeSpec);
 }
 
 double FromQDateTime(const QDateTime &dateTime)

@@ -74,10 +74,10 @@ int64_t ToLongInt(const QString &text);
 double ToDateTime(uint16_t year, uint16_t month, uint16_t day,
                   uint16_t hour, uint16_t minute, uint16_t second, uint16_t msec);
 
-// Conversion to and from QDateTime (local time, or whatever time spec the
+// Conversion to and from QDateTime (local time, or whatever time zone kind the
 // caller gives; the day-based value carries no zone). Milliseconds are
 // rounded.
-QDateTime ToQDateTime(double dateTime, Qt::TimeSpec spec = Qt::LocalTime);
+QDateTime ToQDateTime(double dateTime, Qt::TimeSpec timeSpec = Qt::LocalTime);
 double FromQDateTime(const QDateTime &dateTime);
 // The present local date and time.
 double Now();
