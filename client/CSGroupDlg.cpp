@@ -7,6 +7,7 @@
 #include "common/ui/CustomData.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/MapPageControlPanelFactory.h"
+#include "offline/AlarmDatabase.h"
 #include "records/RecordType.h"
 
 #include <QAction>
@@ -21,7 +22,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -129,6 +129,11 @@ TCSGroupForm::TCSGroupForm(QWidget *owner)
     ::MinFuelFillings = settings.MinFuelFillings;
     ::AnimationDelay = settings.AnimationDelay;
     ::GpsTimeCorrection = settings.GpsTimeCorrection;
+    // The record databases of the history windows work with the same values.
+    AlarmDatabaseSettings records = AlarmDatabase::GetSettings();
+    records.gpsTimeCorrection = settings.GpsTimeCorrection;
+    records.minFuelFillings = settings.MinFuelFillings;
+    AlarmDatabase::SetSettings(records);
     RaiseAlarmSound = settings.RaiseAlarmSound;
     RemindAlarmSound = settings.RemindAlarmSound;
     AlarmSoundEnabled = settings.AlarmSoundEnabled;
@@ -140,6 +145,7 @@ TCSGroupForm::TCSGroupForm(QWidget *owner)
     IsGprsShape->hide();
     IsPhoneShape->hide();
     IconList = CheckImageListStd;
+    Model().SetImages(IconList);
     Panel3->hide();
 
     // 12.-13. Table panel width and time formats.
@@ -201,6 +207,9 @@ TCSGroupForm::~TCSGroupForm()
     MapPanel = nullptr;
     run(StopStep::AppPluginFactory);
     run(StopStep::Launcher);
+    DetachFromConnection();
+    // The view goes with the window's widgets, after the table it shows.
+    ObjStringGrid->setModel(nullptr);
     if (CSGroupForm == this)
         CSGroupForm = nullptr;
 }
@@ -364,8 +373,13 @@ void TCSGroupForm::BuildWorkArea(QWidget *parent)
     Panel1->installEventFilter(this);
     ObjStringGrid = new QTableView(Panel1);
     ObjStringGrid->setObjectName(QStringLiteral("ObjStringGrid"));
-    m_gridModel = new QStandardItemModel(1, 0, this);
-    ObjStringGrid->setModel(m_gridModel);
+    ObjStringGrid->setModel(&Model());
+    ObjStringGrid->setItemDelegate(new VehicleTableDelegate(ObjStringGrid));
+    // The selected row: white text on blue.
+    QPalette gridColours = ObjStringGrid->palette();
+    gridColours.setColor(QPalette::Highlight, QColor(0, 0, 255));
+    gridColours.setColor(QPalette::HighlightedText, Qt::white);
+    ObjStringGrid->setPalette(gridColours);
     ObjStringGrid->verticalHeader()->hide();
     ObjStringGrid->verticalHeader()->setDefaultSectionSize(kDefaultRowHeight);
     ObjStringGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
@@ -642,39 +656,18 @@ void TCSGroupForm::SetTablePanelWidth(int width)
 
 // ---------------------------------------------------------------- table
 
-void TCSGroupForm::ApplyColumns()
+int TCSGroupForm::CurrentRow() const
 {
-    m_gridModel->setColumnCount(CSGroupColControl::VisibleCount(Columns));
+    const QModelIndex current = ObjStringGrid->currentIndex();
+    return current.isValid() ? VehicleTableModel::GridRow(current.row()) : 0;
 }
 
-int TCSGroupForm::RowCount() const
+void TCSGroupForm::SetCurrentRow(int row)
 {
-    return m_gridModel->rowCount() + 1;
-}
-
-void TCSGroupForm::SetCell(int logical, int row, const QString &text)
-{
-    if (logical < 0 || logical >= CSGroupColControl::ColumnCount)
+    if (row < 1 || row >= RowCount())
         return;
-    const int column = Columns.LogicalToVisibleIndex[logical];
-    if (column < 0 || column >= m_gridModel->columnCount() || row < 0 || row >= RowCount())
-        return;
-    if (row == 0)
-        m_gridModel->setHeaderData(column, Qt::Horizontal, text);
-    else
-        m_gridModel->setData(m_gridModel->index(row - 1, column), text);
-}
-
-QString TCSGroupForm::GetCell(int logical, int row) const
-{
-    if (logical < 0 || logical >= CSGroupColControl::ColumnCount)
-        return QString();
-    const int column = Columns.LogicalToVisibleIndex[logical];
-    if (column < 0 || column >= m_gridModel->columnCount() || row < 0 || row >= RowCount())
-        return QString();
-    if (row == 0)
-        return m_gridModel->headerData(column, Qt::Horizontal).toString();
-    return m_gridModel->data(m_gridModel->index(row - 1, column)).toString();
+    const int column = qMax(0, ObjStringGrid->currentIndex().column());
+    ObjStringGrid->setCurrentIndex(Model().index(row - 1, column));
 }
 
 void TCSGroupForm::Panel1Resize(QObject *)
@@ -698,13 +691,6 @@ void TCSGroupForm::ObjStringGridContextPopup(QObject *, QPoint pos, bool &Handle
 void TCSGroupForm::FormCreate(QObject *)
 {
     ShownOnce = false;
-}
-
-void TCSGroupForm::FormShow(QObject *)
-{
-    if (ShownOnce)
-        return;
-    ShownOnce = true;
 }
 
 void TCSGroupForm::FormClose(QObject *)

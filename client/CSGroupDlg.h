@@ -20,11 +20,18 @@
 // right, Panel5 with the status lights, the clock and the help button; then
 // the work area Panel3, hidden until the first signed-in tick, holding the
 // table panel Panel1 on the left, the splitter and the map side Panel2.
+//
+// The vehicle table, the live state it shows and the server's notifications
+// are the window's FleetTable part (client/FleetTable.h); the window adds
+// the map, the sounds and the dialogs to it.
 
 #include "client/CSGroupColControl.h"
 #include "client/CSGroupImages.h"
 #include "client/CSGroupMenuRules.h"
+#include "client/CSGroupPluginManager.h"
 #include "client/CSGroupSettings.h"
+#include "client/FleetTable.h"
+#include "connection/ui/OrvelCSGroupLogger.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -42,14 +49,13 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QStandardItemModel;
 class QTableView;
 class QTimer;
 class QToolButton;
 class TCSOfflineForm;
 class TMapFramePanel;
 
-class TCSGroupForm : public QMainWindow
+class TCSGroupForm : public QMainWindow, public FleetTable
 {
     Q_OBJECT
 
@@ -174,20 +180,14 @@ public:
     QFileDialog *CsvSaveDialog = nullptr;
 
     // ---- members ----
-    QString RaiseAlarmSound;
+    // (The table's members, RowObjectIds, ShownObjectCount, Columns,
+    // GprsActive, ModemActive, RecordsSinceRate, RaiseAlarmSound,
+    // AlarmSoundEnabled and the time formats, come from FleetTable.)
     QString RemindAlarmSound;
-    bool AlarmSoundEnabled = true;
-    QMap<int, int> RowObjectIds;   // table row -> object id; -1 = row without object
-    int ShownObjectCount = 0;
-    bool GprsActive = false;
-    bool ModemActive = false;
     bool SignedInOnce = false;
     bool ShownOnce = false;
     bool FirstLoginDone = false;
     PrivilegeBytes Privileges{};
-    QString TimeFormatString;
-    QString DateFormatString;
-    bool ShortFormatString = false;
     QString SelectedIconName;
     MapPageControlPanelFactory *MapPage = nullptr;
     TMapFramePanel *MapPanel = nullptr;
@@ -195,14 +195,16 @@ public:
     double LastReminderTime = 0;
     QList<QPixmap> IconList;
     int SavedTableWidth = 0;
-    CSGroupColControl Columns;
     bool MapDirty = false;
-    int RecordsSinceRate = 0;
     double RecordsPerMinute = 0;
     double LastRateTime = 0;
     int SelectedObjectId = -1;
     // What the menus show; ApplyMenuState copies it onto the actions.
     CSGroupMenuState MenuState;
+    // Company, user, password, server address and port of the login step.
+    OrvelCSGroupLogger Login;
+    // The companion programs; gets the credentials at the first show.
+    CSGroupPluginManager Launcher;
 
     // ---- stop order ----
     // The destructor stops the window's long-lived parts in this order, each
@@ -212,12 +214,11 @@ public:
     void SetStopHook(StopStep step, std::function<void()> hook);
 
     // ---- table helpers ----
-    // Writes a cell addressed by logical column; nothing for a hidden column.
-    // Row 0 is the header row.
-    void SetCell(int logical, int row, const QString &text);
-    QString GetCell(int logical, int row) const;
-    // Number of grid rows, the header row included.
-    int RowCount() const;
+    // (SetCell, GetCell, RowCount, AddObjectRow, FillObjectRow, RefreshObject
+    // and GetRowObjectId come from FleetTable.)
+    // The grid's current row (0 when none is current).
+    int CurrentRow() const;
+    void SetCurrentRow(int row);
     // The table panel's width as the user set it (also while it is hidden).
     int TablePanelWidth() const;
     void SetTablePanelWidth(int width);
@@ -291,7 +292,35 @@ public:
     void MapPanelReady();
     void MapChanged();
 
+    // ---- the server connection's callbacks ----
+    void LoginAnswer(int status, const QString &message, const QString &downloadAddress,
+                     const QString &serverVersion, const QString &privilegeText);
+    void ConnectionLost();
+
+    // Subscribes every object that has a table row and applies the answer;
+    // false (the communication error shown) when no answer came.
+    bool SubscribeShownObjects();
+
+    // The privilege bytes of a login answer's hexadecimal text: two digits
+    // a byte, at most 8 digits; all zero otherwise.
+    static PrivilegeBytes DecodePrivileges(const QString &text);
+    // Opens a download address in the system's browser. Only web addresses
+    // (http, https) are opened; anything else is refused with an error box.
+    static bool OpenDownloadAddress(const QString &address);
+    // How the program ends when the server refuses the login or the user
+    // goes for a newer client: at once, with the exit code. Tests replace it.
+    static std::function<void(int)> ExitProcess;
+
 protected:
+    // ---- FleetTable: the map, the sounds and the dialogs ----
+    void RebuildMarkers() override;
+    void RefreshObjectMarker(int id) override;
+    QString PointCity(const MapPoint &point) override;
+    QString PointStreet(const MapPoint &point) override;
+    void ShowObjectCount() override;
+    void ShowServerPage(const QString &fileName) override;
+    bool LinkSignedIn() const override;
+
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -310,11 +339,26 @@ private:
                      Handler handler = nullptr);
     QMenu *AddMenu(QWidget *parent, const char *name, const char *caption);
     void TranslateComponents();
-    void ApplyColumns();
     void SetupMap();
     void SetShapeColour(QFrame *shape, const QColor &colour);
+    // Takes the window's callbacks off the global connection, which outlives it.
+    void DetachFromConnection();
+    void ShowLoginAnswerWindow(int status, const QString &message, const QString &serverVersion);
+    void AskForDownload(const QString &downloadAddress, bool exitAfterOpening);
 
-    QStandardItemModel *m_gridModel = nullptr;
+    // Call sites of the parts that join the window later; each does nothing
+    // until its part is wired.
+    // The SSH tunnel to the server's address and port; true when it runs
+    // (the link then goes to 127.0.0.1, same port).
+    bool StartSshTunnel(const QString &serverAddress, int serverPort, const QString &user, const QString &password);
+    // The GPS emulator's position from the current row's record.
+    void FeedGpsEmulator(const DbRecData &record);
+    // The selected object on the map: its marker goes, the previous one's
+    // comes back, its trace and big icon are shown.
+    void SelectObjectOnMap(int id);
+    // The 100 ms step that ages the selected object's big icon.
+    void RefreshSelectedIcon();
+
     int m_tablePanelWidth = CSGroupSettings::DesignPanelWidth;
     std::array<std::function<void()>, 5> m_stopHooks;
     // Components translated by the constructor, in menu order: the hint or

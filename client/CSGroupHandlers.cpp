@@ -3,16 +3,6 @@
 // bound. Group by feature so each one can move to its own file.
 #include "client/CSGroupDlg.h"
 
-// Timers and map page events.
-void TCSGroupForm::StatusTimerTimer(QObject *) {}
-void TCSGroupForm::AsyncTimerTimer(QObject *) {}
-void TCSGroupForm::FirstLoginTimerTimer(QObject *) {}
-void TCSGroupForm::Timer2Timer(QObject *) {}
-void TCSGroupForm::AlarmBeepTimer(QObject *) {}
-void TCSGroupForm::GpsEmulatorTimerTimer(QObject *) {}
-void TCSGroupForm::MapPanelReady() { MapChanged(); }
-void TCSGroupForm::MapChanged() {}
-
 // Table contents.
 void TCSGroupForm::AddSpeedButtonClick(QObject *) {}
 void TCSGroupForm::DeleteSpeedButtonClick(QObject *) {}
@@ -24,7 +14,6 @@ void TCSGroupForm::ShowNamesSpeedButtonClick(QObject *) {}
 void TCSGroupForm::ObjectListRefreshMenuClick(QObject *) {}
 void TCSGroupForm::GetAllGPRSCarsClick(QObject *) {}
 void TCSGroupForm::SelectColumnsSBClick(QObject *) {}
-void TCSGroupForm::ObjStringGridClick(QObject *) {}
 void TCSGroupForm::ObjStringGridDblClick(QObject *) {}
 
 // Markers and the input visualisation.

@@ -10,6 +10,7 @@
 #include "common/WinRegistry.h"
 #include "mapui/MapPageControlPanelFactory.h"
 #include "platform/CodePage.h"
+#include "tests/client/SignInWindows.h"
 #include "tests/support/TestEnv.h"
 
 #include <QAction>
@@ -215,6 +216,7 @@ TEST(MainWindow, ClosingWritesTheWidthsBack)
     struct Case { const char *legend; bool fullWidthTable; int expectedPanelWidth; };
     for (const Case c : {Case{"map side shown", false, 420}, Case{"table shown full width", true, 300}}) {
         TestEnv::RegistrySandbox sandbox;
+        SignInWindows signIn; // the login dialog is cancelled
         TCSGroupForm form;
         form.show();
         form.Panel3->show();
@@ -242,6 +244,7 @@ TEST(MainWindow, ClosingWritesTheWidthsBack)
 TEST(MainWindow, ConstructsAndShowsOffscreen)
 {
     TestEnv::RegistrySandbox sandbox;
+    SignInWindows signIn; // the login dialog is cancelled
     auto form = std::make_unique<TCSGroupForm>();
     form->show();
     EXPECT_TRUE(TestEnv::waitFor([&] { return form->isVisible(); }));
@@ -364,6 +367,7 @@ TEST(MainWindow, StopOrderOfTheDestructor)
 TEST(MainWindow, RowMenuOpensOnlyOnARowWithAnObject)
 {
     TestEnv::RegistrySandbox sandbox;
+    SignInWindows signIn; // the login dialog is cancelled
     TCSGroupForm form;
     form.show();
     form.Panel3->show();

@@ -14,6 +14,7 @@
 #include "reports/RepChooseDriverDlg.h"
 #include "reports/RepChooseObjectsDlg.h"
 #include "reports/ReportPrivateTimeDlg.h"
+#include "tests/client/SignInWindows.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDialog>
@@ -86,6 +87,7 @@ TEST(StartupForms, TraceOptionsStartWithRecordNumbers)
 TEST(StartupForms, CreatedMainWindowFirstAndShownByTheLoop)
 {
     TestEnv::RegistrySandbox sandbox;
+    SignInWindows signIn; // the login dialog is cancelled
     ClientForms::CreateForms();
     ASSERT_NE(CSGroupForm, nullptr);
     for (QWidget *w : std::initializer_list<QWidget *>{FileOpenForm, FilterForm, GenerProgressForm, TraceOptionsForm,

@@ -1,0 +1,443 @@
+// The main window's first show (login and the server connection), its
+// timers, which are the program's main loop, the connection's two callbacks
+// and the window's side of the vehicle table (map, sounds, server pages).
+#include "client/CSGroupDlg.h"
+
+#include "client/GlobalSettings.h"
+#include "common/SysUtil.h"
+#include "common/TextUtil.h"
+#include "common/Translator.h"
+#include "common/WinRegistry.h"
+#include "common/ui/WwwForm.h"
+#include "connection/CSConnection.h"
+#include "connection/ui/LoginAnsForm.h"
+#include "mapui/MapPageControlPanelFactory.h"
+#include "mapui/VclMapFramePanel.h"
+#include "platform/Prompt.h"
+
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+std::function<void(int)> TCSGroupForm::ExitProcess = [](int code) {
+    std::fflush(nullptr);
+    std::_Exit(code);
+};
+
+namespace {
+
+const QColor kPureGreen(0, 255, 0);
+const QColor kGreen(0, 128, 0);
+const QColor kRed(255, 0, 0);
+
+// Reminders of a pending alarm are at least this far apart, in seconds.
+constexpr double kReminderPause = 12;
+// Records-per-minute is updated after more than this many seconds.
+constexpr double kRatePeriod = 10;
+
+QString KeyText(const char *key, const char *polish)
+{
+    return Translate(QLatin1String(key), QString::fromUtf8(polish));
+}
+
+// Login answer statuses that sign the client in.
+constexpr int kLoginOk = 0;
+constexpr int kLoginNewVersion = 3;
+
+} // namespace
+
+// ---------------------------------------------------------------- first show
+
+void TCSGroupForm::FormShow(QObject *)
+{
+    if (ShownOnce)
+        return;
+    ShownOnce = true;
+
+    // Cancel or a failed server-selector query: no connection, no timers.
+    if (!Login.Login(ClientRegistryKey))
+        return;
+    Launcher.SetCredentials(Login.Company(), Login.User(), Login.Password());
+
+    QString address = Login.ServerAddress();
+    const int port = Login.ServerPort();
+    if (WinRegistry::ReadString(ClientRegistryKey, QStringLiteral("OrvelSshClient"), QString()) ==
+        QLatin1String("PuTTY")) {
+        const QString user = WinRegistry::ReadString(ClientRegistryKey, QStringLiteral("OrvelSshUser"),
+                                                     QStringLiteral("orvel"));
+        const QString password = WinRegistry::ReadString(ClientRegistryKey, QStringLiteral("OrvelSshPassword"),
+                                                         QString());
+        if (StartSshTunnel(address, port, user, password))
+            address = QStringLiteral("127.0.0.1");
+    }
+    const QString distribution = WinRegistry::ReadString(ClientRegistryKey, QStringLiteral("OrvelDistribution"),
+                                                         QStringLiteral("orvelclient"));
+    const QString language = WinRegistry::ReadString(ClientRegistryKey, QStringLiteral("LanguageName"),
+                                                     QStringLiteral("pl"));
+
+    CSConnection *connection = CSConnection::CreateInstance(distribution, address, port, Login.Company(),
+                                                            Login.User(), Login.Password(), language);
+    // The instance exists once per process; should it exist already, it
+    // still goes where this login says.
+    connection->SetServer(address, port);
+    connection->SetCredentials(Login.Company(), Login.User(), Login.Password());
+    connection->SetDistribution(distribution);
+    connection->SetLanguage(language);
+    connection->SetLoginAnswerCallback([this](int status, const QString &message, const QString &download,
+                                              const QString &version, const QString &privileges) {
+        LoginAnswer(status, message, download, version, privileges);
+    });
+    connection->SetConnectionLostCallback([this] { ConnectionLost(); });
+    connection->Start();
+
+    StatusTimer->start();
+    Timer2->start();
+    FirstLoginTimer->start();
+    AsyncTimer->start();
+    AlarmBeep->start();
+}
+
+void TCSGroupForm::DetachFromConnection()
+{
+    if (!ShownOnce)
+        return;
+    if (CSConnection *connection = CSConnection::Instance()) {
+        connection->SetLoginAnswerCallback({});
+        connection->SetConnectionLostCallback({});
+    }
+}
+
+// ---------------------------------------------------------------- timers
+
+void TCSGroupForm::StatusTimerTimer(QObject *)
+{
+    const double now = SysUtil::NowUtc() + ::GpsTimeCorrection / 24.0;
+    TimeEdit->setText(TextUtil::DateTimeToStr(now));
+    if (!SignedInOnce)
+        return;
+
+    if (LinkSignedIn()) {
+        SetShapeColour(IsSignedInShape, kPureGreen);
+        SetShapeColour(IsGprsShape, GprsActive ? kGreen : kRed);
+        SetShapeColour(IsPhoneShape, ModemActive ? kGreen : kRed);
+    } else {
+        SetShapeColour(IsSignedInShape, kRed);
+        SetShapeColour(IsGprsShape, kRed);
+        SetShapeColour(IsPhoneShape, kRed);
+    }
+    RefreshSelectedIcon();
+
+    const double seconds = double(NowSeconds());
+    if (seconds - LastRateTime > kRatePeriod) {
+        RecordsPerMinute = RecordsSinceRate * 0.25 * 6 + RecordsPerMinute * 0.75;
+        LastRateTime = seconds;
+        SamplesMinEdit->setText(QString::number(RecordsPerMinute, 'f', 1));
+        RecordsSinceRate = 0;
+    }
+}
+
+void TCSGroupForm::AsyncTimerTimer(QObject *)
+{
+    CSConnection *connection = CSConnection::Instance();
+    if (!SignedInOnce || !connection || !connection->IsSignedIn())
+        return;
+    SetShapeColour(IsSignedInShape, kPureGreen);
+    DrainNotifications(*connection);
+}
+
+void TCSGroupForm::FirstLoginTimerTimer(QObject *)
+{
+    if (SignedInOnce)
+        return;
+    SignedInOnce = LinkSignedIn();
+    if (!SignedInOnce)
+        return;
+    Panel3->show();
+    if (MapPanel)
+        MapPanel->Refresh();
+}
+
+void TCSGroupForm::Timer2Timer(QObject *)
+{
+    // The link icons age with the time only: their cells are drawn again.
+    if (SignedInOnce)
+        Model().RepaintColumn(CSGroupColControl::LinkIcon);
+}
+
+void TCSGroupForm::AlarmBeepTimer(QObject *)
+{
+    if (!SignedInOnce || !AlarmSoundEnabled)
+        return;
+    bool pending = false;
+    for (int row = 0; row < RowCount() && !pending; ++row) {
+        const int id = GetRowObjectId(row);
+        if (id < 0)
+            continue;
+        const auto &objects = Store().GetObjects();
+        const auto it = objects.find(id);
+        pending = it != objects.end() && it->second.IsAlarmPending();
+    }
+    if (!pending)
+        return;
+    const double now = double(NowSeconds());
+    if (now - LastReminderTime <= kReminderPause)
+        return;
+    if (!RemindAlarmSound.isEmpty())
+        FilePlayer::Play(RemindAlarmSound);
+    else
+        SysUtil::Beep();
+    LastReminderTime = now;
+}
+
+void TCSGroupForm::GpsEmulatorTimerTimer(QObject *)
+{
+    if (!HistoryWindows.isEmpty())
+        return;
+    const int id = GetRowObjectId(CurrentRow());
+    if (id < 0)
+        return;
+    const auto &objects = Store().GetObjects();
+    const auto it = objects.find(id);
+    if (it != objects.end())
+        FeedGpsEmulator(it->second.Rec);
+}
+
+void TCSGroupForm::MapPanelReady()
+{
+    MapChanged();
+}
+
+void TCSGroupForm::MapChanged()
+{
+    ObjStringGridClick(ObjStringGrid);
+    RebuildMarkers();
+    for (int row = 0; row < RowCount(); ++row)
+        RefreshObject(RowObjectIds.value(row, -1));
+}
+
+// ---------------------------------------------------------------- login answer
+
+PrivilegeBytes TCSGroupForm::DecodePrivileges(const QString &text)
+{
+    PrivilegeBytes bytes{};
+    if (text.size() <= 8)
+        TextUtil::HexToBin(bytes.data(), qsizetype(bytes.size()), text);
+    return bytes;
+}
+
+bool TCSGroupForm::OpenDownloadAddress(const QString &address)
+{
+    // The address comes from the server: it may name a web page, never a
+    // local program or file to be started.
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+        return QDesktopServices::openUrl(url);
+    Prompt::message(Prompt::Icon::Warning, KeyText("OrvelClient*CSGroupForm*Error", "Błąd"),
+                    KeyText("OrvelClient*CSGroupForm*BadDownloadAddress",
+                            "Adres pobierania nowej wersji nie jest adresem strony internetowej:") +
+                        QLatin1Char('\n') + address);
+    return false;
+}
+
+void TCSGroupForm::ShowLoginAnswerWindow(int status, const QString &message, const QString &serverVersion)
+{
+    QString text;
+    switch (status) {
+    case kLoginOk:
+        text = KeyText("OrvelClient*CSGroupForm*LoginOk", "Udane logowanie");
+        break;
+    case kLoginNewVersion:
+        text = KeyText("OrvelClient*CSGroupForm*NewClientVer", "Istnieje nowa wersja programu klienckiego");
+        break;
+    case 1:
+        text = KeyText("OrvelClient*CSGroupForm*BadClientVer", "Błędna wersja programu klienckiego");
+        break;
+    case 2:
+        text = KeyText("OrvelClient*CSGroupForm*BadLoginParams", "Błędne parametry logowania");
+        break;
+    default:
+        text = KeyText("OrvelClient*CSGroupForm*BadLogin", "Błędne logowanie");
+        break;
+    }
+    std::unique_ptr<TLoginAnsForm> own;
+    TLoginAnsForm *window = LoginAnsForm;
+    if (!window) {
+        own = std::make_unique<TLoginAnsForm>(this);
+        window = own.get();
+    }
+    window->LoginStatusPanel->setText(text);
+    window->LoginMessageEdit->setPlainText(message);
+    window->ServerVersionLabel->setText(serverVersion);
+    window->exec();
+}
+
+void TCSGroupForm::AskForDownload(const QString &downloadAddress, bool exitAfterOpening)
+{
+    if (downloadAddress.isEmpty())
+        return;
+    if (!Prompt::askYesNo(QString(), KeyText("OrvelClient*CSGroupForm*DownloadQuery",
+                                             "Czy pobieranie nowej wersji programu ma być rozpoczęte teraz?")))
+        return;
+    OpenDownloadAddress(downloadAddress);
+    if (exitAfterOpening)
+        ExitProcess(1);
+}
+
+void TCSGroupForm::LoginAnswer(int status, const QString &message, const QString &downloadAddress,
+                               const QString &serverVersion, const QString &privilegeText)
+{
+    if (status != kLoginOk && status != kLoginNewVersion) {
+        ShowLoginAnswerWindow(status, message, serverVersion);
+        AskForDownload(downloadAddress, false);
+        ExitProcess(1);
+        return;
+    }
+
+    Login.SaveLastServerSelector(ClientRegistryKey);
+    if (!FirstLoginDone) {
+        ShowLoginAnswerWindow(status, message, serverVersion);
+        if (status == kLoginNewVersion)
+            AskForDownload(downloadAddress, true);
+    }
+
+    Privileges = DecodePrivileges(privilegeText);
+    CSGroupMenuRules::ApplyLoginPrivileges(MenuState, Privileges);
+    ApplyMenuState();
+
+    CSConnection *connection = CSConnection::Instance();
+    if (!FirstLoginDone && connection) {
+        QString list;
+        connection->GetObjectsText(list);
+        QList<int> ids;
+        ParseObjectList(Store().GetObjects(), ids, list);
+        Store().AddObjectIdsByName(ids);
+        connection->LoadDrivers();
+        connection->LoadGroups();
+        FirstLoginDone = true;
+    }
+
+    if (!SubscribeShownObjects())
+        return;
+    RebuildMarkers();
+    CSGroupMenuRules::ApplyHistoryPrivilege(MenuState, Privileges);
+    ApplyMenuState();
+}
+
+bool TCSGroupForm::SubscribeShownObjects()
+{
+    QList<int> ids;
+    Store().GetDisplayedIds(ids);
+    if (ids.isEmpty())
+        return true;
+    CSConnection *connection = CSConnection::Instance();
+    QByteArray answer;
+    if (!connection || connection->Request([&] { return connection->Subscribe(ids); }, answer) !=
+                           CSConnection::RequestResult::Answered) {
+        CSConnection::ShowCommunicationError();
+        return false;
+    }
+    QString text;
+    connection->GetAnswerText(text);
+    OnSubscribeAnswer(text);
+    for (int id : std::as_const(ids)) {
+        if (id < 0)
+            continue;
+        RefreshObject(id);
+        // No live data until the next live record arrives.
+        Store().GetOrCreateObject(id).LiveTime = 0;
+    }
+    FlushTable();
+    return true;
+}
+
+void TCSGroupForm::ConnectionLost()
+{
+    ClearLiveState();
+    Model().RepaintColumn(CSGroupColControl::LinkIcon);
+    RebuildMarkers();
+}
+
+// ---------------------------------------------------------------- the table's window side
+
+bool TCSGroupForm::LinkSignedIn() const
+{
+    const CSConnection *connection = CSConnection::Instance();
+    return connection && connection->IsSignedIn();
+}
+
+QString TCSGroupForm::PointCity(const MapPoint &point)
+{
+    return MapPage ? MapPage->GetPointCity(point) : QString();
+}
+
+QString TCSGroupForm::PointStreet(const MapPoint &point)
+{
+    return MapPage ? MapPage->GetPointStreet(point) : QString();
+}
+
+void TCSGroupForm::ShowObjectCount()
+{
+    ObjNum->setText(QString::number(RowCount() - 1));
+}
+
+void TCSGroupForm::ShowServerPage(const QString &fileName)
+{
+    TWwwForm window(this);
+    window.setWindowTitle(KeyText("OrvelClient*CSGroupXMLAnalysis*Warning", "Uwaga"));
+    window.setWindowFilePath(fileName);
+    window.CppWebBrowser->Navigate(fileName);
+    window.exec();
+}
+
+void TCSGroupForm::ObjStringGridClick(QObject *)
+{
+    const int id = GetRowObjectId(CurrentRow());
+    if (id < 0) {
+        SelectedObjectId = -1;
+        return;
+    }
+    const auto &objects = Store().GetObjects();
+    const auto it = objects.find(id);
+    AlarmsSpeedButton->setEnabled(it != objects.end() && it->second.IsUnconfirmed());
+    SelectObjectOnMap(id);
+}
+
+// ---------------------------------------------------------------- call sites of later parts
+
+void TCSGroupForm::RebuildMarkers()
+{
+    // The vehicle markers: rebuilt for the current row by the marker layer.
+}
+
+void TCSGroupForm::RefreshObjectMarker(int id)
+{
+    // The marker layer moves the object's marker, or the selected object's
+    // trace and big icon; a moved marker in view sets MapDirty.
+    (void)id;
+}
+
+void TCSGroupForm::SelectObjectOnMap(int id)
+{
+    SelectedObjectId = id;
+}
+
+void TCSGroupForm::RefreshSelectedIcon() {}
+
+bool TCSGroupForm::StartSshTunnel(const QString &, int, const QString &, const QString &)
+{
+    return false;
+}
+
+void TCSGroupForm::FeedGpsEmulator(const DbRecData &) {}

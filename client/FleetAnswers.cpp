@@ -1,0 +1,178 @@
+// The two server answers that fill the live store with many objects at once:
+// the company's object list and the answer to SUBSCRIBE.
+#include "client/FleetTable.h"
+
+#include "common/Exception.h"
+#include "common/TextUtil.h"
+#include "common/Translator.h"
+#include "platform/Prompt.h"
+#include "records/PrvOrvelProperties.h"
+#include "records/ServerXml.h"
+
+#include <QDomElement>
+#include <QTextStream>
+
+namespace {
+
+QString ChildText(const QDomElement &parent, const char *name)
+{
+    return parent.firstChildElement(QLatin1String(name)).text();
+}
+
+// The element's whole markup; that of an empty element when it is missing.
+QString ChildMarkup(const QDomElement &parent, const char *name)
+{
+    const QDomElement e = parent.firstChildElement(QLatin1String(name));
+    if (e.isNull())
+        return QStringLiteral("<%1/>").arg(QLatin1String(name));
+    QString out;
+    QTextStream stream(&out);
+    e.save(stream, -1);
+    return out;
+}
+
+void ShowReadError(const QString &message)
+{
+    Prompt::message(Prompt::Icon::None,
+                    Translate(QStringLiteral("OrvelClient*CSGroupXMLAnalysis*Error"), QStringLiteral("Błąd")), message);
+}
+
+// The hardware code and firmware variant of a ROW: from OBJHARDWARE when it
+// has a text (a code that is not a number leaves Hardware as it was and the
+// variant is looked up with that), else the unknown variant with the first
+// letter of OBJTYPE, case kept.
+void ReadVariant(ObjectDesc &object, const QDomElement &row)
+{
+    const QString hardware = ChildText(row, "OBJHARDWARE");
+    object.Variant = DeviceVariant();
+    if (!hardware.isEmpty()) {
+        bool ok = false;
+        const int code = hardware.trimmed().toInt(&ok);
+        if (ok)
+            object.Hardware = code;
+        PrvOrvelProperties::FindByCode(object.Variant, uint32_t(object.Hardware));
+        return;
+    }
+    const QString type = ChildText(row, "OBJTYPE");
+    if (!type.isEmpty())
+        PrvOrvelProperties::SetTypeLetter(object.Variant, type.at(0).toLatin1());
+}
+
+template <typename Fn>
+void ReadRows(const QByteArray &utf8, const QString &root, Fn fn)
+{
+    try {
+        const QDomDocument doc = ServerXml::Load(utf8);
+        const QDomElement top = ServerXml::RequireRoot(doc, root);
+        for (QDomElement row = top.firstChildElement(QStringLiteral("ROW")); !row.isNull();
+             row = row.nextSiblingElement(QStringLiteral("ROW")))
+            fn(row);
+    } catch (const Exception &e) {
+        ShowReadError(e.Message());
+    } catch (const std::exception &e) {
+        ShowReadError(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+} // namespace
+
+void FleetTable::ParseObjectList(CSObjectData::ObjectMap &objects, QList<int> &ids, const QString &text)
+{
+    ParseObjectList(objects, ids, text.toUtf8());
+}
+
+void FleetTable::ParseObjectList(CSObjectData::ObjectMap &objects, QList<int> &ids, const QByteArray &utf8)
+{
+    ReadRows(utf8, QStringLiteral("OBJ"), [&](const QDomElement &row) {
+        const int id = TextUtil::ToInt(ChildText(row, "OBJID"));
+        ObjectDesc &object = objects[id];
+        object.Name = ChildText(row, "OBJNAME");
+        object.Id = id;
+        const auto number = [&](const char *name, int &field) {
+            const QString text = ChildText(row, name);
+            if (!text.isEmpty())
+                field = TextUtil::ToInt(text);
+        };
+        number("OBJTANK", object.Tank);
+        number("OBJSUPPTANK", object.SuppTank);
+        number("OBJPERIOD", object.Period);
+        ReadVariant(object, row);
+        number("GROUPID", object.GroupId);
+        if (const QString version = ChildText(row, "OBJVERSION"); !version.isEmpty())
+            object.Version = version;
+        if (const QString ext = ChildText(row, "OBJEXTNAME"); !ext.isEmpty())
+            object.ExtName = ext;
+        if (const QString config = ChildText(row, "HARDWARECONFIG"); !config.isEmpty()) {
+            ParseHardwareConfig(object.HardwareConfig, config);
+            object.HardwareConfigText = config;
+        }
+        ids.append(id);
+    });
+}
+
+void FleetTable::ParseHardwareConfig(unsigned char (&destination)[12], const QString &text)
+{
+    const QString digits = text.size() >= 25 ? text.left(24) : text;
+    TextUtil::HexToBin(destination, sizeof destination, digits);
+}
+
+void FleetTable::OnSubscribeAnswer(const QString &text)
+{
+    OnSubscribeAnswer(text.toUtf8());
+}
+
+void FleetTable::OnSubscribeAnswer(const QByteArray &utf8)
+{
+    if (utf8.isEmpty())
+        return;
+    ReadRows(utf8, QStringLiteral("SUBSCRIBE"), [&](const QDomElement &row) {
+        const int id = TextUtil::ToInt(ChildText(row, "OBJID"));
+        if (!m_store.HasObject(id))
+            return;
+        ObjectDesc &object = m_store.GetOrCreateObject(id);
+        const QString recordMarkup = ChildMarkup(row, "REC_DATA");
+        const QDomElement lastValid = row.firstChildElement(QStringLiteral("LAST_VALID_POS_REC_DATA"));
+
+        object.LastCheckedRec = TextUtil::ToLongInt(ChildText(row, "LASTCHECKEDREC"));
+        object.LastAlarmRec = TextUtil::ToLongInt(ChildText(row, "LASTALARMREC"));
+        object.LastSmsRec = TextUtil::ToLongInt(ChildText(row, "LASTSMSREC"));
+        object.LastWarningRec = TextUtil::ToLongInt(ChildText(row, "LASTWARNINGREC"));
+        const bool gprs = TextUtil::ToInt(ChildText(row, "GPRS")) != 0;
+        object.Gprs = gprs;
+        ReadVariant(object, row);
+        object.Name = ChildText(row, "OBJNAME");
+        object.Version = ChildText(row, "OBJVERSION");
+
+        object.Rec = DbRecData();
+        object.Rec.ReadXml(recordMarkup);
+
+        // The last fixed position comes from the current record when it has
+        // a fix, else from the last record that had one. A missing or empty
+        // element, or one without a fix, is no position: (0, 0) would put
+        // the object off the coast of Africa.
+        if (object.Rec.IsPositionValid()) {
+            object.HasValidPos = true;
+            object.ValidLon = object.Rec.GPSLONGITUDE;
+            object.ValidLat = object.Rec.GPSLATITUDE;
+        } else if (!lastValid.isNull() && lastValid.hasChildNodes()) {
+            DbRecData valid;
+            valid.ReadXml(ChildMarkup(row, "LAST_VALID_POS_REC_DATA"));
+            if (valid.IsPositionValid()) {
+                object.HasValidPos = true;
+                object.ValidLon = valid.GPSLONGITUDE;
+                object.ValidLat = valid.GPSLATITUDE;
+            }
+        }
+
+        if (object.Rec.CALCDELETED == 0)
+            object.Rec.CALCFUEL = double(int64_t(object.Rec.SENSORFUEL) + int64_t(object.Rec.SENSORSUPPFUEL));
+
+        if (object.Row == -1) {
+            AddObjectRow(id, false);
+            object.Gprs = gprs;
+            FillObjectRow(id);
+            object.LiveTime = 0;
+            ShowObjectCount();
+        }
+    });
+}
