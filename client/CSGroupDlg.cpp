@@ -1,6 +1,7 @@
 #include "client/CSGroupDlg.h"
 
 #include "client/GlobalSettings.h"
+#include "client/MapSetup.h"
 #include "common/SysUtil.h"
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
@@ -171,6 +172,10 @@ TCSGroupForm::TCSGroupForm(QWidget *owner)
     ModemActive = false;
     GprsActive = false;
     LastReminderTime = 0;
+
+    // The table-contents commands work on the table, the markers and the
+    // connection (which exists from the first show on).
+    BuildTableContents();
 
     // 17.-18. The map page on the map side, then the map set-up.
     MapPage = new MapPageControlPanelFactory(nullptr);
@@ -394,6 +399,8 @@ void TCSGroupForm::BuildWorkArea(QWidget *parent)
     ObjStringGrid->move(kTableMargin, kTableMargin);
     connect(ObjStringGrid, &QTableView::clicked, this, [this] { ObjStringGridClick(ObjStringGrid); });
     connect(ObjStringGrid, &QTableView::doubleClicked, this, [this] { ObjStringGridDblClick(ObjStringGrid); });
+    connect(ObjStringGrid->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
+            [this](int column) { HeaderDoubleClicked(column); });
     connect(ObjStringGrid, &QWidget::customContextMenuRequested, this, [this](QPoint pos) {
         bool handled = false;
         ObjStringGridContextPopup(ObjStringGrid, pos, handled);
@@ -769,6 +776,7 @@ void TCSGroupForm::MapRefreshTimerTimer(QObject *)
 
 void TCSGroupForm::SetupMap()
 {
-    // The map set-up fills the page with its back-ends; until it does the
-    // map side shows the empty page.
+    MapSetup::Hooks hooks;
+    hooks.MainMenu = menuBar();
+    MapPanel = MapSetup::SetupMap(*MapPage, Markers, hooks, ClientRegistryKey);
 }

@@ -31,6 +31,9 @@
 #include "client/CSGroupPluginManager.h"
 #include "client/CSGroupSettings.h"
 #include "client/FleetTable.h"
+#include "client/SelectedObject.h"
+#include "client/TableContents.h"
+#include "client/VehicleMarkers.h"
 #include "connection/ui/OrvelCSGroupLogger.h"
 
 #include <QList>
@@ -41,6 +44,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class MapPageControlPanelFactory;
 class QAction;
@@ -205,6 +209,8 @@ public:
     OrvelCSGroupLogger Login;
     // The companion programs; gets the credentials at the first show.
     CSGroupPluginManager Launcher;
+    // The vehicle markers of the main map (page and panel from the map set-up).
+    ViolateObjectManager Markers;
 
     // ---- stop order ----
     // The destructor stops the window's long-lived parts in this order, each
@@ -348,16 +354,46 @@ private:
 
     // Call sites of the parts that join the window later; each does nothing
     // until its part is wired.
+    // What the table-contents commands reach of the window.
+    class ContentsTable : public TableContents::Table
+    {
+    public:
+        explicit ContentsTable(TCSGroupForm &form);
+        bool SignedInOnce() const override;
+        int ShownObjectCount() const override;
+        void SetShownObjectCount(int count) override;
+        void SetSelectedObjectId(int id) override;
+        QMap<int, int> &RowObjectIds() override;
+        int RowCount() const override;
+        void SetRowCount(int rows) override;
+        int CurrentRow() const override;
+        void SetCurrentRow(int row) override;
+        void SetCell(int logical, int row, const QString &text) override;
+        void ShowObjectCount(int count) override;
+        void AddObjectRow(int id, bool rebuildMarkers) override;
+        void FillObjectRow(int id) override;
+        void RefreshObject(int id) override;
+        void OnSubscribeAnswer(const QString &answer) override;
+        void ParseObjectList(CSObjectData::ObjectMap &objects, QList<int> &ids, const QString &answer) override;
+        void ObjStringGridClick() override;
+
+    private:
+        TCSGroupForm &m_form;
+    };
+    void BuildTableContents();
+    // The header's double click sorts the rows by that column.
+    void HeaderDoubleClicked(int visibleColumn);
+    friend class ContentsTable;
+    // The selected object on the map (through Markers).
+    SelectedObjectView m_selectedView{Markers};
+    std::unique_ptr<ContentsTable> m_contentsTable;
+    std::unique_ptr<TableContents> m_tableContents;
+
     // The SSH tunnel to the server's address and port; true when it runs
     // (the link then goes to 127.0.0.1, same port).
     bool StartSshTunnel(const QString &serverAddress, int serverPort, const QString &user, const QString &password);
     // The GPS emulator's position from the current row's record.
     void FeedGpsEmulator(const DbRecData &record);
-    // The selected object on the map: its marker goes, the previous one's
-    // comes back, its trace and big icon are shown.
-    void SelectObjectOnMap(int id);
-    // The 100 ms step that ages the selected object's big icon.
-    void RefreshSelectedIcon();
 
     int m_tablePanelWidth = CSGroupSettings::DesignPanelWidth;
     std::array<std::function<void()>, 5> m_stopHooks;

@@ -4,20 +4,10 @@
 #include "client/CSGroupDlg.h"
 
 // Table contents.
-void TCSGroupForm::AddSpeedButtonClick(QObject *) {}
-void TCSGroupForm::DeleteSpeedButtonClick(QObject *) {}
-void TCSGroupForm::AddAllMenuClick(QObject *) {}
-void TCSGroupForm::AddAlarmObjects() {}
-void TCSGroupForm::DeleteAllSpeedButtonClick(QObject *) {}
-void TCSGroupForm::ShowAllObjectsSpeedButtonClick(QObject *) {}
 void TCSGroupForm::ShowNamesSpeedButtonClick(QObject *) {}
-void TCSGroupForm::ObjectListRefreshMenuClick(QObject *) {}
-void TCSGroupForm::GetAllGPRSCarsClick(QObject *) {}
 void TCSGroupForm::SelectColumnsSBClick(QObject *) {}
-void TCSGroupForm::ObjStringGridDblClick(QObject *) {}
 
 // Markers and the input visualisation.
-void TCSGroupForm::ShowCarNamesSBClick(QObject *) {}
 void TCSGroupForm::InputsOnMapMenuClick(QObject *) {}
 
 // Details, alarms, history, object data.

@@ -99,6 +99,7 @@ void TCSGroupForm::FormShow(QObject *)
         LoginAnswer(status, message, download, version, privileges);
     });
     connection->SetConnectionLostCallback([this] { ConnectionLost(); });
+    m_tableContents->SetConnection(connection);
     connection->Start();
 
     StatusTimer->start();
@@ -136,7 +137,7 @@ void TCSGroupForm::StatusTimerTimer(QObject *)
         SetShapeColour(IsGprsShape, kRed);
         SetShapeColour(IsPhoneShape, kRed);
     }
-    RefreshSelectedIcon();
+    m_selectedView.RefreshSelectedIcon(GetRowObjectId(CurrentRow()));
 
     const double seconds = double(NowSeconds());
     if (seconds - LastRateTime > kRatePeriod) {
@@ -411,29 +412,24 @@ void TCSGroupForm::ObjStringGridClick(QObject *)
     const auto &objects = Store().GetObjects();
     const auto it = objects.find(id);
     AlarmsSpeedButton->setEnabled(it != objects.end() && it->second.IsUnconfirmed());
-    SelectObjectOnMap(id);
+    m_selectedView.SelectObject(id, SelectedObjectId);
 }
 
-// ---------------------------------------------------------------- call sites of later parts
+// ---------------------------------------------------------------- markers
 
 void TCSGroupForm::RebuildMarkers()
 {
-    // The vehicle markers: rebuilt for the current row by the marker layer.
+    Markers.Rebuild(CurrentRow());
 }
 
 void TCSGroupForm::RefreshObjectMarker(int id)
 {
-    // The marker layer moves the object's marker, or the selected object's
-    // trace and big icon; a moved marker in view sets MapDirty.
-    (void)id;
+    // A moved marker inside the view has the map redrawn by its timer.
+    if (m_selectedView.RefreshObjectMarker(id, CurrentRow()))
+        MapDirty = true;
 }
 
-void TCSGroupForm::SelectObjectOnMap(int id)
-{
-    SelectedObjectId = id;
-}
-
-void TCSGroupForm::RefreshSelectedIcon() {}
+// ---------------------------------------------------------------- call sites of later parts
 
 bool TCSGroupForm::StartSshTunnel(const QString &, int, const QString &, const QString &)
 {
