@@ -92,7 +92,9 @@ void FleetTable::DispatchNotification(const QByteArray &message)
 
 void FleetTable::OnNewRecord(const QByteArray &text)
 {
+    // A record that names no object belongs to none (not to object 0).
     DbRecData rec;
+    rec.OBJID = -1;
     if (!rec.ReadXml(text) || rec.OBJID < 0)
         return;
     const int id = rec.OBJID;

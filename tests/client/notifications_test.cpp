@@ -1,0 +1,378 @@
+// The server's notifications as the table and the live store take them: new
+// records (which one is current, alarms, messages, live time, new rows),
+// confirmed alarms, GPRS changes, status bits, the server's page window, and
+// the dispatch by message type. Unreadable payloads change nothing after the
+// point where reading failed.
+#include "client/FleetTable.h"
+#include "client/GlobalSettings.h"
+#include "common/TextUtil.h"
+#include "connection/DataConnection.h"
+#include "tests/support/ScriptedPrompt.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+using C = CSGroupColControl;
+
+constexpr int64_t kNow = 1'700'000'000;
+// The local clock of the tests: 2024-03-05 12:00.
+const double kLocalNow = TextUtil::ToDateTime(2024, 3, 5, 12, 0, 0, 0);
+constexpr double kMinute = 1.0 / 1440;
+
+QString Stamp(double dayTime)
+{
+    return TextUtil::FormatDateTime(dayTime);
+}
+
+using Fields = std::vector<std::pair<const char *, QString>>;
+
+QByteArray RecordXml(const Fields &fields)
+{
+    QString xml = QStringLiteral("<REC_DATA>");
+    for (const auto &[name, value] : fields)
+        xml += QStringLiteral("<%1>%2</%1>").arg(QLatin1String(name), value);
+    return (xml + QStringLiteral("</REC_DATA>")).toUtf8();
+}
+
+// The table as a window would use it, with the window's side recorded.
+class RecordingFleet : public FleetTable
+{
+public:
+    using FleetTable::FleetTable;
+
+    QList<int> markerRefreshes;
+    int markerRebuilds = 0;
+    int countShown = 0;
+    int alarmSounds = 0;
+    struct Page
+    {
+        QString file;
+        bool existed = false;
+        QByteArray content;
+    };
+    QList<Page> pages;
+    std::function<void()> whilePageShown;
+
+protected:
+    void RebuildMarkers() override { ++markerRebuilds; }
+    void RefreshObjectMarker(int id) override { markerRefreshes << id; }
+    void ShowObjectCount() override { ++countShown; }
+    void SoundAlarm() override { ++alarmSounds; }
+    void ShowServerPage(const QString &fileName) override
+    {
+        Page page;
+        page.file = fileName;
+        QFile f(fileName);
+        page.existed = f.open(QIODevice::ReadOnly);
+        page.content = f.readAll();
+        pages << page;
+        if (whilePageShown)
+            whilePageShown();
+    }
+};
+
+// The table of every test: fixed clocks, the city and street columns
+// hidden, object 7 shown with a stored position record of 11:00.
+void Prepare(CSObjectData &store, RecordingFleet &fleet)
+{
+    ::GpsTimeCorrection = 0;
+    fleet.SetClock({[] { return kNow; }, [] { return kLocalNow; }});
+    for (int c = 0; c < C::ColumnCount; ++c)
+        CSGroupColControl::SetVisible(fleet.Columns, c, c != C::City && c != C::Street);
+    fleet.ApplyColumns();
+    fleet.RowObjectIds[0] = -1;
+    fleet.RowObjectIds[1] = -1;
+    ObjectDesc &o = store.GetOrCreateObject(7);
+    o.Name = QStringLiteral("Bus Gdańsk");
+    o.Rec.RECID = 100;
+    o.Rec.RECTYPE = 0;
+    o.Rec.GPSTIME = kLocalNow - 60 * kMinute;
+    o.Rec.GPSSTATUS = 3;
+    fleet.AddObjectRow(7, false);
+}
+
+class Notifications : public ::testing::Test
+{
+protected:
+    void SetUp() override { Prepare(store, fleet); }
+
+    ObjectDesc &Object7() { return store.GetOrCreateObject(7); }
+
+    CSObjectData store;
+    RecordingFleet fleet{store};
+};
+
+} // namespace
+
+TEST_F(Notifications, NewRecordOfAShownObject)
+{
+    struct Case
+    {
+        const char *legend;
+        Fields record;                                // OBJID 7 is added
+        std::function<void(ObjectDesc &)> before;     // on the stored object
+        bool replacesRecord;
+        bool current;                                 // row and marker refreshed
+        int64_t alarm, sms, warning;                  // record ids afterwards
+        int sounds;
+        int liveTime;
+        bool soundOn = true;
+    };
+    const auto nothing = [](ObjectDesc &) {};
+    const QString at1130 = Stamp(kLocalNow - 30 * kMinute);
+    const QString at1030 = Stamp(kLocalNow - 90 * kMinute);
+    const Case cases[] = {
+        {"newer position with a fix",
+         {{"RECID", "101"}, {"RECTYPE", "0"}, {"GPSTIME", at1130}, {"GPSSTATUS", "3"}, {"SENSORFUEL", "40"},
+          {"SENSORSUPPFUEL", "15"}, {"CALCFUEL", "9"}},
+         nothing, true, true, 0, 0, 0, 0, int(kNow)},
+        {"older position: only the trace",
+         {{"RECID", "102"}, {"RECTYPE", "0"}, {"GPSTIME", at1030}, {"GPSLONGITUDE", "21000000"}},
+         nothing, false, false, 0, 0, 0, 0, 0},
+        {"older, but the stored time lies 20 minutes ahead",
+         {{"RECID", "103"}, {"RECTYPE", "0"}, {"GPSTIME", at1030}},
+         [](ObjectDesc &o) { o.Rec.GPSTIME = kLocalNow + 20 * kMinute; }, true, true, 0, 0, 0, 0, int(kNow)},
+        {"older, the stored time 9 minutes ahead is trusted",
+         {{"RECID", "104"}, {"RECTYPE", "0"}, {"GPSTIME", at1030}},
+         [](ObjectDesc &o) { o.Rec.GPSTIME = kLocalNow + 9 * kMinute; }, false, false, 0, 0, 0, 0, 0},
+        {"SMS send error is an alarm but not the object's record",
+         {{"RECID", "3000000005"}, {"RECTYPE", "5"}, {"RECSTATE", "0"}, {"GPSTIME", at1030}},
+         nothing, false, true, 3000000005, 0, 0, 1, 0},
+        {"received SMS replaces the record, no live time",
+         {{"RECID", "106"}, {"RECTYPE", "4"}, {"GPSTIME", at1130}},
+         nothing, true, true, 0, 106, 0, 0, 0},
+        {"alarm below the newest alarm still sounds",
+         {{"RECID", "90"}, {"RECTYPE", "0"}, {"RECSTATE", "1"}, {"GPSTIME", at1130}},
+         [](ObjectDesc &o) { o.LastAlarmRec = 500; }, true, true, 500, 0, 0, 1, int(kNow)},
+        {"warning on a sent-message record",
+         {{"RECID", "108"}, {"RECTYPE", "9"}, {"RECSTATE", "2"}, {"GPSTIME", at1130}},
+         nothing, false, true, 0, 0, 108, 0, 0},
+        {"event record with an alarm, sounds off",
+         {{"RECID", "109"}, {"RECTYPE", "1"}, {"RECSTATE", "1"}, {"GPSTIME", at1130}},
+         nothing, true, true, 109, 0, 0, 0, int(kNow), false},
+    };
+    for (const Case &c : cases) {
+        CSObjectData store;
+        RecordingFleet fleet(store);
+        Prepare(store, fleet);
+        ObjectDesc &o = store.GetOrCreateObject(7);
+        c.before(o);
+        const DbRecData stored = o.Rec;
+        fleet.AlarmSoundEnabled = c.soundOn;
+        Fields fields = c.record;
+        fields.insert(fields.begin(), {"OBJID", "7"});
+        fleet.OnNewRecord(RecordXml(fields));
+
+        EXPECT_EQ(fleet.RecordsSinceRate, 1) << c.legend;
+        EXPECT_EQ(o.Rec.RECID, c.replacesRecord ? TextUtil::ToLongInt(fields[1].second) : stored.RECID) << c.legend;
+        EXPECT_EQ(fleet.markerRefreshes, c.current ? QList<int>{7} : QList<int>{}) << c.legend;
+        EXPECT_EQ(o.LastAlarmRec, c.alarm) << c.legend;
+        EXPECT_EQ(o.LastSmsRec, c.sms) << c.legend;
+        EXPECT_EQ(o.LastWarningRec, c.warning) << c.legend;
+        EXPECT_EQ(fleet.alarmSounds, c.sounds) << c.legend;
+        EXPECT_EQ(o.LiveTime, c.liveTime) << c.legend;
+        EXPECT_EQ(fleet.markerRebuilds, 0) << c.legend;
+        // A record that is not current only extends the recent trace.
+        if (!c.current) {
+            EXPECT_EQ(o.Trace.size(), 1u) << c.legend;
+        }
+    }
+}
+
+TEST_F(Notifications, NewRecordDetails)
+{
+    // Fuel is the sum of the two sensors; a fix becomes the last valid
+    // position; the row shows the new record.
+    fleet.OnNewRecord(RecordXml({{"OBJID", "7"}, {"RECID", "101"}, {"RECTYPE", "0"}, {"GPSSTATUS", "2"},
+                                 {"GPSTIME", Stamp(kLocalNow)}, {"GPSSPEED", "63"}, {"GPSLONGITUDE", "21012345"},
+                                 {"GPSLATITUDE", "52200000"}, {"SENSORFUEL", "40"}, {"SENSORSUPPFUEL", "15"},
+                                 {"CALCFUEL", "9.5"}}));
+    const ObjectDesc &o = Object7();
+    EXPECT_EQ(o.Rec.CALCFUEL, 55.0);
+    EXPECT_TRUE(o.HasValidPos);
+    EXPECT_EQ(o.ValidLon, 21012345);
+    EXPECT_EQ(fleet.GetCell(C::Speed, 1), "63");
+    EXPECT_EQ(fleet.GetCell(C::Fuel, 1), "55");
+    EXPECT_EQ(o.Trace.back(), MapPoint(21012345, 52200000));
+
+    // A record without a fix keeps the last valid position.
+    fleet.OnNewRecord(RecordXml({{"OBJID", "7"}, {"RECID", "102"}, {"RECTYPE", "0"}, {"GPSSTATUS", "1"},
+                                 {"GPSTIME", Stamp(kLocalNow + kMinute)}}));
+    EXPECT_EQ(o.Rec.RECID, 102);
+    EXPECT_TRUE(o.HasValidPos);
+    EXPECT_EQ(o.ValidLon, 21012345);
+}
+
+TEST_F(Notifications, NewRecordOfAnObjectWithoutRow)
+{
+    store.GetOrCreateObject(8).Name = QStringLiteral("Koparka");
+    fleet.OnNewRecord(RecordXml({{"OBJID", "8"}, {"RECID", "1"}, {"RECTYPE", "0"}, {"GPSTIME", Stamp(kLocalNow)}}));
+    EXPECT_EQ(store.GetObject(8).Row, 2);
+    EXPECT_EQ(fleet.GetCell(C::Name, 2), "Koparka");
+    EXPECT_EQ(fleet.markerRebuilds, 1);
+    EXPECT_EQ(fleet.countShown, 1);
+
+    // An object the store does not know yet is created and shown.
+    fleet.OnNewRecord(RecordXml({{"OBJID", "55"}, {"RECID", "2"}, {"RECTYPE", "0"}, {"GPSTIME", Stamp(kLocalNow)}}));
+    ASSERT_TRUE(store.HasObject(55));
+    EXPECT_EQ(store.GetObject(55).Row, 3);
+    EXPECT_EQ(fleet.RowObjectIds.value(3), 55);
+    EXPECT_EQ(fleet.ShownObjectCount, 3);
+}
+
+TEST_F(Notifications, UnreadableRecordsChangeNothing)
+{
+    const QByteArray payloads[] = {
+        QByteArrayLiteral("<REC_DATA><OBJID>7</OBJID><RECID>x</RECID></REC_DATA>"),
+        QByteArrayLiteral("<REC_DATA><OBJID>-3</OBJID><RECID>5</RECID></REC_DATA>"),
+        QByteArrayLiteral("<REC_DATA><OBJID>99999999999</OBJID></REC_DATA>"),
+        QByteArrayLiteral("\x01\x02 not a record"),
+        QByteArrayLiteral("<REC_DATA><RECID>5</RECID><RECTYPE>0</RECTYPE></REC_DATA>"), // whose object?
+        QByteArray(),
+    };
+    for (const QByteArray &payload : payloads) {
+        fleet.OnNewRecord(payload);
+        EXPECT_EQ(fleet.RecordsSinceRate, 0) << payload.toStdString();
+    }
+    EXPECT_EQ(Object7().Rec.RECID, 100);
+    EXPECT_EQ(store.GetObjects().size(), 1u);
+    EXPECT_TRUE(fleet.markerRefreshes.isEmpty());
+}
+
+TEST_F(Notifications, ConfirmedAlarmsAndGprsChanges)
+{
+    store.GetOrCreateObject(8);
+    Object7().LastCheckedRec = 900;
+    struct Case
+    {
+        const char *legend;
+        QByteArray payload;
+        int64_t checked7, checked8;
+        QList<int> refreshed;
+    };
+    const Case cases[] = {
+        {"a lower id lowers it; unknown objects skipped",
+         "<CHECKEDALARM><ROW><OBJID>7</OBJID><RECID>3000000000</RECID></ROW><ROW><OBJID>9</OBJID><RECID>5</RECID></ROW>"
+         "<OTHER/><ROW><OBJID>8</OBJID><RECID>12</RECID></ROW></CHECKEDALARM>",
+         3000000000, 12, {7, 8}},
+        {"rows after an unreadable one are not handled",
+         "<CHECKEDALARM><ROW><OBJID>7</OBJID><RECID>40</RECID></ROW><ROW><OBJID>8</OBJID></ROW>"
+         "<ROW><OBJID>8</OBJID><RECID>41</RECID></ROW></CHECKEDALARM>",
+         40, 12, {7}},
+        {"not XML", "<CHECKEDALARM><ROW>", 40, 12, {}},
+        {"another root", "<OBJCHANGED><ROW><OBJID>7</OBJID><RECID>1</RECID></ROW></OBJCHANGED>", 40, 12, {}},
+        {"empty", "", 40, 12, {}},
+        {"with its own declaration",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><CHECKEDALARM><ROW><OBJID>7</OBJID><RECID>7</RECID></ROW>"
+         "</CHECKEDALARM>",
+         7, 12, {7}},
+    };
+    for (const Case &c : cases) {
+        fleet.markerRefreshes.clear();
+        fleet.OnCheckedAlarm(c.payload);
+        EXPECT_EQ(Object7().LastCheckedRec, c.checked7) << c.legend;
+        EXPECT_EQ(store.GetObject(8).LastCheckedRec, c.checked8) << c.legend;
+        EXPECT_EQ(fleet.markerRefreshes, c.refreshed) << c.legend;
+    }
+    EXPECT_FALSE(store.HasObject(9));
+
+    fleet.OnObjChanged("<OBJCHANGED><ROW><OBJID>7</OBJID><GPRS>2</GPRS></ROW><ROW><OBJID>8</OBJID><GPRS>0</GPRS></ROW>"
+                       "<ROW><OBJID>9</OBJID><GPRS>1</GPRS></ROW></OBJCHANGED>");
+    EXPECT_TRUE(Object7().Gprs);
+    EXPECT_FALSE(store.GetObject(8).Gprs);
+    EXPECT_FALSE(store.HasObject(9));
+    fleet.OnObjChanged("<OBJCHANGED><ROW><OBJID>7</OBJID><GPRS>no</GPRS></ROW></OBJCHANGED>");
+    EXPECT_TRUE(Object7().Gprs);
+}
+
+TEST_F(Notifications, StatusBits)
+{
+    struct Case { const char *payload; bool gprs, modem; };
+    const Case cases[] = {
+        {"<STATUS>3</STATUS>", true, true},
+        {"<STATUS>0</STATUS>", false, false},
+        {"<STATUS>1</STATUS>", true, false},
+        {"<STATUS>abc</STATUS>", true, false},
+        {"<OTHER>2</OTHER>", true, false},
+        {"", true, false},
+        {"<STATUS>2", true, false},
+        {"<STATUS>6</STATUS>", false, true},
+    };
+    for (const Case &c : cases) {
+        fleet.OnStatus(c.payload);
+        EXPECT_EQ(fleet.GprsActive, c.gprs) << c.payload;
+        EXPECT_EQ(fleet.ModemActive, c.modem) << c.payload;
+    }
+}
+
+TEST_F(Notifications, ServerPageLivesInItsOwnTemporaryFile)
+{
+    const QByteArray html = QStringLiteral("<html><body>Przegląd serwera</body></html>").toUtf8();
+    const QByteArray window = "<WINDOW><HTML>" + html.toHex().toUpper() + "</HTML></WINDOW>";
+    int nested = 0;
+    fleet.whilePageShown = [&] {
+        // Further pages that arrive while one is shown are dropped.
+        EXPECT_TRUE(fleet.ServerWindowOpen());
+        if (nested++ == 0)
+            fleet.OnWindow(window);
+    };
+    fleet.OnWindow(window);
+    ASSERT_EQ(fleet.pages.size(), 1);
+    const RecordingFleet::Page page = fleet.pages.first();
+    EXPECT_TRUE(page.existed);
+    EXPECT_EQ(page.content, html);
+    const QFileInfo info(page.file);
+    EXPECT_EQ(info.absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+    EXPECT_TRUE(info.fileName().startsWith(QLatin1String("rep")));
+    // Closed: the file is gone and the next page is shown again, in another file.
+    EXPECT_FALSE(QFileInfo::exists(page.file));
+    EXPECT_FALSE(fleet.ServerWindowOpen());
+    fleet.OnWindow(window);
+    ASSERT_EQ(fleet.pages.size(), 2);
+    EXPECT_FALSE(QFileInfo::exists(fleet.pages.last().file));
+
+    // Nothing is shown for an empty or unreadable notification.
+    for (const QByteArray &bad : {QByteArray(), QByteArray("<WINDOW><HTML>41"), QByteArray("<PAGE/>")})
+        fleet.OnWindow(bad);
+    EXPECT_EQ(fleet.pages.size(), 2);
+    EXPECT_FALSE(fleet.ServerWindowOpen());
+}
+
+TEST_F(Notifications, DispatchByMessageType)
+{
+    const auto message = [](quint8 type, const QByteArray &text) {
+        PacketList packets;
+        DataConnection::MakePackets(packets, type, 0, text, false);
+        return packets.first();
+    };
+    fleet.DispatchNotification(message(22, "<STATUS>3</STATUS>"));
+    EXPECT_TRUE(fleet.GprsActive);
+    fleet.DispatchNotification(
+        message(23, RecordXml({{"OBJID", "7"}, {"RECID", "150"}, {"RECTYPE", "0"}, {"GPSTIME", Stamp(kLocalNow)}})));
+    EXPECT_EQ(Object7().Rec.RECID, 150);
+    fleet.DispatchNotification(message(24, "<CHECKEDALARM><ROW><OBJID>7</OBJID><RECID>77</RECID></ROW></CHECKEDALARM>"));
+    EXPECT_EQ(Object7().LastCheckedRec, 77);
+    fleet.DispatchNotification(message(25, "<OBJCHANGED><ROW><OBJID>7</OBJID><GPRS>1</GPRS></ROW></OBJCHANGED>"));
+    EXPECT_TRUE(Object7().Gprs);
+    fleet.DispatchNotification(message(50, "<WINDOW><HTML>3C703E</HTML></WINDOW>"));
+    ASSERT_EQ(fleet.pages.size(), 1);
+    EXPECT_EQ(fleet.pages.first().content, "<p>");
+
+    // The text ends at a NUL byte; other types and short messages are ignored.
+    QByteArray withNul = message(22, QByteArray("<STATUS>0</STATUS>\0<STATUS>3</STATUS>", 37));
+    fleet.DispatchNotification(withNul);
+    EXPECT_FALSE(fleet.GprsActive);
+    fleet.DispatchNotification(message(47, "<STATUS>3</STATUS>"));
+    fleet.DispatchNotification(QByteArray("\x16", 1));
+    fleet.DispatchNotification(QByteArray());
+    EXPECT_FALSE(fleet.GprsActive);
+    EXPECT_EQ(fleet.RecordsSinceRate, 1);
+}
