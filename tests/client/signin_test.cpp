@@ -1,0 +1,359 @@
+// The main window against the fake monitoring server (a real process on
+// loopback): the first show signs in with the settings' company and user,
+// the first login loads the object list and the dictionaries and subscribes
+// the shown objects, pushed records change the table's rows, a dropped link
+// makes every object stale and the automatic login after it subscribes
+// again without loading the list a second time. Also: a refused login ends
+// the program with exit code 1, and only web addresses are opened for a
+// client download.
+#include "client/CSGroupDlg.h"
+#include "client/GlobalSettings.h"
+#include "common/WinRegistry.h"
+#include "connection/CSConnection.h"
+#include "tests/client/SignInWindows.h"
+#include "tests/support/FakeServer.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "tests/support/TestEnv.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+using C = CSGroupColControl;
+
+// Web addresses the client asked the desktop to open.
+class OpenedUrls : public QObject
+{
+    Q_OBJECT
+public:
+    OpenedUrls()
+    {
+        for (const char *scheme : {"http", "https"})
+            QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "open");
+    }
+    ~OpenedUrls() override
+    {
+        for (const char *scheme : {"http", "https"})
+            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    }
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+class SignIn : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("ORVEL_NO_KEYCHAIN", "1");
+        m_previousExit = TCSGroupForm::ExitProcess;
+        TCSGroupForm::ExitProcess = [this](int code) { exitCodes << code; };
+    }
+
+    void TearDown() override
+    {
+        TCSGroupForm::ExitProcess = m_previousExit;
+        if (CSConnection *c = CSConnection::Instance())
+            c->Stop();
+    }
+
+    bool StartServer(QStringList options)
+    {
+        if (!server.start(options))
+            return false;
+        WinRegistry::WriteString(ClientRegistryKey, QStringLiteral("OrvelServerAddress"), QStringLiteral("127.0.0.1"));
+        WinRegistry::WriteInteger(ClientRegistryKey, QStringLiteral("OrvelServerPort"), server.port());
+        WinRegistry::WriteString(ClientRegistryKey, QStringLiteral("OrvelCompany"), QStringLiteral("demo"));
+        WinRegistry::WriteString(ClientRegistryKey, QStringLiteral("OrvelUser"), QStringLiteral("dispatcher"));
+        return true;
+    }
+
+    // The link counts seconds of 20 ms from now on: a dropped link comes back
+    // after about 100 ms.
+    static void FastLink()
+    {
+        ClientDataConnection::Timing t;
+        t.tickMs = 10;
+        t.secondMs = 20;
+        CSConnection::Instance()->SetTiming(t);
+        CSConnection::Instance()->SetBeepHook([](int, int) {});
+    }
+
+    QStringList RequestNames(int connection = 0) const
+    {
+        QStringList names;
+        for (const QJsonObject &line : server.logLines())
+            if (connection == 0 || line.value(QStringLiteral("conn")).toInt() == connection)
+                names << line.value(QStringLiteral("name")).toString();
+        return names;
+    }
+
+    TestEnv::RegistrySandbox registry;
+    FakeServer server;
+    ScriptedPrompt prompt;
+    QList<int> exitCodes;
+
+private:
+    std::function<void(int)> m_previousExit;
+};
+
+int RowOf(int id)
+{
+    return ObjectDataStore.GetObject(id).Row;
+}
+
+} // namespace
+
+TEST_F(SignIn, FirstShowSignsInSubscribesAndFollowsTheServer)
+{
+    ASSERT_TRUE(StartServer({QStringLiteral("--push-interval"), QStringLiteral("0.2")}));
+    SignInWindows windows(SignInWindows::Login::Accept, QStringLiteral("demo"));
+
+    // Three objects are in the table before the first login.
+    TCSGroupForm form;
+    for (int id : {105, 101, 103}) {
+        ObjectDataStore.GetOrCreateObject(id);
+        form.AddObjectRow(id, false);
+    }
+    QSignalSpy reset(&form.Model(), &QAbstractItemModel::modelReset);
+    QSignalSpy changed(&form.Model(), &QAbstractItemModel::dataChanged);
+
+    form.show();
+    ASSERT_NE(CSConnection::Instance(), nullptr);
+    FastLink();
+    EXPECT_EQ(windows.loginDialogs, 1);
+
+    const QJsonObject login = server.waitForRequest(QStringLiteral("LOGIN"));
+    const QString loginBody = login.value(QStringLiteral("body")).toString();
+    EXPECT_TRUE(loginBody.contains(QLatin1String("<COMPANY>demo</COMPANY><USER>dispatcher</USER>"))) << loginBody.toStdString();
+    EXPECT_TRUE(loginBody.contains(QLatin1String("<PASSWORD>demo</PASSWORD>")));
+
+    const QJsonObject subscribe = server.waitForRequest(QStringLiteral("SUBSCRIBE"));
+    EXPECT_EQ(subscribe.value(QStringLiteral("body")).toString(),
+              "<SUBSCRIBE><OBJID>101</OBJID><OBJID>103</OBJID><OBJID>105</OBJID></SUBSCRIBE>");
+    EXPECT_EQ(RequestNames(1).mid(0, 5),
+              QStringList({"LOGIN", "GET_OBJECTS", "GET_DRIVERS", "GET_GROUPS", "SUBSCRIBE"}));
+    EXPECT_EQ(windows.answerTexts, QStringList({"Udane logowanie"}));
+    EXPECT_EQ(prompt.count(), 0);
+
+    // The list filled the store; the shown rows carry the subscribed state.
+    EXPECT_TRUE(TestEnv::waitFor([&] { return form.FirstLoginDone; }));
+    EXPECT_EQ(ObjectDataStore.GetObjects().size(), 7u);
+    QList<int> byName;
+    ObjectDataStore.GetObjectIds(byName);
+    EXPECT_EQ(byName.first(), 103); // "Bus Gdańsk"
+    EXPECT_EQ(form.GetCell(C::Name, RowOf(101)), "Ciężarówka Łódź 1");
+    EXPECT_EQ(form.GetCell(C::Name, RowOf(105)), "Osobowa Warszawa");
+    EXPECT_FALSE(form.GetCell(C::GpsTime, RowOf(103)).isEmpty());
+
+    // The first signed-in tick opens the work area.
+    EXPECT_TRUE(TestEnv::waitFor([&] { return form.SignedInOnce; }, 3000));
+    EXPECT_TRUE(form.Panel3->isVisible());
+
+    // Pushed records reach the rows; the server's page comes and goes.
+    const QString firstTime = form.GetCell(C::GpsTime, RowOf(101));
+    EXPECT_TRUE(TestEnv::waitFor([&] {
+        return form.GetCell(C::GpsTime, RowOf(101)) != firstTime && ObjectDataStore.GetObject(101).LiveTime > 0 &&
+               !windows.pageFiles.isEmpty();
+    }, 8000));
+    ASSERT_FALSE(windows.pageFiles.isEmpty());
+    EXPECT_TRUE(windows.pageFileExisted.first());
+    EXPECT_TRUE(TestEnv::waitFor([&] { return !QFileInfo::exists(windows.pageFiles.first()); }));
+    EXPECT_GT(form.RecordsSinceRate + int(form.RecordsPerMinute), 0);
+    const QModelIndex link = form.Model().index(RowOf(101) - 1, 1);
+    const int liveIcon = link.data(VehicleTableModel::IconRole).toInt();
+    EXPECT_TRUE(liveIcon >= 2 && liveIcon <= 9) << liveIcon;
+    EXPECT_GT(changed.count(), 0);
+    EXPECT_EQ(reset.count(), 0);
+
+    // The link drops: every object is stale, without GPRS.
+    server.stop();
+    EXPECT_TRUE(TestEnv::waitFor([] { return !CSConnection::Instance()->IsSignedIn(); }));
+    EXPECT_TRUE(TestEnv::waitFor([] {
+        for (const auto &[id, o] : ObjectDataStore.GetObjects())
+            if (o.LiveTime != 0 || o.Gprs)
+                return false;
+        return true;
+    }));
+    EXPECT_EQ(link.data(VehicleTableModel::IconRole).toInt(), 13);
+
+    // The server comes back: the link signs in again and subscribes the same
+    // objects, silently, without a second object list.
+    ASSERT_TRUE(server.restart());
+    const QJsonObject again = server.waitForRequest(QStringLiteral("SUBSCRIBE"), 8000);
+    EXPECT_EQ(again.value(QStringLiteral("body")).toString(),
+              "<SUBSCRIBE><OBJID>101</OBJID><OBJID>103</OBJID><OBJID>105</OBJID></SUBSCRIBE>");
+    EXPECT_EQ(again.value(QStringLiteral("conn")).toInt(), 1); // the restarted server counts afresh
+    EXPECT_EQ(server.requests(QStringLiteral("GET_OBJECTS")).size(), 1);
+    EXPECT_EQ(server.requests(QStringLiteral("LOGIN")).size(), 2);
+    EXPECT_EQ(windows.answerTexts.size(), 1);
+    EXPECT_EQ(windows.loginDialogs, 1);
+    EXPECT_TRUE(TestEnv::waitFor([] { return ObjectDataStore.GetObject(103).LiveTime > 0; }, 5000));
+
+    if (const int holdMs = qEnvironmentVariableIntValue("ORVEL_TEST_HOLD_MS"))
+        TestEnv::waitFor([] { return false; }, holdMs); // time for a screenshot
+    EXPECT_TRUE(exitCodes.isEmpty());
+    form.close();
+}
+
+TEST_F(SignIn, NewerClientOfferedOnTheFirstLoginOnly)
+{
+    ASSERT_TRUE(StartServer({QStringLiteral("--push-interval"), QStringLiteral("0"), QStringLiteral("--login-status"),
+                             QStringLiteral("3")}));
+    SignInWindows windows(SignInWindows::Login::Accept, QStringLiteral("demo"));
+    OpenedUrls opened;
+    prompt.enqueue(Prompt::Answer::No); // not now
+    TCSGroupForm form;
+    form.show();
+    FastLink();
+    EXPECT_TRUE(TestEnv::waitFor([&] { return form.FirstLoginDone; }));
+    EXPECT_EQ(windows.answerTexts, QStringList({"Istnieje nowa wersja programu klienckiego"}));
+    ASSERT_EQ(prompt.count(), 1);
+    EXPECT_EQ(prompt.last().caption, QString());
+    EXPECT_EQ(prompt.last().text, "Czy pobieranie nowej wersji programu ma być rozpoczęte teraz?");
+    EXPECT_TRUE(opened.urls.isEmpty());
+    EXPECT_TRUE(exitCodes.isEmpty());
+
+    // After a reconnection the same answer shows nothing and asks nothing.
+    server.stop();
+    EXPECT_TRUE(TestEnv::waitFor([] { return !CSConnection::Instance()->IsSignedIn(); }));
+    ASSERT_TRUE(server.restart());
+    EXPECT_TRUE(TestEnv::waitFor([&] { return server.requests(QStringLiteral("LOGIN")).size() == 2; }, 8000));
+    EXPECT_TRUE(TestEnv::waitFor([] { return CSConnection::Instance()->IsSignedIn(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(windows.answerTexts.size(), 1);
+    EXPECT_EQ(prompt.count(), 1);
+    EXPECT_EQ(server.requests(QStringLiteral("GET_OBJECTS")).size(), 1);
+    form.close();
+}
+
+// A refused login switches the link off for good (the program ends), so
+// this is the last test of the file that signs in over the network.
+TEST_F(SignIn, RefusedLoginEndsTheProgramWithCodeOne)
+{
+    ASSERT_TRUE(StartServer({QStringLiteral("--push-interval"), QStringLiteral("0"), QStringLiteral("--login-status"),
+                             QStringLiteral("1")}));
+    SignInWindows windows(SignInWindows::Login::Accept, QStringLiteral("demo"));
+    OpenedUrls opened;
+    prompt.enqueue(Prompt::Answer::Yes); // fetch the new client
+    TCSGroupForm form;
+    form.show();
+    FastLink();
+    EXPECT_TRUE(TestEnv::waitFor([&] { return !exitCodes.isEmpty(); }));
+    EXPECT_EQ(exitCodes, QList<int>({1}));
+    EXPECT_EQ(windows.answerTexts, QStringList({"Błędna wersja programu klienckiego"}));
+    ASSERT_EQ(prompt.count(), 1);
+    EXPECT_EQ(opened.urls, QList<QUrl>({QUrl(QStringLiteral("http://127.0.0.1/orvel/setup"))}));
+    EXPECT_FALSE(form.FirstLoginDone);
+    EXPECT_EQ(server.requests(QStringLiteral("GET_OBJECTS")).size(), 0);
+    form.close();
+}
+
+TEST_F(SignIn, EveryRefusingStatusEndsTheProgram)
+{
+    struct Case
+    {
+        int status;
+        const char *address;
+        const char *text;
+        int prompts;   // the question, and the box of a refused address
+        int opened;
+    };
+    const Case cases[] = {
+        {2, "", "Błędne parametry logowania", 0, 0},
+        {1, "https://update.example.org/setup", "Błędna wersja programu klienckiego", 1, 1},
+        {7, "file:///usr/bin/xterm", "Błędne logowanie", 2, 0},
+        {-1, "", "Błędne logowanie", 0, 0},
+    };
+    for (const Case &c : cases) {
+        exitCodes.clear();
+        prompt.clear();
+        prompt.enqueue(Prompt::Answer::Yes);
+        SignInWindows windows;
+        OpenedUrls opened;
+        TCSGroupForm form;
+        form.LoginAnswer(c.status, QStringLiteral("komunikat"), QString::fromLatin1(c.address), QStringLiteral("2.1"),
+                         QStringLiteral("FF01"));
+        EXPECT_EQ(exitCodes, QList<int>({1})) << c.status;
+        EXPECT_EQ(windows.answerTexts, QStringList({QString::fromUtf8(c.text)})) << c.status;
+        EXPECT_EQ(prompt.count(), c.prompts) << c.status;
+        EXPECT_EQ(opened.urls.size(), c.opened) << c.status;
+        EXPECT_EQ(form.Privileges, PrivilegeBytes{}) << c.status;
+    }
+}
+
+TEST_F(SignIn, CancelledLoginLeavesTheWindowWithoutConnection)
+{
+    SignInWindows windows(SignInWindows::Login::Cancel);
+    TCSGroupForm form;
+    form.show();
+    EXPECT_EQ(windows.loginDialogs, 1);
+    EXPECT_EQ(windows.terminateRequests, 1);
+    EXPECT_TRUE(form.ShownOnce);
+    EXPECT_FALSE(form.AsyncTimer->isActive());
+    EXPECT_FALSE(form.StatusTimer->isActive());
+    EXPECT_TRUE(form.MapRefreshTimer->isActive());
+    // A second show changes nothing.
+    form.hide();
+    form.show();
+    EXPECT_EQ(windows.loginDialogs, 1);
+    form.close();
+}
+
+TEST(DownloadAddress, OnlyWebAddressesAreOpened)
+{
+    ScriptedPrompt prompt;
+    OpenedUrls opened;
+    struct Case { const char *address; bool opened; };
+    const Case cases[] = {
+        {"http://127.0.0.1/orvel/setup", true},
+        {"https://update.example.org/OrvelClient.exe", true},
+        {"file:///etc/passwd", false},
+        {"C:\\Windows\\system32\\cmd.exe", false},
+        {"/usr/bin/xterm", false},
+        {"javascript:alert(1)", false},
+        {"ftp://update.example.org/setup", false},
+        {"http:///no-host", false},
+    };
+    for (const Case &c : cases) {
+        prompt.clear();
+        opened.urls.clear();
+        EXPECT_EQ(TCSGroupForm::OpenDownloadAddress(QString::fromLatin1(c.address)), c.opened) << c.address;
+        EXPECT_EQ(opened.urls.size(), c.opened ? 1 : 0) << c.address;
+        EXPECT_EQ(prompt.count(), c.opened ? 0 : 1) << c.address;
+        if (!c.opened && prompt.count() == 1) {
+            EXPECT_EQ(prompt.last().icon, Prompt::Icon::Warning) << c.address;
+            EXPECT_TRUE(prompt.last().text.contains(QString::fromLatin1(c.address))) << c.address;
+        }
+    }
+}
+
+TEST(Privileges, DecodedFromTheLoginAnswer)
+{
+    struct Case { const char *text; PrivilegeBytes bytes; };
+    const Case cases[] = {
+        {"A5", {0xA5, 0, 0, 0}},
+        {"FF01", {0xFF, 0x01, 0, 0}},
+        {"0102a0ff", {0x01, 0x02, 0xA0, 0xFF}},
+        {"A51", {0, 0, 0, 0}},        // odd length
+        {"A501020304", {0, 0, 0, 0}}, // longer than 8 digits
+        {"", {0, 0, 0, 0}},
+        {"80zz", {0x80, 0, 0, 0}},    // reading stops at a pair that is no number
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TCSGroupForm::DecodePrivileges(QString::fromLatin1(c.text)), c.bytes) << c.text;
+}
+
+#include "signin_test.moc"
