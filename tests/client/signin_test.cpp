@@ -202,8 +202,12 @@ TEST_F(SignIn, FirstShowSignsInSubscribesAndFollowsTheServer)
     EXPECT_EQ(windows.loginDialogs, 1);
     EXPECT_TRUE(TestEnv::waitFor([] { return ObjectDataStore.GetObject(103).LiveTime > 0; }, 5000));
 
-    if (const int holdMs = qEnvironmentVariableIntValue("ORVEL_TEST_HOLD_MS"))
-        TestEnv::waitFor([] { return false; }, holdMs); // time for a screenshot
+    // For a look at the running window: the whole fleet in the table, then
+    // the window stays up for the time asked.
+    if (const int holdMs = qEnvironmentVariableIntValue("ORVEL_TEST_HOLD_MS")) {
+        form.AddAllMenuClick(&form);
+        TestEnv::waitFor([] { return false; }, holdMs);
+    }
     EXPECT_TRUE(exitCodes.isEmpty());
     form.close();
 }
