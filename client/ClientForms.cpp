@@ -1,6 +1,15 @@
 #include "client/ClientForms.h"
 
+#include "client/BrowseDetailsDlg.h"
 #include "client/CSGroupDlg.h"
+#include "client/CheckAlarmDlg.h"
+#include "client/ChooseGroupDlg.h"
+#include "client/ChooseObjDlg.h"
+#include "client/ChooseObjectDlg.h"
+#include "client/ViewObjDataDlg.h"
+#include "client/ViewObjectAlarmsDlg.h"
+#include "connection/ui/ConnProgressForm.h"
+#include "connection/ui/LoginAnsForm.h"
 #include "offline/DriverTrackDlg.h"
 #include "offline/FileOpenDlg.h"
 #include "offline/FilterDlg.h"
@@ -18,7 +27,11 @@ namespace ClientForms {
 
 void CreateForms()
 {
+    // The login dialog is made afresh by every login, so it has no global form.
     CSGroupForm = new TCSGroupForm(nullptr);
+    ChooseObjectForm = new TChooseObjectForm(nullptr);
+    BrowseDetailsForm = new TBrowseDetailsForm(nullptr);
+    ChooseObjForm = new TChooseObjForm(nullptr);
     FileOpenForm = new TFileOpenForm(nullptr);
     FilterForm = new TFilterForm(nullptr);
     GenerProgressForm = new TGenerProgressForm(nullptr);
@@ -27,8 +40,15 @@ void CreateForms()
     TraceViewForm = new TTraceViewForm(nullptr);
     RepChooseDriverForm = new TRepChooseDriverForm(nullptr);
     RepChooseObjectsForm = new TRepChooseObjectsForm(nullptr);
+    ConnProgressForm = new TConnProgressForm(nullptr);
+    ConnProgressForm->SetMainWindow(CSGroupForm);
     DriverTrackForm = new TDriverTrackForm(nullptr);
+    CheckAlarmForm = new TCheckAlarmForm(nullptr);
     DestinationForm = new TDestinationForm(nullptr);
+    LoginAnsForm = new TLoginAnsForm(nullptr);
+    ViewObjDataForm = new TViewObjDataForm(nullptr);
+    ViewObjectAlarmsForm = new TViewObjectAlarmsForm(nullptr);
+    ChooseGroupForm = new TChooseGroupForm(nullptr);
 
     // The main form appears when the message loop starts.
     QTimer::singleShot(0, CSGroupForm, [] { CSGroupForm->show(); });
@@ -43,8 +63,14 @@ void Destroy(T *&form)
 
 void DestroyForms()
 {
+    Destroy(ChooseGroupForm);
+    Destroy(ViewObjectAlarmsForm);
+    Destroy(ViewObjDataForm);
+    Destroy(LoginAnsForm);
     Destroy(DestinationForm);
+    Destroy(CheckAlarmForm);
     Destroy(DriverTrackForm);
+    Destroy(ConnProgressForm);
     Destroy(RepChooseObjectsForm);
     Destroy(RepChooseDriverForm);
     Destroy(TraceViewForm);
@@ -53,6 +79,9 @@ void DestroyForms()
     Destroy(GenerProgressForm);
     Destroy(FilterForm);
     Destroy(FileOpenForm);
+    Destroy(ChooseObjForm);
+    Destroy(BrowseDetailsForm);
+    Destroy(ChooseObjectForm);
     Destroy(CSGroupForm);
 }
 
