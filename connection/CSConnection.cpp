@@ -259,17 +259,24 @@ void CSConnection::ShowCommunicationError()
 
 // ---- blocking helpers ----
 
+bool CSConnection::AskDataOrTerminate(const std::function<bool()> &send, QByteArray &answerData)
+{
+    if (AskData(send, answerData))
+        return true;
+    AppTerminate::request();
+    return false;
+}
+
 QString &CSConnection::GetObjectsText(QString &text)
 {
     text.clear();
     if (!IsSignedIn())
         return text;
+    // Signed in was checked above, so the only failure left is a failed
+    // request: the communication error.
     QByteArray data;
-    if (Request([this] { return RequestObjects(); }, data) != RequestResult::Answered) {
-        ShowCommunicationError();
-        AppTerminate::request();
+    if (!AskDataOrTerminate([this] { return RequestObjects(); }, data))
         return text;
-    }
     text = QString::fromUtf8(textPart(data));
     return text;
 }
@@ -277,15 +284,8 @@ QString &CSConnection::GetObjectsText(QString &text)
 bool CSConnection::LoadDrivers()
 {
     QByteArray data;
-    const RequestResult result = Request([this] { return RequestDrivers(); }, data);
-    if (result != RequestResult::Answered) {
-        if (result == RequestResult::NotSignedIn)
-            ShowNotSignedIn();
-        else
-            ShowCommunicationError();
-        AppTerminate::request();
+    if (!AskDataOrTerminate([this] { return RequestDrivers(); }, data))
         return false;
-    }
     DriverDictionary.LoadXml(textPart(data));
     return true;
 }
@@ -293,15 +293,8 @@ bool CSConnection::LoadDrivers()
 bool CSConnection::LoadGroups()
 {
     QByteArray data;
-    const RequestResult result = Request([this] { return RequestGroups(); }, data);
-    if (result != RequestResult::Answered) {
-        if (result == RequestResult::NotSignedIn)
-            ShowNotSignedIn();
-        else
-            ShowCommunicationError();
-        AppTerminate::request();
+    if (!AskDataOrTerminate([this] { return RequestGroups(); }, data))
         return false;
-    }
     GroupDictionary.LoadXml(textPart(data));
     return true;
 }

@@ -183,6 +183,9 @@ private:
     void onStateChanged(int from, int to);
     void pause(int ms);
     bool finished(quint64 serial) const;
+    // AskData, and on any failure (its box shown) the program is asked to
+    // terminate: the start-up lists the client cannot run without.
+    bool AskDataOrTerminate(const std::function<bool()> &send, QByteArray &answerData);
 
     bool m_stop = false;
     int m_waitDepth = 0;
