@@ -7,6 +7,7 @@
 #include "connection/ui/OrvelLoginForm.h"
 #include "connection/ui/PasswordStore.h"
 #include "platform/RegistryHive.h"
+#include "tests/support/CannedHttpServer.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestEnv.h"
 
@@ -16,8 +17,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -102,36 +101,6 @@ QString readString(const QString &name, const QString &def = QStringLiteral("<ab
 {
     return WinRegistry::ReadString(kKey, name, def);
 }
-
-// The selector service: one canned body, counting the requests it got.
-class SelectorServer : public QObject
-{
-public:
-    explicit SelectorServer(QByteArray body)
-        : m_body(std::move(body))
-    {
-        m_server.listen(QHostAddress::LocalHost, 0);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *s = m_server.nextPendingConnection()) {
-                connect(s, &QTcpSocket::readyRead, s, [this, s] {
-                    const QByteArray request = s->readAll();
-                    m_lines.append(request.left(request.indexOf("\r\n")));
-                    s->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(m_body.size())
-                             + "\r\nConnection: close\r\n\r\n" + m_body);
-                    s->disconnectFromHost();
-                });
-                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-            }
-        });
-    }
-    QString address() const { return QStringLiteral("http://127.0.0.1:%1/sel").arg(m_server.serverPort()); }
-    const QList<QByteArray> &lines() const { return m_lines; }
-
-private:
-    QTcpServer m_server;
-    QByteArray m_body;
-    QList<QByteArray> m_lines;
-};
 
 class Login : public ::testing::Test
 {
@@ -238,8 +207,8 @@ TEST_F(Login, SelectorIsAskedUnlessTheSameUserLoggedInLastTime)
     };
     for (const auto &c : cases) {
         TestEnv::RegistrySandbox registry;
-        SelectorServer selector("10.1.2.3:9200");
-        WinRegistry::WriteString(kKey, QStringLiteral("OrvelServerSelector"), selector.address());
+        CannedHttpServer selector("10.1.2.3:9200");
+        WinRegistry::WriteString(kKey, QStringLiteral("OrvelServerSelector"), selector.url(QStringLiteral("/sel")));
         WinRegistry::WriteString(kKey, QStringLiteral("OrvelLastServerSelector"), QString::fromUtf8(c.lastSelector));
         WinRegistry::WriteString(kKey, QStringLiteral("OrvelServerAddress"), QStringLiteral("192.168.0.9"));
         WinRegistry::WriteInteger(kKey, QStringLiteral("OrvelServerPort"), 9300);
@@ -248,9 +217,9 @@ TEST_F(Login, SelectorIsAskedUnlessTheSameUserLoggedInLastTime)
         const LoginRun run =
             runLogin(logger, accept(QString::fromUtf8(c.typedCompany), QStringLiteral("jan"), QString(), false));
         ASSERT_TRUE(run.result) << c.legend;
-        EXPECT_EQ(selector.lines().size(), c.queried ? 1 : 0) << c.legend;
+        EXPECT_EQ(selector.requestLines().size(), c.queried ? 1 : 0) << c.legend;
         if (c.queried) {
-            EXPECT_EQ(selector.lines().value(0), "GET /sel?company=%A3%F3d%9F%20Trans HTTP/1.1") << c.legend;
+            EXPECT_EQ(selector.requestLines().value(0), "GET /sel?company=%A3%F3d%9F%20Trans HTTP/1.1") << c.legend;
         }
         EXPECT_EQ(logger.ServerAddress(), QLatin1String(c.address)) << c.legend;
         EXPECT_EQ(logger.ServerPort(), c.port) << c.legend;

@@ -3,51 +3,10 @@
 // loopback that records the request line it got.
 #include "connection/ServerSelector.h"
 #include "connection/ui/OrvelCSGroupLogger.h"
+#include "tests/support/CannedHttpServer.h"
 #include "tests/support/TestEnv.h"
 
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <gtest/gtest.h>
-
-namespace {
-
-// Answers every request with one canned response and keeps the request
-// lines it received.
-class CannedHttpServer : public QObject
-{
-public:
-    CannedHttpServer(QByteArray status, QByteArray body)
-        : m_status(std::move(status))
-        , m_body(std::move(body))
-    {
-        m_server.listen(QHostAddress::LocalHost, 0);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *s = m_server.nextPendingConnection()) {
-                connect(s, &QTcpSocket::readyRead, s, [this, s] {
-                    m_pending[s] += s->readAll();
-                    if (!m_pending[s].contains("\r\n\r\n"))
-                        return;
-                    m_requestLines.append(m_pending[s].left(m_pending[s].indexOf("\r\n")));
-                    s->write("HTTP/1.1 " + m_status + "\r\nContent-Type: text/plain\r\nContent-Length: "
-                             + QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body);
-                    s->disconnectFromHost();
-                });
-                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-            }
-        });
-    }
-    QString address() const { return QStringLiteral("http://127.0.0.1:%1/selector").arg(m_server.serverPort()); }
-    const QList<QByteArray> &requestLines() const { return m_requestLines; }
-
-private:
-    QTcpServer m_server;
-    QByteArray m_status;
-    QByteArray m_body;
-    QMap<QTcpSocket *, QByteArray> m_pending;
-    QList<QByteArray> m_requestLines;
-};
-
-} // namespace
 
 TEST(ServerSelector, UrlEncodeKeepsOnlyAsciiLettersAndDigits)
 {
@@ -118,9 +77,10 @@ TEST(ServerSelector, QueryAgainstHttpServer)
         {"HTTP error with a good body", "404 Not Found", "10.1.2.3:9100", false},
     };
     for (const auto &c : cases) {
-        CannedHttpServer http(c.status, c.body);
+        CannedHttpServer http(c.body, c.status);
         OrvelCSGroupLogger logger;
-        EXPECT_EQ(logger.QueryServerSelector(http.address(), QStringLiteral("demo")), c.ok) << c.legend;
+        EXPECT_EQ(logger.QueryServerSelector(http.url(QStringLiteral("/selector")), QStringLiteral("demo")), c.ok)
+            << c.legend;
         ASSERT_EQ(http.requestLines().size(), 1) << c.legend;
         EXPECT_EQ(http.requestLines().first(), "GET /selector?company=demo HTTP/1.1") << c.legend;
         if (c.ok) {
@@ -135,10 +95,10 @@ TEST(ServerSelector, QueryAgainstHttpServer)
 
 TEST(ServerSelector, CompanyWithPolishLettersAndBlanksIsSentAsCp1250Escapes)
 {
-    CannedHttpServer http("200 OK", "srv:7000");
+    CannedHttpServer http("srv:7000");
     QString host;
     int port = 0;
-    ASSERT_TRUE(ServerSelector::Query(http.address(), QStringLiteral("Łódź A&B"), host, port));
+    ASSERT_TRUE(ServerSelector::Query(http.url(QStringLiteral("/selector")), QStringLiteral("Łódź A&B"), host, port));
     ASSERT_EQ(http.requestLines().size(), 1);
     EXPECT_EQ(http.requestLines().first(), "GET /selector?company=%A3%F3d%9F%20A%26B HTTP/1.1");
     EXPECT_EQ(host, QStringLiteral("srv"));
