@@ -1,6 +1,7 @@
 #include "records/ServerXml.h"
 
 #include "common/Exception.h"
+#include "common/XmlDocument.h"
 
 namespace ServerXml {
 
@@ -9,13 +10,7 @@ QDomDocument Load(const QByteArray &utf8)
     QByteArray text = utf8;
     if (!text.trimmed().startsWith("<?xml"))
         text.prepend("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-    QDomDocument doc;
-    QString error;
-    int line = 0;
-    int column = 0;
-    if (!doc.setContent(text, &error, &line, &column))
-        throw Exception(QStringLiteral("XML: %1 (line %2, column %3)").arg(error).arg(line).arg(column));
-    return doc;
+    return XmlDocument::Parse(text, QStringLiteral("XML: "));
 }
 
 QDomElement RequireRoot(const QDomDocument &doc, const QString &name)

@@ -3,6 +3,7 @@
 #include "common/Exception.h"
 #include "common/TextUtil.h"
 #include "common/Translator.h"
+#include "common/XmlDocument.h"
 #include "common/ui/CSpinEdit.h"
 #include "common/ui/SmartWindowComponent.h"
 #include "platform/Prompt.h"
@@ -242,12 +243,7 @@ void TSmartWindow::CreateControls()
         try {
             // Each description is read once; one that is no document (a
             // comment, stray text) is reported once.
-            QDomDocument doc;
-            QString error;
-            int line = 0;
-            int column = 0;
-            if (!doc.setContent(text, &error, &line, &column))
-                throw Exception(QStringLiteral("%1 (line %2, column %3)").arg(error).arg(line).arg(column));
+            const QDomDocument doc = XmlDocument::Parse(text);
             const QString element = doc.documentElement().tagName();
             Kind kind;
             if (kindOf(element, kind))

@@ -2,6 +2,7 @@
 
 #include "common/Exception.h"
 #include "common/TextUtil.h"
+#include "common/XmlDocument.h"
 
 #include <QBuffer>
 #include <QDomDocument>
@@ -36,12 +37,7 @@ void TSmartWindowComponent::Parse()
 {
     if (m_text.isEmpty())
         return;
-    QDomDocument doc;
-    QString error;
-    int line = 0;
-    int column = 0;
-    if (!doc.setContent(m_text, &error, &line, &column))
-        throw Exception(QStringLiteral("%1 (line %2, column %3)").arg(error).arg(line).arg(column));
+    const QDomDocument doc = XmlDocument::Parse(m_text);
     const QDomElement e = doc.documentElement();
     if (e.tagName() != m_kind)
         return;
