@@ -465,29 +465,27 @@ class Session(asyncio.Protocol):
             return "<OBJDATA></OBJDATA>"
         return fleetmod.object_data_xml(self.fleet, obj)
 
-    def _config_key(self, items):
-        if items.find("OBJID") is not None:
-            return child_int(items, "OBJID"), "OBJID"
-        if items.find("COMPANYID") is not None:
-            return "company", "COMPANYID"
-        raise RequestError("ITEMS holds neither OBJID nor COMPANYID")
-
-    def on_get_config(self, body):
+    def _config_request(self, body):
+        """ITEMS of a GET_CONFIG / SET_CONFIG body, the key its settings are
+        stored under (an object id or "company") and the tag naming it."""
         root = parse_xml(body)
         items = root.find("ITEMS")
         if root.tag != "CONFIG" or items is None:
             raise RequestError("expected CONFIG with ITEMS")
-        key, tag = self._config_key(items)
+        if items.find("OBJID") is not None:
+            return items, child_int(items, "OBJID"), "OBJID"
+        if items.find("COMPANYID") is not None:
+            return items, "company", "COMPANYID"
+        raise RequestError("ITEMS holds neither OBJID nor COMPANYID")
+
+    def on_get_config(self, body):
+        _, key, tag = self._config_request(body)
         head = fleetmod.element(tag, 0 if key == "company" else key)
         stored = "".join(self.fleet.configs.get(key, {}).values())
         return "<CONFIG><ITEMS>%s%s</ITEMS></CONFIG>" % (head, stored)
 
     def on_set_config(self, body):
-        root = parse_xml(body)
-        items = root.find("ITEMS")
-        if root.tag != "CONFIG" or items is None:
-            raise RequestError("expected CONFIG with ITEMS")
-        key, tag = self._config_key(items)
+        items, key, tag = self._config_request(body)
         stored = self.fleet.configs.setdefault(key, {})
         for child in items:
             if child.tag != tag:
