@@ -1,6 +1,8 @@
 #include "client/CSGroupDlg.h"
 
+#include "client/ChooseGroupDlg.h"
 #include "client/GlobalSettings.h"
+#include "client/HistoryRequests.h"
 #include "client/MapSetup.h"
 #include "common/SysUtil.h"
 #include "common/Translator.h"
@@ -103,7 +105,6 @@ TCSGroupForm::TCSGroupForm(QWidget *owner)
     // 1. The form and its components.
     BuildComponents();
     RowObjectIds.clear();
-    HistoryWindows.clear();
 
     // 2.-3. Inputs shown in icons; captions and hints.
     LoadMapInputSettings();
@@ -131,9 +132,12 @@ TCSGroupForm::TCSGroupForm(QWidget *owner)
     ::AnimationDelay = settings.AnimationDelay;
     ::GpsTimeCorrection = settings.GpsTimeCorrection;
     // The record databases of the history windows work with the same values.
+    // A record marked deleted or valid again there is reported to the server
+    // through this window.
     AlarmDatabaseSettings records = AlarmDatabase::GetSettings();
     records.gpsTimeCorrection = settings.GpsTimeCorrection;
     records.minFuelFillings = settings.MinFuelFillings;
+    records.setRecordDelStatus = [this](int64_t recordId, int status) { SetRecordDelStatus(recordId, status); };
     AlarmDatabase::SetSettings(records);
     RaiseAlarmSound = settings.RaiseAlarmSound;
     RemindAlarmSound = settings.RemindAlarmSound;
@@ -189,9 +193,34 @@ TCSGroupForm::TCSGroupForm(QWidget *owner)
     MapRefreshTimer->start();
     setWindowState(windowState() | Qt::WindowMaximized);
 
-    // 20.-22. The GPS emulation, the plug-in menu and the companion programs
-    // join the window through their stop hooks.
+    // 20. The history windows (no GPS emulator runs beside them yet) and
+    // their Window menu, which the menu rules follow.
     SelectedObjectId = -1;
+    History = new HistoryRequests({this, WindowMenu, nullptr, &Privileges, nullptr}, this);
+    connect(History, &HistoryRequests::WindowCountChanged, this, &TCSGroupForm::HistoryWindowCountChanged);
+
+    // 22. The companion programs: found in the registry, hooked into the
+    // menus; what they change there goes into the menu state too, so later
+    // rules (a login's privileges) build on it.
+    CSGroupPluginManager::MainWindow launcher;
+    launcher.window = this;
+    launcher.AlarmsConfigPopupMenu = AlarmsConfigPopupMenu;
+    launcher.EditObjAlarmsMenu = EditObjAlarmsMenu;
+    launcher.GroupAlarmsMenu = GroupAlarmsMenu;
+    launcher.EditCompanyAlarmsMenu = EditCompanyAlarmsMenu;
+    launcher.ToolsMenu = ToolsMenu;
+    launcher.ReportsMenu = ReportsMenu;
+    launcher.rowObjectId = [this] { return GetRowObjectId(CurrentRow()); };
+    launcher.chooseGroup = [this] {
+        if (ChooseGroupForm)
+            return ChooseGroupForm->ChooseGroup();
+        TChooseGroupForm chooser(this);
+        return chooser.ChooseGroup();
+    };
+    Launcher.Init(launcher);
+    CSGroupMenuRules::ApplyCompanionPrograms(MenuState, Launcher.HasRulesProgram(), Launcher.HasReportProgram(),
+                                             Launcher.HasAdminProgram());
+    ApplyMenuState();
 
     FormCreate(this);
 }
@@ -213,6 +242,10 @@ TCSGroupForm::~TCSGroupForm()
     run(StopStep::AppPluginFactory);
     run(StopStep::Launcher);
     DetachFromConnection();
+    // The record databases outlive the window: they no longer report to it.
+    AlarmDatabaseSettings records = AlarmDatabase::GetSettings();
+    records.setRecordDelStatus = nullptr;
+    AlarmDatabase::SetSettings(records);
     // The view goes with the window's widgets, after the table it shows.
     ObjStringGrid->setModel(nullptr);
     if (CSGroupForm == this)
@@ -682,15 +715,6 @@ void TCSGroupForm::Panel1Resize(QObject *)
     // The table fills its panel with an equal margin on every side.
     const QPoint at = ObjStringGrid->pos();
     ObjStringGrid->resize(Panel1->width() - 2 * at.x(), Panel1->height() - 2 * at.y());
-}
-
-void TCSGroupForm::ObjStringGridContextPopup(QObject *, QPoint pos, bool &Handled)
-{
-    // No menu on the header row, outside the cells or on a row without an object.
-    const QModelIndex index = ObjStringGrid->indexAt(pos);
-    const int row = index.isValid() ? index.row() + 1 : -1;
-    const int id = RowObjectIds.value(row, -1);
-    Handled = !RowObjectIds.contains(row) || id == 0 || id == -1;
 }
 
 // ---------------------------------------------------------------- events

@@ -46,6 +46,8 @@
 #include <functional>
 #include <memory>
 
+class CommandDesc;
+class HistoryRequests;
 class MapPageControlPanelFactory;
 class QAction;
 class QFileDialog;
@@ -195,7 +197,9 @@ public:
     QString SelectedIconName;
     MapPageControlPanelFactory *MapPage = nullptr;
     TMapFramePanel *MapPanel = nullptr;
-    QList<std::pair<TCSOfflineForm *, QAction *>> HistoryWindows;
+    // The history requests and the list of open history windows, each with
+    // its item in the Window menu (a child of the window).
+    HistoryRequests *History = nullptr;
     double LastReminderTime = 0;
     QList<QPixmap> IconList;
     int SavedTableWidth = 0;
@@ -303,6 +307,21 @@ public:
                      const QString &serverVersion, const QString &privilegeText);
     void ConnectionLost();
 
+    // ---- history windows (see client/HistoryRequests.h) ----
+    void ShowHistory(int objectId, double from, double to);
+    TCSOfflineForm *GetOrCreateHistoryWindow(const QString &objectName);
+    TCSOfflineForm *FindHistoryWindow(const QString &objectName) const;
+    void RemoveHistoryWindow(TCSOfflineForm *window);
+    void WindowMenuItemClick(QObject *Sender);
+    // Tells the server a record's new deletion status; throws Exception when
+    // the link is down (after the notice), as the record databases expect.
+    void SetRecordDelStatus(qint64 recordId, int status);
+
+    // ---- device commands and alarm confirmation ----
+    // Both show their failures themselves; true when the server answered.
+    bool SendDeviceCommand(int objectId, const CommandDesc &record);
+    bool SendAlarmConfirmation(int objectId, int64_t recordId, const QString &text, const QString &status);
+
     // Subscribes every object that has a table row and applies the answer;
     // false (the communication error shown) when no answer came.
     bool SubscribeShownObjects();
@@ -350,6 +369,11 @@ private:
     // Takes the window's callbacks off the global connection, which outlives it.
     void DetachFromConnection();
     void ShowLoginAnswerWindow(int status, const QString &message, const QString &serverVersion);
+    // The Window menu's rule follows the listed history windows; a listed
+    // window's close takes it off the list.
+    void HistoryWindowCountChanged(int count);
+    // The object of the current row, as the row menu's commands use it.
+    int CurrentObjectId();
     void AskForDownload(const QString &downloadAddress, bool exitAfterOpening);
 
     // Call sites of the parts that join the window later; each does nothing

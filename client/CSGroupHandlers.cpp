@@ -1,25 +1,207 @@
-// Handlers of the main window whose commands are not wired yet: each does
-// nothing until its feature lands, so the menus and buttons can already be
-// bound. Group by feature so each one can move to its own file.
+// The main window's commands on one object (the table's current row): the
+// row menu and its tool-bar twins, which hand the object to the feature that
+// carries the command out (details, alarms, history, object data, device
+// commands); the history window list; the table shown alone or beside the
+// map. Handlers of features that have not joined the window yet do nothing,
+// so their menus and buttons can already be bound.
 #include "client/CSGroupDlg.h"
 
-// Table contents.
-void TCSGroupForm::ShowNamesSpeedButtonClick(QObject *) {}
+#include "client/BrowseDetailsDlg.h"
+#include "client/CSGroupSettings.h"
+#include "client/DeviceCommands.h"
+#include "client/HistoryRequests.h"
+#include "client/ObjectConfigWindows.h"
+#include "client/ViewObjectAlarmsDlg.h"
+#include "common/Translator.h"
+#include "mapui/VclMapFramePanel.h"
+#include "offline/CSOfflineDlg.h"
+
+#include <QBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTableView>
+
+namespace {
+
+constexpr int kStreetColumnWidth = 400;
+
+} // namespace
+
+int TCSGroupForm::CurrentObjectId()
+{
+    return GetRowObjectId(CurrentRow());
+}
+
+// ---------------------------------------------------------------- row menu
+
+void TCSGroupForm::ObjStringGridContextPopup(QObject *, QPoint pos, bool &Handled)
+{
+    // A right click on a data row selects it first, exactly as a left click.
+    const QModelIndex index = ObjStringGrid->indexAt(pos);
+    const int row = index.isValid() ? VehicleTableModel::GridRow(index.row()) : -1;
+    if (row > 0) {
+        ObjStringGrid->setCurrentIndex(index);
+        ObjStringGridClick(ObjStringGrid);
+    }
+
+    // No menu on the header row, outside the cells or on a row without an object.
+    const int id = RowObjectIds.value(row, -1);
+    Handled = !RowObjectIds.contains(row) || id == 0 || id == -1;
+    if (Handled)
+        return;
+
+    const auto &objects = Store().GetObjects();
+    const auto it = objects.find(id);
+    const ObjectDesc object = it != objects.end() ? it->second : ObjectDesc();
+    DeviceCommands::ApplyRowMenu(PopupMenu1, DeviceCommands::RowMenuRules(object, Privileges));
+}
+
+void TCSGroupForm::DetailsPopupMenuClick(QObject *)
+{
+    if (!SignedInOnce)
+        return;
+    const int id = CurrentObjectId();
+    if (BrowseDetailsForm) {
+        BrowseDetailsForm->ShowObjectDetails(id);
+    } else {
+        TBrowseDetailsForm details(this);
+        details.ShowObjectDetails(id);
+    }
+}
+
+void TCSGroupForm::AlarmsPopupMenuClick(QObject *)
+{
+    ObjectAlarms::AlarmsCommand(SignedInOnce, CurrentObjectId());
+}
+
+bool TCSGroupForm::SendAlarmConfirmation(int objectId, int64_t recordId, const QString &text, const QString &status)
+{
+    return ObjectAlarms::SendAlarmConfirmation(objectId, recordId, text, status);
+}
+
+void TCSGroupForm::SMSMenuClick(QObject *Sender)
+{
+    if (!Sender)
+        return;
+    if (const auto command = DeviceCommands::CommandOfItem(Sender->objectName()))
+        DeviceCommands::Execute(*command, CurrentObjectId(), this);
+}
+
+bool TCSGroupForm::SendDeviceCommand(int objectId, const CommandDesc &record)
+{
+    return DeviceCommands::SendDeviceCommand(objectId, record);
+}
+
+void TCSGroupForm::ObjectDataMenuClick(QObject *)
+{
+    if (!SignedInOnce)
+        return;
+    ObjectConfigWindows::EditObjectData(CurrentObjectId());
+}
+
+void TCSGroupForm::InputsConfigPopupMenuClick(QObject *)
+{
+    ObjectConfigWindows::EditInputsConfig(CurrentObjectId());
+}
+
+// ---------------------------------------------------------------- history
+
+void TCSGroupForm::HistorySpeedButtonClick(QObject *)
+{
+    if (!SignedInOnce)
+        return;
+    History->HistoryCommand(GetCell(CSGroupColControl::Name, CurrentRow()));
+}
+
+void TCSGroupForm::DriverHistroyMenuClick(QObject *)
+{
+    if (!SignedInOnce)
+        return;
+    History->DriverHistoryCommand(GetCell(CSGroupColControl::Driver, CurrentRow()));
+}
+
+void TCSGroupForm::ShowHistory(int objectId, double from, double to)
+{
+    History->ShowHistory(objectId, from, to);
+}
+
+TCSOfflineForm *TCSGroupForm::GetOrCreateHistoryWindow(const QString &objectName)
+{
+    return History->GetOrCreateHistoryWindow(objectName);
+}
+
+TCSOfflineForm *TCSGroupForm::FindHistoryWindow(const QString &objectName) const
+{
+    return History->FindHistoryWindow(objectName);
+}
+
+void TCSGroupForm::RemoveHistoryWindow(TCSOfflineForm *window)
+{
+    History->RemoveHistoryWindow(window);
+}
+
+void TCSGroupForm::WindowMenuItemClick(QObject *Sender)
+{
+    History->WindowMenuItemClick(Sender);
+}
+
+void TCSGroupForm::SetRecordDelStatus(qint64 recordId, int status)
+{
+    History->SetRecordDelStatus(recordId, status);
+}
+
+void TCSGroupForm::HistoryWindowCountChanged(int count)
+{
+    CSGroupMenuRules::ApplyHistoryWindowCount(MenuState, count);
+    ApplyMenuState();
+    for (TCSOfflineForm *window : History->Windows())
+        connect(window, &TCSOfflineForm::Closing, this, &TCSGroupForm::RemoveHistoryWindow, Qt::UniqueConnection);
+}
+
+// ---------------------------------------------------------------- table alone or beside the map
+
+void TCSGroupForm::ShowNamesSpeedButtonClick(QObject *)
+{
+    using C = CSGroupColControl;
+    if (!Panel2->isHidden()) {
+        // The table alone, with the street beside the city.
+        SavedTableWidth = TablePanelWidth();
+        Panel2->hide();
+        Splitter1->hide();
+        Panel1->setMinimumWidth(0);
+        Panel1->setMaximumWidth(QWIDGETSIZE_MAX);
+        if (auto *row = qobject_cast<QBoxLayout *>(Panel3->layout()))
+            row->setStretchFactor(Panel1, 1);
+        if (MapPanel)
+            MapPanel->GoToChildMap();
+        C::SetVisible(Columns, C::Street, true);
+        ApplyColumns();
+        SetCell(C::City, 0, Translate(QStringLiteral("OrvelClient*CSGroupForm*City"), QStringLiteral("Miasto")));
+        SetCell(C::Street, 0, Translate(QStringLiteral("OrvelClient*CSGroupForm*Street"), QStringLiteral("Ulica")));
+        ObjStringGrid->horizontalHeader()->resizeSection(Columns.LogicalToVisibleIndex[C::Street], kStreetColumnWidth);
+    } else {
+        if (auto *row = qobject_cast<QBoxLayout *>(Panel3->layout()))
+            row->setStretchFactor(Panel1, 0);
+        Panel2->show();
+        Splitter1->show();
+        C::SetVisible(Columns, C::Street, false);
+        ApplyColumns();
+        SetTablePanelWidth(SavedTableWidth);
+    }
+    for (int row = 0; row < RowCount(); ++row)
+        RefreshObject(RowObjectIds.value(row, -1));
+    FlushTable();
+}
+
+// ---------------------------------------------------------------- not joined yet
+
+// Column chooser.
 void TCSGroupForm::SelectColumnsSBClick(QObject *) {}
 
-// Markers and the input visualisation.
+// Input visualisation on the map.
 void TCSGroupForm::InputsOnMapMenuClick(QObject *) {}
 
-// Details, alarms, history, object data.
-void TCSGroupForm::DetailsPopupMenuClick(QObject *) {}
-void TCSGroupForm::AlarmsPopupMenuClick(QObject *) {}
-void TCSGroupForm::HistorySpeedButtonClick(QObject *) {}
-void TCSGroupForm::DriverHistroyMenuClick(QObject *) {}
-void TCSGroupForm::ObjectDataMenuClick(QObject *) {}
-void TCSGroupForm::InputsConfigPopupMenuClick(QObject *) {}
-
-// Device commands, GPS emulation, fleet management, alarm rules.
-void TCSGroupForm::SMSMenuClick(QObject *) {}
+// GPS emulation, fleet management, built-in alarm-rule editors.
 void TCSGroupForm::GpsEmulationStartMenuClick(QObject *) {}
 void TCSGroupForm::GpsEmulationStopMenuClick(QObject *) {}
 void TCSGroupForm::ConfigureGsmEmulationMenuClick(QObject *) {}

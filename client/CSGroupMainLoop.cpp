@@ -4,6 +4,7 @@
 #include "client/CSGroupDlg.h"
 
 #include "client/GlobalSettings.h"
+#include "client/HistoryRequests.h"
 #include "common/SysUtil.h"
 #include "common/TextUtil.h"
 #include "common/Translator.h"
@@ -203,7 +204,7 @@ void TCSGroupForm::AlarmBeepTimer(QObject *)
 
 void TCSGroupForm::GpsEmulatorTimerTimer(QObject *)
 {
-    if (!HistoryWindows.isEmpty())
+    if (!History->Windows().isEmpty())
         return;
     const int id = GetRowObjectId(CurrentRow());
     if (id < 0)
