@@ -14,7 +14,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3
   socat
-  xvfb xauth
+  xvfb xauth xdotool imagemagick x11-apps
   fonts-dejavu-core
 )
 
