@@ -23,9 +23,7 @@ protected:
     // and signs the global connection in to it.
     bool SignIn(QStringList options = {})
     {
-        if (!options.contains(QStringLiteral("--push-interval")))
-            options << QStringLiteral("--push-interval") << QStringLiteral("0");
-        if (!m_server.start(options))
+        if (!StartServer(std::move(options)))
             return false;
         CSConnection *c = CSConnection::Instance();
         if (!c)
@@ -34,14 +32,27 @@ protected:
                                              QStringLiteral("demo"), QStringLiteral("pl"));
         c->Stop();
         c->SetServer(QStringLiteral("127.0.0.1"), m_server.port());
-        // One link second is 20 ms: a dropped link comes back quickly.
+        FastLink(*c);
+        c->Start();
+        return TestEnv::waitFor([c] { return c->IsSignedIn(); });
+    }
+
+    // Starts the server with these extra options (no pushes unless asked).
+    bool StartServer(QStringList options = {})
+    {
+        if (!options.contains(QStringLiteral("--push-interval")))
+            options << QStringLiteral("--push-interval") << QStringLiteral("0");
+        return m_server.start(options);
+    }
+
+    // One link second is 20 ms: a dropped link comes back quickly. No beeps.
+    static void FastLink(CSConnection &c)
+    {
         ClientDataConnection::Timing t;
         t.tickMs = 10;
         t.secondMs = 20;
-        c->SetTiming(t);
-        c->SetBeepHook([](int, int) {});
-        c->Start();
-        return TestEnv::waitFor([c] { return c->IsSignedIn(); });
+        c.SetTiming(t);
+        c.SetBeepHook([](int, int) {});
     }
 
     void TearDown() override

@@ -11,22 +11,15 @@
 #include "records/CSObjectData.h"
 #include "records/DeviceInputs.h"
 #include "records/PrvOrvelProperties.h"
-#include "tests/support/FakeServer.h"
-#include "tests/support/ScriptedPrompt.h"
-#include "tests/support/TestEnv.h"
+#include "tests/client/SignedInServer.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <memory>
 #include <ostream>
 
 void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
@@ -170,36 +163,6 @@ TEST(InputsDocument, CaptionWithXmlCharacters)
 
 // ---- against the fake monitoring server ----
 
-// Calls action with the first modal window of type T that opens from now
-// on. When none opens in time the test fails and any modal window is
-// closed, so a wrong path never hangs the run.
-template <typename T>
-std::shared_ptr<bool> onModal(std::function<void(T *)> action, int timeoutMs = 5000)
-{
-    auto ran = std::make_shared<bool>(false);
-    auto *timer = new QTimer;
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, clock, action, timeoutMs, ran] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (T *w = dynamic_cast<T *>(modal)) {
-            timer->stop();
-            timer->deleteLater();
-            *ran = true;
-            action(w);
-        } else if (clock->elapsed() > timeoutMs) {
-            timer->stop();
-            timer->deleteLater();
-            ADD_FAILURE() << "the expected window did not open";
-            if (modal)
-                modal->close();
-        }
-    });
-    timer->start();
-    return ran;
-}
-
 void setEdit(TSmartWindow *w, const char *name, const QString &text)
 {
     auto *edit = w->findChild<QLineEdit *>(QLatin1String(name));
@@ -213,26 +176,12 @@ QString editText(TSmartWindow *w, const char *name)
     return edit ? edit->text() : QStringLiteral("<no edit>");
 }
 
-class ServerWindows : public ::testing::Test
+class ServerWindows : public SignedInServer
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_server.start({QStringLiteral("--push-interval"), QStringLiteral("0")}));
-        CSConnection *c = CSConnection::Instance();
-        if (!c)
-            c = CSConnection::CreateInstance(QStringLiteral("test"), QStringLiteral("127.0.0.1"), m_server.port(),
-                                             QStringLiteral("demo"), QStringLiteral("dispatcher"),
-                                             QStringLiteral("demo"), QStringLiteral("pl"));
-        c->Stop();
-        c->SetServer(QStringLiteral("127.0.0.1"), m_server.port());
-        ClientDataConnection::Timing t;
-        t.tickMs = 10;
-        t.secondMs = 20;
-        c->SetTiming(t);
-        c->SetBeepHook([](int, int) {});
-        c->Start();
-        ASSERT_TRUE(TestEnv::waitFor([c] { return c->IsSignedIn(); }));
+        ASSERT_TRUE(SignIn());
 
         // Object 101 of the fake fleet (a GPRS-1.20 unit: inputs 0, 3-15, 17,
         // 19) as the object list leaves it: no data, no input texts yet.
@@ -242,21 +191,14 @@ protected:
         o.Name = QStringLiteral("Ciężarówka Łódź 1");
     }
 
-    void TearDown() override { CSConnection::Instance()->Stop(); }
-
-    static CSConnection &Connection() { return *CSConnection::Instance(); }
     static ObjectDesc &Object101() { return ObjectDataStore.GetObject(101); }
-
-    TestEnv::RegistrySandbox m_registry;
-    FakeServer m_server;
-    ScriptedPrompt m_prompt;
 };
 
 TEST_F(ServerWindows, InputConfigurationRoundTrip)
 {
     Object101().InputsLoaded = true; // what an earlier load left
     QStringList shown;
-    auto ran = onModal<TSmartWindow>([&](TSmartWindow *w) {
+    auto ran = OnModal<TSmartWindow>([&](TSmartWindow *w) {
         shown << editText(w, "INPUT5") << editText(w, "ON5") << editText(w, "INPUT1");
         setEdit(w, "INPUT0", QStringLiteral("Drzwi & bagażnik"));
         setEdit(w, "ON0", QStringLiteral("otwarte"));
@@ -307,7 +249,7 @@ TEST_F(ServerWindows, InputConfigurationRoundTrip)
 
 TEST_F(ServerWindows, InputConfigurationCancelledSendsNothing)
 {
-    auto ran = onModal<TSmartWindow>([](TSmartWindow *w) {
+    auto ran = OnModal<TSmartWindow>([](TSmartWindow *w) {
         setEdit(w, "INPUT0", QStringLiteral("zmienione"));
         w->CancelButton()->click();
     });
@@ -326,7 +268,7 @@ TEST_F(ServerWindows, InputConfigurationWithoutLinkKeepsTheTexts)
 {
     Connection().Stop();
     PrvOrvelProperties::FindByCode(Object101().Variant, 1200200); // known from an earlier load
-    auto ran = onModal<TSmartWindow>([](TSmartWindow *w) {
+    auto ran = OnModal<TSmartWindow>([](TSmartWindow *w) {
         setEdit(w, "INPUT0", QStringLiteral("Drzwi"));
         w->OkButton()->click();
     });
@@ -343,7 +285,7 @@ TEST_F(ServerWindows, InputConfigurationWithoutLinkKeepsTheTexts)
 
 TEST_F(ServerWindows, ObjectDataRoundTrip)
 {
-    auto ran = onModal<TSmartWindow>([](TSmartWindow *w) {
+    auto ran = OnModal<TSmartWindow>([](TSmartWindow *w) {
         EXPECT_EQ(editText(w, "OBJPHONE"), "+48600100101");
         setEdit(w, "OBJPHONE", QStringLiteral("+48 500 600 700"));
         setEdit(w, "OBJNAME", QStringLiteral("Chłodnia Łódź"));
@@ -367,7 +309,7 @@ TEST_F(ServerWindows, ObjectDataRoundTrip)
     // The server keeps what was written: the next showing has it. Cancel
     // writes nothing.
     QStringList shown;
-    ran = onModal<TSmartWindow>([&](TSmartWindow *w) {
+    ran = OnModal<TSmartWindow>([&](TSmartWindow *w) {
         shown << editText(w, "OBJNAME") << editText(w, "OBJPHONE");
         w->CancelButton()->click();
     });
@@ -436,7 +378,7 @@ TEST_F(ServerWindows, RecordDetailsOfAnAlarmShowTheOperatorsDescription)
     bool infoShown = false;
     QString memo;
     QWidget *panel = nullptr;
-    auto ran = onModal<TBrowseDetailsForm>([&](TBrowseDetailsForm *f) {
+    auto ran = OnModal<TBrowseDetailsForm>([&](TBrowseDetailsForm *f) {
         infoShown = f->InfoPanel->isVisible();
         memo = f->DescMemo->toPlainText();
         panel = f->DetailsPanelContent();
@@ -457,7 +399,7 @@ TEST_F(ServerWindows, RecordDetailsOfAnAlarmShowTheOperatorsDescription)
 
     // A plain record: no description is asked for and the panel is hidden.
     Object101().Rec.RECTYPE = 1;
-    ran = onModal<TBrowseDetailsForm>([&](TBrowseDetailsForm *f) {
+    ran = OnModal<TBrowseDetailsForm>([&](TBrowseDetailsForm *f) {
         infoShown = f->InfoPanel->isVisible();
         f->OkButton->click();
     });

@@ -1,0 +1,245 @@
+// The main window's commands end to end inside the process: the window signs
+// in to the fake monitoring server (a real process on loopback) through its
+// first show, the whole fleet goes into the table, and the row menu opened
+// by a right click, its command submenu, the history and the companion
+// programs are used as a dispatcher uses them. What reached the server is
+// read from its request log.
+#include "client/CSGroupPluginManager.h"
+#include "client/ViewObjectAlarmsDlg.h"
+#include "common/ui/SmartWindow.h"
+#include "connection/CommandDesc.h"
+#include "connection/Requests.h"
+#include "offline/CSOfflineDlg.h"
+#include "offline/FileOpenDlg.h"
+#include "tests/client/SignedInWindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <ostream>
+
+void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+constexpr int kTruck = 101; // "Ciężarówka Łódź 1", GPRS unit
+constexpr int kBus = 103;   // "Bus Gdańsk", starts with an unconfirmed alarm and warning
+
+class WiredWindow : public SignedInWindow
+{
+protected:
+    // The window signed in with the fleet in its table.
+    void Open(TCSGroupForm &form)
+    {
+        ASSERT_TRUE(StartServerAndSettings());
+        ASSERT_TRUE(ShowSignedIn(form));
+        ShowFleet(form);
+        ASSERT_GE(ObjectDataStore.GetObject(kTruck).Row, 1);
+        m_prompt.clear();
+    }
+
+    QStringList RequestNames() const
+    {
+        QStringList names;
+        for (const QJsonObject &line : m_server.logLines())
+            names << line.value(QStringLiteral("name")).toString();
+        return names;
+    }
+};
+
+TEST_F(WiredWindow, RowMenuSelectsTheRowAndSendsTheChosenCommand)
+{
+    TCSGroupForm form;
+    Open(form);
+
+    // Outside the cells no menu opens; a data row is selected by the right click.
+    bool handled = false;
+    form.ObjStringGridContextPopup(form.ObjStringGrid, QPoint(2, -5), handled);
+    EXPECT_TRUE(handled);
+
+    ASSERT_TRUE(RightClickRow(form, kTruck));
+    EXPECT_EQ(form.CurrentRow(), ObjectDataStore.GetObject(kTruck).Row);
+    EXPECT_EQ(form.SelectedObjectId, kTruck);
+    // A GPRS-1.20 unit under every privilege: position query and channel 1.
+    EXPECT_TRUE(form.QueryPositionMenu->isVisible());
+    EXPECT_TRUE(form.SetOnChOneMenu->isVisible());
+    EXPECT_TRUE(form.CommandsPopupMenu->menuAction()->isVisible());
+
+    // Not in GPRS (no pushes): the SMS question, answered Yes, decides the channel.
+    const bool gprs = ObjectDataStore.GetObject(kTruck).Gprs;
+    m_prompt.enqueue(Prompt::Answer::Yes);
+    Choose(form, form.SetOnChOneMenu);
+
+    const QString hex = CommandDesc::CreateText(gprs ? CommandDesc::Gprs : CommandDesc::Sms, QStringLiteral("4")).ToHex();
+    EXPECT_EQ(m_server.waitForRequest(QStringLiteral("SENDCOMMAND")).value(QStringLiteral("body")).toString(),
+              QString::fromUtf8(Requests::SendCommand(kTruck, hex).body));
+    ASSERT_FALSE(m_prompt.requests().isEmpty());
+    EXPECT_EQ(m_prompt.last().text, "Zlecenie wysłania wiadomości zostało przyjęte!");
+}
+
+TEST_F(WiredWindow, AlarmListOpensFromTheRowMenuWithTheServersRows)
+{
+    TCSGroupForm form;
+    Open(form);
+
+    ASSERT_TRUE(RightClickRow(form, kBus));
+    ASSERT_TRUE(form.AlarmsPopupMenu->isVisible());
+    ASSERT_TRUE(form.AlarmsPopupMenu->isEnabled()); // something is unconfirmed
+
+    QStringList descriptions;
+    auto ran = OnModal<TViewObjectAlarmsForm>([&](TViewObjectAlarmsForm *list) {
+        for (int row = 1; row < list->RowCount(); ++row)
+            descriptions << list->Cell(1, row);
+        list->reject();
+    });
+    Choose(form, form.AlarmsPopupMenu);
+    ASSERT_TRUE(*ran);
+
+    EXPECT_EQ(descriptions, QStringList({QStringLiteral("Napad, Stacyjka"), QStringLiteral(" Prędkość")}));
+    EXPECT_EQ(m_server.waitForRequest(QStringLiteral("ALARMLIST")).value(QStringLiteral("body")).toString(),
+              "<ALARMLIST>103</ALARMLIST>");
+    // Closed without confirming: nothing is confirmed.
+    EXPECT_TRUE(m_server.requests(QStringLiteral("CHECKALARM")).isEmpty());
+    EXPECT_EQ(m_prompt.count(), 0);
+}
+
+TEST_F(WiredWindow, HistoryDownloadsIntoAWindowListedInTheWindowMenu)
+{
+    TCSGroupForm form;
+    Open(form);
+    EXPECT_FALSE(form.WindowMenu->isEnabled());
+
+    ASSERT_TRUE(RightClickRow(form, kTruck));
+    auto ran = OnModal<TFileOpenForm>([](TFileOpenForm *chooser) {
+        EXPECT_EQ(chooser->GetObjectName(), "Ciężarówka Łódź 1"); // the row's object, preselected
+        chooser->accept();
+    });
+    Choose(form, form.HistoryPopupMenu);
+    ASSERT_TRUE(*ran);
+
+    for (const char *name : {"RECDATA", "TRACKDATA"}) {
+        const QString body = m_server.waitForRequest(QLatin1String(name)).value(QStringLiteral("body")).toString();
+        EXPECT_TRUE(body.contains(QStringLiteral("<OBJID>101</OBJID>"))) << name << ": " << body.toStdString();
+    }
+    TCSOfflineForm *window = form.FindHistoryWindow(QStringLiteral("Ciężarówka Łódź 1"));
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_EQ(form.WindowMenu->actions().size(), 1);
+    EXPECT_EQ(form.WindowMenu->actions().first()->text(), "Ciężarówka Łódź 1");
+    EXPECT_TRUE(form.WindowMenu->isEnabled());
+    EXPECT_TRUE(form.MenuState.WindowMenuEnabled);
+
+    // The tool bar's "Historia" on the same row raises that window instead
+    // of asking again.
+    const int requests = int(m_server.logLines().size());
+    window->showMinimized();
+    form.HistorySpeedButton->click();
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_EQ(int(m_server.logLines().size()), requests);
+
+    // Closing the window takes its item out and disables the menu again.
+    window->close();
+    EXPECT_TRUE(form.WindowMenu->actions().isEmpty());
+    EXPECT_FALSE(form.WindowMenu->isEnabled());
+    EXPECT_EQ(form.FindHistoryWindow(QStringLiteral("Ciężarówka Łódź 1")), nullptr);
+    EXPECT_EQ(m_prompt.count(), 0);
+}
+
+// The row menu's windows on one object: each opens with what the server
+// sent for the object of the clicked row.
+TEST_F(WiredWindow, ObjectWindowsOpenFromTheRowMenu)
+{
+    TCSGroupForm form;
+    Open(form);
+
+    const struct
+    {
+        const char *legend;
+        QAction *TCSGroupForm::*item;
+        const char *request; // asked of the server for the window
+        const char *edit;    // an edit of the window and its text
+        QString text;
+    } cases[] = {
+        {"object data", &TCSGroupForm::ObjectDataMenu, "OBJINFO", "OBJPHONE", QStringLiteral("+48600100101")},
+        {"inputs", &TCSGroupForm::InputsConfigPopupMenu, "GET_CONFIG", "INPUT5", QStringLiteral("Stacyjka ciągnika")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        ASSERT_TRUE(RightClickRow(form, kTruck));
+        ASSERT_TRUE((form.*c.item)->isVisible());
+        QString shown;
+        auto ran = OnModal<TSmartWindow>([&](TSmartWindow *w) {
+            if (auto *edit = w->findChild<QLineEdit *>(QLatin1String(c.edit)))
+                shown = edit->text();
+            w->CancelButton()->click();
+        });
+        Choose(form, form.*c.item);
+        ASSERT_TRUE(*ran);
+        EXPECT_EQ(shown, c.text);
+        EXPECT_FALSE(m_server.requests(QLatin1String(c.request)).isEmpty());
+    }
+    // Cancelled: nothing written back.
+    EXPECT_EQ(m_server.requests(QStringLiteral("OBJINFO")).size(), 1);
+    EXPECT_TRUE(m_server.requests(QStringLiteral("SET_CONFIG")).isEmpty());
+}
+
+// Before the first login the object commands do nothing at all.
+TEST_F(WiredWindow, ObjectCommandsWaitForTheFirstLogin)
+{
+    ASSERT_TRUE(StartServerAndSettings());
+    TCSGroupForm form; // never shown: no login
+    for (QAction *item : {form.DetailsPopupMenu, form.AlarmsPopupMenu, form.HistoryPopupMenu, form.DriverHistroyMenu,
+                          form.ObjectDataMenu})
+        item->trigger();
+    EXPECT_EQ(m_prompt.count(), 0);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(m_server.logLines().isEmpty());
+}
+
+// A stand-in reports program: records its arguments, then waits to be ended.
+TEST_F(WiredWindow, LauncherStartsTheReportsProgramAndEndsItWithTheWindow)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile script(dir.filePath(QStringLiteral("reports.sh")));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > args.tmp && mv args.tmp args.txt\nexec sleep 60\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_TRUE(WinRegistry::WriteString(CSGroupPluginManager::ReportKey, QStringLiteral("AppName"),
+                                         QStringLiteral("reports.sh")));
+    ASSERT_TRUE(WinRegistry::WriteString(CSGroupPluginManager::ReportKey, QStringLiteral("InstallDir"), dir.path()));
+
+    qint64 pid = 0;
+    {
+        TCSGroupForm form;
+        ASSERT_TRUE(StartServerAndSettings());
+        ASSERT_TRUE(ShowSignedIn(form));
+        // The reports program replaces the built-in reports, also after the login.
+        EXPECT_TRUE(form.ToolsMenu->menuAction()->isVisible());
+        EXPECT_FALSE(form.ReportsMenu->menuAction()->isVisible());
+        ASSERT_EQ(form.ToolsMenu->actions().size(), 1);
+        EXPECT_EQ(form.ToolsMenu->actions().first()->text(), "System raportowy");
+
+        form.ToolsMenu->actions().first()->trigger();
+        ASSERT_EQ(form.Launcher.StartedProcesses().size(), 1);
+        pid = form.Launcher.StartedProcesses().first()->processId();
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(TestEnv::waitFor([&] { return QFile::exists(dir.filePath(QStringLiteral("args.txt"))); }));
+        QFile args(dir.filePath(QStringLiteral("args.txt")));
+        ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+        EXPECT_EQ(args.readAll(), "demo\ndispatcher\ndemo\n");
+        EXPECT_TRUE(form.isEnabled());
+    }
+    // The window is gone, and the program with it.
+    EXPECT_NE(::kill(pid_t(pid), 0), 0);
+}
+
+} // namespace
