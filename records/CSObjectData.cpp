@@ -8,6 +8,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <cmath>
 
 CSObjectData ObjectDataStore;
 
@@ -152,6 +153,17 @@ void CSObjectData::RemoveGridRow(int row)
     }
 }
 
+// The GPS time as the table's default date-time text: the date alone at
+// exactly midnight, the time alone for a value within the first day. An
+// object without a record yet (time 0) thus sorts by "00:00:00" instead of
+// among the dated objects by the date 30.12.1899.
+static QString gpsTimeKey(double t)
+{
+    if (std::fabs(t) < 1.0)
+        return TextUtil::TimeToStr(t);
+    return TextUtil::DateTimeToStr(t);
+}
+
 CSObjectData::obj_comp_struct CSObjectData::MakeSortKey(const ObjectDesc &o, int column, int64_t now) const
 {
     obj_comp_struct k;
@@ -180,7 +192,7 @@ CSObjectData::obj_comp_struct CSObjectData::MakeSortKey(const ObjectDesc &o, int
             k.text = it->second.name;
         break;
     case 6:
-        k.text = TextUtil::DateTimeToStr(o.Rec.GPSTIME);
+        k.text = gpsTimeKey(o.Rec.GPSTIME);
         break;
     case 7:
         k.mode = 2;

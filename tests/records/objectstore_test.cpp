@@ -2,6 +2,8 @@
 // bookkeeping and the orderings used by the object list and the table sort.
 #include "records/CSObjectData.h"
 
+#include "common/TextUtil.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -211,6 +213,23 @@ TEST_F(Store, SortByNameAndTemperature)
     EXPECT_EQ(idsByRow(), (QList<int>{2, 3, 1}));
     store.SortByColumn(9, 0);
     EXPECT_EQ(idsByRow(), (QList<int>{2, 3, 1}));
+}
+
+TEST_F(Store, GpsTimeKeyIsTheDefaultDateTimeText)
+{
+    using namespace TextUtil;
+    const double day = ToDateTime(2008, 11, 25, 0, 0, 0, 0);
+    struct Case { const char *legend; double t; QString key; } cases[] = {
+        {"midnight: date alone", day, DateToStr(day)},
+        {"date and time", day + 0.5, DateToStr(day) + QLatin1Char(' ') + TimeToStr(day + 0.5)},
+        {"within the first day: time alone", 0.75, TimeToStr(0.75)},
+        {"no time at all: time alone", 0, TimeToStr(0)},
+    };
+    for (const Case &c : cases) {
+        ObjectDesc o;
+        o.Rec.GPSTIME = c.t;
+        EXPECT_EQ(store.MakeSortKey(o, 6, 0).text, c.key) << c.legend;
+    }
 }
 
 } // namespace
