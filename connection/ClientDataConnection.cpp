@@ -424,24 +424,27 @@ void ClientDataConnection::DispatchMessage(const QByteArray &message)
 {
     const quint8 type = quint8(message.at(0));
     switch (ClassifyMessage(type)) {
+    // The counter goes up once the message has been handled, so a request
+    // sent from inside the login callback still carries the count from
+    // before that answer.
     case MessageKind::LoginAnswer:
-        ++m_answerCounter;
         LoginAnswer(GetMessageText(message));
+        ++m_answerCounter;
         break;
     case MessageKind::Answer: {
-        ++m_answerCounter;
         QByteArray payload;
         GetMessageData(message, payload);
         AnswerReceived(payload);
+        ++m_answerCounter;
         break;
     }
     case MessageKind::Notification:
         m_notifications.enqueue(message);
         break;
     case MessageKind::Unexpected:
-        ++m_answerCounter;
         qCDebug(lcLink) << "unexpected message type" << type << "- link dropped";
         Close();
+        ++m_answerCounter;
         break;
     }
 }

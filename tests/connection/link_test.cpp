@@ -387,23 +387,33 @@ TEST_F(LinkWithPeer, AnswerWithoutRequestMakesTheLinkReconnect)
 TEST_F(LinkWithPeer, AnswerCounterCountsAnswersAndStrangersButNotNotifications)
 {
     Link l(m_peer.port());
+    // A request sent from inside the login callback goes out before the
+    // login answer is counted.
+    l.onLogin = [&l] { EXPECT_TRUE(l.link.RequestObjects()); };
     signIn(l);
     EXPECT_EQ(l.link.GetAnswerCounter(), 1);
+    ASSERT_TRUE(TestEnv::waitFor([&] { return m_peer.packets(0).size() == 2; }));
+    EXPECT_EQ(quint8(m_peer.packets(0)[1].at(0)), MsgGetObjects);
+    EXPECT_EQ(PacketHeader::Read(m_peer.packets(0)[1].constData()).answerCounter, 0);
+    l.onLogin = nullptr;
+    m_peer.send(FramePeer::message(MsgGetObjects + 1, "<OBJECTS/>"));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return !l.link.IsBusy(); }));
+    EXPECT_EQ(l.link.GetAnswerCounter(), 2);
     m_peer.send(FramePeer::message(MsgObjChanged, "<OBJ/>"));
     ASSERT_TRUE(TestEnv::waitFor([&] { return l.link.PendingNotifications() == 1; }));
-    EXPECT_EQ(l.link.GetAnswerCounter(), 1);
+    EXPECT_EQ(l.link.GetAnswerCounter(), 2);
     // A type the client does not take: counted, and the link is dropped
     // (with its queue), to come back after the pause.
     m_peer.send(FramePeer::message(47, "?"));
     ASSERT_TRUE(TestEnv::waitFor([&] { return l.link.GetState() == stStarted || l.link.GetState() == stWaiting4Connection; }));
-    EXPECT_EQ(l.link.GetAnswerCounter(), 2);
+    EXPECT_EQ(l.link.GetAnswerCounter(), 3);
     EXPECT_EQ(l.link.PendingNotifications(), 0);
     EXPECT_EQ(l.beeps, 1);
     EXPECT_EQ(l.lost, 0);
     ASSERT_TRUE(TestEnv::waitFor([&] { return m_peer.connections() == 2; }));
     ASSERT_TRUE(m_peer.waitForLogin());
     // The counter survives the reconnection.
-    EXPECT_EQ(PacketHeader::Read(m_peer.packets(1).first().constData()).answerCounter, 2);
+    EXPECT_EQ(PacketHeader::Read(m_peer.packets(1).first().constData()).answerCounter, 3);
 }
 
 TEST_F(LinkWithPeer, ProgressAndStateTextFollowTheAnswerParts)
