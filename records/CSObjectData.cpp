@@ -1,6 +1,7 @@
 #include "records/CSObjectData.h"
 
 #include "common/TextUtil.h"
+#include "platform/CodePage.h"
 #include "records/DeviceInputs.h"
 #include "records/DriverDatabase.h"
 
@@ -64,10 +65,16 @@ void CSObjectData::GetObjectNames(std::vector<QString> &names) const
     for (const auto &[id, o] : Objects)
         if (!o.Name.isEmpty())
             names.push_back(o.Name);
-    // Plain code-unit order: upper-case letters before lower-case ones.
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-        return QString::compare(a, b, Qt::CaseSensitive) < 0;
-    });
+    // Plain byte order of the names' 8-bit (code page 1250) form, as the
+    // names were always kept: upper-case letters before lower-case ones.
+    std::vector<std::pair<QByteArray, QString>> keyed;
+    keyed.reserve(names.size());
+    for (QString &n : names)
+        keyed.emplace_back(CodePage::toCp1250(n), std::move(n));
+    std::sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    names.clear();
+    for (auto &k : keyed)
+        names.push_back(std::move(k.second));
 }
 
 int CSObjectData::GetObjectIdByName(const QString &name) const

@@ -105,6 +105,15 @@ TEST_F(Store, NamesAndIdByName)
     std::vector<QString> names;
     store.GetObjectNames(names);
     EXPECT_EQ(names, (std::vector<QString>{"B", "a"}));
+
+    // Byte order of the 8-bit names: in code page 1250 "Ś" (0x8C) comes
+    // before "Ą" (0xA5), unlike their Unicode order.
+    CSObjectData accented;
+    accented.GetOrCreateObject(1).Name = QStringLiteral("Ąb");
+    accented.GetOrCreateObject(2).Name = QStringLiteral("Śc");
+    std::vector<QString> ordered;
+    accented.GetObjectNames(ordered);
+    EXPECT_EQ(ordered, (std::vector<QString>{QStringLiteral("Śc"), QStringLiteral("Ąb")}));
     EXPECT_EQ(store.GetObjectIdByName("a"), 1);
     EXPECT_EQ(store.GetObjectIdByName("A"), -1);
 }
