@@ -1,0 +1,75 @@
+"""The real OrvelClient under an X server against the fake monitoring server.
+
+The client signs in with the company and user of its settings, loads the
+object list and the dictionaries once, subscribes the objects the dispatcher
+puts into the table, and after the server has gone and come back on the same
+port signs in again and subscribes the same objects without loading the list
+a second time. Run under xvfb-run -a; without an X server the test fails.
+"""
+
+import re
+import unittest
+
+import e2e_support as e2e
+
+FLEET_IDS = [101, 102, 103, 104, 105, 106, 107]
+
+
+def subscribed_ids(request):
+    return sorted(int(i) for i in re.findall(r"<OBJID>(\d+)</OBJID>", request["body"]))
+
+
+class ClientAgainstFakeServer(unittest.TestCase):
+    def setUp(self):
+        self.session = e2e.Session()
+        self.addCleanup(self.session.remove)
+        self.addCleanup(self.session.close)
+
+    def sign_in(self):
+        """Starts server and client and answers the two sign-in windows."""
+        s = self.session
+        port = s.start_server()
+        s.start_client(port)
+        # The login dialog comes filled from the settings: Return signs in.
+        s.press(s.window("^Logowanie"), "Return")
+        # The login answer: its message box has the focus, Escape closes it.
+        s.press(s.window("^Login"), "Escape")
+        return port
+
+    def test_signs_in_subscribes_and_comes_back_after_the_server_restarts(self):
+        s = self.session
+        try:
+            port = self.sign_in()
+
+            login = s.server.wait_for_request("LOGIN")[0]
+            self.assertIn("<COMPANY>demo</COMPANY><USER>dispatcher</USER>", login["body"])
+            s.server.wait_for_request("GET_GROUPS")
+            self.assertEqual([r["name"] for r in s.server.requests()][:4],
+                             ["LOGIN", "GET_OBJECTS", "GET_DRIVERS", "GET_GROUPS"])
+            # Nothing is shown yet, so nothing is subscribed.
+            self.assertEqual(s.server.requests("SUBSCRIBE"), [])
+
+            # "Dodaj wszystkie obiekty" (Ctrl+O): the whole fleet is shown
+            # and subscribed.
+            main = s.window("^OrvelClient$")
+            s.press(main, "ctrl+o")
+            first = s.server.wait_for_request("SUBSCRIBE")[0]
+            self.assertEqual(subscribed_ids(first), FLEET_IDS)
+
+            # The server goes away and comes back on the same port, logging
+            # on into the same file.
+            s.server.stop()
+            s.server.start(port)
+            logins = s.server.wait_for_request("LOGIN", 2)
+            self.assertIn("<COMPANY>demo</COMPANY><USER>dispatcher</USER>", logins[1]["body"])
+            again = s.server.wait_for_request("SUBSCRIBE", 2)[1]
+            self.assertEqual(subscribed_ids(again), FLEET_IDS)
+            self.assertEqual(len(s.server.requests("GET_OBJECTS")), 1)
+            self.assertTrue(s.client_running())
+        except Exception:
+            print("client output:\n" + s.client_output())
+            raise
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,217 @@
+"""Helpers for driving the real OrvelClient under an X server.
+
+The X server is the caller's (xvfb-run sets DISPLAY); the fake monitoring
+server, a sandbox registry and the client are started here, and everything
+started is ended by `Session.close`. Every wait is bounded.
+"""
+
+import json
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+SOURCE_DIR = os.environ.get(
+    "ORVEL_SOURCE_DIR",
+    os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..")))
+BUILD_DIR = os.environ.get("ORVEL_BUILD_DIR", os.path.join(SOURCE_DIR, "build"))
+FAKE_SERVER = os.path.join(SOURCE_DIR, "tools", "fake_server", "fake_server.py")
+CLIENT_DIR = os.path.join(BUILD_DIR, "client")
+CLIENT = os.path.join(CLIENT_DIR, "OrvelClient")
+
+CLIENT_KEY = r"SOFTWARE\Dalvostrem\OrvelClient"
+WAIT = 30.0  # the longest any single step may take, seconds
+
+
+class E2EError(Exception):
+    pass
+
+
+def wait_for(predicate, timeout=WAIT, interval=0.1, what="condition"):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(interval)
+    raise E2EError("timed out after %.0f s waiting for %s" % (timeout, what))
+
+
+def reg_text(text):
+    return '"%s"' % text.replace("\\", "\\\\").replace('"', '\\"')
+
+
+def write_user_hive(folder, values):
+    """Writes user.reg with the client key holding values (str or int)."""
+    lines = ["; Orvel registry hive", "[%s]" % CLIENT_KEY]
+    for name, value in values.items():
+        if isinstance(value, int):
+            lines.append("%s=dword:%08x" % (reg_text(name), value))
+        else:
+            lines.append("%s=%s" % (reg_text(name), reg_text(value)))
+    path = os.path.join(folder, "user.reg")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("\n".join(lines) + "\n")
+    os.chmod(path, 0o600)
+
+
+def xdotool(*args, timeout=WAIT):
+    """Runs xdotool; its output lines. Fails the step on error or time-out."""
+    try:
+        done = subprocess.run(["xdotool"] + [str(a) for a in args], capture_output=True,
+                              text=True, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        raise E2EError("xdotool %s: no answer in %.0f s" % (" ".join(map(str, args)), timeout))
+    if done.returncode != 0:
+        raise E2EError("xdotool %s failed: %s" % (" ".join(map(str, args)), done.stderr.strip()))
+    return [line for line in done.stdout.splitlines() if line.strip()]
+
+
+class FakeServer:
+    """The fake monitoring server as a child process, logging to one file."""
+
+    def __init__(self, log_path, options=()):
+        self.log_path = log_path
+        self.options = list(options)
+        self.process = None
+        self.port = 0
+
+    def start(self, port=0):
+        self.process = subprocess.Popen(
+            ["python3", FAKE_SERVER, "--port", str(port), "--log", self.log_path] + self.options,
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        deadline = time.monotonic() + WAIT
+        line = ""
+        while time.monotonic() < deadline:
+            line = self.process.stdout.readline()
+            if line.startswith("LISTENING "):
+                self.port = int(line.split()[1])
+                return self.port
+            if not line and self.process.poll() is not None:
+                break
+        self.stop()
+        raise E2EError("fake server did not start (last line %r)" % line)
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait(timeout=10)
+        if self.process and self.process.stdout:
+            self.process.stdout.close()
+        self.process = None
+
+    def requests(self, name=None):
+        if not os.path.exists(self.log_path):
+            return []
+        with open(self.log_path, encoding="utf-8") as f:
+            lines = [json.loads(l) for l in f if l.strip()]
+        return [l for l in lines if name is None or l["name"] == name]
+
+    def wait_for_request(self, name, count=1, timeout=WAIT):
+        return wait_for(lambda: len(self.requests(name)) >= count and self.requests(name),
+                        timeout, what="%d %s request(s)" % (count, name))
+
+
+class Session:
+    """A sandbox (registry, home), the fake server and the client."""
+
+    def __init__(self, server_options=("--push-interval", "0")):
+        if not os.environ.get("DISPLAY"):
+            raise E2EError("no X server: run under xvfb-run -a")
+        for tool in ("xdotool",):
+            if not shutil.which(tool):
+                raise E2EError("%s is missing (scripts/install-deps.sh installs it)" % tool)
+        if not os.access(CLIENT, os.X_OK):
+            raise E2EError("client not built: %s" % CLIENT)
+        self.dir = tempfile.mkdtemp(prefix="orvel-e2e-")
+        self.registry = os.path.join(self.dir, "registry")
+        self.home = os.path.join(self.dir, "home")
+        os.makedirs(self.registry)
+        os.makedirs(self.home, mode=0o700)
+        self.server = FakeServer(os.path.join(self.dir, "requests.log"), server_options)
+        self.client = None
+        self.client_log = None
+
+    def start_server(self, port=0):
+        return self.server.start(port)
+
+    def start_client(self, port):
+        write_user_hive(self.registry, {
+            "OrvelServerAddress": "127.0.0.1",
+            "OrvelServerPort": port,
+            "OrvelCompany": "demo",
+            "OrvelUser": "dispatcher",
+            "OrvelPassword": "demo",
+        })
+        env = dict(os.environ)
+        env.update({
+            "ORVEL_REGISTRY_DIR": self.registry,
+            "ORVEL_NO_KEYCHAIN": "1",
+            "HOME": self.home,
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_RUNTIME_DIR": self.home,
+            "QT_QPA_PLATFORM": "xcb",
+            "LANG": "pl_PL.UTF-8",
+        })
+        env.pop("QT_QPA_PLATFORMTHEME", None)
+        self.client_log = open(os.path.join(self.dir, "client.log"), "w")
+        self.client = subprocess.Popen([CLIENT], cwd=CLIENT_DIR, env=env,
+                                       stdout=self.client_log, stderr=subprocess.STDOUT,
+                                       start_new_session=True)
+
+    def client_running(self):
+        return self.client is not None and self.client.poll() is None
+
+    def window(self, name):
+        """The id of the client's visible window whose title matches name."""
+        def find():
+            if not self.client_running():
+                raise E2EError("client ended (code %s)" % self.client.returncode)
+            try:
+                ids = xdotool("search", "--onlyvisible", "--name", name, timeout=5)
+            except E2EError:
+                return None
+            return ids[-1] if ids else None
+        return wait_for(find, what="window %r" % name)
+
+    def press(self, window, keys):
+        """Gives the window the input focus and types the keys."""
+        xdotool("windowfocus", "--sync", window)
+        xdotool("key", "--clearmodifiers", keys)
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-window", "root", path], check=True, timeout=WAIT)
+
+    def close(self):
+        if self.client is not None:
+            if self.client.poll() is None:
+                try:
+                    os.killpg(self.client.pid, signal.SIGTERM)
+                    self.client.wait(timeout=10)
+                except (subprocess.TimeoutExpired, ProcessLookupError):
+                    try:
+                        os.killpg(self.client.pid, signal.SIGKILL)
+                    except ProcessLookupError:
+                        pass
+                    self.client.wait(timeout=10)
+            self.client = None
+        if self.client_log:
+            self.client_log.close()
+            self.client_log = None
+        self.server.stop()
+
+    def client_output(self):
+        path = os.path.join(self.dir, "client.log")
+        if not os.path.exists(path):
+            return ""
+        with open(path, errors="replace") as f:
+            return f.read()[-4000:]
+
+    def remove(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
