@@ -8,6 +8,7 @@ a second time. Run under xvfb-run -a; without an X server the test fails.
 """
 
 import re
+import time
 import unittest
 
 import e2e_support as e2e
@@ -50,7 +51,9 @@ class ClientAgainstFakeServer(unittest.TestCase):
             self.assertEqual(s.server.requests("SUBSCRIBE"), [])
 
             # "Dodaj wszystkie obiekty" (Ctrl+O): the whole fleet is shown
-            # and subscribed.
+            # and subscribed. The key waits for the first signed-in tick,
+            # which opens the work area.
+            time.sleep(1.5)
             main = s.window("^OrvelClient$")
             s.press(main, "ctrl+o")
             first = s.server.wait_for_request("SUBSCRIBE")[0]

@@ -69,6 +69,14 @@ def xdotool(*args, timeout=WAIT):
     return [line for line in done.stdout.splitlines() if line.strip()]
 
 
+def find_windows(name):
+    """Ids of the visible windows whose title matches name; none: empty."""
+    try:
+        return xdotool("search", "--onlyvisible", "--name", name, timeout=5)
+    except E2EError:
+        return []
+
+
 class FakeServer:
     """The fake monitoring server as a child process, logging to one file."""
 
@@ -173,10 +181,7 @@ class Session:
         def find():
             if not self.client_running():
                 raise E2EError("client ended (code %s)" % self.client.returncode)
-            try:
-                ids = xdotool("search", "--onlyvisible", "--name", name, timeout=5)
-            except E2EError:
-                return None
+            ids = find_windows(name)
             return ids[-1] if ids else None
         return wait_for(find, what="window %r" % name)
 
