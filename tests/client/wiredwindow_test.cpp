@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -240,6 +241,37 @@ TEST_F(WiredWindow, LauncherStartsTheReportsProgramAndEndsItWithTheWindow)
     }
     // The window is gone, and the program with it.
     EXPECT_NE(::kill(pid_t(pid), 0), 0);
+}
+
+} // namespace
+
+namespace {
+
+// "Pokaż nazwy" shows the table alone, with the street beside the city, and
+// back beside the map at the width the user had.
+TEST(TableAlone, ToggledWithTheStreetColumnAndTheSavedWidth)
+{
+    TestEnv::RegistrySandbox registry;
+    using C = CSGroupColControl;
+    TCSGroupForm form;
+    form.SetTablePanelWidth(420);
+    EXPECT_EQ(form.Columns.LogicalToVisibleIndex[C::Street], -1);
+
+    form.ShowNamesSpeedButtonClick(form.ShowNamesSpeedButton);
+    EXPECT_TRUE(form.Panel2->isHidden());
+    EXPECT_EQ(form.SavedTableWidth, 420);
+    const int street = form.Columns.LogicalToVisibleIndex[C::Street];
+    ASSERT_GE(street, 0);
+    EXPECT_EQ(form.GetCell(C::Street, 0), "Ulica");
+    EXPECT_EQ(form.GetCell(C::City, 0), "Miasto");
+    EXPECT_EQ(form.ObjStringGrid->horizontalHeader()->sectionSize(street), 400);
+
+    form.ShowNamesSpeedButtonClick(form.ShowNamesSpeedButton);
+    EXPECT_FALSE(form.Panel2->isHidden());
+    EXPECT_EQ(form.Columns.LogicalToVisibleIndex[C::Street], -1);
+    EXPECT_EQ(form.TablePanelWidth(), 420);
+    EXPECT_EQ(form.Panel1->width(), 420);
+    EXPECT_EQ(form.GetCell(C::City, 0), "Miasto");
 }
 
 } // namespace
