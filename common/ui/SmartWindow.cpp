@@ -173,13 +173,17 @@ public:
     }
 
     // The date part of a date-and-time text in the system's formats (the
-    // date alone, or the date, a blank and a time).
+    // date alone, or the date, a blank and a time). Dates that come from the
+    // server in its own year-first form ("2024/06/30", or with '-') are read
+    // too, since this machine's short date format need not match the
+    // server's.
     static QDate parseDate(const QString &text)
     {
         const QLocale locale = QLocale::system();
         const QString trimmed = text.trimmed();
         const QString date = shortDateFormat();
-        const QString dateFormats[] = {date, locale.dateFormat(QLocale::ShortFormat)};
+        const QString dateFormats[] = {date, locale.dateFormat(QLocale::ShortFormat),
+                                       QStringLiteral("yyyy/MM/dd"), QStringLiteral("yyyy-MM-dd")};
         for (const QString &d : dateFormats) {
             for (const QString &t : {longTimeFormat(), locale.timeFormat(QLocale::ShortFormat)}) {
                 const QDateTime dt = locale.toDateTime(trimmed, d + QLatin1Char(' ') + t);

@@ -6,6 +6,7 @@
 #include "common/ui/SmartWindowComponent.h"
 #include "platform/Prompt.h"
 
+#include <QDateEdit>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -486,6 +487,18 @@ TEST(WindowValues, DatePickerValueRoundTrips)
     EXPECT_TRUE(log.requests.empty()) << written.toStdString();
     again.window->OkButtonClick();
     EXPECT_EQ(again.item("Day"), written);
+}
+
+TEST(WindowValues, DatePickerReadsTheServersYearFirstDates)
+{
+    for (const char *value : {"2024/06/30", "2024-06-30", "2024/06/30 12:15:00"}) {
+        Description d("<DATETIMEPICKER><NAME>Day</NAME></DATETIMEPICKER>",
+                      QStringLiteral("<Day>%1</Day>").arg(QLatin1String(value)));
+        PromptLog log;
+        d.load();
+        EXPECT_TRUE(log.requests.empty()) << value;
+        EXPECT_EQ(d.window->findChild<QDateEdit *>("Day")->date(), QDate(2024, 6, 30)) << value;
+    }
 }
 
 TEST(WindowValues, CancelAndCloseBoxWriteNothing)
