@@ -4,6 +4,7 @@
 #include "client/GlobalSettings.h"
 #include "client/HistoryRequests.h"
 #include "client/MapSetup.h"
+#include "common/Exception.h"
 #include "common/SysUtil.h"
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
@@ -11,6 +12,8 @@
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/MapPageControlPanelFactory.h"
 #include "offline/AlarmDatabase.h"
+#include "platform/CodePage.h"
+#include "platform/Prompt.h"
 #include "records/RecordType.h"
 
 #include <QAction>
@@ -81,19 +84,6 @@ private:
     double m_pressX = 0;
     int m_startWidth = 0;
 };
-
-// The push-pin database offers its own save question; older builds of the
-// map library have none, and then there is nothing to offer.
-template <typename Db>
-void OfferPushpinSave(Db *db)
-{
-    if (!db)
-        return;
-    if constexpr (requires { db->SaveIfModified(); })
-        db->SaveIfModified();
-    else if constexpr (requires { Db::SaveIfModified(db); })
-        Db::SaveIfModified(db);
-}
 
 } // namespace
 
@@ -737,7 +727,8 @@ void TCSGroupForm::FormClose(QObject *)
         widths.append({Columns.VisibleToLogicalIndex[i], header->sectionSize(i)});
     CSGroupSettings::WriteColumnWidths(ClientRegistryKey, widths);
 
-    OfferPushpinSave(MapGlobalPushpinDatabase);
+    if (MapGlobalPushpinDatabase)
+        MapGlobalPushpinDatabase->SaveIfModified();
 }
 
 void TCSGroupForm::showEvent(QShowEvent *event)
@@ -802,5 +793,17 @@ void TCSGroupForm::SetupMap()
 {
     MapSetup::Hooks hooks;
     hooks.MainMenu = menuBar();
+    hooks.LoadPushpins = [](const QString &file) {
+        if (!MapGlobalPushpinDatabase)
+            return;
+        const QByteArray name = CodePage::toCp1250(file);
+        // A malformed push-pin file keeps the records read before the fault;
+        // the user is told, and the window still opens.
+        try {
+            MapGlobalPushpinDatabase->Load(MapText(name.constData(), int(name.size())), true);
+        } catch (const Exception &e) {
+            Prompt::showException(e.Message());
+        }
+    };
     MapPanel = MapSetup::SetupMap(*MapPage, Markers, hooks, ClientRegistryKey);
 }

@@ -6,6 +6,7 @@
 #include "common/SysUtil.h"
 #include "common/ui/CustomData.h"
 #include "libwin/MapPushpinDatabase.h"
+#include "mapui/VclMapInformationForm.h"
 #include "platform/ui/MessageBoxPrompt.h"
 #include "platform/ui/OrvelApplication.h"
 
@@ -14,7 +15,11 @@
 int main(int argc, char **argv)
 {
     ClientStartup::Steps steps;
-    steps.createPushpinDatabase = [] { MapGlobalPushpinDatabase = new MapPushpinDatabase; };
+    steps.createPushpinDatabase = [] {
+        MapGlobalPushpinDatabase = new MapPushpinDatabase;
+        MapPushpinDatabase::SetLoadingNotice(&TVclMapInformationForm::ShowWhileLoading,
+                                             &TVclMapInformationForm::HideAfterLoading);
+    };
     steps.createApplication = [](int &c, char **v) -> std::unique_ptr<QCoreApplication> {
         auto app = std::make_unique<OrvelApplication>(c, v);
         MessageBoxPrompt::install();

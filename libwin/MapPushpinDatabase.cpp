@@ -1,5 +1,290 @@
 #include "libwin/MapPushpinDatabase.h"
 
+#include "common/SXMLParcer.h"
+#include "common/Translator.h"
+#include "platform/CodePage.h"
+#include "platform/Prompt.h"
+#include "records/GeoCoord.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <climits>
+#include <cstring>
+
 MapPushpinDatabase *MapGlobalPushpinDatabase = nullptr;
 
+namespace {
+
+std::function<void()> &LoadingNoticeShow()
+{
+    static std::function<void()> show;
+    return show;
+}
+
+std::function<void()> &LoadingNoticeHide()
+{
+    static std::function<void()> hide;
+    return hide;
+}
+
+// Shows the loading notice for as long as it lives, so that the notice goes
+// away also when the reader throws.
+class LoadingNotice
+{
+public:
+    LoadingNotice()
+    {
+        if (LoadingNoticeShow())
+            LoadingNoticeShow()();
+    }
+    ~LoadingNotice()
+    {
+        if (LoadingNoticeHide())
+            LoadingNoticeHide()();
+    }
+    LoadingNotice(const LoadingNotice &) = delete;
+    LoadingNotice &operator=(const LoadingNotice &) = delete;
+};
+
+QString PathOf(const MapText &fileName)
+{
+    return CodePage::fromCp1250(QByteArrayView(fileName.c_str(), fileName.Length()));
+}
+
+MapText ToMapText(const QByteArray &bytes)
+{
+    return MapText(bytes.constData(), int(bytes.size()));
+}
+
+// A decimal integer after optional leading blanks and one optional sign; the
+// digits end at the first other character. No digits give 0; values beyond
+// the 32-bit range stop at its ends.
+int32_t ReadDecimal(const QByteArray &text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n'))
+        ++i;
+    bool negative = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    long long value = 0;
+    for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > 1LL + INT_MAX)
+            value = 1LL + INT_MAX;
+    }
+    if (negative)
+        value = -value;
+    if (value > INT_MAX)
+        value = INT_MAX;
+    return int32_t(value);
+}
+
+void AppendEscaped(QByteArray &out, const char *text)
+{
+    QByteArray buffer(qsizetype(5 * std::strlen(text) + 1), Qt::Uninitialized);
+    out += XMLParcer::EscapeChars(buffer.data(), text);
+}
+
+void AppendElement(QByteArray &out, const char *name, const QByteArray &value)
+{
+    out += " <";
+    out += name;
+    out += '>';
+    out += value;
+    out += "</";
+    out += name;
+    out += ">\r\n";
+}
+
+void AppendEscapedElement(QByteArray &out, const char *name, const char *text)
+{
+    QByteArray escaped;
+    AppendEscaped(escaped, text);
+    AppendElement(out, name, escaped);
+}
+
+} // namespace
+
 MapPushpinDatabase::MapPushpinDatabase() : categories{MapText()} {}
+
+void MapPushpinDatabase::SetLoadingNotice(std::function<void()> show, std::function<void()> hide)
+{
+    LoadingNoticeShow() = std::move(show);
+    LoadingNoticeHide() = std::move(hide);
+}
+
+bool MapPushpinDatabase::Add(const MapPushpinRecord &record)
+{
+    for (const MapPushpinRecord &r : records)
+        if (r.lon == record.lon && r.lat == record.lat && !MapStrDiffNoCase(r.text, record.text))
+            return false;
+    records.push_back(record);
+    return true;
+}
+
+void MapPushpinDatabase::Delete(int index)
+{
+    MAP_ASSERT(index >= 0 && index < GetRecordCount(), __FILE__);
+    records.erase(MapListAdvance(records.begin(), index));
+}
+
+MapPushpinRecord &MapPushpinDatabase::GetRecord(int index)
+{
+    MAP_ASSERT(index >= 0 && index < GetRecordCount(), __FILE__);
+    return *MapListAdvance(records.begin(), index);
+}
+
+void MapPushpinDatabase::Clear()
+{
+    records.clear();
+    categories.clear();
+}
+
+const char *MapPushpinDatabase::GetCategoryName(int index) const
+{
+    MAP_ASSERT(index >= 0 && index < GetCategoryCount(), __FILE__);
+    return MapListAdvance(categories.begin(), index)->c_str();
+}
+
+int MapPushpinDatabase::GetCategoryIndex(const MapText &name)
+{
+    int index = 0;
+    for (const MapText &c : categories) {
+        if (!MapStrDiffNoCase(c, name))
+            return index;
+        ++index;
+    }
+    categories.push_back(name);
+    return index;
+}
+
+MapText MapPushpinDatabase::GetCategoryBitmap(int index) const
+{
+    if (index < 0 || index >= kBitmapCount)
+        return MapText();
+    return bitmaps[size_t(index)];
+}
+
+void MapPushpinDatabase::SetCategoryBitmap(int index, const MapText &name)
+{
+    if (index < 0 || index >= kBitmapCount)
+        return;
+    bitmaps[size_t(index)] = name;
+}
+
+void MapPushpinDatabase::Load(const MapText &fileName, bool remember)
+{
+    if (fileName.Length() == 0)
+        return;
+    if (remember)
+        file_name = fileName;
+
+    LoadingNotice notice;
+    SXMLParcer parser;
+    parser.OpenFile(PathOf(fileName));
+
+    MapPushpinRecord record;
+    MapText bitmap;
+    for (parser.NextTag(); parser.TokenKind != SXMLParcer::EndOfInput; parser.NextTag()) {
+        const QString &tag = parser.TagName;
+        if (parser.TokenKind == SXMLParcer::EndTag) {
+            if (tag == QLatin1String("PUSHPIN")) {
+                Add(record);
+                // Also for a duplicate: the last record of a category names
+                // its bitmap, an empty one included.
+                SetCategoryBitmap(record.category, bitmap);
+            }
+            continue;
+        }
+        const QByteArray text = parser.TagTextBytes();
+        if (tag == QLatin1String("PUSHPIN")) {
+            record = MapPushpinRecord();
+            bitmap = MapText();
+        } else if (tag == QLatin1String("LAT")) {
+            int value = record.lat;
+            GeoCoord::ParseDegrees(CodePage::fromCp1250(text), value);
+            record.lat = value;
+        } else if (tag == QLatin1String("LON")) {
+            int value = record.lon;
+            GeoCoord::ParseDegrees(CodePage::fromCp1250(text), value);
+            record.lon = value;
+        } else if (tag == QLatin1String("LAT_NUM")) {
+            record.lat = ReadDecimal(text);
+        } else if (tag == QLatin1String("LON_NUM")) {
+            record.lon = ReadDecimal(text);
+        } else if (tag == QLatin1String("TEXT")) {
+            record.text = ToMapText(text);
+        } else if (tag == QLatin1String("COMMENT")) {
+            record.comment = ToMapText(text);
+        } else if (tag == QLatin1String("BITMAP")) {
+            bitmap = ToMapText(text);
+        } else if (tag == QLatin1String("CATEGORY")) {
+            record.category = GetCategoryIndex(ToMapText(text));
+        }
+    }
+}
+
+bool MapPushpinDatabase::Save(const MapText &fileName)
+{
+    if (fileName.Length() == 0)
+        return true;
+
+    const QString path = PathOf(fileName);
+    const QString oldPath = path + QLatin1String(".old");
+    // A first save has no previous file; neither step reports anything.
+    QFile::remove(oldPath);
+    QFile::rename(path, oldPath);
+
+    QByteArray out;
+    out += "<?xml version=\"1.0\" encoding =\"iso8859-2\"?>\r\n";
+    out += "<?xml-stylesheet type=\"text/xsl\" href=\"pushpins.xsl\"?>\r\n";
+    out += "<pushpins>\r\n";
+    for (const MapPushpinRecord &r : records) {
+        const MapPoint point(r.lon, r.lat);
+        // A record may name a category the list no longer has (after Clear);
+        // it is written with the empty name rather than not at all.
+        const char *category = r.category >= 0 && r.category < GetCategoryCount() ? GetCategoryName(r.category) : "";
+        out += "<pushpin>\r\n";
+        AppendEscapedElement(out, "bitmap", GetCategoryBitmap(r.category));
+        AppendElement(out, "lat", CodePage::toCp1250(GeoCoord::FormatLatitude(point)));
+        AppendElement(out, "lon", CodePage::toCp1250(GeoCoord::FormatLongitude(point)));
+        AppendElement(out, "lat_num", QByteArray::number(r.lat));
+        AppendElement(out, "lon_num", QByteArray::number(r.lon));
+        AppendEscapedElement(out, "text", r.text);
+        AppendEscapedElement(out, "comment", r.comment);
+        AppendEscapedElement(out, "category", category);
+        out += "</pushpin>\r\n";
+    }
+    out += "</pushpins>\r\n";
+
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const bool written = file.write(out) == out.size();
+    const bool flushed = file.flush();
+    file.close();
+    return written && flushed && file.error() == QFileDevice::NoError;
+}
+
+void MapPushpinDatabase::SaveIfModified()
+{
+    if (!modified || file_name.Length() == 0)
+        return;
+    const QString question =
+        Translate(QStringLiteral("Libmap*ModifiedPuspin*Save"), QStringLiteral("Zmodyfikowano obiekty użytkownika. Zapisać?"));
+    if (!Prompt::askYesNo(QString(), question))
+        return;
+    if (!Save(file_name)) {
+        Prompt::message(Prompt::Icon::Error, QString(),
+                        Translate(QStringLiteral("Libmap*ModifiedPuspin*SaveError"),
+                                  QStringLiteral("Nie można zapisać obiektów użytkownika do pliku %1"))
+                            .arg(PathOf(file_name)));
+        return;
+    }
+    modified = false;
+}

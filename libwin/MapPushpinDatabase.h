@@ -8,10 +8,28 @@
 // empty name given at construction. Each category index below 1000 has one
 // bitmap name (the picture drawn for push-pins of that category), so category
 // indices stay below 1000.
+//
+// Texts and file names are 8-bit code page 1250 texts (MapText); the push-pin
+// file holds them byte for byte. The file is flat XML, one element per field:
+//
+//   <?xml version="1.0" encoding ="iso8859-2"?>
+//   <?xml-stylesheet type="text/xsl" href="pushpins.xsl"?>
+//   <pushpins>
+//   <pushpin>
+//    <bitmap>…</bitmap>  <lat>…</lat>  <lon>…</lon>  <lat_num>…</lat_num>
+//    <lon_num>…</lon_num>  <text>…</text>  <comment>…</comment>
+//    <category>…</category>            (each on its own line)
+//   </pushpin>
+//   </pushpins>
+//
+// LAT and LON are texts for people (the coordinate format of the moment of
+// saving); LAT_NUM and LON_NUM hold the exact micro-degrees and, coming
+// later, decide when reading.
 
 #include "libwin/MapDefs.h"
 
 #include <array>
+#include <functional>
 
 struct MapPushpinRecord
 {
@@ -32,6 +50,54 @@ public:
     MapPushpinDatabase();
     MapPushpinDatabase(const MapPushpinDatabase &) = delete;
     MapPushpinDatabase &operator=(const MapPushpinDatabase &) = delete;
+
+    // Appends a copy of the record; false (nothing added) when one with the
+    // same position and a text equal ignoring letter case exists already.
+    // Leaves `modified` alone.
+    bool Add(const MapPushpinRecord &record);
+    // Removes the record at index (0 <= index < GetRecordCount()).
+    void Delete(int index);
+    // The record at index, to read or change in place.
+    MapPushpinRecord &GetRecord(int index);
+    MapList<MapPushpinRecord> &GetRecords() { return records; }
+    int GetRecordCount() const { return int(records.size()); }
+    // Removes every record and every category name, the empty name of entry
+    // 0 included; bitmap names, the file name and `modified` stay.
+    void Clear();
+
+    const char *GetCategoryName(int index) const;
+    // Index of the first category named like `name` ignoring letter case;
+    // an unknown name is appended and its new index returned.
+    int GetCategoryIndex(const MapText &name);
+    int GetCategoryCount() const { return int(categories.size()); }
+    // Bitmap name of a category; categories from 1000 on have none (empty,
+    // and setting one is ignored).
+    MapText GetCategoryBitmap(int index) const;
+    void SetCategoryBitmap(int index, const MapText &name);
+
+    MapText GetFileName() const { return file_name; }
+
+    // Reads the push-pin file and adds its records to what the database
+    // holds (duplicates are skipped); with `remember` the name is kept for
+    // SaveIfModified. An empty name does nothing; a file that cannot be
+    // opened adds nothing. A malformed file throws XMLParcerError after the
+    // records before the fault have been added. The loading notice (see
+    // SetLoadingNotice) is shown while reading and always hidden again.
+    void Load(const MapText &fileName, bool remember);
+    // Writes every record to the file, after moving the previous file to
+    // fileName + ".old". Returns false when the file could not be created or
+    // written completely; an empty name writes nothing and returns true.
+    // `modified` is not changed here.
+    bool Save(const MapText &fileName);
+    // When modified and a file name is remembered: asks whether to save; on
+    // Yes saves and clears `modified`. A save that fails is reported in an
+    // error box and leaves `modified` set, so the changes are offered again.
+    void SaveIfModified();
+
+    // The window that tells the user the push-pins are being read lives in
+    // the user interface; the client installs how to show and hide it.
+    // Without handlers loading shows nothing.
+    static void SetLoadingNotice(std::function<void()> show, std::function<void()> hide);
 
     // All user objects in order of addition; the position is the index.
     MapList<MapPushpinRecord> records;

@@ -8,9 +8,11 @@
 #include "common/SysUtil.h"
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
+#include "libwin/MapPushpinDatabase.h"
 #include "mapui/MapPageControlPanelFactory.h"
 #include "platform/CodePage.h"
 #include "tests/client/SignInWindows.h"
+#include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestEnv.h"
 
 #include <QAction>
@@ -21,10 +23,12 @@
 #include <QMenuBar>
 #include <QTimer>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <ostream>
 
 // Readable failures.
@@ -238,6 +242,67 @@ TEST(MainWindow, ClosingWritesTheWidthsBack)
         TCSGroupForm next;
         EXPECT_EQ(next.TablePanelWidth(), c.expectedPanelWidth) << c.legend;
         EXPECT_EQ(next.ObjStringGrid->horizontalHeader()->sectionSize(2), 133) << c.legend;
+    }
+}
+
+// The window loads the push-pin file named in the registry and, when it
+// closes, offers to save what the user changed.
+TEST(MainWindow, LoadsThePushpinsAndOffersToSaveThemOnClose)
+{
+    struct Case { const char *legend; QByteArray tail; bool malformed; Prompt::Answer answer; };
+    const Case cases[] = {
+        {"Yes saves", "", false, Prompt::Answer::Yes},
+        {"No keeps the file", "", false, Prompt::Answer::No},
+        {"a malformed file is reported and the window still opens", "<" + QByteArray(300, 'n') + ">", true,
+         Prompt::Answer::Yes},
+    };
+    for (const Case &c : cases) {
+        TestEnv::RegistrySandbox sandbox;
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("pinezki.pin"));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("<pushpins><pushpin><text>Baza</text><lat_num>52000000</lat_num></pushpin>" + c.tail);
+        }
+        WriteValue(ClientRegistryKey, "PushpinFile", path);
+        MapPushpinDatabase db;
+        // The window reaches the database through the global pointer.
+        struct Installed
+        {
+            explicit Installed(MapPushpinDatabase *db) : previous(std::exchange(MapGlobalPushpinDatabase, db)) {}
+            ~Installed() { MapGlobalPushpinDatabase = previous; }
+            MapPushpinDatabase *previous;
+        } installed(&db);
+        ScriptedPrompt prompt;
+        {
+            SignInWindows signIn; // the login dialog is cancelled
+            TCSGroupForm form;
+            ASSERT_EQ(prompt.count(), c.malformed ? 1 : 0) << c.legend;
+            if (c.malformed) {
+                EXPECT_EQ(prompt.last().icon, Prompt::Icon::Error) << c.legend;
+            }
+            ASSERT_EQ(db.GetRecordCount(), 1) << c.legend;
+            EXPECT_EQ(CodePage::fromCp1250(db.GetFileName().c_str()), path) << c.legend;
+
+            MapPushpinRecord added;
+            added.text = "Nowy";
+            db.Add(added);
+            db.modified = true;
+            prompt.clear();
+            prompt.enqueue(c.answer);
+            form.show();
+            form.close();
+        }
+
+        ASSERT_EQ(prompt.count(), 1) << c.legend;
+        EXPECT_EQ(prompt.last().text, QStringLiteral("Zmodyfikowano obiekty użytkownika. Zapisać?")) << c.legend;
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const bool saved = c.answer == Prompt::Answer::Yes;
+        EXPECT_EQ(f.readAll().contains("<text>Nowy</text>"), saved) << c.legend;
+        EXPECT_EQ(db.modified, !saved) << c.legend;
     }
 }
 

@@ -1,9 +1,87 @@
-// A new push-pin database is empty apart from the one empty category name.
+// The push-pin database: categories and duplicates, the push-pin file as
+// written and as read back, the loading notice and the save question.
 #include "libwin/MapPushpinDatabase.h"
 
+#include "common/SXMLParcer.h"
+#include "platform/CodePage.h"
+#include "records/GeoCoord.h"
+#include "tests/support/ScriptedPrompt.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
+
+MapText Cp(const QString &text)
+{
+    const QByteArray bytes = CodePage::toCp1250(text);
+    return MapText(bytes.constData(), int(bytes.size()));
+}
+
+QString Str(const char *text)
+{
+    return CodePage::fromCp1250(text);
+}
+
+MapPushpinRecord Pin(int lon, int lat, const QString &text, const QString &comment = QString(), int category = 0)
+{
+    MapPushpinRecord r;
+    r.lon = lon;
+    r.lat = lat;
+    r.text = Cp(text);
+    r.comment = Cp(comment);
+    r.category = category;
+    return r;
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// Real files in a temporary folder; the global coordinate format and the
+// loading notice are put back after each test.
+class PushpinFile : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_savedFormat = CoordinateFormat::Global();
+        CoordinateFormat::Global() = CoordinateFormat();
+    }
+    void TearDown() override
+    {
+        CoordinateFormat::Global() = m_savedFormat;
+        MapPushpinDatabase::SetLoadingNotice(nullptr, nullptr);
+    }
+
+    QString Path(const QString &name) const { return m_dir.filePath(name); }
+
+    // A push-pin file holding the given records, wrapped as the writer does.
+    QString WriteFile(const QString &name, const QByteArray &records)
+    {
+        const QString path = Path(name);
+        WriteAll(path, "<?xml version=\"1.0\" encoding =\"iso8859-2\"?>\r\n<pushpins>\r\n" + records + "</pushpins>\r\n");
+        return path;
+    }
+
+    QTemporaryDir m_dir;
+    CoordinateFormat m_savedFormat;
+};
 
 TEST(MapPushpinDatabase, StartsEmptyWithTheEmptyCategory)
 {
@@ -16,6 +94,376 @@ TEST(MapPushpinDatabase, StartsEmptyWithTheEmptyCategory)
         EXPECT_EQ(b.Length(), 0);
     EXPECT_EQ(db.file_name.Length(), 0);
     EXPECT_FALSE(db.modified);
+}
+
+TEST(MapPushpinDatabase, CategoriesAreFoundIgnoringLetterCaseAndClearEmptiesThem)
+{
+    MapPushpinDatabase db;
+    EXPECT_EQ(db.GetCategoryIndex(""), 0);
+    EXPECT_EQ(db.GetCategoryIndex("Parking"), 1);
+    EXPECT_EQ(db.GetCategoryIndex("PARKING"), 1);
+    EXPECT_EQ(db.GetCategoryIndex("parking"), 1);
+    EXPECT_EQ(db.GetCategoryIndex("Stacja"), 2);
+    EXPECT_EQ(db.GetCategoryCount(), 3);
+    EXPECT_STREQ(db.GetCategoryName(1), "Parking"); // as first given
+
+    db.SetCategoryBitmap(1, "parking.bmp");
+    db.file_name = "pinezki.pin";
+    db.modified = true;
+    db.Add(Pin(1, 2, QStringLiteral("A"), QString(), 1));
+    db.Clear();
+    EXPECT_EQ(db.GetRecordCount(), 0);
+    EXPECT_EQ(db.GetCategoryCount(), 0); // the empty name of entry 0 too
+    EXPECT_STREQ(db.GetCategoryBitmap(1), "parking.bmp");
+    EXPECT_STREQ(db.GetFileName(), "pinezki.pin");
+    EXPECT_TRUE(db.modified);
+    EXPECT_EQ(db.GetCategoryIndex("Stacja"), 0);
+}
+
+TEST(MapPushpinDatabase, AddSkipsTheSamePositionWithTheSameTextIgnoringCase)
+{
+    struct Case { const char *legend; int lon, lat; const char *text; bool added; };
+    const Case cases[] = {
+        {"same position, text in other case", 21000000, 52000000, "DWORZEC", false},
+        {"same position, same text", 21000000, 52000000, "Dworzec", false},
+        {"same position, other text", 21000000, 52000000, "Dworzec PKS", true},
+        {"other latitude", 21000000, 52000001, "Dworzec", true},
+        {"other longitude", 21000001, 52000000, "Dworzec", true},
+    };
+    for (const Case &c : cases) {
+        MapPushpinDatabase db;
+        ASSERT_TRUE(db.Add(Pin(21000000, 52000000, QStringLiteral("Dworzec"))));
+        EXPECT_EQ(db.Add(Pin(c.lon, c.lat, QString::fromLatin1(c.text))), c.added) << c.legend;
+        EXPECT_EQ(db.GetRecordCount(), c.added ? 2 : 1) << c.legend;
+        EXPECT_FALSE(db.modified) << c.legend;
+    }
+}
+
+TEST(MapPushpinDatabase, RecordsAreIndexedInOrderOfAddition)
+{
+    MapPushpinDatabase db;
+    for (int i = 0; i < 4; ++i)
+        db.Add(Pin(i, i, QString::number(i)));
+    db.GetRecord(2).comment = "zmieniony";
+    db.Delete(1);
+    ASSERT_EQ(db.GetRecordCount(), 3);
+    EXPECT_STREQ(db.GetRecord(0).text, "0");
+    EXPECT_STREQ(db.GetRecord(1).text, "2");
+    EXPECT_STREQ(db.GetRecord(1).comment, "zmieniony");
+    EXPECT_STREQ(db.GetRecords().back().text, "3");
+}
+
+TEST(MapPushpinDatabase, CategoriesFrom1000OnHaveNoBitmap)
+{
+    MapPushpinDatabase db;
+    db.SetCategoryBitmap(999, "last.bmp");
+    db.SetCategoryBitmap(1000, "beyond.bmp");
+    EXPECT_STREQ(db.GetCategoryBitmap(999), "last.bmp");
+    EXPECT_STREQ(db.GetCategoryBitmap(1000), "");
+}
+
+TEST_F(PushpinFile, SavedFileLayout)
+{
+    MapPushpinDatabase db;
+    const int parking = db.GetCategoryIndex(Cp(QStringLiteral("Parking <strzeżony>")));
+    db.SetCategoryBitmap(parking, "p&r.bmp");
+    db.Add(Pin(-1500000, 52250000, QStringLiteral("a<b&c"), QStringLiteral("dwie\r\nlinie"), parking));
+    db.Add(Pin(0, -7, QStringLiteral("Łódź")));
+    const QString path = Path(QStringLiteral("p.pin"));
+    ASSERT_TRUE(db.Save(Cp(path)));
+
+    const QByteArray expected =
+        "<?xml version=\"1.0\" encoding =\"iso8859-2\"?>\r\n"
+        "<?xml-stylesheet type=\"text/xsl\" href=\"pushpins.xsl\"?>\r\n"
+        "<pushpins>\r\n"
+        "<pushpin>\r\n"
+        " <bitmap>p&#38;r.bmp</bitmap>\r\n"
+        " <lat>52,250000\xB0 N</lat>\r\n"
+        " <lon>01,500000\xB0 W</lon>\r\n"
+        " <lat_num>52250000</lat_num>\r\n"
+        " <lon_num>-1500000</lon_num>\r\n"
+        " <text>a&#60;b&#38;c</text>\r\n"
+        " <comment>dwie\nlinie</comment>\r\n"
+        " <category>Parking &#60;strze\xBFony></category>\r\n"
+        "</pushpin>\r\n"
+        "<pushpin>\r\n"
+        " <bitmap></bitmap>\r\n"
+        " <lat>00,000007\xB0 S</lat>\r\n"
+        " <lon>00,000000\xB0 E</lon>\r\n"
+        " <lat_num>-7</lat_num>\r\n"
+        " <lon_num>0</lon_num>\r\n"
+        " <text>\xA3\xF3\x64\x9F</text>\r\n"
+        " <comment></comment>\r\n"
+        " <category></category>\r\n"
+        "</pushpin>\r\n"
+        "</pushpins>\r\n";
+    EXPECT_EQ(ReadAll(path), expected);
+}
+
+// Every coordinate format: the texts differ, the positions come back exact.
+TEST_F(PushpinFile, RoundTripKeepsEverythingInEveryCoordinateFormat)
+{
+    struct Case { int style; bool signedForm; };
+    const Case cases[] = {{0, false}, {0, true}, {1, false}, {1, true}, {2, false}, {2, true}};
+    for (const Case &c : cases) {
+        const std::string legend = "style " + std::to_string(c.style) + (c.signedForm ? " signed" : "");
+        CoordinateFormat::Global().style = c.style;
+        CoordinateFormat::Global().signedForm = c.signedForm;
+
+        MapPushpinDatabase db;
+        const int fuel = db.GetCategoryIndex(Cp(QStringLiteral("Stacja paliw")));
+        db.SetCategoryBitmap(fuel, Cp(QStringLiteral("stacja_żółta.bmp")));
+        db.Add(Pin(21012345, 52229876, QStringLiteral("a<b&c"), QStringLiteral("wiersz 1\nwiersz 2 &#60;"), fuel));
+        db.Add(Pin(-179999999, -89999999, QStringLiteral("Zażółć gęślą jaźń")));
+        // The file name holds letters outside ASCII as well.
+        const MapText file = Cp(Path(QStringLiteral("pinezki-źdźbło.pin")));
+        ASSERT_TRUE(db.Save(file)) << legend;
+
+        MapPushpinDatabase back;
+        back.Load(file, true);
+        EXPECT_STREQ(back.GetFileName(), file) << legend;
+        ASSERT_EQ(back.GetRecordCount(), 2) << legend;
+        const MapPushpinRecord &a = back.GetRecord(0);
+        EXPECT_EQ(a.lon, 21012345) << legend;
+        EXPECT_EQ(a.lat, 52229876) << legend;
+        EXPECT_EQ(Str(a.text), "a<b&c") << legend;
+        EXPECT_EQ(Str(a.comment), "wiersz 1\nwiersz 2 &#60;") << legend;
+        EXPECT_EQ(Str(back.GetCategoryName(a.category)), "Stacja paliw") << legend;
+        EXPECT_EQ(Str(back.GetCategoryBitmap(a.category)), "stacja_żółta.bmp") << legend;
+        const MapPushpinRecord &b = back.GetRecord(1);
+        EXPECT_EQ(b.lon, -179999999) << legend;
+        EXPECT_EQ(b.lat, -89999999) << legend;
+        EXPECT_EQ(Str(b.text), "Zażółć gęślą jaźń") << legend;
+        EXPECT_EQ(b.category, 0) << legend;
+        EXPECT_FALSE(back.modified) << legend;
+    }
+}
+
+TEST_F(PushpinFile, SavingKeepsThePreviousFileAsOld)
+{
+    const QString path = Path(QStringLiteral("p.pin"));
+    const MapText file = Cp(path);
+    MapPushpinDatabase db;
+    db.Add(Pin(1, 1, QStringLiteral("first")));
+    ASSERT_TRUE(db.Save(file)); // a first save has nothing to keep
+    EXPECT_FALSE(QFile::exists(path + ".old"));
+    const QByteArray first = ReadAll(path);
+
+    db.Add(Pin(2, 2, QStringLiteral("second")));
+    ASSERT_TRUE(db.Save(file));
+    EXPECT_EQ(ReadAll(path + ".old"), first);
+    const QByteArray second = ReadAll(path);
+    EXPECT_NE(second, first);
+
+    db.Add(Pin(3, 3, QStringLiteral("third")));
+    ASSERT_TRUE(db.Save(file));
+    EXPECT_EQ(ReadAll(path + ".old"), second);
+}
+
+TEST_F(PushpinFile, SavingWhereNoFileCanBeCreatedFails)
+{
+    MapPushpinDatabase db;
+    db.Add(Pin(1, 1, QStringLiteral("x")));
+    EXPECT_FALSE(db.Save(Cp(Path(QStringLiteral("no-such-folder/p.pin")))));
+    EXPECT_TRUE(db.Save(MapText())); // no name: nothing to do
+}
+
+struct ExpectedPin
+{
+    int lon, lat;
+    const char *text; // UTF-8
+    const char *category;
+};
+
+TEST_F(PushpinFile, ReadingHandWrittenFiles)
+{
+    struct Case
+    {
+        const char *legend;
+        QByteArray records;
+        std::vector<ExpectedPin> pins;
+        std::vector<std::pair<const char *, const char *>> bitmaps; // category, bitmap
+    };
+    const Case cases[] = {
+        {"element names in any letter case; TESTER and unknown elements change nothing",
+         "<PushPin><TEXT>Dom</TEXT><Lat_Num>52000000</Lat_Num><LON_num>21000000</LON_num>"
+         "<tester>x</tester><Category>Praca</Category><extra>1</extra><bitmap>dom.bmp</bitmap></PushPin>",
+         {{21000000, 52000000, "Dom", "Praca"}},
+         {{"Praca", "dom.bmp"}}},
+        {"numbers decide over the texts that come before them",
+         "<pushpin><lat>10,5</lat><lon>20,25</lon><lat_num>  -52000001</lat_num><lon_num>+21000001</lon_num>"
+         "<text>A</text></pushpin>",
+         {{21000001, -52000001, "A", ""}},
+         {}},
+        {"decimal-degree texts alone give the position",
+         "<pushpin><lat>52,123456</lat><lon>-21,5</lon><text>B</text></pushpin>",
+         {{-21500000, 52123456, "B", ""}},
+         {}},
+        {"a degrees-and-minutes text alone gives its whole degrees",
+         "<pushpin><lat>52\xB0 15,0000\x92 N</lat><text>C</text></pushpin>",
+         {{0, 52000000, "C", ""}},
+         {}},
+        {"a number without digits gives 0",
+         "<pushpin><lat>10,5</lat><lat_num>abc</lat_num><text>D</text></pushpin>",
+         {{0, 0, "D", ""}},
+         {}},
+        {"duplicates in the file are added once; categories ignore letter case",
+         "<pushpin><text>Dom</text><category>Praca</category></pushpin>"
+         "<pushpin><text>DOM</text><category>PRACA</category></pushpin>"
+         "<pushpin><text>Dom 2</text><category>praca</category></pushpin>",
+         {{0, 0, "Dom", "Praca"}, {0, 0, "Dom 2", "Praca"}},
+         {}},
+        {"a record without BITMAP empties its category's bitmap name",
+         "<pushpin><text>1</text><category>Praca</category><bitmap>praca.bmp</bitmap></pushpin>"
+         "<pushpin><text>2</text><category>Sklep</category><bitmap>sklep.bmp</bitmap></pushpin>"
+         "<pushpin><text>3</text><category>Praca</category></pushpin>",
+         {{0, 0, "1", "Praca"}, {0, 0, "2", "Sklep"}, {0, 0, "3", "Praca"}},
+         {{"Praca", ""}, {"Sklep", "sklep.bmp"}}},
+        {"a skipped duplicate still sets its category's bitmap name",
+         "<pushpin><text>1</text><category>Praca</category><bitmap>a.bmp</bitmap></pushpin>"
+         "<pushpin><text>1</text><category>Praca</category><bitmap>b.bmp</bitmap></pushpin>",
+         {{0, 0, "1", "Praca"}},
+         {{"Praca", "b.bmp"}}},
+        {"references and code page 1250 letters in texts",
+         "<pushpin><text>\xA3\xF3\x64\x9F &#60;1&#38;2&#62;</text><comment>a\nb</comment></pushpin>",
+         {{0, 0, "Łódź <1&2>", ""}},
+         {}},
+    };
+    for (const Case &c : cases) {
+        MapPushpinDatabase db;
+        const QString path = WriteFile(QStringLiteral("hand.pin"), c.records);
+        db.Load(Cp(path), false);
+        EXPECT_EQ(db.GetFileName().Length(), 0) << c.legend; // not remembered
+        ASSERT_EQ(db.GetRecordCount(), int(c.pins.size())) << c.legend;
+        for (size_t i = 0; i < c.pins.size(); ++i) {
+            const MapPushpinRecord &r = db.GetRecord(int(i));
+            EXPECT_EQ(r.lon, c.pins[i].lon) << c.legend << " #" << i;
+            EXPECT_EQ(r.lat, c.pins[i].lat) << c.legend << " #" << i;
+            EXPECT_EQ(Str(r.text), QString::fromUtf8(c.pins[i].text)) << c.legend << " #" << i;
+            EXPECT_STREQ(db.GetCategoryName(r.category), c.pins[i].category) << c.legend << " #" << i;
+        }
+        for (const auto &[category, bitmap] : c.bitmaps)
+            EXPECT_STREQ(db.GetCategoryBitmap(db.GetCategoryIndex(category)), bitmap) << c.legend << " " << category;
+    }
+}
+
+TEST_F(PushpinFile, LoadingAddsToWhatIsThereAndSkipsWhatItHolds)
+{
+    const QString path = WriteFile(QStringLiteral("p.pin"), "<pushpin><text>A</text><lat_num>1</lat_num></pushpin>"
+                                                            "<pushpin><text>B</text><lat_num>2</lat_num></pushpin>");
+    MapPushpinDatabase db;
+    db.Add(Pin(0, 5, QStringLiteral("own")));
+    db.modified = true;
+    db.Load(Cp(path), true);
+    EXPECT_EQ(db.GetRecordCount(), 3);
+    db.Load(Cp(path), true);
+    EXPECT_EQ(db.GetRecordCount(), 3);
+    EXPECT_TRUE(db.modified); // loading leaves the flag alone
+    EXPECT_EQ(Str(db.GetFileName()), path);
+}
+
+TEST_F(PushpinFile, MissingFileOrEmptyNameLoadsNothing)
+{
+    int shown = 0, hidden = 0;
+    MapPushpinDatabase::SetLoadingNotice([&] { ++shown; }, [&] { ++hidden; });
+    MapPushpinDatabase db;
+    db.Load("", true);
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(db.GetFileName().Length(), 0);
+
+    const MapText missing = Cp(Path(QStringLiteral("missing.pin")));
+    EXPECT_NO_THROW(db.Load(missing, true));
+    EXPECT_EQ(db.GetRecordCount(), 0);
+    EXPECT_STREQ(db.GetFileName(), missing); // remembered, so a save creates it
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(hidden, 1);
+}
+
+TEST_F(PushpinFile, MalformedFileKeepsWhatWasReadAndHidesTheNotice)
+{
+    const QByteArray longText(10001, 'x');
+    const QByteArray longName(257, 'n');
+    const QByteArray good = "<pushpin><text>A</text></pushpin><pushpin><text>B</text></pushpin>";
+    struct Case { const char *legend; QByteArray tail; };
+    const Case cases[] = {
+        {"text over 10000 bytes", "<pushpin><text>" + longText + "</text></pushpin>"},
+        {"tag name over 256 bytes", "<pushpin><" + longName + ">1</pushpin>"},
+    };
+    for (const Case &c : cases) {
+        bool visible = false;
+        int shown = 0;
+        MapPushpinDatabase::SetLoadingNotice([&] { visible = true; ++shown; }, [&] { visible = false; });
+        MapPushpinDatabase db;
+        const QString path = WriteFile(QStringLiteral("bad.pin"), good + c.tail);
+        EXPECT_THROW(db.Load(Cp(path), true), XMLParcerError) << c.legend;
+        EXPECT_EQ(shown, 1) << c.legend;
+        EXPECT_FALSE(visible) << c.legend;
+        EXPECT_EQ(db.GetRecordCount(), 2) << c.legend;
+    }
+}
+
+TEST_F(PushpinFile, CategoriesBeyondTheBitmapSlotsLoadWithoutTheirBitmaps)
+{
+    QByteArray records;
+    for (int i = 1; i <= 1001; ++i)
+        records += "<pushpin><text>" + QByteArray::number(i) + "</text><category>c" + QByteArray::number(i)
+                 + "</category><bitmap>b" + QByteArray::number(i) + "</bitmap></pushpin>";
+    MapPushpinDatabase db;
+    db.Load(Cp(WriteFile(QStringLiteral("many.pin"), records)), false);
+    ASSERT_EQ(db.GetRecordCount(), 1001);
+    EXPECT_EQ(db.GetRecord(1000).category, 1001);
+    EXPECT_STREQ(db.GetCategoryBitmap(999), "b999");
+    EXPECT_STREQ(db.GetCategoryBitmap(1001), "");
+}
+
+TEST_F(PushpinFile, SaveIfModifiedAsksAndSavesOnYes)
+{
+    using Answer = Prompt::Answer;
+    struct Case
+    {
+        const char *legend;
+        bool modified;
+        bool withFile;
+        bool writable;
+        std::vector<Answer> answers;
+        int prompts;
+        bool saved;
+        bool modifiedAfter;
+    };
+    const Case cases[] = {
+        {"not modified", false, true, true, {}, 0, false, false},
+        {"modified, no remembered file", true, false, true, {}, 0, false, true},
+        {"modified, Yes", true, true, true, {Answer::Yes}, 1, true, false},
+        {"modified, No", true, true, true, {Answer::No}, 1, false, true},
+        {"modified, Yes, file cannot be written", true, true, false, {Answer::Yes}, 2, false, true},
+    };
+    for (const Case &c : cases) {
+        ScriptedPrompt prompt;
+        for (Answer a : c.answers)
+            prompt.enqueue(a);
+        const QString path = c.writable ? Path(QStringLiteral("ask.pin")) : Path(QStringLiteral("gone/ask.pin"));
+        QFile::remove(path);
+        MapPushpinDatabase db;
+        db.Add(Pin(1, 2, QStringLiteral("A")));
+        if (c.withFile)
+            db.file_name = Cp(path);
+        db.modified = c.modified;
+
+        db.SaveIfModified();
+        ASSERT_EQ(prompt.count(), c.prompts) << c.legend;
+        if (c.prompts > 0) {
+            const Prompt::Request &q = prompt.requests().first();
+            EXPECT_EQ(q.text, QStringLiteral("Zmodyfikowano obiekty użytkownika. Zapisać?")) << c.legend;
+            EXPECT_EQ(q.caption, QString()) << c.legend;
+            EXPECT_EQ(q.buttons, Prompt::Buttons::YesNo) << c.legend;
+        }
+        if (c.prompts > 1) {
+            EXPECT_EQ(prompt.last().icon, Prompt::Icon::Error) << c.legend;
+            EXPECT_TRUE(prompt.last().text.contains(path)) << c.legend;
+        }
+        EXPECT_EQ(QFile::exists(path), c.saved) << c.legend;
+        EXPECT_EQ(db.modified, c.modifiedAfter) << c.legend;
+    }
 }
 
 } // namespace
