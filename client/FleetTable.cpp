@@ -103,7 +103,7 @@ void FleetTable::FillObjectRow(int id)
 
     // City and street are asked of the map only for a record with a GPS time
     // and only while their columns are shown.
-    if (object.Rec.GPSTIME > 1.0) {
+    if (object.Rec.HasGpsTime()) {
         if (Columns.Visible[CSGroupColControl::City]) {
             object.City = PointCity(position);
             texts[CSGroupColControl::City] = object.City;

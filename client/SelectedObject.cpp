@@ -134,7 +134,7 @@ void SelectedObjectView::SelectObject(int id, int &selectedObjectId)
     selectedObjectId = id;
 
     const ObjectDesc &o = store.GetObject(id);
-    if (o.Rec.GPSTIME > 1.0) {
+    if (o.Rec.HasGpsTime()) {
         if (o.Rec.GetPosition() != MapPoint(0, 0)) {
             page->ClearTrace();
             for (const MapPoint &p : o.Trace)

@@ -16,12 +16,6 @@ namespace VehicleCells {
 
 namespace {
 
-// A record carries a GPS time when its GPSTIME is past the first day.
-bool HasGpsTime(const DbRecData &rec)
-{
-    return rec.GPSTIME > 1.0;
-}
-
 constexpr int kNoTemperature = -128;
 constexpr int kIgnitionInput = 5;
 constexpr int kPrivateDriveInput = 11;
@@ -45,7 +39,7 @@ RowTexts ObjectRowTexts(const ObjectDesc &object, const TimeFormat &format, Driv
     t[C::Group] = groups[object.GroupId].name;
     t[C::Name] = object.Name;
     t[C::ExtIdent] = object.ExtName;
-    if (!HasGpsTime(rec))
+    if (!rec.HasGpsTime())
         return t;
     t[C::Driver] = drivers.GetNameById(rec.DRIVERID);
     t[C::GpsTime] = TextUtil::FormatTimeStamp(rec.GetGpsTime(format.correctionDays), format.now, format.dateFormat,
@@ -85,7 +79,7 @@ int LinkIcon(const ObjectDesc &object, bool signedIn, int64_t now)
 
 int InputsIcon(const ObjectDesc &object)
 {
-    if (!HasGpsTime(object.Rec))
+    if (!object.Rec.HasGpsTime())
         return NoIcon;
     for (int input : {3, 2, 8, 1})
         if (PrvOrvelProperties::SupportsInputs(object.Variant, 1u << input) && object.Rec.GetInput(input))
@@ -138,7 +132,7 @@ CellStyle DataCellStyle(int logical, const ObjectDesc *object, bool selected)
         break;
     case C::Name:
         s.bold = true;
-        if (rec && HasGpsTime(*rec) && !rec->IsInTrace())
+        if (rec && rec->HasGpsTime() && !rec->IsInTrace())
             s.text = QColor(255, 0, 0);
         break;
     case C::GpsTime:
@@ -146,7 +140,7 @@ CellStyle DataCellStyle(int logical, const ObjectDesc *object, bool selected)
             s.text = QColor(255, 0, 0);
         break;
     case C::Driver:
-        if (rec && HasGpsTime(*rec)) {
+        if (rec && rec->HasGpsTime()) {
             if (!rec->GetInput(kIgnitionInput))
                 s.text = QColor(0xC0, 0xC0, 0xC0);
             else if (rec->GetInput(kPrivateDriveInput))

@@ -169,6 +169,9 @@ public:
     // GPSTIME plus a correction in days (GpsTimeCorrection hours / 24 for
     // local time).
     double GetGpsTime(double correctionDays) const { return GPSTIME + correctionDays; }
+    // A record carries a GPS time when its GPSTIME is past the first day
+    // (an empty record has none).
+    bool HasGpsTime() const { return GPSTIME > 1.0; }
     // Input n, 0..31; any other number reads as off.
     bool GetInput(int n) const { return n >= 0 && n < 32 && (uint32_t(SENSORBIN) >> n & 1u); }
     bool IsPrivateDrive() const { return GetInput(11); }
