@@ -1,6 +1,7 @@
 #include "client/FleetTable.h"
 
 #include "client/GlobalSettings.h"
+#include "client/SelectedObject.h"
 #include "common/SysUtil.h"
 #include "common/TextUtil.h"
 #include "records/DriverDatabase.h"
@@ -56,11 +57,7 @@ void FleetTable::SetRowCount(int rows)
 
 int FleetTable::GetRowObjectId(int row)
 {
-    const auto it = RowObjectIds.constFind(row);
-    if (it != RowObjectIds.constEnd())
-        return it.value();
-    RowObjectIds.insert(row, 0);
-    return 0;
+    return TableHelpers::GetRowObjectId(RowObjectIds, row);
 }
 
 void FleetTable::AddObjectRow(int id, bool rebuildMarkers)
