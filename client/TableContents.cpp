@@ -2,7 +2,7 @@
 
 #include "client/SelectedObject.h"
 #include "common/Translator.h"
-#include "connection/ClientDataConnection.h"
+#include "connection/CSConnection.h"
 #include "mapui/VclMapFramePanel.h"
 #include "mapui/VclMapPageControlPanel.h"
 #include "platform/Prompt.h"
@@ -13,13 +13,6 @@
 #include <algorithm>
 
 namespace {
-
-void ShowNotSignedIn()
-{
-    Prompt::message(Prompt::Icon::Warning, Translate(QStringLiteral("OrvelClient*Connection*Error"), QStringLiteral("Błąd")),
-                    Translate(QStringLiteral("OrvelClient*Connection*NoServerConnection"),
-                              QStringLiteral("W tej chwili brak połączenia z serwerem!")));
-}
 
 // Logical columns of a data row, all of them: a row left without object
 // keeps no text of the object it showed.
@@ -43,7 +36,7 @@ bool TableContents::CheckSignedIn() const
 {
     if (m_connection && m_connection->IsSignedIn())
         return true;
-    ShowNotSignedIn();
+    CSConnection::ShowNotSignedIn();
     return false;
 }
 
@@ -73,14 +66,13 @@ bool TableContents::TakeAnswer(bool sent, QString &answer, Keys keys)
         ok = m_connection->GetAnswerText(answer);
     }
     if (!ok) {
-        const bool form = keys == Keys::Form;
-        Prompt::message(
-            Prompt::Icon::Warning,
-            Translate(form ? QStringLiteral("OrvelClient*CSGroupForm*Error") : QStringLiteral("OrvelClient*Connection*Error"),
-                      QStringLiteral("Błąd")),
-            Translate(form ? QStringLiteral("OrvelClient*CSGroupForm*ServerConnError")
-                           : QStringLiteral("OrvelClient*Connection*ServerConnError"),
-                      QStringLiteral("Błąd komunikacji z serwerem!")));
+        if (keys == Keys::Form)
+            Prompt::message(Prompt::Icon::Warning,
+                            Translate(QStringLiteral("OrvelClient*CSGroupForm*Error"), QStringLiteral("Błąd")),
+                            Translate(QStringLiteral("OrvelClient*CSGroupForm*ServerConnError"),
+                                      QStringLiteral("Błąd komunikacji z serwerem!")));
+        else
+            CSConnection::ShowCommunicationError();
         answer.clear();
     }
     return ok;
