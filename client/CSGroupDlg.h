@@ -194,7 +194,6 @@ public:
     bool ShownOnce = false;
     bool FirstLoginDone = false;
     PrivilegeBytes Privileges{};
-    QString SelectedIconName;
     MapPageControlPanelFactory *MapPage = nullptr;
     TMapFramePanel *MapPanel = nullptr;
     // The history requests and the list of open history windows, each with
@@ -376,8 +375,6 @@ private:
     int CurrentObjectId();
     void AskForDownload(const QString &downloadAddress, bool exitAfterOpening);
 
-    // Call sites of the parts that join the window later; each does nothing
-    // until its part is wired.
     // What the table-contents commands reach of the window.
     class ContentsTable : public TableContents::Table
     {
@@ -413,6 +410,8 @@ private:
     std::unique_ptr<ContentsTable> m_contentsTable;
     std::unique_ptr<TableContents> m_tableContents;
 
+    // Call sites of the parts that join the window later; each does nothing
+    // until its part is wired.
     // The SSH tunnel to the server's address and port; true when it runs
     // (the link then goes to 127.0.0.1, same port).
     bool StartSshTunnel(const QString &serverAddress, int serverPort, const QString &user, const QString &password);

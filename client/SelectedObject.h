@@ -37,10 +37,9 @@ class SelectedObjectView
 public:
     explicit SelectedObjectView(ViolateObjectManager &markers);
 
-    // Places the big icon of object id and returns its picture name (what the
-    // main window keeps as SelectedIconName). For id -1, or an object whose
-    // record has no GPS status and that has no last fixed position, the
-    // visible point is switched off and the name is empty.
+    // Places the big icon of object id and returns its picture name. For id
+    // -1, or an object whose record has no GPS status and that has no last
+    // fixed position, the visible point is switched off and the name is empty.
     QString ShowSelectedObject(int id);
 
     // The 100 ms status step: for the object of the current row (a GPRS unit
