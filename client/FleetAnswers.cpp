@@ -14,11 +14,6 @@
 
 namespace {
 
-QString ChildText(const QDomElement &parent, const char *name)
-{
-    return parent.firstChildElement(QLatin1String(name)).text();
-}
-
 // The element's whole markup; that of an empty element when it is missing.
 QString ChildMarkup(const QDomElement &parent, const char *name)
 {
@@ -43,7 +38,7 @@ void ShowReadError(const QString &message)
 // letter of OBJTYPE, case kept.
 void ReadVariant(ObjectDesc &object, const QDomElement &row)
 {
-    const QString hardware = ChildText(row, "OBJHARDWARE");
+    const QString hardware = ServerXml::ChildText(row, "OBJHARDWARE");
     object.Variant = DeviceVariant();
     if (!hardware.isEmpty()) {
         bool ok = false;
@@ -53,7 +48,7 @@ void ReadVariant(ObjectDesc &object, const QDomElement &row)
         PrvOrvelProperties::FindByCode(object.Variant, uint32_t(object.Hardware));
         return;
     }
-    const QString type = ChildText(row, "OBJTYPE");
+    const QString type = ServerXml::ChildText(row, "OBJTYPE");
     if (!type.isEmpty())
         PrvOrvelProperties::SetTypeLetter(object.Variant, type.at(0).toLatin1());
 }
@@ -84,12 +79,12 @@ void FleetTable::ParseObjectList(CSObjectData::ObjectMap &objects, QList<int> &i
 void FleetTable::ParseObjectList(CSObjectData::ObjectMap &objects, QList<int> &ids, const QByteArray &utf8)
 {
     ReadRows(utf8, QStringLiteral("OBJ"), [&](const QDomElement &row) {
-        const int id = TextUtil::ToInt(ChildText(row, "OBJID"));
+        const int id = TextUtil::ToInt(ServerXml::ChildText(row, "OBJID"));
         ObjectDesc &object = objects[id];
-        object.Name = ChildText(row, "OBJNAME");
+        object.Name = ServerXml::ChildText(row, "OBJNAME");
         object.Id = id;
         const auto number = [&](const char *name, int &field) {
-            const QString text = ChildText(row, name);
+            const QString text = ServerXml::ChildText(row, name);
             if (!text.isEmpty())
                 field = TextUtil::ToInt(text);
         };
@@ -98,11 +93,11 @@ void FleetTable::ParseObjectList(CSObjectData::ObjectMap &objects, QList<int> &i
         number("OBJPERIOD", object.Period);
         ReadVariant(object, row);
         number("GROUPID", object.GroupId);
-        if (const QString version = ChildText(row, "OBJVERSION"); !version.isEmpty())
+        if (const QString version = ServerXml::ChildText(row, "OBJVERSION"); !version.isEmpty())
             object.Version = version;
-        if (const QString ext = ChildText(row, "OBJEXTNAME"); !ext.isEmpty())
+        if (const QString ext = ServerXml::ChildText(row, "OBJEXTNAME"); !ext.isEmpty())
             object.ExtName = ext;
-        if (const QString config = ChildText(row, "HARDWARECONFIG"); !config.isEmpty()) {
+        if (const QString config = ServerXml::ChildText(row, "HARDWARECONFIG"); !config.isEmpty()) {
             ParseHardwareConfig(object.HardwareConfig, config);
             object.HardwareConfigText = config;
         }
@@ -126,22 +121,22 @@ void FleetTable::OnSubscribeAnswer(const QByteArray &utf8)
     if (utf8.isEmpty())
         return;
     ReadRows(utf8, QStringLiteral("SUBSCRIBE"), [&](const QDomElement &row) {
-        const int id = TextUtil::ToInt(ChildText(row, "OBJID"));
+        const int id = TextUtil::ToInt(ServerXml::ChildText(row, "OBJID"));
         if (!m_store.HasObject(id))
             return;
         ObjectDesc &object = m_store.GetOrCreateObject(id);
         const QString recordMarkup = ChildMarkup(row, "REC_DATA");
         const QDomElement lastValid = row.firstChildElement(QStringLiteral("LAST_VALID_POS_REC_DATA"));
 
-        object.LastCheckedRec = TextUtil::ToLongInt(ChildText(row, "LASTCHECKEDREC"));
-        object.LastAlarmRec = TextUtil::ToLongInt(ChildText(row, "LASTALARMREC"));
-        object.LastSmsRec = TextUtil::ToLongInt(ChildText(row, "LASTSMSREC"));
-        object.LastWarningRec = TextUtil::ToLongInt(ChildText(row, "LASTWARNINGREC"));
-        const bool gprs = TextUtil::ToInt(ChildText(row, "GPRS")) != 0;
+        object.LastCheckedRec = TextUtil::ToLongInt(ServerXml::ChildText(row, "LASTCHECKEDREC"));
+        object.LastAlarmRec = TextUtil::ToLongInt(ServerXml::ChildText(row, "LASTALARMREC"));
+        object.LastSmsRec = TextUtil::ToLongInt(ServerXml::ChildText(row, "LASTSMSREC"));
+        object.LastWarningRec = TextUtil::ToLongInt(ServerXml::ChildText(row, "LASTWARNINGREC"));
+        const bool gprs = TextUtil::ToInt(ServerXml::ChildText(row, "GPRS")) != 0;
         object.Gprs = gprs;
         ReadVariant(object, row);
-        object.Name = ChildText(row, "OBJNAME");
-        object.Version = ChildText(row, "OBJVERSION");
+        object.Name = ServerXml::ChildText(row, "OBJNAME");
+        object.Version = ServerXml::ChildText(row, "OBJVERSION");
 
         object.Rec = DbRecData();
         object.Rec.ReadXml(recordMarkup);

@@ -26,11 +26,6 @@ namespace {
 // not trusted: an older record then still replaces it.
 constexpr double kFutureTolerance = 1.0 / 144.0; // 10 minutes, in days
 
-QString ChildText(const QDomElement &parent, const char *name)
-{
-    return parent.firstChildElement(QLatin1String(name)).text();
-}
-
 // Runs fn over every ROW child of the notification's root; stops at the
 // first error (rows before it keep their effect).
 template <typename Fn>
@@ -154,8 +149,8 @@ void FleetTable::OnNewRecord(const QByteArray &text)
 void FleetTable::OnCheckedAlarm(const QByteArray &text)
 {
     ForEachRow(text, "CHECKEDALARM", [this](const QDomElement &row) {
-        const int id = TextUtil::ToInt(ChildText(row, "OBJID"));
-        const int64_t recordId = TextUtil::ToLongInt(ChildText(row, "RECID"));
+        const int id = TextUtil::ToInt(ServerXml::ChildText(row, "OBJID"));
+        const int64_t recordId = TextUtil::ToLongInt(ServerXml::ChildText(row, "RECID"));
         if (!m_store.HasObject(id))
             return;
         m_store.GetOrCreateObject(id).LastCheckedRec = recordId;
@@ -166,8 +161,8 @@ void FleetTable::OnCheckedAlarm(const QByteArray &text)
 void FleetTable::OnObjChanged(const QByteArray &text)
 {
     ForEachRow(text, "OBJCHANGED", [this](const QDomElement &row) {
-        const int id = TextUtil::ToInt(ChildText(row, "OBJID"));
-        const bool gprs = TextUtil::ToInt(ChildText(row, "GPRS")) != 0;
+        const int id = TextUtil::ToInt(ServerXml::ChildText(row, "OBJID"));
+        const bool gprs = TextUtil::ToInt(ServerXml::ChildText(row, "GPRS")) != 0;
         if (!m_store.HasObject(id))
             return;
         m_store.GetOrCreateObject(id).Gprs = gprs;
@@ -200,7 +195,7 @@ void FleetTable::OnWindow(const QByteArray &text)
     try {
         const QDomDocument doc = ServerXml::Load(text);
         const QDomElement window = ServerXml::RequireRoot(doc, QStringLiteral("WINDOW"));
-        const QString hex = ChildText(window, "HTML");
+        const QString hex = ServerXml::ChildText(window, "HTML");
 
         // The page goes to a file of its own with a name nobody can guess or
         // take first, and the file goes when the window has been closed.

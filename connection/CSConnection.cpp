@@ -37,11 +37,6 @@ QString caption()
     return Translate(QStringLiteral("OrvelClient*Connection*Error"), QStringLiteral("Błąd"));
 }
 
-QString childText(const QDomElement &parent, const QString &name)
-{
-    return parent.firstChildElement(name).text();
-}
-
 } // namespace
 
 // ---- construction and the global instance ----
@@ -316,21 +311,21 @@ void CSConnection::ApplyObjectData(int objectId, const QByteArray &answer, CSObj
         const QDomElement root = ServerXml::RequireRoot(doc, QStringLiteral("OBJDATA"));
         for (QDomElement row = root.firstChildElement(QStringLiteral("ROW")); !row.isNull();
              row = row.nextSiblingElement(QStringLiteral("ROW"))) {
-            if (TextUtil::ToInt(childText(row, QStringLiteral("OBJID"))) != objectId)
+            if (TextUtil::ToInt(ServerXml::ChildText(row, QStringLiteral("OBJID"))) != objectId)
                 continue;
             ObjectDesc &object = store.GetOrCreateObject(objectId);
             // Each value that does not convert keeps what the object had.
             try {
-                object.Hardware = TextUtil::ToInt(childText(row, QStringLiteral("OBJHARDWARE")));
+                object.Hardware = TextUtil::ToInt(ServerXml::ChildText(row, QStringLiteral("OBJHARDWARE")));
             } catch (const EConvertError &) {
             }
             PrvOrvelProperties::FindByCode(object.Variant, uint32_t(object.Hardware));
             try {
-                object.Tank = TextUtil::ToInt(childText(row, QStringLiteral("OBJTANK")));
+                object.Tank = TextUtil::ToInt(ServerXml::ChildText(row, QStringLiteral("OBJTANK")));
             } catch (const EConvertError &) {
             }
             try {
-                object.SuppTank = TextUtil::ToInt(childText(row, QStringLiteral("OBJSUPPTANK")));
+                object.SuppTank = TextUtil::ToInt(ServerXml::ChildText(row, QStringLiteral("OBJSUPPTANK")));
             } catch (const EConvertError &) {
             }
         }
@@ -426,10 +421,10 @@ QString CSConnection::AlarmDescriptionText(const QByteArray &answer)
     try {
         const QDomDocument doc = ServerXml::Load(answer);
         const QDomElement root = ServerXml::RequireRoot(doc, QStringLiteral("DATA"));
-        company = childText(root, QStringLiteral("COMPANY"));
-        user = childText(root, QStringLiteral("USER"));
-        text = childText(root, QStringLiteral("TEXT"));
-        status = childText(root, QStringLiteral("STATUS"));
+        company = ServerXml::ChildText(root, QStringLiteral("COMPANY"));
+        user = ServerXml::ChildText(root, QStringLiteral("USER"));
+        text = ServerXml::ChildText(root, QStringLiteral("TEXT"));
+        status = ServerXml::ChildText(root, QStringLiteral("STATUS"));
     } catch (const Exception &e) {
         qCDebug(lcConn) << "alarm description not read:" << e.what();
         return QString();

@@ -19,11 +19,6 @@ void showLoadError(const QString &message)
     Prompt::message(Prompt::Icon::Warning, QStringLiteral("Błąd"), message);
 }
 
-QString childText(const QDomElement &parent, const QString &name)
-{
-    return parent.firstChildElement(name).text();
-}
-
 } // namespace
 
 void DriverDatabase::LoadXml(const QByteArray &answer)
@@ -34,8 +29,8 @@ void DriverDatabase::LoadXml(const QByteArray &answer)
         const QDomElement root = ServerXml::RequireRoot(doc, QStringLiteral("DRIVER"));
         for (QDomElement row = root.firstChildElement(QStringLiteral("ROW")); !row.isNull();
              row = row.nextSiblingElement(QStringLiteral("ROW"))) {
-            const int32_t id = TextUtil::ToInt(childText(row, QStringLiteral("DRIVERID")));
-            m_drivers[id].name = childText(row, QStringLiteral("DRIVERNAME"));
+            const int32_t id = TextUtil::ToInt(ServerXml::ChildText(row, QStringLiteral("DRIVERID")));
+            m_drivers[id].name = ServerXml::ChildText(row, QStringLiteral("DRIVERNAME"));
         }
     } catch (const Exception &e) {
         showLoadError(e.Message());
@@ -86,8 +81,8 @@ void GroupDatabase::LoadXml(const QByteArray &answer)
             return;
         for (QDomElement row = root.firstChildElement(QStringLiteral("ROW")); !row.isNull();
              row = row.nextSiblingElement(QStringLiteral("ROW"))) {
-            const int32_t id = TextUtil::ToInt(childText(row, QStringLiteral("GROUPID")));
-            m_groups[id].name = childText(row, QStringLiteral("GROUPNAME"));
+            const int32_t id = TextUtil::ToInt(ServerXml::ChildText(row, QStringLiteral("GROUPID")));
+            m_groups[id].name = ServerXml::ChildText(row, QStringLiteral("GROUPNAME"));
             m_ids.append(id);
         }
     } catch (const Exception &e) {

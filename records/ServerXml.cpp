@@ -21,4 +21,9 @@ QDomElement RequireRoot(const QDomDocument &doc, const QString &name)
     return root;
 }
 
+QString ChildText(const QDomElement &parent, const QString &name)
+{
+    return parent.firstChildElement(name).text();
+}
+
 } // namespace ServerXml

@@ -19,4 +19,8 @@ QDomDocument Load(const QByteArray &utf8);
 // throws Exception naming the element when it is not.
 QDomElement RequireRoot(const QDomDocument &doc, const QString &name);
 
+// The text of parent's first child element called name; empty when there is
+// none.
+QString ChildText(const QDomElement &parent, const QString &name);
+
 } // namespace ServerXml
