@@ -146,21 +146,15 @@ void FleetTable::OnSubscribeAnswer(const QByteArray &utf8)
         // element, or one without a fix, is no position: (0, 0) would put
         // the object off the coast of Africa.
         if (object.Rec.IsPositionValid()) {
-            object.HasValidPos = true;
-            object.ValidLon = object.Rec.GPSLONGITUDE;
-            object.ValidLat = object.Rec.GPSLATITUDE;
+            object.TakeValidPosition(object.Rec);
         } else if (!lastValid.isNull() && lastValid.hasChildNodes()) {
             DbRecData valid;
             valid.ReadXml(ChildMarkup(row, "LAST_VALID_POS_REC_DATA"));
-            if (valid.IsPositionValid()) {
-                object.HasValidPos = true;
-                object.ValidLon = valid.GPSLONGITUDE;
-                object.ValidLat = valid.GPSLATITUDE;
-            }
+            object.TakeValidPosition(valid);
         }
 
         if (object.Rec.CALCDELETED == 0)
-            object.Rec.CALCFUEL = double(int64_t(object.Rec.SENSORFUEL) + int64_t(object.Rec.SENSORSUPPFUEL));
+            object.Rec.SetCalcFuelFromSensors();
 
         if (object.Row == -1) {
             AddObjectRow(id, false);

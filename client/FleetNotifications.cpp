@@ -113,17 +113,13 @@ void FleetTable::OnNewRecord(const QByteArray &text)
         ShowObjectCount();
     }
     if (dataRecord)
-        rec.CALCFUEL = double(int64_t(rec.SENSORFUEL) + int64_t(rec.SENSORSUPPFUEL));
+        rec.SetCalcFuelFromSensors();
 
     if (current) {
         if (dataRecord) {
             object.Rec = rec;
             object.Id = id;
-            if (rec.IsPositionValid()) {
-                object.HasValidPos = true;
-                object.ValidLon = rec.GPSLONGITUDE;
-                object.ValidLat = rec.GPSLATITUDE;
-            }
+            object.TakeValidPosition(rec);
         }
         if (rec.RECTYPE == 0 || rec.RECTYPE == 1 || rec.RECTYPE == 14)
             object.LiveTime = int(NowSeconds());

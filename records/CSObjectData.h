@@ -69,6 +69,17 @@ public:
 
     // Appends a position to the recent trace unless it repeats the last one.
     void AddTracePoint(const MapPoint &p);
+
+    // A record with a fix becomes the last fixed position; one without
+    // leaves it as it was.
+    void TakeValidPosition(const DbRecData &rec)
+    {
+        if (!rec.IsPositionValid())
+            return;
+        HasValidPos = true;
+        ValidLon = rec.GPSLONGITUDE;
+        ValidLat = rec.GPSLATITUDE;
+    }
 };
 
 class CSObjectData

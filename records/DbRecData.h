@@ -166,6 +166,8 @@ public:
     double GetCalcFuel() const { return CALCFUEL; }
     double GetSuppFuel() const { return SENSORSUPPFUEL; }
     double GetFuel() const { return SENSORFUEL; }
+    // The fuel a live record shows: both tank sensors together.
+    void SetCalcFuelFromSensors() { CALCFUEL = double(int64_t(SENSORFUEL) + int64_t(SENSORSUPPFUEL)); }
     // GPSTIME plus a correction in days (GpsTimeCorrection hours / 24 for
     // local time).
     double GetGpsTime(double correctionDays) const { return GPSTIME + correctionDays; }
