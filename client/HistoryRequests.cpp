@@ -46,13 +46,6 @@ void showDownloadError()
     Prompt::message(Prompt::Icon::Warning, csgCaption(), csgText("ServerConnError", "Błąd komunikacji z serwerem!"));
 }
 
-// The answer's text part, as the server's UTF-8.
-QString answerText(const QByteArray &data)
-{
-    const qsizetype nul = data.indexOf('\0');
-    return QString::fromUtf8(nul < 0 ? data : data.left(nul));
-}
-
 void bringForward(QWidget *window)
 {
     // Un-minimise without losing a maximised state.
@@ -197,7 +190,7 @@ void HistoryRequests::ShowHistory(int objectId, double from, double to)
         // A form of its own, so that an answer without a row of this object
         // cannot leave the tank texts of the object asked for before.
         TViewObjDataForm objectData;
-        objectData.LoadObjData(answerText(answer));
+        objectData.LoadObjData(QString::fromUtf8(CSConnection::TextPart(answer)));
         tankSize = TViewObjDataForm::TankLitres(objectData.MainTankText())
                    + TViewObjDataForm::TankLitres(objectData.ExtraTankText());
     }

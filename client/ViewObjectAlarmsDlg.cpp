@@ -316,8 +316,7 @@ void AlarmsCommand(bool signedInOnce, int objectId)
     if (!connection->AskData([&] { return connection->RequestAlarmList(objectId); }, answer))
         return;
     // The answer is text up to its first NUL.
-    if (const qsizetype nul = answer.indexOf('\0'); nul >= 0)
-        answer.truncate(nul);
+    answer = CSConnection::TextPart(std::move(answer));
 
     TViewObjectAlarmsForm *list = ViewObjectAlarmsFormInstance();
     list->LoadAlarmList(answer, objectId);

@@ -26,12 +26,6 @@ CSConnection::ProgressSink *g_sink = nullptr;
 // One round of the wait loop sleeps this long (while still serving events).
 constexpr int WaitRoundMs = 20;
 
-QByteArray textPart(const QByteArray &data)
-{
-    const qsizetype nul = data.indexOf('\0');
-    return nul < 0 ? data : data.left(nul);
-}
-
 QString caption()
 {
     return Translate(QStringLiteral("OrvelClient*Connection*Error"), QStringLiteral("Błąd"));
@@ -187,7 +181,7 @@ bool CSConnection::GetAnswerText(QByteArray &text) const
 {
     if (!m_lastWait.answered)
         return false;
-    text = textPart(m_lastWait.answer);
+    text = TextPart(m_lastWait.answer);
     return true;
 }
 
@@ -234,7 +228,7 @@ bool CSConnection::AskText(const std::function<bool()> &send, QString &answerTex
 {
     QByteArray data;
     const bool ok = AskData(send, data);
-    answerText = QString::fromUtf8(textPart(data));
+    answerText = QString::fromUtf8(TextPart(data));
     return ok;
 }
 
@@ -272,7 +266,7 @@ QString &CSConnection::GetObjectsText(QString &text)
     QByteArray data;
     if (!AskDataOrTerminate([this] { return RequestObjects(); }, data))
         return text;
-    text = QString::fromUtf8(textPart(data));
+    text = QString::fromUtf8(TextPart(data));
     return text;
 }
 
@@ -281,7 +275,7 @@ bool CSConnection::LoadDrivers()
     QByteArray data;
     if (!AskDataOrTerminate([this] { return RequestDrivers(); }, data))
         return false;
-    DriverDictionary.LoadXml(textPart(data));
+    DriverDictionary.LoadXml(TextPart(data));
     return true;
 }
 
@@ -290,7 +284,7 @@ bool CSConnection::LoadGroups()
     QByteArray data;
     if (!AskDataOrTerminate([this] { return RequestGroups(); }, data))
         return false;
-    GroupDictionary.LoadXml(textPart(data));
+    GroupDictionary.LoadXml(TextPart(data));
     return true;
 }
 
@@ -301,7 +295,7 @@ void CSConnection::LoadObjectData(int objectId)
     QByteArray data;
     if (!AskData([this, objectId] { return RequestObjData(objectId); }, data))
         return;
-    ApplyObjectData(objectId, textPart(data), ObjectDataStore);
+    ApplyObjectData(objectId, TextPart(data), ObjectDataStore);
 }
 
 void CSConnection::ApplyObjectData(int objectId, const QByteArray &answer, CSObjectData &store)
@@ -347,7 +341,7 @@ void CSConnection::LoadObjectInputs(int objectId)
         ShowCommunicationError();
         return;
     }
-    data = textPart(data);
+    data = TextPart(data);
     if (!data.isEmpty())
         ApplyObjectInputs(ObjectDataStore.GetObject(objectId), data);
 }
@@ -409,7 +403,7 @@ CSConnection::AlarmDescriptionView CSConnection::ShowAlarmDescription(const DbRe
         return view;
     }
     view.panel = AlarmDescriptionView::Panel::Shown;
-    view.memoText = AlarmDescriptionText(textPart(data));
+    view.memoText = AlarmDescriptionText(TextPart(data));
     return view;
 }
 

@@ -540,8 +540,7 @@ bool ClientDataConnection::GetAnswerText(QByteArray &text) const
 {
     if (m_state != stSignedIn)
         return false;
-    const qsizetype nul = m_answer.indexOf('\0');
-    text = nul < 0 ? m_answer : m_answer.left(nul);
+    text = TextPart(m_answer);
     return true;
 }
 

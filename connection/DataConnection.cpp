@@ -104,6 +104,11 @@ QByteArray DataConnection::GetMessageText(QByteArrayView message)
 {
     QByteArray data;
     GetMessageData(message, data);
+    return TextPart(std::move(data));
+}
+
+QByteArray DataConnection::TextPart(QByteArray data)
+{
     const qsizetype nul = data.indexOf('\0');
     if (nul >= 0)
         data.truncate(nul);

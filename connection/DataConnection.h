@@ -88,6 +88,9 @@ public:
     static void GetMessageData(QByteArrayView message, QByteArray &data);
     // The payload as 8-bit text, ending early at the first NUL byte.
     static QByteArray GetMessageText(QByteArrayView message);
+    // A payload as text: its bytes up to the first NUL (all of them when
+    // there is none).
+    static QByteArray TextPart(QByteArray data);
 };
 
 // The receive side of the packet layer: joins the parts of split messages and
