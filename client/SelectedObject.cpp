@@ -59,7 +59,7 @@ QString SelectedObjectView::ShowSelectedObject(int id)
         page->SetIsVisiblePoint(false);
         return QString();
     }
-    const MapPoint position = o.HasValidPos ? MapPoint(o.ValidLon, o.ValidLat) : o.Rec.GetPosition();
+    const MapPoint position = o.MapPosition();
     const MapText name = VehicleMarkers::ToMapText(o.Name);
     page->SetVisiblePointHint(name.c_str(), true);
     page->SetCenterGps(position, true);

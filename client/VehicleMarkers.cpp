@@ -138,7 +138,7 @@ void ViolateObjectManager::Rebuild(int currentRow)
             continue;
         ViolateObjectStruct marker;
         marker.Id = id;
-        marker.Point = o.HasValidPos ? MapPoint(o.ValidLon, o.ValidLat) : o.Rec.GetPosition();
+        marker.Point = o.MapPosition();
         if (m_showNames)
             marker.Text = VehicleMarkers::ToMapText(o.Name);
         marker.Picture = VehicleMarkers::ToMapText(GetIconName(id));

@@ -80,6 +80,9 @@ public:
         ValidLon = rec.GPSLONGITUDE;
         ValidLat = rec.GPSLATITUDE;
     }
+    // Where the map shows the object: its last fixed position, else the
+    // current record's position.
+    MapPoint MapPosition() const { return HasValidPos ? MapPoint(ValidLon, ValidLat) : Rec.GetPosition(); }
 };
 
 class CSObjectData
