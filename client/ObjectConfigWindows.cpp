@@ -1,5 +1,8 @@
 #include "client/ObjectConfigWindows.h"
 
+#include "offline/FilterDlg.h"
+#include "offline/VclIbRecord.h"
+
 #include "common/Exception.h"
 #include "common/Translator.h"
 #include "common/ui/SmartWindow.h"
@@ -20,11 +23,6 @@ namespace {
 QString tag(const char *prefix, int n)
 {
     return QLatin1String(prefix) + QString::number(n);
-}
-
-const QString *entry(const std::vector<QString> &list, int n)
-{
-    return n >= 0 && size_t(n) < list.size() ? &list[size_t(n)] : nullptr;
 }
 
 void setEntry(std::vector<QString> &list, int n, const QString &value)
@@ -58,16 +56,12 @@ void showExceptionBox(const QString &message)
 
 QString InputName(const ObjectDesc &object, int n)
 {
-    if (const QString *own = entry(object.InputNames, n))
-        return *own;
-    return DeviceInputs::GetInputName(n);
+    return n < 0 ? DeviceInputs::GetInputName(n) : FilterDlg::GetInputName(object, unsigned(n));
 }
 
 QString InputStateText(const ObjectDesc &object, int n, bool on)
 {
-    if (const QString *own = entry(on ? object.InputOnTexts : object.InputOffTexts, n))
-        return *own;
-    return DeviceInputs::GetInputStateText(n, on ? 1 : 0);
+    return VclIbRecord::GetInputStateText(object, n, on);
 }
 
 QDomDocument BuildInputsDocument(const ObjectDesc &object)

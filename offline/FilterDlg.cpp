@@ -1,5 +1,7 @@
 #include "offline/FilterDlg.h"
 
+#include "records/CSObjectData.h"
+
 #include "common/Translator.h"
 #include "records/DeviceInputs.h"
 
@@ -32,9 +34,11 @@ void TFilterForm::SetDrivers(const QList<int> &driverIds)
 
 namespace FilterDlg {
 
-QString GetInputName(const ObjectDesc &, unsigned input)
+QString GetInputName(const ObjectDesc &object, unsigned input)
 {
-    // Objects carry no names of their own yet: the table's default.
+    // The object's own name when its configuration lists one at that index.
+    if (input < object.InputNames.size())
+        return object.InputNames[input];
     return DeviceInputs::GetInputName(int(input));
 }
 

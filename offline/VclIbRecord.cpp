@@ -1,5 +1,7 @@
 #include "offline/VclIbRecord.h"
 
+#include "records/CSObjectData.h"
+
 #include "records/DeviceInputs.h"
 
 #include <QFrame>
@@ -13,9 +15,12 @@ QWidget *CreatePanel(const ObjectDesc &, const DbRecData &, QWidget *owner)
     return panel;
 }
 
-QString GetInputStateText(const ObjectDesc &, int input, bool on)
+QString GetInputStateText(const ObjectDesc &object, int input, bool on)
 {
-    // Objects carry no texts of their own yet: the table's default.
+    // The object's configured text for that state when it has one.
+    const std::vector<QString> &texts = on ? object.InputOnTexts : object.InputOffTexts;
+    if (input >= 0 && size_t(input) < texts.size())
+        return texts[size_t(input)];
     return DeviceInputs::GetInputStateText(input, on ? 1 : 0);
 }
 

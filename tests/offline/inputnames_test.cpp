@@ -1,0 +1,33 @@
+// Input names and state texts of an object: its own configured texts where
+// its configuration has an entry, else the inputs table's defaults.
+#include "offline/FilterDlg.h"
+#include "offline/VclIbRecord.h"
+#include "records/CSObjectData.h"
+#include "records/DeviceInputs.h"
+
+#include <gtest/gtest.h>
+
+TEST(InputNames, OwnNamesWinWhereTheConfigurationHasThem)
+{
+    ObjectDesc o;
+    o.InputNames = {QStringLiteral("Drzwi"), QString(), QString(), QStringLiteral("Napad")};
+    o.InputOnTexts = {QStringLiteral("otwarte")};
+    o.InputOffTexts = {QStringLiteral("zamknięte"), QStringLiteral("wył.")};
+
+    struct Case { unsigned input; QString name; };
+    const Case cases[] = {
+        {0, QStringLiteral("Drzwi")},
+        {1, QString()},                     // listed, but empty: the object's own (empty) name
+        {3, QStringLiteral("Napad")},
+        {4, DeviceInputs::GetInputName(4)}, // beyond the list: the table's default
+        {22, DeviceInputs::GetInputName(22)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FilterDlg::GetInputName(o, c.input), c.name) << c.input;
+
+    EXPECT_EQ(VclIbRecord::GetInputStateText(o, 0, true), QStringLiteral("otwarte"));
+    EXPECT_EQ(VclIbRecord::GetInputStateText(o, 0, false), QStringLiteral("zamknięte"));
+    EXPECT_EQ(VclIbRecord::GetInputStateText(o, 1, false), QStringLiteral("wył."));
+    EXPECT_EQ(VclIbRecord::GetInputStateText(o, 1, true), DeviceInputs::GetInputStateText(1, 1));
+    EXPECT_EQ(VclIbRecord::GetInputStateText(o, 5, false), DeviceInputs::GetInputStateText(5, 0));
+}
