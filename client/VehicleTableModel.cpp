@@ -409,6 +409,10 @@ QVariant VehicleTableModel::headerData(int section, Qt::Orientation orientation,
         f.setBold(true);
         return f;
     }
+    case Qt::TextAlignmentRole:
+        // Like every cell of the table: text from the top-left corner,
+        // clipped on the right when the column is narrow.
+        return int(Qt::AlignLeft | Qt::AlignTop);
     case LogicalColumnRole:
         return logical;
     default:
