@@ -421,7 +421,10 @@ void TCSGroupForm::BuildWorkArea(QWidget *parent)
     ObjStringGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     ObjStringGrid->move(kTableMargin, kTableMargin);
     connect(ObjStringGrid, &QTableView::clicked, this, [this] { ObjStringGridClick(ObjStringGrid); });
-    connect(ObjStringGrid, &QTableView::doubleClicked, this, [this] { ObjStringGridDblClick(ObjStringGrid); });
+    // A double click anywhere in the rows' area, also below the last row,
+    // opens the current row's details; the view's own signal would miss the
+    // empty part.
+    ObjStringGrid->viewport()->installEventFilter(this);
     connect(ObjStringGrid->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
             [this](int column) { HeaderDoubleClicked(column); });
     connect(ObjStringGrid, &QWidget::customContextMenuRequested, this, [this](QPoint pos) {
@@ -747,6 +750,8 @@ bool TCSGroupForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Panel1 && event->type() == QEvent::Resize)
         Panel1Resize(Panel1);
+    if (ObjStringGrid && watched == ObjStringGrid->viewport() && event->type() == QEvent::MouseButtonDblClick)
+        ObjStringGridDblClick(ObjStringGrid);
     return QMainWindow::eventFilter(watched, event);
 }
 

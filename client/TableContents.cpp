@@ -246,6 +246,8 @@ void TableContents::DeleteSpeedButtonClick()
                                 [this](int objectId) { m_table.RefreshObject(objectId); });
     m_table.ObjStringGridClick();
     EnableDisplay();
+    // The count field counts objects, not grid rows: the empty table's one
+    // blank data row is not an object.
     m_table.ShowObjectCount(m_table.ShownObjectCount());
 }
 

@@ -4,6 +4,7 @@
 // by a right click, its command submenu, the history and the companion
 // programs are used as a dispatcher uses them. What reached the server is
 // read from its request log.
+#include "client/BrowseDetailsDlg.h"
 #include "client/CSGroupPluginManager.h"
 #include "client/ViewObjectAlarmsDlg.h"
 #include "common/ui/SmartWindow.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -189,6 +191,44 @@ TEST_F(WiredWindow, ObjectWindowsOpenFromTheRowMenu)
     // Cancelled: nothing written back.
     EXPECT_EQ(m_server.requests(QStringLiteral("OBJINFO")).size(), 1);
     EXPECT_TRUE(m_server.requests(QStringLiteral("SET_CONFIG")).isEmpty());
+}
+
+// A double click on a row, or in the empty part of the table below the rows,
+// opens the details of the current row, once.
+TEST_F(WiredWindow, DoubleClickInTheRowsAreaOpensTheCurrentRowsDetails)
+{
+    TCSGroupForm form;
+    Open(form);
+    const int row = ObjectDataStore.GetObject(kTruck).Row;
+    QWidget *viewport = form.ObjStringGrid->viewport();
+    const QRect truckCell = form.ObjStringGrid->visualRect(form.Model().index(row - 1, 3));
+    const QRect lastCell = form.ObjStringGrid->visualRect(form.Model().index(form.Model().rowCount() - 1, 3));
+    const QPoint belowRows(lastCell.center().x(), lastCell.bottom() + 8);
+    ASSERT_LT(belowRows.y(), viewport->height());
+
+    const struct
+    {
+        const char *legend;
+        QPoint at;
+    } cases[] = {
+        {"below the rows", belowRows},
+        {"on the row", truckCell.center()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        form.SetCurrentRow(row);
+        int opened = 0;
+        auto ran = OnModal<TBrowseDetailsForm>([&](TBrowseDetailsForm *details) {
+            ++opened;
+            details->reject();
+        });
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, c.at);
+        ASSERT_TRUE(TestEnv::waitFor([&] { return *ran; }, 5000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(opened, 1);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(form.CurrentRow(), row);
+    }
 }
 
 // Before the first login the object commands do nothing at all.
