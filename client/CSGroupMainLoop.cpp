@@ -154,7 +154,7 @@ void TCSGroupForm::AsyncTimerTimer(QObject *)
     CSConnection *connection = CSConnection::Instance();
     if (!SignedInOnce || !connection || !connection->IsSignedIn())
         return;
-    SetShapeColour(IsSignedInShape, kPureGreen);
+    SetShapeColour(IsSignedInShape, kGreen);
     DrainNotifications(*connection);
 }
 

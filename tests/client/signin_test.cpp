@@ -17,6 +17,7 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QFrame>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTableView>
@@ -162,6 +163,16 @@ TEST_F(SignIn, FirstShowSignsInSubscribesAndFollowsTheServer)
     EXPECT_TRUE(TestEnv::waitFor([&] { return form.SignedInOnce; }, 3000));
     EXPECT_TRUE(form.Panel3->isVisible());
 
+    // The connection light: the status tick paints it pure green, the
+    // notification tick the darker green; the GPRS light follows the
+    // server's status bits.
+    const auto colour = [](QFrame *shape) { return shape->palette().color(QPalette::Window); };
+    form.StatusTimerTimer(form.StatusTimer);
+    EXPECT_EQ(colour(form.IsSignedInShape), QColor(0, 255, 0));
+    EXPECT_EQ(colour(form.IsGprsShape), form.GprsActive ? QColor(0, 128, 0) : QColor(255, 0, 0));
+    form.AsyncTimerTimer(form.AsyncTimer);
+    EXPECT_EQ(colour(form.IsSignedInShape), QColor(0, 128, 0));
+
     // Pushed records reach the rows; the server's page comes and goes.
     const QString firstTime = form.GetCell(C::GpsTime, RowOf(101));
     EXPECT_TRUE(TestEnv::waitFor([&] {
@@ -188,6 +199,8 @@ TEST_F(SignIn, FirstShowSignsInSubscribesAndFollowsTheServer)
         return true;
     }));
     EXPECT_EQ(link.data(VehicleTableModel::IconRole).toInt(), 13);
+    form.StatusTimerTimer(form.StatusTimer);
+    EXPECT_EQ(colour(form.IsSignedInShape), QColor(255, 0, 0));
 
     // The server comes back: the link signs in again and subscribes the same
     // objects, silently, without a second object list.
