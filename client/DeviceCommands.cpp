@@ -1,6 +1,7 @@
 #include "client/DeviceCommands.h"
 
-#include "common/Translator.h"
+#include "client/CSGroupTexts.h"
+
 #include "common/ui/VclSmsMonitorObjectForm.h"
 #include "connection/CSConnection.h"
 #include "platform/Prompt.h"
@@ -56,11 +57,6 @@ const CommandItem &itemOf(Command command)
         if (c.command == command)
             return c;
     return kCommands[0];
-}
-
-QString formKey(const char *name)
-{
-    return QStringLiteral("OrvelClient*CSGroupForm*") + QLatin1String(name);
 }
 
 // The action of a name among the menu's items and, depth first, its
@@ -206,8 +202,7 @@ void Execute(Command command, int objectId, QWidget *parent)
 {
     CSConnection *connection = CSConnection::Instance();
     if (!connection || !connection->IsSignedIn()) {
-        Prompt::message(Prompt::Icon::Warning, Translate(formKey("Error"), QStringLiteral("Błąd")),
-                        Translate(formKey("NoServerConnection"), QStringLiteral("W tej chwili brak połączenia z serwerem!")));
+        CSGroupTexts::ShowNotSignedIn();
         return;
     }
     if (objectId == -1)
@@ -219,9 +214,8 @@ void Execute(Command command, int objectId, QWidget *parent)
     qint32 channel = CommandDesc::Gprs;
     if (!object.Gprs) {
         const Prompt::Answer a = Prompt::show(
-            {Prompt::Icon::None, Prompt::Buttons::YesNo, Translate(formKey("Question"), QStringLiteral("Pytanie")),
-             Translate(formKey("NoGprsSendSMSQuestion"),
-                       QStringLiteral("Obiekt nie jest w GPRS! Czy wysłać komendę za pomocą SMS?")),
+            {Prompt::Icon::None, Prompt::Buttons::YesNo, CSGroupTexts::Text("Question", "Pytanie"),
+             CSGroupTexts::Text("NoGprsSendSMSQuestion", "Obiekt nie jest w GPRS! Czy wysłać komendę za pomocą SMS?"),
              Prompt::Answer::Yes});
         if (a != Prompt::Answer::Yes)
             return;
@@ -241,8 +235,8 @@ void Execute(Command command, int objectId, QWidget *parent)
     }
     case Command::SetOnAlarm: {
         const Prompt::Answer a = Prompt::show(
-            {Prompt::Icon::Question, Prompt::Buttons::YesNo, Translate(formKey("Alert"), QStringLiteral("Uwaga")),
-             Translate(formKey("SetOnAlarmingQ"), QStringLiteral("Czy ma być włączone alarmowanie?")),
+            {Prompt::Icon::Question, Prompt::Buttons::YesNo, CSGroupTexts::Text("Alert", "Uwaga"),
+             CSGroupTexts::Text("SetOnAlarmingQ", "Czy ma być włączone alarmowanie?"),
              Prompt::Answer::No});
         if (a != Prompt::Answer::Yes)
             return;
@@ -259,8 +253,8 @@ void Execute(Command command, int objectId, QWidget *parent)
         return;
     if (!SendDeviceCommand(objectId, *record))
         return;
-    Prompt::message(Prompt::Icon::None, Translate(formKey("Info"), QStringLiteral("Informacja")),
-                    Translate(formKey("MsgSentToServer"), QStringLiteral("Zlecenie wysłania wiadomości zostało przyjęte!")));
+    Prompt::message(Prompt::Icon::None, CSGroupTexts::Text("Info", "Informacja"),
+                    CSGroupTexts::Text("MsgSentToServer", "Zlecenie wysłania wiadomości zostało przyjęte!"));
 }
 
 } // namespace DeviceCommands

@@ -1,10 +1,11 @@
 #include "client/HistoryRequests.h"
 
+#include "client/CSGroupTexts.h"
+
 #include "client/GlobalSettings.h"
 #include "client/ViewObjDataDlg.h"
 #include "common/Exception.h"
 #include "common/TextUtil.h"
-#include "common/Translator.h"
 #include "connection/CSConnection.h"
 #include "offline/CSOfflineDlg.h"
 #include "offline/DriverTrackDlg.h"
@@ -30,20 +31,15 @@ Q_LOGGING_CATEGORY(lcHistory, "Client.HistoryRequests")
 
 namespace {
 
-QString csgText(const char *name, const char *defaultText)
-{
-    return Translate(QStringLiteral("OrvelClient*CSGroupForm*") + QLatin1String(name), QString::fromUtf8(defaultText));
-}
-
 QString csgCaption()
 {
-    return csgText("Error", "Błąd");
+    return CSGroupTexts::Text("Error", "Błąd");
 }
 
 // The failure of the record, trip and driver-trip downloads.
 void showDownloadError()
 {
-    Prompt::message(Prompt::Icon::Warning, csgCaption(), csgText("ServerConnError", "Błąd komunikacji z serwerem!"));
+    CSGroupTexts::ShowServerConnError();
 }
 
 void bringForward(QWidget *window)
@@ -138,7 +134,7 @@ void HistoryRequests::ShowHistory(int objectId, double from, double to)
 {
     if (to - from > MaxPeriodDays) {
         Prompt::message(Prompt::Icon::Warning, csgCaption(),
-                        csgText("TooMuchData", "Jednorazowo można pobierać maksymalnie dwa miesiące danych !"));
+                        CSGroupTexts::Text("TooMuchData", "Jednorazowo można pobierać maksymalnie dwa miesiące danych !"));
         return;
     }
     // Like every command that talks to the server, look at the link first:
@@ -354,8 +350,7 @@ void HistoryRequests::SetRecordDelStatus(qint64 recordId, int status)
 {
     CSConnection *conn = connection();
     if (!conn || !conn->IsSignedIn()) {
-        Prompt::message(Prompt::Icon::Warning, csgCaption(),
-                        csgText("NoServerConnection", "W tej chwili brak połączenia z serwerem!"));
+        CSGroupTexts::ShowNotSignedIn();
         // The record is already marked locally; the caller learns that the
         // server was not told.
         throw Exception(QStringLiteral("Brak połączenia z serwerem"));
@@ -373,7 +368,7 @@ void HistoryRequests::DriverHistoryCommand(const QString &rowDriverName)
 {
     try {
         auto chooser = std::make_unique<TFileOpenForm>();
-        const QString driver = csgText("FileOpen*Driver", "Kierowca");
+        const QString driver = CSGroupTexts::Text("FileOpen*Driver", "Kierowca");
         for (QLabel *label : {chooser->ObjectDayLabel, chooser->ObjectDaysLabel, chooser->ObjectMonthLabel})
             if (label)
                 label->setText(driver);
@@ -425,7 +420,7 @@ TDriverTrackForm *HistoryRequests::ShowDriverHistory(const QString &driverName, 
     window->FillTrackGrid();
     window->From = from;
     window->To = to;
-    window->setWindowTitle(csgText("DriverTraces", "Trasy kierowcy:") + QLatin1Char(' ') + driverName);
+    window->setWindowTitle(CSGroupTexts::Text("DriverTraces", "Trasy kierowcy:") + QLatin1Char(' ') + driverName);
     window->show();
     return window;
 }

@@ -1,7 +1,8 @@
 #include "client/TableContents.h"
 
+#include "client/CSGroupTexts.h"
+
 #include "client/SelectedObject.h"
-#include "common/Translator.h"
 #include "connection/CSConnection.h"
 #include "mapui/VclMapFramePanel.h"
 #include "mapui/VclMapPageControlPanel.h"
@@ -67,10 +68,7 @@ bool TableContents::TakeAnswer(bool sent, QString &answer, Keys keys)
     }
     if (!ok) {
         if (keys == Keys::Form)
-            Prompt::message(Prompt::Icon::Warning,
-                            Translate(QStringLiteral("OrvelClient*CSGroupForm*Error"), QStringLiteral("Błąd")),
-                            Translate(QStringLiteral("OrvelClient*CSGroupForm*ServerConnError"),
-                                      QStringLiteral("Błąd komunikacji z serwerem!")));
+            CSGroupTexts::ShowServerConnError();
         else
             CSConnection::ShowCommunicationError();
         answer.clear();
