@@ -5,21 +5,18 @@
 #include "client/GlobalSettings.h"
 #include "client/ViewObjectAlarmsDlg.h"
 #include "common/TextUtil.h"
-#include "common/Translator.h"
 #include "connection/Requests.h"
-#include "platform/CodePage.h"
 #include "records/CSObjectData.h"
 #include "tests/client/SignedInServer.h"
+#include "tests/support/LanguageFile.h"
 
 #include <QDomDocument>
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -274,62 +271,59 @@ TEST(ConfirmationForm, OpensEmptyEveryTimeAndJoinsLinesWithCrLf)
 
 TEST(AlarmTexts, FollowTheLanguageFile)
 {
-    QTemporaryDir dir;
-    QFile f(dir.filePath(QStringLiteral("orvelclient_en.trs")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(CodePage::toCp1250(u"OrvelClient*CheckAlarmForm*Caption := Confirmation\n"
-                               u"OrvelClient*CheckAlarmForm*AlarmTextLabel*Caption := What happened\n"
-                               u"OrvelClient*CheckAlarmForm*AlarmStatusGroupBox*Caption := Status\n"
-                               u"OrvelClient*CheckAlarmForm*RealRadioButton*Caption := Real\n"
-                               u"OrvelClient*CheckAlarmForm*FalseAlarm1RadioButton*Caption := Patrol\n"
-                               u"OrvelClient*CheckAlarmForm*FalseAlarm2RadioButton*Caption := Called\n"
-                               u"OrvelClient*CheckAlarmForm*FalseAlarm3RadioButton*Caption := Was called\n"
-                               u"OrvelClient*CheckAlarmForm*OtherRadioButton*Caption := Other\n"
-                               u"OrvelClient*CheckAlarmForm*OkButton*Caption := OK\n"
-                               u"OrvelClient*CheckAlarmForm*CancelButton*Caption := Cancel\n"
-                               u"OrvelClient*CheckAlarmForm*CheckError := Text and status, please\n"
-                               u"OrvelClient*CheckAlarmForm*Error := Error\n"
-                               u"OrvelClient*ViewObjectAlarmsForm*Caption := Alarm list\n"
-                               u"OrvelClient*ViewObjectAlarmsForm*Time := Time\n"
-                               u"OrvelClient*ViewObjectAlarmsForm*Alarms := Alarms\n"
-                               u"OrvelClient*ViewObjectAlarmsForm*ConfirmButton*Caption := Confirm\n"
-                               u"OrvelClient*ViewObjectAlarmsForm*CancelButton*Caption := Close\n"
-                               u"OrvelClient*ViewObjectAlarmsForm*AlarmType*8 := Test period over\n"
-                               u"OrvelClient*ViewObjectAlarmsForm*AlarmType*Illegal := Unknown kind:\n"
-                               u"OrvelClient*ViewObjectAlarmsForm*Sensors := Inputs\n"
-                               u"OrvelClient*ViewObjectAlarmsForm*Speed := Speed\n"
-                               u"OrvelClient*ViewObjectAlarmsForm*OutOfTrace := Off route\n"
-                               u"OrvelClient*ViewObjectAlarmsForm*OutOfCorrdior := Left the corridor\n"
-                               u"OrvelClient*ViewObjectAlarmsForm*InCorrdior := Entered the corridor\n"));
-    f.close();
-    GlobalTranslator() = TTranslator();
-    ASSERT_TRUE(LoadLanguageFile(f.fileName()));
+    QStringList texts;
+    {
+        LanguageFile language(QString::fromUtf16(u"OrvelClient*CheckAlarmForm*Caption := Confirmation\n"
+                                                 u"OrvelClient*CheckAlarmForm*AlarmTextLabel*Caption := What happened\n"
+                                                 u"OrvelClient*CheckAlarmForm*AlarmStatusGroupBox*Caption := Status\n"
+                                                 u"OrvelClient*CheckAlarmForm*RealRadioButton*Caption := Real\n"
+                                                 u"OrvelClient*CheckAlarmForm*FalseAlarm1RadioButton*Caption := Patrol\n"
+                                                 u"OrvelClient*CheckAlarmForm*FalseAlarm2RadioButton*Caption := Called\n"
+                                                 u"OrvelClient*CheckAlarmForm*FalseAlarm3RadioButton*Caption := Was called\n"
+                                                 u"OrvelClient*CheckAlarmForm*OtherRadioButton*Caption := Other\n"
+                                                 u"OrvelClient*CheckAlarmForm*OkButton*Caption := OK\n"
+                                                 u"OrvelClient*CheckAlarmForm*CancelButton*Caption := Cancel\n"
+                                                 u"OrvelClient*CheckAlarmForm*CheckError := Text and status, please\n"
+                                                 u"OrvelClient*CheckAlarmForm*Error := Error\n"
+                                                 u"OrvelClient*ViewObjectAlarmsForm*Caption := Alarm list\n"
+                                                 u"OrvelClient*ViewObjectAlarmsForm*Time := Time\n"
+                                                 u"OrvelClient*ViewObjectAlarmsForm*Alarms := Alarms\n"
+                                                 u"OrvelClient*ViewObjectAlarmsForm*ConfirmButton*Caption := Confirm\n"
+                                                 u"OrvelClient*ViewObjectAlarmsForm*CancelButton*Caption := Close\n"
+                                                 u"OrvelClient*ViewObjectAlarmsForm*AlarmType*8 := Test period over\n"
+                                                 u"OrvelClient*ViewObjectAlarmsForm*AlarmType*Illegal := Unknown kind:\n"
+                                                 u"OrvelClient*ViewObjectAlarmsForm*Sensors := Inputs\n"
+                                                 u"OrvelClient*ViewObjectAlarmsForm*Speed := Speed\n"
+                                                 u"OrvelClient*ViewObjectAlarmsForm*OutOfTrace := Off route\n"
+                                                 u"OrvelClient*ViewObjectAlarmsForm*OutOfCorrdior := Left the corridor\n"
+                                                 u"OrvelClient*ViewObjectAlarmsForm*InCorrdior := Entered the corridor\n"));
+        ASSERT_TRUE(language.loaded());
 
-    ScriptedPrompt prompt;
-    TCheckAlarmForm check;
-    TViewObjectAlarmsForm list;
-    check.OkButtonClick(check.OkButton);
-    const QStringList texts = {check.windowTitle(),
-                               check.AlarmTextLabel->text(),
-                               check.AlarmStatusGroupBox->title(),
-                               check.RealRadioButton->text(),
-                               check.FalseAlarm1RadioButton->text(),
-                               check.FalseAlarm2RadioButton->text(),
-                               check.FalseAlarm3RadioButton->text(),
-                               check.OtherRadioButton->text(),
-                               check.OkButton->text(),
-                               check.CancelButton->text(),
-                               prompt.last().caption,
-                               prompt.last().text,
-                               list.windowTitle(),
-                               list.Cell(0, 0),
-                               list.Cell(1, 0),
-                               list.ConfirmButton->text(),
-                               list.CancelButton->text(),
-                               TViewObjectAlarmsForm::DescribeRecord(8, 1, 0, 1),
-                               TViewObjectAlarmsForm::DescribeRecord(35, 1, 0, 1),
-                               TViewObjectAlarmsForm::DescribeRecord(1, 0x100 | 0x200 | 0x400 | 0x8000 | 0x4000, 0, 1)};
-    GlobalTranslator() = TTranslator();
+        ScriptedPrompt prompt;
+        TCheckAlarmForm check;
+        TViewObjectAlarmsForm list;
+        check.OkButtonClick(check.OkButton);
+        texts = {check.windowTitle(),
+                 check.AlarmTextLabel->text(),
+                 check.AlarmStatusGroupBox->title(),
+                 check.RealRadioButton->text(),
+                 check.FalseAlarm1RadioButton->text(),
+                 check.FalseAlarm2RadioButton->text(),
+                 check.FalseAlarm3RadioButton->text(),
+                 check.OtherRadioButton->text(),
+                 check.OkButton->text(),
+                 check.CancelButton->text(),
+                 prompt.last().caption,
+                 prompt.last().text,
+                 list.windowTitle(),
+                 list.Cell(0, 0),
+                 list.Cell(1, 0),
+                 list.ConfirmButton->text(),
+                 list.CancelButton->text(),
+                 TViewObjectAlarmsForm::DescribeRecord(8, 1, 0, 1),
+                 TViewObjectAlarmsForm::DescribeRecord(35, 1, 0, 1),
+                 TViewObjectAlarmsForm::DescribeRecord(1, 0x100 | 0x200 | 0x400 | 0x8000 | 0x4000, 0, 1)};
+    }
     EXPECT_EQ(texts, QStringList({"Confirmation", "What happened", "Status", "Real", "Patrol", "Called", "Was called",
                                   "Other", "OK", "Cancel", "Error", "Text and status, please", "Alarm list", "Time",
                                   "Alarms", "Confirm", "Close", "Test period over", "Unknown kind: 35",

@@ -4,18 +4,15 @@
 // boxes the dispatcher sees on the way.
 #include "client/CSGroupDlg.h"
 #include "client/DeviceCommands.h"
-#include "common/Translator.h"
 #include "common/ui/CSpinEdit.h"
 #include "common/ui/VclSmsMonitorObjectForm.h"
 #include "connection/Requests.h"
-#include "platform/CodePage.h"
 #include "records/CSObjectData.h"
 #include "records/PrvOrvelProperties.h"
 #include "tests/client/SignedInServer.h"
+#include "tests/support/LanguageFile.h"
 
 #include <QAction>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -391,29 +388,25 @@ TEST_F(Commands, NotSignedInShowsTheNoticeAndSendsNothing)
 
 TEST_F(Commands, BoxesFollowTheLanguageFile)
 {
-    QTemporaryDir dir;
-    QFile f(dir.filePath(QStringLiteral("orvelclient_en.trs")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(CodePage::toCp1250(u"OrvelClient*CSGroupForm*Question := Question\n"
-                               u"OrvelClient*CSGroupForm*NoGprsSendSMSQuestion := Not in GPRS. Send as SMS?\n"
-                               u"OrvelClient*CSGroupForm*Alert := Attention\n"
-                               u"OrvelClient*CSGroupForm*SetOnAlarmingQ := Arm the alarm?\n"
-                               u"OrvelClient*CSGroupForm*Info := Information\n"
-                               u"OrvelClient*CSGroupForm*MsgSentToServer := The command was accepted.\n"
-                               u"OrvelClient*CSGroupForm*Error := Error\n"
-                               u"OrvelClient*CSGroupForm*NoServerConnection := Not connected.\n"));
-    f.close();
-    GlobalTranslator() = TTranslator();
-    ASSERT_TRUE(LoadLanguageFile(f.fileName()));
+    {
+        LanguageFile language(QString::fromUtf16(u"OrvelClient*CSGroupForm*Question := Question\n"
+                                                 u"OrvelClient*CSGroupForm*NoGprsSendSMSQuestion := Not in GPRS. Send as SMS?\n"
+                                                 u"OrvelClient*CSGroupForm*Alert := Attention\n"
+                                                 u"OrvelClient*CSGroupForm*SetOnAlarmingQ := Arm the alarm?\n"
+                                                 u"OrvelClient*CSGroupForm*Info := Information\n"
+                                                 u"OrvelClient*CSGroupForm*MsgSentToServer := The command was accepted.\n"
+                                                 u"OrvelClient*CSGroupForm*Error := Error\n"
+                                                 u"OrvelClient*CSGroupForm*NoServerConnection := Not connected.\n"));
+        ASSERT_TRUE(language.loaded());
 
-    ASSERT_TRUE(SignIn());
-    SetObject(kGprs103, false);
-    m_prompt.enqueue(Prompt::Answer::Yes);
-    m_prompt.enqueue(Prompt::Answer::Yes);
-    DeviceCommands::Execute(Command::SetOnAlarm, kObject);
-    Connection().Stop();
-    DeviceCommands::Execute(Command::SetOnAlarm, kObject);
-    GlobalTranslator() = TTranslator();
+        ASSERT_TRUE(SignIn());
+        SetObject(kGprs103, false);
+        m_prompt.enqueue(Prompt::Answer::Yes);
+        m_prompt.enqueue(Prompt::Answer::Yes);
+        DeviceCommands::Execute(Command::SetOnAlarm, kObject);
+        Connection().Stop();
+        DeviceCommands::Execute(Command::SetOnAlarm, kObject);
+    }
 
     QStringList boxes;
     for (const Prompt::Request &r : m_prompt.requests())

@@ -12,6 +12,7 @@
 #include "mapui/MapPageControlPanelFactory.h"
 #include "platform/CodePage.h"
 #include "tests/client/SignInWindows.h"
+#include "tests/support/LanguageFile.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestEnv.h"
 
@@ -60,26 +61,6 @@ QList<std::pair<int, int>> GridColumns(const TCSGroupForm &form)
         out.append({form.Columns.VisibleToLogicalIndex[i], form.ObjStringGrid->horizontalHeader()->sectionSize(i)});
     return out;
 }
-
-// Loads a language file into the global translator for one test and empties
-// the translator again afterwards.
-class LanguageFile
-{
-public:
-    explicit LanguageFile(const QString &text)
-    {
-        QFile f(m_dir.filePath(QStringLiteral("orvelclient_xx.trs")));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(CodePage::toCp1250(text));
-        f.close();
-        GlobalTranslator() = TTranslator();
-        EXPECT_TRUE(LoadLanguageFile(f.fileName()));
-    }
-    ~LanguageFile() { GlobalTranslator() = TTranslator(); }
-
-private:
-    QTemporaryDir m_dir;
-};
 
 } // namespace
 
@@ -382,6 +363,7 @@ TEST(MainWindow, CaptionsFollowTheLanguageFile)
             "OrvelClient*CSGroupForm*N3*Caption := Extras\n"
             "OrvelClient*CSGroupForm*Name := Vehicle\n"
             "OrvelClient*CSGroupForm*SleepMenu*Caption := Uśpij jednostkę\n"));
+        EXPECT_TRUE(language.loaded());
         TCSGroupForm form;
         EXPECT_EQ(form.windowTitle(), "Fleet");
         EXPECT_EQ(form.FileMenu->title(), "File");
@@ -403,6 +385,7 @@ TEST(MainWindow, CaptionsFollowTheLanguageFile)
     }
     {
         LanguageFile other(QStringLiteral("Other*Key := x\n"));
+        EXPECT_TRUE(other.loaded());
         TCSGroupForm form;
         EXPECT_EQ(form.QuitMenu->text(), "Koniec");
         EXPECT_EQ(form.GetCell(CSGroupColControl::Name, 0), "Nazwa");

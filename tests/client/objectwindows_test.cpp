@@ -4,20 +4,17 @@
 // its request log checked byte for byte where it matters).
 #include "client/BrowseDetailsDlg.h"
 #include "client/ObjectConfigWindows.h"
-#include "common/Translator.h"
 #include "common/ui/SmartWindow.h"
 #include "connection/CSConnection.h"
-#include "platform/CodePage.h"
 #include "records/CSObjectData.h"
 #include "records/DeviceInputs.h"
 #include "records/PrvOrvelProperties.h"
 #include "tests/client/SignedInServer.h"
+#include "tests/support/LanguageFile.h"
 
-#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -146,17 +143,13 @@ TEST(InputsDocument, StoringGrowsTheListsToAllInputs)
 // A translated caption holding "&" or "<" still gives a readable window.
 TEST(InputsDocument, CaptionWithXmlCharacters)
 {
-    QTemporaryDir dir;
-    QFile f(dir.filePath(QStringLiteral("pl.lng")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(CodePage::toCp1250(QStringLiteral("OrvelClient*CSGroupForm*DigitalInputs := Wejścia & <stany>\n")));
-    f.close();
-    GlobalTranslator() = TTranslator();
-    ASSERT_TRUE(LoadLanguageFile(f.fileName()));
-
     QDomDocument doc;
-    const bool parsed = doc.setContent(ObjectConfigWindows::BuildInputsFormText(variantOf(1000100)));
-    GlobalTranslator() = TTranslator();
+    bool parsed = false;
+    {
+        LanguageFile language(QStringLiteral("OrvelClient*CSGroupForm*DigitalInputs := Wejścia & <stany>\n"));
+        ASSERT_TRUE(language.loaded());
+        parsed = doc.setContent(ObjectConfigWindows::BuildInputsFormText(variantOf(1000100)));
+    }
     ASSERT_TRUE(parsed);
     EXPECT_EQ(doc.documentElement().firstChildElement(QStringLiteral("CAPTION")).text(), "Wejścia & <stany>");
 }
