@@ -5,7 +5,7 @@
 #include "connection/AppTerminate.h"
 #include "connection/ServerSelector.h"
 #include "connection/ui/OrvelLoginForm.h"
-#include "connection/ui/PasswordStore.h"
+#include "common/PasswordStore.h"
 #include "platform/Prompt.h"
 
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 #include "connection/AppTerminate.h"
 #include "connection/ui/OrvelCSGroupLogger.h"
 #include "connection/ui/OrvelLoginForm.h"
-#include "connection/ui/PasswordStore.h"
+#include "common/PasswordStore.h"
 #include "platform/RegistryHive.h"
 #include "tests/support/CannedHttpServer.h"
 #include "tests/support/ScriptedPrompt.h"

@@ -1,4 +1,4 @@
-#include "connection/ui/PasswordStore.h"
+#include "common/PasswordStore.h"
 
 #include "common/WinRegistry.h"
 
@@ -8,7 +8,7 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
-Q_LOGGING_CATEGORY(lcPasswordStore, "Comms.PasswordStore")
+Q_LOGGING_CATEGORY(lcPasswordStore, "Common.PasswordStore")
 
 namespace {
 
