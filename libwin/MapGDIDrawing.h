@@ -1,0 +1,86 @@
+#pragma once
+// Anti-aliased lines, roads, filled polygons, alpha boxes and colour-keyed
+// pictures of the map view, drawn with any QPainter (the view's off-screen
+// QImage during a build, the window's paint image at paint time).
+//
+// Every call leaves the painter's pen, brush and render hints as it found
+// them, so the view's own "selected" pen and brush survive the call. Points
+// are copied into one reusable array first (grown on demand, never shrunk),
+// so drawing allocates nothing once the array is large enough.
+//
+// One MapGDIDrawing belongs to one view and is used under that view's
+// drawing lock; it is not shared between threads.
+
+#include "libwin/MapDefs.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPoint>
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+class QPainter;
+
+// A Windows colour value (0x00BBGGRR, red in the low byte) as a QColor.
+inline QColor MapColor(uint32_t colorref, int alpha = 255)
+{
+    return QColor(int(colorref & 0xFF), int((colorref >> 8) & 0xFF), int((colorref >> 16) & 0xFF), alpha);
+}
+
+// Windows colour value from its three channels (RGB(r, g, b)).
+constexpr uint32_t MapRGB(int r, int g, int b)
+{
+    return uint32_t(r & 0xFF) | (uint32_t(g & 0xFF) << 8) | (uint32_t(b & 0xFF) << 16);
+}
+
+// Picture resources of the program live under this prefix by name
+// (":/bitmaps/PUSH_PIN"); the client's vehicle pictures share it.
+QString MapPictureResourcePath(const QString &name);
+// Loads a picture resource of the program by name; a null image when none.
+QImage MapLoadPictureResource(const QString &name);
+
+class MapGDIDrawing
+{
+public:
+    MapGDIDrawing();
+    MapGDIDrawing(const MapGDIDrawing &) = delete;
+    MapGDIDrawing &operator=(const MapGDIDrawing &) = delete;
+
+    // One polyline: colour with alpha, width, round caps and joins, smoothed.
+    void DrawLine(int n, const MapPoint *points, QPainter &dc, uint32_t colour, int alpha, double width);
+    // With border > 0: the polyline in the border colour at width w (flat
+    // caps), then in the inner colour at width w - border (round caps);
+    // border 0 gives a plain line of width w. Smoothed.
+    void DrawRoad(int n, const MapPoint *points, QPainter &dc, uint32_t borderColour, uint32_t innerColour,
+                  int width, int border);
+    // DrawRoad, then a 1-pixel line of the centre colour (flat caps).
+    void DrawRoadWithCentreLine(int n, const MapPoint *points, QPainter &dc, uint32_t borderColour,
+                                uint32_t innerColour, uint32_t centreColour, int width, int border);
+    // The polygon filled (even-odd) with the fill colour and, when the
+    // outline colour differs, outlined at the width. Not smoothed.
+    void FillPolygon(int n, const MapPoint *points, QPainter &dc, uint32_t outlineColour, uint32_t fillColour,
+                     int width);
+    // The rectangle (x, y, w, h) filled with the colour at that alpha, then
+    // framed with an opaque 2-pixel pen.
+    void FillFrame(QPainter &dc, int alpha, uint32_t fillColour, uint32_t frameColour, int x, int y, int w, int h);
+    // The picture resource of that name, centred on (x, y) at its own size,
+    // the colour of its pixel (1, 1) transparent. Pictures are decoded once
+    // and kept; an unknown name is kept as an empty picture that draws
+    // nothing.
+    void DrawPicture(QPainter &dc, int x, int y, const QString &name);
+    // Grows the point array to at least n points.
+    void ReservePoints(int n);
+
+    int PointCapacity() const { return int(m_points.size()); }
+    // The colour-keyed picture as DrawPicture draws it (null when unknown).
+    const QImage &Picture(const QString &name);
+
+private:
+    const QPoint *CopyPoints(int n, const MapPoint *points);
+
+    std::vector<QPoint> m_points;
+    std::map<QString, QImage> m_pictures;
+};

@@ -1,0 +1,152 @@
+#include "libwin/MapTextDisplayList.h"
+
+#include "platform/CodePage.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <cstdlib>
+
+namespace {
+
+int FloorDiv(int a, int b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// Candidate rectangle of a label of w x h on the segment p1 -> p2.
+MapRect Candidate(MapPoint p1, MapPoint p2, int w, int h, bool beside, bool centre)
+{
+    const int mx = (p1.x + p2.x) / 2, my = (p1.y + p2.y) / 2;
+    if (centre || !beside)
+        return {mx - w / 2, my - h / 2, mx + w / 2, my + h / 2};
+    const int dx = p1.x - p2.x, dy = p1.y - p2.y;
+    if ((dx > 0 && dy > 0) || (dx < 0 && dy < 0))
+        return {mx + 2, my - h - 2, mx + w + 2, my - 12};
+    return {mx + 2, my + 2, mx + w + 2, my + h + 2};
+}
+
+} // namespace
+
+MapTextDisplayList::MapTextDisplayList() : m_labels(kMaxLabels) {}
+
+void MapTextDisplayList::Reset()
+{
+    m_count = 0;
+    m_grid.clear();
+    m_ids.clear();
+}
+
+bool MapTextDisplayList::HasObject(int textId) const
+{
+    return textId != -1 && m_ids.count(textId) != 0;
+}
+
+bool MapTextDisplayList::Overlaps(const MapRect &rect) const
+{
+    const MapRect grown{rect.left - kSpacing, rect.top - kSpacing, rect.right + kSpacing, rect.bottom + kSpacing};
+    if (grown.IsEmpty())
+        return false;
+    const int cx0 = FloorDiv(grown.left, kCell), cx1 = FloorDiv(grown.right - 1, kCell);
+    const int cy0 = FloorDiv(grown.top, kCell), cy1 = FloorDiv(grown.bottom - 1, kCell);
+    for (int cy = cy0; cy <= cy1; ++cy)
+        for (int cx = cx0; cx <= cx1; ++cx) {
+            auto it = m_grid.find(CellKey(cx, cy));
+            if (it == m_grid.end())
+                continue;
+            for (int16_t i : it->second)
+                if (grown.Intersects(m_labels[size_t(i)].rect))
+                    return true;
+        }
+    return false;
+}
+
+bool MapTextDisplayList::Fits(const MapRect &candidate, const MapRect &clip) const
+{
+    return clip.Contains(candidate) && !Overlaps(candidate);
+}
+
+void MapTextDisplayList::AddText(QPainter &dc, const MapPoint *anchors, int count, int textId,
+                                 const MapTextLookup *lookup, const MapRect &clip, int32_t textColour,
+                                 int32_t bkColour, const MapLabelStyle &style, bool highlighted, bool beside,
+                                 int font, const char *text, bool force)
+{
+    if (!force && !m_enabled)
+        return;
+    if (m_count >= kMaxLabels || HasObject(textId) || count < 2 || !anchors)
+        return;
+
+    MapText label = text ? MapText(text) : (lookup && *lookup ? (*lookup)(textId) : MapText());
+    QString shown = CodePage::fromCp1250(QByteArrayView(label.c_str(), label.Length()));
+    if (style.upper) {
+        shown = shown.toUpper();
+        label = MapText(CodePage::toCp1250(shown).constData());
+    }
+    const QFontMetrics metrics = dc.fontMetrics();
+    const int w = metrics.horizontalAdvance(shown);
+    const int h = metrics.height();
+
+    // First fit along the segments.
+    int best = -1;
+    MapRect bestRect;
+    for (int k = 0; k + 1 < count; ++k) {
+        const MapRect r = Candidate(anchors[k], anchors[k + 1], w, h, beside, style.centre);
+        if (Fits(r, clip)) {
+            best = k;
+            bestRect = r;
+            break;
+        }
+    }
+    if (best < 0)
+        return;
+
+    // Move to longer segments further along, and from the first quarter of a
+    // line toward its middle when a segment there is at least half as long.
+    const double quarter = count * 0.25, threeQuarters = count * 0.75;
+    for (int k = best + 1; k + 1 < count; ++k) {
+        const int bdx = std::abs(anchors[best].x - anchors[best + 1].x);
+        const int bdy = std::abs(anchors[best].y - anchors[best + 1].y);
+        const int dx = std::abs(anchors[k].x - anchors[k + 1].x);
+        const int dy = std::abs(anchors[k].y - anchors[k + 1].y);
+        bool candidate = dx >= bdx && dy >= bdy;
+        if (!candidate)
+            candidate = best < quarter && k > quarter && k < threeQuarters && dx >= int(0.5 * bdx)
+                        && dy >= int(0.5 * bdy);
+        if (!candidate)
+            continue;
+        const MapRect r = Candidate(anchors[k], anchors[k + 1], w, h, beside, style.centre);
+        if (Fits(r, clip)) {
+            best = k;
+            bestRect = r;
+        }
+    }
+
+    if (beside) {
+        const int mx = (anchors[best].x + anchors[best + 1].x) / 2;
+        const int my = (anchors[best].y + anchors[best + 1].y) / 2;
+        dc.save();
+        dc.setRenderHint(QPainter::Antialiasing, false);
+        dc.setPen(QPen(Qt::black, 1));
+        dc.setBrush(Qt::black);
+        dc.drawEllipse(QRect(mx - 2, my - 2, 4, 4));
+        dc.restore();
+    }
+
+    Label &slot = m_labels[size_t(m_count)];
+    slot.text = label;
+    slot.rect = bestRect;
+    slot.textId = textId;
+    slot.highlighted = highlighted;
+    slot.font = font;
+    slot.textColour = textColour;
+    slot.bkColour = bkColour;
+    slot.style = style;
+    if (textId != -1)
+        m_ids.emplace(textId, m_count);
+    const int cx0 = FloorDiv(bestRect.left, kCell), cx1 = FloorDiv(bestRect.right - 1, kCell);
+    const int cy0 = FloorDiv(bestRect.top, kCell), cy1 = FloorDiv(bestRect.bottom - 1, kCell);
+    for (int cy = cy0; cy <= cy1; ++cy)
+        for (int cx = cx0; cx <= cx1; ++cx)
+            m_grid[CellKey(cx, cy)].push_back(int16_t(m_count));
+    ++m_count;
+}

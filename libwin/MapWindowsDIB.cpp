@@ -1,0 +1,202 @@
+#include "libwin/MapWindowsDIB.h"
+
+#include <QPainter>
+
+#include <cstring>
+
+namespace {
+
+constexpr int kFileHeaderSize = 14;
+constexpr int kMinInfoHeaderSize = 40;
+constexpr int kMaxInfoHeaderSize = 124; // BITMAPV5HEADER
+constexpr int kMaxSide = 32767;
+
+uint16_t ReadU16(const uint8_t *p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint32_t ReadU32(const uint8_t *p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
+int32_t ReadI32(const uint8_t *p) { return int32_t(ReadU32(p)); }
+void WriteU32(uint8_t *p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(v >> (8 * i));
+}
+
+QImage WhiteKeyed(const QImage &opaque)
+{
+    QImage keyed = opaque.convertToFormat(QImage::Format_ARGB32);
+    const QRgb white = qRgb(255, 255, 255);
+    for (int y = 0; y < keyed.height(); ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(keyed.scanLine(y));
+        for (int x = 0; x < keyed.width(); ++x)
+            if ((line[x] | 0xFF000000u) == white && qAlpha(line[x]) == 255)
+                line[x] = 0;
+    }
+    return keyed.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+} // namespace
+
+MapWindowsDIB::MapWindowsDIB(QPainter *targetPainter) : target(targetPainter) {}
+
+bool MapWindowsDIB::LoadFile(const char *fileName)
+{
+    m_sourceKind = FileData;
+    m_fileName = MapText(fileName);
+    MapFile file;
+    if (!fileName || !file.Open(fileName, MapFile::ReadOnly))
+        return false;
+    const int size = file.GetSize();
+    if (size < kFileHeaderSize + kMinInfoHeaderSize)
+        return false;
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    try {
+        file.Read(bytes.data(), size);
+    } catch (const MapException &) {
+        return false;
+    }
+    return LoadData(bytes.data(), bytes.size());
+}
+
+bool MapWindowsDIB::LoadData(const uint8_t *data, size_t size)
+{
+    m_sourceKind = FileData;
+    if (!data || size < size_t(kFileHeaderSize + kMinInfoHeaderSize) || size > size_t(INT32_MAX))
+        return false;
+    // The 14-byte file header is not trusted: everything is located from the
+    // info header, and a clean file header is written for the decoder.
+    const uint8_t *info = data + kFileHeaderSize;
+    const size_t dataSize = size - kFileHeaderSize;
+
+    const uint32_t headerSize = ReadU32(info);
+    const int32_t width = ReadI32(info + 4);
+    const int32_t height = ReadI32(info + 8);
+    const uint16_t bitCount = ReadU16(info + 14);
+    const uint32_t compression = ReadU32(info + 16);
+    const uint32_t usedColours = ReadU32(info + 32);
+
+    if (headerSize < uint32_t(kMinInfoHeaderSize) || headerSize > uint32_t(kMaxInfoHeaderSize) || headerSize > dataSize)
+        return false;
+    if (width <= 0 || width > kMaxSide || height == 0 || height < -kMaxSide || height > kMaxSide)
+        return false;
+    switch (bitCount) {
+    case 1: case 4: case 8: case 16: case 24: case 32: break;
+    default: return false;
+    }
+    // 0 plain rows, 1 RLE8, 2 RLE4, 3 bit fields; each only with its depth.
+    if (compression > 3 || (compression == 1 && bitCount != 8) || (compression == 2 && bitCount != 4)
+        || (compression == 3 && bitCount != 16 && bitCount != 32))
+        return false;
+    if ((compression == 1 || compression == 2) && height < 0)
+        return false;
+
+    uint32_t colourCount = 0;
+    if (bitCount <= 8) {
+        const uint32_t full = 1u << bitCount;
+        if (usedColours > full)
+            return false;
+        colourCount = usedColours ? usedColours : full;
+    }
+    const uint64_t masks = (compression == 3 && headerSize == uint32_t(kMinInfoHeaderSize)) ? 12 : 0;
+    const uint64_t pixelOffset = uint64_t(headerSize) + masks + 4ull * colourCount;
+    if (pixelOffset > dataSize)
+        return false;
+    if (compression == 0 || compression == 3) {
+        const uint64_t rowBytes = ((uint64_t(width) * bitCount + 31) / 32) * 4;
+        const uint64_t rows = uint64_t(height < 0 ? -int64_t(height) : int64_t(height));
+        if (rowBytes * rows > dataSize - pixelOffset)
+            return false;
+    }
+
+    std::vector<uint8_t> whole(size);
+    whole[0] = 'B';
+    whole[1] = 'M';
+    WriteU32(&whole[2], uint32_t(size));
+    WriteU32(&whole[6], 0);
+    WriteU32(&whole[10], uint32_t(kFileHeaderSize + pixelOffset));
+    std::memcpy(whole.data() + kFileHeaderSize, info, dataSize);
+    QImage decoded;
+    if (!decoded.loadFromData(whole.data(), int(whole.size()), "BMP") || decoded.isNull())
+        return false;
+
+    m_fileData.assign(info, info + dataSize);
+    m_colourCount = int(colourCount);
+    m_pixelOffset = int(pixelOffset);
+    m_width = width;
+    m_height = height;
+    m_image = decoded.convertToFormat(QImage::Format_RGB32);
+    m_whiteKeyed = WhiteKeyed(m_image);
+    m_loaded = true;
+    return true;
+}
+
+bool MapWindowsDIB::SetBitmap(const QImage &bitmap, const char *name)
+{
+    MAP_ASSERT(!bitmap.isNull(), "MapWindowsDIB");
+    m_sourceKind = BitmapHandle;
+    if (name)
+        m_fileName = MapText(name);
+    m_fileData.clear();
+    m_colourCount = 0;
+    m_pixelOffset = 0;
+    m_width = bitmap.width();
+    m_height = bitmap.height();
+    m_image = bitmap.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    m_whiteKeyed = WhiteKeyed(m_image);
+    m_loaded = true;
+    return true;
+}
+
+bool MapWindowsDIB::RealizePalette()
+{
+    return !m_fileData.empty();
+}
+
+bool MapWindowsDIB::Draw(int flags, int x, int y, int width, int height)
+{
+    if (!target)
+        return false;
+    return Draw(*target, flags, x, y, width, height);
+}
+
+bool MapWindowsDIB::Draw(QPainter &dc, int flags, int x, int y, int width, int height) const
+{
+    if (!m_loaded || m_image.isNull())
+        return false;
+    if (width == -1)
+        width = m_image.width();
+    if (height == -1)
+        height = m_image.height();
+    if (flags & Centred) {
+        x -= width / 2;
+        y -= height / 2;
+    }
+    const QImage &picture = (flags & WhiteTransparent) ? m_whiteKeyed : m_image;
+    dc.drawImage(QRect(x, y, width, height), picture, picture.rect());
+    return true;
+}
+
+MapWindowsDIBCache &MapWindowsDIBCache::Global()
+{
+    static MapWindowsDIBCache cache;
+    return cache;
+}
+
+std::shared_ptr<const MapWindowsDIB> MapWindowsDIBCache::FindOrLoad(const char *fileName)
+{
+    const char *name = fileName ? fileName : "";
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (const auto &entry : m_entries)
+        if (entry->GetSourceKind() == MapWindowsDIB::FileData && !MapStrDiffNoCase(entry->FileName(), name))
+            return entry;
+    // Loaded under the lock, so two views asking for one new name at once
+    // read the file once and share the entry.
+    auto entry = std::make_shared<MapWindowsDIB>();
+    entry->LoadFile(name);
+    m_entries.push_back(entry);
+    return entry;
+}
+
+int MapWindowsDIBCache::Count() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return int(m_entries.size());
+}
