@@ -1,0 +1,121 @@
+#include "libwin/MapModule.h"
+
+#include <cmath>
+
+MapPoint MapAreaToGps(const MapAreaStruct &area, MapPoint p)
+{
+    const long double lon = (long double)area.scale_x * p.x * 0.00001L + area.offset_x;
+    const long double lat = (long double)area.scale_y * p.y * 0.00001L + area.offset_y;
+    return MapPoint(int32_t(std::trunc(lon)), int32_t(std::trunc(lat)));
+}
+
+MapPoint MapAreaFromGps(const MapAreaStruct &area, MapPoint g)
+{
+    auto axis = [](int32_t v, int32_t offset, int32_t scale) -> int32_t {
+        if (scale == 0)
+            return 0;
+        const long double r = ((long double)v - offset) * 100000.0L / scale;
+        if (r >= 2147483647.0L)
+            return INT32_MAX;
+        if (r <= -2147483648.0L)
+            return INT32_MIN;
+        return int32_t(std::trunc(r));
+    };
+    return MapPoint(axis(g.x, area.offset_x, area.scale_x), axis(g.y, area.offset_y, area.scale_y));
+}
+
+MapModule::~MapModule() = default;
+
+int MapModule::GetLayerTextNum(int)
+{
+    return 0;
+}
+
+MapTextStyle MapModule::GetLayerTextStyle(int)
+{
+    return MapTextStyle();
+}
+
+MapPenStyle MapModule::GetLayerPen(int)
+{
+    return MapPenStyle();
+}
+
+MapBrushStyle MapModule::GetLayerBrush(int)
+{
+    return MapBrushStyle();
+}
+
+int MapModule::GetLayerAddWidth(int, int)
+{
+    return 0;
+}
+
+MapXMLLayer MapModule::GetLayerStyle(int)
+{
+    return MapXMLLayer();
+}
+
+int MapModule::GetClusterX(int _layer)
+{
+    return GetClusterGrid(_layer).x;
+}
+
+int MapModule::GetClusterY(int _layer)
+{
+    return GetClusterGrid(_layer).y;
+}
+
+// A grid of no columns or rows (a damaged descriptor) has clusters of size 0
+// instead of a division by zero.
+MapPoint MapModule::GetClusterSize(int _layer)
+{
+    const MapAreaStruct *a = GetArea();
+    const MapPoint grid = GetClusterGrid(_layer);
+    const int64_t w = grid.x > 0 ? (int64_t(a->max_x) - a->min_x) / grid.x : 0;
+    const int64_t h = grid.y > 0 ? (int64_t(a->max_y) - a->min_y) / grid.y : 0;
+    return MapPoint(int32_t(w), int32_t(h));
+}
+
+MapPoint MapModule::GetClusterOrigin(int _layer, int column, int row)
+{
+    const MapAreaStruct *a = GetArea();
+    const MapPoint s = GetClusterSize(_layer);
+    return MapPoint(a->min_x + column * s.x, a->min_y + row * s.y);
+}
+
+int MapModule::AddPaletteStyle(const MapPenStyle &, const MapBrushStyle &)
+{
+    MapAssert("false", "MapModule", __LINE__);
+}
+
+void MapModule::FindObjectsNear(int, int, int, int)
+{
+    MapAssert("false", "MapModule", __LINE__);
+}
+
+int32_t MapModule::GetNextFound()
+{
+    MapAssert("false", "MapModule", __LINE__);
+}
+
+MapText MapModule::GetFileName()
+{
+    return MapText();
+}
+
+int32_t MapModule::GetFileSize()
+{
+    return 0;
+}
+
+int MapModule::GetFontCharSet()
+{
+    const MapXMLLayerControl *control = GetLayerControl();
+    return (control && control->loaded) ? control->fontCharSet : 1;
+}
+
+int MapModule::GetPushpinScale()
+{
+    return 0;
+}

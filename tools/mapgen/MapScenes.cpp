@@ -1,0 +1,470 @@
+// Whole plans made by the fixture writer: the demo town, the dense city of
+// the benchmarks and the small plan of the tests.
+#include "tools/mapgen/MapGen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <random>
+
+namespace MapGen {
+
+namespace {
+
+const char *const kDistricts[] = {"Śródmieście", "Wola",    "Mokotów", "Praga-Północ", "Żoliborz", "Ochota",
+                                  "Bielany",     "Targówek", "Ursynów", "Wawer",        "Bemowo",   "Włochy",
+                                  "Białołęka",   "Rembertów", "Wesoła", "Wilanów"};
+
+const char *const kStreets[] = {
+    "Lipowa",      "Polna",      "Leśna",       "Słoneczna",  "Krótka",       "Szkolna",     "Ogrodowa",
+    "Kwiatowa",    "Długa",      "Kościelna",   "Łąkowa",     "Brzozowa",     "Klonowa",     "Jaśminowa",
+    "Różana",      "Sosnowa",    "Wiśniowa",    "Akacjowa",   "Spacerowa",    "Cicha",       "Zielona",
+    "Parkowa",     "Młynarska",  "Kolejowa",    "Ogrodnicza", "Piaskowa",     "Wąska",       "Graniczna",
+    "Źródlana",    "Żytnia",     "Pszenna",     "Jesienna",   "Wiosenna",     "Letnia",      "Zimowa",
+    "Kasztanowa",  "Dębowa",     "Jodłowa",     "Modrzewiowa", "Orzechowa",   "Malinowa",    "Poziomkowa",
+    "Rzeczna",     "Nadwiślańska", "Miodowa",   "Chmielna",   "Złota",        "Srebrna",     "Miedziana",
+    "Kowalska",    "Szewska",    "Ciesielska",  "Bednarska",  "Piekarska",    "Rybaki",      "Furmańska"};
+
+const char *const kArterials[] = {"al. Niepodległości", "ul. Puławska",   "al. Krakowska", "ul. Grochowska",
+                                  "al. Jana Pawła II",  "ul. Modlińska",  "al. Solidarności", "ul. Marsa",
+                                  "ul. Wołoska",        "al. Prymasa Tysiąclecia"};
+
+const char *const kPoi[] = {"Apteka", "Poczta Polska", "Stacja paliw", "Przychodnia", "Biblioteka publiczna",
+                            "Komisariat Policji", "Dworzec autobusowy", "Hala targowa", "Basen miejski"};
+
+// Map layers of a town plan, in drawing order (areas first, labels last).
+enum TownLayer {
+    L_REGION, L_DISTRICT_AREA, L_WATER, L_PARK, L_BUILDING, L_RIVER, L_RAIL, L_MAIN, L_STREET, L_PATH, L_POI,
+    L_CITY, L_CITY_LOOKUP, L_DISTRICT, L_LINKS, L_COUNT
+};
+
+struct LayerDef
+{
+    const char *name;
+    const char *abr;
+    int minZoom;   // shown from this zoom level
+    int textZoom;  // texts from this zoom level
+    LyrLayer style;
+};
+
+std::vector<LayerDef> TownLayers()
+{
+    auto style = [](const char *font, int pen, int32_t penColor, int32_t brush, int32_t text, int textNum) {
+        LyrLayer l;
+        l.font = font;
+        l.penWidth = pen;
+        l.penColor = penColor;
+        l.brushColor = brush;
+        l.textColor = text;
+        l.textNum = textNum;
+        return l;
+    };
+    std::vector<LayerDef> d(L_COUNT);
+    d[L_REGION] = {"Województwo", "WOJ", 0, 99, style("NORMAL", 1, Rgb(160, 160, 160), Rgb(246, 244, 236), 0, 0)};
+    d[L_DISTRICT_AREA] = {"Granice dzielnic", "DZO", 0, 99, style("NORMAL", 1, Rgb(190, 160, 190), 0, 0, 0)};
+    d[L_WATER] = {"Wody", "WODA", 0, 3, style("ITALIC", 1, Rgb(120, 160, 220), Rgb(170, 200, 240), Rgb(40, 80, 160), 2)};
+    d[L_PARK] = {"Parki", "PARK", 1, 4, style("ITALIC", 1, Rgb(120, 180, 120), Rgb(190, 230, 170), Rgb(30, 100, 30), 3)};
+    d[L_BUILDING] = {"Budynki", "BUD", 4, 99, style("SMALL", 1, Rgb(150, 140, 130), Rgb(215, 205, 195), 0, 0)};
+    d[L_RIVER] = {"Rzeki", "RZ", 0, 2, style("ITALIC", 3, Rgb(120, 160, 220), 0, Rgb(40, 80, 160), 4)};
+    d[L_RAIL] = {"Kolej", "KOL", 1, 99, style("NORMAL", 2, Rgb(90, 90, 90), 0, 0, 0)};
+    d[L_MAIN] = {"Drogi główne", "DG", 0, 2, style("BOLD", 4, Rgb(250, 200, 80), 0, Rgb(60, 40, 0), 8)};
+    d[L_STREET] = {"Ulice", "UL", 2, 4, style("SMALL", 2, Rgb(255, 255, 255), 0, Rgb(40, 40, 40), 7)};
+    d[L_PATH] = {"Ścieżki", "SC", 4, 6, style("VERYSMALL", 1, Rgb(160, 120, 80), 0, Rgb(90, 60, 30), 6)};
+    d[L_POI] = {"Punkty", "POI", 4, 5, style("SMALL", 0, 0, 0, Rgb(120, 0, 0), 5)};
+    d[L_CITY] = {"Miasta", "MIA", 0, 0, style("BIGBOLD", 0, 0, 0, Rgb(0, 0, 0), 10)};
+    d[L_CITY_LOOKUP] = {"Miasta (wyszukiwanie)", "MIAW", 99, 99, style("NORMAL", 0, 0, 0, 0, 0)};
+    d[L_DISTRICT] = {"Dzielnice", "DZ", 1, 1, style("BOLD", 0, 0, 0, Rgb(90, 40, 90), 9)};
+    d[L_LINKS] = {"Plany szczegółowe", "PL", 0, 99, style("NORMAL", 1, 0, 0, 0, 0)};
+    d[L_STREET].style.addLayerWidth = {4, 6};
+    d[L_MAIN].style.addLayerWidth = {3, 5, 7};
+    d[L_STREET].style.smallPenColor = Rgb(200, 200, 200);
+    d[L_CITY].style.toUpper = true;
+    d[L_DISTRICT].style.textCenter = true;
+    return d;
+}
+
+std::string LyrPathOf(const std::string &mapPath)
+{
+    return mapPath.size() >= 3 ? mapPath.substr(0, mapPath.size() - 3) + "LYR" : mapPath + ".LYR";
+}
+
+MapAreaStruct AreaOf(const SceneOptions &o)
+{
+    if (o.lonMin || o.latMin || o.lonMax || o.latMax)
+        return AreaForBox(o.lonMin, o.latMin, o.lonMax, o.latMax);
+    return AreaAround(o.lonCentre, o.latCentre, o.widthMetres, o.heightMetres);
+}
+
+std::vector<MapPoint> Rectangle(int x1, int y1, int x2, int y2)
+{
+    return {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}, {x1, y1}};
+}
+
+std::vector<MapPoint> Ellipse(MapPoint c, int rx, int ry, int n, double phase = 0)
+{
+    std::vector<MapPoint> p;
+    for (int i = 0; i <= n; ++i) {
+        const double a = phase + 2 * M_PI * (i % n) / n;
+        p.push_back({c.x + int(rx * std::cos(a)), c.y + int(ry * std::sin(a))});
+    }
+    return p;
+}
+
+class TownBuilder
+{
+public:
+    TownBuilder(const SceneOptions &o, MapWriter &w) : opt(o), w(w), rng(o.seed) {}
+
+    void Build(bool withLinks)
+    {
+        area = AreaOf(opt);
+        w.SetArea(area);
+        w.SetTitle(opt.title);
+        W = area.max_x;
+        H = area.max_y;
+        const int clusterMetres = opt.density >= 4 ? 250 : 500;
+        const int cx = std::max(1, W / clusterMetres), cy = std::max(1, H / clusterMetres);
+        defs = TownLayers();
+        for (int i = 0; i < L_COUNT; ++i) {
+            if (i == L_LINKS && !withLinks)
+                break;
+            if (i == L_LINKS)
+                w.AddLayer(defs[size_t(i)].name, 1, 1, 1, 0);
+            else
+                w.AddLayer(defs[size_t(i)].name, 0, cx, cy, i == L_MAIN ? 1 : 0);
+            for (int z = defs[size_t(i)].minZoom; z <= 12; ++z)
+                if (opt.withZoomTable)
+                    w.ShowLayerAt(i, z);
+        }
+        // Palette: one entry per layer look, plus the railway and centre-line
+        // road kinds the drawing recognises.
+        pal.resize(L_COUNT);
+        for (int i = 0; i < L_COUNT; ++i) {
+            const LyrLayer &s = defs[size_t(i)].style;
+            pal[size_t(i)] = w.AddPalette({std::max(s.penWidth, 1), 0, s.penColor},
+                                          s.brushColor ? MapBrushStyle{1, s.brushColor, s.brushColor} : MapBrushStyle{});
+        }
+        pal[L_RAIL] = w.AddPalette({2, 27, Rgb(90, 90, 90)}, {});
+        pal[L_MAIN] = w.AddPalette({4, 192, Rgb(250, 200, 80)}, {});
+
+        street = std::max(40, int(200 / std::sqrt(std::max(opt.density, 0.25))));
+        Region();
+        Districts();
+        River();
+        MainRoads();
+        Railway();
+        StreetsAndBlocks();
+        Cities();
+    }
+
+    void WriteLyr(const std::string &path, bool withLinks) const
+    {
+        LyrWriter lyr;
+        for (int i = 0; i < L_COUNT; ++i) {
+            if (i == L_LINKS && !withLinks)
+                break;
+            LyrLayer l = defs[size_t(i)].style;
+            l.num = i;
+            l.name = defs[size_t(i)].name;
+            l.abr = defs[size_t(i)].abr;
+            l.scaleText = defs[size_t(i)].textZoom;
+            lyr.AddLayer(l);
+        }
+        for (int z = 0; z <= 12; ++z) {
+            std::vector<std::string> shown;
+            for (int i = 0; i < L_COUNT; ++i) {
+                if (i == L_LINKS && !withLinks)
+                    break;
+                if (defs[size_t(i)].minZoom <= z)
+                    shown.push_back(defs[size_t(i)].abr);
+            }
+            lyr.ShowAt(z, shown);
+        }
+        lyr.AddCity("MIAW");
+        lyr.AddCity("DZ");
+        lyr.AddStreet("DG");
+        lyr.AddStreet("UL");
+        lyr.AddStreet("SC");
+        lyr.AddRegion("WOJ");
+        for (const char *h : {"POI", "UL", "DG", "PARK", "WODA", "DZ", "MIA"})
+            lyr.AddHint(h);
+        lyr.SetCharSet("EASTEUROPE_CHARSET");
+        lyr.SetPushpinScale(4);
+        lyr.Write(path);
+    }
+
+    MapAreaStruct area;
+
+private:
+    int Rand(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+    bool Chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; }
+
+    void Region()
+    {
+        w.AddArea(L_REGION, {W / 2, H / 2}, Rectangle(0, 0, W, H), pal[L_REGION], opt.regionName);
+    }
+
+    void Districts()
+    {
+        dx = std::clamp(W / 7000 + 1, 1, 4);
+        dy = std::clamp(H / 7000 + 1, 1, 4);
+        for (int r = 0; r < dy; ++r)
+            for (int c = 0; c < dx; ++c) {
+                const int x1 = W * c / dx, x2 = W * (c + 1) / dx, y1 = H * r / dy, y2 = H * (r + 1) / dy;
+                const std::string name = kDistricts[size_t(r * dx + c) % std::size(kDistricts)];
+                w.AddArea(L_DISTRICT_AREA, {(x1 + x2) / 2, (y1 + y2) / 2}, Rectangle(x1, y1, x2, y2),
+                          pal[L_DISTRICT_AREA], name);
+                w.AddPoint(L_DISTRICT, {(x1 + x2) / 2, (y1 + y2) / 2}, pal[L_DISTRICT], name);
+            }
+    }
+
+    int RiverX(int y) const { return int(W * 0.62 + W * 0.06 * std::sin(y * 2.0 * M_PI / std::max(H, 1) * 1.3)); }
+
+    void River()
+    {
+        std::vector<MapPoint> centre, left, right;
+        const int step = std::max(50, H / 60);
+        for (int y = 0; y <= H; y += step) {
+            centre.push_back({RiverX(y), y});
+            left.push_back({RiverX(y) - riverHalf, y});
+            right.push_back({RiverX(y) + riverHalf, y});
+        }
+        if (centre.back().y != H) {
+            centre.push_back({RiverX(H), H});
+            left.push_back({RiverX(H) - riverHalf, H});
+            right.push_back({RiverX(H) + riverHalf, H});
+        }
+        std::vector<MapPoint> band = left;
+        band.insert(band.end(), right.rbegin(), right.rend());
+        band.push_back(band.front());
+        w.AddArea(L_WATER, centre[centre.size() / 2], band, pal[L_WATER], "Wisła");
+        w.AddPolyline(L_RIVER, centre, pal[L_RIVER], "Wisła");
+        // A lake in the west.
+        const MapPoint lake{W / 5, H * 2 / 3};
+        w.AddArea(L_WATER, lake, Ellipse(lake, std::min(W / 20, 400), std::min(H / 25, 250), 24), pal[L_WATER],
+                  "Jezioro Czerniakowskie");
+    }
+
+    bool InRiver(int x1, int y1, int x2, int y2) const
+    {
+        for (int y : {y1, (y1 + y2) / 2, y2}) {
+            const int r = RiverX(y);
+            if (x2 >= r - riverHalf - 20 && x1 <= r + riverHalf + 20)
+                return true;
+        }
+        return false;
+    }
+
+    void MainRoads()
+    {
+        int n = 0;
+        for (int k = 1; k <= 3; ++k) {
+            std::vector<MapPoint> ns, ew;
+            const int x = W * k / 4, y = H * k / 4;
+            for (int t = 0; t <= 40; ++t) {
+                ns.push_back({x + int(W * 0.01 * std::sin(t * 0.4 + k)), H * t / 40});
+                ew.push_back({W * t / 40, y + int(H * 0.01 * std::sin(t * 0.3 + k))});
+            }
+            mainX.push_back(x);
+            mainY.push_back(y);
+            w.AddPolyline(L_MAIN, ns, pal[L_MAIN], kArterials[size_t(n++) % std::size(kArterials)]);
+            w.AddPolyline(L_MAIN, ew, pal[L_MAIN], kArterials[size_t(n++) % std::size(kArterials)]);
+        }
+        w.AddPolyline(L_MAIN, Ellipse({W / 2, H / 2}, W * 3 / 8, H * 3 / 8, 48, 0.1), pal[L_MAIN], "Obwodnica");
+        // Bridges carry the east-west roads over the river.
+    }
+
+    void Railway()
+    {
+        std::vector<MapPoint> line;
+        for (int t = 0; t <= 30; ++t)
+            line.push_back({W * t / 30, int(H * 0.36 + H * 0.05 * std::cos(t * 0.2))});
+        w.AddPolyline(L_RAIL, line, pal[L_RAIL]);
+        w.AddPolyline(L_RAIL, {{0, H}, {W / 3, H * 2 / 3}, {W / 2, int(H * 0.38)}}, pal[L_RAIL]);
+    }
+
+    void StreetsAndBlocks()
+    {
+        const int s = street;
+        int poiCount = 0, school = 1;
+        for (int r = 0; r < dy; ++r) {
+            for (int c = 0; c < dx; ++c) {
+                const int x1 = W * c / dx, x2 = W * (c + 1) / dx, y1 = H * r / dy, y2 = H * (r + 1) / dy;
+                const std::string district = kDistricts[size_t(r * dx + c) % std::size(kDistricts)];
+                int name = Rand(0, int(std::size(kStreets)) - 1);
+                auto nextName = [&] { return std::string(kStreets[size_t(name++) % std::size(kStreets)]); };
+                // North-south streets, then east-west ones, split by the river.
+                std::vector<int> xs, ys;
+                for (int x = x1 + s / 2; x < x2; x += s)
+                    xs.push_back(x);
+                for (int y = y1 + s / 2; y < y2; y += s)
+                    ys.push_back(y);
+                for (int x : xs) {
+                    if (x > RiverX(y1) - riverHalf - s / 2 && x < RiverX(y1) + riverHalf + s / 2)
+                        continue;
+                    w.AddPolyline(L_STREET, {{x, y1}, {x + Rand(-3, 3), (y1 + y2) / 2}, {x, y2}}, pal[L_STREET],
+                                  nextName());
+                }
+                for (int y : ys) {
+                    const int rx = RiverX(y);
+                    const std::string nm = nextName();
+                    if (rx - riverHalf > x1 && rx + riverHalf < x2) {
+                        w.AddPolyline(L_STREET, {{x1, y}, {rx - riverHalf - 10, y}}, pal[L_STREET], nm);
+                        w.AddPolyline(L_STREET, {{rx + riverHalf + 10, y}, {x2, y}}, pal[L_STREET], nm);
+                    } else {
+                        w.AddPolyline(L_STREET, {{x1, y}, {(x1 + x2) / 2, y + Rand(-3, 3)}, {x2, y}}, pal[L_STREET],
+                                      nm);
+                    }
+                }
+                // Blocks between the streets: parks, buildings, points.
+                for (size_t i = 0; i + 1 < xs.size(); ++i) {
+                    for (size_t j = 0; j + 1 < ys.size(); ++j) {
+                        const int bx1 = xs[i] + 8, bx2 = xs[i + 1] - 8, by1 = ys[j] + 8, by2 = ys[j + 1] - 8;
+                        if (bx2 - bx1 < 20 || by2 - by1 < 20 || InRiver(bx1, by1, bx2, by2))
+                            continue;
+                        if (Chance(0.05)) {
+                            const std::string park = "Park " + nextName();
+                            w.AddArea(L_PARK, {(bx1 + bx2) / 2, (by1 + by2) / 2}, Rectangle(bx1, by1, bx2, by2),
+                                      pal[L_PARK], park);
+                            w.AddPolyline(L_PATH, {{bx1 + 5, by1 + 5}, {(bx1 + bx2) / 2, (by1 + by2) / 2 + 4}, {bx2 - 5, by2 - 5}},
+                                          pal[L_PATH], "Alejka " + nextName());
+                            continue;
+                        }
+                        Buildings(bx1, by1, bx2, by2);
+                        if (Chance(0.04 / std::max(1.0, opt.density / 2))) {
+                            std::string label = kPoi[size_t(poiCount++) % std::size(kPoi)];
+                            if (Chance(0.3))
+                                label = "Szkoła Podstawowa nr " + std::to_string(school++);
+                            w.AddPoint(L_POI, {bx1 + 6, by1 + 6}, pal[L_POI], label);
+                        }
+                    }
+                }
+                w.AddPoint(L_POI, {(x1 + x2) / 2 + s / 3, (y1 + y2) / 2 + s / 3}, pal[L_POI], "Urząd Dzielnicy " + district);
+            }
+        }
+    }
+
+    void Buildings(int bx1, int by1, int bx2, int by2)
+    {
+        const int n = std::max(1, int(std::lround(2 * opt.density)));
+        const int cols = std::max(1, int(std::ceil(std::sqrt(n))));
+        const int rows = std::max(1, (n + cols - 1) / cols);
+        const int cw = (bx2 - bx1) / cols, ch = (by2 - by1) / rows;
+        int made = 0;
+        for (int r = 0; r < rows && made < n; ++r)
+            for (int c = 0; c < cols && made < n; ++c, ++made) {
+                const int x = bx1 + c * cw + 2, y = by1 + r * ch + 2;
+                const int ww = std::max(4, cw - 4 - Rand(0, std::max(0, cw / 4)));
+                const int hh = std::max(4, ch - 4 - Rand(0, std::max(0, ch / 4)));
+                w.AddArea(L_BUILDING, {x + ww / 2, y + hh / 2}, Rectangle(x, y, x + ww, y + hh), pal[L_BUILDING]);
+            }
+    }
+
+    void Cities()
+    {
+        // One label of the city in the middle, and for the city lookup a grid
+        // of points of its name every 3 km (the lookup only sees points within
+        // 4 km), in a layer that is never drawn.
+        w.AddPoint(L_CITY, {W / 2, H / 2}, pal[L_CITY], opt.cityName);
+        for (int y = 1500; y < H + 1500; y += 3000)
+            for (int x = 1500; x < W + 1500; x += 3000)
+                w.AddPoint(L_CITY_LOOKUP, {std::min(x, W - 1), std::min(y, H - 1)}, pal[L_CITY_LOOKUP], opt.cityName);
+    }
+
+    const SceneOptions &opt;
+    MapWriter &w;
+    std::mt19937 rng;
+    std::vector<LayerDef> defs;
+    std::vector<int> pal;
+    std::vector<int> mainX, mainY;
+    int W = 0, H = 0, dx = 1, dy = 1, street = 200;
+    const int riverHalf = 90;
+};
+
+std::string ChildPathOf(const std::string &mapPath)
+{
+    const std::filesystem::path p(mapPath);
+    return (p.parent_path() / "centrum.map").string();
+}
+
+} // namespace
+
+SceneResult WriteDemoTown(const std::string &mapPath, const SceneOptions &options)
+{
+    SceneResult result;
+    MapWriter w(options.title);
+    TownBuilder town(options, w);
+    town.Build(options.withChild);
+    result.area = town.area;
+
+    if (options.withChild) {
+        // The detailed plan of the centre: a quarter of the extent, twice the
+        // density, linked by a box in the parent's map units. The link names
+        // the file in capitals, as the old plans did; the file is lower case.
+        SceneOptions child = options;
+        child.lonMin = child.latMin = child.lonMax = child.latMax = 0;
+        const MapPoint c = MapAreaToGps(town.area, {town.area.max_x / 2, town.area.max_y / 2});
+        child.lonCentre = c.x;
+        child.latCentre = c.y;
+        child.widthMetres = std::max(1000, town.area.max_x / 4);
+        child.heightMetres = std::max(1000, town.area.max_y / 4);
+        child.density = options.density * 2;
+        child.withChild = false;
+        child.minimumObjects = 0;
+        child.title = options.title + " - centrum";
+        result.childPath = ChildPathOf(mapPath);
+        const SceneResult made = WriteDemoTown(result.childPath, child);
+        const MapPoint nw = MapAreaFromGps(town.area, MapAreaToGps(made.area, {0, 0}));
+        const MapPoint se = MapAreaFromGps(town.area, MapAreaToGps(made.area, {made.area.max_x, made.area.max_y}));
+        w.AddChildMap(L_LINKS, nw, se, "CENTRUM.MAP", child.title);
+    }
+
+    w.Write(mapPath);
+    result.mapPath = mapPath;
+    result.objects = w.ObjectCount();
+    if (options.withLyr) {
+        result.lyrPath = LyrPathOf(mapPath);
+        town.WriteLyr(result.lyrPath, options.withChild);
+    }
+    return result;
+}
+
+SceneResult WriteDenseCity(const std::string &mapPath, SceneOptions options)
+{
+    if (options.minimumObjects <= 0)
+        options.minimumObjects = 100000;
+    if (options.density < 8)
+        options.density = 8;
+    for (;;) {
+        MapWriter w(options.title);
+        TownBuilder town(options, w);
+        town.Build(false);
+        if (w.ObjectCount() >= options.minimumObjects) {
+            w.Write(mapPath);
+            SceneResult result;
+            result.mapPath = mapPath;
+            result.objects = w.ObjectCount();
+            result.area = town.area;
+            if (options.withLyr) {
+                result.lyrPath = LyrPathOf(mapPath);
+                town.WriteLyr(result.lyrPath, false);
+            }
+            return result;
+        }
+        options.density *= 1.5;
+    }
+}
+
+SceneResult WriteSmallMap(const std::string &mapPath, const SceneOptions &options)
+{
+    SceneOptions o = options;
+    if (!(o.lonMin || o.latMin || o.lonMax || o.latMax) && o.widthMetres == 4000 && o.heightMetres == 4000) {
+        o.widthMetres = 1200;
+        o.heightMetres = 1200;
+    }
+    o.density = std::min(o.density, 1.0);
+    SceneResult r = WriteDemoTown(mapPath, o);
+    return r;
+}
+
+} // namespace MapGen
