@@ -12,6 +12,7 @@
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/MapPageControlPanelFactory.h"
 #include "offline/AlarmDatabase.h"
+#include "offline/HistorySettings.h"
 #include "platform/CodePage.h"
 #include "platform/Prompt.h"
 #include "records/RecordType.h"
@@ -121,6 +122,8 @@ TCSGroupForm::TCSGroupForm(QWidget *owner)
     ::MinFuelFillings = settings.MinFuelFillings;
     ::AnimationDelay = settings.AnimationDelay;
     ::GpsTimeCorrection = settings.GpsTimeCorrection;
+    HistorySettings::Get().animationDelay = settings.AnimationDelay;
+    HistorySettings::Get().sampleDiffTime = settings.SampleDiffTime;
     // The record databases of the history windows work with the same values.
     // A record marked deleted or valid again there is reported to the server
     // through this window.
@@ -659,6 +662,11 @@ void TCSGroupForm::LoadMapInputSettings()
     ::MapVisualizeInput1 = WinRegistry::ReadInteger(ClientRegistryKey, QStringLiteral("MapVisualizeInput1"), -1);
     ::MapVisualizeInput2 = WinRegistry::ReadInteger(ClientRegistryKey, QStringLiteral("MapVisualizeInput2"), -1);
     ::MapIconType = WinRegistry::ReadInteger(ClientRegistryKey, QStringLiteral("MapIconType"), 1);
+    // The history windows read the same values.
+    HistorySettings &history = HistorySettings::Get();
+    history.mapVisualizeInput1 = ::MapVisualizeInput1;
+    history.mapVisualizeInput2 = ::MapVisualizeInput2;
+    history.mapIconType = ::MapIconType;
 }
 
 void TCSGroupForm::ApplyMenuState()

@@ -10,6 +10,8 @@
 #include <QMediaDevices>
 #include <QPointer>
 #include <QProcess>
+#include <QDir>
+#include <QSet>
 #include <QSoundEffect>
 #include <QThread>
 #include <QUrl>
@@ -136,3 +138,27 @@ bool Play(const QString &fileName)
 }
 
 } // namespace FilePlayer
+
+namespace SysUtil {
+
+QString NewTempFileName(const QString &prefix)
+{
+    // Names handed out stay taken for the process even while their files
+    // do not exist yet, so two callers never share one.
+    static QSet<QString> handedOut;
+    const QByteArray tmp = qgetenv("TMP");
+    const QDir dir(tmp.isEmpty() ? QDir::currentPath() : QString::fromLocal8Bit(tmp));
+    for (int n = 0; n < 100000; ++n) {
+        QString name = prefix + QString::number(n);
+        if (name.size() > 8)
+            name.insert(8, QLatin1Char('.'));
+        const QString path = QDir::toNativeSeparators(dir.absoluteFilePath(name));
+        if (handedOut.contains(path) || QFileInfo::exists(path))
+            continue;
+        handedOut.insert(path);
+        return path;
+    }
+    return QString();
+}
+
+} // namespace SysUtil

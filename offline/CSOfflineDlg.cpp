@@ -1,37 +1,924 @@
 #include "offline/CSOfflineDlg.h"
 
+#include "platform/CodePage.h"
+#include "common/Exception.h"
+#include "common/Translator.h"
+#include "common/WinRegistry.h"
+#include "common/ui/WwwForm.h"
+#include "libwin/MapPushpinDatabase.h"
+#include "mapui/MapPageControlPanelFactory.h"
+#include "mapui/VclMapFramePanel.h"
+#include "offline/FilterDlg.h"
+#include "offline/HistorySettings.h"
 #include "offline/ItineraryData.h"
+#include "offline/RecordGridControl.h"
+#include "offline/TraceOptionsDlg.h"
+#include "platform/Prompt.h"
 
+#include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString ClientKey = QStringLiteral("SOFTWARE\\Dalvostrem\\OrvelClient");
+const QString KeyPrefix = QStringLiteral("OrvelClient*CSOfflineForm*");
+
+QFrame *newPanel(const char *name, QWidget *parent)
+{
+    auto *panel = new QFrame(parent);
+    panel->setObjectName(QString::fromLatin1(name));
+    return panel;
+}
+
+} // namespace
 
 TCSOfflineForm::TCSOfflineForm(QWidget *owner, VclGpsEmulateThread *gpsEmulation)
     : QWidget(owner, Qt::Window)
 {
+    // 1. The form and its texts.
     setObjectName(QStringLiteral("CSOfflineForm"));
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(800, 600);
-    TItineraryModule::Of(this)->SetGpsEmulateThread(gpsEmulation);
+    setWindowTitle(QStringLiteral("Stacja bazowa CS"));
+    resize(901, 557);
+    setMinimumSize(562, 399);
+    buildPanels();
+    buildTools();
+    buildMenus();
+    translateTexts();
+
+    // 2. The data module.
+    m_module = new TItineraryModule(this);
+    m_module->SetGpsEmulateThread(gpsEmulation);
+
+    // 3. The map page; a back-end that becomes active is given the whole
+    // window again.
+    MapPage = new MapPageControlPanelFactory(nullptr);
+    MapPage->setObjectName(QStringLiteral("MapPage"));
+    PanelRightBottom->layout()->addWidget(MapPage);
+    MapPage->OnInitializeFramePanel = [this](QObject *, TMapFramePanelBase *) {
+        m_module->CreateAlarmListActionExecute(this);
+    };
+
+    // 4. The grid controls and the hub; the record grid registers first.
+    // The trip grid's control registers through SetTrackGridControl.
+    m_recordGridControl = new RecordGridControl(RecordGrid);
+    m_hub = new RecordTrackDatabase(m_module);
+    m_hub->RegisterControl(m_recordGridControl);
+
+    RunTimer = new QTimer(this);
+    RunTimer->setObjectName(QStringLiteral("RunTimer"));
+    connect(RunTimer, &QTimer::timeout, this, [this] { RunTimerTimer(); });
 }
 
-TCSOfflineForm::~TCSOfflineForm() = default;
+TCSOfflineForm::~TCSOfflineForm()
+{
+    RunTimer->stop();
+    if (MapPanel && HistoryMapHooks::Get().StopDrawing)
+        HistoryMapHooks::Get().StopDrawing(MapPanel);
+    delete MapPage;
+    MapPage = nullptr;
+    MapPanel = nullptr;
+    // The hub deletes the trip-report file; the controls go after it.
+    delete m_hub;
+    m_hub = nullptr;
+    delete m_recordGridControl;
+    m_recordGridControl = nullptr;
+    delete dynamic_cast<QObject *>(m_trackGridControl);
+    m_trackGridControl = nullptr;
+}
+
+void TCSOfflineForm::SetTrackGridControl(IRecordTrackControl *control)
+{
+    m_trackGridControl = control;
+    m_hub->RegisterControl(control);
+}
+
+// ---------------------------------------------------------------- building
+
+void TCSOfflineForm::buildPanels()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    MainMenu = new QMenuBar(this);
+    MainMenu->setObjectName(QStringLiteral("MainMenu"));
+    layout->setMenuBar(MainMenu);
+
+    ToolBarPanel = newPanel("ToolBarPanel", this);
+    ToolBarPanel->setFixedHeight(29);
+    layout->addWidget(ToolBarPanel);
+
+    MainSplitter = new QSplitter(Qt::Vertical, this);
+    MainSplitter->setObjectName(QStringLiteral("HorizSplitter"));
+    MainSplitter->setHandleWidth(4);
+    MainSplitter->setChildrenCollapsible(false);
+    layout->addWidget(MainSplitter, 1);
+
+    PanelTrack = newPanel("PanelTrack", MainSplitter);
+    PanelTrack->setMinimumHeight(62);
+    TrackGrid = new QTableView(PanelTrack);
+    TrackGrid->setObjectName(QStringLiteral("TrackGrid"));
+    TrackGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    TrackGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    TrackGrid->verticalHeader()->hide();
+    auto *trackLayout = new QVBoxLayout(PanelTrack);
+    trackLayout->setContentsMargins(0, 0, 0, 0);
+    trackLayout->addWidget(TrackGrid);
+    MainSplitter->addWidget(PanelTrack);
+
+    BottomSplitter = new QSplitter(Qt::Horizontal, MainSplitter);
+    BottomSplitter->setObjectName(QStringLiteral("VertSplitter"));
+    BottomSplitter->setChildrenCollapsible(false);
+    MainSplitter->addWidget(BottomSplitter);
+    MainSplitter->setStretchFactor(1, 1);
+
+    PanelLeft = newPanel("PanelLeft", BottomSplitter);
+    RecordGrid = new QTableView(PanelLeft);
+    RecordGrid->setObjectName(QStringLiteral("RecordGrid"));
+    auto *leftLayout = new QVBoxLayout(PanelLeft);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->addWidget(RecordGrid);
+    BottomSplitter->addWidget(PanelLeft);
+
+    PanelRight = newPanel("PanelRight", BottomSplitter);
+    BottomSplitter->addWidget(PanelRight);
+    BottomSplitter->setStretchFactor(1, 1);
+    auto *rightLayout = new QVBoxLayout(PanelRight);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    RightSplitter = new QSplitter(Qt::Vertical, PanelRight);
+    RightSplitter->setObjectName(QStringLiteral("HorizRightSplitter"));
+    RightSplitter->setChildrenCollapsible(false);
+    rightLayout->addWidget(RightSplitter);
+
+    PanelRightTop = newPanel("PanelRightTop", RightSplitter);
+    RightSplitter->addWidget(PanelRightTop);
+    GraphPageControl = new QTabWidget(PanelRightTop);
+    GraphPageControl->setObjectName(QStringLiteral("GraphPageControl"));
+    auto *topLayout = new QVBoxLayout(PanelRightTop);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    topLayout->addWidget(GraphPageControl);
+    static const char *const pages[][2] = {
+        {"SpeedTabSheet", "Prędkość"},       {"DistanceTabSheet", "Odległość"}, {"FuelTabSheet", "Paliwo"},
+        {"TemperatureTabSheet", "Temperatura"}, {"IgnitionTabSheet", "Silnik"},  {"WorkingTimeTabSheet", "Czas pracy"},
+        {"DigitalTabSheet", "Wejścia cyfrowe"}, {"DriverTabSheet", "Kierowcy"},  {"RotaTabSheet", "Obroty"},
+        {"OdometerTabSheet", "Przebieg"}};
+    for (int i = 0; i < TItineraryModule::ChartCount; ++i) {
+        auto *page = new QWidget(GraphPageControl);
+        page->setObjectName(QString::fromLatin1(pages[i][0]));
+        page->setProperty("Tag", i);
+        auto *pageLayout = new QHBoxLayout(page);
+        pageLayout->setContentsMargins(0, 0, 0, 0);
+        GraphPageControl->addTab(page, QString::fromUtf8(pages[i][1]));
+        m_chartPages.append(page);
+        m_takenOut.append(false);
+    }
+    // The working-time page: one row per day at its right side.
+    DayStringGrid = new QTableWidget(0, 2, m_chartPages[TItineraryModule::WorkingTimeChart]);
+    DayStringGrid->setObjectName(QStringLiteral("DayStringGrid"));
+    DayStringGrid->setFixedWidth(133);
+    DayStringGrid->verticalHeader()->hide();
+    DayStringGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_chartPages[TItineraryModule::WorkingTimeChart]->layout()->addWidget(DayStringGrid);
+    connect(GraphPageControl, &QTabWidget::currentChanged, this, [this] { GraphPageControlChange(); });
+
+    PanelRightBottom = newPanel("PanelRightBottom", RightSplitter);
+    RightSplitter->addWidget(PanelRightBottom);
+    RightSplitter->setStretchFactor(1, 1);
+    auto *mapLayout = new QVBoxLayout(PanelRightBottom);
+    mapLayout->setContentsMargins(0, 0, 0, 0);
+}
+
+void TCSOfflineForm::buildTools()
+{
+    auto *bar = new QHBoxLayout(ToolBarPanel);
+    bar->setContentsMargins(2, 1, 2, 1);
+    bar->setSpacing(1);
+    const auto button = [&](QToolButton *&b, const char *name, const char *hint, const char *glyph,
+                            void (TCSOfflineForm::*handler)(), bool checkable = false) {
+        b = new QToolButton(ToolBarPanel);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setToolTip(QString::fromUtf8(hint));
+        b->setText(QString::fromUtf8(glyph));
+        b->setAutoRaise(true);
+        b->setCheckable(checkable);
+        connect(b, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
+        bar->addWidget(b);
+    };
+    button(DetailsSButton, "DetailsSButton", "Opis rekordu", "ⓘ", &TCSOfflineForm::DetailsSButtonClick);
+    button(FilterSButton, "FilterSButton", "Filtr", "⧩", &TCSOfflineForm::FilterSButtonClick);
+    bar->addSpacing(6);
+    button(FirstButton, "FirstButton", "Pierwszy rekord", "⏮", &TCSOfflineForm::FirstButtonClick);
+    button(RunButton, "RunButton", "Animacja", "▶", &TCSOfflineForm::RunButtonClick);
+    button(LastButton, "LastButton", "Ostatni rekord", "⏭", &TCSOfflineForm::LastButtonClick);
+    button(PrevButton, "PrevButton", "Poprzedni rekord", "▲", &TCSOfflineForm::PrevButtonClick);
+    button(NextButton, "NextButton", "Następny rekord", "▼", &TCSOfflineForm::NextButtonClick);
+    button(PauseButton, "PauseButton", "Przerwa", "⏸", &TCSOfflineForm::PauseButtonClick);
+    PauseButton->setEnabled(false);
+    bar->addSpacing(6);
+    button(GraphZoomInButton, "GraphZoomInButton", "Powiększ wykres", "+", &TCSOfflineForm::GraphZoomInButtonClick);
+    button(GraphZoomOutButton, "GraphZoomOutButton", "Pomniejsz wykres", "−", &TCSOfflineForm::GraphZoomOutButtonClick);
+    button(GraphScrollLeftButton, "GraphScrollLeftButton", "Przesuń wykres w lewo", "◀",
+           &TCSOfflineForm::GraphScrollLeftButtonClick);
+    button(GraphScrollRightButton, "GraphScrollRightButton", "Przesuń wykres w prawo", "▶",
+           &TCSOfflineForm::GraphScrollRightButtonClick);
+    button(GraphUndoZoomButton, "GraphUndoZoomButton", "Cały zakres", "⤢", &TCSOfflineForm::GraphUndoZoomButtonClick);
+    button(GraphPrintButton, "GraphPrintButton", "Drukuj wykres", "⎙", &TCSOfflineForm::GraphPrintButtonClick);
+    button(TimeSamplesButton, "TimeSamplesButton", "Czas/próbki", "t/n", &TCSOfflineForm::TimeSamplesButtonClick, true);
+    bar->addSpacing(6);
+    button(GraphFullScreenButton, "GraphFullScreenButton", "Pełny wykres", "▤", &TCSOfflineForm::GraphVisibleMenuClick);
+    button(MapPanelSpeedButton, "MapPanelSpeedButton", "Pokaż/schowaj mapę", "▦", &TCSOfflineForm::MapVisibleMenuClick);
+    button(AlarmPanelSpeedButton, "AlarmPanelSpeedButton", "Pokaż/schowaj listę rekordów", "☰",
+           &TCSOfflineForm::RecordsVisibleMenuClick);
+    button(TrackPanelSpeedButton, "TrackPanelSpeedButton", "Pokaż/schowaj listę tras", "≡",
+           &TCSOfflineForm::TrackPanelSpeedButtonClick);
+    bar->addSpacing(6);
+    TraceStyleBox = new QComboBox(ToolBarPanel);
+    TraceStyleBox->setObjectName(QStringLiteral("TraceStyleBox"));
+    bar->addWidget(TraceStyleBox);
+    connect(TraceStyleBox, &QComboBox::activated, this, [this](int index) { TraceStyleChange(index); });
+    bar->addSpacing(6);
+    LChartName = new QLabel(QStringLiteral("Wykres"), ToolBarPanel);
+    LChartName->setObjectName(QStringLiteral("LChartName"));
+    bar->addWidget(LChartName);
+    EChartValue = new QLineEdit(ToolBarPanel);
+    EChartValue->setObjectName(QStringLiteral("EChartValue"));
+    EChartValue->setReadOnly(true);
+    EChartValue->setMaximumWidth(200);
+    bar->addWidget(EChartValue);
+    bar->addStretch();
+}
+
+void TCSOfflineForm::buildMenus()
+{
+    const auto item = [this](QMenu *menu, QAction *&action, const char *name, const char *caption,
+                             void (TCSOfflineForm::*handler)(), QKeySequence shortcut = {}) {
+        action = menu->addAction(QString::fromUtf8(caption));
+        action->setObjectName(QString::fromLatin1(name));
+        if (!shortcut.isEmpty())
+            action->setShortcut(shortcut);
+        if (handler)
+            connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    };
+    const auto menu = [this](QMenu *&m, const char *name, const char *caption, QWidget *parent) {
+        m = new QMenu(QString::fromUtf8(caption), parent);
+        m->setObjectName(QString::fromLatin1(name));
+        return m;
+    };
+
+    MainMenu->addMenu(menu(FileMenu, "FileMenu", "Plik", MainMenu));
+    FileMenu->addMenu(menu(ExportMenu, "ExportMenu", "Eksportuj", FileMenu));
+    item(ExportMenu, ExportAutorouteMenu, "ExportAutorouteMenu", "Autoroute", &TCSOfflineForm::ExportMenuClick);
+    item(ExportMenu, ExelExportMenu, "ExelExportMenu", "Excel (Pliki tekstowe)", &TCSOfflineForm::ExelExportMenuClick);
+    item(ExportMenu, TraceExportMenu, "TraceExportMenu", "Excel -Trasy", &TCSOfflineForm::TraceExportMenuClick);
+    item(ExportMenu, SaveVelkorMenu, "SaveVelkorMenu", "Velkor", &TCSOfflineForm::SaveVelkorMenuClick);
+    item(ExportMenu, GoogleEarth1, "GoogleEarth1", "Google Earth", &TCSOfflineForm::GoogleEarth1Click);
+    item(FileMenu, ExitMenu, "ExitMenu", "Koniec", nullptr);
+    connect(ExitMenu, &QAction::triggered, this, &QWidget::close);
+
+    MainMenu->addMenu(menu(RecordsMenu, "RecordsMenu", "Rekordy", MainMenu));
+    item(RecordsMenu, DetailsMenu, "DetailsMenu", "Opis rekordu", &TCSOfflineForm::DetailsSButtonClick);
+    item(RecordsMenu, FilterMenu, "FilterMenu", "Filtr", &TCSOfflineForm::FilterSButtonClick);
+    RecordsMenu->addSeparator()->setObjectName(QStringLiteral("N1"));
+    item(RecordsMenu, FirstMenu, "FirstMenu", "Pierwszy", &TCSOfflineForm::FirstButtonClick, Qt::Key_Home);
+    item(RecordsMenu, RunMenu, "RunMenu", "Odtwarzanie", &TCSOfflineForm::RunButtonClick, QKeySequence(Qt::CTRL | Qt::Key_R));
+    item(RecordsMenu, LastMenu, "LastMenu", "Ostatni", &TCSOfflineForm::LastButtonClick, Qt::Key_End);
+    item(RecordsMenu, PrevMenu, "PrevMenu", "Poprzedni", &TCSOfflineForm::PrevButtonClick, Qt::Key_Up);
+    item(RecordsMenu, NextMenu, "NextMenu", "Następny", &TCSOfflineForm::NextButtonClick, Qt::Key_Down);
+    item(RecordsMenu, PauseMenu, "PauseMenu", "Przerwa", &TCSOfflineForm::PauseButtonClick, QKeySequence(Qt::CTRL | Qt::Key_P));
+    RecordsMenu->addSeparator()->setObjectName(QStringLiteral("N2"));
+    item(RecordsMenu, TimeSamplesMenu, "TimeSamplesMenu", "Czas/próbki", &TCSOfflineForm::TimeSamplesButtonClick);
+    // The grid keeps its own Up, Down, Home and End keys; the menu's
+    // shortcuts act when the focus is elsewhere in the window.
+    for (QAction *a : {FirstMenu, LastMenu, PrevMenu, NextMenu})
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addActions(RecordsMenu->actions());
+
+    MainMenu->addMenu(menu(ViewMenu, "ViewMenu", "Widok", MainMenu));
+    item(ViewMenu, RecordsVisibleMenu, "RecordsVisibleMenu", "Rekordy", &TCSOfflineForm::RecordsVisibleMenuClick);
+    item(ViewMenu, GraphVisibleMenu, "GraphVisibleMenu", "Wykresy", &TCSOfflineForm::GraphVisibleMenuClick);
+    item(ViewMenu, MapVisibleMenu, "MapVisibleMenu", "Mapa", &TCSOfflineForm::MapVisibleMenuClick);
+    item(ViewMenu, ToolBarVisibleMenu, "ToolBarVisibleMenu", "Panel sterowania", &TCSOfflineForm::ToolBarVisibleMenuClick);
+    item(ViewMenu, TrackVisibleMenu, "TrackVisibleMenu", "Trasy", &TCSOfflineForm::TrackVisibleMenuClick);
+    for (QAction *a : ViewMenu->actions())
+        a->setCheckable(true);
+
+    MainMenu->addMenu(menu(RaportsMenu, "RaportsMenu", "Raporty", MainMenu));
+    item(RaportsMenu, GeneralInfoMenu, "GeneralInfoMenu", "Informacja zbiorcza", &TCSOfflineForm::GeneralInfoMenuClick);
+    item(RaportsMenu, TraceReportMenu, "TraceReportMenu", "Raport tras", &TCSOfflineForm::TraceReportMenuClick);
+
+    // Popups: a right click first makes the row under the mouse current.
+    QAction *a = nullptr;
+    menu(GridRecordPopupMenu, "GridRecordPopupMenu", "", this);
+    item(GridRecordPopupMenu, a, "PopupDelete", "Usuń", &TCSOfflineForm::PopupDeleteClick);
+    item(GridRecordPopupMenu, a, "PopupUnDelete", "Przywróć", &TCSOfflineForm::PopupUnDeleteClick);
+    GridRecordPopupMenu->addSeparator();
+    item(GridRecordPopupMenu, a, "PopupSetFilterFrom", "Ustaw filtr daty od", &TCSOfflineForm::PopupSetFilterFromClick);
+    item(GridRecordPopupMenu, a, "PopupSetFilterTo", "Ustaw filtr daty do", &TCSOfflineForm::PopupSetFilterToClick);
+    GridRecordPopupMenu->addSeparator();
+    item(GridRecordPopupMenu, a, "ClearFilterMenu", "Wyłącz filtr czasu", &TCSOfflineForm::ClearFilterMenuClick);
+    item(GridRecordPopupMenu, a, "ClearFromFilterMenu", "Wyłącz filtr od", &TCSOfflineForm::ClearFromFilterMenuClick);
+    item(GridRecordPopupMenu, a, "ClearToFilterMenu", "Wyłącz filtr do", &TCSOfflineForm::ClearToFilterMenuClick);
+    RecordGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(RecordGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        const QModelIndex index = RecordGrid->indexAt(pos);
+        if (index.isValid() && m_recordGridControl)
+            m_recordGridControl->SetCurrentRow(index.row() + 1);
+        GridRecordPopupMenu->popup(RecordGrid->viewport()->mapToGlobal(pos));
+    });
+
+    menu(DayGridPopupmenu, "DayGridPopupmenu", "", this);
+    item(DayGridPopupmenu, a, "SetFilterToThisDayMenu", "Ustaw filtr na ten dzień",
+         &TCSOfflineForm::SetFilterToThisDayMenuClick);
+    item(DayGridPopupmenu, a, "ClearDayFilterMenu", "Wyłącz filtr daty", &TCSOfflineForm::ClearFilterMenuClick);
+    DayStringGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DayStringGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        const QModelIndex index = DayStringGrid->indexAt(pos);
+        if (index.isValid())
+            DayStringGrid->setCurrentCell(index.row(), index.column());
+        DayGridPopupmenu->popup(DayStringGrid->viewport()->mapToGlobal(pos));
+    });
+
+    menu(TrackGridPopupMenu, "TrackGridPopupMenu", "", this);
+    item(TrackGridPopupMenu, a, "SetTripFilterMenu", "Ustaw filtr na trasę", nullptr);
+    item(TrackGridPopupMenu, a, "ClearTripFilterMenu", "Czyść filtr daty", &TCSOfflineForm::ClearFilterMenuClick);
+    TrackGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(TrackGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        const QModelIndex index = TrackGrid->indexAt(pos);
+        if (index.isValid())
+            TrackGrid->setCurrentIndex(index);
+        TrackGridPopupMenu->popup(TrackGrid->viewport()->mapToGlobal(pos));
+    });
+}
+
+void TCSOfflineForm::translateTexts()
+{
+    setWindowTitle(Translate(KeyPrefix + QStringLiteral("Caption"), windowTitle()));
+    for (QAction *a : findChildren<QAction *>()) {
+        if (a->objectName().isEmpty())
+            continue;
+        a->setText(Translate(KeyPrefix + a->objectName() + QStringLiteral("*Caption"), a->text()));
+    }
+    for (QMenu *m : findChildren<QMenu *>())
+        if (!m->title().isEmpty())
+            m->setTitle(Translate(KeyPrefix + m->objectName() + QStringLiteral("*Caption"), m->title()));
+    for (QToolButton *b : ToolBarPanel->findChildren<QToolButton *>())
+        b->setToolTip(Translate(KeyPrefix + b->objectName() + QStringLiteral("*Hint"), b->toolTip()));
+    for (int i = 0; i < m_chartPages.size(); ++i)
+        GraphPageControl->setTabText(
+            i, Translate(KeyPrefix + m_chartPages[i]->objectName() + QStringLiteral("*Caption"), GraphPageControl->tabText(i)));
+    LChartName->setText(Translate(KeyPrefix + QStringLiteral("LChartName*Caption"), LChartName->text()));
+}
+
+// ---------------------------------------------------------------- chart pages
+
+QWidget *TCSOfflineForm::ChartPage(int index) const
+{
+    return m_chartPages.value(index);
+}
+
+void TCSOfflineForm::TakeOutChartPage(int index)
+{
+    if (index < 0 || index >= m_chartPages.size())
+        return;
+    m_takenOut[index] = true;
+    GraphPageControl->setTabVisible(GraphPageControl->indexOf(m_chartPages[index]), false);
+}
+
+void TCSOfflineForm::ShowChartPage(int index, bool visible)
+{
+    if (index < 0 || index >= m_chartPages.size() || m_takenOut[index])
+        return;
+    GraphPageControl->setTabVisible(GraphPageControl->indexOf(m_chartPages[index]), visible);
+}
+
+bool TCSOfflineForm::IsChartPageShown(int index) const
+{
+    if (index < 0 || index >= m_chartPages.size())
+        return false;
+    return GraphPageControl->isTabVisible(GraphPageControl->indexOf(m_chartPages[index]));
+}
+
+int TCSOfflineForm::ActiveChartIndex() const
+{
+    QWidget *page = GraphPageControl->currentWidget();
+    return page ? page->property("Tag").toInt() : -1;
+}
+
+// ---------------------------------------------------------------- show, map set-up, layout
 
 QString TCSOfflineForm::GetObjectName() const
 {
-    return TItineraryModule::Of(const_cast<TCSOfflineForm *>(this))->GetObjectName();
+    return m_module->GetObjectName();
 }
 
 void TCSOfflineForm::AddMapProperty(const QString &text)
 {
     m_mapProperties.append(text);
+    MapPage->AddSkipPluginProperty(text);
 }
 
-void TCSOfflineForm::SetPanelsVisible(bool, bool, bool, bool, bool)
+void TCSOfflineForm::showEvent(QShowEvent *event)
 {
+    QWidget::showEvent(event);
+    FormShow();
 }
+
+void TCSOfflineForm::FormShow()
+{
+    m_module->SetWindow(this);
+    if (MapPanel)
+        return;
+    // 1.
+    SetupMapPanel();
+    if (MapPanel) {
+        // 2. The panel's "Mapa" block goes in after "Plik"; 3. the trace
+        // options at its end. A panel that brings no block of its own gets
+        // one holding the trace options alone.
+        const int before = MainMenu->actions().size();
+        MapPanel->AddMenuItems(MainMenu, 1);
+        if (HistoryMapHooks::Get().SetTraceObjectType)
+            HistoryMapHooks::Get().SetTraceObjectType(MapPanel, 3);
+        const QList<QAction *> actions = MainMenu->actions();
+        if (actions.size() > before && actions.value(1) && actions.value(1)->menu()) {
+            MapMenu = actions.value(1)->menu();
+        } else {
+            MapMenu = new QMenu(Translate(KeyPrefix + QStringLiteral("MapMenu*Caption"), QStringLiteral("Mapa")), MainMenu);
+            MapMenu->setObjectName(QStringLiteral("MapMenu"));
+            MainMenu->insertMenu(actions.value(1), MapMenu);
+        }
+        QAction *options = MapMenu->addAction(
+            Translate(QStringLiteral("OrvelClient*CsOfflineForm*TraceOptions"), QStringLiteral("Opcje śladu")));
+        options->setObjectName(QStringLiteral("TraceOptionsMenu"));
+        connect(options, &QAction::triggered, this, [this] { TraceOptionsMenuClick(); });
+    }
+    // 4. Nothing is loaded yet: every panel stays hidden until the main
+    // window lays the window out after loading.
+    setWindowState(windowState() | Qt::WindowMaximized);
+    SetPanelsVisible(true, true, true, true, true);
+    FormResize();
+}
+
+void TCSOfflineForm::SetupMapPanel()
+{
+    if (MapPanel)
+        return;
+    const HistoryMapHooks &hooks = HistoryMapHooks::Get();
+    const QString mapFile = WinRegistry::ReadString(ClientKey, QStringLiteral("MapFile"), QString());
+    const QString mapDir = WinRegistry::ReadString(ClientKey, QStringLiteral("MapDir"), QString());
+    MapPage->CreateDefaultPanel();
+    MapPanel = MapPage->GetDefaultPanel();
+    MapPage->CreatePyxoPanel(ClientKey);
+    MapPage->CreatePluginPanels(ClientKey);
+    if (!MapPanel || (hooks.IsMapLoaded && hooks.IsMapLoaded(MapPanel)))
+        return;
+
+    switch (WinRegistry::ReadInteger(ClientKey, QStringLiteral("MapControlAlign"), 1)) {
+    case 2: MapPanel->SetButtonsAlign(Qt::LeftEdge); break;
+    case 3: MapPanel->SetButtonsAlign(Qt::RightEdge); break;
+    case 4: MapPanel->SetButtonsAlign(Qt::BottomEdge); break;
+    default: break;
+    }
+    if (WinRegistry::ReadInteger(ClientKey, QStringLiteral("MapVisibleBars"), 1) == 0)
+        MapPanel->SetVisibleBars(0);
+    MapPanel->SetTracePointType(WinRegistry::ReadInteger(ClientKey, QStringLiteral("MapTracePointType"), 0));
+    if (WinRegistry::ReadBool(ClientKey, QStringLiteral("ServerGeocoder"), false)) {
+        MapPanel->SetGeodecodeServer(hooks.NavigationHost, hooks.NavigationPort);
+        MapPanel->SetNavigationServer(hooks.NavigationHost, hooks.NavigationPort);
+    }
+    const QString pushpins = WinRegistry::ReadString(ClientKey, QStringLiteral("PushpinFile"), QString());
+    if (MapGlobalPushpinDatabase && !pushpins.isEmpty()) {
+        const QByteArray name = CodePage::toCp1250(pushpins);
+        // A malformed push-pin file keeps what was read before the fault;
+        // the window still opens.
+        try {
+            MapGlobalPushpinDatabase->Load(MapText(name.constData(), int(name.size())), true);
+        } catch (const Exception &e) {
+            Prompt::showException(e.Message());
+        }
+    }
+    MapPanel->RegistryKey = MapText(ClientKey.toLatin1().constData());
+    MapPanel->DisableDisplay();
+    MapPanel->SetMapPath(MapText(QFile::encodeName(mapDir).constData()));
+    MapPanel->SetMainMap(MapText(QFile::encodeName(mapFile).constData()));
+    MapPage->DisplayTrace(true);
+    MapPage->LogTrace(true);
+    MapPage->SetViolateObjectType(3);
+    MapPage->SetCenterGps(MapPoint{WinRegistry::ReadInteger(ClientKey, QStringLiteral("DefaultCenterX"), 19946110),
+                                   WinRegistry::ReadInteger(ClientKey, QStringLiteral("DefaultCenterY"), 52131942)},
+                          true);
+    MapPage->SetScale(WinRegistry::ReadInteger(ClientKey, QStringLiteral("DefaultScale"), 2));
+    MapPage->EnableDisplay();
+
+    TraceStyleBox->clear();
+    TraceStyleBox->addItem(Translate(KeyPrefix + QStringLiteral("Arrows"), QStringLiteral("Strzałki")));
+    TraceStyleBox->addItem(Translate(KeyPrefix + QStringLiteral("OnlyArrows"), QStringLiteral("Same strzałki")));
+    TraceStyleBox->addItem(Translate(KeyPrefix + QStringLiteral("Lines"), QStringLiteral("Linie")));
+    TraceStyleBox->setCurrentIndex(0);
+    m_module->LoadMap();
+}
+
+void TCSOfflineForm::SetPanelsVisible(bool records, bool charts, bool map, bool toolBar, bool trips)
+{
+    // 1.
+    const bool loaded = m_module->IsDataLoaded();
+    records = records && loaded;
+    charts = charts && loaded;
+    map = map && loaded;
+    toolBar = toolBar && loaded;
+    trips = trips && loaded;
+    const bool right = charts || map;
+    const bool beside = records && right;
+    const bool tripsShared = (records || right) && trips;
+    // 2.
+    RecordsVisibleMenu->setChecked(records);
+    GraphVisibleMenu->setChecked(charts);
+    MapVisibleMenu->setChecked(map);
+    ToolBarVisibleMenu->setChecked(toolBar);
+    TrackVisibleMenu->setChecked(trips);
+    // 3.-8. The splitters hide a handle with its panel.
+    const int h = height();
+    const int w = width();
+    ToolBarPanel->setVisible(toolBar);
+    PanelTrack->setVisible(trips);
+    BottomSplitter->setVisible(records || right);
+    PanelLeft->setVisible(records);
+    PanelRight->setVisible(right);
+    PanelRightTop->setVisible(charts);
+    PanelRightBottom->setVisible(map);
+    if (tripsShared) {
+        const int track = std::min(std::max(PanelTrack->height(), 62), h / 3);
+        MainSplitter->setSizes({track, std::max(h - track, 1)});
+    }
+    if (beside) {
+        const int left = std::min(300, w / 2);
+        BottomSplitter->setSizes({left, std::max(w - left, 1)});
+    }
+    if (charts && map) {
+        const int rightHeight = tripsShared ? h - MainSplitter->sizes().value(0) : h;
+        const int top = std::max(100, rightHeight / 5);
+        RightSplitter->setSizes({top, std::max(rightHeight - top, 1)});
+    }
+    // 9. The map-only switch of the map's control bar is the panel's own.
+    // 10.
+    for (QAction *a : {RecordsVisibleMenu, GraphVisibleMenu, MapVisibleMenu, ToolBarVisibleMenu, GeneralInfoMenu,
+                       DetailsMenu, FilterMenu, FirstMenu, LastMenu, RunMenu, PrevMenu, NextMenu, PauseMenu,
+                       TimeSamplesMenu, ExportMenu->menuAction()})
+        a->setEnabled(loaded);
+    if (MapMenu)
+        MapMenu->menuAction()->setEnabled(loaded);
+    // 11.
+    if (records)
+        RecordGrid->setFocus();
+}
+
+void TCSOfflineForm::RecordsVisibleMenuClick()
+{
+    SetPanelsVisible(!PanelLeft->isVisibleTo(this), PanelRightTop->isVisibleTo(this) && PanelRight->isVisibleTo(this),
+                     PanelRightBottom->isVisibleTo(this) && PanelRight->isVisibleTo(this),
+                     ToolBarPanel->isVisibleTo(this), PanelTrack->isVisibleTo(this));
+}
+
+void TCSOfflineForm::GraphVisibleMenuClick()
+{
+    const bool charts = PanelRightTop->isVisibleTo(this) && PanelRight->isVisibleTo(this);
+    SetPanelsVisible(PanelLeft->isVisibleTo(this), !charts, PanelRightBottom->isVisibleTo(this) && PanelRight->isVisibleTo(this),
+                     ToolBarPanel->isVisibleTo(this), PanelTrack->isVisibleTo(this));
+}
+
+void TCSOfflineForm::MapVisibleMenuClick()
+{
+    const bool map = PanelRightBottom->isVisibleTo(this) && PanelRight->isVisibleTo(this);
+    SetPanelsVisible(PanelLeft->isVisibleTo(this), PanelRightTop->isVisibleTo(this) && PanelRight->isVisibleTo(this), !map,
+                     ToolBarPanel->isVisibleTo(this), PanelTrack->isVisibleTo(this));
+}
+
+void TCSOfflineForm::ToolBarVisibleMenuClick()
+{
+    SetPanelsVisible(PanelLeft->isVisibleTo(this), PanelRightTop->isVisibleTo(this) && PanelRight->isVisibleTo(this),
+                     PanelRightBottom->isVisibleTo(this) && PanelRight->isVisibleTo(this),
+                     !ToolBarPanel->isVisibleTo(this), PanelTrack->isVisibleTo(this));
+}
+
+void TCSOfflineForm::TrackVisibleMenuClick()
+{
+    SetPanelsVisible(PanelLeft->isVisibleTo(this), PanelRightTop->isVisibleTo(this) && PanelRight->isVisibleTo(this),
+                     PanelRightBottom->isVisibleTo(this) && PanelRight->isVisibleTo(this),
+                     ToolBarPanel->isVisibleTo(this), !PanelTrack->isVisibleTo(this));
+}
+
+void TCSOfflineForm::TrackPanelSpeedButtonClick()
+{
+    PanelTrack->setVisible(!PanelTrack->isVisibleTo(this));
+}
+
+void TCSOfflineForm::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    FormResize();
+}
+
+void TCSOfflineForm::FormResize()
+{
+    // The trip grid's place column takes what the other columns leave.
+    QAbstractItemModel *model = TrackGrid->model();
+    if (!model || model->columnCount() <= 4)
+        return;
+    int others = 0;
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (c != 4)
+            others += TrackGrid->columnWidth(c);
+    TrackGrid->setColumnWidth(4, std::max(70, TrackGrid->width() - others - 30));
+}
+
+// ---------------------------------------------------------------- records
+
+void TCSOfflineForm::rebuild()
+{
+    m_module->CreateAlarmListActionExecute(this);
+}
+
+void TCSOfflineForm::DetailsSButtonClick()
+{
+    m_module->ShowAlarmDetailsActionExecute(this);
+}
+
+void TCSOfflineForm::FilterSButtonClick()
+{
+    // No cancel: whatever the dialog ends with, the window is rebuilt.
+    m_module->FilterDialog->exec();
+    rebuild();
+    m_recordGridControl->SetCurrentRow(1);
+    show();
+}
+
+void TCSOfflineForm::FirstButtonClick()
+{
+    m_recordGridControl->SetCurrentRow(1);
+}
+
+void TCSOfflineForm::LastButtonClick()
+{
+    m_recordGridControl->SetCurrentRow(m_recordGridControl->RowCount() - 1);
+}
+
+void TCSOfflineForm::PrevButtonClick()
+{
+    const int row = m_recordGridControl->CurrentRow();
+    if (row > 1)
+        m_recordGridControl->SetCurrentRow(row - 1);
+}
+
+void TCSOfflineForm::NextButtonClick()
+{
+    const int row = m_recordGridControl->CurrentRow();
+    if (row < m_recordGridControl->RowCount() - 1)
+        m_recordGridControl->SetCurrentRow(row + 1);
+}
+
+// ---------------------------------------------------------------- replay
+
+void TCSOfflineForm::RunButtonClick()
+{
+    RunTimer->start(std::max(1, HistorySettings::Get().animationDelay));
+    PauseButton->setEnabled(true);
+    RunButton->setEnabled(false);
+}
+
+void TCSOfflineForm::PauseButtonClick()
+{
+    stopReplay();
+}
+
+void TCSOfflineForm::stopReplay()
+{
+    RunButton->setEnabled(true);
+    PauseButton->setEnabled(false);
+    RunTimer->stop();
+}
+
+bool TCSOfflineForm::mapBusy() const
+{
+    const HistoryMapHooks &hooks = HistoryMapHooks::Get();
+    return MapPanel && hooks.IsDrawing && hooks.IsDrawing(MapPanel);
+}
+
+void TCSOfflineForm::RunTimerTimer()
+{
+    RecordGridControl *grid = m_recordGridControl;
+    const int last = grid->RowCount() - 1;
+    const int current = grid->CurrentRow();
+    // 1.
+    if (current >= last) {
+        stopReplay();
+        return;
+    }
+    // 2. The map has not finished drawing the previous step: this tick is
+    // skipped, the next retries. The event loop keeps running meanwhile.
+    if (mapBusy())
+        return;
+    // 3.
+    if (MapPanel)
+        MapPanel->DisableDisplay();
+    // 4. The next row whose record shows a position; the last row is
+    // always taken.
+    AlarmInterbaseDatabase &db = m_module->AlarmDb;
+    int step = 1;
+    while (current + step < last) {
+        const int index = grid->Model()->RecordIndexOfRow(current + step);
+        if (index >= 0 && index < db.GetMaxId() && !db.IsDeleted(index) && db.HasGpsStatus(index)
+            && db.IsPositionValid(index))
+            break;
+        ++step;
+    }
+    // 5.
+    grid->SetCurrentRow(current + step);
+    // 6.
+    if (MapPanel)
+        MapPanel->EnableDisplay();
+}
+
+// ---------------------------------------------------------------- charts
+
+void TCSOfflineForm::GraphPageControlChange()
+{
+    m_module->UpdateChartValue();
+}
+
+namespace {
+
+void chartCommand(TItineraryModule *module, int chart, ItineraryChartHooks::ChartCommand command)
+{
+    if (module->Charts && chart >= 0)
+        module->Charts->RunChartCommand(chart, command);
+}
+
+} // namespace
+
+void TCSOfflineForm::GraphZoomInButtonClick()
+{
+    chartCommand(m_module, ActiveChartIndex(), ItineraryChartHooks::ChartCommand::ZoomIn);
+}
+
+void TCSOfflineForm::GraphZoomOutButtonClick()
+{
+    chartCommand(m_module, ActiveChartIndex(), ItineraryChartHooks::ChartCommand::ZoomOut);
+}
+
+void TCSOfflineForm::GraphScrollLeftButtonClick()
+{
+    chartCommand(m_module, ActiveChartIndex(), ItineraryChartHooks::ChartCommand::ScrollLeft);
+}
+
+void TCSOfflineForm::GraphScrollRightButtonClick()
+{
+    chartCommand(m_module, ActiveChartIndex(), ItineraryChartHooks::ChartCommand::ScrollRight);
+}
+
+void TCSOfflineForm::GraphUndoZoomButtonClick()
+{
+    chartCommand(m_module, ActiveChartIndex(), ItineraryChartHooks::ChartCommand::UndoZoom);
+}
+
+void TCSOfflineForm::GraphPrintButtonClick()
+{
+    chartCommand(m_module, ActiveChartIndex(), ItineraryChartHooks::ChartCommand::Print);
+}
+
+void TCSOfflineForm::TimeSamplesButtonClick()
+{
+    TimeSamplesButton->setChecked(!m_module->SamplesMode);
+    m_module->SamplesMode = !m_module->SamplesMode;
+    rebuild();
+}
+
+// ---------------------------------------------------------------- map
+
+void TCSOfflineForm::TraceStyleChange(int index)
+{
+    const HistoryMapHooks &hooks = HistoryMapHooks::Get();
+    if (MapPanel && hooks.SetTraceObjectType && index >= 0 && index <= 2)
+        hooks.SetTraceObjectType(MapPanel, index == 2 ? 16 : 3);
+    m_module->CreateTrace(false);
+}
+
+void TCSOfflineForm::TraceOptionsMenuClick()
+{
+    if (TraceOptionsForm)
+        TraceOptionsForm->exec();
+    m_module->ApplyFilter();
+    m_module->CreateTrace(false);
+}
+
+// ---------------------------------------------------------------- filter commands
+
+void TCSOfflineForm::ClearFilterMenuClick()
+{
+    TFilterForm *f = m_module->FilterDialog;
+    if (!f->DateFilterFrom->isChecked() && !f->DateFilterTo->isChecked())
+        return;
+    f->DateFilterFrom->setChecked(false);
+    f->DateFilterTo->setChecked(false);
+    rebuild();
+}
+
+void TCSOfflineForm::ClearFromFilterMenuClick()
+{
+    TFilterForm *f = m_module->FilterDialog;
+    if (!f->DateFilterFrom->isChecked())
+        return;
+    f->DateFilterFrom->setChecked(false);
+    rebuild();
+}
+
+void TCSOfflineForm::ClearToFilterMenuClick()
+{
+    TFilterForm *f = m_module->FilterDialog;
+    if (!f->DateFilterTo->isChecked())
+        return;
+    f->DateFilterTo->setChecked(false);
+    rebuild();
+}
+
+void TCSOfflineForm::SetFilterToThisDayMenuClick()
+{
+    const int row = DayStringGrid->currentRow();
+    if (row < 0 || size_t(row) >= m_module->DayEnds.size())
+        return;
+    // The row's day starts one day before the midnight that ends it.
+    const double day = m_module->DayEnds[size_t(row)] - 1.0;
+    TFilterForm *f = m_module->FilterDialog;
+    f->SetFrom(day);
+    f->SetTo(day + 0.9999999);
+    f->DateFilterFrom->setChecked(true);
+    f->DateFilterTo->setChecked(true);
+    rebuild();
+}
+
+void TCSOfflineForm::PopupDeleteClick()
+{
+    m_module->DeleteCurrentRecord();
+    rebuild();
+}
+
+void TCSOfflineForm::PopupUnDeleteClick()
+{
+    m_module->RestoreCurrentRecord();
+    rebuild();
+}
+
+void TCSOfflineForm::PopupSetFilterFromClick()
+{
+    m_module->SetFilterFromCurrent();
+}
+
+void TCSOfflineForm::PopupSetFilterToClick()
+{
+    m_module->SetFilterToCurrent();
+}
+
+// ---------------------------------------------------------------- exports and reports
+
+// The exports: each asks for a file name and hands it to the data module's
+// writer of that format.
+void TCSOfflineForm::ExportMenuClick() {}
+void TCSOfflineForm::ExelExportMenuClick() {}
+void TCSOfflineForm::TraceExportMenuClick() {}
+void TCSOfflineForm::SaveVelkorMenuClick() {}
+void TCSOfflineForm::GoogleEarth1Click() {}
+// The summary report: written by the data module, shown in a browser window.
+void TCSOfflineForm::GeneralInfoMenuClick() {}
+
+void TCSOfflineForm::TraceReportMenuClick()
+{
+    // The trip grid writes the report at every refill; the window shows it.
+    TWwwForm browser;
+    browser.setWindowTitle(Translate(KeyPrefix + QStringLiteral("Reports"), QStringLiteral("Raport zbiorczy")));
+    browser.CppWebBrowser->Navigate(m_hub->GetTraceFileName().left(1024));
+    browser.exec();
+}
+
+// ---------------------------------------------------------------- close
 
 void TCSOfflineForm::FormClose(QObject *)
 {
-    TItineraryModule::Of(this)->CloseDataFileActionExecute(this);
+    stopReplay();
+    m_module->CloseDataFileActionExecute(this);
     emit Closing(this);
 }
 

@@ -1,18 +1,56 @@
 #pragma once
 // The history window of one object and period. The main window creates it
 // (with the GPS emulator the window feeds while it follows records), fills
-// its data module, shows it and lists it in its Window menu.
+// its data module, shows it, loads it (TItineraryModule::LoadData) and lays
+// it out (SetPanelsVisible), and lists it in its Window menu.
 //
-// The window's data (records, trips, object, period) lives in its data
-// module, TItineraryModule::Of(window). Closing the window frees it: the
-// module is told first, then Closing goes out so that the main window can
-// take the window off its list.
+// Layout: tool bar on top; under it the trip panel (PanelTrack, trip grid);
+// below, the record panel (PanelLeft, record grid) beside the right side
+// (PanelRight: chart pages on top, the map page below). The three
+// splitters are QSplitters whose handles show and hide with their panels.
+//
+// The window holds no record data: its data module does, and it reaches
+// back to the window's controls (the grids through their controls, the
+// chart pages, the map page). The record grid and the trip grid are linked
+// by the window's selection hub, the record grid registered first.
+//
+// Extension points: the trip grid control (SetTrackGridControl, before the
+// first load), the chart pages (ChartPage(i) hosts chart i; the working-time
+// page also holds DayStringGrid), the Plik / Eksportuj items and the
+// Raporty items (their handlers below); HistoryMapHooks for what the window
+// asks of the own-engine map beyond the back-end interface.
+//
+// Replay never blocks the event loop: a tick is skipped while the map is
+// still drawing the previous step, so each step is drawn before the next.
+// GUI thread only.
 
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
+class IRecordTrackControl;
+class MapPageControlPanelFactory;
+class QAction;
 class QCloseEvent;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QShowEvent;
+class QSplitter;
+class QTabWidget;
+class QTableView;
+class QTableWidget;
+class QTimer;
+class QToolButton;
+class RecordGridControl;
+class RecordTrackDatabase;
+class TItineraryModule;
+class TMapFramePanel;
 class VclGpsEmulateThread;
 
 class TCSOfflineForm : public QWidget
@@ -23,23 +61,182 @@ public:
     TCSOfflineForm(QWidget *owner, VclGpsEmulateThread *gpsEmulation);
     ~TCSOfflineForm() override;
 
+    TItineraryModule *Module() const { return m_module; }
+
     // The object shown: the name the data module was last loaded with.
     QString GetObjectName() const;
-    // A map property such as "SlowTrace" for the window's map page.
+    // A property text for the map page: map plug-ins whose property contains
+    // it are not created for this window (before its first show).
     void AddMapProperty(const QString &text);
     QStringList MapProperties() const { return m_mapProperties; }
     // Shows or hides the records, charts, map, tool bar and trips panels.
     void SetPanelsVisible(bool records, bool charts, bool map, bool toolBar, bool trips);
+    // The map page's back-ends and set-up (first show).
+    void SetupMapPanel();
+    // Registers the trip grid's view with the hub (after the record grid).
+    void SetTrackGridControl(IRecordTrackControl *control);
+    IRecordTrackControl *GetTrackGridControl() const { return m_trackGridControl; }
 
     // The window closes (and is freed afterwards).
     void FormClose(QObject *Sender);
+    void FormShow();
+    void FormResize();
+
+    // Tool bar and menu handlers.
+    void DetailsSButtonClick();
+    void FilterSButtonClick();
+    void FirstButtonClick();
+    void LastButtonClick();
+    void PrevButtonClick();
+    void NextButtonClick();
+    void RunButtonClick();
+    void PauseButtonClick();
+    void RunTimerTimer();
+    void GraphZoomInButtonClick();
+    void GraphZoomOutButtonClick();
+    void GraphScrollLeftButtonClick();
+    void GraphScrollRightButtonClick();
+    void GraphUndoZoomButtonClick();
+    void GraphPrintButtonClick();
+    void TimeSamplesButtonClick();
+    void RecordsVisibleMenuClick();
+    void GraphVisibleMenuClick();
+    void MapVisibleMenuClick();
+    void ToolBarVisibleMenuClick();
+    void TrackVisibleMenuClick();
+    void TrackPanelSpeedButtonClick();
+    void TraceStyleChange(int index);
+    void TraceOptionsMenuClick();
+    void GraphPageControlChange();
+    // Exports and reports: the file dialogs and writers hang here.
+    void ExportMenuClick();
+    void ExelExportMenuClick();
+    void TraceExportMenuClick();
+    void SaveVelkorMenuClick();
+    void GoogleEarth1Click();
+    void GeneralInfoMenuClick();
+    void TraceReportMenuClick();
+    // Record popup.
+    void PopupDeleteClick();
+    void PopupUnDeleteClick();
+    void PopupSetFilterFromClick();
+    void PopupSetFilterToClick();
+    void ClearFilterMenuClick();
+    void ClearFromFilterMenuClick();
+    void ClearToFilterMenuClick();
+    void SetFilterToThisDayMenuClick();
+
+    // Components.
+    QMenuBar *MainMenu = nullptr;
+    QFrame *ToolBarPanel = nullptr;
+    QSplitter *MainSplitter = nullptr;   // PanelTrack over the rest (HorizSplitter)
+    QSplitter *BottomSplitter = nullptr; // PanelLeft beside PanelRight (VertSplitter)
+    QSplitter *RightSplitter = nullptr;  // PanelRightTop over PanelRightBottom (HorizRightSplitter)
+    QFrame *PanelTrack = nullptr;
+    QTableView *TrackGrid = nullptr;
+    QFrame *PanelLeft = nullptr;
+    QTableView *RecordGrid = nullptr;
+    QFrame *PanelRight = nullptr;
+    QFrame *PanelRightTop = nullptr;
+    QFrame *PanelRightBottom = nullptr;
+    QTabWidget *GraphPageControl = nullptr;
+    QTableWidget *DayStringGrid = nullptr;
+    QTimer *RunTimer = nullptr;
+    QComboBox *TraceStyleBox = nullptr;
+    QLabel *LChartName = nullptr;
+    QLineEdit *EChartValue = nullptr;
+
+    QToolButton *DetailsSButton = nullptr;
+    QToolButton *FilterSButton = nullptr;
+    QToolButton *FirstButton = nullptr;
+    QToolButton *RunButton = nullptr;
+    QToolButton *LastButton = nullptr;
+    QToolButton *PrevButton = nullptr;
+    QToolButton *NextButton = nullptr;
+    QToolButton *PauseButton = nullptr;
+    QToolButton *GraphZoomInButton = nullptr;
+    QToolButton *GraphZoomOutButton = nullptr;
+    QToolButton *GraphScrollLeftButton = nullptr;
+    QToolButton *GraphScrollRightButton = nullptr;
+    QToolButton *GraphUndoZoomButton = nullptr;
+    QToolButton *GraphPrintButton = nullptr;
+    QToolButton *TimeSamplesButton = nullptr;
+    QToolButton *GraphFullScreenButton = nullptr;
+    QToolButton *MapPanelSpeedButton = nullptr;
+    QToolButton *AlarmPanelSpeedButton = nullptr;
+    QToolButton *TrackPanelSpeedButton = nullptr;
+
+    QMenu *FileMenu = nullptr;
+    QMenu *ExportMenu = nullptr;
+    QMenu *MapMenu = nullptr; // the "Mapa" block, once the first show made it
+    QMenu *RecordsMenu = nullptr;
+    QMenu *ViewMenu = nullptr;
+    QMenu *RaportsMenu = nullptr;
+    QAction *ExportAutorouteMenu = nullptr;
+    QAction *ExelExportMenu = nullptr;
+    QAction *TraceExportMenu = nullptr;
+    QAction *SaveVelkorMenu = nullptr;
+    QAction *GoogleEarth1 = nullptr;
+    QAction *ExitMenu = nullptr;
+    QAction *DetailsMenu = nullptr;
+    QAction *FilterMenu = nullptr;
+    QAction *FirstMenu = nullptr;
+    QAction *RunMenu = nullptr;
+    QAction *LastMenu = nullptr;
+    QAction *PrevMenu = nullptr;
+    QAction *NextMenu = nullptr;
+    QAction *PauseMenu = nullptr;
+    QAction *TimeSamplesMenu = nullptr;
+    QAction *RecordsVisibleMenu = nullptr;
+    QAction *GraphVisibleMenu = nullptr;
+    QAction *MapVisibleMenu = nullptr;
+    QAction *ToolBarVisibleMenu = nullptr;
+    QAction *TrackVisibleMenu = nullptr;
+    QAction *GeneralInfoMenu = nullptr;
+    QAction *TraceReportMenu = nullptr;
+    QMenu *GridRecordPopupMenu = nullptr;
+    QMenu *DayGridPopupmenu = nullptr;
+    QMenu *TrackGridPopupMenu = nullptr;
+
+    // The host of chart i (a page of GraphPageControl whose Tag is i).
+    QWidget *ChartPage(int index) const;
+    // Takes a chart page out for good (LoadData); a page taken out never
+    // comes back with ShowChartPage.
+    void TakeOutChartPage(int index);
+    void ShowChartPage(int index, bool visible);
+    bool IsChartPageShown(int index) const;
+    // The chart index of the active page; -1 when none.
+    int ActiveChartIndex() const;
+
+    // The map page and its own-engine back-end (null before the first show).
+    MapPageControlPanelFactory *MapPage = nullptr;
+    TMapFramePanel *MapPanel = nullptr;
+
+    RecordGridControl *RecordGridCtl() const { return m_recordGridControl; }
+    RecordTrackDatabase *Hub() const { return m_hub; }
 
 signals:
     void Closing(TCSOfflineForm *window);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void buildTools();
+    void buildMenus();
+    void buildPanels();
+    void translateTexts();
+    void stopReplay();
+    bool mapBusy() const;
+    void rebuild();
+
+    TItineraryModule *m_module = nullptr;
+    RecordGridControl *m_recordGridControl = nullptr;
+    IRecordTrackControl *m_trackGridControl = nullptr;
+    RecordTrackDatabase *m_hub = nullptr;
     QStringList m_mapProperties;
+    QList<QWidget *> m_chartPages;
+    QList<bool> m_takenOut;
 };

@@ -2,14 +2,27 @@
 // The object-and-period chooser: the dispatcher picks whose stored records to
 // download and for which period. The main window creates one for each
 // history or driver-history command, fills its name lists, shows it modally
-// (Cancel gives the cancel result 2) and reads the chosen name and period.
-// For the driver command it relabels the object labels and group boxes.
+// (OK gives 1, Cancel 2) and reads the chosen name and period. For the
+// driver command it relabels the object labels and group boxes.
+//
+// Three tabs: one day, the last N days (1 to 360), one month (optionally
+// with the month before). The object lists of the three tabs are sorted;
+// choosing on the one-day or last-days tab moves the other two lists along.
+// Periods are local day-based date-times; the caller converts them for the
+// server.
 
 #include <QDialog>
 #include <QStringList>
 
+class CSpinEdit;
+class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QWidget;
 
 class TFileOpenForm : public QDialog
 {
@@ -19,27 +32,61 @@ public:
     explicit TFileOpenForm(QWidget *owner = nullptr);
     ~TFileOpenForm() override;
 
-    // Components the callers relabel.
-    QLabel *ObjectDayLabel = nullptr;
-    QLabel *ObjectDaysLabel = nullptr;
-    QLabel *ObjectMonthLabel = nullptr;
-    QGroupBox *DayGroupBox = nullptr;
-    QGroupBox *DaysGroupBox = nullptr;
-    QGroupBox *MonthGroupBox = nullptr;
-
-    // Fills the name lists in the given order and selects the first name.
+    // Fills the three object lists (kept sorted) and selects the first name
+    // (nothing when the list is empty).
     void SetObjectList(const QStringList &names);
-    // Selects the name (letter case ignored) when a list holds it.
+    // Selects the name (letter case ignored) in all three lists when the
+    // one-month list holds it; otherwise nothing changes.
     void SelectObject(const QString &name);
     // The name chosen on the active tab; empty when there is none.
     QString GetObjectName() const;
-    // The period of the active tab as local day-based date-times; writes
-    // neither output when no name is chosen.
+    // The period of the active tab. Writes neither output when the active
+    // tab's list has no name. A year or month typed on the one-month tab
+    // that makes no calendar date throws EConvertError.
     void GetPeriod(double &from, double &to) const;
 
+    // Handlers.
+    void OkButtonClick();
+    void DateButtonClick();
+
+    QTabWidget *OpenTypePageControl = nullptr;
+    QWidget *DayTabSheet = nullptr;
+    QWidget *NumDaysTabSheet = nullptr;
+    QWidget *TwoMonthTabSheet = nullptr;
+    QGroupBox *DayGroupBox = nullptr;
+    QLabel *ObjectDayLabel = nullptr;
+    QComboBox *DayObjectList = nullptr;
+    QLabel *DateLabel = nullptr;
+    QLineEdit *DateEdit = nullptr;
+    QPushButton *DateButton = nullptr;
+    QGroupBox *DaysGroupBox = nullptr;
+    QLabel *ObjectDaysLabel = nullptr;
+    QComboBox *DaysObjectList = nullptr;
+    QLabel *LengthLabel = nullptr;
+    CSpinEdit *DayNumSpinBox = nullptr;
+    QLabel *DayLabel = nullptr;
+    QGroupBox *GroupBox1 = nullptr;
+    QLabel *Label1 = nullptr;
+    QLabel *Label4 = nullptr;
+    QLabel *Label5 = nullptr;
+    QLabel *Label6 = nullptr;
+    QComboBox *TwoMonthObjectList = nullptr;
+    QComboBox *TwoMonthFromYear = nullptr;
+    QComboBox *TwoMonthFromMonth = nullptr;
+    QCheckBox *ExtraMonthCheckBox = nullptr;
+    // The month-range tab's group box and label: callers relabel them with
+    // the others, but that tab is never shown.
+    QGroupBox *MonthGroupBox = nullptr;
+    QLabel *ObjectMonthLabel = nullptr;
+    QPushButton *OkButton = nullptr;
+    QPushButton *CancelButton = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
-    QStringList m_names;
-    int m_selected = -1;
+    QList<QComboBox *> lists() const;
+    QComboBox *activeList() const;
 };
 
 // The chooser created at start-up.

@@ -1,23 +1,240 @@
 #include "offline/FilterDlg.h"
 
-#include "records/CSObjectData.h"
-
+#include "common/TextUtil.h"
 #include "common/Translator.h"
+#include "offline/AlarmBasicDatabase.h"
+#include "records/CSObjectData.h"
 #include "records/DeviceInputs.h"
+#include "records/DriverDatabase.h"
+#include "records/RecordType.h"
 
-#include <QDialogButtonBox>
-#include <QVBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimeEdit>
+
+#include <cmath>
 
 TFilterForm *FilterForm = nullptr;
+
+namespace {
+
+double fractionOf(const QTime &t)
+{
+    return t.msecsSinceStartOfDay() / 86400000.0;
+}
+
+double wholeDays(const QDate &d)
+{
+    return TextUtil::FromQDateTime(QDateTime(d, QTime(0, 0)));
+}
+
+} // namespace
 
 TFilterForm::TFilterForm(QWidget *owner)
     : QDialog(owner)
 {
     setObjectName(QStringLiteral("FilterForm"));
-    setWindowTitle(Translate(QStringLiteral("OrvelClient*FilterForm*Caption"), QStringLiteral("Filtr")));
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    (new QVBoxLayout(this))->addWidget(buttons);
+    setWindowTitle(QStringLiteral("Filtr"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    resize(798, 447);
+
+    auto *grid = new QGridLayout(this);
+    // One bordered panel per filter, two columns.
+    const auto panel = [&](int row, int column, const char *name = nullptr) {
+        auto *frame = new QFrame(this);
+        frame->setFrameShape(QFrame::StyledPanel);
+        if (name)
+            frame->setObjectName(QString::fromLatin1(name));
+        auto *layout = new QHBoxLayout(frame);
+        grid->addWidget(frame, row, column);
+        return std::make_pair(frame, layout);
+    };
+    const auto check = [this](const char *name, const char *caption, QHBoxLayout *layout) {
+        auto *box = new QCheckBox(QString::fromUtf8(caption), this);
+        box->setObjectName(QString::fromLatin1(name));
+        layout->addWidget(box);
+        return box;
+    };
+    const auto label = [this](const char *name, const char *caption, QHBoxLayout *layout) {
+        auto *l = new QLabel(QString::fromUtf8(caption), this);
+        l->setObjectName(QString::fromLatin1(name));
+        layout->addWidget(l);
+        return l;
+    };
+    const auto edit = [this](const char *name, int maxLength, QHBoxLayout *layout) {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setMaxLength(maxLength);
+        e->setMaximumWidth(60);
+        connect(e, &QLineEdit::textChanged, this, [this, e] { SpeedEditChange(e); });
+        layout->addWidget(e);
+        return e;
+    };
+    const auto dateEdit = [this](const char *name, QHBoxLayout *layout) {
+        auto *d = new QDateEdit(QDate::currentDate(), this);
+        d->setObjectName(QString::fromLatin1(name));
+        d->setCalendarPopup(true);
+        layout->addWidget(d);
+        return d;
+    };
+    const auto timeEdit = [this](const char *name, const QString &format, QTime value, QHBoxLayout *layout) {
+        auto *t = new QTimeEdit(value, this);
+        t->setObjectName(QString::fromLatin1(name));
+        t->setDisplayFormat(format);
+        layout->addWidget(t);
+        return t;
+    };
+    const auto combo = [this](const char *name, QHBoxLayout *layout) {
+        auto *c = new QComboBox(this);
+        c->setObjectName(QString::fromLatin1(name));
+        layout->addWidget(c, 1);
+        return c;
+    };
+
+    {
+        auto [f, l] = panel(0, 0);
+        DateFilterFrom = check("DateFilterFrom", "Filtr daty od", l);
+        FromDate = dateEdit("FromDate", l);
+        FromTime = timeEdit("FromTime", QStringLiteral("HH:mm:ss"), QTime(0, 0), l);
+    }
+    {
+        auto [f, l] = panel(0, 1);
+        DateFilterTo = check("DateFilterTo", "Filtr daty do", l);
+        ToDate = dateEdit("ToDate", l);
+        ToTime = timeEdit("ToTime", QStringLiteral("HH:mm:ss"), QTime(0, 0), l);
+    }
+    {
+        auto [f, l] = panel(1, 0);
+        SpeedFilter = check("SpeedFilter", "Prędkość", l);
+        SpeedSignLabel = label("SpeedSignLabel", ">", l);
+        SpeedEdit = edit("SpeedEdit", 4, l);
+        SpeedUnitLabel = label("SpeedUnitLabel", "km/h", l);
+        l->addStretch();
+    }
+    {
+        auto [f, l] = panel(1, 1);
+        BreakCheckBox = check("BreakCheckBox", "Postój ", l);
+        BreakSignLabel = label("BreakSignLabel", ">", l);
+        BreakEdit = edit("BreakEdit", 5, l);
+        TimeUnitLabel = label("TimeUnitLabel", "h", l);
+        l->addStretch();
+    }
+    {
+        auto [f, l] = panel(2, 0);
+        FillingsCheckBox = check("FillingsCheckBox", "Tankowanie", l);
+    }
+    {
+        auto [f, l] = panel(2, 1);
+        AlarmsCheckBox = check("AlarmsCheckBox", "Alarmy", l);
+        WarningCheckBox = check("WarningCheckBox", "Ostrzeżenie", l);
+        OutOfTraceCheckBox = check("OutOfTraceCheckBox", "Po za trasą", l);
+    }
+    {
+        auto [f, l] = panel(3, 0);
+        InputsCheckBox = check("InputsCheckBox", "Wejścia", l);
+        Inputs = combo("Inputs", l);
+        NotInputCB = check("NotInputCB", "Brak", l);
+    }
+    {
+        auto [f, l] = panel(3, 1);
+        EventsCheckBox = check("EventsCheckBox", "Zdarzenia", l);
+        Events = combo("Events", l);
+    }
+    {
+        auto [f, l] = panel(4, 0);
+        HoursOfDayCheckBox = check("HoursOfDayCheckBox", "Godziny dnia", l);
+        FromLabel = label("FromLabel", "od", l);
+        HoursOfDayFromP = timeEdit("HoursOfDayFromP", QStringLiteral("H:mm"), QTime(16, 0), l);
+        ToLabel = label("ToLabel", "do", l);
+        HoursOfDayToP = timeEdit("HoursOfDayToP", QStringLiteral("H:mm"), QTime(21, 0), l);
+        l->addStretch();
+    }
+    {
+        auto [f, l] = panel(4, 1, "Panel12");
+        Panel12 = f;
+        DriversCheckBox = check("DriversCheckBox", "Kierowcy", l);
+        Drivers = combo("Drivers", l);
+    }
+    {
+        auto [f, l] = panel(5, 0);
+        auto *days = new QGridLayout;
+        DayOfWeekCheckBox = new QCheckBox(QStringLiteral("Tylko wybrane dni tygodnia"), this);
+        DayOfWeekCheckBox->setObjectName(QStringLiteral("DayOfWeekCheckBox"));
+        days->addWidget(DayOfWeekCheckBox, 0, 0, 1, 4);
+        const char *names[] = {"D1C", "D2C", "D3C", "D4C", "D5C", "D6C", "D7C"};
+        const char *captions[] = {"Poniedziałek", "Wtorek", "Środa", "Czwartek", "Piątek", "Sobota", "Niedziela"};
+        QCheckBox **boxes[] = {&D1C, &D2C, &D3C, &D4C, &D5C, &D6C, &D7C};
+        for (int i = 0; i < 7; ++i) {
+            *boxes[i] = new QCheckBox(QString::fromUtf8(captions[i]), this);
+            (*boxes[i])->setObjectName(QString::fromLatin1(names[i]));
+            (*boxes[i])->setEnabled(false);
+            days->addWidget(*boxes[i], 1 + i / 4, i % 4);
+        }
+        l->addLayout(days);
+    }
+    {
+        auto [f, l] = panel(5, 1);
+        MaxSpeedFilter = check("MaxSpeedFilter", "Prędkość    V", l);
+        Label1 = label("Label1", "<=", l);
+        MaxSpeedEdit = edit("MaxSpeedEdit", 4, l);
+        Label2 = label("Label2", "km/h", l);
+        l->addStretch();
+    }
+    {
+        auto [f, l] = panel(6, 0);
+        OnlyNotDeletedCheckBox = check("OnlyNotDeletedCheckBox", "Tylko nie usunięte", l);
+        OnlyValidPositionCheckBox = check("OnlyValidPositionCheckBox", "Tylko z ważną pozycją", l);
+    }
+    auto *buttons = new QHBoxLayout;
+    OkButton = new QPushButton(QStringLiteral("OK"), this);
+    OkButton->setObjectName(QStringLiteral("OkButton"));
+    OkButton->setDefault(true);
+    ClearButton = new QPushButton(QStringLiteral("Czyść"), this);
+    ClearButton->setObjectName(QStringLiteral("ClearButton"));
+    buttons->addStretch();
+    buttons->addWidget(OkButton);
+    buttons->addWidget(ClearButton);
+    grid->addLayout(buttons, 7, 0, 1, 2);
+
+    // Captions in their language keys' order, each defaulting to its design
+    // text.
+    setWindowTitle(Translate(QStringLiteral("OrvelClient*FilterForm*Caption"), windowTitle()));
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             DateFilterFrom, SpeedSignLabel, SpeedUnitLabel, SpeedFilter, BreakSignLabel, TimeUnitLabel, BreakCheckBox,
+             FillingsCheckBox, D1C, D6C, D2C, D7C, D3C, D4C, D5C, DayOfWeekCheckBox, FromLabel, ToLabel,
+             HoursOfDayCheckBox, DateFilterTo, EventsCheckBox, InputsCheckBox, NotInputCB, AlarmsCheckBox,
+             WarningCheckBox, OutOfTraceCheckBox, DriversCheckBox, Label1, Label2, MaxSpeedFilter,
+             OnlyNotDeletedCheckBox, OnlyValidPositionCheckBox, OkButton, ClearButton}) {
+        const QString key = QStringLiteral("OrvelClient*FilterForm*") + w->objectName() + QStringLiteral("*Caption");
+        if (auto *b = qobject_cast<QAbstractButton *>(w))
+            b->setText(Translate(key, b->text()));
+        else if (auto *l = qobject_cast<QLabel *>(w))
+            l->setText(Translate(key, l->text()));
+    }
+
+    for (int kind = 0; kind < RecordType::KindCount; ++kind)
+        Events->addItem(RecordType::Text(kind));
+    Events->setCurrentIndex(-1);
+    for (int i = 0; i < 16; ++i)
+        Inputs->addItem(DeviceInputs::GetInputName(i));
+    Inputs->setCurrentIndex(-1);
+    Panel12->hide();
+
+    connect(OkButton, &QPushButton::clicked, this, [this] { OkButtonClick(); });
+    connect(ClearButton, &QPushButton::clicked, this, [this] { ClearButtonClick(); });
+    // Ticking from code acts as a click would (ClearButtonClick relies on it).
+    connect(DayOfWeekCheckBox, &QCheckBox::toggled, this, [this] { DayOfWeekCheckBoxClick(); });
+    connect(EventsCheckBox, &QCheckBox::toggled, this, [this] { EventsCheckBoxClick(); });
+    connect(DriversCheckBox, &QCheckBox::toggled, this, [this] { EventsCheckBoxClick(); });
+    connect(InputsCheckBox, &QCheckBox::toggled, this, [this] { InputsCheckBoxClick(); });
 }
 
 TFilterForm::~TFilterForm() = default;
@@ -25,11 +242,169 @@ TFilterForm::~TFilterForm() = default;
 void TFilterForm::SetObject(int objectId)
 {
     m_objectId = objectId;
+    const ObjectDesc &object = ObjectDataStore.GetObject(objectId);
+    Inputs->clear();
+    for (unsigned i = 0; i < 16; ++i) {
+        const QString name = FilterDlg::GetInputName(object, i);
+        Inputs->addItem(name.isEmpty() ? DeviceInputs::GetInputName(int(i)) : name);
+    }
+    Inputs->setCurrentIndex(0);
 }
 
 void TFilterForm::SetDrivers(const QList<int> &driverIds)
 {
     m_driverIds = driverIds;
+    Drivers->clear();
+    for (int id : driverIds)
+        Drivers->addItem(DriverDictionary.GetNameById(id));
+    Drivers->setCurrentIndex(-1);
+}
+
+double TFilterForm::GetFrom() const
+{
+    return wholeDays(FromDate->date()) + fractionOf(FromTime->time());
+}
+
+double TFilterForm::GetTo() const
+{
+    return wholeDays(ToDate->date()) + fractionOf(ToTime->time());
+}
+
+void TFilterForm::SetFrom(double dateTime)
+{
+    const QDateTime dt = TextUtil::ToQDateTime(dateTime);
+    FromDate->setDate(dt.date());
+    FromTime->setTime(dt.time());
+}
+
+void TFilterForm::SetTo(double dateTime)
+{
+    const QDateTime dt = TextUtil::ToQDateTime(dateTime);
+    ToDate->setDate(dt.date());
+    ToTime->setTime(dt.time());
+}
+
+double TFilterForm::GetHoursFrom() const
+{
+    return fractionOf(HoursOfDayFromP->time());
+}
+
+double TFilterForm::GetHoursTo() const
+{
+    return fractionOf(HoursOfDayToP->time());
+}
+
+std::array<unsigned char, 7> TFilterForm::GetWeekdays() const
+{
+    const QCheckBox *sundayFirst[] = {D7C, D1C, D2C, D3C, D4C, D5C, D6C};
+    std::array<unsigned char, 7> days{};
+    for (int i = 0; i < 7; ++i)
+        days[size_t(i)] = sundayFirst[i]->isChecked() ? 1 : 0;
+    return days;
+}
+
+int TFilterForm::GetEventIndex() const
+{
+    return Events->currentIndex();
+}
+
+int TFilterForm::GetInputIndex() const
+{
+    return Inputs->currentIndex();
+}
+
+int TFilterForm::GetDriverId() const
+{
+    return m_driverIds.value(Drivers->currentIndex(), -1);
+}
+
+void TFilterForm::ApplyFilter(AlarmBasicDatabase &db) const
+{
+    db.ResetFilter();
+    if (DateFilterFrom->isChecked())
+        db.SetFilterFrom(GetFrom());
+    if (DateFilterTo->isChecked())
+        db.SetFilterTo(GetTo());
+    if (SpeedFilter->isChecked())
+        db.SetFilterMinSpeed(FilterDlg::LeadingNumber(SpeedEdit->text()));
+    if (MaxSpeedFilter->isChecked())
+        db.SetFilterMaxSpeed(FilterDlg::LeadingNumber(MaxSpeedEdit->text()));
+    if (BreakCheckBox->isChecked())
+        db.SetFilterMinBreak(FilterDlg::LeadingDecimal(BreakEdit->text()) / 24.0);
+    if (FillingsCheckBox->isChecked())
+        db.SetFilterFuelChange(0.0);
+    if (DayOfWeekCheckBox->isChecked())
+        db.SetFilterWeekdays(GetWeekdays());
+    if (HoursOfDayCheckBox->isChecked())
+        db.SetFilterHours(GetHoursFrom(), GetHoursTo());
+    if (EventsCheckBox->isChecked())
+        db.SetFilterRecordType(GetEventIndex());
+    if (InputsCheckBox->isChecked()) {
+        if (NotInputCB->isChecked())
+            db.SetFilterInputOff(GetInputIndex());
+        else
+            db.SetFilterInputOn(GetInputIndex());
+    }
+    const int flags = (AlarmsCheckBox->isChecked() ? 1 : 0) | (WarningCheckBox->isChecked() ? 2 : 0)
+                      | (OutOfTraceCheckBox->isChecked() ? 4 : 0);
+    if (flags)
+        db.SetFilterFlags(flags);
+    // The driver list is never shown; a ticked box without a driver filters
+    // nothing rather than on a made-up id.
+    if (DriversCheckBox->isChecked() && Drivers->currentIndex() >= 0)
+        db.SetFilterDriver(GetDriverId());
+    if (OnlyNotDeletedCheckBox->isChecked())
+        db.SetFilterNotDeleted();
+    if (OnlyValidPositionCheckBox->isChecked())
+        db.SetFilterValidPosition();
+}
+
+void TFilterForm::OkButtonClick()
+{
+    done(QDialog::Accepted);
+}
+
+void TFilterForm::ClearButtonClick()
+{
+    for (QCheckBox *box : {DateFilterFrom, DateFilterTo, SpeedFilter, BreakCheckBox, FillingsCheckBox,
+                           DayOfWeekCheckBox, HoursOfDayCheckBox, EventsCheckBox, InputsCheckBox})
+        box->setChecked(false);
+}
+
+void TFilterForm::SpeedEditChange(QLineEdit *edit)
+{
+    const QString text = edit->text();
+    QString kept;
+    int caret = edit->cursorPosition();
+    for (const QChar c : text) {
+        if (c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char(','))
+            kept.append(c);
+        else if (caret > 0)
+            --caret;
+    }
+    if (kept == text)
+        return;
+    edit->setText(kept);
+    edit->setCursorPosition(caret);
+}
+
+void TFilterForm::DayOfWeekCheckBoxClick()
+{
+    const bool on = DayOfWeekCheckBox->isChecked();
+    for (QCheckBox *day : {D1C, D2C, D3C, D4C, D5C, D6C, D7C})
+        day->setEnabled(on);
+}
+
+void TFilterForm::EventsCheckBoxClick()
+{
+    if (Events->currentIndex() < 0 && Events->count() > 0)
+        Events->setCurrentIndex(0);
+}
+
+void TFilterForm::InputsCheckBoxClick()
+{
+    if (Inputs->currentIndex() < 0 && Inputs->count() > 0)
+        Inputs->setCurrentIndex(0);
 }
 
 namespace FilterDlg {
@@ -40,6 +415,27 @@ QString GetInputName(const ObjectDesc &object, unsigned input)
     if (input < object.InputNames.size())
         return object.InputNames[input];
     return DeviceInputs::GetInputName(int(input));
+}
+
+int LeadingNumber(const QString &text)
+{
+    int value = 0;
+    for (int i = 0; i < text.size() && text.at(i).isDigit() && value < 10000000; ++i)
+        value = value * 10 + text.at(i).digitValue();
+    return value;
+}
+
+double LeadingDecimal(const QString &text)
+{
+    int end = 0;
+    bool point = false;
+    while (end < text.size() && (text.at(end).isDigit() || (!point && text.at(end) == QLatin1Char('.')))) {
+        point = point || text.at(end) == QLatin1Char('.');
+        ++end;
+    }
+    bool ok = false;
+    const double v = text.left(end).toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0.0;
 }
 
 } // namespace FilterDlg

@@ -12,9 +12,20 @@
 // last LoadData, which starts the window on the new data. A window reused
 // for the same object with a new period goes through the same steps again.
 //
-// GUI thread only.
+// A build (CreateAlarmListActionExecute) redraws every view from the
+// databases and the filter dialog: charts (through ItineraryChartHooks),
+// record grid, map trace, trip grid. The charts see the records inside the
+// date limits; the grid and the trace see the records that pass the whole
+// filter; afterwards the database keeps the date limits alone. Following
+// (ShowAlarmActionExecute) moves the map marker, the GPS emulator and the
+// charts to the record grid's current record.
+//
+// Extension points: Charts (the chart pages), the window's trip grid
+// control (registered with the hub second), DetailsWindowRunner (the
+// record details window the main window lends). GUI thread only.
 
 #include "offline/AlarmInterbaseDatabase.h"
+#include "offline/ItineraryChartHooks.h"
 #include "records/CSObjectData.h"
 #include "records/PrvOrvelProperties.h"
 #include "records/TrackDatabase.h"
@@ -24,8 +35,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
 
 class QWidget;
+class TCSOfflineForm;
+class TFilterForm;
 class VclGpsEmulateThread;
 
 class TItineraryModule : public QObject
@@ -33,7 +49,23 @@ class TItineraryModule : public QObject
     Q_OBJECT
 
 public:
-    // owner: the history window.
+    // Chart pages, in page order; a page's Tag is its index.
+    enum ChartIndex {
+        SpeedChart = 0,
+        DistanceChart,
+        FuelChart,
+        TemperatureChart,
+        EngineChart,
+        WorkingTimeChart,
+        DigitalChart,
+        DriverChart,
+        RotaChart,
+        OdometerChart,
+        ChartCount
+    };
+
+    // owner: the history window. Creates the filter dialog, which the
+    // window owns.
     explicit TItineraryModule(QObject *owner);
     // The trip database goes first, then the record database with its records.
     ~TItineraryModule() override;
@@ -59,6 +91,28 @@ public:
     double PeriodFrom = 0;
     double PeriodTo = 0;
 
+    // The record filter of the window (owned by the window).
+    TFilterForm *FilterDialog = nullptr;
+    // The chart set; none until one is installed (the build then skips the
+    // charts).
+    std::unique_ptr<ItineraryChartHooks> Charts;
+    // True: chart x values are record indexes instead of times.
+    bool SamplesMode = false;
+    // Working-time day grid: the end of each row's day, and the two guards
+    // that keep the day grid and the record grid from moving each other in
+    // a circle.
+    std::vector<double> DayEnds;
+    bool DayGridGuard = false;
+    bool RecordGridGuard = false;
+    // The drivers met in the records (filled by the driver chart).
+    std::vector<int32_t> DriverIds;
+
+    // The record details window: shows the panel (built for the record) and
+    // the record's alarm description modally. The main window installs its
+    // own; without one a plain dialog shows the panel.
+    using DetailsRunner = std::function<void(QWidget *panel, const DbRecData &record)>;
+    static void SetDetailsWindowRunner(DetailsRunner runner);
+
     // Stores the object id (the record filter reloads its input names from it).
     void SetObjectId(int objectId);
     int GetObjectId() const { return m_objectId; }
@@ -67,16 +121,60 @@ public:
     void SetGpsEmulateThread(VclGpsEmulateThread *thread) { m_gpsEmulation = thread; }
     VclGpsEmulateThread *GetGpsEmulateThread() const { return m_gpsEmulation; }
 
-    // Starts the window on freshly loaded databases: stores the object name,
-    // sets the data-loaded flag and the window caption "Historia - <name>".
+    // The window served; set at every show of the window.
+    void SetWindow(TCSOfflineForm *window) { m_window = window; }
+    TCSOfflineForm *Window() const { return m_window; }
+
+    // Starts the window on freshly loaded databases: takes out the chart
+    // pages the object cannot have, clears the filters that belong to one
+    // period, sets the caption "Historia - <name>", builds and selects the
+    // first record.
     void LoadData(const QString &objectName);
     // The name given to the last LoadData; what the window reports as its
     // object name.
     QString GetObjectName() const { return m_objectName; }
     bool IsDataLoaded() const { return m_dataLoaded; }
 
+    // The build: charts, record grid, trace, trip grid, following.
+    void CreateAlarmListActionExecute(QObject *Sender);
+    // Follows the record grid's current record on the map, then
+    // FollowCurrentRecord.
+    void ShowAlarmActionExecute(QObject *Sender);
+    // The non-map half of following: GPS emulator, charts.
+    void FollowCurrentRecord();
     // The window's close: clears the data-loaded flag and resets the caption.
     void CloseDataFileActionExecute(QObject *Sender);
+    // Record details of the record grid's current record.
+    void ShowAlarmDetailsActionExecute(QObject *Sender);
+    void RecordingDetailsActionExecute(QObject *) {}
+
+    // The record database takes the whole filter of the filter dialog.
+    void ApplyFilter();
+    // The filter dialog's date limits alone.
+    void ApplyDateFilter();
+    // Chart read-out of the active page.
+    void UpdateChartValue();
+
+    // The map items of the window's own-engine map panel (first show).
+    void LoadMap();
+    // Builds and shows the trace of the records that pass the whole filter;
+    // centre: also centres and fits the map to it.
+    void CreateTrace(bool centre);
+    // The map popup's history items (Tag 1 go to, 2 filter from, 3 filter to).
+    void MapPopupMenuClick(int tag);
+    // Makes the record grid's row of that record current (the grid then
+    // follows it and tells the other views); false when the grid does not
+    // list it.
+    bool SelectRecord(int recordIndex);
+
+    // The record grid's current record deleted or restored, telling the
+    // server; the caller rebuilds.
+    void DeleteCurrentRecord();
+    void RestoreCurrentRecord();
+    // The date filter's start (end) from the record grid's current record,
+    // ticked, then a build.
+    void SetFilterFromCurrent();
+    void SetFilterToCurrent();
 
     // Mark the record at index deleted, or valid again, and tell the server
     // (through the record database's deletion hook). The local mark stays
@@ -86,12 +184,23 @@ public:
     bool DeleteRecord(int index);
     bool RestoreRecord(int index);
 
+    // The vehicle picture of a followed record: "RED_CAR_00" without a valid
+    // position, else by direction in eighths ("GREEN_CAR_NN" ...) or
+    // "GREEN_CAR_00" below 7 km/h; "_3D" appended for icon type 1.
+    static QString MarkerPicture(bool positionValid, int direction, int speed, int iconType);
+    // The trace picture of a record: the arrow of its direction above 5 km/h.
+    static QString ArrowPicture(int direction, int speed);
+
 private:
     QWidget *window() const;
     bool changeRecord(int index, bool deleted);
+    void progress(int position);
+    void takeOutPages();
 
     int m_objectId = 0;
     QString m_objectName;
     bool m_dataLoaded = false;
+    bool m_chartsCreated = false;
     VclGpsEmulateThread *m_gpsEmulation = nullptr;
+    TCSOfflineForm *m_window = nullptr;
 };

@@ -6,9 +6,12 @@
 // selection back through the hub.
 
 #include <QString>
+
 #include <cstdint>
+#include <list>
 
 class IRecordTrackDatabase;
+class TItineraryModule;
 
 class IRecordTrackControl
 {
@@ -38,4 +41,36 @@ public:
     virtual void Select(IRecordTrackControl *sender, double dateTime, int64_t recordIndex) = 0;
     // The window's trip-report file name.
     virtual QString GetTraceFileName() = 0;
+};
+
+// The hub of one history window. The window creates it for its data module,
+// registers the record grid control first and the trip grid control second,
+// and deletes it before the two controls, which it does not own.
+class RecordTrackDatabase : public IRecordTrackDatabase
+{
+public:
+    explicit RecordTrackDatabase(TItineraryModule *module);
+    // Deletes the trip-report file (nothing happens when there is none).
+    ~RecordTrackDatabase() override;
+
+    // The window's data module, through which the views reach the
+    // databases, the actions and the window.
+    TItineraryModule *const Module;
+
+    void Reserved1() override {}
+    void Reserved2() override {}
+    void Reserved3() override {}
+    void Reserved4() override {}
+    // A control registered twice is in the list twice.
+    void RegisterControl(IRecordTrackControl *control) override;
+    // Every registered control but the sender, in registration order.
+    void Select(IRecordTrackControl *sender, double dateTime, int64_t recordIndex) override;
+    // A new temporary name with the prefix "trace" at the first call; the
+    // same name afterwards. Empty (and tried again next time) when no free
+    // name was found. The file itself is written by the trip grid.
+    QString GetTraceFileName() override;
+
+private:
+    std::list<IRecordTrackControl *> m_controls;
+    QString m_traceFileName;
 };
