@@ -1,12 +1,49 @@
-// OrvelConfig: edits the client's settings.
-#include <QApplication>
-#include <QMainWindow>
+// OrvelConfig: edits the client's settings under its registry key, which the
+// client reads at its next start. Takes no arguments; always ends with 0.
+#include "common/Exception.h"
+#include "common/ui/CustomData.h"
+#include "config/OrvelConfigDlg.h"
+#include "platform/Prompt.h"
+#include "platform/ui/MessageBoxPrompt.h"
+#include "platform/ui/OrvelApplication.h"
+
+#include <QLocale>
+
+#include <clocale>
+#include <memory>
+
+namespace {
+
+void SetDecimalPoint()
+{
+    QLocale::setDefault(QLocale::c());
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("OrvelConfig"));
-    w.show();
-    return app.exec();
+    SetDecimalPoint();
+    std::unique_ptr<OrvelApplication> app;
+    try {
+        app = std::make_unique<OrvelApplication>(argc, argv);
+        MessageBoxPrompt::install();
+        // The application object takes the environment's numeric locale.
+        SetDecimalPoint();
+
+        CreateCustomData();
+        QApplication::setWindowIcon(GetCustomData()->GetConfigIcon());
+        QApplication::setApplicationDisplayName(GetCustomData()->GetConfigName());
+
+        TAlarmConfigForm form;
+        form.show();
+        QCoreApplication::exec();
+    } catch (const Exception &e) {
+        Prompt::showException(e.Message());
+    } catch (...) {
+        Prompt::showException(QString());
+    }
+    DeleteCustomData();
+    return 0;
 }

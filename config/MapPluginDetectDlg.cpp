@@ -1,0 +1,132 @@
+#include "config/MapPluginDetectDlg.h"
+
+#include "common/Translator.h"
+#include "common/WinRegistry.h"
+#include "platform/Prompt.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace {
+
+const QString InstalledRoot = QStringLiteral("\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Dalvostrem\\Plugin\\");
+
+QString Caption(const QString &component, const QString &defaultText)
+{
+    return Translate(QStringLiteral("Plagin*MapPluginDetectForm*") + component + QStringLiteral("*Caption"), defaultText);
+}
+
+QString InstalledKey(const QString &kind, const QString &name)
+{
+    return InstalledRoot + kind + QStringLiteral("\\1\\") + name;
+}
+
+} // namespace
+
+TMapPluginDetectForm::TMapPluginDetectForm(QWidget *owner)
+    : QDialog(owner)
+{
+    setFixedSize(440, 230);
+    setWindowTitle(Translate(QStringLiteral("Plagin*MapPluginDetectForm*Caption"),
+                             QStringLiteral("Konfiguracja wtyczek map")));
+    MapPluginListBox = new QListWidget(this);
+    MapPluginListBox->setGeometry(8, 8, 200, 176);
+    NameLabel = new QLabel(Caption(QStringLiteral("NameLabel"), QStringLiteral("Nazwa")), this);
+    NameLabel->setGeometry(220, 8, 200, 16);
+    NameEdit = new QLineEdit(this);
+    NameEdit->setGeometry(220, 26, 210, 22);
+    VersionLabel = new QLabel(Caption(QStringLiteral("VersionLabel"), QStringLiteral("Wersja")), this);
+    VersionLabel->setGeometry(220, 56, 200, 16);
+    VersionEdit = new QLineEdit(this);
+    VersionEdit->setGeometry(220, 74, 210, 22);
+    for (QLineEdit *edit : {NameEdit, VersionEdit}) {
+        edit->setReadOnly(true);
+        QPalette p = edit->palette();
+        p.setColor(QPalette::Base, p.color(QPalette::Button));
+        edit->setPalette(p);
+    }
+    EnabledCheckBox = new QCheckBox(Caption(QStringLiteral("EnabledCheckBox"), QStringLiteral("Włączony")), this);
+    EnabledCheckBox->setGeometry(220, 106, 200, 20);
+    SaveButton = new QPushButton(Caption(QStringLiteral("SaveButton"), QStringLiteral("Zapisz")), this);
+    SaveButton->setGeometry(220, 136, 90, 25);
+    CloseButton = new QPushButton(Caption(QStringLiteral("CloseButton"), QStringLiteral("Zamknij")), this);
+    CloseButton->setGeometry(340, 196, 90, 25);
+
+    connect(MapPluginListBox, &QListWidget::itemClicked, this, [this] { MapPluginListBoxClick(); });
+    connect(SaveButton, &QPushButton::clicked, this, [this] { SaveButtonClick(); });
+    connect(CloseButton, &QPushButton::clicked, this, [this] { CloseButtonClick(); });
+}
+
+void TMapPluginDetectForm::LoadPlugins(const QString &clientKey)
+{
+    MapPluginListBox->clear();
+    AddMapPlugins();
+    AddAppPlugins();
+    m_clientKey = clientKey;
+    if (MapPluginListBox->count() > 0) {
+        MapPluginListBox->setCurrentRow(0);
+        MapPluginListBoxClick();
+    }
+}
+
+void TMapPluginDetectForm::AddPlugins(const QString &kind)
+{
+    for (const QString &name : WinRegistry::GetKeyNames(InstalledRoot + kind + QStringLiteral("\\1")))
+        MapPluginListBox->addItem(kind + QLatin1Char('/') + name);
+}
+
+void TMapPluginDetectForm::AddMapPlugins()
+{
+    AddPlugins(QStringLiteral("Map"));
+}
+
+void TMapPluginDetectForm::AddAppPlugins()
+{
+    AddPlugins(QStringLiteral("App"));
+}
+
+bool TMapPluginDetectForm::Selected(QString &kind, QString &name) const
+{
+    const int row = MapPluginListBox->currentRow();
+    if (row < 0 || row >= MapPluginListBox->count())
+        return false;
+    const QString entry = MapPluginListBox->item(row)->text();
+    kind = entry.left(3);
+    name = entry.mid(4);
+    return true;
+}
+
+void TMapPluginDetectForm::MapPluginListBoxClick()
+{
+    QString kind, name;
+    if (!Selected(kind, name))
+        return;
+    NameEdit->setText(WinRegistry::ReadString(InstalledKey(kind, name), QStringLiteral("Name"), QStringLiteral("?")));
+    VersionEdit->setText(
+        WinRegistry::ReadString(InstalledKey(kind, name), QStringLiteral("Version"), QStringLiteral("?")));
+    EnabledCheckBox->setChecked(WinRegistry::ReadBool(
+        m_clientKey + QStringLiteral("\\Plugin\\") + kind + QStringLiteral("\\1\\") + name, QStringLiteral("Enabled"),
+        false));
+}
+
+bool TMapPluginDetectForm::SaveButtonClick()
+{
+    QString kind, name;
+    if (!Selected(kind, name))
+        return true;
+    if (WinRegistry::WriteBool(m_clientKey + QStringLiteral("\\Plugin\\") + kind + QStringLiteral("\\1\\") + name,
+                               QStringLiteral("Enabled"), EnabledCheckBox->isChecked()))
+        return true;
+    Prompt::message(Prompt::Icon::Error, Translate(QStringLiteral("Plagin*MapPluginDetectForm*Error"), QStringLiteral("Błąd")),
+                    Translate(QStringLiteral("Plagin*MapPluginDetectForm*SaveError"),
+                              QStringLiteral("Nie udało się zapisać ustawienia wtyczki.")));
+    return false;
+}
+
+void TMapPluginDetectForm::CloseButtonClick()
+{
+    accept();
+}

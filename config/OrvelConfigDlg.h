@@ -1,0 +1,102 @@
+#pragma once
+// The configuration program's one window: the client's settings on pages,
+// saved to the client key on Save. Nothing reaches the registry before Save,
+// except the SSH values (written on every change, their page is hidden) and
+// the plug-in switches of the plug-in list dialog.
+
+#include <QDialog>
+#include <QStringList>
+
+#include <functional>
+
+class CSpinEdit;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QWidget;
+
+class TAlarmConfigForm : public QDialog
+{
+public:
+    explicit TAlarmConfigForm(QWidget *owner = nullptr);
+
+    void FillLanguageList();
+
+    // Handlers.
+    void SaveButtonClick();
+    void CancelButtonClick();
+    void ServerSelectorCheckBoxClick();
+    void AutoTimeCorreciontCheckBoxClick();
+    void MapPluginCheckBoxClick();
+    void PluginPropertiesButtonClick();
+    void RaiseAlarmSoundButtonClick();
+    void RemindAlarmSoundButtonClick();
+    void SoundEnabledCheckBoxClick();
+    void DownloadTranslationsButtonClick();
+    void OrvelSshChange();
+
+    // The language codes listed after "--".
+    QStringList LanguageCodes() const;
+
+    // The file chooser behind the two "..." buttons: start folder in, chosen
+    // path out (empty when cancelled). Tests replace it.
+    std::function<QString(const QString &startFolder)> ChooseSoundFile;
+    // Shows the plug-in list dialog modally; tests replace it.
+    std::function<void()> ShowPluginList;
+
+    // Controls, named as the window's description names them.
+    QTabWidget *ConfigurationPageControl;
+    QWidget *ServerTabSheet, *TimeTabSheet, *PyxoMapTabSheet, *TabSheet1, *SshTabSheet, *MapPluginTabSheet,
+        *SoudsTabSheet, *TranslationTabSheet, *TabSheet2;
+    QLabel *ServerAddressLabel, *ServerPort;
+    QLineEdit *ServerAddressEdit, *PortEdit;
+    QCheckBox *ServerSelectorCheckBox;
+    QCheckBox *AutoTimeCorreciontCheckBox;
+    QLabel *GpsCorrecttionL;
+    CSpinEdit *ManualTimeCorrectionCSpinEdit;
+    QLabel *MapDisableLabel, *MapAutoLabel, *PyxoMapFileLabel;
+    QRadioButton *NoPyxoMapRadioButton, *AutoPyxoMapRadioButton;
+    QLineEdit *PyxoMapFileEdit;
+    QLabel *Label1, *Label2;
+    QLineEdit *ReportSepEdit, *DigitalPointEdit;
+    QLabel *Label3, *Label4, *Label5;
+    QComboBox *SshClientComboBox;
+    QLineEdit *SshClientUserEdit, *SshClientPasswordEdit;
+    QGroupBox *MapPluginGroupBox;
+    QCheckBox *MapPluginCheckBox;
+    QPushButton *PluginPropertiesButton;
+    QLabel *RaiseAlarmSoundLabel, *RemindAlarmSoundLabel;
+    QLineEdit *RaiseAlarmSoundEdit, *RemindAlarmSoundEdit;
+    QPushButton *RaiseAlarmSoundButton, *RemindAlarmSoundButton;
+    QCheckBox *SoundEnabledCheckBox;
+    QLabel *SelectedTranslationLabel;
+    QComboBox *LanguageComboBox;
+    QPushButton *DownloadTranslationsButton;
+    QCheckBox *ServerGeodecoderCheckBox;
+    QPushButton *SaveButton, *CancelButton;
+
+    // The sample map path shown when PyxoMapFile is not set.
+    static QString SamplePyxoMapFile();
+    // The number a port text saves: leading blanks, an optional sign, digits;
+    // anything else ends the number; no digits give 0.
+    static int PortNumber(const QString &text);
+    // The folder a sound chooser opens in for the edit's path.
+    static QString SoundStartFolder(const QString &editPath, const QString &installDir);
+
+private:
+    void BuildControls();
+    void TranslateCaptions();
+    void LoadValues();
+    void ChooseSound(QLineEdit *edit);
+    bool WriteValues();
+
+    // Full paths of the language files behind LanguageComboBox entries 1...
+    QStringList m_languageFiles;
+    QString m_lastSoundFolder;
+    bool m_loading = false;
+};

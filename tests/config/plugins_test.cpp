@@ -1,0 +1,125 @@
+// The plug-in list dialog: installed plug-ins from the machine hive, the
+// per-user switch under the client key.
+#include "common/WinRegistry.h"
+#include "config/ConfigKeys.h"
+#include "config/MapPluginDetectDlg.h"
+#include "config/OrvelConfigDlg.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "tests/support/TestEnv.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QString kInstalled = QStringLiteral("\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Dalvostrem\\Plugin\\");
+const QString kMachineClient = QStringLiteral("\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Dalvostrem\\OrvelClient");
+
+void install(const QString &kind, const QString &name, const QString &title, const QString &version)
+{
+    const QString key = kInstalled + kind + QStringLiteral("\\1\\") + name;
+    if (!title.isEmpty())
+        WinRegistry::WriteString(key, QStringLiteral("Name"), title);
+    if (!version.isEmpty())
+        WinRegistry::WriteString(key, QStringLiteral("Version"), version);
+    if (title.isEmpty() && version.isEmpty())
+        WinRegistry::WriteString(key, QStringLiteral("ExeName"), QStringLiteral("x"));
+}
+
+QStringList entries(const TMapPluginDetectForm &d)
+{
+    QStringList out;
+    for (int i = 0; i < d.MapPluginListBox->count(); ++i)
+        out << d.MapPluginListBox->item(i)->text();
+    return out;
+}
+
+bool userSwitch(const QString &kind, const QString &name, bool fallback)
+{
+    return WinRegistry::ReadBool(QStringLiteral("\\HKEY_CURRENT_USER\\SOFTWARE\\Dalvostrem\\OrvelClient\\Plugin\\") +
+                                     kind + QStringLiteral("\\1\\") + name,
+                                 QStringLiteral("Enabled"), fallback);
+}
+
+} // namespace
+
+TEST(PluginList, NothingInstalled)
+{
+    TestEnv::RegistrySandbox registry;
+    TMapPluginDetectForm d;
+    d.LoadPlugins(ConfigKeys::ClientKey);
+    EXPECT_EQ(d.MapPluginListBox->count(), 0);
+    EXPECT_TRUE(d.SaveButtonClick());
+    EXPECT_TRUE(WinRegistry::GetKeyNames(ConfigKeys::ClientKey).isEmpty());
+}
+
+TEST(PluginList, EntriesSwitchesAndSaving)
+{
+    TestEnv::RegistrySandbox registry;
+    install(QStringLiteral("Map"), QStringLiteral("Demo"), QStringLiteral("Mapa demo"), QStringLiteral("1.2"));
+    install(QStringLiteral("App"), QStringLiteral("Demo"), QString(), QString());
+    // Enabled only in the machine-wide client key.
+    WinRegistry::WriteBool(kMachineClient + QStringLiteral("\\Plugin\\Map\\1\\Demo"), QStringLiteral("Enabled"), true);
+
+    TMapPluginDetectForm d;
+    d.LoadPlugins(ConfigKeys::ClientKey);
+    EXPECT_EQ(entries(d), (QStringList{QStringLiteral("Map/Demo"), QStringLiteral("App/Demo")}));
+    EXPECT_EQ(d.MapPluginListBox->currentRow(), 0);
+    EXPECT_EQ(d.NameEdit->text(), QStringLiteral("Mapa demo"));
+    EXPECT_EQ(d.VersionEdit->text(), QStringLiteral("1.2"));
+    EXPECT_TRUE(d.EnabledCheckBox->isChecked());
+
+    // Save copies the machine-wide switch into the user's key.
+    EXPECT_TRUE(d.SaveButtonClick());
+    EXPECT_TRUE(userSwitch(QStringLiteral("Map"), QStringLiteral("Demo"), false));
+
+    d.MapPluginListBox->setCurrentRow(1);
+    d.MapPluginListBoxClick();
+    EXPECT_EQ(d.NameEdit->text(), QStringLiteral("?"));
+    EXPECT_EQ(d.VersionEdit->text(), QStringLiteral("?"));
+    EXPECT_FALSE(d.EnabledCheckBox->isChecked());
+    // Ticking alone writes nothing; an unticked Save creates the key with 0.
+    d.EnabledCheckBox->setChecked(true);
+    EXPECT_TRUE(userSwitch(QStringLiteral("App"), QStringLiteral("Demo"), true));
+    d.EnabledCheckBox->setChecked(false);
+    d.SaveButtonClick();
+    EXPECT_FALSE(userSwitch(QStringLiteral("App"), QStringLiteral("Demo"), true));
+    // Separate switches.
+    EXPECT_TRUE(userSwitch(QStringLiteral("Map"), QStringLiteral("Demo"), false));
+}
+
+TEST(PluginList, FailedSaveIsReported)
+{
+    TestEnv::RegistrySandbox registry;
+    ScriptedPrompt prompt;
+    install(QStringLiteral("Map"), QStringLiteral("Demo"), QStringLiteral("D"), QStringLiteral("1"));
+    ASSERT_TRUE(WinRegistry::WriteString(ConfigKeys::ClientKey, QStringLiteral("Probe"), QStringLiteral("1")));
+    TMapPluginDetectForm d;
+    d.LoadPlugins(ConfigKeys::ClientKey);
+    const QString hive = registry.path() + QStringLiteral("/user.reg");
+    ASSERT_EQ(::chmod(QFile::encodeName(hive).constData(), 0444), 0);
+    EXPECT_FALSE(d.SaveButtonClick());
+    ::chmod(QFile::encodeName(hive).constData(), 0644);
+    EXPECT_EQ(prompt.count(), 1);
+}
+
+TEST(PluginList, OpenedFromTheSettingsForm)
+{
+    TestEnv::RegistrySandbox registry;
+    WinRegistry::WriteBool(ConfigKeys::ClientKey, QStringLiteral("MapPluginEnabled"), true);
+    TAlarmConfigForm form;
+    int shown = 0;
+    form.ShowPluginList = [&] { ++shown; };
+    ASSERT_TRUE(form.PluginPropertiesButton->isEnabled());
+    form.PluginPropertiesButton->click();
+    EXPECT_EQ(shown, 1);
+    form.MapPluginCheckBox->click();
+    EXPECT_FALSE(form.PluginPropertiesButton->isEnabled());
+}

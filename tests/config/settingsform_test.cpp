@@ -1,0 +1,287 @@
+// The settings form of OrvelConfig against a sandboxed registry: what it
+// shows for stored values, what Save writes, and that the client reads it.
+#include "client/CSGroupSettings.h"
+#include "common/WinRegistry.h"
+#include "common/ui/CSpinEdit.h"
+#include "config/ConfigKeys.h"
+#include "config/OrvelConfigDlg.h"
+#include "tests/support/LanguageFile.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "tests/support/TestEnv.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QString &kKey = ConfigKeys::ClientKey;
+
+QString str(const char *name, const QString &fallback = QStringLiteral("<missing>"))
+{
+    return WinRegistry::ReadString(kKey, QLatin1String(name), fallback);
+}
+
+bool tabVisible(const TAlarmConfigForm &f, QWidget *page)
+{
+    return f.ConfigurationPageControl->isTabVisible(f.ConfigurationPageControl->indexOf(page));
+}
+
+void makeLanguageFiles(const QString &installDir, const QStringList &codes)
+{
+    QDir().mkpath(installDir + QStringLiteral("/lang"));
+    for (const QString &code : codes) {
+        QFile f(installDir + QStringLiteral("/lang/orvelclient_") + code + QStringLiteral(".trs"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("# test\n");
+    }
+}
+
+class SettingsForm : public ::testing::Test
+{
+protected:
+    TestEnv::RegistrySandbox registry;
+    ScriptedPrompt prompt;
+};
+
+} // namespace
+
+TEST_F(SettingsForm, EmptyRegistryShowsDefaultsAndFirstSaveWritesThem)
+{
+    TAlarmConfigForm form;
+    EXPECT_EQ(form.ServerAddressEdit->text(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(form.PortEdit->text(), QStringLiteral("9100"));
+    EXPECT_FALSE(form.ServerSelectorCheckBox->isChecked());
+    EXPECT_TRUE(form.ServerAddressEdit->isEnabled());
+    EXPECT_TRUE(form.AutoTimeCorreciontCheckBox->isChecked());
+    EXPECT_FALSE(form.ManualTimeCorrectionCSpinEdit->isEnabled());
+    EXPECT_EQ(form.ManualTimeCorrectionCSpinEdit->Value(), 0);
+    EXPECT_EQ(form.ReportSepEdit->text(), QStringLiteral(";"));
+    EXPECT_EQ(form.DigitalPointEdit->text(), QStringLiteral("."));
+    EXPECT_FALSE(form.MapPluginCheckBox->isChecked());
+    EXPECT_FALSE(form.PluginPropertiesButton->isEnabled());
+    EXPECT_TRUE(form.SoundEnabledCheckBox->isChecked());
+    EXPECT_TRUE(form.RaiseAlarmSoundButton->isEnabled());
+    EXPECT_TRUE(form.NoPyxoMapRadioButton->isChecked());
+    EXPECT_EQ(form.PyxoMapFileEdit->text(), TAlarmConfigForm::SamplePyxoMapFile());
+    EXPECT_EQ(form.LanguageComboBox->currentText(), QStringLiteral("--"));
+    EXPECT_EQ(form.LanguageComboBox->count(), 1);
+    EXPECT_FALSE(tabVisible(form, form.SshTabSheet));
+    EXPECT_FALSE(tabVisible(form, form.PyxoMapTabSheet));
+    EXPECT_TRUE(tabVisible(form, form.MapPluginTabSheet));
+    EXPECT_EQ(form.ConfigurationPageControl->currentWidget(), form.ServerTabSheet);
+
+    form.show();
+    form.SaveButtonClick();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(prompt.count(), 0);
+    EXPECT_EQ(str("OrvelServerAddress"), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(WinRegistry::ReadInteger(kKey, QStringLiteral("OrvelServerPort"), -1), 9100);
+    EXPECT_EQ(str("OrvelServerSelector"), QString());
+    EXPECT_EQ(str("ManualGpsTimeCorection"), QStringLiteral("0"));
+    EXPECT_TRUE(WinRegistry::ReadBool(kKey, QStringLiteral("AutoGpsTimeCorection"), false));
+    EXPECT_EQ(str("CsvSeparator"), QStringLiteral(";"));
+    EXPECT_EQ(str("CsvDigitalPoint"), QStringLiteral("."));
+    EXPECT_FALSE(WinRegistry::ReadBool(kKey, QStringLiteral("PyxoMapEnabled"), true));
+    EXPECT_EQ(str("PyxoMapFile"), TAlarmConfigForm::SamplePyxoMapFile());
+    EXPECT_FALSE(WinRegistry::ReadBool(kKey, QStringLiteral("MapPluginEnabled"), true));
+    EXPECT_TRUE(WinRegistry::ReadBool(kKey, QStringLiteral("AlarmSoundEnabled"), false));
+    EXPECT_EQ(str("RaiseAlarmSound"), QString());
+    EXPECT_EQ(str("LanguageName"), QString());
+    EXPECT_EQ(str("LanguageFile"), QString());
+    EXPECT_FALSE(WinRegistry::ReadBool(kKey, QStringLiteral("ServerGeocoder"), true));
+    // The SSH page is never shown, so nothing of it is written by Save.
+    EXPECT_EQ(str("OrvelSshClient"), QStringLiteral("<missing>"));
+}
+
+TEST_F(SettingsForm, StoredValuesAreShownAndCheckBoxesSetTheirNeighbours)
+{
+    WinRegistry::WriteString(kKey, QStringLiteral("OrvelServerSelector"), QStringLiteral("anything"));
+    WinRegistry::WriteBool(kKey, QStringLiteral("AutoGpsTimeCorection"), false);
+    WinRegistry::WriteString(kKey, QStringLiteral("ManualGpsTimeCorection"), QStringLiteral("-3"));
+    WinRegistry::WriteBool(kKey, QStringLiteral("MapPluginEnabled"), true);
+    WinRegistry::WriteBool(kKey, QStringLiteral("AlarmSoundEnabled"), false);
+    WinRegistry::WriteInteger(kKey, QStringLiteral("AllowPyxo"), 1);
+    WinRegistry::WriteBool(kKey, QStringLiteral("PyxoMapEnabled"), true);
+
+    TAlarmConfigForm form;
+    EXPECT_TRUE(form.ServerSelectorCheckBox->isChecked());
+    EXPECT_FALSE(form.ServerAddressEdit->isEnabled());
+    EXPECT_FALSE(form.PortEdit->isEnabled());
+    EXPECT_TRUE(form.ManualTimeCorrectionCSpinEdit->isEnabled());
+    EXPECT_EQ(form.ManualTimeCorrectionCSpinEdit->Value(), -3);
+    EXPECT_TRUE(form.PluginPropertiesButton->isEnabled());
+    EXPECT_FALSE(form.RaiseAlarmSoundEdit->isEnabled());
+    EXPECT_FALSE(form.RemindAlarmSoundButton->isEnabled());
+    EXPECT_TRUE(tabVisible(form, form.PyxoMapTabSheet));
+    EXPECT_TRUE(form.AutoPyxoMapRadioButton->isChecked());
+
+    form.ServerSelectorCheckBox->click();
+    EXPECT_TRUE(form.ServerAddressEdit->isEnabled());
+    form.ServerSelectorCheckBox->click();
+    form.SaveButtonClick();
+    // Any stored selector text is replaced by the service's own address.
+    EXPECT_EQ(str("OrvelServerSelector"), QStringLiteral("http://selector.orvel.example/s2/serverselector/"));
+    EXPECT_EQ(str("ManualGpsTimeCorection"), QStringLiteral("-3"));
+}
+
+TEST_F(SettingsForm, PortTexts)
+{
+    const struct
+    {
+        const char *text;
+        int saved;
+    } cases[] = {
+        {"9100", 9100}, {"  9200", 9200}, {"+9300", 9300}, {"-5", -5}, {"91ab", 91}, {"abc", 0}, {"", 0}, {" - 7", 0},
+        {"99999999999", 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TAlarmConfigForm::PortNumber(QString::fromLatin1(c.text)), c.saved) << c.text;
+
+    TAlarmConfigForm form;
+    form.PortEdit->setText(QStringLiteral("9400x"));
+    form.SaveButtonClick();
+    EXPECT_EQ(WinRegistry::ReadInteger(kKey, QStringLiteral("OrvelServerPort"), -1), 9400);
+}
+
+TEST_F(SettingsForm, LanguageListSelectionAndSave)
+{
+    QTemporaryDir install;
+    WinRegistry::WriteString(kKey, QStringLiteral("InstallDir"), install.path());
+    makeLanguageFiles(install.path(), {QStringLiteral("en"), QStringLiteral("de")});
+    QDir().mkpath(install.path() + QStringLiteral("/lang/orvelclient_xx.trs")); // a folder, not listed
+
+    const struct
+    {
+        const char *legend;
+        const char *storedName;
+        const char *shown;
+    } cases[] = {
+        {"stored lower case selects its entry", "en", "EN"},
+        {"no file for the stored language", "fr", "--"},
+        {"nothing stored", "", "--"},
+    };
+    for (const auto &c : cases) {
+        WinRegistry::WriteString(kKey, QStringLiteral("LanguageName"), QString::fromLatin1(c.storedName));
+        TAlarmConfigForm form;
+        QStringList codes = form.LanguageCodes();
+        codes.sort();
+        EXPECT_EQ(codes, (QStringList{QStringLiteral("DE"), QStringLiteral("EN")})) << c.legend;
+        EXPECT_EQ(form.LanguageComboBox->currentText(), QLatin1String(c.shown)) << c.legend;
+    }
+
+    TAlarmConfigForm form;
+    form.LanguageComboBox->setCurrentText(QStringLiteral("DE"));
+    form.SaveButtonClick();
+    EXPECT_EQ(str("LanguageName"), QStringLiteral("DE"));
+    // The file as it is named on disk: this file system tells letter cases apart.
+    EXPECT_EQ(QFileInfo(str("LanguageFile")).canonicalFilePath(),
+              QFileInfo(install.path() + QStringLiteral("/lang/orvelclient_de.trs")).canonicalFilePath());
+
+    // After a refill nothing is selected, and Save leaves both values alone.
+    TAlarmConfigForm again;
+    again.FillLanguageList();
+    again.SaveButtonClick();
+    EXPECT_EQ(str("LanguageName"), QStringLiteral("DE"));
+}
+
+TEST_F(SettingsForm, CaptionsComeFromTheLanguageFile)
+{
+    LanguageFile language(QStringLiteral("OrvelConfig*AlarmConfigForm*SaveButton*Caption:=Save\n"
+                                         "OrvelConfig*AlarmConfigForm*TabSheet1*Caption:=Reports\n"
+                                         "OrvelConfig*AlarmConfigForm*MapPluginGroupBox*Caption:=Maps\n"));
+    ASSERT_TRUE(language.loaded());
+    TAlarmConfigForm form;
+    EXPECT_EQ(form.SaveButton->text(), QStringLiteral("Save"));
+    EXPECT_EQ(form.CancelButton->text(), QStringLiteral("Anuluj"));
+    EXPECT_EQ(form.ConfigurationPageControl->tabText(form.ConfigurationPageControl->indexOf(form.TabSheet1)),
+              QStringLiteral("Reports"));
+}
+
+TEST_F(SettingsForm, SoundChooserStartsInTheRightFolder)
+{
+    EXPECT_EQ(TAlarmConfigForm::SoundStartFolder(QStringLiteral("/snd/a.wav"), QStringLiteral("/opt/o")),
+              QStringLiteral("/snd"));
+    EXPECT_EQ(TAlarmConfigForm::SoundStartFolder(QString(), QStringLiteral("/opt/o")), QStringLiteral("/opt/o/sound"));
+    EXPECT_EQ(TAlarmConfigForm::SoundStartFolder(QString(), QString()), QString());
+
+    TAlarmConfigForm form;
+    QString asked;
+    form.ChooseSoundFile = [&](const QString &folder) {
+        asked = folder;
+        return QStringLiteral("/snd/alarm.wav");
+    };
+    form.RaiseAlarmSoundButton->click();
+    EXPECT_EQ(form.RaiseAlarmSoundEdit->text(), QStringLiteral("/snd/alarm.wav"));
+    form.ChooseSoundFile = [](const QString &) { return QString(); }; // cancelled
+    form.RaiseAlarmSoundButton->click();
+    EXPECT_EQ(form.RaiseAlarmSoundEdit->text(), QStringLiteral("/snd/alarm.wav"));
+}
+
+TEST_F(SettingsForm, FailedWriteIsReportedAndTheFormStaysOpen)
+{
+    TAlarmConfigForm form;
+    form.show();
+    // The per-user hive exists and cannot be written.
+    ASSERT_TRUE(WinRegistry::WriteString(kKey, QStringLiteral("Probe"), QStringLiteral("1")));
+    const QString hive = registry.path() + QStringLiteral("/user.reg");
+    ASSERT_TRUE(QFile::exists(hive));
+    ASSERT_EQ(::chmod(QFile::encodeName(hive).constData(), 0444), 0);
+    form.SaveButtonClick();
+    ::chmod(QFile::encodeName(hive).constData(), 0644);
+    ASSERT_EQ(prompt.count(), 1);
+    EXPECT_EQ(prompt.last().icon, Prompt::Icon::Error);
+    EXPECT_TRUE(form.isVisible());
+}
+
+TEST_F(SettingsForm, CancelAndCloseBoxWriteNothing)
+{
+    TAlarmConfigForm form;
+    form.show();
+    form.PortEdit->setText(QStringLiteral("1234"));
+    form.CancelButtonClick();
+    EXPECT_FALSE(form.isVisible());
+    TAlarmConfigForm other;
+    other.show();
+    other.close();
+    EXPECT_EQ(WinRegistry::ReadInteger(kKey, QStringLiteral("OrvelServerPort"), -1), -1);
+}
+
+TEST_F(SettingsForm, SshValuesAreWrittenOnChangeWithoutThePasswordInTheHive)
+{
+    qputenv("ORVEL_NO_KEYCHAIN", "1");
+    TAlarmConfigForm form;
+    form.SshClientComboBox->setCurrentIndex(1);
+    form.SshClientUserEdit->setText(QStringLiteral("jan"));
+    form.SshClientPasswordEdit->setText(QStringLiteral("tajne"));
+    form.OrvelSshChange();
+    EXPECT_EQ(str("OrvelSshClient"), QStringLiteral("PuTTY"));
+    EXPECT_EQ(str("OrvelSshUser"), QStringLiteral("jan"));
+    // Without a secret service the owner-only per-user hive is the fallback.
+    const QString hive = registry.path() + QStringLiteral("/user.reg");
+    EXPECT_EQ(QFile::permissions(hive) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+}
+
+TEST_F(SettingsForm, TheClientReadsWhatWasSaved)
+{
+    TAlarmConfigForm form;
+    form.AutoTimeCorreciontCheckBox->click();
+    form.ManualTimeCorrectionCSpinEdit->SetValue(2);
+    form.SoundEnabledCheckBox->click();
+    form.RaiseAlarmSoundEdit->setText(QStringLiteral("/snd/raise.wav"));
+    form.SaveButtonClick();
+
+    const CSGroupSettings client = CSGroupSettings::Read(kKey, 5.0);
+    EXPECT_DOUBLE_EQ(client.GpsTimeCorrection, 2.0);
+    EXPECT_FALSE(client.AlarmSoundEnabled);
+    EXPECT_EQ(client.RaiseAlarmSound, QStringLiteral("/snd/raise.wav"));
+}

@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""Stand-in for the translation download server, for tests and trials.
+
+Serves, behind HTTP basic authentication:
+  GET /download/trs/orvelclient-<version>          the file list: every file
+      below --root (sub-folders joined by a backslash), each followed by
+      ";" CR LF, in sorted order; or the text of --list when given
+  GET /download/trs/orvelclient-<version>/<name>   one file below --root
+      (the name's backslashes stand for sub-folders)
+Anything else, or a file that is missing, answers 404; a request without the
+right credentials answers 401. Every request is one JSON line in --log.
+
+Prints "listening on <port>" on standard output when it is ready.
+"""
+import argparse
+import base64
+import json
+import os
+import sys
+import time
+import urllib.parse
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+PREFIX = "/download/trs/orvelclient-"
+
+
+def make_handler(args):
+    expected = "Basic " + base64.b64encode(
+        f"{args.user}:{args.password}".encode("utf-8")).decode("ascii")
+
+    class Handler(BaseHTTPRequestHandler):
+        def log_message(self, fmt, *a):  # quiet; the JSON log says enough
+            pass
+
+        def _log(self, status):
+            if not args.log:
+                return
+            with open(args.log, "a", encoding="utf-8") as f:
+                f.write(json.dumps({"path": self.path, "status": status,
+                                    "auth": self.headers.get("Authorization") == expected,
+                                    "time": time.time()}) + "\n")
+
+        def _answer(self, status, body=b""):
+            self._log(status)
+            self.send_response(status)
+            if status == 401:
+                self.send_header("WWW-Authenticate", 'Basic realm="trs"')
+            self.send_header("Content-Length", str(len(body)))
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.write(body)
+
+        def do_GET(self):
+            if self.headers.get("Authorization") != expected:
+                return self._answer(401)
+            path = urllib.parse.unquote(self.path)
+            if not path.startswith(PREFIX):
+                return self._answer(404)
+            rest = path[len(PREFIX):]
+            version, _, name = rest.partition("/")
+            if version != args.version:
+                return self._answer(404)
+            if not name:
+                if args.list is not None:
+                    return self._answer(200, args.list.encode("latin-1"))
+                names = []
+                for base, _dirs, files in os.walk(args.root):
+                    for fn in files:
+                        rel = os.path.relpath(os.path.join(base, fn), args.root)
+                        names.append(rel.replace(os.sep, "\\"))
+                body = "".join(n + ";\r\n" for n in sorted(names))
+                return self._answer(200, body.encode("utf-8"))
+            if name in args.fail:
+                return self._answer(500)
+            parts = name.replace("\\", "/").split("/")
+            if any(p in ("", ".", "..") for p in parts):
+                return self._answer(404)
+            full = os.path.join(args.root, *parts)
+            if not os.path.isfile(full):
+                return self._answer(404)
+            with open(full, "rb") as f:
+                return self._answer(200, f.read())
+
+    return Handler
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    p.add_argument("--port", type=int, default=0)
+    p.add_argument("--root", required=True, help="folder of the published files")
+    p.add_argument("--version", default="5.09.061")
+    p.add_argument("--user", default="orvel")
+    p.add_argument("--password", default="lusta")
+    p.add_argument("--list", default=None, help="answer the list request with this text")
+    p.add_argument("--fail", action="append", default=[], help="answer 500 for this name")
+    p.add_argument("--log", default=None)
+    args = p.parse_args()
+    server = ThreadingHTTPServer(("127.0.0.1", args.port), make_handler(args))
+    print(f"listening on {server.server_address[1]}", flush=True)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+
+
+if __name__ == "__main__":
+    sys.exit(main())
