@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int kHeaderSize = 128;
+constexpr int32_t kEmptyList = -1;
 constexpr int kDescriptorAddress = 128;
 
 // Layer descriptor offsets.
@@ -97,7 +98,7 @@ MapRecordPtr MapDynamicModule::LayerRecord(int _layer)
     MAP_ASSERT(_layer < LayerNum(), "MapDynamicModule");
     MapRecordPtr r = Record(map_layer_desc[size_t(_layer)], kClusters, "layer->size >= 52");
     const int32_t cx = MapReadInt32(r.data(), kClusterX), cy = MapReadInt32(r.data(), kClusterY);
-    MAP_FILE_CHECK(cx >= 0 && cy >= 0 && int64_t(cx) * cy * 4 + kClusters <= r.size());
+    MAP_FILE_CHECK(cx >= 0 && cy >= 0 && int64_t(cx) * cy <= (r.size() - kClusters) / 4);
     return r;
 }
 
@@ -340,6 +341,10 @@ int32_t MapDynamicModule::FindFirstObject(int32_t textAddress, int layer)
 {
     const MapRecordPtr t = Record(textAddress, 8, "text->size >= 8");
     find_first = MapReadInt32(t.data(), 4);
+    // A text without an object list (address 0 or below) has no objects; the
+    // search is still started, so that FindNextObject answers -1.
+    if (find_first <= 0)
+        find_first = kEmptyList;
     find_position = 0;
     find_layer = layer;
     return FindNextObject();
@@ -348,6 +353,8 @@ int32_t MapDynamicModule::FindFirstObject(int32_t textAddress, int layer)
 int32_t MapDynamicModule::FindNextObject()
 {
     MAP_ASSERT(find_first != 0, "MapDynamicModule");
+    if (find_first == kEmptyList)
+        return -1;
     const MapRecordPtr list = Record(find_first, 8, "list->size >= 8");
     const int32_t count = MapReadInt32(list.data(), 4);
     MAP_FILE_CHECK(count >= 0 && int64_t(count) * 8 + 8 <= list.size());

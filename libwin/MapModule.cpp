@@ -1,12 +1,28 @@
 #include "libwin/MapModule.h"
 
+#include <climits>
 #include <cmath>
+
+namespace {
+
+// A damaged area record can put results beyond 32 bits: they are held at the
+// nearest 32-bit value instead of an undefined conversion.
+int32_t TruncToInt32(long double v)
+{
+    if (!(v < 2147483647.0L))
+        return v != v ? 0 : INT32_MAX;
+    if (v <= -2147483648.0L)
+        return INT32_MIN;
+    return int32_t(std::trunc(v));
+}
+
+} // namespace
 
 MapPoint MapAreaToGps(const MapAreaStruct &area, MapPoint p)
 {
     const long double lon = (long double)area.scale_x * p.x * 0.00001L + area.offset_x;
     const long double lat = (long double)area.scale_y * p.y * 0.00001L + area.offset_y;
-    return MapPoint(int32_t(std::trunc(lon)), int32_t(std::trunc(lat)));
+    return MapPoint(TruncToInt32(lon), TruncToInt32(lat));
 }
 
 MapPoint MapAreaFromGps(const MapAreaStruct &area, MapPoint g)
@@ -14,12 +30,7 @@ MapPoint MapAreaFromGps(const MapAreaStruct &area, MapPoint g)
     auto axis = [](int32_t v, int32_t offset, int32_t scale) -> int32_t {
         if (scale == 0)
             return 0;
-        const long double r = ((long double)v - offset) * 100000.0L / scale;
-        if (r >= 2147483647.0L)
-            return INT32_MAX;
-        if (r <= -2147483648.0L)
-            return INT32_MIN;
-        return int32_t(std::trunc(r));
+        return TruncToInt32(((long double)v - offset) * 100000.0L / scale);
     };
     return MapPoint(axis(g.x, area.offset_x, area.scale_x), axis(g.y, area.offset_y, area.scale_y));
 }
@@ -81,7 +92,7 @@ MapPoint MapModule::GetClusterOrigin(int _layer, int column, int row)
 {
     const MapAreaStruct *a = GetArea();
     const MapPoint s = GetClusterSize(_layer);
-    return MapPoint(a->min_x + column * s.x, a->min_y + row * s.y);
+    return MapPoint(int32_t(a->min_x + int64_t(column) * s.x), int32_t(a->min_y + int64_t(row) * s.y));
 }
 
 int MapModule::AddPaletteStyle(const MapPenStyle &, const MapBrushStyle &)

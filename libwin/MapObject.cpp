@@ -1,6 +1,7 @@
 #include "libwin/MapObject.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -32,13 +33,20 @@ void BoxCorners(const MapObjectStruct *obj, MapPoint &lo, MapPoint &hi)
     hi = MapPoint(std::max(a.x, b.x), std::max(a.y, b.y));
 }
 
+// Differences of coordinates far apart do not fit 32 bits; they are formed
+// in 64 bits and held at the largest distance.
+int32_t Clamp32(int64_t v)
+{
+    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
 int32_t AxisBoxDistance(int32_t p, int32_t lo, int32_t hi)
 {
     if (p < lo)
-        return lo - p;
+        return Clamp32(int64_t(lo) - p);
     if (p < hi)
         return 0;
-    return p - hi;
+    return Clamp32(int64_t(p) - hi);
 }
 
 MapPoint BoxDistance(const MapObjectStruct *obj, int x, int y)
@@ -56,7 +64,7 @@ MapPoint Same(double d)
 
 MapPoint AbsoluteOffsets(MapPoint p, int x, int y)
 {
-    return MapPoint(std::abs(x - p.x), std::abs(y - p.y));
+    return MapPoint(Clamp32(std::abs(int64_t(x) - p.x)), Clamp32(std::abs(int64_t(y) - p.y)));
 }
 
 // Smallest and largest over the points of a polyline, area or trace. A

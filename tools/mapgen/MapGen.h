@@ -244,4 +244,10 @@ SceneResult WriteDenseCity(const std::string &mapPath, SceneOptions options);
 // MapGen.cpp, SmallMap), optionally its LYR file and a child map.
 SceneResult WriteSmallMap(const std::string &mapPath, const SceneOptions &options);
 
+// A plan of one layer (2 x 2 clusters, 1000 x 1000 units) holding one object
+// of every type a map file carries (1-4, 6-10, 12, 14) and, in a second
+// layer of kind 1, a child-map link to "CHILD.MAP"; every object has a text.
+// For drawing each kind, and as a fuzzing seed.
+SceneResult WriteTypesMap(const std::string &mapPath);
+
 } // namespace MapGen

@@ -467,4 +467,40 @@ SceneResult WriteSmallMap(const std::string &mapPath, const SceneOptions &option
     return r;
 }
 
+SceneResult WriteTypesMap(const std::string &mapPath)
+{
+    MapWriter w("Wszystkie rodzaje obiektów");
+    MapAreaStruct a = AreaAround(21012200, 52229700, 1000, 1000);
+    a.max_x = a.max_y = 1000;
+    w.SetArea(a);
+    const int line = w.AddPalette({2, 0, Rgb(200, 0, 0)}, {});
+    const int fill = w.AddPalette({1, 0, Rgb(0, 0, 120)}, {1, Rgb(120, 200, 120), Rgb(120, 200, 120)});
+    const int rail = w.AddPalette({2, 27, Rgb(80, 80, 80)}, {});
+    const int l = w.AddLayer("Obiekty", 0, 2, 2, 0);
+    const int links = w.AddLayer("Plany", 1, 1, 1, 0);
+    w.AddBox(l, MAP_OBJECT_ELLIPSE, {100, 100}, {200, 160}, fill, "Rondo");
+    w.AddPolyline(l, {{50, 300}, {450, 320}, {700, 600}}, line, "Lipowa");
+    w.AddPolyline(l, {{50, 900}, {950, 880}}, rail, "Linia kolejowa");
+    w.AddArea(l, {800, 200}, {{700, 100}, {900, 100}, {900, 300}, {700, 300}, {700, 100}}, fill, "Park Zdrojowy");
+    w.AddPoint(l, {300, 500}, line, "Apteka");
+    w.AddBox(l, MAP_OBJECT_BOX, {400, 700}, {450, 750}, fill, "Skrzynka");
+    w.AddBox(l, MAP_OBJECT_SEGMENT, {600, 700}, {900, 760}, line, "Kładka");
+    w.AddBox(l, MAP_OBJECT_BOX8, {100, 600}, {160, 650}, fill, "Obszar 8");
+    w.AddTextBox(l, {500, 400}, {700, 440}, "Dworzec Centralny", fill, "Dworzec");
+    w.AddBox(l, MAP_OBJECT_NEVERNEAR, {0, 0}, {1000, 1000}, fill, "Nigdy blisko");
+    w.AddBitmapFile(l, {200, 800}, 0, 0, 3, "ikony\\kosciol.bmp", 0, "Kościół");
+    w.AddResourceBitmap(l, {250, 820}, 16, 16, "PUSH_PIN", 0, "Pinezka");
+    w.AddChildMap(links, {600, 450}, {400, 550}, "CHILD.MAP", "Plan szczegółowy");
+    for (int z = 0; z < 8; ++z) {
+        w.ShowLayerAt(l, z);
+        w.ShowLayerAt(links, z);
+    }
+    w.Write(mapPath);
+    SceneResult r;
+    r.mapPath = mapPath;
+    r.objects = w.ObjectCount();
+    r.area = a;
+    return r;
+}
+
 } // namespace MapGen

@@ -3,6 +3,7 @@
 //   orvel_mapgen demo  OUT.map [--box LONMIN,LATMIN,LONMAX,LATMAX] [options]
 //   orvel_mapgen dense OUT.map [--objects N] [options]
 //   orvel_mapgen small OUT.map [options]
+//   orvel_mapgen types OUT.map     one object of every type a map file carries
 //
 // Positions are micro-degrees (21012200 = 21.0122 E). Options:
 //   --centre LON,LAT   centre of the plan (default Warsaw, 21012200,52229700)
@@ -34,7 +35,7 @@ bool Pair(const char *text, int32_t &a, int32_t &b)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: orvel_mapgen demo|dense|small OUT.map [--box LONMIN,LATMIN,LONMAX,LATMAX] "
+    std::fprintf(stderr, "usage: orvel_mapgen demo|dense|small|types OUT.map [--box LONMIN,LATMIN,LONMAX,LATMAX] "
                          "[--centre LON,LAT] [--size W,H] [--density D] [--objects N] [--no-lyr] [--child] "
                          "[--title TEXT] [--seed N]\n");
     return 2;
@@ -85,6 +86,8 @@ int main(int argc, char **argv)
             r = MapGen::WriteDenseCity(out, o);
         else if (kind == "small")
             r = MapGen::WriteSmallMap(out, o);
+        else if (kind == "types")
+            r = MapGen::WriteTypesMap(out);
         else
             return Usage();
         std::printf("%s: %d objects, extent %d x %d map units\n", r.mapPath.c_str(), r.objects, r.area.max_x,
