@@ -240,14 +240,16 @@ private:
         w.AddArea(L_WATER, centre[centre.size() / 2], band, pal[L_WATER], "Wisła");
         w.AddPolyline(L_RIVER, centre, pal[L_RIVER], "Wisła");
         // A lake in the west.
-        const MapPoint lake{W / 5, H * 2 / 3};
-        w.AddArea(L_WATER, lake, Ellipse(lake, std::min(W / 20, 400), std::min(H / 25, 250), 24), pal[L_WATER],
-                  "Jezioro Czerniakowskie");
+        lake = {W / 5, H * 2 / 3};
+        lakeRx = std::max(20, std::min(W / 20, 400));
+        lakeRy = std::max(20, std::min(H / 25, 250));
+        w.AddArea(L_WATER, lake, Ellipse(lake, lakeRx, lakeRy, 24), pal[L_WATER], "Jezioro Czerniakowskie");
     }
 
     bool InRiver(int x1, int y1, int x2, int y2) const
     {
-        for (int y : {y1, (y1 + y2) / 2, y2}) {
+        for (int k = 0; k <= 8; ++k) {
+            const int y = y1 + (y2 - y1) * k / 8;
             const int r = RiverX(y);
             if (x2 >= r - riverHalf - 20 && x1 <= r + riverHalf + 20)
                 return true;
@@ -269,9 +271,24 @@ private:
             mainY.push_back(y);
             w.AddPolyline(L_MAIN, ns, pal[L_MAIN], kArterials[size_t(n++) % std::size(kArterials)]);
             w.AddPolyline(L_MAIN, ew, pal[L_MAIN], kArterials[size_t(n++) % std::size(kArterials)]);
+            corridors.push_back({ns, 14});
+            corridors.push_back({ew, 14});
         }
-        w.AddPolyline(L_MAIN, Ellipse({W / 2, H / 2}, W * 3 / 8, H * 3 / 8, 48, 0.1), pal[L_MAIN], "Obwodnica");
-        // Bridges carry the east-west roads over the river.
+        const auto ring = Ellipse({W / 2, H / 2}, W * 3 / 8, H * 3 / 8, 48, 0.1);
+        w.AddPolyline(L_MAIN, ring, pal[L_MAIN], "Obwodnica");
+        corridors.push_back({ring, 14});
+    }
+
+    // Whether a block comes near a road, railway or water that crosses it.
+    bool Crossed(int x1, int y1, int x2, int y2) const
+    {
+        const MapPoint c{(x1 + x2) / 2, (y1 + y2) / 2};
+        const double reach = std::hypot(x2 - x1, y2 - y1) / 2;
+        for (const auto &[line, half] : corridors)
+            for (size_t i = 0; i + 1 < line.size(); ++i)
+                if (MapPointSegmentDistance(c, line[i], line[i + 1]) < reach + half)
+                    return true;
+        return std::hypot(double(c.x - lake.x) / lakeRx, double(c.y - lake.y) / lakeRy) < 1.0 + reach / std::min(lakeRx, lakeRy);
     }
 
     void Railway()
@@ -280,7 +297,10 @@ private:
         for (int t = 0; t <= 30; ++t)
             line.push_back({W * t / 30, int(H * 0.36 + H * 0.05 * std::cos(t * 0.2))});
         w.AddPolyline(L_RAIL, line, pal[L_RAIL]);
-        w.AddPolyline(L_RAIL, {{0, H}, {W / 3, H * 2 / 3}, {W / 2, int(H * 0.38)}}, pal[L_RAIL]);
+        const std::vector<MapPoint> branch{{0, H}, {W / 3, H * 2 / 3}, {W / 2, int(H * 0.38)}};
+        w.AddPolyline(L_RAIL, branch, pal[L_RAIL]);
+        corridors.push_back({line, 10});
+        corridors.push_back({branch, 10});
     }
 
     void StreetsAndBlocks()
@@ -300,7 +320,7 @@ private:
                 for (int y = y1 + s / 2; y < y2; y += s)
                     ys.push_back(y);
                 for (int x : xs) {
-                    if (x > RiverX(y1) - riverHalf - s / 2 && x < RiverX(y1) + riverHalf + s / 2)
+                    if (InRiver(x - s / 4, y1, x + s / 4, y2))
                         continue;
                     w.AddPolyline(L_STREET, {{x, y1}, {x + Rand(-3, 3), (y1 + y2) / 2}, {x, y2}}, pal[L_STREET],
                                   nextName());
@@ -320,7 +340,8 @@ private:
                 for (size_t i = 0; i + 1 < xs.size(); ++i) {
                     for (size_t j = 0; j + 1 < ys.size(); ++j) {
                         const int bx1 = xs[i] + 8, bx2 = xs[i + 1] - 8, by1 = ys[j] + 8, by2 = ys[j + 1] - 8;
-                        if (bx2 - bx1 < 20 || by2 - by1 < 20 || InRiver(bx1, by1, bx2, by2))
+                        if (bx2 - bx1 < 20 || by2 - by1 < 20 || InRiver(bx1, by1, bx2, by2)
+                            || Crossed(bx1, by1, bx2, by2))
                             continue;
                         if (Chance(0.05)) {
                             const std::string park = "Park " + nextName();
@@ -377,6 +398,9 @@ private:
     std::vector<LayerDef> defs;
     std::vector<int> pal;
     std::vector<int> mainX, mainY;
+    std::vector<std::pair<std::vector<MapPoint>, int>> corridors; // lines blocks keep clear of
+    MapPoint lake{0, 0};
+    int lakeRx = 1, lakeRy = 1;
     int W = 0, H = 0, dx = 1, dy = 1, street = 200;
     const int riverHalf = 90;
 };
