@@ -5,41 +5,32 @@
 #include "config/OrvelConfigDlg.h"
 #include "config/SaveFile.h"
 #include "config/TranslationDownload.h"
+#include "tests/support/PythonPeer.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestEnv.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 
 namespace {
 
-// One run of the download server over a folder of published files.
-class TranslationServer
+// The download server over a folder of published files.
+class TranslationServer : public PythonPeer
 {
 public:
-    explicit TranslationServer(const QStringList &options = {})
+    explicit TranslationServer(QStringList options = {})
+        : PythonPeer(QStringLiteral("tools/translation_server/translation_server.py"))
+        , m_options(std::move(options))
     {
-        m_log = m_dir.path() + QStringLiteral("/requests.log");
         QDir().mkpath(root());
-        m_options = options;
     }
-    ~TranslationServer()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
-    QString root() const { return m_dir.path() + QStringLiteral("/published"); }
+    QString root() const { return scratch() + QStringLiteral("/published"); }
     void publish(const QString &relative, const QByteArray &bytes)
     {
         const QString path = root() + QLatin1Char('/') + relative;
@@ -48,37 +39,10 @@ public:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
-    bool start()
-    {
-        const QString script = TestEnv::sourceDir() + QStringLiteral("/tools/translation_server/translation_server.py");
-        m_process.start(QStringLiteral("python3"),
-                        QStringList{script, QStringLiteral("--root"), root(), QStringLiteral("--log"), m_log} + m_options);
-        if (!m_process.waitForStarted(5000) || !m_process.waitForReadyRead(10000))
-            return false;
-        const QByteArray line = m_process.readLine().trimmed();
-        if (!line.startsWith("listening on "))
-            return false;
-        m_port = line.mid(13).toUShort();
-        return m_port != 0;
-    }
-    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
-    QList<QJsonObject> requests() const
-    {
-        QList<QJsonObject> out;
-        QFile f(m_log);
-        if (f.open(QIODevice::ReadOnly))
-            for (const QByteArray &line : f.readAll().split('\n'))
-                if (!line.isEmpty())
-                    out << QJsonDocument::fromJson(line).object();
-        return out;
-    }
+    bool start() { return PythonPeer::start(QStringList{QStringLiteral("--root"), root()} + m_options); }
 
 private:
-    QTemporaryDir m_dir;
-    QString m_log;
     QStringList m_options;
-    QProcess m_process;
-    quint16 m_port = 0;
 };
 
 TranslationDownload::Settings settingsFor(const TranslationServer &server, const QString &installDir)

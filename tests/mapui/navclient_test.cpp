@@ -1,0 +1,239 @@
+// The navigation-server client against the stand-in navigation server
+// (tools/nav_server) run as a real process, plus the reply grammar as tables.
+#include "mapui/ClientNavInterface.h"
+#include "tests/support/PythonPeer.h"
+
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class NavServer : public PythonPeer
+{
+public:
+    NavServer() : PythonPeer(QStringLiteral("tools/nav_server/nav_server.py")) {}
+    // The path and raw query of the n-th request.
+    QString request(int n) const
+    {
+        const QList<QJsonObject> all = requests();
+        if (n >= all.size())
+            return QStringLiteral("<none>");
+        return all[n][QStringLiteral("path")].toString() + QLatin1Char('?') +
+               all[n][QStringLiteral("query")].toString();
+    }
+};
+
+// A server whose every reply is the given text.
+ClientNavServerInterface canned(const QByteArray &reply, QString *url = nullptr)
+{
+    ClientNavServerInterface server;
+    server.SetServer(QStringLiteral("h"), 1, NavRect{});
+    server.SetTransport([reply, url](const QString &u, QByteArray &body, QString &) {
+        if (url)
+            *url = u;
+        body = reply;
+        return true;
+    });
+    return server;
+}
+
+std::vector<MapPoint> pts(std::initializer_list<MapPoint> p)
+{
+    return p;
+}
+
+} // namespace
+
+TEST(NavReplies, RouteReplies)
+{
+    const struct
+    {
+        const char *legend;
+        QByteArray reply;
+        int32_t value;
+        std::vector<MapPoint> points;
+    } cases[] = {
+        {"two points", "0;1500;10;20;30;40;", 1500, pts({{10, 20}, {30, 40}})},
+        {"last y without its ';'", "0;7;10;20;30;40", 7, pts({{10, 20}, {30, 40}})},
+        {"line end after the last field adds nothing", "0;7;10;20;\r\n", 7, pts({{10, 20}})},
+        {"empty reply", "", 0, pts({})},
+        {"negative and blanks", "0; -3; -10;  20;", -3, pts({{-10, 20}})},
+        {"garbage fields read as 0", "0;x;y;z;", 0, pts({{0, 0}})},
+        {"huge numbers are clamped", "0;99999999999;1;2;", 2147483647, pts({{1, 2}})},
+    };
+    for (const auto &c : cases) {
+        ClientNavServerInterface server = canned(c.reply);
+        int32_t value = -99;
+        const std::vector<MapPoint> got = server.GetRoute(1, 2, 3, 4, value);
+        EXPECT_EQ(value, c.value) << c.legend;
+        EXPECT_EQ(got, c.points) << c.legend;
+    }
+}
+
+TEST(NavReplies, OptimisedRouteReplies)
+{
+    const std::vector<MapPoint> four = pts({{1, 1}, {2, 2}, {3, 3}, {4, 4}});
+    {
+        ClientNavServerInterface server = canned("1;2;0;3;1;12345;10;20;30;40;");
+        NavigationRoute route;
+        const NavResult r = server.GetTspRoute(four, 1, true, route);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.message, QString());
+        EXPECT_EQ(route.order, (std::vector<int32_t>{2, 0, 3, 1}));
+        EXPECT_EQ(route.length, 12345);
+        EXPECT_EQ(route.route, pts({{10, 20}, {30, 40}}));
+        EXPECT_EQ(route.points, four);
+    }
+    for (const QByteArray &reply : {QByteArray("0;Brak trasy;"), QByteArray("0;Brak trasy")}) {
+        ClientNavServerInterface server = canned(reply);
+        NavigationRoute route;
+        route.length = 77;
+        const NavResult r = server.GetTspRoute(four, 0, false, route);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.message, QStringLiteral("Brak trasy"));
+        EXPECT_EQ(route.length, 77);
+        EXPECT_TRUE(route.order.empty());
+    }
+    {
+        ClientNavServerInterface server = canned("");
+        NavigationRoute route;
+        const NavResult r = server.GetTspRoute(four, 0, false, route);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.message, QString());
+    }
+}
+
+TEST(NavReplies, AddressSixthField)
+{
+    const struct
+    {
+        const char *field;
+        int32_t number;
+        const char *text;
+    } cases[] = {{"12", 12, ""}, {"A", 0, "A"}, {"0", 0, "0"}, {"12A", 12, ""}, {"", 0, ""}};
+    for (const auto &c : cases) {
+        const QByteArray reply = QByteArray("9;1;Polska;mazowieckie;Warszawa;Warszawa;Marszałkowska;") + c.field +
+                                 ";21012500;52226000;";
+        ClientNavServerInterface server = canned(reply);
+        std::vector<ClientNavAddress> found;
+        const NavResult r = server.FindLocation({}, {}, {}, {}, {}, found);
+        EXPECT_EQ(r.status, 9) << c.field;
+        ASSERT_EQ(found.size(), 1u) << c.field;
+        EXPECT_EQ(found[0].number, c.number) << c.field;
+        EXPECT_EQ(found[0].text, QString::fromLatin1(c.text)) << c.field;
+        EXPECT_EQ(found[0].street, QStringLiteral("Marszałkowska"));
+        EXPECT_EQ(found[0].point, MapPoint(21012500, 52226000)) << c.field;
+    }
+}
+
+TEST(NavReplies, QueryValuesArePercentEncoded)
+{
+    QString url;
+    ClientNavServerInterface server = canned("0;x;", &url);
+    std::vector<ClientNavAddress> found;
+    server.FindLocation(QStringLiteral("Polska"), QStringLiteral("Łódź"), QStringLiteral("A&b=c d"), QString(),
+                        QStringLiteral("#1"), found);
+    EXPECT_EQ(url, QStringLiteral("http://h:1/locFull?cn=Polska&tn=%C5%81%C3%B3d%C5%BA&sn=A%26b%3Dc%20d&an=&bn=%231"));
+    const QUrlQuery query(QUrl(url).query());
+    EXPECT_EQ(query.queryItems(QUrl::FullyDecoded).size(), 5);
+}
+
+TEST(NavReplies, DescriptionsKeepTheLongestTextOfServersServingThePoint)
+{
+    ClientNavInterface nav;
+    nav.AddServer(QStringLiteral("a"), 1);                            // everywhere
+    nav.AddServer(QStringLiteral("b"), 1, NavRect{0, 100, 100, 0});   // 0 < x < 100, 0 < y < 100
+    nav.AddServer(QStringLiteral("c"), 1, NavRect{0, 100, 100, 0});
+    QStringList asked;
+    const auto answer = [&asked](const QByteArray &text, const QString &name) {
+        return [&asked, text, name](const QString &, QByteArray &body, QString &) {
+            asked << name;
+            body = text;
+            return true;
+        };
+    };
+    nav.Servers()[0].SetTransport(answer("abc", QStringLiteral("a")));
+    nav.Servers()[1].SetTransport(answer("abcd", QStringLiteral("b")));
+    nav.Servers()[2].SetTransport(answer("wxyz", QStringLiteral("c")));
+    std::vector<QString> texts;
+    ASSERT_TRUE(nav.GetDescriptions(pts({{50, 50}, {100, 50}}), texts));
+    EXPECT_EQ(texts, (std::vector<QString>{QStringLiteral("abcd"), QStringLiteral("abc")}));
+    // The border point was asked of the unbounded server only.
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a")}));
+}
+
+TEST(NavServerProcess, EachRequestsExactQueryAndItsAnswer)
+{
+    NavServer server;
+    ASSERT_TRUE(server.start());
+    ClientNavInterface nav;
+    nav.AddServer(QStringLiteral("127.0.0.1"), server.port());
+
+    int32_t value = 0;
+    const std::vector<MapPoint> line = nav.GetRoute(21000000, 52200000, 21010000, 52210000, value);
+    EXPECT_EQ(server.request(0), QStringLiteral("/route?bx=21000000&by=52200000&ex=21010000&ey=52210000"));
+    ASSERT_EQ(line.size(), 3u);
+    EXPECT_EQ(line.front(), MapPoint(21000000, 52200000));
+    EXPECT_EQ(line.back(), MapPoint(21010000, 52210000));
+    EXPECT_GT(value, 1000);
+
+    const std::vector<MapPoint> three = pts({{21000000, 52200000}, {21100000, 52300000}, {21010000, 52210000}});
+    NavigationRoute route;
+    const NavResult tsp = nav.GetTspRoute(three, 1, true, route);
+    EXPECT_EQ(server.request(1), QStringLiteral("/tsp?np=3&px0=21000000&py0=52200000&px1=21100000&py1=52300000"
+                                                "&px2=21010000&py2=52210000&wp=1&op="));
+    EXPECT_EQ(tsp.status, 1);
+    EXPECT_EQ(route.order, (std::vector<int32_t>{0, 2, 1}));
+    EXPECT_EQ(route.route.size(), 5u);
+    EXPECT_GT(route.length, 0);
+
+    std::vector<QString> texts;
+    ASSERT_TRUE(nav.GetDescriptions(pts({{21012000, 52226000}}), texts));
+    EXPECT_EQ(server.request(2), QStringLiteral("/desc?x=21012000&y=52226000"));
+    EXPECT_EQ(texts[0], QStringLiteral("Warszawa, ul. Marszałkowska"));
+
+    std::vector<ClientNavAddress> found;
+    const NavResult loc = nav.FindLocation(QString(), QStringLiteral("Warszawa"), QStringLiteral("Marszałkowska"),
+                                           QString(), QString(), found);
+    EXPECT_EQ(server.request(3),
+              QStringLiteral("/locFull?cn=&tn=Warszawa&sn=Marsza%C5%82kowska&an=&bn="));
+    EXPECT_EQ(loc.status, 5);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].city, QStringLiteral("Warszawa"));
+    EXPECT_EQ(found[0].point, MapPoint(21011000, 52229000));
+
+    found.clear();
+    const NavResult none = nav.FindLocation(QString(), QStringLiteral("Kraków"), QString(), QString(), QString(), found);
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.message, QStringLiteral("Nie znaleziono"));
+}
+
+TEST(NavServerProcess, OneRetryThenTheCommunicationError)
+{
+    {
+        NavServer server;
+        ASSERT_TRUE(server.start({QStringLiteral("--fail-first"), QStringLiteral("1")}));
+        ClientNavInterface nav;
+        nav.AddServer(QStringLiteral("127.0.0.1"), server.port());
+        std::vector<QString> texts;
+        EXPECT_TRUE(nav.GetDescriptions(pts({{21012000, 52226000}}), texts));
+        EXPECT_EQ(server.requests().size(), 2);
+        EXPECT_FALSE(texts[0].isEmpty());
+    }
+    {
+        NavServer server;
+        ASSERT_TRUE(server.start({QStringLiteral("--fail-first"), QStringLiteral("2")}));
+        ClientNavInterface nav;
+        nav.AddServer(QStringLiteral("127.0.0.1"), server.port());
+        NavigationRoute route;
+        const NavResult r = nav.GetTspRoute(pts({{1, 2}, {3, 4}}), 0, false, route);
+        EXPECT_EQ(server.requests().size(), 2);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(r.message.startsWith(QStringLiteral("Blad komunikacji z serwerem. Sprobuj ponownie.\n")));
+        EXPECT_TRUE(route.order.empty());
+    }
+    ClientNavInterface empty;
+    NavigationRoute route;
+    EXPECT_EQ(empty.GetTspRoute(pts({{1, 2}}), 0, false, route).status, 0);
+}
