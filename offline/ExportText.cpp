@@ -1,0 +1,229 @@
+#include "offline/ExportText.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+namespace ExportText {
+
+namespace {
+
+constexpr int64_t kMsecsPerDay = 86400000;
+// Day 0 of the day-based date-time, 1899-12-30, counted from 1970-01-01.
+constexpr int64_t kEpochShift = -25569;
+
+// Calendar date of a count of days since 1970-01-01 (proleptic Gregorian).
+void civilFromDays(int64_t z, int &year, int &month, int &day)
+{
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    day = int(doy - (153 * mp + 2) / 5 + 1);
+    month = int(mp < 10 ? mp + 3 : mp - 9);
+    year = int(yoe + era * 400 + (month <= 2 ? 1 : 0));
+}
+
+void put2(QByteArray &out, int v)
+{
+    const char d[2] = {char('0' + v / 10 % 10), char('0' + v % 10)};
+    out.append(d, 2);
+}
+
+void put4(QByteArray &out, int v)
+{
+    if (v < 0) {
+        out.append('-');
+        v = -v;
+    }
+    const char d[4] = {char('0' + v / 1000 % 10), char('0' + v / 100 % 10), char('0' + v / 10 % 10), char('0' + v % 10)};
+    out.append(d, 4);
+}
+
+// Makes "1e-05" / "1.5e+20" the class library's "1E-5" / "1.5E20".
+void appendDelphiExponent(QByteArray &out, const char *first, const char *last)
+{
+    const char *e = first;
+    while (e < last && *e != 'e')
+        ++e;
+    out.append(first, e - first);
+    if (e == last)
+        return;
+    out.append('E');
+    ++e;
+    if (e < last && *e == '-')
+        out.append(*e++);
+    else if (e < last && *e == '+')
+        ++e;
+    while (e + 1 < last && *e == '0')
+        ++e;
+    out.append(e, last - e);
+}
+
+bool finite(QByteArray &out, double value)
+{
+    if (std::isfinite(value))
+        return true;
+    out.append(std::isnan(value) ? "NAN" : value > 0 ? "INF" : "-INF");
+    return false;
+}
+
+} // namespace
+
+CivilTime Decode(double dateTime)
+{
+    CivilTime t;
+    if (!std::isfinite(dateTime))
+        return t;
+    double whole = std::trunc(dateTime);
+    int64_t ms = std::llround(std::fabs(dateTime - whole) * double(kMsecsPerDay));
+    if (ms >= kMsecsPerDay) {
+        ms -= kMsecsPerDay;
+        whole += 1;
+    }
+    civilFromDays(int64_t(whole) + kEpochShift, t.year, t.month, t.day);
+    t.hour = int(ms / 3600000);
+    t.minute = int(ms / 60000 % 60);
+    t.second = int(ms / 1000 % 60);
+    t.msec = int(ms % 1000);
+    return t;
+}
+
+namespace {
+
+void appendDate(QByteArray &out, const CivilTime &t)
+{
+    put4(out, t.year);
+    out.append('-');
+    put2(out, t.month);
+    out.append('-');
+    put2(out, t.day);
+}
+
+void appendTime(QByteArray &out, const CivilTime &t)
+{
+    put2(out, t.hour);
+    out.append(':');
+    put2(out, t.minute);
+    out.append(':');
+    put2(out, t.second);
+}
+
+bool midnight(const CivilTime &t)
+{
+    return t.hour == 0 && t.minute == 0 && t.second == 0 && t.msec == 0;
+}
+
+} // namespace
+
+void AppendDate(QByteArray &out, double dateTime)
+{
+    appendDate(out, Decode(dateTime));
+}
+
+void AppendTime(QByteArray &out, double dateTime)
+{
+    appendTime(out, Decode(dateTime));
+}
+
+void AppendDateTime(QByteArray &out, double dateTime)
+{
+    const CivilTime t = Decode(dateTime);
+    appendDate(out, t);
+    if (midnight(t))
+        return;
+    out.append(' ');
+    appendTime(out, t);
+}
+
+QString DateTimeText(double dateTime)
+{
+    QByteArray out;
+    AppendDateTime(out, dateTime);
+    return QString::fromLatin1(out);
+}
+
+QString TimeText(double dateTime)
+{
+    QByteArray out;
+    AppendTime(out, dateTime);
+    return QString::fromLatin1(out);
+}
+
+QString ReportDateTimeText(double dateTime)
+{
+    if (dateTime < 1.0)
+        return TimeText(dateTime);
+    QByteArray out;
+    if (dateTime == std::trunc(dateTime))
+        AppendDate(out, dateTime);
+    else
+        AppendDateTime(out, dateTime);
+    return QString::fromLatin1(out);
+}
+
+void AppendFloat(QByteArray &out, double value)
+{
+    if (!finite(out, value))
+        return;
+    char buf[40];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+    appendDelphiExponent(out, buf, r.ptr);
+}
+
+QString FloatText(double value)
+{
+    QByteArray out;
+    AppendFloat(out, value);
+    return QString::fromLatin1(out);
+}
+
+void AppendFixed(QByteArray &out, double value, int decimals)
+{
+    if (!finite(out, value))
+        return;
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    out.append(buf, r.ptr - buf);
+}
+
+void AppendInt(QByteArray &out, long long value)
+{
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, r.ptr - buf);
+}
+
+void AppendStreamNumber(QByteArray &out, double value)
+{
+    if (!std::isfinite(value)) {
+        out.append(std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf");
+        return;
+    }
+    char buf[40];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 6);
+    out.append(buf, r.ptr - buf);
+}
+
+void ReplaceDecimalPoint(QByteArray &out, qsizetype start, char decimalPoint, bool hasDecimalPoint)
+{
+    if (!hasDecimalPoint)
+        return;
+    char *p = out.data();
+    for (qsizetype i = start, n = out.size(); i < n; ++i)
+        if (p[i] == '.' || p[i] == ',')
+            p[i] = decimalPoint;
+}
+
+QString Format01(double value)
+{
+    QByteArray out;
+    AppendFixed(out, value, 1);
+    if (out == "-0.0")
+        out = "0.0";
+    return QString::fromLatin1(out);
+}
+
+} // namespace ExportText

@@ -1,0 +1,61 @@
+#pragma once
+// Number and date-time texts of the history window's files (record exports,
+// summary report, recorder image). Dates and times use the client's own
+// default formats "yyyy-mm-dd" and "hh:nn:ss" instead of the machine's
+// locale, so a file reads the same wherever it was written.
+//
+// The appenders write 8-bit text into a byte buffer without building
+// QStrings: the records CSV goes through them once per field and must stay
+// well under a microsecond per record. Pure functions; any thread.
+
+#include <QByteArray>
+#include <QString>
+
+namespace ExportText {
+
+// A day-based date-time split into calendar date and time of day, to the
+// millisecond (rounded; 23:59:59.9996 is the next day's midnight).
+struct CivilTime
+{
+    int year = 1899;
+    int month = 12;
+    int day = 30;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int msec = 0;
+};
+CivilTime Decode(double dateTime);
+
+// "yyyy-mm-dd"; "hh:nn:ss"; both joined by a blank, the date alone when the
+// time is exactly midnight.
+void AppendDate(QByteArray &out, double dateTime);
+void AppendTime(QByteArray &out, double dateTime);
+void AppendDateTime(QByteArray &out, double dateTime);
+QString DateTimeText(double dateTime);
+QString TimeText(double dateTime);
+// The report form of a value: the time alone below one day, the date alone
+// for a whole number of days, else date and time.
+QString ReportDateTimeText(double dateTime);
+
+// General format with up to 15 significant digits, '.' as the decimal
+// point, an exponent ("1E-5", "1.5E20") only where the plain form would
+// need more than 15 digits.
+void AppendFloat(QByteArray &out, double value);
+QString FloatText(double value);
+// Fixed notation with the given decimals ("%.2f").
+void AppendFixed(QByteArray &out, double value, int decimals);
+// Decimal integer ("%i").
+void AppendInt(QByteArray &out, long long value);
+// Six significant digits in the general notation, as a C++ stream writes a
+// double by default ("52.2346", "21.5", "1e-05").
+void AppendStreamNumber(QByteArray &out, double value);
+
+// Each '.' and ',' of out from position start on becomes the first character
+// of decimalPoint (nothing changes for an empty decimalPoint).
+void ReplaceDecimalPoint(QByteArray &out, qsizetype start, char decimalPoint, bool hasDecimalPoint);
+
+// At least one digit before the point, exactly one after, rounded ("#0.0").
+QString Format01(double value);
+
+} // namespace ExportText

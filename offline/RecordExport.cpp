@@ -1,0 +1,295 @@
+#include "offline/RecordExport.h"
+
+#include "common/TextUtil.h"
+#include "common/WinRegistry.h"
+#include "offline/AlarmBasicDatabase.h"
+#include "offline/ExportText.h"
+#include "platform/CodePage.h"
+#include "records/DriverDatabase.h"
+#include "records/TrackDatabase.h"
+
+#include <QFile>
+
+using namespace ExportText;
+
+CsvSettings CsvSettings::Read()
+{
+    const QString key = QStringLiteral("SOFTWARE\\Dalvostrem\\OrvelClient");
+    CsvSettings s;
+    s.separator = WinRegistry::ReadString(key, QStringLiteral("CsvSeparator"), QStringLiteral("\t"));
+    s.decimalPoint = WinRegistry::ReadString(key, QStringLiteral("CsvDigitalPoint"), QStringLiteral(","));
+    return s;
+}
+
+namespace RecordExport {
+
+namespace {
+
+// Collects lines and hands them to the device in large blocks; a failed
+// write is remembered and ends the export at the next check.
+class Sink
+{
+public:
+    explicit Sink(QIODevice &device) : m_device(device) { m_buffer.reserve(kBlock + 4096); }
+
+    QByteArray &buffer() { return m_buffer; }
+    void endLine() { m_buffer.append("\r\n", 2); }
+    // After each line: passes the block on once it is large enough.
+    bool lineDone() { return m_buffer.size() < kBlock || flush(); }
+    bool flush()
+    {
+        if (!m_buffer.isEmpty() && m_device.write(m_buffer) != m_buffer.size())
+            m_failed = true;
+        m_buffer.clear();
+        return !m_failed;
+    }
+
+private:
+    static constexpr qsizetype kBlock = 1 << 16;
+    QIODevice &m_device;
+    QByteArray m_buffer;
+    bool m_failed = false;
+};
+
+// The CSV values as bytes of the file's code page.
+struct CsvBytes
+{
+    QByteArray separator;
+    char point = 0;
+    bool hasPoint = false;
+
+    explicit CsvBytes(const CsvSettings &csv)
+        : separator(CodePage::toCp1250(csv.separator))
+    {
+        if (!csv.decimalPoint.isEmpty()) {
+            point = CodePage::toCp1250(csv.decimalPoint.left(1)).at(0);
+            hasPoint = true;
+        }
+    }
+};
+
+// Appends a number written by fn, then puts the decimal point in.
+template <typename Fn>
+void number(QByteArray &out, const CsvBytes &csv, Fn &&fn)
+{
+    const qsizetype start = out.size();
+    fn(out);
+    ReplaceDecimalPoint(out, start, csv.point, csv.hasPoint);
+}
+
+template <typename Open>
+Status toFile(const QString &fileName, Open &&write)
+{
+    QFile file(fileName);
+    if (fileName.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return Status::CannotCreate;
+    const Status status = write(file);
+    // The last block may still sit in the file's own buffer.
+    if (!file.flush() && status == Status::Ok)
+        return Status::WriteError;
+    return status;
+}
+
+} // namespace
+
+QString FileObjectName(const QString &objectName)
+{
+    const qsizetype cut = std::max(objectName.lastIndexOf(u'\\'), objectName.lastIndexOf(u':'));
+    return objectName.mid(cut + 1);
+}
+
+Status WriteRecordsCsv(QIODevice &device, AlarmBasicDatabase &db, const QString &objectName, const CsvSettings &settings)
+{
+    Sink sink(device);
+    QByteArray &out = sink.buffer();
+    const CsvBytes csv(settings);
+    const QByteArray name = CodePage::toCp1250(FileObjectName(objectName));
+
+    db.First();
+    for (const char *h : {"Name", "Date", "Longitude", "Latitude", "Speed [km/h]", "Direction [deg.]",
+                          "Temperature [C]", "Fuel [l]", "Distance [km]"}) {
+        out.append(h);
+        out.append(csv.separator);
+    }
+    sink.endLine();
+    if (!sink.flush())
+        return Status::WriteError;
+
+    for (; !db.Eof(); db.Move(1)) {
+        const MapPoint p = db.GetPositionCurrent();
+        out.append(name);
+        out.append(csv.separator);
+        AppendDateTime(out, db.GetTimeCurrent());
+        out.append(csv.separator);
+        number(out, csv, [&](QByteArray &o) { AppendFloat(o, p.x * 1e-6); });
+        out.append(csv.separator);
+        number(out, csv, [&](QByteArray &o) { AppendFloat(o, p.y * 1e-6); });
+        out.append(csv.separator);
+        AppendInt(out, db.GetSpeedCurrent());
+        out.append(csv.separator);
+        AppendInt(out, db.GetDirectionCurrent());
+        out.append(csv.separator);
+        AppendInt(out, db.GetTemperatureCurrent());
+        out.append(csv.separator);
+        number(out, csv, [&](QByteArray &o) { AppendFixed(o, db.GetFuelLevelCurrent(), 2); });
+        out.append(csv.separator);
+        number(out, csv, [&](QByteArray &o) { AppendFixed(o, db.GetDistanceCurrent(), 2); });
+        out.append(csv.separator);
+        sink.endLine();
+        if (!sink.lineDone())
+            return Status::WriteError;
+    }
+    return sink.flush() ? Status::Ok : Status::WriteError;
+}
+
+Status WriteAutoroute(QIODevice &device, AlarmBasicDatabase &db, const QString &objectName)
+{
+    Sink sink(device);
+    QByteArray &out = sink.buffer();
+    const QByteArray name = CodePage::toCp1250(FileObjectName(objectName));
+
+    out.append("Name,Longitude,Latitude,Note");
+    sink.endLine();
+    db.First();
+    if (!sink.flush())
+        return Status::WriteError;
+    for (; !db.Eof(); db.Move(1)) {
+        const MapPoint p = db.GetPositionCurrent();
+        out.append(name);
+        out.append(' ');
+        AppendDateTime(out, db.GetTimeCurrent());
+        out.append(',');
+        AppendStreamNumber(out, p.x * 1e-6);
+        out.append(',');
+        AppendStreamNumber(out, p.y * 1e-6);
+        out.append(',');
+        AppendInt(out, db.GetSpeedCurrent());
+        out.append(" km/h, ");
+        AppendInt(out, db.GetDirectionCurrent());
+        out.append(" deg.");
+        AppendInt(out, db.GetTemperatureCurrent());
+        out.append(" C,  ");
+        AppendStreamNumber(out, db.GetFuelLevelCurrent());
+        out.append(" l  ");
+        sink.endLine();
+        if (!sink.lineDone())
+            return Status::WriteError;
+    }
+    return sink.flush() ? Status::Ok : Status::WriteError;
+}
+
+Status WriteKml(QIODevice &device, AlarmBasicDatabase &db, MapPoint mapCentre)
+{
+    Sink sink(device);
+    QByteArray &out = sink.buffer();
+    auto line = [&](const char *text) {
+        out.append(text);
+        sink.endLine();
+    };
+    // Degrees always with '.', whatever the CSV settings say.
+    auto degrees = [&](int32_t millionths) { AppendFloat(out, millionths * 1e-6); };
+
+    db.First();
+    line("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    line("<kml xmlns=\"http://earth.google.com/kml/2.0\">");
+    line("<Placemark>");
+    line("<description>Transparent green wall with yellow outlines</description>");
+    line("<name>Absolute Extruded</name>");
+    line("<LookAt>");
+    out.append("<longitude>");
+    degrees(mapCentre.x);
+    line("</longitude>");
+    out.append("<latitude>");
+    degrees(mapCentre.y);
+    line("</latitude>");
+    for (const char *text : {"<range>10000</range>", "<heading>0.0</heading>", "</LookAt>", "<visibility>1</visibility>",
+                             "<open>0</open>", "<Style>", "<LineStyle>", "<color>ff00ffff</color>", "</LineStyle>",
+                             "<PolyStyle><color>7f00ff00</color></PolyStyle>", "</Style>", "<LineString>",
+                             "<extrude>1</extrude>", "<tessellate>1</tessellate>",
+                             "<altitudeMode>absolute</altitudeMode>", "<coordinates>"})
+        line(text);
+    if (!sink.flush())
+        return Status::WriteError;
+    for (; !db.Eof(); db.Move(1)) {
+        const MapPoint p = db.GetPositionCurrent();
+        degrees(p.x);
+        out.append(',');
+        degrees(p.y);
+        line(",500");
+        if (!sink.lineDone())
+            return Status::WriteError;
+    }
+    for (const char *text : {"</coordinates>", "</LineString>", "</Placemark>", "</kml>"})
+        line(text);
+    sink.flush();
+    return Status::Ok;
+}
+
+Status WriteTripsCsv(QIODevice &device, const TrackDatabase &trips, double correction, const CsvSettings &settings)
+{
+    Sink sink(device);
+    QByteArray &out = sink.buffer();
+    const CsvBytes csv(settings);
+
+    bool firstField = true;
+    for (const char *h : {"Start", "Stop", "Driver", "Working time", "Distance", "Avg. speed", "Fillings", "Emptings",
+                          "Start", "Stop"}) {
+        if (!firstField)
+            out.append(csv.separator);
+        out.append(h);
+        firstField = false;
+    }
+    sink.endLine();
+    if (!sink.flush())
+        return Status::WriteError;
+
+    for (int i = 0; i < trips.GetTripCount(); ++i) {
+        const IbTrackRecord &trip = trips.GetTrip(i);
+        AppendDateTime(out, trips.GetTripStart(i, correction));
+        out.append(csv.separator);
+        AppendDateTime(out, trips.GetTripEnd(i, correction));
+        out.append(csv.separator);
+        out.append(CodePage::toCp1250(DriverDictionary.GetNameById(trip.driverId)));
+        out.append(csv.separator);
+        out.append(CodePage::toCp1250(TextUtil::DurationText(trip.driveSeconds)));
+        out.append(csv.separator);
+        number(out, csv, [&](QByteArray &o) { AppendFixed(o, trip.distance, 3); });
+        out.append(csv.separator);
+        const double speed = trip.driveSeconds >= 1 ? trip.distance / (trip.driveSeconds / 3600.0) : 0.0;
+        number(out, csv, [&](QByteArray &o) { AppendFixed(o, speed, 1); });
+        out.append(csv.separator);
+        number(out, csv, [&](QByteArray &o) { AppendFixed(o, trip.fuelFilled, 1); });
+        out.append(csv.separator);
+        number(out, csv, [&](QByteArray &o) { AppendFixed(o, trip.fuelDrained, 1); });
+        out.append(csv.separator);
+        out.append(CodePage::toCp1250(trip.startPlace));
+        out.append(csv.separator);
+        out.append(CodePage::toCp1250(trip.endPlace));
+        sink.endLine();
+        if (!sink.lineDone())
+            return Status::WriteError;
+    }
+    return sink.flush() ? Status::Ok : Status::WriteError;
+}
+
+Status SaveRecordsCsv(const QString &fileName, AlarmBasicDatabase &db, const QString &objectName, const CsvSettings &csv)
+{
+    return toFile(fileName, [&](QFile &f) { return WriteRecordsCsv(f, db, objectName, csv); });
+}
+
+Status SaveAutoroute(const QString &fileName, AlarmBasicDatabase &db, const QString &objectName)
+{
+    return toFile(fileName, [&](QFile &f) { return WriteAutoroute(f, db, objectName); });
+}
+
+Status SaveKml(const QString &fileName, AlarmBasicDatabase &db, MapPoint mapCentre)
+{
+    return toFile(fileName, [&](QFile &f) { return WriteKml(f, db, mapCentre); });
+}
+
+Status SaveTripsCsv(const QString &fileName, const TrackDatabase &trips, double correction, const CsvSettings &csv)
+{
+    return toFile(fileName, [&](QFile &f) { return WriteTripsCsv(f, trips, correction, csv); });
+}
+
+} // namespace RecordExport
