@@ -26,13 +26,13 @@ void civilFromDays(int64_t z, int &year, int &month, int &day)
     year = int(yoe + era * 400 + (month <= 2 ? 1 : 0));
 }
 
-void put2(QByteArray &out, int v)
+void put2(TextBuffer &out, int v)
 {
     const char d[2] = {char('0' + v / 10 % 10), char('0' + v % 10)};
     out.append(d, 2);
 }
 
-void put4(QByteArray &out, int v)
+void put4(TextBuffer &out, int v)
 {
     if (v < 0) {
         out.append('-');
@@ -43,7 +43,7 @@ void put4(QByteArray &out, int v)
 }
 
 // Makes "1e-05" / "1.5e+20" the class library's "1E-5" / "1.5E20".
-void appendDelphiExponent(QByteArray &out, const char *first, const char *last)
+void appendDelphiExponent(TextBuffer &out, const char *first, const char *last)
 {
     const char *e = first;
     while (e < last && *e != 'e')
@@ -62,7 +62,7 @@ void appendDelphiExponent(QByteArray &out, const char *first, const char *last)
     out.append(e, last - e);
 }
 
-bool finite(QByteArray &out, double value)
+bool finite(TextBuffer &out, double value)
 {
     if (std::isfinite(value))
         return true;
@@ -93,7 +93,7 @@ CivilTime Decode(double dateTime)
 
 namespace {
 
-void appendDate(QByteArray &out, const CivilTime &t)
+void appendDate(TextBuffer &out, const CivilTime &t)
 {
     put4(out, t.year);
     out.append('-');
@@ -102,7 +102,7 @@ void appendDate(QByteArray &out, const CivilTime &t)
     put2(out, t.day);
 }
 
-void appendTime(QByteArray &out, const CivilTime &t)
+void appendTime(TextBuffer &out, const CivilTime &t)
 {
     put2(out, t.hour);
     out.append(':');
@@ -118,17 +118,17 @@ bool midnight(const CivilTime &t)
 
 } // namespace
 
-void AppendDate(QByteArray &out, double dateTime)
+void AppendDate(TextBuffer &out, double dateTime)
 {
     appendDate(out, Decode(dateTime));
 }
 
-void AppendTime(QByteArray &out, double dateTime)
+void AppendTime(TextBuffer &out, double dateTime)
 {
     appendTime(out, Decode(dateTime));
 }
 
-void AppendDateTime(QByteArray &out, double dateTime)
+void AppendDateTime(TextBuffer &out, double dateTime)
 {
     const CivilTime t = Decode(dateTime);
     appendDate(out, t);
@@ -140,31 +140,31 @@ void AppendDateTime(QByteArray &out, double dateTime)
 
 QString DateTimeText(double dateTime)
 {
-    QByteArray out;
+    TextBuffer out;
     AppendDateTime(out, dateTime);
-    return QString::fromLatin1(out);
+    return QString::fromLatin1(out.data(), qsizetype(out.size()));
 }
 
 QString TimeText(double dateTime)
 {
-    QByteArray out;
+    TextBuffer out;
     AppendTime(out, dateTime);
-    return QString::fromLatin1(out);
+    return QString::fromLatin1(out.data(), qsizetype(out.size()));
 }
 
 QString ReportDateTimeText(double dateTime)
 {
     if (dateTime < 1.0)
         return TimeText(dateTime);
-    QByteArray out;
+    TextBuffer out;
     if (dateTime == std::trunc(dateTime))
         AppendDate(out, dateTime);
     else
         AppendDateTime(out, dateTime);
-    return QString::fromLatin1(out);
+    return QString::fromLatin1(out.data(), qsizetype(out.size()));
 }
 
-void AppendFloat(QByteArray &out, double value)
+void AppendFloat(TextBuffer &out, double value)
 {
     if (!finite(out, value))
         return;
@@ -175,12 +175,12 @@ void AppendFloat(QByteArray &out, double value)
 
 QString FloatText(double value)
 {
-    QByteArray out;
+    TextBuffer out;
     AppendFloat(out, value);
-    return QString::fromLatin1(out);
+    return QString::fromLatin1(out.data(), qsizetype(out.size()));
 }
 
-void AppendFixed(QByteArray &out, double value, int decimals)
+void AppendFixed(TextBuffer &out, double value, int decimals)
 {
     if (!finite(out, value))
         return;
@@ -189,14 +189,14 @@ void AppendFixed(QByteArray &out, double value, int decimals)
     out.append(buf, r.ptr - buf);
 }
 
-void AppendInt(QByteArray &out, long long value)
+void AppendInt(TextBuffer &out, long long value)
 {
     char buf[24];
     const auto r = std::to_chars(buf, buf + sizeof buf, value);
     out.append(buf, r.ptr - buf);
 }
 
-void AppendStreamNumber(QByteArray &out, double value)
+void AppendStreamNumber(TextBuffer &out, double value)
 {
     if (!std::isfinite(value)) {
         out.append(std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf");
@@ -207,23 +207,22 @@ void AppendStreamNumber(QByteArray &out, double value)
     out.append(buf, r.ptr - buf);
 }
 
-void ReplaceDecimalPoint(QByteArray &out, qsizetype start, char decimalPoint, bool hasDecimalPoint)
+void ReplaceDecimalPoint(TextBuffer &out, std::size_t start, char decimalPoint, bool hasDecimalPoint)
 {
     if (!hasDecimalPoint)
         return;
     char *p = out.data();
-    for (qsizetype i = start, n = out.size(); i < n; ++i)
+    for (std::size_t i = start, n = out.size(); i < n; ++i)
         if (p[i] == '.' || p[i] == ',')
             p[i] = decimalPoint;
 }
 
 QString Format01(double value)
 {
-    QByteArray out;
+    TextBuffer out;
     AppendFixed(out, value, 1);
-    if (out == "-0.0")
-        out = "0.0";
-    return QString::fromLatin1(out);
+    QString text = QString::fromLatin1(out.data(), qsizetype(out.size()));
+    return text == QLatin1String("-0.0") ? QStringLiteral("0.0") : text;
 }
 
 } // namespace ExportText

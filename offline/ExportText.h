@@ -11,7 +11,38 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 namespace ExportText {
+
+// A growing byte buffer whose appends are inline: the records CSV appends a
+// few dozen pieces per record.
+class TextBuffer
+{
+public:
+    void append(const char *text, std::size_t n)
+    {
+        if (m_size + n > m_data.size())
+            m_data.resize(std::max(m_data.size() * 2, m_size + n + 256));
+        std::memcpy(m_data.data() + m_size, text, n);
+        m_size += n;
+    }
+    void append(const char *text) { append(text, std::strlen(text)); }
+    void append(char c) { append(&c, 1); }
+    void append(const QByteArray &bytes) { append(bytes.constData(), std::size_t(bytes.size())); }
+
+    char *data() { return m_data.data(); }
+    std::size_t size() const { return m_size; }
+    bool isEmpty() const { return m_size == 0; }
+    void clear() { m_size = 0; }
+    QByteArray toByteArray() const { return QByteArray(m_data.data(), qsizetype(m_size)); }
+
+private:
+    std::vector<char> m_data;
+    std::size_t m_size = 0;
+};
 
 // A day-based date-time split into calendar date and time of day, to the
 // millisecond (rounded; 23:59:59.9996 is the next day's midnight).
@@ -29,9 +60,9 @@ CivilTime Decode(double dateTime);
 
 // "yyyy-mm-dd"; "hh:nn:ss"; both joined by a blank, the date alone when the
 // time is exactly midnight.
-void AppendDate(QByteArray &out, double dateTime);
-void AppendTime(QByteArray &out, double dateTime);
-void AppendDateTime(QByteArray &out, double dateTime);
+void AppendDate(TextBuffer &out, double dateTime);
+void AppendTime(TextBuffer &out, double dateTime);
+void AppendDateTime(TextBuffer &out, double dateTime);
 QString DateTimeText(double dateTime);
 QString TimeText(double dateTime);
 // The report form of a value: the time alone below one day, the date alone
@@ -41,19 +72,19 @@ QString ReportDateTimeText(double dateTime);
 // General format with up to 15 significant digits, '.' as the decimal
 // point, an exponent ("1E-5", "1.5E20") only where the plain form would
 // need more than 15 digits.
-void AppendFloat(QByteArray &out, double value);
+void AppendFloat(TextBuffer &out, double value);
 QString FloatText(double value);
 // Fixed notation with the given decimals ("%.2f").
-void AppendFixed(QByteArray &out, double value, int decimals);
+void AppendFixed(TextBuffer &out, double value, int decimals);
 // Decimal integer ("%i").
-void AppendInt(QByteArray &out, long long value);
+void AppendInt(TextBuffer &out, long long value);
 // Six significant digits in the general notation, as a C++ stream writes a
 // double by default ("52.2346", "21.5", "1e-05").
-void AppendStreamNumber(QByteArray &out, double value);
+void AppendStreamNumber(TextBuffer &out, double value);
 
 // Each '.' and ',' of out from position start on becomes the first character
 // of decimalPoint (nothing changes for an empty decimalPoint).
-void ReplaceDecimalPoint(QByteArray &out, qsizetype start, char decimalPoint, bool hasDecimalPoint);
+void ReplaceDecimalPoint(TextBuffer &out, std::size_t start, char decimalPoint, bool hasDecimalPoint);
 
 // At least one digit before the point, exactly one after, rounded ("#0.0").
 QString Format01(double value);

@@ -30,24 +30,24 @@ namespace {
 class Sink
 {
 public:
-    explicit Sink(QIODevice &device) : m_device(device) { m_buffer.reserve(kBlock + 4096); }
+    explicit Sink(QIODevice &device) : m_device(device) {}
 
-    QByteArray &buffer() { return m_buffer; }
+    TextBuffer &buffer() { return m_buffer; }
     void endLine() { m_buffer.append("\r\n", 2); }
     // After each line: passes the block on once it is large enough.
     bool lineDone() { return m_buffer.size() < kBlock || flush(); }
     bool flush()
     {
-        if (!m_buffer.isEmpty() && m_device.write(m_buffer) != m_buffer.size())
+        if (!m_buffer.isEmpty() && m_device.write(m_buffer.data(), qint64(m_buffer.size())) != qint64(m_buffer.size()))
             m_failed = true;
         m_buffer.clear();
         return !m_failed;
     }
 
 private:
-    static constexpr qsizetype kBlock = 1 << 16;
+    static constexpr std::size_t kBlock = 1 << 16;
     QIODevice &m_device;
-    QByteArray m_buffer;
+    TextBuffer m_buffer;
     bool m_failed = false;
 };
 
@@ -70,9 +70,9 @@ struct CsvBytes
 
 // Appends a number written by fn, then puts the decimal point in.
 template <typename Fn>
-void number(QByteArray &out, const CsvBytes &csv, Fn &&fn)
+void number(TextBuffer &out, const CsvBytes &csv, Fn &&fn)
 {
-    const qsizetype start = out.size();
+    const std::size_t start = out.size();
     fn(out);
     ReplaceDecimalPoint(out, start, csv.point, csv.hasPoint);
 }
@@ -101,7 +101,7 @@ QString FileObjectName(const QString &objectName)
 Status WriteRecordsCsv(QIODevice &device, AlarmBasicDatabase &db, const QString &objectName, const CsvSettings &settings)
 {
     Sink sink(device);
-    QByteArray &out = sink.buffer();
+    TextBuffer &out = sink.buffer();
     const CsvBytes csv(settings);
     const QByteArray name = CodePage::toCp1250(FileObjectName(objectName));
 
@@ -121,9 +121,9 @@ Status WriteRecordsCsv(QIODevice &device, AlarmBasicDatabase &db, const QString 
         out.append(csv.separator);
         AppendDateTime(out, db.GetTimeCurrent());
         out.append(csv.separator);
-        number(out, csv, [&](QByteArray &o) { AppendFloat(o, p.x * 1e-6); });
+        number(out, csv, [&](TextBuffer &o) { AppendFloat(o, p.x * 1e-6); });
         out.append(csv.separator);
-        number(out, csv, [&](QByteArray &o) { AppendFloat(o, p.y * 1e-6); });
+        number(out, csv, [&](TextBuffer &o) { AppendFloat(o, p.y * 1e-6); });
         out.append(csv.separator);
         AppendInt(out, db.GetSpeedCurrent());
         out.append(csv.separator);
@@ -131,9 +131,9 @@ Status WriteRecordsCsv(QIODevice &device, AlarmBasicDatabase &db, const QString 
         out.append(csv.separator);
         AppendInt(out, db.GetTemperatureCurrent());
         out.append(csv.separator);
-        number(out, csv, [&](QByteArray &o) { AppendFixed(o, db.GetFuelLevelCurrent(), 2); });
+        number(out, csv, [&](TextBuffer &o) { AppendFixed(o, db.GetFuelLevelCurrent(), 2); });
         out.append(csv.separator);
-        number(out, csv, [&](QByteArray &o) { AppendFixed(o, db.GetDistanceCurrent(), 2); });
+        number(out, csv, [&](TextBuffer &o) { AppendFixed(o, db.GetDistanceCurrent(), 2); });
         out.append(csv.separator);
         sink.endLine();
         if (!sink.lineDone())
@@ -145,7 +145,7 @@ Status WriteRecordsCsv(QIODevice &device, AlarmBasicDatabase &db, const QString 
 Status WriteAutoroute(QIODevice &device, AlarmBasicDatabase &db, const QString &objectName)
 {
     Sink sink(device);
-    QByteArray &out = sink.buffer();
+    TextBuffer &out = sink.buffer();
     const QByteArray name = CodePage::toCp1250(FileObjectName(objectName));
 
     out.append("Name,Longitude,Latitude,Note");
@@ -181,7 +181,7 @@ Status WriteAutoroute(QIODevice &device, AlarmBasicDatabase &db, const QString &
 Status WriteKml(QIODevice &device, AlarmBasicDatabase &db, MapPoint mapCentre)
 {
     Sink sink(device);
-    QByteArray &out = sink.buffer();
+    TextBuffer &out = sink.buffer();
     auto line = [&](const char *text) {
         out.append(text);
         sink.endLine();
@@ -228,7 +228,7 @@ Status WriteKml(QIODevice &device, AlarmBasicDatabase &db, MapPoint mapCentre)
 Status WriteTripsCsv(QIODevice &device, const TrackDatabase &trips, double correction, const CsvSettings &settings)
 {
     Sink sink(device);
-    QByteArray &out = sink.buffer();
+    TextBuffer &out = sink.buffer();
     const CsvBytes csv(settings);
 
     bool firstField = true;
@@ -253,14 +253,14 @@ Status WriteTripsCsv(QIODevice &device, const TrackDatabase &trips, double corre
         out.append(csv.separator);
         out.append(CodePage::toCp1250(TextUtil::DurationText(trip.driveSeconds)));
         out.append(csv.separator);
-        number(out, csv, [&](QByteArray &o) { AppendFixed(o, trip.distance, 3); });
+        number(out, csv, [&](TextBuffer &o) { AppendFixed(o, trip.distance, 3); });
         out.append(csv.separator);
         const double speed = trip.driveSeconds >= 1 ? trip.distance / (trip.driveSeconds / 3600.0) : 0.0;
-        number(out, csv, [&](QByteArray &o) { AppendFixed(o, speed, 1); });
+        number(out, csv, [&](TextBuffer &o) { AppendFixed(o, speed, 1); });
         out.append(csv.separator);
-        number(out, csv, [&](QByteArray &o) { AppendFixed(o, trip.fuelFilled, 1); });
+        number(out, csv, [&](TextBuffer &o) { AppendFixed(o, trip.fuelFilled, 1); });
         out.append(csv.separator);
-        number(out, csv, [&](QByteArray &o) { AppendFixed(o, trip.fuelDrained, 1); });
+        number(out, csv, [&](TextBuffer &o) { AppendFixed(o, trip.fuelDrained, 1); });
         out.append(csv.separator);
         out.append(CodePage::toCp1250(trip.startPlace));
         out.append(csv.separator);
