@@ -1,0 +1,248 @@
+// Summary report body: the no-data form, the rows of the totals and which
+// tables appear, escaping, the period shown, and the report file's prolog.
+#include "HistoryFixture.h"
+
+#include "offline/ItineraryStat.h"
+
+#include "common/WinRegistry.h"
+#include "records/PrvOrvelProperties.h"
+
+#include <QTemporaryDir>
+
+#include <functional>
+
+using namespace HistoryFixture;
+
+namespace {
+
+constexpr double kHour = 1.0 / 24.0;
+
+// The first firmware variant with the wanted capabilities.
+DeviceVariant variantWhere(const std::function<bool(const DeviceVariant &)> &want)
+{
+    for (int i = 0; i < PrvOrvelProperties::RowCount; ++i) {
+        DeviceVariant v;
+        v.index = i;
+        if (want(v))
+            return v;
+    }
+    ADD_FAILURE() << "no such variant";
+    return DeviceVariant();
+}
+
+// Recorder, but neither driver identification nor inputs 1, 2, 3, 8, 11:
+// the body holds the totals and only the tables a test asks for.
+DeviceVariant plainRecorder()
+{
+    return variantWhere([](const DeviceVariant &v) {
+        return PrvOrvelProperties::HasRecorder(v) && !PrvOrvelProperties::HasDriverId(v)
+            && !PrvOrvelProperties::SupportsInputs(v, 0x90E);
+    });
+}
+
+struct Report
+{
+    std::vector<Seg> segs;
+    RecordFilterSettings filter;
+    DeviceVariant variant = plainRecorder();
+    QString name = QStringLiteral("WX 123");
+    int tank = 100;
+    double periodFrom = kDay;
+    double periodTo = kDay + 1;
+    std::vector<Rec> recs;
+};
+
+QString body(Report &r)
+{
+    AlarmInterbaseDatabase db;
+    TrackDatabase trips;
+    db.SetTankSize(r.tank);
+    db.LoadBinary(recordBlock(r.recs));
+    db.Prepare();
+    trips.LoadBinary(tripBlock(r.segs));
+    ItineraryStat stat(&db, &trips, &r.filter, &r.variant, 0.0, r.periodFrom, r.periodTo);
+    QString doc = QStringLiteral("old text");
+    stat.WriteXml(r.name, doc, {});
+    EXPECT_EQ(trips.GetFirstStartTime(), trips.GetReceived().empty() ? 0 : trips.GetReceived().front().startTime)
+        << "the trip totals are those of an open filter again";
+    return doc;
+}
+
+Report withSegs(std::vector<Seg> segs)
+{
+    Report r;
+    r.segs = std::move(segs);
+    return r;
+}
+
+Seg drive(double start, double hours, double km, float fuelFrom, float fuelTo, float drained = 0)
+{
+    return {.start = start, .end = start + hours * kHour, .dist = km, .startFuel = fuelFrom, .endFuel = fuelTo,
+            .drained = drained, .from = QStringLiteral("A"), .to = QStringLiteral("B")};
+}
+
+QString row(const QString &name, const QString &value, const QString &percent = QString())
+{
+    return QStringLiteral("<ROW><NAME>%1</NAME><VALUE>%2</VALUE><PROC>%3</PROC></ROW>\n").arg(name, value, percent);
+}
+
+} // namespace
+
+TEST(SummaryReport, NoTripInTheRangeGivesTheNoDataForm)
+{
+    Report r;
+    r.segs = {drive(kDay + 8 * kHour, 1, 50, 80, 70)};
+    r.filter.dateFrom = true;
+    r.filter.from = kDay + 9 * kHour;
+    EXPECT_EQ(body(r), QStringLiteral("<STAT><CAR>Brak wystarczającej liczby danych</CAR>\n</STAT>"));
+}
+
+TEST(SummaryReport, WithoutTheRecorderOnlyTheCarAndThePeriod)
+{
+    Report r;
+    r.segs = {drive(kDay + 8 * kHour, 1, 50, 80, 70)};
+    r.variant = variantWhere([](const DeviceVariant &v) { return !PrvOrvelProperties::HasRecorder(v); });
+    r.name = QStringLiteral("a<b&c>d");
+    EXPECT_EQ(body(r), QStringLiteral("<STAT><CAR>a&#60;b&#38;c>d</CAR>\n")
+                           + row(QStringLiteral("Początek okresu:"), QStringLiteral("2026-03-02"))
+                           + row(QStringLiteral("Koniec okresu:"), QStringLiteral("2026-03-03"))
+                           + QStringLiteral("</STAT>"));
+}
+
+TEST(SummaryReport, FuelRowsAndTables)
+{
+    const double t = kDay + 8 * kHour;
+    struct Case {
+        const char *legend;
+        Report report;
+        std::vector<QString> present;
+        std::vector<QString> absent;
+    } cases[] = {
+        {"10 l of a 100 l tank: one dash row per block",
+         withSegs({drive(t, 2, 100, 80, 70)}),
+         {row("Średnie zużycie paliwa:", "-"), row("Średnie zużycie paliwa /h:", "-"),
+          row("Dystans:", "100.000 km "), row("Zużycie paliwa:", "10.0 l."), row("Czas pracy:", "2 h ")},
+         {"z ubytkami"}},
+        {"600 km, 60 l used, 6 l lost",
+         withSegs({drive(t, 6, 600, 100, 40, 6)}),
+         {row("Średnie zużycie paliwa (z ubytkami)", "10.0 l/100 km") + row("Średnie zużycie paliwa:", "9.0 l/100 km"),
+          row("Średnie zużycie paliwa (z ubytkami) /h:", "10.0 l/h") + row("Średnie zużycie paliwa /h:", "9.0 l/h"),
+          row("Ubytki paliwa:", "6.0 l."), row("Czas postoju:", "18 h ")},
+         {}},
+        {"600 km, 60 l used, no losses: the plain rows alone",
+         withSegs({drive(t, 6, 600, 100, 40)}),
+         {row("Czas pracy:", "6 h ") + row("Czas postoju:", "18 h ")},
+         {"z ubytkami"}},
+        {"exactly 1 km: no out-of-route table",
+         withSegs({drive(t, 1, 1.0, 80, 70)}),
+         {},
+         {"Poza trasą"}},
+        {"1.001 km, all out of route",
+         withSegs({[&] { Seg s = drive(t, 1, 1.001, 80, 70); s.state = 0x400; return s; }()}),
+         {"<TABLE><TABLE_NAME>Poza trasą</TABLE_NAME>" + row("Dystans:", "1.001", "100.0%") + "</TABLE><FILLINGS>"},
+         {}},
+    };
+    for (Case &c : cases) {
+        const QString doc = body(c.report);
+        for (const QString &p : c.present)
+            EXPECT_TRUE(doc.contains(p)) << c.legend << "\nwants: " << p.toStdString() << "\nin: " << doc.toStdString();
+        for (const QString &a : c.absent)
+            EXPECT_FALSE(doc.contains(a)) << c.legend << ": " << a.toStdString();
+    }
+}
+
+TEST(SummaryReport, ShownPeriodFollowsEachTickedBound)
+{
+    // The end of the shown period follows DateFilterTo (it used to follow
+    // DateFilterFrom, so an unticked "to" still cut the period and the
+    // break time).
+    const double t = kDay + 8 * kHour;
+    struct Case {
+        const char *legend;
+        bool from, to;
+        const char *begin, *end, *breakTime;
+    } cases[] = {
+        {"none ticked", false, false, "2026-03-02", "2026-03-03", "23 h "},
+        {"only from: the to value is ignored", true, false, "2026-03-02 06:00:00", "2026-03-03", "17 h "},
+        {"only to", false, true, "2026-03-02", "2026-03-02 12:00:00", "11 h "},
+        {"both", true, true, "2026-03-02 06:00:00", "2026-03-02 12:00:00", "5 h "},
+    };
+    for (const Case &c : cases) {
+        Report r;
+        r.segs = {drive(t, 1, 50, 80, 70)};
+        r.filter.dateFrom = c.from;
+        r.filter.from = kDay + 6 * kHour;
+        r.filter.dateTo = c.to;
+        r.filter.to = kDay + 12 * kHour;
+        const QString doc = body(r);
+        EXPECT_TRUE(doc.contains(row("Początek okresu:", c.begin))) << c.legend;
+        EXPECT_TRUE(doc.contains(row("Koniec okresu:", c.end))) << c.legend << doc.toStdString();
+        EXPECT_TRUE(doc.contains(row("Czas postoju:", c.breakTime))) << c.legend;
+    }
+}
+
+TEST(SummaryReport, DaysTableAndSpeedLimit)
+{
+    const double t = kDay + 8 * kHour;   // a Monday
+    Report r;
+    r.segs = {drive(t, 0.5, 2.0, 80, 70)};
+    // Engine on, not deleted, 08:00-08:30 every 5 minutes, 40 then 90 km/h.
+    for (int i = 0; i <= 6; ++i)
+        r.recs.push_back({.id = i + 1, .gps = t + i * 5 * kMinute, .speed = i < 3 ? 40 : 90, .inputs = 0x60,
+                          .dist = i ? 1.0 : 0.0, .lon = 21000000 + i * 1000, .lat = 52000000});
+    r.filter.hours = true;
+    r.filter.hoursFrom = 7 * kHour;
+    r.filter.hoursTo = 9 * kHour;
+    r.filter.days = {0, 1, 0, 0, 0, 0, 1};
+    r.filter.maxSpeed = true;
+    r.filter.maxSpeedText = QStringLiteral("50 km/h");
+    const QString doc = body(r);
+    // Only the hours box is ticked: the title still lists the ticked days.
+    EXPECT_TRUE(doc.contains("<TABLE><TABLE_NAME>Następujące dni tygodnia: poniedziałek sobota  od godziny "
+                             "07:00:00 do godziny 09:00:00</TABLE_NAME>"))
+        << doc.toStdString();
+    // 5 km between the records against 2 km of trips: held at 100 %.
+    EXPECT_TRUE(doc.contains(row("Orientacyjny Dystans:", "5.000 km.", "100.0%"))) << doc.toStdString();
+    EXPECT_TRUE(doc.contains(row("Orientacyjny Czas pracy:", "30 min ", "100.0%")));
+    // The engine time of the records under 50 km/h against the driving.
+    EXPECT_TRUE(doc.contains("<TABLE><TABLE_NAME>Predkość mniejsza 50</TABLE_NAME>"
+                             + row("Orientacyjny Czas pracy:", "10 min ", "33.3%") + "</TABLE>\n"))
+        << doc.toStdString();
+}
+
+TEST(SummaryReport, FillingsListTheSegmentsWithFuelEvents)
+{
+    AlarmInterbaseDatabase db;
+    TrackDatabase trips;
+    load(db, trips);
+    RecordFilterSettings filter;
+    const DeviceVariant variant = plainRecorder();
+    ItineraryStat stat(&db, &trips, &filter, &variant, 1.0 / 24, kDay, kDay + 1);
+    QString doc;
+    stat.WriteFillings(doc);
+    EXPECT_EQ(doc, QStringLiteral("<FILLINGS>\n<ROW><TIME>2026-03-02 09:30:00</TIME><POSNAME>Marki &#60;&#38;> "
+                                  "Stacja</POSNAME><FILLING>20.0</FILLING><EMPTING>1.5</EMPTING></ROW>\n</FILLINGS>\n"));
+    filter.dateTo = true;
+    filter.to = kDay + 9.5 * kHour;   // local: the stop ends later
+    doc.clear();
+    stat.WriteFillings(doc);
+    EXPECT_EQ(doc, QStringLiteral("<FILLINGS>\n</FILLINGS>\n"));
+}
+
+TEST(SummaryReport, FileNamesItsStylesheetBehindTwoBackslashes)
+{
+    TestEnv::RegistrySandbox registry;
+    const QString key = QStringLiteral("SOFTWARE\\Dalvostrem\\OrvelClient");
+    WinRegistry::WriteString(key, QStringLiteral("InstallDir"), QStringLiteral("C:\\Orvel"));
+    EXPECT_EQ(SummaryReport::ReportFolder(), QStringLiteral("C:\\Orvel\\Reports\\PL\\"));
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/stat.xml");
+    ASSERT_TRUE(SummaryReport::WriteFile(file, SummaryReport::ReportFolder(), QStringLiteral("<STAT>\n</STAT>")));
+    EXPECT_EQ(readFile(file), QByteArray("<?xml version=\"1.0\" encoding =\"utf-8\"?>\r\n"
+                                         "<?xml-stylesheet type=\"text/xsl\" href=\"C:\\Orvel\\Reports\\PL\\\\report04.xsl\"?>"
+                                         "<STAT>\r\n</STAT>\r\n"));
+    EXPECT_FALSE(SummaryReport::WriteFile(dir.path() + QStringLiteral("/no/x.xml"), QString(), QString()));
+    const QString temp = SummaryReport::TemporaryFileName();
+    EXPECT_TRUE(QFileInfo(temp).fileName().startsWith(QStringLiteral("stat")));
+    QFile::remove(temp);
+}
