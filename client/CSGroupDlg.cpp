@@ -13,6 +13,7 @@
 #include "mapui/MapPageControlPanelFactory.h"
 #include "offline/AlarmDatabase.h"
 #include "offline/HistorySettings.h"
+#include "offline/VclIbRecord.h"
 #include "platform/CodePage.h"
 #include "platform/Prompt.h"
 #include "records/RecordType.h"
@@ -819,4 +820,6 @@ void TCSGroupForm::SetupMap()
         }
     };
     MapPanel = MapSetup::SetupMap(*MapPage, Markers, hooks, ClientRegistryKey);
+    // Record details name the city and street of a position from this map.
+    VclIbRecord::SetPlaceNamePanel(MapPage->GetDefaultPanel());
 }

@@ -16,6 +16,7 @@
 // filling; place names with Polish letters and the separator ";" in them.
 
 #include "offline/AlarmInterbaseDatabase.h"
+#include "records/PrvOrvelProperties.h"
 #include "records/TrackDatabase.h"
 
 #include "tests/support/TestEnv.h"
@@ -27,6 +28,7 @@
 #include <QtEndian>
 
 #include <bit>
+#include <functional>
 #include <vector>
 
 namespace HistoryFixture {
@@ -182,6 +184,19 @@ inline void load(AlarmInterbaseDatabase &db, TrackDatabase &trips)
     db.Prepare();
     trips.LoadBinary(tripBlock(segments()));
     db.ApplyFuelEvents(trips);
+}
+
+// The first firmware variant with the wanted capabilities.
+inline DeviceVariant variantWhere(const std::function<bool(const DeviceVariant &)> &want)
+{
+    for (int i = 0; i < PrvOrvelProperties::RowCount; ++i) {
+        DeviceVariant v;
+        v.index = i;
+        if (want(v))
+            return v;
+    }
+    ADD_FAILURE() << "no such variant";
+    return DeviceVariant();
 }
 
 inline QString goldenPath(const QString &name)

@@ -17,19 +17,6 @@ namespace {
 
 constexpr double kHour = 1.0 / 24.0;
 
-// The first firmware variant with the wanted capabilities.
-DeviceVariant variantWhere(const std::function<bool(const DeviceVariant &)> &want)
-{
-    for (int i = 0; i < PrvOrvelProperties::RowCount; ++i) {
-        DeviceVariant v;
-        v.index = i;
-        if (want(v))
-            return v;
-    }
-    ADD_FAILURE() << "no such variant";
-    return DeviceVariant();
-}
-
 // Recorder, but neither driver identification nor inputs 1, 2, 3, 8, 11:
 // the body holds the totals and only the tables a test asks for.
 DeviceVariant plainRecorder()
