@@ -12,6 +12,7 @@
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/MapPageControlPanelFactory.h"
 #include "offline/AlarmDatabase.h"
+#include "offline/DriverTrackDlg.h"
 #include "offline/HistorySettings.h"
 #include "offline/VclIbRecord.h"
 #include "platform/CodePage.h"
@@ -820,6 +821,8 @@ void TCSGroupForm::SetupMap()
         }
     };
     MapPanel = MapSetup::SetupMap(*MapPage, Markers, hooks, ClientRegistryKey);
+    // The driver trip windows' maps name places through the same server.
+    TDriverTrackForm::NavigationHost = hooks.NavigationHost;
     // Record details name the city and street of a position from this map.
     VclIbRecord::SetPlaceNamePanel(MapPage->GetDefaultPanel());
 }

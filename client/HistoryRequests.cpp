@@ -420,6 +420,11 @@ TDriverTrackForm *HistoryRequests::ShowDriverHistory(const QString &driverName, 
     window->FillTrackGrid();
     window->From = from;
     window->To = to;
+    // A double click on a row opens that vehicle's history for the period.
+    window->OnShowHistory = [self = QPointer<HistoryRequests>(this)](int objectId, double f, double t) {
+        if (self)
+            self->ShowHistory(objectId, f, t);
+    };
     window->setWindowTitle(CSGroupTexts::Text("DriverTraces", "Trasy kierowcy:") + QLatin1Char(' ') + driverName);
     window->show();
     return window;

@@ -1,22 +1,388 @@
 #include "offline/DriverTrackDlg.h"
 
+#include "common/Exception.h"
+#include "common/TextUtil.h"
 #include "common/Translator.h"
+#include "common/WinRegistry.h"
+#include "libwin/MapPushpinDatabase.h"
+#include "mapui/VclMapFramePanel.h"
+#include "offline/AlarmDatabase.h"
+#include "platform/CodePage.h"
+#include "platform/Prompt.h"
+#include "records/CSObjectData.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
 
 TDriverTrackForm *DriverTrackForm = nullptr;
+QString TDriverTrackForm::NavigationHost;
+
+namespace {
+
+const QString kClientKey = QStringLiteral("SOFTWARE\\Dalvostrem\\OrvelClient");
+const QString kDrive = QStringLiteral("jazda");
+
+QColor fromClassLibrary(unsigned value)
+{
+    return QColor(int(value & 0xFF), int(value >> 8 & 0xFF), int(value >> 16 & 0xFF));
+}
+
+QString K(const QString &key, const QString &defaultText)
+{
+    return Translate(QStringLiteral("OrvelClient*DriverTrackForm*") + key, defaultText);
+}
+
+MapText mapText(const QString &text)
+{
+    const QByteArray bytes = CodePage::toCp1250(text);
+    return MapText(bytes.constData(), int(bytes.size()));
+}
+
+// The grid paints every cell itself: the row's colour, per-column fonts,
+// losses white on red, the selection white on blue.
+class TrackGridDrawCell : public QStyledItemDelegate
+{
+public:
+    explicit TrackGridDrawCell(TDriverTrackForm *form) : QStyledItemDelegate(form), m_form(form) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const int row = index.row() + 1;   // grid row below the header
+        const int column = index.column();
+        const QString text = index.data().toString();
+        QColor background = row < int(m_form->RowColours.size()) ? fromClassLibrary(m_form->RowColours[size_t(row)])
+                                                                   : QColor(Qt::white);
+        QColor foreground = Qt::black;
+        QFont font = option.font;
+        font.setBold(false);
+        font.setItalic(false);
+        if (column == 2)
+            font.setItalic(true);
+        else if (column == 3)
+            (text == kDrive ? font.setItalic(true) : font.setBold(true));
+        else if (column == 7)
+            font.setBold(true);
+        else if (column == 8) {
+            font.setBold(true);
+            if (!text.isEmpty()) {
+                foreground = Qt::white;
+                background = fromClassLibrary(255);
+            }
+        }
+        if (option.state & QStyle::State_Selected) {
+            foreground = Qt::white;
+            background = fromClassLibrary(16711680);
+        }
+        painter->save();
+        painter->fillRect(option.rect, background);
+        painter->setPen(foreground);
+        painter->setFont(font);
+        painter->drawText(option.rect.adjusted(2, 1, -1, -1), Qt::AlignLeft | Qt::AlignTop, text);
+        painter->restore();
+    }
+
+private:
+    TDriverTrackForm *m_form;
+};
+
+} // namespace
 
 TDriverTrackForm::TDriverTrackForm(QWidget *owner)
     : QWidget(owner, Qt::Window)
 {
     setObjectName(QStringLiteral("DriverTrackForm"));
     setWindowTitle(Translate(QStringLiteral("OrvelClient*DriverTrackForm*Caption"), QStringLiteral("Trasy kierowcy")));
+    resize(1000, 700);
+    setWindowState(Qt::WindowMaximized);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    Panel2 = new QFrame(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFixedHeight(42);
+    auto *top = new QHBoxLayout(Panel2);
+    Label1 = new QLabel(K(QStringLiteral("Label1*Caption"), QStringLiteral("Łączny czas pracy")), Panel2);
+    EWorking = new QLineEdit(Panel2);
+    EWorking->setObjectName(QStringLiteral("EWorking"));
+    EWorking->setReadOnly(true);
+    Label2 = new QLabel(K(QStringLiteral("Label2*Caption"), QStringLiteral("Łączny dystans")), Panel2);
+    EDist = new QLineEdit(Panel2);
+    EDist->setObjectName(QStringLiteral("EDist"));
+    EDist->setReadOnly(true);
+    top->addWidget(Label1);
+    top->addWidget(EWorking);
+    top->addSpacing(20);
+    top->addWidget(Label2);
+    top->addWidget(EDist);
+    top->addStretch(1);
+    layout->addWidget(Panel2);
+
+    Splitter1 = new QSplitter(Qt::Horizontal, this);
+    Panel1 = new QFrame(Splitter1);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setAccessibleName(K(QStringLiteral("Panel1*Caption"), QStringLiteral("Panel1")));
+    auto *left = new QVBoxLayout(Panel1);
+    left->setContentsMargins(0, 0, 0, 0);
+    TrackGrid = new QTableWidget(Panel1);
+    TrackGrid->setObjectName(QStringLiteral("TrackGrid"));
+    TrackGrid->setColumnCount(ColumnCount);
+    TrackGrid->verticalHeader()->hide();
+    TrackGrid->verticalHeader()->setDefaultSectionSize(18);
+    TrackGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    TrackGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    TrackGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TrackGrid->setShowGrid(true);
+    TrackGrid->setItemDelegate(new TrackGridDrawCell(this));
+    const int widths[ColumnCount] = {21, 23, 122, 253, 47, 53, 64, 64, 64};
+    for (int c = 0; c < ColumnCount; ++c)
+        TrackGrid->setColumnWidth(c, widths[c]);
+    left->addWidget(TrackGrid);
+    Panel3 = new QFrame(Splitter1);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    Panel3->setAccessibleName(K(QStringLiteral("Panel3*Caption"), QStringLiteral("Panel3")));
+    Splitter1->setStretchFactor(0, 1);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({600, 400});
+    layout->addWidget(Splitter1, 1);
+
+    connect(TrackGrid, &QTableWidget::cellClicked, this, [this] { TrackGridClick(TrackGrid); });
+    connect(TrackGrid, &QTableWidget::currentCellChanged, this, [this] { TrackGridClick(TrackGrid); });
+    connect(TrackGrid, &QTableWidget::cellDoubleClicked, this, [this] { TrackGridDblClick(TrackGrid); });
+
+    SetupMapPanel();
 }
 
 TDriverTrackForm::~TDriverTrackForm() = default;
 
+void TDriverTrackForm::SetupMapPanel()
+{
+    MapPanel = new TMapFramePanel(this);
+    MapPanel->setParent(Panel3);
+    auto *fill = new QVBoxLayout(Panel3);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(MapPanel);
+    MapPanel->SetVisiblePointStyle("RED_CAR", true);
+
+    switch (WinRegistry::ReadInteger(kClientKey, QStringLiteral("MapControlAlign"), 1)) {
+    case 2: MapPanel->SetButtonsAlign(Qt::LeftEdge); break;
+    case 3: MapPanel->SetButtonsAlign(Qt::RightEdge); break;
+    case 4: MapPanel->SetButtonsAlign(Qt::BottomEdge); break;
+    default: break;
+    }
+    if (WinRegistry::ReadInteger(kClientKey, QStringLiteral("MapVisibleBars"), 1) == 0)
+        MapPanel->SetVisibleBars(0);
+    MapPanel->SetTracePointType(WinRegistry::ReadInteger(kClientKey, QStringLiteral("MapTracePointType"), 0));
+
+    const QString mapFile = WinRegistry::ReadString(kClientKey, QStringLiteral("MapFile"), QString());
+    const QString mapDir = WinRegistry::ReadString(kClientKey, QStringLiteral("MapDir"), QString());
+    const QString pushpins = WinRegistry::ReadString(kClientKey, QStringLiteral("PushpinFile"), QString());
+    if (MapGlobalPushpinDatabase) {
+        // A broken push-pin file keeps what was read before the fault; the
+        // window opens all the same.
+        try {
+            MapGlobalPushpinDatabase->Load(mapText(pushpins), true);
+        } catch (const Exception &e) {
+            Prompt::showException(e.Message());
+        }
+    }
+
+    MapPanel->RegistryKey = mapText(kClientKey);
+    MapPanel->DisableDisplay();
+    if (WinRegistry::ReadBool(kClientKey, QStringLiteral("ServerGeocoder"), false))
+        MapPanel->SetGeodecodeServer(NavigationHost, NavigationPort);
+    MapPanel->SetMapPath(mapText(mapDir));
+    MapPanel->SetMainMap(mapText(mapFile));
+    MapPanel->SetViolateObjectType(3);
+    MapPanel->DisplayTrace(true);
+    MapPanel->LogTrace(true);
+    MapPanel->SetCenterGps(MapPoint(19946110, 52131942), true);
+    MapPanel->SetScale(2);
+    MapPanel->EnableDisplay();
+}
+
+QString TDriverTrackForm::timeText(double dateTime) const
+{
+    return TextUtil::DateTimeToStr(dateTime);
+}
+
+int TDriverTrackForm::RowCount() const
+{
+    return TrackGrid->rowCount() + 1;
+}
+
+QString TDriverTrackForm::Cell(int column, int row) const
+{
+    if (row == 0) {
+        const QTableWidgetItem *h = TrackGrid->horizontalHeaderItem(column);
+        return h ? h->text() : QString();
+    }
+    const QTableWidgetItem *item = TrackGrid->item(row - 1, column);
+    return item ? item->text() : QString();
+}
+
+int TDriverTrackForm::Row() const
+{
+    return TrackGrid->currentRow() + 1;
+}
+
+void TDriverTrackForm::SetRow(int row)
+{
+    TrackGrid->setCurrentCell(row - 1, 0);
+}
+
+void TDriverTrackForm::setCell(int column, int row, const QString &text)
+{
+    TrackGrid->setItem(row - 1, column, new QTableWidgetItem(text));
+}
+
+void TDriverTrackForm::addRow(unsigned colour, MapPoint point, int object)
+{
+    RowColours.push_back(colour);
+    RowPoints.push_back(point);
+    RowObjects.push_back(object);
+    const int row = int(RowColours.size()) - 1;
+    if (row >= 1 && TrackGrid->rowCount() < row)
+        TrackGrid->setRowCount(row);
+}
+
+void TDriverTrackForm::markStop(int row)
+{
+    const MapPoint point = RowPoints[size_t(row)];
+    MapPanel->AddPointToTrace(point, MapText(""), row);
+    MapPanel->SetTracePointPicture(row, MapText("PARKING"));
+}
+
 void TDriverTrackForm::FillTrackGrid()
 {
+    static const char *const headers[ColumnCount][2] = {
+        {nullptr, nullptr},
+        {nullptr, nullptr},
+        {"ToTime", "Do czas:"},
+        {"ToPlace", "Do miejsce:"},
+        {"Time", "Czas"},
+        {"Distance", "Dystans"},
+        {"VAvg", "V. średnie"},
+        {"Filling", "Tankowanie"},
+        {"Empting", "Ubytek paliwa"},
+    };
+    TrackGrid->clear();
+    TrackGrid->setRowCount(0);
+    TrackGrid->setColumnCount(ColumnCount);
+    QStringList labels;
+    for (const auto &h : headers)
+        labels << (h[0] ? K(QStringLiteral("Trace*") + QLatin1String(h[0]), QString::fromUtf8(h[1])) : QString());
+    TrackGrid->setHorizontalHeaderLabels(labels);
+    RowColours.clear();
+    RowPoints.clear();
+    RowObjects.clear();
+
+    const int trips = Tracks.GetTripCount();
+    if (trips == 0) {
+        addRow(ColourHeader, MapPoint(0, 0), -1);
+        addRow(ColourStop, MapPoint(0, 0), -1);
+        return;
+    }
+
+    const double correction = AlarmDatabase::GetSettings().gpsTimeCorrection / 24.0;
+    addRow(ColourHeader, MapPoint(0, 0), Tracks.GetTrip(0).objId);
+    int current = -1;
+    bool firstOfVehicle = false;
+    double distance = 0;
+    double seconds = 0;
+    for (int i = 0; i < trips; ++i) {
+        const IbTrackRecord &trip = Tracks.GetTrip(i);
+        if (trip.objId != current) {
+            if (i > 0) {
+                // The closing stop of the previous vehicle; its place is
+                // already in (step 4 of the trip before).
+                RowPoints.back() = Tracks.GetTripEndPosition(i - 1);
+                RowObjects.back() = current;
+                markStop(int(RowPoints.size()) - 1);
+            }
+            addRow(ColourVehicle, MapPoint(0, 0), trip.objId);
+            setCell(2, int(RowColours.size()) - 1, ObjectDataStore.GetObject(trip.objId).Name);
+            current = trip.objId;
+            firstOfVehicle = true;
+            // The stop row before this trip comes next.
+            addRow(ColourStop, MapPoint(0, 0), trip.objId);
+        }
+        const int stop = int(RowColours.size()) - 1;
+        if (trip.fuelFilled > 0)
+            setCell(7, stop, QString::asprintf("%.2f", double(trip.fuelFilled)) + QStringLiteral(" l."));
+        if (trip.fuelDrained > 0)
+            setCell(8, stop, QString::asprintf("%.2f", double(trip.fuelDrained)) + QStringLiteral(" l."));
+        if (firstOfVehicle) {
+            setCell(2, stop, timeText(Tracks.GetTripStart(i, correction)));
+            setCell(3, stop, trip.startPlace);
+            RowPoints[size_t(stop)] = Tracks.GetTripStartPosition(i);
+        } else {
+            const double pause = (Tracks.GetTripStart(i, correction) - Tracks.GetTripEnd(i - 1, correction)) * 86400.0;
+            setCell(4, stop, TextUtil::DurationText(int32_t(std::trunc(pause))));
+            RowPoints[size_t(stop)] = Tracks.GetTripEndPosition(i - 1);
+        }
+        RowObjects[size_t(stop)] = trip.objId;
+        markStop(stop);
+        firstOfVehicle = false;
+
+        addRow(ColourDrive, MapPoint(0, 0), trip.objId);
+        const int drive = stop + 1;
+        setCell(2, drive, timeText(Tracks.GetTripEnd(i, correction)));
+        setCell(3, drive, kDrive);
+        setCell(4, drive, TextUtil::DurationText(trip.driveSeconds));
+        setCell(5, drive, QString::asprintf("%.1f", trip.distance) + QStringLiteral(" km."));
+        if (trip.driveSeconds > 0)
+            setCell(6, drive, QString::asprintf("%.1f", trip.distance / (trip.driveSeconds / 3600.0))
+                                  + QStringLiteral(" km/h"));
+
+        // The next stop row, with the place where this trip ended; a later
+        // trip of the same vehicle fills in the rest.
+        addRow(ColourStop, MapPoint(0, 0), trip.objId);
+        setCell(3, drive + 1, trip.endPlace);
+        distance += trip.distance;
+        seconds += trip.driveSeconds;
+    }
+    // The last row is the final stop: its place only, no mark.
+
+    EDist->setText(QString::asprintf("%.1f", distance) + QStringLiteral(" km."));
+    EWorking->setText(TextUtil::DurationText(int32_t(seconds)));
+    SetRow(1);
+}
+
+void TDriverTrackForm::TrackGridClick(QObject *)
+{
+    const int row = Row();
+    if (row < 1 || row >= int(RowPoints.size()))
+        return;
+    const MapPoint point = RowPoints[size_t(row)];
+    if (point == MapPoint(0, 0)) {
+        MapPanel->SetIsVisiblePoint(false);
+        return;
+    }
+    MapPanel->DisableDisplay();
+    MapPanel->SetVisiblePointStyle("GREEN_CAR_00_S", false);
+    MapPanel->SetVisiblePoint(point);
+    MapPanel->SetIsVisiblePoint(true);
+    MapPanel->CheckInMapGps(point);
+    MapPanel->EnableDisplay();
 }
 
 void TDriverTrackForm::TrackGridDblClick(QObject *)
 {
+    const int row = Row();
+    if (row < 1 || row >= int(RowObjects.size()) || RowObjects[size_t(row)] < 0 || !OnShowHistory)
+        return;
+    OnShowHistory(RowObjects[size_t(row)], From, To);
 }

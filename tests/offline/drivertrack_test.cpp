@@ -1,0 +1,153 @@
+// Driver trip window: the rows built from a driver's trips (vehicle, stop and
+// drive rows), the totals, the stops marked on the map, and what a click and
+// a double click on a row do.
+#include "HistoryFixture.h"
+
+#include "offline/DriverTrackDlg.h"
+
+#include "common/TextUtil.h"
+#include "mapui/VclMapFramePanel.h"
+#include "records/CSObjectData.h"
+
+#include <QLineEdit>
+
+using namespace HistoryFixture;
+
+namespace {
+
+constexpr double kHour = 1.0 / 24.0;
+
+Seg trip(int object, double start, double hours, double km, const char *from, const char *to, float drained = 0)
+{
+    Seg s;
+    s.objectId = object;
+    s.start = start;
+    s.end = start + hours * kHour;
+    s.dist = km;
+    s.drained = drained;
+    s.startLon = object * 1000 + 1;
+    s.startLat = int(start * 10);
+    s.endLon = object * 1000 + 2;
+    s.endLat = int(start * 10) + 1;
+    s.from = QString::fromUtf8(from);
+    s.to = QString::fromUtf8(to);
+    return s;
+}
+
+struct DriverTrack : ::testing::Test
+{
+    void SetUp() override
+    {
+        ObjectDataStore.GetOrCreateObject(501).Name = QStringLiteral("Auto A");
+        ObjectDataStore.GetOrCreateObject(502).Name = QStringLiteral("Auto B");
+    }
+
+    // Kind of each row below the header: V vehicle, S stop, D drive.
+    static QString kinds(const TDriverTrackForm &w)
+    {
+        QString out;
+        for (size_t r = 1; r < w.RowColours.size(); ++r)
+            out += w.RowColours[r] == TDriverTrackForm::ColourVehicle ? u'V'
+                : w.RowColours[r] == TDriverTrackForm::ColourDrive    ? u'D'
+                                                                      : u'S';
+        return out;
+    }
+
+    static int marks(const TDriverTrackForm &w)
+    {
+        return int(w.MapPanel->Calls.filter(QStringLiteral("AddPointToTrace")).size());
+    }
+
+    TestEnv::RegistrySandbox registry;
+};
+
+} // namespace
+
+TEST_F(DriverTrack, OneVehicleTwoTrips)
+{
+    TDriverTrackForm w;
+    const double t = kDay + 8 * kHour;
+    w.Tracks.LoadBinary(tripBlock({trip(501, t, 1, 50, "Start", "Punkt 1"),
+                                   trip(501, t + 3 * kHour, 0.5, 30, "Punkt 1", "Koniec", 12.5f)}));
+    w.FillTrackGrid();
+    EXPECT_EQ(kinds(w), QStringLiteral("VSDSDS"));
+    EXPECT_EQ(w.Cell(2, 1), QStringLiteral("Auto A"));
+    EXPECT_EQ(w.Cell(2, 2), TextUtil::DateTimeToStr(t));
+    EXPECT_EQ(w.Cell(3, 2), QStringLiteral("Start"));
+    EXPECT_EQ(w.Cell(3, 3), QStringLiteral("jazda"));
+    EXPECT_EQ(w.Cell(4, 3), QStringLiteral("1 h "));
+    EXPECT_EQ(w.Cell(5, 3), QStringLiteral("50.0 km."));
+    EXPECT_EQ(w.Cell(6, 3), QStringLiteral("50.0 km/h"));
+    EXPECT_EQ(w.Cell(3, 4), QStringLiteral("Punkt 1"));
+    EXPECT_EQ(w.Cell(4, 4), QStringLiteral("2 h "));
+    EXPECT_EQ(w.Cell(2, 4), QString());
+    EXPECT_EQ(w.Cell(7, 4), QString()) << "nothing filled";
+    EXPECT_EQ(w.Cell(8, 4), QStringLiteral("12.50 l."));
+    EXPECT_EQ(w.Cell(3, 6), QStringLiteral("Koniec"));
+    EXPECT_EQ(w.RowPoints[6], MapPoint(0, 0)) << "the final stop has no mark";
+    EXPECT_EQ(w.RowObjects[6], 501);
+    EXPECT_EQ(marks(w), 2);
+    EXPECT_EQ(w.EDist->text(), QStringLiteral("80.0 km."));
+    EXPECT_EQ(w.EWorking->text(), QStringLiteral("1 h 30 min "));
+    EXPECT_EQ(w.Cell(2, 0), QStringLiteral("Do czas:"));
+    EXPECT_EQ(w.Row(), 1);
+}
+
+TEST_F(DriverTrack, TwoVehiclesOneTripEach)
+{
+    TDriverTrackForm w;
+    const double t = kDay + 8 * kHour;
+    w.Tracks.LoadBinary(tripBlock({trip(501, t, 1, 50, "A0", "A1"), trip(502, t + 2 * kHour, 1, 0, "B0", "B1")}));
+    w.FillTrackGrid();
+    EXPECT_EQ(kinds(w), QStringLiteral("VSDSVSDS"));
+    EXPECT_EQ(w.Cell(3, 4), QStringLiteral("A1"));
+    EXPECT_EQ(w.RowPoints[4], w.Tracks.GetTripEndPosition(0)) << "closing stop of A, marked";
+    EXPECT_EQ(w.RowObjects[4], 501);
+    EXPECT_EQ(w.Cell(2, 5), QStringLiteral("Auto B"));
+    EXPECT_EQ(w.Cell(3, 6), QStringLiteral("B0"));
+    EXPECT_EQ(w.RowPoints[6], w.Tracks.GetTripStartPosition(1));
+    EXPECT_EQ(marks(w), 3);
+    EXPECT_TRUE(w.MapPanel->Calls.contains(QStringLiteral("SetTracePointPicture(4,PARKING)")))
+        << w.MapPanel->Calls.join('\n').toStdString();
+}
+
+TEST_F(DriverTrack, NoTripsGiveAnEmptyTable)
+{
+    TDriverTrackForm w;
+    w.EDist->setText(QStringLiteral("left alone"));
+    w.FillTrackGrid();
+    EXPECT_EQ(w.RowCount(), 2);
+    EXPECT_EQ(w.RowObjects, (std::vector<int>{-1, -1}));
+    EXPECT_EQ(w.EDist->text(), QStringLiteral("left alone"));
+    int opened = 0;
+    w.OnShowHistory = [&](int, double, double) { ++opened; };
+    w.SetRow(1);
+    w.TrackGridDblClick(nullptr);
+    EXPECT_EQ(opened, 0);
+}
+
+TEST_F(DriverTrack, ClickShowsTheCarAtAStopAndDoubleClickOpensTheHistory)
+{
+    TDriverTrackForm w;
+    const double t = kDay + 8 * kHour;
+    w.Tracks.LoadBinary(tripBlock({trip(501, t, 1, 50, "A0", "A1"), trip(502, t + 2 * kHour, 1, 10, "B0", "B1")}));
+    w.FillTrackGrid();
+    w.From = kDay;
+    w.To = kDay + 1;
+
+    w.MapPanel->Calls.clear();
+    w.SetRow(3);   // drive row
+    w.TrackGridClick(nullptr);
+    EXPECT_EQ(w.MapPanel->Calls.last(), QStringLiteral("SetIsVisiblePoint(0)"));
+    w.SetRow(2);   // stop row
+    w.TrackGridClick(nullptr);
+    EXPECT_TRUE(w.MapPanel->Calls.contains(QStringLiteral("SetVisiblePointStyle(GREEN_CAR_00_S,0)")))
+        << w.MapPanel->Calls.join('\n').toStdString();
+
+    std::vector<std::tuple<int, double, double>> opened;
+    w.OnShowHistory = [&](int id, double f, double to) { opened.emplace_back(id, f, to); };
+    w.SetRow(w.RowCount() - 1);   // final stop row
+    w.TrackGridDblClick(nullptr);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], std::make_tuple(502, kDay, kDay + 1));
+}
