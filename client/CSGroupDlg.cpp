@@ -15,6 +15,7 @@
 #include "offline/DriverTrackDlg.h"
 #include "offline/HistorySettings.h"
 #include "offline/VclIbRecord.h"
+#include "mapui/VclMapFramePanel.h"
 #include "platform/CodePage.h"
 #include "platform/Prompt.h"
 #include "records/RecordType.h"
