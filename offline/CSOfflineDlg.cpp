@@ -896,13 +896,7 @@ void TCSOfflineForm::PopupSetFilterToClick()
 
 // The exports: each asks for a file name and hands it to the data module's
 // writer of that format.
-void TCSOfflineForm::ExportMenuClick() {}
-void TCSOfflineForm::ExelExportMenuClick() {}
-void TCSOfflineForm::TraceExportMenuClick() {}
-void TCSOfflineForm::SaveVelkorMenuClick() {}
-void TCSOfflineForm::GoogleEarth1Click() {}
-// The summary report: written by the data module, shown in a browser window.
-void TCSOfflineForm::GeneralInfoMenuClick() {}
+// The export and summary-report handlers are in CSOfflineExports.cpp.
 
 void TCSOfflineForm::TraceReportMenuClick()
 {

@@ -37,6 +37,7 @@ class QCloseEvent;
 class QComboBox;
 class QFrame;
 class QLabel;
+class QFileDialog;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
@@ -108,7 +109,18 @@ public:
     void TraceStyleChange(int index);
     void TraceOptionsMenuClick();
     void GraphPageControlChange();
-    // Exports and reports: the file dialogs and writers hang here.
+    // Exports and reports (CSOfflineExports.cpp). Each export asks for a
+    // file name with its save dialog (through the save-dialog runner) and
+    // lets the data module write it.
+    using SaveDialogRunner = std::function<QString(QFileDialog &dialog)>;
+    static void SetSaveDialogRunner(SaveDialogRunner runner);
+    // Opens a written file with the system's viewer (the KML export);
+    // tests replace it.
+    using FileOpener = std::function<void(const QString &fileName)>;
+    static void SetFileOpener(FileOpener opener);
+    // Shows a report file in the browser window; tests replace it.
+    using ReportViewer = std::function<void(const QString &caption, const QString &fileName)>;
+    static void SetReportViewer(ReportViewer viewer);
     void ExportMenuClick();
     void ExelExportMenuClick();
     void TraceExportMenuClick();
@@ -128,6 +140,10 @@ public:
 
     // Components.
     QMenuBar *MainMenu = nullptr;
+    // Save dialogs of the exports, made at their first use.
+    QFileDialog *AscSaveDialog = nullptr;
+    QFileDialog *CsvSaveDialog = nullptr;
+    QFileDialog *RecorderSaveDialog = nullptr;
     QFrame *ToolBarPanel = nullptr;
     QSplitter *MainSplitter = nullptr;   // PanelTrack over the rest (HorizSplitter)
     QSplitter *BottomSplitter = nullptr; // PanelLeft beside PanelRight (VertSplitter)

@@ -318,45 +318,45 @@ int TFilterForm::GetDriverId() const
     return m_driverIds.value(Drivers->currentIndex(), -1);
 }
 
-void TFilterForm::ApplyFilter(AlarmBasicDatabase &db) const
+RecordFilterSettings TFilterForm::GetSettings() const
 {
-    db.ResetFilter();
-    if (DateFilterFrom->isChecked())
-        db.SetFilterFrom(GetFrom());
-    if (DateFilterTo->isChecked())
-        db.SetFilterTo(GetTo());
-    if (SpeedFilter->isChecked())
-        db.SetFilterMinSpeed(FilterDlg::LeadingNumber(SpeedEdit->text()));
-    if (MaxSpeedFilter->isChecked())
-        db.SetFilterMaxSpeed(FilterDlg::LeadingNumber(MaxSpeedEdit->text()));
-    if (BreakCheckBox->isChecked())
-        db.SetFilterMinBreak(FilterDlg::LeadingDecimal(BreakEdit->text()) / 24.0);
-    if (FillingsCheckBox->isChecked())
-        db.SetFilterFuelChange(0.0);
-    if (DayOfWeekCheckBox->isChecked())
-        db.SetFilterWeekdays(GetWeekdays());
-    if (HoursOfDayCheckBox->isChecked())
-        db.SetFilterHours(GetHoursFrom(), GetHoursTo());
-    if (EventsCheckBox->isChecked())
-        db.SetFilterRecordType(GetEventIndex());
-    if (InputsCheckBox->isChecked()) {
-        if (NotInputCB->isChecked())
-            db.SetFilterInputOff(GetInputIndex());
-        else
-            db.SetFilterInputOn(GetInputIndex());
-    }
-    const int flags = (AlarmsCheckBox->isChecked() ? 1 : 0) | (WarningCheckBox->isChecked() ? 2 : 0)
-                      | (OutOfTraceCheckBox->isChecked() ? 4 : 0);
-    if (flags)
-        db.SetFilterFlags(flags);
+    RecordFilterSettings s;
+    s.dateFrom = DateFilterFrom->isChecked();
+    s.from = GetFrom();
+    s.dateTo = DateFilterTo->isChecked();
+    s.to = GetTo();
+    s.minSpeed = SpeedFilter->isChecked();
+    s.minSpeedText = SpeedEdit->text();
+    s.maxSpeed = MaxSpeedFilter->isChecked();
+    s.maxSpeedText = MaxSpeedEdit->text();
+    s.minBreak = BreakCheckBox->isChecked();
+    s.breakText = BreakEdit->text();
+    s.fillings = FillingsCheckBox->isChecked();
+    s.weekdays = DayOfWeekCheckBox->isChecked();
+    s.days = GetWeekdays();
+    s.hours = HoursOfDayCheckBox->isChecked();
+    s.hoursFrom = GetHoursFrom();
+    s.hoursTo = GetHoursTo();
+    s.event = EventsCheckBox->isChecked();
+    s.eventIndex = GetEventIndex();
+    s.input = InputsCheckBox->isChecked();
+    s.notInput = NotInputCB->isChecked();
+    s.inputIndex = GetInputIndex();
+    s.alarms = AlarmsCheckBox->isChecked();
+    s.warnings = WarningCheckBox->isChecked();
+    s.outOfTrace = OutOfTraceCheckBox->isChecked();
     // The driver list is never shown; a ticked box without a driver filters
     // nothing rather than on a made-up id.
-    if (DriversCheckBox->isChecked() && Drivers->currentIndex() >= 0)
-        db.SetFilterDriver(GetDriverId());
-    if (OnlyNotDeletedCheckBox->isChecked())
-        db.SetFilterNotDeleted();
-    if (OnlyValidPositionCheckBox->isChecked())
-        db.SetFilterValidPosition();
+    s.driver = DriversCheckBox->isChecked() && Drivers->currentIndex() >= 0;
+    s.driverId = GetDriverId();
+    s.onlyNotDeleted = OnlyNotDeletedCheckBox->isChecked();
+    s.onlyValidPosition = OnlyValidPositionCheckBox->isChecked();
+    return s;
+}
+
+void TFilterForm::ApplyFilter(AlarmBasicDatabase &db) const
+{
+    ApplyRecordFilter(db, GetSettings());
 }
 
 void TFilterForm::OkButtonClick()

@@ -12,6 +12,8 @@
 // settings to a record database. The components are public: the data
 // module, the charts and the trip view read and set them by name.
 
+#include "offline/RecordFilterSettings.h"
+
 #include <QDialog>
 #include <QList>
 #include <QString>
@@ -62,8 +64,11 @@ public:
     int GetInputIndex() const;
     int GetDriverId() const;
 
+    // The ticked settings and their values, as plain values for the exports
+    // and the summary report.
+    RecordFilterSettings GetSettings() const;
     // Switches every filter of the database off, then on for each ticked
-    // setting, in the dialog's order.
+    // setting, in the dialog's order (ApplyRecordFilter).
     void ApplyFilter(AlarmBasicDatabase &db) const;
 
     // Handlers.

@@ -150,6 +150,18 @@ public:
 
     // The record database takes the whole filter of the filter dialog.
     void ApplyFilter();
+
+    // Exports into a file the window's save dialog chose: the records that
+    // pass the filter as CSV, route-planner text or a KML line (looking at
+    // the window's map centre), or every trip as CSV. Failures are told in
+    // message boxes; nothing is returned.
+    void SaveCsvFile(const QString &fileName);
+    void SaveAutorouteFile(const QString &fileName);
+    void SaveKmlFile(const QString &fileName);
+    void SaveTripsCsvFile(const QString &fileName);
+    // The summary report's body (the STAT document) over the filter's
+    // date range.
+    void BuildSummaryReport(QString &document);
     // The filter dialog's date limits alone.
     void ApplyDateFilter();
     // Chart read-out of the active page.

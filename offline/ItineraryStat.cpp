@@ -177,7 +177,7 @@ void ItineraryStat::WriteXml(const QString &objectName, QString &doc, const std:
                 WriteInputTable(doc, S, dist, input);
 
         if (m_filter->maxSpeed) {
-            const int v = RecordFilterText::LeadingInt(m_filter->maxSpeedText);
+            const int v = FilterDlg::LeadingNumber(m_filter->maxSpeedText);
             m_records->ResetFilter();
             if (m_filter->dateFrom)
                 m_records->SetFilterFrom(m_filter->from);

@@ -5,7 +5,9 @@
 // The dialog fills one (each flag is its check box, each value its control).
 //
 // ApplyRecordFilter hands the ticked settings to a record database: every
-// filter off first, then each ticked setting in a fixed order.
+// filter off first, then each ticked setting in a fixed order. The edit
+// texts are read as the dialog reads them (FilterDlg::LeadingNumber and
+// LeadingDecimal).
 
 #include <QString>
 
@@ -48,14 +50,3 @@ struct RecordFilterSettings
 
 // Every filter of db off, then the ticked settings on.
 void ApplyRecordFilter(AlarmBasicDatabase &db, const RecordFilterSettings &settings);
-
-namespace RecordFilterText {
-
-// The whole number of a text's leading digits ("120 km/h" is 120); an
-// empty text or one without leading digits gives 0.
-int LeadingInt(const QString &text);
-// The decimal number of a text's leading characters, '.' as the point
-// ("1.5h" is 1.5); 0 when there is none.
-double LeadingFloat(const QString &text);
-
-} // namespace RecordFilterText

@@ -16,6 +16,7 @@
 // filling; place names with Polish letters and the separator ";" in them.
 
 #include "offline/AlarmInterbaseDatabase.h"
+#include "records/DriverDatabase.h"
 #include "records/PrvOrvelProperties.h"
 #include "records/TrackDatabase.h"
 
@@ -176,9 +177,11 @@ inline std::vector<Seg> segments()
 }
 
 // The fixture loaded into a record database (tank size first, as the main
-// window does) and a trip database.
+// window does) and a trip database; its driver in the driver dictionary.
 inline void load(AlarmInterbaseDatabase &db, TrackDatabase &trips)
 {
+    DriverDictionary.LoadXml(QStringLiteral(
+        "<DRIVER><ROW><DRIVERID>5</DRIVERID><DRIVERNAME>Łukasz Żółw</DRIVERNAME></ROW></DRIVER>"));
     db.SetTankSize(kTank);
     db.LoadBinary(recordBlock(records()));
     db.Prepare();

@@ -25,8 +25,6 @@ protected:
         AlarmDatabaseSettings s;
         s.gpsTimeCorrection = 1.0;
         AlarmDatabase::SetSettings(s);
-        DriverDictionary.LoadXml(QStringLiteral(
-            "<DRIVER><ROW><DRIVERID>5</DRIVERID><DRIVERNAME>Łukasz Żółw</DRIVERNAME></ROW></DRIVER>"));
         load(db, trips);
     }
     void TearDown() override

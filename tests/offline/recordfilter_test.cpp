@@ -54,18 +54,3 @@ TEST(RecordFilter, TickedSettingsReachTheDatabase)
         EXPECT_EQ(passing(db), c.ids) << c.legend;
     }
 }
-
-TEST(RecordFilter, EditTextsAsNumbers)
-{
-    using namespace RecordFilterText;
-    struct IntCase { const char *text; int value; } ints[] = {
-        {"", 0}, {"120", 120}, {"120 km/h", 120}, {" 7", 7}, {"x5", 0}, {"99999999999", 2147483647},
-    };
-    for (const IntCase &c : ints)
-        EXPECT_EQ(LeadingInt(QString::fromUtf8(c.text)), c.value) << c.text;
-    struct FloatCase { const char *text; double value; } floats[] = {
-        {"", 0}, {"1.5", 1.5}, {"2h", 2}, {"0.25 h", 0.25}, {"abc", 0}, {"1,5", 1},
-    };
-    for (const FloatCase &c : floats)
-        EXPECT_EQ(LeadingFloat(QString::fromUtf8(c.text)), c.value) << c.text;
-}

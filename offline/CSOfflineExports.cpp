@@ -1,0 +1,154 @@
+// The history window's export and summary-report commands: a save dialog
+// for the file name, then the data module (records and trips files, the
+// report body) or the recorder image writer. A cancelled dialog ends the
+// command.
+#include "offline/CSOfflineDlg.h"
+
+#include "common/TextUtil.h"
+#include "common/Translator.h"
+#include "common/ui/WwwForm.h"
+#include "offline/ItineraryData.h"
+#include "offline/ItineraryStat.h"
+#include "offline/Recorder.h"
+#include "platform/Prompt.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QUrl>
+
+namespace {
+
+const QString KeyPrefix = QStringLiteral("OrvelClient*CSOfflineForm*");
+
+TCSOfflineForm::SaveDialogRunner &saveDialogRunner()
+{
+    static TCSOfflineForm::SaveDialogRunner runner = [](QFileDialog &dialog) {
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    };
+    return runner;
+}
+
+TCSOfflineForm::FileOpener &fileOpener()
+{
+    static TCSOfflineForm::FileOpener opener = [](const QString &fileName) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+    };
+    return opener;
+}
+
+TCSOfflineForm::ReportViewer &reportViewer()
+{
+    static TCSOfflineForm::ReportViewer viewer = [](const QString &caption, const QString &fileName) {
+        TWwwForm browser;
+        browser.setWindowTitle(caption);
+        browser.CppWebBrowser->Navigate(fileName.left(1024));
+        browser.exec();
+    };
+    return viewer;
+}
+
+// The window's save dialog of that name, made once; asks before it
+// overwrites a file.
+QFileDialog *saveDialog(QWidget *window, QFileDialog *&dialog, const char *name)
+{
+    if (!dialog) {
+        dialog = new QFileDialog(window);
+        dialog->setObjectName(QLatin1String(name));
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
+    }
+    return dialog;
+}
+
+QString askFileName(QFileDialog *dialog, const QString &filter, const char *suffix)
+{
+    dialog->setNameFilter(filter);
+    dialog->setDefaultSuffix(QLatin1String(suffix));
+    return saveDialogRunner()(*dialog);
+}
+
+} // namespace
+
+void TCSOfflineForm::SetSaveDialogRunner(SaveDialogRunner runner)
+{
+    saveDialogRunner() = std::move(runner);
+}
+
+void TCSOfflineForm::SetFileOpener(FileOpener opener)
+{
+    fileOpener() = std::move(opener);
+}
+
+void TCSOfflineForm::SetReportViewer(ReportViewer viewer)
+{
+    reportViewer() = std::move(viewer);
+}
+
+void TCSOfflineForm::ExportMenuClick()
+{
+    const QString file = askFileName(saveDialog(this, AscSaveDialog, "AscSaveDialog"),
+                                     QStringLiteral("Ascii files (*.asc)"), "asc");
+    if (!file.isEmpty())
+        Module()->SaveAutorouteFile(file);
+}
+
+void TCSOfflineForm::ExelExportMenuClick()
+{
+    const QString file = askFileName(saveDialog(this, CsvSaveDialog, "CsvSaveDialog"),
+                                     QStringLiteral("Csv files (*.csv)"), "csv");
+    if (!file.isEmpty())
+        Module()->SaveCsvFile(file);
+}
+
+void TCSOfflineForm::TraceExportMenuClick()
+{
+    const QString file = askFileName(saveDialog(this, CsvSaveDialog, "CsvSaveDialog"),
+                                     QStringLiteral("Csv files (*.csv)"), "txt");
+    if (!file.isEmpty())
+        Module()->SaveTripsCsvFile(file);
+}
+
+void TCSOfflineForm::GoogleEarth1Click()
+{
+    const QString file = askFileName(saveDialog(this, CsvSaveDialog, "CsvSaveDialog"),
+                                     QStringLiteral("Google Earth (*.kml *.KML)"), "kml");
+    if (file.isEmpty())
+        return;
+    Module()->SaveKmlFile(file);
+    // The globe viewer gets the file when one was written.
+    if (QFile::exists(file))
+        fileOpener()(file);
+}
+
+void TCSOfflineForm::SaveVelkorMenuClick()
+{
+    const QString file = askFileName(saveDialog(this, RecorderSaveDialog, "RecorderSaveDialog"),
+                                     QStringLiteral("Recorder files (*.rec)"), "rec");
+    if (file.isEmpty())
+        return;
+    const RecorderExport::Result result = RecorderExport::Save(Module()->AlarmDb, GetObjectName(), file, TextUtil::Now());
+    if (result.saved) {
+        Prompt::message(Prompt::Icon::None, QString(), RecorderExport::SavedMessage(result.validRecords));
+    } else {
+        // A failed save is told, not passed over in silence.
+        Prompt::message(Prompt::Icon::Warning, QString(),
+                        Translate(KeyPrefix + QStringLiteral("SaveRecorderError"),
+                                  QStringLiteral("Błąd w trakcie zapisywania danych do pliku!")));
+    }
+}
+
+void TCSOfflineForm::GeneralInfoMenuClick()
+{
+    const QString folder = SummaryReport::ReportFolder();
+    const QString file = SummaryReport::TemporaryFileName();
+    QString body;
+    Module()->BuildSummaryReport(body);
+    if (!SummaryReport::WriteFile(file, folder, body)) {
+        Prompt::message(Prompt::Icon::Warning, QString(),
+                        Translate(KeyPrefix + QStringLiteral("CannotCreateFile"), QStringLiteral("Nie można utworzyć pliku !")));
+        return;
+    }
+    reportViewer()(Translate(KeyPrefix + QStringLiteral("Reports"), QStringLiteral("Raport zbiorczy")), file);
+}

@@ -1,0 +1,147 @@
+// The history window's export and report commands end to end: the save
+// dialog's name (scripted), the filter dialog's ticks, the file written, and
+// the boxes the user sees.
+#include "HistoryFixture.h"
+
+#include "offline/CSOfflineDlg.h"
+#include "offline/FilterDlg.h"
+#include "offline/ItineraryData.h"
+
+#include "records/PrvOrvelProperties.h"
+#include "tests/support/ScriptedPrompt.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QTemporaryDir>
+
+using namespace HistoryFixture;
+
+namespace {
+
+class HistoryExports : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        AlarmDatabaseSettings s;
+        s.gpsTimeCorrection = 1.0;
+        AlarmDatabase::SetSettings(s);
+        window = new TCSOfflineForm(nullptr, nullptr);
+        module = window->Module();
+        module->Variant = variantWhere([](const DeviceVariant &v) {
+            return PrvOrvelProperties::HasRecorder(v) && !PrvOrvelProperties::HasDriverId(v);
+        });
+        load(module->AlarmDb, module->Tracks);
+        module->PeriodFrom = kDay;
+        module->PeriodTo = kDay + 1;
+        module->LoadData(QStringLiteral("Flota\\Dostawcze:WX 123;A"));
+        TCSOfflineForm::SetSaveDialogRunner([this](QFileDialog &dialog) {
+            dialogs << dialog.objectName() + QLatin1Char(' ') + dialog.defaultSuffix();
+            return chosen;
+        });
+        TCSOfflineForm::SetFileOpener([this](const QString &file) { opened << file; });
+        TCSOfflineForm::SetReportViewer([this](const QString &caption, const QString &file) {
+            shown << caption;
+            report = readFile(file);
+            QFile::remove(file);
+        });
+    }
+
+    void TearDown() override
+    {
+        delete window;
+        AlarmDatabase::SetSettings(AlarmDatabaseSettings());
+        // No modal dialog, viewer or browser ever opens in a test.
+        TCSOfflineForm::SetSaveDialogRunner([](QFileDialog &) { return QString(); });
+        TCSOfflineForm::SetFileOpener([](const QString &) {});
+        TCSOfflineForm::SetReportViewer([](const QString &, const QString &) {});
+    }
+
+    TestEnv::RegistrySandbox registry;
+    ScriptedPrompt prompt;
+    QTemporaryDir dir;
+    TCSOfflineForm *window = nullptr;
+    TItineraryModule *module = nullptr;
+    QString chosen;
+    QStringList dialogs, opened, shown;
+    QByteArray report;
+};
+
+} // namespace
+
+TEST_F(HistoryExports, EachCommandWritesItsFile)
+{
+    struct Case {
+        void (TCSOfflineForm::*command)();
+        const char *dialog;
+        const char *file;
+        const char *golden;
+    } cases[] = {
+        {&TCSOfflineForm::ExelExportMenuClick, "CsvSaveDialog csv", "r.csv", "records_tab_comma.csv"},
+        {&TCSOfflineForm::ExportMenuClick, "AscSaveDialog asc", "r.asc", "route.asc"},
+        {&TCSOfflineForm::TraceExportMenuClick, "CsvSaveDialog txt", "t.txt", "trips_tab_comma.csv"},
+    };
+    for (const Case &c : cases) {
+        chosen = dir.path() + QLatin1Char('/') + QLatin1String(c.file);
+        dialogs.clear();
+        (window->*c.command)();
+        EXPECT_EQ(dialogs, QStringList{QString::fromLatin1(c.dialog)});
+        EXPECT_TRUE(matchesGolden(QString::fromLatin1(c.golden), readFile(chosen))) << c.file;
+    }
+    EXPECT_TRUE(prompt.requests().isEmpty());
+
+    chosen = dir.path() + QStringLiteral("/g.kml");
+    window->GoogleEarth1Click();
+    EXPECT_EQ(opened, QStringList{chosen});
+    EXPECT_TRUE(readFile(chosen).startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<kml"));
+}
+
+TEST_F(HistoryExports, TheFilterDialogDecidesTheRecords)
+{
+    module->FilterDialog->EventsCheckBox->setChecked(true);
+    module->FilterDialog->Events->setCurrentIndex(1);   // event records
+    chosen = dir.path() + QStringLiteral("/e.csv");
+    window->ExelExportMenuClick();
+    EXPECT_EQ(readFile(chosen).count('\n'), 2) << "the header and the one event record";
+}
+
+TEST_F(HistoryExports, CancelAndFailures)
+{
+    chosen.clear();   // cancelled
+    window->ExelExportMenuClick();
+    window->SaveVelkorMenuClick();
+    EXPECT_TRUE(prompt.requests().isEmpty());
+
+    chosen = dir.path() + QStringLiteral("/no/such/folder/r.csv");
+    window->ExelExportMenuClick();
+    ASSERT_EQ(prompt.requests().size(), 1);
+    EXPECT_EQ(prompt.requests()[0].text, QStringLiteral("Nie można utworzyć pliku !"));
+    EXPECT_EQ(prompt.requests()[0].caption, QString());
+
+    // The recorder image in a folder below a plain file: the save fails and
+    // says so.
+    QFile plain(dir.path() + QStringLiteral("/plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    chosen = plain.fileName() + QStringLiteral("/x.rec");
+    window->SaveVelkorMenuClick();
+    ASSERT_EQ(prompt.requests().size(), 2);
+    EXPECT_EQ(prompt.requests()[1].text, QStringLiteral("Błąd w trakcie zapisywania danych do pliku!"));
+}
+
+TEST_F(HistoryExports, RecorderImageAndSummaryReport)
+{
+    chosen = dir.path() + QStringLiteral("/v.rec");
+    window->SaveVelkorMenuClick();
+    EXPECT_EQ(dialogs, QStringList{QStringLiteral("RecorderSaveDialog rec")});
+    ASSERT_EQ(prompt.requests().size(), 1);
+    EXPECT_EQ(prompt.requests()[0].text, QStringLiteral("Zapisano 5 poprawnych rekordow."));
+    EXPECT_EQ(readFile(chosen).size(), 372 + 5 * 18);
+
+    window->GeneralInfoMenuClick();
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Raport zbiorczy")});
+    EXPECT_TRUE(report.startsWith("<?xml version=\"1.0\" encoding =\"utf-8\"?>\r\n<?xml-stylesheet"));
+    EXPECT_TRUE(report.contains("<STAT><CAR>Flota\\Dostawcze:WX 123;A</CAR>")) << report.toStdString();
+    EXPECT_TRUE(report.contains("<FILLINGS>\r\n<ROW><TIME>2026-03-02 09:30:00</TIME>")) << report.toStdString();
+}
