@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -209,26 +210,35 @@ void TCSOfflineForm::buildTools()
     auto *bar = new QHBoxLayout(ToolBarPanel);
     bar->setContentsMargins(2, 1, 2, 1);
     bar->setSpacing(1);
+    // Buttons show a standard icon where the style has one, else a short
+    // text.
     const auto button = [&](QToolButton *&b, const char *name, const char *hint, const char *glyph,
-                            void (TCSOfflineForm::*handler)(), bool checkable = false) {
+                            void (TCSOfflineForm::*handler)(), bool checkable = false,
+                            QStyle::StandardPixmap icon = QStyle::SP_CustomBase) {
         b = new QToolButton(ToolBarPanel);
         b->setObjectName(QString::fromLatin1(name));
         b->setToolTip(QString::fromUtf8(hint));
         b->setText(QString::fromUtf8(glyph));
+        if (icon != QStyle::SP_CustomBase)
+            b->setIcon(style()->standardIcon(icon));
         b->setAutoRaise(true);
         b->setCheckable(checkable);
         connect(b, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
         bar->addWidget(b);
     };
-    button(DetailsSButton, "DetailsSButton", "Opis rekordu", "ⓘ", &TCSOfflineForm::DetailsSButtonClick);
-    button(FilterSButton, "FilterSButton", "Filtr", "⧩", &TCSOfflineForm::FilterSButtonClick);
+    button(DetailsSButton, "DetailsSButton", "Opis rekordu", "i", &TCSOfflineForm::DetailsSButtonClick, false,
+           QStyle::SP_FileDialogInfoView);
+    button(FilterSButton, "FilterSButton", "Filtr", "F", &TCSOfflineForm::FilterSButtonClick, false,
+           QStyle::SP_FileDialogContentsView);
     bar->addSpacing(6);
-    button(FirstButton, "FirstButton", "Pierwszy rekord", "⏮", &TCSOfflineForm::FirstButtonClick);
-    button(RunButton, "RunButton", "Animacja", "▶", &TCSOfflineForm::RunButtonClick);
-    button(LastButton, "LastButton", "Ostatni rekord", "⏭", &TCSOfflineForm::LastButtonClick);
-    button(PrevButton, "PrevButton", "Poprzedni rekord", "▲", &TCSOfflineForm::PrevButtonClick);
-    button(NextButton, "NextButton", "Następny rekord", "▼", &TCSOfflineForm::NextButtonClick);
-    button(PauseButton, "PauseButton", "Przerwa", "⏸", &TCSOfflineForm::PauseButtonClick);
+    button(FirstButton, "FirstButton", "Pierwszy rekord", "|<", &TCSOfflineForm::FirstButtonClick, false,
+           QStyle::SP_MediaSkipBackward);
+    button(RunButton, "RunButton", "Animacja", ">", &TCSOfflineForm::RunButtonClick, false, QStyle::SP_MediaPlay);
+    button(LastButton, "LastButton", "Ostatni rekord", ">|", &TCSOfflineForm::LastButtonClick, false,
+           QStyle::SP_MediaSkipForward);
+    button(PrevButton, "PrevButton", "Poprzedni rekord", "^", &TCSOfflineForm::PrevButtonClick, false, QStyle::SP_ArrowUp);
+    button(NextButton, "NextButton", "Następny rekord", "v", &TCSOfflineForm::NextButtonClick, false, QStyle::SP_ArrowDown);
+    button(PauseButton, "PauseButton", "Przerwa", "||", &TCSOfflineForm::PauseButtonClick, false, QStyle::SP_MediaPause);
     PauseButton->setEnabled(false);
     bar->addSpacing(6);
     button(GraphZoomInButton, "GraphZoomInButton", "Powiększ wykres", "+", &TCSOfflineForm::GraphZoomInButtonClick);
@@ -237,8 +247,8 @@ void TCSOfflineForm::buildTools()
            &TCSOfflineForm::GraphScrollLeftButtonClick);
     button(GraphScrollRightButton, "GraphScrollRightButton", "Przesuń wykres w prawo", "▶",
            &TCSOfflineForm::GraphScrollRightButtonClick);
-    button(GraphUndoZoomButton, "GraphUndoZoomButton", "Cały zakres", "⤢", &TCSOfflineForm::GraphUndoZoomButtonClick);
-    button(GraphPrintButton, "GraphPrintButton", "Drukuj wykres", "⎙", &TCSOfflineForm::GraphPrintButtonClick);
+    button(GraphUndoZoomButton, "GraphUndoZoomButton", "Cały zakres", "[ ]", &TCSOfflineForm::GraphUndoZoomButtonClick);
+    button(GraphPrintButton, "GraphPrintButton", "Drukuj wykres", "P", &TCSOfflineForm::GraphPrintButtonClick);
     button(TimeSamplesButton, "TimeSamplesButton", "Czas/próbki", "t/n", &TCSOfflineForm::TimeSamplesButtonClick, true);
     bar->addSpacing(6);
     button(GraphFullScreenButton, "GraphFullScreenButton", "Pełny wykres", "▤", &TCSOfflineForm::GraphVisibleMenuClick);

@@ -85,6 +85,7 @@ TFileOpenForm::TFileOpenForm(QWidget *owner)
     auto *layout = new QVBoxLayout(this);
     OpenTypePageControl = new QTabWidget(this);
     OpenTypePageControl->setObjectName(QStringLiteral("OpenTypePageControl"));
+    OpenTypePageControl->setUsesScrollButtons(false);
     layout->addWidget(OpenTypePageControl);
     const auto label = [](const char *name, const char *text, QWidget *parent) {
         auto *l = new QLabel(QString::fromUtf8(text), parent);

@@ -357,6 +357,8 @@ void RecordGridControl::Refresh()
 void RecordGridControl::fitColumns()
 {
     const QFontMetrics fm(m_grid->font());
+    // The date column keeps its design width unless the font needs more.
+    m_grid->setColumnWidth(1, std::max(107, fm.horizontalAdvance(TextUtil::DateTimeToStr(40000.9999)) + 8));
     const int last = RowCount() - 1;
     const QString lastIndex = m_model->CellText(last, 0);
     m_grid->setColumnWidth(0, fm.horizontalAdvance(lastIndex.toInt() > 0 ? lastIndex : QStringLiteral("9")) + 2 + 6);

@@ -1,0 +1,88 @@
+"""Screenshots of a history window of the running client, for a look.
+
+    xvfb-run -a -s "-screen 0 1600x1000x24" python3 tests/e2e/history_screenshots.py [FOLDER]
+
+Signs in against the fake server, selects the first object of the table,
+opens its history for the last 7 days through the object-and-period chooser
+and writes into FOLDER (default /tmp/orvel-history): chooser.png (the
+chooser), history.png (the history window on the downloaded records),
+row.png (after a click on a record row), replay.png (after a few replay
+steps). ORVEL_BUILD_DIR names the build.
+"""
+
+import os
+import sys
+import time
+
+import e2e_support as e2e
+
+HEADER_BOTTOM = 69
+ROW_HEIGHT = 17
+TABLE_X = 100
+
+
+def click(x, y, button=1):
+    e2e.xdotool("mousemove", "--sync", x, y)
+    time.sleep(0.2)
+    e2e.xdotool("click", button)
+    time.sleep(0.6)
+
+
+def main():
+    folder = sys.argv[1] if len(sys.argv) > 1 else "/tmp/orvel-history"
+    os.makedirs(folder, exist_ok=True)
+    s = e2e.Session()
+    try:
+        port = s.start_server()
+        s.start_client(port)
+        s.press(s.window("^Logowanie"), "Return")
+        s.press(s.window("^Login"), "Escape")
+        s.server.wait_for_request("GET_GROUPS")
+        main = s.window("^OrvelClient$")
+        e2e.xdotool("windowmove", "--sync", main, 0, 0)
+        e2e.xdotool("windowsize", "--sync", main, 1280, 1000)
+        time.sleep(1.5)
+        s.press(main, "ctrl+o")
+        s.server.wait_for_request("SUBSCRIBE")
+        time.sleep(1.0)
+        click(TABLE_X, HEADER_BOTTOM + ROW_HEIGHT // 2)
+
+        # The chooser: the last-days tab (Ctrl+Tab from the one-day tab), OK.
+        s.press(main, "ctrl+h")
+        chooser = s.window("^Otw")
+        time.sleep(0.5)
+        s.press(chooser, "ctrl+Tab")
+        time.sleep(0.5)
+        s.screenshot(os.path.join(folder, "chooser.png"))
+        s.press(chooser, "Return")
+        s.server.wait_for_request("TRACKDATA")
+        history = s.window("^Historia - ")
+        # As a window manager would show it maximised.
+        e2e.xdotool("windowmove", "--sync", history, 0, 0)
+        e2e.xdotool("windowsize", "--sync", history, 1600, 1000)
+        time.sleep(2.0)
+        s.screenshot(os.path.join(folder, "history.png"))
+
+        # Ten rows down in the record grid.
+        e2e.xdotool("windowfocus", "--sync", history)
+        e2e.xdotool("key", *(["Down"] * 10))
+        time.sleep(1.0)
+        s.screenshot(os.path.join(folder, "row.png"))
+
+        # Replay for a moment, then pause.
+        s.press(history, "ctrl+r")
+        time.sleep(3.0)
+        s.press(history, "ctrl+p")
+        time.sleep(0.5)
+        s.screenshot(os.path.join(folder, "replay.png"))
+    except Exception:
+        print("client output:\n" + s.client_output())
+        s.screenshot(os.path.join(folder, "failure.png"))
+        raise
+    finally:
+        s.close()
+        s.remove()
+
+
+if __name__ == "__main__":
+    main()
