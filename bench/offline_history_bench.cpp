@@ -1,0 +1,81 @@
+// Opening a history window's data module on a long history: 75 days at
+// 10-second intervals (648,000 records, see HistoryBlock.h). One iteration
+// loads the record and trip blocks into the module's databases and runs
+// LoadData: the build (filter, derived values, record grid model, map
+// trace handed to the map page) and the following of the first record.
+// The window is never shown or painted; its map page holds the own-engine
+// back-end, as after the first show.
+//
+//   OpenHistoryWindowData   LoadBinary of records and trips, then LoadData
+//   Rebuild                 one more build on loaded data (a filter change)
+#include "bench/HistoryBlock.h"
+#include "mapui/MapPageControlPanelFactory.h"
+#include "offline/CSOfflineDlg.h"
+#include "offline/ItineraryData.h"
+#include "offline/RecordGridControl.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+namespace {
+
+using namespace HistoryBlock;
+
+std::unique_ptr<TCSOfflineForm> newWindow()
+{
+    auto window = std::make_unique<TCSOfflineForm>(nullptr, nullptr);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->Module()->SetWindow(window.get());
+    window->SetupMapPanel();
+    window->Module()->Privileges[0] = 0x80;
+    window->Module()->AlarmDb.SetTankSize(400);
+    return window;
+}
+
+void OpenHistoryWindowData(benchmark::State &state)
+{
+    const History &h = history();
+    auto window = newWindow();
+    TItineraryModule *module = window->Module();
+    for (auto _ : state) {
+        module->AlarmDb.LoadBinary(h.records);
+        module->Tracks.LoadBinary(h.trips);
+        module->LoadData(QStringLiteral("Ciężarówka Łódź 1"));
+        benchmark::DoNotOptimize(window->RecordGridCtl()->RowCount());
+    }
+    state.counters["records"] = module->AlarmDb.GetMaxId();
+    state.counters["rows"] = window->RecordGridCtl()->RowCount() - 1;
+}
+
+void Rebuild(benchmark::State &state)
+{
+    const History &h = history();
+    auto window = newWindow();
+    TItineraryModule *module = window->Module();
+    module->AlarmDb.LoadBinary(h.records);
+    module->Tracks.LoadBinary(h.trips);
+    module->LoadData(QStringLiteral("Ciężarówka Łódź 1"));
+    for (auto _ : state) {
+        module->CreateAlarmListActionExecute(nullptr);
+        benchmark::DoNotOptimize(window->RecordGridCtl()->RowCount());
+    }
+    state.counters["rows"] = window->RecordGridCtl()->RowCount() - 1;
+}
+
+} // namespace
+
+BENCHMARK(OpenHistoryWindowData)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->MinTime(3.0);
+BENCHMARK(Rebuild)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->MinTime(3.0);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,271 @@
+// The history window on a loaded data module, offscreen, with the recording
+// own-engine map panel: what the map page receives on load and while the
+// record grid's selection moves, record navigation, replay (steps, skipped
+// rows, a busy map, a free event loop), layout, chart pages the object
+// cannot have, and the pictures of the followed record and the trace.
+#include "mapui/MapPageControlPanelFactory.h"
+#include "mapui/VclMapFramePanel.h"
+#include "offline/CSOfflineDlg.h"
+#include "offline/FilterDlg.h"
+#include "offline/HistorySettings.h"
+#include "offline/ItineraryData.h"
+#include "offline/RecordGridControl.h"
+#include "records/PrvOrvelProperties.h"
+#include "tests/offline/RecordBlock.h"
+#include "tests/support/TestEnv.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTableView>
+#include <QItemSelectionModel>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using RecordBlock::Rec;
+
+constexpr double kStart = 40000.25;        // 6 July 2009, 06:00
+constexpr double kStep = 2.0 / 1440.0;     // two minutes
+constexpr int kLon = 19000000;
+constexpr int kLat = 52000000;
+
+// Ten records: index 3 deleted, 4 without a valid position, 6 a service
+// event, the others moving north-east at 40 km/h.
+std::vector<Rec> tenRecords()
+{
+    std::vector<Rec> recs;
+    for (int i = 0; i < 10; ++i) {
+        Rec r{.id = 100 + i, .local = kStart + i * kStep, .speed = 40, .lon = kLon + i * 1000, .lat = kLat + i * 500};
+        r.dir = 50;
+        r.inputs = 0x20; // ignition on
+        if (i == 3)
+            r.deleted = 1;
+        if (i == 4)
+            r.status = 1;
+        if (i == 6)
+            r.kind = 2;
+        recs.push_back(r);
+    }
+    return recs;
+}
+
+QString point(int i)
+{
+    return QStringLiteral("SetVisiblePoint(%1,%2)").arg(kLon + i * 1000).arg(kLat + i * 500);
+}
+
+struct HistoryWindow : ::testing::Test
+{
+    TestEnv::RegistrySandbox registry;
+    std::unique_ptr<TCSOfflineForm> window;
+    TItineraryModule *module = nullptr;
+
+    void SetUp() override
+    {
+        HistorySettings::Get().animationDelay = 1;
+        window = std::make_unique<TCSOfflineForm>(nullptr, nullptr);
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        module = window->Module();
+    }
+
+    void load(const std::vector<Rec> &recs, uint8_t privilege = 0x80)
+    {
+        module->Privileges[0] = privilege;
+        module->AlarmDb.SetTankSize(100);
+        module->AlarmDb.LoadBinary(RecordBlock::blockOf(recs));
+        window->show();
+        module->LoadData(QStringLiteral("Bus Gdańsk"));
+        window->SetPanelsVisible(true, true, true, true, true);
+    }
+
+    RecordGridControl &grid() { return *window->RecordGridCtl(); }
+    QStringList &calls() { return window->MapPanel->Calls; }
+};
+
+TEST_F(HistoryWindow, LoadShowsTheRecordsTracesThemAndFollowsTheFirst)
+{
+    load(tenRecords());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Historia - Bus Gdańsk"));
+    EXPECT_EQ(window->GetObjectName(), QStringLiteral("Bus Gdańsk"));
+    ASSERT_NE(window->MapPanel, nullptr);
+    EXPECT_EQ(grid().RowCount(), 11);
+    EXPECT_EQ(grid().CurrentRow(), 1);
+    // The trace: every record but the deleted one and the one without a
+    // valid position.
+    EXPECT_TRUE(calls().contains(QStringLiteral("AddPointToTraceList(8)"))) << calls().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(calls().contains(point(0)));
+    EXPECT_TRUE(calls().contains(QStringLiteral("SetVisiblePointStyle(GREEN_CAR_NE_3D,0)")));
+    // The filter's date limits start at the records' range, unticked.
+    EXPECT_DOUBLE_EQ(module->FilterDialog->GetFrom(), kStart);
+    EXPECT_FALSE(module->FilterDialog->DateFilterFrom->isChecked());
+}
+
+TEST_F(HistoryWindow, TheMapFollowsTheGridAndTheGridFollowsTheMap)
+{
+    load(tenRecords());
+    calls().clear();
+    grid().SetCurrentRow(8);
+    EXPECT_EQ(calls().filter(QStringLiteral("SetVisiblePoint(")).value(0), point(7));
+    // A service event is listed but leaves the map alone.
+    calls().clear();
+    grid().SetCurrentRow(7);
+    EXPECT_TRUE(calls().filter(QStringLiteral("SetVisiblePoint(")).isEmpty());
+    // A record without a valid position shows the red car where it is.
+    calls().clear();
+    grid().SetCurrentRow(5);
+    EXPECT_TRUE(calls().contains(QStringLiteral("SetVisiblePointStyle(RED_CAR_00_3D,0)")));
+    // The map's choice of a trace point selects that record's row.
+    EXPECT_TRUE(module->SelectRecord(9));
+    EXPECT_EQ(grid().CurrentRow(), 10);
+    EXPECT_FALSE(module->SelectRecord(42));
+    EXPECT_EQ(grid().CurrentRow(), 10);
+}
+
+TEST_F(HistoryWindow, RecordNavigationStopsAtBothEnds)
+{
+    load(tenRecords());
+    window->PrevButtonClick();
+    EXPECT_EQ(grid().CurrentRow(), 1);
+    window->NextButtonClick();
+    EXPECT_EQ(grid().CurrentRow(), 2);
+    window->LastButtonClick();
+    EXPECT_EQ(grid().CurrentRow(), 10);
+    window->NextButtonClick();
+    EXPECT_EQ(grid().CurrentRow(), 10);
+    window->FirstButtonClick();
+    EXPECT_EQ(grid().CurrentRow(), 1);
+}
+
+TEST_F(HistoryWindow, ReplayWalksThePositionedRecordsWithoutHoldingTheEventLoop)
+{
+    load(tenRecords());
+    window->FirstButtonClick();
+    grid().SetCurrentRow(3);
+    std::vector<int> visited;
+    QObject::connect(grid().Grid()->selectionModel(), &QItemSelectionModel::currentRowChanged,
+                     [&](const QModelIndex &now) { visited.push_back(now.row() + 1); });
+    int otherTicks = 0;
+    QTimer other;
+    QObject::connect(&other, &QTimer::timeout, [&] { ++otherTicks; });
+    other.start(1);
+    window->RunButtonClick();
+    EXPECT_FALSE(window->RunButton->isEnabled());
+    EXPECT_TRUE(window->PauseButton->isEnabled());
+    ASSERT_TRUE(TestEnv::waitFor([&] { return window->RunButton->isEnabled(); }, 5000));
+    // Rows 4 (deleted) and 5 (no position) are passed over; the service
+    // event has a position and is shown.
+    EXPECT_EQ(visited, (std::vector<int>{6, 7, 8, 9, 10}));
+    EXPECT_FALSE(window->PauseButton->isEnabled());
+    EXPECT_GT(otherTicks, 0);
+}
+
+TEST_F(HistoryWindow, ReplayWaitsWhileTheMapIsDrawing)
+{
+    load(tenRecords());
+    bool drawing = true;
+    HistoryMapHooks::Get().IsDrawing = [&](TMapFramePanel *) { return drawing; };
+    window->RunTimerTimer();
+    EXPECT_EQ(grid().CurrentRow(), 1);
+    drawing = false;
+    window->RunTimerTimer();
+    EXPECT_EQ(grid().CurrentRow(), 2);
+    HistoryMapHooks::Get().IsDrawing = nullptr;
+    // Started on the last row, the first tick stops it with nothing moved.
+    window->LastButtonClick();
+    window->RunButtonClick();
+    window->RunTimerTimer();
+    EXPECT_EQ(grid().CurrentRow(), 10);
+    EXPECT_TRUE(window->RunButton->isEnabled());
+}
+
+TEST_F(HistoryWindow, RecordPanelWidthFollowsTheWindowWidth)
+{
+    load(tenRecords());
+    window->showNormal();
+    for (const auto &[width, expected] : {std::pair{600, 300}, std::pair{900, 300}, std::pair{580, 290}}) {
+        window->resize(width, 600);
+        QCoreApplication::processEvents();
+        window->SetPanelsVisible(true, true, true, true, true);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->BottomSplitter->sizes().value(0), expected) << width;
+    }
+    window->SetPanelsVisible(false, false, true, true, false);
+    EXPECT_FALSE(window->PanelLeft->isVisibleTo(window.get()));
+    EXPECT_FALSE(window->PanelRightTop->isVisibleTo(window.get()));
+    EXPECT_TRUE(window->PanelRightBottom->isVisibleTo(window.get()));
+    EXPECT_FALSE(window->RecordsVisibleMenu->isChecked());
+}
+
+TEST_F(HistoryWindow, NothingLoadedHidesThePanelsAndDisablesTheDataCommands)
+{
+    window->show();
+    window->SetPanelsVisible(true, true, true, true, true);
+    EXPECT_FALSE(window->PanelLeft->isVisibleTo(window.get()));
+    EXPECT_FALSE(window->FilterMenu->isEnabled());
+    EXPECT_FALSE(window->RunMenu->isEnabled());
+    load(tenRecords());
+    EXPECT_TRUE(window->FilterMenu->isEnabled());
+    window->close();
+    EXPECT_FALSE(module->IsDataLoaded());
+}
+
+TEST_F(HistoryWindow, ChartPagesTheObjectCannotHaveAreTakenOut)
+{
+    // The unknown device: no recorder, temperature or driver id; no
+    // hardware bits; no fuel privilege.
+    load(tenRecords(), 0x00);
+    using M = TItineraryModule;
+    for (int page : {M::FuelChart, M::TemperatureChart, M::DriverChart, M::WorkingTimeChart, M::EngineChart,
+                     M::DistanceChart, M::OdometerChart, M::RotaChart})
+        EXPECT_FALSE(window->IsChartPageShown(page)) << page;
+    EXPECT_TRUE(window->IsChartPageShown(M::SpeedChart));
+    EXPECT_TRUE(window->IsChartPageShown(M::DigitalChart));
+    EXPECT_FALSE(window->RaportsMenu->menuAction()->isVisible());
+}
+
+TEST_F(HistoryWindow, ClosingTellsTheMainWindow)
+{
+    load(tenRecords());
+    QSignalSpy closing(window.get(), &TCSOfflineForm::Closing);
+    window->close();
+    EXPECT_EQ(closing.count(), 1);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Stacja bazowa  CS"));
+}
+
+TEST(HistoryPictures, FollowedRecordMarker)
+{
+    struct Case
+    {
+        bool valid;
+        int direction, speed, iconType;
+        const char *picture;
+    };
+    const Case cases[] = {
+        {true, 44, 50, 0, "GREEN_CAR_NN"},   {true, 45, 50, 0, "GREEN_CAR_NE"},   {true, 359, 50, 0, "GREEN_CAR_NW"},
+        {true, 180, 50, 0, "GREEN_CAR_SS"},  {true, 90, 6, 0, "GREEN_CAR_00"},    {true, 90, 7, 0, "GREEN_CAR_EE"},
+        {false, 90, 50, 0, "RED_CAR_00"},    {true, 400, 50, 0, "GREEN_CAR_00"},  {true, 44, 50, 1, "GREEN_CAR_NN_3D"},
+        {false, 0, 0, 1, "RED_CAR_00_3D"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TItineraryModule::MarkerPicture(c.valid, c.direction, c.speed, c.iconType), QString::fromLatin1(c.picture))
+            << c.direction << " " << c.speed;
+}
+
+TEST(HistoryPictures, TraceArrows)
+{
+    const std::pair<int, const char *> cases[] = {{0, "AR_U"},    {23, "AR_U"},   {24, "AR_UR"}, {293, "AR_L"},
+                                                  {294, "AR_UL"}, {337, "AR_UL"}, {338, "AR_U"}, {180, "AR_D"}};
+    for (const auto &[d, picture] : cases)
+        EXPECT_EQ(TItineraryModule::ArrowPicture(d, 6), QString::fromLatin1(picture)) << d;
+    EXPECT_EQ(TItineraryModule::ArrowPicture(90, 5), QString());
+}
+
+} // namespace
