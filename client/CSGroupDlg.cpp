@@ -14,6 +14,9 @@
 #include "offline/AlarmDatabase.h"
 #include "offline/DriverTrackDlg.h"
 #include "offline/HistorySettings.h"
+#include "offline/ItineraryData.h"
+#include "client/BrowseDetailsDlg.h"
+#include "connection/CSConnection.h"
 #include "offline/VclIbRecord.h"
 #include "mapui/VclMapFramePanel.h"
 #include "platform/CodePage.h"
@@ -21,6 +24,7 @@
 #include "records/RecordType.h"
 
 #include <QAction>
+#include <memory>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -135,6 +139,24 @@ TCSGroupForm::TCSGroupForm(QWidget *owner)
     records.minFuelFillings = settings.MinFuelFillings;
     records.setRecordDelStatus = [this](int64_t recordId, int status) { SetRecordDelStatus(recordId, status); };
     AlarmDatabase::SetSettings(records);
+    // A history window's record details show in the shared details window,
+    // with the alarm operator's description the connection adds.
+    TItineraryModule::SetDetailsWindowRunner([](QWidget *panel, const DbRecData &record) {
+        std::unique_ptr<TBrowseDetailsForm> local;
+        TBrowseDetailsForm *form = BrowseDetailsForm;
+        if (!form) {
+            local = std::make_unique<TBrowseDetailsForm>();
+            form = local.get();
+        }
+        form->SetDetailsPanel(panel);
+        CSConnection *connection = CSConnection::Instance();
+        if (connection)
+            form->ApplyAlarmDescription(connection->ShowAlarmDescription(record));
+        form->exec();
+        if (connection)
+            connection->AlarmDetailsClosed(record.RECID);
+        form->ClearDetailsPanel();
+    });
     RaiseAlarmSound = settings.RaiseAlarmSound;
     RemindAlarmSound = settings.RemindAlarmSound;
     AlarmSoundEnabled = settings.AlarmSoundEnabled;

@@ -32,7 +32,8 @@ TItineraryModule::DetailsRunner &detailsRunner()
     return runner;
 }
 
-// The plain details window used until the main window lends its own.
+// The plain details window used until the main window lends its own; the
+// dialog's scroll area takes the panel and frees it.
 void showDetailsPlainly(QWidget *panel, const DbRecData &)
 {
     QDialog dialog;
@@ -41,7 +42,6 @@ void showDetailsPlainly(QWidget *panel, const DbRecData &)
     scroll->setWidgetResizable(true);
     (new QVBoxLayout(&dialog))->addWidget(scroll);
     dialog.exec();
-    scroll->takeWidget();
 }
 
 } // namespace
@@ -362,7 +362,6 @@ void TItineraryModule::ShowAlarmDetailsActionExecute(QObject *)
         detailsRunner()(panel, record);
     else
         showDetailsPlainly(panel, record);
-    delete panel;
 }
 
 void TItineraryModule::CloseDataFileActionExecute(QObject *)

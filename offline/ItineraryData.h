@@ -108,8 +108,8 @@ public:
     std::vector<int32_t> DriverIds;
 
     // The record details window: shows the panel (built for the record) and
-    // the record's alarm description modally. The main window installs its
-    // own; without one a plain dialog shows the panel.
+    // the record's alarm description modally, and frees the panel. The main
+    // window installs its own; without one a plain dialog shows the panel.
     using DetailsRunner = std::function<void(QWidget *panel, const DbRecData &record)>;
     static void SetDetailsWindowRunner(DetailsRunner runner);
 
