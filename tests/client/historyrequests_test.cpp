@@ -19,6 +19,9 @@
 #include "offline/DriverTrackDlg.h"
 #include "offline/FileOpenDlg.h"
 #include "offline/ItineraryData.h"
+#include "common/ui/CSpinEdit.h"
+#include "mapui/VclMapFramePanel.h"
+#include "offline/RecordGridControl.h"
 #include "records/CSObjectData.h"
 #include "records/DriverDatabase.h"
 #include "records/PrvOrvelProperties.h"
@@ -35,6 +38,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -671,6 +676,60 @@ TEST_F(HistoryRequestsTest, HistoryCommandAsksForTheObjectAndDownloadsItsHistory
     m_history->HistoryCommand(kVan);
     EXPECT_TRUE(lastBody(QStringLiteral("RECDATA")).startsWith(QStringLiteral("<RECDATA><OBJID>102</OBJID>")));
     EXPECT_NE(m_history->FindHistoryWindow(kVan), nullptr);
+}
+
+// Every road of the main window ends in a loaded history window: the
+// chooser (last two days), the Window menu, and a double click on a
+// vehicle row of a driver's trips.
+TEST_F(HistoryRequestsTest, EveryHistoryRoadEndsInALoadedHistoryWindow)
+{
+    connect();
+    m_privileges[0] = 0x80;
+    m_history->SetChooserRunner([&](TFileOpenForm &chooser) {
+        chooser.OpenTypePageControl->setCurrentWidget(chooser.NumDaysTabSheet);
+        chooser.DayNumSpinBox->SetValue(2);
+        return int(QDialog::Accepted);
+    });
+    m_history->HistoryCommand(kTruck);
+    const QDate yesterday = QDate::currentDate().addDays(-1);
+    EXPECT_TRUE(lastBody(QStringLiteral("RECDATA")).contains(QStringLiteral("<FROM>") + stamp(yesterday, 0)));
+    TCSOfflineForm *window = m_history->FindHistoryWindow(kTruck);
+    ASSERT_NE(window, nullptr);
+    TItineraryModule *module = TItineraryModule::Of(window);
+    EXPECT_TRUE(module->IsDataLoaded());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Historia - ") + kTruck);
+    const int records = module->AlarmDb.GetMaxId();
+    ASSERT_GT(records, 0);
+    EXPECT_EQ(window->RecordGridCtl()->RowCount(), records + 1);
+    EXPECT_EQ(window->RecordGridCtl()->CurrentRow(), 1);
+    ASSERT_NE(window->MapPanel, nullptr);
+    EXPECT_FALSE(window->MapPanel->Calls.filter(QStringLiteral("AddPointToTraceList(")).isEmpty());
+    EXPECT_TRUE(window->PanelLeft->isVisibleTo(window));
+
+    // The Window menu brings it forward.
+    window->showMinimized();
+    ASSERT_EQ(m_menu->actions().size(), 1);
+    m_menu->actions().first()->trigger();
+    EXPECT_FALSE(window->isMinimized());
+
+    // A driver's trips: a double click on a vehicle row opens that
+    // vehicle's history for the same period.
+    window->close();
+    ASSERT_TRUE(m_conn->LoadDrivers());
+    const QDate day = QDate::currentDate().addDays(-2);
+    TDriverTrackForm *trips = m_history->ShowDriverHistory(QStringLiteral("Anna Nowak"), dayTime(day, 9), dayTime(day, 13));
+    ASSERT_NE(trips, nullptr);
+    int vehicleRow = -1;
+    for (size_t r = 1; r < trips->RowObjects.size() && vehicleRow < 0; ++r)
+        if (trips->RowObjects[r] >= 0)
+            vehicleRow = int(r);
+    ASSERT_GT(vehicleRow, 0);
+    trips->TrackGrid->setCurrentCell(vehicleRow, 0);
+    trips->TrackGridDblClick(trips->TrackGrid);
+    TCSOfflineForm *vehicle = m_history->FindHistoryWindow(ObjectDataStore.GetObject(trips->RowObjects[size_t(vehicleRow)]).Name);
+    ASSERT_NE(vehicle, nullptr);
+    EXPECT_TRUE(TItineraryModule::Of(vehicle)->IsDataLoaded());
+    EXPECT_GT(vehicle->RecordGridCtl()->RowCount(), 2);
 }
 
 struct DriverCase
