@@ -14,6 +14,8 @@
 
 #include <QApplication>
 #include <QTableView>
+#include "bench/QtBenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -109,12 +111,5 @@ BENCHMARK(BM_DispatchNewRecords)->Unit(benchmark::kMillisecond)->MeasureProcessC
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv);
 }

@@ -14,6 +14,8 @@
 #include "offline/ItineraryData.h"
 #include "offline/RecordGridControl.h"
 
+#include "bench/QtBenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -70,12 +72,5 @@ BENCHMARK(Rebuild)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->MinT
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv);
 }

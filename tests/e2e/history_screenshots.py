@@ -15,17 +15,7 @@ import sys
 import time
 
 import e2e_support as e2e
-
-HEADER_BOTTOM = 69
-ROW_HEIGHT = 17
-TABLE_X = 100
-
-
-def click(x, y, button=1):
-    e2e.xdotool("mousemove", "--sync", x, y)
-    time.sleep(0.2)
-    e2e.xdotool("click", button)
-    time.sleep(0.6)
+from take_screenshots import HEADER_BOTTOM, ROW_HEIGHT, TABLE_X, click
 
 
 def main():

@@ -7,6 +7,7 @@
 
 #include "common/Exception.h"
 #include "common/WinRegistry.h"
+#include "tests/offline/RecordBlock.h"
 #include "tests/support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -26,57 +27,11 @@ constexpr double kHour = 1.0 / 24.0;
 constexpr int kIgnition = 0x20;
 constexpr int kEngine = 0x40;
 
-// One record as a test describes it. Times are local; the block gets
-// GPSTIME = local time minus the correction in force.
-struct Rec
-{
-    qint64 id = 0;
-    double local = 0;
-    int kind = 0;
-    int state = 0;
-    int speed = 0;
-    int status = 3;
-    int inputs = 0;
-    int driver = 0;
-    int deleted = 2;
-    double fuel = 0;
-    double dist = 0;
-    double odometer = 0;
-    int lon = 0;
-    int lat = 0;
-    int temp = 0;
-};
-
-void putI32(QByteArray &b, qsizetype at, qint32 v) { qToLittleEndian<qint32>(v, b.data() + at); }
-void putI64(QByteArray &b, qsizetype at, qint64 v) { qToLittleEndian<qint64>(v, b.data() + at); }
-void putF64(QByteArray &b, qsizetype at, double v) { qToLittleEndian<quint64>(std::bit_cast<quint64>(v), b.data() + at); }
-
-QByteArray blockOf(const std::vector<Rec> &recs, double correctionHours = 0)
-{
-    QByteArray b(qsizetype(recs.size()) * 160, '\0');
-    qsizetype o = 0;
-    for (const Rec &r : recs) {
-        putI64(b, o + 0, r.id);
-        putI32(b, o + 8, 77);                        // OBJID
-        putI32(b, o + 28, r.kind);
-        putI32(b, o + 32, r.state);
-        putI32(b, o + 44, r.temp);
-        putI32(b, o + 52, r.inputs);
-        putF64(b, o + 64, r.local - correctionHours / 24.0);
-        putI32(b, o + 80, r.speed);
-        putI32(b, o + 84, r.status);
-        putI32(b, o + 88, r.lon);
-        putI32(b, o + 92, r.lat);
-        putI32(b, o + 104, r.driver);
-        putF64(b, o + 120, r.fuel);
-        putF64(b, o + 128, r.dist);
-        putF64(b, o + 144, r.odometer);
-        putI32(b, o + 152, r.deleted);
-        putI32(b, o + 156, -1);                      // unused tail
-        o += 160;
-    }
-    return b;
-}
+// Records as a test describes them (RecordBlock.h): local times; the block
+// gets GPSTIME = local time minus the correction in force.
+using RecordBlock::Rec;
+using RecordBlock::blockOf;
+using RecordBlock::putF64;
 
 // Label of a loaded record: its id, negated for an inserted break record.
 int labelAt(AlarmInterbaseDatabase &db, int i)
