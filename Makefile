@@ -3,7 +3,20 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 FAKE_PORT ?= 9100
 
-.PHONY: deps configure build test run bench clean
+.PHONY: deps configure build test run bench clean sanitize-build fuzz sanitize tsan
+
+# Sanitizer builds (clang): one ASan + UBSan build serves the fuzz targets
+# and the sanitized test suite; ThreadSanitizer has a build of its own.
+SAN_DIR ?= build-asan
+TSAN_DIR ?= build-tsan
+FUZZ_SECONDS ?= 20
+CLANG_CMAKE = -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
+	-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only"
+# Left out of the sanitized runs: the end-to-end tests under a virtual X
+# server and the Python tests of the test peers (no code of ours to check).
+SAN_SKIP_LABELS ?= e2e|slow
+SAN_SKIP_TESTS ?= ^tools_
 
 deps:
 	bash scripts/install-deps.sh
@@ -23,5 +36,24 @@ bench: build
 run: build
 	bash scripts/run-client.sh $(BUILD_DIR) $(FAKE_PORT)
 
+sanitize-build: deps
+	cmake -S . -B $(SAN_DIR) $(CLANG_CMAKE) -DORVEL_FUZZ=ON
+	cmake --build $(SAN_DIR) -j $(JOBS)
+
+# Every fuzz target for FUZZ_SECONDS; fails on any finding.
+fuzz: sanitize-build
+	bash scripts/fuzz-run.sh $(SAN_DIR) $(FUZZ_SECONDS) $(JOBS)
+
+# The test suite under AddressSanitizer + UndefinedBehaviorSanitizer.
+sanitize: sanitize-build
+	cd $(SAN_DIR) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS) --timeout 900 -LE '$(SAN_SKIP_LABELS)' -E '$(SAN_SKIP_TESTS)'
+
+# The tests labelled "threads" under ThreadSanitizer (only their programs are built).
+tsan: deps
+	cmake -S . -B $(TSAN_DIR) $(CLANG_CMAKE) -DORVEL_SANITIZE=thread
+	bash scripts/tsan-run.sh $(TSAN_DIR) $(JOBS)
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SAN_DIR) $(TSAN_DIR)

@@ -15,9 +15,14 @@ namespace {
 constexpr double kWorkPause = (600.0 + 0.001) / 86400.0;
 
 // Sunday = 0 .. Saturday = 6 of a day-based date-time (day 0, 30 December
-// 1899, was a Saturday).
+// 1899, was a Saturday); -1 for a time that has no day (NaN, infinite, or
+// beyond any calendar: a broken GPS time from a record block), which no
+// weekday filter lets pass.
 int weekdayOf(double t)
 {
+    constexpr double kLimit = 1e15; // days; well inside the 64-bit range
+    if (!(std::fabs(t) < kLimit))
+        return -1;
     const long long day = static_cast<long long>(std::floor(t));
     return int(((day % 7) + 7 + 6) % 7);
 }
@@ -209,8 +214,11 @@ bool AlarmBasicDatabase::PassesFilter()
         if (!(std::abs(GetFuelChangeCurrent()) > m_fuelChangeThreshold))
             return false;
     }
-    if (m_weekdaysOn && !m_weekdays[size_t(weekdayOf(GetTimeCurrent()))])
-        return false;
+    if (m_weekdaysOn) {
+        const int day = weekdayOf(GetTimeCurrent());
+        if (day < 0 || !m_weekdays[size_t(day)])
+            return false;
+    }
     if (m_hoursOn) {
         const double t = GetTimeCurrent();
         const double f = t - std::floor(t);

@@ -142,7 +142,10 @@ void AlarmInterbaseDatabase::Prepare()
         }
     }
 
-    m_fuelChangeThreshold = m_tankSize * GetSettings().minFuelFillings * 0.01;
+    // In floating point from the start: the tank size comes from the server
+    // and the percentage from the registry, and their product need not fit
+    // an int.
+    m_fuelChangeThreshold = double(m_tankSize) * GetSettings().minFuelFillings * 0.01;
 
     for (double &t : m_totals)
         t = 0;

@@ -2,7 +2,9 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -141,7 +143,10 @@ void TrackDatabase::AddSegment(IbTrackRecord &&segment)
             trip.distance += s.distance;
             trip.fuelFilled += s.fuelFilled;
             trip.fuelDrained += s.fuelDrained;
-            trip.driveSeconds += s.driveSeconds;
+            // Summed wide and clamped: the times come from the server, and
+            // many long segments must not wrap the trip's drive time.
+            trip.driveSeconds = int32_t(std::clamp<int64_t>(int64_t(trip.driveSeconds) + s.driveSeconds,
+                                                            INT32_MIN, INT32_MAX));
             trip.inputFlags |= s.inputFlags;
             trip.stateFlags |= s.stateFlags;
             return;

@@ -490,14 +490,16 @@ void TSmartWindow::ApplyWindowProperties(const QDomElement &form)
     auto integer = [](const QString &text) {
         return TSmartWindowComponent::ReadInteger(TSmartWindowComponent::TrimControl(text));
     };
+    auto coordinate = [&](const QString &text) { return TSmartWindowComponent::ClampCoordinate(integer(text)); };
+    auto size = [&](const QString &text) { return TSmartWindowComponent::ClampSize(integer(text)); };
 
     QString t;
     setWindowTitle(form.firstChildElement(QStringLiteral("CAPTION")).text());
     QPoint pos(10, 10);
     if (present("LEFT", t))
-        pos.setX(integer(t));
+        pos.setX(coordinate(t));
     if (present("TOP", t))
-        pos.setY(integer(t));
+        pos.setY(coordinate(t));
     int buttons = 2;
     if (present("BUTTONS", t))
         buttons = integer(t);
@@ -529,9 +531,9 @@ void TSmartWindow::ApplyWindowProperties(const QDomElement &form)
     if (autoSize == QLatin1String("user")) {
         QSize user(100, 100);
         if (present("WIDTH", t))
-            user.setWidth(integer(t));
+            user.setWidth(size(t));
         if (present("HEIGHT", t))
-            user.setHeight(integer(t));
+            user.setHeight(size(t));
         m_windowSize = user;
     }
 

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QDomDocument>
 #include <QImageReader>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -52,13 +53,13 @@ void TSmartWindowComponent::Parse()
 
     QString t;
     if (propertyText(e, QStringLiteral("LEFT"), t))
-        left = ReadInteger(t);
+        left = ClampCoordinate(ReadInteger(t));
     if (propertyText(e, QStringLiteral("TOP"), t))
-        top = ReadInteger(t);
+        top = ClampCoordinate(ReadInteger(t));
     if (propertyText(e, QStringLiteral("WIDTH"), t))
-        width = ReadInteger(t);
+        width = ClampSize(ReadInteger(t));
     if (propertyText(e, QStringLiteral("HEIGHT"), t))
-        height = ReadInteger(t);
+        height = ClampSize(ReadInteger(t));
     if (propertyText(e, QStringLiteral("CAPTION"), t))
         caption = t;
     if (propertyText(e, QStringLiteral("ITEMS"), t))
@@ -171,6 +172,16 @@ int TSmartWindowComponent::ReadInteger(const QString &trimmedText)
     if (!ok)
         throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(trimmedText));
     return result;
+}
+
+int TSmartWindowComponent::ClampCoordinate(int value)
+{
+    return std::clamp(value, -kMaxCoordinate, kMaxCoordinate);
+}
+
+int TSmartWindowComponent::ClampSize(int value)
+{
+    return std::clamp(value, 0, kMaxCoordinate);
 }
 
 int TSmartWindowComponent::ReadTruncatedNumber(const QString &trimmedText)

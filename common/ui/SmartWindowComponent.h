@@ -52,6 +52,14 @@ public:
     // Decimal number with '.', truncated toward zero; EConvertError naming the
     // text when it is no number or does not fit a 32-bit integer.
     static int ReadTruncatedNumber(const QString &trimmedText);
+    // Positions and sizes of controls and windows are kept within
+    // +-kMaxCoordinate (sizes within 0..kMaxCoordinate): descriptions come
+    // from config.bin and from the server, and any 32-bit value there would
+    // make the extent sums overflow, and a control placed at 100000 or more
+    // would be taken for "no control" by the layout.
+    static constexpr int kMaxCoordinate = 32767;
+    static int ClampCoordinate(int value);
+    static int ClampSize(int value);
     // Whether text can be the name of an XML element.
     static bool IsXmlName(const QString &text);
 

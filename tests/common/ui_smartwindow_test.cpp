@@ -284,7 +284,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "<BUTTONS>0</BUTTONS><EDIT><LEFT>4</LEFT><TOP>6</TOP><WIDTH>100</WIDTH><HEIGHT>20</HEIGHT></EDIT>",
                    {104, 26}, {-1, -1}, {-1, -1}, 4},
         LayoutCase{"name and text height change nothing",
-                   "<NAME>Form1</NAME><TEXTHEIGHT>13</TEXTHEIGHT>", {170, 80}, {10, 14}, {90, 14}, 100000}),
+                   "<NAME>Form1</NAME><TEXTHEIGHT>13</TEXTHEIGHT>", {170, 80}, {10, 14}, {90, 14}, 100000},
+        // Any 32-bit value may come from config.bin or the server: the sums
+        // must not overflow, and a control far right is still a control.
+        LayoutCase{"huge position and size are clamped",
+                   "<EDIT><LEFT>100000</LEFT><WIDTH>2147483647</WIDTH><TOP>10</TOP><HEIGHT>2147483647</HEIGHT></EDIT>"
+                   "<BUTTONS>0</BUTTONS>",
+                   {98307, 32822}, {-1, -1}, {-1, -1}, 32767},
+        LayoutCase{"huge user size is clamped",
+                   "<AUTOSIZE>user</AUTOSIZE><WIDTH>2147483647</WIDTH><HEIGHT>99999</HEIGHT>"
+                   "<BORDERSTYLE>bsNone</BORDERSTYLE><BUTTONS>0</BUTTONS>",
+                   {32767, 32767}, {-1, -1}, {-1, -1}, 100000}),
     [](const auto &info) { return std::to_string(info.index); });
 
 TEST(WindowLayout, EmptyFormBuildsNothing)

@@ -17,6 +17,7 @@
 #include <bit>
 #include <climits>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -235,6 +236,23 @@ TEST_F(FilterFixture, EachFilterHidesWhatItShould)
     }
 }
 
+// A record block may carry any 64-bit pattern as a GPS time: one with no
+// calendar day has no weekday, so no weekday filter lets it through.
+TEST_F(RecordDb, WeekdayFilterRefusesTimesWithoutADay)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<Rec> recs;
+    int id = 1;
+    for (double t : {kMonday + 10 * kHour, nan, inf, -inf, 1e300, -9.3e18, kMonday + 11 * kHour})
+        recs.push_back(Rec{.id = id++, .local = t});
+    AlarmInterbaseDatabase db;
+    db.LoadBinary(blockOf(recs));
+    db.SetFilterWeekdays({1, 1, 1, 1, 1, 1, 1});
+    // -7: the break record before 7, after the silence.
+    EXPECT_EQ(filteredLabels(db), (std::vector<int>{1, -7, 7}));
+}
+
 TEST_F(FilterFixture, LoadSwitchesOffThePeriodFiltersOnly)
 {
     std::array<unsigned char, 7> tuesday{0, 0, 1, 0, 0, 0, 0};
@@ -420,6 +438,7 @@ TEST_F(RecordDb, FuelEventsLandOnRecordsAndFeedTheFuelFilter)
     struct Case { int tank; std::vector<int> shown; } cases[] = {
         {200, {3, 5}},      // threshold 10 % of 200 litres
         {0, {3, 5, 6}},     // no tank: any change shows
+        {300000000, {}},    // a server tank beyond the int product: 30 million litres
     };
     for (const Case &c : cases) {
         AlarmInterbaseDatabase db;

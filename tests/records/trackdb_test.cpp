@@ -7,6 +7,7 @@
 #include <QtEndian>
 
 #include <bit>
+#include <limits>
 #include <cmath>
 
 namespace {
@@ -321,6 +322,18 @@ TEST(TrackDatabase, NonsenseTimesGiveNoDriveSeconds)
     db.LoadBinary(bytes);
     ASSERT_EQ(db.GetReceived().size(), 1u);
     EXPECT_EQ(db.GetReceived()[0].driveSeconds, 0);
+}
+
+// Three back-to-back trip segments of about 2 billion seconds each: the
+// merged trip's drive time stops at the int limit instead of wrapping.
+TEST(TrackDatabase, MergedDriveSecondsStopAtTheIntLimit)
+{
+    constexpr double kLong = 24000.0 * 24 * 60; // minutes: 2.07e9 seconds
+    TrackDatabase db;
+    db.LoadBinary(answerOf({Seg{.start = 0, .end = kLong}, Seg{.start = kLong, .end = 2 * kLong},
+                            Seg{.start = 2 * kLong, .end = 3 * kLong}}));
+    ASSERT_EQ(db.GetTripCount(), 1);
+    EXPECT_EQ(db.GetTrip(0).driveSeconds, std::numeric_limits<int32_t>::max());
 }
 
 } // namespace

@@ -1,0 +1,123 @@
+// The history window's record database over a record answer and a trip
+// answer of the same period. The input is a settings and filter header (see
+// the reads below), the length of the record block, the record block, then
+// the trip answer. It loads, switches on the chosen filters, counts and walks
+// both ways, prepares the derived arrays, places the fuel events and reads
+// every total. Checked: the walk visits exactly the records the count gives,
+// in order, each passing record once; the per-record arrays have one value
+// per record; loading never keeps more than a break and a record per block.
+#include "offline/AlarmInterbaseDatabase.h"
+#include "records/TrackDatabase.h"
+#include "tests/fuzz/FuzzSupport.h"
+
+#include <cmath>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    FuzzSetUp();
+    FuzzInput in(data, size);
+    const int tank = in.Take<int32_t>();
+    AlarmDatabaseSettings settings;
+    settings.minFuelFillings = in.Take<int32_t>();
+    const quint32 filters = in.Take<quint32>();
+    settings.gpsTimeCorrection = (filters & 0x80000000u) ? in.Take<double>() : in.Take<int8_t>();
+    const int value = in.Take<int32_t>();
+    const double real = in.Take<double>();
+    const double real2 = in.Take<double>();
+    const quint32 blockLength = in.Take<quint32>() % (160 * 400 + 1);
+    const QByteArray block = in.TakeBytes(blockLength);
+    const QByteArray trips = in.TakeRest();
+    AlarmDatabase::SetSettings(settings);
+
+    AlarmInterbaseDatabase db;
+    db.SetTankSize(tank);
+    if (filters & 0x40000000u) {
+        // Filters that survive a load.
+        db.SetFilterWeekdays({quint8(value & 1), quint8(value & 2), quint8(value & 4), quint8(value & 8),
+                              quint8(value & 16), quint8(value & 32), quint8(value & 64)});
+        db.SetFilterHours(real - std::floor(real), real2 - std::floor(real2));
+    }
+    db.LoadBinary(block);
+    const int n = db.GetMaxId();
+    FUZZ_CHECK(n >= 0 && n <= 2 * (block.size() / DbRecData::BlockSize));
+
+    if (filters & 0x1) db.SetFilterFrom(real);
+    if (filters & 0x2) db.SetFilterTo(real2);
+    if (filters & 0x4) db.SetFilterMinSpeed(value);
+    if (filters & 0x8) db.SetFilterMaxSpeed(value >> 8);
+    if (filters & 0x10) db.SetFilterMinBreak(real2);
+    if (filters & 0x20) db.SetFilterRecordType(value & 0x3f);
+    if (filters & 0x40) db.SetFilterInputOn(value % 40);
+    if (filters & 0x80) db.SetFilterInputOff((value >> 4) % 40);
+    if (filters & 0x100) db.SetFilterDriver(value >> 16);
+    if (filters & 0x200) db.SetFilterFlags(value & 7);
+    if (filters & 0x400) db.SetFilterNotDeleted();
+    if (filters & 0x800) db.SetFilterValidPosition();
+    if (filters & 0x1000) db.SetFilterWeekdays({1, 0, 1, 0, 1, 0, 1});
+    if (filters & 0x2000) db.SetFilterHours(0.25, 0.75);
+
+    TrackDatabase tripDb;
+    tripDb.LoadBinary(trips);
+    db.Prepare();
+    db.ApplyFuelEvents(tripDb);
+    if (filters & 0x4000) db.SetFilterFuelChange(real);
+
+    // Count and walk forwards, then backwards.
+    const int count = db.CountFiltered();
+    FUZZ_CHECK(count >= 0 && count <= n);
+    int walked = 0;
+    int previous = -1;
+    for (db.First(); !db.Eof(); db.Move(1)) {
+        const int i = db.GetCursor();
+        FUZZ_CHECK(i > previous && i < n);
+        previous = i;
+        ++walked;
+        (void)db.GetTimeCurrent();
+        (void)db.GetUtcTimeCurrent();
+        (void)db.GetPositionCurrent();
+        (void)db.GetSpeedCurrent();
+        (void)db.GetDistanceCurrent();
+        (void)db.GetFuelLevelCurrent();
+        (void)db.GetFuelChangeCurrent();
+        (void)db.GetTemperatureCurrent();
+        (void)db.GetDirectionCurrent();
+        (void)db.GetDriverIdCurrent();
+        (void)db.IsEngineOnCurrent();
+        (void)db.IsIgnitionOnCurrent();
+        (void)db.IsDeletedCurrent();
+        (void)db.IsTimeRecordCurrent();
+        (void)db.HasTimeCurrent();
+        (void)db.GetInputCurrent(value & 31);
+        for (int k = 0; k < 4; ++k)
+            (void)db.GetValue(k);
+        if (walked > 200)
+            break;
+    }
+    if (walked <= 200)
+        FUZZ_CHECK(walked == count);
+    int back = 0;
+    for (db.Last(); !db.Eof() && back <= 200; db.Move(-1))
+        ++back;
+    if (back <= 200)
+        FUZZ_CHECK(back == count);
+
+    for (int i = 0; i < n; ++i) {
+        (void)db.GetDistance(i);
+        (void)db.GetFuelLevel(i);
+        (void)db.GetFuelChange(i);
+        (void)db.GetTime(i);
+        (void)db.GetRecord(i);
+    }
+    (void)db.GetFilteredDistance();
+    (void)db.GetWorkSeconds();
+    (void)db.SeekTime(real);
+    if (db.SetCursor(value % (n + 1))) {
+        db.DeleteCurrent();
+        FUZZ_CHECK(db.IsDeletedCurrent());
+        db.RestoreCurrent();
+        FUZZ_CHECK(!db.IsDeletedCurrent());
+    }
+    db.Move(value);
+    db.Move(-value);
+    return 0;
+}

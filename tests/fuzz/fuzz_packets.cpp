@@ -1,0 +1,69 @@
+// Packet layer: splitting a message into parts and joining them again. The
+// input is: a type byte, a counter, a tick step, a split choice, then a
+// payload. Checked:
+//  - SplitMessage then PacketAssembler gives the payload back, whatever the
+//    split choice, and every part but the last is full;
+//  - the same bytes cut into arbitrary packets (headers included, taken
+//    from the input) never break the assembler's bounds.
+#include "connection/DataConnection.h"
+#include "tests/fuzz/FuzzSupport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    FuzzInput in(data, size);
+    const quint8 type = in.Take<quint8>();
+    const quint16 counter = in.Take<quint16>();
+    const quint32 tickStep = in.Take<quint16>();
+    const quint8 split = in.Take<quint8>() % 3;
+    const QByteArray rest = in.TakeRest();
+
+    // Round trip.
+    PacketList packets;
+    DataConnection::SplitMessage(packets, type, counter, rest, split);
+    FUZZ_CHECK(!packets.isEmpty());
+    PacketAssembler joiner;
+    quint32 tick = 0;
+    QByteArray message;
+    for (qsizetype i = 0; i < packets.size(); ++i) {
+        const QByteArray &p = packets[i];
+        FUZZ_CHECK(p.size() >= PacketHeader::Size);
+        FUZZ_CHECK(p.size() - PacketHeader::Size <= DataConnection::MaxPartPayload || split != 1);
+        if (split == 1 && i + 1 < packets.size())
+            FUZZ_CHECK(p.size() - PacketHeader::Size == DataConnection::MaxPartPayload);
+        const PacketAssembler::Result r = joiner.Receive(p, tick += tickStep);
+        if (i + 1 < packets.size()) {
+            FUZZ_CHECK(r == PacketAssembler::Result::Ignored);
+        } else if (r == PacketAssembler::Result::Joined) {
+            message = joiner.TakeMessage();
+        } else {
+            FUZZ_CHECK(r == PacketAssembler::Result::Whole);
+            message = p;
+        }
+        FUZZ_CHECK(joiner.Rate() >= 0);
+    }
+    QByteArray payload;
+    DataConnection::GetMessageData(message, payload);
+    FUZZ_CHECK(payload == rest);
+    FUZZ_CHECK(PacketHeader::Read(message.constData()).type == type);
+    FUZZ_CHECK(DataConnection::GetMessageText(message) == DataConnection::TextPart(rest));
+
+    // Arbitrary packets: lengths from the input, contents the input itself.
+    PacketAssembler any;
+    FuzzInput cut(reinterpret_cast<const uint8_t *>(rest.constData()), size_t(rest.size()));
+    while (!cut.Empty()) {
+        const int n = cut.TakeRange(0, 300);
+        const QByteArray p = cut.TakeBytes(size_t(n));
+        const PacketAssembler::Result r = any.Receive(p, tick += tickStep);
+        if (r == PacketAssembler::Result::Joined) {
+            const QByteArray m = any.TakeMessage();
+            FUZZ_CHECK(m.size() >= PacketHeader::Size);
+            FUZZ_CHECK(PacketHeader::Read(m.constData()).totalLength == quint32(m.size() - PacketHeader::Size));
+            QByteArray d;
+            DataConnection::GetMessageData(m, d);
+            FUZZ_CHECK(d.size() == m.size() - PacketHeader::Size);
+        }
+        FUZZ_CHECK(any.PendingSize() <= PacketAssembler::MaxMessageSize + PacketHeader::Size);
+        any.Idle(tick);
+    }
+    return 0;
+}
