@@ -25,9 +25,10 @@ if((ORVEL_FUZZ OR ORVEL_SANITIZE) AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang"
 endif()
 
 if(ORVEL_SANITIZE STREQUAL "address")
-  # vptr is left out: Qt's classes come from uninstrumented libraries whose
-  # type information the check cannot always match.
-  set(_san -fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=all)
+  # Left out: vptr (Qt's classes come from uninstrumented libraries whose
+  # type information the check cannot always match) and nonnull-attribute
+  # (Qt 6.4's own headers compare two empty lists with memcmp(nullptr, ...)).
+  set(_san -fsanitize=address,undefined -fno-sanitize=vptr,nonnull-attribute -fno-sanitize-recover=all)
 elseif(ORVEL_SANITIZE STREQUAL "thread")
   set(_san -fsanitize=thread)
 elseif(ORVEL_SANITIZE)

@@ -462,6 +462,31 @@ void ClientDataConnection::AnswerReceived(const QByteArray &payload)
     m_lastAttemptMs = nowMs();
 }
 
+ClientDataConnection::LoginFields ClientDataConnection::ReadLoginAnswer(const QByteArray &text)
+{
+    LoginFields f;
+    const QByteArray document =
+        text.startsWith("<?xml") ? text : QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + text;
+    QXmlStreamReader xml(document);
+    // A broken document keeps what was read before the fault.
+    if (xml.readNextStartElement() && xml.name() == QLatin1String("LOGIN")) {
+        while (xml.readNextStartElement()) {
+            const QString name = xml.name().toString();
+            QString *target = name == QLatin1String("STATUS")      ? &f.status
+                              : name == QLatin1String("VERSION")   ? &f.version
+                              : name == QLatin1String("MESSAGE")   ? &f.message
+                              : name == QLatin1String("URL")       ? &f.url
+                              : name == QLatin1String("PRIVILEGE") ? &f.privilege
+                                                                   : nullptr;
+            if (target)
+                *target = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            else
+                xml.skipCurrentElement();
+        }
+    }
+    return f;
+}
+
 void ClientDataConnection::LoginAnswer(const QByteArray &text)
 {
     if (text.isEmpty())
@@ -471,28 +496,12 @@ void ClientDataConnection::LoginAnswer(const QByteArray &text)
         m_lastAttemptMs = nowMs();
         return;
     }
-    QString status, version, message, url, privilege;
-    {
-        const QByteArray document =
-            text.startsWith("<?xml") ? text : QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + text;
-        QXmlStreamReader xml(document);
-        // A broken document keeps what was read before the fault.
-        if (xml.readNextStartElement() && xml.name() == QLatin1String("LOGIN")) {
-            while (xml.readNextStartElement()) {
-                const QString name = xml.name().toString();
-                QString *target = name == QLatin1String("STATUS")      ? &status
-                                  : name == QLatin1String("VERSION")   ? &version
-                                  : name == QLatin1String("MESSAGE")   ? &message
-                                  : name == QLatin1String("URL")       ? &url
-                                  : name == QLatin1String("PRIVILEGE") ? &privilege
-                                                                       : nullptr;
-                if (target)
-                    *target = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-                else
-                    xml.skipCurrentElement();
-            }
-        }
-    }
+    const LoginFields answer = ReadLoginAnswer(text);
+    const QString &status = answer.status;
+    const QString &version = answer.version;
+    const QString &message = answer.message;
+    const QString &url = answer.url;
+    const QString &privilege = answer.privilege;
 
     if (status == QLatin1String("0") || status == QLatin1String("3")) {
         setState(stSignedIn);

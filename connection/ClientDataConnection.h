@@ -61,6 +61,15 @@ public:
     // (frequency in Hz, duration in ms)
     using BeepHook = std::function<void(int, int)>;
 
+    // The fields of a login answer (<LOGIN> with STATUS, VERSION, MESSAGE,
+    // URL and PRIVILEGE); what a broken document holds before its fault is
+    // kept, the rest stays empty.
+    struct LoginFields
+    {
+        QString status, version, message, url, privilege;
+    };
+    static LoginFields ReadLoginAnswer(const QByteArray &text);
+
     // Timing of the link. A link "second" lasts secondMs; the reconnection
     // and keep-alive rules count whole such seconds, as the server expects.
     // Tests shrink secondMs (and tickMs) so they run fast.

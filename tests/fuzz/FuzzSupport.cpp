@@ -37,7 +37,12 @@ void FuzzSetUp()
     static char name[] = "orvel-fuzz";
     static char *argv[] = {name, nullptr};
     new QApplication(argc, argv);
-    Prompt::setHandler([](const Prompt::Request &r) { return r.defaultAnswer; });
+    static const bool verbose = !qEnvironmentVariableIsEmpty("ORVEL_FUZZ_VERBOSE");
+    Prompt::setHandler([](const Prompt::Request &r) {
+        if (verbose)
+            std::fprintf(stderr, "prompt: %s: %s\n", qPrintable(r.caption), qPrintable(r.text));
+        return r.defaultAnswer;
+    });
 }
 
 QString FuzzTempDir()

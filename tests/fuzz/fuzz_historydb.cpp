@@ -10,6 +10,7 @@
 #include "records/TrackDatabase.h"
 #include "tests/fuzz/FuzzSupport.h"
 
+#include <climits>
 #include <cmath>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -118,6 +119,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(!db.IsDeletedCurrent());
     }
     db.Move(value);
-    db.Move(-value);
+    db.Move(value == INT_MIN ? INT_MAX : -value);
     return 0;
 }

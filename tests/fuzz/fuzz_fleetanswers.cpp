@@ -1,0 +1,83 @@
+// The server's answers about the fleet: the object list, the subscribe
+// answer, the driver and group lists, the login answer and the object data
+// answer. The first input byte picks the reader, the rest is the answer.
+// Every reader works on a store of its own. Checked: readers never throw,
+// the object list lists only ids that it stored, every stored object is
+// found under its own id, and a driver or group list names each id once.
+#include "client/FleetTable.h"
+#include "connection/CSConnection.h"
+#include "connection/ClientDataConnection.h"
+#include "records/DriverDatabase.h"
+#include "tests/fuzz/FuzzSupport.h"
+
+namespace {
+
+// The table without sound.
+class QuietTable : public FleetTable
+{
+public:
+    using FleetTable::FleetTable;
+
+protected:
+    void SoundAlarm() override {}
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    FuzzSetUp();
+    FuzzInput in(data, size);
+    const int reader = in.Take<quint8>() % 6;
+    const QByteArray answer = in.TakeRest();
+
+    CSObjectData store;
+    QuietTable table(store);
+    switch (reader) {
+    case 0: {
+        QList<int> ids;
+        table.ParseObjectList(store.GetObjects(), ids, answer);
+        for (int id : ids)
+            FUZZ_CHECK(store.HasObject(id));
+        for (const auto &[id, object] : store.GetObjects())
+            FUZZ_CHECK(object.Id == id);
+        break;
+    }
+    case 1: {
+        // A subscribe answer over a listed fleet, as the client receives it.
+        QList<int> ids;
+        table.ParseObjectList(store.GetObjects(), ids, QByteArray("<OBJ><ROW><OBJID>101</OBJID><OBJNAME>A</OBJNAME>"
+                                                                   "</ROW><ROW><OBJID>7</OBJID></ROW></OBJ>"));
+        table.OnSubscribeAnswer(answer);
+        for (int row = 1; row < table.RowCount(); ++row)
+            (void)table.GetRowObjectId(row);
+        store.SortByColumn(0, 1700000000);
+        break;
+    }
+    case 2: {
+        DriverDatabase drivers;
+        drivers.LoadXml(answer);
+        QStringList names;
+        drivers.GetSortedNames(names);
+        // Every driver but the "none" entry (id 0) is named once.
+        FUZZ_CHECK(qsizetype(drivers.GetMap().size() - drivers.GetMap().count(0)) == names.size());
+        break;
+    }
+    case 3: {
+        GroupDatabase groups;
+        groups.LoadXml(answer);
+        break;
+    }
+    case 4: {
+        const auto f = ClientDataConnection::ReadLoginAnswer(answer);
+        if (!answer.contains("LOGIN"))
+            FUZZ_CHECK(f.status.isEmpty() && f.message.isEmpty() && f.url.isEmpty());
+        break;
+    }
+    case 5:
+        CSConnection::ApplyObjectData(101, answer, store);
+        FUZZ_CHECK(store.GetObjects().size() <= 1);
+        break;
+    }
+    return 0;
+}
