@@ -90,6 +90,8 @@ TCSOfflineForm::TCSOfflineForm(QWidget *owner, VclGpsEmulateThread *gpsEmulation
 TCSOfflineForm::~TCSOfflineForm()
 {
     RunTimer->stop();
+    // The charts live in the window's pages: they go while the pages exist.
+    m_module->Charts.reset();
     if (MapPanel && HistoryMapHooks::Get().StopDrawing)
         HistoryMapHooks::Get().StopDrawing(MapPanel);
     delete MapPage;
@@ -100,7 +102,7 @@ TCSOfflineForm::~TCSOfflineForm()
     m_hub = nullptr;
     delete m_recordGridControl;
     m_recordGridControl = nullptr;
-    delete dynamic_cast<QObject *>(m_trackGridControl);
+    delete m_trackGridControl;
     m_trackGridControl = nullptr;
 }
 
