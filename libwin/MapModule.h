@@ -136,6 +136,16 @@ public:
     // corner c1 to the upper corner c2, row 0 (at max y) first.
     virtual void GetClustersInBox(int _layer, MapList<int> &result, MapPoint c1, MapPoint c2);
 
+    // Place names of a map point (map units), from the layers the style file
+    // names in its CITY, STREET and REGION lists; empty without a style file
+    // (see MapModulePlaces.cpp). City: the names within their layer's reach
+    // joined by ",", else the nearest one. Street: up to three names near
+    // the point joined by ",", else "~" and the nearest within 100 units.
+    // Region: the first region area that holds the point.
+    MapText GetPointCity(MapPoint p);
+    MapText GetPointStreet(MapPoint p);
+    MapText GetPointRegion(MapPoint p);
+
 protected:
     MapList<FindItem> found;
 };

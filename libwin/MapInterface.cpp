@@ -1,0 +1,471 @@
+#include "libwin/MapInterface.h"
+
+#include "records/GeoCoord.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Shifts of 32-bit plane coordinates. A shift by 32 or more is what the
+// fit shift of a huge map or a deep zoom can ask for; it must not be
+// undefined: left shifts wrap like the 32-bit arithmetic they stand for.
+int32_t ShiftLeft(int32_t v, int s)
+{
+    if (s >= 32)
+        return 0;
+    return int32_t(uint32_t(v) << s);
+}
+
+int32_t ShiftRight(int32_t v, int s)
+{
+    if (s >= 32)
+        return v < 0 ? -1 : 0;
+    return v >> s;
+}
+
+void CopyCut(char *target, const char *text)
+{
+    std::strncpy(target, text ? text : "", 127);
+    target[127] = '\0';
+}
+
+} // namespace
+
+MapPoint MapScreenInfo::MapToScreen(MapPoint m) const
+{
+    MAP_ASSERT(map_module != 0, "MapInterface");
+    const int z = zoom, f = fit_shift;
+    if (z >= f)
+        return {ShiftLeft(m.x, z - f) - origin.x, ShiftLeft(m.y, z - f) - origin.y};
+    return {ShiftRight(m.x, f - z) - origin.x, ShiftRight(m.y, f - z) - origin.y};
+}
+
+MapPoint MapScreenInfo::ScreenToMap(MapPoint p) const
+{
+    MAP_ASSERT(map_module != 0, "MapInterface");
+    const int z = zoom, f = fit_shift;
+    if (z >= f)
+        return {ShiftRight(p.x + origin.x, z - f), ShiftRight(p.y + origin.y, z - f)};
+    return {ShiftLeft(p.x + origin.x, f - z), ShiftLeft(p.y + origin.y, f - z)};
+}
+
+MapInterface::MapInterface() = default;
+
+MapInterface::~MapInterface() = default;
+
+int MapInterface::GetMinZoom()
+{
+    return 0;
+}
+
+int MapInterface::GetMaxZoom()
+{
+    MapModule *module = screen_info.map_module;
+    if (!module)
+        return 0;
+    if (m_maxZoom >= 0)
+        return m_maxZoom;
+    // The module's answers never change, so the level is found once per map.
+    // A map whose layers show at no level answers 0.
+    m_maxZoom = 0;
+    const int layers = module->LayerNum();
+    for (int n = 31; n >= 0 && m_maxZoom == 0; --n)
+        for (int i = 0; i < layers; ++i)
+            if (module->IsLayerVisible(i, n)) {
+                m_maxZoom = n;
+                break;
+            }
+    return m_maxZoom;
+}
+
+void MapInterface::RecomputeOrigin()
+{
+    screen_info.origin = MapPoint(0, 0);
+    screen_info.center_pixels = screen_info.MapToScreen(screen_info.center);
+    screen_info.origin = MapPoint(screen_info.center_pixels.x - screen_info.width / 2,
+                                  screen_info.center_pixels.y - screen_info.height / 2);
+}
+
+int MapInterface::SetZoom(int level, bool redraw)
+{
+    MapModule *module = screen_info.map_module;
+    if (!module)
+        return 0;
+    StopDrawThread();
+    int zoom = level;
+    if (zoom < GetMinZoom())
+        zoom = GetMinZoom();
+    if (zoom > GetMaxZoom())
+        zoom = GetMaxZoom();
+    screen_info.zoom = zoom;
+
+    const MapAreaStruct *area = module->GetArea();
+    const int64_t ex = int64_t(area->max_x) - area->min_x, ey = int64_t(area->max_y) - area->min_y;
+    int shift = 33;
+    for (int s = 0; s <= 32; ++s)
+        if ((ex >> s) < screen_info.width && (ey >> s) < screen_info.height) {
+            shift = s;
+            break;
+        }
+    screen_info.fit_shift = shift;
+
+    screen_info.visible_layers.clear();
+    const int layers = module->LayerNum();
+    for (int i = 0; i < layers; ++i)
+        if (IsLayerVisible(i, zoom))
+            screen_info.visible_layers.push_back(i);
+    screen_info.visible_layer_count = int(screen_info.visible_layers.size());
+
+    RecomputeOrigin();
+    return redraw ? Rebuild() : 0;
+}
+
+int MapInterface::GetZoom()
+{
+    return screen_info.zoom;
+}
+
+int MapInterface::ZoomBy(double step, bool redraw)
+{
+    return SetZoom(int(std::trunc(screen_info.zoom + step)), redraw);
+}
+
+int MapInterface::SetCenterGps(int x, int y, bool redraw)
+{
+    if (!screen_info.map_module)
+        return 0;
+    StopDrawThread();
+    screen_info.center = GpsToMap(MapPoint(x, y));
+    RecomputeOrigin();
+    return redraw ? Rebuild() : 0;
+}
+
+int MapInterface::SetCenterMap(int x, int y, bool redraw)
+{
+    MapModule *module = screen_info.map_module;
+    if (!module)
+        return 0;
+    StopDrawThread();
+    const MapAreaStruct *area = module->GetArea();
+    x = std::min(std::max(x, area->min_x), area->max_x);
+    y = std::min(std::max(y, area->min_y), area->max_y);
+    screen_info.center = MapPoint(x, y);
+    RecomputeOrigin();
+    return redraw ? Rebuild() : 0;
+}
+
+MapPoint MapInterface::GetCenterGps()
+{
+    return MapToGps(screen_info.center);
+}
+
+MapPoint MapInterface::GetCenterMap()
+{
+    return screen_info.center;
+}
+
+void MapInterface::SetMapModule(MapModule *module)
+{
+    StopDrawThread();
+    screen_info.highlighted.clear();
+    screen_info.highlight_box = false;
+    screen_info.marked_point = MapPoint(0, 0);
+    screen_info.marked_picture_point = MapPoint(0, 0);
+    screen_info.map_module = module;
+    m_maxZoom = -1;
+    if (!module)
+        return;
+    const int32_t fileSize = module->GetFileSize();
+    if (fileSize >= 4)
+        m_drawn.Resize((fileSize / 4) / 8 + 1);
+    else
+        m_drawn.Resize(0);
+    const MapAreaStruct *area = module->GetArea();
+    screen_info.map_min = MapPoint(area->min_x, area->min_y);
+    screen_info.map_max = MapPoint(area->max_x, area->max_y);
+    screen_info.map_extent = screen_info.map_max - screen_info.map_min;
+    ShowWholeMap(true);
+}
+
+MapModule *MapInterface::GetMapModule()
+{
+    return screen_info.map_module;
+}
+
+void MapInterface::SetScreenSize(int width, int height)
+{
+    StopDrawThread();
+    screen_info.width = width;
+    screen_info.height = height;
+}
+
+MapPoint MapInterface::GetScreenSize()
+{
+    return MapPoint(screen_info.width, screen_info.height);
+}
+
+void MapInterface::ZoomToBox(int, int, int, int) {}
+
+int MapInterface::SetMarkedPointGps(int x, int y)
+{
+    if (x == 0 && y == 0) {
+        screen_info.marked_point = MapPoint(0, 0);
+        screen_info.marked_picture_point = MapPoint(0, 0);
+        return 0;
+    }
+    if (!screen_info.map_module)
+        return 0;
+    const MapPoint m = GpsToMap(MapPoint(x, y));
+    screen_info.marked_point = m;
+    screen_info.marked_picture_point = m;
+    return SetCenterMap(m.x, m.y, true);
+}
+
+void MapInterface::GetHighlightPlaces(MapList<MapText> &, MapList<MapPoint> &, MapList<Place> &) {}
+
+int MapInterface::GetFontCharSet()
+{
+    return screen_info.map_module ? screen_info.map_module->GetFontCharSet() : 1;
+}
+
+int MapInterface::StopDisplay()
+{
+    ++stop_display_counter;
+    if (IsThread.load())
+        m_pendingRebuild = true;
+    StopDrawThread();
+    return stop_display_counter;
+}
+
+bool MapInterface::StartDisplay()
+{
+    --stop_display_counter;
+    MAP_ASSERT(stop_display_counter >= 0, "MapInterface");
+    if (stop_display_counter > 0)
+        return false;
+    if (m_pendingRebuild) {
+        m_pendingRebuild = false;
+        StartDrawThread();
+    } else if (m_pendingRepaint) {
+        // A repaint asked for while suspended is done now.
+        Repaint();
+    }
+    return true;
+}
+
+void MapInterface::ShowWholeMap(bool redraw)
+{
+    StopDrawThread();
+    MapModule *module = screen_info.map_module;
+    if (!module)
+        return;
+    const MapAreaStruct *area = module->GetArea();
+    SetCenterMap(int((int64_t(area->min_x) + area->max_x) / 2), int((int64_t(area->min_y) + area->max_y) / 2), false);
+    SetZoom(0, redraw);
+}
+
+bool MapInterface::IsLayerVisible(int layer, int zoom)
+{
+    MapModule *module = screen_info.map_module;
+    if (!module)
+        return false;
+    const int s = std::min(screen_info.height, screen_info.width);
+    if (s == 0)
+        return false;
+    int d = 0;
+    const double l = std::log2(std::fabs(double(s) / 600.0));
+    if (std::isfinite(l))
+        d = int(std::trunc(l));
+    const int level = std::min(GetMaxZoom(), std::max(0, zoom + d));
+    return module->IsLayerVisible(layer, level);
+}
+
+void MapInterface::DrawObject(int cluster, const MapObjectStruct *obj, bool highlighted, bool runtime)
+{
+    MAP_ASSERT(obj != NULL, "MapInterface");
+    switch (MapObjectTypeOf(obj)) {
+    case 1: DrawType1(cluster, obj, highlighted, runtime); break;
+    case 2: DrawType2(cluster, obj, highlighted, runtime); break;
+    case 3: DrawType3(cluster, obj, highlighted, runtime); break;
+    case 4: DrawType4(cluster, obj, highlighted, runtime); break;
+    case 7: DrawType7(cluster, obj, highlighted, runtime); break;
+    case 9: DrawType9(cluster, obj, highlighted, runtime); break;
+    case 11: DrawType11(cluster, obj, highlighted, runtime); break;
+    case 12: DrawType12(cluster, obj, highlighted, runtime); break;
+    case 13: DrawType13(cluster, obj, highlighted, runtime); break;
+    case 14: DrawType14(cluster, obj, highlighted, runtime); break;
+    case 15: DrawType15(cluster, obj, highlighted, runtime); break;
+    case 22: DrawType22(cluster, obj, highlighted, runtime); break;
+    default: break;
+    }
+}
+
+void MapInterface::SetVisiblePointStyle(const char *name)
+{
+    CopyCut(screen_info.visible_point_style, name);
+}
+
+void MapInterface::SetVisiblePointText(const char *text)
+{
+    CopyCut(screen_info.visible_point_text, text);
+}
+
+void MapInterface::SetVisiblePointBgkColors(int32_t c1, int32_t c2, int32_t c3)
+{
+    screen_info.visible_point_colors[0] = c1;
+    screen_info.visible_point_colors[1] = c2;
+    screen_info.visible_point_colors[2] = c3;
+}
+
+int MapInterface::SetMarkedPoint(MapPoint mapPoint)
+{
+    screen_info.marked_point = mapPoint;
+    return SetCenterMap(mapPoint.x, mapPoint.y, true);
+}
+
+int MapInterface::GetVisiblePointDistance()
+{
+    if (screen_info.marked_point == MapPoint(0, 0) || screen_info.visible_point == MapPoint(0, 0)
+        || !screen_info.map_module)
+        return 0;
+    return GetDistanceMap(screen_info.marked_point, GpsToMap(screen_info.visible_point));
+}
+
+int MapInterface::GetDistanceMap(MapPoint a, MapPoint b)
+{
+    return GeoCoord::Distance(MapToGps(a), MapToGps(b));
+}
+
+int MapInterface::GetScaleBarLength(int metres)
+{
+    if (!screen_info.map_module)
+        return 0;
+    const MapPoint c = MapToGps(screen_info.center);
+    const long double degreesPerMetre = 1.42749061424921e-05L;
+    const MapPoint e(int32_t(std::trunc(c.x + metres * degreesPerMetre * 1000000.0L)), c.y);
+    const MapPoint a = screen_info.MapToScreen(GpsToMap(c));
+    const MapPoint b = screen_info.MapToScreen(GpsToMap(e));
+    const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
+    return int(std::trunc(std::sqrt(dx * dx + dy * dy)));
+}
+
+bool MapInterface::SetGpsInScreen(MapPoint geographic)
+{
+    if (!screen_info.map_module)
+        return false;
+    const int x0 = int(std::trunc(screen_info.width * 0.1)), y0 = int(std::trunc(screen_info.height * 0.1));
+    const int x1 = int(std::trunc(screen_info.width * 0.9)), y1 = int(std::trunc(screen_info.height * 0.9));
+    const MapPoint m = GpsToMap(geographic);
+    const MapPoint p = screen_info.MapToScreen(m);
+    if (p.x > x0 && p.x < x1 && p.y > y0 && p.y < y1) {
+        Repaint();
+        return false;
+    }
+    SetCenterMap(m.x, m.y, true);
+    return true;
+}
+
+bool MapInterface::GetGpsInScreen(MapPoint geographic, double f)
+{
+    const int x0 = int(std::trunc(screen_info.width * (1 - f))), y0 = int(std::trunc(screen_info.height * (1 - f)));
+    const int x1 = int(std::trunc(screen_info.width * f)), y1 = int(std::trunc(screen_info.height * f));
+    const MapPoint p = screen_info.MapToScreen(GpsToMap(geographic));
+    return p.x > x0 && p.x < x1 && p.y > y0 && p.y < y1;
+}
+
+int MapInterface::CountChildMapLinks()
+{
+    MapModule *module = screen_info.map_module;
+    if (!module)
+        return 0;
+    int count = 0;
+    const int layers = module->LayerNum();
+    for (int l = 0; l < layers; ++l) {
+        if (module->GetLayerKind(l) != 1 || module->GetClusterNum(l) < 1)
+            continue;
+        const int n = module->GetObjectNum(l, 0);
+        for (int i = 0; i < n; ++i) {
+            MapRecordPtr rec = module->GetObject(l, 0, i);
+            if (rec && MapObjectTypeOf(rec.data()) == MAP_OBJECT_CHILDMAP)
+                ++count;
+        }
+    }
+    return count;
+}
+
+void MapInterface::GetChildMapsAt(MapList<MapText> &maps)
+{
+    if (!screen_info.map_module)
+        return;
+    GetChildMapsAt(maps, screen_info.ScreenToMap(MapPoint(screen_info.width / 2, screen_info.height / 2)));
+}
+
+void MapInterface::GetChildMapsAt(MapList<MapText> &maps, MapPoint p)
+{
+    MapModule *module = screen_info.map_module;
+    if (!module)
+        return;
+    maps.clear();
+    const int layers = module->LayerNum();
+    for (int l = 0; l < layers; ++l) {
+        if (module->GetLayerKind(l) != 1 || module->GetClusterNum(l) < 1)
+            continue;
+        const int n = module->GetObjectNum(l, 0);
+        for (int i = 0; i < n; ++i) {
+            MapRecordPtr rec = module->GetObject(l, 0, i);
+            if (!rec || MapObjectTypeOf(rec.data()) != MAP_OBJECT_CHILDMAP)
+                continue;
+            // Link boxes are compared by their normalised corners: maps store
+            // them either way round.
+            const MapPoint a = MapReadPoint(rec.data(), 12), b = MapReadPoint(rec.data(), 20);
+            const int x1 = std::min(a.x, b.x), x2 = std::max(a.x, b.x);
+            const int y1 = std::min(a.y, b.y), y2 = std::max(a.y, b.y);
+            if (x1 < p.x && p.x < x2 && y1 < p.y && p.y < y2)
+                maps.push_back(MapText(MapObjectChildMapName(rec.as<MapObjectStruct>())));
+        }
+    }
+}
+
+void MapInterface::SetCenterCross(bool on)
+{
+    screen_info.center_cross = on;
+    Repaint();
+}
+
+void MapInterface::SetDrawLayerLimit(bool on, int layer)
+{
+    m_layerLimitOn = on;
+    m_layerLimit = layer;
+    ShowWholeMap(true);
+}
+
+void MapInterface::SetShowText(bool on)
+{
+    if (on == m_showTexts)
+        return;
+    StopDrawThread();
+    m_showTexts = on;
+    Rebuild();
+}
+
+bool MapInterface::IsHighlighted(int id) const
+{
+    for (int h : screen_info.highlighted)
+        if (h == id)
+            return true;
+    return false;
+}
+
+MapPoint MapInterface::GpsToMap(MapPoint geographic) const
+{
+    MAP_ASSERT(screen_info.map_module != 0, "MapInterface");
+    return MapAreaFromGps(*screen_info.map_module->GetArea(), geographic);
+}
+
+MapPoint MapInterface::MapToGps(MapPoint mapPoint) const
+{
+    MAP_ASSERT(screen_info.map_module != 0, "MapInterface");
+    return MapAreaToGps(*screen_info.map_module->GetArea(), mapPoint);
+}

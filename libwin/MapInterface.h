@@ -1,0 +1,210 @@
+#pragma once
+// The abstract map view: the geometry of one screen over one map module, the
+// zoom level and the centre, the conversions between geographic micro-degrees,
+// map units and screen pixels, the layers visible at the current zoom, the
+// visible point (the followed vehicle), the marked point, the highlighted
+// objects and the counter that suspends display. The drawing machinery
+// (locks, drawing thread, image building, one drawing operation per object
+// type) is declared here and implemented by MapInterfaceWindowsNT.
+//
+// Coordinate spaces (MapPoint):
+//   geographic  micro-degrees, x longitude, y latitude;
+//   map units   the map file's plane (area record of the module); a north-up
+//               map has y growing southward, so no axis is ever flipped;
+//   plane pixels map units shifted by the zoom: one pixel covers
+//               2^(fit shift - zoom) map units; level 0 shows the whole map;
+//   screen pixels plane pixels minus the origin (top-left screen corner).
+//
+// Threads: everything here runs on the thread that owns the window. Every
+// operation that changes the geometry (zoom, centre, origin, screen size,
+// module, visible layers, text display) first stops the drawing thread, so a
+// build never sees the geometry change under it. The visible point, its
+// style and the highlight list are read by the drawing code; their owners
+// change them under the build lock.
+
+#include "libwin/MapDefs.h"
+#include "libwin/MapModule.h"
+
+#include "common/Statistics.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+// Run-time objects carry ids with these bits set (the combined module).
+constexpr uint32_t MAP_COMBINED_MODULE_MASK = 0xF0000000u;
+inline bool MapIsRuntimeId(int32_t id)
+{
+    return (uint32_t(id) & MAP_COMBINED_MODULE_MASK) != 0;
+}
+
+// The screen geometry of a view and what its drawing code reads per layer.
+struct MapScreenInfo
+{
+    int32_t width = 210;
+    int32_t height = 190;
+    MapPoint origin{0, 0};        // plane pixel of the top-left screen corner
+    MapPoint center_pixels{0, 0}; // centre in plane pixels
+    MapPoint map_min{0, 0};       // map box, map units (area record)
+    MapPoint map_max{0, 0};
+    MapPoint map_extent{0, 0};
+    MapPoint cluster_size{0, 0};  // of the layer being drawn
+    int32_t cluster_x = 0;
+    int32_t cluster_y = 0;
+    int32_t zoom = 0;
+    int32_t fit_shift = 0;
+    MapPoint center{0, 0};        // map units
+    MapModule *map_module = nullptr;
+
+    MapPoint visible_point{0, 0}; // geographic; (0,0) = none
+    bool show_visible_point = false;
+    char visible_point_style[128] = {};
+    char visible_point_text[128] = {};
+    MapPoint marked_point{0, 0};         // map units; (0,0) = none
+    MapPoint marked_picture_point{0, 0}; // map units; set from a geographic position
+    bool highlight_box = false;
+    MapList<int> highlighted;            // object addresses, or run-time ids
+    bool center_cross = false;
+    // Layers visible at the current zoom, ascending; count -1 until the first
+    // zoom computes it. The list grows with the module (no fixed 300 limit).
+    std::vector<int> visible_layers;
+    int32_t visible_layer_count = -1;
+    bool show_pushpins = true;
+
+    // Style of the layer being drawn, filled per layer by the drawing code.
+    MapPenStyle layer_pen;
+    MapBrushStyle layer_brush;
+    int32_t layer_add_width = 0;
+    int32_t layer_text_color = 0;
+    int32_t layer_text_bk = 0xFFFFFF;
+    MapXMLLayer layer_style;
+
+    double color_factor = 0.9; // grey blend of layer colours
+    MapPoint drag_offset{0, 0}; // pixels the user is dragging the map by
+    int32_t visible_point_colors[3] = {0, 0, 0};
+
+    // Map units to screen pixels and back at the current zoom and origin.
+    MapPoint MapToScreen(MapPoint m) const;
+    MapPoint ScreenToMap(MapPoint p) const;
+};
+
+class MapInterface
+{
+public:
+    MapInterface();
+    virtual ~MapInterface();
+    MapInterface(const MapInterface &) = delete;
+    MapInterface &operator=(const MapInterface &) = delete;
+
+    virtual int GetMinZoom();
+    virtual int GetMaxZoom();
+    virtual int SetZoom(int level, bool redraw = true);
+    virtual int GetZoom();
+    virtual int ZoomBy(double step, bool redraw = true);
+    virtual int SetCenterGps(int x, int y, bool redraw = true);
+    virtual int SetCenterMap(int x, int y, bool redraw = true);
+    virtual MapPoint GetCenterGps();
+    virtual MapPoint GetCenterMap();
+    virtual void SetMapModule(MapModule *module);
+    virtual MapModule *GetMapModule();
+    virtual void SetScreenSize(int width, int height);
+    virtual MapPoint GetScreenSize();
+    virtual void ZoomToBox(int x1, int y1, int x2, int y2);
+    virtual void Lock() = 0;
+    virtual void Unlock() = 0;
+    virtual void LockBuild() = 0;
+    virtual void UnlockBuild() = 0;
+    virtual void SetBaseFontHeight(int height) = 0;
+    virtual int GetBaseFontHeight() = 0;
+    virtual int Rebuild() = 0;
+    virtual int Repaint() = 0;
+    virtual void MakeImage() = 0;
+    virtual void StartDrawThread() = 0;
+    virtual void StopDrawThread() = 0;
+    virtual int SetMarkedPointGps(int x, int y);
+    virtual bool HighlightText(const MapText &text) = 0;
+    // Places of the highlighted objects: a description and a geographic
+    // point per place, and the place records (city, region, point).
+    struct Place
+    {
+        MapText city;
+        MapText region;
+        MapPoint point;
+    };
+    virtual void GetHighlightPlaces(MapList<MapText> &texts, MapList<MapPoint> &points, MapList<Place> &places);
+    virtual void DrawType2(int cluster, const MapObjectStruct *obj, bool highlighted, bool runtime) = 0;
+    virtual void DrawType7(int cluster, const MapObjectStruct *obj, bool highlighted, bool runtime) = 0;
+    virtual void DrawType4(int cluster, const MapObjectStruct *obj, bool highlighted, bool runtime) = 0;
+    virtual void DrawBoxObject(int cluster, const MapObjectStruct *obj, bool highlighted, bool runtime) = 0;
+    virtual void DrawType3(int cluster, const MapObjectStruct *obj, bool highlighted, bool runtime) = 0;
+    virtual void DrawType22(int cluster, const MapObjectStruct *obj, bool highlighted, bool runtime) = 0;
+    virtual void DrawType1(int cluster, const MapObjectStruct *obj, bool highlighted, bool runtime) = 0;
+    virtual void DrawType12(int cluster, const MapObjectStruct *obj, bool highlighted, bool runtime) = 0;
+    virtual void DrawType14(int cluster, const MapObjectStruct *obj, bool highlighted, bool runtime) = 0;
+    virtual void DrawType13(int cluster, const MapObjectStruct *obj, bool highlighted, bool runtime) = 0;
+    virtual void DrawType15(int cluster, const MapObjectStruct *obj, bool highlighted, bool runtime) = 0;
+    virtual void DrawType11(int cluster, const MapObjectStruct *obj, bool highlighted, bool runtime) = 0;
+    virtual void DrawType9(int cluster, const MapObjectStruct *obj, bool highlighted, bool runtime) = 0;
+    virtual int GetLayersDrawn() = 0;
+    virtual void CreateFonts() = 0;
+    virtual int GetFontCharSet();
+    virtual int StopDisplay();
+    virtual bool StartDisplay();
+
+    void ShowWholeMap(bool redraw = true);
+    bool IsLayerVisible(int layer, int zoom);
+    void DrawObject(int cluster, const MapObjectStruct *obj, bool highlighted, bool runtime);
+    void SetVisiblePoint(MapPoint geographic) { screen_info.visible_point = geographic; }
+    MapPoint GetVisiblePoint() const { return screen_info.visible_point; }
+    void SetVisiblePointStyle(const char *name);
+    const char *GetVisiblePointStyle() const { return screen_info.visible_point_style; }
+    void SetVisiblePointText(const char *text);
+    void SetIsVisiblePoint(bool on) { screen_info.show_visible_point = on; }
+    void SetVisiblePointBgkColors(int32_t c1, int32_t c2, int32_t c3);
+    int SetMarkedPoint(MapPoint mapPoint);
+    int GetVisiblePointDistance();
+    int GetDistanceMap(MapPoint a, MapPoint b);
+    int GetScaleBarLength(int metres);
+    bool SetGpsInScreen(MapPoint geographic);
+    bool GetGpsInScreen(MapPoint geographic, double fraction);
+    int CountChildMapLinks();
+    void GetChildMapsAt(MapList<MapText> &maps);
+    void GetChildMapsAt(MapList<MapText> &maps, MapPoint mapPoint);
+    void SetCenterCross(bool on);
+    bool GetCenterCross() const { return screen_info.center_cross; }
+    void SetDrawLayerLimit(bool on, int layer);
+    bool GetDrawLayerLimit() const { return m_layerLimitOn; }
+    int GetDrawLayerLimitLayer() const { return m_layerLimit; }
+    void SetShowText(bool on);
+    bool GetShowText() const { return m_showTexts; }
+    bool IsHighlighted(int id) const;
+
+    // Geographic micro-degrees and map units through the module's area
+    // record (truncating toward zero); need an open module.
+    MapPoint GpsToMap(MapPoint geographic) const;
+    MapPoint MapToGps(MapPoint mapPoint) const;
+
+    int StopDisplayCounter() const { return stop_display_counter; }
+    bool IsDrawThreadRunning() const { return IsThread.load(); }
+
+    MapScreenInfo screen_info;
+
+protected:
+    void RecomputeOrigin();
+
+    MapBitVector m_drawn;          // one bit per 4 bytes of the map file
+    bool m_showTexts = false;
+    bool m_layerLimitOn = false;
+    int m_layerLimit = 0;
+    std::atomic<bool> IsThread{false};
+    std::atomic<bool> m_abort{false};
+    // Read by the drawing thread's closing repaint while the window's thread
+    // may be suspending the display.
+    std::atomic<int> stop_display_counter{0};
+    std::atomic<bool> m_pendingRebuild{false};
+    std::atomic<bool> m_pendingRepaint{false};
+    Statistics m_statistics;
+
+private:
+    int m_maxZoom = -1; // cached highest zoom of the module, -1 = not known
+};

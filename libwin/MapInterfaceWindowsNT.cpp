@@ -1,0 +1,741 @@
+// The view's drawing thread, the build of the off-screen image and the paint
+// that composes the window picture. The drawing of each object kind is in
+// MapInterfaceWindowsNTDraw.cpp.
+#include "libwin/MapInterfaceWindowsNT.h"
+
+#include "common/SysUtil.h"
+#include "platform/CodePage.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+#include <map>
+
+namespace {
+
+// Ends the build's painter on the off-screen image under the drawing lock
+// however the build ends (an exception from a damaged map included).
+class BuildPainter
+{
+public:
+    BuildPainter(std::recursive_mutex &lock, QImage &image, QPainter *&slot) : m_lock(lock), m_slot(slot)
+    {
+        std::lock_guard<std::recursive_mutex> g(m_lock);
+        if (!image.isNull())
+            m_painter.begin(&image);
+        m_slot = m_painter.isActive() ? &m_painter : nullptr;
+    }
+    ~BuildPainter()
+    {
+        std::lock_guard<std::recursive_mutex> g(m_lock);
+        m_slot = nullptr;
+        if (m_painter.isActive())
+            m_painter.end();
+    }
+
+private:
+    std::recursive_mutex &m_lock;
+    QPainter *&m_slot;
+    QPainter m_painter;
+};
+
+QString Key(const QString &layerKey, const char *suffix)
+{
+    return layerKey + QLatin1String(suffix);
+}
+
+} // namespace
+
+MapInterfaceWindowsNT::MapInterfaceWindowsNT()
+{
+    m_textLookup = [this](int id) {
+        MapModule *module = screen_info.map_module;
+        return module ? module->GetText(id) : MapText();
+    };
+}
+
+MapInterfaceWindowsNT::~MapInterfaceWindowsNT()
+{
+    StopDrawThread();
+}
+
+void MapInterfaceWindowsNT::Init(const MapRect &client, InvalidateHandler invalidate)
+{
+    m_initialised = true;
+    m_image = QImage(std::max(client.right, 0), std::max(client.bottom, 0), QImage::Format_RGB32);
+    m_image.fill(Qt::white);
+    screen_info.width = client.right;
+    screen_info.height = client.bottom;
+    screen_info.highlight_box = false;
+    screen_info.marked_point = MapPoint(0, 0);
+    screen_info.marked_picture_point = MapPoint(0, 0);
+    m_invalidate = std::move(invalidate);
+    CreateFonts();
+    IsThread = false;
+    m_abort = false;
+}
+
+void MapInterfaceWindowsNT::SetOutput(const MapRect &client)
+{
+    if (!m_initialised)
+        return;
+    StopDrawThread();
+    {
+        std::lock_guard<std::recursive_mutex> g(m_drawLock);
+        m_image = QImage(std::max(client.right, 0), std::max(client.bottom, 0), QImage::Format_RGB32);
+        m_image.fill(Qt::white);
+    }
+    screen_info.width = client.right;
+    screen_info.height = client.bottom;
+    SetZoom(screen_info.zoom, true);
+}
+
+void MapInterfaceWindowsNT::Lock()
+{
+    m_drawLock.lock();
+}
+
+void MapInterfaceWindowsNT::Unlock()
+{
+    m_drawLock.unlock();
+}
+
+void MapInterfaceWindowsNT::LockBuild()
+{
+    m_buildLock.lock();
+}
+
+void MapInterfaceWindowsNT::UnlockBuild()
+{
+    m_buildLock.unlock();
+}
+
+void MapInterfaceWindowsNT::CreateFonts()
+{
+    StopDrawThread();
+    // Heights are cell heights (ascent plus descent); the pixel size of a
+    // Verdana-like face is about 1/1.215 of its cell.
+    struct Spec { int add; int weight; bool italic; };
+    static const Spec specs[MAP_MAX_FONT] = {
+        {0, 400, false},  {1, 700, false},  {-1, 400, true},  {-1, 400, false}, {-2, 400, false},
+        {-2, 400, false}, {-2, 700, false}, {-1, 590, false}, {4, 700, false},
+    };
+    for (int i = 0; i < MAP_MAX_FONT; ++i) {
+        QFont f(QStringLiteral("Verdana"));
+        f.setStyleHint(QFont::SansSerif);
+        const int cell = std::max(m_baseFontHeight + specs[i].add, 4);
+        f.setPixelSize(std::max(int(std::lround(cell / 1.215)), 3));
+        f.setWeight(QFont::Weight(specs[i].weight));
+        f.setItalic(specs[i].italic);
+        m_fonts[i] = f;
+    }
+}
+
+void MapInterfaceWindowsNT::SetBaseFontHeight(int height)
+{
+    m_baseFontHeight = height;
+    CreateFonts();
+    Rebuild();
+}
+
+int MapInterfaceWindowsNT::GetBaseFontHeight()
+{
+    return m_baseFontHeight;
+}
+
+int MapInterfaceWindowsNT::GetLayersDrawn()
+{
+    return m_layersDrawn.load();
+}
+
+void MapInterfaceWindowsNT::StoreClusterGeometry(int layer)
+{
+    MapModule *module = screen_info.map_module;
+    screen_info.cluster_size = module->GetClusterSize(layer);
+    const MapPoint grid = module->GetClusterGrid(layer);
+    screen_info.cluster_x = grid.x;
+    screen_info.cluster_y = grid.y;
+}
+
+int MapInterfaceWindowsNT::Rebuild()
+{
+    if (!m_initialised)
+        return 0;
+    StopDrawThread();
+    MapModule *module = screen_info.map_module;
+    if (!module)
+        return 0;
+    const MapAreaStruct *area = module->GetArea();
+    screen_info.map_min = MapPoint(area->min_x, area->min_y);
+    screen_info.map_max = MapPoint(area->max_x, area->max_y);
+    screen_info.map_extent = screen_info.map_max - screen_info.map_min;
+    if (module->LayerNum() > 0)
+        StoreClusterGeometry(0);
+    {
+        std::lock_guard<std::recursive_mutex> g(m_drawLock);
+        m_image.fill(Qt::white);
+    }
+    m_rebuilt = true;
+    StartDrawThread();
+    return 1;
+}
+
+int MapInterfaceWindowsNT::Repaint()
+{
+    if (!m_initialised)
+        return 0;
+    if (IsThread.load() && m_layersDrawn.load() < 5)
+        return 0;
+    if (stop_display_counter.load() > 0) {
+        m_pendingRepaint = true;
+        return 0;
+    }
+    m_pendingRepaint = false;
+    if (m_invalidate)
+        m_invalidate();
+    return 1;
+}
+
+void MapInterfaceWindowsNT::StartDrawThread()
+{
+    if (!m_initialised || !screen_info.map_module)
+        return;
+    if (stop_display_counter.load() > 0) {
+        StopDrawThread();
+        m_pendingRebuild = true;
+        return;
+    }
+    StopDrawThread();
+    IsThread = true;
+    DrawThreadHandle = std::thread([this] { DrawThreadProc(); });
+    MAP_ASSERT(DrawThreadHandle.joinable(), "MapInterfaceWindowsNT");
+}
+
+void MapInterfaceWindowsNT::StopDrawThread()
+{
+    if (DrawThreadHandle.joinable()) {
+        if (IsThread.load())
+            m_abort = true;
+        DrawThreadHandle.join();
+    }
+    MAP_ASSERT(!IsThread.load(), "MapInterfaceWindowsNT");
+    m_abort = false;
+}
+
+void MapInterfaceWindowsNT::DrawThreadProc()
+{
+    LockBuild();
+    IsThread = true;
+    try {
+        MakeImage();
+    } catch (const MapException &) {
+        // A damaged map block ends the build; the image stays as far as it
+        // was drawn and no repaint is asked for.
+    } catch (const std::exception &) {
+    }
+    IsThread = false;
+    UnlockBuild();
+}
+
+QImage MapInterfaceWindowsNT::ImageCopy()
+{
+    std::lock_guard<std::recursive_mutex> g(m_drawLock);
+    return m_image.copy();
+}
+
+void MapInterfaceWindowsNT::ResetLayerStyle()
+{
+    screen_info.layer_pen = MapPenStyle();
+    screen_info.layer_brush = MapBrushStyle();
+    screen_info.layer_add_width = 0;
+    screen_info.layer_text_color = 0;
+    screen_info.layer_text_bk = 0xFFFFFF;
+    screen_info.layer_style = MapXMLLayer();
+    m_textStyle = MapTextStyle();
+}
+
+uint32_t MapInterfaceWindowsNT::Blend(uint32_t colour) const
+{
+    return SysUtil::BlendToGray(colour, screen_info.color_factor);
+}
+
+void MapInterfaceWindowsNT::LoadLayerStyle(int layer)
+{
+    std::lock_guard<std::recursive_mutex> g(m_drawLock);
+    MapModule *module = screen_info.map_module;
+    screen_info.layer_pen = module->GetLayerPen(layer);
+    screen_info.layer_brush = module->GetLayerBrush(layer);
+    screen_info.layer_add_width = module->GetLayerAddWidth(layer, screen_info.zoom);
+    screen_info.layer_text_color = int32_t(Blend(uint32_t(module->GetLayerTextColor(layer))));
+    screen_info.layer_text_bk = int32_t(Blend(uint32_t(module->GetLayerTextBkColor(layer))));
+    screen_info.layer_style = module->GetLayerStyle(layer);
+    MapXMLLayer &s = screen_info.layer_style;
+    s.pen.color = int32_t(Blend(uint32_t(s.pen.color)));
+    s.smallPen.color = int32_t(Blend(uint32_t(s.smallPen.color)));
+    s.brush.color = int32_t(Blend(uint32_t(s.brush.color)));
+    screen_info.layer_brush.color = int32_t(Blend(uint32_t(screen_info.layer_brush.color)));
+    screen_info.layer_brush.color2 = int32_t(Blend(uint32_t(screen_info.layer_brush.color2)));
+    screen_info.layer_pen.color = int32_t(Blend(uint32_t(screen_info.layer_pen.color)));
+}
+
+void MapInterfaceWindowsNT::SelectFont(QPainter *dc, int index)
+{
+    if (index < 0 || index >= MAP_MAX_FONT)
+        index = 0;
+    if (dc)
+        dc->setFont(m_fonts[index]);
+}
+
+MapInterfaceWindowsNT::ClusterRange MapInterfaceWindowsNT::GetClusterRange()
+{
+    ClusterRange r;
+    const MapPoint a = screen_info.ScreenToMap(MapPoint(0, 0));
+    const MapPoint b = screen_info.ScreenToMap(MapPoint(screen_info.width, screen_info.height));
+    const MapPoint min = screen_info.map_min;
+    const double sx = std::max(screen_info.cluster_size.x, 1), sy = std::max(screen_info.cluster_size.y, 1);
+    const int nx = screen_info.cluster_x, ny = screen_info.cluster_y;
+    auto toInt = [](double v) { return int(std::clamp(std::trunc(v), -2147483647.0, 2147483647.0)); };
+
+    const int r0 = toInt((double(a.y) - min.y) / sy);
+    int r1 = toInt((double(b.y) - min.y) / sy);
+    if (double(r1) * sy < double(b.y) - min.y)
+        r1 += 1;
+    r.rowFirst = ny - r1;
+    r.rowLast = ny - r0;
+    r.columnFirst = toInt((double(a.x) - min.x) / sx);
+    if (sx > 200)
+        r.columnFirst -= 1;
+    r.columnLast = toInt((double(b.x) - min.x) / sx);
+    if (double(r.columnLast) * sx < double(b.x) - min.x)
+        r.columnLast += 1;
+
+    if (r.columnLast >= nx - 1)
+        r.columnLast = nx - 1;
+    if (r.columnFirst >= nx - 1)
+        r.columnFirst = 0;
+    if (r.rowLast >= ny - 1)
+        r.rowLast = ny - 1;
+    if (r.rowFirst >= ny - 1)
+        r.rowFirst = 0;
+    r.rowFirst = std::max(r.rowFirst, 0);
+    r.rowLast = std::max(r.rowLast, 0);
+    r.columnFirst = std::max(r.columnFirst, 0);
+    r.columnLast = std::max(r.columnLast, 0);
+    return r;
+}
+
+void MapInterfaceWindowsNT::MakeImage()
+{
+    MapModule *module = screen_info.map_module;
+    if (!m_initialised || !module || !m_rebuilt)
+        return;
+    m_statistics.StartTiming(QStringLiteral("MakeImage"));
+    {
+        BuildPainter painter(m_drawLock, m_image, m_memDC);
+        {
+            std::lock_guard<std::recursive_mutex> g(m_drawLock);
+            TextList.SetEnabled(m_showTexts);
+            TextList.Reset();
+            ResetLayerStyle();
+            // Labels of the highlighted map objects are placed first, so
+            // they win over every other label.
+            m_textPass = true;
+            for (int id : screen_info.highlighted) {
+                if (MapIsRuntimeId(id))
+                    continue;
+                active_font = 1;
+                SelectFont(m_memDC, 1);
+                MapRecordPtr rec = module->GetObjectAt(id);
+                if (rec)
+                    DrawObject(0, rec.as<MapObjectStruct>(), true, false);
+            }
+            m_textPass = false;
+        }
+        CreateMapView();
+        {
+            std::lock_guard<std::recursive_mutex> g(m_drawLock);
+            ResetLayerStyle();
+            for (int id : screen_info.highlighted) {
+                MapRecordPtr rec = module->GetObjectAt(id);
+                if (rec)
+                    DrawObject(0, rec.as<MapObjectStruct>(), true, false);
+            }
+        }
+        if (!m_abort.load() && !m_layerLimitOn && m_showTexts) {
+            m_textPass = true;
+            DrawLayerTexts();
+            DrawTexts(false);
+            m_textPass = false;
+        }
+    }
+    IsThread = false;
+    if (!m_abort.load())
+        Repaint();
+    m_statistics.StopTiming(QStringLiteral("MakeImage"));
+}
+
+void MapInterfaceWindowsNT::CreateMapView()
+{
+    MapModule *module = screen_info.map_module;
+    m_statistics.StartTiming(QStringLiteral("CreateMapView"));
+    const QString cv = QStringLiteral("CV");
+    m_statistics.SetTextValue(cv + "\\min_x", QString::number(screen_info.map_min.x));
+    m_statistics.SetTextValue(cv + "\\min_y", QString::number(screen_info.map_min.y));
+    m_statistics.SetTextValue(cv + "\\max_x", QString::number(screen_info.map_max.x));
+    m_statistics.SetTextValue(cv + "\\max_y", QString::number(screen_info.map_max.y));
+    m_statistics.SetTextValue(cv + "\\screen_center_x", QString::number(screen_info.center_pixels.x));
+    m_statistics.SetTextValue(cv + "\\screen_center_y", QString::number(screen_info.center_pixels.y));
+
+    m_textPass = false;
+    m_layersDrawn = 0;
+    {
+        std::lock_guard<std::recursive_mutex> g(m_drawLock);
+        m_drawn.Resize(m_drawn.Size());
+        m_fivePixels = screen_info.ScreenToMap(MapPoint(5, 5)) - screen_info.ScreenToMap(MapPoint(0, 0));
+    }
+
+    auto drawOne = [&](int position, int layer, bool withStatistics) {
+        QString key;
+        if (withStatistics) {
+            key = QStringLiteral("CV\\") + CodePage::fromCp1250(module->GetLayerName(layer).c_str());
+            m_statistics.StartTiming(key);
+        }
+        int kind = 0;
+        {
+            std::lock_guard<std::recursive_mutex> g(m_drawLock);
+            kind = module->GetLayerKind(layer);
+            // A style file may name a font the view does not have: font 0.
+            active_font = module->GetLayerFont(layer);
+            if (active_font < 0 || active_font >= MAP_MAX_FONT)
+                active_font = 0;
+            SelectFont(m_memDC, active_font);
+        }
+        if (kind != 2) {
+            ClusterRange range;
+            {
+                std::lock_guard<std::recursive_mutex> g(m_drawLock);
+                StoreClusterGeometry(layer);
+                range = GetClusterRange();
+            }
+            if (!m_layerLimitOn || m_layerLimit >= position) {
+                if (withStatistics) {
+                    m_statistics.SetTextValue(Key(key, "\\i_min"), QString::number(range.rowFirst));
+                    m_statistics.SetTextValue(Key(key, "\\i_max"), QString::number(range.rowLast));
+                    m_statistics.SetTextValue(Key(key, "\\j_min"), QString::number(range.columnFirst));
+                    m_statistics.SetTextValue(Key(key, "\\j_max"), QString::number(range.columnLast));
+                    const MapPoint o = module->GetClusterOrigin(layer, range.columnFirst, range.rowFirst);
+                    m_statistics.SetTextValue(Key(key, "\\left_cluster_point_x"), QString::number(o.x));
+                    m_statistics.SetTextValue(Key(key, "\\left_cluster_point_y"), QString::number(o.y));
+                }
+                const int n = DrawLayer(layer, range, false);
+                if (withStatistics)
+                    m_statistics.SetTextValue(Key(key, "\\Obj"), QString::number(n));
+                m_layersDrawn.fetch_add(1);
+            }
+        }
+        // Between layers whoever waits for the build lock gets it.
+        UnlockBuild();
+        std::this_thread::yield();
+        LockBuild();
+        if (withStatistics)
+            m_statistics.StopTiming(key);
+    };
+
+    if (screen_info.visible_layer_count != -1) {
+        const std::vector<int> layers = screen_info.visible_layers;
+        for (size_t i = 0; i < layers.size(); ++i) {
+            if (m_abort.load())
+                return;
+            drawOne(int(i), layers[i], true);
+        }
+    } else {
+        const int count = module->LayerNum();
+        for (int l = 0; l < count; ++l)
+            drawOne(l, l, false);
+    }
+    m_statistics.StopTiming(QStringLiteral("CreateMapView"));
+}
+
+int MapInterfaceWindowsNT::DrawLayer(int layer, const ClusterRange &range, bool runtime)
+{
+    if (!m_initialised)
+        return 0;
+    MapModule *module = screen_info.map_module;
+    LoadLayerStyle(layer);
+    int drawn = 0;
+    std::vector<int32_t> objects;
+    for (int row = range.rowFirst; row <= range.rowLast; ++row)
+        for (int column = range.columnFirst; column <= range.columnLast; ++column) {
+            int cluster = 0;
+            {
+                std::lock_guard<std::recursive_mutex> g(m_drawLock);
+                cluster = row * screen_info.cluster_x + column;
+                if (cluster >= module->GetClusterNum(layer))
+                    continue;
+                objects.clear();
+                module->GetClusterObjects(layer, cluster, objects);
+            }
+            for (int32_t address : objects) {
+                std::lock_guard<std::recursive_mutex> g(m_drawLock);
+                if (m_abort.load()) {
+                    m_roadInners.clear();
+                    m_roadPoints.clear();
+                    return 0;
+                }
+                MapRecordPtr rec = module->GetObjectAt(address);
+                if (!rec)
+                    continue;
+                const auto *obj = rec.as<MapObjectStruct>();
+                if (runtime) {
+                    if (MapObjectTypeOf(obj) == MAP_OBJECT_PUSHPIN && !screen_info.show_pushpins)
+                        continue;
+                } else if (!MapIsRuntimeId(address)) {
+                    // An object listed in several clusters is drawn once.
+                    const int bit = address / 4;
+                    if (bit < m_drawn.Size() * 8) {
+                        if (m_drawn.Get(bit))
+                            continue;
+                        m_drawn.Set(bit);
+                    }
+                }
+                DrawObject(cluster, obj, false, runtime);
+                ++drawn;
+            }
+        }
+    std::lock_guard<std::recursive_mutex> g(m_drawLock);
+    FlushRoadInners();
+    return drawn;
+}
+
+void MapInterfaceWindowsNT::DrawLayerTexts()
+{
+    MapModule *module = screen_info.map_module;
+    std::map<int, int> order; // text order -> layer; the first layer of an order wins
+    {
+        std::lock_guard<std::recursive_mutex> g(m_drawLock);
+        m_drawn.Resize(m_drawn.Size());
+        m_fivePixels = screen_info.ScreenToMap(MapPoint(5, 5)) - screen_info.ScreenToMap(MapPoint(0, 0));
+        for (int l : screen_info.visible_layers)
+            order.emplace(module->GetLayerTextNum(l), l);
+    }
+    for (const auto &entry : order) {
+        if (m_abort.load())
+            break;
+        const int layer = entry.second;
+        int kind = 0;
+        {
+            std::lock_guard<std::recursive_mutex> g(m_drawLock);
+            kind = module->GetLayerKind(layer);
+            m_textStyle = module->GetLayerTextStyle(layer);
+            active_font = module->GetLayerFont(layer);
+            if (screen_info.zoom < m_textStyle.SMALLFONTSCALE)
+                active_font = m_textStyle.SMALLFONT;
+            if (active_font < 0 || active_font >= MAP_MAX_FONT)
+                active_font = 0;
+            SelectFont(m_memDC, active_font);
+        }
+        if (kind == 2)
+            continue;
+        ClusterRange range;
+        {
+            std::lock_guard<std::recursive_mutex> g(m_drawLock);
+            StoreClusterGeometry(layer);
+            range = GetClusterRange();
+        }
+        if (module->IsLayerTextVisible(layer, screen_info.zoom) && (!m_layerLimitOn || m_layerLimit >= layer))
+            DrawLayer(layer, range, false);
+        UnlockBuild();
+        std::this_thread::yield();
+        LockBuild();
+    }
+}
+
+void MapInterfaceWindowsNT::DrawTexts(bool paintTime)
+{
+    if (!m_initialised)
+        return;
+    std::lock_guard<std::recursive_mutex> g(m_drawLock);
+    QPainter *dc = paintTime ? m_paintDC : m_memDC;
+    if (!dc)
+        return;
+    dc->save();
+    for (int i = 0; i < TextList.Count(); ++i) {
+        if (m_abort.load())
+            break;
+        SelectFont(dc, TextList.Font(i));
+        const MapRect r = TextList.Rect(i);
+        const int32_t border = TextList.Style(i).border;
+        if (border != 0xFFFFFF) {
+            dc->fillRect(QRect(r.left - 1, r.top - 1, r.right - r.left + 3, r.bottom - r.top + 2),
+                         MapColor(uint32_t(border)));
+        }
+        const QString text = CodePage::fromCp1250(QByteArrayView(TextList.Text(i).c_str(), TextList.Text(i).Length()));
+        const QFontMetrics m = dc->fontMetrics();
+        const int w = m.horizontalAdvance(text);
+        const int x = r.left + ((r.right - r.left) - w) / 2;
+        const int baseline = r.top + m.ascent();
+        const int32_t bk = TextList.BkColour(i);
+        const QColor colour = MapColor(uint32_t(TextList.TextColour(i)));
+        if (bk != 0) {
+            dc->fillRect(QRect(x, r.top, w, m.height()), MapColor(uint32_t(bk)));
+        } else {
+            // A white halo keeps the text legible over any map colour.
+            QPainterPath path;
+            path.addText(x, baseline, dc->font(), text);
+            dc->setRenderHint(QPainter::Antialiasing, true);
+            dc->strokePath(path, QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        }
+        dc->setPen(colour);
+        dc->drawText(x, baseline, text);
+    }
+    dc->restore();
+}
+
+void MapInterfaceWindowsNT::Paint(QPainter &target)
+{
+    if (!m_initialised)
+        return;
+    const int width = screen_info.width, height = screen_info.height;
+    QImage temp(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
+    QPainter tp(&temp);
+    {
+        std::lock_guard<std::recursive_mutex> g(m_drawLock);
+        temp.fill(Qt::white);
+        tp.drawImage(QPoint(-screen_info.drag_offset.x, -screen_info.drag_offset.y), m_image);
+    }
+    MapModule *module = screen_info.map_module;
+    if (screen_info.drag_offset == MapPoint(0, 0)) {
+        if (!m_layerLimitOn && !IsThread.load() && module) {
+            std::lock_guard<std::recursive_mutex> g(m_drawLock);
+            try {
+                const int cells = width / 15 + 1;
+                m_labelGrid.Resize(cells * cells);
+                ResetLayerStyle();
+                m_textPass = false;
+                TextList.SetEnabled(m_showTexts);
+                TextList.Reset();
+                m_paintDC = &tp;
+                const int layers = module->LayerNum();
+                auto drawHighlightedRuntime = [&] {
+                    for (int id : screen_info.highlighted) {
+                        if (!MapIsRuntimeId(id))
+                            continue;
+                        MapRecordPtr rec = module->GetObjectAt(id);
+                        if (rec)
+                            DrawObject(0, rec.as<MapObjectStruct>(), true, true);
+                    }
+                };
+                auto runtimeLayers = [&] {
+                    for (int l = 0; l < layers; ++l) {
+                        if (module->GetLayerKind(l) != 2)
+                            continue;
+                        StoreClusterGeometry(l);
+                        DrawLayer(l, GetClusterRange(), true);
+                    }
+                };
+                if (m_showTexts) {
+                    m_textPass = true;
+                    active_font = 1;
+                    SelectFont(m_paintDC, 1);
+                    drawHighlightedRuntime();
+                    m_textPass = false;
+                }
+                active_font = 0;
+                SelectFont(m_paintDC, 0);
+                runtimeLayers();
+                active_font = 1;
+                SelectFont(m_paintDC, 1);
+                drawHighlightedRuntime();
+                if (m_showTexts) {
+                    m_labelGrid.Resize(cells * cells);
+                    m_textPass = true;
+                    runtimeLayers();
+                    DrawTexts(true);
+                    m_textPass = false;
+                }
+            } catch (const MapException &) {
+                m_textPass = false;
+            }
+            m_paintDC = nullptr;
+        }
+        std::lock_guard<std::recursive_mutex> g(m_drawLock);
+        DrawVisiblePoint(tp);
+        if (screen_info.center_cross) {
+            tp.setPen(QPen(MapColor(MapRGB(255, 0, 0)), 1));
+            tp.drawLine(width / 2, 0, width / 2, height);
+            tp.drawLine(0, height / 2, width, height / 2);
+        }
+    }
+    tp.end();
+    target.drawImage(QPoint(0, 0), temp);
+}
+
+void MapInterfaceWindowsNT::DrawVisiblePoint(QPainter &) {}
+
+void MapInterfaceWindowsNT::DrawDashedPolyline(QPainter &dc, const MapPoint *points, int count, const QPen &dashPen,
+                                               const QPen &basePen, int d)
+{
+    bool carry = false, draw = true;
+    double r = 0.0;
+    dc.save();
+    dc.setRenderHint(QPainter::Antialiasing, true);
+    for (int s = 0; s + 1 < count; ++s) {
+        const MapPoint p0 = points[s], p1 = points[s + 1];
+        if (p0 == p1)
+            continue;
+        dc.setPen(basePen);
+        dc.drawLine(p0.x, p0.y, p1.x, p1.y);
+        dc.setPen(dashPen);
+        const double dx = double(p1.x) - p0.x, dy = double(p1.y) - p0.y;
+        const double m = std::sqrt(dx * dx + dy * dy) / d;
+        if (m < 1) {
+            if (carry) {
+                r -= m;
+                if (r < 0) {
+                    r += 1;
+                    draw = !draw;
+                }
+            } else {
+                r = 1 - m;
+                carry = true;
+            }
+            if (draw)
+                dc.drawLine(p0.x, p0.y, p1.x, p1.y);
+            continue;
+        }
+        const double ux = dx / m, uy = dy / m;
+        const int ox = int(std::trunc(ux * r)), oy = int(std::trunc(uy * r));
+        MapPoint current = p0;
+        for (int k = 0;; ++k) {
+            MapPoint e;
+            if (carry) {
+                e = MapPoint(p0.x + ox, p0.y + oy);
+                draw = !draw;
+                carry = false;
+            } else {
+                e = MapPoint(int(std::trunc(p0.x + k * ux + ox)), int(std::trunc(p0.y + k * uy + oy)));
+            }
+            bool last = false;
+            if ((e.x > p1.x && ux > 0) || (e.x < p1.x && ux <= 0) || (e.y > p1.y && uy > 0) || (e.y < p1.y && uy <= 0)) {
+                double sum = 0;
+                if (ux != 0)
+                    sum += (e.x - p1.x) / ux;
+                if (uy != 0)
+                    sum += (e.y - p1.y) / uy;
+                r = 0.5 * sum;
+                e = p1;
+                carry = true;
+                last = true;
+            }
+            draw = !draw;
+            if (draw)
+                dc.drawLine(current.x, current.y, e.x, e.y);
+            current = e;
+            if (last || k > 1000000)
+                break;
+        }
+    }
+    dc.restore();
+}

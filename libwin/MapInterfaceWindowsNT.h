@@ -1,0 +1,182 @@
+#pragma once
+// The map view that draws with QPainter. It keeps an off-screen image of the
+// map's static layers, builds that image in a worker thread (the drawing
+// thread) layer by layer, and composes the window picture on every paint:
+// the static image (shifted while the user drags), then the run-time layer
+// (vehicles, traces), the highlighted run-time objects and their labels, the
+// visible and marked points and the centre cross. Labels are collected in a
+// MapTextDisplayList and drawn after the geometry.
+//
+// Build cycle: Rebuild clears the image and starts the thread; the thread
+// runs MakeImage (labels of highlighted objects, geometry pass, highlighted
+// geometry, text pass, label drawing) and ends by asking for a repaint. Any
+// change of map, zoom, centre or size first stops a running build: the abort
+// flag is raised and the caller waits for the thread, so at most one drawing
+// thread exists and it never sees the geometry change under it.
+//
+// Locks (both re-entrant for their holder):
+//   build lock   held by the drawing thread for the whole build except the
+//                moment between two layers; whoever changes what a build
+//                reads (run-time objects, traces, markers, the visible point)
+//                takes it around the change and so waits at most one layer;
+//   drawing lock guards the off-screen image, the label list, the current
+//                layer style and the painters; taken around each object,
+//                label and layer set-up, and by Paint while it copies.
+// Order: build lock before drawing lock, never the reverse. StopDrawThread
+// waits for the thread, so its caller must hold neither lock.
+//
+// The window is told to repaint through the invalidate handler given to
+// Init, which may be called from the drawing thread: it must only post (for
+// instance a queued QWidget::update), never paint or wait.
+
+#include "libwin/MapGDIDrawing.h"
+#include "libwin/MapInterface.h"
+#include "libwin/MapTextDisplayList.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPen>
+#include <QBrush>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class QPainter;
+
+constexpr int MAP_MAX_FONT = 9;
+
+class MapInterfaceWindowsNT : public MapInterface
+{
+public:
+    using InvalidateHandler = std::function<void()>;
+
+    MapInterfaceWindowsNT();
+    ~MapInterfaceWindowsNT() override;
+
+    // First binding to a window of the client rectangle's size; `invalidate`
+    // asks the window for a paint (see above).
+    void Init(const MapRect &client, InvalidateHandler invalidate);
+    // Re-binding after a resize: a new image of the new size, then the zoom
+    // is applied again and the image rebuilt.
+    void SetOutput(const MapRect &client);
+    // Composes the window picture into the painter at (0, 0).
+    void Paint(QPainter &dc);
+    bool IsInitialised() const { return m_initialised; }
+
+    void Lock() override;
+    void Unlock() override;
+    void LockBuild() override;
+    void UnlockBuild() override;
+    void SetBaseFontHeight(int height) override;
+    int GetBaseFontHeight() override;
+    int Rebuild() override;
+    int Repaint() override;
+    void MakeImage() override;
+    void StartDrawThread() override;
+    void StopDrawThread() override;
+    int GetLayersDrawn() override;
+    void CreateFonts() override;
+    bool HighlightText(const MapText &text) override;
+    void ZoomToBox(int x1, int y1, int x2, int y2) override;
+    void GetHighlightPlaces(MapList<MapText> &texts, MapList<MapPoint> &points, MapList<Place> &places) override;
+
+    void DrawType2(int cluster, const MapObjectStruct *obj, bool highlighted, bool runtime) override;
+    void DrawType7(int cluster, const MapObjectStruct *obj, bool highlighted, bool runtime) override;
+    void DrawType4(int cluster, const MapObjectStruct *obj, bool highlighted, bool runtime) override;
+    void DrawBoxObject(int cluster, const MapObjectStruct *obj, bool highlighted, bool runtime) override;
+    void DrawType3(int cluster, const MapObjectStruct *obj, bool highlighted, bool runtime) override;
+    void DrawType22(int cluster, const MapObjectStruct *obj, bool highlighted, bool runtime) override;
+    void DrawType1(int cluster, const MapObjectStruct *obj, bool highlighted, bool runtime) override;
+    void DrawType12(int cluster, const MapObjectStruct *obj, bool highlighted, bool runtime) override;
+    void DrawType14(int cluster, const MapObjectStruct *obj, bool highlighted, bool runtime) override;
+    void DrawType13(int cluster, const MapObjectStruct *obj, bool highlighted, bool runtime) override;
+    void DrawType15(int cluster, const MapObjectStruct *obj, bool highlighted, bool runtime) override;
+    void DrawType11(int cluster, const MapObjectStruct *obj, bool highlighted, bool runtime) override;
+    void DrawType9(int cluster, const MapObjectStruct *obj, bool highlighted, bool runtime) override;
+
+    // Clusters of the current layer that meet the screen.
+    struct ClusterRange
+    {
+        int rowFirst = 0, rowLast = 0, columnFirst = 0, columnLast = 0;
+    };
+    ClusterRange GetClusterRange();
+    void CreateMapView();
+    void DrawLayerTexts();
+    int DrawLayer(int layer, const ClusterRange &range, bool runtime);
+    void DrawTexts(bool paintTime);
+
+    // A dashed polyline: the whole line in the base pen, dashes of length d
+    // in the dash pen over it, the pattern carried across joints.
+    static void DrawDashedPolyline(QPainter &dc, const MapPoint *points, int count, const QPen &dashPen,
+                                   const QPen &basePen, int d);
+
+    // A copy of the off-screen image (taken under the drawing lock).
+    QImage ImageCopy();
+    const QFont &Font(int index) const { return m_fonts[index]; }
+    const MapTextDisplayList &Labels() const { return TextList; }
+
+protected:
+    // Drawing of the run-time objects and the visible point: the push-pin,
+    // trace and marker pictures are drawn by the run-time layer's code.
+    virtual void DrawVisiblePoint(QPainter &dc);
+
+    QPainter *Target(bool runtime) const { return runtime ? m_paintDC : m_memDC; }
+    void LoadLayerStyle(int layer);
+    void ResetLayerStyle();
+    void StoreClusterGeometry(int layer);
+    // Projects the retained vertices of a polyline or area into the point
+    // buffer; returns their number.
+    int ProjectThinned(const MapObjectStruct *obj, int first, int count, bool keepAll);
+    void AddLabel(QPainter &dc, const MapPoint *anchors, int count, const MapObjectStruct *obj, bool highlighted,
+                  bool beside);
+    void SelectFont(QPainter *dc, int index);
+    void SelectAreaStyle(int index, bool highlighted, bool runtime);
+    uint32_t GetFillColor(int index, bool highlighted);
+    uint32_t GetOutlineColor(int index, bool highlighted);
+    int GetOutlineWidth(int index, bool highlighted);
+    uint32_t GetLineColor();
+    uint32_t Blend(uint32_t colour) const;
+    void DrawLine(const MapObjectStruct *obj, int n, int kind, int width, bool segment, bool runtime);
+    void FlushRoadInners();
+    void DrawThreadProc();
+
+    MapGDIDrawing m_gdi;
+    std::atomic<int> m_layersDrawn{0};
+    MapTextStyle m_textStyle;
+    QPainter *m_paintDC = nullptr; // the paint in progress (run-time objects)
+    QPainter *m_memDC = nullptr;   // the build in progress (static image)
+    QImage m_image;                // the off-screen image of the static layers
+    QFont m_fonts[MAP_MAX_FONT];
+    MapTextDisplayList TextList;
+    MapTextLookup m_textLookup;
+    bool m_textPass = false;
+    int active_font = 0;
+    int m_baseFontHeight = 15;
+    bool m_initialised = false;
+    bool m_rebuilt = false;        // MakeImage waits for the first Rebuild
+    MapBitVector m_labelGrid;      // one bit per 15 x 15 screen cell (push-pins)
+    std::vector<MapPoint> m_points; // projected points of one object; grows
+    MapPoint m_fivePixels{0, 0};   // map-unit size of 5 pixels (vertex thinning)
+    QPen m_curPen;
+    QBrush m_curBrush;
+    std::recursive_mutex m_drawLock;
+    std::recursive_mutex m_buildLock;
+    std::thread DrawThreadHandle;
+    InvalidateHandler m_invalidate;
+
+    // Road inner lines of the layer being drawn wait until every casing of
+    // the layer is down, so crossings of one layer's roads read cleanly.
+    struct RoadInner
+    {
+        size_t first;
+        int count;
+        uint32_t colour;
+        int width;
+        bool centreLine;
+    };
+    std::vector<RoadInner> m_roadInners;
+    std::vector<MapPoint> m_roadPoints;
+};

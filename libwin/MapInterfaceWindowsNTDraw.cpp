@@ -1,0 +1,484 @@
+// How the view draws the objects of a map file: lines, roads and railways,
+// areas, points, boxes, text boxes, child-map frames and bitmaps; the style
+// selection that turns a layer's style and an object's palette entry into
+// pens, brushes, widths and colours; and the highlighting of a map text.
+//
+// Every operation draws into the build's painter, or the paint's painter for
+// run-time objects, and during the text pass only hands label requests to
+// the label list. They run under the view's drawing lock (the build lock
+// around a whole build), on the drawing thread or in the window's paint.
+#include "libwin/MapInterfaceWindowsNT.h"
+
+#include "libwin/MapPath.h"
+#include "libwin/MapWindowsDIB.h"
+#include "platform/CodePage.h"
+
+#include <QPainter>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr uint32_t kRoadBorder = MapRGB(120, 120, 120);
+
+MapPenStyle DefaultPen()
+{
+    MapPenStyle p;
+    p.width = 1;
+    return p;
+}
+
+bool IsRailway(int kind, bool segment)
+{
+    switch (kind) {
+    case 27: return !segment; // a segment of kind 27 is drawn as a road
+    case 28: case 32: case 75: case 203: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+// ------------------------------------------------------------ style selection
+
+// The palette of a damaged map may be shorter than an object's style index:
+// such an object is drawn with an empty pen and brush instead of failing.
+static MapPenStyle PalettePen(MapModule *module, int index)
+{
+    return index < module->GetPaletteCount() ? module->GetPalettePen(index) : DefaultPen();
+}
+
+static MapBrushStyle PaletteBrush(MapModule *module, int index)
+{
+    return index < module->GetPaletteCount() ? module->GetPaletteBrush(index) : MapBrushStyle();
+}
+
+static bool IsNone(const MapPenStyle &p)
+{
+    return p.width == 0 && p.kind == 0 && p.color == 0;
+}
+
+static bool IsNone(const MapBrushStyle &b)
+{
+    return b.kind == 0 && b.color == 0 && b.color2 == 0;
+}
+
+void MapInterfaceWindowsNT::SelectAreaStyle(int index, bool highlighted, bool)
+{
+    MapModule *module = screen_info.map_module;
+    MapPenStyle pen = PalettePen(module, index);
+    pen.color = int32_t(Blend(uint32_t(pen.color)));
+    if (!IsNone(screen_info.layer_pen))
+        pen = screen_info.layer_pen;
+    MapBrushStyle brush = PaletteBrush(module, index);
+    brush.color = int32_t(Blend(uint32_t(brush.color)));
+    brush.color2 = int32_t(Blend(uint32_t(brush.color2)));
+    if (!IsNone(screen_info.layer_brush))
+        brush = screen_info.layer_brush;
+    int w = (screen_info.layer_pen.width ? screen_info.layer_pen.width : PalettePen(module, index).width)
+            + screen_info.layer_add_width;
+    uint32_t fill;
+    if (!highlighted && m_layerLimitOn)
+        fill = MapRGB(255, 255, 255);
+    else if (brush.kind == 1 || brush.kind == 70)
+        fill = uint32_t(brush.color2);
+    else
+        fill = uint32_t(brush.color);
+    m_curBrush = QBrush(MapColor(fill));
+    if (highlighted)
+        w = w * 2 + 2;
+    const uint32_t outline = (highlighted && m_layerLimitOn) ? MapRGB(255, 0, 0) : uint32_t(pen.color);
+    m_curPen = w > 0 ? QPen(MapColor(outline), w) : QPen(Qt::NoPen);
+}
+
+uint32_t MapInterfaceWindowsNT::GetFillColor(int index, bool highlighted)
+{
+    if (!highlighted && m_layerLimitOn)
+        return MapRGB(254, 254, 254);
+    if (!IsNone(screen_info.layer_brush))
+        return uint32_t(screen_info.layer_brush.color);
+    const MapBrushStyle b = PaletteBrush(screen_info.map_module, index);
+    return Blend(uint32_t((b.kind == 1 || b.kind == 70) ? b.color2 : b.color));
+}
+
+uint32_t MapInterfaceWindowsNT::GetOutlineColor(int index, bool highlighted)
+{
+    if (highlighted && m_layerLimitOn)
+        return MapRGB(255, 0, 0);
+    if (!IsNone(screen_info.layer_pen))
+        return uint32_t(screen_info.layer_pen.color);
+    return Blend(uint32_t(PalettePen(screen_info.map_module, index).color));
+}
+
+int MapInterfaceWindowsNT::GetOutlineWidth(int index, bool highlighted)
+{
+    int w = (screen_info.layer_pen.width ? screen_info.layer_pen.width
+                                          : PalettePen(screen_info.map_module, index).width)
+            + screen_info.layer_add_width;
+    if (highlighted)
+        w = w * 2 + 2;
+    return w;
+}
+
+uint32_t MapInterfaceWindowsNT::GetLineColor()
+{
+    const int32_t small = screen_info.layer_style.smallPen.color;
+    return uint32_t(small != 0 ? small : screen_info.layer_pen.color);
+}
+
+// ------------------------------------------------------------ shared helpers
+
+int MapInterfaceWindowsNT::ProjectThinned(const MapObjectStruct *obj, int, int count, bool keepAll)
+{
+    // The buffer grows with the object: a map file allows up to 65,535
+    // points per object, more than a fixed buffer would hold.
+    if (int(m_points.size()) < count)
+        m_points.resize(size_t(count));
+    int n = 0;
+    MapPoint last = MapObjectPoint(obj, 0);
+    m_points[size_t(n++)] = screen_info.MapToScreen(last);
+    for (int i = 1; i < count; ++i) {
+        const MapPoint p = MapObjectPoint(obj, i);
+        if (keepAll || i == count - 1 || std::abs(p.x - last.x) >= m_fivePixels.x
+            || std::abs(p.y - last.y) >= m_fivePixels.y) {
+            m_points[size_t(n++)] = screen_info.MapToScreen(p);
+            last = p;
+        }
+    }
+    return n;
+}
+
+void MapInterfaceWindowsNT::AddLabel(QPainter &dc, const MapPoint *anchors, int count, const MapObjectStruct *obj,
+                                     bool highlighted, bool beside)
+{
+    const int32_t textId = MapReadInt32(obj, MapObjectLayout::Text);
+    // Address 0 is the file's header and -1 no text: such objects have no label.
+    if (textId == 0 || textId == -1)
+        return;
+    MapLabelStyle style;
+    style.centre = m_textStyle.TEXTCENTER;
+    style.upper = m_textStyle.TOUPPER;
+    style.border = m_textStyle.TEXTBORDER;
+    const MapRect clip{0, 0, screen_info.width, screen_info.height};
+    int font = active_font;
+    if (font < 0 || font >= MAP_MAX_FONT)
+        font = 0;
+    TextList.AddText(dc, anchors, count, textId, &m_textLookup, clip, screen_info.layer_text_color,
+                     screen_info.layer_text_bk, style, highlighted, beside, font, nullptr, false);
+}
+
+void MapInterfaceWindowsNT::FlushRoadInners()
+{
+    QPainter *dc = m_memDC;
+    if (dc) {
+        for (const RoadInner &r : m_roadInners) {
+            const MapPoint *pts = m_roadPoints.data() + r.first;
+            m_gdi.DrawRoad(r.count, pts, *dc, r.colour, r.colour, r.width, 0);
+            if (r.centreLine)
+                m_gdi.DrawLine(r.count, pts, *dc, kRoadBorder, 255, 1.0);
+        }
+    }
+    m_roadInners.clear();
+    m_roadPoints.clear();
+}
+
+// The line of a polyline or segment in the point buffer, by line kind.
+void MapInterfaceWindowsNT::DrawLine(const MapObjectStruct *, int n, int kind, int w, bool segment, bool runtime)
+{
+    QPainter *dc = Target(runtime);
+    if (!dc || n < 1)
+        return;
+    const MapPoint *pts = m_points.data();
+    if (IsRailway(kind, segment)) {
+        static const QPen base(MapColor(MapRGB(130, 130, 130)), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        static const QPen dash(MapColor(MapRGB(255, 255, 255)), 1, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
+        DrawDashedPolyline(*dc, pts, n, dash, base, 20);
+        return;
+    }
+    const uint32_t inner = uint32_t(screen_info.layer_pen.color);
+    const bool bordered = kind == 192 ? w >= 3 : (kind != 14 && w >= 2);
+    if (!bordered) {
+        const uint32_t c = GetLineColor();
+        m_gdi.DrawRoad(n, pts, *dc, c, c, w, 0);
+        return;
+    }
+    const bool centre = kind == 192;
+    if (runtime) {
+        if (centre)
+            m_gdi.DrawRoadWithCentreLine(n, pts, *dc, kRoadBorder, inner, kRoadBorder, w + 2, 2);
+        else
+            m_gdi.DrawRoad(n, pts, *dc, kRoadBorder, inner, w + 2, 2);
+        return;
+    }
+    // Casing now, inner line when the layer's casings are all down.
+    m_gdi.DrawLine(n, pts, *dc, kRoadBorder, 255, w + 2);
+    m_roadInners.push_back({m_roadPoints.size(), n, inner, w, centre});
+    m_roadPoints.insert(m_roadPoints.end(), pts, pts + n);
+}
+
+// ------------------------------------------------------------ object kinds
+
+void MapInterfaceWindowsNT::DrawType2(int, const MapObjectStruct *obj, bool highlighted, bool runtime)
+{
+    QPainter *dc = Target(runtime);
+    if (!m_initialised || !dc)
+        return;
+    const int count = MapObjectPointCount(obj);
+    if (count == 0)
+        return;
+    const int n = ProjectThinned(obj, 0, count, false);
+    if (m_textPass) {
+        AddLabel(*dc, m_points.data(), n, obj, highlighted, true);
+        return;
+    }
+    const MapPenStyle pen = PalettePen(screen_info.map_module, MapReadUInt16(obj, MapObjectLayout::Style));
+    const int w = (screen_info.layer_pen.width ? screen_info.layer_pen.width : pen.width) + screen_info.layer_add_width;
+    DrawLine(obj, n, pen.kind, w, false, runtime);
+}
+
+void MapInterfaceWindowsNT::DrawType7(int, const MapObjectStruct *obj, bool highlighted, bool runtime)
+{
+    QPainter *dc = Target(runtime);
+    if (!m_initialised || !dc)
+        return;
+    if (m_points.size() < 2)
+        m_points.resize(2);
+    m_points[0] = screen_info.MapToScreen(MapReadPoint(obj, 12));
+    m_points[1] = screen_info.MapToScreen(MapReadPoint(obj, 20));
+    if (m_textPass) {
+        AddLabel(*dc, m_points.data(), 2, obj, highlighted, true);
+        return;
+    }
+    const MapPenStyle pen = PalettePen(screen_info.map_module, MapReadUInt16(obj, MapObjectLayout::Style));
+    int w = (screen_info.layer_pen.width ? screen_info.layer_pen.width : pen.width) + screen_info.layer_add_width;
+    if (pen.kind == 192)
+        w = pen.width;
+    DrawLine(obj, 2, pen.kind, w, true, runtime);
+}
+
+void MapInterfaceWindowsNT::DrawType3(int, const MapObjectStruct *obj, bool highlighted, bool runtime)
+{
+    QPainter *dc = Target(runtime);
+    if (!m_initialised || !dc)
+        return;
+    const int count = MapObjectPointCount(obj);
+    const int n = count > 0 ? ProjectThinned(obj, 0, count, highlighted) : 0;
+    if (m_textPass) {
+        const MapPoint p = screen_info.MapToScreen(MapReadPoint(obj, MapObjectLayout::AreaRefX));
+        const MapPoint anchors[2] = {{p.x - 1, p.y - 14}, {p.x + 1, p.y - 12}};
+        AddLabel(*dc, anchors, 2, obj, highlighted, false);
+        return;
+    }
+    if (n == 0)
+        return;
+    const int index = MapReadUInt16(obj, MapObjectLayout::Style);
+    const uint32_t f = GetFillColor(index, highlighted);
+    const uint32_t o = GetOutlineColor(index, highlighted);
+    const int w = GetOutlineWidth(index, highlighted);
+    if (PaletteBrush(screen_info.map_module, index).kind != 0) {
+        // The last stored point repeats the first; the polygon closes itself.
+        if (n - 1 >= 1)
+            m_gdi.FillPolygon(n - 1, m_points.data(), *dc, o, f, w);
+    } else {
+        m_gdi.DrawRoad(n, m_points.data(), *dc, o, o, w, 0);
+    }
+}
+
+void MapInterfaceWindowsNT::DrawType4(int, const MapObjectStruct *obj, bool highlighted, bool runtime)
+{
+    QPainter *dc = Target(runtime);
+    if (!m_initialised || !dc)
+        return;
+    const MapPoint p = screen_info.MapToScreen(MapReadPoint(obj, 12));
+    if (m_textPass) {
+        const MapPoint anchors[2] = {{p.x - 2, p.y - 15}, {p.x + 2, p.y - 11}};
+        AddLabel(*dc, anchors, 2, obj, highlighted, false);
+        return;
+    }
+    const MapText &picture = screen_info.layer_style.POINTTYPE;
+    if (picture.Length() > 0) {
+        m_gdi.DrawPicture(*dc, p.x - 2, p.y - 2, CodePage::fromCp1250(picture.c_str()));
+        return;
+    }
+    dc->save();
+    dc->setRenderHint(QPainter::Antialiasing, true);
+    dc->setPen(QPen(MapColor(MapRGB(80, 80, 80)), 1));
+    dc->setBrush(MapColor(highlighted ? MapRGB(200, 0, 0) : MapRGB(80, 80, 80)));
+    dc->drawEllipse(QRect(p.x - 2, p.y - 2, 4, 4));
+    dc->restore();
+}
+
+static QRect BoxRect(const MapScreenInfo &si, const MapObjectStruct *obj)
+{
+    const MapPoint a = si.MapToScreen(MapReadPoint(obj, 12));
+    const MapPoint b = si.MapToScreen(MapReadPoint(obj, 20));
+    return QRect(QPoint(std::min(a.x, b.x), std::min(a.y, b.y)), QPoint(std::max(a.x, b.x) - 1, std::max(a.y, b.y) - 1));
+}
+
+void MapInterfaceWindowsNT::DrawType1(int, const MapObjectStruct *obj, bool highlighted, bool runtime)
+{
+    if (!m_initialised || runtime || m_textPass || !m_memDC)
+        return;
+    SelectAreaStyle(MapReadUInt16(obj, MapObjectLayout::Style), highlighted, false);
+    m_memDC->save();
+    m_memDC->setRenderHint(QPainter::Antialiasing, true);
+    m_memDC->setPen(m_curPen);
+    m_memDC->setBrush(m_curBrush);
+    m_memDC->drawEllipse(BoxRect(screen_info, obj));
+    m_memDC->restore();
+}
+
+void MapInterfaceWindowsNT::DrawBoxObject(int, const MapObjectStruct *obj, bool highlighted, bool runtime)
+{
+    if (!m_initialised || runtime || m_textPass || !m_memDC)
+        return;
+    SelectAreaStyle(MapReadUInt16(obj, MapObjectLayout::Style), highlighted, false);
+    m_memDC->save();
+    m_memDC->setPen(m_curPen);
+    m_memDC->setBrush(m_curBrush);
+    m_memDC->drawRect(BoxRect(screen_info, obj));
+    m_memDC->restore();
+}
+
+void MapInterfaceWindowsNT::DrawType9(int, const MapObjectStruct *obj, bool, bool runtime)
+{
+    if (!m_initialised || runtime || m_textPass || !m_memDC)
+        return;
+    const QRect box = BoxRect(screen_info, obj);
+    const QString text = CodePage::fromCp1250(reinterpret_cast<const char *>(obj) + MapObjectLayout::TextBoxText);
+    m_memDC->save();
+    SelectFont(m_memDC, 0);
+    m_memDC->setPen(Qt::black);
+    const QFontMetrics m = m_memDC->fontMetrics();
+    const int x = box.left() + (box.width() - m.horizontalAdvance(text)) / 2;
+    m_memDC->drawText(x, box.top() + m.ascent(), text);
+    m_memDC->restore();
+}
+
+void MapInterfaceWindowsNT::DrawType22(int, const MapObjectStruct *obj, bool, bool runtime)
+{
+    if (!m_initialised || runtime || m_textPass || !m_memDC)
+        return;
+    const MapPoint a = screen_info.MapToScreen(MapReadPoint(obj, 12));
+    const MapPoint b = screen_info.MapToScreen(MapReadPoint(obj, 20));
+    const QPoint frame[5] = {{a.x, a.y}, {a.x, b.y}, {b.x, b.y}, {b.x, a.y}, {a.x, a.y}};
+    m_memDC->save();
+    m_memDC->setRenderHint(QPainter::Antialiasing, false);
+    m_memDC->setPen(QPen(Qt::black, 1, Qt::DashLine));
+    m_memDC->drawPolyline(frame, 5);
+    m_memDC->restore();
+}
+
+void MapInterfaceWindowsNT::DrawType12(int, const MapObjectStruct *obj, bool, bool runtime)
+{
+    QPainter *dc = Target(runtime);
+    if (!m_initialised || !dc || m_textPass)
+        return;
+    const char *name = reinterpret_cast<const char *>(obj) + MapObjectLayout::BitmapName;
+    MapWindowsDIB dib(dc);
+    // A bitmap file that cannot be read leaves only this object's picture
+    // out; the rest of the map is drawn.
+    if (!dib.LoadFile(MapPathLocalBytes(MapText(name)).constData()))
+        return;
+    dib.RealizePalette();
+    const MapPoint p = screen_info.MapToScreen(MapReadPoint(obj, 12));
+    int w = MapReadInt32(obj, MapObjectLayout::BitmapWidth);
+    int h = MapReadInt32(obj, MapObjectLayout::BitmapHeight);
+    if (w == 0 && h == 0)
+        w = h = -1;
+    const int flags = reinterpret_cast<const unsigned char *>(obj)[MapObjectLayout::BitmapFlags] & 3;
+    dib.Draw(flags, p.x, p.y, w, h);
+}
+
+void MapInterfaceWindowsNT::DrawType14(int, const MapObjectStruct *obj, bool, bool runtime)
+{
+    if (!m_initialised || runtime || m_textPass || !m_memDC)
+        return;
+    const char *name = reinterpret_cast<const char *>(obj) + MapObjectLayout::BitmapName;
+    const QImage picture = MapLoadPictureResource(CodePage::fromCp1250(name));
+    if (picture.isNull())
+        return;
+    const MapPoint p = screen_info.MapToScreen(MapReadPoint(obj, 12));
+    const int w = MapReadInt32(obj, MapObjectLayout::BitmapWidth);
+    const int h = MapReadInt32(obj, MapObjectLayout::BitmapHeight);
+    if (w <= 0 || h <= 0)
+        return;
+    m_memDC->drawImage(QPoint(p.x, p.y), picture, QRect(0, 0, w, h));
+}
+
+// Push-pins, traces and vehicle markers belong to the run-time layer's
+// drawing; the map file's own kinds never use these operations.
+void MapInterfaceWindowsNT::DrawType11(int, const MapObjectStruct *, bool, bool) {}
+void MapInterfaceWindowsNT::DrawType13(int, const MapObjectStruct *, bool, bool) {}
+void MapInterfaceWindowsNT::DrawType15(int, const MapObjectStruct *, bool, bool) {}
+
+// ------------------------------------------------------------ highlighting
+
+bool MapInterfaceWindowsNT::HighlightText(const MapText &text)
+{
+    MapModule *module = screen_info.map_module;
+    if (!module)
+        return true;
+    StopDrawThread();
+    screen_info.highlighted.clear();
+    screen_info.highlight_box = false;
+    if (text.Length() == 0) {
+        SetMarkedPointGps(0, 0);
+        StopDrawThread();
+        Rebuild();
+        return true;
+    }
+    MapPoint lo(0, 0), hi(0, 0);
+    try {
+        const int32_t t = module->FindText(text);
+        if (t == -1)
+            return false;
+        int32_t o = module->FindFirstObject(t, -1);
+        if (o != -1)
+            screen_info.highlight_box = true;
+        bool first = true;
+        while (o != -1) {
+            MapRecordPtr rec = module->GetObjectAt(o);
+            if (rec) {
+                screen_info.highlighted.push_back(o);
+                const MapPoint mn = MapObjectMinPoint(rec.as<MapObjectStruct>());
+                const MapPoint mx = MapObjectMaxPoint(rec.as<MapObjectStruct>());
+                if (first) {
+                    lo = mn;
+                    hi = mx;
+                    first = false;
+                } else {
+                    lo = MapPoint(std::min(lo.x, mn.x), std::min(lo.y, mn.y));
+                    hi = MapPoint(std::max(hi.x, mx.x), std::max(hi.y, mx.y));
+                }
+            }
+            o = module->FindNextObject();
+        }
+    } catch (const MapException &) {
+        screen_info.highlighted.clear();
+        screen_info.highlight_box = false;
+        return false;
+    }
+    if (screen_info.highlighted.empty()) {
+        // The text exists but no object carries it: nothing to fit.
+        Rebuild();
+        return true;
+    }
+    screen_info.marked_point = MapPoint(int((int64_t(lo.x) + hi.x) / 2), int((int64_t(lo.y) + hi.y) / 2));
+    ZoomToBox(lo.x, lo.y, hi.x, hi.y);
+    return true;
+}
+
+void MapInterfaceWindowsNT::ZoomToBox(int x1, int y1, int x2, int y2)
+{
+    if (x1 == x2 && y1 == y2) {
+        SetZoom(6, true);
+    } else {
+        const double s = 1.1 * std::max(std::fabs(double(x2) - x1), std::fabs(double(y2) - y1));
+        const double e = std::min(screen_info.map_extent.x, screen_info.map_extent.y);
+        const double l = std::log2(std::fabs(e / s));
+        SetZoom(std::isfinite(l) ? int(std::trunc(l)) : 0, true);
+    }
+    SetCenterMap(int((int64_t(x1) + x2) / 2), int((int64_t(y1) + y2) / 2), true);
+}
