@@ -1,7 +1,10 @@
 #include "libwin/MapGDIDrawing.h"
 
 #include <QPainter>
+#include <QPaintDevice>
 #include <QPen>
+
+#include <cmath>
 
 // The picture resources are compiled into this static library; nothing else
 // refers to their object file, so they are registered by hand once.
@@ -42,7 +45,72 @@ private:
 
 } // namespace
 
+static bool ClipSegment(MapPoint &a, MapPoint &b, int left, int top, int right, int bottom)
+{
+    // Liang-Barsky.
+    const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
+    double t0 = 0, t1 = 1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {double(a.x) - left, double(right) - a.x, double(a.y) - top, double(bottom) - a.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
+    }
+    const MapPoint start(int(std::lround(a.x + t0 * dx)), int(std::lround(a.y + t0 * dy)));
+    const MapPoint end(int(std::lround(a.x + t1 * dx)), int(std::lround(a.y + t1 * dy)));
+    a = start;
+    b = end;
+    return true;
+}
+
+void MapClipPolyline(const MapPoint *pts, int n, int left, int top, int right, int bottom,
+                     std::vector<MapPoint> &points, std::vector<int> &runs)
+{
+    points.clear();
+    runs.clear();
+    for (int i = 0; i + 1 < n; ++i) {
+        MapPoint a = pts[i], b = pts[i + 1];
+        if (!ClipSegment(a, b, left, top, right, bottom))
+            continue;
+        if (points.empty() || !(points.back() == a) || runs.empty()) {
+            runs.push_back(int(points.size()));
+            points.push_back(a);
+        }
+        points.push_back(b);
+    }
+}
+
 MapGDIDrawing::MapGDIDrawing() = default;
+
+void MapGDIDrawing::StrokeVisible(QPainter &dc, int n, const MapPoint *points, double width)
+{
+    const QPaintDevice *device = dc.device();
+    const int margin = int(std::ceil(width)) + 4;
+    const int right = (device ? device->width() : 0) + margin, bottom = (device ? device->height() : 0) + margin;
+    bool inside = device != nullptr;
+    for (int i = 0; i < n && inside; ++i)
+        inside = points[i].x >= -margin && points[i].x <= right && points[i].y >= -margin && points[i].y <= bottom;
+    if (inside || !device) {
+        dc.drawPolyline(CopyPoints(n, points), n);
+        return;
+    }
+    MapClipPolyline(points, n, -margin, -margin, right, bottom, m_clipped, m_runs);
+    for (size_t r = 0; r < m_runs.size(); ++r) {
+        const int first = m_runs[r];
+        const int end = r + 1 < m_runs.size() ? m_runs[r + 1] : int(m_clipped.size());
+        dc.drawPolyline(CopyPoints(end - first, m_clipped.data() + first), end - first);
+    }
+}
 
 void MapGDIDrawing::ReservePoints(int n)
 {
@@ -62,12 +130,11 @@ void MapGDIDrawing::DrawLine(int n, const MapPoint *points, QPainter &dc, uint32
 {
     if (n < 1)
         return;
-    const QPoint *pts = CopyPoints(n, points);
     PainterStateGuard guard(dc);
     dc.setRenderHint(QPainter::Antialiasing, true);
     dc.setPen(QPen(MapColor(colour, alpha), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     dc.setBrush(Qt::NoBrush);
-    dc.drawPolyline(pts, n);
+    StrokeVisible(dc, n, points, width);
 }
 
 void MapGDIDrawing::DrawRoad(int n, const MapPoint *points, QPainter &dc, uint32_t borderColour,
@@ -75,16 +142,15 @@ void MapGDIDrawing::DrawRoad(int n, const MapPoint *points, QPainter &dc, uint32
 {
     if (n < 1)
         return;
-    const QPoint *pts = CopyPoints(n, points);
     PainterStateGuard guard(dc);
     dc.setRenderHint(QPainter::Antialiasing, true);
     dc.setBrush(Qt::NoBrush);
     if (border > 0) {
         dc.setPen(QPen(MapColor(borderColour), width, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
-        dc.drawPolyline(pts, n);
+        StrokeVisible(dc, n, points, width);
     }
     dc.setPen(QPen(MapColor(innerColour), width - border, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    dc.drawPolyline(pts, n);
+    StrokeVisible(dc, n, points, width);
 }
 
 void MapGDIDrawing::DrawRoadWithCentreLine(int n, const MapPoint *points, QPainter &dc, uint32_t borderColour,
@@ -93,12 +159,11 @@ void MapGDIDrawing::DrawRoadWithCentreLine(int n, const MapPoint *points, QPaint
     if (n < 1)
         return;
     DrawRoad(n, points, dc, borderColour, innerColour, width, border);
-    const QPoint *pts = m_points.data();
     PainterStateGuard guard(dc);
     dc.setRenderHint(QPainter::Antialiasing, true);
     dc.setBrush(Qt::NoBrush);
     dc.setPen(QPen(MapColor(centreColour), 1.0, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
-    dc.drawPolyline(pts, n);
+    StrokeVisible(dc, n, points, 1.0);
 }
 
 void MapGDIDrawing::FillPolygon(int n, const MapPoint *points, QPainter &dc, uint32_t outlineColour,

@@ -24,6 +24,12 @@
 
 class QPainter;
 
+// The parts of a polyline inside the rectangle [left, right] x [top, bottom]:
+// each contiguous run of visible pieces goes to `points`, and `runs` gets
+// the index in `points` where each run starts. Both are cleared first.
+void MapClipPolyline(const MapPoint *pts, int n, int left, int top, int right, int bottom,
+                     std::vector<MapPoint> &points, std::vector<int> &runs);
+
 // A Windows colour value (0x00BBGGRR, red in the low byte) as a QColor.
 inline QColor MapColor(uint32_t colorref, int alpha = 255)
 {
@@ -80,7 +86,13 @@ public:
 
 private:
     const QPoint *CopyPoints(int n, const MapPoint *points);
+    // Strokes the polyline with the painter's pen, only its parts near the
+    // device: the stroker's cost grows with the whole path, and map lines
+    // often run far past the screen.
+    void StrokeVisible(QPainter &dc, int n, const MapPoint *points, double width);
 
     std::vector<QPoint> m_points;
+    std::vector<MapPoint> m_clipped;
+    std::vector<int> m_runs;
     std::map<QString, QImage> m_pictures;
 };

@@ -390,6 +390,7 @@ void MapInterfaceWindowsNT::CreateMapView()
 
     m_textPass = false;
     m_layersDrawn = 0;
+    m_objectsDrawn = 0;
     {
         std::lock_guard<std::recursive_mutex> g(m_drawLock);
         m_drawn.Resize(m_drawn.Size());
@@ -430,6 +431,7 @@ void MapInterfaceWindowsNT::CreateMapView()
                     m_statistics.SetTextValue(Key(key, "\\left_cluster_point_y"), QString::number(o.y));
                 }
                 const int n = DrawLayer(layer, range, false);
+                m_objectsDrawn.fetch_add(n);
                 if (withStatistics)
                     m_statistics.SetTextValue(Key(key, "\\Obj"), QString::number(n));
                 m_layersDrawn.fetch_add(1);

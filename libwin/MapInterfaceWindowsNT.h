@@ -113,6 +113,9 @@ public:
     static void DrawDashedPolyline(QPainter &dc, const MapPoint *points, int count, const QPen &dashPen,
                                    const QPen &basePen, int d);
 
+    // Objects the last geometry pass drew (each once however many clusters
+    // list it).
+    int ObjectsDrawn() const { return m_objectsDrawn.load(); }
     // A copy of the off-screen image (taken under the drawing lock).
     QImage ImageCopy();
     const QFont &Font(int index) const { return m_fonts[index]; }
@@ -132,6 +135,7 @@ protected:
     int ProjectThinned(const MapObjectStruct *obj, int first, int count, bool keepAll);
     void AddLabel(QPainter &dc, const MapPoint *anchors, int count, const MapObjectStruct *obj, bool highlighted,
                   bool beside);
+    void AddLineLabel(QPainter &dc, int n, const MapObjectStruct *obj, bool highlighted);
     void SelectFont(QPainter *dc, int index);
     void SelectAreaStyle(int index, bool highlighted, bool runtime);
     uint32_t GetFillColor(int index, bool highlighted);
@@ -145,6 +149,7 @@ protected:
 
     MapGDIDrawing m_gdi;
     std::atomic<int> m_layersDrawn{0};
+    std::atomic<int> m_objectsDrawn{0};
     MapTextStyle m_textStyle;
     QPainter *m_paintDC = nullptr; // the paint in progress (run-time objects)
     QPainter *m_memDC = nullptr;   // the build in progress (static image)

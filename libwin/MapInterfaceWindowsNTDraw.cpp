@@ -168,6 +168,22 @@ void MapInterfaceWindowsNT::AddLabel(QPainter &dc, const MapPoint *anchors, int 
                      screen_info.layer_text_bk, style, highlighted, beside, font, nullptr, false);
 }
 
+void MapInterfaceWindowsNT::AddLineLabel(QPainter &dc, int n, const MapObjectStruct *obj, bool highlighted)
+{
+    // A line's label sits on one of its segments. Long segments of a plan
+    // reach far past the screen, so the candidates are the parts of the line
+    // on the screen, each run of contiguous visible parts on its own.
+    std::vector<MapPoint> visible;
+    std::vector<int> runs;
+    MapClipPolyline(m_points.data(), n, 0, 0, screen_info.width, screen_info.height, visible, runs);
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const int first = runs[r];
+        const int end = r + 1 < runs.size() ? runs[r + 1] : int(visible.size());
+        if (end - first >= 2)
+            AddLabel(dc, visible.data() + first, end - first, obj, highlighted, true);
+    }
+}
+
 void MapInterfaceWindowsNT::FlushRoadInners()
 {
     QPainter *dc = m_memDC;
@@ -229,7 +245,7 @@ void MapInterfaceWindowsNT::DrawType2(int, const MapObjectStruct *obj, bool high
         return;
     const int n = ProjectThinned(obj, 0, count, false);
     if (m_textPass) {
-        AddLabel(*dc, m_points.data(), n, obj, highlighted, true);
+        AddLineLabel(*dc, n, obj, highlighted);
         return;
     }
     const MapPenStyle pen = PalettePen(screen_info.map_module, MapReadUInt16(obj, MapObjectLayout::Style));
@@ -247,7 +263,7 @@ void MapInterfaceWindowsNT::DrawType7(int, const MapObjectStruct *obj, bool high
     m_points[0] = screen_info.MapToScreen(MapReadPoint(obj, 12));
     m_points[1] = screen_info.MapToScreen(MapReadPoint(obj, 20));
     if (m_textPass) {
-        AddLabel(*dc, m_points.data(), 2, obj, highlighted, true);
+        AddLineLabel(*dc, 2, obj, highlighted);
         return;
     }
     const MapPenStyle pen = PalettePen(screen_info.map_module, MapReadUInt16(obj, MapObjectLayout::Style));

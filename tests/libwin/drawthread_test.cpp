@@ -1,0 +1,178 @@
+// The view's drawing thread: a build runs to its end and asks for one
+// repaint; a zoom change during a build aborts it (no repaint from it) and
+// the next build gives the same picture as a fresh view; run-time objects
+// change under the build lock while builds and paints run; a suspended
+// display keeps its rebuild for later. Run under ThreadSanitizer in CI.
+#include "libwin/MapCombinedModule.h"
+#include "libwin/MapInterfaceWindowsNT.h"
+#include "tools/mapgen/MapGen.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A view whose first drawn line waits, inside the build, until the view is
+// asked to stop: the test then knows the build is in progress when it
+// changes the zoom.
+class HeldView : public MapInterfaceWindowsNT
+{
+public:
+    void DrawType2(int cluster, const MapObjectStruct *obj, bool highlighted, bool runtime) override
+    {
+        MapInterfaceWindowsNT::DrawType2(cluster, obj, highlighted, runtime);
+        if (m_holdFirst.exchange(false)) {
+            m_held = true;
+            while (!m_abort.load())
+                std::this_thread::yield();
+            m_sawAbort = true;
+        }
+    }
+    std::atomic<bool> m_holdFirst{false};
+    std::atomic<bool> m_held{false};
+    std::atomic<bool> m_sawAbort{false};
+};
+
+class DrawThreadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        MapGen::SceneOptions o;
+        o.widthMetres = 3000;
+        o.heightMetres = 2000;
+        town = MapGen::WriteDemoTown(dir.filePath("miasto.map").toStdString(), o);
+    }
+    static void Wait(MapInterfaceWindowsNT &v)
+    {
+        for (int i = 0; i < 4000 && v.IsDrawThreadRunning(); ++i)
+            QThread::msleep(2);
+        v.StopDrawThread();
+    }
+    static QImage Picture(MapInterfaceWindowsNT &v)
+    {
+        QImage img(v.screen_info.width, v.screen_info.height, QImage::Format_RGB32);
+        QPainter p(&img);
+        v.Paint(p);
+        return img;
+    }
+
+    QTemporaryDir dir;
+    MapGen::SceneResult town;
+};
+
+TEST_F(DrawThreadTest, BuildEndsWithOneRepaint)
+{
+    MapCombinedModule module(new MapDynamicModule(MapText(town.mapPath.c_str())));
+    MapInterfaceWindowsNT view;
+    std::atomic<int> repaints{0};
+    view.Init(MapRect{0, 0, 640, 480}, [&] { ++repaints; });
+    view.SetShowText(true);
+    view.SetMapModule(&module);
+    Wait(view);
+    EXPECT_EQ(repaints.load(), 1);
+    EXPECT_GE(view.GetLayersDrawn(), 5);
+    EXPECT_FALSE(view.IsDrawThreadRunning());
+    view.SetMapModule(nullptr);
+}
+
+TEST_F(DrawThreadTest, ZoomChangeAbortsTheBuildAndTheNextOneIsWhole)
+{
+    MapCombinedModule module(new MapDynamicModule(MapText(town.mapPath.c_str())));
+    HeldView view;
+    std::atomic<int> repaints{0};
+    view.Init(MapRect{0, 0, 640, 480}, [&] { ++repaints; });
+    view.SetShowText(true);
+    view.m_holdFirst = true;
+    view.SetMapModule(&module); // starts a build that holds at its first line
+    for (int i = 0; i < 4000 && !view.m_held.load(); ++i)
+        QThread::msleep(1);
+    ASSERT_TRUE(view.m_held.load());
+    view.SetZoom(2, true);      // stops (aborts) the held build, starts a new one
+    EXPECT_TRUE(view.m_sawAbort.load());
+    Wait(view);
+    EXPECT_EQ(repaints.load(), 1); // only the second build asked for a repaint
+    const QImage rebuilt = Picture(view);
+
+    MapCombinedModule module2(new MapDynamicModule(MapText(town.mapPath.c_str())));
+    MapInterfaceWindowsNT fresh;
+    fresh.Init(MapRect{0, 0, 640, 480}, [] {});
+    fresh.SetShowText(true);
+    fresh.SetMapModule(&module2);
+    Wait(fresh);
+    fresh.SetZoom(2, true);
+    Wait(fresh);
+    EXPECT_TRUE(Picture(fresh) == rebuilt);
+    fresh.SetMapModule(nullptr);
+    view.SetMapModule(nullptr);
+}
+
+TEST_F(DrawThreadTest, RunTimeObjectsChangeUnderTheBuildLockWhileBuildsAndPaintsRun)
+{
+    MapCombinedModule module(new MapDynamicModule(MapText(town.mapPath.c_str())));
+    MapInterfaceWindowsNT view;
+    view.Init(MapRect{0, 0, 480, 360}, [] {});
+    view.SetShowText(true);
+    view.SetMapModule(&module);
+
+    struct Line
+    {
+        MapObjectStruct header;
+        int32_t count;
+        MapPoint points[2];
+    };
+    std::vector<Line> lines(40);
+    std::vector<int32_t> ids;
+    const MapAreaStruct *a = module.GetArea();
+    for (int round = 0; round < 20; ++round) {
+        view.Rebuild();
+        // The window's thread changes what the build reads only under the
+        // build lock; it waits at most until the current layer is done.
+        view.LockBuild();
+        Line &l = lines[size_t(round)];
+        l.header = MapObjectStruct{int32_t(sizeof(Line)), MAP_OBJECT_POLYLINE, 0, 0, 0};
+        l.count = 2;
+        l.points[0] = MapPoint(a->max_x / 4, a->max_y / 4 + round * 10);
+        l.points[1] = MapPoint(a->max_x * 3 / 4, a->max_y / 4 + round * 10);
+        ids.push_back(module.AddObject(&l.header, MapText("Trasa"), true));
+        view.UnlockBuild();
+        Picture(view); // paints while the build may still run
+        if (round % 3 == 0)
+            view.SetZoom(round % 5, true);
+    }
+    Wait(view);
+    Picture(view);
+    view.SetMapModule(nullptr);
+    for (int32_t id : ids)
+        module.RemoveObject(id);
+}
+
+TEST_F(DrawThreadTest, SuspendedDisplayKeepsItsRebuildForLater)
+{
+    MapCombinedModule module(new MapDynamicModule(MapText(town.mapPath.c_str())));
+    MapInterfaceWindowsNT view;
+    std::atomic<int> repaints{0};
+    view.Init(MapRect{0, 0, 320, 240}, [&] { ++repaints; });
+    view.StopDisplay();
+    view.SetMapModule(&module); // the rebuild waits
+    EXPECT_FALSE(view.IsDrawThreadRunning());
+    view.StopDisplay();
+    view.SetZoom(1, true);
+    EXPECT_FALSE(view.StartDisplay());
+    EXPECT_FALSE(view.IsDrawThreadRunning());
+    EXPECT_EQ(repaints.load(), 0);
+    EXPECT_TRUE(view.StartDisplay()); // the pending build starts now
+    Wait(view);
+    EXPECT_EQ(repaints.load(), 1);
+    view.SetMapModule(nullptr);
+}
+
+} // namespace

@@ -1,0 +1,283 @@
+// Map view geometry: fit shift, zoom clamping, conversions between pixels,
+// map units and micro-degrees, centring, layer visibility by screen size,
+// display suspension counting and child-map links. The view is not bound to
+// a window here, so no drawing thread runs.
+#include "libwin/MapCombinedModule.h"
+#include "libwin/MapInterfaceWindowsNT.h"
+#include "tools/mapgen/MapGen.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace {
+
+// A map with an explicit area record; layer 0 shows at zoom levels 0..8,
+// layer 1 only at level 5.
+std::string WritePlan(const QTemporaryDir &dir, const MapAreaStruct &area, const char *name = "plan.map",
+                      bool childLinks = false)
+{
+    MapGen::MapWriter w;
+    w.SetArea(area);
+    const int style = w.AddPalette({1, 0, 0}, {});
+    const int l0 = w.AddLayer("Ulice", 0, 2, 2);
+    const int l1 = w.AddLayer("Tylko piątka", 0, 1, 1);
+    for (int z = 0; z <= 8; ++z)
+        w.ShowLayerAt(l0, z);
+    w.ShowLayerAt(l1, 5);
+    w.AddPolyline(l0, {{area.min_x + 1, area.min_y + 1}, {area.max_x - 1, area.max_y - 1}}, style, "Przekątna");
+    if (childLinks) {
+        const int links = w.AddLayer("Plany", 1, 1, 1);
+        w.ShowLayerAt(links, 0);
+        w.AddChildMap(links, {10, 10}, {100, 100}, "A.MAP");
+        w.AddChildMap(links, {300, 200}, {200, 50}, "B.MAP"); // corners stored the other way round
+    }
+    const std::string path = dir.filePath(name).toStdString();
+    w.Write(path);
+    return path;
+}
+
+MapAreaStruct Area(int maxX, int maxY, int scaleX = 100000, int scaleY = 100000, int offsetX = 0, int offsetY = 0)
+{
+    MapAreaStruct a;
+    a.min_x = 0;
+    a.max_x = maxX;
+    a.min_y = 0;
+    a.max_y = maxY;
+    a.scale_x = scaleX;
+    a.scale_y = scaleY;
+    a.offset_x = offsetX;
+    a.offset_y = offsetY;
+    return a;
+}
+
+struct Plan
+{
+    explicit Plan(const std::string &path) : module(new MapDynamicModule(MapText(path.c_str()))) {}
+    ~Plan() { view.SetMapModule(nullptr); }
+    MapCombinedModule module;
+    MapInterfaceWindowsNT view;
+};
+
+TEST(MapInterface, FitShiftIsTheSmallestShiftThatFitsTheScreen)
+{
+    QTemporaryDir dir;
+    struct Case { int extentX, extentY, width, height, shift; };
+    const Case cases[] = {
+        {1000, 500, 210, 190, 3},   // 1000 >> 3 = 125 < 210; 500 >> 3 = 62 < 190; shift 2 gives 250
+        {1000, 500, 1000, 600, 1},  // 1000 >> 0 is not below 1000
+        {100, 100, 210, 190, 0},
+        {4000, 4000, 1920, 1080, 2},
+        {2000000000, 10, 10, 10, 28},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        Plan p(WritePlan(dir, Area(c.extentX, c.extentY), ("fit" + std::to_string(n++) + ".map").c_str()));
+        p.view.SetScreenSize(c.width, c.height);
+        p.view.SetMapModule(&p.module);
+        EXPECT_EQ(p.view.screen_info.fit_shift, c.shift) << c.extentX << "x" << c.extentY << " on " << c.width;
+        EXPECT_EQ(p.view.GetZoom(), 0);
+    }
+}
+
+TEST(MapInterface, ZoomIsClampedBetweenZeroAndTheHighestVisibleLevel)
+{
+    QTemporaryDir dir;
+    Plan p(WritePlan(dir, Area(1000, 500)));
+    p.view.SetScreenSize(600, 600);
+    p.view.SetMapModule(&p.module);
+    EXPECT_EQ(p.view.GetMaxZoom(), 8);
+    struct Case { int level, stored; };
+    for (const Case &c : {Case{-5, 0}, Case{0, 0}, Case{3, 3}, Case{8, 8}, Case{9, 8}, Case{40, 8}}) {
+        p.view.SetZoom(c.level, false);
+        EXPECT_EQ(p.view.GetZoom(), c.stored) << "level " << c.level;
+    }
+    struct Step { double step; int result; };
+    for (const Step &s : {Step{-0.5, 2}, Step{0.9, 3}, Step{1.0, 4}, Step{-3.7, 0}}) {
+        p.view.SetZoom(3, false);
+        p.view.ZoomBy(s.step, false);
+        EXPECT_EQ(p.view.GetZoom(), s.result) << "step " << s.step;
+    }
+}
+
+TEST(MapInterface, LayerVisibilityFollowsTheScreenSize)
+{
+    QTemporaryDir dir;
+    Plan p(WritePlan(dir, Area(1000, 500)));
+    p.view.SetMapModule(&p.module);
+    // Layer 1 shows only at level 5: a 600-pixel screen asks for the level
+    // itself, 300 pixels one level less, 1200 one more, 0 pixels never.
+    struct Case { int width, height, zoom; bool visible; };
+    const Case cases[] = {
+        {600, 800, 5, true},  {600, 800, 4, false}, {800, 300, 6, true},  {800, 300, 5, false},
+        {1200, 1300, 4, true}, {1200, 1300, 5, false}, {0, 500, 5, false},
+    };
+    for (const Case &c : cases) {
+        p.view.SetScreenSize(c.width, c.height);
+        EXPECT_EQ(p.view.IsLayerVisible(1, c.zoom), c.visible) << c.width << "x" << c.height << " zoom " << c.zoom;
+    }
+    p.view.SetScreenSize(600, 600);
+    p.view.SetZoom(5, false);
+    EXPECT_EQ(p.view.screen_info.visible_layers, (std::vector<int>{0, 1, 2, 3})); // + the two run-time layers
+    p.view.SetZoom(4, false);
+    EXPECT_EQ(p.view.screen_info.visible_layers, (std::vector<int>{0, 2, 3}));
+}
+
+TEST(MapInterface, MapToScreenAndBackAtEachZoom)
+{
+    QTemporaryDir dir;
+    Plan p(WritePlan(dir, Area(1000, 500)));
+    p.view.SetScreenSize(210, 190);
+    p.view.SetMapModule(&p.module); // fit shift 3, centre (500, 250)
+    struct Case { int zoom; MapPoint map; MapPoint screen; };
+    const Case cases[] = {
+        // zoom 0: 8 units a pixel; centre pixel (62, 31), origin (62-105, 31-95)
+        {0, {500, 250}, {105, 95}},
+        {0, {0, 0}, {43, 64}},
+        {0, {1000, 500}, {168, 126}},
+        // zoom 3: one unit a pixel; origin (500-105, 250-95)
+        {3, {500, 250}, {105, 95}},
+        {3, {395, 155}, {0, 0}},
+        // zoom 5: four pixels a unit
+        {5, {500, 250}, {105, 95}},
+        {5, {501, 251}, {109, 99}},
+    };
+    for (const Case &c : cases) {
+        p.view.SetZoom(c.zoom, false);
+        const MapPoint s = p.view.screen_info.MapToScreen(c.map);
+        EXPECT_EQ(s, c.screen) << "zoom " << c.zoom << " map " << c.map.x << "," << c.map.y << " -> " << s.x << ","
+                               << s.y;
+    }
+}
+
+TEST(MapInterface, PixelToMicroDegreesAndBackStaysWithinOnePixel)
+{
+    QTemporaryDir dir;
+    // A real plan: about one metre a unit around Warsaw, y growing southward.
+    Plan p(WritePlan(dir, MapGen::AreaAround(21012200, 52229700, 8000, 6000)));
+    p.view.SetScreenSize(1024, 768);
+    p.view.SetMapModule(&p.module);
+    // Up to the fit shift a pixel covers one map unit or more, and the
+    // round trip lands within one pixel. Deeper in, a map unit covers
+    // 2^(zoom - fit shift) pixels: both conversions truncate, so the trip
+    // may lose up to one unit each way, never more.
+    const int fit = p.view.screen_info.fit_shift;
+    ASSERT_EQ(fit, 3);
+    for (int zoom = 0; zoom <= 8; ++zoom) {
+        p.view.SetZoom(zoom, false);
+        const int tolerance = zoom <= fit ? 1 : (2 << (zoom - fit)) - 1;
+        for (int x = 0; x <= 1024; x += 32)
+            for (int y = 0; y <= 768; y += 24) {
+                const MapPoint geo = p.view.MapToGps(p.view.screen_info.ScreenToMap(MapPoint(x, y)));
+                const MapPoint back = p.view.screen_info.MapToScreen(p.view.GpsToMap(geo));
+                ASSERT_LE(std::abs(back.x - x), tolerance) << "zoom " << zoom << " at " << x << "," << y;
+                ASSERT_LE(std::abs(back.y - y), tolerance) << "zoom " << zoom << " at " << x << "," << y;
+            }
+    }
+    // North-up: a pixel further down is further south.
+    p.view.SetZoom(3, false);
+    const MapPoint top = p.view.MapToGps(p.view.screen_info.ScreenToMap(MapPoint(500, 100)));
+    const MapPoint bottom = p.view.MapToGps(p.view.screen_info.ScreenToMap(MapPoint(500, 600)));
+    EXPECT_GT(top.y, bottom.y);
+}
+
+TEST(MapInterface, GeographicToMapTruncatesTowardZero)
+{
+    QTemporaryDir dir;
+    Plan p(WritePlan(dir, Area(1000, 1000, 1000000, 1000000, 0, 0)));
+    p.view.SetMapModule(&p.module);
+    // (g - o) * 100000 / s = -127 / 10 = -12.7 -> -12; 127 -> 12.
+    EXPECT_EQ(p.view.GpsToMap(MapPoint(-127, 127)), MapPoint(-12, 12));
+    EXPECT_EQ(p.view.MapToGps(MapPoint(-12, 12)), MapPoint(-120, 120));
+}
+
+TEST(MapInterface, CentreInMapUnitsIsClampedInMicroDegreesIsNot)
+{
+    QTemporaryDir dir;
+    Plan p(WritePlan(dir, Area(1000, 500, 1000000, 1000000)));
+    p.view.SetMapModule(&p.module);
+    EXPECT_EQ(p.view.GetCenterMap(), MapPoint(500, 250));
+    p.view.SetCenterMap(-50, 900, false);
+    EXPECT_EQ(p.view.GetCenterMap(), MapPoint(0, 500));
+    p.view.SetCenterGps(20000, -3000, false); // 2000, -300 in map units
+    EXPECT_EQ(p.view.GetCenterMap(), MapPoint(2000, -300));
+    EXPECT_EQ(p.view.GetCenterGps(), MapPoint(20000, -3000));
+}
+
+TEST(MapInterface, VisiblePointTextsAreCutAndDistanceNeedsAMarkedPoint)
+{
+    QTemporaryDir dir;
+    Plan p(WritePlan(dir, MapGen::AreaAround(21012200, 52229700, 8000, 6000)));
+    p.view.SetMapModule(&p.module);
+    const std::string longText(200, 'x');
+    p.view.SetVisiblePointText(longText.c_str());
+    EXPECT_EQ(std::string(p.view.screen_info.visible_point_text), std::string(127, 'x'));
+    p.view.SetVisiblePointStyle(longText.c_str());
+    EXPECT_EQ(std::string(p.view.GetVisiblePointStyle()).size(), 127u);
+
+    p.view.SetVisiblePoint(MapPoint(21012200, 52229700));
+    EXPECT_EQ(p.view.GetVisiblePointDistance(), 0); // no marked point
+    p.view.SetMarkedPointGps(21012200, 52238700);   // 9000 micro-degrees north: about 1 km
+    EXPECT_NEAR(p.view.GetVisiblePointDistance(), 1000, 5);
+    p.view.SetMarkedPointGps(0, 0);
+    EXPECT_EQ(p.view.screen_info.marked_point, MapPoint(0, 0));
+    EXPECT_EQ(p.view.GetVisiblePointDistance(), 0);
+}
+
+TEST(MapInterface, ScaleBarAndPointInScreen)
+{
+    QTemporaryDir dir;
+    Plan p(WritePlan(dir, MapGen::AreaAround(21012200, 52229700, 8000, 6000)));
+    p.view.SetScreenSize(1000, 800);
+    p.view.SetMapModule(&p.module);
+    p.view.SetZoom(p.view.screen_info.fit_shift, false); // one unit (about 1 m) a pixel
+    // The constant is degrees of longitude per metre at about 51° north;
+    // on this plan 100 m of it measure 1.4275e-3° x 111320 m x cos 52.23°.
+    EXPECT_NEAR(p.view.GetScaleBarLength(100), 142.749061424921 * 1.1132 * std::cos(52.23 * M_PI / 180), 2);
+    const MapPoint centre = p.view.GetCenterGps();
+    EXPECT_TRUE(p.view.GetGpsInScreen(centre, 0.9));
+    EXPECT_TRUE(p.view.GetGpsInScreen(MapPoint(centre.x + 5000, centre.y), 0.9));  // ~340 m east: x ~840
+    EXPECT_FALSE(p.view.GetGpsInScreen(MapPoint(centre.x + 7000, centre.y), 0.9)); // ~480 m east: beyond 900
+    EXPECT_FALSE(p.view.SetGpsInScreen(centre));                                    // inside: only a repaint
+    EXPECT_TRUE(p.view.SetGpsInScreen(MapPoint(centre.x + 20000, centre.y)));       // outside: centred there
+    EXPECT_LE(std::abs(p.view.GetCenterGps().x - (centre.x + 20000)), 20);
+}
+
+TEST(MapInterface, StopAndStartDisplayNest)
+{
+    QTemporaryDir dir;
+    Plan p(WritePlan(dir, Area(1000, 500)));
+    p.view.SetMapModule(&p.module);
+    p.view.StopDisplay();
+    p.view.StopDisplay();
+    EXPECT_FALSE(p.view.StartDisplay());
+    EXPECT_EQ(p.view.StopDisplayCounter(), 1);
+    EXPECT_TRUE(p.view.StartDisplay());
+    EXPECT_EQ(p.view.StopDisplayCounter(), 0);
+}
+
+TEST(MapInterface, ChildMapLinksComparedByNormalisedCorners)
+{
+    QTemporaryDir dir;
+    Plan p(WritePlan(dir, Area(1000, 500), "links.map", true));
+    p.view.SetScreenSize(1001, 501);
+    p.view.SetMapModule(&p.module);
+    EXPECT_EQ(p.view.CountChildMapLinks(), 2);
+    struct Case { MapPoint at; const char *expected; };
+    const Case cases[] = {{{50, 50}, "A.MAP"}, {{250, 100}, "B.MAP"}, {{100, 50}, ""}, {{500, 400}, ""}};
+    for (const Case &c : cases) {
+        MapList<MapText> maps;
+        p.view.GetChildMapsAt(maps, c.at);
+        if (*c.expected) {
+            ASSERT_EQ(maps.size(), 1u) << c.at.x << "," << c.at.y;
+            EXPECT_STREQ(maps.front().c_str(), c.expected);
+        } else {
+            EXPECT_TRUE(maps.empty()) << c.at.x << "," << c.at.y; // edges do not count
+        }
+    }
+}
+
+} // namespace

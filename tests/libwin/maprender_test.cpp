@@ -1,0 +1,340 @@
+// Drawing of map objects, probed pixel by pixel on small views: a road's
+// colour where the road is and the background elsewhere, roads over areas,
+// railways, point and bitmap objects, labels that never overlap, a font
+// index the view does not have, a bitmap file that cannot be read, an object
+// of 65,535 points; and a demo town written as a PNG to look at.
+#include "libwin/MapCombinedModule.h"
+#include "libwin/MapInterfaceWindowsNT.h"
+#include "common/SysUtil.h"
+#include "platform/CodePage.h"
+#include "tools/mapgen/MapGen.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kRoad = MapGen::Rgb(250, 200, 80);
+constexpr int32_t kParkFill = MapGen::Rgb(190, 230, 170);
+constexpr int32_t kParkEdge = MapGen::Rgb(120, 180, 120);
+
+QRgb Blended(int32_t colorref)
+{
+    return MapColor(SysUtil::BlendToGray(uint32_t(colorref), 0.9)).rgb();
+}
+
+// A 400 x 300-unit plan: a park, a road through it, a railway, a labelled
+// point, bitmap objects; the road layer's style names font 12.
+struct SmallPlan
+{
+    std::string path;
+    int32_t lipowaText = 0;
+};
+
+std::vector<uint8_t> RedBmp(int w, int h)
+{
+    std::vector<uint8_t> rows;
+    const int stride = (w * 3 + 3) / 4 * 4;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) { rows.push_back(0); rows.push_back(0); rows.push_back(255); }
+        rows.resize(rows.size() + size_t(stride - w * 3), 0);
+    }
+    std::vector<uint8_t> b(54 + rows.size(), 0);
+    auto put32 = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i)); };
+    b[0] = 'B'; b[1] = 'M';
+    put32(10, 54); put32(14, 40); put32(18, uint32_t(w)); put32(22, uint32_t(h));
+    b[26] = 1; b[28] = 24;
+    std::copy(rows.begin(), rows.end(), b.begin() + 54);
+    put32(2, uint32_t(b.size()));
+    return b;
+}
+
+SmallPlan WriteSmallPlan(const QTemporaryDir &dir, int bigLineLayerPoints = 0)
+{
+    MapGen::MapWriter w("Plan próbny");
+    MapAreaStruct a = MapGen::AreaAround(21000000, 52000000, 400, 300);
+    a.max_x = 400;
+    a.max_y = 300;
+    w.SetArea(a);
+    const int plain = w.AddPalette({1, 0, 0}, {});
+    const int filled = w.AddPalette({1, 0, 0}, {2, 0x808080, 0x808080});
+    const int rail = w.AddPalette({2, 27, 0}, {});
+    MapGen::LyrWriter lyr;
+    std::vector<std::string> all;
+    auto layer = [&](MapGen::LyrLayer s) {
+        const int l = w.AddLayer(s.name, 0, 4, 3);
+        s.num = l;
+        lyr.AddLayer(s);
+        all.push_back(s.abr);
+        return l;
+    };
+    MapGen::LyrLayer park;
+    park.name = "Parki"; park.abr = "PARK"; park.penWidth = 1; park.penColor = kParkEdge; park.brushColor = kParkFill;
+    park.textColor = MapGen::Rgb(30, 100, 30); park.textNum = 3;
+    MapGen::LyrLayer road;
+    road.name = "Drogi"; road.abr = "DR"; road.penWidth = 4; road.penColor = kRoad; road.font = "12"; road.textNum = 1;
+    MapGen::LyrLayer railway;
+    railway.name = "Kolej"; railway.abr = "KOL"; railway.textNum = 4;
+    MapGen::LyrLayer points;
+    points.name = "Punkty"; points.abr = "POI"; points.textColor = MapGen::Rgb(120, 0, 0); points.textNum = 2;
+    MapGen::LyrLayer pictures;
+    pictures.name = "Obrazki"; pictures.abr = "OBR"; pictures.textNum = 5;
+    const int lPark = layer(park), lRoad = layer(road), lRail = layer(railway), lPoint = layer(points),
+              lPicture = layer(pictures);
+    w.AddArea(lPark, {100, 60}, {{50, 50}, {150, 50}, {150, 150}, {50, 150}, {50, 50}}, filled, "Park Zdrojowy");
+    w.AddPolyline(lRoad, {{20, 100}, {380, 100}}, plain, "Lipowa");
+    w.AddPolyline(lRail, {{20, 250}, {380, 250}}, rail, "");
+    w.AddPoint(lPoint, {300, 180}, plain, "Apteka");
+    const QString bmp = dir.filePath("czerwony.bmp");
+    {
+        const std::vector<uint8_t> bytes = RedBmp(6, 6);
+        QFile f(bmp);
+        f.open(QIODevice::WriteOnly);
+        f.write(reinterpret_cast<const char *>(bytes.data()), qint64(bytes.size()));
+        QFile g(dir.filePath("zepsuty.bmp"));
+        g.open(QIODevice::WriteOnly);
+        g.write("BM this is not a bitmap at all, only some text that is long enough");
+    }
+    w.AddBitmapFile(lPicture, {350, 40}, 0, 0, 1, bmp.toStdString());
+    w.AddBitmapFile(lPicture, {360, 60}, 0, 0, 1, dir.filePath("zepsuty.bmp").toStdString());
+    w.AddBitmapFile(lPicture, {370, 80}, 0, 0, 1, dir.filePath("brak.bmp").toStdString());
+    if (bigLineLayerPoints) {
+        std::vector<MapPoint> zigzag;
+        for (int i = 0; i < bigLineLayerPoints; ++i)
+            zigzag.push_back({i * 5 % 400, i % 2 ? 205 : 215});
+        w.AddPolyline(lRoad, zigzag, plain, "Zygzak");
+    }
+    for (int z = 0; z <= 12; ++z)
+        for (int l = 0; l < 5; ++l)
+            w.ShowLayerAt(l, z);
+    for (int z = 0; z <= 12; ++z)
+        lyr.ShowAt(z, all);
+    SmallPlan plan;
+    plan.path = dir.filePath("maly.map").toStdString();
+    w.Write(plan.path);
+    lyr.Write(plan.path.substr(0, plan.path.size() - 3) + "LYR");
+    plan.lipowaText = w.TextAddress("Lipowa");
+    return plan;
+}
+
+// A view bound to an image of the given size, its builds waited for.
+class View
+{
+public:
+    View(const std::string &mapPath, int width, int height)
+        : module(new MapDynamicModule(MapText(mapPath.c_str())))
+    {
+        view.Init(MapRect{0, 0, width, height}, [this] { ++repaints; });
+    }
+    ~View() { view.SetMapModule(nullptr); }
+
+    void Open()
+    {
+        view.SetMapModule(&module);
+        Wait();
+    }
+    void Wait()
+    {
+        for (int i = 0; i < 2000 && view.IsDrawThreadRunning(); ++i)
+            QThread::msleep(5);
+        view.StopDrawThread();
+    }
+    QImage Picture()
+    {
+        QImage img(view.screen_info.width, view.screen_info.height, QImage::Format_RGB32);
+        QPainter p(&img);
+        view.Paint(p);
+        return img;
+    }
+
+    MapCombinedModule module;
+    MapInterfaceWindowsNT view;
+    std::atomic<int> repaints{0};
+};
+
+void ExpectLabelsApart(const MapTextDisplayList &labels, int width, int height)
+{
+    const MapRect screen{0, 0, width, height};
+    for (int i = 0; i < labels.Count(); ++i) {
+        const MapRect a = labels.Rect(i);
+        EXPECT_TRUE(screen.Contains(a)) << CodePage::fromCp1250(labels.Text(i).c_str()).toStdString();
+        const MapRect near{a.left - 19, a.top - 19, a.right + 19, a.bottom + 19};
+        for (int j = i + 1; j < labels.Count(); ++j)
+            EXPECT_FALSE(near.Intersects(labels.Rect(j))) << i << " and " << j;
+    }
+}
+
+TEST(MapRender, RoadOverParkOverBackground)
+{
+    QTemporaryDir dir;
+    const SmallPlan plan = WriteSmallPlan(dir);
+    View v(plan.path, 401, 301); // fit shift 0: one unit a pixel, origin (0, 0)
+    v.Open();
+    ASSERT_EQ(v.view.screen_info.fit_shift, 0);
+    ASSERT_EQ(v.view.screen_info.origin, MapPoint(0, 0));
+    EXPECT_EQ(v.repaints.load(), 1);
+    const QImage img = v.Picture();
+    struct Probe { const char *what; int x, y; QRgb expected; };
+    const Probe probes[] = {
+        {"road inside the park", 100, 100, Blended(kRoad)},
+        {"road outside the park", 250, 99, Blended(kRoad)},
+        {"road casing", 250, 97, qRgb(120, 120, 120)},
+        {"park fill", 100, 70, Blended(kParkFill)},
+        {"background", 250, 40, qRgb(255, 255, 255)},
+        {"background below the park", 100, 200, qRgb(255, 255, 255)},
+        {"bitmap object, centred", 350, 40, qRgb(255, 0, 0)},
+    };
+    for (const Probe &p : probes)
+        EXPECT_EQ(img.pixel(p.x, p.y), p.expected) << p.what << " at " << p.x << "," << p.y;
+    // The park's outline in its own colour on its west edge.
+    EXPECT_EQ(img.pixel(50, 120), Blended(kParkEdge));
+
+    // Railway: a grey line with white dashes over it.
+    int grey = 0, light = 0;
+    for (int x = 30; x < 370; ++x) {
+        const int g = qGray(img.pixel(x, 250));
+        grey += g < 150;
+        light += g > 170 && g < 250;
+    }
+    EXPECT_GT(grey, 50);
+    EXPECT_GT(light, 50);
+}
+
+TEST(MapRender, LabelsPlacedApartAndUnknownFontFallsBackToFontZero)
+{
+    QTemporaryDir dir;
+    const SmallPlan plan = WriteSmallPlan(dir);
+    View v(plan.path, 401, 301);
+    v.view.SetShowText(true);
+    v.Open();
+    const MapTextDisplayList &labels = v.view.Labels();
+    ASSERT_GE(labels.Count(), 3);
+    bool road = false;
+    for (int i = 0; i < labels.Count(); ++i)
+        if (labels.TextId(i) == plan.lipowaText) {
+            road = true;
+            EXPECT_EQ(labels.Font(i), 0); // the style file's font 12 does not exist
+        }
+    EXPECT_TRUE(road);
+    ExpectLabelsApart(labels, 401, 301);
+    // The road layer's label comes first in text order (1), before the point (2).
+    EXPECT_EQ(labels.TextId(0), plan.lipowaText);
+}
+
+TEST(MapRender, HighlightedTextIsLabelledFirstAndFitted)
+{
+    QTemporaryDir dir;
+    const SmallPlan plan = WriteSmallPlan(dir);
+    View v(plan.path, 401, 301);
+    v.view.SetShowText(true);
+    v.Open();
+    EXPECT_FALSE(v.view.HighlightText(MapText("Nie ma takiej")));
+    EXPECT_TRUE(v.view.screen_info.highlighted.empty());
+    ASSERT_TRUE(v.view.HighlightText(MapText("APTEKA")));
+    v.Wait();
+    ASSERT_EQ(v.view.screen_info.highlighted.size(), 1u);
+    EXPECT_TRUE(v.view.screen_info.highlight_box);
+    EXPECT_EQ(v.view.screen_info.marked_point, MapPoint(300, 180));
+    EXPECT_EQ(v.view.GetZoom(), 6); // a single point
+    const MapTextDisplayList &labels = v.view.Labels();
+    ASSERT_GE(labels.Count(), 1);
+    EXPECT_TRUE(labels.Highlighted(0));
+    EXPECT_STREQ(labels.Text(0).c_str(), "Apteka");
+    EXPECT_EQ(labels.Font(0), 1); // highlighted labels use the bold font
+    // The highlighted point is drawn in red, at the centre of the view.
+    const QImage img = v.Picture();
+    EXPECT_GT(qRed(img.pixel(200, 150)), 150);
+    EXPECT_LT(qGreen(img.pixel(200, 150)), 80);
+
+    EXPECT_TRUE(v.view.HighlightText(MapText("")));
+    v.Wait();
+    EXPECT_TRUE(v.view.screen_info.highlighted.empty());
+    EXPECT_EQ(v.view.screen_info.marked_point, MapPoint(0, 0));
+}
+
+TEST(MapRender, LayerLimitModeFillsAreasNearWhite)
+{
+    QTemporaryDir dir;
+    const SmallPlan plan = WriteSmallPlan(dir);
+    View v(plan.path, 401, 301);
+    v.view.SetMapModule(&v.module);
+    v.Wait();
+    v.view.SetDrawLayerLimit(true, 10);
+    v.Wait();
+    const QImage img = v.Picture();
+    EXPECT_EQ(img.pixel(100, 70), qRgb(254, 254, 254));
+    EXPECT_EQ(img.pixel(100, 100), Blended(kRoad));
+}
+
+TEST(MapRender, AnObjectOf65535PointsIsDrawnWhole)
+{
+    QTemporaryDir dir;
+    const SmallPlan plan = WriteSmallPlan(dir, 65535);
+    View v(plan.path, 401, 301);
+    v.Open();
+    // Every vertex lies 5 units from the last one, so all of them are kept
+    // at one unit a pixel: more than a fixed 50,002-point buffer held.
+    const QImage img = v.Picture();
+    int onLine = 0;
+    for (int x = 20; x < 380; ++x)
+        for (int y = 204; y <= 216; ++y)
+            onLine += img.pixel(x, y) == Blended(kRoad);
+    EXPECT_GT(onLine, 300);
+}
+
+TEST(MapRender, DragShowsOnlyTheShiftedImage)
+{
+    QTemporaryDir dir;
+    const SmallPlan plan = WriteSmallPlan(dir);
+    View v(plan.path, 401, 301);
+    v.Open();
+    v.view.screen_info.drag_offset = MapPoint(10, -4);
+    const QImage img = v.Picture();
+    // The road at y 100 shows 4 pixels lower, the park edge 10 pixels left.
+    EXPECT_EQ(img.pixel(250, 103), Blended(kRoad));
+    EXPECT_EQ(img.pixel(40, 124), Blended(kParkEdge));
+}
+
+TEST(MapRender, DemoTownReadsLikeAMap)
+{
+    QTemporaryDir dir;
+    MapGen::SceneOptions o;
+    o.widthMetres = 3000;
+    o.heightMetres = 2000;
+    const MapGen::SceneResult town = MapGen::WriteDemoTown(dir.filePath("miasto.map").toStdString(), o);
+    View v(town.mapPath, 1200, 800);
+    v.view.SetShowText(true);
+    v.view.SetMapModule(&v.module);
+    v.Wait();
+    const QByteArray out = qgetenv("ORVEL_BINARY_DIR");
+    // From a quarter of the town to the streets of one block: at every level the labels keep apart
+    // and the picture is a map, not a blank page.
+    for (int step = 0; step <= 3; ++step) {
+        v.view.SetZoom(step + 1, true);
+        v.Wait();
+        ASSERT_GT(v.view.GetLayersDrawn(), 5) << "step " << step;
+        // The build's labels (a paint starts the list again for its own).
+        ExpectLabelsApart(v.view.Labels(), 1200, 800);
+        EXPECT_GT(v.view.Labels().Count(), step >= 3 ? 3 : 0) << "step " << step;
+        const QImage img = v.Picture();
+        int white = 0;
+        for (int y = 0; y < 800; y += 8)
+            for (int x = 0; x < 1200; x += 8)
+                white += img.pixel(x, y) == qRgb(255, 255, 255);
+        EXPECT_LT(white, 150 * 100 / 2) << "step " << step;
+        if (!out.isEmpty())
+            img.save(QString::fromLocal8Bit(out) + QStringLiteral("/libwin_demo_town_%1.png").arg(step));
+    }
+}
+
+} // namespace
