@@ -198,6 +198,10 @@ void TCSOfflineForm::buildPanels()
     DayStringGrid->verticalHeader()->hide();
     DayStringGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_chartPages[TItineraryModule::WorkingTimeChart]->layout()->addWidget(DayStringGrid);
+    connect(DayStringGrid, &QTableWidget::currentCellChanged, this, [this](int row, int, int previousRow, int) {
+        if (row != previousRow)
+            DayStringGridClick();
+    });
     connect(GraphPageControl, &QTabWidget::currentChanged, this, [this] { GraphPageControlChange(); });
 
     PanelRightBottom = newPanel("PanelRightBottom", RightSplitter);
@@ -907,8 +911,12 @@ void TCSOfflineForm::PopupSetFilterToClick()
 // ---------------------------------------------------------------- exports and reports
 
 // The exports: each asks for a file name and hands it to the data module's
-// writer of that format.
-// The export and summary-report handlers are in CSOfflineExports.cpp.
+// writer of that format (CSOfflineExports.cpp, with the summary report).
+
+void TCSOfflineForm::DayStringGridClick()
+{
+    m_module->SelectDay();
+}
 
 void TCSOfflineForm::TraceReportMenuClick()
 {

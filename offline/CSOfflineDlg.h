@@ -109,6 +109,8 @@ public:
     void TraceStyleChange(int index);
     void TraceOptionsMenuClick();
     void GraphPageControlChange();
+    // The day grid of the working-time page moved to another day.
+    void DayStringGridClick();
     // Exports and reports (CSOfflineExports.cpp). Each export asks for a
     // file name with its save dialog (through the save-dialog runner) and
     // lets the data module write it.

@@ -41,6 +41,17 @@ public:
     // false when it has none.
     virtual bool SpeedSeriesRange(double &first, double &last) = 0;
 
+    // The working-time chart's main series (one point per row of the day
+    // grid, x the day's start) and its time axis, for the day grid's click.
+    // A chart set without that page keeps these defaults (no points).
+    virtual int DayPointCount() { return 0; }
+    virtual double DayPointX(int /*point*/) { return 0; }
+    // Unless point is red already: every point blue, then that one red.
+    virtual void HighlightDayPoint(int /*point*/) {}
+    // The visible range of the time axis; false when there is none.
+    virtual bool WorkingTimeAxisRange(double & /*minimum*/, double & /*maximum*/) { return false; }
+    virtual void SetWorkingTimeAxisRange(double /*minimum*/, double /*maximum*/) {}
+
     // The window's chart commands, on the chart of the active page.
     enum class ChartCommand { ZoomIn, ZoomOut, ScrollLeft, ScrollRight, UndoZoom, Print };
     virtual void RunChartCommand(int chartIndex, ChartCommand command) = 0;

@@ -162,6 +162,11 @@ public:
     // The summary report's body (the STAT document) over the filter's
     // date range.
     void BuildSummaryReport(QString &document);
+    // A click in the working-time page's day grid: that day's point turns
+    // red, the chart's time axis brings the day into view, and the record
+    // grid goes to its first record when its current record lies outside
+    // the day (guarded against the click that move causes in return).
+    void SelectDay();
     // The filter dialog's date limits alone.
     void ApplyDateFilter();
     // Chart read-out of the active page.

@@ -1,6 +1,7 @@
 // The data module's exports and summary report: the filter dialog's settings
 // go to the record database, then the plain writers (RecordExport,
 // ItineraryStat) do the work and the failures become message boxes here.
+// Also the day grid's click of the working-time page.
 #include "offline/ItineraryData.h"
 
 #include "common/Translator.h"
@@ -9,7 +10,10 @@
 #include "offline/FilterDlg.h"
 #include "offline/ItineraryStat.h"
 #include "offline/RecordExport.h"
+#include "offline/RecordGridControl.h"
 #include "platform/Prompt.h"
+
+#include <QTableWidget>
 
 namespace {
 
@@ -67,4 +71,36 @@ void TItineraryModule::BuildSummaryReport(QString &document)
     const RecordFilterSettings filter = FilterDialog ? FilterDialog->GetSettings() : RecordFilterSettings();
     ItineraryStat stat(&AlarmDb, &Tracks, &filter, &Variant, correctionDays(), PeriodFrom, PeriodTo);
     stat.WriteXml(m_objectName, document, std::vector<int>(DriverIds.begin(), DriverIds.end()));
+}
+
+void TItineraryModule::SelectDay()
+{
+    if (!Charts || Charts->DayPointCount() == 0 || !m_window) {
+        RecordGridGuard = false;
+        return;
+    }
+    const int r = m_window->DayStringGrid ? m_window->DayStringGrid->currentRow() : -1;
+    if (r < 0 || r >= Charts->DayPointCount()) {
+        RecordGridGuard = false;
+        return;
+    }
+    Charts->HighlightDayPoint(r);
+    const double d = Charts->DayPointX(r);
+    // The day comes to the middle of the view at the same zoom.
+    double minimum = 0;
+    double maximum = 0;
+    if (Charts->WorkingTimeAxisRange(minimum, maximum) && (d > maximum || d < minimum)) {
+        const double w = maximum - minimum;
+        Charts->SetWorkingTimeAxisRange(d - w / 2, d + w / 2);
+    }
+    RecordGridControl *grid = m_window->RecordGridCtl();
+    if (grid && AlarmDb.SetCursor(grid->Model()->RecordIndexOfRow(grid->CurrentRow()))) {
+        const double t = AlarmDb.GetTimeCurrent();
+        if ((t < d || t > d + 1) && grid->RowCount() > 1 && !RecordGridGuard) {
+            // The record grid's handler leaves the day grid alone this once.
+            DayGridGuard = true;
+            grid->SetCurrentRow(1);
+        }
+    }
+    RecordGridGuard = false;
 }

@@ -5,7 +5,9 @@
 
 #include "offline/CSOfflineDlg.h"
 #include "offline/FilterDlg.h"
+#include "offline/ItineraryChartHooks.h"
 #include "offline/ItineraryData.h"
+#include "offline/RecordGridControl.h"
 
 #include "records/PrvOrvelProperties.h"
 #include "tests/support/ScriptedPrompt.h"
@@ -13,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 using namespace HistoryFixture;
@@ -144,4 +147,82 @@ TEST_F(HistoryExports, RecorderImageAndSummaryReport)
     EXPECT_TRUE(report.startsWith("<?xml version=\"1.0\" encoding =\"utf-8\"?>\r\n<?xml-stylesheet"));
     EXPECT_TRUE(report.contains("<STAT><CAR>Flota\\Dostawcze:WX 123;A</CAR>")) << report.toStdString();
     EXPECT_TRUE(report.contains("<FILLINGS>\r\n<ROW><TIME>2026-03-02 09:30:00</TIME>")) << report.toStdString();
+}
+
+// ------------------------------------------------------------- day grid
+
+namespace {
+
+// The working-time page as SelectDay sees it: one point per day, a time axis.
+class DayChart : public ItineraryChartHooks
+{
+public:
+    void CreateCharts() override {}
+    void BuildCharts(const std::function<void(int)> &) override {}
+    void PlaceCursorLines(double) override {}
+    void ResetChartAxes() override {}
+    void FollowRecord(double, int) override {}
+    void UpdateChartValue() override {}
+    void AfterLoad() override {}
+    bool SpeedSeriesRange(double &, double &) override { return false; }
+    void RunChartCommand(int, ChartCommand) override {}
+
+    int DayPointCount() override { return int(days.size()); }
+    double DayPointX(int point) override { return days[size_t(point)]; }
+    void HighlightDayPoint(int point) override { red = point; }
+    bool WorkingTimeAxisRange(double &minimum, double &maximum) override
+    {
+        minimum = axisMin;
+        maximum = axisMax;
+        return true;
+    }
+    void SetWorkingTimeAxisRange(double minimum, double maximum) override
+    {
+        axisMin = minimum;
+        axisMax = maximum;
+    }
+
+    std::vector<double> days;
+    int red = -1;
+    double axisMin = 0;
+    double axisMax = 0;
+};
+
+} // namespace
+
+TEST_F(HistoryExports, DayGridClickBringsTheDayIntoView)
+{
+    auto chart = std::make_unique<DayChart>();
+    DayChart *c = chart.get();
+    module->Charts = std::move(chart);
+    c->days = {kDay - 2, kDay - 1, kDay};
+    c->axisMin = kDay - 0.5;
+    c->axisMax = kDay + 1.5;
+    QTableWidget *days = window->DayStringGrid;
+    days->setRowCount(3);
+    RecordGridControl *grid = window->RecordGridCtl();
+    ASSERT_TRUE(grid);
+    grid->SetCurrentRow(grid->RowCount() - 1);
+
+    // The day of the records, inside the axis: nothing moves.
+    days->setCurrentCell(2, 0);
+    EXPECT_EQ(c->red, 2);
+    EXPECT_EQ(c->axisMin, kDay - 0.5);
+    EXPECT_EQ(grid->CurrentRow(), grid->RowCount() - 1);
+
+    // Two days before: the axis centres that day at the same width, and the
+    // record grid goes to its first record, which is not in that day either.
+    days->setCurrentCell(0, 0);
+    EXPECT_EQ(c->red, 0);
+    EXPECT_DOUBLE_EQ(c->axisMin, kDay - 3);
+    EXPECT_DOUBLE_EQ(c->axisMax, kDay - 1);
+    EXPECT_EQ(grid->CurrentRow(), 1);
+
+    // The record grid moved the day grid itself: no move back.
+    grid->SetCurrentRow(3);
+    module->RecordGridGuard = true;
+    days->setCurrentCell(1, 0);
+    EXPECT_EQ(grid->CurrentRow(), 3);
+    EXPECT_FALSE(module->RecordGridGuard);
+    module->Charts.reset();
 }
