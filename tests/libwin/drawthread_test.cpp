@@ -175,4 +175,58 @@ TEST_F(DrawThreadTest, SuspendedDisplayKeepsItsRebuildForLater)
     view.SetMapModule(nullptr);
 }
 
+TEST_F(DrawThreadTest, ResizeBindsANewImageAndRebuilds)
+{
+    MapCombinedModule module(new MapDynamicModule(MapText(town.mapPath.c_str())));
+    MapInterfaceWindowsNT view;
+    std::atomic<int> repaints{0};
+    view.Init(MapRect{0, 0, 320, 240}, [&] { ++repaints; });
+    view.SetMapModule(&module);
+    Wait(view);
+    const int zoom = view.GetZoom();
+    view.SetOutput(MapRect{0, 0, 800, 500});
+    Wait(view);
+    EXPECT_EQ(view.GetScreenSize(), MapPoint(800, 500));
+    EXPECT_EQ(view.ImageCopy().size(), QSize(800, 500));
+    EXPECT_EQ(view.GetZoom(), zoom);
+    EXPECT_EQ(repaints.load(), 2);
+    view.SetMapModule(nullptr);
+}
+
+TEST_F(DrawThreadTest, DamagedObjectEndsTheBuildQuietly)
+{
+    // A record whose size runs past its cluster's file: reading it fails,
+    // the build stops where it was, asks for no repaint, and the view stays
+    // usable.
+    MapGen::MapWriter w;
+    MapAreaStruct a = w.Area();
+    a.max_x = 1000;
+    a.max_y = 1000;
+    a.scale_x = a.scale_y = 100000;
+    w.SetArea(a);
+    const int style = w.AddPalette({2, 0, 0xFF}, {});
+    const int l = w.AddLayer("Drogi", 0, 1, 1);
+    w.ShowLayerAt(l, 0);
+    w.AddPolyline(l, {{10, 10}, {900, 900}}, style, "Lipowa");
+    std::vector<uint8_t> bad(16, 0);
+    bad[0] = 0xFF; bad[1] = 0xFF; bad[2] = 0x7F; // size far past the end of the file
+    bad[4] = 2;
+    w.AddRawObject(l, bad);
+    const std::string path = dir.filePath("zepsuta.map").toStdString();
+    w.Write(path);
+
+    MapCombinedModule module(new MapDynamicModule(MapText(path.c_str())));
+    MapInterfaceWindowsNT view;
+    std::atomic<int> repaints{0};
+    view.Init(MapRect{0, 0, 320, 240}, [&] { ++repaints; });
+    view.SetMapModule(&module);
+    Wait(view);
+    EXPECT_EQ(repaints.load(), 0);
+    EXPECT_FALSE(view.IsDrawThreadRunning());
+    view.SetZoom(0, true); // and again
+    Wait(view);
+    EXPECT_EQ(repaints.load(), 0);
+    view.SetMapModule(nullptr);
+}
+
 } // namespace
