@@ -84,8 +84,12 @@ MapDynamicModule::MapDynamicModule(const MapText &fileName) : map_data(fileName)
 
 MapDynamicModule::~MapDynamicModule() = default;
 
+// A record of the file's tables. Address 0 is the header, which has no size
+// field: a table pointing there is damaged.
 MapRecordPtr MapDynamicModule::Record(int32_t address, int minimumSize, const char *check)
 {
+    if (address == 0)
+        throw MapException("address != 0", "MapDynamicModule", __LINE__);
     MapRecordPtr r = map_data.GetPointer(address);
     if (r.size() < minimumSize)
         throw MapException(check, "MapDynamicModule", __LINE__);

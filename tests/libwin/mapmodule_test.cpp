@@ -271,6 +271,7 @@ TEST_F(MapModuleTest, DamagedFilesAreRefused)
         {"area beyond the file", [&](QByteArray &b) { put(b, 132, int32_t(b.size() + 64)); },
          "address outside the file"},
         {"area address not aligned", [&](QByteArray &b) { put(b, 132, 166); }, "(_pointer%4) == 0"},
+        {"palette at the header", [&](QByteArray &b) { put(b, 148, 0); }, "address != 0"},
         {"layer table past the end of the file",
          [&](QByteArray &b) { put(b, w.LayerTableAddress(), 400000); }, "record past the end of the file"},
         {"absurd layer count",
