@@ -102,8 +102,17 @@ MapData::~MapData()
 
 MapRecordPtr MapData::GetPointer(int32_t address)
 {
-    std::lock_guard<std::mutex> guard(CacheLock());
-    return cache->GetPointer(address);
+    uint32_t oversize = 0;
+    {
+        std::lock_guard<std::mutex> guard(CacheLock());
+        MapRecordPtr r = cache->GetPointer(address, oversize);
+        if (oversize == 0)
+            return r;
+    }
+    // The box is shown after the lock is released: while it is open the GUI
+    // thread keeps handling events, and those may read maps again.
+    ShowCacheError(QStringLiteral("Error: %1/%2").arg(oversize).arg(MAP_DATA_MAX_BLOCK));
+    throw MapException("record size error", "MapData", __LINE__);
 }
 
 MapText MapData::GetFileName() const
@@ -148,7 +157,7 @@ MapData::Cache::Cache(const MapText &fileName) : file_name(fileName)
 
 MapData::Cache::~Cache() = default;
 
-MapRecordPtr MapData::Cache::GetPointer(int32_t _pointer)
+MapRecordPtr MapData::Cache::GetPointer(int32_t _pointer, uint32_t &oversize)
 {
     if ((_pointer % 4) != 0 || _pointer < 0)
         throw MapException("(_pointer%4) == 0", "MapData", __LINE__);
@@ -171,8 +180,8 @@ MapRecordPtr MapData::Cache::GetPointer(int32_t _pointer)
             const auto &b = block[size_t(_pointer / kBlockSize)];
             const uint32_t n = uint32_t(MapReadInt32(b.get(), _pointer % kBlockSize));
             if (n >= MAP_DATA_MAX_BLOCK) {
-                ShowCacheError(QStringLiteral("Error: %1/%2").arg(n).arg(MAP_DATA_MAX_BLOCK));
-                throw MapException("record size error", "MapData", __LINE__);
+                oversize = n;
+                return MapRecordPtr();
             }
             if (n < 4)
                 throw MapException("record size error", "MapData", __LINE__);

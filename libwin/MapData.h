@@ -124,8 +124,10 @@ public:
     explicit Cache(const MapText &fileName);
     ~Cache();
 
-    // All of these run under the process-wide lock.
-    MapRecordPtr GetPointer(int32_t address);
+    // All of these run under the process-wide lock. A record of
+    // MAP_DATA_MAX_BLOCK bytes or more gives a null pointer and its size in
+    // oversize (MapData reports it once the lock is released).
+    MapRecordPtr GetPointer(int32_t address, uint32_t &oversize);
 
     std::vector<std::shared_ptr<const unsigned char[]>> block;
     std::vector<int32_t> size;

@@ -88,3 +88,40 @@ TEST(MapGenScenes, DenseCityReachesItsObjectCount)
 }
 
 } // namespace
+
+#include "tests/support/TestEnv.h"
+
+#include <QFileInfo>
+#include <QProcess>
+
+namespace {
+
+int RunTool(const QStringList &args)
+{
+    QProcess p;
+    p.start(TestEnv::binaryDir() + "/tools/mapgen/orvel_mapgen", args);
+    if (!p.waitForFinished(60000))
+        return -1;
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+TEST(MapGenTool, WritesTheFleetAreaWithChildAndRefusesBadArguments)
+{
+    QTemporaryDir dir;
+    const QString out = dir.path() + "/warszawa.map";
+    ASSERT_EQ(RunTool({"demo", out, "--box", "20950000,52200000,21010000,52240000", "--child", "--seed", "3"}), 0);
+    EXPECT_TRUE(QFileInfo::exists(dir.path() + "/warszawa.LYR"));
+    EXPECT_TRUE(QFileInfo::exists(dir.path() + "/centrum.map"));
+    MapDynamicModule m(MapText(out.toUtf8().constData()));
+    int links = 0;
+    for (int l = 0; l < m.LayerNum(); ++l)
+        if (m.GetLayerKind(l) == 1)
+            links += m.GetObjectNum(l, 0);
+    EXPECT_EQ(links, 1);
+
+    EXPECT_EQ(RunTool({"types", dir.path() + "/types.map"}), 0);
+    EXPECT_EQ(RunTool({"demo", out, "--box", "1,2,3"}), 2);
+    EXPECT_EQ(RunTool({"castle", out}), 2);
+}
+
+} // namespace
