@@ -1,23 +1,17 @@
 // Layer style files: any bytes load into the fixed tables without writing
 // outside them and without stopping the program.
 #include "libwin/MapXMLLayerControl.h"
+#include "tests/fuzz/FuzzSupport.h"
 
-#include <cstddef>
-#include <cstdint>
-#include <cstdio>
 #include <memory>
-#include <string>
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const std::string base = "/tmp/fuzz_maplyr_" + std::to_string(getpid());
-    FILE *f = std::fopen((base + ".LYR").c_str(), "wb");
-    if (!f)
-        return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    FuzzSetUp();
+    const QString path = FuzzWriteFile(QStringLiteral("input.LYR"),
+                                       QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
     auto control = std::make_unique<MapXMLLayerControl>();
-    control->Load(MapText((base + ".map").c_str()));
+    // The style file of "input.map" is "input.LYR".
+    control->Load(MapText((path.left(path.size() - 3) + QStringLiteral("map")).toLocal8Bit().constData()));
     return 0;
 }
