@@ -5,6 +5,7 @@
 #include "client/HistoryRequests.h"
 #include "client/MapSetup.h"
 #include "common/Exception.h"
+#include "common/SshTunnelThread.h"
 #include "common/SysUtil.h"
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
@@ -22,6 +23,7 @@
 #include "platform/CodePage.h"
 #include "platform/Prompt.h"
 #include "records/RecordType.h"
+#include "records/VclGpsEmulateThread.h"
 
 #include <QAction>
 #include <memory>
@@ -31,6 +33,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -91,6 +94,39 @@ private:
     std::function<void(int)> m_setWidth;
     double m_pressX = 0;
     int m_startWidth = 0;
+};
+
+// The vehicle table's view. Moving the current row with the keyboard
+// (arrows, Page Up/Down, Home/End, typing a name) acts like a click on the
+// new row, so the selected object follows the row the menus act on.
+class VehicleGridView : public QTableView
+{
+public:
+    VehicleGridView(QWidget *parent, std::function<void()> rowMoved)
+        : QTableView(parent), m_rowMoved(std::move(rowMoved))
+    {
+    }
+
+protected:
+    // Whole rows are selected: Home and End go to the first and last row.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        if (action == MoveHome || action == MoveEnd)
+            modifiers |= Qt::ControlModifier;
+        return QTableView::moveCursor(action, modifiers);
+    }
+
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        const QModelIndex before = currentIndex();
+        QTableView::keyPressEvent(e);
+        const QModelIndex after = currentIndex();
+        if (after.isValid() && after.row() != before.row())
+            m_rowMoved();
+    }
+
+private:
+    std::function<void()> m_rowMoved;
 };
 
 } // namespace
@@ -211,10 +247,16 @@ TCSGroupForm::TCSGroupForm(QWidget *owner)
     MapRefreshTimer->start();
     setWindowState(windowState() | Qt::WindowMaximized);
 
-    // 20. The history windows (no GPS emulator runs beside them yet) and
-    // their Window menu, which the menu rules follow.
+    // 20. The GPS emulator runs from now on (sending off, port closed); the
+    // history windows feed it too. Their Window menu follows the rules.
+    GpsEmulation = std::make_unique<VclGpsEmulateThread>();
+    GpsEmulation->Resume();
+    SetStopHook(StopStep::GpsEmulation, [this] {
+        GpsEmulation->ClosePort();
+        GpsEmulation.reset();
+    });
     SelectedObjectId = -1;
-    History = new HistoryRequests({this, WindowMenu, nullptr, &Privileges, nullptr}, this);
+    History = new HistoryRequests({this, WindowMenu, GpsEmulation.get(), &Privileges, nullptr}, this);
     connect(History, &HistoryRequests::WindowCountChanged, this, &TCSGroupForm::HistoryWindowCountChanged);
 
     // 22. The companion programs: found in the registry, hooked into the
@@ -427,7 +469,7 @@ void TCSGroupForm::BuildWorkArea(QWidget *parent)
     Panel1->setObjectName(QStringLiteral("Panel1"));
     m_translated.append({Panel1, false, QString()});
     Panel1->installEventFilter(this);
-    ObjStringGrid = new QTableView(Panel1);
+    ObjStringGrid = new VehicleGridView(Panel1, [this] { GridKeyMoved(); });
     ObjStringGrid->setObjectName(QStringLiteral("ObjStringGrid"));
     ObjStringGrid->setModel(&Model());
     ObjStringGrid->setItemDelegate(new VehicleTableDelegate(ObjStringGrid));
@@ -707,6 +749,9 @@ void TCSGroupForm::ApplyMenuState()
     HistorySpeedButton->setVisible(MenuState.HistorySpeedButton);
     WindowMenu->menuAction()->setEnabled(MenuState.WindowMenuEnabled);
     WindowMenu->setEnabled(MenuState.WindowMenuEnabled);
+    GpsEmulationStartMenu->setEnabled(MenuState.GpsEmulationStartMenu);
+    GpsEmulationStopMenu->setEnabled(MenuState.GpsEmulationStopMenu);
+    ConfigureGsmEmulationMenu->setEnabled(MenuState.ConfigureGsmEmulationMenu);
 }
 
 int TCSGroupForm::TablePanelWidth() const

@@ -58,8 +58,10 @@ class QMenu;
 class QTableView;
 class QTimer;
 class QToolButton;
+class SshTunnelThread;
 class TCSOfflineForm;
 class TMapFramePanel;
+class VclGpsEmulateThread;
 
 class TCSGroupForm : public QMainWindow, public FleetTable
 {
@@ -214,6 +216,11 @@ public:
     CSGroupPluginManager Launcher;
     // The vehicle markers of the main map (page and panel from the map set-up).
     ViolateObjectManager Markers;
+    // The GPS emulator, from construction to destruction; fed by
+    // GpsEmulatorTimer, its port opened and closed by the emulation menu.
+    std::unique_ptr<VclGpsEmulateThread> GpsEmulation;
+    // The SSH tunnel, from the first show when the settings ask for one.
+    std::unique_ptr<SshTunnelThread> SshTunnel;
 
     // ---- stop order ----
     // The destructor stops the window's long-lived parts in this order, each
@@ -235,6 +242,8 @@ public:
     // Adds the objects in alarm state to the table.
     void AddAlarmObjects();
     void ApplyMenuState();
+    // The clock field grows to show its whole text.
+    void FitClock();
 
     // ---- form events ----
     void FormCreate(QObject *Sender);
@@ -410,13 +419,13 @@ private:
     std::unique_ptr<ContentsTable> m_contentsTable;
     std::unique_ptr<TableContents> m_tableContents;
 
-    // Call sites of the parts that join the window later; each does nothing
-    // until its part is wired.
     // The SSH tunnel to the server's address and port; true when it runs
     // (the link then goes to 127.0.0.1, same port).
     bool StartSshTunnel(const QString &serverAddress, int serverPort, const QString &user, const QString &password);
     // The GPS emulator's position from the current row's record.
     void FeedGpsEmulator(const DbRecData &record);
+    // The grid's current row changed through the keyboard: as a click on it.
+    void GridKeyMoved();
 
     int m_tablePanelWidth = CSGroupSettings::DesignPanelWidth;
     std::array<std::function<void()>, 5> m_stopHooks;

@@ -195,21 +195,6 @@ void TCSGroupForm::ShowNamesSpeedButtonClick(QObject *)
 
 // ---------------------------------------------------------------- not joined yet
 
-// Column chooser.
-void TCSGroupForm::SelectColumnsSBClick(QObject *) {}
-
-// Input visualisation on the map.
-void TCSGroupForm::InputsOnMapMenuClick(QObject *) {}
-
-// GPS emulation, fleet management, built-in alarm-rule editors.
-void TCSGroupForm::GpsEmulationStartMenuClick(QObject *) {}
-void TCSGroupForm::GpsEmulationStopMenuClick(QObject *) {}
-void TCSGroupForm::ConfigureGsmEmulationMenuClick(QObject *) {}
-void TCSGroupForm::FleetManagmentMenuClick(QObject *) {}
-void TCSGroupForm::VehcileFleetManagmentClick(QObject *) {}
-void TCSGroupForm::AlarmsConfigPopupMenuClick(QObject *) {}
-void TCSGroupForm::EditCompanyAlarmsMenuClick(QObject *) {}
-
 // Server reports.
 void TCSGroupForm::GeneralReportMenuClick(QObject *) {}
 void TCSGroupForm::DriversReportClick(QObject *) {}

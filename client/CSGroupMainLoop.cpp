@@ -3,8 +3,11 @@
 // and the window's side of the vehicle table (map, sounds, server pages).
 #include "client/CSGroupDlg.h"
 
+#include "client/Deployment.h"
 #include "client/GlobalSettings.h"
 #include "client/HistoryRequests.h"
+#include "common/LogManager.h"
+#include "common/SshTunnelThread.h"
 #include "common/SysUtil.h"
 #include "common/TextUtil.h"
 #include "common/Translator.h"
@@ -12,9 +15,11 @@
 #include "common/ui/WwwForm.h"
 #include "connection/CSConnection.h"
 #include "connection/ui/LoginAnsForm.h"
+#include "connection/ui/PasswordStore.h"
 #include "mapui/MapPageControlPanelFactory.h"
 #include "mapui/VclMapFramePanel.h"
 #include "platform/Prompt.h"
+#include "records/VclGpsEmulateThread.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
@@ -52,6 +57,9 @@ QString KeyText(const char *key, const char *polish)
     return Translate(QLatin1String(key), QString::fromUtf8(polish));
 }
 
+// What the clock field needs beside its text: frame and inner margins.
+constexpr int kClockPadding = 12;
+
 // Login answer statuses that sign the client in.
 constexpr int kLoginOk = 0;
 constexpr int kLoginNewVersion = 3;
@@ -77,8 +85,9 @@ void TCSGroupForm::FormShow(QObject *)
         QLatin1String("PuTTY")) {
         const QString user = WinRegistry::ReadString(ClientRegistryKey, QStringLiteral("OrvelSshUser"),
                                                      QStringLiteral("orvel"));
-        const QString password = WinRegistry::ReadString(ClientRegistryKey, QStringLiteral("OrvelSshPassword"),
-                                                         QString());
+        // Kept like the login password: in the secret store, else in the
+        // owner-only per-user hive.
+        const QString password = PasswordStore(ClientRegistryKey, QStringLiteral("OrvelSshPassword")).Read();
         if (StartSshTunnel(address, port, user, password))
             address = QStringLiteral("127.0.0.1");
     }
@@ -126,6 +135,7 @@ void TCSGroupForm::StatusTimerTimer(QObject *)
 {
     const double now = SysUtil::NowUtc() + ::GpsTimeCorrection / 24.0;
     TimeEdit->setText(TextUtil::DateTimeToStr(now));
+    FitClock();
     if (!SignedInOnce)
         return;
 
@@ -430,11 +440,54 @@ void TCSGroupForm::RefreshObjectMarker(int id)
         MapDirty = true;
 }
 
-// ---------------------------------------------------------------- call sites of later parts
+// ---------------------------------------------------------------- tunnel, emulator, clock, keyboard
 
-bool TCSGroupForm::StartSshTunnel(const QString &, int, const QString &, const QString &)
+bool TCSGroupForm::StartSshTunnel(const QString &serverAddress, int serverPort, const QString &user,
+                                  const QString &password)
 {
-    return false;
+    const QString host = SshTunnelThread::HostArgument(serverPort, Deployment::SshForwardHost, serverAddress);
+    if (host.isEmpty()) {
+        // Not a plain host: the SSH client would read it as an option.
+        LogManager::Instance().Log(QStringLiteral(__FILE__), QString::number(__LINE__),
+                                   QStringLiteral("TCSGroupForm::StartSshTunnel"),
+                                   QStringLiteral("no SSH tunnel to the server address ") + serverAddress);
+        return false;
+    }
+    // The word the tunnel types into the SSH client when asked to.
+    const QString feederWord = WinRegistry::ReadString(ClientRegistryKey, QStringLiteral("OrvelSshFeederWord"),
+                                                       QString::fromLatin1(SshTunnelThread::DefaultFeederWord));
+    SshTunnel = std::make_unique<SshTunnelThread>(SshTunnelThread::Plink, host, user, password, feederWord);
+    SshTunnel->Start();
+    SshTunnel->Resume();
+    SetStopHook(StopStep::SshTunnel, [this] { SshTunnel.reset(); });
+    return true;
 }
 
-void TCSGroupForm::FeedGpsEmulator(const DbRecData &) {}
+void TCSGroupForm::FeedGpsEmulator(const DbRecData &record)
+{
+    if (!GpsEmulation)
+        return;
+    GpsEmulation->BeginRead();
+    GpsEmulation->SetPosition(record.GPSLONGITUDE, record.GPSLATITUDE);
+    GpsEmulation->SetSpeed(record.GPSSPEED);
+    GpsEmulation->SetCourse(record.GPSDIR);
+    GpsEmulation->SetValid(record.GPSSTATUS > 1);
+    GpsEmulation->EndRead();
+}
+
+void TCSGroupForm::FitClock()
+{
+    // The date and time format is the system's: the field takes the width
+    // its text needs, and the status panel grows with it.
+    const int needed = TimeEdit->fontMetrics().horizontalAdvance(TimeEdit->text()) + kClockPadding;
+    const int grow = needed - TimeEdit->minimumWidth();
+    if (grow <= 0)
+        return;
+    TimeEdit->setFixedWidth(needed);
+    Panel5->setFixedWidth(Panel5->minimumWidth() + grow);
+}
+
+void TCSGroupForm::GridKeyMoved()
+{
+    ObjStringGridClick(ObjStringGrid);
+}

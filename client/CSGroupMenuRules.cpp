@@ -41,4 +41,11 @@ void ApplyHistoryWindowCount(CSGroupMenuState &state, int openHistoryWindows)
     state.WindowMenuEnabled = openHistoryWindows > 0;
 }
 
+void ApplyGpsEmulationPort(CSGroupMenuState &state, bool portOpen)
+{
+    state.GpsEmulationStartMenu = !portOpen;
+    state.ConfigureGsmEmulationMenu = !portOpen;
+    state.GpsEmulationStopMenu = portOpen;
+}
+
 } // namespace CSGroupMenuRules

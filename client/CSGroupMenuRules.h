@@ -37,6 +37,11 @@ struct CSGroupMenuState
     bool HistorySpeedButton = true;
     // Enabled (true) or disabled; the window disables it at construction.
     bool WindowMenuEnabled = false;
+    // The GPS emulation items, enabled or disabled: the form's design is
+    // the port-closed state.
+    bool GpsEmulationStartMenu = true;
+    bool GpsEmulationStopMenu = false;
+    bool ConfigureGsmEmulationMenu = true;
 
     friend bool operator==(const CSGroupMenuState &, const CSGroupMenuState &) = default;
 };
@@ -62,5 +67,9 @@ void ApplyHistoryPrivilege(CSGroupMenuState &state, const PrivilegeBytes &privil
 
 // The Window menu is enabled while history windows are open.
 void ApplyHistoryWindowCount(CSGroupMenuState &state, int openHistoryWindows);
+
+// The GPS emulation port: closed, Start and Konfiguracja enabled and Stop
+// disabled; open, the other way round.
+void ApplyGpsEmulationPort(CSGroupMenuState &state, bool portOpen);
 
 } // namespace CSGroupMenuRules

@@ -9,6 +9,8 @@ const std::array<bool, CSGroupColControl::ColumnCount> CSGroupSettings::DefaultC
     true, true, false, true, false, false, true, true, true, false, false, true, false};
 const std::array<int, CSGroupColControl::ColumnCount> CSGroupSettings::DefaultColumnWidth = {
     20, 20, 20, 100, 100, 100, 100, 30, 30, 30, 100, 70, 100};
+const std::array<int, CSGroupColControl::ColumnCount> CSGroupSettings::ChooserColumnWidth = {
+    20, 20, 20, 100, 100, 100, 100, 30, 30, 30, 70, 100, 0};
 
 namespace {
 
@@ -93,6 +95,23 @@ void CSGroupSettings::WriteColumnWidths(const QString &clientKey, const QList<st
     const QString columns = ColumnsKey(clientKey);
     for (const auto &[logical, width] : logicalWidths)
         WinRegistry::WriteInteger(columns, QStringLiteral("ObjColWidth") + QString::number(logical), width);
+}
+
+int CSGroupSettings::ReadColumnWidth(const QString &clientKey, int logical, int defaultWidth)
+{
+    return WinRegistry::ReadInteger(ColumnsKey(clientKey), QStringLiteral("ObjColWidth") + QString::number(logical),
+                                    defaultWidth);
+}
+
+void CSGroupSettings::WriteColumnChoice(const QString &clientKey, const CSGroupColControl &columns,
+                                        const QString &timeFormat, const QString &dateFormat, bool shortFormat)
+{
+    WinRegistry::WriteString(clientKey, QStringLiteral("TimeFormatString"), timeFormat);
+    WinRegistry::WriteString(clientKey, QStringLiteral("DateFormatString"), dateFormat);
+    WinRegistry::WriteBool(clientKey, QStringLiteral("ShortFormatString"), shortFormat);
+    const QString key = ColumnsKey(clientKey);
+    for (int n = 0; n < CSGroupColControl::ColumnCount; ++n)
+        WinRegistry::WriteInteger(key, QStringLiteral("ObjColVisible") + QString::number(n), columns.Visible[n] ? 1 : 0);
 }
 
 QString CSGroupSettings::ManualAddress(const QString &languageName)

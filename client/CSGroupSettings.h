@@ -22,6 +22,9 @@ struct CSGroupSettings
     static constexpr int DesignPanelWidth = 358;
     static const std::array<bool, CSGroupColControl::ColumnCount> DefaultColumnVisible;
     static const std::array<int, CSGroupColControl::ColumnCount> DefaultColumnWidth;
+    // The column chooser's widths for columns without a stored width (they
+    // differ from the start-up defaults in columns 10 to 12).
+    static const std::array<int, CSGroupColControl::ColumnCount> ChooserColumnWidth;
 
     int AllowFleetManagement = 0;
     double SampleDiffTime = 4;
@@ -57,6 +60,12 @@ struct CSGroupSettings
     // under "\COLUMNS". Results are ignored by the caller.
     static void WritePanelWidth(const QString &clientKey, int width);
     static void WriteColumnWidths(const QString &clientKey, const QList<std::pair<int, int>> &logicalWidths);
+    // The stored width ObjColWidth<logical>, else defaultWidth.
+    static int ReadColumnWidth(const QString &clientKey, int logical, int defaultWidth);
+    // What the column chooser's OK stores: the three formats under the
+    // client key and ObjColVisible<n> (0 or 1) for n = 0..12 under "\COLUMNS".
+    static void WriteColumnChoice(const QString &clientKey, const CSGroupColControl &columns,
+                                  const QString &timeFormat, const QString &dateFormat, bool shortFormat);
 
     // The address of the user manual for a language, or an empty text when
     // the manual is not offered for it (only for "PL" exactly).

@@ -1,11 +1,13 @@
 #include "client/ClientForms.h"
 
 #include "client/BrowseDetailsDlg.h"
+#include "client/CSGroupColumnsDlg.h"
 #include "client/CSGroupDlg.h"
 #include "client/CheckAlarmDlg.h"
 #include "client/ChooseGroupDlg.h"
 #include "client/ChooseObjDlg.h"
 #include "client/ChooseObjectDlg.h"
+#include "client/InputMapVisualizerDlg.h"
 #include "client/ViewObjDataDlg.h"
 #include "client/ViewObjectAlarmsDlg.h"
 #include "connection/ui/ConnProgressForm.h"
@@ -44,10 +46,12 @@ void CreateForms()
     ConnProgressForm->SetMainWindow(CSGroupForm);
     DriverTrackForm = new TDriverTrackForm(nullptr);
     CheckAlarmForm = new TCheckAlarmForm(nullptr);
+    CSGroupColumnsForm = new TCSGroupColumnsForm(nullptr);
     DestinationForm = new TDestinationForm(nullptr);
     LoginAnsForm = new TLoginAnsForm(nullptr);
     ViewObjDataForm = new TViewObjDataForm(nullptr);
     ViewObjectAlarmsForm = new TViewObjectAlarmsForm(nullptr);
+    InputMapVisualizerForm = new TInputMapVisualizerForm(nullptr);
     ChooseGroupForm = new TChooseGroupForm(nullptr);
 
     // The main form appears when the message loop starts.
@@ -64,10 +68,12 @@ void Destroy(T *&form)
 void DestroyForms()
 {
     Destroy(ChooseGroupForm);
+    Destroy(InputMapVisualizerForm);
     Destroy(ViewObjectAlarmsForm);
     Destroy(ViewObjDataForm);
     Destroy(LoginAnsForm);
     Destroy(DestinationForm);
+    Destroy(CSGroupColumnsForm);
     Destroy(CheckAlarmForm);
     Destroy(DriverTrackForm);
     Destroy(ConnProgressForm);

@@ -10,4 +10,11 @@ namespace Deployment {
 // <root><language>/OrvelClient/pdf/OrvelClient.pdf.
 inline const QString DocumentationSite = QStringLiteral("https://docs.orvel.example/");
 
+// Scheme and host of the fleet-management web pages.
+inline const QString FleetManagementSite = QStringLiteral("https://fleet.orvel.example");
+
+// The monitoring server's address as the SSH host sees it: the far end of
+// the SSH tunnel's port forward.
+inline const QString SshForwardHost = QStringLiteral("127.0.0.1");
+
 } // namespace Deployment

@@ -4,6 +4,7 @@
 #include "records/GpsNmea.h"
 #include "records/GpsReader.h"
 #include "tests/records/QtPrinters.h"
+#include "tests/support/Pty.h"
 #include "tests/support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -171,36 +172,7 @@ TEST(GpsNmea, GarbageWithoutDollarIsDropped)
 
 // ---- the reader on a pseudo-terminal ----
 
-// A pseudo-terminal pair: the reader opens the slave end as its serial port,
-// the test writes to the master end.
-class Pty
-{
-public:
-    Pty()
-    {
-        m_master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0)
-            return;
-        const char *name = ptsname(m_master);
-        if (name)
-            m_slave = QString::fromLocal8Bit(name);
-    }
-    ~Pty()
-    {
-        if (m_master >= 0)
-            ::close(m_master);
-    }
-    bool ok() const { return !m_slave.isEmpty(); }
-    QString slavePath() const { return m_slave; }
-    bool write(const QByteArray &bytes) const
-    {
-        return ::write(m_master, bytes.constData(), size_t(bytes.size())) == bytes.size();
-    }
-
-private:
-    int m_master = -1;
-    QString m_slave;
-};
+using TestEnv::Pty;
 
 TEST(GpsReader, ReadsASentenceFromTheOtherEndOfAPty)
 {

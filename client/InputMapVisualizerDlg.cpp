@@ -1,0 +1,114 @@
+#include "client/InputMapVisualizerDlg.h"
+
+#include "client/GlobalSettings.h"
+#include "common/Translator.h"
+#include "common/WinRegistry.h"
+#include "records/DeviceInputs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+TInputMapVisualizerForm *InputMapVisualizerForm = nullptr;
+
+namespace {
+
+const QString kKeyPrefix = QStringLiteral("OrvelClient*InputMapVisualizerForm*");
+
+QString text(const char *key, const char *design)
+{
+    return Translate(kKeyPrefix + QLatin1String(key), QString::fromUtf8(design));
+}
+
+} // namespace
+
+TInputMapVisualizerForm::TInputMapVisualizerForm(QWidget *owner)
+    : QDialog(owner)
+{
+    setObjectName(QStringLiteral("InputMapVisualizerForm"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                   | Qt::CustomizeWindowHint);
+    setWindowTitle(text("Caption", "Wizualizacja wybranych wejść na mapie"));
+    setFixedSize(345, 190);
+
+    CheckBoxIconsType = new QCheckBox(text("CheckBoxIconsType*Caption", "Duże ikony z zaznaczonymi aktywnymi wejściami"), this);
+    CheckBoxIconsType->setObjectName(QStringLiteral("CheckBoxIconsType"));
+    CheckBoxIconsType->setGeometry(12, 10, 321, 20);
+    InputDescriptionLabel = new QLabel(
+        text("InputDescriptionLabel*Caption", "Stan podanych dwóch wejść będzie zaznaczany na mapie"), this);
+    InputDescriptionLabel->setObjectName(QStringLiteral("InputDescriptionLabel"));
+    InputDescriptionLabel->setGeometry(12, 40, 321, 16);
+    const auto inputRow = [this](QLabel *&label, QComboBox *&list, const char *name, const char *key,
+                                 const char *design, int y) {
+        label = new QLabel(text(key, design), this);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setGeometry(12, y + 3, 110, 16);
+        list = new QComboBox(this);
+        list->setGeometry(126, y, 207, 22);
+    };
+    inputRow(Input1Label, Input1ComboBox, "Input1Label", "Input1Label*Caption", "Wejście pierwsze:", 66);
+    Input1ComboBox->setObjectName(QStringLiteral("Input1ComboBox"));
+    inputRow(Input2Label, Input2ComboBox, "Input2Label", "Input2Label*Caption", "Wejście drugie:", 98);
+    Input2ComboBox->setObjectName(QStringLiteral("Input2ComboBox"));
+
+    OKButton = new QPushButton(text("OKButton*Caption", "Ok"), this);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton->setGeometry(170, 150, 75, 25);
+    OKButton->setDefault(true);
+    CancelButton = new QPushButton(text("CancelButton*Caption", "Anuluj"), this);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    CancelButton->setGeometry(258, 150, 75, 25);
+
+    connect(CheckBoxIconsType, &QCheckBox::clicked, this, [this] { CheckBoxIconsTypeClick(CheckBoxIconsType); });
+    connect(OKButton, &QPushButton::clicked, this, [this] { OKButtonClick(OKButton); });
+    connect(CancelButton, &QPushButton::clicked, this, [this] { done(2); });
+}
+
+void TInputMapVisualizerForm::showEvent(QShowEvent *event)
+{
+    FormActivate(this);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    QDialog::showEvent(event);
+}
+
+void TInputMapVisualizerForm::FormActivate(QObject *)
+{
+    const QString none = text("None", "Brak");
+    for (QComboBox *list : {Input1ComboBox, Input2ComboBox}) {
+        list->clear();
+        list->addItem(none);
+        for (int n = 0; n < ListedInputs; ++n)
+            list->addItem(DeviceInputs::GetInputName(n));
+    }
+    // -1 (none) selects "Brak"; a value past the list selects nothing.
+    Input1ComboBox->setCurrentIndex(::MapVisualizeInput1 + 1 < Input1ComboBox->count() ? ::MapVisualizeInput1 + 1 : -1);
+    Input2ComboBox->setCurrentIndex(::MapVisualizeInput2 + 1 < Input2ComboBox->count() ? ::MapVisualizeInput2 + 1 : -1);
+    CheckBoxIconsType->setChecked(::MapIconType != 1);
+    CheckBoxIconsTypeClick(CheckBoxIconsType);
+}
+
+void TInputMapVisualizerForm::CheckBoxIconsTypeClick(QObject *)
+{
+    const bool large = CheckBoxIconsType->isChecked();
+    for (QWidget *w : std::initializer_list<QWidget *>{Input1ComboBox, Input2ComboBox, Input1Label, Input2Label,
+                                                       InputDescriptionLabel})
+        w->setEnabled(large);
+}
+
+void TInputMapVisualizerForm::OKButtonClick(QObject *)
+{
+    // A list without a selection (a stored value past the list) keeps its value.
+    if (Input1ComboBox->currentIndex() >= 0)
+        ::MapVisualizeInput1 = Input1ComboBox->currentIndex() - 1;
+    if (Input2ComboBox->currentIndex() >= 0)
+        ::MapVisualizeInput2 = Input2ComboBox->currentIndex() - 1;
+    ::MapIconType = CheckBoxIconsType->isChecked() ? 0 : 1;
+    WinRegistry::WriteInteger(ClientRegistryKey, QStringLiteral("MapVisualizeInput1"), ::MapVisualizeInput1);
+    WinRegistry::WriteInteger(ClientRegistryKey, QStringLiteral("MapVisualizeInput2"), ::MapVisualizeInput2);
+    WinRegistry::WriteInteger(ClientRegistryKey, QStringLiteral("MapIconType"), ::MapIconType);
+    done(1);
+}
