@@ -419,9 +419,10 @@ private:
     std::unique_ptr<ContentsTable> m_contentsTable;
     std::unique_ptr<TableContents> m_tableContents;
 
-    // The SSH tunnel to the server's address and port; true when it runs
-    // (the link then goes to 127.0.0.1, same port).
-    bool StartSshTunnel(const QString &serverAddress, int serverPort, const QString &user, const QString &password);
+    // The SSH tunnel to the server's address and port (the link goes to
+    // 127.0.0.1, same port). An address the SSH client would read as an
+    // option starts no tunnel.
+    void StartSshTunnel(const QString &serverAddress, int serverPort, const QString &user, const QString &password);
     // The GPS emulator's position from the current row's record.
     void FeedGpsEmulator(const DbRecData &record);
     // The grid's current row changed through the keyboard: as a click on it.

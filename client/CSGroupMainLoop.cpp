@@ -88,8 +88,10 @@ void TCSGroupForm::FormShow(QObject *)
         // Kept like the login password: in the secret store, else in the
         // owner-only per-user hive.
         const QString password = PasswordStore(ClientRegistryKey, QStringLiteral("OrvelSshPassword")).Read();
-        if (StartSshTunnel(address, port, user, password))
-            address = QStringLiteral("127.0.0.1");
+        // The link goes to the tunnel's end also when the tunnel cannot run:
+        // never around it, unprotected, to the server itself.
+        StartSshTunnel(address, port, user, password);
+        address = QStringLiteral("127.0.0.1");
     }
     const QString distribution = WinRegistry::ReadString(ClientRegistryKey, QStringLiteral("OrvelDistribution"),
                                                          QStringLiteral("orvelclient"));
@@ -442,7 +444,7 @@ void TCSGroupForm::RefreshObjectMarker(int id)
 
 // ---------------------------------------------------------------- tunnel, emulator, clock, keyboard
 
-bool TCSGroupForm::StartSshTunnel(const QString &serverAddress, int serverPort, const QString &user,
+void TCSGroupForm::StartSshTunnel(const QString &serverAddress, int serverPort, const QString &user,
                                   const QString &password)
 {
     const QString host = SshTunnelThread::HostArgument(serverPort, Deployment::SshForwardHost, serverAddress);
@@ -451,7 +453,7 @@ bool TCSGroupForm::StartSshTunnel(const QString &serverAddress, int serverPort, 
         LogManager::Instance().Log(QStringLiteral(__FILE__), QString::number(__LINE__),
                                    QStringLiteral("TCSGroupForm::StartSshTunnel"),
                                    QStringLiteral("no SSH tunnel to the server address ") + serverAddress);
-        return false;
+        return;
     }
     // The word the tunnel types into the SSH client when asked to.
     const QString feederWord = WinRegistry::ReadString(ClientRegistryKey, QStringLiteral("OrvelSshFeederWord"),
@@ -460,7 +462,6 @@ bool TCSGroupForm::StartSshTunnel(const QString &serverAddress, int serverPort, 
     SshTunnel->Start();
     SshTunnel->Resume();
     SetStopHook(StopStep::SshTunnel, [this] { SshTunnel.reset(); });
-    return true;
 }
 
 void TCSGroupForm::FeedGpsEmulator(const DbRecData &record)

@@ -1,7 +1,8 @@
-// The SSH tunnel thread against a stand-in SSH client: a script named plink
+// The SSH tunnel thread against a stand-in SSH client (a script named plink
 // on the PATH that records its arguments and the password file it was
-// given, then either exits at once or stays until it is ended.
+// given, then either exits at once or stays until it is ended).
 #include "common/SshTunnelThread.h"
+#include "tests/support/StandInSsh.h"
 #include "tests/support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -20,76 +21,18 @@
 
 namespace {
 
-const char *kScript = R"sh(#!/bin/sh
-# One line per start: the process id and the arguments in brackets.
-{ printf '%s' "$$"; for a in "$@"; do printf ' [%s]' "$a"; done; printf '\n'; } >> "$ORVEL_TEST_SSH_LOG"
-prev=""
-for a in "$@"; do
-  if [ "$prev" = "-pwfile" ]; then
-    printf 'pwfile %s %s\n' "$(stat -c %a "$a")" "$(head -n 1 "$a")" >> "$ORVEL_TEST_SSH_LOG"
-  fi
-  prev="$a"
-done
-if [ -e "$ORVEL_TEST_SSH_STAY" ]; then exec sleep 60; fi
-exit 0
-)sh";
-
 // The stand-in client on the PATH for the lifetime of the fixture.
 class SshTunnel : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        for (const char *name : {"plink", "ssh"}) {
-            QFile script(m_dir.filePath(QString::fromLatin1(name)));
-            ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-            script.write(kScript);
-            script.close();
-            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        }
-        m_path = qgetenv("PATH");
-        qputenv("PATH", QFile::encodeName(m_dir.path()) + ':' + m_path);
-        qputenv("ORVEL_TEST_SSH_LOG", QFile::encodeName(logPath()));
-        qputenv("ORVEL_TEST_SSH_STAY", QFile::encodeName(m_dir.filePath(QStringLiteral("stay"))));
-        // The password files go to a folder of the test's own.
-        ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("tmp")));
-        m_tmp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(m_dir.filePath(QStringLiteral("tmp"))));
-    }
-    void TearDown() override
-    {
-        qputenv("PATH", m_path);
-        qunsetenv("ORVEL_TEST_SSH_LOG");
-        qunsetenv("ORVEL_TEST_SSH_STAY");
-        if (m_tmp.isEmpty())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", m_tmp);
-    }
-    QStringList passwordFiles() const
-    {
-        return QDir(m_dir.filePath(QStringLiteral("tmp"))).entryList(QDir::Files);
-    }
+    void SetUp() override { ASSERT_TRUE(m_ssh.ok()); }
 
-    QString logPath() const { return m_dir.filePath(QStringLiteral("calls.log")); }
-    QStringList logLines() const
-    {
-        QFile f(logPath());
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromLocal8Bit(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-    void stayRunning() const
-    {
-        QFile f(m_dir.filePath(QStringLiteral("stay")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    }
+    QStringList logLines() const { return m_ssh.logLines(); }
+    QStringList passwordFiles() const { return m_ssh.passwordFiles(); }
+    void stayRunning() const { ASSERT_TRUE(m_ssh.stayRunning()); }
     static bool alive(int64_t pid) { return pid > 0 && ::kill(pid_t(pid), 0) == 0; }
 
-    QTemporaryDir m_dir;
-    QByteArray m_path;
-    QByteArray m_tmp;
+    TestEnv::StandInSsh m_ssh;
 };
 
 const QString kHost = QStringLiteral("-L 9100:10.1.2.3:9100 ssh.example.com");

@@ -1,0 +1,125 @@
+// The main window signed in to the fake server: the SSH tunnel started at
+// the first show (a stand-in client) and ended with the window, and the
+// alarm-rule commands reading and writing CONFIG, with a failed write
+// reported.
+#include "common/SshTunnelThread.h"
+#include "common/WinRegistry.h"
+#include "reports/DestinationsPointDlg.h"
+#include "tests/client/SignedInWindow.h"
+#include "tests/support/StandInSsh.h"
+
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+class WiredServices : public SignedInWindow
+{
+};
+
+// Presses OK in the rules editor (the reports' stand-in is a bare dialog).
+void AcceptEditor(TDestinationForm *editor)
+{
+    editor->accept();
+}
+
+} // namespace
+
+TEST_F(WiredServices, SshTunnelCarriesTheLinkAndEndsWithTheWindow)
+{
+    TestEnv::StandInSsh ssh;
+    ASSERT_TRUE(ssh.ok());
+    ASSERT_TRUE(ssh.stayRunning());
+    ASSERT_TRUE(StartServerAndSettings());
+    WinRegistry::WriteString(ClientRegistryKey, QStringLiteral("OrvelSshClient"), QStringLiteral("PuTTY"));
+    WinRegistry::WriteString(ClientRegistryKey, QStringLiteral("OrvelSshUser"), QStringLiteral("tunel"));
+    WinRegistry::WriteString(ClientRegistryKey, QStringLiteral("OrvelSshPassword"), QStringLiteral("ssh-hasło"));
+
+    int64_t pid = 0;
+    {
+        TCSGroupForm form;
+        ASSERT_TRUE(ShowSignedIn(form)); // through 127.0.0.1, the tunnel's end
+        ASSERT_TRUE(form.SshTunnel);
+        ASSERT_TRUE(TestEnv::waitFor([&] { return ssh.logLines().size() >= 2; }));
+        const QStringList lines = ssh.logLines();
+        const QString port = QString::number(m_server.port());
+        EXPECT_TRUE(lines[0].section(QLatin1Char(' '), 1).startsWith(
+            QStringLiteral("[-L] [%1:127.0.0.1:%1] [127.0.0.1] [-l] [tunel] [-pwfile] [").arg(port)))
+            << lines[0].toStdString();
+        EXPECT_EQ(lines[1], QStringLiteral("pwfile 600 ssh-hasło"));
+        pid = form.SshTunnel->ClientProcessId();
+        EXPECT_GT(pid, 0);
+    }
+    EXPECT_NE(::kill(pid_t(pid), 0), 0) << "the client ends with the window";
+    EXPECT_TRUE(ssh.passwordFiles().isEmpty());
+}
+
+TEST_F(WiredServices, NoTunnelUnlessTheSettingSaysPuTTY)
+{
+    TestEnv::StandInSsh ssh;
+    ASSERT_TRUE(StartServerAndSettings());
+    WinRegistry::WriteString(ClientRegistryKey, QStringLiteral("OrvelSshClient"), QStringLiteral("putty"));
+    TCSGroupForm form;
+    ASSERT_TRUE(ShowSignedIn(form));
+    EXPECT_FALSE(form.SshTunnel);
+    EXPECT_TRUE(ssh.logLines().isEmpty());
+}
+
+TEST_F(WiredServices, CompanyRulesAreReadAndWrittenBack)
+{
+    ASSERT_TRUE(StartServerAndSettings());
+    TCSGroupForm form;
+    ASSERT_TRUE(ShowSignedIn(form));
+    QString caption;
+    const auto ran = OnModal<TDestinationForm>([&](TDestinationForm *editor) {
+        caption = editor->windowTitle();
+        AcceptEditor(editor);
+    });
+    form.EditCompanyAlarmsMenuClick(form.EditCompanyAlarmsMenu);
+    EXPECT_TRUE(*ran);
+    EXPECT_EQ(caption, QStringLiteral("Alarmy i dopuszczalny obszar pracy: demo"));
+    EXPECT_FALSE(m_server.waitForRequest(QStringLiteral("GET_CONFIG")).isEmpty());
+    EXPECT_FALSE(m_server.waitForRequest(QStringLiteral("SET_CONFIG")).isEmpty());
+    EXPECT_EQ(m_prompt.count(), 0);
+}
+
+TEST_F(WiredServices, VehicleRulesCancelledWriteNothing)
+{
+    ASSERT_TRUE(StartServerAndSettings());
+    TCSGroupForm form;
+    ASSERT_TRUE(ShowSignedIn(form));
+    ShowFleet(form);
+    form.SetCurrentRow(1);
+    const int id = form.GetRowObjectId(1);
+    ASSERT_GT(id, 0);
+    QString caption;
+    OnModal<TDestinationForm>([&](TDestinationForm *editor) {
+        caption = editor->windowTitle();
+        editor->done(2);
+    });
+    form.AlarmsConfigPopupMenuClick(form.AlarmsConfigPopupMenu);
+    EXPECT_EQ(caption, QStringLiteral("Alarmy i dopuszczalny obszar pracy: ") + ObjectDataStore.GetObject(id).Name);
+    const QJsonObject read = m_server.waitForRequest(QStringLiteral("GET_CONFIG"));
+    EXPECT_TRUE(read.value(QStringLiteral("body")).toString().contains(QStringLiteral("<OBJID>%1</OBJID>").arg(id)));
+    QTest::qWait(200);
+    EXPECT_TRUE(m_server.requests(QStringLiteral("SET_CONFIG")).isEmpty());
+}
+
+TEST_F(WiredServices, AFailedWriteIsReported)
+{
+    ASSERT_TRUE(StartServerAndSettings());
+    TCSGroupForm form;
+    ASSERT_TRUE(ShowSignedIn(form));
+    OnModal<TDestinationForm>([&](TDestinationForm *editor) {
+        // The link goes down while the rules are being edited.
+        m_server.stop();
+        TestEnv::waitFor([] { return !Connection().IsSignedIn(); });
+        AcceptEditor(editor);
+    });
+    form.EditCompanyAlarmsMenuClick(form.EditCompanyAlarmsMenu);
+    ASSERT_EQ(m_prompt.count(), 1);
+    EXPECT_EQ(m_prompt.last().text, QStringLiteral("Błąd komunikacji z serwerem!"));
+}
