@@ -6,8 +6,8 @@ Signs in against the fake server, selects the first object of the table,
 opens its history for the last 7 days through the object-and-period chooser
 and writes into FOLDER (default /tmp/orvel-history): chooser.png (the
 chooser), history.png (the history window on the downloaded records),
-row.png (after a click on a record row), replay.png (after a few replay
-steps). ORVEL_BUILD_DIR names the build.
+row.png (after ten steps down the record grid), replay.png (after a few
+replay steps). ORVEL_BUILD_DIR names the build.
 """
 
 import os
@@ -18,39 +18,47 @@ import e2e_support as e2e
 from take_screenshots import HEADER_BOTTOM, ROW_HEIGHT, TABLE_X, click
 
 
+def open_history_window(s, shots=None):
+    """Signs in, shows the fleet, selects the first row and opens its
+    history for the last 7 days; returns the history window's id."""
+    port = s.start_server()
+    s.start_client(port)
+    s.press(s.window("^Logowanie"), "Return")
+    s.press(s.window("^Login"), "Escape")
+    s.server.wait_for_request("GET_GROUPS")
+    main = s.window("^OrvelClient$")
+    e2e.xdotool("windowmove", "--sync", main, 0, 0)
+    e2e.xdotool("windowsize", "--sync", main, 1280, 1000)
+    time.sleep(1.5)  # the first signed-in tick opens the table
+    s.press(main, "ctrl+o")
+    s.server.wait_for_request("SUBSCRIBE")
+    time.sleep(1.0)
+    click(TABLE_X, HEADER_BOTTOM + ROW_HEIGHT // 2)
+
+    # The chooser: the last-days tab (Ctrl+Tab from the one-day tab), OK.
+    s.press(main, "ctrl+h")
+    chooser = s.window("^Otw")
+    time.sleep(0.5)
+    s.press(chooser, "ctrl+Tab")
+    time.sleep(0.5)
+    if shots:
+        s.screenshot(os.path.join(shots, "chooser.png"))
+    s.press(chooser, "Return")
+    s.server.wait_for_request("TRACKDATA")
+    history = s.window("^Historia - ")
+    # As a window manager would show it maximised.
+    e2e.xdotool("windowmove", "--sync", history, 0, 0)
+    e2e.xdotool("windowsize", "--sync", history, 1600, 1000)
+    time.sleep(2.0)
+    return history
+
+
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else "/tmp/orvel-history"
     os.makedirs(folder, exist_ok=True)
     s = e2e.Session()
     try:
-        port = s.start_server()
-        s.start_client(port)
-        s.press(s.window("^Logowanie"), "Return")
-        s.press(s.window("^Login"), "Escape")
-        s.server.wait_for_request("GET_GROUPS")
-        main = s.window("^OrvelClient$")
-        e2e.xdotool("windowmove", "--sync", main, 0, 0)
-        e2e.xdotool("windowsize", "--sync", main, 1280, 1000)
-        time.sleep(1.5)
-        s.press(main, "ctrl+o")
-        s.server.wait_for_request("SUBSCRIBE")
-        time.sleep(1.0)
-        click(TABLE_X, HEADER_BOTTOM + ROW_HEIGHT // 2)
-
-        # The chooser: the last-days tab (Ctrl+Tab from the one-day tab), OK.
-        s.press(main, "ctrl+h")
-        chooser = s.window("^Otw")
-        time.sleep(0.5)
-        s.press(chooser, "ctrl+Tab")
-        time.sleep(0.5)
-        s.screenshot(os.path.join(folder, "chooser.png"))
-        s.press(chooser, "Return")
-        s.server.wait_for_request("TRACKDATA")
-        history = s.window("^Historia - ")
-        # As a window manager would show it maximised.
-        e2e.xdotool("windowmove", "--sync", history, 0, 0)
-        e2e.xdotool("windowsize", "--sync", history, 1600, 1000)
-        time.sleep(2.0)
+        history = open_history_window(s, folder)
         s.screenshot(os.path.join(folder, "history.png"))
 
         # Ten rows down in the record grid.
