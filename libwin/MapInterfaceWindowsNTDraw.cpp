@@ -89,7 +89,8 @@ void MapInterfaceWindowsNT::SelectAreaStyle(int index, bool highlighted, bool)
     if (highlighted)
         w = w * 2 + 2;
     const uint32_t outline = (highlighted && m_layerLimitOn) ? MapRGB(255, 0, 0) : uint32_t(pen.color);
-    m_curPen = w > 0 ? QPen(MapColor(outline), w) : QPen(Qt::NoPen);
+    // Width 0 is the thinnest line the device draws, one pixel.
+    m_curPen = QPen(MapColor(outline), std::max(w, 0));
 }
 
 uint32_t MapInterfaceWindowsNT::GetFillColor(int index, bool highlighted)

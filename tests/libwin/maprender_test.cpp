@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -208,6 +209,83 @@ TEST(MapRender, RoadOverParkOverBackground)
     }
     EXPECT_GT(grey, 50);
     EXPECT_GT(light, 50);
+}
+
+TEST(MapRender, LineKindsAndWidthsChooseRoadRailwayOrPlainLine)
+{
+    QTemporaryDir dir;
+    constexpr int32_t kBlue = MapGen::Rgb(40, 80, 200), kRed = MapGen::Rgb(220, 30, 30);
+    MapGen::MapWriter w("Linie");
+    MapAreaStruct a = MapGen::AreaAround(21000000, 52000000, 400, 400);
+    a.max_x = 400;
+    a.max_y = 400;
+    w.SetArea(a);
+    MapGen::LyrWriter lyr;
+    MapGen::LyrLayer lines;
+    lines.name = "Linie"; lines.abr = "LIN"; lines.penColor = kBlue; // no width: the palette's counts
+    MapGen::LyrLayer thin = lines;
+    thin.name = "Cienkie"; thin.abr = "CIE"; thin.smallPenColor = kRed;
+    lines.num = w.AddLayer("Linie", 0, 2, 2);
+    thin.num = w.AddLayer("Cienkie", 0, 2, 2);
+    lyr.AddLayer(lines);
+    lyr.AddLayer(thin);
+    for (int z = 0; z <= 8; ++z) {
+        lyr.ShowAt(z, {"LIN", "CIE"});
+        w.ShowLayerAt(lines.num, z);
+        w.ShowLayerAt(thin.num, z);
+    }
+    // One palette entry per pen: the module keeps one copy of equal entries,
+    // which would move the indices of the later ones.
+    std::map<std::pair<int, int>, int> pens;
+    auto pen = [&](int width, int kind) {
+        auto it = pens.find({width, kind});
+        if (it == pens.end())
+            it = pens.emplace(std::make_pair(width, kind), w.AddPalette({width, kind, 0}, {})).first;
+        return it->second;
+    };
+    w.AddPolyline(lines.num, {{20, 30}, {380, 30}}, pen(2, 192));   // centre-line kind, narrow: plain
+    w.AddPolyline(lines.num, {{20, 80}, {380, 80}}, pen(4, 192));   // centre-line road
+    w.AddPolyline(lines.num, {{20, 130}, {380, 130}}, pen(4, 14));  // kind 14: always plain
+    w.AddPolyline(lines.num, {{20, 180}, {380, 180}}, pen(4, 0));   // a road
+    w.AddPolyline(lines.num, {{20, 230}, {380, 230}}, pen(2, 27));  // a railway
+    w.AddBox(lines.num, 7, {20, 270}, {380, 270}, pen(4, 27));      // a segment of kind 27: a road
+    w.AddPolyline(thin.num, {{20, 320}, {380, 320}}, pen(1, 0));    // thin: the small-pen colour
+    w.AddPolyline(thin.num, {{20, 360}, {380, 360}}, pen(4, 0));    // wide: the pen colour
+    const std::string path = dir.filePath("linie.map").toStdString();
+    w.Write(path);
+    lyr.Write(path.substr(0, path.size() - 3) + "LYR");
+
+    View v(path, 401, 401);
+    v.Open();
+    const QImage img = v.Picture();
+    const QRgb blue = Blended(kBlue), grey = qRgb(120, 120, 120), white = qRgb(255, 255, 255);
+    struct Probe { const char *what; int y; QRgb expected; };
+    const Probe probes[] = {
+        {"narrow centre-line kind: plain", 30, blue},   {"  and no casing", 32, white},
+        {"centre-line road: casing", 77, grey},         {"  inner", 78, blue},
+        {"  casing below", 82, grey},                   {"kind 14: plain, no casing", 128, blue},
+        {"  outside it", 127, white},                   {"road: casing", 177, grey},
+        {"  inner", 178, blue},                         {"segment of kind 27: casing", 267, grey},
+        {"  inner", 268, blue},                         {"wide line: pen colour", 359, blue},
+    };
+    for (const Probe &p : probes)
+        EXPECT_EQ(img.pixel(200, p.y), p.expected) << p.what;
+    // The grey centre line runs along the middle of the centre-line road.
+    EXPECT_GT(qGray(img.pixel(200, 80)), qGray(blue) + 10);
+    if (!qgetenv("ORVEL_BINARY_DIR").isEmpty())
+        img.save(QString::fromLocal8Bit(qgetenv("ORVEL_BINARY_DIR")) + "/libwin_line_kinds.png");
+    // A thin line of the layer with a small-pen colour takes that colour.
+    const QRgb thinPixel = img.pixel(200, 320);
+    EXPECT_GT(qRed(thinPixel), qBlue(thinPixel));
+    // The railway: grey with white dashes, no blue.
+    int grey130 = 0, dashes = 0;
+    for (int x = 30; x < 370; ++x) {
+        const QRgb c = img.pixel(x, 230);
+        grey130 += qGray(c) < 150 && qBlue(c) < 150;
+        dashes += qGray(c) > 170 && qGray(c) < 250;
+    }
+    EXPECT_GT(grey130, 50);
+    EXPECT_GT(dashes, 50);
 }
 
 TEST(MapRender, LabelsPlacedApartAndUnknownFontFallsBackToFontZero)
