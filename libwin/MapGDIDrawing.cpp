@@ -1,5 +1,6 @@
 #include "libwin/MapGDIDrawing.h"
 
+#include <QFile>
 #include <QPainter>
 #include <QPaintDevice>
 #include <QPen>
@@ -27,7 +28,14 @@ QImage MapLoadPictureResource(const QString &name)
 {
     if (name.isEmpty())
         return QImage();
-    return QImage(MapPictureResourcePath(name));
+    // Picture names match without regard to letter case ("mtb_3" is MTB_3);
+    // the resources are stored under their upper-case names.
+    for (const QString &candidate : {name, name.toUpper()}) {
+        const QString path = MapPictureResourcePath(candidate);
+        if (QFile::exists(path))
+            return QImage(path);
+    }
+    return QImage();
 }
 
 namespace {

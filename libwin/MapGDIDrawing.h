@@ -45,7 +45,10 @@ constexpr uint32_t MapRGB(int r, int g, int b)
 // Picture resources of the program live under this prefix by name
 // (":/bitmaps/PUSH_PIN"); the client's vehicle pictures share it.
 QString MapPictureResourcePath(const QString &name);
-// Loads a picture resource of the program by name; a null image when none.
+// Loads a picture resource of the program by name, letter case ignored; a
+// null image when none. Besides the map's pictures the resources hold the
+// map toolbar's glyphs MTB_0 to MTB_16 (42 x 21: the normal 21 x 21 image
+// and beside it the one for a disabled button).
 QImage MapLoadPictureResource(const QString &name);
 
 class MapGDIDrawing

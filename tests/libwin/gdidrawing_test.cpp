@@ -178,6 +178,36 @@ TEST(MapGDIDrawing, UnknownPictureDrawsNothingAndIsRememberedEmpty)
     EXPECT_EQ(img.pixel(25, 25), qRgb(255, 255, 255));
 }
 
+TEST(MapGDIDrawing, PictureResourcesByNameLetterCaseIgnored)
+{
+    struct Case { const char *name; QSize size; };
+    const Case cases[] = {
+        {"PUSH_PIN", {45, 42}}, {"SMALL_PUSHPIN", {16, 16}}, {"MAP_TRACE", {20, 20}}, {"map_small_trace", {17, 17}},
+        {"mtb_0", {42, 21}},    {"MTB_16", {42, 21}},        {"Mtb_11", {42, 21}},    {"MTB_17", {}},
+    };
+    for (const Case &c : cases) {
+        const QImage picture = MapLoadPictureResource(c.name);
+        EXPECT_EQ(picture.isNull(), !c.size.isValid()) << c.name;
+        if (c.size.isValid()) {
+            EXPECT_EQ(picture.size(), c.size) << c.name;
+        }
+    }
+    for (int n = 0; n <= 16; ++n) {
+        // The normal glyph has colour, its disabled twin on the right only greys.
+        const QImage glyph = MapLoadPictureResource(QStringLiteral("mtb_%1").arg(n)).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(glyph.size(), QSize(42, 21)) << n;
+        int opaque = 0, colouredRight = 0;
+        for (int y = 0; y < 21; ++y)
+            for (int x = 0; x < 21; ++x) {
+                opaque += qAlpha(glyph.pixel(x, y)) > 128;
+                const QRgb r = glyph.pixel(21 + x, y);
+                colouredRight += qAlpha(r) > 0 && (qRed(r) != qGreen(r) || qGreen(r) != qBlue(r));
+            }
+        EXPECT_GT(opaque, 30) << n;
+        EXPECT_EQ(colouredRight, 0) << n;
+    }
+}
+
 TEST(MapGDIDrawing, PointArrayGrowsAndNeverShrinks)
 {
     MapGDIDrawing drawing;
