@@ -485,6 +485,13 @@ QString DateTimeToStr(double dateTime)
 
 // ---- report and export texts ----
 
+int64_t WholeSeconds(double days)
+{
+    double s = days * 86400.0;
+    s += s < 0 ? -0.001 : 0.001;
+    return std::fabs(s) < 9.0e18 ? static_cast<int64_t>(s) : 0;
+}
+
 QString DurationText(int32_t seconds)
 {
     const int32_t h = seconds / 3600;

@@ -105,6 +105,12 @@ QString DateTimeToStr(double dateTime);
 // zero; "0 h" for zero; the empty text for a negative duration.
 QString DurationText(int32_t seconds);
 
+// Seconds of a duration in days, truncated toward zero. A millisecond of
+// slack keeps five minutes that the day-based times hold as 299.9999 s at
+// 300. Times from a broken block (NaN, astronomic values) give 0 instead of
+// an undefined conversion.
+int64_t WholeSeconds(double days);
+
 // Every '.' and ',' of the number text replaced by the first character of
 // the decimal-point text; unchanged when that text is empty.
 QString ReplaceDecimalPoint(const QString &number, const QString &decimalPoint);

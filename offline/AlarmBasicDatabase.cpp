@@ -1,5 +1,7 @@
 #include "offline/AlarmBasicDatabase.h"
 
+#include "common/TextUtil.h"
+
 #include "records/RecordType.h"
 
 #include <algorithm>
@@ -27,16 +29,6 @@ int weekdayOf(double t)
     return int(((day % 7) + 7 + 6) % 7);
 }
 
-// Seconds of a duration in days, truncated toward zero. A millisecond of
-// slack keeps five minutes that the day-based times hold as 299.9999 s at
-// 300. Times from a broken block (NaN, astronomic values) give 0 instead of
-// an undefined conversion.
-long long wholeSeconds(double days)
-{
-    double s = days * 86400.0;
-    s += s < 0 ? -0.001 : 0.001;
-    return std::fabs(s) < 9.0e18 ? static_cast<long long>(s) : 0;
-}
 
 } // namespace
 
@@ -341,7 +333,7 @@ int AlarmBasicDatabase::GetWorkSeconds()
         if (engine) {
             const double d = t - b;
             if (d < kWorkPause)
-                sum += wholeSeconds(d);
+                sum += TextUtil::WholeSeconds(d);
         }
         b = engine ? t : 0;
     }

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+class QFrame;
+class QLabel;
 class QProgressBar;
 
 class TGenerProgressForm : public QDialog
@@ -14,6 +16,8 @@ public:
     explicit TGenerProgressForm(QWidget *owner = nullptr);
     ~TGenerProgressForm() override;
 
+    QFrame *Panel1 = nullptr;
+    QLabel *ProgressLabel = nullptr;
     QProgressBar *ProgressBar = nullptr; // range 0 to 100
 };
 

@@ -1,0 +1,217 @@
+#pragma once
+// The point lists of the ten history charts, built from the record database
+// of a history window. Nothing here draws: the builders walk the records that
+// pass the database's filter as the caller left it and append plain numbers,
+// which the chart pages (HistoryCharts.h) hand to their plots in one piece.
+//
+// X values are "chart x": the record's index in samples mode, otherwise its
+// local time (a day-based date-time). The engine and working-time charts
+// always work on local times.
+//
+// A "gap" is a step between two records longer than
+//     G = SampleDiffTime minutes * 1.1 * 1.5,
+// the rule that keeps lines from being drawn across periods in which the unit
+// was silent. Gaps are only looked for on time axes (not in samples mode).
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+
+class AlarmInterbaseDatabase;
+
+namespace HistoryCharts {
+
+// Index of a chart page; also the page's Tag and the charts' creation order.
+enum ChartIndex : int {
+    SpeedChart = 0,
+    DistanceChart = 1,
+    FuelChart = 2,
+    TemperatureChart = 3,
+    EngineChart = 4,
+    WorkingTimeChart = 5,
+    DigitalChart = 6,
+    DriverChart = 7,
+    RotaChart = 8,
+    OdometerChart = 9,
+    ChartCount = 10,
+};
+
+// Colours in the form the settings and the Polish texts use: blue, green and
+// red bytes from high to low.
+enum ClassColour : int {
+    ColourBlue = 16711680,
+    ColourRed = 255,
+    ColourGreen = 32768,
+    ColourMaroon = 128,
+    ColourYellow = 65535,
+    ColourLime = 65280,
+    ColourSilver = 12632256,
+    ColourGrey = 8421504,
+    ColourWhite = 16777215,
+    ColourBlack = 0,
+};
+QColor ToQColor(int classColour);
+
+// Bar colour of input k (digital inputs) or of row k modulo 16 (drivers).
+int InputColour(int k);
+
+struct LineData
+{
+    QVector<double> x, y;
+    void add(double px, double py) { x.push_back(px); y.push_back(py); }
+    void clear() { x.clear(); y.clear(); }
+    int size() const { return int(x.size()); }
+};
+
+// Candles: a rising candle (close >= open) and a falling one get the series'
+// two colours.
+struct CandleData
+{
+    QVector<double> x, open, high, low, close;
+    void add(double px, double o, double h, double l, double c)
+    {
+        x.push_back(px);
+        open.push_back(o);
+        high.push_back(h);
+        low.push_back(l);
+        close.push_back(c);
+    }
+    void clear() { *this = CandleData(); }
+    int size() const { return int(x.size()); }
+};
+
+// Bars with a colour each (class-library colour values).
+struct BarData
+{
+    QVector<double> x, y;
+    QVector<int> colour;
+    void clear() { *this = BarData(); }
+    int size() const { return int(x.size()); }
+};
+
+// One bar of a Gantt series: [start, end] on the given row.
+struct GanttBar
+{
+    double start = 0;
+    double end = 0;
+    int row = 0;
+    bool operator==(const GanttBar &) const = default;
+};
+
+// Every bar of a row has the row's label and colour.
+struct GanttRow
+{
+    QString label;
+    int colour = ColourBlue;
+};
+
+struct GanttData
+{
+    std::vector<GanttBar> bars;
+    std::map<int, GanttRow> rows;
+    void clear() { bars.clear(); rows.clear(); }
+    int size() const { return int(bars.size()); }
+    // The bars of one row, in the order they were added.
+    std::vector<GanttBar> barsOfRow(int row) const;
+};
+
+// The working-time day list: row i is day i (short date, duration text) and
+// dayEnds[i] the midnight that ends it.
+struct WorkingDays
+{
+    QStringList dates;
+    QStringList durations;
+    std::vector<double> dayEnds;
+};
+
+// The record filter of the working-time chart, taken from the filter dialog.
+struct WorkingTimeFilter
+{
+    double from = 0;                       // the dialog's start (also the day list's first date when nothing passes)
+    bool weekdaysOn = false;
+    std::array<unsigned char, 7> weekdays{}; // Sunday first
+    bool hoursOn = false;
+    double hoursFrom = 0, hoursTo = 0;     // fractions of a day
+    bool inputOn = false;
+    int input = 0;
+    bool dateFromOn = false;
+    double dateFrom = 0;
+    bool dateToOn = false;
+    double dateTo = 0;
+};
+
+// Everything a build reads besides the record database.
+struct ChartSettings
+{
+    bool samplesMode = false;
+    double sampleDiffTime = 4;   // minutes; process-wide SampleDiffTime
+    bool speedFilter = false;    // the filter dialog's speed check box
+    int speedLimit = 0;          // ... and its limit
+    bool realFuel = false;       // client value "RealFuel" not 0
+    uint32_t supportedInputs = 0; // bit n: the device variant supports input n
+    std::function<QString(int)> inputName;   // display name of input n
+    std::function<QString(int)> driverName;  // name of a driver id
+    WorkingTimeFilter workingTime;
+
+    // G in days.
+    double gap() const { return sampleDiffTime * (1.0 / 1440.0) * 1.1 * 1.5; }
+};
+
+// The point lists of one build.
+struct ChartData
+{
+    CandleData speed;
+    LineData distance;
+    LineData fuel;
+    LineData realFuel;       // "Real fuel"
+    LineData realSuppFuel;   // "Real fuel (Supp)"
+    CandleData temperature;
+    LineData engine;         // area: 1 while the engine runs
+    BarData workingTime;
+    WorkingDays days;
+    GanttData digital;
+    double digitalAxisMax = 0.5; // 0.5 + number of input rows
+    GanttData drivers;
+    QList<int> driverIds;        // non-zero driver ids in order of first appearance
+    CandleData rota;
+    LineData odometer;
+};
+
+// One builder per chart. Each walks the records passing the database's
+// present filter (First, Move(1) until Eof) and fills only its own lists,
+// which it empties first.
+void BuildSpeedChart(AlarmInterbaseDatabase &db, const ChartSettings &s, CandleData &out);
+void BuildDistanceChart(AlarmInterbaseDatabase &db, const ChartSettings &s, LineData &out);
+void BuildOdometerChart(AlarmInterbaseDatabase &db, const ChartSettings &s, LineData &out);
+void BuildTemperatureChart(AlarmInterbaseDatabase &db, const ChartSettings &s, CandleData &out);
+void BuildRotaChart(AlarmInterbaseDatabase &db, const ChartSettings &s, CandleData &out);
+void BuildFuelChart(AlarmInterbaseDatabase &db, const ChartSettings &s, LineData &fuel, LineData &real,
+                    LineData &realSupp);
+void BuildEngineChart(AlarmInterbaseDatabase &db, const ChartSettings &s, LineData &out);
+// Replaces the database's filter by the working-time filter of the settings
+// and resets it at the end: the caller sets its own filter again.
+void BuildWorkingTimeChart(AlarmInterbaseDatabase &db, const ChartSettings &s, BarData &out, WorkingDays &days);
+// Returns the upper end of the left axis, 0.5 + the number of input rows.
+double BuildDigitalChart(AlarmInterbaseDatabase &db, const ChartSettings &s, GanttData &out);
+void BuildDriverChart(AlarmInterbaseDatabase &db, const ChartSettings &s, GanttData &out, QList<int> &driverIds);
+
+// Every builder, the working-time builder last as it replaces the filter:
+// the database's filter is reset when this returns.
+void BuildAllCharts(AlarmInterbaseDatabase &db, const ChartSettings &s, ChartData &out);
+
+// Axis ranges of one chart after a build.
+struct AxisRanges
+{
+    double xMin = 0, xMax = 0;
+    double yMin = 0, yMax = 1;
+};
+AxisRanges ResetAxisRanges(int chart, const ChartData &data, int tankSize);
+
+} // namespace HistoryCharts

@@ -1,0 +1,699 @@
+#include "offline/HistoryCharts.h"
+
+#include "common/TextUtil.h"
+#include "common/Translator.h"
+#include "common/WinRegistry.h"
+#include "offline/AlarmInterbaseDatabase.h"
+
+#include <qcustomplot.h>
+
+#include <QMouseEvent>
+#include <QPrinter>
+#include <QTimer>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <unordered_map>
+
+namespace HistoryCharts {
+
+namespace {
+
+// Ticks of day-based date-times (days since 30 December 1899): steps of whole
+// seconds, minutes, hours or days, labels in a Qt date-time format.
+class DayTimeTicker : public QCPAxisTicker
+{
+public:
+    explicit DayTimeTicker(const QString &format) : m_format(format) {}
+
+protected:
+    double getTickStep(const QCPRange &range) override
+    {
+        static constexpr double steps[] = {1,    2,    5,    10,    15,    30,    60,    120,   300,
+                                           600,  900,  1800, 3600,  7200,  10800, 21600, 43200, 86400,
+                                           172800, 345600, 604800, 1209600, 2592000};
+        const double seconds = range.size() * 86400.0 / (tickCount() + 1e-10);
+        for (double s : steps)
+            if (s >= seconds)
+                return s / 86400.0;
+        return cleanMantissa(seconds / 86400.0);
+    }
+    int getSubTickCount(double) override { return 0; }
+    QString getTickLabel(double tick, const QLocale &, QChar, int) override
+    {
+        return TextUtil::ToQDateTime(tick).toString(m_format);
+    }
+
+private:
+    QString m_format;
+};
+
+// The Gantt series: bars [start, end] on integer rows, each row one colour.
+// Drawing merges the bars of a row that touch within a pixel, so a row with a
+// bar per record costs one rectangle per visible stretch.
+class GanttPlottable : public QCPAbstractPlottable
+{
+public:
+    GanttPlottable(QCPAxis *keyAxis, QCPAxis *valueAxis) : QCPAbstractPlottable(keyAxis, valueAxis) {}
+
+    void setData(const GanttData &data) { m_data = data; }
+    const GanttData &data() const { return m_data; }
+
+    double selectTest(const QPointF &, bool, QVariant *) const override { return -1; }
+
+    QCPRange getKeyRange(bool &found, QCP::SignDomain) const override
+    {
+        found = !m_data.bars.empty();
+        QCPRange r(0, 0);
+        bool first = true;
+        for (const GanttBar &b : m_data.bars) {
+            if (first) {
+                r = QCPRange(b.start, b.end);
+                first = false;
+            }
+            r.expand(b.start);
+            r.expand(b.end);
+        }
+        return r;
+    }
+    QCPRange getValueRange(bool &found, QCP::SignDomain, const QCPRange &) const override
+    {
+        found = !m_data.rows.empty();
+        if (!found)
+            return QCPRange(0, 1);
+        return QCPRange(m_data.rows.begin()->first - 0.5, m_data.rows.rbegin()->first + 0.5);
+    }
+
+protected:
+    void draw(QCPPainter *painter) override
+    {
+        QCPAxis *key = keyAxis();
+        QCPAxis *value = valueAxis();
+        if (!key || !value)
+            return;
+        const QCPRange visible = key->range();
+        struct Open
+        {
+            double left = 0, right = 0;
+            bool open = false;
+        };
+        std::unordered_map<int, Open> open;
+        const auto flush = [&](int row, const Open &o) {
+            const double top = value->coordToPixel(row + 0.3);
+            const double bottom = value->coordToPixel(row - 0.3);
+            const auto it = m_data.rows.find(row);
+            const QColor c = ToQColor(it == m_data.rows.end() ? ColourBlue : it->second.colour);
+            painter->fillRect(QRectF(QPointF(o.left, std::min(top, bottom)),
+                                     QPointF(std::max(o.right, o.left + 1), std::max(top, bottom))),
+                              c);
+        };
+        for (const GanttBar &b : m_data.bars) {
+            if (b.end < visible.lower || b.start > visible.upper)
+                continue;
+            const double l = key->coordToPixel(b.start);
+            const double r = key->coordToPixel(b.end);
+            Open &o = open[b.row];
+            if (o.open && l <= o.right + 1) {
+                o.right = std::max(o.right, r);
+                o.left = std::min(o.left, l);
+                continue;
+            }
+            if (o.open)
+                flush(b.row, o);
+            o = Open{l, r, true};
+        }
+        for (const auto &[row, o] : open)
+            if (o.open)
+                flush(row, o);
+    }
+    void drawLegendIcon(QCPPainter *painter, const QRectF &rect) const override
+    {
+        painter->fillRect(rect, ToQColor(ColourBlue));
+    }
+
+private:
+    GanttData m_data;
+};
+
+const QString kClientKey = QStringLiteral("SOFTWARE\\Dalvostrem\\OrvelClient");
+const QString kDateTimeFormat = QStringLiteral("yyyy/MM/dd\nhh:mm");
+
+enum SeriesKind { KindLine = 0, KindArea = 1, KindBar = 2, KindCandle = 3, KindGantt = 4 };
+
+bool chartXChart(int chart)
+{
+    return chart != EngineChart && chart != WorkingTimeChart;
+}
+
+void setLine(QCPGraph *g, const LineData &d)
+{
+    g->setData(d.x, d.y, true);
+}
+
+void setCandles(QCPFinancial *f, const CandleData &d)
+{
+    f->setData(d.x, d.open, d.high, d.low, d.close, true);
+}
+
+} // namespace
+
+// ------------------------------------------------------------- helpers
+
+int RecordIndexOfText(const QString &text)
+{
+    int i = 0;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
+        negative = text[i++] == u'-';
+    qint64 v = 0;
+    while (i < text.size() && text[i].isDigit() && v < INT32_MAX)
+        v = v * 10 + text[i++].digitValue();
+    v = std::min<qint64>(v, INT32_MAX);
+    return int(negative ? -v : v);
+}
+
+int CursorRow(AlarmDatabase &db, bool dateTimeX, double value, const std::vector<int64_t> &rowIndex)
+{
+    int64_t r = 0;
+    if (dateTimeX) {
+        if (!db.SeekTime(value))
+            return -1;
+        r = db.GetCursor();
+    } else {
+        r = int64_t(std::trunc(value));
+    }
+    if (rowIndex.empty())
+        return -1;
+    for (size_t k = 1; k < rowIndex.size(); ++k)
+        if (rowIndex[k] >= r)
+            return int(k);
+    return int(rowIndex.size()) - 1;
+}
+
+Readout ChartReadout(int page, const QString &pageCaption, const std::function<QString(int)> &gridCell,
+                     AlarmInterbaseDatabase &db)
+{
+    Readout out;
+    if (page == WorkingTimeChart || page == DigitalChart || page == DriverChart)
+        return out;
+    out.visible = true;
+    out.name = pageCaption + QLatin1Char(' ');
+    const auto cell = [&](int c) { return gridCell ? gridCell(c) : QString(); };
+    switch (page) {
+    case SpeedChart:
+    case DistanceChart:
+    case FuelChart: out.value = cell(page + 2); break;
+    case TemperatureChart: out.value = cell(5); break;
+    case EngineChart:
+    case RotaChart:
+    case OdometerChart: {
+        const bool found = db.SetCursor(RecordIndexOfText(cell(0)));
+        if (page == EngineChart)
+            out.value = found && db.IsEngineOnCurrent() ? QStringLiteral("On") : QStringLiteral("Off");
+        else if (!found)
+            out.value.clear();
+        else if (page == RotaChart)
+            out.value = QString::number(db.GetRecordCurrent().SENSORROTA);
+        else
+            out.value = QString::number(db.GetRecordCurrent().CALCODOMETER, 'g', 15);
+        break;
+    }
+    default: break;
+    }
+    return out;
+}
+
+// ------------------------------------------------------------- the set
+
+ChartSet::ChartSet(QObject *parent) : QObject(parent) {}
+
+ChartSet::~ChartSet() = default;
+
+QCustomPlot *ChartSet::GetChart(int i) const
+{
+    return i >= 0 && i < m_count ? m_charts[size_t(i)].data() : nullptr;
+}
+
+QCPAbstractPlottable *ChartSet::GetMainSeries(int i) const
+{
+    return i >= 0 && i < m_count ? m_series[size_t(i)] : nullptr;
+}
+
+QCPItemStraightLine *ChartSet::GetCursorLine(int i) const
+{
+    return i >= 0 && i < m_count ? m_lines[size_t(i)] : nullptr;
+}
+
+void ChartSet::createChart(QWidget *page, const QString &title, int kind)
+{
+    auto *plot = new QCustomPlot(page);
+    plot->setObjectName(QStringLiteral("Chart%1").arg(m_count));
+    if (page) {
+        if (!page->layout()) {
+            auto *layout = new QVBoxLayout(page);
+            layout->setContentsMargins(0, 0, 0, 0);
+        }
+        page->layout()->addWidget(plot);
+    }
+    plot->setBackground(Qt::white);
+    plot->setNoAntialiasingOnDrag(true);
+    plot->setPlottingHint(QCP::phCacheLabels, true);
+
+    const QColor blue = ToQColor(ColourBlue);
+    QCPAbstractPlottable *series = nullptr;
+    switch (kind) {
+    case KindLine:
+    case KindArea: {
+        auto *g = plot->addGraph();
+        g->setPen(QPen(blue));
+        g->setAdaptiveSampling(true);
+        if (kind == KindArea)
+            g->setBrush(blue);
+        series = g;
+        break;
+    }
+    case KindBar: {
+        auto *b = new QCPBars(plot->xAxis, plot->yAxis);
+        b->setWidth(0.7);
+        b->setPen(Qt::NoPen);
+        b->setBrush(blue);
+        series = b;
+        break;
+    }
+    case KindCandle: {
+        auto *f = new QCPFinancial(plot->xAxis, plot->yAxis);
+        f->setChartStyle(QCPFinancial::csCandlestick);
+        f->setTwoColored(true);
+        f->setWidthType(QCPFinancial::wtAbsolute);
+        f->setWidth(3);
+        series = f;
+        break;
+    }
+    default:
+        series = new GanttPlottable(plot->xAxis, plot->yAxis);
+        break;
+    }
+    series->setName(title);
+
+    plot->xAxis->setTicker(QSharedPointer<DayTimeTicker>::create(kDateTimeFormat));
+    plot->axisRect()->setMargins(QMargins(0, 0, 0, 14));
+    plot->axisRect()->setAutoMargins(QCP::msLeft | QCP::msTop | QCP::msRight | QCP::msBottom);
+    plot->legend->setVisible(true);
+    plot->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
+    plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    plot->axisRect()->setRangeDrag(Qt::Horizontal);
+    plot->axisRect()->setRangeZoom(Qt::Horizontal);
+
+    auto *line = new QCPItemStraightLine(plot);
+    line->setPen(QPen(ToQColor(ColourRed), 3));
+    line->point1->setCoords(0, 0);
+    line->point2->setCoords(0, 1);
+    line->setSelectable(false);
+
+    const int index = m_count;
+    connect(plot->xAxis, qOverload<const QCPRange &>(&QCPAxis::rangeChanged), this,
+            [this, index](const QCPRange &) { scheduleScrollZoom(index); });
+    plot->installEventFilter(this);
+    plot->setMouseTracking(true);
+
+    m_charts[size_t(index)] = plot;
+    m_series[size_t(index)] = series;
+    m_lines[size_t(index)] = line;
+    ++m_count;
+}
+
+void ChartSet::CreateCharts(const std::array<QWidget *, ChartCount> &pages, bool realFuel)
+{
+    if (m_count != 0)
+        return;
+    static const char *const titles[ChartCount] = {"km/h", "km", "l", "C", "", "h", "", "", "/min", "km"};
+    static constexpr int kinds[ChartCount] = {KindCandle, KindLine, KindLine,  KindCandle, KindArea,
+                                              KindBar,    KindGantt, KindGantt, KindCandle, KindLine};
+    for (int i = 0; i < ChartCount; ++i)
+        createChart(pages[size_t(i)], QString::fromLatin1(titles[i]), kinds[i]);
+
+    const auto candles = [&](int i, int rising, int falling) {
+        auto *f = static_cast<QCPFinancial *>(m_series[size_t(i)]);
+        f->setBrushPositive(ToQColor(rising));
+        f->setBrushNegative(ToQColor(falling));
+        f->setPenPositive(Qt::NoPen);
+        f->setPenNegative(Qt::NoPen);
+    };
+    candles(SpeedChart, ColourBlue, ColourRed);
+    candles(TemperatureChart, ColourGreen, ColourBlue);
+    candles(RotaChart, ColourGreen, ColourBlue);
+
+    // The raw fuel sensors, for checking the server's fuel level.
+    QCustomPlot *fuel = m_charts[FuelChart];
+    m_realFuel = new QCPGraph(fuel->xAxis, fuel->yAxis);
+    m_realFuel->setName(QStringLiteral("Real fuel"));
+    m_realFuel->setPen(QPen(ToQColor(ColourMaroon), 1));
+    m_realSuppFuel = new QCPGraph(fuel->xAxis, fuel->yAxis);
+    m_realSuppFuel->setName(QStringLiteral("Real fuel (Supp)"));
+    m_realSuppFuel->setPen(QPen(ToQColor(ColourGreen), 1));
+    if (!realFuel) {
+        m_realFuel->setVisible(false);
+        m_realFuel->removeFromLegend();
+        m_realSuppFuel->setVisible(false);
+        m_realSuppFuel->removeFromLegend();
+    }
+    m_fillings = new QCPGraph(fuel->xAxis, fuel->yAxis);
+    m_fillings->setName(Translate(QStringLiteral("OrvelClient*ItineraryData*ShortFuelFillings"), QStringLiteral("Tankowanie")));
+    m_fillings->setLineStyle(QCPGraph::lsNone);
+    m_fillings->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, ToQColor(ColourRed), 7));
+    m_fillings->setPen(QPen(ToQColor(ColourRed), 3));
+
+    QCustomPlot *work = m_charts[WorkingTimeChart];
+    work->xAxis->setTicker(QSharedPointer<DayTimeTicker>::create(QStringLiteral("yyyy/MM/dd")));
+    work->xAxis->grid()->setVisible(false);
+    work->legend->setVisible(false);
+    m_lines[WorkingTimeChart]->setVisible(false);   // never drawn, never dragged
+    // The current day, drawn red over its blue bar.
+    auto *day = new QCPBars(work->xAxis, work->yAxis);
+    day->setWidth(0.7);
+    day->setPen(Qt::NoPen);
+    day->setBrush(ToQColor(ColourRed));
+    day->removeFromLegend();
+    day->setObjectName(QStringLiteral("CurrentDay"));
+
+    QCustomPlot *engine = m_charts[EngineChart];
+    engine->legend->setVisible(false);
+    engine->yAxis->setLabel(Translate(QStringLiteral("OrvelClient*ItineraryData*Engine"), QStringLiteral("Silnik")));
+    engine->yAxis->setTickLabels(false);
+    engine->xAxis->grid()->setVisible(false);
+    static_cast<QCPGraph *>(m_series[EngineChart])->setPen(Qt::NoPen);
+
+    for (int i : {int(DigitalChart), int(DriverChart)}) {
+        QCustomPlot *c = m_charts[size_t(i)];
+        c->legend->setVisible(false);
+        c->xAxis->grid()->setVisible(false);
+        c->yAxis->grid()->setVisible(false);
+        c->yAxis->setTicker(QSharedPointer<QCPAxisTickerText>::create());
+    }
+
+    m_band = new QCPItemRect(engine);
+    m_band->setPen(QPen(ToQColor(ColourRed), 3));
+    m_band->setBrush(ToQColor(ColourRed));
+    m_band->topLeft->setTypeY(QCPItemPosition::ptAxisRectRatio);
+    m_band->bottomRight->setTypeY(QCPItemPosition::ptAxisRectRatio);
+    m_band->topLeft->setCoords(0, 0);
+    m_band->bottomRight->setCoords(0, 1);
+    m_band->setSelectable(false);
+
+    QCustomPlot *temp = m_charts[TemperatureChart];
+    m_zeroLine = new QCPItemStraightLine(temp);
+    m_zeroLine->setPen(QPen(Qt::black, 2));
+    m_zeroLine->point1->setCoords(0, 0);
+    m_zeroLine->point2->setCoords(1, 0);
+    m_zeroLine->setSelectable(false);
+    // The marks tip of the working-time chart is the tool tip of eventFilter.
+}
+
+bool ChartSet::IsDateTimeX(int chart) const
+{
+    return !chartXChart(chart) || !m_samplesMode;
+}
+
+void ChartSet::Fill(const ChartData &data, bool samplesMode, int tankSize, const LineData &fillings,
+                    bool fillingsShown)
+{
+    if (m_count == 0)
+        return;
+    m_data = data;
+    m_samplesMode = samplesMode;
+    m_tankSize = tankSize;
+    ++m_settingRanges;
+    setCandles(static_cast<QCPFinancial *>(m_series[SpeedChart]), data.speed);
+    setLine(static_cast<QCPGraph *>(m_series[DistanceChart]), data.distance);
+    setLine(static_cast<QCPGraph *>(m_series[FuelChart]), data.fuel);
+    setLine(m_realFuel, data.realFuel);
+    setLine(m_realSuppFuel, data.realSuppFuel);
+    setLine(m_fillings, fillings);
+    if (fillingsShown) {
+        m_fillings->setVisible(true);
+        m_fillings->addToLegend();
+    } else {
+        m_fillings->setVisible(false);
+        m_fillings->removeFromLegend();
+    }
+    setCandles(static_cast<QCPFinancial *>(m_series[TemperatureChart]), data.temperature);
+    setLine(static_cast<QCPGraph *>(m_series[EngineChart]), data.engine);
+    fillBars(data.workingTime);
+    for (int i : {int(DigitalChart), int(DriverChart)}) {
+        const GanttData &g = i == DigitalChart ? data.digital : data.drivers;
+        static_cast<GanttPlottable *>(m_series[size_t(i)])->setData(g);
+        auto ticker = qSharedPointerCast<QCPAxisTickerText>(m_charts[size_t(i)]->yAxis->ticker());
+        ticker->clear();
+        for (const auto &[row, r] : g.rows)
+            ticker->addTick(row, r.label);
+    }
+    setCandles(static_cast<QCPFinancial *>(m_series[RotaChart]), data.rota);
+    setLine(static_cast<QCPGraph *>(m_series[OdometerChart]), data.odometer);
+
+    for (int i = 0; i < ChartCount; ++i) {
+        if (!chartXChart(i))
+            continue;
+        QCPAxis *x = m_charts[size_t(i)]->xAxis;
+        if (samplesMode)
+            x->setTicker(QSharedPointer<QCPAxisTicker>::create());
+        else if (!x->ticker().dynamicCast<DayTimeTicker>())
+            x->setTicker(QSharedPointer<DayTimeTicker>::create(kDateTimeFormat));
+    }
+    m_charts[DigitalChart]->yAxis->setRange(0.5, data.digitalAxisMax);
+    --m_settingRanges;
+    ResetChartAxes();
+}
+
+void ChartSet::fillBars(const BarData &bars)
+{
+    static_cast<QCPBars *>(m_series[WorkingTimeChart])->setData(bars.x, bars.y, true);
+    QCPBars *day = nullptr;
+    for (int i = 0; i < m_charts[WorkingTimeChart]->plottableCount(); ++i)
+        if (m_charts[WorkingTimeChart]->plottable(i)->objectName() == QLatin1String("CurrentDay"))
+            day = static_cast<QCPBars *>(m_charts[WorkingTimeChart]->plottable(i));
+    if (!day)
+        return;
+    QVector<double> x, y;
+    for (int i = 0; i < bars.size(); ++i)
+        if (bars.colour.value(i) == ColourRed) {
+            x << bars.x[i];
+            y << bars.y[i];
+        }
+    day->setData(x, y, true);
+}
+
+void ChartSet::SetCurrentDay(int dayIndex)
+{
+    BarData &b = m_data.workingTime;
+    for (int i = 0; i < b.size(); ++i)
+        b.colour[i] = i == dayIndex ? ColourRed : ColourBlue;
+    if (m_count)
+        fillBars(b);
+}
+
+void ChartSet::applyAxes(int chart)
+{
+    const AxisRanges r = ResetAxisRanges(chart, m_data, m_tankSize);
+    QCustomPlot *c = m_charts[size_t(chart)];
+    c->xAxis->setRange(r.xMin, r.xMax);
+    c->yAxis->setRange(r.yMin, r.yMax);
+}
+
+void ChartSet::ResetChartAxes()
+{
+    ++m_settingRanges;
+    for (int i = 0; i < m_count; ++i) {
+        applyAxes(i);
+        m_charts[size_t(i)]->replot(QCustomPlot::rpQueuedReplot);
+    }
+    --m_settingRanges;
+}
+
+void ChartSet::ChartUndoZoom()
+{
+    ResetChartAxes();
+}
+
+void ChartSet::scheduleScrollZoom(int chart)
+{
+    if (m_settingRanges > 0 || m_scrollPending[size_t(chart)])
+        return;
+    // A drag or a wheel turn moves the axis many times; the record is
+    // selected once, after the events of that moment.
+    m_scrollPending[size_t(chart)] = true;
+    QTimer::singleShot(0, this, [this, chart] {
+        m_scrollPending[size_t(chart)] = false;
+        ChartScrollZoom(chart);
+    });
+}
+
+void ChartSet::ChartScrollZoom(int chart)
+{
+    QCustomPlot *c = GetChart(chart);
+    if (!c)
+        return;
+    QCPItemStraightLine *line = m_lines[size_t(chart)];
+    const QCPRange r = c->xAxis->range();
+    const double v = line->point1->coords().x();
+    if (line->visible() && (v < r.lower || v > r.upper)) {
+        SetCursorValue(chart, (r.lower + r.upper) / 2);
+        CursorLineEndDrag(chart);
+    }
+    if (m_hooks.followCurrentRecord)
+        m_hooks.followCurrentRecord();
+}
+
+void ChartSet::CursorLineEndDrag(int chart)
+{
+    if (!GetChart(chart) || !m_hooks.db)
+        return;
+    static const std::vector<int64_t> none;
+    const std::vector<int64_t> &table = m_hooks.rowIndexTable ? m_hooks.rowIndexTable() : none;
+    const int row = CursorRow(*m_hooks.db, IsDateTimeX(chart), GetCursorValue(chart), table);
+    if (row < 0)
+        return;
+    if (m_hooks.selectGridRow)
+        m_hooks.selectGridRow(row);
+    if (m_hooks.followCurrentRecord)
+        m_hooks.followCurrentRecord();
+    if (m_hooks.updateChartValue)
+        m_hooks.updateChartValue();
+}
+
+void ChartSet::ZoomChart(int chart, double factor)
+{
+    if (QCustomPlot *c = GetChart(chart)) {
+        ++m_settingRanges;
+        c->xAxis->scaleRange(factor);
+        --m_settingRanges;
+        c->replot(QCustomPlot::rpQueuedReplot);
+        ChartScrollZoom(chart);
+    }
+}
+
+void ChartSet::ScrollChart(int chart, double fraction)
+{
+    if (QCustomPlot *c = GetChart(chart)) {
+        ++m_settingRanges;
+        c->xAxis->moveRange(c->xAxis->range().size() * fraction);
+        --m_settingRanges;
+        c->replot(QCustomPlot::rpQueuedReplot);
+        ChartScrollZoom(chart);
+    }
+}
+
+double ChartSet::GetCursorValue(int chart) const
+{
+    const QCPItemStraightLine *l = GetCursorLine(chart);
+    return l ? l->point1->coords().x() : 0;
+}
+
+void ChartSet::SetCursorValue(int chart, double value)
+{
+    QCPItemStraightLine *l = GetCursorLine(chart);
+    if (!l)
+        return;
+    l->point1->setCoords(value, 0);
+    l->point2->setCoords(value, 1);
+    m_charts[size_t(chart)]->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void ChartSet::SetCursorLines(double x, double localTime)
+{
+    for (int i = 0; i < m_count; ++i)
+        if (i != WorkingTimeChart)
+            SetCursorValue(i, i == EngineChart ? localTime : x);
+}
+
+void ChartSet::SetColourBand(double from, double to)
+{
+    if (!m_band)
+        return;
+    m_band->topLeft->setCoords(from, 0);
+    m_band->bottomRight->setCoords(to, 1);
+    m_charts[EngineChart]->replot(QCustomPlot::rpQueuedReplot);
+}
+
+bool ChartSet::PrintChart(QCustomPlot *chart, QPrinter *printer)
+{
+    if (!chart || !printer)
+        return false;
+    QCPPainter painter;
+    if (!painter.begin(printer))
+        return false;
+    const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
+    const int w = std::max(1, page.width());
+    const int h = std::max(1, std::min(page.height(), w * 2 / 3));
+    chart->toPainter(&painter, w, h);
+    painter.end();
+    return true;
+}
+
+int ChartSet::chartOf(QObject *o) const
+{
+    for (int i = 0; i < m_count; ++i)
+        if (m_charts[size_t(i)] == o)
+            return i;
+    return -1;
+}
+
+bool ChartSet::eventFilter(QObject *watched, QEvent *event)
+{
+    const int chart = chartOf(watched);
+    if (chart < 0)
+        return QObject::eventFilter(watched, event);
+    QCustomPlot *c = m_charts[size_t(chart)];
+    QCPItemStraightLine *line = m_lines[size_t(chart)];
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *e = static_cast<QMouseEvent *>(event);
+        if (e->button() != Qt::LeftButton || !line->visible())
+            break;
+        const double px = c->xAxis->coordToPixel(line->point1->coords().x());
+        if (std::abs(e->position().x() - px) <= 5 && c->axisRect()->rect().contains(e->position().toPoint())) {
+            m_dragChart = chart;
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto *e = static_cast<QMouseEvent *>(event);
+        if (m_dragChart == chart) {
+            SetCursorValue(chart, c->xAxis->pixelToCoord(e->position().x()));
+            return true;
+        }
+        if (chart == WorkingTimeChart && e->buttons() == Qt::NoButton) {
+            // Marks tip: the hours of the bar under the mouse.
+            const double key = c->xAxis->pixelToCoord(e->position().x());
+            const BarData &b = m_data.workingTime;
+            QString tip;
+            for (int i = 0; i < b.size(); ++i)
+                if (std::abs(key - b.x[i]) <= 0.35 && c->yAxis->pixelToCoord(e->position().y()) <= b.y[i])
+                    tip = QString::number(b.y[i], 'g', 4);
+            if (tip.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(e->globalPosition().toPoint(), tip, c);
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+        if (m_dragChart == chart) {
+            m_dragChart = -1;
+            emit cursorDragged(chart, GetCursorValue(chart));
+            CursorLineEndDrag(chart);
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonDblClick:
+        ChartUndoZoom();
+        return true;
+    default: break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace HistoryCharts

@@ -1,0 +1,177 @@
+#pragma once
+// The ten chart pages of a history window, drawn with QCustomPlot.
+//
+// The set is created once per window, on its first build, one plot per page
+// widget (index = the page's Tag). Every build hands it the point lists of
+// HistoryChartData in one piece: each main series takes its whole list at
+// once (sorted data, no per-record objects), and the axes are reset to the
+// data. Large line series are thinned by QCustomPlot's adaptive sampling; the
+// Gantt rows (digital inputs, drivers) are one plottable per chart that
+// merges bars closer than a pixel while drawing.
+//
+// Every chart has a red cursor line (inactive on the working-time chart).
+// Dragging it, or scrolling a chart so that the line leaves the view, selects
+// a record: the line's value is turned into a record index (a seek on a
+// date-time axis, the value itself in samples mode), the record grid row
+// listing that record or the next listed one is made current through the
+// hooks, and the window follows it. Wheel zooms and left-drag pans act on the
+// time axis only; a double click undoes every zoom (all charts back to
+// their data).
+//
+// GUI thread only.
+
+#include "offline/HistoryChartData.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class AlarmDatabase;
+class AlarmInterbaseDatabase;
+class QCustomPlot;
+class QCPAbstractPlottable;
+class QCPGraph;
+class QCPItemRect;
+class QCPItemStraightLine;
+class QPrinter;
+class QWidget;
+
+namespace HistoryCharts {
+
+// The record grid row that shows the record nearest a cursor value. On a
+// date-time axis the database seeks the local time (false: no record, -1);
+// in samples mode the value truncated is the record index. rowIndex[k] is the
+// record index of grid row k (row 0 is the header), ascending: the first row
+// from 1 whose entry is not below the index, else the last row.
+int CursorRow(AlarmDatabase &db, bool dateTimeX, double value, const std::vector<int64_t> &rowIndex);
+
+// The chart read-out of a page: hidden on the working-time, digital-inputs
+// and drivers pages; otherwise the page caption and a value taken from the
+// record grid's current row (gridCell(column)) or, for the engine,
+// engine-speed and odometer pages, from the record whose index column 0
+// holds.
+struct Readout
+{
+    bool visible = false;
+    QString name;
+    QString value;
+};
+Readout ChartReadout(int page, const QString &pageCaption, const std::function<QString(int)> &gridCell,
+                     AlarmInterbaseDatabase &db);
+
+// Record index written in a grid text ("" counts as 0; leading digits).
+int RecordIndexOfText(const QString &text);
+
+class ChartSet : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What the set needs of its window; any hook may stay empty.
+    struct Hooks
+    {
+        AlarmDatabase *db = nullptr;
+        // The record grid control's row index table.
+        std::function<const std::vector<int64_t> &()> rowIndexTable;
+        // Makes a record grid row current (which selects its record).
+        std::function<void(int row)> selectGridRow;
+        std::function<void()> followCurrentRecord;
+        std::function<void()> updateChartValue;
+    };
+
+    explicit ChartSet(QObject *parent = nullptr);
+    ~ChartSet() override;
+
+    void SetHooks(const Hooks &hooks) { m_hooks = hooks; }
+
+    // The set-up of the first build: one plot on each page widget (filling
+    // it), the main series, the cursor lines, the extra fuel series (put on
+    // the fuel chart when realFuel), the fillings points, the colour band,
+    // the zero line and the marks tip.
+    void CreateCharts(const std::array<QWidget *, ChartCount> &pages, bool realFuel);
+    // 0 before CreateCharts, ChartCount after.
+    int GetChartCount() const { return m_count; }
+    QCustomPlot *GetChart(int i) const;
+    QCPAbstractPlottable *GetMainSeries(int i) const;
+    QCPItemStraightLine *GetCursorLine(int i) const;
+
+    // Fills every chart from a build: the samples mode decides the x axes of
+    // the chart-x series; the fillings points (x, litres) are shown when
+    // fillingsShown. Resets the axes.
+    void Fill(const ChartData &data, bool samplesMode, int tankSize, const LineData &fillings, bool fillingsShown);
+    const ChartData &GetData() const { return m_data; }
+    bool IsDateTimeX(int chart) const;
+
+    // Axes back to the data on every chart.
+    void ResetChartAxes();
+    // Undo zoom of any chart: the same on all charts.
+    void ChartUndoZoom();
+    // After a user scroll or zoom of a chart: a cursor line that left the
+    // view goes to its middle and selects the record there; then the window
+    // follows its current record.
+    void ChartScrollZoom(int chart);
+    // The end of a cursor line's drag on a chart.
+    void CursorLineEndDrag(int chart);
+
+    // Window buttons: zoom the bottom axis by a factor around its centre, or
+    // scroll it by a fraction of its width; then ChartScrollZoom.
+    void ZoomChart(int chart, double factor);
+    void ScrollChart(int chart, double fraction);
+
+    // Moves every cursor line: chart-x charts to x, the engine chart to the
+    // local time; the working-time line stays hidden.
+    void SetCursorLines(double x, double localTime);
+    double GetCursorValue(int chart) const;
+    // Sets a cursor line's value without selecting anything (as a drag would
+    // leave it).
+    void SetCursorValue(int chart, double value);
+    // The colour band of the engine chart.
+    void SetColourBand(double from, double to);
+    // Marks working-time bar `day` as the current one (red).
+    void SetCurrentDay(int day);
+
+    // Prints a chart on one page of the printer.
+    static bool PrintChart(QCustomPlot *chart, QPrinter *printer);
+
+    QCPGraph *GetRealFuelSeries() const { return m_realFuel; }
+    QCPGraph *GetRealSuppFuelSeries() const { return m_realSuppFuel; }
+    QCPGraph *GetFillingsSeries() const { return m_fillings; }
+    QCPItemRect *GetColourBand() const { return m_band; }
+
+signals:
+    // A cursor line was released by the user on a chart.
+    void cursorDragged(int chart, double value);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createChart(QWidget *page, const QString &title, int kind);
+    int chartOf(QObject *o) const;
+    void applyAxes(int chart);
+    void scheduleScrollZoom(int chart);
+    void fillBars(const BarData &bars);
+
+    Hooks m_hooks;
+    int m_count = 0;
+    std::array<QPointer<QCustomPlot>, ChartCount> m_charts{};
+    std::array<QCPAbstractPlottable *, ChartCount> m_series{};
+    std::array<QCPItemStraightLine *, ChartCount> m_lines{};
+    QCPGraph *m_realFuel = nullptr;
+    QCPGraph *m_realSuppFuel = nullptr;
+    QCPGraph *m_fillings = nullptr;
+    QCPItemRect *m_band = nullptr;
+    QCPItemStraightLine *m_zeroLine = nullptr;
+    ChartData m_data;
+    bool m_samplesMode = false;
+    int m_tankSize = 0;
+    int m_settingRanges = 0;   // > 0 while the set moves axes itself
+    std::array<bool, ChartCount> m_scrollPending{};
+    int m_dragChart = -1;      // chart whose cursor line is being dragged
+};
+
+} // namespace HistoryCharts

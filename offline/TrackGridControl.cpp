@@ -1,0 +1,431 @@
+#include "offline/TrackGridControl.h"
+
+#include "common/SXMLParcer.h"
+#include "common/TextUtil.h"
+#include "common/Translator.h"
+#include "common/WinRegistry.h"
+#include "platform/Prompt.h"
+#include "records/TrackDatabase.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+
+#include <cmath>
+#include <exception>
+
+namespace {
+
+const QString kClientKey = QStringLiteral("SOFTWARE\\Dalvostrem\\OrvelClient");
+constexpr int kColumns = 10;
+
+QString driveWord()
+{
+    return Translate(QStringLiteral("OrvelClient*TrackGridControl*Drive"), QStringLiteral("jazda"));
+}
+QString toPlaceHeader()
+{
+    return Translate(QStringLiteral("OrvelClient*TrackGridControl*ToPlace"), QStringLiteral("Do miejsce:"));
+}
+QString totalTitle()
+{
+    return Translate(QStringLiteral("OrvelClient*TrackGridControl*Total"), QStringLiteral("Łącznie"));
+}
+
+
+QString fixed(double v, int decimals)
+{
+    return QString::number(v, 'f', decimals);
+}
+
+// The stop mark drawn before a place name: a blue road sign with a white P.
+const QPixmap &parkingPicture()
+{
+    static const QPixmap picture = [] {
+        QPixmap p(32, 32);
+        p.fill(Qt::transparent);
+        QPainter painter(&p);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(QColor(0, 84, 166));
+        painter.setPen(QPen(Qt::white, 2));
+        painter.drawRoundedRect(QRectF(1, 1, 30, 30), 5, 5);
+        QFont f = painter.font();
+        f.setBold(true);
+        f.setPixelSize(24);
+        painter.setFont(f);
+        painter.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, QStringLiteral("P"));
+        return p;
+    }();
+    return picture;
+}
+
+// Draws the cells of the trip grid: cream even rows, bold places and fuel,
+// a red drain cell, red private drivers and the stop mark before places.
+class TrackGridPainter : public QStyledItemDelegate
+{
+public:
+    TrackGridPainter(TrackGridControl *control, QObject *parent) : QStyledItemDelegate(parent), m_control(control) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const int r = index.row();
+        const int c = index.column();
+        const QTableWidget *grid = m_control->Grid();
+        const QString text = index.data(Qt::DisplayRole).toString();
+
+        QColor brush = Qt::white;
+        QColor font = Qt::black;
+        bool bold = false;
+        bool italic = false;
+        if (r % 2 == 0 || r == grid->rowCount() - 1)
+            brush = QColor(0xFF, 0xFB, 0xF0);
+        if (r != 0) {
+            switch (c) {
+            case 4:
+                if (text != driveWord())
+                    bold = true;
+                else
+                    italic = true;
+                break;
+            case 3: italic = true; break;
+            case 5:
+                if (r % 2 == 1) {
+                    italic = true;
+                    font = QColor(0xC0, 0xC0, 0xC0);
+                }
+                break;
+            case 8: bold = true; break;
+            case 9:
+                bold = true;
+                if (!text.isEmpty()) {
+                    font = Qt::white;
+                    brush = Qt::red;
+                }
+                break;
+            default: break;
+            }
+        }
+        if (option.state & QStyle::State_Selected) {
+            font = Qt::white;
+            brush = Qt::blue;
+        }
+        if (r == 0)
+            brush = QApplication::palette().color(QPalette::Button);
+        if (!m_control->HasTrips()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        if (c == 2 && m_control->IsPrivateDriveRow(r))
+            font = Qt::red;
+
+        painter->save();
+        const QRect cell = option.rect;
+        int textLeft = cell.left() + 2;
+        painter->fillRect(cell, brush);
+        if (c == 4 && r != 0 && text != driveWord() && text != toPlaceHeader() && text != totalTitle()) {
+            const int side = cell.height() - 2;
+            painter->drawPixmap(QRect(cell.left() + 1, cell.top() + 1, side, side), parkingPicture());
+            textLeft += cell.height() + 1;
+        }
+        QFont f = option.font;
+        f.setBold(bold);
+        f.setItalic(italic);
+        painter->setFont(f);
+        painter->setPen(font);
+        const QRect clip = cell.adjusted(textLeft - cell.left(), 1, -1, -1);
+        painter->setClipRect(clip);
+        painter->drawText(clip, Qt::AlignLeft | Qt::AlignVCenter, text);
+        painter->restore();
+    }
+
+private:
+    TrackGridControl *m_control;
+};
+
+} // namespace
+
+TrackGridControl::TrackGridControl(QTableWidget *grid) : QObject(grid), m_grid(grid)
+{
+    m_grid->setItemDelegate(new TrackGridPainter(this, this));
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(m_grid, &QTableWidget::currentCellChanged, this, [this](int row, int, int previousRow, int) {
+        if (row == previousRow)
+            return;
+        // Making a row current is the grid's click.
+        m_rowJustChanged = true;
+        GridClick();
+    });
+    connect(m_grid, &QTableWidget::cellClicked, this, [this](int, int) {
+        // A click that changed the row was sent already.
+        if (!m_rowJustChanged)
+            GridClick();
+        m_rowJustChanged = false;
+    });
+    connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this](int, int) { GridDblClick(); });
+}
+
+TrackGridControl::~TrackGridControl() = default;
+
+void TrackGridControl::DesignGrid(QTableWidget *grid)
+{
+    static constexpr int widths[kColumns] = {20, 20, 76, 142, 325, 54, 64, 56, 58, 57};
+    grid->setColumnCount(kColumns);
+    grid->setRowCount(2);
+    grid->horizontalHeader()->setVisible(false);
+    grid->verticalHeader()->setVisible(false);
+    grid->verticalHeader()->setDefaultSectionSize(18);
+    grid->verticalHeader()->setMinimumSectionSize(18);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setShowGrid(true);
+    grid->horizontalHeader()->setSectionsMovable(true);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    for (int c = 0; c < kColumns; ++c)
+        grid->setColumnWidth(c, widths[c]);
+}
+
+bool TrackGridControl::HasTrips() const
+{
+    return m_source.tracks && m_source.tracks->GetTripCount() > 0;
+}
+
+bool TrackGridControl::IsPrivateDriveRow(int row) const
+{
+    if (!HasTrips() || row < 0 || size_t(row) >= m_rowTrips.size())
+        return false;
+    const int trip = m_rowTrips[size_t(row)];
+    return trip >= 0 && trip < m_source.tracks->GetTripCount() && m_source.tracks->GetTrip(trip).IsPrivateDrive();
+}
+
+int TrackGridControl::TripOfRow(int row, int rowCount)
+{
+    if (row < 2 || row >= rowCount - 2)
+        return -1;
+    return (row - 2) / 2;
+}
+
+void TrackGridControl::setText(int row, int column, const QString &text)
+{
+    QTableWidgetItem *item = m_grid->item(row, column);
+    if (!item)
+        m_grid->setItem(row, column, new QTableWidgetItem(text));
+    else
+        item->setText(text);
+}
+
+QString TrackGridControl::text(int row, int column) const
+{
+    const QTableWidgetItem *item = m_grid->item(row, column);
+    return item ? item->text() : QString();
+}
+
+void TrackGridControl::makeCurrent(int row)
+{
+    m_grid->setCurrentCell(row, m_grid->currentColumn() < 0 ? 0 : m_grid->currentColumn());
+    m_rowJustChanged = false;
+}
+
+void TrackGridControl::Refresh()
+{
+    static const char *const headers[kColumns - 2][2] = {
+        {"Driver", "Kierowca"}, {"ToTime", "Do czas:"},  {"ToPlace", "Do miejsce:"},
+        {"Time", "Czas"},       {"Distance", "Dystans"}, {"VAvg", "V. średnie"},
+        {"Filling", "Tankowanie"}, {"Empting", "Ubytek paliwa"}};
+    m_grid->setColumnCount(kColumns);
+    if (m_grid->rowCount() < 1)
+        m_grid->setRowCount(1);
+    setText(0, 0, QString());
+    setText(0, 1, QString());
+    for (int c = 2; c < kColumns; ++c)
+        setText(0, c,
+                Translate(QStringLiteral("OrvelClient*TrackGridControl*") + QLatin1String(headers[c - 2][0]),
+                          QString::fromUtf8(headers[c - 2][1])));
+
+    const TrackDatabase *db = m_source.tracks;
+    const int n = db ? db->GetTripCount() : 0;
+    if (n == 0) {
+        m_grid->setRowCount(2);
+        makeCurrent(1);
+        WriteTraceReport();
+        return;
+    }
+    const double corr = m_source.correctionDays;
+    const int rows = 2 * n + 4;
+    m_grid->setRowCount(rows);
+    m_rowTimes.resize(size_t(rows), 0.0);
+    m_rowTrips.resize(size_t(rows), 0);
+
+    setText(1, 3, TextUtil::DateTimeToStr(db->GetTripStart(0, corr)));
+    setText(1, 4, db->GetTrip(0).startPlace);
+    setText(1, 5, QString());
+    setText(1, 6, QString());
+    setText(1, 7, QString());
+    m_rowTimes[0] = 0;
+
+    for (int i = 0; i < n; ++i) {
+        const IbTrackRecord &trip = db->GetTrip(i);
+        const int stop = 2 * i + 1;
+        const double start = db->GetTripStart(i, corr);
+        const double end = db->GetTripEnd(i, corr);
+        setText(stop, 3, TextUtil::DateTimeToStr(start));
+        if (trip.fuelFilled > 0)
+            setText(stop, 8, fixed(trip.fuelFilled, 1) + QStringLiteral(" l."));
+        if (trip.fuelDrained > 0)
+            setText(stop, 9, fixed(trip.fuelDrained, 1) + QStringLiteral(" l."));
+        if (i > 0)
+            setText(stop, 5, TextUtil::DurationText(int32_t(TextUtil::WholeSeconds(start - db->GetTripEnd(i - 1, corr)))));
+
+        const int row = 2 * i + 2;
+        m_rowTrips[size_t(row)] = i;
+        setText(row, 2, m_source.driverName ? m_source.driverName(trip.driverId)
+                                            : QStringLiteral("ID-") + QString::number(trip.driverId));
+        setText(row, 3, TextUtil::DateTimeToStr(end));
+        setText(row, 4, driveWord());
+        setText(row, 5, TextUtil::DurationText(trip.driveSeconds));
+        setText(row, 6, fixed(trip.distance, 3) + QStringLiteral(" km"));
+        setText(row, 7, trip.driveSeconds > 0 ? fixed(trip.distance / (trip.driveSeconds / 3600.0), 1) + QStringLiteral(" km/h")
+                                               : QString());
+        setText(row + 1, 4, trip.endPlace);
+        m_rowTimes[size_t(2 * i + 1)] = start;
+        m_rowTimes[size_t(2 * i + 2)] = end;
+    }
+    setText(2 * n + 1, 4, db->GetTrip(n - 1).endPlace);
+
+    const int totals = 2 * n + 2;
+    setText(totals, 4, totalTitle());
+    setText(totals, 5, TextUtil::DurationText(int32_t(db->GetDriveSeconds())));
+    setText(totals, 6, fixed(db->GetDistance(), 3) + QStringLiteral(" km"));
+    if (db->GetFilled() > 0)
+        setText(totals, 8, fixed(db->GetFilled(), 1));
+    if (db->GetDrained() > 0)
+        setText(totals, 9, fixed(db->GetDrained(), 1));
+
+    setText(totals + 1, 4,
+            Translate(QStringLiteral("OrvelClient*TrackGridControl*TotalBreakTime"), QStringLiteral("Łącznie czas postoju")));
+    setText(totals + 1, 5,
+            TextUtil::DurationText(
+                int32_t(TextUtil::WholeSeconds(m_source.periodTo - m_source.periodFrom - db->GetDriveSeconds() / 86400.0))));
+
+    makeCurrent(2);
+
+    static const char *const samples[] = {"999 h 99 min 67 sec", "9999.999 km.", "999.9 km/h ", "999.9 l ", "999.9 l"};
+    const QFontMetrics fm(m_grid->font());
+    for (int c = 5; c < kColumns; ++c)
+        m_grid->setColumnWidth(c, fm.horizontalAdvance(QString::fromLatin1(samples[c - 5])) + 5);
+
+    WriteTraceReport();
+}
+
+void TrackGridControl::SelectAt(double dateTime, int64_t)
+{
+    ++m_counter;
+    for (size_t r = 1; r < m_rowTimes.size(); ++r) {
+        if (dateTime <= m_rowTimes[r]) {
+            makeCurrent(int(r));
+            break;
+        }
+    }
+    --m_counter;
+}
+
+void TrackGridControl::GridClick()
+{
+    const int row = m_grid->currentRow();
+    if (row < 1 || size_t(row - 1) >= m_rowTimes.size())
+        return;
+    if (m_counter > 0 || !m_hub)
+        return;
+    ++m_counter;
+    try {
+        m_hub->Select(this, m_rowTimes[size_t(row - 1)], -1);
+    } catch (const std::exception &e) {
+        Prompt::message(Prompt::Icon::Warning, QStringLiteral("Exception"),
+                        QStringLiteral("Exception: ") + QString::fromLocal8Bit(e.what())
+                            + QStringLiteral("\roffline\\TrackGridControl:76"));
+    }
+    --m_counter;
+}
+
+void TrackGridControl::GridDblClick()
+{
+    if (m_source.showTripView)
+        m_source.showTripView();
+}
+
+QString TrackGridControl::StylesheetFolder()
+{
+    return WinRegistry::ReadString(kClientKey, QStringLiteral("InstallDir"), QString()) + QStringLiteral("\\Reports\\")
+        + WinRegistry::ReadString(kClientKey, QStringLiteral("LanguageName"), QStringLiteral("PL")).toUpper()
+        + QStringLiteral("\\");
+}
+
+QByteArray TrackGridControl::TraceReportText(const QString &folder) const
+{
+    const QString drive = driveWord();
+    // Place names and drivers come from the server and the user: escaped as
+    // every element text of the summary report, so "&" or "<" cannot break
+    // the document.
+    QString doc = QStringLiteral("<TRACE>");
+    for (int r = 1; r < m_grid->rowCount(); ++r) {
+        doc += QStringLiteral("<ROW><DRIVER>") + XMLParcer::EscapeText(text(r, 2)) + QStringLiteral("</DRIVER>");
+        doc += QStringLiteral("<TO_TIME>") + text(r, 3) + QStringLiteral("</TO_TIME>");
+        doc += QStringLiteral("<PLACE>") + XMLParcer::EscapeText(text(r, 4)) + QStringLiteral("</PLACE>");
+        doc += QStringLiteral("<TIME>") + text(r, 5) + QStringLiteral("</TIME>");
+        doc += QStringLiteral("<DISTANCE>") + text(r, 6) + QStringLiteral("</DISTANCE>");
+        doc += QStringLiteral("<V_AVG>") + text(r, 7) + QStringLiteral("</V_AVG>");
+        doc += QStringLiteral("<FILLINGS>") + text(r, 8) + QStringLiteral("</FILLINGS>");
+        doc += QStringLiteral("<EMPTINGS>") + text(r, 9) + QStringLiteral("</EMPTINGS>");
+        doc += QStringLiteral("<DRIVE>") + (text(r, 4) == drive ? QStringLiteral("1") : QStringLiteral("0"))
+            + QStringLiteral("</DRIVE></ROW>");
+    }
+    doc += QStringLiteral("</TRACE>");
+    QByteArray out = "<?xml version=\"1.0\" encoding =\"utf-8\"?>\n";
+    out += "<?xml-stylesheet type=\"text/xsl\" href=\"";
+    out += folder.toUtf8();
+    out += "\\report03.xsl\"?>";
+    out += doc.toUtf8();
+    out += '\n';
+    return out;
+}
+
+namespace {
+
+// A Windows-style path of the settings as a local path.
+QString localPath(const QString &path)
+{
+    QString p = path;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QDir::cleanPath(p);
+}
+
+} // namespace
+
+bool TrackGridControl::WriteTraceReport()
+{
+    const QString fileName = m_hub ? m_hub->GetTraceFileName() : QString();
+    if (fileName.isEmpty())
+        return false;
+    const QString folder = StylesheetFolder();
+    // The arrow picture of the stylesheet goes beside the report; a failed
+    // copy is not an error.
+    const QString source = localPath(folder + QStringLiteral("\\arrow.gif"));
+    const QString target = QFileInfo(fileName).absolutePath() + QStringLiteral("/arrow.gif");
+    if (QFileInfo::exists(source)) {
+        QFile::remove(target);
+        QFile::copy(source, target);
+    }
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        Prompt::message(Prompt::Icon::Warning, QString(),
+                        Translate(QStringLiteral("OrvelClient*TrackGridControl*CannotCreateFile"),
+                                  QStringLiteral("Nie można utworzyć pliku!")));
+        return false;
+    }
+    file.write(TraceReportText(folder));
+    return true;
+}

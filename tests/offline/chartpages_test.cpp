@@ -1,0 +1,223 @@
+// History chart pages on QCustomPlot: dragging a cursor line with the mouse
+// selects the record grid row of the record there (time and samples axes),
+// scrolling the line out of view selects the record in the middle, undo
+// zoom, the read-out of each page, and printing a chart.
+#include "offline/AlarmInterbaseDatabase.h"
+#include "offline/HistoryCharts.h"
+
+#include "tests/offline/ChartFixture.h"
+#include "tests/support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <qcustomplot.h>
+
+#include <QPrinter>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace HistoryCharts;
+using namespace ChartFixture;
+
+namespace {
+
+double at(int minute) { return kDay + (10 * 60 + minute) * kMinute; }
+
+// Ten records a minute apart from 10:00; the record grid lists records
+// 0, 2, 4 and 6 only (a filtered grid).
+struct Window
+{
+    TestEnv::RegistrySandbox sandbox;
+    AlarmInterbaseDatabase db;
+    ChartSet charts;
+    std::array<QWidget *, ChartCount> pages{};
+    QWidget host;
+    QTableWidget grid{8, 3};
+    std::vector<int64_t> rowIndex{-1, 0, 2, 4, 6};
+    int follows = 0;
+
+    explicit Window(bool samples = false)
+    {
+        std::vector<Rec> recs;
+        for (int i = 0; i < 10; ++i) {
+            Rec r{at(i), 0, 10 * i};
+            r.rota = 100 * i;
+            r.odometer = 1000.5 + i;
+            r.inputs = i % 2 ? kEngine : 0;
+            recs.push_back(r);
+        }
+        db.LoadBinary(recordBlock(recs));
+        db.Prepare();
+        host.resize(800, 400);
+        for (auto &p : pages) {
+            p = new QWidget(&host);
+            p->setGeometry(0, 0, 800, 400);
+        }
+        charts.CreateCharts(pages, false);
+        ChartSet::Hooks hooks;
+        hooks.db = &db;
+        hooks.rowIndexTable = [this]() -> const std::vector<int64_t> & { return rowIndex; };
+        hooks.selectGridRow = [this](int row) { grid.setCurrentCell(row, 0); };
+        hooks.followCurrentRecord = [this] { ++follows; };
+        charts.SetHooks(hooks);
+        ChartSettings s;
+        s.samplesMode = samples;
+        ChartData data;
+        BuildAllCharts(db, s, data);
+        charts.Fill(data, samples, 100, LineData(), false);
+        charts.SetCursorLines(samples ? 0 : at(0), at(0));
+        host.show();
+        for (int i = 0; i < ChartCount; ++i)
+            charts.GetChart(i)->replot();
+    }
+
+    // Drags the cursor line of a chart from where it is to value x.
+    void drag(int chart, double x)
+    {
+        QCustomPlot *c = charts.GetChart(chart);
+        const int y = c->axisRect()->center().y();
+        const QPoint from(int(c->xAxis->coordToPixel(charts.GetCursorValue(chart))), y);
+        const QPoint to(int(std::lround(c->xAxis->coordToPixel(x))), y);
+        QTest::mousePress(c, Qt::LeftButton, Qt::NoModifier, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), c->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(c, &move);
+        QTest::mouseRelease(c, Qt::LeftButton, Qt::NoModifier, to);
+    }
+};
+
+TEST(ChartPages, DraggingTheCursorSelectsTheGridRowOfTheRecordThere)
+{
+    struct Case
+    {
+        const char *legend;
+        bool samples;
+        double target;   // where the line is dropped
+        int row;
+    } cases[] = {
+        {"time of a listed record", false, at(4), 3},
+        {"time of an unlisted record: the next listed one", false, at(3), 3},
+        {"between records: the nearer one", false, at(5) + 10 * kSecond, 4},
+        {"after the last listed record: the last row", false, at(9), 4},
+        {"samples axis: the index", true, 2, 2},
+        {"samples axis, unlisted index", true, 5.4, 4},
+    };
+    for (const Case &c : cases) {
+        Window w(c.samples);
+        w.grid.setCurrentCell(1, 0);
+        w.drag(SpeedChart, c.target);
+        // The pixel grid limits where a mouse can drop the line.
+        const QCustomPlot *chart = w.charts.GetChart(SpeedChart);
+        const double pixel = chart->xAxis->range().size() / chart->axisRect()->width();
+        EXPECT_NEAR(w.charts.GetCursorValue(SpeedChart), c.target, pixel) << c.legend;
+        EXPECT_EQ(w.grid.currentRow(), c.row) << c.legend;
+        EXPECT_GE(w.follows, 1) << c.legend;
+    }
+}
+
+TEST(ChartPages, PressingAwayFromTheLinePansInsteadOfDragging)
+{
+    Window w;
+    w.charts.SetCursorLines(at(2), at(2));
+    w.grid.setCurrentCell(1, 0);
+    QCustomPlot *c = w.charts.GetChart(DistanceChart);
+    c->replot();
+    const int y = c->axisRect()->center().y();
+    const int x = int(c->xAxis->coordToPixel(at(7)));
+    QTest::mousePress(c, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+    QTest::mouseRelease(c, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+    EXPECT_DOUBLE_EQ(w.charts.GetCursorValue(DistanceChart), at(2));
+    EXPECT_EQ(w.grid.currentRow(), 1);
+}
+
+TEST(ChartPages, ScrollingTheLineOutOfViewSelectsTheRecordInTheMiddle)
+{
+    Window w;
+    w.charts.SetCursorLines(at(1), at(1));
+    QCustomPlot *c = w.charts.GetChart(FuelChart);
+    c->xAxis->setRange(at(0), at(9));
+    w.charts.ScrollChart(FuelChart, 0.5);   // now 10:04:30 .. 10:13:30
+    EXPECT_DOUBLE_EQ(w.charts.GetCursorValue(FuelChart), (c->xAxis->range().lower + c->xAxis->range().upper) / 2);
+    EXPECT_EQ(w.grid.currentRow(), 4);   // 10:09 is record 9: after the last listed one
+    const int follows = w.follows;
+
+    // A line still in view stays where it is; the window follows anyway.
+    w.charts.ZoomChart(FuelChart, 0.9);
+    EXPECT_EQ(w.follows, follows + 1);
+}
+
+TEST(ChartPages, UndoZoomResetsEveryChartToItsData)
+{
+    Window w;
+    for (int i : {int(SpeedChart), int(OdometerChart), int(WorkingTimeChart)})
+        w.charts.GetChart(i)->xAxis->setRange(at(3), at(4));
+    QTest::mouseDClick(w.charts.GetChart(SpeedChart), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(w.charts.GetChart(SpeedChart)->xAxis->range().lower, at(0));
+    EXPECT_DOUBLE_EQ(w.charts.GetChart(SpeedChart)->xAxis->range().upper, at(9));
+    EXPECT_DOUBLE_EQ(w.charts.GetChart(OdometerChart)->yAxis->range().lower, 1000);
+    EXPECT_DOUBLE_EQ(w.charts.GetChart(OdometerChart)->yAxis->range().upper, 1029);
+    EXPECT_DOUBLE_EQ(w.charts.GetChart(WorkingTimeChart)->xAxis->range().lower, kDay - 0.5);
+    EXPECT_DOUBLE_EQ(w.charts.GetChart(FuelChart)->yAxis->range().upper, 100);
+}
+
+TEST(ChartPages, ReadoutOfEachPage)
+{
+    Window w;
+    const QStringList row = {"7", "x", "70", "1.5", "0", "-3"};
+    const auto cell = [&](int c) { return row.value(c); };
+    struct Case
+    {
+        int page;
+        bool visible;
+        QString value;
+    } cases[] = {
+        {SpeedChart, true, "70"},     {DistanceChart, true, "1.5"}, {FuelChart, true, "0"},
+        {TemperatureChart, true, "-3"}, {EngineChart, true, "On"},   {WorkingTimeChart, false, ""},
+        {DigitalChart, false, ""},    {DriverChart, false, ""},     {RotaChart, true, "700"},
+        {OdometerChart, true, "1007.5"},
+    };
+    for (const Case &c : cases) {
+        const Readout r = ChartReadout(c.page, QStringLiteral("Page"), cell, w.db);
+        EXPECT_EQ(r.visible, c.visible) << c.page;
+        EXPECT_EQ(r.value, c.value) << c.page;
+        if (c.visible) {
+            EXPECT_EQ(r.name, "Page ");
+        }
+    }
+    // A record index the database does not hold.
+    const auto missing = [](int c) { return c == 0 ? QStringLiteral("99") : QString(); };
+    EXPECT_EQ(ChartReadout(EngineChart, "P", missing, w.db).value, "Off");
+    EXPECT_EQ(ChartReadout(RotaChart, "P", missing, w.db).value, "");
+}
+
+TEST(ChartPages, CursorLinesAndColourBandFollowTheRecord)
+{
+    Window w(true);
+    w.charts.SetCursorLines(4, at(4));
+    EXPECT_EQ(w.charts.GetCursorValue(SpeedChart), 4);
+    EXPECT_EQ(w.charts.GetCursorValue(EngineChart), at(4));
+    EXPECT_FALSE(w.charts.GetCursorLine(WorkingTimeChart)->visible());
+    w.charts.SetColourBand(at(3), at(5));
+    EXPECT_EQ(w.charts.GetColourBand()->topLeft->coords().x(), at(3));
+    EXPECT_EQ(w.charts.GetColourBand()->bottomRight->coords().x(), at(5));
+    EXPECT_FALSE(w.charts.IsDateTimeX(SpeedChart));
+    EXPECT_TRUE(w.charts.IsDateTimeX(EngineChart));
+}
+
+TEST(ChartPages, PrintsTheActiveChartToAPrinter)
+{
+    Window w;
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("chart.pdf"));
+    ASSERT_TRUE(ChartSet::PrintChart(w.charts.GetChart(SpeedChart), &printer));
+    QFile pdf(dir.filePath("chart.pdf"));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+    EXPECT_GT(pdf.size(), 1000);
+    EXPECT_FALSE(ChartSet::PrintChart(nullptr, &printer));
+}
+
+} // namespace

@@ -1,0 +1,272 @@
+// Trip grid: the rows for 0, 1 and 3 trips, selection to and from the hub
+// without echo, the trip report file byte for byte (with escaped place and
+// driver names), its stylesheet folder and picture copy, and the trip of a
+// grid row.
+#include "offline/TrackGridControl.h"
+
+#include "common/TextUtil.h"
+#include "common/WinRegistry.h"
+#include "records/TrackDatabase.h"
+#include "tests/offline/ChartFixture.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "tests/support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFile>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <functional>
+
+using namespace ChartFixture;
+
+namespace {
+
+const QString kKey = QStringLiteral("SOFTWARE\\Dalvostrem\\OrvelClient");
+
+double at(int h, int m) { return kDay + (h * 60 + m) * kMinute; }
+QString dt(int h, int m) { return TextUtil::DateTimeToStr(at(h, m)); }
+
+struct Hub : IRecordTrackDatabase
+{
+    void Reserved1() override {}
+    void Reserved2() override {}
+    void Reserved3() override {}
+    void Reserved4() override {}
+    void RegisterControl(IRecordTrackControl *c) override { c->SetDatabase(this); }
+    void Select(IRecordTrackControl *sender, double t, int64_t index) override
+    {
+        selections.push_back({sender, t, index});
+    }
+    QString GetTraceFileName() override { return fileName; }
+
+    struct Selection
+    {
+        IRecordTrackControl *sender;
+        double time;
+        int64_t index;
+    };
+    std::vector<Selection> selections;
+    QString fileName;
+};
+
+struct TripWindow
+{
+    TestEnv::RegistrySandbox sandbox;
+    QTemporaryDir dir;
+    TrackDatabase tracks;
+    QTableWidget grid;
+    Hub hub;
+    TrackGridControl *control;
+
+    TripWindow(const std::vector<Seg> &segs, double from, double to, const std::function<void()> &settings = {})
+    {
+        if (settings)
+            settings();
+        TrackGridControl::DesignGrid(&grid);
+        control = new TrackGridControl(&grid);
+        new QAbstractItemModelTester(grid.model(), QAbstractItemModelTester::FailureReportingMode::Warning, &grid);
+        tracks.LoadBinary(tripAnswer(segs));
+        TrackGridControl::Source source;
+        source.tracks = &tracks;
+        source.periodFrom = from;
+        source.periodTo = to;
+        source.driverName = [](int id) {
+            return id == 7 ? QStringLiteral("Jan & Co") : QStringLiteral("ID-") + QString::number(id);
+        };
+        control->SetSource(source);
+        hub.fileName = dir.filePath("trace.xml");
+        hub.RegisterControl(control);
+        control->Refresh();
+        hub.selections.clear();
+    }
+
+    QStringList row(int r) const
+    {
+        QStringList out;
+        for (int c = 0; c < grid.columnCount(); ++c)
+            out << (grid.item(r, c) ? grid.item(r, c)->text() : QString());
+        return out;
+    }
+
+    QByteArray report() const
+    {
+        QFile f(hub.fileName);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+    }
+};
+
+const QStringList kHeader = {"", "", "Kierowca", "Do czas:", "Do miejsce:", "Czas", "Dystans", "V. średnie",
+                             "Tankowanie", "Ubytek paliwa"};
+
+std::vector<Seg> threeTrips()
+{
+    Seg t0{8 * 60, 8 * 60 + 30, kEngine, 12.5, 40, 0, 7, "A", "B"};
+    Seg s0{8 * 60 + 30, 9 * 60, 0, 0, 0, 0, 7, "B", "B"};
+    Seg t1{9 * 60, 9 * 60 + 20, kEngine | 0x800, 13, 0, 0, 9, "B", "Bar & Grill <1>"};
+    Seg s1{9 * 60 + 20, 10 * 60, 0, 0, 0, 0, 9, "X", "X"};
+    Seg t2{10 * 60, 10 * 60 + 10, kEngine, 3, 0, 5, 7, "Bar & Grill <1>", "C"};
+    return {t0, s0, t1, s1, t2};
+}
+
+TEST(TrackGrid, NoTripGivesTheHeaderAndOneRow)
+{
+    TripWindow w({}, at(8, 0), at(12, 0));
+    EXPECT_EQ(w.grid.rowCount(), 2);
+    EXPECT_EQ(w.row(0), kHeader);
+    EXPECT_EQ(w.grid.currentRow(), 1);
+    EXPECT_TRUE(w.control->RowTimes().empty());
+    const QByteArray doc = w.report();
+    EXPECT_TRUE(doc.endsWith("<TRACE><ROW><DRIVER></DRIVER><TO_TIME></TO_TIME><PLACE></PLACE><TIME></TIME>"
+                             "<DISTANCE></DISTANCE><V_AVG></V_AVG><FILLINGS></FILLINGS><EMPTINGS></EMPTINGS>"
+                             "<DRIVE>0</DRIVE></ROW></TRACE>\n"))
+        << doc.toStdString();
+}
+
+TEST(TrackGrid, OneTripWithoutDriveTime)
+{
+    Seg t{10 * 60, 10 * 60, kEngine, 2, 0, 0, 7, "Kowalski & Syn", "<Magazyn>"};
+    TripWindow w({t}, at(9, 0), at(12, 0));
+    ASSERT_EQ(w.grid.rowCount(), 6);
+    const QStringList rows[] = {
+        kHeader,
+        {"", "", "", dt(10, 0), "Kowalski & Syn", "", "", "", "", ""},
+        {"", "", "Jan & Co", dt(10, 0), "jazda", "0 h", "2.000 km", "", "", ""},
+        {"", "", "", "", "<Magazyn>", "", "", "", "", ""},
+        {"", "", "", "", "Łącznie", "0 h", "2.000 km", "", "", ""},
+        {"", "", "", "", "Łącznie czas postoju", "3 h ", "", "", "", ""},
+    };
+    for (int r = 0; r < 6; ++r)
+        EXPECT_EQ(w.row(r), rows[r]) << r;
+    EXPECT_EQ(w.grid.currentRow(), 2);
+}
+
+TEST(TrackGrid, ThreeTripsAlternateStopsAndTrips)
+{
+    TripWindow w(threeTrips(), at(7, 0), at(12, 0));
+    ASSERT_EQ(w.grid.rowCount(), 10);
+    const QStringList rows[] = {
+        kHeader,
+        {"", "", "", dt(8, 0), "A", "", "", "", "40.0 l.", ""},
+        {"", "", "Jan & Co", dt(8, 30), "jazda", "30 min ", "12.500 km", "25.0 km/h", "", ""},
+        {"", "", "", dt(9, 0), "B", "30 min ", "", "", "", ""},
+        {"", "", "ID-9", dt(9, 20), "jazda", "20 min ", "13.000 km", "39.0 km/h", "", ""},
+        {"", "", "", dt(10, 0), "Bar & Grill <1>", "40 min ", "", "", "", "5.0 l."},
+        {"", "", "Jan & Co", dt(10, 10), "jazda", "10 min ", "3.000 km", "18.0 km/h", "", ""},
+        {"", "", "", "", "C", "", "", "", "", ""},
+        {"", "", "", "", "Łącznie", "1 h ", "28.500 km", "", "40.0", "5.0"},
+        {"", "", "", "", "Łącznie czas postoju", "4 h ", "", "", "", ""},
+    };
+    for (int r = 0; r < 10; ++r)
+        EXPECT_EQ(w.row(r), rows[r]) << r;
+    EXPECT_EQ(w.grid.currentRow(), 2);
+    EXPECT_TRUE(w.control->IsPrivateDriveRow(4));
+    EXPECT_FALSE(w.control->IsPrivateDriveRow(2));
+    EXPECT_EQ(w.control->RowTimes(),
+              (std::vector<double>{0, at(8, 0), at(8, 30), at(9, 0), at(9, 20), at(10, 0), at(10, 10), 0, 0, 0}));
+}
+
+TEST(TrackGrid, SelectionFromTheHubMovesTheRowWithoutEcho)
+{
+    TripWindow w(threeTrips(), at(7, 0), at(12, 0));
+    struct Case
+    {
+        double time;
+        int row;
+    } cases[] = {
+        {at(9, 0), 3},                 // the start of trip 1: its stop row
+        {at(9, 0) + kSecond, 4},       // a second later: the trip row
+        {at(7, 30), 1},
+        {at(10, 10), 6},
+        {at(11, 0), 6},                // after the last trip: nothing changes
+    };
+    for (const Case &c : cases) {
+        w.control->SelectAt(c.time, 5);
+        EXPECT_EQ(w.grid.currentRow(), c.row) << c.time;
+    }
+    EXPECT_TRUE(w.hub.selections.empty());
+}
+
+TEST(TrackGrid, ClickSendsTheTimeOfTheRowAbove)
+{
+    TripWindow w(threeTrips(), at(7, 0), at(12, 0));
+    w.grid.setCurrentCell(4, 3);
+    w.grid.setCurrentCell(3, 3);
+    w.grid.setCurrentCell(1, 3);
+    ASSERT_EQ(w.hub.selections.size(), 3u);
+    EXPECT_EQ(w.hub.selections[0].time, at(9, 0));   // trip row 4: start of trip 1
+    EXPECT_EQ(w.hub.selections[1].time, at(8, 30));  // stop row 3: end of trip 0
+    EXPECT_EQ(w.hub.selections[2].time, 0);
+    EXPECT_EQ(w.hub.selections[0].sender, w.control);
+    EXPECT_EQ(w.hub.selections[0].index, -1);
+}
+
+TEST(TrackGrid, TripReportIsWrittenByteForByteWithEscapedNames)
+{
+    QTemporaryDir install;
+    QDir(install.path()).mkpath("Reports/EN");
+    QFile gif(install.filePath("Reports/EN/arrow.gif"));
+    ASSERT_TRUE(gif.open(QIODevice::WriteOnly));
+    gif.write("GIF89a");
+    gif.close();
+
+    Seg t{10 * 60, 10 * 60, kEngine, 2, 0, 0, 7, "Kowalski & Syn", "<Magazyn>"};
+    TripWindow w({t}, at(9, 0), at(12, 0), [&] {
+        WinRegistry::WriteString(kKey, "InstallDir", install.path());
+        WinRegistry::WriteString(kKey, "LanguageName", "en");
+    });
+    const QString empty = QStringLiteral("<TIME></TIME><DISTANCE></DISTANCE><V_AVG></V_AVG><FILLINGS></FILLINGS>"
+                                         "<EMPTINGS></EMPTINGS>");
+    const QString expected =
+        "<?xml version=\"1.0\" encoding =\"utf-8\"?>\n"
+        "<?xml-stylesheet type=\"text/xsl\" href=\"" + install.path() + "\\Reports\\EN\\\\report03.xsl\"?>"
+        "<TRACE>"
+        "<ROW><DRIVER></DRIVER><TO_TIME>" + dt(10, 0) + "</TO_TIME><PLACE>Kowalski &#38; Syn</PLACE>" + empty
+        + "<DRIVE>0</DRIVE></ROW>"
+        "<ROW><DRIVER>Jan &#38; Co</DRIVER><TO_TIME>" + dt(10, 0) + "</TO_TIME><PLACE>jazda</PLACE><TIME>0 h</TIME>"
+        "<DISTANCE>2.000 km</DISTANCE><V_AVG></V_AVG><FILLINGS></FILLINGS><EMPTINGS></EMPTINGS>"
+        "<DRIVE>1</DRIVE></ROW>"
+        "<ROW><DRIVER></DRIVER><TO_TIME></TO_TIME><PLACE>&#60;Magazyn></PLACE>" + empty + "<DRIVE>0</DRIVE></ROW>"
+        "<ROW><DRIVER></DRIVER><TO_TIME></TO_TIME><PLACE>Łącznie</PLACE><TIME>0 h</TIME>"
+        "<DISTANCE>2.000 km</DISTANCE><V_AVG></V_AVG><FILLINGS></FILLINGS><EMPTINGS></EMPTINGS>"
+        "<DRIVE>0</DRIVE></ROW>"
+        "<ROW><DRIVER></DRIVER><TO_TIME></TO_TIME><PLACE>Łącznie czas postoju</PLACE><TIME>3 h </TIME>"
+        "<DISTANCE></DISTANCE><V_AVG></V_AVG><FILLINGS></FILLINGS><EMPTINGS></EMPTINGS>"
+        "<DRIVE>0</DRIVE></ROW>"
+        "</TRACE>\n";
+    EXPECT_EQ(w.report(), expected.toUtf8());
+
+    QFile copied(w.dir.filePath("arrow.gif"));
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copied.readAll(), "GIF89a");
+}
+
+TEST(TrackGrid, StylesheetFolderDefaultsToPolish)
+{
+    TestEnv::RegistrySandbox sandbox;
+    EXPECT_EQ(TrackGridControl::StylesheetFolder(), "\\Reports\\PL\\");
+}
+
+TEST(TrackGrid, AReportThatCannotBeCreatedIsReported)
+{
+    ScriptedPrompt prompt;
+    TripWindow w(threeTrips(), at(7, 0), at(12, 0));
+    prompt.clear();
+    w.hub.fileName = w.dir.filePath("missing/folder/trace.xml");
+    EXPECT_FALSE(w.control->WriteTraceReport());
+    ASSERT_EQ(prompt.count(), 1);
+    EXPECT_EQ(prompt.last().text, "Nie można utworzyć pliku!");
+}
+
+TEST(TrackGrid, TripOfARowForTheTripView)
+{
+    const int expected[] = {-1, -1, 0, 0, 1, 1, 2, 2, -1, -1};
+    for (int r = 0; r < 10; ++r)
+        EXPECT_EQ(TrackGridControl::TripOfRow(r, 10), expected[r]) << r;
+    EXPECT_EQ(TrackGridControl::TripOfRow(1, 2), -1);
+}
+
+} // namespace
