@@ -37,138 +37,447 @@ std::vector<GanttBar> GanttData::barsOfRow(int row) const
 
 namespace {
 
-// A position record that is not deleted: the records most charts show.
-bool usable(AlarmInterbaseDatabase &db)
+// What the builders read of one record, read once per record.
+struct Sample
 {
-    return !db.IsDeletedCurrent() && RecordType::CategoryOf(db.GetRecordTypeCurrent()) == RecordType::CategoryData;
+    double x = 0;        // chart x
+    double t = 0;        // local time
+    bool deleted = false;
+    bool usable = false; // not deleted, and a position record
+    bool positionValid = false;
+    double speed = 0;
+    double distance = 0;
+    double fuelLevel = 0;
+    double rawFuel = 0;
+    double rawSuppFuel = 0;
+    double temperature = 0;
+    double rota = 0;
+    double odometer = 0;
+    bool engine = false;
+    uint32_t inputs = 0;
+    int driver = 0;
+};
+
+void read(AlarmInterbaseDatabase &db, const ChartSettings &s, Sample &r)
+{
+    const DbRecData &rec = db.GetRecordCurrent();
+    r.t = db.GetTimeCurrent();
+    r.x = s.samplesMode ? double(db.GetCursor()) : r.t;
+    r.deleted = db.IsDeletedCurrent();
+    r.usable = !r.deleted && RecordType::CategoryOf(db.GetRecordTypeCurrent()) == RecordType::CategoryData;
+    r.positionValid = db.IsPositionValidCurrent();
+    r.speed = db.GetSpeedCurrent();
+    r.distance = db.GetDistanceCurrent();
+    r.fuelLevel = db.GetFuelLevelCurrent();
+    r.rawFuel = db.GetFuelCurrent();
+    r.rawSuppFuel = db.GetSuppFuelCurrent();
+    r.temperature = db.GetTemperatureCurrent();
+    r.rota = rec.SENSORROTA;
+    r.odometer = rec.CALCODOMETER;
+    r.engine = db.IsEngineOnCurrent();
+    r.inputs = uint32_t(rec.SENSORBIN);
+    r.driver = db.GetDriverIdCurrent();
 }
 
-
-double chartX(AlarmInterbaseDatabase &db, const ChartSettings &s)
+// One chart's part of a build. The walk gives every accumulator the first
+// record that passes the filter, the first one of them that is not deleted
+// (when there is one), each passing record in order and the last one.
+class Accumulator
 {
-    return s.samplesMode ? double(db.GetCursor()) : db.GetTimeCurrent();
-}
+public:
+    virtual ~Accumulator() = default;
+    // n: the number of records held, an upper bound of most series.
+    virtual void reserve(int) {}
+    virtual void first(const Sample &) {}
+    virtual void firstNotDeleted(const Sample &) {}
+    virtual void add(const Sample &r) = 0;
+    virtual void last(const Sample &) {}
+};
 
-// Moves to the first record passing the filter that is not deleted.
-bool firstNotDeleted(AlarmInterbaseDatabase &db)
+// One pass over the records that pass the database's filter for all the
+// accumulators: the records are large, so walking them once per chart
+// would mostly wait for memory.
+void walk(AlarmInterbaseDatabase &db, const ChartSettings &s, std::initializer_list<Accumulator *> accs)
 {
+    Sample r;
     db.First();
+    if (db.Eof())
+        return;
+    for (Accumulator *a : accs)
+        a->reserve(db.GetMaxId());
+    read(db, s, r);
+    for (Accumulator *a : accs)
+        a->first(r);
     while (!db.Eof() && db.IsDeletedCurrent())
         db.Move(1);
-    return !db.Eof();
-}
-
-// The candles of temperature and engine speed: bars from 0 to the value.
-template <typename Value>
-void buildZeroCandles(AlarmInterbaseDatabase &db, const ChartSettings &s, CandleData &out, Value value)
-{
-    out.clear();
+    if (!db.Eof()) {
+        read(db, s, r);
+        for (Accumulator *a : accs)
+            a->firstNotDeleted(r);
+    }
     for (db.First(); !db.Eof(); db.Move(1)) {
-        if (!usable(db))
-            continue;
-        const double t = value();
-        out.add(chartX(db, s), 0, t, 0, t);
+        read(db, s, r);
+        for (Accumulator *a : accs)
+            a->add(r);
+    }
+    db.Last();
+    if (!db.Eof()) {
+        read(db, s, r);
+        for (Accumulator *a : accs)
+            a->last(r);
     }
 }
+
+class SpeedCandles : public Accumulator
+{
+public:
+    SpeedCandles(const ChartSettings &s, CandleData &out) : m_s(s), m_out(out) { m_out.clear(); }
+    void reserve(int n) override { m_out.reserve(n); }
+    void add(const Sample &r) override
+    {
+        if (!r.usable || !r.positionValid)
+            return;
+        if (m_s.speedFilter && r.speed > m_s.speedLimit)
+            m_out.add(r.x, r.speed, r.speed, 0, 0);   // over the limit: falling, red
+        else
+            m_out.add(r.x, 0, r.speed, 0, r.speed);
+    }
+
+private:
+    const ChartSettings &m_s;
+    CandleData &m_out;
+};
+
+// Distance and odometer: every record that is not deleted, of any kind.
+class AnyRecordLine : public Accumulator
+{
+public:
+    AnyRecordLine(LineData &out, double Sample::*value, bool truncate)
+        : m_out(out), m_value(value), m_truncate(truncate)
+    {
+        m_out.clear();
+    }
+    void reserve(int n) override { m_out.reserve(n); }
+    void add(const Sample &r) override
+    {
+        if (!r.deleted)
+            m_out.add(r.x, m_truncate ? std::trunc(r.*m_value) : r.*m_value);
+    }
+
+private:
+    LineData &m_out;
+    double Sample::*m_value;
+    bool m_truncate;
+};
+
+// Temperature and engine speed: bars from 0 to the value.
+class ZeroCandles : public Accumulator
+{
+public:
+    ZeroCandles(CandleData &out, double Sample::*value) : m_out(out), m_value(value) { m_out.clear(); }
+    void reserve(int n) override { m_out.reserve(n); }
+    void add(const Sample &r) override
+    {
+        if (r.usable)
+            m_out.add(r.x, 0, r.*m_value, 0, r.*m_value);
+    }
+
+private:
+    CandleData &m_out;
+    double Sample::*m_value;
+};
+
+class FuelLine : public Accumulator
+{
+public:
+    FuelLine(const ChartSettings &s, LineData &fuel, LineData &real, LineData &supp)
+        : m_s(s), m_fuel(fuel), m_real(real), m_supp(supp), m_gap(s.gap())
+    {
+        fuel.clear();
+        real.clear();
+        supp.clear();
+    }
+    void reserve(int n) override
+    {
+        m_fuel.reserve(n);
+        if (m_s.realFuel) {
+            m_real.reserve(n);
+            m_supp.reserve(n);
+        }
+    }
+    void first(const Sample &r) override
+    {
+        m_p = r.t;
+        m_level = r.fuelLevel;
+    }
+    void add(const Sample &r) override
+    {
+        if (!r.usable)
+            return;
+        // Hold the old level across a silent period and step at the record.
+        if (!m_s.samplesMode && r.t - m_p > m_gap)
+            m_fuel.add(r.t, m_level);
+        m_fuel.add(r.x, r.fuelLevel);
+        m_p = r.t;
+        m_level = r.fuelLevel;
+        if (m_s.realFuel) {
+            m_real.add(r.x, r.rawFuel);
+            m_supp.add(r.x, r.rawSuppFuel);
+        }
+    }
+
+private:
+    const ChartSettings &m_s;
+    LineData &m_fuel, &m_real, &m_supp;
+    double m_gap;
+    double m_p = 0;
+    double m_level = 0;
+};
+
+class EngineArea : public Accumulator
+{
+public:
+    EngineArea(const ChartSettings &s, LineData &out) : m_out(out), m_gap(s.gap()) { m_out.clear(); }
+    void reserve(int n) override { m_out.reserve(n); }
+    void firstNotDeleted(const Sample &r) override
+    {
+        m_on = r.engine;
+        m_p = r.t;
+    }
+    void add(const Sample &r) override
+    {
+        if (!r.usable)
+            return;
+        if (r.t - m_p > m_gap) {
+            m_out.add(m_p, 0);
+            m_out.add(r.t, 0);
+        }
+        if (m_on && !r.engine)
+            m_out.add(m_p, 0);
+        if (!m_on && r.engine)
+            m_out.add(r.t, 0);
+        m_on = r.engine;
+        m_p = r.t;
+        m_out.add(r.t, r.engine ? 1 : 0);
+    }
+
+private:
+    LineData &m_out;
+    double m_gap;
+    bool m_on = false;
+    double m_p = 0;
+};
+
+class DigitalGantt : public Accumulator
+{
+public:
+    DigitalGantt(const ChartSettings &s, GanttData &out) : m_s(s), m_out(out), m_gap(s.gap())
+    {
+        m_out.clear();
+        int q = 0;
+        for (int n = 0; n < 32; ++n) {
+            if (!(s.supportedInputs >> n & 1u))
+                continue;
+            ++q;
+            m_inputs.push_back({n, q});
+            m_out.rows[q] = GanttRow{s.inputName ? s.inputName(n) : QString::number(n), InputColour(n)};
+        }
+        m_axisMax = q + 0.5;
+    }
+    double axisMax() const { return m_axisMax; }
+
+    void firstNotDeleted(const Sample &r) override
+    {
+        // Every supported input shows its row.
+        for (Input &in : m_inputs) {
+            in.start = in.last = r.x;
+            in.on = r.inputs >> in.n & 1u;
+            m_out.bars.push_back({r.x, r.x + 0.001, in.row});
+        }
+    }
+    void add(const Sample &r) override
+    {
+        if (!r.usable)
+            return;
+        const double v = r.x;
+        for (Input &in : m_inputs) {
+            const bool st = r.inputs >> in.n & 1u;
+            if (!m_s.samplesMode && v - in.last > m_gap) {
+                if (in.on)
+                    m_out.bars.push_back({in.start, in.last, in.row});
+                in.start = v;
+            } else if (st != in.on) {
+                if (in.on)
+                    m_out.bars.push_back({in.start, v, in.row});
+                in.start = v;
+            }
+            in.on = st;
+            in.last = v;
+        }
+    }
+    void last(const Sample &r) override
+    {
+        for (const Input &in : m_inputs)
+            if (in.on)
+                m_out.bars.push_back({in.start, r.x, in.row});
+    }
+
+private:
+    struct Input
+    {
+        int n = 0;
+        int row = 0;
+        double start = 0;
+        double last = 0;
+        bool on = false;
+    };
+    const ChartSettings &m_s;
+    GanttData &m_out;
+    double m_gap;
+    std::vector<Input> m_inputs;
+    double m_axisMax = 0.5;
+};
+
+class DriverGantt : public Accumulator
+{
+public:
+    DriverGantt(const ChartSettings &s, GanttData &out, QList<int> &driverIds)
+        : m_s(s), m_out(out), m_ids(driverIds), m_gap(s.gap())
+    {
+        m_out.clear();
+        m_ids.clear();
+        rowFor(0);   // records without a driver always have row 1
+    }
+    void reserve(int n) override { m_out.bars.reserve(size_t(n)); }
+    void firstNotDeleted(const Sample &r) override
+    {
+        m_start = m_last = r.x;
+        m_driver = r.driver;
+        m_open = true;
+        rowFor(m_driver);
+    }
+    void add(const Sample &r) override
+    {
+        if (!r.usable || !m_open)
+            return;
+        rowFor(r.driver);
+        if ((!m_s.samplesMode && r.x - m_last > m_gap) || r.driver != m_driver) {
+            m_out.bars.push_back({m_start, m_last, rowFor(m_driver)});
+            m_start = m_last = r.x;
+            m_driver = r.driver;
+        } else {
+            m_last = r.x;
+            // Each record of a stint draws the stint so far again.
+            m_out.bars.push_back({m_start, r.x + 0.00001, rowFor(m_driver)});
+        }
+    }
+
+private:
+    int rowFor(int id)
+    {
+        if (id == m_cachedId)
+            return m_cachedRow;
+        auto it = m_rowOf.find(id);
+        int row = 0;
+        if (it != m_rowOf.end()) {
+            row = it->second;
+        } else {
+            row = ++m_rows;
+            m_rowOf.emplace(id, row);
+            if (id != 0)
+                m_ids.push_back(id);
+            m_out.rows[row] = GanttRow{m_s.driverName ? m_s.driverName(id) : QString::number(id), InputColour(row % 16)};
+        }
+        m_cachedId = id;
+        m_cachedRow = row;
+        return row;
+    }
+
+    const ChartSettings &m_s;
+    GanttData &m_out;
+    QList<int> &m_ids;
+    double m_gap;
+    std::map<int, int> m_rowOf;
+    int m_rows = 0;
+    int m_cachedId = -1;
+    int m_cachedRow = 0;
+    bool m_open = false;
+    double m_start = 0, m_last = 0;
+    int m_driver = 0;
+};
 
 } // namespace
 
 void BuildSpeedChart(AlarmInterbaseDatabase &db, const ChartSettings &s, CandleData &out)
 {
-    out.clear();
-    for (db.First(); !db.Eof(); db.Move(1)) {
-        if (!usable(db) || !db.IsPositionValidCurrent())
-            continue;
-        const double v = db.GetSpeedCurrent();
-        if (s.speedFilter && v > s.speedLimit)
-            out.add(chartX(db, s), v, v, 0, 0);   // over the limit: falling, red
-        else
-            out.add(chartX(db, s), 0, v, 0, v);
-    }
+    SpeedCandles a(s, out);
+    walk(db, s, {&a});
 }
 
 void BuildDistanceChart(AlarmInterbaseDatabase &db, const ChartSettings &s, LineData &out)
 {
-    out.clear();
-    for (db.First(); !db.Eof(); db.Move(1))
-        if (!db.IsDeletedCurrent())
-            out.add(chartX(db, s), db.GetDistanceCurrent());
+    AnyRecordLine a(out, &Sample::distance, false);
+    walk(db, s, {&a});
 }
 
 void BuildOdometerChart(AlarmInterbaseDatabase &db, const ChartSettings &s, LineData &out)
 {
-    out.clear();
-    for (db.First(); !db.Eof(); db.Move(1))
-        if (!db.IsDeletedCurrent())
-            out.add(chartX(db, s), std::trunc(db.GetRecordCurrent().CALCODOMETER));
+    AnyRecordLine a(out, &Sample::odometer, true);
+    walk(db, s, {&a});
 }
 
 void BuildTemperatureChart(AlarmInterbaseDatabase &db, const ChartSettings &s, CandleData &out)
 {
-    buildZeroCandles(db, s, out, [&] { return double(db.GetTemperatureCurrent()); });
+    ZeroCandles a(out, &Sample::temperature);
+    walk(db, s, {&a});
 }
 
 void BuildRotaChart(AlarmInterbaseDatabase &db, const ChartSettings &s, CandleData &out)
 {
-    buildZeroCandles(db, s, out, [&] { return double(db.GetRecordCurrent().SENSORROTA); });
+    ZeroCandles a(out, &Sample::rota);
+    walk(db, s, {&a});
 }
 
 void BuildFuelChart(AlarmInterbaseDatabase &db, const ChartSettings &s, LineData &fuel, LineData &real,
                     LineData &realSupp)
 {
-    fuel.clear();
-    real.clear();
-    realSupp.clear();
-    db.First();
-    if (db.Eof())
-        return;
-    double p = db.GetTimeCurrent();
-    double level = db.GetFuelLevelCurrent();
-    const double g = s.gap();
-    for (; !db.Eof(); db.Move(1)) {
-        if (!usable(db))
-            continue;
-        const double t = db.GetTimeCurrent();
-        const double f = db.GetFuelLevelCurrent();
-        // Hold the old level across a silent period and step at the record.
-        if (!s.samplesMode && t - p > g)
-            fuel.add(t, level);
-        const double x = chartX(db, s);
-        fuel.add(x, f);
-        p = t;
-        level = f;
-        if (s.realFuel) {
-            real.add(x, db.GetFuelCurrent());
-            realSupp.add(x, db.GetSuppFuelCurrent());
-        }
-    }
+    FuelLine a(s, fuel, real, realSupp);
+    walk(db, s, {&a});
 }
 
 void BuildEngineChart(AlarmInterbaseDatabase &db, const ChartSettings &s, LineData &out)
 {
-    out.clear();
-    if (!firstNotDeleted(db))
-        return;
-    bool on = db.IsEngineOnCurrent();
-    double p = db.GetTimeCurrent();
-    const double g = s.gap();
-    for (db.First(); !db.Eof(); db.Move(1)) {
-        if (!usable(db))
-            continue;
-        const double t = db.GetTimeCurrent();
-        const bool e = db.IsEngineOnCurrent();
-        if (t - p > g) {
-            out.add(p, 0);
-            out.add(t, 0);
-        }
-        if (on && !e)
-            out.add(p, 0);
-        if (!on && e)
-            out.add(t, 0);
-        on = e;
-        p = t;
-        out.add(t, e ? 1 : 0);
-    }
+    EngineArea a(s, out);
+    walk(db, s, {&a});
+}
+
+double BuildDigitalChart(AlarmInterbaseDatabase &db, const ChartSettings &s, GanttData &out)
+{
+    DigitalGantt a(s, out);
+    walk(db, s, {&a});
+    return a.axisMax();
+}
+
+void BuildDriverChart(AlarmInterbaseDatabase &db, const ChartSettings &s, GanttData &out, QList<int> &driverIds)
+{
+    DriverGantt a(s, out, driverIds);
+    walk(db, s, {&a});
+}
+
+void BuildAllCharts(AlarmInterbaseDatabase &db, const ChartSettings &s, ChartData &out)
+{
+    SpeedCandles speed(s, out.speed);
+    AnyRecordLine distance(out.distance, &Sample::distance, false);
+    FuelLine fuel(s, out.fuel, out.realFuel, out.realSuppFuel);
+    ZeroCandles temperature(out.temperature, &Sample::temperature);
+    EngineArea engine(s, out.engine);
+    DigitalGantt digital(s, out.digital);
+    DriverGantt drivers(s, out.drivers, out.driverIds);
+    ZeroCandles rota(out.rota, &Sample::rota);
+    AnyRecordLine odometer(out.odometer, &Sample::odometer, true);
+    walk(db, s, {&speed, &distance, &fuel, &temperature, &engine, &digital, &drivers, &rota, &odometer});
+    out.digitalAxisMax = digital.axisMax();
+    BuildWorkingTimeChart(db, s, out.workingTime, out.days);
 }
 
 void BuildWorkingTimeChart(AlarmInterbaseDatabase &db, const ChartSettings &s, BarData &out, WorkingDays &days)
@@ -201,7 +510,8 @@ void BuildWorkingTimeChart(AlarmInterbaseDatabase &db, const ChartSettings &s, B
     while (!db.Eof()) {
         double p = db.GetTimeCurrent();
         while (!db.Eof() && db.GetTimeCurrent() <= dayEnd) {
-            if (usable(db)) {
+            if (!db.IsDeletedCurrent()
+                && RecordType::CategoryOf(db.GetRecordTypeCurrent()) == RecordType::CategoryData) {
                 const double t = db.GetTimeCurrent();
                 if (t - p < g)
                     sum += t - p;
@@ -229,125 +539,6 @@ void BuildWorkingTimeChart(AlarmInterbaseDatabase &db, const ChartSettings &s, B
     if (!out.colour.isEmpty())
         out.colour[0] = ColourRed;   // the current day
     db.ResetFilter();
-}
-
-double BuildDigitalChart(AlarmInterbaseDatabase &db, const ChartSettings &s, GanttData &out)
-{
-    out.clear();
-    // One pass for every input together: per input the same states as a pass
-    // of its own would keep.
-    struct Input
-    {
-        int n = 0;
-        int row = 0;
-        double start = 0;
-        double last = 0;
-        bool on = false;
-    };
-    std::vector<Input> inputs;
-    int q = 0;
-    for (int n = 0; n < 32; ++n) {
-        if (!(s.supportedInputs >> n & 1u))
-            continue;
-        ++q;
-        inputs.push_back({n, q});
-        out.rows[q] = GanttRow{s.inputName ? s.inputName(n) : QString::number(n), InputColour(n)};
-    }
-    const double axisMax = q + 0.5;
-    if (inputs.empty() || !firstNotDeleted(db))
-        return axisMax;
-
-    const double x0 = chartX(db, s);
-    for (Input &in : inputs) {
-        in.start = in.last = x0;
-        in.on = db.GetInputCurrent(in.n);
-        out.bars.push_back({x0, x0 + 0.001, in.row});   // every supported input shows its row
-    }
-    const double g = s.gap();
-    for (db.First(); !db.Eof(); db.Move(1)) {
-        if (!usable(db))
-            continue;
-        const double v = chartX(db, s);
-        for (Input &in : inputs) {
-            const bool st = db.GetInputCurrent(in.n);
-            if (!s.samplesMode && v - in.last > g) {
-                if (in.on)
-                    out.bars.push_back({in.start, in.last, in.row});
-                in.start = v;
-            } else if (st != in.on) {
-                if (in.on)
-                    out.bars.push_back({in.start, v, in.row});
-                in.start = v;
-            }
-            in.on = st;
-            in.last = v;
-        }
-    }
-    db.Last();
-    if (!db.Eof()) {
-        const double xl = chartX(db, s);
-        for (const Input &in : inputs)
-            if (in.on)
-                out.bars.push_back({in.start, xl, in.row});
-    }
-    return axisMax;
-}
-
-void BuildDriverChart(AlarmInterbaseDatabase &db, const ChartSettings &s, GanttData &out, QList<int> &driverIds)
-{
-    out.clear();
-    driverIds.clear();
-    std::map<int, int> rowOf;
-    int rows = 0;
-    const auto rowFor = [&](int id) {
-        auto it = rowOf.find(id);
-        if (it != rowOf.end())
-            return it->second;
-        const int row = ++rows;
-        rowOf.emplace(id, row);
-        if (id != 0)
-            driverIds.push_back(id);
-        out.rows[row] = GanttRow{s.driverName ? s.driverName(id) : QString::number(id), InputColour(row % 16)};
-        return row;
-    };
-    rowFor(0);   // records without a driver always have row 1
-    if (!firstNotDeleted(db))
-        return;
-    double start = chartX(db, s);
-    double last = start;
-    int driver = db.GetDriverIdCurrent();
-    rowFor(driver);
-    const double g = s.gap();
-    for (db.First(); !db.Eof(); db.Move(1)) {
-        if (!usable(db))
-            continue;
-        const double v = chartX(db, s);
-        const int d = db.GetDriverIdCurrent();
-        rowFor(d);
-        if ((!s.samplesMode && v - last > g) || d != driver) {
-            out.bars.push_back({start, last, rowFor(driver)});
-            start = last = v;
-            driver = d;
-        } else {
-            last = v;
-            // Each record of a stint draws the stint so far again.
-            out.bars.push_back({start, v + 0.00001, rowFor(driver)});
-        }
-    }
-}
-
-void BuildAllCharts(AlarmInterbaseDatabase &db, const ChartSettings &s, ChartData &out)
-{
-    BuildSpeedChart(db, s, out.speed);
-    BuildDistanceChart(db, s, out.distance);
-    BuildFuelChart(db, s, out.fuel, out.realFuel, out.realSuppFuel);
-    BuildTemperatureChart(db, s, out.temperature);
-    BuildEngineChart(db, s, out.engine);
-    out.digitalAxisMax = BuildDigitalChart(db, s, out.digital);
-    BuildDriverChart(db, s, out.drivers, out.driverIds);
-    BuildRotaChart(db, s, out.rota);
-    BuildOdometerChart(db, s, out.odometer);
-    BuildWorkingTimeChart(db, s, out.workingTime, out.days);
 }
 
 namespace {

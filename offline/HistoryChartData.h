@@ -67,6 +67,11 @@ struct LineData
     QVector<double> x, y;
     void add(double px, double py) { x.push_back(px); y.push_back(py); }
     void clear() { x.clear(); y.clear(); }
+    void reserve(int n)
+    {
+        x.reserve(n);
+        y.reserve(n);
+    }
     int size() const { return int(x.size()); }
 };
 
@@ -84,6 +89,11 @@ struct CandleData
         close.push_back(c);
     }
     void clear() { *this = CandleData(); }
+    void reserve(int n)
+    {
+        for (QVector<double> *v : {&x, &open, &high, &low, &close})
+            v->reserve(n);
+    }
     int size() const { return int(x.size()); }
 };
 

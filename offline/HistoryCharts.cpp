@@ -417,12 +417,13 @@ bool ChartSet::IsDateTimeX(int chart) const
     return !chartXChart(chart) || !m_samplesMode;
 }
 
-void ChartSet::Fill(const ChartData &data, bool samplesMode, int tankSize, const LineData &fillings,
+void ChartSet::Fill(ChartData built, bool samplesMode, int tankSize, const LineData &fillings,
                     bool fillingsShown)
 {
     if (m_count == 0)
         return;
-    m_data = data;
+    m_data = std::move(built);
+    const ChartData &data = m_data;
     m_samplesMode = samplesMode;
     m_tankSize = tankSize;
     ++m_settingRanges;

@@ -102,7 +102,7 @@ public:
     // Fills every chart from a build: the samples mode decides the x axes of
     // the chart-x series; the fillings points (x, litres) are shown when
     // fillingsShown. Resets the axes.
-    void Fill(const ChartData &data, bool samplesMode, int tankSize, const LineData &fillings, bool fillingsShown);
+    void Fill(ChartData data, bool samplesMode, int tankSize, const LineData &fillings, bool fillingsShown);
     const ChartData &GetData() const { return m_data; }
     bool IsDateTimeX(int chart) const;
 
