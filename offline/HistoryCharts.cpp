@@ -403,6 +403,10 @@ void ChartSet::CreateCharts(const std::array<QWidget *, ChartCount> &pages, bool
     m_band->bottomRight->setCoords(0, 1);
     m_band->setSelectable(false);
 
+    // Odometer readings in whole kilometres, never in exponent form.
+    m_charts[OdometerChart]->yAxis->setNumberFormat(QStringLiteral("f"));
+    m_charts[OdometerChart]->yAxis->setNumberPrecision(0);
+
     QCustomPlot *temp = m_charts[TemperatureChart];
     m_zeroLine = new QCPItemStraightLine(temp);
     m_zeroLine->setPen(QPen(Qt::black, 2));
