@@ -139,7 +139,7 @@ void ChartPages(benchmark::State &state)
     for (auto _ : state) {
         HistoryCharts::ChartData data;
         HistoryCharts::BuildAllCharts(db, s, data);
-        charts.Fill(std::move(data), false, db.GetTankSize(), HistoryCharts::LineData(), true);
+        charts.Fill(std::move(data), false, db.GetTankSize(), true);
     }
     state.counters["records"] = db.GetMaxId();
     state.counters["driverBars"] = double(charts.GetData().drivers.size());

@@ -10,7 +10,6 @@
 #include "client/InputMapVisualizerDlg.h"
 #include "client/ViewObjDataDlg.h"
 #include "client/ViewObjectAlarmsDlg.h"
-#include "client/GlobalSettings.h"
 #include "connection/ui/ConnProgressForm.h"
 #include "connection/ui/LoginAnsForm.h"
 #include "offline/DriverTrackDlg.h"
@@ -38,7 +37,7 @@ void CreateForms()
     FileOpenForm = new TFileOpenForm(nullptr);
     FilterForm = new TFilterForm(nullptr);
     GenerProgressForm = new TGenerProgressForm(nullptr);
-    TraceOptionsForm = new TTraceOptionsForm(nullptr, &AnimationDelay);
+    TraceOptionsForm = new TTraceOptionsForm(nullptr);
     ReportPrivateTimeForm = new TReportPrivateTimeForm(nullptr);
     TraceViewForm = new TTraceViewForm(nullptr);
     RepChooseDriverForm = new TRepChooseDriverForm(nullptr);

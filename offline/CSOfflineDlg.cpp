@@ -10,10 +10,13 @@
 #include "mapui/VclMapFramePanel.h"
 #include "offline/FilterDlg.h"
 #include "offline/HistorySettings.h"
+#include "offline/ItineraryCharts.h"
 #include "offline/ItineraryData.h"
 #include "offline/RecordGridControl.h"
 #include "offline/TraceOptionsDlg.h"
+#include "offline/TrackGridControl.h"
 #include "platform/Prompt.h"
+#include "records/DriverDatabase.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -82,6 +85,22 @@ TCSOfflineForm::TCSOfflineForm(QWidget *owner, VclGpsEmulateThread *gpsEmulation
     m_hub = new RecordTrackDatabase(m_module);
     m_hub->RegisterControl(m_recordGridControl);
 
+    // 5. The chart pages and the trip grid.
+    m_module->Charts = std::make_unique<ItineraryCharts>(m_module);
+    TrackGridControl::DesignGrid(TrackGrid);
+    auto *trips = new TrackGridControl(TrackGrid);
+    trips->SetSourceProvider([this] {
+        TrackGridControl::Source source;
+        source.tracks = &m_module->Tracks;
+        source.periodFrom = m_module->PeriodFrom;
+        source.periodTo = m_module->PeriodTo;
+        source.correctionDays = AlarmDatabase::GetSettings().gpsTimeCorrection / 24.0;
+        source.driverName = [](int id) { return DriverDictionary.GetNameById(id); };
+        source.showTripView = [this] { m_module->ShowTripView(); };
+        return source;
+    });
+    SetTrackGridControl(trips);
+
     RunTimer = new QTimer(this);
     RunTimer->setObjectName(QStringLiteral("RunTimer"));
     connect(RunTimer, &QTimer::timeout, this, [this] { RunTimerTimer(); });
@@ -135,7 +154,7 @@ void TCSOfflineForm::buildPanels()
 
     PanelTrack = newPanel("PanelTrack", MainSplitter);
     PanelTrack->setMinimumHeight(62);
-    TrackGrid = new QTableView(PanelTrack);
+    TrackGrid = new QTableWidget(PanelTrack);
     TrackGrid->setObjectName(QStringLiteral("TrackGrid"));
     TrackGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     TrackGrid->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -151,7 +151,7 @@ public:
     QSplitter *BottomSplitter = nullptr; // PanelLeft beside PanelRight (VertSplitter)
     QSplitter *RightSplitter = nullptr;  // PanelRightTop over PanelRightBottom (HorizRightSplitter)
     QFrame *PanelTrack = nullptr;
-    QTableView *TrackGrid = nullptr;
+    QTableWidget *TrackGrid = nullptr;
     QFrame *PanelLeft = nullptr;
     QTableView *RecordGrid = nullptr;
     QFrame *PanelRight = nullptr;

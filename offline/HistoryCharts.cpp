@@ -175,7 +175,7 @@ int RecordIndexOfText(const QString &text)
     return int(negative ? -v : v);
 }
 
-int CursorRow(AlarmDatabase &db, bool dateTimeX, double value, const std::vector<int64_t> &rowIndex)
+int CursorRow(AlarmDatabase &db, bool dateTimeX, double value, const std::vector<int32_t> &rowIndex)
 {
     int64_t r = 0;
     if (dateTimeX) {
@@ -421,8 +421,15 @@ bool ChartSet::IsDateTimeX(int chart) const
     return !chartXChart(chart) || !m_samplesMode;
 }
 
-void ChartSet::Fill(ChartData built, bool samplesMode, int tankSize, const LineData &fillings,
-                    bool fillingsShown)
+void ChartSet::SetFillings(const LineData &points)
+{
+    if (!m_fillings)
+        return;
+    setLine(m_fillings, points);
+    m_fillings->parentPlot()->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void ChartSet::Fill(ChartData built, bool samplesMode, int tankSize, bool fillingsShown)
 {
     if (m_count == 0)
         return;
@@ -436,7 +443,7 @@ void ChartSet::Fill(ChartData built, bool samplesMode, int tankSize, const LineD
     setLine(static_cast<QCPGraph *>(m_series[FuelChart]), data.fuel);
     setLine(m_realFuel, data.realFuel);
     setLine(m_realSuppFuel, data.realSuppFuel);
-    setLine(m_fillings, fillings);
+    setLine(m_fillings, LineData());
     if (fillingsShown) {
         m_fillings->setVisible(true);
         m_fillings->addToLegend();
@@ -555,8 +562,8 @@ void ChartSet::CursorLineEndDrag(int chart)
 {
     if (!GetChart(chart) || !m_hooks.db)
         return;
-    static const std::vector<int64_t> none;
-    const std::vector<int64_t> &table = m_hooks.rowIndexTable ? m_hooks.rowIndexTable() : none;
+    static const std::vector<int32_t> none;
+    const std::vector<int32_t> &table = m_hooks.rowIndexTable ? m_hooks.rowIndexTable() : none;
     const int row = CursorRow(*m_hooks.db, IsDateTimeX(chart), GetCursorValue(chart), table);
     if (row < 0)
         return;
@@ -568,11 +575,12 @@ void ChartSet::CursorLineEndDrag(int chart)
         m_hooks.updateChartValue();
 }
 
-void ChartSet::ZoomChart(int chart, double factor)
+void ChartSet::ZoomChart(int chart, double fraction)
 {
     if (QCustomPlot *c = GetChart(chart)) {
         ++m_settingRanges;
-        c->xAxis->scaleRange(factor);
+        const QCPRange r = c->xAxis->range();
+        c->xAxis->setRange(r.lower + fraction * r.size(), r.upper - fraction * r.size());
         --m_settingRanges;
         c->replot(QCustomPlot::rpQueuedReplot);
         ChartScrollZoom(chart);
@@ -587,6 +595,72 @@ void ChartSet::ScrollChart(int chart, double fraction)
         --m_settingRanges;
         c->replot(QCustomPlot::rpQueuedReplot);
         ChartScrollZoom(chart);
+    }
+}
+
+bool ChartSet::mainSeriesRange(int chart, double &lo, double &hi) const
+{
+    const AxisRanges r = ResetAxisRanges(chart, m_data, m_tankSize);
+    lo = r.xMin;
+    hi = r.xMax;
+    if (chart == WorkingTimeChart) {
+        lo += 0.5;
+        hi -= 0.5;
+    }
+    return !(lo == 0 && hi == 0);
+}
+
+void ChartSet::UndoZoomChart(int chart)
+{
+    QCustomPlot *c = GetChart(chart);
+    if (!c)
+        return;
+    ChartUndoZoom();
+    double lo = 0, hi = 0;
+    mainSeriesRange(chart, lo, hi);
+    ++m_settingRanges;
+    c->xAxis->setRange(lo, hi);
+    --m_settingRanges;
+    c->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void ChartSet::FollowRecord(double t, int n)
+{
+    if (m_count == 0)
+        return;
+    QCustomPlot *engine = m_charts[EngineChart];
+    const double w = 0.0025 * engine->xAxis->range().size();
+    SetColourBand(t - w, t + w);
+    ++m_settingRanges;
+    for (int i = 0; i < m_count; ++i) {
+        if (i == WorkingTimeChart)
+            continue;
+        const double v = IsDateTimeX(i) ? t : double(n);
+        SetCursorValue(i, v);
+        QCPAxis *x = m_charts[size_t(i)]->xAxis;
+        const QCPRange r = x->range();
+        if (v < r.lower || v > r.upper) {
+            double lo = v - r.size() / 2;
+            double first = 0, last = 0;
+            if (mainSeriesRange(i, first, last) && lo < first)
+                lo = first;
+            x->setRange(lo, lo + r.size());
+        }
+    }
+    --m_settingRanges;
+}
+
+void ChartSet::ShowDay(double x)
+{
+    if (m_count == 0)
+        return;
+    QCPAxis *axis = m_charts[WorkingTimeChart]->xAxis;
+    const QCPRange r = axis->range();
+    if (x < r.lower || x > r.upper) {
+        ++m_settingRanges;
+        axis->setRange(x - r.size() / 2, x + r.size() / 2);
+        --m_settingRanges;
+        m_charts[WorkingTimeChart]->replot(QCustomPlot::rpQueuedReplot);
     }
 }
 

@@ -47,7 +47,7 @@ namespace HistoryCharts {
 // in samples mode the value truncated is the record index. rowIndex[k] is the
 // record index of grid row k (row 0 is the header), ascending: the first row
 // from 1 whose entry is not below the index, else the last row.
-int CursorRow(AlarmDatabase &db, bool dateTimeX, double value, const std::vector<int64_t> &rowIndex);
+int CursorRow(AlarmDatabase &db, bool dateTimeX, double value, const std::vector<int32_t> &rowIndex);
 
 // The chart read-out of a page: hidden on the working-time, digital-inputs
 // and drivers pages; otherwise the page caption and a value taken from the
@@ -76,7 +76,7 @@ public:
     {
         AlarmDatabase *db = nullptr;
         // The record grid control's row index table.
-        std::function<const std::vector<int64_t> &()> rowIndexTable;
+        std::function<const std::vector<int32_t> &()> rowIndexTable;
         // Makes a record grid row current (which selects its record).
         std::function<void(int row)> selectGridRow;
         std::function<void()> followCurrentRecord;
@@ -100,9 +100,11 @@ public:
     QCPItemStraightLine *GetCursorLine(int i) const;
 
     // Fills every chart from a build: the samples mode decides the x axes of
-    // the chart-x series; the fillings points (x, litres) are shown when
-    // fillingsShown. Resets the axes.
-    void Fill(ChartData data, bool samplesMode, int tankSize, const LineData &fillings, bool fillingsShown);
+    // the chart-x series. The fillings points are emptied, and attached to
+    // the fuel chart when fillingsAttached. Resets the axes.
+    void Fill(ChartData data, bool samplesMode, int tankSize, bool fillingsAttached);
+    // The fillings points (x, litres), drawn red on the fuel chart.
+    void SetFillings(const LineData &points);
     const ChartData &GetData() const { return m_data; }
     bool IsDateTimeX(int chart) const;
 
@@ -117,10 +119,24 @@ public:
     // The end of a cursor line's drag on a chart.
     void CursorLineEndDrag(int chart);
 
-    // Window buttons: zoom the bottom axis by a factor around its centre, or
-    // scroll it by a fraction of its width; then ChartScrollZoom.
-    void ZoomChart(int chart, double factor);
+    // Window buttons, then ChartScrollZoom: zoom moves both ends of the
+    // bottom axis inwards by a fraction of its width (outwards when
+    // negative); scroll moves the axis by a fraction of its width.
+    void ZoomChart(int chart, double fraction);
     void ScrollChart(int chart, double fraction);
+    // The window's undo zoom of a chart: every chart back to its data, then
+    // the chart's bottom axis from the smallest to the largest x of its main
+    // series.
+    void UndoZoomChart(int chart);
+
+    // Following a record at local time t with index n: the colour band
+    // around t and every cursor line but the working-time one at t (n on a
+    // samples axis), a chart whose view does not hold its line recentred on
+    // it, never starting before the series' first x.
+    void FollowRecord(double t, int n);
+    // The working-time chart's bottom axis recentred on x when x is out of
+    // view.
+    void ShowDay(double x);
 
     // Moves every cursor line: chart-x charts to x, the engine chart to the
     // local time; the working-time line stays hidden.
@@ -153,6 +169,8 @@ private:
     void createChart(QWidget *page, const QString &title, int kind);
     int chartOf(QObject *o) const;
     void applyAxes(int chart);
+    // Smallest and largest x of a chart's main series; false when empty.
+    bool mainSeriesRange(int chart, double &lo, double &hi) const;
     void scheduleScrollZoom(int chart);
     void fillBars(const BarData &bars);
 

@@ -184,6 +184,11 @@ public:
     // list it.
     bool SelectRecord(int recordIndex);
 
+    // The trip of the trip grid's current row: its details, and the trip as
+    // the date filter (SetFilterButton) or no date filter (ClearFilterButton).
+    void ShowTripView();
+    void SetTripFilter();
+
     // The record grid's current record deleted or restored, telling the
     // server; the caller rebuilds.
     void DeleteCurrentRecord();
@@ -205,8 +210,6 @@ public:
     // position, else by direction in eighths ("GREEN_CAR_NN" ...) or
     // "GREEN_CAR_00" below 7 km/h; "_3D" appended for icon type 1.
     static QString MarkerPicture(bool positionValid, int direction, int speed, int iconType);
-    // The trace picture of a record: the arrow of its direction above 5 km/h.
-    static QString ArrowPicture(int direction, int speed);
 
 private:
     QWidget *window() const;

@@ -9,6 +9,8 @@
 #include "mapui/VclMapFramePanel.h"
 #include "offline/CSOfflineDlg.h"
 #include "offline/FilterDlg.h"
+#include "offline/HistorySettings.h"
+#include "offline/HistoryTrace.h"
 #include "offline/RecordGridControl.h"
 #include "offline/TraceOptionsDlg.h"
 
@@ -18,46 +20,6 @@
 #include <QRadioButton>
 
 #include <algorithm>
-
-namespace {
-
-// A stand-still longer than this (days) with the ignition off is a parking.
-constexpr double ParkingGap = 0.0034722222222222225;
-
-QString caption(AlarmInterbaseDatabase &db)
-{
-    const TTraceOptionsForm *o = TraceOptionsForm;
-    if (!o || (o->NoCaption && o->NoCaption->isChecked()))
-        return QString();
-    if ((o->DateCaption && o->DateCaption->isChecked()) || (o->TimeCaption && o->TimeCaption->isChecked()))
-        return TextUtil::DateTimeToStr(db.GetTimeCurrent());
-    if (o->Number && o->Number->isChecked())
-        return QString::number(db.GetCursor());
-    return QString();
-}
-
-} // namespace
-
-QString TItineraryModule::ArrowPicture(int d, int speed)
-{
-    if (speed <= 5)
-        return QString();
-    if (d <= 23 || d > 337)
-        return QStringLiteral("AR_U");
-    if (d <= 67)
-        return QStringLiteral("AR_UR");
-    if (d <= 113)
-        return QStringLiteral("AR_R");
-    if (d <= 157)
-        return QStringLiteral("AR_DR");
-    if (d <= 203)
-        return QStringLiteral("AR_D");
-    if (d <= 247)
-        return QStringLiteral("AR_DL");
-    if (d <= 293)
-        return QStringLiteral("AR_L");
-    return QStringLiteral("AR_UL");
-}
 
 void TItineraryModule::LoadMap()
 {
@@ -82,66 +44,40 @@ void TItineraryModule::CreateTrace(bool centre)
     MapPageControlPanelFactory *map = m_window ? m_window->MapPage : nullptr;
     if (!map || map->PanelCount() == 0)
         return;
+    // 2. Without a map in the own-engine panel every trace stays as it is.
+    const HistoryMapHooks &hooks = HistoryMapHooks::Get();
+    TMapFramePanel *panel = m_window->MapPanel;
+    if (panel && hooks.IsMapLoaded && !hooks.IsMapLoaded(panel))
+        return;
     // 3. A new trace replaces the old one completely.
+    if (panel && hooks.StopDrawing)
+        hooks.StopDrawing(panel);
     map->ClearTrace();
     map->LogTrace(true);
     map->DisplayTrace(true);
-    const auto traced = [this] {
-        return !AlarmDb.IsDeletedCurrent() && AlarmDb.HasGpsStatusCurrent() && AlarmDb.IsPositionValidCurrent();
-    };
-    // 4. The first traced record.
-    AlarmDb.First();
-    while (!AlarmDb.Eof() && !traced())
-        AlarmDb.Move(1);
-    if (AlarmDb.Eof())
+    // 4.-8. The points, built without the map.
+    HistoryTrace::Options options;
+    if (TraceOptionsForm)
+        options.caption = TraceOptionsForm->CaptionKind();
+    options.style = m_window->TraceStyleBox ? m_window->TraceStyleBox->currentIndex() : 0;
+    options.visualizeInput1 = HistorySettings::Get().mapVisualizeInput1;
+    options.visualizeInput2 = HistorySettings::Get().mapVisualizeInput2;
+    const HistoryTrace::Trace trace = HistoryTrace::BuildTrace(AlarmDb, options);
+    if (trace.points.empty())
         return;
-    // 5.
-    MapPoint low = AlarmDb.GetPositionCurrent();
-    MapPoint high = low;
     map->DisableDisplay();
     if (centre) {
-        map->SetCenterGps(low, true);
-        if (m_window->MapPanel)
-            m_window->MapPanel->GoToChildMap();
+        map->SetCenterGps(trace.first, true);
+        if (panel)
+            panel->GoToChildMap();
     }
-    const int style = m_window->TraceStyleBox ? m_window->TraceStyleBox->currentIndex() : 0;
-    const bool parkingMarks = style <= 0;
-    // 6. One element per traced record; parking marks after all others.
-    ViolateObjectList main;
-    ViolateObjectList parking;
-    main.reserve(size_t(AlarmDb.CountFiltered()));
-    AlarmDb.First();
-    for (; !AlarmDb.Eof(); AlarmDb.Move(1)) {
-        if (!traced())
-            continue;
-        const MapPoint p = AlarmDb.GetPositionCurrent();
-        low = {std::min(low.x, p.x), std::min(low.y, p.y)};
-        high = {std::max(high.x, p.x), std::max(high.y, p.y)};
-        ViolateObjectStruct e;
-        e.Id = AlarmDb.GetCursor();
-        e.Point = p;
-        const QString text = caption(AlarmDb);
-        if (!text.isEmpty())
-            e.Text = MapText(text.toLocal8Bit().constData());
-        QString picture = ArrowPicture(AlarmDb.GetDirectionCurrent(), AlarmDb.GetSpeedCurrent());
-        if (picture.isEmpty() && parkingMarks && !AlarmDb.IsIgnitionOnCurrent()) {
-            const double t = AlarmDb.GetTimeCurrent();
-            AlarmDb.Move(1);
-            const bool longStop = !AlarmDb.Eof() && AlarmDb.GetTimeCurrent() - t > ParkingGap;
-            AlarmDb.SetCursor(e.Id);
-            if (longStop)
-                picture = QStringLiteral("PARKING");
-        }
-        if (!picture.isEmpty())
-            e.Picture = MapText(picture.toLatin1().constData());
-        (picture == QLatin1String("PARKING") ? parking : main).push_back(std::move(e));
-    }
-    // 7.
-    main.insert(main.end(), std::make_move_iterator(parking.begin()), std::make_move_iterator(parking.end()));
-    map->AddPointToTraceList(main);
+    map->AddPointToTraceList(trace.points);
+    if (panel && hooks.SetTracePointBgkColors)
+        for (const HistoryTrace::PointColours &c : trace.colours)
+            hooks.SetTracePointBgkColors(panel, c.id, c.value, c.first, c.second);
     // 9.
-    if (centre && m_window->MapPanel)
-        m_window->MapPanel->ViewArea(low, high);
+    if (centre && panel)
+        panel->ViewArea(trace.min, trace.max);
     // 10.
     map->EnableDisplay();
 }

@@ -2,6 +2,7 @@
 
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
+#include "offline/HistorySettings.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -39,7 +40,7 @@ int leadingDigits(const QString &text)
 } // namespace
 
 TTraceOptionsForm::TTraceOptionsForm(QWidget *owner, int *animationDelay)
-    : QDialog(owner), m_animationDelay(animationDelay ? animationDelay : &m_ownDelay)
+    : QDialog(owner), m_animationDelay(animationDelay ? animationDelay : &HistorySettings::Get().animationDelay)
 {
     setObjectName(QStringLiteral("TraceOptionsForm"));
     setWindowTitle(Translate(QStringLiteral("OrvelClient*TraceOptionsForm*Caption"), QStringLiteral("Opcje śladu")));

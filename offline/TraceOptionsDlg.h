@@ -23,8 +23,8 @@ class TTraceOptionsForm : public QDialog
     Q_OBJECT
 
 public:
-    // animationDelay: the process-wide replay delay in milliseconds that the
-    // dialog shows and OK changes; a private value when none is given.
+    // animationDelay: the replay delay in milliseconds that the dialog shows
+    // and OK changes; the history windows' process-wide one by default.
     explicit TTraceOptionsForm(QWidget *owner = nullptr, int *animationDelay = nullptr);
     ~TTraceOptionsForm() override;
 
@@ -46,7 +46,6 @@ public:
     HistoryTrace::CaptionKind CaptionKind() const;
 
 private:
-    int m_ownDelay = 50;
     int *m_animationDelay = nullptr;
 };
 

@@ -236,6 +236,8 @@ void TrackGridControl::Refresh()
         {"Driver", "Kierowca"}, {"ToTime", "Do czas:"},  {"ToPlace", "Do miejsce:"},
         {"Time", "Czas"},       {"Distance", "Dystans"}, {"VAvg", "V. średnie"},
         {"Filling", "Tankowanie"}, {"Empting", "Ubytek paliwa"}};
+    if (m_provider)
+        m_source = m_provider();
     m_grid->setColumnCount(kColumns);
     if (m_grid->rowCount() < 1)
         m_grid->setRowCount(1);

@@ -54,6 +54,9 @@ public:
     static void DesignGrid(QTableWidget *grid);
 
     void SetSource(const Source &source) { m_source = source; }
+    // A source read anew at every refresh (the window's databases and period
+    // change with every load).
+    void SetSourceProvider(std::function<Source()> provider) { m_provider = std::move(provider); }
     const Source &GetSource() const { return m_source; }
 
     void SelectAt(double dateTime, int64_t recordIndex) override;
@@ -95,6 +98,7 @@ private:
     std::vector<double> m_rowTimes;
     std::vector<int> m_rowTrips;
     Source m_source;
+    std::function<Source()> m_provider;
     int m_lastRow = -1;
     bool m_rowJustChanged = false;
 };

@@ -77,11 +77,12 @@ TEST(StartupForms, ChooserNameSelection)
     EXPECT_EQ(to, 0);
 }
 
-TEST(StartupForms, TraceOptionsStartWithRecordNumbers)
+TEST(StartupForms, TraceOptionsStartWithoutCaptionWhenNothingIsStored)
 {
+    TestEnv::RegistrySandbox sandbox; // "TraceCaption" missing: its default 0
     TTraceOptionsForm options;
-    EXPECT_TRUE(options.Number->isChecked());
-    EXPECT_FALSE(options.NoCaption->isChecked());
+    EXPECT_TRUE(options.NoCaption->isChecked());
+    EXPECT_FALSE(options.Number->isChecked());
 }
 
 TEST(StartupForms, CreatedMainWindowFirstAndShownByTheLoop)

@@ -34,7 +34,7 @@ struct Window
     std::array<QWidget *, ChartCount> pages{};
     QWidget host;
     QTableWidget grid{8, 3};
-    std::vector<int64_t> rowIndex{-1, 0, 2, 4, 6};
+    std::vector<int32_t> rowIndex{-1, 0, 2, 4, 6};
     int follows = 0;
 
     explicit Window(bool samples = false)
@@ -57,7 +57,7 @@ struct Window
         charts.CreateCharts(pages, false);
         ChartSet::Hooks hooks;
         hooks.db = &db;
-        hooks.rowIndexTable = [this]() -> const std::vector<int64_t> & { return rowIndex; };
+        hooks.rowIndexTable = [this]() -> const std::vector<int32_t> & { return rowIndex; };
         hooks.selectGridRow = [this](int row) { grid.setCurrentCell(row, 0); };
         hooks.followCurrentRecord = [this] { ++follows; };
         charts.SetHooks(hooks);
@@ -65,7 +65,7 @@ struct Window
         s.samplesMode = samples;
         ChartData data;
         BuildAllCharts(db, s, data);
-        charts.Fill(data, samples, 100, LineData(), false);
+        charts.Fill(data, samples, 100, false);
         charts.SetCursorLines(samples ? 0 : at(0), at(0));
         host.show();
         for (int i = 0; i < ChartCount; ++i)
@@ -143,7 +143,7 @@ TEST(ChartPages, ScrollingTheLineOutOfViewSelectsTheRecordInTheMiddle)
     const int follows = w.follows;
 
     // A line still in view stays where it is; the window follows anyway.
-    w.charts.ZoomChart(FuelChart, 0.9);
+    w.charts.ZoomChart(FuelChart, -0.2);
     EXPECT_EQ(w.follows, follows + 1);
 }
 
