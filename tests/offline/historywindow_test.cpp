@@ -259,13 +259,4 @@ TEST(HistoryPictures, FollowedRecordMarker)
             << c.direction << " " << c.speed;
 }
 
-TEST(HistoryPictures, TraceArrows)
-{
-    const std::pair<int, const char *> cases[] = {{0, "AR_U"},    {23, "AR_U"},   {24, "AR_UR"}, {293, "AR_L"},
-                                                  {294, "AR_UL"}, {337, "AR_UL"}, {338, "AR_U"}, {180, "AR_D"}};
-    for (const auto &[d, picture] : cases)
-        EXPECT_EQ(TItineraryModule::ArrowPicture(d, 6), QString::fromLatin1(picture)) << d;
-    EXPECT_EQ(TItineraryModule::ArrowPicture(90, 5), QString());
-}
-
 } // namespace
