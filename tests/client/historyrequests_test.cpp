@@ -701,7 +701,13 @@ TEST_F(HistoryRequestsTest, EveryHistoryRoadEndsInALoadedHistoryWindow)
     const int records = module->AlarmDb.GetMaxId();
     ASSERT_GT(records, 0);
     EXPECT_EQ(window->RecordGridCtl()->RowCount(), records + 1);
-    EXPECT_EQ(window->RecordGridCtl()->CurrentRow(), 1);
+    // Refilling the trip grid makes its first trip row current, and that
+    // row's click selects the start of the first trip in the record grid.
+    ASSERT_GT(module->Tracks.GetTripCount(), 0);
+    const double tripStart = module->Tracks.GetTripStart(0, AlarmDatabase::GetSettings().gpsTimeCorrection / 24);
+    ASSERT_TRUE(module->AlarmDb.SetCursor(window->RecordGridCtl()->CurrentRecordIndex()));
+    EXPECT_GE(module->AlarmDb.GetTimeCurrent(), tripStart - 1.0 / 86400);
+    EXPECT_EQ(window->TrackGrid->currentRow(), 2);
     ASSERT_NE(window->MapPanel, nullptr);
     EXPECT_FALSE(window->MapPanel->Calls.filter(QStringLiteral("AddPointToTraceList(")).isEmpty());
     EXPECT_TRUE(window->PanelLeft->isVisibleTo(window));
