@@ -279,7 +279,7 @@ private:
         corridors.push_back({ring, 14});
     }
 
-    // Whether a block comes near a road, railway or water that crosses it.
+    // Whether a building's box comes near a main road, a railway or the lake.
     bool Crossed(int x1, int y1, int x2, int y2) const
     {
         const MapPoint c{(x1 + x2) / 2, (y1 + y2) / 2};
@@ -340,10 +340,9 @@ private:
                 for (size_t i = 0; i + 1 < xs.size(); ++i) {
                     for (size_t j = 0; j + 1 < ys.size(); ++j) {
                         const int bx1 = xs[i] + 8, bx2 = xs[i + 1] - 8, by1 = ys[j] + 8, by2 = ys[j + 1] - 8;
-                        if (bx2 - bx1 < 20 || by2 - by1 < 20 || InRiver(bx1, by1, bx2, by2)
-                            || Crossed(bx1, by1, bx2, by2))
+                        if (bx2 - bx1 < 20 || by2 - by1 < 20 || InRiver(bx1, by1, bx2, by2))
                             continue;
-                        if (Chance(0.05)) {
+                        if (Chance(0.05) && !Crossed(bx1, by1, bx2, by2)) {
                             const std::string park = "Park " + nextName();
                             w.AddArea(L_PARK, {(bx1 + bx2) / 2, (by1 + by2) / 2}, Rectangle(bx1, by1, bx2, by2),
                                       pal[L_PARK], park);
@@ -365,19 +364,24 @@ private:
         }
     }
 
+    // Houses on lots of about 40 m (smaller as the density grows) along the
+    // block's edges, a few inside, with gaps for yards; none on a main road,
+    // railway or the lake.
     void Buildings(int bx1, int by1, int bx2, int by2)
     {
-        const int n = std::max(1, int(std::lround(2 * opt.density)));
-        const int cols = std::max(1, int(std::ceil(std::sqrt(n))));
-        const int rows = std::max(1, (n + cols - 1) / cols);
-        const int cw = (bx2 - bx1) / cols, ch = (by2 - by1) / rows;
-        int made = 0;
-        for (int r = 0; r < rows && made < n; ++r)
-            for (int c = 0; c < cols && made < n; ++c, ++made) {
-                const int x = bx1 + c * cw + 2, y = by1 + r * ch + 2;
-                const int ww = std::max(4, cw - 4 - Rand(0, std::max(0, cw / 4)));
-                const int hh = std::max(4, ch - 4 - Rand(0, std::max(0, ch / 4)));
-                w.AddArea(L_BUILDING, {x + ww / 2, y + hh / 2}, Rectangle(x, y, x + ww, y + hh), pal[L_BUILDING]);
+        const double lot = std::clamp(40.0 / std::sqrt(std::max(opt.density, 0.25)), 12.0, 60.0);
+        const int nx = std::max(1, int((bx2 - bx1) / lot)), ny = std::max(1, int((by2 - by1) / lot));
+        const double lw = double(bx2 - bx1) / nx, lh = double(by2 - by1) / ny;
+        for (int r = 0; r < ny; ++r)
+            for (int c = 0; c < nx; ++c) {
+                const bool edge = r == 0 || c == 0 || r == ny - 1 || c == nx - 1;
+                if ((!edge && !Chance(0.3)) || Chance(0.15))
+                    continue;
+                const int x = bx1 + int(c * lw) + 2, y = by1 + int(r * lh) + 2;
+                const int ww = std::max(4, int(lw) - 4 - Rand(0, std::max(0, int(lw) / 4)));
+                const int hh = std::max(4, int(lh) - 4 - Rand(0, std::max(0, int(lh) / 4)));
+                if (!Crossed(x, y, x + ww, y + hh))
+                    w.AddArea(L_BUILDING, {x + ww / 2, y + hh / 2}, Rectangle(x, y, x + ww, y + hh), pal[L_BUILDING]);
             }
     }
 
@@ -475,7 +479,13 @@ SceneResult WriteDenseCity(const std::string &mapPath, SceneOptions options)
             }
             return result;
         }
-        options.density *= 1.5;
+        // A larger town of the same density; a plan bound to a box gets denser.
+        if (options.lonMin || options.latMin || options.lonMax || options.latMax) {
+            options.density *= 1.5;
+        } else {
+            options.widthMetres = int(options.widthMetres * 1.25);
+            options.heightMetres = int(options.heightMetres * 1.25);
+        }
     }
 }
 
