@@ -111,6 +111,11 @@ void appendTime(TextBuffer &out, const CivilTime &t)
     put2(out, t.second);
 }
 
+QString latin1(const TextBuffer &text)
+{
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
 bool midnight(const CivilTime &t)
 {
     return t.hour == 0 && t.minute == 0 && t.second == 0 && t.msec == 0;
@@ -142,14 +147,14 @@ QString DateTimeText(double dateTime)
 {
     TextBuffer out;
     AppendDateTime(out, dateTime);
-    return QString::fromLatin1(out.data(), qsizetype(out.size()));
+    return latin1(out);
 }
 
 QString TimeText(double dateTime)
 {
     TextBuffer out;
     AppendTime(out, dateTime);
-    return QString::fromLatin1(out.data(), qsizetype(out.size()));
+    return latin1(out);
 }
 
 QString ReportDateTimeText(double dateTime)
@@ -161,7 +166,7 @@ QString ReportDateTimeText(double dateTime)
         AppendDate(out, dateTime);
     else
         AppendDateTime(out, dateTime);
-    return QString::fromLatin1(out.data(), qsizetype(out.size()));
+    return latin1(out);
 }
 
 void AppendFloat(TextBuffer &out, double value)
@@ -177,7 +182,7 @@ QString FloatText(double value)
 {
     TextBuffer out;
     AppendFloat(out, value);
-    return QString::fromLatin1(out.data(), qsizetype(out.size()));
+    return latin1(out);
 }
 
 void AppendFixed(TextBuffer &out, double value, int decimals)
@@ -221,7 +226,7 @@ QString Format01(double value)
 {
     TextBuffer out;
     AppendFixed(out, value, 1);
-    QString text = QString::fromLatin1(out.data(), qsizetype(out.size()));
+    QString text = latin1(out);
     return text == QLatin1String("-0.0") ? QStringLiteral("0.0") : text;
 }
 

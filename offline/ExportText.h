@@ -34,6 +34,7 @@ public:
     void append(const QByteArray &bytes) { append(bytes.constData(), std::size_t(bytes.size())); }
 
     char *data() { return m_data.data(); }
+    const char *data() const { return m_data.data(); }
     std::size_t size() const { return m_size; }
     bool isEmpty() const { return m_size == 0; }
     void clear() { m_size = 0; }

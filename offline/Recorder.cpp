@@ -78,23 +78,28 @@ TPositionAlarmDesc::TPositionAlarmDesc(const QByteArray &name)
 {
 }
 
-TSpeedAlarmDesc::TSpeedAlarmDesc(const QByteArray &name, int value1, int value2)
-    : TAlarmDesc(7, name, 8, 2)
+TPairAlarmDesc::TPairAlarmDesc(int typeCode, const QByteArray &name, int bits, int value1, int value2)
+    : TAlarmDesc(typeCode, name, bits, 2)
     , m_value1(value1)
     , m_value2(value2)
 {
 }
 
-void TSpeedAlarmDesc::WriteOwn(char *at) const
+void TPairAlarmDesc::WriteOwn(char *at) const
 {
     m_value1.Write(at);
     m_value2.Write(at + 1);
 }
 
-void TSpeedAlarmDesc::ReadOwn(const char *at)
+void TPairAlarmDesc::ReadOwn(const char *at)
 {
     m_value1.Read(at);
     m_value2.Read(at + 1);
+}
+
+TSpeedAlarmDesc::TSpeedAlarmDesc(const QByteArray &name, int value1, int value2)
+    : TPairAlarmDesc(7, name, 8, value1, value2)
+{
 }
 
 TFuelAlarmDesc::TFuelAlarmDesc(const QByteArray &name, int tankSize)
@@ -124,21 +129,8 @@ void TTemperatureAlarmDesc::ReadOwn(const char *at)
 }
 
 TDigitalAlarmDesc::TDigitalAlarmDesc(const QByteArray &name, int value)
-    : TAlarmDesc(5, name, 8, 2)
-    , m_value1(value)
+    : TPairAlarmDesc(5, name, 8, value, 0)
 {
-}
-
-void TDigitalAlarmDesc::WriteOwn(char *at) const
-{
-    m_value1.Write(at);
-    m_value2.Write(at + 1);
-}
-
-void TDigitalAlarmDesc::ReadOwn(const char *at)
-{
-    m_value1.Read(at);
-    m_value2.Read(at + 1);
 }
 
 // ----------------------------------------------------------------- records

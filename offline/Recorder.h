@@ -90,21 +90,25 @@ public:
     explicit TPositionAlarmDesc(const QByteArray &name);
 };
 
-class TSpeedAlarmDesc : public TAlarmDesc
+// Descriptions whose own values are two 1-byte values.
+class TPairAlarmDesc : public TAlarmDesc
+{
+protected:
+    TPairAlarmDesc(int typeCode, const QByteArray &name, int bits, int value1, int value2);
+    void WriteOwn(char *at) const override;
+    void ReadOwn(const char *at) override;
+
+    rType<char[1]> m_value1;
+    rType<char[1]> m_value2;
+};
+
+class TSpeedAlarmDesc : public TPairAlarmDesc
 {
 public:
     TSpeedAlarmDesc(const QByteArray &name, int value1, int value2);
     bool IsScaled() const override { return true; }
     virtual rType<char[1]> GetValue1() const { return m_value1; }
     virtual rType<char[1]> GetValue2() const { return m_value2; }
-
-protected:
-    void WriteOwn(char *at) const override;
-    void ReadOwn(const char *at) override;
-
-private:
-    rType<char[1]> m_value1;
-    rType<char[1]> m_value2;
 };
 
 class TFuelAlarmDesc : public TAlarmDesc
@@ -140,18 +144,11 @@ private:
     rType<char[1]> m_values[5];
 };
 
-class TDigitalAlarmDesc : public TAlarmDesc
+class TDigitalAlarmDesc : public TPairAlarmDesc
 {
 public:
+    // The second value stays 0.
     TDigitalAlarmDesc(const QByteArray &name, int value);
-
-protected:
-    void WriteOwn(char *at) const override;
-    void ReadOwn(const char *at) override;
-
-private:
-    rType<char[1]> m_value1;
-    rType<char[1]> m_value2;
 };
 
 class TAlarmRecord

@@ -15,6 +15,8 @@
 // One trip 08:00-08:30 (two segments joined) with a stop after it, one
 // filling; place names with Polish letters and the separator ";" in them.
 
+#include "RecordBlock.h"
+
 #include "offline/AlarmInterbaseDatabase.h"
 #include "records/DriverDatabase.h"
 #include "records/PrvOrvelProperties.h"
@@ -41,56 +43,17 @@ constexpr double kSecond = 1.0 / 86400.0;
 constexpr int kTank = 100;
 constexpr int kObjectId = 77;
 
-struct Rec
-{
-    qint64 id = 0;
-    double gps = 0;          // UTC
-    int kind = 0;
-    int state = 0;
-    int speed = 0;
-    int dir = 0;
-    int status = 3;
-    int inputs = 0;
-    int temp = 0;
-    int driver = 0;
-    int deleted = 2;
-    double fuel = 0;
-    double dist = 0;
-    int lon = 0;
-    int lat = 0;
-    int sats = 0;
-};
-
 inline void putI32(QByteArray &b, qsizetype at, qint32 v) { qToLittleEndian<qint32>(v, b.data() + at); }
-inline void putI64(QByteArray &b, qsizetype at, qint64 v) { qToLittleEndian<qint64>(v, b.data() + at); }
 inline void putF32(QByteArray &b, qsizetype at, float v) { qToLittleEndian<quint32>(std::bit_cast<quint32>(v), b.data() + at); }
 inline void putF64(QByteArray &b, qsizetype at, double v) { qToLittleEndian<quint64>(std::bit_cast<quint64>(v), b.data() + at); }
 
+// Records as RecordBlock describes them; here with no correction, so their
+// "local" time is the GPS time the server sends.
+using Rec = RecordBlock::Rec;
+
 inline QByteArray recordBlock(const std::vector<Rec> &recs)
 {
-    QByteArray b(qsizetype(recs.size()) * 160, '\0');
-    qsizetype o = 0;
-    for (const Rec &r : recs) {
-        putI64(b, o + 0, r.id);
-        putI32(b, o + 8, kObjectId);
-        putI32(b, o + 28, r.kind);
-        putI32(b, o + 32, r.state);
-        putI32(b, o + 44, r.temp);
-        putI32(b, o + 52, r.inputs);
-        putF64(b, o + 64, r.gps);
-        putI32(b, o + 72, r.sats);
-        putI32(b, o + 76, r.dir);
-        putI32(b, o + 80, r.speed);
-        putI32(b, o + 84, r.status);
-        putI32(b, o + 88, r.lon);
-        putI32(b, o + 92, r.lat);
-        putI32(b, o + 104, r.driver);
-        putF64(b, o + 120, r.fuel);
-        putF64(b, o + 128, r.dist);
-        putI32(b, o + 152, r.deleted);
-        o += 160;
-    }
-    return b;
+    return RecordBlock::blockOf(recs, 0);
 }
 
 struct Seg
@@ -144,18 +107,18 @@ inline std::vector<Rec> records()
 {
     const double t = kDay + 8.0 / 24.0;
     return {
-        {.id = 1, .gps = t, .speed = 57, .dir = 270, .inputs = 0x60, .temp = 18, .driver = 5, .fuel = 43.5,
-         .dist = 0, .lon = 21012346, .lat = 52250000, .sats = 7},
-        {.id = 2, .gps = t + 5 * kMinute, .speed = 100, .dir = 45, .status = 2, .inputs = 0x60, .temp = -128,
-         .driver = 5, .fuel = 42.25, .dist = 3.456, .lon = 21500000, .lat = 52234568, .sats = 5},
-        {.id = 3, .gps = t + 6 * kMinute + 30 * kSecond, .kind = 1, .status = 1, .inputs = 0xFF, .temp = 17,
-         .driver = 5, .fuel = 42.0, .dist = 0.5, .lon = 21510000, .lat = 52230000},
-        {.id = 4, .gps = t + 30 * kMinute, .speed = 949, .dir = 359, .inputs = 0x40, .temp = 200, .driver = 5,
-         .fuel = 110, .dist = 12.0, .lon = 21600000, .lat = 52200000, .sats = 9},
-        {.id = 5, .gps = t + 31 * kMinute, .kind = 9, .state = 1, .speed = 20, .dir = 90, .temp = 16, .fuel = 60,
-         .dist = 0.25, .lon = 21610000, .lat = 52190000},
-        {.id = 6, .gps = t + 40 * kMinute, .speed = 12, .dir = 180, .temp = -5, .fuel = 58.5, .dist = 1.0,
-         .lon = -3705000, .lat = -33456789, .sats = 4},
+        {.id = 1, .local = t, .speed = 57, .inputs = 0x60, .driver = 5, .fuel = 43.5, .dist = 0, .lon = 21012346,
+         .lat = 52250000, .temp = 18, .dir = 270, .sats = 7},
+        {.id = 2, .local = t + 5 * kMinute, .speed = 100, .status = 2, .inputs = 0x60, .driver = 5, .fuel = 42.25,
+         .dist = 3.456, .lon = 21500000, .lat = 52234568, .temp = -128, .dir = 45, .sats = 5},
+        {.id = 3, .local = t + 6 * kMinute + 30 * kSecond, .kind = 1, .status = 1, .inputs = 0xFF, .driver = 5,
+         .fuel = 42.0, .dist = 0.5, .lon = 21510000, .lat = 52230000, .temp = 17},
+        {.id = 4, .local = t + 30 * kMinute, .speed = 949, .inputs = 0x40, .driver = 5, .fuel = 110, .dist = 12.0,
+         .lon = 21600000, .lat = 52200000, .temp = 200, .dir = 359, .sats = 9},
+        {.id = 5, .local = t + 31 * kMinute, .kind = 9, .state = 1, .speed = 20, .fuel = 60, .dist = 0.25,
+         .lon = 21610000, .lat = 52190000, .temp = 16, .dir = 90},
+        {.id = 6, .local = t + 40 * kMinute, .speed = 12, .fuel = 58.5, .dist = 1.0, .lon = -3705000,
+         .lat = -33456789, .temp = -5, .dir = 180, .sats = 4},
     };
 }
 

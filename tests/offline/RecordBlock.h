@@ -29,6 +29,7 @@ struct Rec
     int lat = 0;
     int temp = 0;
     int dir = 0;
+    int sats = 0;     // GPSSATNUM
 };
 
 inline void putI32(QByteArray &b, qsizetype at, qint32 v) { qToLittleEndian<qint32>(v, b.data() + at); }
@@ -50,6 +51,7 @@ inline QByteArray blockOf(const std::vector<Rec> &recs, double correctionHours =
         putI32(b, o + 44, r.temp);
         putI32(b, o + 52, r.inputs);
         putF64(b, o + 64, r.local - correctionHours / 24.0);
+        putI32(b, o + 72, r.sats);
         putI32(b, o + 76, r.dir);
         putI32(b, o + 80, r.speed);
         putI32(b, o + 84, r.status);

@@ -175,7 +175,7 @@ TEST(SummaryReport, DaysTableAndSpeedLimit)
     r.segs = {drive(t, 0.5, 2.0, 80, 70)};
     // Engine on, not deleted, 08:00-08:30 every 5 minutes, 40 then 90 km/h.
     for (int i = 0; i <= 6; ++i)
-        r.recs.push_back({.id = i + 1, .gps = t + i * 5 * kMinute, .speed = i < 3 ? 40 : 90, .inputs = 0x60,
+        r.recs.push_back({.id = i + 1, .local = t + i * 5 * kMinute, .speed = i < 3 ? 40 : 90, .inputs = 0x60,
                           .dist = i ? 1.0 : 0.0, .lon = 21000000 + i * 1000, .lat = 52000000});
     r.filter.hours = true;
     r.filter.hoursFrom = 7 * kHour;
