@@ -23,6 +23,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 TDriverTrackForm *DriverTrackForm = nullptr;
@@ -330,7 +331,8 @@ void TDriverTrackForm::FillTrackGrid()
             RowPoints[size_t(stop)] = Tracks.GetTripStartPosition(i);
         } else {
             const double pause = (Tracks.GetTripStart(i, correction) - Tracks.GetTripEnd(i - 1, correction)) * 86400.0;
-            setCell(4, stop, TextUtil::DurationText(int32_t(std::trunc(pause))));
+            // Broken times (none the server sends) are held to the integer range.
+            setCell(4, stop, TextUtil::DurationText(int32_t(std::clamp(std::trunc(pause), -2147483648.0, 2147483647.0))));
             RowPoints[size_t(stop)] = Tracks.GetTripEndPosition(i - 1);
         }
         RowObjects[size_t(stop)] = trip.objId;
@@ -357,7 +359,7 @@ void TDriverTrackForm::FillTrackGrid()
     // The last row is the final stop: its place only, no mark.
 
     EDist->setText(QString::asprintf("%.1f", distance) + QStringLiteral(" km."));
-    EWorking->setText(TextUtil::DurationText(int32_t(seconds)));
+    EWorking->setText(TextUtil::DurationText(int32_t(std::min(seconds, 2147483647.0))));
     SetRow(1);
 }
 

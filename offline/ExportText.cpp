@@ -9,6 +9,8 @@ namespace ExportText {
 namespace {
 
 constexpr int64_t kMsecsPerDay = 86400000;
+// 9999-12-31, the last day of the day-based date-time.
+constexpr double kMaxDays = 2958465.0;
 // Day 0 of the day-based date-time, 1899-12-30, counted from 1970-01-01.
 constexpr int64_t kEpochShift = -25569;
 
@@ -75,7 +77,9 @@ bool finite(TextBuffer &out, double value)
 CivilTime Decode(double dateTime)
 {
     CivilTime t;
-    if (!std::isfinite(dateTime))
+    // Days beyond the year 9999 (only broken data has them) read as day 0
+    // rather than overflowing the calendar arithmetic.
+    if (!std::isfinite(dateTime) || std::fabs(dateTime) > kMaxDays)
         return t;
     double whole = std::trunc(dateTime);
     int64_t ms = std::llround(std::fabs(dateTime - whole) * double(kMsecsPerDay));
