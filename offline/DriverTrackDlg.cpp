@@ -332,7 +332,8 @@ void TDriverTrackForm::FillTrackGrid()
         } else {
             const double pause = (Tracks.GetTripStart(i, correction) - Tracks.GetTripEnd(i - 1, correction)) * 86400.0;
             // Broken times (none the server sends) are held to the integer range.
-            setCell(4, stop, TextUtil::DurationText(int32_t(std::clamp(std::trunc(pause), -2147483648.0, 2147483647.0))));
+            setCell(4, stop, TextUtil::DurationText(
+                                 int32_t(std::isfinite(pause) ? std::clamp(std::trunc(pause), -2147483648.0, 2147483647.0) : 0.0)));
             RowPoints[size_t(stop)] = Tracks.GetTripEndPosition(i - 1);
         }
         RowObjects[size_t(stop)] = trip.objId;

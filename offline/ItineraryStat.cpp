@@ -38,9 +38,9 @@ QString F(double value)
 
 QString D(double seconds)
 {
-    // Truncated to whole seconds; a figure past the integer range (only
-    // from broken data) is held at its end instead of being undefined.
-    const double t = std::trunc(seconds);
+    // Truncated to whole seconds; a figure past the integer range or no
+    // number at all (only from broken data) is held at its end, or 0.
+    const double t = std::isfinite(seconds) ? std::trunc(seconds) : 0.0;
     return TextUtil::DurationText(int32_t(std::clamp(t, -2147483648.0, 2147483647.0)));
 }
 
