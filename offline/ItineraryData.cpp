@@ -13,6 +13,7 @@
 #include "offline/VclIbRecord.h"
 #include "platform/Prompt.h"
 #include "records/RecordType.h"
+#include "records/VclGpsEmulateThread.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -329,9 +330,17 @@ void TItineraryModule::FollowCurrentRecord()
     if (!AlarmDb.SetCursor(index))
         return;
     const double t = AlarmDb.GetTimeCurrent();
-    // The GPS emulator takes the followed position (position, speed, course,
-    // validity under the read side of its lock) once the emulator is part of
-    // the program; until then m_gpsEmulation stays unused here.
+    // The GPS emulator takes the followed record; it sends it only while the
+    // main window's emulation runs.
+    if (m_gpsEmulation) {
+        const MapPoint position = AlarmDb.GetPositionCurrent();
+        m_gpsEmulation->BeginRead();
+        m_gpsEmulation->SetPosition(position.x, position.y);
+        m_gpsEmulation->SetSpeed(AlarmDb.GetSpeedCurrent());
+        m_gpsEmulation->SetCourse(AlarmDb.GetDirectionCurrent());
+        m_gpsEmulation->SetValid(AlarmDb.IsPositionValidCurrent());
+        m_gpsEmulation->EndRead();
+    }
     if (Charts)
         Charts->FollowRecord(t, index);
     UpdateChartValue();

@@ -137,8 +137,7 @@ TEST(GpsEmulator, WritesTheSentencesToAPty)
     ASSERT_TRUE(pty.ok());
     VclGpsEmulateThread gps;
     gps.SetPause(200);
-    QDateTime clock = kNoonUtc;
-    gps.SetClock([&clock] { return clock; });
+    gps.SetClock([] { return kNoonUtc; });
     gps.Resume();
     ASSERT_TRUE(gps.OpenPort(pty.slavePath()));
     gps.BeginRead();
