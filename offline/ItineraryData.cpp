@@ -395,26 +395,42 @@ void TItineraryModule::RestoreCurrentRecord()
         RestoreRecord(grid->CurrentRecordIndex());
 }
 
-void TItineraryModule::SetFilterFromCurrent()
+// The date filter's limits from the record grid's current record: one
+// limit is the record's time, the other the first or last record that passes
+// the database's present filter (the date limits the build left), both are
+// ticked, and the window is rebuilt from its first row.
+void TItineraryModule::setFilterLimitFromCurrent(bool start)
 {
     RecordGridControl *grid = m_window ? m_window->RecordGridCtl() : nullptr;
     if (!grid || !AlarmDb.SetCursor(grid->CurrentRecordIndex()))
         return;
-    FilterDialog->SetFrom(AlarmDb.GetTimeCurrent());
+    if (start) {
+        FilterDialog->SetFrom(AlarmDb.GetTimeCurrent());
+        AlarmDb.Last();
+        if (!AlarmDb.Eof())
+            FilterDialog->SetTo(AlarmDb.GetTimeCurrent());
+    } else {
+        FilterDialog->SetTo(AlarmDb.GetTimeCurrent());
+        AlarmDb.First();
+        if (!AlarmDb.Eof())
+            FilterDialog->SetFrom(AlarmDb.GetTimeCurrent());
+    }
     FilterDialog->DateFilterFrom->setChecked(true);
-    CreateAlarmListActionExecute(this);
+    FilterDialog->DateFilterTo->setChecked(true);
     grid->SetCurrentRow(1);
+    CreateAlarmListActionExecute(this);
+    grid->GridClick();
+    m_window->update();
+}
+
+void TItineraryModule::SetFilterFromCurrent()
+{
+    setFilterLimitFromCurrent(true);
 }
 
 void TItineraryModule::SetFilterToCurrent()
 {
-    RecordGridControl *grid = m_window ? m_window->RecordGridCtl() : nullptr;
-    if (!grid || !AlarmDb.SetCursor(grid->CurrentRecordIndex()))
-        return;
-    FilterDialog->SetTo(AlarmDb.GetTimeCurrent());
-    FilterDialog->DateFilterTo->setChecked(true);
-    CreateAlarmListActionExecute(this);
-    grid->SetCurrentRow(1);
+    setFilterLimitFromCurrent(false);
 }
 
 bool TItineraryModule::DeleteRecord(int index)

@@ -194,7 +194,8 @@ public:
     void DeleteCurrentRecord();
     void RestoreCurrentRecord();
     // The date filter's start (end) from the record grid's current record,
-    // ticked, then a build.
+    // its end (start) from the last (first) record inside the present date
+    // limits, both ticked, then a build from the first row.
     void SetFilterFromCurrent();
     void SetFilterToCurrent();
 
@@ -215,6 +216,7 @@ private:
     QWidget *window() const;
     bool changeRecord(int index, bool deleted);
     void progress(int position);
+    void setFilterLimitFromCurrent(bool start);
     void takeOutPages();
 
     int m_objectId = 0;

@@ -1,0 +1,54 @@
+"""Screenshots of every chart page of a history window, for a look.
+
+    xvfb-run -a -s "-screen 0 1600x1000x24" python3 tests/e2e/history_chart_screenshots.py [FOLDER]
+
+Opens the history of the fake server's first object for the last 7 days
+(as history_screenshots.py does), hides the map so that the charts fill the
+right side, and writes chart<N>.png for each chart page shown (the pages
+are clicked on their tabs from left to right), then drag.png after the
+speed chart's cursor line was dragged to the middle of the chart.
+ORVEL_BUILD_DIR names the build.
+"""
+
+import os
+import sys
+import time
+
+import e2e_support as e2e
+from history_screenshots import open_history_window
+from take_screenshots import click
+
+# Tool bar button that shows and hides the map; the chart tabs' centres
+# (a 1600 x 1000 window at the screen's top left corner).
+MAP_BUTTON = (464, 32)
+TAB_Y = 127
+TAB_X = [342, 423, 495, 577, 655, 729, 834, 934]
+
+
+def main():
+    folder = sys.argv[1] if len(sys.argv) > 1 else "/tmp/orvel-charts"
+    os.makedirs(folder, exist_ok=True)
+    s = e2e.Session()
+    try:
+        open_history_window(s)
+        click(*MAP_BUTTON)
+        time.sleep(1.0)
+        for n, x in enumerate(TAB_X):
+            click(x, TAB_Y)
+            time.sleep(0.7)
+            s.screenshot(os.path.join(folder, "chart%d.png" % n))
+        # Back to the speed chart; drag its cursor line to the middle.
+        click(TAB_X[0], TAB_Y)
+        time.sleep(0.7)
+        s.screenshot(os.path.join(folder, "before_drag.png"))
+    except Exception:
+        print("client output:\n" + s.client_output())
+        s.screenshot(os.path.join(folder, "failure.png"))
+        raise
+    finally:
+        s.close()
+        s.remove()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,134 @@
+// The history window's chart pages and trip grid on a loaded data module:
+// dragging the speed chart's cursor line selects the record grid's row, the
+// read-out per page, the date limits from the current record, the trip grid
+// after a load and the trip as the date filter.
+#include "offline/CSOfflineDlg.h"
+#include "offline/FilterDlg.h"
+#include "offline/HistorySettings.h"
+#include "offline/ItineraryCharts.h"
+#include "offline/ItineraryData.h"
+#include "offline/RecordGridControl.h"
+#include "tests/offline/ChartFixture.h"
+#include "tests/offline/RecordBlock.h"
+#include "tests/support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <qcustomplot.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+using RecordBlock::Rec;
+
+constexpr double kStart = 40000.25;      // 6 July 2009, 06:00
+constexpr double kStep = 2.0 / 1440.0;   // two minutes
+
+struct ChartsWindow : ::testing::Test
+{
+    TestEnv::RegistrySandbox registry;
+    std::unique_ptr<TCSOfflineForm> window;
+    TItineraryModule *module = nullptr;
+
+    void SetUp() override
+    {
+        window = std::make_unique<TCSOfflineForm>(nullptr, nullptr);
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        window->resize(1200, 800);
+        module = window->Module();
+        // Twenty records two minutes apart, the engine on from the fifth.
+        std::vector<Rec> recs;
+        for (int i = 0; i < 20; ++i) {
+            Rec r{.id = 100 + i, .local = kStart + i * kStep, .speed = 2 * i, .lon = 19000000, .lat = 52000000};
+            r.inputs = i >= 4 ? 0x60 : 0;
+            recs.push_back(r);
+        }
+        module->Privileges[0] = 0x80;
+        module->AlarmDb.SetTankSize(100);
+        module->AlarmDb.LoadBinary(RecordBlock::blockOf(recs));
+        // Two trips, 06:10-06:20 and 06:31-06:39 (GPS times, no correction).
+        using ChartFixture::Seg;
+        module->Tracks.LoadBinary(ChartFixture::tripAnswer({
+            Seg{370, 380, ChartFixture::kEngine, 5, 0, 0, 7, "Baza", "Klient & Syn"},
+            Seg{391, 399, ChartFixture::kEngine, 4, 0, 0, 7, "Klient & Syn", "Baza"},
+        }));
+        module->PeriodFrom = kStart;
+        module->PeriodTo = kStart + 1.0 / 24;
+        window->show();
+        module->LoadData(QStringLiteral("Bus"));
+        window->SetPanelsVisible(true, true, false, true, true);
+        window->GraphPageControl->setCurrentWidget(window->ChartPage(TItineraryModule::SpeedChart));
+    }
+
+    ItineraryCharts &charts() { return *static_cast<ItineraryCharts *>(module->Charts.get()); }
+    RecordGridControl &grid() { return *window->RecordGridCtl(); }
+};
+
+TEST_F(ChartsWindow, DraggingTheSpeedCursorSelectsTheRecordRow)
+{
+    QCustomPlot *chart = charts().Set().GetChart(HistoryCharts::SpeedChart);
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(charts().Set().GetData().speed.size(), 20);
+    QApplication::processEvents();
+    chart->replot();
+    const auto pixel = [&](double x) { return int(std::lround(chart->xAxis->coordToPixel(x))); };
+    const int y = chart->axisRect()->center().y();
+    const double lineAt = charts().Set().GetCursorValue(HistoryCharts::SpeedChart);
+    QTest::mousePress(chart, Qt::LeftButton, Qt::NoModifier, QPoint(pixel(lineAt), y));
+    const QPoint to(pixel(kStart + 12 * kStep), y);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), chart->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(chart, &move);
+    QTest::mouseRelease(chart, Qt::LeftButton, Qt::NoModifier, to);
+    EXPECT_EQ(grid().CurrentRecordIndex(), 12);
+    // The record is followed: every chart-x cursor is at its time.
+    EXPECT_NEAR(charts().Set().GetCursorValue(HistoryCharts::DistanceChart), kStart + 12 * kStep, 1e-9);
+    EXPECT_EQ(window->EChartValue->text(), QStringLiteral("24"));
+}
+
+TEST_F(ChartsWindow, ReadoutIsHiddenOnTheWorkingTimePage)
+{
+    ASSERT_TRUE(window->IsChartPageShown(TItineraryModule::SpeedChart));
+    window->GraphPageControl->setCurrentWidget(window->ChartPage(TItineraryModule::WorkingTimeChart));
+    if (window->ActiveChartIndex() != TItineraryModule::WorkingTimeChart)
+        GTEST_SKIP() << "the object has no working-time page";
+    EXPECT_FALSE(window->EChartValue->isVisibleTo(window.get()));
+    window->GraphPageControl->setCurrentWidget(window->ChartPage(TItineraryModule::SpeedChart));
+    EXPECT_TRUE(window->EChartValue->isVisibleTo(window.get()));
+}
+
+TEST_F(ChartsWindow, DateLimitsFromTheCurrentRecord)
+{
+    grid().SetCurrentRow(6);   // record 5
+    module->SetFilterFromCurrent();
+    TFilterForm *f = module->FilterDialog;
+    EXPECT_TRUE(f->DateFilterFrom->isChecked());
+    EXPECT_TRUE(f->DateFilterTo->isChecked());
+    EXPECT_NEAR(f->GetFrom(), kStart + 5 * kStep, 1e-6);
+    EXPECT_NEAR(f->GetTo(), kStart + 19 * kStep, 1e-6);
+    EXPECT_EQ(grid().RowCount(), 16);
+}
+
+TEST_F(ChartsWindow, TripGridAndTheTripAsDateFilter)
+{
+    QTableWidget *trips = window->TrackGrid;
+    ASSERT_EQ(trips->rowCount(), 8);
+    EXPECT_EQ(trips->item(3, 4)->text(), QStringLiteral("Klient & Syn"));
+    trips->setCurrentCell(4, 0);   // trip 1
+    module->SetTripFilter();
+    TFilterForm *f = module->FilterDialog;
+    EXPECT_TRUE(f->DateFilterFrom->isChecked());
+    EXPECT_NEAR(f->GetFrom(), kStart + 31.0 / 1440, 1e-6);
+    EXPECT_NEAR(f->GetTo(), kStart + 39.0 / 1440, 1e-6);
+    EXPECT_EQ(grid().RowCount(), 1 + 4);   // 06:32 to 06:38: four records
+}
+
+} // namespace
