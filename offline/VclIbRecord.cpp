@@ -114,6 +114,14 @@ public:
         }
         m_layout->addStretch(1);
         m_outer->setFixedHeight(m_height);
+        // As wide as its longest line, so that the details window's scroll
+        // box scrolls to a value rather than cutting it off.
+        int width = 0;
+        for (QLabel *label : m_outer->findChildren<QLabel *>()) {
+            label->adjustSize();
+            width = std::max(width, label->x() + label->width());
+        }
+        m_outer->setMinimumWidth(width + CaptionX);
         return m_outer;
     }
 
