@@ -172,6 +172,41 @@ void ItineraryCharts::followDay(double t)
     m_set.ShowDay(row < bars.size() ? bars.x[row] : 0);
 }
 
+int ItineraryCharts::DayPointCount()
+{
+    return m_set.GetChartCount() ? int(m_set.GetData().workingTime.size()) : 0;
+}
+
+double ItineraryCharts::DayPointX(int point)
+{
+    const BarData &bars = m_set.GetData().workingTime;
+    return point >= 0 && point < bars.size() ? bars.x[point] : 0.0;
+}
+
+void ItineraryCharts::HighlightDayPoint(int point)
+{
+    const BarData &bars = m_set.GetData().workingTime;
+    if (point >= 0 && point < bars.size() && bars.colour[point] != ColourRed)
+        m_set.SetCurrentDay(point);
+}
+
+bool ItineraryCharts::WorkingTimeAxisRange(double &minimum, double &maximum)
+{
+    QCustomPlot *chart = m_set.GetChartCount() ? m_set.GetChart(WorkingTimeChart) : nullptr;
+    if (!chart)
+        return false;
+    minimum = chart->xAxis->range().lower;
+    maximum = chart->xAxis->range().upper;
+    return true;
+}
+
+void ItineraryCharts::SetWorkingTimeAxisRange(double minimum, double maximum)
+{
+    // The day grid only ever asks to centre a day outside the view at the
+    // same width, which is what ShowDay does (quietly for the other charts).
+    m_set.ShowDay((minimum + maximum) / 2);
+}
+
 void ItineraryCharts::FollowRecord(double localTime, int recordIndex)
 {
     m_set.FollowRecord(localTime, recordIndex);

@@ -28,6 +28,12 @@ public:
     void AfterLoad() override;
     bool SpeedSeriesRange(double &first, double &last) override;
     void RunChartCommand(int chartIndex, ChartCommand command) override;
+    // The working-time bars and time axis for the day grid's click.
+    int DayPointCount() override;
+    double DayPointX(int point) override;
+    void HighlightDayPoint(int point) override;
+    bool WorkingTimeAxisRange(double &minimum, double &maximum) override;
+    void SetWorkingTimeAxisRange(double minimum, double maximum) override;
 
     HistoryCharts::ChartSet &Set() { return m_set; }
     // The settings of the next build, read from the window's filter dialog

@@ -6,6 +6,7 @@
 #include "offline/CSOfflineDlg.h"
 #include "offline/FilterDlg.h"
 #include "offline/ItineraryChartHooks.h"
+#include "offline/ItineraryCharts.h"
 #include "offline/ItineraryData.h"
 #include "offline/RecordGridControl.h"
 
@@ -225,4 +226,30 @@ TEST_F(HistoryExports, DayGridClickBringsTheDayIntoView)
     EXPECT_EQ(grid->CurrentRow(), 3);
     EXPECT_FALSE(module->RecordGridGuard);
     module->Charts.reset();
+}
+
+TEST_F(HistoryExports, DayGridWithTheChartPages)
+{
+    // Three days of records; the window's own chart pages.
+    module->AlarmDb.LoadBinary(RecordBlock::blockOf(
+        {{.id = 1, .local = kDay - 2 + 0.4, .speed = 30, .inputs = 0x60, .lon = 21000000, .lat = 52000000},
+         {.id = 2, .local = kDay - 1 + 0.4, .speed = 30, .inputs = 0x60, .lon = 21000000, .lat = 52000000},
+         {.id = 3, .local = kDay + 0.4, .speed = 30, .inputs = 0x60, .lon = 21000000, .lat = 52000000}},
+        1.0));
+    module->CreateAlarmListActionExecute(nullptr);
+    auto *charts = dynamic_cast<ItineraryCharts *>(module->Charts.get());
+    ASSERT_TRUE(charts);
+    ASSERT_EQ(charts->DayPointCount(), 3);
+    EXPECT_EQ(window->DayStringGrid->rowCount(), 3);
+
+    window->DayStringGrid->setCurrentCell(2, 0);
+    window->DayStringGrid->setCurrentCell(0, 0);
+    const QVector<int> &colours = charts->Set().GetData().workingTime.colour;
+    EXPECT_EQ(colours[0], HistoryCharts::ColourRed);
+    EXPECT_EQ(colours[1], HistoryCharts::ColourBlue);
+    EXPECT_EQ(colours[2], HistoryCharts::ColourBlue);
+    double lo = 0, hi = 0;
+    ASSERT_TRUE(charts->WorkingTimeAxisRange(lo, hi));
+    EXPECT_LE(lo, charts->DayPointX(0));
+    EXPECT_GE(hi, charts->DayPointX(0));
 }
