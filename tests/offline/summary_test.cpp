@@ -5,6 +5,7 @@
 #include "offline/ItineraryStat.h"
 
 #include "common/WinRegistry.h"
+#include "common/ui/DocumentRenderer.h"
 #include "records/PrvOrvelProperties.h"
 
 #include <QTemporaryDir>
@@ -232,4 +233,29 @@ TEST(SummaryReport, FileNamesItsStylesheetBehindTwoBackslashes)
     const QString temp = SummaryReport::TemporaryFileName();
     EXPECT_TRUE(QFileInfo(temp).fileName().startsWith(QStringLiteral("stat")));
     QFile::remove(temp);
+}
+
+TEST(SummaryReport, InstalledStylesheetShowsTheBody)
+{
+    AlarmInterbaseDatabase db;
+    TrackDatabase trips;
+    load(db, trips);
+    RecordFilterSettings filter;
+    filter.hours = true;
+    const DeviceVariant variant = plainRecorder();
+    ItineraryStat stat(&db, &trips, &filter, &variant, 1.0 / 24, kDay, kDay + 1);
+    QString body;
+    stat.WriteXml(QStringLiteral("WX <123>"), body, {});
+
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/stat.xml");
+    // The stylesheet as the installation holds it, named the way the report
+    // names it (backslashes, the folder followed by a second one).
+    const QString folder = QString(TestEnv::sourceDir() + QStringLiteral("/dist/Reports/common/")).replace('/', '\\');
+    ASSERT_TRUE(SummaryReport::WriteFile(file, folder, body));
+    const RenderedDocument page = DocumentRenderer::Render(file);
+    ASSERT_TRUE(page.ok) << page.error.toStdString();
+    for (const char *text : {"WX &lt;123&gt;", "Początek okresu:", "Następujące dni tygodnia:", "Marki &lt;&amp;&gt; Stacja",
+                             "20.0"})
+        EXPECT_TRUE(page.html.contains(QString::fromUtf8(text))) << text << "\n" << page.html.toStdString();
 }
