@@ -9,7 +9,7 @@ MapCombinedModule::MapCombinedModule(MapDynamicModule *fileModule) : file_module
     m_fileLayers = file_module->LayerNum();
     const int count = file_module->GetPaletteCount();
     for (int i = 0; i < count; ++i)
-        palette.Add(file_module->GetPalettePen(i), file_module->GetPaletteBrush(i));
+        palette.Append(file_module->GetPalettePen(i), file_module->GetPaletteBrush(i));
 }
 
 MapCombinedModule::~MapCombinedModule()

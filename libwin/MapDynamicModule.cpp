@@ -74,7 +74,7 @@ MapDynamicModule::MapDynamicModule(const MapText &fileName) : map_data(fileName)
     MAP_FILE_CHECK(count >= 0 && int64_t(count) * 24 + 8 <= pal.size());
     for (int i = 0; i < count; ++i) {
         const unsigned char *e = pal.data() + 8 + 24 * i;
-        palette.Add(MapPenStyle{MapReadInt32(e, 0), MapReadInt32(e, 4), MapReadInt32(e, 8)},
+        palette.Append(MapPenStyle{MapReadInt32(e, 0), MapReadInt32(e, 4), MapReadInt32(e, 8)},
                     MapBrushStyle{MapReadInt32(e, 12), MapReadInt32(e, 16), MapReadInt32(e, 20)});
     }
 

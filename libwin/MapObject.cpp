@@ -316,6 +316,11 @@ int MapPalette::Add(const MapPenStyle &pen, const MapBrushStyle &brush)
     const int found = Find(pen, brush);
     if (found != 0xFFFF)
         return found;
+    return Append(pen, brush);
+}
+
+int MapPalette::Append(const MapPenStyle &pen, const MapBrushStyle &brush)
+{
     pens.push_back(pen);
     brushes.push_back(brush);
     return int(pens.size()) - 1;

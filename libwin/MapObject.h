@@ -147,6 +147,10 @@ public:
     int Find(const MapPenStyle &pen, const MapBrushStyle &brush) const;
     // The existing index of an equal pair, or the index of the new last pair.
     int Add(const MapPenStyle &pen, const MapBrushStyle &brush);
+    // Stores the pair last even when an equal one exists. A map file's palette
+    // is loaded this way: its objects select entries by their position in the
+    // file, so equal entries must keep their own index.
+    int Append(const MapPenStyle &pen, const MapBrushStyle &brush);
     // The index is taken as unsigned 16-bit; callers keep it below the count.
     MapPenStyle GetPen(int index) const;
     MapBrushStyle GetBrush(int index) const;

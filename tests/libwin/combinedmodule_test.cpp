@@ -40,7 +40,7 @@ protected:
         a.scale_x = a.scale_y = 100000;
         w.SetArea(a);
         const int style = w.AddPalette({2, 0, 0xFF}, {});
-        w.AddPalette({2, 0, 0xFF}, {}); // an equal pair: one entry in the module
+        w.AddPalette({2, 0, 0xFF}, {}); // an equal pair keeps its own index
         w.AddPalette({3, 0, 0xFF00}, {1, 0xFF, 0xFF});
         for (int i = 0; i < 12; ++i) {
             const int l = w.AddLayer("Warstwa " + std::to_string(i), 0, 2, 2);
@@ -91,9 +91,10 @@ TEST_F(CombinedModuleTest, TwoRunTimeLayersFollowTheFileLayers)
     EXPECT_TRUE(module->IsLayerVisible(13, 11));
     EXPECT_FALSE(module->IsLayerVisible(13, 12));
     EXPECT_STREQ(module->GetLayerName(3).c_str(), "Warstwa 3");
-    EXPECT_EQ(module->GetPaletteCount(), 2);
-    EXPECT_EQ(module->AddPaletteStyle({3, 0, 0xFF00}, {1, 0xFF, 0xFF}), 1);
-    EXPECT_EQ(module->AddPaletteStyle({5, 0, 0}, {}), 2);
+    EXPECT_EQ(module->GetPaletteCount(), 3);
+    // Run-time styles reuse an equal entry, else come after the file's.
+    EXPECT_EQ(module->AddPaletteStyle({3, 0, 0xFF00}, {1, 0xFF, 0xFF}), 2);
+    EXPECT_EQ(module->AddPaletteStyle({5, 0, 0}, {}), 3);
 }
 
 TEST_F(CombinedModuleTest, IdsAreMaskedAscendingAndNeverReused)

@@ -126,10 +126,18 @@ TEST_F(MapModuleTest, AnswersFromTheMapFileAlone)
     EXPECT_TRUE(m.IsLayerVisible(1, 1));
     EXPECT_FALSE(m.IsLayerVisible(1, 2));
 
-    // Palette: the duplicate entry collapsed.
-    EXPECT_EQ(m.GetPaletteCount(), 2);
+    // Palette: equal entries keep their own places, so an object that selects
+    // the entry after a duplicate gets its own style (the points are green).
+    EXPECT_EQ(m.GetPaletteCount(), 3);
     EXPECT_EQ(m.GetPalettePen(0), (MapPenStyle{2, 0, 0x0000FF}));
-    EXPECT_EQ(m.GetPaletteBrush(1), (MapBrushStyle{1, 0x00FF00, 0x00FF00}));
+    EXPECT_EQ(m.GetPalettePen(1), (MapPenStyle{2, 0, 0x0000FF}));
+    EXPECT_EQ(m.GetPaletteBrush(2), (MapBrushStyle{1, 0x00FF00, 0x00FF00}));
+    int pointsSeen = 0;
+    for (int c = 0; c < m.GetClusterNum(1); ++c)
+        for (int i = 0; i < m.GetObjectNum(1, c); ++i, ++pointsSeen)
+            EXPECT_EQ(m.GetPaletteBrush(m.GetObject(1, c, i).as<MapObjectStruct>()->style),
+                      (MapBrushStyle{1, 0x00FF00, 0x00FF00}));
+    EXPECT_GE(pointsSeen, 3);
 
     // Clusters: Lipowa (y = 10, the band at min y) lies in the bottom row,
     // which is row 1 of the 2 x 2 grid: clusters 2 and 3. Polna (y = 300,

@@ -144,7 +144,7 @@ TEST(MapObjectRecords, CheckRefusesWhatTheDecodersCouldNotReadSafely)
         EXPECT_EQ(MapObjectCheck(c.record.data(), c.available), c.ok) << c.legend;
 }
 
-TEST(MapPalette, AddFindsEqualPairsAndFileDuplicatesCollapse)
+TEST(MapPalette, AddFindsEqualPairsWhileAFileKeepsItsIndices)
 {
     MapPalette p;
     const MapPenStyle red{1, 0, 0x0000FF}, blue{1, 0, 0xFF0000};
@@ -161,7 +161,9 @@ TEST(MapPalette, AddFindsEqualPairsAndFileDuplicatesCollapse)
     EXPECT_EQ(p.GetPen(7), MapPenStyle());
     EXPECT_EQ(p.GetBrush(0x10001), green); // taken as unsigned 16-bit: 1
 
-    // A map file's palette with two equal entries yields one entry fewer.
+    // A map file's palette keeps equal entries apart: objects select entries
+    // by their place in the file, and the entry after a duplicate must still
+    // be the one they name.
     QTemporaryDir dir;
     MapGen::MapWriter w;
     w.AddLayer("L");
@@ -172,8 +174,9 @@ TEST(MapPalette, AddFindsEqualPairsAndFileDuplicatesCollapse)
     const std::string path = (dir.path() + "/pal.map").toStdString();
     w.Write(path);
     MapDynamicModule m(MapText(path.c_str()));
-    EXPECT_EQ(m.GetPaletteCount(), 3);
-    EXPECT_EQ(m.GetPalettePen(2), (MapPenStyle{3, 27, 0x808080}));
+    EXPECT_EQ(m.GetPaletteCount(), 4);
+    EXPECT_EQ(m.GetPalettePen(2), red);
+    EXPECT_EQ(m.GetPalettePen(3), (MapPenStyle{3, 27, 0x808080}));
     EXPECT_EQ(m.GetPaletteBrush(1), green);
 }
 

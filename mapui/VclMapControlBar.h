@@ -1,0 +1,162 @@
+#pragma once
+// The own-engine map panel's toolbar and the info strip under it. Both only
+// display and report: what a button does is decided by the panel through
+// OnMapNavClick.
+//
+// TMapControlBar: one speed button per TMapControlBarBtn, each alone in its
+// group so that a click toggles its pressed state; buttons in ReturnButtons
+// spring back after the click, the others (show text, follow, scale, trace)
+// stay down until clicked again. Visible buttons are spread evenly along the
+// bar; a bar docked left or right stacks them from the top.
+
+#include "libwin/MapDefs.h"
+
+#include <QFrame>
+
+#include <array>
+#include <bitset>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QToolButton;
+
+enum TMapControlBarBtn : int {
+    mcbZoomIn = 0,
+    mcbZoomOut,
+    mcbMaxZoomIn,
+    mcbMaxZoomOut,
+    mcbShowText,
+    mcbFind,
+    mcbDetailMap,
+    mcbMainMap,
+    mcbFollowObject,
+    mcbShowScale,
+    mcbShowTrace,
+    mcbUserObject,
+    mcbPhoto,
+    mcbMap,
+    mcbCalibration,
+    mcbMapSelection,
+    mcbNavigation,
+};
+
+// A set over the 17 buttons; values outside 0..16 are never members.
+class TMapControlBarBtns
+{
+public:
+    TMapControlBarBtns() = default;
+    TMapControlBarBtns(std::initializer_list<int> values)
+    {
+        for (int v : values)
+            *this << v;
+    }
+    static TMapControlBarBtns All() { return TMapControlBarBtns(0x1FFFF); }
+    bool Contains(int v) const { return v >= 0 && v < 17 && bits.test(size_t(v)); }
+    TMapControlBarBtns &operator<<(int v)
+    {
+        if (v >= 0 && v < 17)
+            bits.set(size_t(v));
+        return *this;
+    }
+    TMapControlBarBtns &operator>>(int v)
+    {
+        if (v >= 0 && v < 17)
+            bits.reset(size_t(v));
+        return *this;
+    }
+    bool operator==(const TMapControlBarBtns &o) const { return bits == o.bits; }
+    int Count() const { return int(bits.count()); }
+
+private:
+    explicit TMapControlBarBtns(unsigned long mask) : bits(mask) {}
+    std::bitset<17> bits;
+};
+
+using TMapNavClickEvent = std::function<void(QObject *sender, TMapControlBarBtn button)>;
+
+class TMapControlBar : public QFrame
+{
+    Q_OBJECT
+
+public:
+    static constexpr int ButtonNum = 17;
+    static constexpr int ButtonSize = 25;
+
+    explicit TMapControlBar(QWidget *owner = nullptr);
+    ~TMapControlBar() override;
+
+    // The button when it is visible, else null.
+    QToolButton *operator[](TMapControlBarBtn button) const;
+    QToolButton *Button(int index) const { return buttons[size_t(index)]; }
+
+    void SetVisibleButtons(const TMapControlBarBtns &set);
+    const TMapControlBarBtns &GetVisibleButtons() const { return VisibleButtons; }
+    void SetReturnButtons(const TMapControlBarBtns &set) { ReturnButtons = set; }
+    const TMapControlBarBtns &GetReturnButtons() const { return ReturnButtons; }
+    void SetEnabled(bool on);
+
+    void Down(TMapControlBarBtn button, bool down);
+    bool Down(TMapControlBarBtn button) const;
+    void Enable(TMapControlBarBtn button, bool on);
+    bool Enable(TMapControlBarBtn button) const;
+
+    // Which edge the bar is docked to: a left or right bar is vertical; a bar
+    // without alignment takes exactly the width its buttons need.
+    void SetAlign(int align) { m_align = align; }
+    int GetAlign() const { return m_align; }
+    enum { alNone = 0, alTop = 1, alBottom = 2, alLeft = 3, alRight = 4 };
+
+    // Lays the visible buttons out for the given size, enlarging it where
+    // the buttons need more room.
+    virtual void SetSize(int &width, int &height);
+    int ButtonExtent() const { return m_extent; }
+    QString Hint(int index) const { return hints[size_t(index)]; }
+
+    TMapNavClickEvent OnMapNavClick;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void InitButtons();
+    void OnClickHandler(QToolButton *sender);
+
+private:
+    std::array<QToolButton *, ButtonNum> buttons{};
+    int m_extent = 25;
+    TMapControlBarBtns VisibleButtons;
+    TMapControlBarBtns ReturnButtons;
+    std::array<QString, ButtonNum + 1> hints;
+    int m_align = alNone;
+    bool m_inLayout = false;
+};
+
+class TMapInfoPanel : public QFrame
+{
+    Q_OBJECT
+
+public:
+    explicit TMapInfoPanel(QWidget *owner = nullptr);
+
+    void SetDistance(int metres);
+    void SetScaleInfo(int metres, int pixels);
+    void SetCenter(MapPoint point);
+    void SetPlace(const QString &text);
+
+    QLineEdit *PlaceEdit() const { return m_place; }
+    QLineEdit *DistanceEdit() const { return m_distance; }
+    QLineEdit *CenterEdit() const { return m_center; }
+    QLabel *ScaleLabel() const { return m_scaleLabel; }
+    QFrame *ScaleBar() const { return m_scaleBar; }
+
+    // "999 m." below 1000 metres, else kilometres as general text + " km.".
+    static QString MetresText(int metres);
+
+private:
+    QLineEdit *m_place;
+    QLabel *m_distanceLabel;
+    QLineEdit *m_distance;
+    QLabel *m_centerLabel;
+    QLineEdit *m_center;
+    QLabel *m_scaleLabel;
+    QFrame *m_scaleBar;
+};

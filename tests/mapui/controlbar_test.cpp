@@ -1,0 +1,106 @@
+// The map toolbar and the info strip under it: button sets, spring-back,
+// the even layout and the read-out texts.
+#include "mapui/VclMapControlBar.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+TEST(TMapControlBar, NewBarShowsTheFirstTwelveButtonsAndSpringsBackAllButFour)
+{
+    TMapControlBar bar;
+    EXPECT_EQ(bar.width(), 425);
+    EXPECT_EQ(bar.height(), 25);
+    for (int n = 0; n < TMapControlBar::ButtonNum; ++n) {
+        EXPECT_EQ(bar.GetVisibleButtons().Contains(n), n <= mcbUserObject) << n;
+        const bool stays = n == mcbShowText || n == mcbFollowObject || n == mcbShowScale || n == mcbShowTrace;
+        EXPECT_EQ(bar.GetReturnButtons().Contains(n), !stays) << n;
+    }
+    EXPECT_FALSE(TMapControlBarBtns::All().Contains(17));
+    EXPECT_FALSE(TMapControlBarBtns::All().Contains(-1));
+    EXPECT_EQ(bar.Hint(mcbFind), QStringLiteral("Szukaj"));
+    EXPECT_EQ(bar.Button(mcbNavigation)->toolTip(), QString::fromUtf8("Wybór trasy"));
+    EXPECT_FALSE(bar.Button(0)->icon().isNull());
+}
+
+TEST(TMapControlBar, HiddenButtonsAnswerNoButtonAndNotDown)
+{
+    TMapControlBar bar;
+    bar.Button(mcbPhoto)->setChecked(true);
+    EXPECT_EQ(bar[mcbPhoto], nullptr);
+    EXPECT_FALSE(bar.Down(mcbPhoto));
+    EXPECT_FALSE(bar.Enable(mcbPhoto));
+    bar.Down(mcbFollowObject, true);
+    EXPECT_TRUE(bar.Down(mcbFollowObject));
+}
+
+TEST(TMapControlBar, ClickSpringsBackOrStaysAndReportsTheButton)
+{
+    TMapControlBar bar;
+    std::vector<int> clicked;
+    bar.OnMapNavClick = [&](QObject *sender, TMapControlBarBtn b) {
+        EXPECT_EQ(sender, &bar);
+        clicked.push_back(b);
+    };
+    bar.Button(mcbZoomIn)->click();
+    EXPECT_FALSE(bar.Down(mcbZoomIn));
+    bar.Button(mcbShowTrace)->click();
+    EXPECT_TRUE(bar.Down(mcbShowTrace));
+    EXPECT_EQ(clicked, (std::vector<int>{0, 10}));
+}
+
+TEST(TMapControlBar, LayoutSpreadsTheRemainderAndStacksAVerticalBar)
+{
+    TMapControlBar bar;
+    bar.SetAlign(TMapControlBar::alTop);
+    int w = 301, h = 25;
+    bar.SetSize(w, h);
+    EXPECT_EQ(bar.ButtonExtent(), 25);
+    EXPECT_EQ(w, 301);
+    int wide = 0, right = 0;
+    for (int n = 0; n <= mcbUserObject; ++n) {
+        wide += bar.Button(n)->width() == 26;
+        right = std::max(right, bar.Button(n)->geometry().right() + 1);
+    }
+    EXPECT_EQ(wide, 1);
+    EXPECT_EQ(right, 301);
+    EXPECT_GT(bar.Button(mcbPhoto)->x(), 301);
+
+    bar.SetAlign(TMapControlBar::alNone);
+    w = 301;
+    bar.SetSize(w, h);
+    EXPECT_EQ(w, 300);
+
+    bar.SetAlign(TMapControlBar::alLeft);
+    w = 30;
+    h = 500;
+    bar.SetSize(w, h);
+    EXPECT_EQ(bar.Button(0)->y(), 0);
+    EXPECT_EQ(bar.Button(1)->y(), 27);
+    EXPECT_EQ(bar.Button(1)->height(), 25);
+}
+
+TEST(TMapInfoPanel, DistanceScaleAndCentreTexts)
+{
+    TMapInfoPanel info;
+    const QString sep = QLocale::system().decimalPoint();
+    struct Case { int metres; QString distance; QString scale; };
+    const Case cases[] = {
+        {0, QString(), QStringLiteral("0 m.")},
+        {999, QStringLiteral("999 m."), QStringLiteral("999 m.")},
+        {1500, QStringLiteral("1") + sep + QStringLiteral("5 km."), QStringLiteral("1") + sep + QStringLiteral("5 km.")},
+        {2000, QStringLiteral("2 km."), QStringLiteral("2 km.")},
+    };
+    for (const Case &c : cases) {
+        info.SetDistance(c.metres);
+        EXPECT_EQ(info.DistanceEdit()->text(), c.distance) << c.metres;
+        info.SetScaleInfo(c.metres, 37);
+        EXPECT_EQ(info.ScaleLabel()->text(), c.scale) << c.metres;
+        EXPECT_EQ(info.ScaleBar()->width(), 37);
+    }
+    info.SetCenter(MapPoint{21000000, 52250000});
+    EXPECT_TRUE(info.CenterEdit()->text().contains(QStringLiteral("; "))) << info.CenterEdit()->text().toStdString();
+    EXPECT_TRUE(info.CenterEdit()->text().startsWith(QStringLiteral("52"))) << info.CenterEdit()->text().toStdString();
+}
