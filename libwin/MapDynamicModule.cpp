@@ -136,8 +136,10 @@ bool MapDynamicModule::IsLayerVisible(int _layer, int zoom)
     MAP_ASSERT(_layer >= 0, "MapDynamicModule");
     MAP_ASSERT(_layer < LayerNum(), "MapDynamicModule");
     if (layer_control.loaded) {
+        // The style file's table has 150 layers; a layer beyond is never
+        // named by it, so never shown.
         MAP_ASSERT(zoom >= 0 && zoom < MAX_SCALE, "MapDynamicModule");
-        return layer_control.visible[_layer][zoom] != 0;
+        return _layer < MAX_LAYER && layer_control.visible[_layer][zoom] != 0;
     }
     const int32_t table = map_description.layercfg_addr;
     if (table == 0 || table == -1)
@@ -196,6 +198,7 @@ int MapDynamicModule::GetLayerKind(int _layer)
 
 int MapDynamicModule::GetLayerFont(int _layer)
 {
+    MAP_ASSERT(_layer >= 0 && _layer < LayerNum(), "MapDynamicModule");
     const MapXMLLayer *s = STYLE_OF(_layer);
     if (s)
         return s->FONT;
@@ -241,6 +244,7 @@ int MapDynamicModule::GetLayerAddWidth(int _layer, int zoom)
 
 MapText MapDynamicModule::GetLayerName(int _layer)
 {
+    MAP_ASSERT(_layer >= 0 && _layer < LayerNum(), "MapDynamicModule");
     const MapXMLLayer *s = STYLE_OF(_layer);
     if (s)
         return s->name;

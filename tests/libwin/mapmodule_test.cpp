@@ -245,6 +245,32 @@ TEST_F(MapModuleTest, NoZoomTableAndNoStyleFileShowsEveryLayer)
     EXPECT_TRUE(m.IsLayerVisible(1, 31));
 }
 
+TEST_F(MapModuleTest, LayersBeyondTheStyleTablesAnswerWithoutStyles)
+{
+    MapGen::MapWriter w;
+    for (int i = 0; i < 152; ++i)
+        w.AddLayer("L" + std::to_string(i), 0, 1, 1, 7);
+    const std::string path = (m_dir.path() + "/many.map").toStdString();
+    w.Write(path);
+    MapGen::LyrWriter lyr;
+    MapGen::LyrLayer l;
+    l.abr = "A";
+    l.name = "Pierwsza";
+    lyr.AddLayer(l);
+    lyr.ShowAt(2, {"A"});
+    lyr.Write((m_dir.path() + "/many.LYR").toStdString());
+
+    MapDynamicModule m(MapText(path.c_str()));
+    ASSERT_EQ(m.LayerNum(), 152);
+    EXPECT_TRUE(m.IsLayerVisible(0, 2));
+    EXPECT_FALSE(m.IsLayerVisible(151, 2));
+    EXPECT_TRUE(m.IsLayerTextVisible(151, 0));
+    EXPECT_EQ(m.GetLayerFont(151), 7);
+    EXPECT_STREQ(m.GetLayerName(151).c_str(), "L151");
+    EXPECT_STREQ(m.GetLayerName(0).c_str(), "Pierwsza");
+    EXPECT_EQ(m.GetLayerAddWidth(151, 3), 0);
+}
+
 // Damaged files: each is refused with the check that failed, and the next
 // sound map still opens.
 TEST_F(MapModuleTest, DamagedFilesAreRefused)
