@@ -284,6 +284,9 @@ public:
     void DestPointsMenuClick(QObject *Sender);
     void FillingsMenuClick(QObject *Sender);
     void PrivateTimeRepMenuClick(QObject *Sender);
+    // The report runs of the Reports menu (reports/ReportRunner.h).
+    void RunReport(const QString &reportType, const QString &stylesheet);
+    void RunGeneralReport(const QString &stylesheet);
     void About1Click(QObject *Sender);
     void DriverHistroyMenuClick(QObject *Sender);
     void ObjectDataMenuClick(QObject *Sender);

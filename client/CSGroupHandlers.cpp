@@ -11,10 +11,13 @@
 #include "client/DeviceCommands.h"
 #include "client/HistoryRequests.h"
 #include "client/ObjectConfigWindows.h"
+#include "client/GlobalSettings.h"
 #include "client/ViewObjectAlarmsDlg.h"
 #include "common/Translator.h"
 #include "mapui/VclMapFramePanel.h"
 #include "offline/CSOfflineDlg.h"
+#include "reports/ReportPrivateTimeDlg.h"
+#include "reports/ReportRunner.h"
 
 #include <QBoxLayout>
 #include <QHeaderView>
@@ -195,13 +198,34 @@ void TCSGroupForm::ShowNamesSpeedButtonClick(QObject *)
 
 // ---------------------------------------------------------------- not joined yet
 
-// Server reports.
-void TCSGroupForm::GeneralReportMenuClick(QObject *) {}
-void TCSGroupForm::DriversReportClick(QObject *) {}
-void TCSGroupForm::BasicDaysDistanceReportClick(QObject *) {}
-void TCSGroupForm::FullDaysDistanceReportClick(QObject *) {}
-void TCSGroupForm::VehicleRepClickClick(QObject *) {}
-void TCSGroupForm::SpeedWarningsMenuClick(QObject *) {}
-void TCSGroupForm::DestPointsMenuClick(QObject *) {}
-void TCSGroupForm::FillingsMenuClick(QObject *) {}
-void TCSGroupForm::PrivateTimeRepMenuClick(QObject *) {}
+// Server reports (reports/ReportRunner.h runs them).
+namespace {
+ReportRunner reportRunner(TCSGroupForm *form)
+{
+    ReportRunner::Context context;
+    context.owner = form;
+    context.gpsTimeCorrection = GpsTimeCorrection;
+    context.privateTime = ReportPrivateTimeForm;
+    return ReportRunner(context);
+}
+} // namespace
+
+void TCSGroupForm::RunReport(const QString &reportType, const QString &stylesheet)
+{
+    reportRunner(this).RunReport(reportType, stylesheet);
+}
+
+void TCSGroupForm::RunGeneralReport(const QString &stylesheet)
+{
+    reportRunner(this).RunGeneralReport(stylesheet);
+}
+
+void TCSGroupForm::GeneralReportMenuClick(QObject *) { reportRunner(this).GeneralReportCommand(); }
+void TCSGroupForm::DriversReportClick(QObject *) { reportRunner(this).RunDriversReport(); }
+void TCSGroupForm::BasicDaysDistanceReportClick(QObject *) { RunReport(QStringLiteral("DAYS"), QStringLiteral("report12.xsl")); }
+void TCSGroupForm::FullDaysDistanceReportClick(QObject *) { RunReport(QStringLiteral("DAYS"), QStringLiteral("report05.xsl")); }
+void TCSGroupForm::VehicleRepClickClick(QObject *) { RunReport(QStringLiteral("VEHICLES"), QStringLiteral("report07.xsl")); }
+void TCSGroupForm::SpeedWarningsMenuClick(QObject *) { RunReport(QStringLiteral("SPEED_WARNINGS"), QStringLiteral("report09.xsl")); }
+void TCSGroupForm::DestPointsMenuClick(QObject *) { RunReport(QStringLiteral("POINT_WARNINGS"), QStringLiteral("report11.xsl")); }
+void TCSGroupForm::FillingsMenuClick(QObject *) { RunReport(QStringLiteral("FILLINGS"), QStringLiteral("report06.xsl")); }
+void TCSGroupForm::PrivateTimeRepMenuClick(QObject *) { reportRunner(this).RunPrivateTimeReport(); }

@@ -55,19 +55,34 @@ int32_t DriverDatabase::GetIdByName(const QString &name) const
     return -1;
 }
 
+namespace {
+
+// Byte-wise on the 8-bit form, as unsigned bytes.
+bool cp1250Less(const QString &a, const QString &b)
+{
+    const QByteArray x = CodePage::toCp1250(a);
+    const QByteArray y = CodePage::toCp1250(b);
+    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(),
+                                        [](char p, char q) { return uchar(p) < uchar(q); });
+}
+
+} // namespace
+
 void DriverDatabase::GetSortedNames(QStringList &names) const
 {
     for (const auto &[id, driver] : m_drivers)
         if (id != 0)
             names.append(driver.name);
-    std::stable_sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-        // Byte-wise on the 8-bit form, as unsigned bytes.
-        const QByteArray x = CodePage::toCp1250(a);
-        const QByteArray y = CodePage::toCp1250(b);
-        return std::lexicographical_compare(
-            x.begin(), x.end(), y.begin(), y.end(),
-            [](char p, char q) { return uchar(p) < uchar(q); });
-    });
+    std::stable_sort(names.begin(), names.end(), cp1250Less);
+}
+
+void DriverDatabase::GetSortedDrivers(QList<std::pair<int32_t, QString>> &drivers) const
+{
+    for (const auto &[id, driver] : m_drivers)
+        if (id != 0)
+            drivers.append({id, driver.name});
+    std::stable_sort(drivers.begin(), drivers.end(),
+                     [](const auto &a, const auto &b) { return cp1250Less(a.second, b.second); });
 }
 
 void GroupDatabase::LoadXml(const QByteArray &answer)

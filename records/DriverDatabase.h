@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 
 struct DriverStruct
 {
@@ -42,6 +43,9 @@ public:
     // Appends every name but that of identifier 0, then sorts the whole list
     // by the code page 1250 bytes of the names (shorter prefix first).
     void GetSortedNames(QStringList &names) const;
+    // The same order as (id, name) pairs, so that equal names keep their own
+    // identifiers (the lower one first).
+    void GetSortedDrivers(QList<std::pair<int32_t, QString>> &drivers) const;
 
     const Map &GetMap() const { return m_drivers; }
 

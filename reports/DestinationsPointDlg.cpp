@@ -1,34 +1,817 @@
 #include "reports/DestinationsPointDlg.h"
 
+#include "common/ClientStartup.h"
+#include "common/Exception.h"
 #include "common/Translator.h"
+#include "common/WinRegistry.h"
+#include "libwin/MapPushpinDatabase.h"
+#include "mapui/VclMapFramePanel.h"
+#include "offline/FilterDlg.h"
+#include "platform/CodePage.h"
+#include "platform/Prompt.h"
+#include "records/CSObjectData.h"
+#include "records/DeviceInputs.h"
+#include "records/GeoCoord.h"
+#include "reports/ReportTexts.h"
 
-#include <QDialogButtonBox>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 TDestinationForm *DestinationForm = nullptr;
+
+namespace {
+
+constexpr const char *kForm = "DestinationForm";
+
+// The navigation and geocoding server of this deployment (port fixed).
+const QString kNavigationHost = QStringLiteral("nav.orvel.example");
+constexpr int kNavigationPort = 9498;
+
+TDestinationForm::MapPanelFactory &mapPanelFactory()
+{
+    static TDestinationForm::MapPanelFactory factory;
+    return factory;
+}
+
+QString caption(const char *component, const QString &design)
+{
+    return ReportTexts::Caption(kForm, component, design);
+}
+
+QString text(const char *name, const QString &polish)
+{
+    return ReportTexts::Text(kForm, name, polish);
+}
+
+// Applies a typing filter to an edit, keeping the caret where the user was.
+void applyFilter(QLineEdit *edit, AlarmRulesDocument::Filtered (*filter)(const QString &, int))
+{
+    const AlarmRulesDocument::Filtered f = filter(edit->text(), edit->cursorPosition());
+    if (f.text == edit->text())
+        return;
+    edit->setText(f.text);
+    edit->setCursorPosition(f.caret);
+}
+
+MapText mapText(const QString &text)
+{
+    const QByteArray bytes = QFile::encodeName(text);
+    return MapText(bytes.constData(), int(bytes.size()));
+}
+
+} // namespace
+
+void TDestinationForm::SetMapPanelFactory(MapPanelFactory factory)
+{
+    mapPanelFactory() = std::move(factory);
+}
 
 TDestinationForm::TDestinationForm(QWidget *owner)
     : QDialog(owner)
 {
     setObjectName(QStringLiteral("DestinationForm"));
-    setWindowTitle(Translate(QStringLiteral("OrvelClient*DestinationForm*Caption"), QStringLiteral("Alarmy i ostrzeżenia")));
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, [this] { done(2); });
-    (new QVBoxLayout(this))->addWidget(buttons);
+    setWindowTitle(ReportTexts::WindowCaption(kForm, QStringLiteral("Alarmy i ostrzeżenia")));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
+                   | Qt::WindowCloseButtonHint);
+    setMinimumSize(814, 591);
+    resize(877, 582);
+
+    // Bottom: Ok, Domyślne, Anuluj, centred.
+    BottomPanel = new QWidget(this);
+    BottomPanel->setFixedHeight(39);
+    ButtonPanel = new QWidget(BottomPanel);
+    ButtonPanel->setFixedSize(270, 37);
+    OkButton = new QPushButton(caption("OkButton", QStringLiteral("Ok")), ButtonPanel);
+    OkButton->setObjectName(QStringLiteral("OkButton"));
+    SetDefaultButton = new QPushButton(caption("SetDefaultButton", QStringLiteral("Domyślne")), ButtonPanel);
+    SetDefaultButton->setObjectName(QStringLiteral("SetDefaultButton"));
+    CancelButton = new QPushButton(caption("CancelButton", QStringLiteral("Anuluj")), ButtonPanel);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    for (QPushButton *b : {OkButton, SetDefaultButton, CancelButton})
+        b->setAutoDefault(false);
+    auto *buttons = new QHBoxLayout(ButtonPanel);
+    buttons->setContentsMargins(4, 4, 4, 4);
+    buttons->addWidget(OkButton);
+    buttons->addWidget(SetDefaultButton);
+    buttons->addWidget(CancelButton);
+
+    LeftPanel = new QWidget(this);
+    LeftPanel->setFixedWidth(507);
+    AlarmConfigPageControl = new QTabWidget(LeftPanel);
+    auto *left = new QVBoxLayout(LeftPanel);
+    left->setContentsMargins(0, 0, 0, 0);
+    left->addWidget(AlarmConfigPageControl);
+    GeneralTabSheet = new QWidget;
+    DestTabSheet = new QWidget;
+    AlarmConfigPageControl->addTab(GeneralTabSheet, caption("GeneralTabSheet", QStringLiteral("Ogólnie")));
+    AlarmConfigPageControl->addTab(DestTabSheet, caption("DestTabSheet", QStringLiteral("Punkty docelowe")));
+    BuildGeneralPage();
+    BuildPointsPage();
+
+    auto *layout = new QGridLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(LeftPanel, 0, 0);
+    layout->setColumnStretch(1, 1);
+    layout->setRowStretch(0, 1);
+    layout->addWidget(BottomPanel, 1, 0, 1, 2);
+
+    connect(OkButton, &QPushButton::clicked, this, [this] { OkButtonClick(); });
+    connect(SetDefaultButton, &QPushButton::clicked, this, [this] { SetDefaultButtonClick(); });
+    connect(CancelButton, &QPushButton::clicked, this, [this] { done(2); });
+
+    for (int i = 0; i < AlarmRules::InputCount; ++i)
+        LabelBit[size_t(i)]->setText(DeviceInputs::GetInputName(i));
+    AlarmConfigPageControl->setCurrentWidget(GeneralTabSheet);
 }
 
 TDestinationForm::~TDestinationForm() = default;
 
-void TDestinationForm::LoadConfig(int, const QString &, const DeviceVariant &, MapPoint, int, const ObjectDesc &)
+void TDestinationForm::BuildGeneralPage()
 {
+    DigitalInputsGroupBox =
+        new QGroupBox(caption("DigitalInputsGroupBox", QStringLiteral("Wejścia cyfrowe")), GeneralTabSheet);
+    auto *inputs = new QGridLayout(DigitalInputsGroupBox);
+    inputs->setVerticalSpacing(0);
+    static const char *const headerNames[3] = {"DigitalInputs1Label", "DigitalInputs2Label", "DigitalInputs3Label"};
+    for (int column = 0; column < 3; ++column) {
+        DigitalInputsLabels[size_t(column)] =
+            new QLabel(caption(headerNames[column], QStringLiteral("Wył./Alarm/Ostrz.")), DigitalInputsGroupBox);
+        inputs->addWidget(DigitalInputsLabels[size_t(column)], 0, column);
+    }
+    for (int i = 0; i < AlarmRules::InputCount; ++i) {
+        auto *row = new QWidget(DigitalInputsGroupBox);
+        auto *rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->setSpacing(2);
+        auto *group = new QButtonGroup(row);
+        QRadioButton *none = new QRadioButton(row);
+        QRadioButton *alarm = new QRadioButton(row);
+        QRadioButton *warning = new QRadioButton(row);
+        none->setObjectName(QStringLiteral("NonRadioButtonBit%1").arg(i));
+        alarm->setObjectName(QStringLiteral("AlarmRadioButtonBit%1").arg(i));
+        warning->setObjectName(QStringLiteral("WarningRadioButtonBit%1").arg(i));
+        for (QRadioButton *b : {none, alarm, warning}) {
+            group->addButton(b);
+            rowLayout->addWidget(b);
+        }
+        none->setChecked(true);
+        const QByteArray labelName = "LabelBit" + QByteArray::number(i);
+        QLabel *label = new QLabel(caption(labelName.constData(), QString::number(i)), row);
+        rowLayout->addWidget(label, 1);
+        NonRadioButtonBit[size_t(i)] = none;
+        AlarmRadioButtonBit[size_t(i)] = alarm;
+        WarningRadioButtonBit[size_t(i)] = warning;
+        LabelBit[size_t(i)] = label;
+        m_available[size_t(i)] = true;
+        inputs->addWidget(row, 1 + i % 8, i / 8);
+        // As the form was designed: inputs 6, 14 and 22 start disabled.
+        if (i == 6 || i == 14 || i == 22)
+            for (QRadioButton *b : {none, alarm, warning})
+                b->setEnabled(false);
+    }
+
+    SpeedGroupBox = new QGroupBox(caption("SpeedGroupBox", QStringLiteral("Prędkość")), GeneralTabSheet);
+    SpeedLabel = new QLabel(caption("SpeedLabel", QStringLiteral("Prędkość maksymalna")), SpeedGroupBox);
+    MaxSpeed = new QLineEdit(SpeedGroupBox);
+    MaxSpeed->setObjectName(QStringLiteral("MaxSpeed"));
+    SpeedAlarmWarningOffLabel =
+        new QLabel(caption("SpeedAlarmWarningOffLabel", QStringLiteral("Wył./Alarm/Ostrz.")), SpeedGroupBox);
+    NonSpeedRadioButton = new QRadioButton(SpeedGroupBox);
+    AlarmSpeedRadioButton = new QRadioButton(SpeedGroupBox);
+    WarningSpeedRadioButton = new QRadioButton(SpeedGroupBox);
+    NonSpeedRadioButton->setObjectName(QStringLiteral("NonSpeedRadioButton"));
+    AlarmSpeedRadioButton->setObjectName(QStringLiteral("AlarmSpeedRadioButton"));
+    WarningSpeedRadioButton->setObjectName(QStringLiteral("WarningSpeedRadioButton"));
+    NonSpeedRadioButton->setChecked(true);
+    auto *speed = new QGridLayout(SpeedGroupBox);
+    speed->addWidget(SpeedLabel, 0, 0);
+    speed->addWidget(SpeedAlarmWarningOffLabel, 0, 1, 1, 3);
+    speed->addWidget(MaxSpeed, 1, 0);
+    speed->addWidget(NonSpeedRadioButton, 1, 1);
+    speed->addWidget(AlarmSpeedRadioButton, 1, 2);
+    speed->addWidget(WarningSpeedRadioButton, 1, 3);
+
+    SmsEmailGroupBox = new QGroupBox(caption("SmsEmailGroupBox", QStringLiteral("Powiadamianie")), GeneralTabSheet);
+    AlarmLabel = new QLabel(caption("AlarmLabel", QStringLiteral("Alarm")), SmsEmailGroupBox);
+    WarningLabel = new QLabel(caption("WarningLabel", QStringLiteral("Ostrz.")), SmsEmailGroupBox);
+    SmsLabel = new QLabel(caption("SmsLabel", QStringLiteral("SMS:")), SmsEmailGroupBox);
+    EmailLabel = new QLabel(caption("EmailLabel", QStringLiteral("Email:")), SmsEmailGroupBox);
+    auto edit = [this](const char *name) {
+        auto *e = new QLineEdit(SmsEmailGroupBox);
+        e->setObjectName(QLatin1String(name));
+        return e;
+    };
+    auto check = [this](const char *name) {
+        auto *c = new QCheckBox(SmsEmailGroupBox);
+        c->setObjectName(QLatin1String(name));
+        return c;
+    };
+    SMS1 = edit("SMS1");
+    SMS2 = edit("SMS2");
+    Email1 = edit("Email1");
+    Email2 = edit("Email2");
+    AlarmSMS1 = check("AlarmSMS1");
+    WarningSMS1 = check("WarningSMS1");
+    AlarmSMS2 = check("AlarmSMS2");
+    WarningSMS2 = check("WarningSMS2");
+    AlarmEmail1 = check("AlarmEmail1");
+    WarningEmail1 = check("WarningEmail1");
+    AlarmEmail2 = check("AlarmEmail2");
+    WarningEmail2 = check("WarningEmail2");
+    auto *sms = new QGridLayout(SmsEmailGroupBox);
+    sms->addWidget(AlarmLabel, 0, 2);
+    sms->addWidget(WarningLabel, 0, 3);
+    sms->addWidget(SmsLabel, 1, 0);
+    sms->addWidget(SMS1, 1, 1);
+    sms->addWidget(AlarmSMS1, 1, 2);
+    sms->addWidget(WarningSMS1, 1, 3);
+    sms->addWidget(SMS2, 2, 1);
+    sms->addWidget(AlarmSMS2, 2, 2);
+    sms->addWidget(WarningSMS2, 2, 3);
+    sms->addWidget(EmailLabel, 3, 0);
+    sms->addWidget(Email1, 3, 1);
+    sms->addWidget(AlarmEmail1, 3, 2);
+    sms->addWidget(WarningEmail1, 3, 3);
+    sms->addWidget(Email2, 4, 1);
+    sms->addWidget(AlarmEmail2, 4, 2);
+    sms->addWidget(WarningEmail2, 4, 3);
+    // The e-mail recipients are kept and written but not shown.
+    for (QWidget *w : std::initializer_list<QWidget *>{EmailLabel, Email1, Email2, AlarmEmail1, WarningEmail1,
+                                                       AlarmEmail2, WarningEmail2})
+        w->hide();
+
+    auto *page = new QVBoxLayout(GeneralTabSheet);
+    page->addWidget(DigitalInputsGroupBox);
+    page->addWidget(SpeedGroupBox);
+    page->addWidget(SmsEmailGroupBox);
+    page->addStretch(1);
+
+    connect(MaxSpeed, &QLineEdit::textChanged, this, [this] { MaxSpeedChange(); });
+    connect(SMS1, &QLineEdit::textEdited, this, [this] { SMS1Change(); });
+    connect(SMS2, &QLineEdit::textEdited, this, [this] { SMS2Change(); });
+    connect(AlarmSpeedRadioButton, &QRadioButton::clicked, this, [this] { AlarmSpeedRadioButtonClick(); });
+    connect(WarningSpeedRadioButton, &QRadioButton::clicked, this, [this] { WarningSpeedRadioButtonClick(); });
 }
 
-void TDestinationForm::LoadCompanyConfig(const QString &, MapPoint, int)
+void TDestinationForm::BuildPointsPage()
 {
+    DestTopPanel = new QWidget(DestTabSheet);
+    DestTopPanel->setAccessibleName(caption("DestTopPanel", QString()));
+    StringGrid = new QTableWidget(DestTopPanel);
+    StringGrid->setObjectName(QStringLiteral("StringGrid"));
+    StringGrid->setColumnCount(6);
+    StringGrid->verticalHeader()->hide();
+    StringGrid->verticalHeader()->setDefaultSectionSize(20);
+    StringGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    StringGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    StringGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    const int widths[6] = {30, 81, 180, 181, 43, 65};
+    for (int c = 0; c < 6; ++c)
+        StringGrid->setColumnWidth(c, widths[c]);
+    QPalette p = StringGrid->palette();
+    p.setColor(QPalette::Highlight, QColor(0, 0, 255));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    StringGrid->setPalette(p);
+    auto *top = new QVBoxLayout(DestTopPanel);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->addWidget(StringGrid);
+
+    DestBottomPanel = new QWidget(DestTabSheet);
+    DestBottomPanel->setFixedHeight(65);
+    AddButton = new QPushButton(caption("AddButton", QStringLiteral("Dodaj")), DestBottomPanel);
+    DeleteButton = new QPushButton(caption("DeleteButton", QStringLiteral("Usuń")), DestBottomPanel);
+    ChangeButton = new QPushButton(caption("ChangeButton", QStringLiteral("Zmień")), DestBottomPanel);
+    AddButton->setObjectName(QStringLiteral("AddButton"));
+    DeleteButton->setObjectName(QStringLiteral("DeleteButton"));
+    ChangeButton->setObjectName(QStringLiteral("ChangeButton"));
+    for (QPushButton *b : {AddButton, DeleteButton, ChangeButton})
+        b->setAutoDefault(false);
+    DistEdit = new QLineEdit(QStringLiteral("10"), DestBottomPanel);
+    DistEdit->setObjectName(QStringLiteral("DistEdit"));
+    DistEdit->setToolTip(Translate(QStringLiteral("OrvelClient*DestinationForm*DistEdit*Hint"),
+                                   QStringLiteral("Wielkosc strefy w km.")));
+    DestPointTypeBox = new QComboBox(DestBottomPanel);
+    DestPointTypeBox->setObjectName(QStringLiteral("DestPointTypeBox"));
+    DestPointTypeBox->setToolTip(Translate(
+        QStringLiteral("OrvelClient*DestinationForm*DestPointTypeBox*Hint"),
+        QStringLiteral("Wyjazd  - ostrzezenie generowane przy wyjezdzie, Wjazd - ostrzezenie generowany przy wjezdzie")));
+    DestPointTypeBox->addItem(text("DestPointTypeBox*Out", QStringLiteral("Wyjazd")));
+    DestPointTypeBox->addItem(text("DestPointTypeBox*In", QStringLiteral("Wjazd")));
+    DestPointTypeBox->setCurrentIndex(-1);
+    KmLabel = new QLabel(caption("KmLabel", QStringLiteral("km.")), DestBottomPanel);
+    PointName = new QLabel(caption("PointName", QStringLiteral("Nazwa:")), DestBottomPanel);
+    PointNameEdit = new QLineEdit(DestBottomPanel);
+    PointNameEdit->setObjectName(QStringLiteral("PointNameEdit"));
+    PointAlarmBox = new QComboBox(DestBottomPanel);
+    PointAlarmBox->setObjectName(QStringLiteral("PointAlarmBox"));
+    PointAlarmBox->addItem(text("PointAlarmBox*Alarm", QStringLiteral("Alarm")));
+    PointAlarmBox->addItem(text("PointAlarmBox*Warning", QStringLiteral("Ostrzeżenie")));
+    PointAlarmBox->addItem(text("PointAlarmBox*None", QStringLiteral("Brak")));
+    PointAlarmBox->setCurrentIndex(-1);
+    auto *bottom = new QGridLayout(DestBottomPanel);
+    bottom->setContentsMargins(4, 2, 4, 2);
+    bottom->setVerticalSpacing(2);
+    bottom->addWidget(AddButton, 0, 0);
+    bottom->addWidget(DeleteButton, 0, 1);
+    bottom->addWidget(ChangeButton, 0, 2);
+    bottom->addWidget(DistEdit, 0, 3);
+    bottom->addWidget(DestPointTypeBox, 0, 4);
+    bottom->addWidget(KmLabel, 0, 5);
+    bottom->addWidget(PointName, 1, 0);
+    bottom->addWidget(PointNameEdit, 1, 1, 1, 3);
+    bottom->addWidget(PointAlarmBox, 1, 4, 1, 2);
+
+    auto *page = new QVBoxLayout(DestTabSheet);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(DestTopPanel, 1);
+    page->addWidget(DestBottomPanel);
+
+    connect(AddButton, &QPushButton::clicked, this, [this] { AddButtonClick(); });
+    connect(ChangeButton, &QPushButton::clicked, this, [this] { ChangeButtonClick(); });
+    connect(DeleteButton, &QPushButton::clicked, this, [this] { DeleteButtonClick(); });
+    connect(StringGrid, &QTableWidget::cellClicked, this, [this] { StringGridClick(); });
+    connect(StringGrid, &QTableWidget::currentCellChanged, this, [this] { StringGridClick(); });
+    RefreshPointList();
+}
+
+// ---------------------------------------------------------------- map
+
+void TDestinationForm::SetupMapPanel()
+{
+    // A panel whose map is open stays; one that could not open its map is
+    // replaced (and freed) so that the next loading tries again.
+    if (m_mapPanel && m_mapPanel->GetMapName().Length() > 0)
+        return;
+    delete m_mapPanel;
+    m_mapPanel = nullptr;
+
+    const QString key = ClientStartup::ClientKey;
+    if (mapPanelFactory()) {
+        m_mapPanel = mapPanelFactory()(this);
+    } else {
+        auto *panel = new TMapFramePanel(this);
+        panel->SetVisiblePointStyle("RED_CAR", true);
+        switch (WinRegistry::ReadInteger(key, QStringLiteral("MapControlAlign"), 1)) {
+        case 2: panel->SetButtonsAlign(Qt::LeftEdge); break;
+        case 3: panel->SetButtonsAlign(Qt::RightEdge); break;
+        case 4: panel->SetButtonsAlign(Qt::BottomEdge); break;
+        default: break;
+        }
+        if (WinRegistry::ReadInteger(key, QStringLiteral("MapVisibleBars"), 1) == 0)
+            panel->SetVisibleBars(0);
+        panel->SetTracePointType(WinRegistry::ReadInteger(key, QStringLiteral("MapTracePointType"), 0));
+        const QString mapFile = WinRegistry::ReadString(key, QStringLiteral("MapFile"), QString());
+        const QString mapDir = WinRegistry::ReadString(key, QStringLiteral("MapDir"), QString());
+        const QString pushpins = WinRegistry::ReadString(key, QStringLiteral("PushpinFile"), QString());
+        if (MapGlobalPushpinDatabase && !pushpins.isEmpty()) {
+            try {
+                const QByteArray name = CodePage::toCp1250(pushpins);
+                MapGlobalPushpinDatabase->Load(MapText(name.constData(), int(name.size())), true);
+            } catch (const Exception &e) {
+                Prompt::showException(e.Message());
+            }
+        }
+        panel->RegistryKey = mapText(key);
+        panel->DisableDisplay();
+        panel->SetMapPath(mapText(mapDir));
+        panel->SetMainMap(mapText(mapFile));
+        panel->DisplayTrace(true);
+        panel->LogTrace(true);
+        panel->SetViolateObjectType(3);
+        const MapPoint centre(WinRegistry::ReadInteger(key, QStringLiteral("DefaultCenterX"), 19946110),
+                              WinRegistry::ReadInteger(key, QStringLiteral("DefaultCenterY"), 52131942));
+        const int scale = WinRegistry::ReadInteger(key, QStringLiteral("DefaultScale"), 2);
+        if (WinRegistry::ReadBool(key, QStringLiteral("ServerGeocoder"), false))
+            panel->SetGeodecodeServer(kNavigationHost, kNavigationPort);
+        panel->SetCenterGps(centre, true);
+        panel->SetScale(scale);
+        panel->Refresh();
+        panel->EnableDisplay();
+        m_mapPanel = panel;
+    }
+    if (auto *grid = qobject_cast<QGridLayout *>(layout()))
+        grid->addWidget(m_mapPanel, 0, 1);
+    m_mapPanel->show();
+    // A fresh panel shows the points being edited too.
+    if (!m_points.isEmpty())
+        RefreshPointList();
+}
+
+void TDestinationForm::setRowCount(int pointRows)
+{
+    StringGrid->setRowCount(pointRows < 1 ? 1 : pointRows);
+}
+
+void TDestinationForm::setGridRow(int row, const PointDesc &point, int number)
+{
+    const MapPoint position(point.x, point.y);
+    const QString cells[6] = {
+        QString::number(number),
+        point.name,
+        m_mapPanel ? m_mapPanel->GetPointDesc(position) : QString(),
+        GeoCoord::FormatPointText(position),
+        DestinationPoints::DistanceText(point.D),
+        DestinationPoints::KindText(point),
+    };
+    for (int c = 0; c < 6; ++c) {
+        auto *item = new QTableWidgetItem(cells[c]);
+        item->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
+        QFont f = item->font();
+        if (c == 0) {
+            item->setBackground(palette().color(QPalette::Button));
+        } else if (c == 1) {
+            f.setBold(true);
+        } else if (c == 2) {
+            f.setItalic(true);
+        } else if (c == 4) {
+            item->setForeground(Qt::white);
+            item->setBackground(point.D > 0 ? QColor(0, 128, 0) : QColor(255, 0, 0));
+        } else if (c == 5 && point.kind != 'N') {
+            item->setForeground(Qt::white);
+            item->setBackground(point.kind == 'W' ? QColor(255, 255, 0) : QColor(255, 0, 0));
+        }
+        item->setFont(f);
+        StringGrid->setItem(row - 1, c, item);
+    }
+}
+
+void TDestinationForm::RefreshPointList()
+{
+    if (m_mapPanel)
+        m_mapPanel->ClearTrace();
+    StringGrid->setHorizontalHeaderLabels({QString(), text("PointName", QStringLiteral("Nazwa")),
+                                           text("PointDesc", QStringLiteral("Opis punktu")),
+                                           text("Position", QStringLiteral("Pozycja")),
+                                           text("Distance", QStringLiteral("Odległość")),
+                                           text("PointType", QStringLiteral("Typ"))});
+    const int currentRow = StringGrid->currentRow();
+    StringGrid->blockSignals(true);
+    StringGrid->clearContents();
+    setRowCount(int(m_points.size()));
+    for (int i = 0; i < m_points.size(); ++i) {
+        setGridRow(i + 1, m_points[i], i + 1);
+        if (m_mapPanel)
+            m_mapPanel->AddPointToTrace(MapPoint(m_points[i].x, m_points[i].y), MapText(""), 0);
+    }
+    if (currentRow >= 0 && currentRow < StringGrid->rowCount())
+        StringGrid->setCurrentCell(currentRow, 0);
+    StringGrid->blockSignals(false);
+    if (m_mapPanel)
+        m_mapPanel->MapRefresh();
+    StringGridClick();
+}
+
+int TDestinationForm::CurrentGridRow() const
+{
+    const int row = StringGrid->currentRow();
+    return row < 0 ? 0 : row + 1;
+}
+
+void TDestinationForm::SetCurrentGridRow(int row)
+{
+    StringGrid->setCurrentCell(row - 1, 0);
+}
+
+void TDestinationForm::StringGridClick()
+{
+    const PointDesc *point = DestinationPoints(m_points).AtRow(CurrentGridRow());
+    if (!point)
+        return;
+    if (m_mapPanel)
+        m_mapPanel->SetCenterGps(MapPoint(point->x, point->y), true);
+    const DestinationPoints::Fields f = DestinationPoints::FieldsOf(*point);
+    DistEdit->setText(f.distanceKm);
+    DestPointTypeBox->setCurrentIndex(f.zoneIndex);
+    PointNameEdit->setText(f.name);
+    PointAlarmBox->setCurrentIndex(f.kindIndex);
+}
+
+DestinationPoints::Fields TDestinationForm::pointFields() const
+{
+    DestinationPoints::Fields f;
+    f.distanceKm = DistEdit->text();
+    f.zoneIndex = DestPointTypeBox->currentIndex();
+    f.kindIndex = PointAlarmBox->currentIndex();
+    f.name = PointNameEdit->text();
+    return f;
+}
+
+void TDestinationForm::showPointError(const QString &message)
+{
+    Prompt::message(Prompt::Icon::None, QStringLiteral("Błąd"), message);
+}
+
+void TDestinationForm::AddButtonClick()
+{
+    const MapPoint centre = m_mapPanel ? m_mapPanel->GetCenterGps() : MapPoint(0, 0);
+    // A distance that is not a number adds nothing: a point of size 0 would
+    // silently become an entry zone the user never asked for.
+    if (auto error = DestinationPoints(m_points).Add(centre, pointFields())) {
+        showPointError(*error);
+        return;
+    }
+    const PointDesc &point = m_points.last();
+    setRowCount(int(m_points.size()));
+    setGridRow(int(m_points.size()), point, int(m_points.size()));
+    if (m_mapPanel)
+        m_mapPanel->AddPointToTrace(MapPoint(point.x, point.y), MapText(""), 0);
+}
+
+void TDestinationForm::ChangeButtonClick()
+{
+    const MapPoint centre = m_mapPanel ? m_mapPanel->GetCenterGps() : MapPoint(0, 0);
+    if (auto error = DestinationPoints(m_points).Change(CurrentGridRow(), centre, pointFields())) {
+        showPointError(*error);
+        return;
+    }
+    RefreshPointList();
+}
+
+void TDestinationForm::DeleteButtonClick()
+{
+    if (m_points.isEmpty())
+        return;
+    DestinationPoints(m_points).Delete(CurrentGridRow());
+    RefreshPointList();
+}
+
+// ---------------------------------------------------------------- input rows
+
+void TDestinationForm::setRowMode(int input, RuleMode mode)
+{
+    QRadioButton *b = mode == RuleMode::Alarm     ? AlarmRadioButtonBit[size_t(input)]
+                      : mode == RuleMode::Warning ? WarningRadioButtonBit[size_t(input)]
+                                                  : NonRadioButtonBit[size_t(input)];
+    b->setChecked(true);
+}
+
+AlarmRules TDestinationForm::Rules() const
+{
+    AlarmRules rules;
+    for (int i = 0; i < AlarmRules::InputCount; ++i) {
+        const size_t n = size_t(i);
+        rules.inputs[n] = AlarmRadioButtonBit[n]->isChecked()     ? RuleMode::Alarm
+                          : WarningRadioButtonBit[n]->isChecked() ? RuleMode::Warning
+                                                                   : RuleMode::None;
+        rules.available[n] = m_available[n];
+    }
+    rules.inputsWritten = DigitalInputsGroupBox->isEnabled();
+    rules.speedMode = AlarmSpeedRadioButton->isChecked()     ? RuleMode::Alarm
+                      : WarningSpeedRadioButton->isChecked() ? RuleMode::Warning
+                                                             : RuleMode::None;
+    rules.speedLimit = MaxSpeed->text();
+    rules.points = m_points;
+    rules.email[0] = {Email1->text(), AlarmEmail1->isChecked(), WarningEmail1->isChecked()};
+    rules.email[1] = {Email2->text(), AlarmEmail2->isChecked(), WarningEmail2->isChecked()};
+    rules.sms[0] = {SMS1->text(), AlarmSMS1->isChecked(), WarningSMS1->isChecked()};
+    rules.sms[1] = {SMS2->text(), AlarmSMS2->isChecked(), WarningSMS2->isChecked()};
+    rules.defaults = m_defaults;
+    return rules;
+}
+
+void TDestinationForm::rulesToControls(const AlarmRules &rules)
+{
+    for (int i = 0; i < AlarmRules::InputCount; ++i)
+        setRowMode(i, rules.inputs[size_t(i)]);
+    MaxSpeed->setText(rules.speedLimit);
+    (rules.speedMode == RuleMode::Alarm     ? AlarmSpeedRadioButton
+     : rules.speedMode == RuleMode::Warning ? WarningSpeedRadioButton
+                                            : NonSpeedRadioButton)
+        ->setChecked(true);
+    m_points = rules.points;
+    const struct
+    {
+        QLineEdit *edit;
+        QCheckBox *alarm;
+        QCheckBox *warning;
+        const Recipient &r;
+    } recipients[] = {
+        {Email1, AlarmEmail1, WarningEmail1, rules.email[0]},
+        {Email2, AlarmEmail2, WarningEmail2, rules.email[1]},
+        {SMS1, AlarmSMS1, WarningSMS1, rules.sms[0]},
+        {SMS2, AlarmSMS2, WarningSMS2, rules.sms[1]},
+    };
+    for (const auto &row : recipients) {
+        row.edit->setText(row.r.destination);
+        row.alarm->setChecked(row.r.alarm);
+        row.warning->setChecked(row.r.warning);
+    }
+    m_loadedEmail = {rules.email[0].destination, rules.email[1].destination};
+}
+
+// ---------------------------------------------------------------- documents
+
+void TDestinationForm::load(int objectId, const QByteArray &answer, const DeviceVariant *variant, MapPoint centre,
+                            int scale, const ObjectDesc &object)
+{
+    for (int i = 0; i < AlarmRules::InputCount; ++i)
+        LabelBit[size_t(i)]->setText(FilterDlg::GetInputName(object, unsigned(i)));
+    SetupMapPanel();
+    m_mapPanel->SetCenterGps(centre, true);
+    m_mapPanel->SetVisiblePoint(object.Rec.GetPosition());
+    m_mapPanel->SetVisiblePointStyle("GREEN_CAR_00_S", false);
+    m_mapPanel->SetVisiblePointEnabled(false);
+    m_mapPanel->SetIsVisiblePoint(true);
+    m_mapPanel->SetScale(scale);
+
+    DigitalInputsGroupBox->setEnabled(true);
+    AlarmRules rules = Rules();
+    rules.available = m_available;
+    const AlarmRulesDocument::ReadResult result = AlarmRulesDocument::Read(rules, answer, objectId, variant);
+    if (variant) {
+        m_available = rules.available;
+        for (int i = 0; i < AlarmRules::InputCount; ++i) {
+            const bool available = rules.available[size_t(i)];
+            for (QWidget *w : std::initializer_list<QWidget *>{NonRadioButtonBit[size_t(i)],
+                                                               AlarmRadioButtonBit[size_t(i)],
+                                                               WarningRadioButtonBit[size_t(i)], LabelBit[size_t(i)]})
+                w->setEnabled(available);
+            LabelBit[size_t(i)]->setText(
+                available ? FilterDlg::GetInputName(ObjectDataStore.GetObject(objectId), unsigned(i))
+                          : text("Unavaliable", QStringLiteral("Nie dostępne")));
+        }
+    }
+    rulesToControls(rules);
+    m_unreadable = result.outcome == AlarmRulesDocument::ReadOutcome::Unreadable;
+    m_warnUnreadable = m_unreadable;
+    RefreshPointList();
+}
+
+void TDestinationForm::LoadConfig(int objectId, const QByteArray &configAnswer, const DeviceVariant &variant,
+                                  MapPoint mapCentre, int mapScale, const ObjectDesc &object)
+{
+    load(objectId, configAnswer, &variant, mapCentre, mapScale, object);
+}
+
+void TDestinationForm::LoadConfig(int objectId, const QString &configAnswer, const DeviceVariant &variant,
+                                  MapPoint mapCentre, int mapScale, const ObjectDesc &object)
+{
+    load(objectId, configAnswer.toUtf8(), &variant, mapCentre, mapScale, object);
+}
+
+void TDestinationForm::LoadCompanyConfig(const QByteArray &configAnswer, MapPoint mapCentre, int mapScale)
+{
+    const ObjectDesc company;
+    load(-1, configAnswer, nullptr, mapCentre, mapScale, company);
+    DigitalInputsGroupBox->setEnabled(false);
+}
+
+void TDestinationForm::LoadCompanyConfig(const QString &configAnswer, MapPoint mapCentre, int mapScale)
+{
+    LoadCompanyConfig(configAnswer.toUtf8(), mapCentre, mapScale);
 }
 
 void TDestinationForm::GetConfig(QString &config) const
 {
-    config.clear();
+    config = CodePage::fromCp1250(AlarmRulesDocument::Write(Rules()).toUtf8());
+}
+
+// ---------------------------------------------------------------- handlers
+
+void TDestinationForm::MaxSpeedChange()
+{
+    applyFilter(MaxSpeed, &AlarmRulesDocument::FilterDigits);
+}
+
+void TDestinationForm::SMS1Change()
+{
+    applyFilter(SMS1, &AlarmRulesDocument::FilterPhone);
+}
+
+void TDestinationForm::SMS2Change()
+{
+    applyFilter(SMS2, &AlarmRulesDocument::FilterPhone);
+}
+
+void TDestinationForm::AlarmSpeedRadioButtonClick()
+{
+    if (MaxSpeed->text().isEmpty())
+        MaxSpeed->setText(QStringLiteral("120"));
+}
+
+void TDestinationForm::WarningSpeedRadioButtonClick()
+{
+    AlarmSpeedRadioButtonClick();
+}
+
+bool TDestinationForm::typedEmailsValid()
+{
+    const QLineEdit *edits[2] = {Email1, Email2};
+    for (int i = 0; i < 2; ++i) {
+        const QString address = edits[i]->text();
+        if (address.isEmpty() || address == m_loadedEmail[size_t(i)] || AlarmRulesDocument::IsValidEmail(address))
+            continue;
+        Prompt::message(Prompt::Icon::Warning, text("Alert", QStringLiteral("Uwaga")),
+                        text("BadEmail", QStringLiteral("Nieprawidłowy adres e-mail: %1")).arg(address));
+        return false;
+    }
+    return true;
+}
+
+void TDestinationForm::OkButtonClick()
+{
+    if (AlarmRulesDocument::SpeedLimitMissing(Rules())) {
+        Prompt::message(Prompt::Icon::Warning, text("Alert", QStringLiteral("Uwaga")),
+                        text("NoSpeedLimit", QStringLiteral("Podaj prędkość maksymalną.")));
+        AlarmConfigPageControl->setCurrentWidget(GeneralTabSheet);
+        MaxSpeed->setFocus();
+        return;
+    }
+    if (!typedEmailsValid())
+        return;
+    done(QDialog::Accepted);
+}
+
+void TDestinationForm::SetDefaultButtonClick()
+{
+    m_defaults = true;
+    done(QDialog::Accepted);
+    if (result() != QDialog::Accepted)
+        m_defaults = false;
+}
+
+bool TDestinationForm::FormCloseQuery(int result)
+{
+    if (result == QDialog::Accepted) {
+        if (!m_unreadable)
+            return true;
+        // The rules shown are defaults, not the server's: sending them would
+        // replace rules the editor could not read.
+        Prompt::Request question;
+        question.icon = Prompt::Icon::Question;
+        question.buttons = Prompt::Buttons::YesNo;
+        question.defaultAnswer = Prompt::Answer::No;
+        question.caption = text("Alert", QStringLiteral("Uwaga"));
+        question.text = text("SendUnreadRules",
+                             QStringLiteral("Zapisane na serwerze reguły nie zostały odczytane. Czy mimo to zastąpić "
+                                            "je regułami z tego okna?"));
+        return Prompt::show(question) == Prompt::Answer::Yes;
+    }
+    Prompt::Request question;
+    question.icon = Prompt::Icon::Question;
+    question.buttons = Prompt::Buttons::YesNo;
+    question.defaultAnswer = Prompt::Answer::No;
+    question.caption = text("Alert", QStringLiteral("Uwaga"));
+    question.text = text("CloseDestionations", QStringLiteral("Dane nie zapisane. Czy mimo to zamknąć?"));
+    return Prompt::show(question) == Prompt::Answer::Yes;
+}
+
+void TDestinationForm::done(int result)
+{
+    if (!FormCloseQuery(result))
+        return;
+    QDialog::done(result);
+}
+
+void TDestinationForm::FormActivate()
+{
+    m_defaults = false;
+    SetupMapPanel();
+    if (m_warnUnreadable) {
+        m_warnUnreadable = false;
+        // After the window is up, so the box stands in front of it.
+        QTimer::singleShot(0, this, [this] {
+            Prompt::message(Prompt::Icon::Warning, text("Alert", QStringLiteral("Uwaga")),
+                        text("UnreadableRules",
+                             QStringLiteral("Nie można odczytać reguł zapisanych na serwerze. Okno pokazuje reguły "
+                                            "domyślne.")));
+        });
+    }
+}
+
+void TDestinationForm::FormResize()
+{
+    ButtonPanel->move((BottomPanel->width() - ButtonPanel->width()) / 2, 1);
+}
+
+void TDestinationForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Each showing is one activation of the editor.
+    if (!event->spontaneous())
+        FormActivate();
+    FormResize();
+}
+
+void TDestinationForm::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    FormResize();
 }

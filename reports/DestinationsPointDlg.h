@@ -1,16 +1,51 @@
 #pragma once
 // The editor of the alarm rules and the allowed work area of one object or
 // of the whole company. One editor serves the program: the main window loads
-// it from a CONFIG answer, sets its caption, shows it modally and, after OK,
-// sends its rules back.
+// it from a CONFIG answer (LoadConfig / LoadCompanyConfig), sets its
+// caption, shows it modally and, after OK, sends GetConfig back in a CONFIG
+// write.
+//
+// The rules live in the controls while the editor is open (input rows,
+// speed, recipients) and in the point list (destination points); the
+// conversions to and from the rules document are AlarmRulesDocument's, the
+// point editing is DestinationPoints'. The map is any map back-end
+// (TMapFramePanelBase): the points are its trace points, a new point goes
+// where the map's centre is. By default the editor makes an own-engine
+// panel (TMapFramePanel) and sets it up from the client's map settings.
+//
+// Safety rules the editor adds to the form's behaviour:
+//  - OK is refused while a speed mode is chosen without a limit (an empty
+//    limit would make the stored rules unreadable);
+//  - when the server's rules could not be read, the user is told on showing
+//    and asked before rules are sent;
+//  - recipients loaded from the server are shown as they are; typing
+//    filters apply to what the user types, and a typed e-mail address is
+//    checked as a whole before OK.
 
 #include "libwin/MapDefs.h"
 #include "records/PrvOrvelProperties.h"
+#include "reports/AlarmRules.h"
 
 #include <QDialog>
+#include <QList>
 #include <QString>
 
+#include <array>
+#include <functional>
+
 class ObjectDesc;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTableWidget;
+class QWidget;
+class TMapFramePanelBase;
 
 class TDestinationForm : public QDialog
 {
@@ -20,13 +55,141 @@ public:
     explicit TDestinationForm(QWidget *owner = nullptr);
     ~TDestinationForm() override;
 
-    // The object's rules from the CONFIG answer (empty: default rules).
+    // ---- rules documents ----
+    // The object's rules from the CONFIG answer (UTF-8 bytes; empty: the
+    // default rules), with the object's device variant, the main map's
+    // centre and scale and the object's description.
+    void LoadConfig(int objectId, const QByteArray &configAnswer, const DeviceVariant &variant, MapPoint mapCentre,
+                    int mapScale, const ObjectDesc &object);
+    // The same with the answer as decoded text.
     void LoadConfig(int objectId, const QString &configAnswer, const DeviceVariant &variant, MapPoint mapCentre,
                     int mapScale, const ObjectDesc &object);
-    // The company's rules (no inputs).
+    // The company's rules: no device variant, no input rows written.
+    void LoadCompanyConfig(const QByteArray &configAnswer, MapPoint mapCentre, int mapScale);
     void LoadCompanyConfig(const QString &configAnswer, MapPoint mapCentre, int mapScale);
-    // The edited rules as the first fragment of a CONFIG write.
+    // The edited rules as the CHECK fragment of a CONFIG write: its UTF-8
+    // bytes as 8-bit characters, which the request builders send unchanged.
     void GetConfig(QString &config) const;
+    // The rules the controls hold.
+    AlarmRules Rules() const;
+    // Whether the last load could not read the server's answer.
+    bool LastLoadUnreadable() const { return m_unreadable; }
+
+    // ---- map ----
+    // Makes the editor's map panel (the factory's, or an own-engine panel
+    // set up from the registry) unless it has a map loaded.
+    void SetupMapPanel();
+    // Fills the grid and the map's trace from the point list.
+    void RefreshPointList();
+    // Creates the map back-end for the editor (tests and other back-ends);
+    // none: an own-engine TMapFramePanel.
+    using MapPanelFactory = std::function<TMapFramePanelBase *(QWidget *parent)>;
+    static void SetMapPanelFactory(MapPanelFactory factory);
+    TMapFramePanelBase *MapPanel() const { return m_mapPanel; }
+
+    // ---- handlers ----
+    void FormActivate();
+    void FormResize();
+    // True when the editor may close with that result.
+    bool FormCloseQuery(int result);
+    void OkButtonClick();
+    void SetDefaultButtonClick();
+    void MaxSpeedChange();
+    void SMS1Change();
+    void SMS2Change();
+    void AlarmSpeedRadioButtonClick();
+    void WarningSpeedRadioButtonClick();
+    void AddButtonClick();
+    void ChangeButtonClick();
+    void DeleteButtonClick();
+    void StringGridClick();
+
+    // The destination points being edited.
+    const QList<PointDesc> &Points() const { return m_points; }
+    // The current grid row in the form's numbering (1 = first point).
+    int CurrentGridRow() const;
+    void SetCurrentGridRow(int row);
+
+    // ---- components ----
+    QWidget *BottomPanel = nullptr;
+    QWidget *ButtonPanel = nullptr;
+    QPushButton *OkButton = nullptr;
+    QPushButton *SetDefaultButton = nullptr;
+    QPushButton *CancelButton = nullptr;
+    QWidget *LeftPanel = nullptr;
+    QTabWidget *AlarmConfigPageControl = nullptr;
+    QWidget *GeneralTabSheet = nullptr;
+    QWidget *DestTabSheet = nullptr;
+    QGroupBox *DigitalInputsGroupBox = nullptr;
+    std::array<QLabel *, 3> DigitalInputsLabels{};
+    std::array<QRadioButton *, AlarmRules::InputCount> NonRadioButtonBit{};
+    std::array<QRadioButton *, AlarmRules::InputCount> AlarmRadioButtonBit{};
+    std::array<QRadioButton *, AlarmRules::InputCount> WarningRadioButtonBit{};
+    std::array<QLabel *, AlarmRules::InputCount> LabelBit{};
+    QGroupBox *SpeedGroupBox = nullptr;
+    QLabel *SpeedLabel = nullptr;
+    QLineEdit *MaxSpeed = nullptr;
+    QLabel *SpeedAlarmWarningOffLabel = nullptr;
+    QRadioButton *NonSpeedRadioButton = nullptr;
+    QRadioButton *AlarmSpeedRadioButton = nullptr;
+    QRadioButton *WarningSpeedRadioButton = nullptr;
+    QGroupBox *SmsEmailGroupBox = nullptr;
+    QLabel *AlarmLabel = nullptr;
+    QLabel *WarningLabel = nullptr;
+    QLabel *SmsLabel = nullptr;
+    QLineEdit *SMS1 = nullptr;
+    QLineEdit *SMS2 = nullptr;
+    QCheckBox *AlarmSMS1 = nullptr;
+    QCheckBox *WarningSMS1 = nullptr;
+    QCheckBox *AlarmSMS2 = nullptr;
+    QCheckBox *WarningSMS2 = nullptr;
+    QLabel *EmailLabel = nullptr;
+    QLineEdit *Email1 = nullptr;
+    QLineEdit *Email2 = nullptr;
+    QCheckBox *AlarmEmail1 = nullptr;
+    QCheckBox *WarningEmail1 = nullptr;
+    QCheckBox *AlarmEmail2 = nullptr;
+    QCheckBox *WarningEmail2 = nullptr;
+    QWidget *DestTopPanel = nullptr;
+    QTableWidget *StringGrid = nullptr;
+    QWidget *DestBottomPanel = nullptr;
+    QPushButton *AddButton = nullptr;
+    QPushButton *DeleteButton = nullptr;
+    QPushButton *ChangeButton = nullptr;
+    QLineEdit *DistEdit = nullptr;
+    QComboBox *DestPointTypeBox = nullptr;
+    QLabel *KmLabel = nullptr;
+    QLabel *PointName = nullptr;
+    QLineEdit *PointNameEdit = nullptr;
+    QComboBox *PointAlarmBox = nullptr;
+
+public slots:
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void BuildGeneralPage();
+    void BuildPointsPage();
+    void load(int objectId, const QByteArray &answer, const DeviceVariant *variant, MapPoint centre, int scale,
+              const ObjectDesc &object);
+    void rulesToControls(const AlarmRules &rules);
+    void setRowMode(int input, RuleMode mode);
+    void setGridRow(int row, const PointDesc &point, int number);
+    DestinationPoints::Fields pointFields() const;
+    void showPointError(const QString &message);
+    void setRowCount(int pointRows);
+    bool typedEmailsValid();
+
+    QList<PointDesc> m_points;
+    std::array<bool, AlarmRules::InputCount> m_available{};
+    std::array<QString, 2> m_loadedEmail;
+    bool m_defaults = false;
+    bool m_unreadable = false;
+    bool m_warnUnreadable = false;
+    TMapFramePanelBase *m_mapPanel = nullptr;
 };
 
 extern TDestinationForm *DestinationForm;

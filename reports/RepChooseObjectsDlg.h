@@ -1,13 +1,33 @@
 #pragma once
 // Parameters of a server report about vehicles: the vehicles and vehicle
-// groups, the period and an optional CSV file. A new dialog serves each run.
+// groups, the period and an optional CSV file. A new dialog serves each run:
+// the runner fills it (FillLists), shows it modally and, after OK, reads the
+// chosen ids, the two dates and the CSV file name.
+//
+// Rows of CarListBox are the live store's objects in name order, and the
+// dialog keeps their ids by row; rows of GroupListBox are the group
+// dictionary's groups in the server's order, whose ids are read by row from
+// that dictionary's id list.
 
+#include <QDate>
 #include <QDialog>
 #include <QList>
 
 class QDateEdit;
+class QFileDialog;
+class QLabel;
 class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QToolButton;
 class QWidget;
+
+// The period a report dialog offers: the whole previous month.
+void PresetReportPeriod(const QDate &today, QDate &from, QDate &to);
+
+// Lets the user pick a CSV file for a report dialog's edit; cancelling keeps
+// the text.
+void ChooseReportCsvFile(QWidget *parent, QLineEdit *edit, const QString &defaultSuffix);
 
 class TRepChooseObjectsForm : public QDialog
 {
@@ -17,15 +37,36 @@ public:
     explicit TRepChooseObjectsForm(QWidget *owner = nullptr);
     ~TRepChooseObjectsForm() override;
 
-    QWidget *Panel4 = nullptr;   // the CSV row
+    QWidget *Panel1 = nullptr;
+    QLabel *Label1 = nullptr;
+    QListWidget *CarListBox = nullptr;
+    QWidget *Panel2 = nullptr;
+    QLabel *Label2 = nullptr;
+    QListWidget *GroupListBox = nullptr;
+    QWidget *Panel3 = nullptr;
+    QLabel *Label3 = nullptr;
     QDateEdit *From = nullptr;
+    QLabel *Label4 = nullptr;
     QDateEdit *To = nullptr;
+    QWidget *Panel4 = nullptr;   // the CSV row
+    QLabel *Label5 = nullptr;
     QLineEdit *CsvFile = nullptr;
+    QToolButton *SpeedButton1 = nullptr;
+    QPushButton *Button1 = nullptr;
+    QPushButton *Button2 = nullptr;
 
-    // Fills the vehicle and group lists and presets the period.
+    // Fills the vehicle and group lists and presets the period (today's
+    // date unless a test sets Today).
     void FillLists();
-    // Appends the chosen vehicles' ids.
+    // Appends the chosen vehicles' ids: the selected vehicles and every
+    // member of the selected groups, ascending, each once.
     void GetSelectedIds(QList<int> &ids) const;
+    void SpeedButton1Click();
+
+    QDate Today;
+
+private:
+    QList<int> m_ids;   // object id of each CarListBox row
 };
 
 extern TRepChooseObjectsForm *RepChooseObjectsForm;

@@ -1,0 +1,72 @@
+<?xml version="1.0" encoding="UTF-8"?>
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+  <xsl:import href="commonTemplates.xsl"/>
+  <xsl:include href="texts.xsl"/>
+  <xsl:output method="html" encoding="UTF-8" indent="no"/>
+  <!-- Summary report: one row per vehicle (every child of REPORT). -->
+  <xsl:template match="/REPORT">
+    <xsl:call-template name="page">
+      <xsl:with-param name="title" select="$t-general"/>
+      <xsl:with-param name="content">
+        <p><i><xsl:value-of select="$t-general-note-with"/></i></p>
+        <table>
+          <xsl:call-template name="table-attributes"/>
+          <tr>
+            <xsl:call-template name="th"><xsl:with-param name="text" select="$t-object"/></xsl:call-template>
+            <xsl:call-template name="th"><xsl:with-param name="text" select="$t-distance"/></xsl:call-template>
+            <xsl:call-template name="th"><xsl:with-param name="text" select="$t-working-time"/></xsl:call-template>
+            <xsl:call-template name="th"><xsl:with-param name="text" select="$t-fillings"/></xsl:call-template>
+            <xsl:call-template name="th"><xsl:with-param name="text" select="$t-emptings"/></xsl:call-template>
+            <xsl:call-template name="th"><xsl:with-param name="text" select="$t-start-fuel"/></xsl:call-template>
+            <xsl:call-template name="th"><xsl:with-param name="text" select="$t-stop-fuel"/></xsl:call-template>
+            <xsl:call-template name="th"><xsl:with-param name="text" select="$t-fuel-usage"/></xsl:call-template>
+            <xsl:call-template name="th"><xsl:with-param name="text" select="$t-avg-usage"/></xsl:call-template>
+          </tr>
+          <xsl:for-each select="*">
+            <tr>
+              <xsl:call-template name="stripe"/>
+              <xsl:call-template name="td"><xsl:with-param name="value" select="CAR_NAME"/></xsl:call-template>
+              <xsl:call-template name="num"><xsl:with-param name="value" select="DISTANCE"/></xsl:call-template>
+              <xsl:call-template name="td"><xsl:with-param name="value" select="WORKING_TIME"/></xsl:call-template>
+              <xsl:call-template name="num"><xsl:with-param name="value" select="FILLINGS"/></xsl:call-template>
+              <xsl:call-template name="num"><xsl:with-param name="value" select="EMPTINGS"/></xsl:call-template>
+              <xsl:call-template name="num"><xsl:with-param name="value" select="START_FUEL"/></xsl:call-template>
+              <xsl:call-template name="num"><xsl:with-param name="value" select="STOP_FUEL"/></xsl:call-template>
+              <xsl:call-template name="num1"><xsl:with-param name="value" select="FUEL_USAGE"/></xsl:call-template>
+              <xsl:call-template name="num"><xsl:with-param name="value" select="FUEL_AVG_USAGE"/></xsl:call-template>
+            </tr>
+          </xsl:for-each>
+          <tr bgcolor="{$c-total}">
+            <td><b><xsl:value-of select="$t-total"/></b></td>
+            <xsl:call-template name="num1"><xsl:with-param name="value" select="sum(*/DISTANCE)"/></xsl:call-template>
+            <td/>
+            <xsl:call-template name="num1"><xsl:with-param name="value" select="sum(*/FILLINGS)"/></xsl:call-template>
+            <xsl:call-template name="num1"><xsl:with-param name="value" select="sum(*/EMPTINGS)"/></xsl:call-template>
+            <td/><td/><td/><td/>
+          </tr>
+        </table>
+        <h3><xsl:value-of select="$t-inputs"/></h3>
+        <table>
+          <xsl:call-template name="table-attributes"/>
+          <tr>
+            <xsl:call-template name="th"><xsl:with-param name="text" select="$t-object"/></xsl:call-template>
+            <xsl:call-template name="th"><xsl:with-param name="text" select="$t-input"/></xsl:call-template>
+            <xsl:call-template name="th"><xsl:with-param name="text" select="$t-input-distance"/></xsl:call-template>
+            <xsl:call-template name="th"><xsl:with-param name="text" select="$t-input-time"/></xsl:call-template>
+          </tr>
+          <!-- Only the inputs with a distance or a time. -->
+          <xsl:for-each select="*/*[starts-with(local-name(), 'DISTANCE_INPUT') and number(.) != 0]">
+            <xsl:variable name="n" select="substring-after(local-name(), 'DISTANCE_INPUT')"/>
+            <tr>
+              <xsl:call-template name="stripe"/>
+              <xsl:call-template name="td"><xsl:with-param name="value" select="../CAR_NAME"/></xsl:call-template>
+              <xsl:call-template name="td"><xsl:with-param name="value" select="$n"/></xsl:call-template>
+              <xsl:call-template name="num"><xsl:with-param name="value" select="."/></xsl:call-template>
+              <xsl:call-template name="num"><xsl:with-param name="value" select="../*[local-name() = concat('WORKINGTIME_INPUT', $n)]"/></xsl:call-template>
+            </tr>
+          </xsl:for-each>
+        </table>
+      </xsl:with-param>
+    </xsl:call-template>
+  </xsl:template>
+</xsl:stylesheet>

@@ -1,0 +1,52 @@
+<?xml version="1.0" encoding="UTF-8"?>
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+  <xsl:import href="commonTemplates.xsl"/>
+  <xsl:include href="texts.xsl"/>
+  <xsl:output method="html" encoding="UTF-8" indent="no"/>
+  <!-- Daily distances, full: per vehicle (ROW) one row per day (children with a date D). -->
+  <xsl:template match="/REPORT">
+    <xsl:call-template name="page">
+      <xsl:with-param name="title" select="$t-days-full"/>
+      <xsl:with-param name="content">
+        <xsl:for-each select="ROW">
+          <xsl:call-template name="group-heading"><xsl:with-param name="text" select="CAR_NAME"/></xsl:call-template>
+          <table>
+            <xsl:call-template name="table-attributes"/>
+            <tr>
+            <xsl:call-template name="th"><xsl:with-param name="text" select="$t-date"/></xsl:call-template>
+            <xsl:call-template name="th"><xsl:with-param name="text" select="$t-start"/></xsl:call-template>
+            <xsl:call-template name="th"><xsl:with-param name="text" select="$t-stop"/></xsl:call-template>
+            <xsl:call-template name="th"><xsl:with-param name="text" select="$t-distance"/></xsl:call-template>
+            <xsl:call-template name="th"><xsl:with-param name="text" select="$t-working-time"/></xsl:call-template>
+            <xsl:call-template name="th"><xsl:with-param name="text" select="$t-private-distance"/></xsl:call-template>
+            <xsl:call-template name="th"><xsl:with-param name="text" select="$t-out-distance"/></xsl:call-template>
+            <xsl:call-template name="th"><xsl:with-param name="text" select="$t-fillings"/></xsl:call-template>
+            <xsl:call-template name="th"><xsl:with-param name="text" select="$t-emptings"/></xsl:call-template>
+            <xsl:call-template name="th"><xsl:with-param name="text" select="$t-start-pos"/></xsl:call-template>
+            <xsl:call-template name="th"><xsl:with-param name="text" select="$t-stop-pos"/></xsl:call-template>
+            </tr>
+            <xsl:for-each select="*[string-length(D) &gt; 2]">
+              <tr>
+                <xsl:call-template name="stripe"/>
+              <xsl:call-template name="td"><xsl:with-param name="value" select="D"/></xsl:call-template>
+              <xsl:call-template name="td"><xsl:with-param name="value" select="START"/></xsl:call-template>
+              <xsl:call-template name="td"><xsl:with-param name="value" select="STOP"/></xsl:call-template>
+              <xsl:call-template name="num"><xsl:with-param name="value" select="DISTANCE"/></xsl:call-template>
+              <xsl:call-template name="td"><xsl:with-param name="value" select="WORKINGTIME"/></xsl:call-template>
+              <xsl:call-template name="num"><xsl:with-param name="value" select="PR_DISTANCE"/></xsl:call-template>
+              <xsl:call-template name="num"><xsl:with-param name="value" select="OUT_DISTANCE"/></xsl:call-template>
+              <xsl:call-template name="num"><xsl:with-param name="value" select="FILLINGS"/></xsl:call-template>
+              <xsl:call-template name="num"><xsl:with-param name="value" select="EMPTINGS"/></xsl:call-template>
+              <xsl:call-template name="td"><xsl:with-param name="value" select="STARTPOS"/></xsl:call-template>
+              <xsl:call-template name="td"><xsl:with-param name="value" select="STOPPOS"/></xsl:call-template>
+              </tr>
+            </xsl:for-each>
+            <xsl:if test="not(*[string-length(D) &gt; 2])">
+              <xsl:call-template name="none-row"><xsl:with-param name="columns" select="11"/></xsl:call-template>
+            </xsl:if>
+          </table>
+        </xsl:for-each>
+      </xsl:with-param>
+    </xsl:call-template>
+  </xsl:template>
+</xsl:stylesheet>

@@ -1,0 +1,52 @@
+#pragma once
+// CSV copies of the server's report answers, for a spreadsheet. One writer
+// per report type that can be saved; each reads the answer (UTF-8 XML
+// without a declaration, root REPORT) and writes, as a rule, a title line,
+// the period, an empty line, a header line and one line per item; the
+// general and drivers copies have only the header and the item lines.
+//
+// Cells are followed by (or, for the header of the general copy and the
+// drivers copy, separated by) the user's separator, unquoted; number cells
+// get the user's decimal point; lines end with CR LF; the file is written in
+// code page 1250 like the program's other 8-bit files. A missing element
+// gives an empty cell.
+//
+// The answer is parsed before anything but the header of the general and
+// drivers copies is written, so an unreadable answer leaves a file with that
+// header only (or an empty file) and the parser's error text.
+
+#include <QByteArray>
+#include <QString>
+
+namespace ReportCsv {
+
+enum class Kind { General, Drivers, Days, Fillings, PointWarnings, SpeedWarnings, Private, Vehicles };
+
+// The exporter of a report type ("GENERAL", "DAYS", ...); false for a type
+// without one.
+bool KindOfType(const QString &reportType, Kind &kind);
+
+struct Format
+{
+    QString separator = QStringLiteral("\t");
+    QString decimalPoint = QStringLiteral(",");
+
+    // CsvSeparator and CsvDigitalPoint of the client key, read at each export.
+    static Format Read();
+};
+
+// The CSV text of an answer. On a read error, error gets the parser's text
+// and the result holds what comes before the items (see above).
+QByteArray Build(Kind kind, const QByteArray &answer, const Format &format, QString &error);
+
+enum class Outcome { Written, CannotCreate, ReadError };
+
+// Builds the copy and writes it to the file (created or truncated).
+Outcome Save(Kind kind, const QByteArray &answer, const QString &fileName, const Format &format, QString &error);
+
+// Save with the user's format and the boxes of the report runner: "Nie można
+// utworzyć pliku !" when the file cannot be created, the parser's text when
+// the answer cannot be read.
+void SaveAndReport(Kind kind, const QByteArray &answer, const QString &fileName);
+
+} // namespace ReportCsv

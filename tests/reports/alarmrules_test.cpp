@@ -1,0 +1,324 @@
+// The alarm-rules document: reading CONFIG answers into the rule state,
+// writing the CHECK element, the round trip through the server's shape
+// (MESSAGING beside CHECK), the typing filters and the destination points.
+#include "reports/AlarmRules.h"
+
+#include "records/PrvOrvelProperties.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A unit that has every input (the company editor has no variant at all).
+DeviceVariant allInputs()
+{
+    DeviceVariant v;
+    PrvOrvelProperties::FindByCode(v, 1200200); // a GPRS unit
+    return v;
+}
+
+QByteArray objectAnswer(int id, const QByteArray &inner)
+{
+    return "<CONFIG><ITEMS><OBJID>" + QByteArray::number(id) + "</OBJID>" + inner + "</ITEMS></CONFIG>";
+}
+
+// The server keeps MESSAGING beside CHECK: the shape a written document
+// comes back in.
+QByteArray asStored(int id, const QString &written)
+{
+    QByteArray check = written.toUtf8();
+    const qsizetype from = check.indexOf("<MESSAGING>");
+    const qsizetype to = check.indexOf("</MESSAGING>") + qsizetype(strlen("</MESSAGING>"));
+    QByteArray messaging;
+    if (from >= 0) {
+        messaging = check.mid(from, to - from);
+        check.remove(from, to - from);
+    }
+    return objectAnswer(id, check + messaging);
+}
+
+uint32_t availableAlarmDefaults(const AlarmRules &r)
+{
+    uint32_t m = 0;
+    for (int i = 0; i < AlarmRules::InputCount; ++i)
+        if (r.available[size_t(i)] && PrvOrvelProperties::IsAlarmInputMask(1u << i))
+            m |= 1u << i;
+    return m;
+}
+
+} // namespace
+
+// Written rules read back give the same rules, and writing them again gives
+// the same text: a table of rule documents.
+TEST(AlarmRulesDocument, RoundTripTable)
+{
+    const DeviceVariant variant = allInputs();
+    const struct
+    {
+        const char *legend;
+        const char *check; // a CHECK element as the editor writes it
+    } cases[] = {
+        {"empty sections",
+         "<CHECK><ALARM><EVENT><NAME>ALARM: EVENT</NAME><VALUE>00000000</VALUE></EVENT></ALARM><WARNING><EVENT><NAME>"
+         "WARNING: EVENT</NAME><VALUE>00000000</VALUE></EVENT></WARNING><NONE></NONE><MESSAGING></MESSAGING></CHECK>"},
+        {"inputs, speed alarm, points of each kind, recipients",
+         "<CHECK><ALARM><EVENT><NAME>ALARM: EVENT</NAME><VALUE>01000800</VALUE></EVENT><SPEED><NAME>ALARM: SPEED</NAME>"
+         "<VALUE>90</VALUE></SPEED><POINT><NAME>Baza Żerań &#38; magazyn</NAME><X>21000000</X><Y>52290000</Y><D>-500"
+         "</D></POINT></ALARM><WARNING><EVENT><NAME>WARNING: EVENT</NAME><VALUE>02000000</VALUE></EVENT><POINT><NAME>"
+         "WARNING: ZONE_OUT</NAME><X>-1</X><Y>0</Y><D>10000</D></POINT></WARNING><NONE><POINT><NAME>WARNING: ZONE_IN"
+         "</NAME><X>20950000</X><Y>52170000</Y><D>0</D></POINT></NONE><MESSAGING><MSG><MSGDEST>jan_k-1@firma.pl"
+         "</MSGDEST><MSGTYPE>E</MSGTYPE><ONACTION>AW</ONACTION></MSG><MSG><MSGDEST>+48600100101</MSGDEST><MSGTYPE>S"
+         "</MSGTYPE><ONACTION>A</ONACTION></MSG><MSG><MSGDEST>600200300</MSGDEST><MSGTYPE>S</MSGTYPE><ONACTION>W"
+         "</ONACTION></MSG></MESSAGING></CHECK>"},
+        {"speed warning after the points",
+         "<CHECK><ALARM><EVENT><NAME>ALARM: EVENT</NAME><VALUE>00000000</VALUE></EVENT></ALARM><WARNING><EVENT><NAME>"
+         "WARNING: EVENT</NAME><VALUE>FFFFFF00</VALUE></EVENT><POINT><NAME>&#60;Brama&#62;</NAME><X>1</X><Y>2</Y><D>3"
+         "</D></POINT><SPEED><NAME>WARNING: SPEED</NAME><VALUE>120</VALUE></SPEED></WARNING><NONE></NONE><MESSAGING>"
+         "</MESSAGING></CHECK>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        AlarmRules rules;
+        const auto result = AlarmRulesDocument::Read(rules, asStored(7, QString::fromUtf8(c.check)), 7, &variant);
+        EXPECT_EQ(result.outcome, AlarmRulesDocument::ReadOutcome::Read);
+        EXPECT_TRUE(result.checkSeen);
+        const QString written = AlarmRulesDocument::Write(rules);
+        EXPECT_EQ(written.toStdString(), QString::fromUtf8(c.check).replace(QStringLiteral("&#62;"), QStringLiteral(">")).toStdString());
+        AlarmRules again;
+        AlarmRulesDocument::Read(again, asStored(7, written), 7, &variant);
+        EXPECT_EQ(again, rules);
+        EXPECT_EQ(AlarmRulesDocument::Write(again), written);
+    }
+}
+
+TEST(AlarmRulesDocument, ReadingDefaultsAndSkips)
+{
+    const DeviceVariant variant = allInputs();
+    const struct
+    {
+        const char *legend;
+        QByteArray answer;
+        bool alarmDefaults; // available alarm inputs on alarm, all else none
+        AlarmRulesDocument::ReadOutcome outcome;
+    } cases[] = {
+        {"empty answer", "", true, AlarmRulesDocument::ReadOutcome::Empty},
+        {"another object's ITEMS", objectAnswer(8, "<CHECK></CHECK><MESSAGING><MSG><MSGDEST>1</MSGDEST><MSGTYPE>S"
+                                                  "</MSGTYPE><ONACTION>A</ONACTION></MSG></MESSAGING>"),
+         true, AlarmRulesDocument::ReadOutcome::Read},
+        {"matching OBJID without CHECK", objectAnswer(7, ""), true, AlarmRulesDocument::ReadOutcome::Read},
+        {"empty CHECK: every input none", objectAnswer(7, "<CHECK></CHECK>"), false,
+         AlarmRulesDocument::ReadOutcome::Read},
+        {"not XML", "<CONFIG><ITEMS>", true, AlarmRulesDocument::ReadOutcome::Unreadable},
+        {"other top element", "<OK/>", true, AlarmRulesDocument::ReadOutcome::Unreadable},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        AlarmRules rules;
+        rules.speedLimit = QStringLiteral("50");
+        rules.speedMode = RuleMode::Alarm;
+        rules.points.append(PointDesc{});
+        rules.sms[0].destination = QStringLiteral("leftover");
+        const auto result = AlarmRulesDocument::Read(rules, c.answer, 7, &variant);
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(rules.Mask(RuleMode::Alarm), c.alarmDefaults ? availableAlarmDefaults(rules) : 0u);
+        EXPECT_EQ(rules.Mask(RuleMode::Warning), 0u);
+        EXPECT_EQ(rules.speedMode, RuleMode::None);
+        EXPECT_TRUE(rules.speedLimit.isEmpty());
+        EXPECT_TRUE(rules.points.isEmpty());
+        EXPECT_EQ(rules.sms[0], Recipient{});
+    }
+}
+
+TEST(AlarmRulesDocument, ReadingSections)
+{
+    const DeviceVariant variant = allInputs();
+    const struct
+    {
+        const char *legend;
+        const char *check;
+        uint32_t alarm;
+        uint32_t warning;
+        int points;
+        RuleMode speed;
+        const char *limit;
+    } cases[] = {
+        {"input 0", "<ALARM><EVENT><VALUE>01000000</VALUE></EVENT></ALARM>", 1, 0, 0, RuleMode::None, ""},
+        {"odd length sets nothing", "<ALARM><EVENT><VALUE>0100000</VALUE></EVENT></ALARM>", 0, 0, 0, RuleMode::None,
+         ""},
+        {"stops at a bad pair, keeps the bytes before it", "<ALARM><EVENT><VALUE>01zz0000</VALUE></EVENT></ALARM>", 1, 0, 0, RuleMode::None, ""},
+        {"lower case digits", "<ALARM><EVENT><VALUE>ff000000</VALUE></EVENT></ALARM>", 0xFF, 0, 0, RuleMode::None, ""},
+        {"bits 24-31 ignored", "<ALARM><EVENT><VALUE>000000FF</VALUE></EVENT></ALARM>", 0, 0, 0, RuleMode::None, ""},
+        {"warning wins over alarm",
+         "<ALARM><EVENT><VALUE>03000000</VALUE></EVENT></ALARM><WARNING><EVENT><VALUE>01000000</VALUE></EVENT>"
+         "</WARNING>",
+         2, 1, 0, RuleMode::None, ""},
+        {"speed in NONE is a warning", "<NONE><SPEED><VALUE>0120</VALUE></SPEED></NONE>", 0, 0, 0, RuleMode::Warning,
+         "120"},
+        {"empty speed VALUE ends the CHECK",
+         "<ALARM><POINT><X>1</X><Y>2</Y><D>3</D></POINT><SPEED><VALUE></VALUE></SPEED><POINT><X>1</X><Y>2</Y><D>3</D>"
+         "</POINT></ALARM><WARNING><EVENT><VALUE>01000000</VALUE></EVENT></WARNING>",
+         0, 0, 1, RuleMode::None, ""},
+        {"point without D ends the CHECK",
+         "<WARNING><POINT><X>1</X><Y>2</Y><D>3</D></POINT><POINT><X>1</X><Y>2</Y></POINT></WARNING>", 0, 0, 1,
+         RuleMode::None, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        AlarmRules rules;
+        AlarmRulesDocument::Read(rules, objectAnswer(7, QByteArray("<CHECK>") + c.check + "</CHECK>"), 7, &variant);
+        EXPECT_EQ(rules.Mask(RuleMode::Alarm), c.alarm);
+        EXPECT_EQ(rules.Mask(RuleMode::Warning), c.warning);
+        EXPECT_EQ(rules.points.size(), c.points);
+        EXPECT_EQ(rules.speedMode, c.speed);
+        EXPECT_EQ(rules.speedLimit, QString::fromLatin1(c.limit));
+    }
+}
+
+TEST(AlarmRulesDocument, RecipientsAreTakenAsTheServerKeepsThem)
+{
+    AlarmRules rules;
+    const QByteArray answer = objectAnswer(
+        7, "<MESSAGING>"
+           "<MSG><MSGDEST>jan_kowalski-biuro@firma.pl</MSGDEST><MSGTYPE>E</MSGTYPE><ONACTION>WA</ONACTION></MSG>"
+           "<MSG><MSGDEST>+48 600-100-101</MSGDEST><MSGTYPE>S</MSGTYPE></MSG>"
+           "<MSG><MSGDEST>2</MSGDEST><MSGTYPE>S</MSGTYPE><ONACTION>W</ONACTION></MSG>"
+           "<MSG><MSGDEST>3</MSGDEST><MSGTYPE>S</MSGTYPE><ONACTION>A</ONACTION></MSG>"
+           "<MSG><MSGDEST>ignored</MSGDEST></MSG>"
+           "</MESSAGING>");
+    AlarmRulesDocument::Read(rules, answer, 7, nullptr);
+    EXPECT_EQ(rules.email[0], (Recipient{QStringLiteral("jan_kowalski-biuro@firma.pl"), true, true}));
+    EXPECT_EQ(rules.sms[0], (Recipient{QStringLiteral("+48 600-100-101"), false, false}));
+    // The third S message ends in recipient 2; flags are only ever set.
+    EXPECT_EQ(rules.sms[1], (Recipient{QStringLiteral("3"), true, true}));
+}
+
+TEST(AlarmRulesDocument, CompanyDocumentAndDefaultsButton)
+{
+    AlarmRules rules;
+    rules.inputs[3] = RuleMode::Warning;
+    AlarmRulesDocument::Read(rules, "<CONFIG><ITEMS><COMPANYID>0</COMPANYID><CHECK><ALARM><EVENT><VALUE>02000000</VALUE>"
+                                    "</EVENT></ALARM></CHECK></ITEMS></CONFIG>",
+                             -1, nullptr);
+    EXPECT_EQ(rules.Mask(RuleMode::Alarm), 2u);
+    EXPECT_EQ(rules.Mask(RuleMode::Warning), 0u);
+    rules.inputsWritten = false;
+    EXPECT_FALSE(AlarmRulesDocument::Write(rules).contains(QStringLiteral("<EVENT>")));
+    rules.defaults = true;
+    EXPECT_EQ(AlarmRulesDocument::Write(rules), QStringLiteral("<CHECK></CHECK>"));
+}
+
+TEST(AlarmRulesDocument, WrittenPiecesAndRecipients)
+{
+    AlarmRules rules;
+    rules.inputsWritten = false;
+    rules.speedMode = RuleMode::Alarm;
+    rules.speedLimit = QStringLiteral("0120");
+    rules.sms[0] = {QStringLiteral("600"), false, false};   // no flag: not written
+    rules.sms[1] = {QString(), true, true};                 // no destination: not written
+    rules.email[1] = {QStringLiteral("a@b.pl"), false, true};
+    EXPECT_EQ(AlarmRulesDocument::Write(rules),
+              QStringLiteral("<CHECK><ALARM><SPEED><NAME>ALARM: SPEED</NAME><VALUE>0120</VALUE></SPEED></ALARM>"
+                             "<WARNING></WARNING><NONE></NONE><MESSAGING><MSG><MSGDEST>a@b.pl</MSGDEST><MSGTYPE>E"
+                             "</MSGTYPE><ONACTION>W</ONACTION></MSG></MESSAGING></CHECK>"));
+    rules.inputsWritten = true;
+    rules.inputs[0] = RuleMode::Alarm;
+    rules.inputs[19] = RuleMode::Alarm;
+    EXPECT_TRUE(AlarmRulesDocument::Write(rules).contains(QStringLiteral("<VALUE>01000800</VALUE>")));
+}
+
+TEST(AlarmRulesDocument, SpeedLimitMissingBlocksWriting)
+{
+    AlarmRules rules;
+    EXPECT_FALSE(AlarmRulesDocument::SpeedLimitMissing(rules));
+    rules.speedMode = RuleMode::Warning;
+    EXPECT_TRUE(AlarmRulesDocument::SpeedLimitMissing(rules));
+    rules.speedLimit = QStringLiteral("80");
+    EXPECT_FALSE(AlarmRulesDocument::SpeedLimitMissing(rules));
+}
+
+TEST(AlarmRulesDocument, EmailCheckedAsAWhole)
+{
+    const struct
+    {
+        const char *address;
+        bool valid;
+    } cases[] = {
+        {"jan.kowalski@firma.pl", true}, {"jan_k-1+x@sub.firma.com.pl", true}, {"a@b", false},
+        {"jan kowalski@firma.pl", false}, {"@firma.pl", false},           {"jan@@firma.pl", false},
+        {"jan..k@firma.pl", false},      {".jan@firma.pl", false},        {"", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(AlarmRulesDocument::IsValidEmail(QString::fromLatin1(c.address)), c.valid) << c.address;
+}
+
+TEST(AlarmRulesDocument, TypingFilters)
+{
+    using AlarmRulesDocument::FilterDigits;
+    using AlarmRulesDocument::FilterPhone;
+    auto f = FilterPhone(QStringLiteral("+48 600-1+0"), 11);
+    EXPECT_EQ(f.text, QStringLiteral("+4860010"));
+    EXPECT_EQ(f.caret, 8);
+    f = FilterPhone(QStringLiteral("4+8"), 2);
+    EXPECT_EQ(f.text, QStringLiteral("48"));
+    EXPECT_EQ(f.caret, 1);
+    f = FilterDigits(QStringLiteral("-120"), 0);
+    EXPECT_EQ(f.text, QStringLiteral("120"));
+    EXPECT_EQ(f.caret, 0);
+}
+
+TEST(DestinationPoints, AddChangeDelete)
+{
+    QList<PointDesc> list;
+    DestinationPoints points(list);
+    const struct
+    {
+        const char *legend;
+        const char *distance;
+        int zone;
+        int kind;
+        int32_t D;
+        char letter;
+    } adds[] = {
+        {"exit alarm", "10", 0, 0, 10000, 'A'},
+        {"entry warning", "10", 1, 1, -10000, 'W'},
+        {"no choice: entry, none", "2.5", -1, -1, -2500, 'N'},
+        {"below a metre truncates to 0", "0.0004", 0, 2, 0, 'N'},
+    };
+    for (const auto &a : adds) {
+        SCOPED_TRACE(a.legend);
+        EXPECT_FALSE(points.Add(MapPoint(21000000, 52200000), {QString::fromLatin1(a.distance), a.zone, a.kind,
+                                                               QStringLiteral("P")}));
+        EXPECT_EQ(list.last().D, a.D);
+        EXPECT_EQ(list.last().kind, a.letter);
+    }
+    EXPECT_EQ(DestinationPoints::DistanceText(10000), QStringLiteral("10 km."));
+    EXPECT_EQ(DestinationPoints::DistanceText(-2500), QStringLiteral("2.5 km."));
+
+    // A distance that is no number adds nothing and says why.
+    const qsizetype before = list.size();
+    const auto error = points.Add(MapPoint(1, 2), {QStringLiteral("2,5"), 0, 0, QString()});
+    ASSERT_TRUE(error.has_value());
+    EXPECT_FALSE(error->isEmpty());
+    EXPECT_EQ(list.size(), before);
+
+    // Change rewrites the point of the row in place; a bad distance changes nothing.
+    EXPECT_FALSE(points.Change(2, MapPoint(5, 6), {QStringLiteral("1"), 0, 2, QStringLiteral("Nowy")}));
+    EXPECT_EQ(list[1], (PointDesc{5, 6, 1000, 'N', QStringLiteral("Nowy")}));
+    EXPECT_TRUE(points.Change(2, MapPoint(7, 8), {QStringLiteral("x"), 0, 2, QStringLiteral("Inny")}).has_value());
+    EXPECT_EQ(list[1].name, QStringLiteral("Nowy"));
+    EXPECT_FALSE(points.Change(99, MapPoint(7, 8), {QStringLiteral("1"), 0, 2, QString()}));
+
+    // The row's fields show the point again.
+    const auto fields = DestinationPoints::FieldsOf(list[1]);
+    EXPECT_EQ(fields.distanceKm, QStringLiteral("1"));
+    EXPECT_EQ(fields.zoneIndex, 0);
+    EXPECT_EQ(fields.kindIndex, 2);
+
+    EXPECT_TRUE(points.Delete(1));
+    EXPECT_EQ(list.first().name, QStringLiteral("Nowy"));
+    EXPECT_FALSE(points.Delete(0));
+    EXPECT_FALSE(points.Delete(int(list.size()) + 1));
+    while (!list.isEmpty())
+        points.Delete(1);
+    EXPECT_FALSE(points.Delete(1));
+}
