@@ -333,6 +333,48 @@ class RequestTest(ServerTestCase):
         self.assertEqual(info.xml().find("ITEMS").findtext("OBJNAME"),
                          "Nowa nazwa & co")
 
+    def test_alarm_rules_keep_the_recipients_beside_check(self):
+        seeded = self.client.request(
+            38, "<CONFIG><ITEMS><OBJID>104</OBJID></ITEMS></CONFIG>", 39).xml()
+        items = seeded.find("ITEMS")
+        self.assertEqual(items.find("CHECK/ALARM/EVENT/VALUE").text,
+                         "01000800")
+        self.assertEqual(len(items.findall("MESSAGING/MSG")), 2)
+        check = ("<CHECK><ALARM><SPEED><NAME>ALARM: SPEED</NAME><VALUE>80"
+                 "</VALUE></SPEED></ALARM><WARNING></WARNING><NONE><POINT>"
+                 "<NAME>Brama &#38; plac</NAME><X>1</X><Y>2</Y><D>3</D>"
+                 "</POINT></NONE>")
+        messaging = ("<MESSAGING><MSG><MSGDEST>600</MSGDEST><MSGTYPE>S"
+                     "</MSGTYPE><ONACTION>A</ONACTION></MSG></MESSAGING>")
+        self.assertEqual(self.client.request(
+            40, "<CONFIG><ITEMS><OBJID>103</OBJID>%s%s</CHECK></ITEMS>"
+                "</CONFIG>" % (check, messaging), 41).text, "OK")
+        stored = self.client.request(
+            38, "<CONFIG><ITEMS><OBJID>103</OBJID></ITEMS></CONFIG>", 39).xml()
+        items = stored.find("ITEMS")
+        self.assertEqual([c.tag for c in items], ["OBJID", "CHECK",
+                                                  "MESSAGING"])
+        self.assertIsNone(items.find("CHECK/MESSAGING"))
+        self.assertEqual(items.findtext("CHECK/NONE/POINT/NAME"),
+                         "Brama & plac")
+        self.assertEqual(items.findtext("CHECK/ALARM/SPEED/VALUE"), "80")
+        self.assertEqual(items.findtext("MESSAGING/MSG/MSGDEST"), "600")
+
+    def test_private_report_repeats_its_settings(self):
+        report = self.client.request(
+            44, "<GET_REPORT><REPORT_TYPE>PRIVATE</REPORT_TYPE><PARAMS>"
+                "<OBJID_LIST><OBJID>101</OBJID></OBJID_LIST>"
+                "<FROM>2026/11/01 00:00:00</FROM><TO>2026/11/03 00:00:00</TO>"
+                "<RPTD><START>6</START><STOP>18</STOP><PDH>1</PDH>"
+                "<CORECTION>2</CORECTION><D>46327</D><D>46333</D></RPTD>"
+                "</PARAMS></GET_REPORT>", 45).xml()
+        self.assertEqual([report.findtext(n) for n in (
+            "STOP_TIME", "START_TIME", "TIME_CORRECTION", "PDH")],
+            ["6", "18", "2", "1"])
+        self.assertEqual([d.text for d in report.findall("PRIVATE_DAYS/DAY")],
+                         ["2026-11-01", "2026-11-07"])
+        self.assertEqual(len(report.findall("ROW")), 1)
+
     def test_record_block(self):
         block = self.client.request(
             62, "<RECDATA><OBJID>101</OBJID><FROM>2024/03/04 08:00:00</FROM>"

@@ -488,8 +488,18 @@ class Session(asyncio.Protocol):
         items, key, tag = self._config_request(body)
         stored = self.fleet.configs.setdefault(key, {})
         for child in items:
-            if child.tag != tag:
-                stored[child.tag] = serialise(child)
+            if child.tag == tag:
+                continue
+            # The recipients travel inside CHECK but are kept (and read back)
+            # beside it, as the monitoring server does.
+            messaging = child.find("MESSAGING") if child.tag == "CHECK" else None
+            if messaging is not None:
+                child.remove(messaging)
+            stored.pop(child.tag, None)
+            stored[child.tag] = serialise(child)
+            if messaging is not None:
+                stored.pop("MESSAGING", None)
+                stored["MESSAGING"] = serialise(messaging)
         return "OK"
 
     def on_get_report(self, body):
@@ -502,8 +512,14 @@ class Session(asyncio.Protocol):
         drivers = [self._int(n) for n in params.iter("DRIVERID")]
         start = child_time(params, "FROM")
         end = child_time(params, "TO")
+        private = None
+        rptd = params.find("RPTD")
+        if rptd is not None:
+            private = {name: child_int(rptd, name)
+                       for name in ("START", "STOP", "PDH", "CORECTION")}
+            private["D"] = [self._int(d) for d in rptd.findall("D")]
         return fleetmod.report_xml(self.fleet, report_type, ids, drivers,
-                                   start, end)
+                                   start, end, private)
 
     def on_data(self, body):
         root = parse_xml(body)

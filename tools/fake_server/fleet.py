@@ -215,6 +215,24 @@ class Fleet:
         self.configs[101] = {"INPUTS": (
             "<INPUTS><INPUT5>Stacyjka ciągnika</INPUT5><ON5>wł.</ON5>"
             "<OFF5>wył.</OFF5></INPUTS>")}
+        # Alarm rules of one object as the server keeps them: CHECK with its
+        # sections, the recipients beside it.
+        self.configs[104] = {
+            "CHECK": (
+                "<CHECK><ALARM><EVENT><NAME>ALARM: EVENT</NAME>"
+                "<VALUE>01000800</VALUE></EVENT><SPEED><NAME>ALARM: SPEED"
+                "</NAME><VALUE>90</VALUE></SPEED><POINT><NAME>Baza Kraków"
+                "</NAME><X>21070000</X><Y>52190000</Y><D>-500</D></POINT>"
+                "</ALARM><WARNING><EVENT><NAME>WARNING: EVENT</NAME>"
+                "<VALUE>02000000</VALUE></EVENT><POINT><NAME>Obszar pracy"
+                "</NAME><X>21000000</X><Y>52200000</Y><D>25000</D></POINT>"
+                "</WARNING><NONE></NONE></CHECK>"),
+            "MESSAGING": (
+                "<MESSAGING><MSG><MSGDEST>+48600100104</MSGDEST><MSGTYPE>S"
+                "</MSGTYPE><ONACTION>AW</ONACTION></MSG><MSG><MSGDEST>"
+                "dyspozytor_krakow@dalvostrem.example</MSGDEST><MSGTYPE>E"
+                "</MSGTYPE><ONACTION>A</ONACTION></MSG></MESSAGING>"),
+        }
         self._seed_alarms()
 
     def _seed_alarms(self):
@@ -564,9 +582,12 @@ def window_html(now):
 
 # ---------------------------------------------------------------- reports
 
-def report_xml(fleet, report_type, object_ids, driver_ids, start, end):
+def report_xml(fleet, report_type, object_ids, driver_ids, start, end,
+               private=None):
     """A plausible answer of every report type, computed from the same trips
-    that TRACKDATA returns."""
+    that TRACKDATA returns. private: the RPTD settings of a PRIVATE request
+    (dict of START, STOP, PDH, CORECTION and the list D of day numbers),
+    which the answer repeats as the report's settings."""
     objects = [fleet.objects[i] for i in object_ids if i in fleet.objects]
     period = element("FROM", format_time(start)) + element("TO",
                                                            format_time(end))
@@ -668,10 +689,16 @@ def report_xml(fleet, report_type, object_ids, driver_ids, start, end):
                 ("WORKING_TIME", hms(work)),
                 ("P_DISTANCE", "%.1f" % (dist / 4)),
                 ("P_WORKING_TIME", hms(work // 4))]))
-        extra = elements([("STOP_TIME", 17), ("START_TIME", 7),
-                          ("TIME_CORRECTION", 0), ("PDH", 0)])
-        return "<REPORT>%s%s<PRIVATE_DAYS></PRIVATE_DAYS>%s</REPORT>" % (
-            period, extra, "".join(rows))
+        p = private or {"START": 7, "STOP": 17, "PDH": 0, "CORECTION": 0,
+                        "D": []}
+        # The morning hour at which private time stops is the work start.
+        extra = elements([("STOP_TIME", p["START"]), ("START_TIME", p["STOP"]),
+                          ("TIME_CORRECTION", p["CORECTION"]),
+                          ("PDH", p["PDH"])])
+        days = "".join(element("DAY", (DAY_ZERO + _dt.timedelta(days=d))
+                                .strftime("%Y-%m-%d")) for d in p["D"])
+        return "<REPORT>%s%s<PRIVATE_DAYS>%s</PRIVATE_DAYS>%s</REPORT>" % (
+            period, extra, days, "".join(rows))
     if report_type == "VEHICLES":
         for o in objects:
             rows.append("<ROW>%s</ROW>" % elements([
@@ -680,6 +707,9 @@ def report_xml(fleet, report_type, object_ids, driver_ids, start, end):
                 ("OBJSERIAL", o.serial), ("OBJVERSION", o.version)]))
         return "<REPORT>%s</REPORT>" % "".join(rows)
     return "<REPORT></REPORT>"
+
+
+DAY_ZERO = _dt.datetime(1899, 12, 30)  # day 0 of the client's day numbers
 
 
 def totals_for(fleet, obj, start, end):

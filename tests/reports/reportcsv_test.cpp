@@ -1,0 +1,170 @@
+// CSV copies of report answers: the line shapes of each report type, the
+// user's separator and decimal point, the rules that skip items, and what
+// an unreadable answer leaves.
+#include "reports/ReportCsv.h"
+
+#include "common/ClientStartup.h"
+#include "common/WinRegistry.h"
+#include "platform/CodePage.h"
+#include "tests/support/TestEnv.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using ReportCsv::Kind;
+
+namespace {
+
+QString build(Kind kind, const QByteArray &answer, const QString &sep = QStringLiteral(";"),
+              const QString &point = QStringLiteral(","), QString *error = nullptr)
+{
+    ReportCsv::Format f;
+    f.separator = sep;
+    f.decimalPoint = point;
+    QString e;
+    const QByteArray bytes = ReportCsv::Build(kind, answer, f, e);
+    if (error)
+        *error = e;
+    return CodePage::fromCp1250(bytes);
+}
+
+} // namespace
+
+TEST(ReportCsv, ItemLinesOfEachReportType)
+{
+    const struct
+    {
+        const char *legend;
+        Kind kind;
+        QByteArray answer;
+        const char *expected;
+    } cases[] = {
+        {"days: D longer than two characters, CAR_NAME and short D skipped, missing FILLINGS empty", Kind::Days,
+         "<REPORT><FROM>2026/11/01</FROM><TO>2026/11/02</TO><ROW><CAR_NAME>Bus</CAR_NAME>"
+         "<DAY><D>2026/11/01</D><START>06:00</START><STOP>18:00</STOP><DISTANCE>12.5</DISTANCE>"
+         "<WORKINGTIME>1:00:00</WORKINGTIME><PR_DISTANCE>0.5</PR_DISTANCE><OUT_DISTANCE>0</OUT_DISTANCE>"
+         "<EMPTINGS>1,5</EMPTINGS><STARTPOS>a</STARTPOS><STOPPOS>b</STOPPOS></DAY>"
+         "<DAY><D>ab</D></DAY><DAY><D></D></DAY></ROW></REPORT>",
+         "Daily report;\r\nPeriod;2026/11/01;2026/11/02;\r\n\r\n"
+         "Object;Date;Start time;Stop time;Total distance;Working time;Private distance;Out of trace distance;"
+         "Fillings;Emptings;Start position;Stop position;\r\n"
+         "Bus;2026/11/01;06:00;18:00;12,5;1:00:00;0,5;0;;1,5;a;b;\r\n"},
+        {"fillings", Kind::Fillings,
+         "<REPORT><FROM>f</FROM><TO>t</TO><ROW><CAR_NAME>Ciężarówka Łódź</CAR_NAME><FILLING><START>s</START>"
+         "<PLACE>Łódź</PLACE><FILLING>40.2</FILLING><EMPTING>0.0</EMPTING></FILLING></ROW></REPORT>",
+         "Filling report;\r\nPeriod;f;t;\r\n\r\nObject;Time;Place;Filling [l];Empting [l];\r\n"
+         "Ciężarówka Łódź;s;Łódź;40,2;0,0;\r\n"},
+        {"point warnings: direction from the distance's sign", Kind::PointWarnings,
+         "<REPORT><FROM>f</FROM><TO>t</TO><ROW><CAR_NAME>A</CAR_NAME>"
+         "<E><EVENTTIME>t01</EVENTTIME><EVENTNAME>Baza</EVENTNAME><EVENTDIST>-0.35</EVENTDIST></E>"
+         "<E><EVENTTIME>t02</EVENTTIME><EVENTNAME>Baza</EVENTNAME><EVENTDIST>0.35</EVENTDIST></E>"
+         "<E><EVENTTIME>t03</EVENTTIME><EVENTNAME>Baza</EVENTNAME><EVENTDIST>-</EVENTDIST></E>"
+         "<E><EVENTTIME>tt</EVENTTIME></E></ROW></REPORT>",
+         "Destination points report;\r\nPeriod;f;t;\r\n\r\nObject;Time;Place;In/out;\r\n"
+         "A;t01;Baza;IN;\r\nA;t02;Baza;OUT;\r\nA;t03;Baza;OUT;\r\n"},
+        {"speed warnings", Kind::SpeedWarnings,
+         "<REPORT><FROM>f</FROM><TO>t</TO><ROW><CAR_NAME>A</CAR_NAME><E><EVENTTIME>t01</EVENTTIME>"
+         "<EVENTSPEED>95.5</EVENTSPEED></E></ROW></REPORT>",
+         "Speed warnings report;\r\nPeriod;f;t;\r\n\r\nObject;Time;Speed;\r\nA;t01;95,5;\r\n"},
+        {"private driving: settings block, PDH 0 is no", Kind::Private,
+         "<REPORT><FROM>f</FROM><TO>t</TO><STOP_TIME>6</STOP_TIME><START_TIME>18</START_TIME>"
+         "<TIME_CORRECTION>2</TIME_CORRECTION><PDH>0</PDH><PRIVATE_DAYS><DAY>2026-11-07</DAY><DAY>2026-11-08</DAY>"
+         "</PRIVATE_DAYS><ROW><CAR_NAME>A</CAR_NAME><DISTANCE>10.5</DISTANCE><WORKING_TIME>1:00:00</WORKING_TIME>"
+         "<P_DISTANCE>2.5</P_DISTANCE><P_WORKING_TIME>0:15:00</P_WORKING_TIME></ROW></REPORT>",
+         "Report - private driving;\r\nPeriod;f;t;\r\nMorning hour;6\r\nEvening hour;18\r\nTime correction;2\r\n"
+         "Only holidays;no\r\nList of holidays;2026-11-07;2026-11-08\r\n\r\n"
+         "Object;Total distance [km];Total working time;Private distance [km];Private working time;\r\n"
+         "A;10,5;1:00:00;2,5;0:15:00;\r\n"},
+        {"private driving: missing PDH is yes", Kind::Private, "<REPORT></REPORT>",
+         "Report - private driving;\r\nPeriod;;;\r\nMorning hour;\r\nEvening hour;\r\nTime correction;\r\n"
+         "Only holidays;yes\r\nList of holidays\r\n\r\n"
+         "Object;Total distance [km];Total working time;Private distance [km];Private working time;\r\n"},
+        {"vehicles: empty line after the title, no period", Kind::Vehicles,
+         "<REPORT><ROW><OBJNAME>A</OBJNAME><OBJHARDWARE>1200200</OBJHARDWARE><OBJSERIAL>S1</OBJSERIAL>"
+         "<OBJVERSION>short</OBJVERSION></ROW></REPORT>",
+         "Vehicles report;\r\n\r\nObject;Hardware;Serial;Version;\r\nA;1200200;S1;?;\r\n"},
+        {"drivers: car lines, total line, fixed separator line", Kind::Drivers,
+         "<REPORT><ROW><DRIVER_NAME>Jan</DRIVER_NAME><DISTANCE>30.0</DISTANCE><WORKING_TIME>2:00:00</WORKING_TIME>"
+         "<CAR><CAR_NAME>A</CAR_NAME><DISTANCE>10.0</DISTANCE><WORKING_TIME>1:00:00</WORKING_TIME>"
+         "<FUEL_AVG_USAGE>30.0</FUEL_AVG_USAGE><FUEL_USAGE>3.0</FUEL_USAGE></CAR>"
+         "<CAR><CAR_NAME>B</CAR_NAME></CAR></ROW><ROW><DRIVER_NAME>Anna</DRIVER_NAME></ROW></REPORT>",
+         "Driver;Car;Distance;Working Time;Avg. Fuel Usage;Fuel Usage\r\n"
+         "Jan;A;10,0;1:00:00;30,0;3,0\r\nJan;B;;;;\r\nJan;Total;30,0;2:00:00;;\r\n;;;;\r\n"
+         "Anna;Total;;;;\r\n;;;;\r\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        QString error;
+        EXPECT_EQ(build(c.kind, c.answer, QStringLiteral(";"), QStringLiteral(","), &error).toStdString(),
+                  QString::fromUtf8(c.expected).toStdString());
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    }
+}
+
+TEST(ReportCsv, GeneralCopyReadsTheAnswerAsUtf8)
+{
+    // The answer is UTF-8 like every other: Polish letters survive into the
+    // code-page file instead of turning into two characters each.
+    QString error;
+    const QString csv = build(Kind::General,
+                              "<REPORT><CAR><CAR_NAME>Ciężarówka Łódź</CAR_NAME><DISTANCE>1.5</DISTANCE>"
+                              "<DISTANCE_INPUT5>1.5</DISTANCE_INPUT5></CAR></REPORT>",
+                              QStringLiteral("\t"), QStringLiteral(","), &error);
+    EXPECT_TRUE(error.isEmpty());
+    const QStringList lines = csv.split(QStringLiteral("\r\n"));
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Name\tDistance\tWorking Time\tFillings\t")));
+    EXPECT_FALSE(lines[0].endsWith(QLatin1Char('\t')));
+    EXPECT_EQ(lines[0].count(QLatin1Char('\t')), 8 + 32);
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Ciężarówka Łódź\t1,5\t\t")));
+    EXPECT_EQ(lines[1].count(QLatin1Char('\t')), 9 + 32);
+    // DISTANCE_INPUT5 is cell 9 + 2 * 5.
+    EXPECT_EQ(lines[1].split(QLatin1Char('\t'))[19], QStringLiteral("1,5"));
+}
+
+TEST(ReportCsv, SeparatorAndDecimalPoint)
+{
+    const QByteArray answer = "<REPORT><FROM>f</FROM><TO>t</TO><ROW><CAR_NAME>A</CAR_NAME><E><EVENTTIME>t01</EVENTTIME>"
+                              "<EVENTSPEED>12,5</EVENTSPEED></E></ROW></REPORT>";
+    EXPECT_TRUE(build(Kind::SpeedWarnings, answer, QStringLiteral("\t"), QStringLiteral("."))
+                    .endsWith(QStringLiteral("A\tt01\t12.5\t\r\n")));
+    EXPECT_TRUE(build(Kind::SpeedWarnings, answer, QStringLiteral("||"), QString())
+                    .endsWith(QStringLiteral("A||t01||12,5||\r\n")));
+}
+
+TEST(ReportCsv, UnreadableAnswerLeavesTheHeaderOnly)
+{
+    const struct
+    {
+        Kind kind;
+        bool header;
+    } cases[] = {{Kind::General, true}, {Kind::Drivers, true}, {Kind::Days, false}, {Kind::Vehicles, false}};
+    for (const auto &c : cases) {
+        for (const QByteArray &answer : {QByteArray("not xml"), QByteArray("<OTHER/>")}) {
+            QString error;
+            const QString csv = build(c.kind, answer, QStringLiteral(";"), QStringLiteral(","), &error);
+            EXPECT_FALSE(error.isEmpty());
+            EXPECT_EQ(csv.count(QStringLiteral("\r\n")), c.header ? 1 : 0) << csv.toStdString();
+        }
+    }
+}
+
+TEST(ReportCsv, SaveUsesTheRegistryFormatAndReportsAFileThatCannotBeCreated)
+{
+    TestEnv::RegistrySandbox sandbox;
+    QTemporaryDir dir;
+    const QByteArray answer = "<REPORT><ROW><OBJNAME>A</OBJNAME></ROW></REPORT>";
+    QString error;
+    const QString file = dir.filePath(QStringLiteral("v.csv"));
+    EXPECT_EQ(ReportCsv::Save(Kind::Vehicles, answer, file, ReportCsv::Format::Read(), error),
+              ReportCsv::Outcome::Written);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("Vehicles report\t\r\n\r\nObject\tHardware\tSerial\tVersion\t\r\nA\t\t\t?\t\r\n"));
+    WinRegistry::WriteString(ClientStartup::ClientKey, QStringLiteral("CsvSeparator"), QStringLiteral(";"));
+    EXPECT_EQ(ReportCsv::Format::Read().separator, QStringLiteral(";"));
+    EXPECT_EQ(ReportCsv::Save(Kind::Vehicles, answer, dir.filePath(QStringLiteral("no/such/dir.csv")),
+                              ReportCsv::Format::Read(), error),
+              ReportCsv::Outcome::CannotCreate);
+}
