@@ -61,7 +61,6 @@
           </tr>
         </table>
         <xsl:call-template name="period"/>
-        <br/>
         <xsl:copy-of select="$content"/>
       </body>
     </html>
