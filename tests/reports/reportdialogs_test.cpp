@@ -1,0 +1,234 @@
+// The report parameter dialogs and the pieces of a report run that need no
+// server: the preset period, the chosen objects and drivers, the private-time
+// days, the report file and its stylesheet reference, and every installed
+// stylesheet rendering its answer.
+#include "reports/RepChooseDriverDlg.h"
+#include "reports/RepChooseObjectsDlg.h"
+#include "reports/ReportPrivateTimeDlg.h"
+#include "reports/ReportRunner.h"
+
+#include "common/TextUtil.h"
+#include "common/ui/CSpinEdit.h"
+#include "common/ui/DocumentRenderer.h"
+#include "records/CSObjectData.h"
+#include "records/DriverDatabase.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "tests/support/TestEnv.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+double day(int y, int m, int d)
+{
+    return TextUtil::ToDateTime(uint16_t(y), uint16_t(m), uint16_t(d), 0, 0, 0, 0);
+}
+
+void selectRows(QListWidget *list, std::initializer_list<int> rows)
+{
+    for (int r : rows)
+        list->item(r)->setSelected(true);
+}
+
+} // namespace
+
+TEST(ReportDialogs, PresetPeriodIsThePreviousMonth)
+{
+    const struct
+    {
+        QDate today, from, to;
+    } cases[] = {
+        {QDate(2027, 1, 10), QDate(2026, 12, 1), QDate(2026, 12, 31)},
+        {QDate(2028, 3, 15), QDate(2028, 2, 1), QDate(2028, 2, 29)},
+        {QDate(2026, 12, 1), QDate(2026, 11, 1), QDate(2026, 11, 30)},
+    };
+    for (const auto &c : cases) {
+        QDate from, to;
+        PresetReportPeriod(c.today, from, to);
+        EXPECT_EQ(from, c.from) << c.today.toString().toStdString();
+        EXPECT_EQ(to, c.to);
+    }
+}
+
+TEST(ReportDialogs, ObjectsAndGroupsGiveEachIdOnceAscending)
+{
+    GroupDictionary.LoadXml(QByteArray("<GROUP><ROW><GROUPID>7</GROUPID><GROUPNAME>Ciężarowe</GROUPNAME></ROW>"
+                                       "<ROW><GROUPID>3</GROUPID><GROUPNAME>Maszyny</GROUPNAME></ROW></GROUP>"));
+    const struct
+    {
+        int id;
+        const char *name;
+        int group;
+    } objects[] = {{905, "Zetor", 3}, {901, "Actros", 7}, {903, "Koparka", 3}};
+    for (const auto &o : objects) {
+        ObjectDesc &d = ObjectDataStore.GetOrCreateObject(o.id);
+        d.Id = o.id;
+        d.Name = QString::fromLatin1(o.name);
+        d.GroupId = o.group;
+    }
+    ObjectDataStore.AddObjectIdsByName({905, 901, 903});
+
+    TRepChooseObjectsForm dialog;
+    dialog.Today = QDate(2026, 12, 12);
+    dialog.FillLists();
+    EXPECT_EQ(dialog.From->date(), QDate(2026, 11, 1));
+    EXPECT_EQ(dialog.To->date(), QDate(2026, 11, 30));
+    ASSERT_EQ(dialog.GroupListBox->count(), 2);
+    EXPECT_EQ(dialog.GroupListBox->item(1)->text(), QStringLiteral("Maszyny"));
+    int zetor = -1;
+    for (int row = 0; row < dialog.CarListBox->count(); ++row)
+        if (dialog.CarListBox->item(row)->text() == QStringLiteral("Zetor"))
+            zetor = row;
+    ASSERT_GE(zetor, 0);
+
+    QList<int> ids;
+    dialog.GetSelectedIds(ids);
+    EXPECT_TRUE(ids.isEmpty());
+    // The group "Maszyny" (903, 905) and its member Zetor: each id once.
+    selectRows(dialog.GroupListBox, {1});
+    selectRows(dialog.CarListBox, {zetor});
+    dialog.GetSelectedIds(ids);
+    EXPECT_EQ(ids, (QList<int>{903, 905}));
+}
+
+TEST(ReportDialogs, DriversOfTheSameNameStayTwoDrivers)
+{
+    DriverDictionary.LoadXml(QByteArray("<DRIVER><ROW><DRIVERID>0</DRIVERID><DRIVERNAME>x</DRIVERNAME></ROW>"
+                                        "<ROW><DRIVERID>4</DRIVERID><DRIVERNAME>Jan Nowak</DRIVERNAME></ROW>"
+                                        "<ROW><DRIVERID>9</DRIVERID><DRIVERNAME>Jan Nowak</DRIVERNAME></ROW>"
+                                        "<ROW><DRIVERID>2</DRIVERID><DRIVERNAME>Anna Zawada</DRIVERNAME></ROW>"
+                                        "</DRIVER>"));
+    TRepChooseDriverForm dialog;
+    dialog.FillList();
+    ASSERT_EQ(dialog.DriversListBox->count(), 3);
+    EXPECT_EQ(dialog.DriversListBox->item(0)->text(), QStringLiteral("Anna Zawada"));
+    EXPECT_EQ(dialog.DriversListBox->item(1)->text(), QStringLiteral("Jan Nowak"));
+    EXPECT_EQ(dialog.DriversListBox->item(2)->text(), QStringLiteral("Jan Nowak"));
+    QList<int> ids;
+    selectRows(dialog.DriversListBox, {2, 0});
+    dialog.GetSelectedIds(ids);
+    EXPECT_EQ(ids, (QList<int>{2, 9}));
+}
+
+TEST(ReportDialogs, PrivateTimeDays)
+{
+    ScriptedPrompt prompt;
+    TReportPrivateTimeForm dialog;
+    EXPECT_EQ(dialog.MorningCSpinEdit->Value(), 6);
+    EXPECT_EQ(dialog.EveningCSpinEdit->Value(), 18);
+
+    dialog.SetPeriod(day(2026, 11, 7), day(2026, 11, 7));
+    EXPECT_TRUE(dialog.PrivateTime.D.isEmpty());
+    // From a Saturday at 10:30 to three days later: that Saturday and Sunday.
+    dialog.SetPeriod(day(2026, 11, 7) + 0.4375, day(2026, 11, 10));
+    EXPECT_EQ(dialog.PrivateTime.D, (QList<int>{46333, 46334}));
+    ASSERT_EQ(dialog.DayListBox->count(), 2);
+    EXPECT_EQ(dialog.DayListBox->item(0)->text(), QStringLiteral("2026-11-07 - Sobota"));
+    EXPECT_EQ(dialog.DayListBox->item(1)->text(), QStringLiteral("2026-11-08 - Niedziela"));
+
+    // Removing asks first; without a selected row nothing changes.
+    prompt.enqueue(Prompt::Answer::Yes);
+    dialog.AddButtonClick();
+    EXPECT_EQ(dialog.PrivateTime.D.size(), 2);
+    dialog.DayListBox->setCurrentRow(0);
+    prompt.enqueue(Prompt::Answer::No);
+    dialog.AddButtonClick();
+    EXPECT_EQ(dialog.PrivateTime.D.size(), 2);
+    prompt.enqueue(Prompt::Answer::Yes);
+    dialog.AddButtonClick();
+    EXPECT_EQ(dialog.PrivateTime.D, (QList<int>{46334}));
+
+    dialog.MorningCSpinEdit->SetValue(7);
+    dialog.BeforeAfterWeekDaysCheckBox->setChecked(true);
+    dialog.OkButtonClick();
+    EXPECT_EQ(dialog.PrivateTime.START, 7);
+    EXPECT_EQ(dialog.PrivateTime.STOP, 18);
+    EXPECT_TRUE(dialog.PrivateTime.PDH);
+}
+
+TEST(ReportRunnerPieces, CorrectionReferenceAndFile)
+{
+    EXPECT_EQ(ReportRunner::CorrectionHours(2.5), 2);
+    EXPECT_EQ(ReportRunner::CorrectionHours(-1.5), -1);
+    EXPECT_EQ(ReportRunner::CorrectionHours(2), 2);
+
+    EXPECT_EQ(ReportRunner::StylesheetReference(QStringLiteral("/opt/orvel"), QStringLiteral("pl"),
+                                                QStringLiteral("report05.xsl")),
+              QStringLiteral("/opt/orvel\\Reports\\pl\\\\report05.xsl"));
+    EXPECT_TRUE(ReportRunner::StylesheetReference(QString(), QStringLiteral("en"), QStringLiteral("a.xsl"))
+                    .startsWith(QDir::currentPath() + QStringLiteral("\\Reports\\en\\")));
+
+    EXPECT_EQ(ReportRunner::ReportFileText(QStringLiteral("x\\y.xsl"), QByteArray("<REPORT/>\0tail", 14)),
+              QByteArray("<?xml version=\"1.0\" encoding =\"UTF-8\"?>\r\n"
+                         "<?xml-stylesheet type=\"text/xsl\" href=\"x\\y.xsl\"?><REPORT/>\r\n"));
+    EXPECT_EQ(ReportRunner::ReportFileText(QString(), "<R/>"),
+              QByteArray("<?xml version=\"1.0\" encoding =\"UTF-8\"?>\r\n<R/>\r\n"));
+
+    QTemporaryDir dir;
+    const QString file = ReportRunner::CreateReportFile(dir.path(), QStringLiteral("Orv"));
+    EXPECT_TRUE(QFileInfo(file).fileName().startsWith(QStringLiteral("Orv")));
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_NE(ReportRunner::CreateReportFile(dir.path(), QStringLiteral("Orv")), file);
+    EXPECT_TRUE(ReportRunner::CreateReportFile(dir.filePath(QStringLiteral("missing")), QStringLiteral("Orv")).isEmpty());
+}
+
+// Every installed stylesheet, in every language folder, renders the fake
+// server's answer of its report type; the folder's letter case in the
+// reference does not matter.
+TEST(ReportStylesheets, EveryStylesheetRendersItsAnswer)
+{
+    QTemporaryDir dir;
+    const QString install = TestEnv::binaryDir() + QStringLiteral("/client");
+    const struct
+    {
+        const char *stylesheet;
+        const char *type;
+        const char *plTitle;
+        const char *enTitle;
+    } cases[] = {
+        {"report01.xsl", "GENERAL", "Raport zbiorczy", "Summary report"},
+        {"report14.xsl", "GENERAL", "Zużycie paliwa bez spustów.", "Fuel usage without drains."},
+        {"report02.xsl", "DRIVERS", "Raport kierowców", "Drivers report"},
+        {"report05.xsl", "DAYS", "Pozycja początkowa", "Start position"},
+        {"report12.xsl", "DAYS", "Dzienne przebiegi", "Daily distances"},
+        {"report06.xsl", "FILLINGS", "Tankowania", "Fillings"},
+        {"report07.xsl", "VEHICLES", "Dane pojazdów", "Vehicles"},
+        {"report09.xsl", "SPEED_WARNINGS", "Przekroczenia prędkości", "Speed warnings"},
+        {"report10.xsl", "PRIVATE", "Raport jazdy po godzinach", "Private driving report"},
+        {"report11.xsl", "POINT_WARNINGS", "Wjazd/wyjazd", "In/out"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stylesheet);
+        QProcess python;
+        python.setWorkingDirectory(TestEnv::sourceDir() + QStringLiteral("/tools/fake_server"));
+        python.start(QStringLiteral("python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import fleet, datetime as d; import sys; sys.stdout.write(fleet.report_xml("
+                                     "fleet.make_fleet(), '%1', [101, 103], [1, 2], d.datetime(2026, 11, 6), "
+                                     "d.datetime(2026, 11, 8)))")
+                          .arg(QLatin1String(c.type))});
+        ASSERT_TRUE(python.waitForFinished(20000));
+        const QByteArray answer = python.readAllStandardOutput();
+        ASSERT_FALSE(answer.isEmpty());
+        for (const char *lang : {"pl", "PL", "en"}) {
+            const QString file = dir.filePath(QStringLiteral("%1_%2.xml").arg(QLatin1String(c.type), QLatin1String(lang)));
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(ReportRunner::ReportFileText(
+                ReportRunner::StylesheetReference(install, QLatin1String(lang), QLatin1String(c.stylesheet)), answer));
+            out.close();
+            const RenderedDocument doc = DocumentRenderer::Render(file);
+            ASSERT_TRUE(doc.ok) << lang << ": " << doc.error.toStdString();
+            EXPECT_TRUE(doc.isHtml);
+            EXPECT_TRUE(doc.html.contains(QString::fromUtf8(QByteArray(lang) == "en" ? c.enTitle : c.plTitle)))
+                << lang;
+        }
+    }
+}
