@@ -20,10 +20,10 @@ class WiredServices : public SignedInWindow
 {
 };
 
-// Presses OK in the rules editor (the reports' stand-in is a bare dialog).
+// Presses OK in the rules editor.
 void AcceptEditor(TDestinationForm *editor)
 {
-    editor->accept();
+    editor->OkButton->click();
 }
 
 } // namespace
@@ -96,6 +96,8 @@ TEST_F(WiredServices, VehicleRulesCancelledWriteNothing)
     const int id = form.GetRowObjectId(1);
     ASSERT_GT(id, 0);
     QString caption;
+    // Closing without OK asks whether to drop the edits: yes.
+    m_prompt.enqueue(Prompt::Answer::Yes);
     OnModal<TDestinationForm>([&](TDestinationForm *editor) {
         caption = editor->windowTitle();
         editor->done(2);
