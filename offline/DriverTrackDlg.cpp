@@ -1,6 +1,7 @@
 #include "offline/DriverTrackDlg.h"
 
 #include "common/Exception.h"
+#include "common/ClientStartup.h"
 #include "common/TextUtil.h"
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
@@ -31,7 +32,7 @@ QString TDriverTrackForm::NavigationHost;
 
 namespace {
 
-const QString kClientKey = QStringLiteral("SOFTWARE\\Dalvostrem\\OrvelClient");
+const QString &kClientKey = ClientStartup::ClientKey;
 const QString kDrive = QStringLiteral("jazda");
 
 QColor fromClassLibrary(unsigned value)

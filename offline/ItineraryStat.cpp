@@ -1,6 +1,7 @@
 #include "offline/ItineraryStat.h"
 
 #include "common/SXMLParcer.h"
+#include "common/ClientStartup.h"
 #include "common/TextUtil.h"
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
@@ -302,7 +303,7 @@ namespace SummaryReport {
 
 QString ReportFolder()
 {
-    const QString key = QStringLiteral("SOFTWARE\\Dalvostrem\\OrvelClient");
+    const QString &key = ClientStartup::ClientKey;
     return WinRegistry::ReadString(key, QStringLiteral("InstallDir"), QString()) + QStringLiteral("\\Reports\\")
         + WinRegistry::ReadString(key, QStringLiteral("LanguageName"), QStringLiteral("PL")) + QLatin1Char('\\');
 }

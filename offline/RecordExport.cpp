@@ -1,5 +1,6 @@
 #include "offline/RecordExport.h"
 
+#include "common/ClientStartup.h"
 #include "common/TextUtil.h"
 #include "common/WinRegistry.h"
 #include "offline/AlarmBasicDatabase.h"
@@ -14,7 +15,7 @@ using namespace ExportText;
 
 CsvSettings CsvSettings::Read()
 {
-    const QString key = QStringLiteral("SOFTWARE\\Dalvostrem\\OrvelClient");
+    const QString &key = ClientStartup::ClientKey;
     CsvSettings s;
     s.separator = WinRegistry::ReadString(key, QStringLiteral("CsvSeparator"), QStringLiteral("\t"));
     s.decimalPoint = WinRegistry::ReadString(key, QStringLiteral("CsvDigitalPoint"), QStringLiteral(","));
