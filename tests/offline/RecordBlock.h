@@ -30,10 +30,17 @@ struct Rec
     int temp = 0;
     int dir = 0;
     int sats = 0;     // GPSSATNUM
+    int rota = 0;        // SENSORROTA
+    int sensorFuel = 0;  // SENSORFUEL, the raw sensor
+    int suppFuel = 0;    // SENSORSUPPFUEL
 };
 
 inline void putI32(QByteArray &b, qsizetype at, qint32 v) { qToLittleEndian<qint32>(v, b.data() + at); }
 inline void putI64(QByteArray &b, qsizetype at, qint64 v) { qToLittleEndian<qint64>(v, b.data() + at); }
+inline void putF32(QByteArray &b, qsizetype at, float v)
+{
+    qToLittleEndian<quint32>(std::bit_cast<quint32>(v), b.data() + at);
+}
 inline void putF64(QByteArray &b, qsizetype at, double v)
 {
     qToLittleEndian<quint64>(std::bit_cast<quint64>(v), b.data() + at);
@@ -48,7 +55,10 @@ inline QByteArray blockOf(const std::vector<Rec> &recs, double correctionHours =
         putI32(b, o + 8, 77);                        // OBJID
         putI32(b, o + 28, r.kind);
         putI32(b, o + 32, r.state);
+        putI32(b, o + 36, r.sensorFuel);
+        putI32(b, o + 40, r.suppFuel);
         putI32(b, o + 44, r.temp);
+        putI32(b, o + 48, r.rota);
         putI32(b, o + 52, r.inputs);
         putF64(b, o + 64, r.local - correctionHours / 24.0);
         putI32(b, o + 72, r.sats);

@@ -43,7 +43,9 @@ struct Db
 
 TEST(ChartBuilders, SpeedCandlesTurnRedAboveTheFilterLimit)
 {
-    Db d({{at(10, 0), 0, 50}, {at(10, 1), 0, 51}, {at(10, 2), 0, 80, 1 /* no valid position */}});
+    Db d({{.local = at(10, 0), .speed = 50},
+          {.local = at(10, 1), .speed = 51},
+          {.local = at(10, 2), .speed = 80, .status = 1 /* no valid position */}});
     struct Case
     {
         bool filter;
@@ -79,7 +81,7 @@ TEST(ChartBuilders, FuelHoldsTheOldLevelAcrossAGap)
         {"samples mode never looks for gaps", 7, true, {{0, 20}, {1, 35}}},
     };
     for (const Case &c : cases) {
-        Db d({{at(10, 0), 0, 0, 3, 0, 0, 2, 20}, {at(10, c.secondMinute), 0, 0, 3, 0, 0, 2, 35}});
+        Db d({{.local = at(10, 0), .fuel = 20}, {.local = at(10, c.secondMinute), .fuel = 35}});
         ChartSettings s;
         s.samplesMode = c.samples;
         LineData fuel, real, supp;
@@ -91,7 +93,7 @@ TEST(ChartBuilders, FuelHoldsTheOldLevelAcrossAGap)
 
 TEST(ChartBuilders, RealFuelSeriesCarryTheRawSensors)
 {
-    Rec a{at(10, 0)};
+    Rec a{.local = at(10, 0)};
     a.fuel = 20;
     a.sensorFuel = 310;
     a.suppFuel = 45;
@@ -121,7 +123,7 @@ TEST(ChartBuilders, EngineAreaHasVerticalEdgesAndDropsAcrossGaps)
     for (const Case &c : cases) {
         std::vector<Rec> recs;
         for (auto [minute, on] : c.records) {
-            Rec r{at(10, minute)};
+            Rec r{.local = at(10, minute)};
             r.inputs = on ? kEngine : 0;
             recs.push_back(r);
         }
@@ -139,7 +141,7 @@ TEST(ChartBuilders, WorkingDaysCountEngineTimeWithoutGapsOrOffRecords)
     std::vector<Rec> recs;
     // Day 0: engine on every 2 minutes from 08:00 to 10:00: two hours.
     for (int m = 8 * 60; m <= 10 * 60; m += 2) {
-        Rec r{at(0, m)};
+        Rec r{.local = at(0, m)};
         r.inputs = kEngine;
         recs.push_back(r);
     }
@@ -147,7 +149,7 @@ TEST(ChartBuilders, WorkingDaysCountEngineTimeWithoutGapsOrOffRecords)
     // record: not counted), 12:10 on (4 minutes), 12:20 on (a 10-minute step:
     // not counted).
     for (auto [m, on] : std::vector<std::pair<int, bool>>{{0, true}, {4, false}, {6, true}, {10, true}, {20, true}}) {
-        Rec r{at(12, m, 2)};
+        Rec r{.local = at(12, m, 2)};
         r.inputs = on ? kEngine : 0;
         recs.push_back(r);
     }
@@ -192,7 +194,7 @@ TEST(ChartBuilders, DigitalInputsHaveARowPerSupportedInput)
     const std::vector<std::pair<int, int>> recs = {{0, 0}, {2, 1}, {4, 1}, {6, 0}, {20, 1}, {22, 3}};
     std::vector<Rec> fixture;
     for (auto [m, in] : recs) {
-        Rec r{at(10, m)};
+        Rec r{.local = at(10, m)};
         r.inputs = in & 1;
         if (in & 2)
             r.inputs |= 2;   // input 1, unsupported
@@ -235,7 +237,7 @@ TEST(ChartBuilders, DriverStintsGetRowsInOrderOfFirstAppearance)
     std::vector<Rec> recs;
     std::vector<double> x;
     for (int i = 0; i < 6; ++i) {
-        Rec r{at(10, i)};
+        Rec r{.local = at(10, i)};
         r.driver = drivers[i];
         recs.push_back(r);
         x.push_back(r.local);
@@ -263,18 +265,18 @@ TEST(ChartBuilders, DriverStintsGetRowsInOrderOfFirstAppearance)
 
 TEST(ChartBuilders, DistanceOdometerAndSensorsSkipDeletedRecords)
 {
-    Rec a{at(10, 0)};
+    Rec a{.local = at(10, 0)};
     a.odometer = 1234.6;
     a.temp = -5;
     a.rota = 1500;
-    Rec b{at(10, 1)};
+    Rec b{.local = at(10, 1)};
     b.odometer = 5678.9;
     b.temp = 12;
     b.rota = 800;
-    Rec deleted{at(10, 2)};
+    Rec deleted{.local = at(10, 2)};
     deleted.deleted = 1;
     deleted.odometer = 9999;
-    Rec service{at(10, 3)};
+    Rec service{.local = at(10, 3)};
     service.kind = 2;   // a device start: a service event, not a position record
     service.odometer = 5680.2;
     service.temp = 99;

@@ -41,7 +41,7 @@ struct Window
     {
         std::vector<Rec> recs;
         for (int i = 0; i < 10; ++i) {
-            Rec r{at(i), 0, 10 * i};
+            Rec r{.local = at(i), .speed = 10 * i};
             r.rota = 100 * i;
             r.odometer = 1000.5 + i;
             r.inputs = i % 2 ? kEngine : 0;

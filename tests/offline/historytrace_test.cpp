@@ -47,7 +47,7 @@ std::vector<Point> pointsOf(const Trace &t)
 
 Rec rec(double t, int speed, int dir, int inputs, int lon, int lat, int status = 3, int deleted = 2)
 {
-    Rec r{t, 0, speed, status, inputs};
+    Rec r{.local = t, .speed = speed, .status = status, .inputs = inputs};
     r.dir = dir;
     r.lon = lon;
     r.lat = lat;
