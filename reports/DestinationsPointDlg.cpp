@@ -278,6 +278,7 @@ void TDestinationForm::BuildPointsPage()
     StringGrid->setColumnCount(6);
     StringGrid->verticalHeader()->hide();
     StringGrid->verticalHeader()->setDefaultSectionSize(20);
+    StringGrid->setWordWrap(false); // texts are clipped to their cell
     StringGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     StringGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     StringGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
