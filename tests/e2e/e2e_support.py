@@ -185,6 +185,34 @@ class Session:
             return ids[-1] if ids else None
         return wait_for(find, what="window %r" % name)
 
+    def sign_in(self, width=1280, height=1000):
+        """Starts server and client, accepts the login dialog, closes the
+        login answer, and gives the main window placed at the screen's
+        top-left corner with the work area open."""
+        port = self.start_server()
+        self.start_client(port)
+        self.press(self.window("^Logowanie"), "Return")
+        self.press(self.window("^Login"), "Escape")
+        self.server.wait_for_request("GET_GROUPS")
+        main = self.window("^OrvelClient$")
+        xdotool("windowmove", "--sync", main, 0, 0)
+        xdotool("windowsize", "--sync", main, width, height)
+        time.sleep(1.5)  # the first signed-in tick opens the work area
+        return main
+
+    def run_steps(self, folder, steps):
+        """Runs steps(main window) on a signed-in client; on a failure shows
+        the client's output and leaves failure.png in folder."""
+        try:
+            steps(self.sign_in())
+        except Exception:
+            print("client output:\n" + self.client_output())
+            self.screenshot(os.path.join(folder, "failure.png"))
+            raise
+        finally:
+            self.close()
+            self.remove()
+
     def press(self, window, keys):
         """Gives the window the input focus and types the keys."""
         xdotool("windowfocus", "--sync", window)

@@ -42,44 +42,30 @@ def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else "/tmp/orvel-report-shots"
     os.makedirs(folder, exist_ok=True)
     s = e2e.Session()
-    try:
-        port = s.start_server()
-        s.start_client(port)
-        s.press(s.window("^Logowanie"), "Return")
-        s.press(s.window("^Login"), "Escape")
-        s.server.wait_for_request("GET_GROUPS")
-        main = s.window("^OrvelClient$")
-        e2e.xdotool("windowmove", "--sync", main, 0, 0)
-        e2e.xdotool("windowsize", "--sync", main, 1280, 1000)
-        time.sleep(1.5)  # the first signed-in tick opens the work area
 
+    def steps(main):
         # "Dane pojazdów": the fourth item.
         open_report(s, main, ["Down"] * 4 + ["Return"])
         choose_all_vehicles(s, folder, "dialog.png")
         s.server.wait_for_request("GET_REPORT")
-        report = s.window("^Raport zbiorczy")
-        e2e.xdotool("windowsize", "--sync", report, 1000, 700)
-        time.sleep(1.0)
-        s.screenshot(os.path.join(folder, "vehicles.png"))
-        s.press(report, "Escape")
-        time.sleep(0.5)
-
+        show_report(s, os.path.join(folder, "vehicles.png"))
         # "Dzienne przebiegi" > "Pelny": the third item, its second entry.
         open_report(s, main, ["Down", "Down", "Down", "Right", "Down", "Return"])
         choose_all_vehicles(s, folder)
         s.server.wait_for_request("GET_REPORT", count=2)
-        report = s.window("^Raport zbiorczy")
-        e2e.xdotool("windowsize", "--sync", report, 1000, 700)
-        time.sleep(1.0)
-        s.screenshot(os.path.join(folder, "days.png"))
-        s.press(report, "Escape")
-    except Exception:
-        print("client output:\n" + s.client_output())
-        s.screenshot(os.path.join(folder, "failure.png"))
-        raise
-    finally:
-        s.close()
-        s.remove()
+        show_report(s, os.path.join(folder, "days.png"))
+
+    s.run_steps(folder, steps)
+
+
+def show_report(s, path):
+    """The report window, enlarged, on the picture; then closed."""
+    report = s.window("^Raport zbiorczy")
+    e2e.xdotool("windowsize", "--sync", report, 1000, 700)
+    time.sleep(1.0)
+    s.screenshot(path)
+    s.press(report, "Escape")
+    time.sleep(0.5)
 
 
 if __name__ == "__main__":
