@@ -200,10 +200,9 @@ void TCSGroupForm::ShowNamesSpeedButtonClick(QObject *)
 
 // Server reports (reports/ReportRunner.h runs them).
 namespace {
-ReportRunner reportRunner(TCSGroupForm *form)
+ReportRunner reportRunner()
 {
     ReportRunner::Context context;
-    context.owner = form;
     context.gpsTimeCorrection = GpsTimeCorrection;
     context.privateTime = ReportPrivateTimeForm;
     return ReportRunner(context);
@@ -212,20 +211,20 @@ ReportRunner reportRunner(TCSGroupForm *form)
 
 void TCSGroupForm::RunReport(const QString &reportType, const QString &stylesheet)
 {
-    reportRunner(this).RunReport(reportType, stylesheet);
+    reportRunner().RunReport(reportType, stylesheet);
 }
 
 void TCSGroupForm::RunGeneralReport(const QString &stylesheet)
 {
-    reportRunner(this).RunGeneralReport(stylesheet);
+    reportRunner().RunGeneralReport(stylesheet);
 }
 
-void TCSGroupForm::GeneralReportMenuClick(QObject *) { reportRunner(this).GeneralReportCommand(); }
-void TCSGroupForm::DriversReportClick(QObject *) { reportRunner(this).RunDriversReport(); }
+void TCSGroupForm::GeneralReportMenuClick(QObject *) { reportRunner().GeneralReportCommand(); }
+void TCSGroupForm::DriversReportClick(QObject *) { reportRunner().RunDriversReport(); }
 void TCSGroupForm::BasicDaysDistanceReportClick(QObject *) { RunReport(QStringLiteral("DAYS"), QStringLiteral("report12.xsl")); }
 void TCSGroupForm::FullDaysDistanceReportClick(QObject *) { RunReport(QStringLiteral("DAYS"), QStringLiteral("report05.xsl")); }
 void TCSGroupForm::VehicleRepClickClick(QObject *) { RunReport(QStringLiteral("VEHICLES"), QStringLiteral("report07.xsl")); }
 void TCSGroupForm::SpeedWarningsMenuClick(QObject *) { RunReport(QStringLiteral("SPEED_WARNINGS"), QStringLiteral("report09.xsl")); }
 void TCSGroupForm::DestPointsMenuClick(QObject *) { RunReport(QStringLiteral("POINT_WARNINGS"), QStringLiteral("report11.xsl")); }
 void TCSGroupForm::FillingsMenuClick(QObject *) { RunReport(QStringLiteral("FILLINGS"), QStringLiteral("report06.xsl")); }
-void TCSGroupForm::PrivateTimeRepMenuClick(QObject *) { reportRunner(this).RunPrivateTimeReport(); }
+void TCSGroupForm::PrivateTimeRepMenuClick(QObject *) { reportRunner().RunPrivateTimeReport(); }

@@ -25,7 +25,6 @@
 #include <QString>
 
 class CSConnection;
-class QWidget;
 class TReportPrivateTimeForm;
 
 class ReportRunner
@@ -33,8 +32,6 @@ class ReportRunner
 public:
     struct Context
     {
-        // Parent of the browser window's and dialogs' boxes (may be null).
-        QWidget *owner = nullptr;
         // Null: CSConnection::Instance() at each run.
         CSConnection *connection = nullptr;
         // The process-wide GpsTimeCorrection, hours.
