@@ -179,6 +179,11 @@ public:
     void CreateTrace(bool centre);
     // The map popup's history items (Tag 1 go to, 2 filter from, 3 filter to).
     void MapPopupMenuClick(int tag);
+    // A button of the own-engine map panel's control bar (sender: the bar):
+    // the map-only switch (mcbShowScale) shows the map alone while pressed
+    // and the whole window again when released; other buttons are the
+    // panel's own.
+    void MapButtonClick(QObject *Sender, int button);
     // Makes the record grid's row of that record current (the grid then
     // follows it and tells the other views); false when the grid does not
     // list it.

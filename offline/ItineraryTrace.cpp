@@ -6,6 +6,7 @@
 #include "common/TextUtil.h"
 #include "common/Translator.h"
 #include "mapui/MapPageControlPanelFactory.h"
+#include "mapui/VclMapControlBar.h"
 #include "mapui/VclMapFramePanel.h"
 #include "offline/CSOfflineDlg.h"
 #include "offline/FilterDlg.h"
@@ -80,6 +81,15 @@ void TItineraryModule::CreateTrace(bool centre)
         panel->ViewArea(trace.min, trace.max);
     // 10.
     map->EnableDisplay();
+}
+
+void TItineraryModule::MapButtonClick(QObject *Sender, int button)
+{
+    if (button != mcbShowScale || !m_window)
+        return;
+    const auto *bar = qobject_cast<const TMapControlBar *>(Sender);
+    const bool mapOnly = bar && bar->Down(mcbShowScale);
+    m_window->SetPanelsVisible(!mapOnly, !mapOnly, true, !mapOnly, !mapOnly);
 }
 
 void TItineraryModule::MapPopupMenuClick(int tag)

@@ -2,6 +2,7 @@
 // dragging the speed chart's cursor line selects the record grid's row, the
 // read-out per page, the date limits from the current record, the trip grid
 // after a load and the trip as the date filter.
+#include "mapui/VclMapControlBar.h"
 #include "offline/CSOfflineDlg.h"
 #include "offline/FilterDlg.h"
 #include "offline/HistorySettings.h"
@@ -129,6 +130,26 @@ TEST_F(ChartsWindow, TripGridAndTheTripAsDateFilter)
     EXPECT_NEAR(f->GetFrom(), kStart + 31.0 / 1440, 1e-6);
     EXPECT_NEAR(f->GetTo(), kStart + 39.0 / 1440, 1e-6);
     EXPECT_EQ(grid().RowCount(), 1 + 4);   // 06:32 to 06:38: four records
+}
+
+TEST_F(ChartsWindow, MapOnlyButtonHidesEverythingButTheMap)
+{
+    window->SetPanelsVisible(true, true, true, true, true);
+    TMapControlBar bar;
+    bar.Down(mcbShowScale, true);
+    module->MapButtonClick(&bar, mcbShowScale);
+    EXPECT_FALSE(window->PanelLeft->isVisibleTo(window.get()));
+    EXPECT_FALSE(window->PanelRightTop->isVisibleTo(window.get()));
+    EXPECT_FALSE(window->PanelTrack->isVisibleTo(window.get()));
+    EXPECT_TRUE(window->PanelRightBottom->isVisibleTo(window.get()));
+    // Another button leaves the layout alone.
+    module->MapButtonClick(&bar, mcbZoomIn);
+    EXPECT_FALSE(window->PanelLeft->isVisibleTo(window.get()));
+    bar.Down(mcbShowScale, false);
+    module->MapButtonClick(&bar, mcbShowScale);
+    EXPECT_TRUE(window->PanelLeft->isVisibleTo(window.get()));
+    EXPECT_TRUE(window->PanelRightTop->isVisibleTo(window.get()));
+    EXPECT_TRUE(window->PanelTrack->isVisibleTo(window.get()));
 }
 
 } // namespace
