@@ -169,6 +169,7 @@ void TCSOfflineForm::buildPanels()
     BottomSplitter->setChildrenCollapsible(false);
     MainSplitter->addWidget(BottomSplitter);
     MainSplitter->setStretchFactor(1, 1);
+    connect(MainSplitter, &QSplitter::splitterMoved, this, [this] { m_trackHeight = PanelTrack->height(); });
 
     PanelLeft = newPanel("PanelLeft", BottomSplitter);
     RecordGrid = new QTableView(PanelLeft);
@@ -505,6 +506,7 @@ void TCSOfflineForm::FormShow()
     // 4. Nothing is loaded yet: every panel stays hidden until the main
     // window lays the window out after loading.
     setWindowState(windowState() | Qt::WindowMaximized);
+    m_layoutAfterResize = true;
     SetPanelsVisible(true, true, true, true, true);
     FormResize();
 }
@@ -597,7 +599,9 @@ void TCSOfflineForm::SetPanelsVisible(bool records, bool charts, bool map, bool 
     PanelRightTop->setVisible(charts);
     PanelRightBottom->setVisible(map);
     if (tripsShared) {
-        const int track = std::min(std::max(PanelTrack->height(), 62), h / 3);
+        // The panel's own height is kept here: a hidden panel has none.
+        const int track = std::max(62, std::min(m_trackHeight, h / 3));
+        m_trackHeight = track;
         MainSplitter->setSizes({track, std::max(h - track, 1)});
     }
     if (beside) {
@@ -622,39 +626,43 @@ void TCSOfflineForm::SetPanelsVisible(bool records, bool charts, bool map, bool 
         RecordGrid->setFocus();
 }
 
+std::array<bool, 5> TCSOfflineForm::shownPanels() const
+{
+    const bool right = PanelRight->isVisibleTo(this);
+    return {PanelLeft->isVisibleTo(this), PanelRightTop->isVisibleTo(this) && right,
+            PanelRightBottom->isVisibleTo(this) && right, ToolBarPanel->isVisibleTo(this), PanelTrack->isVisibleTo(this)};
+}
+
+void TCSOfflineForm::togglePanel(int which)
+{
+    std::array<bool, 5> shown = shownPanels();
+    shown[size_t(which)] = !shown[size_t(which)];
+    SetPanelsVisible(shown[0], shown[1], shown[2], shown[3], shown[4]);
+}
+
 void TCSOfflineForm::RecordsVisibleMenuClick()
 {
-    SetPanelsVisible(!PanelLeft->isVisibleTo(this), PanelRightTop->isVisibleTo(this) && PanelRight->isVisibleTo(this),
-                     PanelRightBottom->isVisibleTo(this) && PanelRight->isVisibleTo(this),
-                     ToolBarPanel->isVisibleTo(this), PanelTrack->isVisibleTo(this));
+    togglePanel(0);
 }
 
 void TCSOfflineForm::GraphVisibleMenuClick()
 {
-    const bool charts = PanelRightTop->isVisibleTo(this) && PanelRight->isVisibleTo(this);
-    SetPanelsVisible(PanelLeft->isVisibleTo(this), !charts, PanelRightBottom->isVisibleTo(this) && PanelRight->isVisibleTo(this),
-                     ToolBarPanel->isVisibleTo(this), PanelTrack->isVisibleTo(this));
+    togglePanel(1);
 }
 
 void TCSOfflineForm::MapVisibleMenuClick()
 {
-    const bool map = PanelRightBottom->isVisibleTo(this) && PanelRight->isVisibleTo(this);
-    SetPanelsVisible(PanelLeft->isVisibleTo(this), PanelRightTop->isVisibleTo(this) && PanelRight->isVisibleTo(this), !map,
-                     ToolBarPanel->isVisibleTo(this), PanelTrack->isVisibleTo(this));
+    togglePanel(2);
 }
 
 void TCSOfflineForm::ToolBarVisibleMenuClick()
 {
-    SetPanelsVisible(PanelLeft->isVisibleTo(this), PanelRightTop->isVisibleTo(this) && PanelRight->isVisibleTo(this),
-                     PanelRightBottom->isVisibleTo(this) && PanelRight->isVisibleTo(this),
-                     !ToolBarPanel->isVisibleTo(this), PanelTrack->isVisibleTo(this));
+    togglePanel(3);
 }
 
 void TCSOfflineForm::TrackVisibleMenuClick()
 {
-    SetPanelsVisible(PanelLeft->isVisibleTo(this), PanelRightTop->isVisibleTo(this) && PanelRight->isVisibleTo(this),
-                     PanelRightBottom->isVisibleTo(this) && PanelRight->isVisibleTo(this),
-                     ToolBarPanel->isVisibleTo(this), !PanelTrack->isVisibleTo(this));
+    togglePanel(4);
 }
 
 void TCSOfflineForm::TrackPanelSpeedButtonClick()
@@ -665,6 +673,15 @@ void TCSOfflineForm::TrackPanelSpeedButtonClick()
 void TCSOfflineForm::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // A window manager maximises the window after it is shown, often after
+    // the main window has laid it out at its design size: the first resize
+    // of a loaded window lays it out again at its real size. Later resizes
+    // keep the panels' heights, as the user left them.
+    if (m_layoutAfterResize && m_module->IsDataLoaded()) {
+        m_layoutAfterResize = false;
+        const std::array<bool, 5> shown = shownPanels();
+        SetPanelsVisible(shown[0], shown[1], shown[2], shown[3], shown[4]);
+    }
     FormResize();
 }
 

@@ -28,6 +28,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 
 class IRecordTrackControl;
@@ -249,6 +250,9 @@ private:
     void stopReplay();
     bool mapBusy() const;
     void rebuild();
+    // Records, charts, map, tool bar, trips: what is shown now.
+    std::array<bool, 5> shownPanels() const;
+    void togglePanel(int which);
 
     TItineraryModule *m_module = nullptr;
     RecordGridControl *m_recordGridControl = nullptr;
@@ -257,4 +261,7 @@ private:
     QStringList m_mapProperties;
     QList<QWidget *> m_chartPages;
     QList<bool> m_takenOut;
+    bool m_layoutAfterResize = false;
+    // Height of the trip panel (design height until laid out or moved).
+    int m_trackHeight = 150;
 };
