@@ -44,6 +44,10 @@ int32_t MapCombinedModule::FindNearestObject(MapPoint p)
     double bestKey = 0;
     for (const auto &entry : map_object_list) {
         const MapPoint d = MapObjectDistance(entry.second.object, p.x, p.y);
+        // A negative distance means "never near" (an empty trace): such an
+        // object must not hide a push-pin under the mouse.
+        if (d.x < 0 || d.y < 0)
+            continue;
         const double key = double(d.x) * d.x + double(d.y) * d.y;
         if (best == -1 || key < bestKey) {
             best = entry.first;

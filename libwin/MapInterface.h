@@ -27,6 +27,8 @@
 
 #include "common/Statistics.h"
 
+class QPainter;
+
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -70,6 +72,7 @@ struct MapScreenInfo
     std::vector<int> visible_layers;
     int32_t visible_layer_count = -1;
     bool show_pushpins = true;
+    int32_t trace_point_style = 0; // line-trace marks: 0 squares, else circles
 
     // Style of the layer being drawn, filled per layer by the drawing code.
     MapPenStyle layer_pen;
@@ -146,6 +149,9 @@ public:
     virtual void DrawType11(int cluster, const MapObjectStruct *obj, bool highlighted, bool runtime) = 0;
     virtual void DrawType9(int cluster, const MapObjectStruct *obj, bool highlighted, bool runtime) = 0;
     virtual int GetLayersDrawn() = 0;
+    // Draws one object highlighted straight onto a painter (the hint of the
+    // object under the mouse); the view's image is not touched.
+    virtual void DrawObjectOn(QPainter *, const MapObjectStruct *) {}
     virtual void CreateFonts() = 0;
     virtual int GetFontCharSet();
     virtual int StopDisplay();

@@ -674,7 +674,52 @@ void MapInterfaceWindowsNT::Paint(QPainter &target)
     target.drawImage(QPoint(0, 0), temp);
 }
 
-void MapInterfaceWindowsNT::DrawVisiblePoint(QPainter &) {}
+void MapInterfaceWindowsNT::DrawVisiblePoint(QPainter &dc)
+{
+    if (!screen_info.map_module)
+        return;
+    if (!(screen_info.marked_picture_point == MapPoint(0, 0))) {
+        const MapPoint c = screen_info.MapToScreen(screen_info.marked_picture_point);
+        dc.save();
+        dc.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        dc.setPen(QPen(Qt::white, 3));
+        dc.drawLine(c.x - 20, c.y, c.x + 20, c.y);
+        dc.drawLine(c.x, c.y - 20, c.x, c.y + 20);
+        dc.restore();
+    }
+    if (!screen_info.show_visible_point)
+        return;
+    const MapPoint p = screen_info.MapToScreen(GpsToMap(screen_info.visible_point));
+    // A picture name that names no picture draws the label over a small box
+    // in place of the picture.
+    const QImage &picture = m_gdi.Picture(CodePage::fromCp1250(screen_info.visible_point_style));
+    const int w = picture.isNull() ? 10 : picture.width();
+    const int h = picture.isNull() ? 10 : picture.height();
+    const int alpha = screen_info.visible_point_colors[0];
+    if (alpha != 0)
+        m_gdi.FillFrame(dc, alpha & 0xFF, uint32_t(screen_info.visible_point_colors[1]),
+                        uint32_t(screen_info.visible_point_colors[2]), p.x - w / 2, p.y - h / 2, w, h);
+    if (picture.isNull()) {
+        dc.save();
+        dc.setPen(QPen(Qt::black, 1));
+        dc.setBrush(QColor(255, 0, 0));
+        dc.drawRect(QRect(p.x - w / 2, p.y - h / 2, w, h));
+        dc.restore();
+    } else {
+        dc.drawImage(QPoint(p.x - w / 2, p.y - h / 2), picture);
+    }
+    if (screen_info.visible_point_text[0]) {
+        const QString text = CodePage::fromCp1250(screen_info.visible_point_text);
+        dc.save();
+        dc.setFont(m_fonts[7]);
+        const QRect r = dc.fontMetrics().boundingRect(text);
+        const QRect box(p.x - r.width() / 2 - 1, p.y + h / 4, r.width() + 2, r.height());
+        dc.fillRect(box, MapColor(MapRGB(150, 150, 150)));
+        dc.setPen(Qt::black);
+        dc.drawText(box, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip, text);
+        dc.restore();
+    }
+}
 
 void MapInterfaceWindowsNT::DrawDashedPolyline(QPainter &dc, const MapPoint *points, int count, const QPen &dashPen,
                                                const QPen &basePen, int d)

@@ -79,6 +79,7 @@ public:
     void StopDrawThread() override;
     int GetLayersDrawn() override;
     void CreateFonts() override;
+    void DrawObjectOn(QPainter *dc, const MapObjectStruct *obj) override;
     bool HighlightText(const MapText &text) override;
     void ZoomToBox(int x1, int y1, int x2, int y2) override;
     void GetHighlightPlaces(MapList<MapText> &texts, MapList<MapPoint> &points, MapList<Place> &places) override;
@@ -146,6 +147,8 @@ protected:
     void DrawLine(const MapObjectStruct *obj, int n, int kind, int width, bool segment, bool runtime);
     void FlushRoadInners();
     void DrawThreadProc();
+    void AddTraceLabels(QPainter &dc, const MapObjectStruct *obj, int above, int font, int32_t bk);
+    QImage m_noPicture;
 
     MapGDIDrawing m_gdi;
     std::atomic<int> m_layersDrawn{0};

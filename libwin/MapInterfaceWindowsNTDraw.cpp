@@ -9,7 +9,9 @@
 // around a whole build), on the drawing thread or in the window's paint.
 #include "libwin/MapInterfaceWindowsNT.h"
 
+#include "libwin/MapGpsTrace.h"
 #include "libwin/MapPath.h"
+#include "libwin/MapPushpinDatabase.h"
 #include "libwin/MapWindowsDIB.h"
 #include "platform/CodePage.h"
 
@@ -426,9 +428,173 @@ void MapInterfaceWindowsNT::DrawType14(int, const MapObjectStruct *obj, bool, bo
 
 // Push-pins, traces and vehicle markers belong to the run-time layer's
 // drawing; the map file's own kinds never use these operations.
-void MapInterfaceWindowsNT::DrawType11(int, const MapObjectStruct *, bool, bool) {}
-void MapInterfaceWindowsNT::DrawType13(int, const MapObjectStruct *, bool, bool) {}
-void MapInterfaceWindowsNT::DrawType15(int, const MapObjectStruct *, bool, bool) {}
+// ---------------------------------------------------------------- run-time objects
+
+void MapInterfaceWindowsNT::DrawType11(int, const MapObjectStruct *obj, bool highlighted, bool runtime)
+{
+    QPainter *dc = Target(runtime);
+    if (!m_initialised || !dc)
+        return;
+    const MapPoint p = screen_info.MapToScreen(MapReadPoint(obj, 12));
+    if (runtime) {
+        if (p.x < 0 || p.y < 0 || p.x > screen_info.width || p.y > screen_info.height)
+            return;
+        // One push-pin per 15 x 15 cell in one paint: the first one drawn.
+        const int cell = ((p.x / 15) * screen_info.width) / 15 + p.y / 15;
+        if (cell < m_labelGrid.Size() * 8) {
+            if (m_labelGrid.Get(cell))
+                return;
+            m_labelGrid.Set(cell);
+        }
+    }
+    const int scale = screen_info.map_module ? screen_info.map_module->GetPushpinScale() : 0;
+    const bool small = screen_info.zoom < scale;
+    if (m_textPass) {
+        if (small)
+            return;
+        const MapPoint anchors[2] = {{p.x, p.y - m_baseFontHeight}, {p.x, p.y}};
+        AddLabel(*dc, anchors, 2, obj, highlighted, false);
+        return;
+    }
+    const int category = MapReadInt32(obj, 24);
+    if (MapGlobalPushpinDatabase) {
+        const MapText bitmap = MapGlobalPushpinDatabase->GetCategoryBitmap(category);
+        if (bitmap.Length() > 0) {
+            const auto dib = MapWindowsDIBCache::Global().FindOrLoad(bitmap.c_str());
+            if (dib && dib->IsLoaded()) {
+                dib->Draw(*dc, MapWindowsDIB::Centred | MapWindowsDIB::WhiteTransparent, p.x, p.y, -1, -1);
+                return;
+            }
+        }
+    }
+    m_gdi.DrawPicture(*dc, p.x, p.y, small ? QStringLiteral("SMALL_PUSHPIN") : QStringLiteral("PUSH_PIN"));
+}
+
+// Labels of a trace's points: every point's own text, shown even while the
+// map's texts are off.
+void MapInterfaceWindowsNT::AddTraceLabels(QPainter &dc, const MapObjectStruct *obj, int above, int font, int32_t bk)
+{
+    const MapGpsTrace::PackedPrefix *prefix = MapGpsTrace::PrefixOf(obj);
+    if (!prefix)
+        return;
+    const auto &points = prefix->trace->Points();
+    const int n = MapObjectPointCount(obj);
+    MAP_ASSERT(prefix->first >= 0 && size_t(prefix->first) + size_t(n) <= points.size(), "MapInterfaceWindowsNT");
+    const MapRect clip{0, 0, screen_info.width, screen_info.height};
+    MapLabelStyle style;
+    style.centre = m_textStyle.TEXTCENTER;
+    style.upper = m_textStyle.TOUPPER;
+    style.border = m_textStyle.TEXTBORDER;
+    for (int i = 0; i < n; ++i) {
+        const MapTracePoint &tp = points[size_t(prefix->first + i)];
+        if (tp.text.Length() == 0)
+            continue;
+        const MapPoint p = screen_info.MapToScreen(MapObjectPoint(obj, i));
+        const MapPoint anchors[2] = {{p.x, p.y - above - m_baseFontHeight}, {p.x, p.y}};
+        TextList.AddText(dc, anchors, 2, -1, &m_textLookup, clip, screen_info.layer_text_color, bk, style, false,
+                         false, font, tp.text.c_str(), true);
+    }
+}
+
+void MapInterfaceWindowsNT::DrawType13(int, const MapObjectStruct *obj, bool highlighted, bool runtime)
+{
+    QPainter *dc = Target(runtime);
+    if (!m_initialised || !dc)
+        return;
+    SelectAreaStyle(obj->style, highlighted, runtime);
+    if (m_textPass) {
+        AddTraceLabels(*dc, obj, 3, 0, screen_info.layer_text_bk);
+        return;
+    }
+    const int n = MapObjectPointCount(obj);
+    const int mode = MapReadUInt16(obj, 12);
+    if (mode == 1 || mode == 3) {
+        std::vector<MapPoint> line(size_t(std::max(n, 0)));
+        for (int i = 0; i < n; ++i)
+            line[size_t(i)] = screen_info.MapToScreen(MapObjectPoint(obj, i));
+        if (n >= 2)
+            m_gdi.DrawLine(n, line.data(), *dc, MapRGB(10, 10, 255), 150, 4);
+        if (mode == 3)
+            return;
+    }
+    const MapGpsTrace::PackedPrefix *prefix = MapGpsTrace::PrefixOf(obj);
+    for (int i = 0; i < n; ++i) {
+        const MapPoint p = screen_info.MapToScreen(MapObjectPoint(obj, i));
+        if (screen_info.trace_point_style != 0) {
+            dc->save();
+            dc->setPen(m_curPen);
+            dc->setBrush(m_curBrush);
+            dc->drawEllipse(QRect(p.x - 3, p.y - 3, 6, 6));
+            dc->restore();
+            continue;
+        }
+        const MapTracePoint *tp = prefix ? &prefix->trace->Points()[size_t(prefix->first + i)] : nullptr;
+        if (tp && tp->bk_color != 0)
+            m_gdi.FillFrame(*dc, tp->bk_alpha & 0xFF, tp->bk_color, tp->frame_color, p.x, p.y, 6, 6);
+        else
+            m_gdi.FillFrame(*dc, 255, MapRGB(255, 0, 0), MapRGB(0, 0, 0), p.x, p.y, 6, 6);
+    }
+}
+
+void MapInterfaceWindowsNT::DrawType15(int, const MapObjectStruct *obj, bool highlighted, bool runtime)
+{
+    QPainter *dc = Target(runtime);
+    if (!m_initialised || !dc)
+        return;
+    SelectAreaStyle(obj->style, highlighted, runtime);
+    if (m_textPass) {
+        AddTraceLabels(*dc, obj, 0, 7, MapRGB(150, 150, 150));
+        return;
+    }
+    const int n = MapObjectPointCount(obj);
+    const int mode = MapReadUInt16(obj, 12);
+    const MapGpsTrace::PackedPrefix *prefix = MapGpsTrace::PrefixOf(obj);
+    MapPoint last(-1000, -1000);
+    for (int i = 0; i < n; ++i) {
+        const MapPoint p = screen_info.MapToScreen(MapObjectPoint(obj, i));
+        if (p.x < 0 || p.y < 0 || p.x > screen_info.width || p.y > screen_info.height)
+            continue;
+        if (std::abs(p.x - last.x) <= 9 && std::abs(p.y - last.y) <= 9)
+            continue;
+        last = p;
+        const MapTracePoint *tp = prefix ? &prefix->trace->Points()[size_t(prefix->first + i)] : nullptr;
+        QString name;
+        switch (mode) {
+        case 0: name = QStringLiteral("MAP_TRACE"); break;
+        case 1: name = QStringLiteral("MAP_SMALL_TRACE"); break;
+        case 2: name = tp ? CodePage::fromCp1250(tp->picture.c_str()) : QString(); break;
+        default: name.clear(); break;
+        }
+        const QImage &picture = name.isEmpty() ? m_noPicture : m_gdi.Picture(name);
+        if (picture.isNull()) {
+            dc->save();
+            dc->setPen(m_curPen);
+            dc->setBrush(m_curBrush);
+            dc->drawRect(QRect(p.x - 3, p.y - 3, 6, 6));
+            dc->restore();
+            continue;
+        }
+        const int w = picture.width(), h = picture.height();
+        if (mode == 2 && tp && tp->bk_alpha != 0)
+            m_gdi.FillFrame(*dc, tp->bk_alpha & 0xFF, tp->bk_color, tp->frame_color, p.x - w / 2, p.y - h / 2, w, h);
+        dc->drawImage(QPoint(p.x - w / 2, p.y - h / 2), picture);
+    }
+}
+
+void MapInterfaceWindowsNT::DrawObjectOn(QPainter *dc, const MapObjectStruct *obj)
+{
+    std::lock_guard<std::recursive_mutex> g(m_drawLock);
+    QPainter *saved = m_paintDC;
+    const MapPenStyle savedPen = screen_info.layer_pen;
+    m_paintDC = dc;
+    screen_info.layer_pen = MapPenStyle{1, 1, 0};
+    const bool savedPass = m_textPass;
+    m_textPass = false;
+    DrawObject(0, obj, true, true);
+    m_textPass = savedPass;
+    screen_info.layer_pen = savedPen;
+    m_paintDC = saved;
+}
 
 // ------------------------------------------------------------ highlighting
 

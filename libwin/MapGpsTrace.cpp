@@ -1,0 +1,383 @@
+#include "libwin/MapGpsTrace.h"
+
+#include "libwin/MapManager.h"
+#include "records/GeoCoord.h"
+#include "records/GpsNmea.h"
+#include "records/GpsReader.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+constexpr int kPrefix = int(sizeof(MapGpsTrace::PackedPrefix));
+constexpr int kHeader = MapObjectLayout::TracePoints; // 20
+// Record size of n points: the 20-byte header, the points and 8 spare bytes.
+int RecordSize(int n)
+{
+    return 28 + 8 * n;
+}
+} // namespace
+
+const MapGpsTrace::PackedPrefix *MapGpsTrace::PrefixOf(const MapObjectStruct *obj)
+{
+    if (!obj)
+        return nullptr;
+    int32_t tag;
+    std::memcpy(&tag, reinterpret_cast<const char *>(obj) + 16, 4);
+    if (tag != kPointListTag)
+        return nullptr;
+    return reinterpret_cast<const PackedPrefix *>(reinterpret_cast<const char *>(obj) - kPrefix);
+}
+
+MapObjectStruct *MapGpsTrace::PackedObject::Record() const
+{
+    return reinterpret_cast<MapObjectStruct *>(block.get() + kPrefix);
+}
+
+int MapGpsTrace::PackedObject::Count() const
+{
+    uint16_t n;
+    std::memcpy(&n, block.get() + kPrefix + MapObjectLayout::TraceCount, 2);
+    return n;
+}
+
+MapGpsTrace::MapGpsTrace(MapManager *owner_) : owner(owner_)
+{
+    packed.push_back(NewPacked(capacity + 1, 0));
+}
+
+MapGpsTrace::~MapGpsTrace()
+{
+    if (shown)
+        Show(false);
+}
+
+MapGpsTrace::PackedObject MapGpsTrace::NewPacked(int room, int first)
+{
+    PackedObject p;
+    p.room = room;
+    const size_t bytes = size_t(kPrefix + RecordSize(room));
+    p.block.reset(new unsigned char[bytes]);
+    MAP_ASSERT(p.block != nullptr, "MapGpsTrace");
+    std::memset(p.block.get(), 0, bytes);
+    WriteHeader(p, first, 0);
+    return p;
+}
+
+void MapGpsTrace::WriteHeader(PackedObject &p, int first, int count)
+{
+    auto *prefix = reinterpret_cast<PackedPrefix *>(p.block.get());
+    prefix->trace = this;
+    prefix->first = first;
+    unsigned char *r = p.block.get() + kPrefix;
+    const int32_t size = RecordSize(count);
+    std::memcpy(r + MapObjectLayout::Size, &size, 4);
+    r[MapObjectLayout::Type] = uint8_t(object_type);
+    std::memcpy(r + MapObjectLayout::Style, &style, 2);
+    const int32_t text = -1;
+    std::memcpy(r + MapObjectLayout::Text, &text, 4);
+    const uint16_t mode = uint16_t(trace_mode), n = uint16_t(count);
+    std::memcpy(r + 12, &mode, 2);
+    std::memcpy(r + MapObjectLayout::TraceCount, &n, 2);
+    std::memcpy(r + 16, &kPointListTag, 4);
+}
+
+const MapObjectStruct *MapGpsTrace::Packed(int i) const
+{
+    return packed[size_t(i)].Record();
+}
+
+int32_t MapGpsTrace::ObjectId(int i) const
+{
+    return packed[size_t(i)].id;
+}
+
+void MapGpsTrace::SetType(int type)
+{
+    switch (type) {
+    case 2: object_type = MAP_OBJECT_PICTURETRACE; trace_mode = 1; break;
+    case 3: object_type = MAP_OBJECT_PICTURETRACE; trace_mode = 2; break;
+    case 13:
+    case 15: object_type = MAP_OBJECT_TRACE; trace_mode = 0; break;
+    case 16: object_type = MAP_OBJECT_TRACE; trace_mode = 1; break;
+    case 17: object_type = MAP_OBJECT_TRACE; trace_mode = 3; break;
+    default: return;
+    }
+    for (PackedObject &p : packed) {
+        p.Record()->type = uint8_t(object_type);
+        const uint16_t mode = uint16_t(trace_mode);
+        std::memcpy(reinterpret_cast<unsigned char *>(p.Record()) + 12, &mode, 2);
+    }
+}
+
+void MapGpsTrace::AddToMap(PackedObject &p)
+{
+    p.Record()->style = style;
+    p.Record()->text = -1;
+    p.id = owner->AddObject(p.Record(), MapText());
+}
+
+void MapGpsTrace::RegisterStyle(int penWidth)
+{
+    style = uint16_t(owner->RegisterStyle(MapPenStyle{penWidth, 0, int32_t(pen_color)},
+                                          MapBrushStyle{3, int32_t(fill_color), int32_t(fill_color)}));
+    for (PackedObject &p : packed)
+        p.Record()->style = style;
+}
+
+void MapGpsTrace::AddPoint(int32_t x, int32_t y, const MapText &text, int32_t value, bool force)
+{
+    if (!logging)
+        return;
+    if (!force && !points.empty() && points.back().point == MapPoint(x, y))
+        return;
+    const MapPoint m = owner->IsMapLoaded() ? owner->GpsToMap(MapPoint(x, y)) : MapPoint(0, 0);
+
+    // The last packed object is full: a new one continues from its last point.
+    if (packed.back().Count() >= kMaxPackedPoints) {
+        const int first = int(points.size()) - 1;
+        PackedObject next = NewPacked(capacity + 1, first);
+        const MapPoint last = owner->IsMapLoaded() ? owner->GpsToMap(points.back().point) : MapPoint(0, 0);
+        std::memcpy(next.block.get() + kPrefix + kHeader, &last, 8);
+        WriteHeader(next, first, 1);
+        packed.push_back(std::move(next));
+        if (shown)
+            AddToMap(packed.back());
+    }
+    PackedObject &p = packed.back();
+    const int count = p.Count();
+    if (count >= capacity - 2 || count + 1 > p.room) {
+        const bool wasShown = shown;
+        if (wasShown)
+            Show(false);
+        capacity *= 2;
+        const int room = std::min(capacity + 1, kMaxPackedPoints + 1);
+        std::unique_ptr<unsigned char[]> grown(new unsigned char[size_t(kPrefix + RecordSize(room))]);
+        MAP_ASSERT(grown != nullptr, "MapGpsTrace");
+        std::memcpy(grown.get(), p.block.get(), size_t(kPrefix + RecordSize(count)));
+        p.block = std::move(grown);
+        p.room = room;
+        if (wasShown)
+            Show(true);
+    }
+    MapTracePoint tp;
+    tp.point = MapPoint(x, y);
+    tp.text = text;
+    tp.value = value;
+    points.push_back(tp);
+    value_index[value] = int32_t(points.size()) - 1;
+    PackedObject &q = packed.back();
+    const int n = q.Count();
+    std::memcpy(q.block.get() + kPrefix + kHeader + 8 * n, &m, 8);
+    WriteHeader(q, reinterpret_cast<PackedPrefix *>(q.block.get())->first, n + 1);
+}
+
+void MapGpsTrace::Clear()
+{
+    const bool wasShown = shown;
+    if (packed.size() > 1 && wasShown)
+        Show(false);
+    points.clear();
+    value_index.clear();
+    packed.resize(1);
+    WriteHeader(packed[0], 0, 0);
+    if (wasShown && packed[0].id == -1)
+        Show(true);
+    owner->Refresh();
+}
+
+void MapGpsTrace::Show(bool on)
+{
+    if (!owner->IsMapLoaded())
+        return;
+    if (on != shown) {
+        if (on) {
+            RegisterStyle(1);
+            for (PackedObject &p : packed)
+                AddToMap(p);
+        } else {
+            for (PackedObject &p : packed) {
+                if (p.id != -1)
+                    owner->RemoveObject(p.id);
+                p.id = -1;
+            }
+        }
+    }
+    shown = on;
+    owner->Refresh();
+}
+
+void MapGpsTrace::SetColors(uint32_t fill, uint32_t pen)
+{
+    fill_color = fill;
+    pen_color = pen;
+    RegisterStyle(4);
+}
+
+int32_t MapGpsTrace::FindNearestPoint(int32_t x, int32_t y)
+{
+    const MapPoint a = owner->ScreenToMap(MapPoint(10, 10));
+    const MapPoint b = owner->ScreenToMap(MapPoint(0, 0));
+    const MapPoint t(std::abs(a.x - b.x), std::abs(a.y - b.y));
+    MapPoint best(1000000, 1000000);
+    int32_t result = -1;
+    for (const MapTracePoint &p : points) {
+        const MapPoint m = owner->GpsToMap(p.point);
+        const MapPoint d(std::abs(m.x - x), std::abs(m.y - y));
+        if (d.x < t.x && d.y < t.y && d.x < best.x && d.y < best.y) {
+            best = d;
+            result = p.value;
+        }
+    }
+    return result;
+}
+
+void MapGpsTrace::SetPointText(int32_t value, const MapText &text)
+{
+    if (auto it = value_index.find(value); it != value_index.end())
+        points[size_t(it->second)].text = text;
+}
+
+void MapGpsTrace::SetPointPicture(int32_t value, const MapText &picture)
+{
+    if (auto it = value_index.find(value); it != value_index.end())
+        points[size_t(it->second)].picture = picture;
+}
+
+MapText MapGpsTrace::GetPointPicture(int32_t value) const
+{
+    if (auto it = value_index.find(value); it != value_index.end())
+        return points[size_t(it->second)].picture;
+    return MapText();
+}
+
+void MapGpsTrace::SetPointBgkColors(int32_t value, int32_t alpha, uint32_t colour, uint32_t frame)
+{
+    if (auto it = value_index.find(value); it != value_index.end()) {
+        MapTracePoint &p = points[size_t(it->second)];
+        p.bk_alpha = alpha;
+        p.bk_color = colour;
+        p.frame_color = frame;
+    }
+}
+
+bool MapGpsTrace::SetPointPosition(int32_t value, int32_t x, int32_t y)
+{
+    auto it = value_index.find(value);
+    if (it == value_index.end())
+        return false;
+    const int i = it->second;
+    points[size_t(i)].point = MapPoint(x, y);
+    const MapPoint m = owner->IsMapLoaded() ? owner->GpsToMap(MapPoint(x, y)) : MapPoint(0, 0);
+    // The point lives in every packed object that holds its list index.
+    for (PackedObject &p : packed) {
+        const int first = reinterpret_cast<PackedPrefix *>(p.block.get())->first;
+        if (i >= first && i < first + p.Count())
+            std::memcpy(p.block.get() + kPrefix + kHeader + 8 * (i - first), &m, 8);
+    }
+    return true;
+}
+
+void MapGpsTrace::ReindexValues()
+{
+    value_index.clear();
+    for (size_t i = 0; i < points.size(); ++i)
+        value_index[points[i].value] = int32_t(i);
+}
+
+bool MapGpsTrace::DeletePoint(int32_t value)
+{
+    auto it = value_index.find(value);
+    if (it == value_index.end())
+        return false;
+    points.erase(points.begin() + it->second);
+    ReindexValues();
+    Rebuild();
+    return true;
+}
+
+void MapGpsTrace::Rebuild()
+{
+    const bool wasShown = shown;
+    if (wasShown) {
+        for (PackedObject &p : packed)
+            if (p.id != -1)
+                owner->RemoveObject(p.id);
+    }
+    packed.clear();
+    const int n = int(points.size());
+    const bool loaded = owner->IsMapLoaded();
+    int first = 0;
+    do {
+        const int count = std::min(kMaxPackedPoints, n - first);
+        int room = capacity + 1;
+        while (room < count + 2 && room <= kMaxPackedPoints)
+            room *= 2;
+        room = std::max(count, std::min(room, kMaxPackedPoints + 1));
+        PackedObject p = NewPacked(room, first);
+        for (int i = 0; i < count; ++i) {
+            const MapPoint m = loaded ? owner->GpsToMap(points[size_t(first + i)].point) : MapPoint(0, 0);
+            std::memcpy(p.block.get() + kPrefix + kHeader + 8 * i, &m, 8);
+        }
+        WriteHeader(p, first, count);
+        packed.push_back(std::move(p));
+        if (first + count >= n)
+            break;
+        first += count - 1;
+    } while (true);
+    if (wasShown && loaded) {
+        RegisterStyle(4);
+        for (PackedObject &p : packed)
+            AddToMap(p);
+    }
+}
+
+void MapGpsTrace::SaveNmea(const MapText &fileName)
+{
+    MapFile file;
+    if (!file.Open(fileName, MapFile::WriteOnly))
+        return;
+    for (const MapTracePoint &p : points) {
+        const QByteArray lat = GeoCoord::FormatNmeaLatitude(p.point.y).toLatin1();
+        const QByteArray lon = GeoCoord::FormatNmeaLongitude(p.point.x).toLatin1();
+        char line[160];
+        const int n = std::snprintf(line, sizeof line, "$GPRMC,%s,%c,%s,%c,%s,%c,%i,%i,%s,000.0,E\r\n", "000000", 'A',
+                                    lat.constData(), p.point.y > 0 ? 'N' : 'S', lon.constData(),
+                                    p.point.x > 0 ? 'E' : 'W', 0, 0, "000000");
+        file.Write(line, n);
+    }
+    file.Close();
+}
+
+void MapGpsTrace::LoadNmea(const MapText &fileName)
+{
+    MapFile file;
+    if (!file.Open(fileName, MapFile::ReadOnly))
+        return;
+    const bool wasLogging = logging;
+    logging = true;
+    Clear();
+    std::vector<char> bytes(size_t(std::max(0, file.GetSize())));
+    if (!bytes.empty())
+        file.Read(bytes.data(), int(bytes.size()));
+    file.Close();
+    GpsReader reader;
+    GpsNmea &parser = reader.Parser();
+    for (size_t at = 0; at < bytes.size(); at += 20) {
+        const int n = int(std::min<size_t>(20, bytes.size() - at));
+        parser.Append(bytes.data() + at, n);
+        if (parser.ParseNext()) {
+            const MapPoint pos = reader.GetRmcPosition();
+            AddPoint(pos.x, pos.y, MapText(), 0, false);
+        }
+    }
+    // Sentences still buffered when the bytes ran out are read as well, so
+    // a file's last points are not lost.
+    while (parser.ParseNext()) {
+        const MapPoint pos = reader.GetRmcPosition();
+        AddPoint(pos.x, pos.y, MapText(), 0, false);
+    }
+    logging = wasLogging;
+    owner->Refresh();
+}

@@ -1,0 +1,130 @@
+#pragma once
+// A sequence of geographic points shown on the map as run-time objects: the
+// track of the followed vehicle, the vehicle markers (one point per vehicle,
+// its value the vehicle's id) or a planned route. The trace keeps its points
+// in a list and, for drawing, packed trace objects (type 13 line trace or 15
+// picture trace) in the layout the run-time layers expect:
+//
+//   +0 size (28 + 8 x count)  +4 type  +6 palette index  +8 text id (-1)
+//   +12 trace mode (uint16)   +14 point count (uint16)
+//   +16 kPointListTag when the record is a trace's (see PackedPrefix)
+//   +20 points in map units, 8 bytes each
+//
+// The count field is 16 bits, so one packed object holds at most
+// kMaxPackedPoints points. A longer trace is split into several packed
+// objects that follow each other (each shares its first point with the
+// previous one's last, so the line stays unbroken); the point list itself
+// grows without a limit.
+//
+// The drawing code reaches the point list (texts, pictures, colours) of a
+// packed object through the PackedPrefix stored right before the record.
+//
+// Threads: the drawing thread reads the packed objects and the point list;
+// the owners change a shown trace only under the view's build lock or with
+// the drawing thread stopped. Growing a packed object takes it off the map
+// first, so the map never refers to a freed block.
+
+#include "libwin/MapDefs.h"
+#include "libwin/MapObject.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+class MapManager;
+
+struct MapTracePoint
+{
+    MapPoint point{0, 0}; // geographic micro-degrees
+    MapText text;
+    int32_t value = -1;
+    MapText picture;
+    uint32_t bk_color = 0;
+    int32_t bk_alpha = 0;
+    uint32_t frame_color = 0;
+};
+
+class MapGpsTrace
+{
+public:
+    static constexpr int kMaxPackedPoints = 65535;
+    static constexpr int32_t kPointListTag = 0x4C505254; // "TRPL"
+
+    // What precedes every packed object of a trace in memory.
+    struct PackedPrefix
+    {
+        const MapGpsTrace *trace;
+        int32_t first; // list index of the packed object's first point
+        int32_t reserved;
+    };
+    // The prefix of a packed object, null when the record is not a trace's.
+    static const PackedPrefix *PrefixOf(const MapObjectStruct *obj);
+
+    explicit MapGpsTrace(MapManager *owner);
+    ~MapGpsTrace();
+    MapGpsTrace(const MapGpsTrace &) = delete;
+    MapGpsTrace &operator=(const MapGpsTrace &) = delete;
+
+    void SetType(int type);
+    void AddPoint(int32_t x, int32_t y, const MapText &text, int32_t value, bool force);
+    void Clear();
+    void Show(bool on);
+    bool IsShown() const { return shown; }
+    void SetLogging(bool on) { logging = on; }
+    bool IsLogging() const { return logging; }
+    void SetColors(uint32_t fill, uint32_t pen);
+    // Value of the point nearest to a map point within 10 pixels, -1 if none.
+    int32_t FindNearestPoint(int32_t x, int32_t y);
+    void SetPointText(int32_t value, const MapText &text);
+    void SetPointPicture(int32_t value, const MapText &picture);
+    MapText GetPointPicture(int32_t value) const;
+    void SetPointBgkColors(int32_t value, int32_t alpha, uint32_t colour, uint32_t frame);
+    bool SetPointPosition(int32_t value, int32_t x, int32_t y);
+    bool DeletePoint(int32_t value);
+    // Rewrites the packed objects from the point list (after a deletion or
+    // a change of map).
+    void Rebuild();
+    // NMEA "$GPRMC" sentences, one per point. Save throws MapException on a
+    // write failure; a file that cannot be opened is left alone silently.
+    void SaveNmea(const MapText &fileName);
+    void LoadNmea(const MapText &fileName);
+
+    const std::vector<MapTracePoint> &Points() const { return points; }
+    int PointCount() const { return int(points.size()); }
+    int Capacity() const { return capacity; }
+    int ObjectType() const { return object_type; }
+    int TraceMode() const { return trace_mode; }
+    int PackedCount() const { return int(packed.size()); }
+    const MapObjectStruct *Packed(int i) const;
+    int32_t ObjectId(int i = 0) const;
+
+private:
+    struct PackedObject
+    {
+        std::unique_ptr<unsigned char[]> block; // prefix + record
+        int room = 0;                          // points the block can hold
+        int32_t id = -1;                        // run-time object id while shown
+        MapObjectStruct *Record() const;
+        int Count() const;
+    };
+
+    void WriteHeader(PackedObject &p, int first, int count);
+    void AddToMap(PackedObject &p);
+    void RegisterStyle(int penWidth);
+    PackedObject NewPacked(int room, int first);
+    void ReindexValues();
+
+    MapManager *owner;
+    std::vector<PackedObject> packed;
+    int capacity = 99;
+    bool logging = false;
+    bool shown = false;
+    std::vector<MapTracePoint> points;
+    std::map<int32_t, int32_t> value_index;
+    uint32_t fill_color = 0x0000FF; // red until SetColors
+    uint32_t pen_color = 0x000000;
+    uint16_t style = 0;
+    int object_type = MAP_OBJECT_TRACE;
+    int trace_mode = 0;
+};

@@ -1,0 +1,483 @@
+// MapManager: run-time objects, the followed vehicle, traces, vehicle
+// markers, the navigation trace, push-pins and hints.
+#include "libwin/MapManager.h"
+
+#include "libwin/MapPushpinDatabase.h"
+#include "libwin/MapPushpinManager.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+struct BuildLock
+{
+    explicit BuildLock(MapInterface *v) : view(v)
+    {
+        if (view)
+            view->LockBuild();
+    }
+    ~BuildLock()
+    {
+        if (view)
+            view->UnlockBuild();
+    }
+    MapInterface *view;
+};
+} // namespace
+
+// ---------------------------------------------------------------- run-time objects
+
+int32_t MapManager::AddObject(MapObjectStruct *record, const MapText &text)
+{
+    if (!map_interface || !map_module)
+        return -1;
+    StopDrawThread();
+    return map_module->AddObject(record, text, true);
+}
+
+MapObjectStruct *MapManager::RemoveObject(int32_t id)
+{
+    if (map_interface) {
+        StopDrawThread();
+        if (map_interface->IsHighlighted(id))
+            map_interface->HighlightText(MapText());
+    }
+    MAP_ASSERT(map_module != NULL, "MapManager");
+    const MapRecordPtr r = map_module->GetObjectAt(id);
+    auto *record = const_cast<MapObjectStruct *>(r.as<MapObjectStruct>());
+    map_module->RemoveObject(id);
+    return record;
+}
+
+int32_t MapManager::GetFirstObject()
+{
+    return map_module ? map_module->GetFirstObject() : -1;
+}
+
+int MapManager::RegisterStyle(const MapPenStyle &pen, const MapBrushStyle &brush)
+{
+    return map_module ? uint16_t(map_module->AddPaletteStyle(pen, brush)) : 0;
+}
+
+int32_t MapManager::AddPushpinObject(const MapText &text, MapPoint g, int category)
+{
+    if (!map_interface || !map_module)
+        return -1;
+    StopDrawThread();
+    auto *r = new MapObjectPushPinStruct{};
+    r->header.size = 28;
+    r->header.type = MAP_OBJECT_PUSHPIN;
+    r->header.text = -1;
+    const MapPoint m = GpsToMap(g);
+    r->x = m.x;
+    r->y = m.y;
+    r->value = category;
+    const int32_t id = map_module->AddObject(&r->header, text, true);
+    Refresh();
+    return id;
+}
+
+int32_t MapManager::FindPushpinAtScreen(MapPoint s)
+{
+    if (!map_interface || !map_module)
+        return -1;
+    const MapPoint p = ScreenToMap(s);
+    const int32_t id = map_module->FindNearestObject(p);
+    if (id == -1)
+        return -1;
+    const MapRecordPtr r = map_module->GetObjectAt(id);
+    if (!r)
+        return -1;
+    const MapPoint d = MapObjectDistance(r.as<MapObjectStruct>(), p.x, p.y);
+    const MapPoint a = ScreenToMap(MapPoint(20, 20)), b = ScreenToMap(MapPoint(0, 0));
+    const MapPoint t(std::abs(a.x - b.x), std::abs(a.y - b.y));
+    if (d.x < t.x && d.y < t.y && MapObjectTypeOf(r.data()) == MAP_OBJECT_PUSHPIN)
+        return id;
+    return -1;
+}
+
+// ---------------------------------------------------------------- followed vehicle
+
+bool MapManager::SetVisiblePoint(MapPoint g)
+{
+    visible_point = g;
+    {
+        BuildLock lock(map_interface);
+        if (map_interface)
+            map_interface->SetVisiblePoint(g);
+    }
+    if (follow_visible_point && map_interface)
+        return CheckInMapGps(visible_point, true);
+    return false;
+}
+
+MapPoint MapManager::GetVisiblePoint()
+{
+    MAP_ASSERT(map_interface != 0, "MapManager");
+    return map_interface->GetVisiblePoint();
+}
+
+void MapManager::SetVisiblePointEnabled(bool on)
+{
+    follow_visible_point = on;
+    if (on && map_interface)
+        CheckInMapGps(visible_point, true);
+}
+
+void MapManager::SetVisiblePointStyle(const char *picture, bool repaint)
+{
+    {
+        BuildLock lock(map_interface);
+        if (map_interface)
+            map_interface->SetVisiblePointStyle(picture);
+    }
+    if (repaint)
+        Refresh();
+}
+
+const char *MapManager::GetVisiblePointStyle()
+{
+    MAP_ASSERT(map_interface != 0, "MapManager");
+    return map_interface->GetVisiblePointStyle();
+}
+
+void MapManager::SetVisiblePointText(const char *text)
+{
+    BuildLock lock(map_interface);
+    if (map_interface)
+        map_interface->SetVisiblePointText(text);
+}
+
+void MapManager::SetIsVisiblePoint(bool on)
+{
+    BuildLock lock(map_interface);
+    if (map_interface)
+        map_interface->SetIsVisiblePoint(on);
+}
+
+bool MapManager::GetIsVisiblePoint()
+{
+    return map_interface && map_interface->screen_info.show_visible_point;
+}
+
+void MapManager::SetVisiblePointBgkColors(int32_t alpha, int32_t colour, int32_t frame)
+{
+    BuildLock lock(map_interface);
+    if (map_interface)
+        map_interface->SetVisiblePointBgkColors(alpha, colour, frame);
+}
+
+int MapManager::GetVisiblePointDistance()
+{
+    return map_interface && map_module ? map_interface->GetVisiblePointDistance() : 0;
+}
+
+// ---------------------------------------------------------------- position trace
+
+bool MapManager::IsTraceDisplayed()
+{
+    return position_trace && position_trace->IsShown();
+}
+
+void MapManager::DisplayTrace(bool on)
+{
+    if (!position_trace)
+        return;
+    BuildLock lock(map_interface);
+    position_trace->Show(on);
+}
+
+void MapManager::ClearTrace()
+{
+    if (!position_trace)
+        return;
+    BuildLock lock(map_interface);
+    position_trace->Clear();
+}
+
+bool MapManager::IsLogTrace()
+{
+    return position_trace && position_trace->IsLogging();
+}
+
+void MapManager::LogTrace(bool on)
+{
+    if (!position_trace)
+        return;
+    BuildLock lock(map_interface);
+    position_trace->SetLogging(on);
+}
+
+void MapManager::AddPointToTrace(MapPoint g, const MapText &text, int value)
+{
+    if (!position_trace)
+        return;
+    BuildLock lock(map_interface);
+    position_trace->AddPoint(g.x, g.y, text, value, true);
+}
+
+void MapManager::SetTraceObjectType(int type)
+{
+    if (!position_trace)
+        return;
+    BuildLock lock(map_interface);
+    position_trace->SetType(type);
+}
+
+void MapManager::SetTracePointPicture(int value, const MapText &picture)
+{
+    if (!position_trace)
+        return;
+    BuildLock lock(map_interface);
+    position_trace->SetPointPicture(value, picture);
+}
+
+MapText MapManager::GetTracePointPicture(int value)
+{
+    return position_trace ? position_trace->GetPointPicture(value) : MapText();
+}
+
+void MapManager::SetTracePointBgkColors(int value, int alpha, uint32_t colour, uint32_t frame)
+{
+    if (!position_trace)
+        return;
+    BuildLock lock(map_interface);
+    position_trace->SetPointBgkColors(value, alpha, colour, frame);
+}
+
+void MapManager::ReadTraceFromFile(const MapText &fileName)
+{
+    if (position_trace)
+        position_trace->LoadNmea(fileName);
+}
+
+void MapManager::SaveTraceToFile(const MapText &fileName)
+{
+    if (position_trace)
+        position_trace->SaveNmea(fileName);
+}
+
+int MapManager::GetNearestTracePoint(MapPoint s)
+{
+    if (!position_trace || !map_interface || !map_module)
+        return -1;
+    const MapPoint m = ScreenToMap(s);
+    return position_trace->FindNearestPoint(m.x, m.y);
+}
+
+// ---------------------------------------------------------------- vehicle markers
+
+void MapManager::ClearViolateObjects()
+{
+    if (!marker_trace || !map_interface)
+        return;
+    BuildLock lock(map_interface);
+    marker_trace->Clear();
+    marker_trace->SetLogging(true);
+    marker_trace->Show(true);
+}
+
+void MapManager::AddViolateObject(MapPoint g, const MapText &text, int id)
+{
+    if (!marker_trace)
+        return;
+    BuildLock lock(map_interface);
+    marker_trace->DeletePoint(id);
+    marker_trace->AddPoint(g.x, g.y, text, id, true);
+}
+
+void MapManager::DelViolateObject(int id)
+{
+    if (!marker_trace)
+        return;
+    BuildLock lock(map_interface);
+    marker_trace->DeletePoint(id);
+}
+
+void MapManager::SetViolateObjectType(int type)
+{
+    if (!marker_trace)
+        return;
+    BuildLock lock(map_interface);
+    marker_trace->SetType(type);
+}
+
+void MapManager::SetViolateObjectPoint(int id, MapPoint g)
+{
+    if (!marker_trace)
+        return;
+    BuildLock lock(map_interface);
+    if (!marker_trace->SetPointPosition(id, g.x, g.y))
+        marker_trace->AddPoint(g.x, g.y, MapText(), id, true);
+}
+
+void MapManager::SetViolateObjectBgkColors(int id, int alpha, uint32_t colour, uint32_t frame)
+{
+    if (!marker_trace)
+        return;
+    BuildLock lock(map_interface);
+    marker_trace->SetPointBgkColors(id, alpha, colour, frame);
+}
+
+void MapManager::SetViolateObjectPicture(int id, const MapText &picture)
+{
+    if (!marker_trace)
+        return;
+    BuildLock lock(map_interface);
+    marker_trace->SetPointPicture(id, picture);
+}
+
+MapText MapManager::GetViolateObjectPicture(int id)
+{
+    return marker_trace ? marker_trace->GetPointPicture(id) : MapText();
+}
+
+int MapManager::GetNearestViolateObject(MapPoint s)
+{
+    if (!marker_trace || !map_interface || !map_module)
+        return -1;
+    const MapPoint m = ScreenToMap(s);
+    return marker_trace->FindNearestPoint(m.x, m.y);
+}
+
+// ---------------------------------------------------------------- navigation trace
+
+int MapManager::AddTrace()
+{
+    traces.push_back(new MapGpsTrace(this));
+    return int(traces.size()) - 1;
+}
+
+void MapManager::InitNavTrace()
+{
+    nav_trace_index = AddTrace();
+    MapGpsTrace *t = traces[size_t(nav_trace_index)];
+    t->SetLogging(true);
+    t->Show(true);
+    t->SetType(17);
+}
+
+MapGpsTrace *MapManager::NavTrace() const
+{
+    return nav_trace_index >= 0 && nav_trace_index < int(traces.size()) ? traces[size_t(nav_trace_index)] : nullptr;
+}
+
+void MapManager::AddPointToNavTrace(MapPoint g)
+{
+    if (MapGpsTrace *t = NavTrace()) {
+        BuildLock lock(map_interface);
+        t->AddPoint(g.x, g.y, MapText(), 0, true);
+    }
+}
+
+void MapManager::ClearNavTrace()
+{
+    if (MapGpsTrace *t = NavTrace()) {
+        BuildLock lock(map_interface);
+        t->Clear();
+    }
+}
+
+// ---------------------------------------------------------------- push-pins
+
+MapPushpinRecord *MapManager::GetPushpinRecord(int32_t id)
+{
+    return pushpin_manager ? pushpin_manager->GetRecord(id) : nullptr;
+}
+
+void MapManager::DeletePushpin(int32_t id)
+{
+    if (pushpin_manager)
+        pushpin_manager->DeletePushpin(id);
+}
+
+void MapManager::UpdatePushpin(int32_t id)
+{
+    if (pushpin_manager)
+        pushpin_manager->UpdatePushpin(id);
+}
+
+bool MapManager::AddPushpin(const MapPushpinRecord &record)
+{
+    return pushpin_manager && pushpin_manager->AddPushpin(record);
+}
+
+void MapManager::SetPushpinCategoryVisible(int category, bool visible)
+{
+    if (pushpin_manager)
+        pushpin_manager->SetCategoryVisible(category, visible);
+}
+
+bool MapManager::IsPushpinCategoryVisible(int category)
+{
+    return pushpin_manager && pushpin_manager->IsCategoryVisible(category);
+}
+
+void MapManager::HidePushpins()
+{
+    if (pushpin_manager)
+        pushpin_manager->HideAll();
+}
+
+void MapManager::ShowPushpins()
+{
+    if (pushpin_manager)
+        pushpin_manager->ShowAll();
+}
+
+void MapManager::ShowPushpinRecord(const MapPushpinRecord &record)
+{
+    if (pushpin_manager)
+        pushpin_manager->ShowRecord(&record);
+}
+
+void MapManager::ReplacePushpinAt(int index, const MapPushpinRecord &record)
+{
+    if (pushpin_manager)
+        pushpin_manager->ReplaceAt(index, &record);
+}
+
+void MapManager::RemovePushpinAt(int index)
+{
+    if (pushpin_manager)
+        pushpin_manager->RemoveAt(index);
+}
+
+void MapManager::SetShowPushpins(bool on)
+{
+    if (map_interface)
+        map_interface->screen_info.show_pushpins = on;
+}
+
+bool MapManager::GetShowPushpins()
+{
+    return map_interface && map_interface->screen_info.show_pushpins;
+}
+
+// ---------------------------------------------------------------- hints
+
+MapText MapManager::GetObjectHint(MapPoint s, QPainter *dc)
+{
+    if (!map_interface || !map_module)
+        return MapText();
+    BuildLock lock(map_interface);
+    const MapPoint p = ScreenToMap(s);
+    const MapPoint a = ScreenToMap(MapPoint(s.x + 15, s.y + 15)), b = ScreenToMap(MapPoint(s.x - 15, s.y - 15));
+    const MapPoint box(std::abs(a.x - b.x), std::abs(a.y - b.y));
+    const int32_t id = map_module->FindHintObject(p.x, p.y, box.x, box.y, map_interface->GetZoom());
+    if (id == -1)
+        return MapText();
+    const MapRecordPtr r = map_module->GetObjectAt(id);
+    if (!r)
+        return MapText();
+    const MapText text = map_module->GetText(r.as<MapObjectStruct>()->text);
+    const int32_t t = map_module->FindText(text);
+    if (t != -1 && dc) {
+        for (int32_t o = map_module->FindFirstObject(t, -1); o != -1; o = map_module->FindNextObject()) {
+            const MapRecordPtr obj = map_module->GetObjectAt(o);
+            if (obj)
+                map_interface->DrawObjectOn(dc, obj.as<MapObjectStruct>());
+        }
+    }
+    return text;
+}

@@ -1,0 +1,258 @@
+// The map manager on generated plans: maps and their child maps, the view
+// ratio, traces and their NMEA files (also past the 16-bit point count of a
+// packed trace), vehicle markers, push-pins shared by two managers, and the
+// run-time objects drawn at the right pixels.
+#include "libwin/MapInterfaceWindowsNT.h"
+#include "libwin/MapManager.h"
+#include "libwin/MapPushpinDatabase.h"
+#include "libwin/MapPushpinManager.h"
+#include "tools/mapgen/MapGen.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+class MapManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        MapGen::SceneOptions o;
+        o.widthMetres = 3000;
+        o.heightMetres = 2000;
+        o.withChild = true;
+        town = MapGen::WriteDemoTown(dir.filePath("miasto.map").toStdString(), o);
+        MapGlobalPushpinDatabase = &db;
+        view.Init(MapRect{0, 0, 400, 300}, [] {});
+        manager.SetMapInterface(&view);
+        manager.SetMapPath(MapText(dir.path().toLocal8Bit().constData()));
+        ASSERT_TRUE(manager.SetMainMap("miasto.map"));
+    }
+    void TearDown() override
+    {
+        view.StopDrawThread();
+    }
+    void Settle()
+    {
+        for (int i = 0; i < 4000 && view.IsDrawThreadRunning(); ++i)
+            QThread::msleep(2);
+        view.StopDrawThread();
+    }
+    QImage Picture()
+    {
+        Settle();
+        QImage img(view.screen_info.width, view.screen_info.height, QImage::Format_RGB32);
+        QPainter p(&img);
+        view.Paint(p);
+        return img;
+    }
+
+    QTemporaryDir dir;
+    MapGen::SceneResult town;
+    MapPushpinDatabase db;
+    MapInterfaceWindowsNT view;
+    MapManager manager;
+};
+
+TEST_F(MapManagerTest, ChildMapAndBackKeepTheCentreAndRefusedMapsChangeNothing)
+{
+    EXPECT_TRUE(manager.IsMapLoaded());
+    EXPECT_TRUE(manager.HasChildMap());
+    EXPECT_FALSE(manager.HasParentMap());
+    EXPECT_FALSE(manager.GoToParentMap()); // empty history
+    const MapPoint centre = manager.GetCenterGps();
+    ASSERT_TRUE(manager.GoToChildMap("CENTRUM.MAP", true));
+    EXPECT_TRUE(manager.HasParentMap());
+    EXPECT_STREQ(manager.GetCurrentMap().c_str(), "CENTRUM.MAP");
+    EXPECT_NE(std::string(manager.GetMapName().c_str()), std::string(manager.GetMapTitle("miasto.map").c_str()));
+    ASSERT_TRUE(manager.GoToParentMap());
+    EXPECT_STREQ(manager.GetCurrentMap().c_str(), "miasto.map");
+    EXPECT_EQ(manager.GetScale(), 4);
+    const MapPoint back = manager.GetCenterGps();
+    EXPECT_NEAR(back.x, centre.x, 50);
+    EXPECT_NEAR(back.y, centre.y, 50);
+
+    // A damaged file: the previous map stays open with its history.
+    QFile bad(dir.filePath("zly.map"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not a map at all");
+    bad.close();
+    ASSERT_TRUE(manager.GoToChildMap("CENTRUM.MAP", false));
+    EXPECT_FALSE(manager.GoToChildMap("zly.map", false));
+    EXPECT_STREQ(manager.GetCurrentMap().c_str(), "CENTRUM.MAP");
+    EXPECT_EQ(manager.GetParentMaps().size(), 1u);
+    EXPECT_FALSE(manager.LastOpenError().isEmpty());
+    EXPECT_FALSE(manager.SetMainMap("brak.map"));
+    EXPECT_STREQ(manager.GetMainMap().c_str(), "miasto.map");
+
+    MapList<MapText> names;
+    manager.GetChildMapNames(names, "miasto.map");
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_STREQ(names.front().c_str(), "CENTRUM.MAP");
+}
+
+TEST_F(MapManagerTest, BestScaleDescendsIntoTheChildMapAndCheckInMapClimbsBack)
+{
+    const MapPoint inside = manager.GetCenterGps(); // the child covers the centre
+    manager.SetBestScale(inside);
+    EXPECT_STREQ(manager.GetCurrentMap().c_str(), "CENTRUM.MAP");
+    EXPECT_EQ(manager.GetScale(), view.GetMaxZoom() - 2);
+    // A point of the town outside the child map climbs back.
+    const MapPoint corner = {town.area.offset_x + 1000, town.area.offset_y - 1000};
+    EXPECT_TRUE(manager.CheckInMapGps(corner, false));
+    EXPECT_STREQ(manager.GetCurrentMap().c_str(), "miasto.map");
+}
+
+TEST_F(MapManagerTest, ViewRatioAndScrollToRatioAgree)
+{
+    const MapAreaStruct *a = manager.GetMapModule()->GetArea();
+    manager.ScrollToRatio(2500000, 7500000);
+    const MapPoint r = manager.GetViewRatio();
+    EXPECT_NEAR(r.x, 2500000, 20000);
+    EXPECT_NEAR(r.y, 7500000, 20000);
+    const MapPoint c = manager.GetCenterMap();
+    EXPECT_NEAR(c.x, a->min_x + (a->max_x - a->min_x) / 4, 10);
+}
+
+TEST_F(MapManagerTest, DynFileNameTakesTheCompanionDirectory)
+{
+    manager.SetMapDynPath("/tmp/dyn");
+    EXPECT_STREQ(manager.GetDynFileName("D:\\Maps\\CITY.MAP").c_str(), "/tmp/dyn\\CITY.DYN");
+}
+
+TEST_F(MapManagerTest, TraceFileRoundTripsWithinTheFormatsResolution)
+{
+    manager.LogTrace(true);
+    const MapPoint pts[] = {{21012345, 52229876}, {21012345, 52229876}, {21013000, 52230500}, {0, 0}};
+    for (const MapPoint &p : pts)
+        manager.AddPointToTrace(p, "x", 1);
+    const QString file = dir.filePath("slad.gps");
+    manager.SaveTraceToFile(MapText(file.toLocal8Bit().constData()));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    EXPECT_TRUE(text.startsWith("$GPRMC,000000,A,5213.7925,N,02100.7407,E,0,0,000000,000.0,E\r\n")) << text.constData();
+    EXPECT_TRUE(text.contains(",S,") && text.contains(",W,"));
+
+    manager.ReadTraceFromFile(MapText(file.toLocal8Bit().constData()));
+    const auto &read = manager.PositionTrace()->Points();
+    ASSERT_EQ(read.size(), 3u); // the repeated position collapses
+    for (size_t i = 0; i < read.size(); ++i) {
+        const MapPoint expected = pts[i == 0 ? 0 : i + 1];
+        // Minutes with three decimals as the reader keeps them: 17 millionths.
+        EXPECT_NEAR(read[i].point.x, expected.x, 17) << i;
+        EXPECT_NEAR(read[i].point.y, expected.y, 17) << i;
+        EXPECT_EQ(read[i].value, 0);
+        EXPECT_EQ(read[i].text.Length(), 0);
+    }
+}
+
+TEST_F(MapManagerTest, ATraceLongerThanSixteenBitsIsSplitAndKeepsEveryPoint)
+{
+    manager.LogTrace(true);
+    manager.DisplayTrace(true);
+    const int n = 70000;
+    for (int i = 0; i < n; ++i)
+        manager.AddPointToTrace(MapPoint(21000000 + i, 52229000 + (i % 7)), MapText(), i);
+    MapGpsTrace *t = manager.PositionTrace();
+    EXPECT_EQ(t->PointCount(), n);
+    ASSERT_EQ(t->PackedCount(), 2);
+    EXPECT_EQ(MapObjectPointCount(t->Packed(0)), MapGpsTrace::kMaxPackedPoints);
+    EXPECT_EQ(MapObjectPointCount(t->Packed(1)), n - MapGpsTrace::kMaxPackedPoints + 1);
+    EXPECT_NE(t->ObjectId(0), -1);
+    EXPECT_NE(t->ObjectId(1), -1);
+    // The last point's packed position is the last point's.
+    EXPECT_EQ(MapObjectPoint(t->Packed(1), MapObjectPointCount(t->Packed(1)) - 1),
+              manager.GpsToMap(MapPoint(21000000 + n - 1, 52229000 + ((n - 1) % 7))));
+    // Deleting and moving reach the second packed object too.
+    EXPECT_TRUE(t->SetPointPosition(n - 1, 21001000, 52229000));
+    EXPECT_TRUE(t->DeletePoint(5));
+    EXPECT_EQ(t->PointCount(), n - 1);
+    manager.ClearTrace();
+    EXPECT_EQ(t->PointCount(), 0);
+    EXPECT_EQ(t->PackedCount(), 1);
+}
+
+TEST_F(MapManagerTest, MarkersKeepOnePerIdAndDrawAtTheirPixels)
+{
+    manager.ClearViolateObjects();
+    manager.SetViolateObjectType(3); // each marker its own picture
+    const MapPoint centre = manager.GetCenterGps();
+    manager.AddViolateObject({centre.x - 1000, centre.y}, "A", 7);
+    manager.AddViolateObject(centre, "B", 7);
+    EXPECT_EQ(manager.MarkerTrace()->PointCount(), 1);
+    EXPECT_STREQ(manager.MarkerTrace()->Points()[0].text.c_str(), "B");
+    manager.SetViolateObjectPoint(9, centre); // unknown id: a new marker
+    EXPECT_EQ(manager.MarkerTrace()->PointCount(), 2);
+    manager.DelViolateObject(9);
+
+    // A marker without a picture is a 6 x 6 box in the trace's style; a line
+    // trace's mark is a red box whose top-left corner is the point.
+    manager.SetViolateObjectPicture(7, "MAP_TRACE");
+    manager.LogTrace(true);
+    manager.DisplayTrace(true);
+    const MapPoint traceAt = manager.ScreenToGps({100, 100});
+    manager.AddPointToTrace(traceAt, MapText(), 1);
+    const QImage img = Picture();
+    const MapPoint s = view.screen_info.MapToScreen(manager.GpsToMap(traceAt));
+    EXPECT_EQ(img.pixel(s.x + 3, s.y + 3) & 0xFFFFFF, 0xFF0000u) << s.x << "," << s.y;
+    const MapPoint m = view.screen_info.MapToScreen(manager.GpsToMap(centre));
+    const QImage pic = QImage(":/bitmaps/MAP_TRACE");
+    ASSERT_FALSE(pic.isNull());
+    int differs = 0;
+    for (int dy = -4; dy <= 4; ++dy)
+        for (int dx = -4; dx <= 4; ++dx)
+            differs += img.pixel(m.x + dx, m.y + dy) != img.pixel(m.x + 40 + dx, m.y + 40 + dy);
+    EXPECT_GT(differs, 5);
+    EXPECT_EQ(manager.GetNearestViolateObject({m.x + 3, m.y + 3}), 7);
+    EXPECT_EQ(manager.GetNearestViolateObject({m.x + 30, m.y}), -1);
+}
+
+TEST_F(MapManagerTest, TwoManagersStayInStepWhenAPushpinChanges)
+{
+    MapInterfaceWindowsNT view2;
+    view2.Init(MapRect{0, 0, 200, 200}, [] {});
+    MapManager second;
+    second.SetMapInterface(&view2);
+    second.SetMapPath(manager.GetMapPath());
+    ASSERT_TRUE(second.SetMainMap("CENTRUM.MAP"));
+    MapPushpinRecord r;
+    const MapPoint c = manager.GetCenterGps();
+    r.lon = c.x;
+    r.lat = c.y;
+    r.text = "Zażółć";
+    r.category = 5000; // a number from a file past every table: still shown
+    ASSERT_TRUE(manager.AddPushpin(r));
+    ASSERT_EQ(manager.GetPushpinManager()->ShownIds().size(), 1u);
+    ASSERT_EQ(second.GetPushpinManager()->ShownIds().size(), 1u);
+    const int32_t id1 = manager.GetPushpinManager()->ShownIds()[0];
+    const int32_t id2 = second.GetPushpinManager()->ShownIds()[0];
+    EXPECT_NE(id1, -1);
+    EXPECT_NE(id2, -1);
+    const MapPoint s = view.screen_info.MapToScreen(manager.GpsToMap(c));
+    EXPECT_EQ(manager.FindPushpinAtScreen({s.x + 19, s.y + 19}), id1);
+    EXPECT_EQ(manager.FindPushpinAtScreen({s.x + 21, s.y}), -1);
+
+    manager.SetPushpinCategoryVisible(3, false);
+    EXPECT_FALSE(manager.IsPushpinCategoryVisible(3));
+    EXPECT_TRUE(second.IsPushpinCategoryVisible(3));
+    EXPECT_TRUE(manager.IsPushpinCategoryVisible(5000));
+
+    second.GetPushpinRecord(id2)->text = "Nowa";
+    second.UpdatePushpin(id2);
+    EXPECT_STREQ(manager.GetMapModule()->GetText(manager.GetPushpinManager()->ShownIds()[0]).c_str(), "Nowa");
+    manager.DeletePushpin(manager.GetPushpinManager()->ShownIds()[0]);
+    EXPECT_EQ(db.GetRecordCount(), 0);
+    EXPECT_TRUE(manager.GetPushpinManager()->ShownIds().empty());
+    EXPECT_TRUE(second.GetPushpinManager()->ShownIds().empty());
+    EXPECT_EQ(second.GetFirstObject() == -1, second.MarkerTrace()->IsShown() ? false : true);
+    view2.StopDrawThread();
+}
+
+} // namespace
