@@ -98,6 +98,11 @@ TEST(LogManager, LinesFromManyThreadsNeverInterleave)
 // running only the helper below, which logs through the global instance.
 TEST(LogManager, EnvironmentSwitchSendsLinesToStandardError)
 {
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "ThreadSanitizer's runtime fails in the clone() that QProcess uses";
+#endif
+#endif
     for (const bool on : {true, false}) {
         SCOPED_TRACE(on);
         QProcess child;

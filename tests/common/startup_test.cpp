@@ -69,6 +69,11 @@ TEST(ClientStartup, SwitchesInProcess)
 
 TEST(ClientStartup, NewHandlerReportsAndThrowsInsteadOfRetrying)
 {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer ends the program on an impossible allocation; no handler runs";
+#endif
+#endif
     std::new_handler previous = std::set_new_handler(nullptr);
     ClientStartup::InstallNewHandler();
     testing::internal::CaptureStderr();

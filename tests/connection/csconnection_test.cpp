@@ -376,7 +376,10 @@ TEST_F(WithFakeServer, RequestNestedAfterTheOuterAnswerKeepsBothAnswersApart)
     bool inner = false;
     int depth = 0;
     bool armed = true;
-    QObject::connect(&c.conn, &ClientDataConnection::StateChanged, &c.conn, [&](int from, int to) {
+    // The handler uses the locals above: it must go before they do, not when
+    // the connection (declared earlier) is destroyed and stops the link.
+    QObject handlerScope;
+    QObject::connect(&c.conn, &ClientDataConnection::StateChanged, &handlerScope, [&](int from, int to) {
         if (!armed || from != stWaiting4Answer || to != stSignedIn)
             return;
         armed = false;
