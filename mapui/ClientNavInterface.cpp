@@ -43,6 +43,10 @@ bool QtGet(const QString &address, QByteArray &body, QString &error)
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // The wait ends early when the calling thread is told to quit (a route
+    // request cancelled): the request then fails.
+    if (!reply->isFinished())
+        reply->abort();
     const bool ok = reply->error() == QNetworkReply::NoError;
     if (ok)
         body = reply->readAll();

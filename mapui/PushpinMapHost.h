@@ -1,0 +1,57 @@
+#pragma once
+// What the user-object dialogs need of one map's manager: finding, adding,
+// changing and deleting push-pins (the records live in the one push-pin
+// database; each map shows them as its own objects), and the per-map
+// visibility of categories. PushpinHostOf<M> binds the operations to a map
+// manager of any class that has them under these names.
+
+#include "libwin/MapDefs.h"
+#include "libwin/MapPushpinDatabase.h"
+
+#include <cstdint>
+
+class TPushpinMapHost
+{
+public:
+    virtual ~TPushpinMapHost() = default;
+    // Id of a push-pin object within 20 pixels of a screen point, -1 when none.
+    virtual int32_t FindPushpinAtScreen(MapPoint screen) = 0;
+    virtual MapPoint ScreenToGps(MapPoint screen) = 0;
+    virtual MapPushpinRecord *GetPushpinRecord(int32_t id) = 0;
+    // Removes it from the database and from every map.
+    virtual void DeletePushpin(int32_t id) = 0;
+    // Re-creates its objects on every map after its record changed.
+    virtual void UpdatePushpin(int32_t id) = 0;
+    // Adds it to the database and every map; false for a duplicate.
+    virtual bool AddPushpin(const MapPushpinRecord &record) = 0;
+    virtual bool IsPushpinCategoryVisible(int category) = 0;
+    virtual void SetPushpinCategoryVisible(int category, bool visible) = 0;
+    virtual void HidePushpins() = 0;
+    virtual void ShowPushpins() = 0;
+    virtual bool GetShowPushpins() = 0;
+    virtual void SetShowPushpins(bool on) = 0;
+    virtual void Refresh() = 0;
+};
+
+template <class Manager>
+class PushpinHostOf : public TPushpinMapHost
+{
+public:
+    explicit PushpinHostOf(Manager *manager) : m(manager) {}
+    int32_t FindPushpinAtScreen(MapPoint s) override { return m->FindPushpinAtScreen(s); }
+    MapPoint ScreenToGps(MapPoint s) override { return m->ScreenToGps(s); }
+    MapPushpinRecord *GetPushpinRecord(int32_t id) override { return m->GetPushpinRecord(id); }
+    void DeletePushpin(int32_t id) override { m->DeletePushpin(id); }
+    void UpdatePushpin(int32_t id) override { m->UpdatePushpin(id); }
+    bool AddPushpin(const MapPushpinRecord &r) override { return m->AddPushpin(r); }
+    bool IsPushpinCategoryVisible(int c) override { return m->IsPushpinCategoryVisible(c); }
+    void SetPushpinCategoryVisible(int c, bool v) override { m->SetPushpinCategoryVisible(c, v); }
+    void HidePushpins() override { m->HidePushpins(); }
+    void ShowPushpins() override { m->ShowPushpins(); }
+    bool GetShowPushpins() override { return m->GetShowPushpins(); }
+    void SetShowPushpins(bool on) override { m->SetShowPushpins(on); }
+    void Refresh() override { m->Refresh(); }
+
+private:
+    Manager *m;
+};

@@ -1,0 +1,216 @@
+#include "mapui/VclMapPushPinForm.h"
+
+#include "common/Translator.h"
+#include "libwin/MapPushpinDatabase.h"
+#include "mapui/PushpinMapHost.h"
+#include "platform/CodePage.h"
+#include "platform/Prompt.h"
+#include "records/GeoCoord.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+QString Key(const char *component)
+{
+    return QStringLiteral("Libmap*VclMapPushPinForm*") + QLatin1String(component) + QStringLiteral("*Caption");
+}
+
+QLabel *Label(QWidget *parent, const char *name, const char *text)
+{
+    auto *label = new QLabel(Translate(Key(name), QString::fromUtf8(text)), parent);
+    label->setObjectName(QLatin1String(name));
+    return label;
+}
+
+QString FromMap(const char *text)
+{
+    return CodePage::fromCp1250(QByteArrayView(text ? text : ""));
+}
+
+MapText ToMap(const QString &text)
+{
+    const QByteArray bytes = CodePage::toCp1250(text);
+    return MapText(bytes.constData(), int(bytes.size()));
+}
+
+} // namespace
+
+TVclMapPushPinForm::TVclMapPushPinForm(QWidget *owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("VclMapPushPinForm"));
+    setWindowTitle(Translate(QStringLiteral("Libmap*VclMapPushPinForm*Caption"),
+                             QString::fromUtf8("Obiekt użytkownika")));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    DeleteButton = new QPushButton(Translate(Key("DeleteButton"), QString::fromUtf8("Usuń")), this);
+    DeleteButton->setObjectName(QStringLiteral("DeleteButton"));
+    OkButton = new QPushButton(Translate(Key("OkButton"), QStringLiteral("OK")), this);
+    OkButton->setObjectName(QStringLiteral("OkButton"));
+    CancelButton = new QPushButton(Translate(Key("CancelButton"), QStringLiteral("Anuluj")), this);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+
+    auto *group = new QGroupBox(this);
+    group->setObjectName(QStringLiteral("GroupBox1"));
+    ELat = new QLineEdit(group);
+    ELat->setObjectName(QStringLiteral("ELat"));
+    ELon = new QLineEdit(group);
+    ELon->setObjectName(QStringLiteral("ELon"));
+    for (QLineEdit *e : {ELat, ELon}) {
+        e->setReadOnly(true);
+        e->setBackgroundRole(QPalette::Button);
+    }
+    EText = new QLineEdit(group);
+    EText->setObjectName(QStringLiteral("EText"));
+    EText->setMaxLength(80);
+    CCategory = new QComboBox(group);
+    CCategory->setObjectName(QStringLiteral("CCategory"));
+    CCategory->setEditable(true);
+    CCategory->setInsertPolicy(QComboBox::NoInsert);
+    CCategory->lineEdit()->setMaxLength(40);
+    RComment = new QPlainTextEdit(group);
+    RComment->setObjectName(QStringLiteral("RComment"));
+
+    auto *form = new QFormLayout(group);
+    form->addRow(Label(group, "LongitiudeLabel", "Długość"), ELon);
+    form->addRow(Label(group, "LatitudeLabel", "Szerokość"), ELat);
+    form->addRow(Label(group, "DescLabel", "Opis"), EText);
+    form->addRow(Label(group, "CategoryLabel", "Kategoria"), CCategory);
+    form->addRow(Label(group, "DetailsLabel", "Szczegółowy opis"));
+    form->addRow(RComment);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(OkButton);
+    buttons->addWidget(DeleteButton);
+    buttons->addWidget(CancelButton);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(group);
+    layout->addLayout(buttons);
+    setTabOrder(OkButton, DeleteButton);
+    setTabOrder(DeleteButton, CancelButton);
+    resize(289, 360);
+
+    connect(OkButton, &QPushButton::clicked, this, &TVclMapPushPinForm::OkButtonClick);
+    connect(DeleteButton, &QPushButton::clicked, this, &TVclMapPushPinForm::DeleteButtonClick);
+    connect(CancelButton, &QPushButton::clicked, this, &TVclMapPushPinForm::CancelButtonClick);
+}
+
+void TVclMapPushPinForm::SetData(const QString &latitude, const QString &longitude, const QString &text)
+{
+    m_latitude = latitude;
+    m_longitude = longitude;
+    m_text = text;
+    // Closing through the title bar's box is a cancel: nothing the user
+    // typed is taken unless a button says so.
+    m_result = ResultCancel;
+}
+
+void TVclMapPushPinForm::showEvent(QShowEvent *event)
+{
+    if (!event->spontaneous())
+        FormActivate();
+    QDialog::showEvent(event);
+}
+
+void TVclMapPushPinForm::FormActivate()
+{
+    ELat->setText(m_latitude);
+    ELon->setText(m_longitude);
+    EText->setText(m_text);
+    const QString typed = CCategory->currentText();
+    CCategory->clear();
+    if (MapGlobalPushpinDatabase) {
+        for (int i = 1; i < MapGlobalPushpinDatabase->GetCategoryCount(); ++i)
+            CCategory->addItem(FromMap(MapGlobalPushpinDatabase->GetCategoryName(i)));
+    }
+    CCategory->setCurrentIndex(-1);
+    CCategory->setEditText(typed);
+}
+
+void TVclMapPushPinForm::End(int result)
+{
+    m_result = result;
+    m_text = EText->text();
+    done(result == ResultOk ? QDialog::Accepted : QDialog::Rejected);
+}
+
+TVclPushpinImportForm::TVclPushpinImportForm(QWidget *owner)
+    : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("VclPushpinImportForm"));
+    setWindowTitle(QStringLiteral("Import"));
+    ImportPanel = new QLabel(QString::fromUtf8("Import obiektów użytkownika"), this);
+    ImportPanel->setObjectName(QStringLiteral("ImportPanel"));
+    ImportPanel->setAlignment(Qt::AlignCenter);
+    ImportPanel->setFrameShape(QFrame::Panel);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(5, 5, 5, 5);
+    layout->addWidget(ImportPanel);
+    resize(350, 58);
+}
+
+void RunPushPinCommand(TVclMapPushPinForm &form, TPushpinMapHost &map, MapPushpinDatabase &database,
+                       MapPoint screen)
+{
+    const int32_t id = map.FindPushpinAtScreen(screen);
+    if (id == -1) {
+        const MapPoint g = map.ScreenToGps(screen);
+        form.CCategory->setEditText(QString());
+        form.RComment->clear();
+        form.SetData(GeoCoord::FormatLatitude(g), GeoCoord::FormatLongitude(g), QString());
+        form.exec();
+        if (form.GetResult() != TVclMapPushPinForm::ResultOk)
+            return;
+        MapPushpinRecord record;
+        const MapPoint again = map.ScreenToGps(screen);
+        record.lon = again.x;
+        record.lat = again.y;
+        record.text = ToMap(form.GetText());
+        record.comment = ToMap(form.RComment->toPlainText());
+        record.category = database.GetCategoryIndex(ToMap(form.CCategory->currentText()));
+        map.AddPushpin(record);
+        if (!map.IsPushpinCategoryVisible(record.category))
+            Prompt::message(Prompt::Icon::None, QStringLiteral("Uwaga"),
+                            QString::fromUtf8("Ta kategoria nie jest aktualnie wywyświetlana!"));
+        database.modified = true;
+        return;
+    }
+
+    MapPushpinRecord *record = map.GetPushpinRecord(id);
+    if (!record)
+        return;
+    const MapPoint g(record->lon, record->lat);
+    form.RComment->setPlainText(FromMap(record->comment.c_str()));
+    form.CCategory->setEditText(record->category > 0 && record->category < database.GetCategoryCount()
+                                    ? FromMap(database.GetCategoryName(record->category))
+                                    : QString());
+    form.SetData(GeoCoord::FormatLatitude(g), GeoCoord::FormatLongitude(g), FromMap(record->text.c_str()));
+    form.exec();
+    switch (form.GetResult()) {
+    case TVclMapPushPinForm::ResultDelete:
+        map.DeletePushpin(id);
+        database.modified = true;
+        break;
+    case TVclMapPushPinForm::ResultOk:
+        record->text = ToMap(form.GetText());
+        record->comment = ToMap(form.RComment->toPlainText());
+        record->category = database.GetCategoryIndex(ToMap(form.CCategory->currentText()));
+        map.UpdatePushpin(id);
+        if (!map.IsPushpinCategoryVisible(record->category))
+            Prompt::message(Prompt::Icon::None, QStringLiteral("Uwaga"),
+                            QString::fromUtf8("Ta kategoria nie jest aktualnie wyświetlana!"));
+        database.modified = true;
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,279 @@
+#include "mapui/VclMapSetVisiblePushPinsForm.h"
+
+#include "common/Translator.h"
+#include "libwin/MapPushpinDatabase.h"
+#include "mapui/PushpinMapHost.h"
+#include "mapui/UamFile.h"
+#include "platform/CodePage.h"
+#include "platform/Prompt.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QString Key(const char *component)
+{
+    return QStringLiteral("Libmap*VclMapSetVisiblePushPinsForm*") + QLatin1String(component) +
+           QStringLiteral("*Caption");
+}
+
+QString FromMap(const char *text)
+{
+    return CodePage::fromCp1250(QByteArrayView(text ? text : ""));
+}
+
+MapText ToMap(const QString &text)
+{
+    const QByteArray bytes = CodePage::toCp1250(text);
+    return MapText(bytes.constData(), int(bytes.size()));
+}
+
+// Visibility cells: a check mark for "1", an empty cell otherwise.
+class CheckMarkDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (index.row() == 0) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        if (option.state & QStyle::State_Selected)
+            painter->fillRect(option.rect, option.palette.highlight());
+        if (index.data().toString() != QLatin1String("1"))
+            return;
+        const QRect r = option.rect.adjusted(5, 5, -5, -5);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(Qt::black, 2));
+        const QPointF a(r.left() + r.width() * 0.15, r.top() + r.height() * 0.55);
+        const QPointF b(r.left() + r.width() * 0.42, r.bottom() - r.height() * 0.1);
+        const QPointF c(r.right() - r.width() * 0.1, r.top() + r.height() * 0.1);
+        painter->drawLine(a, b);
+        painter->drawLine(b, c);
+        painter->restore();
+    }
+};
+
+QFileDialog *FileDialog(QWidget *owner, const char *name, const QString &suffix, const QString &filter)
+{
+    auto *dialog = new QFileDialog(owner);
+    dialog->setObjectName(QLatin1String(name));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setOption(QFileDialog::ReadOnly);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setDefaultSuffix(suffix);
+    dialog->setNameFilter(filter);
+    return dialog;
+}
+
+} // namespace
+
+TVclMapSetVisiblePushPinsForm::TVclMapSetVisiblePushPinsForm(QWidget *owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("VclMapSetVisiblePushPinsForm"));
+    setWindowTitle(Translate(QStringLiteral("Libmap*VclMapSetVisiblePushPinsForm*Caption"),
+                             QString::fromUtf8("Kategorie obiektów użytkownika")));
+
+    OK = new QPushButton(Translate(Key("OK"), QStringLiteral("OK")), this);
+    OK->setObjectName(QStringLiteral("OK"));
+    CancelButton = new QPushButton(Translate(Key("CancelButton"), QStringLiteral("Anuluj")), this);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+
+    auto *group = new QGroupBox(this);
+    group->setObjectName(QStringLiteral("GroupBox1"));
+    PuhspinNumLabel = new QLabel(
+        Translate(Key("PuhspinNumLabel"), QString::fromUtf8("Liczba zdefiniowanych obiektów użytkownika:")), group);
+    PuhspinNumLabel->setObjectName(QStringLiteral("PuhspinNumLabel"));
+    Label2 = new QLabel(Translate(Key("Label2"), QString()), group);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    StringGrid = new QTableWidget(1, 3, group);
+    StringGrid->setObjectName(QStringLiteral("StringGrid"));
+    StringGrid->horizontalHeader()->hide();
+    StringGrid->verticalHeader()->hide();
+    StringGrid->verticalHeader()->setDefaultSectionSize(18);
+    StringGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StringGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    StringGrid->setItemDelegateForColumn(2, new CheckMarkDelegate(StringGrid));
+    CDisplayAll = new QCheckBox(Translate(Key("CDisplayAll"), QString::fromUtf8("Wyświetlaj obiekty użytkownika")), group);
+    CDisplayAll->setObjectName(QStringLiteral("CDisplayAll"));
+    UAMButton = new QPushButton(Translate(Key("UAMButton"), QStringLiteral("UAM")), group);
+    UAMButton->setObjectName(QStringLiteral("UAMButton"));
+
+    auto *count = new QHBoxLayout;
+    count->addWidget(PuhspinNumLabel);
+    count->addWidget(Label2);
+    count->addStretch();
+    auto *lower = new QHBoxLayout;
+    lower->addWidget(CDisplayAll);
+    lower->addStretch();
+    lower->addWidget(UAMButton);
+    auto *groupLayout = new QVBoxLayout(group);
+    groupLayout->addLayout(count);
+    groupLayout->addWidget(StringGrid);
+    groupLayout->addLayout(lower);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(OK);
+    buttons->addWidget(CancelButton);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(group);
+    layout->addLayout(buttons);
+    resize(409, 352);
+
+    OpenPictureDialog = FileDialog(this, "OpenPictureDialog", QStringLiteral("bmp"), QStringLiteral("Bitmaps (*.bmp)"));
+    OpenUAMDialog = FileDialog(this, "OpenUAMDialog", QStringLiteral("uam"), QStringLiteral("*.uam (*.uam)"));
+
+    connect(OK, &QPushButton::clicked, this, &TVclMapSetVisiblePushPinsForm::OKClick);
+    connect(CancelButton, &QPushButton::clicked, this, &TVclMapSetVisiblePushPinsForm::CancelButtonClick);
+    connect(UAMButton, &QPushButton::clicked, this, &TVclMapSetVisiblePushPinsForm::UAMButtonClick);
+    connect(StringGrid, &QTableWidget::cellDoubleClicked, this, &TVclMapSetVisiblePushPinsForm::StringGridDblClick);
+}
+
+void TVclMapSetVisiblePushPinsForm::showEvent(QShowEvent *event)
+{
+    if (!event->spontaneous())
+        FormActivate();
+    QDialog::showEvent(event);
+}
+
+void TVclMapSetVisiblePushPinsForm::FormActivate()
+{
+    MapPushpinDatabase *db = MapGlobalPushpinDatabase;
+    if (!db || !MapManager)
+        return;
+    Label2->setText(QString::number(db->GetRecordCount()));
+    const int width = StringGrid->viewport()->width();
+    const int column1 = int(width * 0.55);
+    StringGrid->setColumnWidth(1, column1);
+    StringGrid->setColumnWidth(2, 30);
+    StringGrid->setColumnWidth(0, std::max(20, width - 30 - column1 - 10));
+    CDisplayAll->setChecked(MapManager->GetShowPushpins());
+
+    const int count = db->GetCategoryCount();
+    StringGrid->clearContents();
+    StringGrid->setRowCount(count + 1);
+    QFont headerFont = StringGrid->font();
+    QFont italic = StringGrid->font();
+    italic.setItalic(true);
+    auto set = [this](int row, int column, const QString &text, const QFont *font = nullptr) {
+        auto *item = new QTableWidgetItem(text);
+        if (font)
+            item->setFont(*font);
+        if (row == 0)
+            item->setBackground(palette().button());
+        StringGrid->setItem(row, column, item);
+    };
+    set(0, 0, Translate(QStringLiteral("Libmap*Category"), QStringLiteral("Kategoria")), &headerFont);
+    set(0, 1, Translate(QStringLiteral("Libmap*Bitmap"), QStringLiteral("Bitmapa")), &headerFont);
+    set(0, 2, Translate(QStringLiteral("Libmap*PushPin*Visible"), QStringLiteral("Wid.")), &headerFont);
+    for (int i = 0; i < count; ++i) {
+        set(i + 1, 0, FromMap(db->GetCategoryName(i)));
+        set(i + 1, 2, MapManager->IsPushpinCategoryVisible(i) ? QStringLiteral("1") : QStringLiteral("0"));
+        set(i + 1, 1, FromMap(db->GetCategoryBitmap(i).c_str()), &italic);
+    }
+    if (count > 0)
+        StringGrid->item(1, 0)->setText(
+            Translate(QStringLiteral("Libmap*PushPin*DefaultCategory"), QString::fromUtf8("Kategoria domyślna.")));
+}
+
+void TVclMapSetVisiblePushPinsForm::StringGridDblClick()
+{
+    const int row = StringGrid->currentRow();
+    const int column = StringGrid->currentColumn();
+    if (row > 0 && StringGrid->item(row, column)) {
+        QTableWidgetItem *cell = StringGrid->item(row, column);
+        if (column == 2) {
+            cell->setText(cell->text() == QLatin1String("1") ? QStringLiteral("0") : QStringLiteral("1"));
+        } else if (column == 1) {
+            const QFileInfo current(cell->text());
+            if (!cell->text().isEmpty())
+                OpenPictureDialog->selectFile(current.absoluteFilePath());
+            if (OpenPictureDialog->exec() == QDialog::Accepted && !OpenPictureDialog->selectedFiles().isEmpty())
+                cell->setText(OpenPictureDialog->selectedFiles().constFirst());
+            else
+                cell->setText(QString());
+        }
+    }
+    if (MapGlobalPushpinDatabase)
+        MapGlobalPushpinDatabase->modified = true;
+}
+
+void TVclMapSetVisiblePushPinsForm::OKClick()
+{
+    MapPushpinDatabase *db = MapGlobalPushpinDatabase;
+    if (db && MapManager) {
+        MapManager->SetShowPushpins(CDisplayAll->isChecked());
+        const int count = std::min(db->GetCategoryCount(), StringGrid->rowCount() - 1);
+        for (int i = 0; i < count; ++i) {
+            const QTableWidgetItem *visible = StringGrid->item(i + 1, 2);
+            const QTableWidgetItem *bitmap = StringGrid->item(i + 1, 1);
+            MapManager->SetPushpinCategoryVisible(i, visible && visible->text() == QLatin1String("1"));
+            db->SetCategoryBitmap(i, ToMap(bitmap ? bitmap->text() : QString()));
+        }
+        MapManager->HidePushpins();
+        MapManager->ShowPushpins();
+        MapManager->Refresh();
+    }
+    accept();
+}
+
+void TVclMapSetVisiblePushPinsForm::CancelButtonClick()
+{
+    reject();
+}
+
+void TVclMapSetVisiblePushPinsForm::UAMButtonClick()
+{
+    if (OpenUAMDialog->exec() != QDialog::Accepted || OpenUAMDialog->selectedFiles().isEmpty())
+        return;
+    ImportUamFile(OpenUAMDialog->selectedFiles().constFirst());
+}
+
+bool TVclMapSetVisiblePushPinsForm::ImportUamFile(const QString &fileName)
+{
+    MapPushpinDatabase *db = MapGlobalPushpinDatabase;
+    if (!db || !MapManager)
+        return false;
+    const UamBuiltInCategories names;
+    std::vector<UamRecord> records;
+    try {
+        ReadUamFile(fileName, records);
+    } catch (const UamException &e) {
+        Prompt::Request request;
+        request.text = e.Message();
+        request.buttons = Prompt::Buttons::Ok;
+        Prompt::show(request);
+        // A file that cannot be read leaves the categories as they were.
+        return false;
+    }
+    const int category = db->GetCategoryIndex(ToMap(QFileInfo(fileName).fileName()));
+    for (const UamRecord &r : records) {
+        MapPushpinRecord record;
+        record.lon = r.position.y;
+        record.lat = r.position.x;
+        record.category = category;
+        record.text = ToMap(names.GetName(r.category));
+        record.comment = ToMap(r.secondText);
+        MapManager->AddPushpin(record);
+    }
+    db->modified = true;
+    FormActivate();
+    return true;
+}
