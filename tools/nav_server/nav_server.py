@@ -12,7 +12,9 @@ and around Warsaw (positions in millionths of a degree, longitude first):
                                    0;<reason>; when nothing is found
 Every request is one JSON line in --log (its raw path and query). Prints
 "listening on <port>" when ready. Fault switches: --fail-first N answers 500
-to the first N requests; --status-zero makes /tsp answer 0 with a reason.
+to the first N requests; --status-zero makes /tsp answer 0 with a reason;
+--tsp-delay S holds each /tsp answer S seconds; --bad-order answers /tsp with
+a visiting order that repeats point 0.
 """
 import argparse
 import json
@@ -86,7 +88,11 @@ def answer(path, q, args):
                 nxt = min(sorted(left), key=lambda i: distance_m(last, pts[i]))
                 order.append(nxt)
                 left.remove(nxt)
+        if args.tsp_delay:
+            time.sleep(args.tsp_delay)
         line = polyline([pts[i] for i in order])
+        if args.bad_order and n > 1:
+            order = [0] * n
         length = sum(distance_m(line[i], line[i + 1]) for i in range(len(line) - 1))
         return "1;" + fields(order) + fields([length]) + fields([c for p in line for c in p])
     if path == "/desc":
@@ -105,7 +111,8 @@ def answer(path, q, args):
             kind, rows = 5, [r for r in rows if street.lower() in r[1].lower() and r[2] == 0]
         else:
             kind = 4
-            seen, rows = set(), [r for r in rows if not (r[0] in seen or seen.add(r[0]))]
+            seen = set()
+            rows = [r for r in rows if not (r[0] in seen or seen.add(r[0]))]
         if not rows:
             return "0;Nie znaleziono;"
         out = f"{kind};{len(rows)};"
@@ -157,6 +164,8 @@ def main():
     p.add_argument("--log", default=None)
     p.add_argument("--fail-first", type=int, default=0)
     p.add_argument("--status-zero", action="store_true")
+    p.add_argument("--tsp-delay", type=float, default=0.0)
+    p.add_argument("--bad-order", action="store_true")
     args = p.parse_args()
     state = {"lock": threading.Lock(), "count": 0}
     server = ThreadingHTTPServer(("127.0.0.1", args.port), make_handler(args, state))

@@ -1,0 +1,296 @@
+// Destination search and the list of found places, against the stand-in
+// navigation server run as a real process.
+#include "mapui/VclMapSearchDestForm.h"
+#include "mapui/VclMapSearchTextForm.h"
+#include "tests/support/PythonPeer.h"
+#include "tests/support/ScriptedPrompt.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// The polls that OnNextModal starts end, run or not, with the scope of the
+// case that started them, so no step outlives what it refers to.
+QObject *&Scope()
+{
+    static QObject *scope = nullptr;
+    return scope;
+}
+
+struct CaseScope
+{
+    CaseScope() { Scope() = &object; }
+    ~CaseScope() { Scope() = nullptr; }
+    QObject object;
+};
+
+// Runs `step` on the next modal dialog that shows up.
+void OnNextModal(std::function<void(QWidget *)> step)
+{
+    auto *timer = new QTimer(Scope());
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, step]() {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        step(modal);
+    });
+    timer->start();
+}
+
+std::string Query(const PythonPeer &server, int n)
+{
+    const QList<QJsonObject> all = server.requests();
+    if (n >= all.size())
+        return "<none>";
+    return (all[n][QStringLiteral("path")].toString() + QLatin1Char('?') + all[n][QStringLiteral("query")].toString())
+        .toStdString();
+}
+
+class DestSearch : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        form.AddServer(QStringLiteral("127.0.0.1"), server.port());
+    }
+    PythonPeer server{QStringLiteral("tools/nav_server/nav_server.py")};
+    TVclMapSearchDestForm form;
+};
+
+} // namespace
+
+TEST_F(DestSearch, StreetNameWithOneMatchClosesWithTheAddress)
+{
+    CaseScope scope;
+    EXPECT_EQ(form.PageControl->currentWidget(), form.TabAddress);
+    EXPECT_EQ(form.PageControl->indexOf(form.TabAddress), 0);
+    OnNextModal([this](QWidget *) {
+        form.City->setText(QStringLiteral("Warszawa"));
+        form.Street->setText(QString::fromUtf8("Puławska"));
+        form.OkButton->click();
+    });
+    form.exec();
+    EXPECT_EQ(form.resultKind, TVclMapSearchDestForm::ResultAddress);
+    EXPECT_EQ(form.GetAddress().street, QString::fromUtf8("Puławska"));
+    EXPECT_EQ(form.GetAddress().city, QStringLiteral("Warszawa"));
+    EXPECT_EQ(form.GetAddress().point, MapPoint(21021000, 52195000));
+    EXPECT_EQ(Query(server, 0), std::string("/locFull?cn=&tn=Warszawa&sn=Pu%C5%82awska&an=&bn="));
+}
+
+TEST_F(DestSearch, SeveralMatchesAreChosenFromTheList)
+{
+    struct Case { const char *legend; const char *button; int row; int kind; const char *city; };
+    const Case cases[] = {
+        {"second row chosen", "ChooselButton", 1, TVclMapSearchDestForm::ResultAddress, "Piaseczno"},
+        {"list cancelled: the dialog stays open, then Cancel", "CancelButton", 0,
+         TVclMapSearchDestForm::ResultCancelled, ""},
+        {"list closed through its frame counts as cancelled", nullptr, 0, TVclMapSearchDestForm::ResultCancelled, ""},
+    };
+    for (const Case &c : cases) {
+        CaseScope scope;
+        form.City->clear();
+        form.Street->setText(QString::fromUtf8("Puławska"));
+        form.chosenAddress = ClientNavAddress();
+        bool listShown = false;
+        OnNextModal([&](QWidget *) {
+            OnNextModal([&](QWidget *list) {
+                listShown = true;
+                auto *grid = list->findChild<QTableWidget *>(QStringLiteral("StringGrid"));
+                EXPECT_EQ(grid->rowCount(), 2) << c.legend;
+                EXPECT_EQ(grid->item(1, 1)->text(), QString::fromUtf8("Puławska")) << c.legend;
+                EXPECT_EQ(grid->item(1, 0)->text(), QStringLiteral("Polska;mazowieckie;Warszawa;Piaseczno"));
+                grid->setCurrentCell(c.row, 0);
+                if (c.button)
+                    list->findChild<QPushButton *>(QLatin1String(c.button))->click();
+                else
+                    static_cast<QDialog *>(list)->reject();
+            });
+            form.SearchButton->click();
+            // Still open after a cancelled list: cancel it.
+            if (form.isVisible())
+                form.CancelButton->click();
+        });
+        form.exec();
+        EXPECT_TRUE(listShown) << c.legend;
+        EXPECT_EQ(form.resultKind, c.kind) << c.legend;
+        EXPECT_EQ(form.GetAddress().city, QString::fromUtf8(c.city)) << c.legend;
+    }
+}
+
+TEST_F(DestSearch, ServerRefusalIsShownAndOkDoesNotReuseAnOldAddress)
+{
+    ScriptedPrompt prompt;
+    CaseScope scope;
+    form.chosenAddress.city = QStringLiteral("old");
+    OnNextModal([this](QWidget *) {
+        form.City->setText(QStringLiteral("Nigdzie"));
+        form.Street->clear();
+        form.OkButton->click();  // nothing found: stays open
+        EXPECT_TRUE(form.isVisible());
+        form.reject();
+    });
+    form.exec();
+    ASSERT_EQ(prompt.count(), 1);
+    EXPECT_EQ(prompt.last().text, QStringLiteral("Nie znaleziono"));
+    EXPECT_EQ(prompt.last().caption, QString::fromUtf8("Błąd"));
+    EXPECT_EQ(form.resultKind, TVclMapSearchDestForm::ResultCancelled);
+}
+
+TEST_F(DestSearch, AskButtonsFillOneEdit)
+{
+    form.Country->setText(QStringLiteral("Polska"));
+    form.City->setText(QStringLiteral("Pruszków"));
+    form.AskCityButton->click();
+    EXPECT_EQ(form.City->text(), QString::fromUtf8("Pruszków"));
+    EXPECT_EQ(Query(server, 0), std::string("/locFull?cn=Polska&tn=Pruszk%C3%B3w&sn=&an=&bn="));
+    form.Street->setText(QStringLiteral("Kraszewskiego"));
+    form.AskStreetButton->click();
+    EXPECT_EQ(form.Street->text(), QStringLiteral("Kraszewskiego"));
+    EXPECT_EQ(Query(server, 1), std::string("/locFull?cn=Polska&tn=Pruszk%C3%B3w&sn=Kraszewskiego&an=&bn="));
+}
+
+TEST(DestSearchDialog, PositionPage)
+{
+    struct Case { const char *lat; const char *lon; bool ok; MapPoint point; };
+    const Case cases[] = {
+        {"52,25", "21,0125", true, {21012500, 52250000}},
+        {"-5", "21", true, {21000000, -5000000}},
+        {"52.5", "21", true, {21000000, 52000000}},
+        {"181", "21", false, {21000000, 0}},
+        {"", "21", false, {21000000, 0}},
+    };
+    for (const Case &c : cases) {
+        ScriptedPrompt prompt;
+        TVclMapSearchDestForm form;
+        CaseScope scope;
+        EXPECT_EQ(form.PageControl->indexOf(form.TabAddress), -1) << "no address page without a server";
+        form.PageControl->setCurrentWidget(form.TabPosition);
+        form.ELat->setText(QLatin1String(c.lat));
+        form.ELon->setText(QLatin1String(c.lon));
+        OnNextModal([&form](QWidget *) {
+            form.OkButton->click();
+            if (form.isVisible())
+                form.reject();
+        });
+        form.exec();
+        EXPECT_EQ(form.resultKind, c.ok ? 1 : 2) << c.lat;
+        EXPECT_EQ(prompt.count(), c.ok ? 0 : 1) << c.lat;
+        if (!c.ok) {
+            EXPECT_EQ(prompt.last().icon, Prompt::Icon::Warning);
+        }
+        EXPECT_EQ(form.GetPosition(), c.point) << c.lat;
+        EXPECT_EQ(form.IsPositionEmpty(), QLatin1String(c.lat).isEmpty()) << c.lat;
+    }
+}
+
+TEST(DestSearchDialog, ScaleIndex)
+{
+    TVclMapSearchDestForm form;
+    const struct { int item; const char *typed; int index; } cases[] = {
+        {0, nullptr, 0}, {1, nullptr, 1}, {10, nullptr, 10}, {11, nullptr, -1}, {-1, "", -1},
+        {-1, "100", 6}, {-1, "1024", 10}, {-1, "0", -1}, {-1, "abc", -1}, {-1, "-4", -1},
+    };
+    for (const auto &c : cases) {
+        form.CScale->setCurrentIndex(c.item);
+        if (c.typed)
+            form.CScale->setEditText(QLatin1String(c.typed));
+        EXPECT_EQ(form.GetScaleIndex(), c.index) << c.item << (c.typed ? c.typed : "");
+    }
+}
+
+TEST(DestSearchDialog, RecentTextsAndTheResetOnOpening)
+{
+    TVclMapSearchDestForm form;
+    form.PageControl->setCurrentWidget(form.TabText);
+    auto run = [&form](const QString &text) {
+        CaseScope scope;
+        OnNextModal([&form, text](QWidget *) {
+            form.CText->setEditText(text);
+            form.OkButton->click();
+        });
+        form.exec();
+    };
+    run(QStringLiteral("  Dworzec "));
+    EXPECT_EQ(form.resultKind, TVclMapSearchDestForm::ResultText);
+    EXPECT_EQ(form.searchText, QStringLiteral("Dworzec"));
+    run(QStringLiteral("  Dworzec "));
+    EXPECT_EQ(form.CText->count(), 1);
+    for (int i = 0; i < 11; ++i)
+        run(QStringLiteral("t%1").arg(i));
+    EXPECT_EQ(form.CText->count(), 10);
+    EXPECT_EQ(form.CText->itemText(0), QStringLiteral("t10"));
+    EXPECT_EQ(form.CText->itemText(9), QStringLiteral("t1"));
+    // Closed through the frame: cancelled, not the text of the last run.
+    CaseScope scope;
+    OnNextModal([&form](QWidget *) { form.reject(); });
+    form.exec();
+    EXPECT_EQ(form.resultKind, TVclMapSearchDestForm::ResultCancelled);
+}
+
+TEST(SearchTextDialog, EntriesByKind)
+{
+    ClientNavAddress a;
+    a.country = QStringLiteral("Polska");
+    a.region = QStringLiteral("R");
+    a.district = QStringLiteral("D");
+    a.city = QStringLiteral("C");
+    a.street = QStringLiteral("S");
+    a.text = QStringLiteral("T");
+    a.point = {1, 2};
+    const struct { int kind; int number; const char *first; const char *second; } cases[] = {
+        {1, 0, "", "Polska"},       {4, 0, "Polska;R;D", "C"},     {5, 0, "Polska;R;D;C", "S"},
+        {9, 12, "Polska;R;D;C", "S 12"}, {9, 0, "Polska;R;D;C", "S"}, {10, 0, "Polska;R;D;C;S", "T"},
+        {7, 0, "", ""},
+    };
+    for (const auto &c : cases) {
+        a.number = c.number;
+        const FindPointDesc e = TVclMapSearchTextForm::EntryOfAddress(a, c.kind);
+        EXPECT_EQ(e.first, QLatin1String(c.first)) << c.kind;
+        EXPECT_EQ(e.second, QLatin1String(c.second)) << c.kind;
+        EXPECT_EQ(e.point, MapPoint(1, 2));
+    }
+}
+
+TEST(SearchTextDialog, OnlyAChosenExistingRowIsAnswered)
+{
+    TVclMapSearchTextForm list;
+    const std::vector<FindPointDesc> three = {{"a", "1", {1, 1}}, {"b", "2", {2, 2}}, {"c", "3", {3, 3}}};
+    struct Case { const char *legend; std::vector<FindPointDesc> entries; int row; const char *button; int chosen; };
+    const Case cases[] = {
+        {"third row chosen", three, 2, "ChooselButton", 2},
+        {"view", three, 1, "ViewButton", -1},
+        {"frame after a choice in the previous run", three, 1, nullptr, -1},
+        {"empty list, its one empty row chosen", {}, 0, "ChooselButton", -1},
+    };
+    for (const Case &c : cases) {
+        CaseScope scope;
+        list.SetFindPoints(c.entries, QStringLiteral("x"));
+        OnNextModal([&](QWidget *) {
+            EXPECT_EQ(list.StringGrid->currentRow(), 0) << c.legend;
+            EXPECT_EQ(list.StringGrid->rowCount(), std::max<int>(1, int(c.entries.size())));
+            list.StringGrid->setCurrentCell(c.row, 0);
+            if (c.button)
+                list.findChild<QPushButton *>(QLatin1String(c.button))->click();
+            else
+                list.reject();
+        });
+        list.exec();
+        EXPECT_EQ(list.ChosenEntry(), c.chosen) << c.legend;
+    }
+}
