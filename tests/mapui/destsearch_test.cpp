@@ -36,14 +36,15 @@ struct CaseScope
     QObject object;
 };
 
-// Runs `step` on the next modal dialog that shows up.
-void OnNextModal(std::function<void(QWidget *)> step)
+// Runs `step` on the next modal dialog that shows up (of that object name,
+// when one is given).
+void OnNextModal(std::function<void(QWidget *)> step, const QString &name = QString())
 {
     auto *timer = new QTimer(Scope());
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, step]() {
+    QObject::connect(timer, &QTimer::timeout, [timer, step, name]() {
         QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
+        if (!modal || !modal->isVisible() || (!name.isEmpty() && modal->objectName() != name))
             return;
         timer->stop();
         timer->deleteLater();
@@ -120,7 +121,7 @@ TEST_F(DestSearch, SeveralMatchesAreChosenFromTheList)
                     list->findChild<QPushButton *>(QLatin1String(c.button))->click();
                 else
                     static_cast<QDialog *>(list)->reject();
-            });
+            }, QStringLiteral("VclMapSearchTextForm"));
             form.SearchButton->click();
             // Still open after a cancelled list: cancel it.
             if (form.isVisible())
