@@ -1,6 +1,7 @@
 #include "mapui/MapPageControlPanelFactory.h"
 
 #include "common/WinRegistry.h"
+#include "mapui/VclMapAppFramePanel.h"
 #include "mapui/VclMapFramePanel.h"
 
 namespace {
@@ -98,10 +99,16 @@ QList<MapPageControlPanelFactory::PluginChoice> MapPageControlPanelFactory::Choo
 void MapPageControlPanelFactory::CreatePluginPanels(const QString &clientKey)
 {
     const PluginPanelCreator &creator = PluginCreator();
-    if (!creator)
-        return;
     for (const PluginChoice &choice : ChoosePlugins(clientKey, m_skipPluginProperties, m_skipTraceProperties)) {
-        if (TMapFramePanelBase *panel = creator(choice.Name, choice.SkipTrace)) {
+        TMapFramePanelBase *panel = nullptr;
+        if (creator) {
+            panel = creator(choice.Name, choice.SkipTrace);
+        } else {
+            auto *plugin = new VclMapAppFramePanel(nullptr, choice.Name);
+            plugin->SetSkipTrace(choice.SkipTrace);
+            panel = plugin;
+        }
+        if (panel) {
             m_pluginPanels.append(panel);
             AddPanel(panel);
         }

@@ -6,11 +6,11 @@
 // map-control back-end (CreatePyxoPanel) and the map plug-ins
 // (CreatePluginPanels), all from the client's registry key.
 //
-// The map-control back-end and the plug-in back-end are reached through
-// creators that their code installs (SetPyxoPanelCreator,
-// SetPluginPanelCreator), since the map-control back-end lives in a library
-// built on this one; without a creator the page never gets that kind of
-// back-end.
+// The map-control back-end lives in a library built on this one and is
+// reached through the creator that its code installs (SetPyxoPanelCreator);
+// without one the page never gets that back-end. Plug-in pages are
+// VclMapAppFramePanel objects unless a test installs another creator
+// (SetPluginPanelCreator).
 
 #include "mapui/VclMapPageControlPanel.h"
 
@@ -43,8 +43,8 @@ public:
     };
     static void SetPyxoPanelCreator(PyxoPanelCreator creator);
 
-    // A map plug-in back-end for the plug-in of that registry name, with
-    // trace sending switched off when skipTrace is set.
+    // Replaces the plug-in back-end for the plug-in of that registry name,
+    // with trace sending switched off when skipTrace is set (tests only).
     using PluginPanelCreator = std::function<TMapFramePanelBase *(const QString &name, bool skipTrace)>;
     static void SetPluginPanelCreator(PluginPanelCreator creator);
 
