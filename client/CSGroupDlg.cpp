@@ -12,6 +12,7 @@
 #include "common/ui/CustomData.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/MapPageControlPanelFactory.h"
+#include "mapui/VclAppPluginFactory.h"
 #include "offline/AlarmDatabase.h"
 #include "offline/DriverTrackDlg.h"
 #include "offline/HistorySettings.h"
@@ -281,6 +282,12 @@ TCSGroupForm::TCSGroupForm(QWidget *owner)
     CSGroupMenuRules::ApplyCompanionPrograms(MenuState, Launcher.HasRulesProgram(), Launcher.HasReportProgram(),
                                              Launcher.HasAdminProgram());
     ApplyMenuState();
+
+    // The application plug-ins: their menu shows (before Help) only when the
+    // user has enabled any.
+    AppPlugins = std::make_unique<VclAppPluginFactory>(ClientRegistryKey);
+    if (AppPlugins->HasPlugins())
+        menuBar()->insertMenu(HelpMenu->menuAction(), AppPlugins->PluginItem());
 
     FormCreate(this);
 }

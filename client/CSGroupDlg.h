@@ -49,6 +49,7 @@
 class CommandDesc;
 class HistoryRequests;
 class MapPageControlPanelFactory;
+class VclAppPluginFactory;
 class QAction;
 class QFileDialog;
 class QFrame;
@@ -221,6 +222,7 @@ public:
     std::unique_ptr<VclGpsEmulateThread> GpsEmulation;
     // The SSH tunnel, from the first show when the settings ask for one.
     std::unique_ptr<SshTunnelThread> SshTunnel;
+    std::unique_ptr<VclAppPluginFactory> AppPlugins;
 
     // ---- stop order ----
     // The destructor stops the window's long-lived parts in this order, each

@@ -149,7 +149,9 @@ class Session:
     def start_server(self, port=0):
         return self.server.start(port)
 
-    def start_client(self, port):
+    def start_client(self, port, extra_hives=None):
+        """extra_hives: {file name: text} appended to the sandbox's hives
+        (for example more keys in user.reg, or machine.reg)."""
         write_user_hive(self.registry, {
             "OrvelServerAddress": "127.0.0.1",
             "OrvelServerPort": port,
@@ -157,6 +159,9 @@ class Session:
             "OrvelUser": "dispatcher",
             "OrvelPassword": "demo",
         })
+        for name, text in (extra_hives or {}).items():
+            with open(os.path.join(self.registry, name), "a", encoding="utf-8") as f:
+                f.write(text)
         env = dict(os.environ)
         env.update({
             "ORVEL_REGISTRY_DIR": self.registry,
