@@ -4,25 +4,11 @@
 // Every reader works on a store of its own. Checked: readers never throw,
 // the object list lists only ids that it stored, every stored object is
 // found under its own id, and a driver or group list names each id once.
-#include "client/FleetTable.h"
 #include "connection/CSConnection.h"
 #include "connection/ClientDataConnection.h"
 #include "records/DriverDatabase.h"
+#include "tests/fuzz/FuzzFleet.h"
 #include "tests/fuzz/FuzzSupport.h"
-
-namespace {
-
-// The table without sound.
-class QuietTable : public FleetTable
-{
-public:
-    using FleetTable::FleetTable;
-
-protected:
-    void SoundAlarm() override {}
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -32,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray answer = in.TakeRest();
 
     CSObjectData store;
-    QuietTable table(store);
+    FuzzFleetTable table(store);
     switch (reader) {
     case 0: {
         QList<int> ids;
@@ -45,9 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     case 1: {
         // A subscribe answer over a listed fleet, as the client receives it.
-        QList<int> ids;
-        table.ParseObjectList(store.GetObjects(), ids, QByteArray("<OBJ><ROW><OBJID>101</OBJID><OBJNAME>A</OBJNAME>"
-                                                                   "</ROW><ROW><OBJID>7</OBJID></ROW></OBJ>"));
+        table.ListTwoObjects();
         table.OnSubscribeAnswer(answer);
         for (int row = 1; row < table.RowCount(); ++row)
             (void)table.GetRowObjectId(row);

@@ -3,24 +3,11 @@
 // first input byte is the message code, the rest the payload. The table
 // follows two listed objects. Checked: no handler lets an error out, and the
 // table keeps one row per shown object.
-#include "client/FleetTable.h"
 #include "connection/DataConnection.h"
+#include "tests/fuzz/FuzzFleet.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <QSet>
-
-namespace {
-
-class QuietTable : public FleetTable
-{
-public:
-    using FleetTable::FleetTable;
-
-protected:
-    void SoundAlarm() override {}
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -30,14 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray payload = in.TakeRest();
 
     CSObjectData store;
-    QuietTable table(store);
+    FuzzFleetTable table(store);
     table.SetClock({[] { return int64_t(1772436600); }, [] { return 46083.3; }});
-    QList<int> ids;
-    table.ParseObjectList(store.GetObjects(), ids, QByteArray("<OBJ><ROW><OBJID>101</OBJID><OBJNAME>A</OBJNAME>"
-                                                               "<OBJTANK>400</OBJTANK></ROW><ROW><OBJID>102</OBJID>"
-                                                               "</ROW></OBJ>"));
-    for (int id : ids)
-        table.AddObjectRow(id, false);
+    table.ListTwoObjects();
 
     PacketList packets;
     DataConnection::SplitMessage(packets, code, 0, payload, 0);
