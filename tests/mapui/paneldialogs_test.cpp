@@ -1,0 +1,137 @@
+// The map panel's dialogs on a real map manager over a generated plan of
+// Warsaw's centre, with the stand-in navigation server as a real process: a
+// destination found by street name moves the map there, and a planned route
+// becomes the manager's navigation trace and shows on the map image.
+#include "libwin/MapInterfaceWindowsNT.h"
+#include "libwin/MapManager.h"
+#include "libwin/MapPushpinDatabase.h"
+#include "mapui/VclMapFramePanel.h"
+#include "mapui/VclMapNavigationForm.h"
+#include "mapui/VclMapPanelDialogs.h"
+#include "mapui/VclMapSearchDestForm.h"
+#include "tests/support/PythonPeer.h"
+#include "tools/mapgen/MapGen.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class PanelDialogs : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        MapGen::SceneOptions o;
+        o.widthMetres = 6000;
+        o.heightMetres = 4000;
+        MapGen::WriteDemoTown(dir.filePath("miasto.map").toStdString(), o);
+        MapGlobalPushpinDatabase = &db;
+        view.Init(MapRect{0, 0, 400, 300}, [] {});
+        manager.SetMapInterface(&view);
+        manager.SetMapPath(MapText(dir.path().toLocal8Bit().constData()));
+        ASSERT_TRUE(manager.SetMainMap("miasto.map"));
+        ASSERT_TRUE(server.start());
+        dialogs = std::make_unique<TMapPanelDialogs>(nullptr, &panel, &manager);
+        dialogs->SetGeodecodeServer(QStringLiteral("127.0.0.1"), server.port());
+        dialogs->SetNavigationServer(QStringLiteral("127.0.0.1"), server.port());
+    }
+    void TearDown() override
+    {
+        dialogs.reset();
+        view.StopDrawThread();
+        MapGlobalPushpinDatabase = nullptr;
+    }
+    QImage Picture()
+    {
+        for (int i = 0; i < 4000 && view.IsDrawThreadRunning(); ++i)
+            QThread::msleep(2);
+        view.StopDrawThread();
+        QImage img(view.screen_info.width, view.screen_info.height, QImage::Format_RGB32);
+        QPainter p(&img);
+        view.Paint(p);
+        return img;
+    }
+
+    QTemporaryDir dir;
+    MapPushpinDatabase db;
+    MapInterfaceWindowsNT view;
+    MapManager manager;
+    TMapFramePanel panel;
+    PythonPeer server{QStringLiteral("tools/nav_server/nav_server.py")};
+    std::unique_ptr<TMapPanelDialogs> dialogs;
+};
+
+} // namespace
+
+TEST_F(PanelDialogs, DestinationFoundByStreetNameMovesTheMapThere)
+{
+    TVclMapSearchDestForm *search = dialogs->SearchDestForm();
+    QTimer::singleShot(50, search, [search]() {
+        search->City->setText(QStringLiteral("Warszawa"));
+        search->Street->setText(QString::fromUtf8("Grójecka"));
+        search->OkButton->click();
+    });
+    dialogs->SearchDestination();
+    ASSERT_EQ(search->resultKind, TVclMapSearchDestForm::ResultAddress);
+    const MapPoint centre = manager.GetCenterGps();
+    // The view centres on the found address (20983000, 52215000), to a pixel.
+    EXPECT_NEAR(centre.x, 20983000, 500);
+    EXPECT_NEAR(centre.y, 52215000, 500);
+}
+
+TEST_F(PanelDialogs, RouteThroughThreePointsIsOptimisedDrawnAndMeasured)
+{
+    TVclMapNavigationForm *nav = dialogs->NavigationForm();
+    EXPECT_TRUE(dialogs->HasNavigationServer());
+    manager.ViewArea(20990000, 52235000, 21030000, 52215000);
+    const QImage before = Picture();
+    dialogs->SearchRoute();
+    EXPECT_TRUE(manager.GetCenterCross());
+    // Points from the map: Marszałkowska 84, the Palace of Culture, Marszałkowska.
+    ASSERT_TRUE(nav->AddMapPoint(21014800, 52221400));
+    ASSERT_TRUE(nav->AddMapPoint(21006700, 52231800));
+    ASSERT_TRUE(nav->AddMapPoint(21011000, 52229000));
+    EXPECT_EQ(nav->RoutePoints()[1].city, QString::fromUtf8("Warszawa, ul. Plac Defilad"));
+    nav->OptimiseCheckBox->setChecked(true);
+    nav->SearchButton->click();
+    QElapsedTimer t;
+    t.start();
+    while (nav->IsBusy() && t.elapsed() < 10000)
+        QTest::qWait(20);
+    ASSERT_FALSE(nav->IsBusy());
+    // Nearest first from the first point: the third point, then the second.
+    ASSERT_EQ(nav->RoutePoints().size(), 3u);
+    EXPECT_EQ(nav->RoutePoints()[1].point, MapPoint(21011000, 52229000));
+    EXPECT_EQ(nav->RoutePoints()[2].point, MapPoint(21006700, 52231800));
+    const MapGpsTrace *trace = manager.NavTrace();
+    ASSERT_NE(trace, nullptr);
+    ASSERT_EQ(trace->PointCount(), 5);
+    EXPECT_EQ(trace->Points()[0].point, MapPoint(21014800, 52221400));
+    EXPECT_EQ(trace->Points()[4].point, MapPoint(21006700, 52231800));
+    EXPECT_TRUE(nav->DistanceEdit->text().endsWith(QStringLiteral(" km")));
+    EXPECT_NE(nav->DistanceEdit->text(), QStringLiteral("0.0 km"));
+
+    manager.ViewArea(20990000, 52235000, 21030000, 52215000);
+    const QImage after = Picture();
+    int changed = 0;
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x)
+            changed += before.pixel(x, y) != after.pixel(x, y);
+    EXPECT_GT(changed, 50) << "the route shows on the map";
+
+    nav->NewNavigationButton->click();
+    EXPECT_EQ(trace->PointCount(), 0);
+}
