@@ -883,6 +883,9 @@ void TCSGroupForm::SetupMap()
 {
     MapSetup::Hooks hooks;
     hooks.MainMenu = menuBar();
+    const MapSetup::Settings settings = MapSetup::Settings::Read(ClientRegistryKey);
+    hooks.NavigationHost = settings.NavigationHost;
+    hooks.NavigationPort = settings.NavigationPort;
     hooks.LoadPushpins = [](const QString &file) {
         if (!MapGlobalPushpinDatabase)
             return;

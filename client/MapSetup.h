@@ -50,6 +50,10 @@ struct Settings
     QString PushpinFile;
     MapPoint DefaultCenter{19946110, 52131942};
     int DefaultScale = 2;
+    // Where the navigation server answers ("NavigationServerHost",
+    // "NavigationServerPort"); the deployment's server unless set.
+    QString NavigationHost = NavigationServerHost;
+    int NavigationPort = NavigationServerPort;
 
     static Settings Read(const QString &clientKey);
 };

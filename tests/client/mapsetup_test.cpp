@@ -166,3 +166,15 @@ TEST(MapSetup, PushpinFileIsLoadedBeforeTheMapAndAnOpenMapEndsTheSetUpEarly)
     EXPECT_FALSE(loadedPushpins);
     EXPECT_EQ(again.markers.MapPage(), nullptr);
 }
+
+TEST(MapSetup, NavigationServerIsASettingWithTheDeploymentsServerAsDefault)
+{
+    TestEnv::RegistrySandbox registry;
+    MapSetup::Settings s = MapSetup::Settings::Read(ClientRegistryKey);
+    EXPECT_EQ(s.NavigationHost, MapSetup::NavigationServerHost);
+    EXPECT_EQ(s.NavigationPort, 9498);
+    Write({{"NavigationServerHost", QStringLiteral("127.0.0.1")}, {"NavigationServerPort", 9598}});
+    s = MapSetup::Settings::Read(ClientRegistryKey);
+    EXPECT_EQ(s.NavigationHost, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(s.NavigationPort, 9598);
+}
