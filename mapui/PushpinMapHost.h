@@ -7,8 +7,23 @@
 
 #include "libwin/MapDefs.h"
 #include "libwin/MapPushpinDatabase.h"
+#include "platform/CodePage.h"
+
+#include <QString>
 
 #include <cstdint>
+
+// Push-pin texts are code page 1250 bytes; the dialogs show QString.
+inline QString PushpinText(const char *text)
+{
+    return CodePage::fromCp1250(QByteArrayView(text ? text : ""));
+}
+
+inline MapText PushpinMapText(const QString &text)
+{
+    const QByteArray bytes = CodePage::toCp1250(text);
+    return MapText(bytes.constData(), int(bytes.size()));
+}
 
 class TPushpinMapHost
 {

@@ -32,17 +32,6 @@ QLabel *Label(QWidget *parent, const char *name, const char *text)
     return label;
 }
 
-QString FromMap(const char *text)
-{
-    return CodePage::fromCp1250(QByteArrayView(text ? text : ""));
-}
-
-MapText ToMap(const QString &text)
-{
-    const QByteArray bytes = CodePage::toCp1250(text);
-    return MapText(bytes.constData(), int(bytes.size()));
-}
-
 } // namespace
 
 TVclMapPushPinForm::TVclMapPushPinForm(QWidget *owner) : QDialog(owner)
@@ -130,7 +119,7 @@ void TVclMapPushPinForm::FormActivate()
     CCategory->clear();
     if (MapGlobalPushpinDatabase) {
         for (int i = 1; i < MapGlobalPushpinDatabase->GetCategoryCount(); ++i)
-            CCategory->addItem(FromMap(MapGlobalPushpinDatabase->GetCategoryName(i)));
+            CCategory->addItem(PushpinText(MapGlobalPushpinDatabase->GetCategoryName(i)));
     }
     CCategory->setCurrentIndex(-1);
     CCategory->setEditText(typed);
@@ -174,9 +163,9 @@ void RunPushPinCommand(TVclMapPushPinForm &form, TPushpinMapHost &map, MapPushpi
         const MapPoint again = map.ScreenToGps(screen);
         record.lon = again.x;
         record.lat = again.y;
-        record.text = ToMap(form.GetText());
-        record.comment = ToMap(form.RComment->toPlainText());
-        record.category = database.GetCategoryIndex(ToMap(form.CCategory->currentText()));
+        record.text = PushpinMapText(form.GetText());
+        record.comment = PushpinMapText(form.RComment->toPlainText());
+        record.category = database.GetCategoryIndex(PushpinMapText(form.CCategory->currentText()));
         map.AddPushpin(record);
         if (!map.IsPushpinCategoryVisible(record.category))
             Prompt::message(Prompt::Icon::None, QStringLiteral("Uwaga"),
@@ -189,11 +178,11 @@ void RunPushPinCommand(TVclMapPushPinForm &form, TPushpinMapHost &map, MapPushpi
     if (!record)
         return;
     const MapPoint g(record->lon, record->lat);
-    form.RComment->setPlainText(FromMap(record->comment.c_str()));
+    form.RComment->setPlainText(PushpinText(record->comment.c_str()));
     form.CCategory->setEditText(record->category > 0 && record->category < database.GetCategoryCount()
-                                    ? FromMap(database.GetCategoryName(record->category))
+                                    ? PushpinText(database.GetCategoryName(record->category))
                                     : QString());
-    form.SetData(GeoCoord::FormatLatitude(g), GeoCoord::FormatLongitude(g), FromMap(record->text.c_str()));
+    form.SetData(GeoCoord::FormatLatitude(g), GeoCoord::FormatLongitude(g), PushpinText(record->text.c_str()));
     form.exec();
     switch (form.GetResult()) {
     case TVclMapPushPinForm::ResultDelete:
@@ -201,9 +190,9 @@ void RunPushPinCommand(TVclMapPushPinForm &form, TPushpinMapHost &map, MapPushpi
         database.modified = true;
         break;
     case TVclMapPushPinForm::ResultOk:
-        record->text = ToMap(form.GetText());
-        record->comment = ToMap(form.RComment->toPlainText());
-        record->category = database.GetCategoryIndex(ToMap(form.CCategory->currentText()));
+        record->text = PushpinMapText(form.GetText());
+        record->comment = PushpinMapText(form.RComment->toPlainText());
+        record->category = database.GetCategoryIndex(PushpinMapText(form.CCategory->currentText()));
         map.UpdatePushpin(id);
         if (!map.IsPushpinCategoryVisible(record->category))
             Prompt::message(Prompt::Icon::None, QStringLiteral("Uwaga"),

@@ -29,17 +29,6 @@ QString Key(const char *component)
            QStringLiteral("*Caption");
 }
 
-QString FromMap(const char *text)
-{
-    return CodePage::fromCp1250(QByteArrayView(text ? text : ""));
-}
-
-MapText ToMap(const QString &text)
-{
-    const QByteArray bytes = CodePage::toCp1250(text);
-    return MapText(bytes.constData(), int(bytes.size()));
-}
-
 // Visibility cells: a check mark for "1", an empty cell otherwise.
 class CheckMarkDelegate : public QStyledItemDelegate
 {
@@ -184,9 +173,9 @@ void TVclMapSetVisiblePushPinsForm::FormActivate()
     set(0, 1, Translate(QStringLiteral("Libmap*Bitmap"), QStringLiteral("Bitmapa")), &headerFont);
     set(0, 2, Translate(QStringLiteral("Libmap*PushPin*Visible"), QStringLiteral("Wid.")), &headerFont);
     for (int i = 0; i < count; ++i) {
-        set(i + 1, 0, FromMap(db->GetCategoryName(i)));
+        set(i + 1, 0, PushpinText(db->GetCategoryName(i)));
         set(i + 1, 2, MapManager->IsPushpinCategoryVisible(i) ? QStringLiteral("1") : QStringLiteral("0"));
-        set(i + 1, 1, FromMap(db->GetCategoryBitmap(i).c_str()), &italic);
+        set(i + 1, 1, PushpinText(db->GetCategoryBitmap(i).c_str()), &italic);
     }
     if (count > 0)
         StringGrid->item(1, 0)->setText(
@@ -225,7 +214,7 @@ void TVclMapSetVisiblePushPinsForm::OKClick()
             const QTableWidgetItem *visible = StringGrid->item(i + 1, 2);
             const QTableWidgetItem *bitmap = StringGrid->item(i + 1, 1);
             MapManager->SetPushpinCategoryVisible(i, visible && visible->text() == QLatin1String("1"));
-            db->SetCategoryBitmap(i, ToMap(bitmap ? bitmap->text() : QString()));
+            db->SetCategoryBitmap(i, PushpinMapText(bitmap ? bitmap->text() : QString()));
         }
         MapManager->HidePushpins();
         MapManager->ShowPushpins();
@@ -263,14 +252,14 @@ bool TVclMapSetVisiblePushPinsForm::ImportUamFile(const QString &fileName)
         // A file that cannot be read leaves the categories as they were.
         return false;
     }
-    const int category = db->GetCategoryIndex(ToMap(QFileInfo(fileName).fileName()));
+    const int category = db->GetCategoryIndex(PushpinMapText(QFileInfo(fileName).fileName()));
     for (const UamRecord &r : records) {
         MapPushpinRecord record;
         record.lon = r.position.y;
         record.lat = r.position.x;
         record.category = category;
-        record.text = ToMap(names.GetName(r.category));
-        record.comment = ToMap(r.secondText);
+        record.text = PushpinMapText(names.GetName(r.category));
+        record.comment = PushpinMapText(r.secondText);
         MapManager->AddPushpin(record);
     }
     db->modified = true;

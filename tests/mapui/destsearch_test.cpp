@@ -53,15 +53,6 @@ void OnNextModal(std::function<void(QWidget *)> step, const QString &name = QStr
     timer->start();
 }
 
-std::string Query(const PythonPeer &server, int n)
-{
-    const QList<QJsonObject> all = server.requests();
-    if (n >= all.size())
-        return "<none>";
-    return (all[n][QStringLiteral("path")].toString() + QLatin1Char('?') + all[n][QStringLiteral("query")].toString())
-        .toStdString();
-}
-
 class DestSearch : public ::testing::Test
 {
 protected:
@@ -91,7 +82,7 @@ TEST_F(DestSearch, StreetNameWithOneMatchClosesWithTheAddress)
     EXPECT_EQ(form.GetAddress().street, QString::fromUtf8("Puławska"));
     EXPECT_EQ(form.GetAddress().city, QStringLiteral("Warszawa"));
     EXPECT_EQ(form.GetAddress().point, MapPoint(21021000, 52195000));
-    EXPECT_EQ(Query(server, 0), std::string("/locFull?cn=&tn=Warszawa&sn=Pu%C5%82awska&an=&bn="));
+    EXPECT_EQ(server.pathAndQuery(0), std::string("/locFull?cn=&tn=Warszawa&sn=Pu%C5%82awska&an=&bn="));
 }
 
 TEST_F(DestSearch, SeveralMatchesAreChosenFromTheList)
@@ -159,11 +150,11 @@ TEST_F(DestSearch, AskButtonsFillOneEdit)
     form.City->setText(QStringLiteral("Pruszków"));
     form.AskCityButton->click();
     EXPECT_EQ(form.City->text(), QString::fromUtf8("Pruszków"));
-    EXPECT_EQ(Query(server, 0), std::string("/locFull?cn=Polska&tn=Pruszk%C3%B3w&sn=&an=&bn="));
+    EXPECT_EQ(server.pathAndQuery(0), std::string("/locFull?cn=Polska&tn=Pruszk%C3%B3w&sn=&an=&bn="));
     form.Street->setText(QStringLiteral("Kraszewskiego"));
     form.AskStreetButton->click();
     EXPECT_EQ(form.Street->text(), QStringLiteral("Kraszewskiego"));
-    EXPECT_EQ(Query(server, 1), std::string("/locFull?cn=Polska&tn=Pruszk%C3%B3w&sn=Kraszewskiego&an=&bn="));
+    EXPECT_EQ(server.pathAndQuery(1), std::string("/locFull?cn=Polska&tn=Pruszk%C3%B3w&sn=Kraszewskiego&an=&bn="));
 }
 
 TEST(DestSearchDialog, PositionPage)

@@ -61,15 +61,6 @@ bool WaitIdle(TVclMapNavigationForm &form, int ms = 10000)
     return !form.IsBusy();
 }
 
-std::string Query(const PythonPeer &server, int n)
-{
-    const QList<QJsonObject> all = server.requests();
-    if (n >= all.size())
-        return "<none>";
-    return (all[n][QStringLiteral("path")].toString() + QLatin1Char('?') + all[n][QStringLiteral("query")].toString())
-        .toStdString();
-}
-
 const MapPoint A{21011000, 52229000};   // Marszałkowska
 const MapPoint B{20811000, 52170000};   // Pruszków, far west
 const MapPoint C{21003000, 52227500};   // Aleje Jerozolimskie, next to A
@@ -115,7 +106,7 @@ TEST(RoutePlanning, ThreePointsOptimisedDrawnAndMeasured)
     EXPECT_FALSE(form.NaviPointsList->isEnabled());
     ASSERT_TRUE(WaitIdle(form));
 
-    EXPECT_EQ(Query(server, 0), std::string("/tsp?np=3&px0=21011000&py0=52229000&px1=20811000&py1=52170000"
+    EXPECT_EQ(server.pathAndQuery(0), std::string("/tsp?np=3&px0=21011000&py0=52229000&px1=20811000&py1=52170000"
                                                "&px2=21003000&py2=52227500&wp=0&op="));
     // The server visits the near point first: A, C, B.
     ASSERT_EQ(form.RoutePoints().size(), 3u);

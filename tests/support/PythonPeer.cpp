@@ -59,3 +59,12 @@ QList<QJsonObject> PythonPeer::requests() const
     }
     return out;
 }
+
+std::string PythonPeer::pathAndQuery(int n) const
+{
+    const QList<QJsonObject> all = requests();
+    if (n < 0 || n >= all.size())
+        return "<none>";
+    return (all[n][QStringLiteral("path")].toString() + QLatin1Char('?') + all[n][QStringLiteral("query")].toString())
+        .toStdString();
+}

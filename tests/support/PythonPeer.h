@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <string>
+
 class PythonPeer
 {
 public:
@@ -27,6 +29,9 @@ public:
     QString scratch() const { return m_dir.path(); }
     // Every logged request, oldest first.
     QList<QJsonObject> requests() const;
+    // "path?query" of the n-th logged request (its raw query), "<none>"
+    // when there are fewer.
+    std::string pathAndQuery(int n) const;
 
 private:
     QString m_script;
