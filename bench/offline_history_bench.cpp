@@ -7,6 +7,8 @@
 // back-end, as after the first show.
 //
 //   OpenHistoryWindowData   LoadBinary of records and trips, then LoadData
+//   OpenWithoutCharts       the same with the chart pages left out: load,
+//                           filter, grid model, map trace, trip grid
 //   Rebuild                 one more build on loaded data (a filter change)
 #include "bench/HistoryBlock.h"
 #include "mapui/MapPageControlPanelFactory.h"
@@ -35,11 +37,13 @@ std::unique_ptr<TCSOfflineForm> newWindow()
     return window;
 }
 
-void OpenHistoryWindowData(benchmark::State &state)
+void open(benchmark::State &state, bool charts)
 {
     const History &h = history();
     auto window = newWindow();
     TItineraryModule *module = window->Module();
+    if (!charts)
+        module->Charts.reset();
     for (auto _ : state) {
         module->AlarmDb.LoadBinary(h.records);
         module->Tracks.LoadBinary(h.trips);
@@ -48,6 +52,16 @@ void OpenHistoryWindowData(benchmark::State &state)
     }
     state.counters["records"] = module->AlarmDb.GetMaxId();
     state.counters["rows"] = window->RecordGridCtl()->RowCount() - 1;
+}
+
+void OpenHistoryWindowData(benchmark::State &state)
+{
+    open(state, true);
+}
+
+void OpenWithoutCharts(benchmark::State &state)
+{
+    open(state, false);
 }
 
 void Rebuild(benchmark::State &state)
@@ -68,6 +82,7 @@ void Rebuild(benchmark::State &state)
 } // namespace
 
 BENCHMARK(OpenHistoryWindowData)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->MinTime(3.0);
+BENCHMARK(OpenWithoutCharts)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->MinTime(3.0);
 BENCHMARK(Rebuild)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->MinTime(3.0);
 
 int main(int argc, char **argv)
