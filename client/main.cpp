@@ -9,11 +9,15 @@
 #include "mapui/VclMapInformationForm.h"
 #include "platform/ui/MessageBoxPrompt.h"
 #include "platform/ui/OrvelApplication.h"
+#include "pyxo/VclMapPyxoFramePanel.h"
 
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
+    // Map pages get the map-control back-end when the registry switches it on.
+    VclMapPyxoFramePanel::Register();
+
     ClientStartup::Steps steps;
     steps.createPushpinDatabase = [] {
         MapGlobalPushpinDatabase = new MapPushpinDatabase;
