@@ -60,6 +60,11 @@ QIcon GlyphIcon(int n)
 
 } // namespace
 
+QIcon MapControlBarGlyph(int n)
+{
+    return GlyphIcon(n);
+}
+
 TMapControlBar::TMapControlBar(QWidget *owner) : QFrame(owner)
 {
     for (int n = 0; n < ButtonNum; ++n)

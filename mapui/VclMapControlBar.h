@@ -73,6 +73,12 @@ private:
     std::bitset<17> bits;
 };
 
+// The glyph of button n (bitmap resource "mtb_" + n), with its disabled
+// image where the bitmap holds two; the toolbars of the other back-ends use
+// the same glyphs.
+class QIcon;
+QIcon MapControlBarGlyph(int n);
+
 using TMapNavClickEvent = std::function<void(QObject *sender, TMapControlBarBtn button)>;
 
 class TMapControlBar : public QFrame

@@ -2,6 +2,7 @@
 
 #include "mapui/MapPageControlPanelFactory.h"
 #include "platform/Prompt.h"
+#include "pyxo/VclMapPyxoControlBar.h"
 
 #include <QVBoxLayout>
 
@@ -75,6 +76,8 @@ VclMapPyxoFramePanel::~VclMapPyxoFramePanel()
         m_layers->Clear();
         delete m_view;
         m_view = nullptr;
+        delete m_toolBar;
+        m_toolBar = nullptr;
     }
 }
 
@@ -104,6 +107,9 @@ bool VclMapPyxoFramePanel::Initialize(QWidget *, TInitializeFramePanelEvent onRe
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    m_toolBar = new TVclMapPyxoControlBar(this);
+    m_toolBar->SetFramePanel(this);
+    layout->addWidget(m_toolBar);
     m_view = new TPyxoMapView(this);
     layout->addWidget(m_view, 1);
     if (!m_mapFile.isEmpty())

@@ -3,10 +3,12 @@
 // trace flags, place names, and its page from the factory.
 #include "common/WinRegistry.h"
 #include "mapui/MapPageControlPanelFactory.h"
+#include "pyxo/VclMapPyxoControlBar.h"
 #include "pyxo/VclMapPyxoFramePanel.h"
 #include "tests/support/TestEnv.h"
 
 #include <QTabWidget>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -205,4 +207,23 @@ TEST(PyxoPanel, FactoryGivesThePageOnlyWhenSwitchedOn)
         EXPECT_EQ(pyxo->View()->MapName, "lt.map");
     }
     MapPageControlPanelFactory::SetPyxoPanelCreator({});
+}
+
+TEST_F(PyxoPanelTest, ToolbarDrivesZoomFollowingAndTrace)
+{
+    TVclMapPyxoControlBar *bar = panel.ToolBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->ButtonNum(), 6);
+    EXPECT_TRUE(bar->Down(mcbFollowObject));
+    EXPECT_TRUE(bar->Down(mcbShowTrace));
+    const int zoom = panel.View()->get_Map()->ZoomLevel;
+    bar->Button(0)->click(); // zoom in
+    EXPECT_EQ(panel.View()->get_Map()->ZoomLevel, zoom + 1);
+    EXPECT_FALSE(bar->Down(mcbZoomIn));
+    bar->Button(2)->click(); // whole map
+    EXPECT_EQ(panel.View()->get_Map()->ZoomLevel, 0);
+    bar->Button(4)->click(); // follow off
+    EXPECT_FALSE(panel.GetVisiblePointEnabled());
+    bar->Button(5)->click(); // trace off
+    EXPECT_FALSE(panel.DisplayTrace());
 }
