@@ -149,16 +149,17 @@ class Session:
     def start_server(self, port=0):
         return self.server.start(port)
 
-    def start_client(self, port, extra_hives=None):
+    def start_client(self, port, extra_hives=None, extra_values=None):
         """extra_hives: {file name: text} appended to the sandbox's hives
-        (for example more keys in user.reg, or machine.reg)."""
-        write_user_hive(self.registry, {
+        (for example more keys in user.reg, or machine.reg); extra_values:
+        more values of the client key."""
+        write_user_hive(self.registry, dict({
             "OrvelServerAddress": "127.0.0.1",
             "OrvelServerPort": port,
             "OrvelCompany": "demo",
             "OrvelUser": "dispatcher",
             "OrvelPassword": "demo",
-        })
+        }, **(extra_values or {})))
         for name, text in (extra_hives or {}).items():
             with open(os.path.join(self.registry, name), "a", encoding="utf-8") as f:
                 f.write(text)

@@ -4,8 +4,9 @@
 
 Enables the demo plug-in (tools/map_plugin_demo) in the sandbox registry,
 signs in against the fake server, opens the fleet, and writes
-own_engine.png (the first tab) and plugin.png (the plug-in's tab after it
-attached and got the markers) into FOLDER (default /tmp/orvel-shots).
+own_engine.png (the first tab) and tab1.png, tab2.png ... (the other tabs after
+they were chosen, a plug-in's after it
+attached and got the markers; TABS names the tab positions) into FOLDER (default /tmp/orvel-shots).
 """
 
 import os
@@ -30,7 +31,8 @@ def main():
     s = e2e.Session(server_options=("--push-interval", "0.5"))
     try:
         port = s.start_server()
-        s.start_client(port, hives())
+        # PYXO=1 also switches the map-control back-end on (a third tab).
+        s.start_client(port, hives(), {"PyxoMapEnabled": 1} if os.environ.get("PYXO") else None)
         s.press(s.window("^Logowanie"), "Return")
         s.press(s.window("^Login"), "Escape")
         s.server.wait_for_request("GET_GROUPS")
@@ -45,14 +47,14 @@ def main():
             s.press(window, "Escape")
         time.sleep(1.5)
         s.screenshot(os.path.join(folder, "own_engine.png"))
-        tab = os.environ.get("PLUGIN_TAB", "")
-        if tab:
+        # TABS="x,y x,y": the tabs to click (screen points), one shot each.
+        for n, tab in enumerate(os.environ.get("TABS", "").split()):
             x, y = (int(v) for v in tab.split(","))
             e2e.xdotool("mousemove", "--sync", x, y)
             time.sleep(0.2)
             e2e.xdotool("click", 1)
             time.sleep(4)
-            s.screenshot(os.path.join(folder, "plugin.png"))
+            s.screenshot(os.path.join(folder, "tab%d.png" % (n + 1)))
     except Exception:
         print("client output:\n" + s.client_output())
         s.screenshot(os.path.join(folder, "failure.png"))
