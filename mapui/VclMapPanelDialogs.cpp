@@ -5,6 +5,7 @@
 #include "mapui/VclMapFramePanelBase.h"
 #include "mapui/VclMapPushPinForm.h"
 #include "mapui/VclMapSearchDestForm.h"
+#include "mapui/VclMapSearchTextForm.h"
 #include "mapui/VclMapSetVisiblePushPinsForm.h"
 #include "platform/CodePage.h"
 
@@ -34,6 +35,7 @@ TMapPanelDialogs::TMapPanelDialogs(QWidget *owner, TMapFramePanelBase *panel, Ma
     m_pushPin = new TVclMapPushPinForm(owner);
     m_categories = new TVclMapSetVisiblePushPinsForm(owner);
     m_categories->MapManager = &m_pushpins;
+    m_searchText = new TVclMapSearchTextForm(owner);
 }
 
 TMapPanelDialogs::~TMapPanelDialogs()
@@ -41,6 +43,7 @@ TMapPanelDialogs::~TMapPanelDialogs()
     // The route dialog stops its worker first; it and the others go before
     // the host they call.
     delete m_navigation;
+    delete m_searchText;
     delete m_categories;
     delete m_pushPin;
     delete m_searchDest;
@@ -97,6 +100,30 @@ void TMapPanelDialogs::SearchDestination()
             view->SetMarkedPointGps(0, 0);
         m_panel->MapRefresh();
         break;
+    }
+}
+
+void TMapPanelDialogs::ShowFoundPlaces(const MapList<MapInterface::Place> &places, const MapText &text)
+{
+    if (places.size() <= 1)
+        return;
+    std::vector<FindPointDesc> entries;
+    entries.reserve(places.size());
+    for (const MapInterface::Place &p : places)
+        entries.push_back({PushpinText(p.city.c_str()), PushpinText(p.region.c_str()), p.point});
+    m_searchText->SetFindPoints(entries, PushpinText(text.c_str()));
+    m_searchText->exec();
+    MapInterface *view = m_manager->GetMapInterface();
+    if (m_searchText->choice == TVclMapSearchTextForm::ChoiceChoose) {
+        const int row = m_searchText->ChosenEntry();
+        if (row < 0 || !view)
+            return;
+        view->SetMarkedPoint(m_manager->GpsToMap(entries[size_t(row)].point));
+        m_manager->SetScale(8, true);
+    } else if (m_searchText->choice == TVclMapSearchTextForm::ChoiceView) {
+        const bool europe = PushpinText(m_manager->GetMapName().c_str()).compare(QStringLiteral("Europa"),
+                                                                               Qt::CaseInsensitive) == 0;
+        m_manager->SetDrawLayerLimit(true, europe ? 1 : 0);
     }
 }
 

@@ -9,6 +9,7 @@
 // the manager's navigation trace.
 
 #include "libwin/MapDefs.h"
+#include "libwin/MapInterface.h"
 #include "mapui/PushpinMapHost.h"
 #include "mapui/VclMapNavigationForm.h"
 
@@ -21,6 +22,7 @@ class QWidget;
 class TMapFramePanelBase;
 class TVclMapPushPinForm;
 class TVclMapSearchDestForm;
+class TVclMapSearchTextForm;
 class TVclMapSetVisiblePushPinsForm;
 
 class TMapPanelDialogs
@@ -35,6 +37,7 @@ public:
     TVclMapNavigationForm *NavigationForm() const { return m_navigation; }
     TVclMapPushPinForm *PushPinForm() const { return m_pushPin; }
     TVclMapSetVisiblePushPinsForm *CategoriesForm() const { return m_categories; }
+    TVclMapSearchTextForm *SearchTextForm() const { return m_searchText; }
 
     void SetGeodecodeServer(const QString &host, int port);
     void SetNavigationServer(const QString &host, int port);
@@ -42,6 +45,10 @@ public:
 
     // The destination search, modal, then the map goes where it says.
     void SearchDestination();
+    // The places of a highlighted map text, when there are several: the
+    // user picks one (the map centres on it at zoom 8) or views them all
+    // (the map then draws only its top layers until one is clicked).
+    void ShowFoundPlaces(const MapList<MapInterface::Place> &places, const MapText &text);
     // The route dialog without waiting / modal.
     void SearchRoute();
     void ShowNavigationForm();
@@ -64,4 +71,5 @@ private:
     TVclMapNavigationForm *m_navigation = nullptr;
     TVclMapPushPinForm *m_pushPin = nullptr;
     TVclMapSetVisiblePushPinsForm *m_categories = nullptr;
+    TVclMapSearchTextForm *m_searchText = nullptr;
 };
