@@ -392,6 +392,9 @@ void TCSOfflineForm::buildMenus()
 
     menu(TrackGridPopupMenu, "TrackGridPopupMenu", "", this);
     item(TrackGridPopupMenu, a, "SetTripFilterMenu", "Ustaw filtr na trasę", nullptr);
+    // As the trip view's own button: the trip of the current row becomes the
+    // date filter.
+    connect(a, &QAction::triggered, this, [this] { m_module->SetTripFilter(); });
     item(TrackGridPopupMenu, a, "ClearTripFilterMenu", "Czyść filtr daty", &TCSOfflineForm::ClearFilterMenuClick);
     TrackGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(TrackGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
