@@ -60,7 +60,7 @@ MapPageControlPanelFactory::~MapPageControlPanelFactory()
 
 void MapPageControlPanelFactory::CreateDefaultPanel()
 {
-    m_defaultPanel = new TMapFramePanel(nullptr);
+    m_defaultPanel = TMapFramePanel::Create(nullptr);
     AddPanel(m_defaultPanel);
 }
 

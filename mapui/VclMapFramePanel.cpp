@@ -1,147 +1,1322 @@
 #include "mapui/VclMapFramePanel.h"
 
-#include <QPalette>
+#include "common/Translator.h"
+#include "common/WinRegistry.h"
+#include "libwin/MapGDIDrawing.h"
+#include "libwin/MapPath.h"
+#include "libwin/MapPushpinDatabase.h"
+#include "platform/CodePage.h"
+#include "platform/Prompt.h"
+#include "records/GeoCoord.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstring>
 
 namespace {
 
-QString ArgText(int v) { return QString::number(v); }
-QString ArgText(unsigned v) { return QString::number(v); }
-QString ArgText(bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); }
-QString ArgText(const QString &v) { return v; }
-QString ArgText(const char *v) { return QString::fromLatin1(v ? v : ""); }
-QString ArgText(const MapText &v) { return QString::fromLatin1(v.c_str()); }
-QString ArgText(MapPoint v) { return QString::number(v.x) + QLatin1Char(',') + QString::number(v.y); }
-QString ArgText(Qt::Edge v)
+QString Text(const MapText &t)
 {
-    switch (v) {
-    case Qt::LeftEdge: return QStringLiteral("left");
-    case Qt::RightEdge: return QStringLiteral("right");
-    case Qt::BottomEdge: return QStringLiteral("bottom");
-    case Qt::TopEdge: return QStringLiteral("top");
-    }
-    return QString();
+    return CodePage::fromCp1250(t.c_str());
 }
+
+MapText ToMap(const QString &s)
+{
+    return MapText(CodePage::toCp1250(s).constData());
+}
+
+void ErrorBox(const QString &key, const QString &text)
+{
+    Prompt::message(Prompt::Icon::Warning, Translate(QStringLiteral("Libmap*Message*Error"), QString::fromUtf8("Błąd")),
+                    Translate(key, text));
+}
+
+struct BuildLock
+{
+    explicit BuildLock(MapInterface *v) : view(v) { view->LockBuild(); }
+    ~BuildLock() { view->UnlockBuild(); }
+    MapInterface *view;
+};
 
 } // namespace
 
-template <typename... Args>
-void TMapFramePanel::Record(const char *name, const Args &...args)
-{
-    QStringList parts;
-    (parts.append(ArgText(args)), ...);
-    Calls.append(QString::fromLatin1(name) + QLatin1Char('(') + parts.join(QLatin1Char(',')) + QLatin1Char(')'));
-}
-
-TMapFramePanel::TMapFramePanel(QWidget *owner)
-    : TMapFramePanelBase(owner)
+TMapFramePanel::TMapFramePanel(QWidget *owner) : TMapFramePanelBase(owner)
 {
     setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
-    setPalette(p);
     setMinimumSize(16, 16);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_bar = new TMapControlBar(this);
+    m_bar->SetAlign(TMapControlBar::alTop);
+    m_bar->setFixedHeight(TMapControlBar::ButtonSize);
+    m_bar->OnMapNavClick = [this](QObject *s, TMapControlBarBtn b) { DefaultOnNavClickEvent(s, b); };
+    layout->addWidget(m_bar);
+
+    m_info = new TMapInfoPanel(this);
+    m_info->setFixedHeight(std::max(26, m_info->minimumHeight()));
+    layout->addWidget(m_info);
+
+    m_surface = new TMapPanel(this);
+    m_surface->setFrameShape(QFrame::Panel);
+    m_surface->setFrameShadow(QFrame::Raised);
+    layout->addWidget(m_surface, 1);
+    m_surface->OnMapClick = [this](QObject *s, Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
+        DefaultOnMapClickEvent(s, b, m, x, y);
+    };
+    m_surface->OnMapScroll = [this](QObject *s, int x, int y) { DefaultOnMapScrollEvent(s, x, y); };
+    m_surface->OnMapMove = [this](QObject *s, Qt::KeyboardModifiers m, int x, int y) {
+        DefaultOnMapMoveEvent(s, m, x, y);
+    };
+    m_surface->OnMapUp = [this](QObject *s, Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
+        DefaultOnMapMouseUpEvent(s, b, m, x, y);
+    };
+
+    m_manager = std::make_unique<MapManager>();
+    m_manager->SetMapInterface(m_surface->GetMapInterface());
+    m_manager->SetCallback(nullptr, this);
+    m_manager->mouse_mode = 1;
+
+    m_popup = new QMenu(this);
+    struct Item
+    {
+        const char *key;
+        const char *caption;
+        void (TMapFramePanel::*handler)();
+        const char *image;
+    };
+    const Item items[] = {
+        {"Libmap*PopupMenu*ZoomIn", "Powiększ", &TMapFramePanel::PopupZoomIn, "MTB_0"},
+        {"Libmap*PopupMenu*ZoomOut", "Pomniejsz", &TMapFramePanel::PopupZoomOut, "MTB_1"},
+        {"Libmap*PopupMenu*ZoomArea", "Powiększ obszar", &TMapFramePanel::PopupZoomInArea, nullptr},
+        {"Libmap*PopupMenu*Distance", "Pomiar odległości", &TMapFramePanel::PopupGetLength, nullptr},
+        {"Libmap*PopupMenu*OptimalZoom", "Skala optymalna", &TMapFramePanel::PopupOptimalScale, nullptr},
+    };
+    for (const Item &it : items) {
+        QAction *a = m_popup->addAction(Translate(QString::fromLatin1(it.key), QString::fromUtf8(it.caption)));
+        if (it.image) {
+            const QImage img = MapLoadPictureResource(QString::fromLatin1(it.image));
+            if (!img.isNull())
+                a->setIcon(QIcon(QPixmap::fromImage(img.copy(0, 0, img.height(), img.height()))));
+        }
+        connect(a, &QAction::triggered, this, [this, h = it.handler] { (this->*h)(); });
+    }
+
+    m_manager->SetShowPushpins(true);
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setInterval(1000);
+    connect(m_refreshTimer, &QTimer::timeout, this, [this] { DefaultOnTimer(); });
+    m_refreshTimer->start();
+    m_hintTimer = new QTimer(this);
+    m_hintTimer->setInterval(250);
+    connect(m_hintTimer, &QTimer::timeout, this, [this] { DefaultOnHintTimer(); });
+    m_hintTimer->start();
 }
 
-TMapFramePanel::~TMapFramePanel() = default;
+namespace {
+TMapFramePanel::Creator &PanelCreator()
+{
+    static TMapFramePanel::Creator creator;
+    return creator;
+}
+} // namespace
+
+TMapFramePanel *TMapFramePanel::Create(QWidget *owner)
+{
+    return PanelCreator() ? PanelCreator()(owner) : new TMapFramePanel(owner);
+}
+
+TMapFramePanel::Creator TMapFramePanel::SetCreator(Creator creator)
+{
+    std::swap(creator, PanelCreator());
+    return creator;
+}
+
+TMapFramePanel::~TMapFramePanel()
+{
+    m_refreshTimer->stop();
+    m_hintTimer->stop();
+    m_surface->GetMapInterface()->StopDrawThread();
+    m_manager.reset();
+}
+
+// ---------------------------------------------------------------- set-up
 
 void TMapFramePanel::AddPopupMenuItem(const QString &caption, TPopupHandler handler, int tag)
 {
-    Record("AddPopupMenuItem", caption, bool(handler), tag);
+    if (caption == QLatin1String("-")) {
+        m_popup->addSeparator()->setData(tag);
+        return;
+    }
+    QAction *a = m_popup->addAction(caption);
+    a->setData(tag);
+    if (handler)
+        connect(a, &QAction::triggered, this, [handler] { handler(); });
 }
 
-void TMapFramePanel::SetButtonsAlign(Qt::Edge side) { Record("SetButtonsAlign", side); }
-void TMapFramePanel::SetVisibleBars(int bars) { Record("SetVisibleBars", bars); }
-void TMapFramePanel::SetGeodecodeServer(const QString &host, int port) { Record("SetGeodecodeServer", host, port); }
-void TMapFramePanel::SetNavigationServer(const QString &host, int port) { Record("SetNavigationServer", host, port); }
-void TMapFramePanel::SetMapPath(const MapText &folder) { Record("SetMapPath", folder); }
-void TMapFramePanel::SetMainMap(const MapText &file) { Record("SetMainMap", file); }
-void TMapFramePanel::AddMenuItems(QMenuBar *, int index) { Record("AddMenuItems", index); }
-void TMapFramePanel::Refresh() { Record("Refresh"); }
-void TMapFramePanel::SetIdHint(int id, const QString &hint) { Record("SetIdHint", id, hint); }
-void TMapFramePanel::GoToChildMap() { Record("GoToChildMap"); }
+void TMapFramePanel::SetButtonsAlign(Qt::Edge side)
+{
+    auto *layout = static_cast<QVBoxLayout *>(this->layout());
+    layout->removeWidget(m_bar);
+    switch (side) {
+    case Qt::LeftEdge:
+    case Qt::RightEdge:
+        // A side bar: the panel's layout becomes a row with the bar 38 wide.
+        m_bar->SetAlign(side == Qt::LeftEdge ? TMapControlBar::alLeft : TMapControlBar::alRight);
+        m_bar->setFixedHeight(QWIDGETSIZE_MAX);
+        m_bar->setMinimumHeight(0);
+        m_bar->setFixedWidth(38);
+        {
+            auto *row = new QWidget(this);
+            auto *h = new QHBoxLayout(row);
+            h->setContentsMargins(0, 0, 0, 0);
+            h->setSpacing(0);
+            layout->removeWidget(m_surface);
+            if (side == Qt::LeftEdge) {
+                h->addWidget(m_bar);
+                h->addWidget(m_surface, 1);
+            } else {
+                h->addWidget(m_surface, 1);
+                h->addWidget(m_bar);
+            }
+            layout->addWidget(row, 1);
+        }
+        break;
+    case Qt::BottomEdge:
+        m_bar->SetAlign(TMapControlBar::alBottom);
+        layout->addWidget(m_bar);
+        break;
+    case Qt::TopEdge:
+        m_bar->SetAlign(TMapControlBar::alTop);
+        layout->insertWidget(0, m_bar);
+        break;
+    }
+}
+
+void TMapFramePanel::SetVisibleBars(int bars)
+{
+    m_surface->SetVisibleBars(bars != 0);
+}
+
+void TMapFramePanel::SetGeodecodeServer(const QString &host, int port)
+{
+    m_geoHost = host;
+    m_geoPort = port;
+}
+
+void TMapFramePanel::SetNavigationServer(const QString &host, int port)
+{
+    m_navHost = host;
+    m_navPort = port;
+    TMapControlBarBtns v = m_bar->GetVisibleButtons();
+    m_bar->SetVisibleButtons(v << mcbNavigation);
+    if (QAction *a = MenuAction(31))
+        a->setVisible(true);
+}
+
+void TMapFramePanel::SetMapPath(const MapText &folder)
+{
+    if (RegistryKey.Length() == 0) {
+        m_traceColour = 0x8000;
+        m_traceBorderColour = 0x8000;
+        m_bwFactor = 1.0;
+    } else {
+        const QString key = Text(RegistryKey);
+        SetDisplaySettings(ToMap(WinRegistry::ReadString(key, QStringLiteral("MapConf"), QString())));
+        m_traceColour = uint32_t(WinRegistry::ReadInteger(key, QStringLiteral("MapTraceColor"), 255));
+        m_traceBorderColour = uint32_t(WinRegistry::ReadInteger(key, QStringLiteral("MapTraceBorderColor"), 0));
+        m_bwFactor = WinRegistry::ReadInteger(key, QStringLiteral("MapB&WColor"), 100) * 0.01;
+    }
+    m_manager->SetMapPath(folder);
+}
+
+void TMapFramePanel::SetMapDynPath(const MapText &folder)
+{
+    m_manager->SetMapDynPath(folder);
+}
+
+void TMapFramePanel::SetMainMap(const MapText &file)
+{
+    // A full path names its own directory.
+    const QString local = QFile::decodeName(file.c_str());
+    MapText name = file;
+    if (local.contains(QLatin1Char('/')) && QFileInfo(local).isAbsolute()) {
+        m_manager->SetMapPath(MapText(QFile::encodeName(QFileInfo(local).absolutePath()).constData()));
+        name = MapText(QFile::encodeName(QFileInfo(local).fileName()).constData());
+    }
+    if (!m_manager->SetMainMap(name)) {
+        qWarning("map: %s", qPrintable(m_manager->LastOpenError()));
+        return;
+    }
+    m_manager->PositionTrace()->SetColors(m_traceColour, m_traceBorderColour);
+    m_surface->GetMapInterface()->screen_info.color_factor = m_bwFactor;
+    Refresh();
+}
+
+QAction *TMapFramePanel::MenuAction(int slot) const
+{
+    return slot >= 0 && slot < int(m_menuTable.size()) ? m_menuTable[size_t(slot)] : nullptr;
+}
+
+void TMapFramePanel::AddMenuItems(QMenuBar *mainMenu, int index)
+{
+    if (!mainMenu)
+        return;
+    auto *top = new QMenu(Translate(QStringLiteral("Libmap*Menu"), QStringLiteral("Mapa")), mainMenu);
+    const QList<QAction *> existing = mainMenu->actions();
+    if (index < 0 || index >= existing.size())
+        mainMenu->addMenu(top);
+    else
+        mainMenu->insertMenu(existing[index], top);
+    m_menuTable.assign(32, nullptr);
+    struct Row
+    {
+        int slot;
+        int parent; // -1: "Mapa"
+        const char *key;
+        const char *caption;
+        int tag;
+        const char *shortcut;
+        bool submenu;
+    };
+    const Row rows[] = {
+        {0, -1, "Libmap*Menu*ZoomIn", "Powiększ", 1, "+", false},
+        {1, -1, "Libmap*Menu*ZoomOut", "Pomniejsz", 2, "-", false},
+        {2, -1, "Libmap*Menu*MaxZoomIn", "Powiększ maksymalnie", 3, "Ctrl++", false},
+        {3, -1, "Libmap*Menu*MaxZoomOut", "Pomniejsz maksymalnie", 4, "Ctrl+-", false},
+        {4, -1, nullptr, "-", 5, nullptr, false},
+        {5, -1, "Libmap*Menu*Find", "Szukaj", 6, nullptr, false},
+        {6, -1, "Libmap*Menu*Distance", "Pomiar odległości", 7, nullptr, false},
+        {7, -1, nullptr, "-", 8, nullptr, false},
+        {8, -1, "Libmap*Menu*Settings", "Ustawienia", 9, nullptr, true},
+        {9, 8, "Libmap*Menu*Display", "Ustawienia wyświetlania", 10, nullptr, false},
+        {10, 8, "Libmap*Menu*MapKey", "Pokaż/ukryj skalę", 11, nullptr, false},
+        {11, -1, nullptr, "-", 12, nullptr, false},
+        {12, -1, "Libmap*Menu*ShowText", "Pokaż/ukryj teksty", 13, nullptr, false},
+        {13, -1, "Libmap*Menu*FollowObject", "Śledzenie obiektu", 14, nullptr, false},
+        {14, -1, "Libmap*Menu*SaveMap", "Zapisz mapę do pliku", 15, nullptr, false},
+        {19, -1, "Libmap*Menu*Maps", "Plany", 20, nullptr, true},
+        {20, 19, "Libmap*Menu*DetailMap", "Plan szczegółowy", 21, nullptr, false},
+        {21, 19, "Libmap*Menu*MainMap", "Plan główny", 22, nullptr, false},
+        {23, -1, nullptr, "-", 24, nullptr, false},
+        {24, -1, "Libmap*Menu*ShowTrace", "Pokaż/ukryj ślad", 25, nullptr, false},
+        {-1, -1, nullptr, "-", 25, nullptr, false},
+        {31, -1, "Libmap*Menu*Navigation", "Nawigacja", 30, nullptr, false},
+    };
+    std::map<int, QMenu *> submenus;
+    for (const Row &r : rows) {
+        QMenu *parent = r.parent < 0 ? top : submenus[r.parent];
+        QAction *a = nullptr;
+        if (!r.key) {
+            a = parent->addSeparator();
+        } else if (r.submenu) {
+            QMenu *sub = parent->addMenu(Translate(QString::fromLatin1(r.key), QString::fromUtf8(r.caption)));
+            submenus[r.slot] = sub;
+            a = sub->menuAction();
+        } else {
+            a = parent->addAction(Translate(QString::fromLatin1(r.key), QString::fromUtf8(r.caption)));
+            if (r.shortcut)
+                a->setShortcut(QKeySequence(QString::fromLatin1(r.shortcut)));
+            connect(a, &QAction::triggered, this, [this, tag = r.tag] { MenuItemsClick(tag); });
+        }
+        a->setData(r.tag);
+        if (r.slot >= 0)
+            m_menuTable[size_t(r.slot)] = a;
+    }
+    for (int slot : {10, 12, 13, 24})
+        m_menuTable[size_t(slot)]->setCheckable(true);
+    m_menuTable[31]->setVisible(!m_navHost.isEmpty());
+    if (m_manager->IsMapLoaded() && !m_manager->HasChildMap() && !m_manager->HasParentMap()) {
+        m_bar->SetVisibleButtons(TMapControlBarBtns(m_bar->GetVisibleButtons()) >> mcbDetailMap >> mcbMainMap);
+        for (int slot : {19, 20, 21})
+            m_menuTable[size_t(slot)]->setVisible(false);
+    }
+}
+
+void TMapFramePanel::MenuItemsClick(int tag)
+{
+    switch (tag) {
+    case 1: ZoomIn(); break;
+    case 2: ZoomOut(); break;
+    case 3: ZoomMax(); break;
+    case 4: ZoomMin(); break;
+    case 6: SearchDestination(); break;
+    case 7: StartLengthCheck(); break;
+    case 10: DisplaySettings(); break;
+    case 11: SetVisibleInfo(!GetVisibleInfo()); break;
+    case 13:
+        m_manager->SetShowText(!m_manager->GetShowText());
+        Refresh();
+        break;
+    case 14: SetVisiblePointEnabled(!GetVisiblePointEnabled()); break;
+    case 15: SaveMapImg(); break;
+    case 21: GoToChildMap(); break;
+    case 22: GoToParentMap(); break;
+    case 25: DisplayTrace(!DisplayTrace()); break;
+    default: break;
+    }
+}
+
+void TMapFramePanel::DisableMenu()
+{
+    for (int i = 0; i < 25 && i < int(m_menuTable.size()); ++i)
+        if (m_menuTable[size_t(i)])
+            m_menuTable[size_t(i)]->setEnabled(false);
+}
+
+void TMapFramePanel::EnableMenu()
+{
+    for (int i = 0; i < 25 && i < int(m_menuTable.size()); ++i)
+        if (m_menuTable[size_t(i)])
+            m_menuTable[size_t(i)]->setEnabled(true);
+}
+
+void TMapFramePanel::SetVisibleInfo(bool on)
+{
+    m_info->setVisible(on);
+    Refresh();
+}
+
+bool TMapFramePanel::GetVisibleInfo() const
+{
+    return m_info && !m_info->isHidden();
+}
+
+void TMapFramePanel::SetMapSize(int width, int height)
+{
+    if (this->width() != width + 10 || this->height() != height + 35)
+        resize(width + 10, height + 35);
+}
+
+void TMapFramePanel::SetIdHint(int id, const QString &hint)
+{
+    m_markerHints[id] = hint;
+}
+
+QString TMapFramePanel::IdHint(int id) const
+{
+    const auto it = m_markerHints.find(id);
+    return it == m_markerHints.end() ? QString() : it->second;
+}
 
 void TMapFramePanel::SetVisiblePointBgkColors(int index, unsigned colour, unsigned frameColour)
 {
-    Record("SetVisiblePointBgkColors", index, colour, frameColour);
+    m_manager->SetVisiblePointBgkColors(index, int32_t(colour), int32_t(frameColour));
 }
 
-QString TMapFramePanel::GetMapPanelName() { return QStringLiteral("Ostrel"); }
+// ---------------------------------------------------------------- display settings
+
+void TMapFramePanel::SetDisplaySettings(const MapText &text)
+{
+    if (text.Length() != 6)
+        return;
+    const char *t = text.c_str();
+    m_manager->SetFontSize(t[0] - '1');
+    m_manager->SetCenterCross(t[1] != '1');
+    CoordinateFormat::Global().style = t[2] - '1';
+    CoordinateFormat::Global().signedForm = t[3] != '1';
+    DisplayTrace(t[4] != '1');
+    m_manager->SetTextBackground(t[5] != '1');
+}
+
+MapText TMapFramePanel::GetDisplaySettings()
+{
+    char t[7];
+    t[0] = char('1' + m_manager->GetFontSize());
+    t[1] = m_manager->GetCenterCross() ? '2' : '1';
+    t[2] = char('1' + CoordinateFormat::Global().style);
+    t[3] = CoordinateFormat::Global().signedForm ? '2' : '1';
+    t[4] = m_manager->IsTraceDisplayed() ? '2' : '1';
+    t[5] = m_manager->GetTextBackground() ? '2' : '1';
+    t[6] = 0;
+    return MapText(t);
+}
+
+int TMapFramePanel::DisplaySettings()
+{
+    // The coordinate format is the one setting a user changes often; the
+    // choice is asked in a short list.
+    const QStringList styles = {QString::fromUtf8("52,250000° N"), QString::fromUtf8("52° 15,0000’ N"),
+                                QString::fromUtf8("52° 15’ 00,00’’ N")};
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(
+        this, Translate(QStringLiteral("Libmap*VclMapDisplaySettingsForm*Caption"), QStringLiteral("Ustawienia wyświetlania")),
+        Translate(QStringLiteral("Libmap*VclMapDisplaySettingsForm*CoordLabel*Caption"), QStringLiteral("Współrzędne")), styles,
+        CoordinateFormat::Global().style, false, &ok);
+    if (!ok)
+        return 2;
+    CoordinateFormat::Global().style = int(styles.indexOf(chosen));
+    if (RegistryKey.Length() > 0) {
+        const QString key = Text(RegistryKey);
+        WinRegistry::WriteString(key, QStringLiteral("MapConf"), Text(GetDisplaySettings()));
+        WinRegistry::WriteInteger(key, QStringLiteral("MapTraceColor"), int(m_traceColour));
+        WinRegistry::WriteInteger(key, QStringLiteral("MapTraceBorderColor"), int(m_traceBorderColour));
+        WinRegistry::WriteInteger(key, QStringLiteral("MapB&WColor"), int(m_bwFactor * 100));
+    }
+    Refresh();
+    return 1;
+}
+
+// ---------------------------------------------------------------- mouse
+
+void TMapFramePanel::SetMode(int mode)
+{
+    m_mouseMode = mode;
+    if (mode != 4)
+        m_manager->mouse_mode = mode;
+}
+
+void TMapFramePanel::SetCursors(Qt::CursorShape shape)
+{
+    m_surface->MapBitmap()->setCursor(shape);
+}
+
+void TMapFramePanel::DefaultOnMapClickEvent(QObject *sender, Qt::MouseButton button, Qt::KeyboardModifiers shift,
+                                            int x, int y)
+{
+    if (!m_manager->IsMapLoaded())
+        return;
+    m_surface->GetMapInterface()->StopDrawThread();
+    m_surface->MapBitmap()->DisplayHint(0, 0, QString());
+    if (button == Qt::LeftButton) {
+        if (m_manager->GetDrawLayerLimit()) {
+            m_clickPoint = MapPoint(x, y);
+            FindChooseObject(m_clickPoint);
+        } else if (m_mouseMode == 2) {
+            m_lastPoint = MapPoint(-1, -1);
+            SetMode(1);
+            m_surface->MapBitmap()->ClearRubber();
+            const int z = m_manager->GetScale();
+            const MapPoint a = m_manager->ScreenToMap(MapPoint(x, y));
+            const MapPoint b = m_manager->ScreenToMap(m_clickPoint);
+            m_manager->ViewArea(a.x, a.y, b.x, b.y);
+            if (m_manager->GetScale() <= z)
+                m_manager->SetScale(z + 1, true);
+            Refresh();
+        } else if (m_mouseMode == 3) {
+            if (m_clickPoint == MapPoint(-1, -1)) {
+                m_clickPoint = MapPoint(x, y);
+                m_lastPoint = MapPoint(-1, -1);
+                m_distance = 0;
+            } else {
+                m_lastPoint = MapPoint(-1, -1);
+                m_distance += m_manager->GetDistanceScreen(m_clickPoint, MapPoint(x, y));
+                m_clickPoint = MapPoint(x, y);
+                m_info->SetDistance(m_distance);
+            }
+            m_surface->MapBitmap()->ClearRubber();
+        } else {
+            SetMode(4);
+            m_clickPoint = MapPoint(x, y);
+            SetCursors(Qt::PointingHandCursor);
+            return;
+        }
+    } else if (button == Qt::MiddleButton) {
+        m_clickPoint = MapPoint(x, y);
+        PopupZoomIn();
+    } else if (button == Qt::RightButton) {
+        if (m_mouseMode == 1) {
+            m_clickPoint = MapPoint(x, y);
+            m_popup->popup(m_surface->MapBitmap()->mapToGlobal(QPoint(x, y)));
+        } else {
+            SetMode(1);
+            m_surface->MapBitmap()->ClearRubber();
+            m_info->SetDistance(0);
+            Refresh();
+        }
+    }
+    if (OnMapClick)
+        OnMapClick(sender, button, shift, x, y);
+}
+
+void TMapFramePanel::DefaultOnMapMoveEvent(QObject *sender, Qt::KeyboardModifiers shift, int x, int y)
+{
+    if (!m_manager->IsMapLoaded())
+        return;
+    MapInterface *view = m_surface->GetMapInterface();
+    switch (m_mouseMode) {
+    case 4:
+        view->screen_info.drag_offset = MapPoint(m_clickPoint.x - x, m_clickPoint.y - y);
+        m_surface->MapBitmap()->update();
+        break;
+    case 2:
+        if (m_clickPoint == MapPoint(-1, -1))
+            break;
+        m_surface->MapBitmap()->SetRubberRect(QRect(QPoint(m_clickPoint.x, m_clickPoint.y), QPoint(x, y)));
+        m_lastPoint = MapPoint(x, y);
+        break;
+    case 3:
+        if (m_clickPoint == MapPoint(-1, -1))
+            break;
+        m_surface->MapBitmap()->SetRubberLine(QLine(m_clickPoint.x, m_clickPoint.y, x, y));
+        m_info->SetDistance(m_distance + m_manager->GetDistanceScreen(m_clickPoint, MapPoint(x, y)));
+        m_lastPoint = MapPoint(x, y);
+        break;
+    default:
+        if (!view->IsDrawThreadRunning())
+            m_hoverPoint = MapPoint(x, y);
+        break;
+    }
+    if (OnMapMove)
+        OnMapMove(sender, shift, x, y);
+}
+
+void TMapFramePanel::DefaultOnMapMouseUpEvent(QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)
+{
+    if (m_mouseMode != 4 || !m_manager->IsMapLoaded())
+        return;
+    SetCursors(Qt::ArrowCursor);
+    SetMode(1);
+    m_surface->GetMapInterface()->screen_info.drag_offset = MapPoint(0, 0);
+    const MapPoint size = m_manager->GetScreenSize();
+    const MapPoint centre(size.x / 2 - x + m_clickPoint.x, size.y / 2 - y + m_clickPoint.y);
+    m_manager->SetCenterMap(m_manager->ScreenToMap(centre), true);
+    UpdateScrollAndInfo();
+}
+
+void TMapFramePanel::UpdateScrollAndInfo()
+{
+    const MapPoint r = m_manager->GetViewRatio();
+    m_surface->SetCenterX(r.x);
+    m_surface->SetCenterY(r.y);
+    m_info->SetCenter(m_manager->GetCenterGps());
+    MapText place = m_manager->GetMapModule()->GetPointCity(m_manager->GetCenterMap());
+    if (place.Length() == 0)
+        place = m_manager->GetMapName();
+    m_info->SetPlace(Text(place));
+}
+
+void TMapFramePanel::DefaultOnMapScrollEvent(QObject *, int x, int y)
+{
+    if (!m_manager->IsMapLoaded())
+        return;
+    m_surface->GetMapInterface()->StopDrawThread();
+    DisableDisplay();
+    m_manager->ScrollToRatio(x, y);
+    UpdateScrollAndInfo();
+    if (m_follow)
+        Refresh();
+    EnableDisplay();
+}
+
+void TMapFramePanel::PopupZoomIn()
+{
+    if (!m_manager->IsMapLoaded())
+        return;
+    m_manager->SetCenterMap(m_manager->ScreenToMap(m_clickPoint), false);
+    UpdateScrollAndInfo();
+    ZoomIn();
+}
+
+void TMapFramePanel::PopupZoomOut()
+{
+    if (!m_manager->IsMapLoaded())
+        return;
+    m_manager->SetCenterMap(m_manager->ScreenToMap(m_clickPoint), false);
+    UpdateScrollAndInfo();
+    ZoomOut();
+}
+
+void TMapFramePanel::PopupZoomInArea()
+{
+    m_lastPoint = MapPoint(-1, -1);
+    SetMode(2);
+}
+
+void TMapFramePanel::PopupGetLength()
+{
+    SetMode(3);
+    m_lastPoint = MapPoint(-1, -1);
+    m_distance = 0;
+}
+
+void TMapFramePanel::PopupOptimalScale()
+{
+    if (m_manager->IsMapLoaded())
+        SetBestScale(m_manager->ScreenToGps(m_clickPoint));
+}
+
+void TMapFramePanel::StartLengthCheck()
+{
+    if (!m_manager->IsMapLoaded())
+        return;
+    m_clickPoint = MapPoint(-1, -1);
+    SetMode(3);
+}
+
+// ---------------------------------------------------------------- toolbar
+
+void TMapFramePanel::DefaultOnNavClickEvent(QObject *, TMapControlBarBtn button)
+{
+    DisableDisplay();
+    if (m_manager->IsMapLoaded()) {
+        switch (button) {
+        case mcbZoomIn: m_manager->ZoomIn(); break;
+        case mcbZoomOut: m_manager->ZoomOut(); break;
+        case mcbMaxZoomIn: m_manager->ZoomMax(); break;
+        case mcbMaxZoomOut: m_manager->ZoomMin(); break;
+        case mcbShowText: m_manager->SetShowText(m_bar->Down(mcbShowText)); break;
+        case mcbFind: SearchDestination(); break;
+        case mcbDetailMap: GoToChildMap(); break;
+        case mcbMainMap: m_manager->GoToParentMap(true); break;
+        case mcbFollowObject:
+            m_follow = m_visiblePoint && !m_follow;
+            Refresh();
+            break;
+        case mcbShowScale:
+            m_info->setVisible(m_info->isHidden());
+            Refresh();
+            break;
+        case mcbShowTrace: DisplayTrace(!DisplayTrace()); break;
+        default: break;
+        }
+        Refresh();
+    }
+    if (OnButtonClick)
+        OnButtonClick(this, m_bar, button);
+    EnableDisplay();
+}
+
+// ---------------------------------------------------------------- refresh and timers
+
+void TMapFramePanel::Refresh()
+{
+    if (m_mouseMode != 1 || m_displayDisabled || !m_manager->IsMapLoaded())
+        return;
+    SetCursors(Qt::ArrowCursor);
+    m_manager->SetVisiblePointEnabled(m_follow);
+    const bool plans = m_manager->HasChildMap() || m_manager->HasParentMap();
+    TMapControlBarBtns v = m_bar->GetVisibleButtons();
+    if (plans)
+        v << mcbDetailMap << mcbMainMap;
+    else
+        v >> mcbDetailMap >> mcbMainMap;
+    if (!(v == m_bar->GetVisibleButtons()))
+        m_bar->SetVisibleButtons(v);
+    m_bar->Down(mcbZoomIn, m_manager->IsMaxZoom());
+    m_bar->Down(mcbMaxZoomIn, m_manager->IsMaxZoom());
+    m_bar->Down(mcbZoomOut, m_manager->IsMinZoom());
+    m_bar->Down(mcbMaxZoomOut, m_manager->IsMinZoom());
+    m_bar->Down(mcbShowText, m_manager->GetShowText());
+    m_bar->Down(mcbFollowObject, m_follow);
+    m_bar->Down(mcbShowScale, !GetVisibleInfo());
+    m_bar->Down(mcbShowTrace, m_manager->IsTraceDisplayed());
+    m_bar->Down(mcbMainMap, !m_manager->HasParentMap());
+    m_bar->Down(mcbDetailMap, !m_manager->HasChildMap());
+    const MapPoint r = m_manager->GetViewRatio();
+    m_surface->SetCenterX(r.x);
+    m_surface->SetCenterY(r.y);
+    m_surface->SetScrollBarChange(std::max(1, int(1000000 >> std::min(30, std::max(0, m_manager->GetScale())))));
+    UpdateScrollAndInfo();
+    RefreshScale();
+    if (!m_menuTable.empty()) {
+        m_menuTable[12]->setChecked(m_manager->GetShowText());
+        m_menuTable[13]->setChecked(m_follow);
+        m_menuTable[10]->setChecked(GetVisibleInfo());
+        m_menuTable[24]->setChecked(m_manager->IsTraceDisplayed());
+    }
+    if (OnMapRefresh)
+        OnMapRefresh(this);
+}
+
+void TMapFramePanel::RefreshScale()
+{
+    static const int distances[] = {1000000, 500000, 200000, 100000, 75000, 50000, 25000, 10000, 7500,
+                                    5000,    2500,   1000,   750,    500,   250,   100,   50};
+    int metres = 50, length = m_manager->GetScaleBarLength(50);
+    for (int d : distances) {
+        const int l = m_manager->GetScaleBarLength(d);
+        if (l <= 220) {
+            metres = d;
+            length = l;
+            break;
+        }
+    }
+    m_info->SetScaleInfo(metres, length);
+}
+
+void TMapFramePanel::DefaultOnTimer()
+{
+    MapInterface *view = m_surface->GetMapInterface();
+    if (m_manager->IsMapLoaded() && view->IsDrawThreadRunning() && view->GetLayersDrawn() > 5)
+        MapRefresh();
+}
+
+void TMapFramePanel::DefaultOnHintTimer()
+{
+    MapInterface *view = m_surface->GetMapInterface();
+    if (m_mouseMode != 1 || !m_manager->IsMapLoaded() || view->IsDrawThreadRunning())
+        return;
+    if (m_hintState == 0 && m_hoverPoint == m_prevHoverPoint && !(m_hoverPoint == MapPoint(-1, -1))) {
+        QString text;
+        const MapPoint vp = Gps2Screen(m_manager->GetVisiblePoint());
+        if (std::abs(vp.x - m_hoverPoint.x) < 10 && std::abs(vp.y - m_hoverPoint.y) < 10 && m_visiblePoint) {
+            text = m_visiblePointHint;
+        } else {
+            const int id = m_manager->GetNearestViolateObject(m_hoverPoint);
+            if (id != -1)
+                text = m_markerHints[id];
+        }
+        if (text.isEmpty())
+            text = Text(m_manager->GetObjectHint(m_hoverPoint, nullptr));
+        if (!text.isEmpty()) {
+            m_surface->MapBitmap()->DisplayHint(m_hoverPoint.x, m_hoverPoint.y, text);
+            m_hintState = 1;
+        } else {
+            m_hintState = 2;
+        }
+        return;
+    }
+    if (!(m_hoverPoint == m_prevHoverPoint)) {
+        if (m_hintState == 1)
+            m_surface->MapBitmap()->DisplayHint(0, 0, QString());
+        m_hintState = 0;
+        m_prevHoverPoint = m_hoverPoint;
+    }
+}
+
+// ---------------------------------------------------------------- searches and maps
+
+void TMapFramePanel::SearchMapText(MapText text)
+{
+    if (!m_manager->IsMapLoaded())
+        return;
+    if (text.Length() == 0) {
+        m_manager->SelectText(MapText());
+        return;
+    }
+    MapList<MapText> found;
+    m_manager->GetMapModule()->FindTexts(found, text);
+    if (found.empty()) {
+        Prompt::message(Prompt::Icon::Information, QApplication::applicationName(),
+                        Translate(QStringLiteral("Libmap*Select*ObjectNotFound"), QStringLiteral("Nie znaleziono obiektu!")));
+        return;
+    }
+    MapText taken = found.front();
+    if (found.size() > 1) {
+        QStringList items;
+        for (const MapText &t : found)
+            items << Text(t);
+        bool ok = false;
+        const QString chosen = QInputDialog::getItem(
+            this, Translate(QStringLiteral("Libmap*Select*SelectText"), QStringLiteral("Select text")), QString(), items,
+            0, false, &ok);
+        if (!ok || chosen.isEmpty())
+            return;
+        taken = ToMap(chosen);
+    }
+    if (!m_manager->SelectText(taken))
+        return;
+    m_foundPoints.clear();
+    MapList<MapText> texts;
+    MapList<MapInterface::Place> places;
+    m_surface->GetMapInterface()->GetHighlightPlaces(texts, m_foundPoints, places);
+    Refresh();
+}
+
+void TMapFramePanel::FindChooseObject(MapPoint pixel)
+{
+    if (m_foundPoints.empty()) {
+        m_manager->SetDrawLayerLimit(false, 0);
+        return;
+    }
+    const MapPoint g = m_manager->GetNearestPoint(m_foundPoints, m_manager->ScreenToGps(pixel));
+    const MapPoint m = m_manager->GpsToMap(g);
+    m_manager->SetDrawLayerLimit(false, 0);
+    m_surface->GetMapInterface()->SetMarkedPoint(m);
+    m_manager->SetScale(8, true);
+    Refresh();
+}
+
+void TMapFramePanel::SearchDestination()
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(
+        this, Translate(QStringLiteral("Libmap*VclMapSearchDestForm*Caption"), QStringLiteral("Szukaj")),
+        Translate(QStringLiteral("Libmap*VclMapSearchDestForm*TextLabel*Caption"), QStringLiteral("Tekst")),
+        QLineEdit::Normal, QString(), &ok);
+    if (!ok) {
+        m_surface->GetMapInterface()->SetMarkedPointGps(0, 0);
+        Refresh();
+        return;
+    }
+    SearchMapText(ToMap(text));
+}
+
+void TMapFramePanel::GoToChildMap()
+{
+    if (!m_manager->IsMapLoaded())
+        return;
+    m_surface->GetMapInterface()->StopDrawThread();
+    MapList<MapText> children;
+    m_surface->GetMapInterface()->GetChildMapsAt(children);
+    if (children.empty()) {
+        Refresh();
+        return;
+    }
+    MapText name = children.front();
+    if (children.size() > 1) {
+        MapList<MapText> titles;
+        m_manager->GetMapTitles(children, titles);
+        QStringList items;
+        for (const MapText &t : titles)
+            items << Text(t);
+        bool ok = false;
+        const QString chosen = QInputDialog::getItem(
+            this, Translate(QStringLiteral("Libmap*Select*Plan"), QStringLiteral("Wybierz plan")), QString(), items, 0,
+            false, &ok);
+        if (!ok)
+            return;
+        name = *MapListAdvance(children.begin(), int(items.indexOf(chosen)));
+    }
+    if (!m_manager->GoToChildMap(name, true))
+        ErrorBox(QStringLiteral("Libmap*Message*MapNotLoaded"), m_manager->LastOpenError());
+    Refresh();
+}
+
+void TMapFramePanel::GoToParentMap()
+{
+    m_manager->GoToParentMap(true);
+    Refresh();
+}
+
+bool TMapFramePanel::HasChildMap()
+{
+    return m_manager->HasChildMap();
+}
+
+bool TMapFramePanel::HasParentMap()
+{
+    return m_manager->HasParentMap();
+}
+
+// ---------------------------------------------------------------- back-end operations
+
+QString TMapFramePanel::GetMapPanelName()
+{
+    return QStringLiteral("Ostrel");
+}
 
 bool TMapFramePanel::Initialize(QWidget *, TInitializeFramePanelEvent)
 {
-    Record("Initialize");
-    return false; // the own engine is always ready at once
+    return false; // the own engine is ready at once
 }
 
-bool TMapFramePanel::SetGpsInScreen(MapPoint point)
-{
-    Record("SetGpsInScreen", point);
-    return true;
-}
-
-bool TMapFramePanel::GetGpsInScreen(MapPoint, double)
-{
-    return true;
-}
+bool TMapFramePanel::SetGpsInScreen(MapPoint point) { return m_manager->SetGpsInScreen(point); }
+bool TMapFramePanel::GetGpsInScreen(MapPoint point, double fraction) { return m_manager->GetGpsInScreen(point, fraction); }
 
 bool TMapFramePanel::CheckInMapGps(MapPoint point)
 {
-    Record("CheckInMapGps", point);
-    return false;
+    return m_manager->IsMapLoaded() && m_manager->CheckInMapGps(point, true);
+}
+
+bool TMapFramePanel::IsOnMap(MapPoint point)
+{
+    return m_manager->IsMapLoaded() && m_manager->IsOnMap(point);
 }
 
 void TMapFramePanel::SetCenterGps(MapPoint point, bool redraw)
 {
-    Record("SetCenterGps", point, redraw);
-    m_center = point;
+    m_manager->SetCenterGps(point, redraw);
+    Refresh();
 }
 
-MapPoint TMapFramePanel::GetCenterGps() { return m_center; }
-void TMapFramePanel::ZoomIn() { Record("ZoomIn"); }
-void TMapFramePanel::ZoomMax() { Record("ZoomMax"); }
-void TMapFramePanel::ZoomOut() { Record("ZoomOut"); }
-void TMapFramePanel::ZoomMin() { Record("ZoomMin"); }
-void TMapFramePanel::ViewArea(MapPoint a, MapPoint b) { Record("ViewArea", a, b); }
+MapPoint TMapFramePanel::GetCenterGps() { return m_manager->GetCenterGps(); }
+
+MapPoint TMapFramePanel::GetLeftTopGps()
+{
+    return m_manager->IsMapLoaded() ? m_manager->GetLeftTopGps() : MapPoint(0, 0);
+}
+
+MapPoint TMapFramePanel::GetRightBottomGps()
+{
+    return m_manager->IsMapLoaded() ? m_manager->GetRightBottomGps() : MapPoint(0, 0);
+}
+
+void TMapFramePanel::ZoomIn()
+{
+    m_manager->ZoomIn();
+    Refresh();
+}
+
+void TMapFramePanel::ZoomMax()
+{
+    m_manager->ZoomMax();
+    Refresh();
+}
+
+void TMapFramePanel::ZoomOut()
+{
+    m_manager->ZoomOut();
+    Refresh();
+}
+
+void TMapFramePanel::ZoomMin()
+{
+    m_manager->ZoomMin();
+    Refresh();
+}
+
+void TMapFramePanel::ViewArea(MapPoint a, MapPoint b)
+{
+    if (!m_manager->IsMapLoaded())
+        return;
+    const MapPoint ma = m_manager->GpsToMap(a), mb = m_manager->GpsToMap(b);
+    m_manager->ViewArea(ma.x, ma.y, mb.x, mb.y);
+    Refresh();
+}
 
 void TMapFramePanel::SetScale(int zoomLevel)
 {
-    Record("SetScale", zoomLevel);
-    m_scale = zoomLevel;
+    m_manager->SetScale(zoomLevel, true);
+    Refresh();
 }
 
-int TMapFramePanel::GetScale() { return m_scale; }
-void TMapFramePanel::SetVisiblePoint(MapPoint point) { Record("SetVisiblePoint", point); }
-void TMapFramePanel::SetVisiblePointEnabled(bool enabled) { Record("SetVisiblePointEnabled", enabled); }
-void TMapFramePanel::SetIsVisiblePoint(bool visible) { Record("SetIsVisiblePoint", visible); }
-void TMapFramePanel::SetVisiblePointText(const char *text) { Record("SetVisiblePointText", text); }
-void TMapFramePanel::SetVisiblePointHint(const char *text, bool enabled) { Record("SetVisiblePointHint", text, enabled); }
+int TMapFramePanel::GetScale() { return m_manager->GetScale(); }
+bool TMapFramePanel::IsMaxZoom() { return m_manager->IsMaxZoom(); }
+bool TMapFramePanel::IsMinZoom() { return m_manager->IsMinZoom(); }
 
-void TMapFramePanel::SetVisiblePointStyle(const char *picture, bool redraw)
+void TMapFramePanel::SetVisiblePoint(MapPoint point)
 {
-    Record("SetVisiblePointStyle", picture, redraw);
-    m_visiblePointStyle = picture ? QByteArray(picture) : QByteArray();
+    if (m_manager->IsMapLoaded() && m_manager->SetVisiblePoint(point))
+        Refresh();
+    else if (!m_manager->IsMapLoaded())
+        m_manager->GetMapInterface()->SetVisiblePoint(point);
 }
 
-const char *TMapFramePanel::GetVisiblePointStyle() { return m_visiblePointStyle.constData(); }
-void TMapFramePanel::LogTrace(bool on) { Record("LogTrace", on); }
-void TMapFramePanel::DisplayTrace(bool on) { Record("DisplayTrace", on); }
-void TMapFramePanel::ClearTrace() { Record("ClearTrace"); }
-void TMapFramePanel::AddPointToTrace(MapPoint point, const MapText &text, int id) { Record("AddPointToTrace", point, text, id); }
-void TMapFramePanel::SetTracePointType(int type) { Record("SetTracePointType", type); }
-void TMapFramePanel::SetTracePointPicture(int id, const MapText &picture) { Record("SetTracePointPicture", id, picture); }
+void TMapFramePanel::SetVisiblePointEnabled(bool enabled)
+{
+    m_follow = enabled && m_visiblePoint;
+    if (m_manager->IsMapLoaded())
+        m_manager->SetVisiblePointEnabled(m_follow);
+    if (m_mouseMode == 1) {
+        MapRefresh();
+        Refresh();
+    }
+}
+
+void TMapFramePanel::SetIsVisiblePoint(bool visible)
+{
+    if (visible == m_visiblePoint)
+        return;
+    m_visiblePoint = visible;
+    m_manager->SetIsVisiblePoint(visible);
+    if (!visible) {
+        SetVisiblePointEnabled(false);
+        MapRefresh();
+        Refresh();
+    }
+}
+
+bool TMapFramePanel::GetVisiblePointEnabled() { return m_follow; }
+bool TMapFramePanel::GetIsVisiblePoint() { return m_visiblePoint; }
+void TMapFramePanel::SetVisiblePointText(const char *text) { m_manager->SetVisiblePointText(text ? text : ""); }
+
+void TMapFramePanel::SetVisiblePointStyle(const char *picture, bool)
+{
+    m_manager->SetVisiblePointStyle(picture ? picture : "", m_mouseMode == 1);
+}
+
+const char *TMapFramePanel::GetVisiblePointStyle() { return m_manager->GetVisiblePointStyle(); }
+bool TMapFramePanel::LogTrace() { return m_manager->IsLogTrace(); }
+void TMapFramePanel::LogTrace(bool on) { m_manager->LogTrace(on); }
+bool TMapFramePanel::DisplayTrace() { return m_manager->IsTraceDisplayed(); }
+
+void TMapFramePanel::DisplayTrace(bool on)
+{
+    m_manager->DisplayTrace(on);
+    Refresh();
+}
+
+void TMapFramePanel::ClearTrace() { m_manager->ClearTrace(); }
+
+void TMapFramePanel::SaveTraceToFile(const MapText &fileName)
+{
+    try {
+        m_manager->SaveTraceToFile(fileName);
+    } catch (const MapException &e) {
+        ErrorBox(QStringLiteral("Libmap*Message*SavingTraceError"), QString::fromLatin1(e.message));
+    }
+}
+
+void TMapFramePanel::ReadTraceFromFile(const MapText &fileName) { m_manager->ReadTraceFromFile(fileName); }
+void TMapFramePanel::AddPointToTrace(MapPoint point, const MapText &text, int id) { m_manager->AddPointToTrace(point, text, id); }
+
+void TMapFramePanel::SetTracePointType(int type)
+{
+    m_surface->GetMapInterface()->screen_info.trace_point_style = type;
+}
+
+void TMapFramePanel::SetTracePointText(int id, const MapText &text)
+{
+    BuildLock lock(m_surface->GetMapInterface());
+    m_manager->PositionTrace()->SetPointText(id, text);
+}
+
+void TMapFramePanel::SetTracePointPicture(int id, const MapText &picture) { m_manager->SetTracePointPicture(id, picture); }
+int TMapFramePanel::GetNearestTracePoint(MapPoint pixel) { return m_manager->GetNearestTracePoint(pixel); }
 
 void TMapFramePanel::AddPointToTraceList(const ViolateObjectList &list)
 {
-    Record("AddPointToTraceList", int(list.size()));
+    for (const ViolateObjectStruct &v : list) {
+        AddPointToTrace(v.Point, v.Text, v.Id);
+        SetTracePointPicture(v.Id, v.Picture);
+    }
 }
 
-void TMapFramePanel::ClearViolateObjects() { Record("ClearViolateObjects"); }
-void TMapFramePanel::AddViolateObject(MapPoint point, const MapText &text, int id) { Record("AddViolateObject", point, text, id); }
-void TMapFramePanel::DelViolateObject(int id) { Record("DelViolateObject", id); }
-void TMapFramePanel::SetViolateObjectType(int type) { Record("SetViolateObjectType", type); }
-void TMapFramePanel::SetViolateObjectPoint(int id, MapPoint point) { Record("SetViolateObjectPoint", id, point); }
-void TMapFramePanel::SetViolateObjectPicture(int id, const MapText &picture) { Record("SetViolateObjectPicture", id, picture); }
-void TMapFramePanel::SetBestScale(MapPoint point) { Record("SetBestScale", point); }
-void TMapFramePanel::DisableDisplay() { Record("DisableDisplay"); }
-void TMapFramePanel::EnableDisplay() { Record("EnableDisplay"); }
-void TMapFramePanel::MapRefresh() { Record("MapRefresh"); }
+void TMapFramePanel::ClearViolateObjects() { m_manager->ClearViolateObjects(); }
+void TMapFramePanel::AddViolateObject(MapPoint point, const MapText &text, int id) { m_manager->AddViolateObject(point, text, id); }
+void TMapFramePanel::DelViolateObject(int id) { m_manager->DelViolateObject(id); }
+void TMapFramePanel::SetViolateObjectType(int type) { m_manager->SetViolateObjectType(type); }
+
+void TMapFramePanel::SetViolateObjectText(int id, const MapText &text)
+{
+    BuildLock lock(m_surface->GetMapInterface());
+    m_manager->MarkerTrace()->SetPointText(id, text);
+}
+
+void TMapFramePanel::SetViolateObjectPoint(int id, MapPoint point) { m_manager->SetViolateObjectPoint(id, point); }
+int TMapFramePanel::GetNearestViolateObject(MapPoint pixel) { return m_manager->GetNearestViolateObject(pixel); }
+void TMapFramePanel::SetViolateObjectPicture(int id, const MapText &picture) { m_manager->SetViolateObjectPicture(id, picture); }
+MapText TMapFramePanel::GetViolateObjectPicture(int id) { return m_manager->GetViolateObjectPicture(id); }
+
+void TMapFramePanel::SetBestScale(MapPoint point)
+{
+    m_manager->SetBestScale(point);
+    Refresh();
+}
+
+void TMapFramePanel::SetTheSameScale(MapPoint point)
+{
+    m_manager->SetTheSameScale(point);
+    Refresh();
+}
+
+MapPoint TMapFramePanel::Gps2Screen(MapPoint point)
+{
+    if (!m_manager->IsMapLoaded())
+        return MapPoint(0, 0);
+    return m_surface->GetMapInterface()->screen_info.MapToScreen(m_manager->GpsToMap(point));
+}
+
+MapText TMapFramePanel::GetMapName()
+{
+    return m_manager->IsMapLoaded() ? m_manager->GetMapName() : MapText();
+}
+
+void TMapFramePanel::DisableDisplay()
+{
+    m_surface->GetMapInterface()->StopDisplay();
+    m_displayDisabled = true;
+}
+
+void TMapFramePanel::EnableDisplay()
+{
+    MapInterface *view = m_surface->GetMapInterface();
+    if (view->StopDisplayCounter() <= 0)
+        return;
+    if (view->StartDisplay()) {
+        m_displayDisabled = false;
+        Refresh();
+        if (!view->IsDrawThreadRunning())
+            MapRefresh();
+    }
+}
+
+void TMapFramePanel::MapRefresh()
+{
+    MapInterface *view = m_surface->GetMapInterface();
+    if (view->IsDrawThreadRunning() && view->GetLayersDrawn() < 5)
+        return;
+    m_manager->Refresh();
+    m_surface->MapBitmap()->update();
+}
+
+QString TMapFramePanel::GetPointCity(MapPoint point)
+{
+    if (!m_manager->IsMapLoaded())
+        return QString();
+    BuildLock lock(m_surface->GetMapInterface());
+    return Text(m_manager->GetMapModule()->GetPointCity(m_manager->GpsToMap(point)));
+}
+
+QString TMapFramePanel::GetPointStreet(MapPoint point)
+{
+    if (!m_manager->IsMapLoaded())
+        return QString();
+    BuildLock lock(m_surface->GetMapInterface());
+    return Text(m_manager->GetMapModule()->GetPointStreet(m_manager->GpsToMap(point)));
+}
+
+QString TMapFramePanel::GetPointRegion(MapPoint point)
+{
+    if (!m_manager->IsMapLoaded())
+        return QString();
+    BuildLock lock(m_surface->GetMapInterface());
+    return Text(m_manager->GetMapModule()->GetPointRegion(m_manager->GpsToMap(point)));
+}
+
+void TMapFramePanel::SetTracePointBgkColors(int id, int alpha, unsigned colour, unsigned frame)
+{
+    m_manager->SetTracePointBgkColors(id, alpha, colour, frame);
+}
+
+void TMapFramePanel::SetViolateObjectBgkColors(int id, int alpha, unsigned colour, unsigned frame)
+{
+    m_manager->SetViolateObjectBgkColors(id, alpha, colour, frame);
+}
+
+void TMapFramePanel::SetTraceObjectType(int type) { m_manager->SetTraceObjectType(type); }
+
+void TMapFramePanel::SetTracePoint(int id, MapPoint point)
+{
+    BuildLock lock(m_surface->GetMapInterface());
+    m_manager->PositionTrace()->SetPointPosition(id, point.x, point.y);
+}
+
+MapText TMapFramePanel::GetTracePointPicture(int id) { return m_manager->GetTracePointPicture(id); }
+void TMapFramePanel::AddPointToNavTrace(MapPoint point) { m_manager->AddPointToNavTrace(point); }
+void TMapFramePanel::ClearNavTrace() { m_manager->ClearNavTrace(); }
+
+// ---------------------------------------------------------------- map image
+
+QImage TMapFramePanel::CopyBitmap()
+{
+    return m_surface->MapBitmap()->CopyBitmap();
+}
+
+bool TMapFramePanel::SaveMapImgTo(const QString &fileName)
+{
+    const QString ext = QFileInfo(fileName).suffix();
+    const char *format = ext == QLatin1String("jpg") ? "JPEG" : ext == QLatin1String("bmp") ? "BMP" : nullptr;
+    if (!format) {
+        ErrorBox(QStringLiteral("Libmap*Message*WrongFileExtension"),
+                 QStringLiteral("Nierozpoznane rozszerzenie wybranego pliku!"));
+        return false;
+    }
+    QImageWriter writer(fileName, format);
+    if (!writer.write(CopyBitmap())) {
+        ErrorBox(QStringLiteral("Libmap*Message*SavingFileError"),
+                 QString::fromUtf8("Błąd zapisu pliku z obrazem mapy do pliku!"));
+        return false;
+    }
+    return true;
+}
+
+void TMapFramePanel::SaveMapImg()
+{
+    if (!m_manager->IsMapLoaded()) {
+        ErrorBox(QStringLiteral("Libmap*Message*MapNotLoaded"), QStringLiteral("Mapa nie jest wczytana!"));
+        return;
+    }
+    QFileDialog dialog(this);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters({QStringLiteral("JPG (*.jpg)"), QStringLiteral("Bitmap (*.bmp)")});
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    QString name = dialog.selectedFiles().constFirst();
+    if (QFileInfo(name).suffix().isEmpty())
+        name += dialog.selectedNameFilter().startsWith(QLatin1String("JPG")) ? QStringLiteral(".jpg") : QStringLiteral(".bmp");
+    SaveMapImgTo(name);
+}
+
+// ---------------------------------------------------------------- companion files
+
+void TMapFramePanel::ImportOldPushPins()
+{
+    ImportOldPushPinsRR(m_manager->GetMainMap());
+}
+
+void TMapFramePanel::ImportOldPushPinsRR(const MapText &mapName)
+{
+    const MapText mapFile = MapPathJoin(m_manager->GetMapPath(), mapName);
+    QString error;
+    ImportDynamicFromFile(mapFile.c_str(), m_manager->GetDynFileName(mapFile).c_str(), &error);
+    if (!error.isEmpty())
+        ErrorBox(QStringLiteral("Libmap*Message*DynFileError"), error);
+    MapList<MapText> children;
+    m_manager->GetChildMapNames(children, mapName);
+    for (const MapText &child : children)
+        ImportOldPushPinsRR(child);
+}
+
+// A companion file is read whole and checked before anything is added, so a
+// damaged file adds nothing: the header and every count are validated against
+// the bytes that are really there.
+bool TMapFramePanel::ImportDynamicFromFile(const char *mapFile, const char *dynFile, QString *error)
+{
+    QFile f(MapPathLocal(MapText(dynFile)));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray data = f.readAll();
+    f.close();
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(f.fileName(), why);
+        return true;
+    };
+    auto readInt = [&](qsizetype at, int32_t &v) {
+        if (at < 0 || at + 4 > data.size())
+            return false;
+        std::memcpy(&v, data.constData() + at, 4);
+        return true;
+    };
+    int32_t count = 0;
+    if (!readInt(3, count) || count < 0)
+        return fail(QStringLiteral("bad header"));
+    struct Entry
+    {
+        int32_t x, y;
+        QByteArray text;
+    };
+    std::vector<Entry> entries;
+    qsizetype at = 7;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t n = 0, t = 0;
+        if (!readInt(at, n) || n < 0 || n > data.size() - at - 4)
+            return fail(QStringLiteral("record %1: bad object size").arg(i));
+        Entry e{0, 0, {}};
+        // Only the point at object offsets 12 and 16 is used; a shorter
+        // object gives zeros there, as a cleared buffer would.
+        char object[24] = {};
+        std::memcpy(object, data.constData() + at + 4, size_t(std::min<int32_t>(n, 24)));
+        std::memcpy(&e.x, object + 12, 4);
+        std::memcpy(&e.y, object + 16, 4);
+        at += 4 + n;
+        if (!readInt(at, t) || t < 0 || t >= 200 || t > data.size() - at - 4)
+            return fail(QStringLiteral("record %1: bad text size").arg(i));
+        e.text = QByteArray(data.constData() + at + 4, t);
+        if (const qsizetype nul = e.text.indexOf('\0'); nul >= 0)
+            e.text.truncate(nul);
+        at += 4 + t;
+        entries.push_back(e);
+    }
+    MapAreaStruct area;
+    try {
+        MapDynamicModule module((MapText(mapFile)));
+        area = *module.GetArea();
+    } catch (const MapException &e) {
+        return fail(QString::fromLatin1(e.message));
+    }
+    for (const Entry &e : entries) {
+        MapPushpinRecord r;
+        r.lon = int32_t(std::trunc(double(area.scale_x) * e.x * 0.00001 + area.offset_x));
+        r.lat = int32_t(std::trunc(double(area.scale_y) * e.y * 0.00001 + area.offset_y));
+        r.category = 0;
+        r.text = MapText(e.text.constData());
+        m_manager->AddPushpin(r);
+    }
+    return true;
+}

@@ -171,7 +171,7 @@ TDriverTrackForm::~TDriverTrackForm() = default;
 
 void TDriverTrackForm::SetupMapPanel()
 {
-    MapPanel = new TMapFramePanel(this);
+    MapPanel = TMapFramePanel::Create(this);
     MapPanel->setParent(Panel3);
     auto *fill = new QVBoxLayout(Panel3);
     fill->setContentsMargins(0, 0, 0, 0);

@@ -367,7 +367,7 @@ void TDestinationForm::SetupMapPanel()
     if (mapPanelFactory()) {
         m_mapPanel = mapPanelFactory()(this);
     } else {
-        auto *panel = new TMapFramePanel(this);
+        auto *panel = TMapFramePanel::Create(this);
         panel->SetVisiblePointStyle("RED_CAR", true);
         switch (WinRegistry::ReadInteger(key, QStringLiteral("MapControlAlign"), 1)) {
         case 2: panel->SetButtonsAlign(Qt::LeftEdge); break;

@@ -9,6 +9,7 @@
 // keys of the two forms distinct texts (the Polish defaults of both forms
 // are the same words).
 #include "client/GlobalSettings.h"
+#include "tests/support/map/RecordingMapFramePanel.h"
 #include "client/HistoryRequests.h"
 #include "common/Exception.h"
 #include "common/TextUtil.h"
@@ -709,7 +710,7 @@ TEST_F(HistoryRequestsTest, EveryHistoryRoadEndsInALoadedHistoryWindow)
     EXPECT_GE(module->AlarmDb.GetTimeCurrent(), tripStart - 1.0 / 86400);
     EXPECT_EQ(window->TrackGrid->currentRow(), 2);
     ASSERT_NE(window->MapPanel, nullptr);
-    EXPECT_FALSE(window->MapPanel->Calls.filter(QStringLiteral("AddPointToTraceList(")).isEmpty());
+    EXPECT_FALSE(MapCalls(window->MapPanel).filter(QStringLiteral("AddPointToTraceList(")).isEmpty());
     EXPECT_TRUE(window->PanelLeft->isVisibleTo(window));
 
     // The Window menu brings it forward.

@@ -1,6 +1,7 @@
 // The main window's map set-up from the client's registry values, checked
 // through what the recording own-engine back-end was asked.
 #include "client/GlobalSettings.h"
+#include "tests/support/map/RecordingMapFramePanel.h"
 #include "client/MapSetup.h"
 #include "client/VehicleMarkers.h"
 #include "common/WinRegistry.h"
@@ -42,7 +43,7 @@ struct SetUpRun
         hooks.MainMenu = &menu;
         panel = MapSetup::SetupMap(page, markers, hooks, ClientRegistryKey);
     }
-    QStringList calls() const { return panel ? panel->Calls : QStringList(); }
+    QStringList calls() const { return panel ? MapCalls(panel) : QStringList(); }
 
     QMenuBar menu;
     CSObjectData store;
@@ -146,7 +147,7 @@ TEST(MapSetup, PushpinFileIsLoadedBeforeTheMapAndAnOpenMapEndsTheSetUpEarly)
     TMapFramePanel *seen = nullptr;
     hooks.LoadPushpins = [&](const QString &file) {
         order.append(file);
-        order.append(QString::number(seen ? seen->Calls.filter("SetMapPath").size() : -1));
+        order.append(QString::number(seen ? MapCalls(seen).filter("SetMapPath").size() : -1));
     };
     hooks.IsMapLoaded = [&](TMapFramePanel *panel) {
         seen = panel;

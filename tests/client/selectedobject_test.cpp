@@ -3,6 +3,7 @@
 // selection and a row refresh (checked on the recording own-engine
 // back-end), and the small table helpers.
 #include "client/GlobalSettings.h"
+#include "tests/support/map/RecordingMapFramePanel.h"
 #include "client/SelectedObject.h"
 #include "mapui/MapPageControlPanelFactory.h"
 #include "mapui/VclMapFramePanel.h"
@@ -45,7 +46,7 @@ protected:
         markers.SetClock([] { return kNow; });
         markers.SetMapPage(&page);
         markers.SetMapPanel(panel);
-        panel->Calls.clear();
+        MapCalls(panel).clear();
     }
     void TearDown() override
     {
@@ -128,7 +129,7 @@ TEST_F(SelectedOnMap, ShowPlacesTheBigIconCentredWithHintAndLabel)
     Add(7, "Bus", 1, {'G', true, 10, 2, 30, 100}, {21000000, 52000000});
     markers.ToggleNames();
     EXPECT_EQ(view.ShowSelectedObject(7), "GREEN_CAR_EE_3D");
-    EXPECT_EQ(panel->Calls, QStringList({
+    EXPECT_EQ(MapCalls(panel), QStringList({
                                 "SetVisiblePointHint(Bus,1)",
                                 "SetCenterGps(21000000,52000000,1)",
                                 "SetVisiblePointText(Bus)",
@@ -151,15 +152,15 @@ TEST_F(SelectedOnMap, ShowUsesTheLastFixedPositionOrHidesThePoint)
     o.ValidLat = 50000000;
     MapIconType = 0;
     EXPECT_EQ(view.ShowSelectedObject(8), "GREEN_CAR_00");
-    EXPECT_TRUE(panel->Calls.contains("SetVisiblePoint(20000000,50000000)"));
-    EXPECT_FALSE(panel->Calls.join('|').contains("SetVisiblePointText"));
+    EXPECT_TRUE(MapCalls(panel).contains("SetVisiblePoint(20000000,50000000)"));
+    EXPECT_FALSE(MapCalls(panel).join('|').contains("SetVisiblePointText"));
 
     // Neither: the point goes off and nothing else happens.
     Add(9, "Lost", 3, {'G', true, 10, 0, 0, 0}, {0, 0});
     for (int id : {9, -1}) {
-        panel->Calls.clear();
+        MapCalls(panel).clear();
         EXPECT_EQ(view.ShowSelectedObject(id), QString());
-        EXPECT_EQ(panel->Calls, QStringList({"SetIsVisiblePoint(0)"})) << id;
+        EXPECT_EQ(MapCalls(panel), QStringList({"SetIsVisiblePoint(0)"})) << id;
     }
 }
 
@@ -167,27 +168,27 @@ TEST_F(SelectedOnMap, TimerTurnsTheIconFromTheSecondAfterTheChoiceSwitches)
 {
     ObjectDesc &o = Add(3, "Bus", 1, {'G', true, 120, 2, 0, 0}, {1, 1});
     page.SetVisiblePointStyle("GREEN_CAR_00_3D", false);
-    panel->Calls.clear();
+    MapCalls(panel).clear();
 
     view.RefreshSelectedIcon(3); // 120 s: not yet
-    EXPECT_TRUE(panel->Calls.isEmpty());
+    EXPECT_TRUE(MapCalls(panel).isEmpty());
 
     o.LiveTime -= 1; // 121 s
     view.RefreshSelectedIcon(3);
-    EXPECT_EQ(panel->Calls, QStringList({"SetVisiblePointStyle(YELLOW_CAR_00_3D,0)"}));
+    EXPECT_EQ(MapCalls(panel), QStringList({"SetVisiblePointStyle(YELLOW_CAR_00_3D,0)"}));
     view.RefreshSelectedIcon(3); // already yellow
-    EXPECT_EQ(panel->Calls.size(), 1);
+    EXPECT_EQ(MapCalls(panel).size(), 1);
 
     o.Gprs = false;
     view.RefreshSelectedIcon(3);
-    EXPECT_EQ(panel->Calls.last(), "SetVisiblePointStyle(RED_CAR_00_3D,0)");
+    EXPECT_EQ(MapCalls(panel).last(), "SetVisiblePointStyle(RED_CAR_00_3D,0)");
 
     // Not a GPRS unit, or no object on the row: nothing.
-    panel->Calls.clear();
+    MapCalls(panel).clear();
     Add(4, "Sms", 2, {'S', false, 9000, 2, 0, 0}, {1, 1});
     view.RefreshSelectedIcon(4);
     view.RefreshSelectedIcon(-1);
-    EXPECT_TRUE(panel->Calls.isEmpty());
+    EXPECT_TRUE(MapCalls(panel).isEmpty());
 }
 
 TEST_F(SelectedOnMap, SelectingARowDrawsItsTraceAndGivesThePreviousOneItsMarkerBack)
@@ -201,7 +202,7 @@ TEST_F(SelectedOnMap, SelectingARowDrawsItsTraceAndGivesThePreviousOneItsMarkerB
     int selected = 2;
     view.SelectObject(1, selected);
     EXPECT_EQ(selected, 1);
-    EXPECT_EQ(panel->Calls, QStringList({
+    EXPECT_EQ(MapCalls(panel), QStringList({
                                 "DisableDisplay()",
                                 "DelViolateObject(1)",
                                 "AddViolateObject(50,60,,2)",
@@ -224,10 +225,10 @@ TEST_F(SelectedOnMap, SelectingARowDrawsItsTraceAndGivesThePreviousOneItsMarkerB
     // A record without GPS time: the trace goes and the point is hidden; the
     // same object again puts no marker back.
     Add(3, "Idle", 3, {}, {0, 0}, 0.0);
-    panel->Calls.clear();
+    MapCalls(panel).clear();
     view.SelectObject(3, selected);
     view.SelectObject(3, selected);
-    EXPECT_EQ(panel->Calls.mid(0, 8), QStringList({
+    EXPECT_EQ(MapCalls(panel).mid(0, 8), QStringList({
                                           "DisableDisplay()",
                                           "DelViolateObject(3)",
                                           "AddViolateObject(30,40,,1)",
@@ -237,13 +238,13 @@ TEST_F(SelectedOnMap, SelectingARowDrawsItsTraceAndGivesThePreviousOneItsMarkerB
                                           "ClearTrace()",
                                           "SetIsVisiblePoint(0)",
                                       }));
-    EXPECT_EQ(panel->Calls.filter("AddViolateObject").size(), 1);
+    EXPECT_EQ(MapCalls(panel).filter("AddViolateObject").size(), 1);
 
     // A negative id only forgets the selection.
-    panel->Calls.clear();
+    MapCalls(panel).clear();
     view.SelectObject(-1, selected);
     EXPECT_EQ(selected, -1);
-    EXPECT_TRUE(panel->Calls.isEmpty());
+    EXPECT_TRUE(MapCalls(panel).isEmpty());
 }
 
 TEST_F(SelectedOnMap, RowRefreshMovesAMarkerOrExtendsTheFollowedTrace)
@@ -254,19 +255,19 @@ TEST_F(SelectedOnMap, RowRefreshMovesAMarkerOrExtendsTheFollowedTrace)
     Add(3, "Gone", -1, {}, {1, 1});
 
     EXPECT_TRUE(view.RefreshObjectMarker(2, 1)); // inside the view: repaint wanted
-    EXPECT_EQ(panel->Calls, QStringList({"SetViolateObjectPoint(2,50,60)", "SetViolateObjectPicture(2,G_CAR)"}));
+    EXPECT_EQ(MapCalls(panel), QStringList({"SetViolateObjectPoint(2,50,60)", "SetViolateObjectPicture(2,G_CAR)"}));
 
-    panel->Calls.clear();
+    MapCalls(panel).clear();
     EXPECT_FALSE(view.RefreshObjectMarker(1, 1));
-    EXPECT_EQ(panel->Calls.first(), "DisableDisplay()");
-    EXPECT_EQ(panel->Calls.at(1), "AddPointToTrace(30,40,,-1)");
-    EXPECT_TRUE(panel->Calls.contains("SetVisiblePointStyle(GREEN_CAR_00,0)"));
-    EXPECT_EQ(panel->Calls.last(), "EnableDisplay()");
+    EXPECT_EQ(MapCalls(panel).first(), "DisableDisplay()");
+    EXPECT_EQ(MapCalls(panel).at(1), "AddPointToTrace(30,40,,-1)");
+    EXPECT_TRUE(MapCalls(panel).contains("SetVisiblePointStyle(GREEN_CAR_00,0)"));
+    EXPECT_EQ(MapCalls(panel).last(), "EnableDisplay()");
 
-    panel->Calls.clear();
+    MapCalls(panel).clear();
     EXPECT_FALSE(view.RefreshObjectMarker(3, 1));
     EXPECT_FALSE(view.RefreshObjectMarker(99, 1));
-    EXPECT_TRUE(panel->Calls.isEmpty());
+    EXPECT_TRUE(MapCalls(panel).isEmpty());
 }
 
 TEST(TableHelpers, RowMapLookupAndRebuild)

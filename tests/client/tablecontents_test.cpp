@@ -8,6 +8,7 @@
 // first object takes the empty row 1, a subscribe answer gives rows to
 // listed objects that have none).
 #include "client/CSGroupColControl.h"
+#include "tests/support/map/RecordingMapFramePanel.h"
 #include "client/TableContents.h"
 #include "common/Translator.h"
 #include "connection/ClientDataConnection.h"
@@ -215,7 +216,7 @@ struct Window
         for (int id : ids)
             table.AddObjectRow(id, false);
     }
-    QStringList Calls() const { return page.GetDefaultPanel()->Calls; }
+    QStringList Calls() const { return MapCalls(page.GetDefaultPanel()); }
 
     CSObjectData store;
     MapPageControlPanelFactory page;
@@ -408,7 +409,7 @@ TEST_F(TableContentsTest, RemoveAllEmptiesTheTableWhileOffline)
     w.Show({101, 102, 103});
     w.table.current = 2;
     TableContents contents(w.table, w.markers, &link, Wait());
-    w.page.GetDefaultPanel()->Calls.clear();
+    MapCalls(w.page.GetDefaultPanel()).clear();
     contents.DeleteAllSpeedButtonClick();
     EXPECT_EQ(prompt.count(), 0);
     EXPECT_EQ(w.table.RowCount(), 2);
@@ -431,7 +432,7 @@ TEST_F(TableContentsTest, NothingBeforeTheFirstSignIn)
     w.table.signedInOnce = false;
     TableContents contents(w.table, w.markers, &link, Wait());
     const int from = int(server.logLines().size());
-    w.page.GetDefaultPanel()->Calls.clear();
+    MapCalls(w.page.GetDefaultPanel()).clear();
     contents.AddSpeedButtonClick([] { return TableContents::Choice{TableContents::Choice::Object, 102}; });
     contents.DeleteSpeedButtonClick();
     contents.ShowAllObjectsSpeedButtonClick();
@@ -464,7 +465,7 @@ TEST_F(TableContentsTest, RemovingRowsMovesTheOnesBelowUpAndTheLastLeavesAnEmpty
     w.table.current = 1;
     contents.DeleteSpeedButtonClick();
     w.table.current = 1;
-    w.page.GetDefaultPanel()->Calls.clear();
+    MapCalls(w.page.GetDefaultPanel()).clear();
     contents.DeleteSpeedButtonClick();
     EXPECT_EQ(RequestsSince(0).filter("UNSUBSCRIBE").size(), 3);
     // One empty data row stays, without any text of the removed object.
@@ -571,7 +572,7 @@ TEST_F(TableContentsTest, ShowAllFitsTheMapToTheShownObjectsWithAPosition)
         place(104, 19000000, 50000000); // not shown
         w.Show(c.shown);
         TableContents contents(w.table, w.markers, nullptr, Wait());
-        w.page.GetDefaultPanel()->Calls.clear();
+        MapCalls(w.page.GetDefaultPanel()).clear();
         contents.ShowAllObjectsSpeedButtonClick();
         EXPECT_EQ(w.Calls(), c.calls) << c.legend;
     }

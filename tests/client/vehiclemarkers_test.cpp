@@ -3,6 +3,7 @@
 // picture for), and what the marker manager asks of the map page, checked on
 // the recording own-engine back-end.
 #include "client/GlobalSettings.h"
+#include "tests/support/map/RecordingMapFramePanel.h"
 #include "client/VehicleMarkers.h"
 #include "mapui/MapPageControlPanelFactory.h"
 #include "mapui/VclMapFramePanel.h"
@@ -144,7 +145,7 @@ protected:
         markers.SetClock([] { return kNow; });
         markers.SetMapPage(&page);
         markers.SetMapPanel(panel);
-        panel->Calls.clear();
+        MapCalls(panel).clear();
     }
 
     ObjectDesc &Add(int id, const QString &name, int row, const Unit &u, MapPoint pos)
@@ -176,7 +177,7 @@ TEST_F(MarkerManager, RebuildDrawsEveryShownObjectButTheCurrentRow)
     Add(13, QStringLiteral("Not shown"), -1, {}, {2, 2});
 
     markers.Rebuild(3);
-    EXPECT_EQ(panel->Calls, QStringList({
+    EXPECT_EQ(MapCalls(panel), QStringList({
                                 "DisableDisplay()",
                                 "ClearViolateObjects()",
                                 "SetIdHint(10,Bus)",
@@ -188,12 +189,12 @@ TEST_F(MarkerManager, RebuildDrawsEveryShownObjectButTheCurrentRow)
                                 "EnableDisplay()",
                             }));
 
-    panel->Calls.clear();
+    MapCalls(panel).clear();
     markers.ToggleNames();
     markers.Rebuild(-1);
-    EXPECT_TRUE(panel->Calls.contains("AddViolateObject(21000000,52000000,Bus,10)"));
-    EXPECT_TRUE(panel->Calls.contains("AddViolateObject(1,1,Selected,12)"));
-    EXPECT_FALSE(panel->Calls.join('|').contains("Not shown"));
+    EXPECT_TRUE(MapCalls(panel).contains("AddViolateObject(21000000,52000000,Bus,10)"));
+    EXPECT_TRUE(MapCalls(panel).contains("AddViolateObject(1,1,Selected,12)"));
+    EXPECT_FALSE(MapCalls(panel).join('|').contains("Not shown"));
 }
 
 TEST_F(MarkerManager, PlaceMoveAndRemoveOneMarker)
@@ -207,7 +208,7 @@ TEST_F(MarkerManager, PlaceMoveAndRemoveOneMarker)
     markers.PlaceObject(o);
     markers.MoveObject(5, 19100000, 51100000);
     markers.RemoveObject(5);
-    EXPECT_EQ(panel->Calls, QStringList({
+    EXPECT_EQ(MapCalls(panel), QStringList({
                                 QStringLiteral("AddViolateObject(0,0,%1,5)").arg(Latin(QStringLiteral("Łódź 1"))),
                                 "SetViolateObjectPicture(5,B_CAR)",
                                 QStringLiteral("SetIdHint(5,Łódź 1)"),
@@ -224,20 +225,20 @@ TEST_F(MarkerManager, NamesButtonTwiceRestoresTheLabelsAndRebuildsBothTimes)
 
     markers.ToggleNamesOnMap(2, 2);
     EXPECT_TRUE(markers.ShowNames());
-    EXPECT_TRUE(panel->Calls.contains("AddViolateObject(5,5,Bus,1)"));
-    EXPECT_EQ(panel->Calls.last(), "SetVisiblePointText(Van)");
+    EXPECT_TRUE(MapCalls(panel).contains("AddViolateObject(5,5,Bus,1)"));
+    EXPECT_EQ(MapCalls(panel).last(), "SetVisiblePointText(Van)");
 
-    panel->Calls.clear();
+    MapCalls(panel).clear();
     markers.ToggleNamesOnMap(2, 2);
     EXPECT_FALSE(markers.ShowNames());
-    EXPECT_TRUE(panel->Calls.contains("ClearViolateObjects()"));
-    EXPECT_TRUE(panel->Calls.contains("AddViolateObject(5,5,,1)"));
-    EXPECT_EQ(panel->Calls.last(), "SetVisiblePointText()");
+    EXPECT_TRUE(MapCalls(panel).contains("ClearViolateObjects()"));
+    EXPECT_TRUE(MapCalls(panel).contains("AddViolateObject(5,5,,1)"));
+    EXPECT_EQ(MapCalls(panel).last(), "SetVisiblePointText()");
 
     // Names on but the current row has no object: no label.
-    panel->Calls.clear();
+    MapCalls(panel).clear();
     markers.ToggleNamesOnMap(1, -1);
-    EXPECT_EQ(panel->Calls.last(), "SetVisiblePointText()");
+    EXPECT_EQ(MapCalls(panel).last(), "SetVisiblePointText()");
 }
 
 TEST_F(MarkerManager, NothingReachesAMapBeforeTheSetUpGivesThePage)
@@ -249,5 +250,5 @@ TEST_F(MarkerManager, NothingReachesAMapBeforeTheSetUpGivesThePage)
     bare.MoveObject(1, 1, 1);
     bare.RefreshIcon(1);
     bare.ToggleNamesOnMap(1, 1);
-    EXPECT_TRUE(panel->Calls.isEmpty());
+    EXPECT_TRUE(MapCalls(panel).isEmpty());
 }

@@ -2,6 +2,7 @@
 // defaults of the interface, the container's forwarding rules and tabs, and
 // the factory's choice of back-ends from the registry.
 #include "common/WinRegistry.h"
+#include "tests/support/map/RecordingMapFramePanel.h"
 #include "mapui/MapPageControlPanelFactory.h"
 #include "mapui/VclMapFramePanel.h"
 #include "mapui/VclMapPageControlPanel.h"
@@ -415,7 +416,7 @@ TEST(MapBackEndFactory, OwnEnginePageRecordsWhatItIsAsked)
     page.SetCenterGps({19946110, 52131942}, true);
     page.SetScale(2);
     TMapFramePanel *own = page.GetDefaultPanel();
-    EXPECT_EQ(own->Calls, QStringList({"SetVisiblePointStyle(RED_CAR,0)", "SetCenterGps(19946110,52131942,1)", "SetScale(2)"}));
+    EXPECT_EQ(MapCalls(own), QStringList({"SetVisiblePointStyle(RED_CAR,0)", "SetCenterGps(19946110,52131942,1)", "SetScale(2)"}));
     EXPECT_EQ(page.GetVisiblePointStyle(), "RED_CAR");
     EXPECT_EQ(page.GetCenterGps(), MapPoint(19946110, 52131942));
     EXPECT_EQ(page.GetScale(), 2);

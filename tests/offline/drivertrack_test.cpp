@@ -2,6 +2,7 @@
 // drive rows), the totals, the stops marked on the map, and what a click and
 // a double click on a row do.
 #include "HistoryFixture.h"
+#include "tests/support/map/RecordingMapFramePanel.h"
 
 #include "offline/DriverTrackDlg.h"
 
@@ -55,7 +56,7 @@ struct DriverTrack : ::testing::Test
 
     static int marks(const TDriverTrackForm &w)
     {
-        return int(w.MapPanel->Calls.filter(QStringLiteral("AddPointToTrace")).size());
+        return int(MapCalls(w.MapPanel).filter(QStringLiteral("AddPointToTrace")).size());
     }
 
     TestEnv::RegistrySandbox registry;
@@ -107,8 +108,8 @@ TEST_F(DriverTrack, TwoVehiclesOneTripEach)
     EXPECT_EQ(w.Cell(3, 6), QStringLiteral("B0"));
     EXPECT_EQ(w.RowPoints[6], w.Tracks.GetTripStartPosition(1));
     EXPECT_EQ(marks(w), 3);
-    EXPECT_TRUE(w.MapPanel->Calls.contains(QStringLiteral("SetTracePointPicture(4,PARKING)")))
-        << w.MapPanel->Calls.join('\n').toStdString();
+    EXPECT_TRUE(MapCalls(w.MapPanel).contains(QStringLiteral("SetTracePointPicture(4,PARKING)")))
+        << MapCalls(w.MapPanel).join('\n').toStdString();
 }
 
 TEST_F(DriverTrack, NoTripsGiveAnEmptyTable)
@@ -135,14 +136,14 @@ TEST_F(DriverTrack, ClickShowsTheCarAtAStopAndDoubleClickOpensTheHistory)
     w.From = kDay;
     w.To = kDay + 1;
 
-    w.MapPanel->Calls.clear();
+    MapCalls(w.MapPanel).clear();
     w.SetRow(3);   // drive row
     w.TrackGridClick(nullptr);
-    EXPECT_EQ(w.MapPanel->Calls.last(), QStringLiteral("SetIsVisiblePoint(0)"));
+    EXPECT_EQ(MapCalls(w.MapPanel).last(), QStringLiteral("SetIsVisiblePoint(0)"));
     w.SetRow(2);   // stop row
     w.TrackGridClick(nullptr);
-    EXPECT_TRUE(w.MapPanel->Calls.contains(QStringLiteral("SetVisiblePointStyle(GREEN_CAR_00_S,0)")))
-        << w.MapPanel->Calls.join('\n').toStdString();
+    EXPECT_TRUE(MapCalls(w.MapPanel).contains(QStringLiteral("SetVisiblePointStyle(GREEN_CAR_00_S,0)")))
+        << MapCalls(w.MapPanel).join('\n').toStdString();
 
     std::vector<std::tuple<int, double, double>> opened;
     w.OnShowHistory = [&](int id, double f, double to) { opened.emplace_back(id, f, to); };

@@ -4,6 +4,7 @@
 // rows, a busy map, a free event loop), layout, chart pages the object
 // cannot have, and the pictures of the followed record and the trace.
 #include "mapui/MapPageControlPanelFactory.h"
+#include "tests/support/map/RecordingMapFramePanel.h"
 #include "mapui/VclMapFramePanel.h"
 #include "offline/CSOfflineDlg.h"
 #include "offline/FilterDlg.h"
@@ -87,7 +88,7 @@ struct HistoryWindow : ::testing::Test
     }
 
     RecordGridControl &grid() { return *window->RecordGridCtl(); }
-    QStringList &calls() { return window->MapPanel->Calls; }
+    QStringList &calls() { return MapCalls(window->MapPanel); }
 };
 
 TEST_F(HistoryWindow, LoadShowsTheRecordsTracesThemAndFollowsTheFirst)

@@ -4,6 +4,7 @@
 // adds to closing: no speed mode without a limit, a question before
 // replacing rules it could not read, recipients kept as loaded.
 #include "reports/DestinationsPointDlg.h"
+#include "tests/support/map/RecordingMapFramePanel.h"
 
 #include "mapui/VclMapFramePanel.h"
 #include "platform/CodePage.h"
@@ -80,9 +81,9 @@ TEST_F(DestinationFormTest, LoadedRulesShowAndComeBackUnchanged)
     // The map shows the main map's view, the object and the point.
     TMapFramePanel *map = standIn(form);
     ASSERT_NE(map, nullptr);
-    EXPECT_TRUE(map->Calls.contains(QStringLiteral("SetCenterGps(21000000,52200000,1)")));
-    EXPECT_TRUE(map->Calls.contains(QStringLiteral("SetScale(5)")));
-    EXPECT_TRUE(map->Calls.contains(QStringLiteral("AddPointToTrace(21070000,52190000,,0)")));
+    EXPECT_TRUE(MapCalls(map).contains(QStringLiteral("SetCenterGps(21000000,52200000,1)")));
+    EXPECT_TRUE(MapCalls(map).contains(QStringLiteral("SetScale(5)")));
+    EXPECT_TRUE(MapCalls(map).contains(QStringLiteral("AddPointToTrace(21070000,52190000,,0)")));
 
     // What the editor writes is what it read (MESSAGING goes inside CHECK).
     QString written;
@@ -121,7 +122,7 @@ TEST_F(DestinationFormTest, PointsAreAddedChangedAndDeletedOnTheMap)
     EXPECT_EQ(form.Points()[0], (PointDesc{21010000, 52210000, 10000, 'W', QStringLiteral("Magazyn")}));
     EXPECT_EQ(form.StringGrid->item(0, 4)->text(), QStringLiteral("10 km."));
     EXPECT_EQ(form.StringGrid->item(0, 4)->background().color(), QColor(0, 128, 0));
-    EXPECT_EQ(map->Calls.last(), QStringLiteral("AddPointToTrace(21010000,52210000,,0)"));
+    EXPECT_EQ(MapCalls(map).last(), QStringLiteral("AddPointToTrace(21010000,52210000,,0)"));
 
     // A second one, entry zone with no kind chosen.
     map->SetCenterGps(MapPoint(21020000, 52220000), true);
@@ -154,13 +155,13 @@ TEST_F(DestinationFormTest, PointsAreAddedChangedAndDeletedOnTheMap)
     EXPECT_EQ(form.StringGrid->item(0, 5)->text(), QStringLiteral("A"));
 
     // Delete the first: the second moves up; the map's trace is rebuilt.
-    map->Calls.clear();
+    MapCalls(map).clear();
     form.SetCurrentGridRow(1);
     form.DeleteButton->click();
     ASSERT_EQ(form.Points().size(), 1);
     EXPECT_EQ(form.Points()[0].x, 21020000);
-    EXPECT_EQ(map->Calls.filter(QStringLiteral("AddPointToTrace")).size(), 1);
-    EXPECT_TRUE(map->Calls.contains(QStringLiteral("ClearTrace()")));
+    EXPECT_EQ(MapCalls(map).filter(QStringLiteral("AddPointToTrace")).size(), 1);
+    EXPECT_TRUE(MapCalls(map).contains(QStringLiteral("ClearTrace()")));
     form.DeleteButton->click();
     EXPECT_TRUE(form.Points().isEmpty());
     EXPECT_EQ(form.StringGrid->rowCount(), 1);
