@@ -886,6 +886,8 @@ void TCSGroupForm::SetupMap()
     const MapSetup::Settings settings = MapSetup::Settings::Read(ClientRegistryKey);
     hooks.NavigationHost = settings.NavigationHost;
     hooks.NavigationPort = settings.NavigationPort;
+    hooks.GoToObject = [this] { GoToObject(); };
+    hooks.IsMapLoaded = [](TMapFramePanel *panel) { return panel->GetMapManager()->IsMapLoaded(); };
     hooks.LoadPushpins = [](const QString &file) {
         if (!MapGlobalPushpinDatabase)
             return;

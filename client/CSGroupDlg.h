@@ -308,6 +308,9 @@ public:
     void StatusTimerTimer(QObject *Sender);
     void AsyncTimerTimer(QObject *Sender);
     void FirstLoginTimerTimer(QObject *Sender);
+    // The map popup's "Przejdź do obiektu": the row of the marker nearest to
+    // the map's last click becomes current.
+    void GoToObject();
     void Timer2Timer(QObject *Sender);
     void AlarmBeepTimer(QObject *Sender);
     void MapRefreshTimerTimer(QObject *Sender);

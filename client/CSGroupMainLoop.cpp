@@ -178,8 +178,26 @@ void TCSGroupForm::FirstLoginTimerTimer(QObject *)
     if (!SignedInOnce)
         return;
     Panel3->show();
-    if (MapPanel)
+    if (MapPanel) {
+        MapPanel->GetMapManager()->SetShowText(true);
         MapPanel->Refresh();
+    }
+}
+
+void TCSGroupForm::GoToObject()
+{
+    if (!MapPanel || !MapPage)
+        return;
+    const int id = MapPage->GetNearestViolateObject(MapPanel->ClickPoint());
+    if (id == -1)
+        return;
+    for (int row = 1; row < RowCount(); ++row) {
+        if (RowObjectIds.value(row, -1) == id) {
+            SetCurrentRow(row);
+            ObjStringGridClick(ObjStringGrid);
+            return;
+        }
+    }
 }
 
 void TCSGroupForm::Timer2Timer(QObject *)

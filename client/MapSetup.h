@@ -9,8 +9,9 @@
 //
 // Registry values (client key; a missing or unreadable value gives the
 // default):
-//   MapFile            string  ""        main map file of the own engine
-//   MapDir             string  ""        map folder of the own engine
+//   MapFile            string  "warszawa.map"  main map file of the own engine
+//   MapDir             string  "maps"    map folder of the own engine (the
+//                                        demo plan generated at build time)
 //   MapControlAlign    integer 1         control bar: 2 left, 3 right,
 //                                        4 bottom; anything else top
 //   MapVisibleBars     integer 1         0 hides the map surface's bars
@@ -18,8 +19,8 @@
 //   ServerGeocoder     boolean false     destination search and route
 //                                        planning on the navigation server
 //   PushpinFile        string  ""        push-pin file of the global database
-//   DefaultCenterX     integer 19946110  start centre, longitude (1e-6 deg)
-//   DefaultCenterY     integer 52131942  start centre, latitude (1e-6 deg)
+//   DefaultCenterX     integer 21012200  start centre, longitude (1e-6 deg)
+//   DefaultCenterY     integer 52229700  start centre, latitude (1e-6 deg)
 //   DefaultScale       integer 2         start scale
 
 #include "libwin/MapDefs.h"
@@ -41,14 +42,14 @@ inline constexpr int NavigationServerPort = 9498;
 
 struct Settings
 {
-    QString MapFile;
-    QString MapDir;
+    QString MapFile = QStringLiteral("warszawa.map");
+    QString MapDir = QStringLiteral("maps");
     int MapControlAlign = 1;
     int MapVisibleBars = 1;
     int MapTracePointType = 0;
     bool ServerGeocoder = false;
     QString PushpinFile;
-    MapPoint DefaultCenter{19946110, 52131942};
+    MapPoint DefaultCenter{21012200, 52229700};
     int DefaultScale = 2;
     // Where the navigation server answers ("NavigationServerHost",
     // "NavigationServerPort"); the deployment's server unless set.

@@ -8,7 +8,9 @@ HERE=$(cd "$(dirname "$0")/.." && pwd)
 FAKE="$HERE/tools/fake_server/fake_server.py"
 fake_pid=""
 if [ -f "$FAKE" ] && ! (exec 3<>/dev/tcp/127.0.0.1/"$PORT") 2>/dev/null; then
-  python3 "$FAKE" --port "$PORT" --log "$HERE/$BUILD_DIR/fake_server.log" &
+  # The login dialog offers the default company and user with an empty
+  # password; this demo server accepts exactly that as well.
+  python3 "$FAKE" --port "$PORT" --log "$HERE/$BUILD_DIR/fake_server.log" --account dalvostrem:demo: &
   fake_pid=$!
   trap '[ -n "$fake_pid" ] && kill "$fake_pid" 2>/dev/null || true' EXIT
   sleep 0.5
