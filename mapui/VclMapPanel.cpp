@@ -28,15 +28,10 @@ void TMapBitmap::Bind()
         return;
     // The drawing thread asks for a repaint through a queued call, so it
     // never paints or waits itself.
-    QPointer<TMapBitmap> self(this);
     const MapRect client{0, 0, std::max(1, width()), std::max(1, height())};
-    if (m_view->IsInitialised())
-        m_view->SetOutput(client);
-    else
-        m_view->Init(client, [self] {
-            if (self)
-                QMetaObject::invokeMethod(self.data(), [self] { if (self) self->update(); }, Qt::QueuedConnection);
-        });
+    if (!m_view->IsInitialised())
+        m_view->Init(client, InvalidateHandler());
+    m_view->SetOutput(client);
     m_bound = true;
 }
 
@@ -55,6 +50,15 @@ void TMapBitmap::PaintMap(QPainter &dc)
         m_picture = picture;
     }
     dc.drawImage(QPoint(0, 0), m_picture);
+}
+
+MapInterfaceWindowsNT::InvalidateHandler TMapBitmap::InvalidateHandler()
+{
+    QPointer<TMapBitmap> self(this);
+    return [self] {
+        if (self)
+            QMetaObject::invokeMethod(self.data(), [self] { if (self) self->update(); }, Qt::QueuedConnection);
+    };
 }
 
 QImage TMapBitmap::CopyBitmap()
@@ -156,6 +160,11 @@ void TMapBitmap::mouseReleaseEvent(QMouseEvent *e)
 TMapPanel::TMapPanel(QWidget *owner) : QFrame(owner), m_view(std::make_unique<MapInterfaceWindowsNT>())
 {
     m_bitmap = new TMapBitmap(this);
+    // The view is bound at once, so that a map opened before the first
+    // paint already has its screen; the first paint binds it to the
+    // bitmap's real size.
+    m_bitmap->resize(330, 250);
+    m_view->Init(MapRect{0, 0, m_bitmap->width(), m_bitmap->height()}, m_bitmap->InvalidateHandler());
     m_bitmap->SetMapInterface(m_view.get());
     m_bitmap->OnMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
         if (OnMapClick)

@@ -34,6 +34,8 @@ public:
     void SetMapInterface(MapInterfaceWindowsNT *view);
     MapInterfaceWindowsNT *GetMapInterface() const { return m_view; }
     bool IsBound() const { return m_bound; }
+    // What the view calls (from any thread) to ask this control for a paint.
+    MapInterfaceWindowsNT::InvalidateHandler InvalidateHandler();
 
     // Paints the map (not the overlay) into an image of the control's size.
     QImage CopyBitmap();
