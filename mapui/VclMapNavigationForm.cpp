@@ -88,7 +88,7 @@ TVclMapNavigationForm::TVclMapNavigationForm(QWidget *owner, TNavigationMapHost 
     auto *top = new QHBoxLayout;
     AddSpeedButton = PointButton(this, "AddSpeedButton", "Dodaj punkt", "+");
     AddMapSpeedButton = PointButton(this, "AddMapSpeedButton", "Dodaj punkt z mapy", "⊕");
-    CloneNavigationPointButton = PointButton(this, "CloneNavigationPointButton", "Klonuj punkt", "⧉");
+    CloneNavigationPointButton = PointButton(this, "CloneNavigationPointButton", "Klonuj punkt", "++");
     DeleteNavigationPointButton = PointButton(this, "DeleteNavigationPointButton", "Usun punkt", "−");
     MoveNavigationPointDownButton = PointButton(this, "MoveNavigationPointDownButton", "Przesun w dol", "↓");
     MoveNavigationPointUpButton = PointButton(this, "MoveNavigationPointUpButton", "Przesun do gory", "↑");

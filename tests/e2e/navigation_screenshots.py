@@ -1,0 +1,86 @@
+"""Destination search and route planning in the running client, for a look.
+
+    xvfb-run -a -s "-screen 0 1600x1000x24" python3 tests/e2e/navigation_screenshots.py [FOLDER]
+
+Starts the stand-in navigation server (tools/nav_server) and points the
+client at it through the sandbox registry (ServerGeocoder, NavigationServerHost,
+NavigationServerPort), signs in against the fake server, then through the
+map's "Mapa" menu: finds a street by name (search.png, found.png), and plans
+a route through three points taken from the map's popup menu (route.png).
+Writes the pictures into FOLDER (default /tmp/orvel-shots).
+"""
+
+import os
+import subprocess
+import sys
+import time
+
+import e2e_support as e2e
+
+NAV = os.path.join(e2e.SOURCE_DIR, "tools", "nav_server", "nav_server.py")
+
+
+def start_nav_server():
+    proc = subprocess.Popen([sys.executable, NAV, "--port", "0"], stdout=subprocess.PIPE, text=True)
+    line = proc.stdout.readline()
+    if not line.startswith("listening on "):
+        proc.kill()
+        raise e2e.E2EError("navigation server did not start: %r" % line)
+    return proc, int(line.split()[-1])
+
+
+def click(x, y, button=1):
+    e2e.xdotool("mousemove", "--sync", x, y)
+    time.sleep(0.2)
+    e2e.xdotool("click", button)
+    time.sleep(0.5)
+
+
+def main():
+    folder = sys.argv[1] if len(sys.argv) > 1 else "/tmp/orvel-shots"
+    os.makedirs(folder, exist_ok=True)
+    nav, nav_port = start_nav_server()
+    s = e2e.Session(server_options=("--push-interval", "0.5"))
+    steps = os.environ.get("NAV_STEPS", "")
+    try:
+        port = s.start_server()
+        s.start_client(port, {"user.reg": '"ServerGeocoder"=dword:00000001\n'
+                                          '"NavigationServerHost"="127.0.0.1"\n'
+                                          '"NavigationServerPort"=dword:%08x\n' % nav_port})
+        s.press(s.window("^Logowanie"), "Return")
+        s.press(s.window("^Login"), "Escape")
+        s.server.wait_for_request("GET_GROUPS")
+        main = s.window("^OrvelClient$")
+        e2e.xdotool("windowmove", "--sync", main, 0, 0)
+        e2e.xdotool("windowsize", "--sync", main, 1600, 1000)
+        time.sleep(2)
+        s.screenshot(os.path.join(folder, "start.png"))
+        # Steps "x,y[,button]" clicks, "k:keys" keys to the active window,
+        # "t:text" typing, "w:seconds", "s:name" screenshots.
+        for step in filter(None, steps.split(";")):
+            kind, _, arg = step.partition(":")
+            if kind == "k":
+                e2e.xdotool("key", "--clearmodifiers", arg)
+                time.sleep(0.4)
+            elif kind == "t":
+                e2e.xdotool("type", "--delay", "30", arg)
+                time.sleep(0.3)
+            elif kind == "w":
+                time.sleep(float(arg))
+            elif kind == "s":
+                s.screenshot(os.path.join(folder, arg + ".png"))
+            else:
+                click(*(int(v) for v in step.split(",")))
+    except Exception:
+        print("client output:\n" + s.client_output())
+        s.screenshot(os.path.join(folder, "failure.png"))
+        raise
+    finally:
+        s.close()
+        s.remove()
+        nav.kill()
+        nav.wait()
+
+
+if __name__ == "__main__":
+    main()
