@@ -1,4 +1,5 @@
 #include "mapui/VclMapFramePanel.h"
+#include "mapui/VclMapPanelDialogs.h"
 
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
@@ -87,6 +88,7 @@ TMapFramePanel::TMapFramePanel(QWidget *owner) : TMapFramePanelBase(owner)
     m_manager->SetMapInterface(m_surface->GetMapInterface());
     m_manager->SetCallback(nullptr, this);
     m_manager->mouse_mode = 1;
+    m_dialogs = std::make_unique<TMapPanelDialogs>(this, this, m_manager.get());
 
     m_popup = new QMenu(this);
     struct Item
@@ -101,6 +103,7 @@ TMapFramePanel::TMapFramePanel(QWidget *owner) : TMapFramePanelBase(owner)
         {"Libmap*PopupMenu*ZoomOut", "Pomniejsz", &TMapFramePanel::PopupZoomOut, "MTB_1"},
         {"Libmap*PopupMenu*ZoomArea", "Powiększ obszar", &TMapFramePanel::PopupZoomInArea, nullptr},
         {"Libmap*PopupMenu*Distance", "Pomiar odległości", &TMapFramePanel::PopupGetLength, nullptr},
+        {"Libmap*PopupMenu*UserObject", "Obiekt użytkownika", &TMapFramePanel::PopupPushPin, nullptr},
         {"Libmap*PopupMenu*OptimalZoom", "Skala optymalna", &TMapFramePanel::PopupOptimalScale, nullptr},
     };
     for (const Item &it : items) {
@@ -148,6 +151,7 @@ TMapFramePanel::~TMapFramePanel()
     m_refreshTimer->stop();
     m_hintTimer->stop();
     m_surface->GetMapInterface()->StopDrawThread();
+    m_dialogs.reset();
     m_manager.reset();
 }
 
@@ -213,6 +217,7 @@ void TMapFramePanel::SetGeodecodeServer(const QString &host, int port)
 {
     m_geoHost = host;
     m_geoPort = port;
+    m_dialogs->SetGeodecodeServer(host, port);
 }
 
 void TMapFramePanel::SetNavigationServer(const QString &host, int port)
@@ -223,6 +228,10 @@ void TMapFramePanel::SetNavigationServer(const QString &host, int port)
     m_bar->SetVisibleButtons(v << mcbNavigation);
     if (QAction *a = MenuAction(31))
         a->setVisible(true);
+    m_dialogs->SetNavigationServer(host, port);
+    QAction *add = m_popup->addAction(
+        Translate(QStringLiteral("Libmap*PopupMenu*NavigationPoint"), QStringLiteral("Dodaj punkt nawigacyjny")));
+    connect(add, &QAction::triggered, this, [this] { PopupAddNavigationPoint(); });
 }
 
 void TMapFramePanel::SetMapPath(const MapText &folder)
@@ -306,6 +315,9 @@ void TMapFramePanel::AddMenuItems(QMenuBar *mainMenu, int index)
         {12, -1, "Libmap*Menu*ShowText", "Pokaż/ukryj teksty", 13, nullptr, false},
         {13, -1, "Libmap*Menu*FollowObject", "Śledzenie obiektu", 14, nullptr, false},
         {14, -1, "Libmap*Menu*SaveMap", "Zapisz mapę do pliku", 15, nullptr, false},
+        {15, -1, "Libmap*Menu*Object", "Obiekty użytkownika", 16, nullptr, true},
+        {16, 15, "Libmap*Menu*UserObject", "Obiekt użytkownika", 17, nullptr, false},
+        {17, 15, "Libmap*Menu*Category", "Kategorie obiektów użytkownika", 18, nullptr, false},
         {19, -1, "Libmap*Menu*Maps", "Plany", 20, nullptr, true},
         {20, 19, "Libmap*Menu*DetailMap", "Plan szczegółowy", 21, nullptr, false},
         {21, 19, "Libmap*Menu*MainMap", "Plan główny", 22, nullptr, false},
@@ -361,9 +373,12 @@ void TMapFramePanel::MenuItemsClick(int tag)
         break;
     case 14: SetVisiblePointEnabled(!GetVisiblePointEnabled()); break;
     case 15: SaveMapImg(); break;
+    case 17: PutPushPin(); break;
+    case 18: PushPinCategoryForm(); break;
     case 21: GoToChildMap(); break;
     case 22: GoToParentMap(); break;
     case 25: DisplayTrace(!DisplayTrace()); break;
+    case 30: SearchRoute(); break;
     default: break;
     }
 }
@@ -679,6 +694,8 @@ void TMapFramePanel::DefaultOnNavClickEvent(QObject *, TMapControlBarBtn button)
             Refresh();
             break;
         case mcbShowTrace: DisplayTrace(!DisplayTrace()); break;
+        case mcbNavigation: SearchRoute(); break;
+        case mcbUserObject: PushPinCategoryForm(); break;
         default: break;
         }
         Refresh();
@@ -841,17 +858,37 @@ void TMapFramePanel::FindChooseObject(MapPoint pixel)
 
 void TMapFramePanel::SearchDestination()
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(
-        this, Translate(QStringLiteral("Libmap*VclMapSearchDestForm*Caption"), QStringLiteral("Szukaj")),
-        Translate(QStringLiteral("Libmap*VclMapSearchDestForm*TextLabel*Caption"), QStringLiteral("Tekst")),
-        QLineEdit::Normal, QString(), &ok);
-    if (!ok) {
-        m_surface->GetMapInterface()->SetMarkedPointGps(0, 0);
-        Refresh();
-        return;
-    }
-    SearchMapText(ToMap(text));
+    m_dialogs->SearchDestination();
+}
+
+void TMapFramePanel::SearchRoute()
+{
+    m_dialogs->SearchRoute();
+}
+
+void TMapFramePanel::ShowNavigationForm()
+{
+    m_dialogs->ShowNavigationForm();
+}
+
+void TMapFramePanel::PopupAddNavigationPoint()
+{
+    m_dialogs->PopupAddNavigationPoint(m_clickPoint);
+}
+
+void TMapFramePanel::PopupPushPin()
+{
+    m_dialogs->PopupPushPin(m_clickPoint);
+}
+
+void TMapFramePanel::PutPushPin()
+{
+    m_dialogs->PutPushPin();
+}
+
+void TMapFramePanel::PushPinCategoryForm()
+{
+    m_dialogs->PushPinCategoryForm();
 }
 
 void TMapFramePanel::GoToChildMap()

@@ -35,6 +35,7 @@ class QAction;
 class QMenu;
 class QMenuBar;
 class QTimer;
+class TMapPanelDialogs;
 
 class TMapFramePanel : public TMapFramePanelBase
 {
@@ -154,6 +155,14 @@ public:
     void PopupZoomInArea();
     void PopupGetLength();
     void PopupOptimalScale();
+    // Route planning, destination search and user objects (their dialogs).
+    void PopupPushPin();
+    void PopupAddNavigationPoint();
+    void PutPushPin();
+    void PushPinCategoryForm();
+    void SearchRoute();
+    void ShowNavigationForm();
+    TMapPanelDialogs *GetDialogs() const { return m_dialogs.get(); }
 
     // ---- TMapFramePanelBase
     QString GetMapPanelName() override;
@@ -227,6 +236,7 @@ private:
     QAction *MenuAction(int slot) const;
 
     std::unique_ptr<MapManager> m_manager;
+    std::unique_ptr<TMapPanelDialogs> m_dialogs;
     TMapControlBar *m_bar = nullptr;
     TMapInfoPanel *m_info = nullptr;
     TMapPanel *m_surface = nullptr;
