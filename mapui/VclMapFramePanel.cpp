@@ -839,6 +839,7 @@ void TMapFramePanel::SearchMapText(MapText text)
     MapList<MapText> texts;
     MapList<MapInterface::Place> places;
     m_surface->GetMapInterface()->GetHighlightPlaces(texts, m_foundPoints, places);
+    m_dialogs->ShowFoundPlaces(places, taken);
     Refresh();
 }
 
