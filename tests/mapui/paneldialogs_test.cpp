@@ -12,7 +12,9 @@
 #include "tests/support/PythonPeer.h"
 #include "tools/mapgen/MapGen.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QImage>
@@ -134,4 +136,29 @@ TEST_F(PanelDialogs, RouteThroughThreePointsIsOptimisedDrawnAndMeasured)
 
     nav->NewNavigationButton->click();
     EXPECT_EQ(trace->PointCount(), 0);
+}
+
+TEST_F(PanelDialogs, ThePanelOpensTheDialogsFromItsPopupMenu)
+{
+    TMapFramePanel own;
+    own.SetMapPath(MapText(dir.path().toLocal8Bit().constData()));
+    own.SetMainMap("miasto.map");
+    ASSERT_TRUE(own.GetMapManager()->IsMapLoaded());
+    auto action = [&own](const QString &caption) -> QAction * {
+        for (QAction *a : own.PopupMenu()->actions())
+            if (a->text() == caption)
+                return a;
+        return nullptr;
+    };
+    EXPECT_NE(action(QString::fromUtf8("Obiekt użytkownika")), nullptr);
+    EXPECT_EQ(action(QStringLiteral("Dodaj punkt nawigacyjny")), nullptr);
+    own.SetNavigationServer(QStringLiteral("127.0.0.1"), server.port());
+    QAction *add = action(QStringLiteral("Dodaj punkt nawigacyjny"));
+    ASSERT_NE(add, nullptr);
+    add->trigger();
+    TVclMapNavigationForm *nav = own.GetDialogs()->NavigationForm();
+    EXPECT_TRUE(nav->isVisible());
+    ASSERT_EQ(nav->RoutePoints().size(), 1u);
+    EXPECT_FALSE(nav->RoutePoints()[0].city.isEmpty()) << "described by the server";
+    nav->CloseButtonClick();
 }
