@@ -1,5 +1,6 @@
 #include "mapui/VclMapFramePanel.h"
 #include "mapui/VclMapPanelDialogs.h"
+#include "mapui/VclMapPushPinForm.h"
 
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
@@ -1274,7 +1275,13 @@ void TMapFramePanel::SaveMapImg()
 
 void TMapFramePanel::ImportOldPushPins()
 {
+    // The wait window stands while the companion files are read; the
+    // message queue runs once so that it is painted first.
+    TVclPushpinImportForm wait(this);
+    wait.show();
+    QApplication::processEvents();
     ImportOldPushPinsRR(m_manager->GetMainMap());
+    wait.hide();
 }
 
 void TMapFramePanel::ImportOldPushPinsRR(const MapText &mapName)
