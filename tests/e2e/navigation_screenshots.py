@@ -5,8 +5,9 @@
 Starts the stand-in navigation server (tools/nav_server) and points the
 client at it through the sandbox registry (ServerGeocoder, NavigationServerHost,
 NavigationServerPort), signs in against the fake server, then through the
-map's "Mapa" menu: finds a street by name (search.png, found.png), and plans
-a route through three points taken from the map's popup menu (route.png).
+map's toolbar: finds a street by name (search.png, found.png), and plans a
+route through three found addresses (route.png, route_out.png). NAV_STEPS
+replaces the steps (see DEFAULT_STEPS).
 Writes the pictures into FOLDER (default /tmp/orvel-shots).
 """
 
@@ -18,6 +19,16 @@ import time
 import e2e_support as e2e
 
 NAV = os.path.join(e2e.SOURCE_DIR, "tools", "nav_server", "nav_server.py")
+
+# Screen positions of a 1600 x 1000 screen with the main window at 0, 0:
+# zoom in twice; "Szukaj" on the map's toolbar: city Warszawa, street
+# "Marsza..." (one match: Marszałkowska), OK; the route dialog from the
+# toolbar; three points through its "+" (the same search dialog): the street
+# above, Aleje Jerozolimskie, Puławska; "Optymalizuj", "Szukaj"; zoom out.
+DEFAULT_STEPS = ("w:1;410,59;410,59;w:3;887,59;w:1.5;818,379;t:Warszawa;818,407;t:Marsza;s:search;"
+                 "862,602;w:2;s:found;1551,59;w:1.5;74,253;w:1.5;862,602;w:1.5;74,253;w:1.5;818,407;"
+                 "k:ctrl+a;t:Jerozolimskie;862,602;w:1.5;74,253;w:1.5;818,407;k:ctrl+a;t:Pu;862,602;"
+                 "w:1.5;166,559;328,667;w:3;s:route;505,59;w:3;s:route_out")
 
 
 def start_nav_server():
@@ -41,7 +52,7 @@ def main():
     os.makedirs(folder, exist_ok=True)
     nav, nav_port = start_nav_server()
     s = e2e.Session(server_options=("--push-interval", "0.5"))
-    steps = os.environ.get("NAV_STEPS", "")
+    steps = os.environ.get("NAV_STEPS", DEFAULT_STEPS)
     try:
         port = s.start_server()
         s.start_client(port, {"user.reg": '"ServerGeocoder"=dword:00000001\n'
