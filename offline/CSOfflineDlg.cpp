@@ -491,8 +491,7 @@ void TCSOfflineForm::FormShow()
         // one holding the trace options alone.
         const int before = MainMenu->actions().size();
         MapPanel->AddMenuItems(MainMenu, 1);
-        if (HistoryMapHooks::Get().SetTraceObjectType)
-            HistoryMapHooks::Get().SetTraceObjectType(MapPanel, 3);
+        MapPanel->SetTraceObjectType(3);
         const QList<QAction *> actions = MainMenu->actions();
         if (actions.size() > before && actions.value(1) && actions.value(1)->menu()) {
             MapMenu = actions.value(1)->menu();
@@ -616,7 +615,10 @@ void TCSOfflineForm::SetPanelsVisible(bool records, bool charts, bool map, bool 
         const int top = std::max(100, rightHeight / 5);
         RightSplitter->setSizes({top, std::max(rightHeight - top, 1)});
     }
-    // 9. The map-only switch of the map's control bar is the panel's own.
+    // 9. The map's "scale" button is the map-only switch: pressed exactly
+    // when the map is shown alone.
+    if (MapPanel)
+        MapPanel->Down(mcbShowScale, !records && !charts);
     // 10.
     for (QAction *a : {RecordsVisibleMenu, GraphVisibleMenu, MapVisibleMenu, ToolBarVisibleMenu, GeneralInfoMenu,
                        DetailsMenu, FilterMenu, FirstMenu, LastMenu, RunMenu, PrevMenu, NextMenu, PauseMenu,
@@ -866,9 +868,8 @@ void TCSOfflineForm::TimeSamplesButtonClick()
 
 void TCSOfflineForm::TraceStyleChange(int index)
 {
-    const HistoryMapHooks &hooks = HistoryMapHooks::Get();
-    if (MapPanel && hooks.SetTraceObjectType && index >= 0 && index <= 2)
-        hooks.SetTraceObjectType(MapPanel, index == 2 ? 16 : 3);
+    if (MapPanel && index >= 0 && index <= 2)
+        MapPanel->SetTraceObjectType(index == 2 ? 16 : 3);
     m_module->CreateTrace(false);
 }
 

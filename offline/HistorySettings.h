@@ -37,8 +37,6 @@ struct HistoryMapHooks
     std::function<bool(TMapFramePanel *panel)> IsDrawing;
     // Stops an image build in progress and waits for it.
     std::function<void(TMapFramePanel *panel)> StopDrawing;
-    // Drawing type of trace points (3 arrows, 16 lines).
-    std::function<void(TMapFramePanel *panel, int type)> SetTraceObjectType;
     // Background colours of the trace point with that id (the "Linie" style).
     std::function<void(TMapFramePanel *panel, int id, int value, int first, int second)> SetTracePointBgkColors;
     // The navigation and geocoding server (used with ServerGeocoder).

@@ -198,7 +198,10 @@ TEST_F(HistoryWindow, RecordPanelWidthFollowsTheWindowWidth)
         QCoreApplication::processEvents();
         EXPECT_EQ(window->BottomSplitter->sizes().value(0), expected) << width;
     }
+    EXPECT_FALSE(window->MapPanel->Down(mcbShowScale));
     window->SetPanelsVisible(false, false, true, true, false);
+    // The map alone: its map-only button is pressed.
+    EXPECT_TRUE(window->MapPanel->Down(mcbShowScale));
     EXPECT_FALSE(window->PanelLeft->isVisibleTo(window.get()));
     EXPECT_FALSE(window->PanelRightTop->isVisibleTo(window.get()));
     EXPECT_TRUE(window->PanelRightBottom->isVisibleTo(window.get()));
