@@ -58,9 +58,13 @@ protected:
     {
         qunsetenv("ORVEL_MAP_PLUGIN_LOG");
         qunsetenv("ORVEL_MAP_PLUGIN_MODE");
-        for (int64_t pid : m_toKill)
-            if (SysUtil::IsProcessAlive(pid))
+        // Only demo plug-ins still running are ended (never a process that
+        // got the number of one that ended).
+        for (int64_t pid : m_toKill) {
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            if (pid > 0 && cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains("orvel_map_plugin_demo"))
                 ::kill(pid_t(pid), SIGKILL);
+        }
     }
 
     // The lines the plug-in logged so far (waits for count of them).
