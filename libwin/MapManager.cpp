@@ -18,21 +18,6 @@ int32_t Trunc(double v)
     return int32_t(std::trunc(v));
 }
 
-// Builds the view-lock guard used around changes the drawing thread reads.
-struct BuildLock
-{
-    explicit BuildLock(MapInterface *v) : view(v)
-    {
-        if (view)
-            view->LockBuild();
-    }
-    ~BuildLock()
-    {
-        if (view)
-            view->UnlockBuild();
-    }
-    MapInterface *view;
-};
 } // namespace
 
 MapManager::MapManager()
@@ -64,9 +49,23 @@ MapManager::~MapManager()
     }
 }
 
+MapManager::BuildLock::BuildLock(MapManager *m) : manager(m)
+{
+    if (manager->map_interface)
+        manager->map_interface->LockBuild();
+    ++manager->m_buildLockDepth;
+}
+
+MapManager::BuildLock::~BuildLock()
+{
+    --manager->m_buildLockDepth;
+    if (manager->map_interface)
+        manager->map_interface->UnlockBuild();
+}
+
 void MapManager::StopDrawThread()
 {
-    if (map_interface)
+    if (map_interface && m_buildLockDepth == 0)
         map_interface->StopDrawThread();
 }
 
@@ -432,7 +431,7 @@ bool MapManager::CheckInMapGps(MapPoint g, bool redraw)
         return false;
     bool changed = false;
     auto inside = [&] {
-        BuildLock lock(map_interface);
+        BuildLock lock(this);
         const MapPoint m = GpsToMap(g);
         const MapAreaStruct *a = map_module->GetArea();
         return a->min_x < m.x && m.x < a->max_x && a->min_y < m.y && m.y < a->max_y;

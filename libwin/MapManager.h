@@ -205,6 +205,21 @@ public:
     int mouse_mode = 1; // 1 normal, 2 zoom box, 3 measuring (written by the owner)
 
 private:
+    // Takes the view's build lock for a change the drawing thread reads.
+    // While it is held the drawing thread waits between two layers, so the
+    // run-time lists may change without stopping it (stopping it would wait
+    // for the lock this thread holds).
+    class BuildLock
+    {
+    public:
+        explicit BuildLock(MapManager *m);
+        ~BuildLock();
+
+    private:
+        MapManager *manager;
+    };
+    friend class BuildLock;
+
     void StopDrawThread();
     // Opens `path` as the new module; false (nothing changed) when refused.
     bool TryOpen(const MapText &path);
@@ -226,5 +241,6 @@ private:
     MapGpsTrace *position_trace = nullptr;
     MapGpsTrace *marker_trace = nullptr;
     bool m_textBackground = false;
+    int m_buildLockDepth = 0;
     QString m_lastOpenError;
 };

@@ -9,20 +9,6 @@
 #include <cstring>
 
 namespace {
-struct BuildLock
-{
-    explicit BuildLock(MapInterface *v) : view(v)
-    {
-        if (view)
-            view->LockBuild();
-    }
-    ~BuildLock()
-    {
-        if (view)
-            view->UnlockBuild();
-    }
-    MapInterface *view;
-};
 } // namespace
 
 // ---------------------------------------------------------------- run-time objects
@@ -37,7 +23,7 @@ int32_t MapManager::AddObject(MapObjectStruct *record, const MapText &text)
 
 MapObjectStruct *MapManager::RemoveObject(int32_t id)
 {
-    if (map_interface) {
+    if (map_interface && m_buildLockDepth == 0) {
         StopDrawThread();
         if (map_interface->IsHighlighted(id))
             map_interface->HighlightText(MapText());
@@ -102,7 +88,7 @@ bool MapManager::SetVisiblePoint(MapPoint g)
 {
     visible_point = g;
     {
-        BuildLock lock(map_interface);
+        BuildLock lock(this);
         if (map_interface)
             map_interface->SetVisiblePoint(g);
     }
@@ -127,7 +113,7 @@ void MapManager::SetVisiblePointEnabled(bool on)
 void MapManager::SetVisiblePointStyle(const char *picture, bool repaint)
 {
     {
-        BuildLock lock(map_interface);
+        BuildLock lock(this);
         if (map_interface)
             map_interface->SetVisiblePointStyle(picture);
     }
@@ -143,14 +129,14 @@ const char *MapManager::GetVisiblePointStyle()
 
 void MapManager::SetVisiblePointText(const char *text)
 {
-    BuildLock lock(map_interface);
+    BuildLock lock(this);
     if (map_interface)
         map_interface->SetVisiblePointText(text);
 }
 
 void MapManager::SetIsVisiblePoint(bool on)
 {
-    BuildLock lock(map_interface);
+    BuildLock lock(this);
     if (map_interface)
         map_interface->SetIsVisiblePoint(on);
 }
@@ -162,7 +148,7 @@ bool MapManager::GetIsVisiblePoint()
 
 void MapManager::SetVisiblePointBgkColors(int32_t alpha, int32_t colour, int32_t frame)
 {
-    BuildLock lock(map_interface);
+    BuildLock lock(this);
     if (map_interface)
         map_interface->SetVisiblePointBgkColors(alpha, colour, frame);
 }
@@ -183,7 +169,7 @@ void MapManager::DisplayTrace(bool on)
 {
     if (!position_trace)
         return;
-    BuildLock lock(map_interface);
+    BuildLock lock(this);
     position_trace->Show(on);
 }
 
@@ -191,7 +177,7 @@ void MapManager::ClearTrace()
 {
     if (!position_trace)
         return;
-    BuildLock lock(map_interface);
+    BuildLock lock(this);
     position_trace->Clear();
 }
 
@@ -204,7 +190,7 @@ void MapManager::LogTrace(bool on)
 {
     if (!position_trace)
         return;
-    BuildLock lock(map_interface);
+    BuildLock lock(this);
     position_trace->SetLogging(on);
 }
 
@@ -212,7 +198,7 @@ void MapManager::AddPointToTrace(MapPoint g, const MapText &text, int value)
 {
     if (!position_trace)
         return;
-    BuildLock lock(map_interface);
+    BuildLock lock(this);
     position_trace->AddPoint(g.x, g.y, text, value, true);
 }
 
@@ -220,7 +206,7 @@ void MapManager::SetTraceObjectType(int type)
 {
     if (!position_trace)
         return;
-    BuildLock lock(map_interface);
+    BuildLock lock(this);
     position_trace->SetType(type);
 }
 
@@ -228,7 +214,7 @@ void MapManager::SetTracePointPicture(int value, const MapText &picture)
 {
     if (!position_trace)
         return;
-    BuildLock lock(map_interface);
+    BuildLock lock(this);
     position_trace->SetPointPicture(value, picture);
 }
 
@@ -241,7 +227,7 @@ void MapManager::SetTracePointBgkColors(int value, int alpha, uint32_t colour, u
 {
     if (!position_trace)
         return;
-    BuildLock lock(map_interface);
+    BuildLock lock(this);
     position_trace->SetPointBgkColors(value, alpha, colour, frame);
 }
 
@@ -271,7 +257,7 @@ void MapManager::ClearViolateObjects()
 {
     if (!marker_trace || !map_interface)
         return;
-    BuildLock lock(map_interface);
+    BuildLock lock(this);
     marker_trace->Clear();
     marker_trace->SetLogging(true);
     marker_trace->Show(true);
@@ -281,7 +267,7 @@ void MapManager::AddViolateObject(MapPoint g, const MapText &text, int id)
 {
     if (!marker_trace)
         return;
-    BuildLock lock(map_interface);
+    BuildLock lock(this);
     marker_trace->DeletePoint(id);
     marker_trace->AddPoint(g.x, g.y, text, id, true);
 }
@@ -290,7 +276,7 @@ void MapManager::DelViolateObject(int id)
 {
     if (!marker_trace)
         return;
-    BuildLock lock(map_interface);
+    BuildLock lock(this);
     marker_trace->DeletePoint(id);
 }
 
@@ -298,7 +284,7 @@ void MapManager::SetViolateObjectType(int type)
 {
     if (!marker_trace)
         return;
-    BuildLock lock(map_interface);
+    BuildLock lock(this);
     marker_trace->SetType(type);
 }
 
@@ -306,7 +292,7 @@ void MapManager::SetViolateObjectPoint(int id, MapPoint g)
 {
     if (!marker_trace)
         return;
-    BuildLock lock(map_interface);
+    BuildLock lock(this);
     if (!marker_trace->SetPointPosition(id, g.x, g.y))
         marker_trace->AddPoint(g.x, g.y, MapText(), id, true);
 }
@@ -315,7 +301,7 @@ void MapManager::SetViolateObjectBgkColors(int id, int alpha, uint32_t colour, u
 {
     if (!marker_trace)
         return;
-    BuildLock lock(map_interface);
+    BuildLock lock(this);
     marker_trace->SetPointBgkColors(id, alpha, colour, frame);
 }
 
@@ -323,7 +309,7 @@ void MapManager::SetViolateObjectPicture(int id, const MapText &picture)
 {
     if (!marker_trace)
         return;
-    BuildLock lock(map_interface);
+    BuildLock lock(this);
     marker_trace->SetPointPicture(id, picture);
 }
 
@@ -365,7 +351,7 @@ MapGpsTrace *MapManager::NavTrace() const
 void MapManager::AddPointToNavTrace(MapPoint g)
 {
     if (MapGpsTrace *t = NavTrace()) {
-        BuildLock lock(map_interface);
+        BuildLock lock(this);
         t->AddPoint(g.x, g.y, MapText(), 0, true);
     }
 }
@@ -373,7 +359,7 @@ void MapManager::AddPointToNavTrace(MapPoint g)
 void MapManager::ClearNavTrace()
 {
     if (MapGpsTrace *t = NavTrace()) {
-        BuildLock lock(map_interface);
+        BuildLock lock(this);
         t->Clear();
     }
 }
@@ -460,7 +446,7 @@ MapText MapManager::GetObjectHint(MapPoint s, QPainter *dc)
 {
     if (!map_interface || !map_module)
         return MapText();
-    BuildLock lock(map_interface);
+    BuildLock lock(this);
     const MapPoint p = ScreenToMap(s);
     const MapPoint a = ScreenToMap(MapPoint(s.x + 15, s.y + 15)), b = ScreenToMap(MapPoint(s.x - 15, s.y - 15));
     const MapPoint box(std::abs(a.x - b.x), std::abs(a.y - b.y));

@@ -90,6 +90,29 @@ void AppendEscaped(QByteArray &out, const char *text)
     out += XMLParcer::EscapeChars(buffer.data(), text);
 }
 
+// The file declares ISO 8859-2; the program's texts are code page 1250.
+QByteArray ToFileBytes(const QByteArray &cp1250)
+{
+    return CodePage::toLatin2(CodePage::fromCp1250(cp1250));
+}
+
+// Files written before the texts were converted hold code page 1250 bytes
+// under the same declaration. The letters the two code pages place apart
+// tell them: a file whose Polish letters are mostly at the code page 1250
+// places is read as code page 1250, any other as ISO 8859-2.
+bool LooksLikeCp1250(const QByteArray &file)
+{
+    int cp1250 = 0, latin2 = 0;
+    for (const char c : file) {
+        switch (static_cast<unsigned char>(c)) {
+        case 0x8C: case 0x8F: case 0x9C: case 0x9F: case 0xA5: case 0xB9: ++cp1250; break;
+        case 0xA1: case 0xA6: case 0xAC: case 0xB1: case 0xB6: case 0xBC: ++latin2; break;
+        default: break;
+        }
+    }
+    return cp1250 > latin2;
+}
+
 void AppendElement(QByteArray &out, const char *name, const QByteArray &value)
 {
     out += " <";
@@ -185,6 +208,15 @@ void MapPushpinDatabase::Load(const MapText &fileName, bool remember)
         file_name = fileName;
 
     LoadingNotice notice;
+    bool latin2 = true;
+    {
+        QFile probe(PathOf(fileName));
+        if (probe.open(QIODevice::ReadOnly))
+            latin2 = !LooksLikeCp1250(probe.readAll());
+    }
+    auto fromFile = [latin2](const QByteArray &bytes) {
+        return latin2 ? CodePage::toCp1250(CodePage::fromLatin2(bytes)) : bytes;
+    };
     SXMLParcer parser;
     parser.OpenFile(PathOf(fileName));
 
@@ -201,7 +233,7 @@ void MapPushpinDatabase::Load(const MapText &fileName, bool remember)
             }
             continue;
         }
-        const QByteArray text = parser.TagTextBytes();
+        const QByteArray text = fromFile(parser.TagTextBytes());
         if (tag == QLatin1String("PUSHPIN")) {
             record = MapPushpinRecord();
             bitmap = MapText();
@@ -236,9 +268,7 @@ bool MapPushpinDatabase::Save(const MapText &fileName)
 
     const QString path = PathOf(fileName);
     const QString oldPath = path + QLatin1String(".old");
-    // A first save has no previous file; neither step reports anything.
-    QFile::remove(oldPath);
-    QFile::rename(path, oldPath);
+    const QString tempPath = path + QLatin1String(".tmp");
 
     QByteArray out;
     out += "<?xml version=\"1.0\" encoding =\"iso8859-2\"?>\r\n";
@@ -262,13 +292,28 @@ bool MapPushpinDatabase::Save(const MapText &fileName)
     }
     out += "</pushpins>\r\n";
 
-    QFile file(path);
+    // The new contents go to a temporary file first: a write that fails part
+    // way leaves the old file as it was.
+    QFile file(tempPath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    const bool written = file.write(out) == out.size();
+    const QByteArray bytes = ToFileBytes(out);
+    const bool written = file.write(bytes) == bytes.size();
     const bool flushed = file.flush();
     file.close();
-    return written && flushed && file.error() == QFileDevice::NoError;
+    if (!written || !flushed || file.error() != QFileDevice::NoError) {
+        QFile::remove(tempPath);
+        return false;
+    }
+    // A first save has no previous file to keep.
+    QFile::remove(oldPath);
+    QFile::rename(path, oldPath);
+    if (!QFile::rename(tempPath, path)) {
+        QFile::rename(oldPath, path);
+        QFile::remove(tempPath);
+        return false;
+    }
+    return true;
 }
 
 void MapPushpinDatabase::SaveIfModified()

@@ -192,12 +192,51 @@ TEST_F(PushpinFile, SavedFileLayout)
         " <lon>00,000000\xB0 E</lon>\r\n"
         " <lat_num>-7</lat_num>\r\n"
         " <lon_num>0</lon_num>\r\n"
-        " <text>\xA3\xF3\x64\x9F</text>\r\n"
+        " <text>\xA3\xF3\x64\xBC</text>\r\n" // ISO 8859-2, as the prolog says
         " <comment></comment>\r\n"
         " <category></category>\r\n"
         "</pushpin>\r\n"
         "</pushpins>\r\n";
     EXPECT_EQ(ReadAll(path), expected);
+}
+
+// Files of older versions hold code page 1250 bytes under the ISO 8859-2
+// prolog; both kinds read back the same texts.
+TEST_F(PushpinFile, OlderCodePage1250FilesAreReadLeniently)
+{
+    const QByteArray body = "<?xml version=\"1.0\" encoding =\"iso8859-2\"?>\r\n<pushpins>\r\n<pushpin>\r\n"
+                            " <lat_num>1</lat_num>\r\n <lon_num>2</lon_num>\r\n <text>%1</text>\r\n"
+                            "</pushpin>\r\n</pushpins>\r\n";
+    struct Case { const char *legend; QByteArray text; };
+    const Case cases[] = {
+        {"ISO 8859-2", "\xA6wi\xEAtokrzyska \xB1\xBC"},
+        {"code page 1250", "\x8Cwi\xEAtokrzyska \xB9\x9F"},
+    };
+    for (const Case &c : cases) {
+        const QString path = Path(QStringLiteral("old.pin"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray(body).replace("%1", c.text));
+        f.close();
+        MapPushpinDatabase db;
+        db.Load(Cp(path), false);
+        ASSERT_EQ(db.GetRecordCount(), 1) << c.legend;
+        EXPECT_EQ(CodePage::fromCp1250(db.GetRecord(0).text.c_str()), QString::fromUtf8("Świętokrzyska ąź")) << c.legend;
+    }
+}
+
+// A save that cannot be completed leaves the old file untouched.
+TEST_F(PushpinFile, FailedSaveKeepsTheOldFile)
+{
+    MapPushpinDatabase db;
+    db.Add(Pin(1, 2, QStringLiteral("pierwszy")));
+    const QString path = Path(QStringLiteral("keep.pin"));
+    ASSERT_TRUE(db.Save(Cp(path)));
+    const QByteArray before = ReadAll(path);
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral(".tmp"))); // the temporary file cannot be made
+    db.Add(Pin(3, 4, QStringLiteral("drugi")));
+    EXPECT_FALSE(db.Save(Cp(path)));
+    EXPECT_EQ(ReadAll(path), before);
 }
 
 // Every coordinate format: the texts differ, the positions come back exact.

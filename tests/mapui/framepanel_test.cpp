@@ -1,0 +1,231 @@
+// The own-engine map panel on a generated plan, driven with synthetic mouse
+// events: dragging, zooming into a box, measuring; the display settings text;
+// companion object files (.DYN), good and damaged; the map image export.
+#include "mapui/VclMapFramePanel.h"
+
+#include "libwin/MapPushpinDatabase.h"
+#include "platform/Prompt.h"
+#include "records/GeoCoord.h"
+#include "tools/mapgen/MapGen.h"
+
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+class FramePanelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        MapGen::SceneOptions o;
+        o.widthMetres = 3000;
+        o.heightMetres = 2000;
+        o.withChild = true;
+        town = MapGen::WriteDemoTown(dir.filePath("miasto.map").toStdString(), o);
+        MapGlobalPushpinDatabase = &db;
+        previous = Prompt::setHandler([this](const Prompt::Request &r) {
+            messages << r.text;
+            return r.defaultAnswer;
+        });
+        panel.resize(640, 480);
+        panel.show();
+        panel.SetMapPath(MapText(dir.path().toLocal8Bit().constData()));
+        panel.SetMainMap("miasto.map");
+        Settle();
+    }
+    void TearDown() override
+    {
+        Prompt::setHandler(previous);
+        MapGlobalPushpinDatabase = nullptr;
+    }
+    void Settle()
+    {
+        MapInterface *v = panel.GetMapPanel()->GetMapInterface();
+        QCoreApplication::processEvents();
+        for (int i = 0; i < 4000 && v->IsDrawThreadRunning(); ++i)
+            QThread::msleep(2);
+        v->StopDrawThread();
+        QCoreApplication::processEvents();
+    }
+    QWidget *Bitmap() { return panel.GetMapPanel()->MapBitmap(); }
+
+    QTemporaryDir dir;
+    MapGen::SceneResult town;
+    MapPushpinDatabase db;
+    QStringList messages;
+    Prompt::Handler previous;
+    TMapFramePanel panel;
+};
+
+TEST_F(FramePanelTest, DragMovesTheCentreByTheMouseAndFiresNoClick)
+{
+    ASSERT_TRUE(panel.GetMapManager()->IsMapLoaded());
+    panel.SetScale(4);
+    Settle();
+    MapManager *m = panel.GetMapManager();
+    const MapPoint before = m->GetCenterMap();
+    const MapPoint unit = m->ScreenToMap({100, 100}) - m->ScreenToMap({0, 0}); // per 100 pixels
+    int clicks = 0;
+    panel.OnMapClick = [&](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { ++clicks; };
+    QTest::mousePress(Bitmap(), Qt::LeftButton, {}, QPoint(200, 150));
+    EXPECT_EQ(panel.MouseMode(), 4);
+    QMouseEvent move(QEvent::MouseMove, QPointF(250, 170), Bitmap()->mapToGlobal(QPointF(250, 170)), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QCoreApplication::sendEvent(Bitmap(), &move);
+    EXPECT_EQ(panel.GetMapPanel()->GetMapInterface()->screen_info.drag_offset, MapPoint(-50, -20));
+    QTest::mouseRelease(Bitmap(), Qt::LeftButton, {}, QPoint(250, 170));
+    Settle();
+    EXPECT_EQ(panel.MouseMode(), 1);
+    EXPECT_EQ(clicks, 0);
+    const MapPoint after = m->GetCenterMap();
+    EXPECT_NEAR(after.x, before.x - 50 * unit.x / 100, 2);
+    EXPECT_NEAR(after.y, before.y - 20 * unit.y / 100, 2);
+    EXPECT_FALSE(panel.GetInfoPanel()->CenterEdit()->text().isEmpty());
+}
+
+TEST_F(FramePanelTest, ZoomBoxFromThePopupPointZoomsInAtLeastOneLevel)
+{
+    const int zoom = panel.GetScale();
+    QTest::mousePress(Bitmap(), Qt::RightButton, {}, QPoint(300, 200)); // opens the popup there
+    panel.PopupMenu()->hide();
+    EXPECT_EQ(panel.ClickPoint(), MapPoint(300, 200));
+    panel.PopupZoomInArea();
+    EXPECT_EQ(panel.MouseMode(), 2);
+    QMouseEvent move(QEvent::MouseMove, QPointF(310, 205), Bitmap()->mapToGlobal(QPointF(310, 205)), Qt::NoButton,
+                     Qt::NoButton, {});
+    QCoreApplication::sendEvent(Bitmap(), &move);
+    EXPECT_EQ(panel.GetMapPanel()->MapBitmap()->RubberRect(), QRect(QPoint(300, 200), QPoint(310, 205)));
+    QTest::mousePress(Bitmap(), Qt::LeftButton, {}, QPoint(310, 205));
+    Settle();
+    EXPECT_EQ(panel.MouseMode(), 1);
+    EXPECT_GT(panel.GetScale(), zoom);
+    EXPECT_TRUE(panel.GetMapPanel()->MapBitmap()->RubberRect().isNull());
+}
+
+TEST_F(FramePanelTest, MeasuringAddsLegsAndARightPressEndsIt)
+{
+    MapManager *m = panel.GetMapManager();
+    panel.StartLengthCheck();
+    EXPECT_EQ(panel.MouseMode(), 3);
+    QTest::mousePress(Bitmap(), Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mousePress(Bitmap(), Qt::LeftButton, {}, QPoint(200, 100));
+    QTest::mousePress(Bitmap(), Qt::LeftButton, {}, QPoint(300, 100));
+    const int leg = m->GetDistanceScreen({100, 100}, {200, 100});
+    ASSERT_GT(leg, 0);
+    EXPECT_NEAR(panel.MeasuredDistance(), 2 * leg, 2);
+    EXPECT_FALSE(panel.GetInfoPanel()->DistanceEdit()->text().isEmpty());
+    QTest::mousePress(Bitmap(), Qt::RightButton, {}, QPoint(300, 100));
+    EXPECT_EQ(panel.MouseMode(), 1);
+    EXPECT_TRUE(panel.GetInfoPanel()->DistanceEdit()->text().isEmpty());
+}
+
+TEST_F(FramePanelTest, DisplaySettingsTextRoundTripsAndAWrongLengthIsIgnored)
+{
+    const CoordinateFormat saved = CoordinateFormat::Global();
+    panel.SetDisplaySettings("223121");
+    EXPECT_EQ(panel.GetMapManager()->GetFontSize(), 1);
+    EXPECT_TRUE(panel.GetMapManager()->GetCenterCross());
+    EXPECT_EQ(CoordinateFormat::Global().style, 2);
+    EXPECT_FALSE(CoordinateFormat::Global().signedForm);
+    EXPECT_TRUE(panel.DisplayTrace());
+    EXPECT_FALSE(panel.GetMapManager()->GetTextBackground());
+    EXPECT_STREQ(panel.GetDisplaySettings().c_str(), "223121");
+    panel.SetDisplaySettings("11111");
+    EXPECT_STREQ(panel.GetDisplaySettings().c_str(), "223121");
+    CoordinateFormat::Global() = saved;
+}
+
+QByteArray DynRecord(int32_t x, int32_t y, const QByteArray &text, int32_t textSize = -1)
+{
+    QByteArray r;
+    const int32_t n = 20;
+    char object[20] = {};
+    std::memcpy(object + 12, &x, 4);
+    std::memcpy(object + 16, &y, 4);
+    const int32_t t = textSize >= 0 ? textSize : int32_t(text.size() + 1);
+    r.append(reinterpret_cast<const char *>(&n), 4).append(object, 20);
+    r.append(reinterpret_cast<const char *>(&t), 4).append(text).append('\0');
+    return r;
+}
+
+TEST_F(FramePanelTest, CompanionFilesImportWholeOrNothing)
+{
+    const MapAreaStruct area = town.area;
+    struct Case { const char *legend; QByteArray bytes; bool opened; int added; bool error; };
+    auto file = [](int32_t count, const QByteArray &records) {
+        return QByteArray("DYN").append(reinterpret_cast<const char *>(&count), 4).append(records);
+    };
+    const Case cases[] = {
+        {"two records", file(2, DynRecord(100, 200, "Magazyn") + DynRecord(300, 400, "Baza")), true, 2, false},
+        {"no records", file(0, {}), true, 0, false},
+        {"count past the data", file(1000000, DynRecord(100, 200, "Magazyn")), true, 0, true},
+        {"text of 200 bytes", file(2, DynRecord(1, 2, "Dobry") + DynRecord(1, 2, "x", 200)), true, 0, true},
+        {"short header", QByteArray("DY"), true, 0, true},
+    };
+    for (const Case &c : cases) {
+        db.Clear();
+        const QString path = dir.filePath(QStringLiteral("miasto.DYN"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        QString error;
+        EXPECT_EQ(panel.ImportDynamicFromFile(town.mapPath.c_str(), path.toLocal8Bit().constData(), &error), c.opened)
+            << c.legend;
+        EXPECT_EQ(db.GetRecordCount(), c.added) << c.legend;
+        EXPECT_EQ(!error.isEmpty(), c.error) << c.legend;
+    }
+    db.Clear();
+    QFile f(dir.filePath(QStringLiteral("miasto.DYN")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(file(1, DynRecord(100, 200, "Magazyn")));
+    f.close();
+    ASSERT_TRUE(panel.ImportDynamicFromFile(town.mapPath.c_str(), dir.filePath("miasto.DYN").toLocal8Bit().constData()));
+    ASSERT_EQ(db.GetRecordCount(), 1);
+    EXPECT_EQ(db.GetRecord(0).lon, int32_t(double(area.scale_x) * 100 / 100000 + area.offset_x));
+    EXPECT_EQ(db.GetRecord(0).lat, int32_t(double(area.scale_y) * 200 / 100000 + area.offset_y));
+    EXPECT_STREQ(db.GetRecord(0).text.c_str(), "Magazyn");
+    EXPECT_FALSE(panel.ImportDynamicFromFile(town.mapPath.c_str(), "/nonexistent/x.DYN"));
+    db.Clear();
+}
+
+TEST_F(FramePanelTest, MapImageFormatFollowsTheExtensionExactly)
+{
+    struct Case { const char *name; bool saved; const char *format; };
+    const Case cases[] = {{"mapa.jpg", true, "jpeg"}, {"mapa.bmp", true, "bmp"}, {"mapa.JPG", false, ""}};
+    for (const Case &c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        messages.clear();
+        EXPECT_EQ(panel.SaveMapImgTo(path), c.saved) << c.name;
+        EXPECT_EQ(QFile::exists(path), c.saved) << c.name;
+        EXPECT_EQ(messages.size(), c.saved ? 0 : 1) << c.name;
+        if (c.saved) {
+            QImage img(path, c.format);
+            EXPECT_EQ(img.size(), panel.GetMapPanel()->MapBitmap()->size()) << c.name;
+        }
+    }
+}
+
+TEST_F(FramePanelTest, ChildMapFromTheToolbarAndBack)
+{
+    EXPECT_TRUE(panel.HasChildMap());
+    panel.GetControlBar()->Button(mcbDetailMap)->click();
+    Settle();
+    EXPECT_STREQ(panel.GetMapManager()->GetCurrentMap().c_str(), "CENTRUM.MAP");
+    EXPECT_TRUE(panel.HasParentMap());
+    panel.GetControlBar()->Button(mcbMainMap)->click();
+    Settle();
+    EXPECT_STREQ(panel.GetMapManager()->GetCurrentMap().c_str(), "miasto.map");
+}
+
+} // namespace
