@@ -3,20 +3,14 @@
 // (a reported error adds nothing), and never more records than it counts.
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/VclMapFramePanel.h"
-#include "tests/fuzz/FuzzSupport.h"
-#include "tools/mapgen/MapGen.h"
+#include "tests/fuzz/FuzzPlan.h"
 
 #include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzSetUp();
-    static const std::string plan = [] {
-        MapGen::SceneOptions o;
-        o.widthMetres = 1000;
-        o.heightMetres = 1000;
-        return MapGen::WriteSmallMap((FuzzTempDir() + QStringLiteral("/plan.map")).toStdString(), o).mapPath;
-    }();
+    const std::string &plan = FuzzSmallPlan();
     static MapPushpinDatabase db;
     MapGlobalPushpinDatabase = &db;
     db.Clear();

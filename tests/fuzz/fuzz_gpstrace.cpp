@@ -4,20 +4,14 @@
 // text's resolution.
 #include "libwin/MapInterfaceWindowsNT.h"
 #include "libwin/MapManager.h"
-#include "tests/fuzz/FuzzSupport.h"
-#include "tools/mapgen/MapGen.h"
+#include "tests/fuzz/FuzzPlan.h"
 
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzSetUp();
-    static const std::string plan = [] {
-        MapGen::SceneOptions o;
-        o.widthMetres = 1000;
-        o.heightMetres = 1000;
-        return MapGen::WriteSmallMap((FuzzTempDir() + QStringLiteral("/plan.map")).toStdString(), o).mapPath;
-    }();
+    const std::string &plan = FuzzSmallPlan();
     const QString path = FuzzWriteFile(QStringLiteral("trace.gps"),
                                        QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
     MapInterfaceWindowsNT view;
