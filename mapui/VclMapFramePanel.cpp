@@ -265,6 +265,8 @@ void TMapFramePanel::SetMainMap(const MapText &file)
         m_manager->SetMapPath(MapText(QFile::encodeName(QFileInfo(local).absolutePath()).constData()));
         name = MapText(QFile::encodeName(QFileInfo(local).fileName()).constData());
     }
+    if (file.Length() == 0)
+        return; // no map set up
     if (!m_manager->SetMainMap(name)) {
         qWarning("map: %s", qPrintable(m_manager->LastOpenError()));
         return;
