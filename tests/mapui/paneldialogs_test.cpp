@@ -8,6 +8,7 @@
 #include "mapui/VclMapFramePanel.h"
 #include "mapui/VclMapNavigationForm.h"
 #include "mapui/VclMapPanelDialogs.h"
+#include "mapui/VclMapPushPinForm.h"
 #include "mapui/VclMapSearchDestForm.h"
 #include "tests/support/PythonPeer.h"
 #include "tools/mapgen/MapGen.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
@@ -161,4 +163,28 @@ TEST_F(PanelDialogs, ThePanelOpensTheDialogsFromItsPopupMenu)
     ASSERT_EQ(nav->RoutePoints().size(), 1u);
     EXPECT_FALSE(nav->RoutePoints()[0].city.isEmpty()) << "described by the server";
     nav->CloseButtonClick();
+}
+
+TEST_F(PanelDialogs, UserObjectPutAtTheCentreIsFoundThereAgainAndDeleted)
+{
+    TVclMapPushPinForm *form = dialogs->PushPinForm();
+    const MapPoint size = manager.GetScreenSize();
+    const MapPoint centre(size.x / 2, size.y / 2);
+    for (const char *button : {"OkButton", "DeleteButton"}) {
+        QTimer::singleShot(50, form, [form, button]() {
+            form->EText->setText(QStringLiteral("Magazyn"));
+            form->CCategory->setEditText(QStringLiteral("Magazyny"));
+            form->findChild<QPushButton *>(QLatin1String(button))->click();
+        });
+        dialogs->PutPushPin();
+        if (std::string(button) == "OkButton") {
+            ASSERT_EQ(db.GetRecordCount(), 1);
+            EXPECT_EQ(QString::fromLatin1(db.GetRecord(0).text.c_str()), QStringLiteral("Magazyn"));
+            EXPECT_EQ(QString::fromLatin1(db.GetCategoryName(db.GetRecord(0).category)), QStringLiteral("Magazyny"));
+            EXPECT_NE(manager.FindPushpinAtScreen(centre), -1) << "shown on the map where it was put";
+        }
+    }
+    EXPECT_EQ(db.GetRecordCount(), 0);
+    EXPECT_EQ(manager.FindPushpinAtScreen(centre), -1);
+    EXPECT_TRUE(db.modified);
 }
