@@ -191,12 +191,12 @@ class Session:
             return ids[-1] if ids else None
         return wait_for(find, what="window %r" % name)
 
-    def sign_in(self, width=1280, height=1000):
+    def sign_in(self, width=1280, height=1000, extra_hives=None):
         """Starts server and client, accepts the login dialog, closes the
         login answer, and gives the main window placed at the screen's
         top-left corner with the work area open."""
         port = self.start_server()
-        self.start_client(port)
+        self.start_client(port, extra_hives)
         self.press(self.window("^Logowanie"), "Return")
         self.press(self.window("^Login"), "Escape")
         self.server.wait_for_request("GET_GROUPS")
@@ -206,11 +206,11 @@ class Session:
         time.sleep(1.5)  # the first signed-in tick opens the work area
         return main
 
-    def run_steps(self, folder, steps):
+    def run_steps(self, folder, steps, width=1280, height=1000, extra_hives=None):
         """Runs steps(main window) on a signed-in client; on a failure shows
         the client's output and leaves failure.png in folder."""
         try:
-            steps(self.sign_in())
+            steps(self.sign_in(width, height, extra_hives))
         except Exception:
             print("client output:\n" + self.client_output())
             self.screenshot(os.path.join(folder, "failure.png"))

@@ -47,48 +47,41 @@ def click(x, y, button=1):
     time.sleep(0.5)
 
 
+def run(session, folder, steps):
+    """The steps: "x,y[,button]" clicks, "k:keys" keys to the active window,
+    "t:text" typing, "w:seconds" a pause, "s:name" a screenshot."""
+    time.sleep(0.5)
+    for number, step in enumerate(filter(None, steps.split(";"))):
+        if not session.client_running():
+            raise e2e.E2EError("the client ended (code %s) before step %d (%r)"
+                               % (session.client.returncode, number, step))
+        kind, _, arg = step.partition(":")
+        if kind == "k":
+            e2e.xdotool("key", "--clearmodifiers", arg)
+            time.sleep(0.4)
+        elif kind == "t":
+            e2e.xdotool("type", "--delay", "30", arg)
+            time.sleep(0.3)
+        elif kind == "w":
+            time.sleep(float(arg))
+        elif kind == "s":
+            subprocess.run(["import", "-window", "root", os.path.join(folder, arg + ".png")], check=True)
+        else:
+            click(*(int(v) for v in step.split(",")))
+
+
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else "/tmp/orvel-shots"
     os.makedirs(folder, exist_ok=True)
     nav, nav_port = start_nav_server()
-    s = e2e.Session(server_options=("--push-interval", "0.5"))
     steps = os.environ.get("NAV_STEPS", DEFAULT_STEPS)
+    hives = {"user.reg": '"ServerGeocoder"=dword:00000001\n'
+                         '"NavigationServerHost"="127.0.0.1"\n'
+                         '"NavigationServerPort"=dword:%08x\n' % nav_port}
     try:
-        port = s.start_server()
-        s.start_client(port, {"user.reg": '"ServerGeocoder"=dword:00000001\n'
-                                          '"NavigationServerHost"="127.0.0.1"\n'
-                                          '"NavigationServerPort"=dword:%08x\n' % nav_port})
-        s.press(s.window("^Logowanie"), "Return")
-        s.press(s.window("^Login"), "Escape")
-        s.server.wait_for_request("GET_GROUPS")
-        main = s.window("^OrvelClient$")
-        e2e.xdotool("windowmove", "--sync", main, 0, 0)
-        e2e.xdotool("windowsize", "--sync", main, 1600, 1000)
-        time.sleep(2)
-        s.screenshot(os.path.join(folder, "start.png"))
-        # Steps "x,y[,button]" clicks, "k:keys" keys to the active window,
-        # "t:text" typing, "w:seconds", "s:name" screenshots.
-        for step in filter(None, steps.split(";")):
-            kind, _, arg = step.partition(":")
-            if kind == "k":
-                e2e.xdotool("key", "--clearmodifiers", arg)
-                time.sleep(0.4)
-            elif kind == "t":
-                e2e.xdotool("type", "--delay", "30", arg)
-                time.sleep(0.3)
-            elif kind == "w":
-                time.sleep(float(arg))
-            elif kind == "s":
-                s.screenshot(os.path.join(folder, arg + ".png"))
-            else:
-                click(*(int(v) for v in step.split(",")))
-    except Exception:
-        print("client output:\n" + s.client_output())
-        s.screenshot(os.path.join(folder, "failure.png"))
-        raise
+        s = e2e.Session(server_options=("--push-interval", "0.5"))
+        s.run_steps(folder, lambda main_window: run(s, folder, steps), 1600, 1000, hives)
     finally:
-        s.close()
-        s.remove()
         nav.kill()
         nav.wait()
 
