@@ -1,5 +1,8 @@
 #include "mapui/VclMapFramePanel.h"
+#include "mapui/VclMapDisplaySettingsForm.h"
 #include "mapui/VclMapPanelDialogs.h"
+#include "mapui/VclMapSelectPlanForm.h"
+#include "mapui/VclMapTreeForm.h"
 #include "mapui/VclMapPushPinForm.h"
 
 #include "common/Translator.h"
@@ -16,7 +19,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QInputDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -324,6 +326,7 @@ void TMapFramePanel::AddMenuItems(QMenuBar *mainMenu, int index)
         {19, -1, "Libmap*Menu*Maps", "Plany", 20, nullptr, true},
         {20, 19, "Libmap*Menu*DetailMap", "Plan szczegółowy", 21, nullptr, false},
         {21, 19, "Libmap*Menu*MainMap", "Plan główny", 22, nullptr, false},
+        {22, 19, "Libmap*Menu*MapTree", "Pokaż drzewo map", 23, nullptr, false},
         {23, -1, nullptr, "-", 24, nullptr, false},
         {24, -1, "Libmap*Menu*ShowTrace", "Pokaż/ukryj ślad", 25, nullptr, false},
         {-1, -1, nullptr, "-", 25, nullptr, false},
@@ -349,12 +352,12 @@ void TMapFramePanel::AddMenuItems(QMenuBar *mainMenu, int index)
         if (r.slot >= 0)
             m_menuTable[size_t(r.slot)] = a;
     }
-    for (int slot : {10, 12, 13, 24})
+    for (int slot : {10, 12, 13, 22, 24})
         m_menuTable[size_t(slot)]->setCheckable(true);
     m_menuTable[31]->setVisible(!m_navHost.isEmpty());
     if (m_manager->IsMapLoaded() && !m_manager->HasChildMap() && !m_manager->HasParentMap()) {
         m_bar->SetVisibleButtons(TMapControlBarBtns(m_bar->GetVisibleButtons()) >> mcbDetailMap >> mcbMainMap);
-        for (int slot : {19, 20, 21})
+        for (int slot : {19, 20, 21, 22})
             m_menuTable[size_t(slot)]->setVisible(false);
     }
 }
@@ -380,6 +383,7 @@ void TMapFramePanel::MenuItemsClick(int tag)
     case 18: PushPinCategoryForm(); break;
     case 21: GoToChildMap(); break;
     case 22: GoToParentMap(); break;
+    case 23: ShowMapTree(); break;
     case 25: DisplayTrace(!DisplayTrace()); break;
     case 30: SearchRoute(); break;
     default: break;
@@ -463,18 +467,28 @@ MapText TMapFramePanel::GetDisplaySettings()
 
 int TMapFramePanel::DisplaySettings()
 {
-    // The coordinate format is the one setting a user changes often; the
-    // choice is asked in a short list.
-    const QStringList styles = {QString::fromUtf8("52,250000° N"), QString::fromUtf8("52° 15,0000’ N"),
-                                QString::fromUtf8("52° 15’ 00,00’’ N")};
-    bool ok = false;
-    const QString chosen = QInputDialog::getItem(
-        this, Translate(QStringLiteral("Libmap*VclMapDisplaySettingsForm*Caption"), QStringLiteral("Ustawienia wyświetlania")),
-        Translate(QStringLiteral("Libmap*VclMapDisplaySettingsForm*CoordLabel*Caption"), QStringLiteral("Współrzędne")), styles,
-        CoordinateFormat::Global().style, false, &ok);
-    if (!ok)
+    TVclMapDisplaySettingsForm *form = m_dialogs->DisplaySettingsForm();
+    form->coordStyle = CoordinateFormat::Global().style;
+    form->signedCoords = CoordinateFormat::Global().signedForm;
+    form->fontSize = m_manager->GetFontSize();
+    form->centerCross = m_manager->GetCenterCross();
+    form->labelBackground = m_manager->GetTextBackground();
+    form->colorFactor = m_surface->GetMapInterface()->screen_info.color_factor;
+    form->traceColor = m_traceColour;
+    form->traceBorderColor = m_traceBorderColour;
+    form->FormActivate();
+    if (form->exec() != 1)
         return 2;
-    CoordinateFormat::Global().style = int(styles.indexOf(chosen));
+    CoordinateFormat::Global().style = form->coordStyle;
+    CoordinateFormat::Global().signedForm = form->signedCoords;
+    m_manager->SetFontSize(form->fontSize);
+    m_manager->SetCenterCross(form->centerCross);
+    m_manager->SetTextBackground(form->labelBackground);
+    m_traceColour = form->traceColor;
+    m_traceBorderColour = form->traceBorderColor;
+    m_bwFactor = form->colorFactor;
+    m_manager->PositionTrace()->SetColors(m_traceColour, m_traceBorderColour);
+    m_surface->GetMapInterface()->screen_info.color_factor = m_bwFactor;
     if (RegistryKey.Length() > 0) {
         const QString key = Text(RegistryKey);
         WinRegistry::WriteString(key, QStringLiteral("MapConf"), Text(GetDisplaySettings()));
@@ -744,6 +758,7 @@ void TMapFramePanel::Refresh()
         m_menuTable[12]->setChecked(m_manager->GetShowText());
         m_menuTable[13]->setChecked(m_follow);
         m_menuTable[10]->setChecked(GetVisibleInfo());
+        m_menuTable[22]->setChecked(GetVisibleMapTree());
         m_menuTable[24]->setChecked(m_manager->IsTraceDisplayed());
     }
     if (OnMapRefresh)
@@ -825,16 +840,16 @@ void TMapFramePanel::SearchMapText(MapText text)
     }
     MapText taken = found.front();
     if (found.size() > 1) {
-        QStringList items;
-        for (const MapText &t : found)
-            items << Text(t);
-        bool ok = false;
-        const QString chosen = QInputDialog::getItem(
-            this, Translate(QStringLiteral("Libmap*Select*SelectText"), QStringLiteral("Select text")), QString(), items,
-            0, false, &ok);
-        if (!ok || chosen.isEmpty())
+        // The plan chooser serves as a text chooser for this one run.
+        TVclMapSelectPlanForm *chooser = m_dialogs->SelectPlanForm();
+        chooser->setWindowTitle(Translate(QStringLiteral("Libmap*Select*SelectText"), QStringLiteral("Select text")));
+        chooser->SetCharset(m_surface->GetMapInterface()->GetFontCharSet());
+        chooser->SetPlans(found);
+        const int result = chooser->exec();
+        chooser->setWindowTitle(Translate(QStringLiteral("Libmap*Select*Plan"), QStringLiteral("Wybierz plan")));
+        if (result != 1 || chooser->selectedIndex < 0 || chooser->selectedIndex >= int(found.size()))
             return;
-        taken = ToMap(chosen);
+        taken = *MapListAdvance(found.begin(), chooser->selectedIndex);
     }
     if (!m_manager->SelectText(taken))
         return;
@@ -910,20 +925,30 @@ void TMapFramePanel::GoToChildMap()
     if (children.size() > 1) {
         MapList<MapText> titles;
         m_manager->GetMapTitles(children, titles);
-        QStringList items;
-        for (const MapText &t : titles)
-            items << Text(t);
-        bool ok = false;
-        const QString chosen = QInputDialog::getItem(
-            this, Translate(QStringLiteral("Libmap*Select*Plan"), QStringLiteral("Wybierz plan")), QString(), items, 0,
-            false, &ok);
-        if (!ok)
+        TVclMapSelectPlanForm *chooser = m_dialogs->SelectPlanForm();
+        chooser->SetPlans(titles);
+        if (chooser->exec() != 1 || chooser->selectedIndex < 0 || chooser->selectedIndex >= int(children.size()))
             return;
-        name = *MapListAdvance(children.begin(), int(items.indexOf(chosen)));
+        name = *MapListAdvance(children.begin(), chooser->selectedIndex);
     }
     if (!m_manager->GoToChildMap(name, true))
         ErrorBox(QStringLiteral("Libmap*Message*MapNotLoaded"), m_manager->LastOpenError());
     Refresh();
+}
+
+void TMapFramePanel::ShowMapTree()
+{
+    if (!m_manager->IsMapLoaded())
+        return;
+    TVclMapTreeForm *tree = m_dialogs->MapTreeForm();
+    tree->mapManager = m_manager.get();
+    tree->exec();
+    Refresh();
+}
+
+bool TMapFramePanel::GetVisibleMapTree() const
+{
+    return m_dialogs && m_dialogs->MapTreeForm()->isVisible();
 }
 
 void TMapFramePanel::GoToParentMap()

@@ -71,6 +71,9 @@ public:
     virtual void SetIdHint(int id, const QString &hint);
     virtual void GoToChildMap();
     virtual void GoToParentMap();
+    // The map tree, modal; the panel is refreshed after it closed.
+    void ShowMapTree();
+    bool GetVisibleMapTree() const;
     virtual void SetVisiblePointBgkColors(int index, unsigned colour, unsigned frameColour);
     void DisableMenu();
     void EnableMenu();

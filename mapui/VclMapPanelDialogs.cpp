@@ -3,10 +3,13 @@
 #include "libwin/MapManager.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/VclMapFramePanelBase.h"
+#include "mapui/VclMapDisplaySettingsForm.h"
 #include "mapui/VclMapPushPinForm.h"
 #include "mapui/VclMapSearchDestForm.h"
 #include "mapui/VclMapSearchTextForm.h"
+#include "mapui/VclMapSelectPlanForm.h"
 #include "mapui/VclMapSetVisiblePushPinsForm.h"
+#include "mapui/VclMapTreeForm.h"
 #include "platform/CodePage.h"
 
 class TMapPanelDialogs::NavigationHost : public TNavigationMapHost
@@ -36,6 +39,9 @@ TMapPanelDialogs::TMapPanelDialogs(QWidget *owner, TMapFramePanelBase *panel, Ma
     m_categories = new TVclMapSetVisiblePushPinsForm(owner);
     m_categories->MapManager = &m_pushpins;
     m_searchText = new TVclMapSearchTextForm(owner);
+    m_selectPlan = new TVclMapSelectPlanForm(owner);
+    m_mapTree = new TVclMapTreeForm(owner);
+    m_displaySettings = new TVclMapDisplaySettingsForm(owner);
 }
 
 TMapPanelDialogs::~TMapPanelDialogs()
@@ -43,6 +49,9 @@ TMapPanelDialogs::~TMapPanelDialogs()
     // The route dialog stops its worker first; it and the others go before
     // the host they call.
     delete m_navigation;
+    delete m_displaySettings;
+    delete m_mapTree;
+    delete m_selectPlan;
     delete m_searchText;
     delete m_categories;
     delete m_pushPin;

@@ -24,6 +24,9 @@ class TVclMapPushPinForm;
 class TVclMapSearchDestForm;
 class TVclMapSearchTextForm;
 class TVclMapSetVisiblePushPinsForm;
+class TVclMapDisplaySettingsForm;
+class TVclMapSelectPlanForm;
+class TVclMapTreeForm;
 
 class TMapPanelDialogs
 {
@@ -38,6 +41,9 @@ public:
     TVclMapPushPinForm *PushPinForm() const { return m_pushPin; }
     TVclMapSetVisiblePushPinsForm *CategoriesForm() const { return m_categories; }
     TVclMapSearchTextForm *SearchTextForm() const { return m_searchText; }
+    TVclMapSelectPlanForm *SelectPlanForm() const { return m_selectPlan; }
+    TVclMapTreeForm *MapTreeForm() const { return m_mapTree; }
+    TVclMapDisplaySettingsForm *DisplaySettingsForm() const { return m_displaySettings; }
 
     void SetGeodecodeServer(const QString &host, int port);
     void SetNavigationServer(const QString &host, int port);
@@ -72,4 +78,7 @@ private:
     TVclMapPushPinForm *m_pushPin = nullptr;
     TVclMapSetVisiblePushPinsForm *m_categories = nullptr;
     TVclMapSearchTextForm *m_searchText = nullptr;
+    TVclMapSelectPlanForm *m_selectPlan = nullptr;
+    TVclMapTreeForm *m_mapTree = nullptr;
+    TVclMapDisplaySettingsForm *m_displaySettings = nullptr;
 };
