@@ -7,6 +7,7 @@
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/VclMapDisplaySettingsForm.h"
 #include "mapui/VclMapFramePanel.h"
+#include "mapui/VclMapHintForm.h"
 #include "mapui/VclMapPanelDialogs.h"
 #include "mapui/VclMapSelectPlanForm.h"
 #include "mapui/VclMapTreeForm.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -129,6 +131,16 @@ TEST(DisplaySettingsForm, ChosenColourGoesIntoTheSquareAndCancelKeepsTheValue)
     EXPECT_EQ(f.traceColor, 0x123456u);
     EXPECT_EQ(f.traceBorderColor, 0xabcdefu);
     TVclMapDisplaySettingsForm::PickColor = previous;
+}
+
+TEST(HintForm, IsABorderlessCreamPanelOnTop)
+{
+    TVclMapHintForm hint;
+    hint.Panel1->setText(QStringLiteral("Lipowa"));
+    EXPECT_TRUE(hint.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(hint.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(hint.Panel1->font().bold());
+    EXPECT_EQ(hint.size(), QSize(131, 19));
 }
 
 TEST(SelectPlanForm, ListsTheNamesAndAnswersTheChosenRow)
