@@ -6,6 +6,7 @@
 #include "libwin/MapPushpinDatabase.h"
 #include "platform/Prompt.h"
 #include "records/GeoCoord.h"
+#include "tests/support/map/SettleMapPanel.h"
 #include "tools/mapgen/MapGen.h"
 
 #include <QFile>
@@ -48,15 +49,7 @@ protected:
         Prompt::setHandler(previous);
         MapGlobalPushpinDatabase = nullptr;
     }
-    void Settle()
-    {
-        MapInterface *v = panel.GetMapPanel()->GetMapInterface();
-        QCoreApplication::processEvents();
-        for (int i = 0; i < 4000 && v->IsDrawThreadRunning(); ++i)
-            QThread::msleep(2);
-        v->StopDrawThread();
-        QCoreApplication::processEvents();
-    }
+    void Settle() { SettleMapPanel(panel); }
     QWidget *Bitmap() { return panel.GetMapPanel()->MapBitmap(); }
 
     QTemporaryDir dir;

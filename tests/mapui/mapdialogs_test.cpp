@@ -12,6 +12,7 @@
 #include "mapui/VclMapSelectPlanForm.h"
 #include "mapui/VclMapTreeForm.h"
 #include "records/GeoCoord.h"
+#include "tests/support/map/SettleMapPanel.h"
 #include "tools/mapgen/MapGen.h"
 
 #include <QApplication>
@@ -209,15 +210,7 @@ protected:
         }
         w.Write(dir.filePath(QString::fromLatin1(file)).toStdString());
     }
-    void Settle()
-    {
-        MapInterface *v = panel.GetMapPanel()->GetMapInterface();
-        QCoreApplication::processEvents();
-        for (int i = 0; i < 4000 && v->IsDrawThreadRunning(); ++i)
-            QThread::msleep(2);
-        v->StopDrawThread();
-        QCoreApplication::processEvents();
-    }
+    void Settle() { SettleMapPanel(panel); }
     static QString Title(QTreeWidgetItem *n) { return n->text(0); }
 
     QTemporaryDir dir;
