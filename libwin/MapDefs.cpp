@@ -18,18 +18,30 @@
 
 // ---------------------------------------------------------------- MapText
 
-static char *DuplicateText(const char *s, size_t n)
+void MapText::Assign(const char *s, size_t n)
 {
-    char *p = new char[n + 1];
+    m_text = n < kInline ? m_inline : new char[n + 1];
     if (n)
-        std::memcpy(p, s, n);
-    p[n] = '\0';
-    return p;
+        std::memmove(m_text, s, n);
+    m_text[n] = '\0';
 }
 
-MapText::MapText() : m_text(DuplicateText("", 0)) {}
+void MapText::Release()
+{
+    if (m_text != m_inline)
+        delete[] m_text;
+    m_text = m_inline;
+}
 
-MapText::MapText(const char *s) : m_text(DuplicateText(s ? s : "", s ? std::strlen(s) : 0)) {}
+MapText::MapText() : m_text(m_inline)
+{
+    m_inline[0] = '\0';
+}
+
+MapText::MapText(const char *s)
+{
+    Assign(s ? s : "", s ? std::strlen(s) : 0);
+}
 
 MapText::MapText(const char *s, int n)
 {
@@ -39,38 +51,77 @@ MapText::MapText(const char *s, int n)
         const void *nul = std::memchr(s, '\0', size_t(n));
         len = nul ? size_t(static_cast<const char *>(nul) - s) : size_t(n);
     }
-    m_text = DuplicateText(s, len);
+    Assign(s, len);
 }
 
-MapText::MapText(const MapText &other) : m_text(DuplicateText(other.m_text, std::strlen(other.m_text))) {}
+MapText::MapText(const MapText &other)
+{
+    Assign(other.m_text, std::strlen(other.m_text));
+}
+
+MapText::MapText(MapText &&other) noexcept
+{
+    if (other.m_text == other.m_inline) {
+        m_text = m_inline;
+        std::memcpy(m_inline, other.m_inline, kInline);
+    } else {
+        m_text = other.m_text;
+        other.m_text = other.m_inline;
+        other.m_inline[0] = '\0';
+    }
+}
 
 MapText::~MapText()
 {
-    delete[] m_text;
+    Release();
 }
 
 MapText &MapText::operator=(const MapText &other)
 {
     if (this != &other) {
-        char *copy = DuplicateText(other.m_text, std::strlen(other.m_text));
-        delete[] m_text;
-        m_text = copy;
+        Release();
+        Assign(other.m_text, std::strlen(other.m_text));
+    }
+    return *this;
+}
+
+MapText &MapText::operator=(MapText &&other) noexcept
+{
+    if (this != &other) {
+        Release();
+        if (other.m_text == other.m_inline) {
+            std::memcpy(m_inline, other.m_inline, kInline);
+        } else {
+            m_text = other.m_text;
+            other.m_text = other.m_inline;
+            other.m_inline[0] = '\0';
+        }
     }
     return *this;
 }
 
 MapText &MapText::operator+=(const char *s)
 {
-    // The new buffer is built before the old one goes, so that appending a
+    // The result is built before the old text goes, so that appending a
     // text to itself doubles it.
     const size_t a = std::strlen(m_text);
     const size_t b = s ? std::strlen(s) : 0;
+    if (a + b < kInline) {
+        char joined[kInline];
+        std::memcpy(joined, m_text, a);
+        if (b)
+            std::memcpy(joined + a, s, b);
+        Release();
+        std::memcpy(m_inline, joined, a + b);
+        m_inline[a + b] = '\0';
+        return *this;
+    }
     char *p = new char[a + b + 1];
     std::memcpy(p, m_text, a);
     if (b)
         std::memcpy(p + a, s, b);
     p[a + b] = '\0';
-    delete[] m_text;
+    Release();
     m_text = p;
     return *this;
 }

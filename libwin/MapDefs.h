@@ -7,6 +7,7 @@
 // Coordinate convention of the project: x is the longitude and y the
 // latitude, both in millionths of a degree (lon before lat).
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 
@@ -24,7 +25,9 @@ struct MapPoint
 };
 
 // Owned, NUL-terminated 8-bit text (code page 1250 where it holds names).
-// The pointer is never null: an empty text is a one-byte buffer holding NUL.
+// The pointer is never null. Short texts (names of pictures, labels, the
+// empty text) live inside the object, so the long point lists of traces and
+// marker sets copy and move their texts without touching the heap.
 class MapText
 {
 public:
@@ -32,9 +35,11 @@ public:
     MapText(const char *s);
     MapText(const char *s, int n);
     MapText(const MapText &other);
+    MapText(MapText &&other) noexcept;
     ~MapText();
 
     MapText &operator=(const MapText &other);
+    MapText &operator=(MapText &&other) noexcept;
     MapText &operator+=(const MapText &other);
     MapText &operator+=(const char *s);
     MapText operator+(const MapText &other) const;
@@ -49,7 +54,12 @@ public:
     friend bool operator==(const MapText &a, const MapText &b);
 
 private:
+    static constexpr size_t kInline = 16;
+    void Assign(const char *s, size_t n); // m_text must be unowned
+    void Release();
+
     char *m_text;
+    char m_inline[kInline];
 };
 
 class MapException

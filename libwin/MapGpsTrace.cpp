@@ -132,7 +132,6 @@ void MapGpsTrace::AddPoint(int32_t x, int32_t y, const MapText &text, int32_t va
         return;
     if (!force && !points.empty() && points.back().point == MapPoint(x, y))
         return;
-    const MapPoint m = owner->IsMapLoaded() ? owner->GpsToMap(MapPoint(x, y)) : MapPoint(0, 0);
 
     // The last packed object is full: a new one continues from its last point.
     if (packed.back().Count() >= kMaxPackedPoints) {
@@ -161,16 +160,38 @@ void MapGpsTrace::AddPoint(int32_t x, int32_t y, const MapText &text, int32_t va
         if (wasShown)
             Show(true);
     }
-    MapTracePoint tp;
-    tp.point = MapPoint(x, y);
-    tp.text = text;
-    tp.value = value;
-    points.push_back(tp);
-    value_index[value] = int32_t(points.size()) - 1;
+    MapTracePoint *tp = AppendPoint(x, y);
+    tp->text = text;
+    tp->value = value;
+    value_index.Set(value, int32_t(points.size()) - 1);
+}
+
+MapTracePoint *MapGpsTrace::AppendPoint(int32_t x, int32_t y)
+{
+    const MapPoint m = owner->IsMapLoaded() ? owner->GpsToMap(MapPoint(x, y)) : MapPoint(0, 0);
+    points.emplace_back();
+    MapTracePoint *tp = &points.back();
+    tp->point = MapPoint(x, y);
     PackedObject &q = packed.back();
     const int n = q.Count();
     std::memcpy(q.block.get() + kPrefix + kHeader + 8 * n, &m, 8);
     WriteHeader(q, reinterpret_cast<PackedPrefix *>(q.block.get())->first, n + 1);
+    return tp;
+}
+
+void MapGpsTrace::AddPoints(const std::vector<MapTracePoint> &list)
+{
+    if (!logging) {
+        for (const MapTracePoint &p : list)
+            SetPointPicture(p.value, p.picture);
+        return;
+    }
+    points.reserve(points.size() + list.size());
+    value_index.Reserve(points.size() + list.size());
+    for (const MapTracePoint &p : list) {
+        AddPoint(p.point.x, p.point.y, p.text, p.value, true);
+        points.back().picture = p.picture;
+    }
 }
 
 void MapGpsTrace::Clear()
@@ -179,7 +200,7 @@ void MapGpsTrace::Clear()
     if (packed.size() > 1 && wasShown)
         Show(false);
     points.clear();
-    value_index.clear();
+    value_index.Clear();
     packed.resize(1);
     WriteHeader(packed[0], 0, 0);
     if (wasShown && packed[0].id == -1)
@@ -235,27 +256,27 @@ int32_t MapGpsTrace::FindNearestPoint(int32_t x, int32_t y)
 
 void MapGpsTrace::SetPointText(int32_t value, const MapText &text)
 {
-    if (auto it = value_index.find(value); it != value_index.end())
-        points[size_t(it->second)].text = text;
+    if (const int32_t *i = value_index.Find(value))
+        points[size_t(*i)].text = text;
 }
 
 void MapGpsTrace::SetPointPicture(int32_t value, const MapText &picture)
 {
-    if (auto it = value_index.find(value); it != value_index.end())
-        points[size_t(it->second)].picture = picture;
+    if (const int32_t *i = value_index.Find(value))
+        points[size_t(*i)].picture = picture;
 }
 
 MapText MapGpsTrace::GetPointPicture(int32_t value) const
 {
-    if (auto it = value_index.find(value); it != value_index.end())
-        return points[size_t(it->second)].picture;
+    if (const int32_t *i = value_index.Find(value))
+        return points[size_t(*i)].picture;
     return MapText();
 }
 
 void MapGpsTrace::SetPointBgkColors(int32_t value, int32_t alpha, uint32_t colour, uint32_t frame)
 {
-    if (auto it = value_index.find(value); it != value_index.end()) {
-        MapTracePoint &p = points[size_t(it->second)];
+    if (const int32_t *i = value_index.Find(value)) {
+        MapTracePoint &p = points[size_t(*i)];
         p.bk_alpha = alpha;
         p.bk_color = colour;
         p.frame_color = frame;
@@ -264,10 +285,10 @@ void MapGpsTrace::SetPointBgkColors(int32_t value, int32_t alpha, uint32_t colou
 
 bool MapGpsTrace::SetPointPosition(int32_t value, int32_t x, int32_t y)
 {
-    auto it = value_index.find(value);
-    if (it == value_index.end())
+    const int32_t *found = value_index.Find(value);
+    if (!found)
         return false;
-    const int i = it->second;
+    const int i = *found;
     points[size_t(i)].point = MapPoint(x, y);
     const MapPoint m = owner->IsMapLoaded() ? owner->GpsToMap(MapPoint(x, y)) : MapPoint(0, 0);
     // The point lives in every packed object that holds its list index.
@@ -281,17 +302,18 @@ bool MapGpsTrace::SetPointPosition(int32_t value, int32_t x, int32_t y)
 
 void MapGpsTrace::ReindexValues()
 {
-    value_index.clear();
+    value_index.Clear();
+    value_index.Reserve(points.size());
     for (size_t i = 0; i < points.size(); ++i)
-        value_index[points[i].value] = int32_t(i);
+        value_index.Set(points[i].value, int32_t(i));
 }
 
 bool MapGpsTrace::DeletePoint(int32_t value)
 {
-    auto it = value_index.find(value);
-    if (it == value_index.end())
+    const int32_t *found = value_index.Find(value);
+    if (!found)
         return false;
-    points.erase(points.begin() + it->second);
+    points.erase(points.begin() + *found);
     ReindexValues();
     Rebuild();
     return true;
@@ -380,4 +402,41 @@ void MapGpsTrace::LoadNmea(const MapText &fileName)
     }
     logging = wasLogging;
     owner->Refresh();
+}
+
+void MapGpsTrace::ValueIndex::Set(int32_t value, int32_t index)
+{
+    if (sorted && !items.empty() && value <= items.back().first) {
+        if (value == items.back().first) {
+            items.back().second = index;
+            return;
+        }
+        sorted = false;
+    }
+    items.emplace_back(value, index);
+}
+
+void MapGpsTrace::ValueIndex::Sort() const
+{
+    // Stable, so that of equal values the one set last comes last and wins.
+    std::stable_sort(items.begin(), items.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    size_t out = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (out > 0 && items[out - 1].first == items[i].first)
+            items[out - 1].second = items[i].second;
+        else
+            items[out++] = items[i];
+    }
+    items.resize(out);
+    sorted = true;
+}
+
+const int32_t *MapGpsTrace::ValueIndex::Find(int32_t value) const
+{
+    if (!sorted)
+        Sort();
+    auto it = std::lower_bound(items.begin(), items.end(), value,
+                               [](const auto &a, int32_t v) { return a.first < v; });
+    return it != items.end() && it->first == value ? &it->second : nullptr;
 }

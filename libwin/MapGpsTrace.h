@@ -28,7 +28,7 @@
 #include "libwin/MapObject.h"
 
 #include <cstdint>
-#include <map>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -68,6 +68,10 @@ public:
 
     void SetType(int type);
     void AddPoint(int32_t x, int32_t y, const MapText &text, int32_t value, bool force);
+    // Adds a whole list (point, text, value and picture of each), as
+    // AddPoint with force followed by SetPointPicture would, with the list
+    // storage reserved once: for long history traces.
+    void AddPoints(const std::vector<MapTracePoint> &list);
     void Clear();
     void Show(bool on);
     bool IsShown() const { return shown; }
@@ -114,6 +118,25 @@ private:
     void RegisterStyle(int penWidth);
     PackedObject NewPacked(int room, int first);
     void ReindexValues();
+    MapTracePoint *AppendPoint(int32_t x, int32_t y);
+
+    // Point value -> list index of the last point holding it. Values mostly
+    // come in ascending order (record numbers, positions in a list), so the
+    // index is a sorted array that appends; values out of order are sorted
+    // in on the next look-up.
+    class ValueIndex
+    {
+    public:
+        void Set(int32_t value, int32_t index);
+        const int32_t *Find(int32_t value) const; // null when absent
+        void Clear() { items.clear(); sorted = true; }
+        void Reserve(size_t n) { items.reserve(n); }
+
+    private:
+        void Sort() const;
+        mutable std::vector<std::pair<int32_t, int32_t>> items;
+        mutable bool sorted = true;
+    };
 
     MapManager *owner;
     std::vector<PackedObject> packed;
@@ -121,7 +144,7 @@ private:
     bool logging = false;
     bool shown = false;
     std::vector<MapTracePoint> points;
-    std::map<int32_t, int32_t> value_index;
+    ValueIndex value_index;
     uint32_t fill_color = 0x0000FF; // red until SetColors
     uint32_t pen_color = 0x000000;
     uint16_t style = 0;

@@ -153,6 +153,8 @@ public:
     bool IsLogTrace();
     void LogTrace(bool on);
     void AddPointToTrace(MapPoint g, const MapText &text, int value);
+    // A whole list at once, under one build lock (history traces).
+    void AddPointsToTrace(const std::vector<MapTracePoint> &list);
     void SetTraceObjectType(int type);
     void SetTracePointPicture(int value, const MapText &picture);
     MapText GetTracePointPicture(int value);

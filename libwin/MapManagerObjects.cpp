@@ -202,6 +202,14 @@ void MapManager::AddPointToTrace(MapPoint g, const MapText &text, int value)
     position_trace->AddPoint(g.x, g.y, text, value, true);
 }
 
+void MapManager::AddPointsToTrace(const std::vector<MapTracePoint> &list)
+{
+    if (!position_trace)
+        return;
+    BuildLock lock(map_interface);
+    position_trace->AddPoints(list);
+}
+
 void MapManager::SetTraceObjectType(int type)
 {
     if (!position_trace)

@@ -1135,10 +1135,14 @@ int TMapFramePanel::GetNearestTracePoint(MapPoint pixel) { return m_manager->Get
 
 void TMapFramePanel::AddPointToTraceList(const ViolateObjectList &list)
 {
-    for (const ViolateObjectStruct &v : list) {
-        AddPointToTrace(v.Point, v.Text, v.Id);
-        SetTracePointPicture(v.Id, v.Picture);
+    std::vector<MapTracePoint> points(list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        points[i].point = list[i].Point;
+        points[i].text = list[i].Text;
+        points[i].value = list[i].Id;
+        points[i].picture = list[i].Picture;
     }
+    m_manager->AddPointsToTrace(points);
 }
 
 void TMapFramePanel::ClearViolateObjects() { m_manager->ClearViolateObjects(); }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -46,6 +47,34 @@ TEST(MapText, SelfAssignmentAndSelfAppend)
     EXPECT_STREQ(t.c_str(), "abcabc");
     t += t.c_str();
     EXPECT_STREQ(t.c_str(), "abcabcabcabc");
+}
+
+// Texts short enough to sit inside the object and longer ones on the heap
+// copy, move and grow the same way, also across that border.
+TEST(MapText, CopyMoveAndAppendAcrossTheInlineBorder)
+{
+    for (const std::string &s : std::vector<std::string>{"", "PARKING", std::string(15, 'a'), std::string(16, 'b'), std::string(40, 'c')}) {
+        SCOPED_TRACE(s.size());
+        MapText a(s.c_str());
+        MapText copy(a);
+        EXPECT_EQ(std::string(copy.c_str()), s);
+        MapText moved(std::move(copy));
+        EXPECT_EQ(std::string(moved.c_str()), s);
+        EXPECT_NE(copy.c_str(), nullptr);
+        MapText target("some earlier text well past sixteen");
+        target = std::move(moved);
+        EXPECT_EQ(std::string(target.c_str()), s);
+        target = a;
+        EXPECT_EQ(std::string(target.c_str()), s);
+        target += target;
+        EXPECT_EQ(std::string(target.c_str()), s + s);
+        target += "xyz";
+        EXPECT_EQ(std::string(target.c_str()), s + s + "xyz");
+        std::vector<MapText> list(3, a);
+        list.resize(200, a); // regrowth moves the texts
+        for (const MapText &t : list)
+            ASSERT_EQ(std::string(t.c_str()), s);
+    }
 }
 
 TEST(MapText, ConcatenationBuildsNewTextAndLeavesOperands)

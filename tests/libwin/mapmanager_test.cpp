@@ -179,6 +179,55 @@ TEST_F(MapManagerTest, ATraceLongerThanSixteenBitsIsSplitAndKeepsEveryPoint)
     EXPECT_EQ(t->PackedCount(), 1);
 }
 
+// A list added at once stores what adding its points one by one (each then
+// given its picture) stores, also with values out of order and repeated:
+// look-ups by value find the last point holding it.
+TEST_F(MapManagerTest, ATraceListAddedAtOnceMatchesPointByPoint)
+{
+    const int32_t values[] = {10, 11, 12, 5, 12, 20, -1, 7, -1, 30};
+    std::vector<MapTracePoint> list;
+    for (size_t i = 0; i < std::size(values); ++i) {
+        MapTracePoint p;
+        p.point = MapPoint(21000000 + int32_t(i) * 100, 52229000 + int32_t(i % 3));
+        p.text = i % 2 ? MapText("etykieta dłuższa niż szesnaście") : MapText("");
+        p.value = values[i];
+        p.picture = i % 3 ? MapText("PARKING") : MapText();
+        list.push_back(p);
+    }
+    MapManager one;
+    one.SetMapInterface(&view);
+    one.SetMapPath(MapText(dir.path().toLocal8Bit().constData()));
+    ASSERT_TRUE(one.SetMainMap("miasto.map"));
+    one.LogTrace(true);
+    for (const MapTracePoint &p : list) {
+        one.AddPointToTrace(p.point, p.text, p.value);
+        one.SetTracePointPicture(p.value, p.picture);
+    }
+    manager.LogTrace(true);
+    manager.AddPointsToTrace(list);
+
+    const MapGpsTrace *a = one.PositionTrace(), *b = manager.PositionTrace();
+    ASSERT_EQ(a->PointCount(), b->PointCount());
+    for (int i = 0; i < a->PointCount(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(a->Points()[size_t(i)].point, b->Points()[size_t(i)].point);
+        EXPECT_EQ(a->Points()[size_t(i)].value, b->Points()[size_t(i)].value);
+        EXPECT_STREQ(a->Points()[size_t(i)].text.c_str(), b->Points()[size_t(i)].text.c_str());
+        EXPECT_STREQ(a->Points()[size_t(i)].picture.c_str(), b->Points()[size_t(i)].picture.c_str());
+        EXPECT_EQ(MapObjectPoint(a->Packed(0), i), MapObjectPoint(b->Packed(0), i));
+    }
+    for (int32_t v : {10, 12, 5, -1, 7, 30, 99}) {
+        SCOPED_TRACE(v);
+        EXPECT_STREQ(one.GetTracePointPicture(v).c_str(), manager.GetTracePointPicture(v).c_str());
+    }
+    // Value 12 was set twice: the later point (index 4) is the one moved.
+    EXPECT_TRUE(manager.PositionTrace()->SetPointPosition(12, 1, 2));
+    EXPECT_EQ(b->Points()[4].point, MapPoint(1, 2));
+    EXPECT_EQ(b->Points()[2].point, list[2].point);
+    EXPECT_FALSE(manager.PositionTrace()->SetPointPosition(99, 1, 2));
+    one.LogTrace(false);
+}
+
 TEST_F(MapManagerTest, MarkersKeepOnePerIdAndDrawAtTheirPixels)
 {
     manager.ClearViolateObjects();
