@@ -206,7 +206,7 @@ void MapManager::AddPointsToTrace(const std::vector<MapTracePoint> &list)
 {
     if (!position_trace)
         return;
-    BuildLock lock(map_interface);
+    BuildLock lock(this);
     position_trace->AddPoints(list);
 }
 
