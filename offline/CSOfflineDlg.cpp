@@ -518,8 +518,9 @@ void TCSOfflineForm::SetupMapPanel()
     if (MapPanel)
         return;
     const HistoryMapHooks &hooks = HistoryMapHooks::Get();
-    const QString mapFile = WinRegistry::ReadString(ClientKey, QStringLiteral("MapFile"), QString());
-    const QString mapDir = WinRegistry::ReadString(ClientKey, QStringLiteral("MapDir"), QString());
+    // The same map as the main window's, with the same defaults.
+    const QString mapFile = WinRegistry::ReadString(ClientKey, QStringLiteral("MapFile"), QStringLiteral("warszawa.map"));
+    const QString mapDir = WinRegistry::ReadString(ClientKey, QStringLiteral("MapDir"), QStringLiteral("maps"));
     MapPage->CreateDefaultPanel();
     MapPanel = MapPage->GetDefaultPanel();
     MapPage->CreatePyxoPanel(ClientKey);

@@ -188,8 +188,8 @@ void TDriverTrackForm::SetupMapPanel()
         MapPanel->SetVisibleBars(0);
     MapPanel->SetTracePointType(WinRegistry::ReadInteger(kClientKey, QStringLiteral("MapTracePointType"), 0));
 
-    const QString mapFile = WinRegistry::ReadString(kClientKey, QStringLiteral("MapFile"), QString());
-    const QString mapDir = WinRegistry::ReadString(kClientKey, QStringLiteral("MapDir"), QString());
+    const QString mapFile = WinRegistry::ReadString(kClientKey, QStringLiteral("MapFile"), QStringLiteral("warszawa.map"));
+    const QString mapDir = WinRegistry::ReadString(kClientKey, QStringLiteral("MapDir"), QStringLiteral("maps"));
     const QString pushpins = WinRegistry::ReadString(kClientKey, QStringLiteral("PushpinFile"), QString());
     if (MapGlobalPushpinDatabase) {
         // A broken push-pin file keeps what was read before the fault; the
