@@ -51,12 +51,10 @@ class ClientAgainstFakeServer(unittest.TestCase):
             self.assertEqual(s.server.requests("SUBSCRIBE"), [])
 
             # "Dodaj wszystkie obiekty" (Ctrl+O): the whole fleet is shown
-            # and subscribed. The key waits for the first signed-in tick,
-            # which opens the work area.
-            time.sleep(1.5)
+            # and subscribed. The key works once the first signed-in tick
+            # has opened the work area, which under load may take a while.
             main = s.window("^OrvelClient$")
-            s.press(main, "ctrl+o")
-            first = s.server.wait_for_request("SUBSCRIBE")[0]
+            first = s.server.press_until_request(lambda: s.press(main, "ctrl+o"), "SUBSCRIBE")[0]
             self.assertEqual(subscribed_ids(first), FLEET_IDS)
 
             # The server goes away and comes back on the same port, logging

@@ -125,6 +125,19 @@ class FakeServer:
         return wait_for(lambda: len(self.requests(name)) >= count and self.requests(name),
                         timeout, what="%d %s request(s)" % (count, name))
 
+    def press_until_request(self, press, name, timeout=WAIT, retry=5.0):
+        """Presses (a callable) until the server sees a request called name;
+        a key pressed before the client is ready for it is lost, so it is
+        pressed again while none has come. Returns the requests."""
+        deadline = time.monotonic() + timeout
+        while True:
+            press()
+            try:
+                return self.wait_for_request(name, timeout=min(retry, max(0.1, deadline - time.monotonic())))
+            except E2EError:
+                if time.monotonic() >= deadline:
+                    raise
+
 
 class Session:
     """A sandbox (registry, home), the fake server and the client."""
