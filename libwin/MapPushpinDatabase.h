@@ -76,6 +76,8 @@ public:
     void SetCategoryBitmap(int index, const MapText &name);
 
     MapText GetFileName() const { return file_name; }
+    bool IsModified() const { return modified; }
+    void SetModified(bool on) { modified = on; }
 
     // Reads the push-pin file and adds its records to what the database
     // holds (duplicates are skipped); with `remember` the name is kept for

@@ -5,6 +5,7 @@
 #include "mapui/VclMapTreeForm.h"
 #include "mapui/VclMapPushPinForm.h"
 
+#include "common/Exception.h"
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
 #include "libwin/MapGDIDrawing.h"
@@ -16,12 +17,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -58,6 +61,16 @@ TMapFramePanel::TMapFramePanel(QWidget *owner) : TMapFramePanelBase(owner)
 {
     setAutoFillBackground(true);
     setMinimumSize(16, 16);
+    ChoosePushpinFile = [this](bool save) {
+        QFileDialog dialog(this);
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog.setDefaultSuffix(QStringLiteral("xml"));
+        dialog.setNameFilter(QStringLiteral("Pliki xml (*.xml)"));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().constFirst();
+    };
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -323,6 +336,11 @@ void TMapFramePanel::AddMenuItems(QMenuBar *mainMenu, int index)
         {15, -1, "Libmap*Menu*Object", "Obiekty użytkownika", 16, nullptr, true},
         {16, 15, "Libmap*Menu*UserObject", "Obiekt użytkownika", 17, nullptr, false},
         {17, 15, "Libmap*Menu*Category", "Kategorie obiektów użytkownika", 18, nullptr, false},
+        {25, 15, "Libmap*Menu*SavePushPins", "Zapisz obiekty użytkownika", 26, nullptr, false},
+        {26, 15, "Libmap*Menu*SaveFilePushPins", "Zapisz obiekty użytkownika do pliku", 27, nullptr, false},
+        {27, 15, "Libmap*Menu*ReadFilePushPins", "Odczytaj obiekty użytkownika z pliku", 28, nullptr, false},
+        {28, 15, "Libmap*Menu*ClearPushPins", "Czyść obiekty użytkownika", 29, nullptr, false},
+        {18, 15, "Libmap*Menu*ObjectReport", "Obiekty użytkownika - raport", 19, nullptr, false},
         {19, -1, "Libmap*Menu*Maps", "Plany", 20, nullptr, true},
         {20, 19, "Libmap*Menu*DetailMap", "Plan szczegółowy", 21, nullptr, false},
         {21, 19, "Libmap*Menu*MainMap", "Plan główny", 22, nullptr, false},
@@ -381,10 +399,25 @@ void TMapFramePanel::MenuItemsClick(int tag)
     case 15: SaveMapImg(); break;
     case 17: PutPushPin(); break;
     case 18: PushPinCategoryForm(); break;
+    case 19: PushPinsRaport(); break;
     case 21: GoToChildMap(); break;
     case 22: GoToParentMap(); break;
     case 23: ShowMapTree(); break;
     case 25: DisplayTrace(!DisplayTrace()); break;
+    case 26:
+        if (MapGlobalPushpinDatabase)
+            MapGlobalPushpinDatabase->SaveIfModified();
+        break;
+    case 27: SavePushPinsToFile(); break;
+    case 28: ReadPushPinsFromFile(); break;
+    case 29:
+        if (MapGlobalPushpinDatabase) {
+            MapGlobalPushpinDatabase->Clear();
+            m_manager->HidePushpins();
+            m_manager->ShowPushpins();
+            m_manager->Refresh();
+        }
+        break;
     case 30: SearchRoute(); break;
     default: break;
     }
@@ -1300,6 +1333,54 @@ void TMapFramePanel::SaveMapImg()
     if (QFileInfo(name).suffix().isEmpty())
         name += dialog.selectedNameFilter().startsWith(QLatin1String("JPG")) ? QStringLiteral(".jpg") : QStringLiteral(".bmp");
     SaveMapImgTo(name);
+}
+
+// ---------------------------------------------------------------- user-object files
+
+void TMapFramePanel::SavePushPinsToFile()
+{
+    if (!MapGlobalPushpinDatabase || !ChoosePushpinFile)
+        return;
+    const QString name = ChoosePushpinFile(true);
+    if (name.isEmpty())
+        return;
+    if (!MapGlobalPushpinDatabase->Save(ToMap(name)))
+        Prompt::message(Prompt::Icon::Error, Translate(QStringLiteral("Libmap*Message*Error"), QStringLiteral("Błąd")),
+                        Translate(QStringLiteral("Libmap*ModifiedPuspin*SaveError"),
+                                  QStringLiteral("Nie można zapisać obiektów użytkownika do pliku %1"))
+                            .arg(name));
+}
+
+void TMapFramePanel::ReadPushPinsFromFile()
+{
+    if (!MapGlobalPushpinDatabase || !ChoosePushpinFile)
+        return;
+    const QString name = ChoosePushpinFile(false);
+    if (name.isEmpty())
+        return;
+    try {
+        MapGlobalPushpinDatabase->Load(ToMap(name), false);
+    } catch (const Exception &e) {
+        // What was read before the fault stays; the user learns the file is damaged.
+        Prompt::message(Prompt::Icon::Error, Translate(QStringLiteral("Libmap*Message*Error"), QStringLiteral("Błąd")),
+                        e.Message());
+    }
+    MapGlobalPushpinDatabase->SetModified(true);
+    m_manager->HidePushpins();
+    m_manager->ShowPushpins();
+    m_manager->Refresh();
+}
+
+void TMapFramePanel::PushPinsRaport()
+{
+    if (!MapGlobalPushpinDatabase)
+        return;
+    MapGlobalPushpinDatabase->SaveIfModified();
+    const MapText file = MapGlobalPushpinDatabase->GetFileName();
+    if (file.Length() == 0)
+        return;
+    // The file names its stylesheet, so the desktop's viewer shows it as a report.
+    QDesktopServices::openUrl(QUrl::fromLocalFile(MapPathLocal(file)));
 }
 
 // ---------------------------------------------------------------- companion files

@@ -112,6 +112,13 @@ public:
 
     // Companion object files (.DYN) of the main map and its child maps.
     void ImportOldPushPins();
+    // The user-object file commands of the "Obiekty użytkownika" menu.
+    void SavePushPinsToFile();
+    void ReadPushPinsFromFile();
+    void PushPinsRaport();
+    // The file chooser of the two file commands: the chosen path, empty when
+    // cancelled. Tests replace it.
+    std::function<QString(bool save)> ChoosePushpinFile;
     void ImportOldPushPinsRR(const MapText &mapName);
     // Reads one companion file of a map into the push-pins; false when it
     // cannot be opened. A damaged file adds nothing and is reported in

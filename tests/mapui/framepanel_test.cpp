@@ -4,6 +4,7 @@
 #include "mapui/VclMapFramePanel.h"
 
 #include "libwin/MapPushpinDatabase.h"
+#include "platform/CodePage.h"
 #include "platform/Prompt.h"
 #include "records/GeoCoord.h"
 #include "tests/support/map/SettleMapPanel.h"
@@ -13,6 +14,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -222,3 +224,66 @@ TEST_F(FramePanelTest, ChildMapFromTheToolbarAndBack)
 }
 
 } // namespace
+
+TEST_F(FramePanelTest, UserObjectFilesSavedReadAndCleared)
+{
+    MapPushpinRecord pin;
+    pin.lon = 21012000;
+    pin.lat = 52229000;
+    pin.text = MapText(CodePage::toCp1250(QStringLiteral("Łódź, magazyn")).constData());
+    ASSERT_TRUE(db.Add(pin));
+
+    QMenuBar menu;
+    panel.AddMenuItems(&menu, -1);
+    // The items of "Mapa" > "Obiekty użytkownika" by their captions.
+    const auto click = [&menu](const char *caption) {
+        for (QAction *a : menu.findChildren<QAction *>()) {
+            if (a->text() == QString::fromUtf8(caption)) {
+                a->trigger();
+                return;
+            }
+        }
+        FAIL() << caption;
+    };
+    const char *saveItem = "Zapisz obiekty użytkownika do pliku";
+    const char *readItem = "Odczytaj obiekty użytkownika z pliku";
+    const char *clearItem = "Czyść obiekty użytkownika";
+    const QString file = dir.filePath(QStringLiteral("obiekty.xml"));
+    QString chosen = file;
+    QList<bool> asked;
+    panel.ChoosePushpinFile = [&](bool save) {
+        asked << save;
+        return chosen;
+    };
+    click(saveItem);
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_TRUE(messages.isEmpty());
+
+    click(clearItem);
+    EXPECT_EQ(db.GetRecordCount(), 0);
+
+    click(readItem);
+    ASSERT_EQ(db.GetRecordCount(), 1);
+    EXPECT_EQ(CodePage::fromCp1250(db.GetRecord(0).text.c_str()), QStringLiteral("Łódź, magazyn"));
+    EXPECT_TRUE(db.IsModified());
+    EXPECT_EQ(asked, (QList<bool>{true, false}));
+
+    // Cancelled choosers do nothing; a folder that cannot be written is reported.
+    chosen.clear();
+    click(saveItem);
+    click(readItem);
+    EXPECT_EQ(db.GetRecordCount(), 1);
+    chosen = dir.filePath(QStringLiteral("no/such/folder/x.xml"));
+    click(saveItem);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.last().contains(chosen));
+
+    // A damaged file: what was read stays, the fault is shown.
+    QFile broken(dir.filePath(QStringLiteral("broken.xml")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("<pushpins><" + QByteArray(400, 'A') + ">");
+    broken.close();
+    chosen = broken.fileName();
+    click(readItem);
+    EXPECT_EQ(messages.size(), 2);
+}
