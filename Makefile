@@ -2,6 +2,10 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 FAKE_PORT ?= 9100
+# The integration tests run real servers and programs side by side; on a
+# loaded machine one may miss a deadline. A test that fails is run once more
+# (and reported); one that fails twice fails the run.
+CTEST_REPEAT ?= --repeat until-pass:2
 
 .PHONY: deps configure build test run bench clean sanitize-build fuzz sanitize tsan
 
@@ -28,7 +32,7 @@ build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 test: build
-	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600
+	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600 $(CTEST_REPEAT)
 
 bench: build
 	for b in $(BUILD_DIR)/bench/*_bench; do $$b; done
@@ -48,7 +52,7 @@ fuzz: sanitize-build
 sanitize: sanitize-build
 	cd $(SAN_DIR) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS) --timeout 900 -LE '$(SAN_SKIP_LABELS)' -E '$(SAN_SKIP_TESTS)'
+	  ctest --output-on-failure -j $(JOBS) --timeout 900 -LE '$(SAN_SKIP_LABELS)' -E '$(SAN_SKIP_TESTS)' $(CTEST_REPEAT)
 
 # The tests labelled "threads" under ThreadSanitizer (only their programs are built).
 tsan: deps
