@@ -20,6 +20,8 @@
 #include "client/BrowseDetailsDlg.h"
 #include "connection/CSConnection.h"
 #include "offline/VclIbRecord.h"
+#include "libwin/MapInterface.h"
+#include "libwin/MapManager.h"
 #include "mapui/VclMapFramePanel.h"
 #include "platform/CodePage.h"
 #include "platform/Prompt.h"
@@ -168,6 +170,21 @@ TCSGroupForm::TCSGroupForm(QWidget *owner)
     ::GpsTimeCorrection = settings.GpsTimeCorrection;
     HistorySettings::Get().animationDelay = settings.AnimationDelay;
     HistorySettings::Get().sampleDiffTime = settings.SampleDiffTime;
+    // The history windows' map panels: the replay waits while a panel draws,
+    // a rebuild stops the drawing first, the "Linie" trace style colours the
+    // trace points.
+    HistoryMapHooks &mapHooks = HistoryMapHooks::Get();
+    mapHooks.IsDrawing = [](TMapFramePanel *panel) {
+        const MapInterface *view = panel->GetMapManager()->GetMapInterface();
+        return view && view->IsDrawThreadRunning();
+    };
+    mapHooks.StopDrawing = [](TMapFramePanel *panel) {
+        if (MapInterface *view = panel->GetMapManager()->GetMapInterface())
+            view->StopDrawThread();
+    };
+    mapHooks.SetTracePointBgkColors = [](TMapFramePanel *panel, int id, int value, int first, int second) {
+        panel->SetTracePointBgkColors(id, value, unsigned(first), unsigned(second));
+    };
     // The record databases of the history windows work with the same values.
     // A record marked deleted or valid again there is reported to the server
     // through this window.

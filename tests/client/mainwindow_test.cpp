@@ -10,6 +10,8 @@
 #include "common/WinRegistry.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/MapPageControlPanelFactory.h"
+#include "mapui/VclMapFramePanel.h"
+#include "offline/HistorySettings.h"
 #include "platform/CodePage.h"
 #include "tests/client/SignInWindows.h"
 #include "tests/support/LanguageFile.h"
@@ -140,6 +142,14 @@ TEST(MainWindow, ConstructionPublishesTheSettings)
     EXPECT_FALSE(form.AlarmSoundEnabled);
     EXPECT_EQ(form.DateFormatString, "dd.mm.yyyy");
     EXPECT_EQ(form.TimeFormatString, "hh:nn:ss");
+
+    // The history windows reach their map panels through the hooks it sets.
+    const HistoryMapHooks &hooks = HistoryMapHooks::Get();
+    ASSERT_TRUE(hooks.IsDrawing && hooks.StopDrawing && hooks.SetTracePointBgkColors);
+    std::unique_ptr<TMapFramePanel> panel(TMapFramePanel::Create(nullptr));
+    hooks.StopDrawing(panel.get());
+    EXPECT_FALSE(hooks.IsDrawing(panel.get()));
+    hooks.SetTracePointBgkColors(panel.get(), 1, 128, 0xFF, 0);
 }
 
 TEST(MainWindow, EmptyRegistryGivesTheDesignLayout)
