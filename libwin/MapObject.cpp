@@ -131,11 +131,13 @@ MapPoint MapObjectPoint(const MapObjectStruct *obj, int i)
     return MapReadPoint(obj, first + 8 * i);
 }
 
-MapPoint MapObjectMinPoint(const MapObjectStruct *_obj)
+namespace {
+
+// The smallest and largest corner of an object's extent.
+void ObjectBounds(const MapObjectStruct *obj, MapPoint &lo, MapPoint &hi)
 {
-    MAP_ASSERT(_obj != 0, "MapObject");
-    MapPoint lo, hi;
-    switch (const uint8_t type = MapObjectTypeOf(_obj)) {
+    MAP_ASSERT(obj != 0, "MapObject");
+    switch (const uint8_t type = MapObjectTypeOf(obj)) {
     case MAP_OBJECT_ELLIPSE:
     case MAP_OBJECT_BOX:
     case MAP_OBJECT_SEGMENT:
@@ -143,50 +145,38 @@ MapPoint MapObjectMinPoint(const MapObjectStruct *_obj)
     case MAP_OBJECT_TEXTBOX:
     case MAP_OBJECT_NEVERNEAR:
     case MAP_OBJECT_CHILDMAP:
-        BoxCorners(_obj, lo, hi);
-        return lo;
+        BoxCorners(obj, lo, hi);
+        return;
     case MAP_OBJECT_POLYLINE:
     case MAP_OBJECT_TRACE:
     case MAP_OBJECT_AREA:
-        MinMaxOfPoints(_obj, lo, hi);
-        return lo;
+        MinMaxOfPoints(obj, lo, hi);
+        return;
     case MAP_OBJECT_POINT:
     case MAP_OBJECT_PUSHPIN:
     case MAP_OBJECT_BITMAPFILE:
     case MAP_OBJECT_RESBITMAP:
-        return MapReadPoint(_obj, 12);
+        lo = hi = MapReadPoint(obj, 12);
+        return;
     default:
         Unsupported(type);
     }
 }
 
+} // namespace
+
+MapPoint MapObjectMinPoint(const MapObjectStruct *_obj)
+{
+    MapPoint lo, hi;
+    ObjectBounds(_obj, lo, hi);
+    return lo;
+}
+
 MapPoint MapObjectMaxPoint(const MapObjectStruct *_obj)
 {
-    MAP_ASSERT(_obj != 0, "MapObject");
     MapPoint lo, hi;
-    switch (const uint8_t type = MapObjectTypeOf(_obj)) {
-    case MAP_OBJECT_ELLIPSE:
-    case MAP_OBJECT_BOX:
-    case MAP_OBJECT_SEGMENT:
-    case MAP_OBJECT_BOX8:
-    case MAP_OBJECT_TEXTBOX:
-    case MAP_OBJECT_NEVERNEAR:
-    case MAP_OBJECT_CHILDMAP:
-        BoxCorners(_obj, lo, hi);
-        return hi;
-    case MAP_OBJECT_POLYLINE:
-    case MAP_OBJECT_TRACE:
-    case MAP_OBJECT_AREA:
-        MinMaxOfPoints(_obj, lo, hi);
-        return hi;
-    case MAP_OBJECT_POINT:
-    case MAP_OBJECT_PUSHPIN:
-    case MAP_OBJECT_BITMAPFILE:
-    case MAP_OBJECT_RESBITMAP:
-        return MapReadPoint(_obj, 12);
-    default:
-        Unsupported(type);
-    }
+    ObjectBounds(_obj, lo, hi);
+    return hi;
 }
 
 MapPoint MapObjectDistance(const MapObjectStruct *_obj, int x, int y)
