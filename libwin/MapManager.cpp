@@ -458,10 +458,8 @@ bool MapManager::IsOnMap(MapPoint g)
 // The descent into child maps keeps the maps it has opened: a damaged map
 // set whose links lead back to a map already visited stops there instead of
 // going round for ever.
-void MapManager::SetBestScale(MapPoint g)
+bool MapManager::DescendToChildMapsAt(MapPoint g)
 {
-    if (!map_interface || !map_module)
-        return;
     StopDrawThread();
     bool changed = CheckInMapGps(g, false);
     std::set<std::string> visited{std::string(current_map.c_str())};
@@ -475,6 +473,14 @@ void MapManager::SetBestScale(MapPoint g)
         children.clear();
         map_interface->GetChildMapsAt(children, GpsToMap(g));
     }
+    return changed;
+}
+
+void MapManager::SetBestScale(MapPoint g)
+{
+    if (!map_interface || !map_module)
+        return;
+    const bool changed = DescendToChildMapsAt(g);
     const int z = map_interface->GetMaxZoom() - 2;
     if (changed || GetScale() != z)
         SetScale(z, false);
@@ -485,19 +491,7 @@ void MapManager::SetTheSameScale(MapPoint g)
 {
     if (!map_interface || !map_module)
         return;
-    StopDrawThread();
-    bool changed = CheckInMapGps(g, false);
-    std::set<std::string> visited{std::string(current_map.c_str())};
-    MapList<MapText> children;
-    map_interface->GetChildMapsAt(children, GpsToMap(g));
-    while (!children.empty()) {
-        const MapText next = children.front();
-        if (!visited.insert(std::string(next.c_str())).second || !GoToChildMap(next, false))
-            break;
-        changed = true;
-        children.clear();
-        map_interface->GetChildMapsAt(children, GpsToMap(g));
-    }
+    const bool changed = DescendToChildMapsAt(g);
     const int z = map_interface->GetMaxZoom() - 2;
     if (!changed && GetScale() >= z)
         return;

@@ -207,6 +207,9 @@ public:
     int mouse_mode = 1; // 1 normal, 2 zoom box, 3 measuring (written by the owner)
 
 private:
+    // Opens the map of g and then, as deep as they go, the child maps under g;
+    // true when the open map changed.
+    bool DescendToChildMapsAt(MapPoint g);
     // Takes the view's build lock for a change the drawing thread reads.
     // While it is held the drawing thread waits between two layers, so the
     // run-time lists may change without stopping it (stopping it would wait
