@@ -27,6 +27,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -1469,8 +1470,14 @@ bool TMapFramePanel::ImportDynamicFromFile(const char *mapFile, const char *dynF
     }
     for (const Entry &e : entries) {
         MapPushpinRecord r;
-        r.lon = int32_t(std::trunc(double(area.scale_x) * e.x * 0.00001 + area.offset_x));
-        r.lat = int32_t(std::trunc(double(area.scale_y) * e.y * 0.00001 + area.offset_y));
+        // A position the file puts outside the 32-bit range is held at its edge.
+        const auto coordinate = [](double v) {
+            if (std::isnan(v))
+                return int32_t(0);
+            return int32_t(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
+        };
+        r.lon = coordinate(double(area.scale_x) * e.x * 0.00001 + area.offset_x);
+        r.lat = coordinate(double(area.scale_y) * e.y * 0.00001 + area.offset_y);
         r.category = 0;
         r.text = MapText(e.text.constData());
         m_manager->AddPushpin(r);

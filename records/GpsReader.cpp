@@ -1,5 +1,8 @@
 #include "records/GpsReader.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include <QSerialPort>
 #include <QThread>
 
@@ -112,11 +115,16 @@ MapPoint GpsReader::GetRmcPosition() const
     const GpsNmea::Template &rmc = m_parser.GetTemplate(GpsNmea::RMC);
     const int lat = rmc.values[GpsNmea::RmcLatitude];
     const int lon = rmc.values[GpsNmea::RmcLongitude];
-    int x = (lon / 100000) * 1000000 + (lon % 100000) * 100 / 6;
-    int y = (lat / 100000) * 1000000 + (lat % 100000) * 100 / 6;
+    // Worked in 64 bits: a field with too many degree digits must not
+    // overflow; such a position is held at the edge of the 32-bit range.
+    const auto micro = [](int64_t v) {
+        return std::clamp<int64_t>((v / 100000) * 1000000 + (v % 100000) * 100 / 6, INT32_MIN + 1, INT32_MAX);
+    };
+    int64_t x = micro(lon);
+    int64_t y = micro(lat);
     if (rmc.values[GpsNmea::RmcEastWest] != 'E')
         x = -x;
     if (rmc.values[GpsNmea::RmcNorthSouth] != 'N')
         y = -y;
-    return MapPoint(x, y);
+    return MapPoint(int32_t(x), int32_t(y));
 }
