@@ -378,8 +378,9 @@ void TDestinationForm::SetupMapPanel()
         if (WinRegistry::ReadInteger(key, QStringLiteral("MapVisibleBars"), 1) == 0)
             panel->SetVisibleBars(0);
         panel->SetTracePointType(WinRegistry::ReadInteger(key, QStringLiteral("MapTracePointType"), 0));
-        const QString mapFile = WinRegistry::ReadString(key, QStringLiteral("MapFile"), QString());
-        const QString mapDir = WinRegistry::ReadString(key, QStringLiteral("MapDir"), QString());
+        // The same map as the main window's, with the same defaults.
+        const QString mapFile = WinRegistry::ReadString(key, QStringLiteral("MapFile"), QStringLiteral("warszawa.map"));
+        const QString mapDir = WinRegistry::ReadString(key, QStringLiteral("MapDir"), QStringLiteral("maps"));
         const QString pushpins = WinRegistry::ReadString(key, QStringLiteral("PushpinFile"), QString());
         if (MapGlobalPushpinDatabase && !pushpins.isEmpty()) {
             try {

@@ -6,7 +6,12 @@
 #include "reports/DestinationsPointDlg.h"
 #include "tests/support/map/RecordingMapFramePanel.h"
 
+#include "libwin/MapGpsTrace.h"
+#include "libwin/MapManager.h"
 #include "mapui/VclMapFramePanel.h"
+#include "common/ClientStartup.h"
+#include "common/WinRegistry.h"
+#include "tools/mapgen/MapGen.h"
 #include "platform/CodePage.h"
 #include "records/CSObjectData.h"
 #include "tests/client/SignedInServer.h"
@@ -19,8 +24,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -277,4 +285,55 @@ TEST_F(DestinationFormServer, RulesRoundTripThroughTheServer)
     ASSERT_EQ(c.Request([&] { return c.GetObjectConfig(103); }, answer), CSConnection::RequestResult::Answered);
     form.LoadConfig(103, answer, gprsUnit(), MapPoint(0, 0), 2, object);
     EXPECT_EQ(form.Rules(), loaded);
+}
+
+// The editor's own map panel on a generated plan: the points are the panel's
+// trace points, and they follow adding, changing and deleting.
+TEST_F(DestinationFormTest, PointsOnTheRealMapOfAGeneratedPlan)
+{
+    QTemporaryDir dir;
+    MapGen::SceneOptions o;
+    o.widthMetres = 3000;
+    o.heightMetres = 2000;
+    MapGen::WriteDemoTown(dir.filePath(QStringLiteral("miasto.map")).toStdString(), o);
+    WinRegistry::WriteString(ClientStartup::ClientKey, QStringLiteral("MapDir"), dir.path());
+    WinRegistry::WriteString(ClientStartup::ClientKey, QStringLiteral("MapFile"), QStringLiteral("miasto.map"));
+
+    // The real panel for this test, the recording double again afterwards.
+    struct RealPanels
+    {
+        TMapFramePanel::Creator previous = TMapFramePanel::SetCreator({});
+        ~RealPanels() { TMapFramePanel::SetCreator(previous); }
+    } realPanels;
+
+    TDestinationForm form;
+    ObjectDesc object;
+    form.LoadConfig(104, QByteArray(), gprsUnit(), MapPoint(21000000, 52200000), 5, object);
+    auto *map = dynamic_cast<TMapFramePanel *>(form.MapPanel());
+    ASSERT_EQ(dynamic_cast<TRecordingMapFramePanel *>(form.MapPanel()), nullptr);
+    ASSERT_NE(map, nullptr);
+    ASSERT_TRUE(map->GetMapManager()->IsMapLoaded());
+    MapGpsTrace *trace = map->GetMapManager()->PositionTrace();
+    const MapPoint centre = map->GetCenterGps();
+
+    form.DistEdit->setText(QStringLiteral("2"));
+    form.PointNameEdit->setText(QStringLiteral("Magazyn"));
+    form.AddButton->click();
+    form.DistEdit->setText(QStringLiteral("3"));
+    form.AddButton->click();
+    ASSERT_EQ(form.Points().size(), 2);
+    EXPECT_EQ(form.Points()[0].x, centre.x);
+    EXPECT_EQ(form.Points()[0].y, centre.y);
+    EXPECT_EQ(trace->PointCount(), 2);
+
+    form.SetCurrentGridRow(1);
+    form.DistEdit->setText(QStringLiteral("5"));
+    form.ChangeButton->click();
+    EXPECT_EQ(std::abs(form.Points()[0].D), 5000);
+    EXPECT_EQ(trace->PointCount(), 2);
+
+    form.SetCurrentGridRow(1);
+    form.DeleteButton->click();
+    ASSERT_EQ(form.Points().size(), 1);
+    EXPECT_EQ(trace->PointCount(), 1);
 }
