@@ -117,18 +117,18 @@ void MapInterfaceWindowsNT::CreateFonts()
     StopDrawThread();
     // Heights are cell heights (ascent plus descent); the pixel size of a
     // Verdana-like face is about 1/1.215 of its cell.
-    struct Spec { int add; int weight; bool italic; };
-    static const Spec specs[MAP_MAX_FONT] = {
+    struct FontStyle { int add; int weight; bool italic; };
+    static const FontStyle styles[MAP_MAX_FONT] = {
         {0, 400, false},  {1, 700, false},  {-1, 400, true},  {-1, 400, false}, {-2, 400, false},
         {-2, 400, false}, {-2, 700, false}, {-1, 590, false}, {4, 700, false},
     };
     for (int i = 0; i < MAP_MAX_FONT; ++i) {
         QFont f(QStringLiteral("Verdana"));
         f.setStyleHint(QFont::SansSerif);
-        const int cell = std::max(m_baseFontHeight + specs[i].add, 4);
+        const int cell = std::max(m_baseFontHeight + styles[i].add, 4);
         f.setPixelSize(std::max(int(std::lround(cell / 1.215)), 3));
-        f.setWeight(QFont::Weight(specs[i].weight));
-        f.setItalic(specs[i].italic);
+        f.setWeight(QFont::Weight(styles[i].weight));
+        f.setItalic(styles[i].italic);
         m_fonts[i] = f;
     }
 }

@@ -13,6 +13,7 @@
 #include "offline/Recorder.h"
 #include "records/PrvOrvelProperties.h"
 #include "records/TrackDatabase.h"
+#include "tests/fuzz/FuzzHistoryInput.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <QBuffer>
@@ -33,17 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzSetUp();
     FuzzInput in(data, size);
-    const int tank = in.Take<int32_t>();
-    AlarmDatabaseSettings settings;
-    settings.minFuelFillings = in.Take<int32_t>();
-    const quint32 filters = in.Take<quint32>();
-    settings.gpsTimeCorrection = (filters & 0x80000000u) ? in.Take<double>() : in.Take<int8_t>();
-    const int value = in.Take<int32_t>();
-    const double real = in.Take<double>();
-    const double real2 = in.Take<double>();
-    const quint32 blockLength = in.Take<quint32>() % (160 * 400 + 1);
-    const QByteArray block = in.TakeBytes(blockLength);
-    const QByteArray tripAnswer = in.TakeRest();
+    const FuzzHistoryInput input(in);
+    const int tank = input.tank;
+    const AlarmDatabaseSettings &settings = input.settings;
+    const quint32 filters = input.filters;
+    const int value = input.value;
+    const double real = input.real;
+    const double real2 = input.real2;
+    const QByteArray &block = input.block;
+    const QByteArray &tripAnswer = input.trips;
     AlarmDatabase::SetSettings(settings);
 
     AlarmInterbaseDatabase db;

@@ -8,6 +8,7 @@
 // per record; loading never keeps more than a break and a record per block.
 #include "offline/AlarmInterbaseDatabase.h"
 #include "records/TrackDatabase.h"
+#include "tests/fuzz/FuzzHistoryInput.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <climits>
@@ -17,17 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzSetUp();
     FuzzInput in(data, size);
-    const int tank = in.Take<int32_t>();
-    AlarmDatabaseSettings settings;
-    settings.minFuelFillings = in.Take<int32_t>();
-    const quint32 filters = in.Take<quint32>();
-    settings.gpsTimeCorrection = (filters & 0x80000000u) ? in.Take<double>() : in.Take<int8_t>();
-    const int value = in.Take<int32_t>();
-    const double real = in.Take<double>();
-    const double real2 = in.Take<double>();
-    const quint32 blockLength = in.Take<quint32>() % (160 * 400 + 1);
-    const QByteArray block = in.TakeBytes(blockLength);
-    const QByteArray trips = in.TakeRest();
+    const FuzzHistoryInput input(in);
+    const int tank = input.tank;
+    const AlarmDatabaseSettings &settings = input.settings;
+    const quint32 filters = input.filters;
+    const int value = input.value;
+    const double real = input.real;
+    const double real2 = input.real2;
+    const QByteArray &block = input.block;
+    const QByteArray &trips = input.trips;
     AlarmDatabase::SetSettings(settings);
 
     AlarmInterbaseDatabase db;
