@@ -311,7 +311,7 @@ void TCSOfflineForm::buildMenus()
         if (handler)
             connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
     };
-    const auto menu = [this](QMenu *&m, const char *name, const char *caption, QWidget *parent) {
+    const auto menu = [](QMenu *&m, const char *name, const char *caption, QWidget *parent) {
         m = new QMenu(QString::fromUtf8(caption), parent);
         m->setObjectName(QString::fromLatin1(name));
         return m;
