@@ -789,7 +789,7 @@ void TDestinationForm::FormActivate()
     if (m_warnUnreadable) {
         m_warnUnreadable = false;
         // After the window is up, so the box stands in front of it.
-        QTimer::singleShot(0, this, [this] {
+        QTimer::singleShot(0, this, [] {
             Prompt::message(Prompt::Icon::Warning, text("Alert", QStringLiteral("Uwaga")),
                         text("UnreadableRules",
                              QStringLiteral("Nie można odczytać reguł zapisanych na serwerze. Okno pokazuje reguły "
