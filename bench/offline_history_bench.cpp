@@ -4,7 +4,9 @@
 // LoadData: the build (filter, derived values, record grid model, map
 // trace handed to the map page) and the following of the first record.
 // The window is never shown or painted; its map page holds the own-engine
-// back-end, as after the first show.
+// back-end with the demo plan open, as after the first show, so the trace
+// goes through the map's coordinate conversion. The settings live in a
+// throw-away registry, wherever the program is started from.
 //
 //   OpenHistoryWindowData   LoadBinary of records and trips, then LoadData
 //   OpenWithoutCharts       the same with the chart pages left out: load,
@@ -17,17 +19,34 @@
 #include "offline/RecordGridControl.h"
 
 #include "bench/QtBenchMain.h"
+#include "common/WinRegistry.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QTemporaryDir>
 
 namespace {
 
 using namespace HistoryBlock;
 
+// The history window's map settings point at the build's demo plan.
+struct MapSettings
+{
+    MapSettings()
+    {
+        qputenv("ORVEL_REGISTRY_DIR", registry.path().toLocal8Bit());
+        const QString key = QStringLiteral("SOFTWARE\\Dalvostrem\\OrvelClient");
+        WinRegistry::WriteString(key, QStringLiteral("MapDir"), QStringLiteral(ORVEL_DEMO_MAP_DIR));
+        WinRegistry::WriteString(key, QStringLiteral("MapFile"), QStringLiteral("warszawa.map"));
+    }
+    ~MapSettings() { qunsetenv("ORVEL_REGISTRY_DIR"); }
+    QTemporaryDir registry;
+};
+
 std::unique_ptr<TCSOfflineForm> newWindow()
 {
+    static MapSettings settings;
     auto window = std::make_unique<TCSOfflineForm>(nullptr, nullptr);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     window->Module()->SetWindow(window.get());

@@ -437,6 +437,8 @@ void ChartSet::Fill(ChartData built, bool samplesMode, int tankSize, bool fillin
     const ChartData &data = m_data;
     m_samplesMode = samplesMode;
     m_tankSize = tankSize;
+    for (int i = 0; i < ChartCount; ++i)
+        m_ranges[size_t(i)] = ResetAxisRanges(i, data, tankSize);
     ++m_settingRanges;
     setCandles(static_cast<QCPFinancial *>(m_series[SpeedChart]), data.speed);
     setLine(static_cast<QCPGraph *>(m_series[DistanceChart]), data.distance);
@@ -508,7 +510,7 @@ void ChartSet::SetCurrentDay(int dayIndex)
 
 void ChartSet::applyAxes(int chart)
 {
-    const AxisRanges r = ResetAxisRanges(chart, m_data, m_tankSize);
+    const AxisRanges &r = m_ranges[size_t(chart)];
     QCustomPlot *c = m_charts[size_t(chart)];
     c->xAxis->setRange(r.xMin, r.xMax);
     c->yAxis->setRange(r.yMin, r.yMax);
@@ -600,7 +602,7 @@ void ChartSet::ScrollChart(int chart, double fraction)
 
 bool ChartSet::mainSeriesRange(int chart, double &lo, double &hi) const
 {
-    const AxisRanges r = ResetAxisRanges(chart, m_data, m_tankSize);
+    const AxisRanges &r = m_ranges[size_t(chart)];
     lo = r.xMin;
     hi = r.xMax;
     if (chart == WorkingTimeChart) {

@@ -185,6 +185,9 @@ private:
     QCPItemRect *m_band = nullptr;
     QCPItemStraightLine *m_zeroLine = nullptr;
     ChartData m_data;
+    // The full range of every chart's data, worked out once per fill: an
+    // undo of a zoom or a range question must not walk the whole history.
+    std::array<AxisRanges, ChartCount> m_ranges{};
     bool m_samplesMode = false;
     int m_tankSize = 0;
     int m_settingRanges = 0;   // > 0 while the set moves axes itself

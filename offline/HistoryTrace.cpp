@@ -5,6 +5,7 @@
 #include "platform/CodePage.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace HistoryTrace {
 
@@ -51,6 +52,9 @@ const char *ArrowPicture(int d)
 Trace BuildTrace(AlarmDatabase &db, const Options &o)
 {
     Trace out;
+    // A long history has hundreds of thousands of points: room for all that
+    // pass the filter is made once instead of growing and moving the list.
+    out.points.reserve(size_t(db.CountFiltered()));
     db.First();
     while (!db.Eof() && !traced(db))
         db.Move(1);
@@ -70,7 +74,12 @@ Trace BuildTrace(AlarmDatabase &db, const Options &o)
         switch (o.caption) {
         case DateCaption:
         case TimeCaption: p.Text = toMapText(TextUtil::DateTimeToStr(db.GetTimeCurrent())); break;
-        case NumberCaption: p.Text = MapText(QByteArray::number(p.Id).constData()); break;
+        case NumberCaption: {
+            char digits[16];
+            const auto end = std::to_chars(digits, digits + sizeof digits, p.Id).ptr;
+            p.Text = MapText(digits, int(end - digits));
+            break;
+        }
         default: break;
         }
         bool isParking = false;
@@ -89,9 +98,10 @@ Trace BuildTrace(AlarmDatabase &db, const Options &o)
             if (isParking)
                 p.Picture = "PARKING";
         }
-        (isParking ? parking : out.points).push_back(p);
+        (isParking ? parking : out.points).push_back(std::move(p));
     }
-    out.points.insert(out.points.end(), parking.begin(), parking.end());
+    out.points.insert(out.points.end(), std::make_move_iterator(parking.begin()),
+                      std::make_move_iterator(parking.end()));
 
     if (o.style == Lines) {
         for (const ViolateObjectStruct &p : out.points) {

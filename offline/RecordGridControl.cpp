@@ -150,17 +150,22 @@ void RecordGridModel::Fill(AlarmInterbaseDatabase *db, bool hasTemperature, bool
     m_db = db;
     m_hasTemperature = hasTemperature;
     m_hasRecorder = hasRecorder;
-    // One counting pass, tables allocated once at their final size, one
-    // filling pass.
-    const int n = db ? db->CountFiltered() : 0;
-    m_index.assign(size_t(n) + 1, 0);
-    m_time.assign(size_t(n) + 1, 0.0);
-    if (db && n > 0) {
-        size_t k = 1;
-        for (db->First(); !db->Eof() && k <= size_t(n); db->Move(1), ++k) {
-            m_index[k] = db->GetCursor();
-            m_time[k] = db->GetTimeCurrent();
+    // One pass over the records, which are large: the tables get room for
+    // every record once, and give back what a narrow filter left unused.
+    // Row 0 is the header row.
+    m_index.assign(1, 0);
+    m_time.assign(1, 0.0);
+    if (db) {
+        m_index.reserve(size_t(db->GetMaxId()) + 1);
+        m_time.reserve(size_t(db->GetMaxId()) + 1);
+        for (db->First(); !db->Eof(); db->Move(1)) {
+            m_index.push_back(db->GetCursor());
+            m_time.push_back(db->GetTimeCurrent());
         }
+    }
+    if (m_index.capacity() > 2 * m_index.size() + 1024) {
+        m_index.shrink_to_fit();
+        m_time.shrink_to_fit();
     }
     endResetModel();
 }
