@@ -170,10 +170,12 @@ TCSGroupForm::TCSGroupForm(QWidget *owner)
     ::GpsTimeCorrection = settings.GpsTimeCorrection;
     HistorySettings::Get().animationDelay = settings.AnimationDelay;
     HistorySettings::Get().sampleDiffTime = settings.SampleDiffTime;
-    // The history windows' map panels: the replay waits while a panel draws,
-    // a rebuild stops the drawing first, the "Linie" trace style colours the
-    // trace points.
+    // The history windows' map panels: a panel without a map keeps its trace
+    // as it is and opens the configured map, the replay waits while a panel
+    // draws, a rebuild stops the drawing first, the "Linie" trace style
+    // colours the trace points.
     HistoryMapHooks &mapHooks = HistoryMapHooks::Get();
+    mapHooks.IsMapLoaded = [](TMapFramePanel *panel) { return panel->GetMapManager()->IsMapLoaded(); };
     mapHooks.IsDrawing = [](TMapFramePanel *panel) {
         const MapInterface *view = panel->GetMapManager()->GetMapInterface();
         return view && view->IsDrawThreadRunning();

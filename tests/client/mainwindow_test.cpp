@@ -11,12 +11,18 @@
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/MapPageControlPanelFactory.h"
 #include "mapui/VclMapFramePanel.h"
+#include "offline/CSOfflineDlg.h"
 #include "offline/HistorySettings.h"
+#include "offline/ItineraryData.h"
+#include "offline/RecordGridControl.h"
 #include "platform/CodePage.h"
 #include "tests/client/SignInWindows.h"
+#include "tests/offline/RecordBlock.h"
 #include "tests/support/LanguageFile.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/map/SettleMapPanel.h"
+#include "tools/mapgen/MapGen.h"
 
 #include <QAction>
 #include <QFile>
@@ -31,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 #include <utility>
 #include <ostream>
 
@@ -145,11 +152,58 @@ TEST(MainWindow, ConstructionPublishesTheSettings)
 
     // The history windows reach their map panels through the hooks it sets.
     const HistoryMapHooks &hooks = HistoryMapHooks::Get();
-    ASSERT_TRUE(hooks.IsDrawing && hooks.StopDrawing && hooks.SetTracePointBgkColors);
+    ASSERT_TRUE(hooks.IsMapLoaded && hooks.IsDrawing && hooks.StopDrawing && hooks.SetTracePointBgkColors);
     std::unique_ptr<TMapFramePanel> panel(TMapFramePanel::Create(nullptr));
     hooks.StopDrawing(panel.get());
     EXPECT_FALSE(hooks.IsDrawing(panel.get()));
+    EXPECT_FALSE(hooks.IsMapLoaded(panel.get()));
     hooks.SetTracePointBgkColors(panel.get(), 1, 128, 0xFF, 0);
+}
+
+// A history window opened beside the main window traces its records only
+// when its own map panel has the configured map: without it the trace stays
+// empty and the window still loads; with it every positioned record becomes
+// a trace point.
+TEST(MainWindow, HistoryWindowsTraceOnlyOnALoadedMap)
+{
+    TestEnv::RegistrySandbox sandbox;
+    ScriptedPrompt prompts;
+    QTemporaryDir dir;
+    MapGen::SceneOptions town;
+    town.widthMetres = 3000;
+    town.heightMetres = 2000;
+    MapGen::WriteDemoTown(dir.filePath(QStringLiteral("miasto.map")).toStdString(), town);
+    WriteValue(ClientRegistryKey, "MapDir", dir.path());
+    TCSGroupForm form;
+
+    // Five positioned records around the town's centre.
+    std::vector<RecordBlock::Rec> records;
+    for (int i = 0; i < 5; ++i)
+        records.push_back({.id = 10 + i, .local = 40000.25 + i / 1440.0, .speed = 30,
+                           .lon = town.lonCentre + i * 200, .lat = town.latCentre + i * 100});
+
+    // The history windows get the real own-engine panel here.
+    const TMapFramePanel::Creator recording = TMapFramePanel::SetCreator(nullptr);
+    struct Case { const char *mapFile; bool loaded; int points; };
+    for (const Case &c : {Case{"brak.map", false, 0}, Case{"miasto.map", true, 5}}) {
+        WriteValue(ClientRegistryKey, "MapFile", c.mapFile);
+        TCSOfflineForm window(nullptr, nullptr);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        TItineraryModule *module = window.Module();
+        module->SetWindow(&window);
+        window.SetupMapPanel();
+        ASSERT_NE(window.MapPanel, nullptr) << c.mapFile;
+        SettleMapPanel(*window.MapPanel);
+        EXPECT_EQ(window.MapPanel->GetMapManager()->IsMapLoaded(), c.loaded) << c.mapFile;
+        module->Privileges[0] = 0x80;
+        module->AlarmDb.LoadBinary(RecordBlock::blockOf(records));
+        module->LoadData(QStringLiteral("Bus"));
+        SettleMapPanel(*window.MapPanel);
+        EXPECT_TRUE(module->IsDataLoaded()) << c.mapFile;
+        EXPECT_EQ(window.RecordGridCtl()->RowCount(), 6) << c.mapFile;
+        EXPECT_EQ(window.MapPanel->GetMapManager()->PositionTrace()->PointCount(), c.points) << c.mapFile;
+    }
+    TMapFramePanel::SetCreator(recording);
 }
 
 TEST(MainWindow, EmptyRegistryGivesTheDesignLayout)
