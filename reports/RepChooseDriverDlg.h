@@ -4,19 +4,13 @@
 // driver at position r of the dictionary's sorted list, and the dialog keeps
 // each row's driver id, so two drivers of the same name stay two drivers.
 
-#include <QDate>
-#include <QDialog>
-#include <QList>
+#include "reports/ReportParamsForm.h"
 
-class QDateEdit;
 class QLabel;
-class QLineEdit;
 class QListWidget;
-class QPushButton;
-class QToolButton;
 class QWidget;
 
-class TRepChooseDriverForm : public QDialog
+class TRepChooseDriverForm : public TReportParamsForm
 {
     Q_OBJECT
 
@@ -24,29 +18,15 @@ public:
     explicit TRepChooseDriverForm(QWidget *owner = nullptr);
     ~TRepChooseDriverForm() override;
 
-    QWidget *Panel3 = nullptr;
-    QLabel *Label3 = nullptr;
-    QDateEdit *From = nullptr;
-    QLabel *Label4 = nullptr;
-    QDateEdit *To = nullptr;
     QWidget *Panel1 = nullptr;
     QLabel *Label1 = nullptr;
     QListWidget *DriversListBox = nullptr;
-    QPushButton *Button1 = nullptr;
-    QPushButton *Button2 = nullptr;
-    QWidget *Panel4 = nullptr;
-    QLabel *Label5 = nullptr;
-    QLineEdit *CsvFile = nullptr;
-    QToolButton *SpeedButton1 = nullptr;
 
     // Fills the driver list (sorted names of the drivers with a non-zero id)
     // and presets the period (today's date unless a test sets Today).
     void FillList();
     // Appends the chosen drivers' ids, top row first.
     void GetSelectedIds(QList<int> &ids) const;
-    void SpeedButton1Click();
-
-    QDate Today;
 
 private:
     QList<int> m_ids;   // driver id of each row

@@ -9,27 +9,13 @@
 // dictionary's groups in the server's order, whose ids are read by row from
 // that dictionary's id list.
 
-#include <QDate>
-#include <QDialog>
-#include <QList>
+#include "reports/ReportParamsForm.h"
 
-class QDateEdit;
-class QFileDialog;
 class QLabel;
-class QLineEdit;
 class QListWidget;
-class QPushButton;
-class QToolButton;
 class QWidget;
 
-// The period a report dialog offers: the whole previous month.
-void PresetReportPeriod(const QDate &today, QDate &from, QDate &to);
-
-// Lets the user pick a CSV file for a report dialog's edit; cancelling keeps
-// the text.
-void ChooseReportCsvFile(QWidget *parent, QLineEdit *edit, const QString &defaultSuffix);
-
-class TRepChooseObjectsForm : public QDialog
+class TRepChooseObjectsForm : public TReportParamsForm
 {
     Q_OBJECT
 
@@ -43,17 +29,6 @@ public:
     QWidget *Panel2 = nullptr;
     QLabel *Label2 = nullptr;
     QListWidget *GroupListBox = nullptr;
-    QWidget *Panel3 = nullptr;
-    QLabel *Label3 = nullptr;
-    QDateEdit *From = nullptr;
-    QLabel *Label4 = nullptr;
-    QDateEdit *To = nullptr;
-    QWidget *Panel4 = nullptr;   // the CSV row
-    QLabel *Label5 = nullptr;
-    QLineEdit *CsvFile = nullptr;
-    QToolButton *SpeedButton1 = nullptr;
-    QPushButton *Button1 = nullptr;
-    QPushButton *Button2 = nullptr;
 
     // Fills the vehicle and group lists and presets the period (today's
     // date unless a test sets Today).
@@ -61,9 +36,6 @@ public:
     // Appends the chosen vehicles' ids: the selected vehicles and every
     // member of the selected groups, ascending, each once.
     void GetSelectedIds(QList<int> &ids) const;
-    void SpeedButton1Click();
-
-    QDate Today;
 
 private:
     QList<int> m_ids;   // object id of each CarListBox row
