@@ -57,6 +57,38 @@ QComboBox *objectList(const char *name, QWidget *parent)
     return list;
 }
 
+QLabel *label(const char *name, const char *text, QWidget *parent)
+{
+    auto *l = new QLabel(QString::fromUtf8(text), parent);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+// What the three period tabs share: the tab's sheet, the box that fills it,
+// and the object row (label and list, the list spanning listColumns) at the
+// top of the box's grid, which is returned. Each tab puts its own period row
+// below and is added to the tab control once filled.
+struct PeriodTabNames
+{
+    const char *sheet, *box, *label, *list;
+};
+
+QGridLayout *periodTab(QTabWidget *tabs, const PeriodTabNames &names, int listColumns, QWidget *&sheet,
+                       QGroupBox *&box, QLabel *&objectLabel, QComboBox *&list)
+{
+    sheet = new QWidget(tabs);
+    sheet->setObjectName(QString::fromLatin1(names.sheet));
+    box = new QGroupBox(QStringLiteral("Dane dla obiektu z bazy danych "), sheet);
+    box->setObjectName(QString::fromLatin1(names.box));
+    (new QVBoxLayout(sheet))->addWidget(box);
+    auto *grid = new QGridLayout(box);
+    objectLabel = label(names.label, "Obiekt", box);
+    list = objectList(names.list, box);
+    grid->addWidget(objectLabel, 0, 0);
+    grid->addWidget(list, 0, 1, 1, listColumns);
+    return grid;
+}
+
 // The date edit shows the short date text; the date it stands for rides
 // along, since a two-digit year in that text cannot be read back safely.
 void showDate(QLineEdit *edit, const QDate &date)
@@ -87,95 +119,60 @@ TFileOpenForm::TFileOpenForm(QWidget *owner)
     OpenTypePageControl->setObjectName(QStringLiteral("OpenTypePageControl"));
     OpenTypePageControl->setUsesScrollButtons(false);
     layout->addWidget(OpenTypePageControl);
-    const auto label = [](const char *name, const char *text, QWidget *parent) {
-        auto *l = new QLabel(QString::fromUtf8(text), parent);
-        l->setObjectName(QString::fromLatin1(name));
-        return l;
-    };
-    const auto groupBox = [](const char *name, QWidget *parent) {
-        auto *g = new QGroupBox(QStringLiteral("Dane dla obiektu z bazy danych "), parent);
-        g->setObjectName(QString::fromLatin1(name));
-        (new QVBoxLayout(parent))->addWidget(g);
-        return g;
-    };
 
     // One day.
-    DayTabSheet = new QWidget(OpenTypePageControl);
-    DayTabSheet->setObjectName(QStringLiteral("DayTabSheet"));
-    DayGroupBox = groupBox("DayGroupBox", DayTabSheet);
-    {
-        auto *g = new QGridLayout(DayGroupBox);
-        ObjectDayLabel = label("ObjectDayLabel", "Obiekt", DayGroupBox);
-        DayObjectList = objectList("DayObjectList", DayGroupBox);
-        DateLabel = label("DateLabel", "Dane tylko dla dnia:", DayGroupBox);
-        DateEdit = new QLineEdit(DayGroupBox);
-        showDate(DateEdit, QDate::currentDate());
-        DateEdit->setObjectName(QStringLiteral("DateEdit"));
-        DateEdit->setReadOnly(true);
-        DateButton = new QPushButton(QStringLiteral("..."), DayGroupBox);
-        DateButton->setObjectName(QStringLiteral("DateButton"));
-        DateButton->setMaximumWidth(30);
-        g->addWidget(ObjectDayLabel, 0, 0);
-        g->addWidget(DayObjectList, 0, 1, 1, 2);
-        g->addWidget(DateLabel, 1, 0);
-        g->addWidget(DateEdit, 1, 1);
-        g->addWidget(DateButton, 1, 2);
-    }
+    QGridLayout *g = periodTab(OpenTypePageControl, {"DayTabSheet", "DayGroupBox", "ObjectDayLabel", "DayObjectList"}, 2,
+                               DayTabSheet, DayGroupBox, ObjectDayLabel, DayObjectList);
+    DateLabel = label("DateLabel", "Dane tylko dla dnia:", DayGroupBox);
+    DateEdit = new QLineEdit(DayGroupBox);
+    showDate(DateEdit, QDate::currentDate());
+    DateEdit->setObjectName(QStringLiteral("DateEdit"));
+    DateEdit->setReadOnly(true);
+    DateButton = new QPushButton(QStringLiteral("..."), DayGroupBox);
+    DateButton->setObjectName(QStringLiteral("DateButton"));
+    DateButton->setMaximumWidth(30);
+    g->addWidget(DateLabel, 1, 0);
+    g->addWidget(DateEdit, 1, 1);
+    g->addWidget(DateButton, 1, 2);
     OpenTypePageControl->addTab(DayTabSheet, QStringLiteral("Baza danych (dzień)"));
 
     // The last days.
-    NumDaysTabSheet = new QWidget(OpenTypePageControl);
-    NumDaysTabSheet->setObjectName(QStringLiteral("NumDaysTabSheet"));
-    DaysGroupBox = groupBox("DaysGroupBox", NumDaysTabSheet);
-    {
-        auto *g = new QGridLayout(DaysGroupBox);
-        ObjectDaysLabel = label("ObjectDaysLabel", "Obiekt", DaysGroupBox);
-        DaysObjectList = objectList("DaysObjectList", DaysGroupBox);
-        LengthLabel = label("LengthLabel", "Ostatnie", DaysGroupBox);
-        DayNumSpinBox = new CSpinEdit(DaysGroupBox);
-        DayNumSpinBox->setObjectName(QStringLiteral("DayNumSpinBox"));
-        DayNumSpinBox->SetLimits(1, 360);
-        DayNumSpinBox->SetValue(7);
-        DayNumSpinBox->installEventFilter(this);
-        DayLabel = label("DayLabel", "dni.", DaysGroupBox);
-        g->addWidget(ObjectDaysLabel, 0, 0);
-        g->addWidget(DaysObjectList, 0, 1, 1, 2);
-        g->addWidget(LengthLabel, 1, 0);
-        g->addWidget(DayNumSpinBox, 1, 1);
-        g->addWidget(DayLabel, 1, 2);
-    }
+    g = periodTab(OpenTypePageControl, {"NumDaysTabSheet", "DaysGroupBox", "ObjectDaysLabel", "DaysObjectList"}, 2,
+                  NumDaysTabSheet, DaysGroupBox, ObjectDaysLabel, DaysObjectList);
+    LengthLabel = label("LengthLabel", "Ostatnie", DaysGroupBox);
+    DayNumSpinBox = new CSpinEdit(DaysGroupBox);
+    DayNumSpinBox->setObjectName(QStringLiteral("DayNumSpinBox"));
+    DayNumSpinBox->SetLimits(1, 360);
+    DayNumSpinBox->SetValue(7);
+    DayNumSpinBox->installEventFilter(this);
+    DayLabel = label("DayLabel", "dni.", DaysGroupBox);
+    g->addWidget(LengthLabel, 1, 0);
+    g->addWidget(DayNumSpinBox, 1, 1);
+    g->addWidget(DayLabel, 1, 2);
     OpenTypePageControl->addTab(NumDaysTabSheet, QStringLiteral("Baza danych (ostatnie dni)"));
 
     // One month.
-    TwoMonthTabSheet = new QWidget(OpenTypePageControl);
-    TwoMonthTabSheet->setObjectName(QStringLiteral("TwoMonthTabSheet"));
-    GroupBox1 = groupBox("GroupBox1", TwoMonthTabSheet);
-    {
-        auto *g = new QGridLayout(GroupBox1);
-        Label1 = label("Label1", "Obiekt", GroupBox1);
-        TwoMonthObjectList = objectList("TwoMonthObjectList", GroupBox1);
-        Label4 = label("Label4", "Dane za miesiąc", GroupBox1);
-        Label5 = label("Label5", "rok", GroupBox1);
-        Label6 = label("Label6", "miesiąc", GroupBox1);
-        TwoMonthFromYear = new QComboBox(GroupBox1);
-        TwoMonthFromYear->setObjectName(QStringLiteral("TwoMonthFromYear"));
-        TwoMonthFromYear->setEditable(true);
-        TwoMonthFromYear->setToolTip(QStringLiteral("Rok"));
-        TwoMonthFromMonth = new QComboBox(GroupBox1);
-        TwoMonthFromMonth->setObjectName(QStringLiteral("TwoMonthFromMonth"));
-        TwoMonthFromMonth->setEditable(true);
-        TwoMonthFromMonth->setToolTip(QStringLiteral("Miesiąc"));
-        ExtraMonthCheckBox = new QCheckBox(QStringLiteral("i miesiąc poprzedni"), GroupBox1);
-        ExtraMonthCheckBox->setObjectName(QStringLiteral("ExtraMonthCheckBox"));
-        g->addWidget(Label1, 0, 0);
-        g->addWidget(TwoMonthObjectList, 0, 1, 1, 4);
-        g->addWidget(Label4, 1, 0);
-        g->addWidget(Label5, 1, 1);
-        g->addWidget(TwoMonthFromYear, 1, 2);
-        g->addWidget(Label6, 1, 3);
-        g->addWidget(TwoMonthFromMonth, 1, 4);
-        g->addWidget(ExtraMonthCheckBox, 2, 1, 1, 4);
-    }
+    g = periodTab(OpenTypePageControl, {"TwoMonthTabSheet", "GroupBox1", "Label1", "TwoMonthObjectList"}, 4,
+                  TwoMonthTabSheet, GroupBox1, Label1, TwoMonthObjectList);
+    Label4 = label("Label4", "Dane za miesiąc", GroupBox1);
+    Label5 = label("Label5", "rok", GroupBox1);
+    Label6 = label("Label6", "miesiąc", GroupBox1);
+    TwoMonthFromYear = new QComboBox(GroupBox1);
+    TwoMonthFromYear->setObjectName(QStringLiteral("TwoMonthFromYear"));
+    TwoMonthFromYear->setEditable(true);
+    TwoMonthFromYear->setToolTip(QStringLiteral("Rok"));
+    TwoMonthFromMonth = new QComboBox(GroupBox1);
+    TwoMonthFromMonth->setObjectName(QStringLiteral("TwoMonthFromMonth"));
+    TwoMonthFromMonth->setEditable(true);
+    TwoMonthFromMonth->setToolTip(QStringLiteral("Miesiąc"));
+    ExtraMonthCheckBox = new QCheckBox(QStringLiteral("i miesiąc poprzedni"), GroupBox1);
+    ExtraMonthCheckBox->setObjectName(QStringLiteral("ExtraMonthCheckBox"));
+    g->addWidget(Label4, 1, 0);
+    g->addWidget(Label5, 1, 1);
+    g->addWidget(TwoMonthFromYear, 1, 2);
+    g->addWidget(Label6, 1, 3);
+    g->addWidget(TwoMonthFromMonth, 1, 4);
+    g->addWidget(ExtraMonthCheckBox, 2, 1, 1, 4);
     OpenTypePageControl->addTab(TwoMonthTabSheet, QStringLiteral("Baza danych (miesiąc)"));
 
     // The month-range tab is never shown; its relabelled box stays hidden.
