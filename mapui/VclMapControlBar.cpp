@@ -200,9 +200,7 @@ void TMapControlBar::SetSize(int &width, int &height)
     const int m = k * m_extent;
     if (m_align == alNone)
         width = m;
-    // The remainder is spread one pixel at a time over the buttons.
-    const int r = width - m;
-    int e = k / 2;
+    TMapBarCellWidths widths(k, m_extent, width - m);
     int x = 0;
     for (int n = 0; n < ButtonNum; ++n) {
         QToolButton *b = buttons[size_t(n)];
@@ -210,16 +208,9 @@ void TMapControlBar::SetSize(int &width, int &height)
             b->setGeometry(width + 1, 0, m_extent, height);
             continue;
         }
-        int extra = 0;
-        if (r != 0) {
-            e -= r;
-            if (e < 0) {
-                e += k;
-                extra = 1;
-            }
-        }
-        b->setGeometry(x, 0, m_extent + extra, height);
-        x += m_extent + extra;
+        const int w = widths.Next();
+        b->setGeometry(x, 0, w, height);
+        x += w;
     }
 }
 

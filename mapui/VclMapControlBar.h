@@ -79,6 +79,36 @@ private:
 class QIcon;
 QIcon MapControlBarGlyph(int n);
 
+// Widths of the buttons of a horizontal bar: `cells` buttons of `extent`
+// pixels fill a bar `remainder` pixels longer than their sum, and the
+// remainder goes one pixel at a time to single buttons spread along the bar.
+// Next() gives the width of the next visible button, left to right.
+class TMapBarCellWidths
+{
+public:
+    TMapBarCellWidths(int cells, int extent, int remainder)
+        : m_cells(cells), m_extent(extent), m_remainder(remainder), m_error(cells / 2)
+    {
+    }
+
+    int Next()
+    {
+        if (m_remainder == 0)
+            return m_extent;
+        m_error -= m_remainder;
+        if (m_error >= 0)
+            return m_extent;
+        m_error += m_cells;
+        return m_extent + 1;
+    }
+
+private:
+    int m_cells;
+    int m_extent;
+    int m_remainder;
+    int m_error;
+};
+
 using TMapNavClickEvent = std::function<void(QObject *sender, TMapControlBarBtn button)>;
 
 class TMapControlBar : public QFrame

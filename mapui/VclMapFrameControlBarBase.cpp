@@ -107,26 +107,16 @@ void TVclMapFrameControlBarBase::SetSize(int width, int height)
     const int m = k * m_extent;
     if (m_align == TMapControlBar::alNone)
         width = m;
-    // The remainder goes one pixel at a time to single buttons, spread
-    // along the bar.
-    const int r = width - m;
-    int e = k / 2;
+    TMapBarCellWidths widths(k, m_extent, width - m);
     int x = 0;
     for (QToolButton *b : m_buttons) {
         if (b->isHidden()) {
             b->setGeometry(this->width() + 1, 0, m_extent, this->height());
             continue;
         }
-        int extra = 0;
-        if (r != 0) {
-            e -= r;
-            if (e < 0) {
-                e += k;
-                extra = 1;
-            }
-        }
-        b->setGeometry(x, 0, m_extent + extra, this->height());
-        x += m_extent + extra;
+        const int w = widths.Next();
+        b->setGeometry(x, 0, w, this->height());
+        x += w;
     }
     (void)height; // the height sets no minimum
 }

@@ -8,6 +8,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 TEST(TMapControlBar, NewBarShowsTheFirstTwelveButtonsAndSpringsBackAllButFour)
 {
     TMapControlBar bar;
@@ -80,6 +82,25 @@ TEST(TMapControlBar, LayoutSpreadsTheRemainderAndStacksAVerticalBar)
     EXPECT_EQ(bar.Button(0)->y(), 0);
     EXPECT_EQ(bar.Button(1)->y(), 27);
     EXPECT_EQ(bar.Button(1)->height(), 25);
+}
+
+TEST(TMapBarCellWidths, RemainderPixelsGoToSingleButtonsSpreadAlongTheBar)
+{
+    struct Case { int cells, extent, remainder; std::vector<int> widths; };
+    const Case cases[] = {
+        {6, 25, 0, {25, 25, 25, 25, 25, 25}},
+        {6, 25, 1, {25, 25, 25, 26, 25, 25}},
+        {6, 25, 2, {25, 26, 25, 25, 26, 25}},
+        {6, 25, 5, {26, 26, 25, 26, 26, 26}},
+        {1, 30, 0, {30}},
+    };
+    for (const Case &c : cases) {
+        TMapBarCellWidths widths(c.cells, c.extent, c.remainder);
+        std::vector<int> got;
+        for (int i = 0; i < c.cells; ++i)
+            got.push_back(widths.Next());
+        EXPECT_EQ(got, c.widths) << c.cells << " cells, remainder " << c.remainder;
+    }
 }
 
 TEST(TMapInfoPanel, DistanceScaleAndCentreTexts)
