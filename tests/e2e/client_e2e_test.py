@@ -8,7 +8,6 @@ a second time. Run under xvfb-run -a; without an X server the test fails.
 """
 
 import re
-import time
 import unittest
 
 import e2e_support as e2e
@@ -26,39 +25,27 @@ class ClientAgainstFakeServer(unittest.TestCase):
         self.addCleanup(self.session.remove)
         self.addCleanup(self.session.close)
 
-    def sign_in(self):
-        """Starts server and client and answers the two sign-in windows."""
-        s = self.session
-        port = s.start_server()
-        s.start_client(port)
-        # The login dialog comes filled from the settings: Return signs in.
-        s.press(s.window("^Logowanie"), "Return")
-        # The login answer: its message box has the focus, Escape closes it.
-        s.press(s.window("^Login"), "Escape")
-        return port
-
     def test_signs_in_subscribes_and_comes_back_after_the_server_restarts(self):
         s = self.session
         try:
-            port = self.sign_in()
+            # The login dialog comes filled from the settings.
+            main = s.sign_in()
 
             login = s.server.wait_for_request("LOGIN")[0]
             self.assertIn("<COMPANY>demo</COMPANY><USER>dispatcher</USER>", login["body"])
-            s.server.wait_for_request("GET_GROUPS")
             self.assertEqual([r["name"] for r in s.server.requests()][:4],
                              ["LOGIN", "GET_OBJECTS", "GET_DRIVERS", "GET_GROUPS"])
             # Nothing is shown yet, so nothing is subscribed.
             self.assertEqual(s.server.requests("SUBSCRIBE"), [])
 
             # "Dodaj wszystkie obiekty" (Ctrl+O): the whole fleet is shown
-            # and subscribed. The key works once the first signed-in tick
-            # has opened the work area, which under load may take a while.
-            main = s.window("^OrvelClient$")
-            first = s.server.press_until_request(lambda: s.press(main, "ctrl+o"), "SUBSCRIBE")[0]
-            self.assertEqual(subscribed_ids(first), FLEET_IDS)
+            # and subscribed.
+            s.add_fleet(main)
+            self.assertEqual(subscribed_ids(s.server.requests("SUBSCRIBE")[0]), FLEET_IDS)
 
             # The server goes away and comes back on the same port, logging
             # on into the same file.
+            port = s.server.port
             s.server.stop()
             s.server.start(port)
             logins = s.server.wait_for_request("LOGIN", 2)

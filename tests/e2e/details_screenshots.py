@@ -13,67 +13,47 @@ row). ORVEL_BUILD_DIR names the build.
 
 import os
 import sys
-import time
 
 import e2e_support as e2e
-from take_screenshots import HEADER_BOTTOM, ROW_HEIGHT, TABLE_X, click
+
+TRIPS = (0, 0, 1600, 1000)  # the driver trip window, as placed below
+FIRST_STOP = (250, 86)      # its first stop row, below the driver's row
 
 
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else "/tmp/orvel-details"
     os.makedirs(folder, exist_ok=True)
     s = e2e.Session()
-    try:
-        port = s.start_server()
-        s.start_client(port)
-        s.press(s.window("^Logowanie"), "Return")
-        s.press(s.window("^Login"), "Escape")
-        s.server.wait_for_request("GET_GROUPS")
-        main = s.window("^OrvelClient$")
-        e2e.xdotool("windowmove", "--sync", main, 0, 0)
-        e2e.xdotool("windowsize", "--sync", main, 1280, 1000)
-        time.sleep(1.5)
-        s.press(main, "ctrl+o")
-        s.server.wait_for_request("SUBSCRIBE")
-        time.sleep(1.0)
-        row = (TABLE_X, HEADER_BOTTOM + ROW_HEIGHT // 2)
-        click(*row)
+
+    def steps(main_window):
+        row = e2e.row_point(1)
+        e2e.click(*row)
 
         # The record details of the first row.
-        s.press(main, "ctrl+d")
-        time.sleep(1.5)
+        s.press(main_window, "ctrl+d")
+        details = s.window("^Opis rekordu")
+        e2e.settle(e2e.window_rect(details))
         s.screenshot(os.path.join(folder, "details.png"))
-        e2e.xdotool("key", "Escape")
-        time.sleep(0.8)
+        s.press(details, "Escape")
+        e2e.wait_gone("^Opis rekordu")
 
         # The driver history from the row menu: the fourth item.
-        click(*row, 3)
-        for key in ("Down", "Down", "Down", "Down", "Return"):
-            e2e.xdotool("key", key)
-            time.sleep(0.3)
+        s.opens(lambda: e2e.click(*row, 3), "the row menu")
+        e2e.xdotool("key", "Down", "Down", "Down", "Down", "Return")
         chooser = s.window("^Otw")
-        time.sleep(0.5)
-        s.press(chooser, "ctrl+Tab")
-        time.sleep(0.5)
+        e2e.redraws(lambda: s.press(chooser, "ctrl+Tab"), e2e.window_rect(chooser), "the last-days tab")
         s.screenshot(os.path.join(folder, "chooser.png"))
         s.press(chooser, "Return")
         s.server.wait_for_request("TRACKDATA")
         trips = s.window("^Trasy kierowcy")
         e2e.xdotool("windowmove", "--sync", trips, 0, 0)
-        e2e.xdotool("windowsize", "--sync", trips, 1600, 1000)
-        time.sleep(2.0)
+        e2e.xdotool("windowsize", "--sync", trips, *TRIPS[2:])
+        e2e.settle(TRIPS)
         s.screenshot(os.path.join(folder, "drivertrips.png"))
-        e2e.xdotool("windowfocus", "--sync", trips)
-        e2e.xdotool("key", "Down")
-        time.sleep(1.0)
+        e2e.redraws(lambda: e2e.click(*FIRST_STOP), TRIPS, "the first stop chosen")
         s.screenshot(os.path.join(folder, "drivertrips_stop.png"))
-    except Exception:
-        print("client output:\n" + s.client_output())
-        s.screenshot(os.path.join(folder, "failure.png"))
-        raise
-    finally:
-        s.close()
-        s.remove()
+
+    s.run_steps(folder, steps, fleet=True)
 
 
 if __name__ == "__main__":

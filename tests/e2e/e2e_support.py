@@ -24,6 +24,15 @@ CLIENT = os.path.join(CLIENT_DIR, "OrvelClient")
 CLIENT_KEY = r"SOFTWARE\Dalvostrem\OrvelClient"
 WAIT = 30.0  # the longest any single step may take, seconds
 
+# Points of the main window's designed layout, with the window placed at the
+# screen's top-left corner (as Session.sign_in places it), so that window
+# and screen points are the same.
+HEADER_BOTTOM = 69          # lower edge of the table's header row
+ROW_HEIGHT = 17
+TABLE_X = 100               # inside the name column
+TABLE_WIDTH = 330           # the table panel's width, less its frame
+TABLE_HEADER = (4, 50, TABLE_WIDTH, 14)  # x, y, width, height: the header's captions
+
 
 class E2EError(Exception):
     pass
@@ -37,6 +46,16 @@ def wait_for(predicate, timeout=WAIT, interval=0.1, what="condition"):
             return value
         time.sleep(interval)
     raise E2EError("timed out after %.0f s waiting for %s" % (timeout, what))
+
+
+def row_point(row):
+    """A point inside the name cell of the table's row (1 is the first)."""
+    return TABLE_X, HEADER_BOTTOM + ROW_HEIGHT * (row - 1) + ROW_HEIGHT // 2
+
+
+def row_rect(row):
+    """The table's row (1 is the first) as x, y, width, height."""
+    return 4, HEADER_BOTTOM + ROW_HEIGHT * (row - 1) + 2, TABLE_WIDTH, ROW_HEIGHT - 4
 
 
 def reg_text(text):
@@ -75,6 +94,72 @@ def find_windows(name):
         return xdotool("search", "--onlyvisible", "--name", name, timeout=5)
     except E2EError:
         return []
+
+
+def click(x, y, button=1):
+    """Moves the pointer to a screen point and clicks there."""
+    xdotool("mousemove", "--sync", x, y)
+    xdotool("click", button)
+
+
+def grab(x, y, width, height):
+    """The screen's pixels in a rectangle, as raw RGB bytes."""
+    try:
+        done = subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (width, height, x, y),
+                               "-depth", "8", "rgb:-"], capture_output=True, timeout=WAIT)
+    except subprocess.TimeoutExpired:
+        raise E2EError("import: no picture in %.0f s" % WAIT)
+    if done.returncode != 0:
+        raise E2EError("import failed: %s" % done.stderr.decode(errors="replace").strip())
+    return done.stdout
+
+
+def colour_count(picture):
+    return len({picture[i:i + 3] for i in range(0, len(picture), 3)})
+
+
+def wait_drawn(rect, what, timeout=WAIT):
+    """Waits until something is drawn in rect (x, y, width, height): more
+    than the two colours of an empty panel and its frame."""
+    return wait_for(lambda: colour_count(grab(*rect)) > 2, timeout, interval=0.1, what=what)
+
+
+def settle(rect, quiet=0.6, timeout=5.0):
+    """Waits until the picture in rect stays the same for quiet seconds: the
+    program has drawn what it was asked to. Live records may keep a picture
+    changing; it is then taken as it is after timeout. The picture."""
+    deadline = time.monotonic() + timeout
+    last = grab(*rect)
+    still_since = time.monotonic()
+    while time.monotonic() < deadline:
+        time.sleep(0.2)
+        now = grab(*rect)
+        if now != last:
+            last, still_since = now, time.monotonic()
+        elif time.monotonic() - still_since >= quiet:
+            break
+    return last
+
+
+def redraws(action, rect, what, timeout=WAIT):
+    """Does action and waits until the picture in rect has changed and then
+    settled; action's value."""
+    before = grab(*rect)
+    value = action()
+    wait_for(lambda: grab(*rect) != before, timeout, interval=0.1, what=what)
+    settle(rect)
+    return value
+
+
+def window_rect(window):
+    """The window's x, y, width and height on the screen."""
+    geometry = dict(line.split("=", 1) for line in xdotool("getwindowgeometry", "--shell", window))
+    return int(geometry["X"]), int(geometry["Y"]), int(geometry["WIDTH"]), int(geometry["HEIGHT"])
+
+
+def wait_gone(name, timeout=WAIT):
+    """Waits until no visible window's title matches name."""
+    wait_for(lambda: not find_windows(name), timeout, what="window %r to close" % name)
 
 
 class FakeServer:
@@ -204,26 +289,66 @@ class Session:
             return ids[-1] if ids else None
         return wait_for(find, what="window %r" % name)
 
-    def sign_in(self, width=1280, height=1000, extra_hives=None):
-        """Starts server and client, accepts the login dialog, closes the
-        login answer, and gives the main window placed at the screen's
-        top-left corner with the work area open."""
+    def client_windows(self):
+        """Ids of the client's visible windows, its menus included."""
+        if not self.client_running():
+            raise E2EError("client ended (code %s)" % self.client.returncode)
+        try:
+            return xdotool("search", "--onlyvisible", "--pid", self.client.pid, timeout=5)
+        except E2EError:
+            return []
+
+    def opens(self, action, what="a menu"):
+        """Does action (a click or a key that opens a menu or a window) and
+        waits until the client shows a window it did not show before; its id.
+        Keys typed before a menu is shown would go to the window below it."""
+        before = set(self.client_windows())
+        action()
+        return wait_for(lambda: next((w for w in self.client_windows() if w not in before), None),
+                        what=what)
+
+    def sign_in(self, width=1280, height=1000, extra_hives=None, extra_values=None, fleet=False):
+        """Starts server and client, accepts the login dialog (it comes
+        filled from the settings), closes the login answer, and gives the
+        main window placed at the screen's top-left corner with the work
+        area open; with fleet, the whole fleet is in the table."""
         port = self.start_server()
-        self.start_client(port, extra_hives)
+        self.start_client(port, extra_hives, extra_values)
         self.press(self.window("^Logowanie"), "Return")
         self.press(self.window("^Login"), "Escape")
         self.server.wait_for_request("GET_GROUPS")
         main = self.window("^OrvelClient$")
         xdotool("windowmove", "--sync", main, 0, 0)
         xdotool("windowsize", "--sync", main, width, height)
-        time.sleep(1.5)  # the first signed-in tick opens the work area
+        # The first signed-in tick of the client shows the work area; until
+        # then the table's header is not drawn.
+        wait_drawn(TABLE_HEADER, "the work area")
+        if fleet:
+            self.add_fleet(main)
         return main
 
-    def run_steps(self, folder, steps, width=1280, height=1000, extra_hives=None):
-        """Runs steps(main window) on a signed-in client; on a failure shows
-        the client's output and leaves failure.png in folder."""
+    def add_fleet(self, main):
+        """"Dodaj wszystkie obiekty" (Ctrl+O): the whole fleet into the
+        table and subscribed at the server; returns once its first row is
+        drawn."""
+        self.server.press_until_request(lambda: self.press(main, "ctrl+o"), "SUBSCRIBE")
+        wait_drawn(row_rect(1), "the fleet in the table")
+
+    def close_server_page(self, timeout=10):
+        """Waits for the server's page ("Uwaga", on the fifth push of live
+        records) and closes it."""
+        wait_for(lambda: find_windows("^Uwaga"), timeout, what="the server's page")
+        for window in find_windows("^Uwaga"):
+            self.press(window, "Escape")
+        wait_gone("^Uwaga")
+
+    def run_steps(self, folder, steps, width=1280, height=1000, extra_hives=None, extra_values=None,
+                  fleet=False):
+        """Runs steps(main window) on a client signed in as sign_in does; on
+        a failure shows the client's output and leaves failure.png in folder.
+        Ends client and server and removes the sandbox."""
         try:
-            steps(self.sign_in(width, height, extra_hives))
+            steps(self.sign_in(width, height, extra_hives, extra_values, fleet))
         except Exception:
             print("client output:\n" + self.client_output())
             self.screenshot(os.path.join(folder, "failure.png"))

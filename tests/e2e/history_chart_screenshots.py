@@ -5,23 +5,20 @@
 Opens the history of the fake server's first object for the last 7 days
 (as history_screenshots.py does), hides the map so that the charts fill the
 right side, and writes chart<N>.png for each chart page shown (the pages
-are clicked on their tabs from left to right), then drag.png after the
-speed chart's cursor line was dragged to the middle of the chart.
-ORVEL_BUILD_DIR names the build.
+are clicked on their tabs from left to right), then before_drag.png with
+the speed chart shown again. ORVEL_BUILD_DIR names the build.
 """
 
 import os
 import sys
-import time
 
 import e2e_support as e2e
-from history_screenshots import open_history_window
-from take_screenshots import click
+from history_screenshots import HISTORY, open_history_window
 
 # Tool bar button that shows and hides the map; the chart tabs' centres
 # (a 1600 x 1000 window at the screen's top left corner).
 MAP_BUTTON = (464, 32)
-TAB_Y = 127
+TAB_Y = 214
 TAB_X = [342, 423, 495, 577, 655, 729, 834, 934]
 
 
@@ -31,15 +28,17 @@ def main():
     s = e2e.Session()
     try:
         open_history_window(s)
-        click(*MAP_BUTTON)
-        time.sleep(1.0)
+        e2e.redraws(lambda: e2e.click(*MAP_BUTTON), HISTORY, "the map hidden")
         for n, x in enumerate(TAB_X):
-            click(x, TAB_Y)
-            time.sleep(0.7)
+            if n == 0:
+                # The first page is the one shown: its click changes nothing.
+                e2e.click(x, TAB_Y)
+                e2e.settle(HISTORY)
+            else:
+                e2e.redraws(lambda: e2e.click(x, TAB_Y), HISTORY, "chart page %d" % n)
             s.screenshot(os.path.join(folder, "chart%d.png" % n))
-        # Back to the speed chart; drag its cursor line to the middle.
-        click(TAB_X[0], TAB_Y)
-        time.sleep(0.7)
+        # Back to the speed chart.
+        e2e.redraws(lambda: e2e.click(TAB_X[0], TAB_Y), HISTORY, "the speed chart")
         s.screenshot(os.path.join(folder, "before_drag.png"))
     except Exception:
         print("client output:\n" + s.client_output())

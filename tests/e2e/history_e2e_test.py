@@ -30,17 +30,15 @@ class HistoryWindow(unittest.TestCase):
             self.assertEqual(len(s.server.requests("TRACKDATA")), 1)
 
             s.press(history, "ctrl+r")
-            time.sleep(1.5)
+            time.sleep(1.5)  # how long the replay runs, not a wait for the program
             s.press(history, "ctrl+p")
             self.assertTrue(s.client_running())
 
             # "Plik" > "Koniec", the menu's last item.
             e2e.xdotool("windowfocus", "--sync", history)
-            e2e.xdotool("mousemove", "--sync", 20, 8)
-            e2e.xdotool("click", 1)
-            time.sleep(0.6)
+            s.opens(lambda: e2e.click(20, 8), "the Plik menu")
             e2e.xdotool("key", "Up", "Return")
-            e2e.wait_for(lambda: not e2e.find_windows("^Historia - "), what="the history window to close")
+            e2e.wait_gone("^Historia - ")
             self.assertTrue(s.client_running())
         except Exception:
             print("client output:\n" + s.client_output())

@@ -15,32 +15,22 @@ import sys
 import time
 
 import e2e_support as e2e
-from take_screenshots import HEADER_BOTTOM, ROW_HEIGHT, TABLE_X, click
+
+HISTORY = (0, 0, 1600, 1000)  # the history window, as placed below
 
 
 def open_history_window(s, shots=None):
     """Signs in, shows the fleet, selects the first row and opens its
     history for the last 7 days; returns the history window's id."""
-    port = s.start_server()
-    s.start_client(port)
-    s.press(s.window("^Logowanie"), "Return")
-    s.press(s.window("^Login"), "Escape")
-    s.server.wait_for_request("GET_GROUPS")
-    main = s.window("^OrvelClient$")
-    e2e.xdotool("windowmove", "--sync", main, 0, 0)
-    e2e.xdotool("windowsize", "--sync", main, 1280, 1000)
-    time.sleep(1.5)  # the first signed-in tick opens the table
-    s.press(main, "ctrl+o")
-    s.server.wait_for_request("SUBSCRIBE")
-    time.sleep(1.0)
-    click(TABLE_X, HEADER_BOTTOM + ROW_HEIGHT // 2)
+    main = s.sign_in(fleet=True)
+    # Events reach the client in order: the click selects the row before
+    # Ctrl+H comes.
+    e2e.click(*e2e.row_point(1))
 
     # The chooser: the last-days tab (Ctrl+Tab from the one-day tab), OK.
     s.press(main, "ctrl+h")
     chooser = s.window("^Otw")
-    time.sleep(0.5)
-    s.press(chooser, "ctrl+Tab")
-    time.sleep(0.5)
+    e2e.redraws(lambda: s.press(chooser, "ctrl+Tab"), e2e.window_rect(chooser), "the last-days tab")
     if shots:
         s.screenshot(os.path.join(shots, "chooser.png"))
     s.press(chooser, "Return")
@@ -48,8 +38,8 @@ def open_history_window(s, shots=None):
     history = s.window("^Historia - ")
     # As a window manager would show it maximised.
     e2e.xdotool("windowmove", "--sync", history, 0, 0)
-    e2e.xdotool("windowsize", "--sync", history, 1600, 1000)
-    time.sleep(2.0)
+    e2e.xdotool("windowsize", "--sync", history, *HISTORY[2:])
+    e2e.settle(HISTORY)
     return history
 
 
@@ -63,15 +53,14 @@ def main():
 
         # Ten rows down in the record grid.
         e2e.xdotool("windowfocus", "--sync", history)
-        e2e.xdotool("key", *(["Down"] * 10))
-        time.sleep(1.0)
+        e2e.redraws(lambda: e2e.xdotool("key", *(["Down"] * 10)), HISTORY, "the grid moved")
         s.screenshot(os.path.join(folder, "row.png"))
 
         # Replay for a moment, then pause.
         s.press(history, "ctrl+r")
-        time.sleep(3.0)
+        time.sleep(3.0)  # how long the replay runs, not a wait for the program
         s.press(history, "ctrl+p")
-        time.sleep(0.5)
+        e2e.settle(HISTORY)
         s.screenshot(os.path.join(folder, "replay.png"))
     except Exception:
         print("client output:\n" + s.client_output())

@@ -7,7 +7,6 @@ client ends, the plug-in ends too. Run under xvfb-run -a.
 """
 
 import os
-import tempfile
 import time
 import unittest
 
@@ -22,6 +21,16 @@ def hives():
     machine = ("; Orvel registry hive\n[SOFTWARE\\Dalvostrem\\Plugin\\Map\\1\\Demo]\n"
                "\"Name\"=\"Demo\"\n\"ExeName\"=%s\n" % e2e.reg_text(DEMO))
     return {"user.reg": user, "machine.reg": machine}
+
+
+def marker_records(log):
+    """The marker records (a list, code 24, or one marker, code 16) the demo
+    plug-in logged, each split into its fields."""
+    if not os.path.exists(log):
+        return []
+    with open(log) as f:
+        records = [line.split() for line in f if line.strip()]
+    return [r for r in records if len(r) > 2 and r[0] == "74" and r[2] in ("16", "24")]
 
 
 class MapPluginInTheClient(unittest.TestCase):
@@ -41,25 +50,18 @@ class MapPluginInTheClient(unittest.TestCase):
 
     def test_plugin_tab_gets_the_markers(self):
         s = self.session
-        port = s.start_server()
-        s.start_client(port, hives())
-        s.press(s.window("^Logowanie"), "Return")
-        s.press(s.window("^Login"), "Escape")
-        s.server.wait_for_request("GET_GROUPS")
-        main = s.window("^OrvelClient$")
-        e2e.xdotool("windowmove", "--sync", main, 0, 0)
-        e2e.xdotool("windowsize", "--sync", main, 1280, 1000)
-        time.sleep(1.5)
-        s.press(main, "ctrl+o")
-        s.server.wait_for_request("SUBSCRIBE")
+        try:
+            s.sign_in(extra_hives=hives(), fleet=True)
+        except Exception:
+            print("client output:\n" + s.client_output())
+            raise
+        # Nothing shows when a plug-in started without its tab; a second
+        # gives one that did the time to log.
         time.sleep(1.0)
         self.assertEqual(self.records(), [], "the plug-in starts only with its tab")
 
-        e2e.xdotool("mousemove", "--sync", *DEMO_TAB)
-        e2e.xdotool("click", 1)
-        markers = e2e.wait_for(
-            lambda: [r for r in self.records() if r[0] == "74" and r[2] in ("16", "24")],
-            what="marker records at the plug-in")
+        e2e.click(*DEMO_TAB)
+        markers = e2e.wait_for(lambda: marker_records(self.log), what="marker records at the plug-in")
         self.assertTrue(markers)
         # Marker records hold the object ids of the fleet.
         ids = set()

@@ -11,57 +11,50 @@ attached and got the markers; TABS names the tab positions) into FOLDER (default
 
 import os
 import sys
-import time
 
 import e2e_support as e2e
+from mapplugin_e2e_test import DEMO, hives, marker_records
 
-DEMO = os.path.join(e2e.BUILD_DIR, "tools", "map_plugin_demo", "orvel_map_plugin_demo")
-
-
-def hives():
-    user = ("[%s\\Plugin\\Map\\1\\Demo]\n\"Enabled\"=dword:00000001\n" % e2e.CLIENT_KEY)
-    machine = ("; Orvel registry hive\n[SOFTWARE\\Dalvostrem\\Plugin\\Map\\1\\Demo]\n"
-               "\"Name\"=%s\n\"ExeName\"=%s\n\"Property\"=\"\"\n" % (e2e.reg_text("Demo"), e2e.reg_text(DEMO)))
-    return {"user.reg": user, "machine.reg": machine}
+# The map page below the tool bar, whose clock changes every second.
+MAP_PAGE = (340, 45, 1260, 955)
 
 
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else "/tmp/orvel-shots"
     os.makedirs(folder, exist_ok=True)
+    if not os.access(DEMO, os.X_OK):
+        raise e2e.E2EError("demo plug-in not built: %s" % DEMO)
     s = e2e.Session(server_options=("--push-interval", "0.5"))
-    try:
-        port = s.start_server()
-        # PYXO=1 also switches the map-control back-end on (a third tab).
-        s.start_client(port, hives(), {"PyxoMapEnabled": 1} if os.environ.get("PYXO") else None)
-        s.press(s.window("^Logowanie"), "Return")
-        s.press(s.window("^Login"), "Escape")
-        s.server.wait_for_request("GET_GROUPS")
-        main = s.window("^OrvelClient$")
-        e2e.xdotool("windowmove", "--sync", main, 0, 0)
-        e2e.xdotool("windowsize", "--sync", main, 1600, 1000)
-        time.sleep(1.5)
-        s.press(main, "ctrl+o")
-        s.server.wait_for_request("SUBSCRIBE")
-        e2e.wait_for(lambda: e2e.find_windows("^Uwaga"), timeout=10, what="the server's page")
-        for window in e2e.find_windows("^Uwaga"):
-            s.press(window, "Escape")
-        time.sleep(1.5)
+    # The demo plug-in logs what it receives: a plug-in's tab is shown once
+    # it attached and got markers.
+    log = os.path.join(s.dir, "plugin.log")
+    os.environ["ORVEL_MAP_PLUGIN_LOG"] = log
+
+    def steps(main_window):
+        s.close_server_page()
+        # Markers move on every push: the picture is taken once what the
+        # page covered is drawn again.
+        e2e.settle(MAP_PAGE)
         s.screenshot(os.path.join(folder, "own_engine.png"))
         # TABS="x,y x,y": the tabs to click (screen points), one shot each.
         for n, tab in enumerate(os.environ.get("TABS", "").split()):
             x, y = (int(v) for v in tab.split(","))
-            e2e.xdotool("mousemove", "--sync", x, y)
-            time.sleep(0.2)
-            e2e.xdotool("click", 1)
-            time.sleep(4)
+            seen = len(marker_records(log))
+            e2e.redraws(lambda: e2e.click(x, y), MAP_PAGE, "tab %d shown" % (n + 1))
+            # A plug-in's tab: until it has markers (other back-ends log nothing).
+            try:
+                e2e.wait_for(lambda: len(marker_records(log)) > seen, timeout=5, what="markers at the plug-in")
+            except e2e.E2EError:
+                pass
+            e2e.settle(MAP_PAGE)
             s.screenshot(os.path.join(folder, "tab%d.png" % (n + 1)))
-    except Exception:
-        print("client output:\n" + s.client_output())
-        s.screenshot(os.path.join(folder, "failure.png"))
-        raise
+
+    try:
+        # PYXO=1 also switches the map-control back-end on (a third tab).
+        s.run_steps(folder, steps, 1600, 1000, hives(), {"PyxoMapEnabled": 1} if os.environ.get("PYXO") else None,
+                    fleet=True)
     finally:
-        s.close()
-        s.remove()
+        os.environ.pop("ORVEL_MAP_PLUGIN_LOG", None)
 
 
 if __name__ == "__main__":

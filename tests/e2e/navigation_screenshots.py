@@ -25,10 +25,13 @@ NAV = os.path.join(e2e.SOURCE_DIR, "tools", "nav_server", "nav_server.py")
 # "Marsza..." (one match: Marszałkowska), OK; the route dialog from the
 # toolbar; three points through its "+" (the same search dialog): the street
 # above, Aleje Jerozolimskie, Puławska; "Optymalizuj", "Szukaj"; zoom out.
-DEFAULT_STEPS = ("w:1;410,59;410,59;w:3;887,59;w:1.5;818,379;t:Warszawa;818,407;t:Marsza;s:search;"
-                 "862,602;w:2;s:found;1551,59;w:1.5;74,253;w:1.5;862,602;w:1.5;74,253;w:1.5;818,407;"
-                 "k:ctrl+a;t:Jerozolimskie;862,602;w:1.5;74,253;w:1.5;818,407;k:ctrl+a;t:Pu;862,602;"
-                 "w:1.5;166,559;328,667;w:3;s:route;505,59;w:3;s:route_out")
+DEFAULT_STEPS = ("410,59;410,59;q;887,59;o:Szukaj;818,379;t:Warszawa;818,407;t:Marsza;q;s:search;"
+                 "862,602;c:Szukaj;q;s:found;1551,59;o:Nawigacja;74,253;o:Szukaj;862,602;c:Szukaj;"
+                 "74,253;o:Szukaj;818,407;k:ctrl+a;t:Jerozolimskie;q;862,602;c:Szukaj;"
+                 "74,253;o:Szukaj;818,407;k:ctrl+a;t:Pu;q;862,602;c:Szukaj;"
+                 "166,559;328,667;q;s:route;505,59;q;s:route_out")
+# Below the main window's tool bar, whose clock changes every second.
+BODY = (0, 45, 1600, 955)
 
 
 def start_nav_server():
@@ -40,17 +43,11 @@ def start_nav_server():
     return proc, int(line.split()[-1])
 
 
-def click(x, y, button=1):
-    e2e.xdotool("mousemove", "--sync", x, y)
-    time.sleep(0.2)
-    e2e.xdotool("click", button)
-    time.sleep(0.5)
-
-
 def run(session, folder, steps):
     """The steps: "x,y[,button]" clicks, "k:keys" keys to the active window,
-    "t:text" typing, "w:seconds" a pause, "s:name" a screenshot."""
-    time.sleep(0.5)
+    "t:text" typing, "o:title" until a window of that title is shown,
+    "c:title" until it is closed, "q" until the picture below the main
+    window's tool bar is still, "w:seconds" a pause, "s:name" a screenshot."""
     for number, step in enumerate(filter(None, steps.split(";"))):
         if not session.client_running():
             raise e2e.E2EError("the client ended (code %s) before step %d (%r)"
@@ -58,16 +55,20 @@ def run(session, folder, steps):
         kind, _, arg = step.partition(":")
         if kind == "k":
             e2e.xdotool("key", "--clearmodifiers", arg)
-            time.sleep(0.4)
         elif kind == "t":
             e2e.xdotool("type", "--delay", "30", arg)
-            time.sleep(0.3)
+        elif kind == "o":
+            session.window("^%s$" % arg)
+        elif kind == "c":
+            e2e.wait_gone("^%s$" % arg)
+        elif kind == "q":
+            e2e.settle(BODY)
         elif kind == "w":
-            time.sleep(float(arg))
+            time.sleep(float(arg))  # asked for by the steps
         elif kind == "s":
-            subprocess.run(["import", "-window", "root", os.path.join(folder, arg + ".png")], check=True)
+            session.screenshot(os.path.join(folder, arg + ".png"))
         else:
-            click(*(int(v) for v in step.split(",")))
+            e2e.click(*(int(v) for v in step.split(",")))
 
 
 def main():

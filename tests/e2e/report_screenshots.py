@@ -11,31 +11,38 @@ shown through its installed stylesheet (vehicles.png, days.png) into FOLDER
 
 import os
 import sys
-import time
 
 import e2e_support as e2e
 
-REPORTS_MENU = (66, 8)      # "Raporty" in the menu bar (window at 0,0)
+REPORTS_MENU = (106, 8)     # "Raporty" in the menu bar (window at 0,0)
 
 
-def open_report(s, main, keys):
-    """Opens the Reports menu and walks to an item with the keys."""
-    e2e.xdotool("mousemove", "--sync", *REPORTS_MENU)
-    e2e.xdotool("click", 1)
-    time.sleep(0.5)
-    for key in keys:
-        e2e.xdotool("key", key)
-        time.sleep(0.3)
+def open_report(s, keys, submenu_keys=()):
+    """Opens the Reports menu and walks to an item with the keys; Right then
+    opens its submenu, where submenu_keys choose. The report's dialog."""
+    s.opens(lambda: e2e.click(*REPORTS_MENU), "the Reports menu")
+    if submenu_keys:
+        s.opens(lambda: e2e.xdotool("key", *keys, "Right"), "a Reports submenu")
+        keys = submenu_keys
+    return s.opens(lambda: e2e.xdotool("key", *keys), "the report's dialog")
 
 
-def choose_all_vehicles(s, folder, shot=None):
+def choose_all_vehicles(s, dialog, folder, shot=None):
     """The vehicles dialog has the keyboard focus on its vehicle list."""
-    time.sleep(1.0)
-    e2e.xdotool("key", "ctrl+a")
-    time.sleep(0.3)
+    e2e.redraws(lambda: s.press(dialog, "ctrl+a"), e2e.window_rect(dialog), "every vehicle chosen")
     if shot:
         s.screenshot(os.path.join(folder, shot))
-    e2e.xdotool("key", "Return")
+    s.press(dialog, "Return")
+
+
+def show_report(s, path):
+    """The report window, enlarged, on the picture; then closed."""
+    report = s.window("^Raport zbiorczy")
+    e2e.xdotool("windowsize", "--sync", report, 1000, 700)
+    e2e.settle(e2e.window_rect(report))
+    s.screenshot(path)
+    s.press(report, "Escape")
+    e2e.wait_gone("^Raport zbiorczy")
 
 
 def main():
@@ -45,27 +52,17 @@ def main():
 
     def steps(main):
         # "Dane pojazdów": the fourth item.
-        open_report(s, main, ["Down"] * 4 + ["Return"])
-        choose_all_vehicles(s, folder, "dialog.png")
+        dialog = open_report(s, ["Down"] * 4 + ["Return"])
+        choose_all_vehicles(s, dialog, folder, "dialog.png")
         s.server.wait_for_request("GET_REPORT")
         show_report(s, os.path.join(folder, "vehicles.png"))
         # "Dzienne przebiegi" > "Pelny": the third item, its second entry.
-        open_report(s, main, ["Down", "Down", "Down", "Right", "Down", "Return"])
-        choose_all_vehicles(s, folder)
+        dialog = open_report(s, ["Down", "Down", "Down"], ["Down", "Return"])
+        choose_all_vehicles(s, dialog, folder)
         s.server.wait_for_request("GET_REPORT", count=2)
         show_report(s, os.path.join(folder, "days.png"))
 
     s.run_steps(folder, steps)
-
-
-def show_report(s, path):
-    """The report window, enlarged, on the picture; then closed."""
-    report = s.window("^Raport zbiorczy")
-    e2e.xdotool("windowsize", "--sync", report, 1000, 700)
-    time.sleep(1.0)
-    s.screenshot(path)
-    s.press(report, "Escape")
-    time.sleep(0.5)
 
 
 if __name__ == "__main__":
