@@ -17,7 +17,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCursor>
 #include <QRadioButton>
 
 #include <algorithm>
@@ -97,9 +96,9 @@ void TItineraryModule::MapPopupMenuClick(int tag)
     MapPageControlPanelFactory *map = m_window ? m_window->MapPage : nullptr;
     if (!map || !m_window->MapPanel)
         return;
-    // The popup opens at the cursor: the trace point nearest to it.
-    const QPoint at = m_window->MapPanel->mapFromGlobal(QCursor::pos());
-    const int r = map->GetNearestTracePoint(MapPoint{at.x(), at.y()});
+    // The trace point nearest to where the popup was opened, on the map
+    // surface; by the time an item is clicked the cursor is on the menu.
+    const int r = map->GetNearestTracePoint(m_window->MapPanel->ClickPoint());
     if (r < 0)
         return;
     SelectRecord(r);

@@ -1,0 +1,128 @@
+// The history window on the real own-engine map panel with a generated town
+// plan, offscreen: the trace items of the map's popup menu work on the trace
+// point nearest to where the popup was opened, not on where the cursor is
+// when an item is clicked.
+#include "libwin/MapInterface.h"
+#include "libwin/MapManager.h"
+#include "mapui/VclMapFramePanel.h"
+#include "offline/CSOfflineDlg.h"
+#include "offline/FilterDlg.h"
+#include "offline/ItineraryData.h"
+#include "offline/RecordGridControl.h"
+#include "tests/offline/RecordBlock.h"
+#include "tests/support/TestEnv.h"
+#include "tests/support/map/SettleMapPanel.h"
+#include "tools/mapgen/MapGen.h"
+#include "common/WinRegistry.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCursor>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using RecordBlock::Rec;
+
+constexpr double kStart = 40000.25;      // 6 July 2009, 06:00
+constexpr double kStep = 2.0 / 1440.0;   // two minutes
+
+struct HistoryOnARealMap : ::testing::Test
+{
+    TestEnv::RegistrySandbox registry;
+    QTemporaryDir dir;
+    MapGen::SceneOptions town;
+    TMapFramePanel::Creator recording;
+    std::unique_ptr<TCSOfflineForm> window;
+    TItineraryModule *module = nullptr;
+    std::vector<Rec> records;
+
+    void SetUp() override
+    {
+        town.widthMetres = 3000;
+        town.heightMetres = 2000;
+        MapGen::WriteDemoTown(dir.filePath(QStringLiteral("miasto.map")).toStdString(), town);
+        const QString key = QStringLiteral("SOFTWARE\\Dalvostrem\\OrvelClient");
+        WinRegistry::WriteString(key, QStringLiteral("MapDir"), dir.path());
+        WinRegistry::WriteString(key, QStringLiteral("MapFile"), QStringLiteral("miasto.map"));
+        recording = TMapFramePanel::SetCreator(nullptr);
+
+        // Eight records on a diagonal across the centre, about 150 m apart.
+        for (int i = 0; i < 8; ++i)
+            records.push_back({.id = 100 + i, .local = kStart + i * kStep, .speed = 30,
+                               .lon = town.lonCentre - 700 + i * 200, .lat = town.latCentre - 350 + i * 100});
+
+        window = std::make_unique<TCSOfflineForm>(nullptr, nullptr);
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        window->resize(1200, 900);
+        window->show();
+        module = window->Module();
+        module->SetWindow(window.get());
+        window->SetupMapPanel();
+        ASSERT_NE(window->MapPanel, nullptr);
+        SettleMapPanel(*window->MapPanel);
+        ASSERT_TRUE(window->MapPanel->GetMapManager()->IsMapLoaded());
+        module->Privileges[0] = 0x80;
+        module->AlarmDb.LoadBinary(RecordBlock::blockOf(records));
+        module->LoadData(QStringLiteral("Bus"));
+        window->SetPanelsVisible(true, true, true, true, true);
+        SettleMapPanel(*window->MapPanel);
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        TMapFramePanel::SetCreator(recording);
+    }
+
+    // Where record i is drawn on the map surface.
+    QPoint onSurface(int i)
+    {
+        MapManager *m = window->MapPanel->GetMapManager();
+        const MapPoint s = m->GetMapInterface()->screen_info.MapToScreen(m->GpsToMap(MapPoint(records[size_t(i)].lon, records[size_t(i)].lat)));
+        return QPoint(s.x, s.y);
+    }
+
+    // Opens the popup with the right button at `at` on the surface and
+    // clicks the item with the given caption, with the cursor elsewhere.
+    void popupItem(QPoint at, const QString &caption)
+    {
+        QWidget *surface = window->MapPanel->GetMapPanel()->MapBitmap();
+        QTest::mouseClick(surface, Qt::RightButton, Qt::NoModifier, at);
+        QMenu *menu = window->MapPanel->PopupMenu();
+        QAction *item = nullptr;
+        for (QAction *a : menu->actions())
+            if (a->text() == caption)
+                item = a;
+        ASSERT_NE(item, nullptr) << caption.toStdString();
+        QCursor::setPos(surface->mapToGlobal(QPoint(0, 0)));
+        item->trigger();
+        menu->close();
+    }
+};
+
+TEST_F(HistoryOnARealMap, PopupItemsUseTheTracePointWhereThePopupOpened)
+{
+    const QSize size = window->MapPanel->GetMapPanel()->MapBitmap()->size();
+    for (int i : {2, 6}) {
+        const QPoint at = onSurface(i);
+        ASSERT_TRUE(QRect(QPoint(0, 0), size).contains(at)) << i;
+    }
+    // Distinct points on the surface, so the nearest one is unambiguous.
+    ASSERT_GT((onSurface(6) - onSurface(5)).manhattanLength(), 6);
+
+    popupItem(onSurface(6) + QPoint(2, 1), QStringLiteral("Przejdź do punktu śladu"));
+    EXPECT_EQ(window->RecordGridCtl()->CurrentRecordIndex(), 6);
+
+    popupItem(onSurface(2), QStringLiteral("Ustaw filtr - OD"));
+    EXPECT_TRUE(module->FilterDialog->DateFilterFrom->isChecked());
+    EXPECT_NEAR(module->FilterDialog->GetFrom(), kStart + 2 * kStep, 1.0 / 86400);
+}
+
+} // namespace
