@@ -381,17 +381,7 @@ int MapInterface::CountChildMapLinks()
     if (!module)
         return 0;
     int count = 0;
-    const int layers = module->LayerNum();
-    for (int l = 0; l < layers; ++l) {
-        if (module->GetLayerKind(l) != 1 || module->GetClusterNum(l) < 1)
-            continue;
-        const int n = module->GetObjectNum(l, 0);
-        for (int i = 0; i < n; ++i) {
-            MapRecordPtr rec = module->GetObject(l, 0, i);
-            if (rec && MapObjectTypeOf(rec.data()) == MAP_OBJECT_CHILDMAP)
-                ++count;
-        }
-    }
+    module->ForEachChildMapLink([&](const MapRecordPtr &) { ++count; });
     return count;
 }
 
@@ -408,24 +398,15 @@ void MapInterface::GetChildMapsAt(MapList<MapText> &maps, MapPoint p)
     if (!module)
         return;
     maps.clear();
-    const int layers = module->LayerNum();
-    for (int l = 0; l < layers; ++l) {
-        if (module->GetLayerKind(l) != 1 || module->GetClusterNum(l) < 1)
-            continue;
-        const int n = module->GetObjectNum(l, 0);
-        for (int i = 0; i < n; ++i) {
-            MapRecordPtr rec = module->GetObject(l, 0, i);
-            if (!rec || MapObjectTypeOf(rec.data()) != MAP_OBJECT_CHILDMAP)
-                continue;
-            // Link boxes are compared by their normalised corners: maps store
-            // them either way round.
-            const MapPoint a = MapReadPoint(rec.data(), 12), b = MapReadPoint(rec.data(), 20);
-            const int x1 = std::min(a.x, b.x), x2 = std::max(a.x, b.x);
-            const int y1 = std::min(a.y, b.y), y2 = std::max(a.y, b.y);
-            if (x1 < p.x && p.x < x2 && y1 < p.y && p.y < y2)
-                maps.push_back(MapText(MapObjectChildMapName(rec.as<MapObjectStruct>())));
-        }
-    }
+    module->ForEachChildMapLink([&](const MapRecordPtr &rec) {
+        // Link boxes are compared by their normalised corners: maps store
+        // them either way round.
+        const MapPoint a = MapReadPoint(rec.data(), 12), b = MapReadPoint(rec.data(), 20);
+        const int x1 = std::min(a.x, b.x), x2 = std::max(a.x, b.x);
+        const int y1 = std::min(a.y, b.y), y2 = std::max(a.y, b.y);
+        if (x1 < p.x && p.x < x2 && y1 < p.y && p.y < y2)
+            maps.push_back(MapText(MapObjectChildMapName(rec.as<MapObjectStruct>())));
+    });
 }
 
 void MapInterface::SetCenterCross(bool on)

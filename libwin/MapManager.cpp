@@ -186,15 +186,9 @@ void MapManager::GetChildMapNames(MapList<MapText> &names, const MapText &name)
     names.clear();
     try {
         MapDynamicModule m(MapPathJoin(map_path, name));
-        for (int l = 0; l < m.LayerNum(); ++l) {
-            if (m.GetLayerKind(l) != 1 || m.GetClusterNum(l) < 1)
-                continue;
-            for (int i = 0; i < m.GetObjectNum(l, 0); ++i) {
-                const MapRecordPtr r = m.GetObject(l, 0, i);
-                if (r && MapObjectTypeOf(r.data()) == MAP_OBJECT_CHILDMAP)
-                    names.push_back(MapText(MapObjectChildMapName(r.as<MapObjectStruct>())));
-            }
-        }
+        m.ForEachChildMapLink([&](const MapRecordPtr &r) {
+            names.push_back(MapText(MapObjectChildMapName(r.as<MapObjectStruct>())));
+        });
     } catch (const MapException &) {
         names.clear();
     }

@@ -146,7 +146,28 @@ public:
     MapText GetPointStreet(MapPoint p);
     MapText GetPointRegion(MapPoint p);
 
+    // Calls visit(rec) for each child-map link of the map, in layer order:
+    // the objects of that type in cluster 0 of the link layers (kind 1).
+    template <class Visit>
+    void ForEachChildMapLink(Visit visit);
+
 protected:
     MapList<FindItem> found;
 };
+
+template <class Visit>
+void MapModule::ForEachChildMapLink(Visit visit)
+{
+    const int layers = LayerNum();
+    for (int l = 0; l < layers; ++l) {
+        if (GetLayerKind(l) != 1 || GetClusterNum(l) < 1)
+            continue;
+        const int n = GetObjectNum(l, 0);
+        for (int i = 0; i < n; ++i) {
+            const MapRecordPtr rec = GetObject(l, 0, i);
+            if (rec && MapObjectTypeOf(rec.data()) == MAP_OBJECT_CHILDMAP)
+                visit(rec);
+        }
+    }
+}
 
