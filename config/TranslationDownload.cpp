@@ -6,13 +6,11 @@
 #include "common/ui/CustomData.h"
 #include "config/ConfigKeys.h"
 #include "config/SaveFile.h"
+#include "platform/HttpGet.h"
 #include "platform/Prompt.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
 
@@ -107,7 +105,6 @@ Fetch HttpFetch(const QString &user, const QString &password)
         const QUrl url(address);
         if (!url.isValid() || url.host().isEmpty())
             return false;
-        QNetworkAccessManager manager;
         QNetworkRequest request(url);
         // Sent with the first request, as the server expects, not after a challenge.
         request.setRawHeader("Authorization", authorization);
@@ -115,17 +112,10 @@ Fetch HttpFetch(const QString &user, const QString &password)
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::NoLessSafeRedirectPolicy);
         request.setTransferTimeout(TransferTimeoutMs);
-        QNetworkReply *reply = manager.get(request);
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        if (!reply->isFinished())
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
-        const bool ok = reply->error() == QNetworkReply::NoError;
-        if (ok)
-            body = reply->readAll();
-        else
-            qCDebug(lcDownload) << "GET" << url.path() << "failed:" << reply->errorString();
-        delete reply;
+        QString error;
+        const bool ok = HttpGet::fetch(request, body, error);
+        if (!ok)
+            qCDebug(lcDownload) << "GET" << url.path() << "failed:" << error;
         return ok;
     };
 }

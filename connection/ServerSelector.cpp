@@ -3,11 +3,9 @@
 #include "common/Exception.h"
 #include "common/TextUtil.h"
 #include "platform/CodePage.h"
+#include "platform/HttpGet.h"
 
-#include <QEventLoop>
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
 
@@ -65,20 +63,13 @@ bool Query(const QString &selectorAddress, const QString &company, QString &host
         return false;
     }
 
-    QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    QNetworkReply *reply = manager.get(request);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-
-    const bool ok = reply->error() == QNetworkReply::NoError;
-    const QByteArray body = ok ? reply->readAll() : QByteArray();
-    if (!ok)
-        qCDebug(lcSelector) << "selector query failed:" << reply->errorString();
-    delete reply;
-    return ok && ParseAnswer(CodePage::fromCp1250(body), host, port);
+    QByteArray body;
+    QString error;
+    if (!HttpGet::fetch(QNetworkRequest(url), body, error)) {
+        qCDebug(lcSelector) << "selector query failed:" << error;
+        return false;
+    }
+    return ParseAnswer(CodePage::fromCp1250(body), host, port);
 }
 
 } // namespace ServerSelector

@@ -2,10 +2,8 @@
 
 #include "common/Exception.h"
 #include "common/LogManager.h"
+#include "platform/HttpGet.h"
 
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
 
@@ -34,26 +32,11 @@ QString Value(const QString &text)
 
 bool QtGet(const QString &address, QByteArray &body, QString &error)
 {
-    const QUrl url(address);
-    QNetworkAccessManager manager;
-    QNetworkRequest request(url);
+    QNetworkRequest request{QUrl(address)};
     request.setTransferTimeout(TransferTimeoutMs);
-    QNetworkReply *reply = manager.get(request);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
     // The wait ends early when the calling thread is told to quit (a route
     // request cancelled): the request then fails.
-    if (!reply->isFinished())
-        reply->abort();
-    const bool ok = reply->error() == QNetworkReply::NoError;
-    if (ok)
-        body = reply->readAll();
-    else
-        error = reply->errorString();
-    delete reply;
-    return ok;
+    return HttpGet::fetch(request, body, error);
 }
 
 } // namespace
