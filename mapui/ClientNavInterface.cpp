@@ -124,6 +124,20 @@ bool ClientNavServerInterface::HasMoreFields(const QString &reply, qsizetype pos
     return false;
 }
 
+NavResult ClientNavServerInterface::OpenReply(const QString &pathAndQuery, QString &reply, qsizetype &pos)
+{
+    try {
+        reply = QString::fromUtf8(performHTTPRequest(pathAndQuery));
+    } catch (const Exception &e) {
+        return {0, e.Message()};
+    }
+    pos = 0;
+    const int32_t status = ReadInt(reply, pos);
+    if (status == 0)
+        return {0, ReadText(reply, pos)};
+    return {status, QString()};
+}
+
 std::vector<MapPoint> ClientNavServerInterface::GetRoute(int32_t bx, int32_t by, int32_t ex, int32_t ey,
                                                          int32_t &value)
 {
@@ -162,15 +176,10 @@ NavResult ClientNavServerInterface::GetTspRoute(const std::vector<MapPoint> &poi
         query += QStringLiteral("&op=");
 
     QString reply;
-    try {
-        reply = QString::fromUtf8(performHTTPRequest(query));
-    } catch (const Exception &e) {
-        return {0, e.Message()};
-    }
     qsizetype pos = 0;
-    const int32_t status = ReadInt(reply, pos);
-    if (status == 0)
-        return {0, ReadText(reply, pos)};
+    const NavResult opened = OpenReply(query, reply, pos);
+    if (opened.status == 0)
+        return opened;
     for (size_t i = 0; i < points.size(); ++i)
         route.order.push_back(ReadInt(reply, pos));
     route.points = points;
@@ -180,7 +189,7 @@ NavResult ClientNavServerInterface::GetTspRoute(const std::vector<MapPoint> &poi
         const int32_t y = ReadInt(reply, pos);
         route.route.emplace_back(x, y);
     }
-    return {status, QString()};
+    return opened;
 }
 
 bool ClientNavServerInterface::GetDescription(int32_t x, int32_t y, QString &text)
@@ -199,18 +208,14 @@ NavResult ClientNavServerInterface::FindLocation(const QString &country, const Q
                                                  std::vector<ClientNavAddress> &found)
 {
     QString reply;
-    try {
-        reply = QString::fromUtf8(performHTTPRequest(
-            QStringLiteral("/locFull?cn=") + Value(country) + QStringLiteral("&tn=") + Value(city) +
-            QStringLiteral("&sn=") + Value(street) + QStringLiteral("&an=") + Value(number) + QStringLiteral("&bn=") +
-            Value(name)));
-    } catch (const Exception &e) {
-        return {0, e.Message()};
-    }
     qsizetype pos = 0;
-    const int32_t status = ReadInt(reply, pos);
-    if (status == 0)
-        return {0, ReadText(reply, pos)};
+    const NavResult opened =
+        OpenReply(QStringLiteral("/locFull?cn=") + Value(country) + QStringLiteral("&tn=") + Value(city) +
+                      QStringLiteral("&sn=") + Value(street) + QStringLiteral("&an=") + Value(number) +
+                      QStringLiteral("&bn=") + Value(name),
+                  reply, pos);
+    if (opened.status == 0)
+        return opened;
     ReadInt(reply, pos);
     while (HasMoreFields(reply, pos)) {
         ClientNavAddress a;
@@ -230,7 +235,7 @@ NavResult ClientNavServerInterface::FindLocation(const QString &country, const Q
         a.point = MapPoint(x, y);
         found.push_back(a);
     }
-    return {status, QString()};
+    return opened;
 }
 
 void ClientNavInterface::AddServer(const QString &host, int port)

@@ -105,6 +105,11 @@ public:
     void SetTransport(Transport transport) { m_transport = std::move(transport); }
 
 private:
+    // Sends the request and reads the status that opens the reply: a failed
+    // request gives {0, its error}, a status of 0 {0, the server's message};
+    // otherwise the status, with pos past it for the caller's fields.
+    NavResult OpenReply(const QString &pathAndQuery, QString &reply, qsizetype &pos);
+
     QString m_host;
     int m_port = 0;
     NavRect m_area;
