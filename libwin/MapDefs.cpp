@@ -253,38 +253,41 @@ void MapFile::DropReadAhead()
     readAheadLength = readAheadPos = 0;
 }
 
+namespace {
+
+// Moves all n bytes through transfer(done), which reads or writes from byte
+// done on and returns what the system call gave; an interrupted call is
+// repeated, an error or an end of file throws error.
+template <class Transfer>
+void TransferAll(int n, const char *error, Transfer transfer)
+{
+    int done = 0;
+    while (done < n) {
+        const ssize_t r = transfer(done);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            throw MapException(error, "MapFile", __LINE__);
+        done += int(r);
+    }
+    if (n < 0)
+        throw MapException(error, "MapFile", __LINE__);
+}
+
+} // namespace
+
 void MapFile::Read(void *buffer, int n)
 {
     DropReadAhead();
     auto *p = static_cast<char *>(buffer);
-    int done = 0;
-    while (done < n) {
-        const ssize_t r = ::read(handle, p + done, size_t(n - done));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            throw MapException("reading file error", "MapFile", __LINE__);
-        done += int(r);
-    }
-    if (n < 0)
-        throw MapException("reading file error", "MapFile", __LINE__);
+    TransferAll(n, "reading file error", [&](int done) { return ::read(handle, p + done, size_t(n - done)); });
 }
 
 void MapFile::Write(const void *buffer, int n)
 {
     DropReadAhead();
     const auto *p = static_cast<const char *>(buffer);
-    int done = 0;
-    while (done < n) {
-        const ssize_t w = ::write(handle, p + done, size_t(n - done));
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            throw MapException("writing file error", "MapFile", __LINE__);
-        done += int(w);
-    }
-    if (n < 0)
-        throw MapException("writing file error", "MapFile", __LINE__);
+    TransferAll(n, "writing file error", [&](int done) { return ::write(handle, p + done, size_t(n - done)); });
 }
 
 void MapFile::Seek(int position)
