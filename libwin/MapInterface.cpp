@@ -31,6 +31,18 @@ void CopyCut(char *target, const char *text)
     target[127] = '\0';
 }
 
+// The band of the view a fraction keeps: the pixels strictly between its
+// first corner (x0, y0) and its last (x1, y1).
+struct ScreenBand
+{
+    int x0, y0, x1, y1;
+    ScreenBand(int width, int height, double f)
+        : x0(int(std::trunc(width * (1 - f)))), y0(int(std::trunc(height * (1 - f)))), x1(int(std::trunc(width * f))),
+          y1(int(std::trunc(height * f)))
+    {
+    }
+};
+
 } // namespace
 
 MapPoint MapScreenInfo::MapToScreen(MapPoint m) const
@@ -369,10 +381,15 @@ bool MapInterface::SetGpsInScreen(MapPoint geographic)
 
 bool MapInterface::GetGpsInScreen(MapPoint geographic, double f)
 {
-    const int x0 = int(std::trunc(screen_info.width * (1 - f))), y0 = int(std::trunc(screen_info.height * (1 - f)));
-    const int x1 = int(std::trunc(screen_info.width * f)), y1 = int(std::trunc(screen_info.height * f));
+    const ScreenBand band(screen_info.width, screen_info.height, f);
     const MapPoint p = screen_info.MapToScreen(GpsToMap(geographic));
-    return p.x > x0 && p.x < x1 && p.y > y0 && p.y < y1;
+    return p.x > band.x0 && p.x < band.x1 && p.y > band.y0 && p.y < band.y1;
+}
+
+bool MapInterface::HasScreenBand(double f) const
+{
+    const ScreenBand band(screen_info.width, screen_info.height, f);
+    return band.x1 - band.x0 > 1 && band.y1 - band.y0 > 1;
 }
 
 int MapInterface::CountChildMapLinks()

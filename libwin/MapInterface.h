@@ -173,6 +173,9 @@ public:
     int GetScaleBarLength(int metres);
     bool SetGpsInScreen(MapPoint geographic);
     bool GetGpsInScreen(MapPoint geographic, double fraction);
+    // Whether any pixel lies inside the band GetGpsInScreen tests: a view
+    // squeezed to a strip (its surface not laid out yet) has none.
+    bool HasScreenBand(double fraction) const;
     int CountChildMapLinks();
     void GetChildMapsAt(MapList<MapText> &maps);
     void GetChildMapsAt(MapList<MapText> &maps, MapPoint mapPoint);

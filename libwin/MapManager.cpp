@@ -435,7 +435,10 @@ bool MapManager::CheckInMapGps(MapPoint g, bool redraw)
             break;
         changed = true;
     }
-    if (map_interface->GetGpsInScreen(g, 0.9))
+    // A view with no pixel inside the band (its surface not laid out yet)
+    // cannot show the point however it is centred: the centre its owner
+    // chose stays until the view gets its size.
+    if (!map_interface->HasScreenBand(0.9) || map_interface->GetGpsInScreen(g, 0.9))
         return changed;
     map_interface->SetCenterGps(g.x, g.y, redraw);
     return true;

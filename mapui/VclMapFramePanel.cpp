@@ -100,6 +100,13 @@ TMapFramePanel::TMapFramePanel(QWidget *owner) : TMapFramePanelBase(owner)
     m_surface->OnMapUp = [this](QObject *s, Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
         DefaultOnMapMouseUpEvent(s, b, m, x, y);
     };
+    // The zoom level is relative to the view's size: a surface that gets a
+    // new size (a window laid out or maximised after its map was set) draws
+    // the same level at a new scale, and the read-out follows it.
+    m_surface->OnMapResize = [this] {
+        if (m_manager->IsMapLoaded())
+            RefreshScale();
+    };
 
     m_manager = std::make_unique<MapManager>();
     m_manager->SetMapInterface(m_surface->GetMapInterface());

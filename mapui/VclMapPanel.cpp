@@ -270,4 +270,6 @@ void TMapPanel::OnResizeMapPanel()
     m_vert->setVisible(m_visibleBars);
     if (m_view->IsInitialised())
         m_view->SetOutput(MapRect{0, 0, std::max(1, m_bitmap->width()), std::max(1, m_bitmap->height())});
+    if (OnMapResize)
+        OnMapResize();
 }

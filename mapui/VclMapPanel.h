@@ -107,6 +107,8 @@ public:
     std::function<void(QObject *sender, Qt::MouseButton, Qt::KeyboardModifiers, int, int)> OnMapClick;
     std::function<void(QObject *sender, Qt::KeyboardModifiers, int, int)> OnMapMove;
     std::function<void(QObject *sender, Qt::MouseButton, Qt::KeyboardModifiers, int, int)> OnMapUp;
+    // After the view has been bound to a new size of the bitmap.
+    std::function<void()> OnMapResize;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -10,6 +10,7 @@
 #include "common/WinRegistry.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/MapPageControlPanelFactory.h"
+#include "mapui/VclMapControlBar.h"
 #include "mapui/VclMapFramePanel.h"
 #include "offline/CSOfflineDlg.h"
 #include "offline/HistorySettings.h"
@@ -202,6 +203,87 @@ TEST(MainWindow, HistoryWindowsTraceOnlyOnALoadedMap)
         EXPECT_TRUE(module->IsDataLoaded()) << c.mapFile;
         EXPECT_EQ(window.RecordGridCtl()->RowCount(), 6) << c.mapFile;
         EXPECT_EQ(window.MapPanel->GetMapManager()->PositionTrace()->PointCount(), c.points) << c.mapFile;
+    }
+    TMapFramePanel::SetCreator(recording);
+}
+
+// The client shows a history window before its records arrive, and the
+// window lays its map out only once they are in (a window manager maximises
+// it later still): the build fits the trace while the map has no size yet.
+// Once laid out, the map shows the trace's box at the level the fit chose,
+// as a window loaded before it was shown does, and the scale read-out
+// follows every size the map gets.
+TEST(MainWindow, HistoryTraceStaysFittedWhenTheMapIsLaidOutAfterLoading)
+{
+    TestEnv::RegistrySandbox sandbox;
+    ScriptedPrompt prompts;
+    QTemporaryDir dir;
+    MapGen::SceneOptions town;
+    town.widthMetres = 3000;
+    town.heightMetres = 2000;
+    MapGen::WriteDemoTown(dir.filePath(QStringLiteral("miasto.map")).toStdString(), town);
+    WriteValue(ClientRegistryKey, "MapDir", dir.path());
+    WriteValue(ClientRegistryKey, "MapFile", "miasto.map");
+    TCSGroupForm form;
+
+    // Five records along a box of about 550 x 400 m inside the town; the
+    // first one, the current record after loading, is its south-west corner.
+    std::vector<RecordBlock::Rec> records;
+    for (int i = 0; i < 5; ++i)
+        records.push_back({.id = 10 + i, .local = 40000.25 + i / 1440.0, .speed = 30,
+                           .lon = town.lonCentre + i * 2000, .lat = town.latCentre + i * 900});
+    const MapPoint low(town.lonCentre, town.latCentre);
+    const MapPoint high(town.lonCentre + 4 * 2000, town.latCentre + 4 * 900);
+
+    const TMapFramePanel::Creator recording = TMapFramePanel::SetCreator(nullptr);
+    int hiddenLevel = -1;
+    for (const bool shownFirst : {false, true}) {
+        SCOPED_TRACE(shownFirst ? "shown before loading" : "loaded before showing");
+        TCSOfflineForm window(nullptr, nullptr);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        TItineraryModule *module = window.Module();
+        module->SetWindow(&window);
+        if (shownFirst)
+            window.show();
+        else
+            window.SetupMapPanel();
+        ASSERT_NE(window.MapPanel, nullptr);
+        TMapFramePanel &panel = *window.MapPanel;
+        SettleMapPanel(panel);
+        ASSERT_TRUE(panel.GetMapManager()->IsMapLoaded());
+        module->Privileges[0] = 0x80;
+        module->AlarmDb.LoadBinary(RecordBlock::blockOf(records));
+        module->LoadData(QStringLiteral("Bus"));
+        // As the client does after loading.
+        window.show();
+        window.SetPanelsVisible(true, true, true, true, false);
+        SettleMapPanel(panel);
+        const int level = panel.GetScale();
+        EXPECT_GT(level, panel.GetMapManager()->GetMapInterface()->GetMinZoom()) << "the whole plan";
+        if (shownFirst)
+            EXPECT_EQ(level, hiddenLevel);
+        else
+            hiddenLevel = level;
+        for (const QSize size : {QSize(1600, 1000), QSize(1000, 760)}) {
+            SCOPED_TRACE(size.width());
+            window.resize(size);
+            SettleMapPanel(panel);
+            EXPECT_EQ(panel.GetScale(), level);
+            // Centred on the box, not on the current record at its corner.
+            const MapPoint centre = panel.GetCenterGps();
+            EXPECT_NEAR(centre.x, (low.x + high.x) / 2, (high.x - low.x) / 20);
+            EXPECT_NEAR(centre.y, (low.y + high.y) / 2, (high.y - low.y) / 20);
+            const MapPoint a = panel.GetLeftTopGps(), b = panel.GetRightBottomGps();
+            EXPECT_LT(std::min(a.x, b.x), low.x);
+            EXPECT_GT(std::max(a.x, b.x), high.x);
+            EXPECT_LT(std::min(a.y, b.y), low.y);
+            EXPECT_GT(std::max(a.y, b.y), high.y);
+            // The read-out is the one the scale now drawn gives.
+            QLabel *scale = panel.GetInfoPanel()->ScaleLabel();
+            const QString shown = scale->text();
+            panel.RefreshScale();
+            EXPECT_EQ(shown, scale->text());
+        }
     }
     TMapFramePanel::SetCreator(recording);
 }

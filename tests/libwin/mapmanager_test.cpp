@@ -1,7 +1,7 @@
 // The map manager on generated plans: maps and their child maps, the view
-// ratio, traces and their NMEA files (also past the 16-bit point count of a
-// packed trace), vehicle markers, push-pins shared by two managers, and the
-// run-time objects drawn at the right pixels.
+// ratio, keeping a point in view, traces and their NMEA files (also past the
+// 16-bit point count of a packed trace), vehicle markers, push-pins shared by
+// two managers, and the run-time objects drawn at the right pixels.
 #include "libwin/MapInterfaceWindowsNT.h"
 #include "libwin/MapManager.h"
 #include "libwin/MapPushpinDatabase.h"
@@ -107,6 +107,28 @@ TEST_F(MapManagerTest, BestScaleDescendsIntoTheChildMapAndCheckInMapClimbsBack)
     const MapPoint corner = {town.area.offset_x + 1000, town.area.offset_y - 1000};
     EXPECT_TRUE(manager.CheckInMapGps(corner, false));
     EXPECT_STREQ(manager.GetCurrentMap().c_str(), "miasto.map");
+}
+
+// Keeping a point in view centres on it only in a view with room for it: a
+// view squeezed to a strip (its surface not laid out yet) keeps the centre
+// it was given, which stays right once the view gets its size.
+TEST_F(MapManagerTest, CheckInMapCentresOnlyAViewWithRoom)
+{
+    const MapPoint start = manager.GetCenterGps();
+    const MapPoint point = {start.x + 3000, start.y + 2000};
+    struct Case { int width, height; bool centres; };
+    for (const Case c : {Case{400, 300, true}, Case{605, 1, false}, Case{1, 300, false}, Case{2, 2, false}}) {
+        SCOPED_TRACE(c.width * 1000 + c.height);
+        view.SetOutput(MapRect{0, 0, c.width, c.height});
+        manager.SetScale(view.GetMaxZoom(), false);
+        manager.SetCenterGps(start, false);
+        EXPECT_FALSE(manager.GetGpsInScreen(point, 0.9));
+        EXPECT_EQ(manager.CheckInMapGps(point, false), c.centres);
+        const MapPoint centre = manager.GetCenterGps();
+        EXPECT_NEAR(centre.x, c.centres ? point.x : start.x, 100);
+        EXPECT_NEAR(centre.y, c.centres ? point.y : start.y, 100);
+    }
+    Settle();
 }
 
 TEST_F(MapManagerTest, ViewRatioAndScrollToRatioAgree)
