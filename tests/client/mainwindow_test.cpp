@@ -72,6 +72,24 @@ QList<std::pair<int, int>> GridColumns(const TCSGroupForm &form)
     return out;
 }
 
+// A registry sandbox whose map directory holds a generated 3 x 2 km town as
+// "miasto.map", for history windows with a real map.
+struct HistoryTown
+{
+    TestEnv::RegistrySandbox sandbox;
+    ScriptedPrompt prompts;
+    QTemporaryDir dir;
+    MapGen::SceneOptions town;
+
+    HistoryTown()
+    {
+        town.widthMetres = 3000;
+        town.heightMetres = 2000;
+        MapGen::WriteDemoTown(dir.filePath(QStringLiteral("miasto.map")).toStdString(), town);
+        WriteValue(ClientRegistryKey, "MapDir", dir.path());
+    }
+};
+
 } // namespace
 
 TEST(MainWindowSettings, RegistryValuesAndTheirDefaults)
@@ -167,14 +185,8 @@ TEST(MainWindow, ConstructionPublishesTheSettings)
 // a trace point.
 TEST(MainWindow, HistoryWindowsTraceOnlyOnALoadedMap)
 {
-    TestEnv::RegistrySandbox sandbox;
-    ScriptedPrompt prompts;
-    QTemporaryDir dir;
-    MapGen::SceneOptions town;
-    town.widthMetres = 3000;
-    town.heightMetres = 2000;
-    MapGen::WriteDemoTown(dir.filePath(QStringLiteral("miasto.map")).toStdString(), town);
-    WriteValue(ClientRegistryKey, "MapDir", dir.path());
+    const HistoryTown place;
+    const MapGen::SceneOptions &town = place.town;
     TCSGroupForm form;
 
     // Five positioned records around the town's centre.
@@ -215,14 +227,8 @@ TEST(MainWindow, HistoryWindowsTraceOnlyOnALoadedMap)
 // follows every size the map gets.
 TEST(MainWindow, HistoryTraceStaysFittedWhenTheMapIsLaidOutAfterLoading)
 {
-    TestEnv::RegistrySandbox sandbox;
-    ScriptedPrompt prompts;
-    QTemporaryDir dir;
-    MapGen::SceneOptions town;
-    town.widthMetres = 3000;
-    town.heightMetres = 2000;
-    MapGen::WriteDemoTown(dir.filePath(QStringLiteral("miasto.map")).toStdString(), town);
-    WriteValue(ClientRegistryKey, "MapDir", dir.path());
+    const HistoryTown place;
+    const MapGen::SceneOptions &town = place.town;
     WriteValue(ClientRegistryKey, "MapFile", "miasto.map");
     TCSGroupForm form;
 
