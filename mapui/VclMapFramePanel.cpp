@@ -104,7 +104,7 @@ TMapFramePanel::TMapFramePanel(QWidget *owner) : TMapFramePanelBase(owner)
     // new size (a window laid out or maximised after its map was set) draws
     // the same level at a new scale, and the read-out follows it.
     m_surface->OnMapResize = [this] {
-        if (m_manager->IsMapLoaded())
+        if (m_manager && m_manager->IsMapLoaded())
             RefreshScale();
     };
 
