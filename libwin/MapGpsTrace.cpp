@@ -179,6 +179,12 @@ MapTracePoint *MapGpsTrace::AppendPoint(int32_t x, int32_t y)
     return tp;
 }
 
+void MapGpsTrace::Reserve(size_t n)
+{
+    points.reserve(points.size() + n);
+    value_index.Reserve(points.size() + n);
+}
+
 void MapGpsTrace::AddPoints(const std::vector<MapTracePoint> &list)
 {
     if (!logging) {
@@ -186,8 +192,7 @@ void MapGpsTrace::AddPoints(const std::vector<MapTracePoint> &list)
             SetPointPicture(p.value, p.picture);
         return;
     }
-    points.reserve(points.size() + list.size());
-    value_index.Reserve(points.size() + list.size());
+    Reserve(list.size());
     for (const MapTracePoint &p : list) {
         AddPoint(p.point.x, p.point.y, p.text, p.value, true);
         points.back().picture = p.picture;

@@ -72,6 +72,9 @@ public:
     // AddPoint with force followed by SetPointPicture would, with the list
     // storage reserved once: for long history traces.
     void AddPoints(const std::vector<MapTracePoint> &list);
+    // Room for n more points, so that a list handed over in slices is never
+    // moved while it grows.
+    void Reserve(size_t n);
     void Clear();
     void Show(bool on);
     bool IsShown() const { return shown; }

@@ -155,6 +155,7 @@ public:
     void AddPointToTrace(MapPoint g, const MapText &text, int value);
     // A whole list at once, under one build lock (history traces).
     void AddPointsToTrace(const std::vector<MapTracePoint> &list);
+    void ReserveTracePoints(size_t n);
     void SetTraceObjectType(int type);
     void SetTracePointPicture(int value, const MapText &picture);
     MapText GetTracePointPicture(int value);

@@ -210,6 +210,14 @@ void MapManager::AddPointsToTrace(const std::vector<MapTracePoint> &list)
     position_trace->AddPoints(list);
 }
 
+void MapManager::ReserveTracePoints(size_t n)
+{
+    if (!position_trace)
+        return;
+    BuildLock lock(this);
+    position_trace->Reserve(n);
+}
+
 void MapManager::SetTraceObjectType(int type)
 {
     if (!position_trace)

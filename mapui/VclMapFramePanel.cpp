@@ -1176,14 +1176,24 @@ int TMapFramePanel::GetNearestTracePoint(MapPoint pixel) { return m_manager->Get
 
 void TMapFramePanel::AddPointToTraceList(const ViolateObjectList &list)
 {
-    std::vector<MapTracePoint> points(list.size());
-    for (size_t i = 0; i < list.size(); ++i) {
-        points[i].point = list[i].Point;
-        points[i].text = list[i].Text;
-        points[i].value = list[i].Id;
-        points[i].picture = list[i].Picture;
+    // A long history hands over hundreds of thousands of points: they reach
+    // the trace in slices through one small buffer, with the trace's room
+    // made once for all of them.
+    constexpr size_t kSlice = 4096;
+    m_manager->ReserveTracePoints(list.size());
+    std::vector<MapTracePoint> points;
+    for (size_t first = 0; first < list.size(); first += kSlice) {
+        const size_t n = std::min(kSlice, list.size() - first);
+        points.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            const ViolateObjectStruct &v = list[first + i];
+            points[i].point = v.Point;
+            points[i].text = v.Text;
+            points[i].value = v.Id;
+            points[i].picture = v.Picture;
+        }
+        m_manager->AddPointsToTrace(points);
     }
-    m_manager->AddPointsToTrace(points);
 }
 
 void TMapFramePanel::ClearViolateObjects() { m_manager->ClearViolateObjects(); }

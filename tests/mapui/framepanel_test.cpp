@@ -287,3 +287,32 @@ TEST_F(FramePanelTest, UserObjectFilesSavedReadAndCleared)
     click(readItem);
     EXPECT_EQ(messages.size(), 2);
 }
+
+// A list longer than the slices it is handed over in: every point arrives
+// once, in order, with its position, text, value and picture.
+TEST_F(FramePanelTest, LongTraceListArrivesWholeAndInOrder)
+{
+    constexpr int kCount = 10000;
+    const MapGen::SceneOptions centre;
+    ViolateObjectList list(kCount);
+    for (int i = 0; i < kCount; ++i) {
+        ViolateObjectStruct &v = list[size_t(i)];
+        v.Id = 1000 + i;
+        v.Point = MapPoint(centre.lonCentre + (i % 100) * 20, centre.latCentre + (i / 100) * 10);
+        v.Text = MapText(QByteArray::number(i).constData());
+        v.Picture = i % 2 ? "AR_U" : "PARKING";
+    }
+    panel.ClearTrace();
+    panel.LogTrace(true);
+    panel.AddPointToTraceList(list);
+    const MapGpsTrace *trace = panel.GetMapManager()->PositionTrace();
+    ASSERT_EQ(trace->PointCount(), kCount);
+    for (int i : {0, 4095, 4096, 8191, 8192, kCount - 1}) {
+        const MapTracePoint &p = trace->Points()[size_t(i)];
+        EXPECT_EQ(p.value, 1000 + i) << i;
+        EXPECT_EQ(p.point, list[size_t(i)].Point) << i;
+        EXPECT_STREQ(p.text.c_str(), QByteArray::number(i).constData()) << i;
+        EXPECT_STREQ(p.picture.c_str(), i % 2 ? "AR_U" : "PARKING") << i;
+    }
+    Settle();
+}
