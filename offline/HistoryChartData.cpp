@@ -552,7 +552,10 @@ struct MinMax
         lo = std::min(lo, v);
         hi = std::max(hi, v);
     }
-    void add(const QVector<double> &v)
+    void add(const std::vector<double> &v) { addAll(v); }
+    void add(const QVector<double> &v) { addAll(v); }
+    template <typename Values>
+    void addAll(const Values &v)
     {
         for (double d : v)
             add(d);

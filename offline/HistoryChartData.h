@@ -62,15 +62,18 @@ QColor ToQColor(int classColour);
 // Bar colour of input k (digital inputs) or of row k modulo 16 (drivers).
 int InputColour(int k);
 
+// The point series are plain vectors: a long history appends hundreds of
+// thousands of values to each, and the chart pages copy them once into the
+// chart library's own containers.
 struct LineData
 {
-    QVector<double> x, y;
+    std::vector<double> x, y;
     void add(double px, double py) { x.push_back(px); y.push_back(py); }
     void clear() { x.clear(); y.clear(); }
     void reserve(int n)
     {
-        x.reserve(n);
-        y.reserve(n);
+        x.reserve(size_t(n));
+        y.reserve(size_t(n));
     }
     int size() const { return int(x.size()); }
 };
@@ -79,7 +82,7 @@ struct LineData
 // two colours.
 struct CandleData
 {
-    QVector<double> x, open, high, low, close;
+    std::vector<double> x, open, high, low, close;
     void add(double px, double o, double h, double l, double c)
     {
         x.push_back(px);
@@ -91,8 +94,8 @@ struct CandleData
     void clear() { *this = CandleData(); }
     void reserve(int n)
     {
-        for (QVector<double> *v : {&x, &open, &high, &low, &close})
-            v->reserve(n);
+        for (std::vector<double> *v : {&x, &open, &high, &low, &close})
+            v->reserve(size_t(n));
     }
     int size() const { return int(x.size()); }
 };

@@ -146,14 +146,25 @@ bool chartXChart(int chart)
     return chart != EngineChart && chart != WorkingTimeChart;
 }
 
+// The series get their points in the order built (ascending x) as one
+// container each, written in place: the chart library's own appending goes
+// through a general path per point, which a long history feels.
 void setLine(QCPGraph *g, const LineData &d)
 {
-    g->setData(d.x, d.y, true);
+    QVector<QCPGraphData> points(qsizetype(d.x.size()));
+    QCPGraphData *p = points.data();
+    for (size_t i = 0; i < d.x.size(); ++i)
+        p[i] = QCPGraphData(d.x[i], d.y[i]);
+    g->data()->set(points, true);
 }
 
 void setCandles(QCPFinancial *f, const CandleData &d)
 {
-    f->setData(d.x, d.open, d.high, d.low, d.close, true);
+    QVector<QCPFinancialData> candles(qsizetype(d.x.size()));
+    QCPFinancialData *c = candles.data();
+    for (size_t i = 0; i < d.x.size(); ++i)
+        c[i] = QCPFinancialData(d.x[i], d.open[i], d.high[i], d.low[i], d.close[i]);
+    f->data()->set(candles, true);
 }
 
 } // namespace

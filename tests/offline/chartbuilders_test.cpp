@@ -287,10 +287,10 @@ TEST(ChartBuilders, DistanceOdometerAndSensorsSkipDeletedRecords)
     BuildAllCharts(d.db, s, all);
 
     EXPECT_EQ(pointsOf(all.odometer), (Points{{0, 1234}, {1, 5678}, {3, 5680}}));
-    EXPECT_EQ(all.distance.x, (QVector<double>{0, 1, 3}));
-    EXPECT_EQ(all.temperature.close, (QVector<double>{-5, 12}));
-    EXPECT_EQ(all.temperature.open, (QVector<double>{0, 0}));
-    EXPECT_EQ(all.rota.high, (QVector<double>{1500, 800}));
+    EXPECT_EQ(all.distance.x, (std::vector<double>{0, 1, 3}));
+    EXPECT_EQ(all.temperature.close, (std::vector<double>{-5, 12}));
+    EXPECT_EQ(all.temperature.open, (std::vector<double>{0, 0}));
+    EXPECT_EQ(all.rota.high, (std::vector<double>{1500, 800}));
 
     const AxisRanges odo = ResetAxisRanges(OdometerChart, all, 0);
     EXPECT_EQ(odo.yMin, 1234);
