@@ -26,13 +26,6 @@ void MapText::Assign(const char *s, size_t n)
     m_text[n] = '\0';
 }
 
-void MapText::Release()
-{
-    if (m_text != m_inline)
-        delete[] m_text;
-    m_text = m_inline;
-}
-
 MapText::MapText() : m_text(m_inline)
 {
     m_inline[0] = '\0';
@@ -69,11 +62,6 @@ MapText::MapText(MapText &&other) noexcept
         other.m_text = other.m_inline;
         other.m_inline[0] = '\0';
     }
-}
-
-MapText::~MapText()
-{
-    Release();
 }
 
 MapText &MapText::operator=(const MapText &other)

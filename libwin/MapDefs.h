@@ -36,7 +36,7 @@ public:
     MapText(const char *s, int n);
     MapText(const MapText &other);
     MapText(MapText &&other) noexcept;
-    ~MapText();
+    ~MapText() { Release(); }
 
     MapText &operator=(const MapText &other);
     MapText &operator=(MapText &&other) noexcept;
@@ -56,7 +56,12 @@ public:
 private:
     static constexpr size_t kInline = 16;
     void Assign(const char *s, size_t n); // m_text must be unowned
-    void Release();
+    void Release()
+    {
+        if (m_text != m_inline)
+            delete[] m_text;
+        m_text = m_inline;
+    }
 
     char *m_text;
     char m_inline[kInline];

@@ -58,8 +58,11 @@ bool AlarmBasicDatabase::Eof() const
 
 void AlarmBasicDatabase::First()
 {
+    // The record count is asked once per walk step, not once per record
+    // looked at: the walks pass over every record of long histories.
+    const int n = GetMaxId();
     m_cursor = 0;
-    while (!Eof() && !PassesFilter())
+    while (m_cursor < n && !PassesFilter())
         ++m_cursor;
 }
 
@@ -72,18 +75,19 @@ void AlarmBasicDatabase::Last()
 
 void AlarmBasicDatabase::Move(int step)
 {
-    if (Eof())
+    const int n = GetMaxId();
+    if (m_cursor < 0 || m_cursor >= n)
         return;
     // Wide arithmetic: a huge step lands at the end instead of wrapping.
     const long long target = static_cast<long long>(m_cursor) + step;
     if (target < 0)
         m_cursor = -1;
-    else if (target >= GetMaxId())
-        m_cursor = GetMaxId();
+    else if (target >= n)
+        m_cursor = n;
     else
         m_cursor = int(target);
     const int direction = step < 0 ? -1 : 1;
-    while (!Eof() && !PassesFilter())
+    while (m_cursor >= 0 && m_cursor < n && !PassesFilter())
         m_cursor += direction;
 }
 
