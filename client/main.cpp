@@ -8,7 +8,7 @@
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/VclMapInformationForm.h"
 #include "platform/ui/MessageBoxPrompt.h"
-#include "platform/ui/OrvelApplication.h"
+#include "common/ui/OrvelApplication.h"
 #include "pyxo/VclMapPyxoFramePanel.h"
 
 #include <QApplication>

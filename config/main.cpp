@@ -5,7 +5,7 @@
 #include "config/OrvelConfigDlg.h"
 #include "platform/Prompt.h"
 #include "platform/ui/MessageBoxPrompt.h"
-#include "platform/ui/OrvelApplication.h"
+#include "common/ui/OrvelApplication.h"
 
 #include <QLocale>
 

@@ -1,4 +1,4 @@
-#include "platform/ui/OrvelApplication.h"
+#include "common/ui/OrvelApplication.h"
 
 #include "common/Exception.h"
 #include "platform/Prompt.h"

@@ -2,7 +2,7 @@
 // the process's QApplication, so this test has its own main instead of the
 // shared one.
 #include "common/Exception.h"
-#include "platform/ui/OrvelApplication.h"
+#include "common/ui/OrvelApplication.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestEnv.h"
 
