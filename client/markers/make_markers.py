@@ -17,16 +17,16 @@ The map looks pictures up by name under the resource prefix /bitmaps, so the
 set that exists is exactly the set written here. Run it again after changing
 a picture; the output is committed.
 
-Standard library only: shapes are rasterised with 4 x 4 supersampling and
-written with zlib.
+Shapes are rasterised by tools/raster.py.
 """
 import math
 import os
-import struct
-import zlib
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 QRC = os.path.join(os.path.dirname(HERE), "VehicleMarkers.qrc")
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
+from raster import Canvas, disc, polygon, rect, ring  # noqa: E402
 
 HEADINGS = ["NN", "NE", "EE", "SE", "SS", "SW", "WW", "NW"]
 SUFFIXES = ["", "_3D", "_P", "_S", "_SP"]
@@ -43,85 +43,6 @@ GLYPHS = {
     "S": ["###", "#..", "###", "..#", "###"],
     "P": ["###", "#.#", "###", "#..", "#.."],
 }
-
-SS = 4  # supersampling factor per axis
-
-
-def png(width, height, pixels):
-    """pixels: rows of (r, g, b, a) tuples."""
-    raw = bytearray()
-    for row in pixels:
-        raw.append(0)
-        for r, g, b, a in row:
-            raw += bytes((r, g, b, a))
-
-    def chunk(kind, data):
-        c = kind + data
-        return struct.pack(">I", len(data)) + c + struct.pack(">I", zlib.crc32(c) & 0xFFFFFFFF)
-
-    head = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", head) + chunk(b"IDAT", zlib.compress(bytes(raw), 9))
-            + chunk(b"IEND", b""))
-
-
-class Canvas:
-    """Premultiplication-free 'over' painting of coverage shapes."""
-
-    def __init__(self, size):
-        self.size = size
-        self.px = [[(0, 0, 0, 0) for _ in range(size)] for _ in range(size)]
-
-    def fill(self, inside, colour, alpha=255):
-        n = self.size
-        for y in range(n):
-            for x in range(n):
-                hits = 0
-                for sy in range(SS):
-                    for sx in range(SS):
-                        if inside(x + (sx + 0.5) / SS, y + (sy + 0.5) / SS):
-                            hits += 1
-                if hits:
-                    self._over(x, y, colour, alpha * hits / (SS * SS))
-
-    def _over(self, x, y, colour, alpha):
-        r0, g0, b0, a0 = self.px[y][x]
-        a = alpha / 255.0
-        ad = a0 / 255.0
-        out = a + ad * (1 - a)
-        if out <= 0:
-            return
-        mix = [(c * a + c0 * ad * (1 - a)) / out for c, c0 in zip(colour, (r0, g0, b0))]
-        self.px[y][x] = (round(mix[0]), round(mix[1]), round(mix[2]), round(out * 255))
-
-    def data(self):
-        return png(self.size, self.size, self.px)
-
-
-def disc(cx, cy, r):
-    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r
-
-
-def ring(cx, cy, r_out, r_in):
-    return lambda x, y: r_in * r_in <= (x - cx) ** 2 + (y - cy) ** 2 <= r_out * r_out
-
-
-def polygon(points):
-    def inside(x, y):
-        c = False
-        j = len(points) - 1
-        for i in range(len(points)):
-            xi, yi = points[i]
-            xj, yj = points[j]
-            if (yi > y) != (yj > y) and x < (xj - xi) * (y - yi) / (yj - yi) + xi:
-                c = not c
-            j = i
-        return c
-    return inside
-
-
-def rect(x0, y0, x1, y1):
-    return lambda x, y: x0 <= x <= x1 and y0 <= y <= y1
-
 
 def arrow(cx, cy, r, heading_index):
     """An arrow pointing into the compass sector (0 north, clockwise)."""

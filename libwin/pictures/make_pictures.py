@@ -18,67 +18,22 @@ resource prefix /bitmaps (the map draws them by name):
 
 Pixel (1, 1) of every picture is fully transparent, which is the colour key
 the map uses for these pictures. Run it again after changing a picture; the
-output is committed. Standard library only: shapes are rasterised with
-4 x 4 supersampling and written with zlib.
+output is committed. Shapes are rasterised by tools/raster.py.
 """
 import os
-import struct
-import zlib
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 QRC = os.path.join(os.path.dirname(HERE), "MapPictures.qrc")
-SS = 4
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
+import raster  # noqa: E402
+from raster import disc, polygon, rect, ring  # noqa: E402
 
 
-def png(width, height, pixels):
-    raw = bytearray()
-    for row in pixels:
-        raw.append(0)
-        for r, g, b, a in row:
-            raw += bytes((r, g, b, a))
-
-    def chunk(kind, data):
-        c = kind + data
-        return struct.pack(">I", len(data)) + c + struct.pack(">I", zlib.crc32(c) & 0xFFFFFFFF)
-
-    head = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", head) + chunk(b"IDAT", zlib.compress(bytes(raw), 9))
-            + chunk(b"IEND", b""))
-
-
-class Canvas:
-    def __init__(self, width, height):
-        self.w, self.h = width, height
-        self.px = [[(0, 0, 0, 0) for _ in range(width)] for _ in range(height)]
-
-    def fill(self, inside, colour, alpha=255):
-        for y in range(self.h):
-            for x in range(self.w):
-                hits = sum(1 for sy in range(SS) for sx in range(SS)
-                           if inside(x + (sx + 0.5) / SS, y + (sy + 0.5) / SS))
-                if hits:
-                    self._over(x, y, colour, alpha * hits / (SS * SS))
-
-    def _over(self, x, y, colour, alpha):
-        r0, g0, b0, a0 = self.px[y][x]
-        a, ad = alpha / 255.0, a0 / 255.0
-        out = a + ad * (1 - a)
-        if out <= 0:
-            return
-        mix = [(c * a + c0 * ad * (1 - a)) / out for c, c0 in zip(colour, (r0, g0, b0))]
-        self.px[y][x] = (round(mix[0]), round(mix[1]), round(mix[2]), round(out * 255))
-
+class Canvas(raster.Canvas):
     def data(self):
         self.px[1][1] = (0, 0, 0, 0)  # the colour key
-        return png(self.w, self.h, self.px)
-
-
-def disc(cx, cy, r):
-    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r
-
-
-def ring(cx, cy, r_out, r_in):
-    return lambda x, y: r_in * r_in <= (x - cx) ** 2 + (y - cy) ** 2 <= r_out * r_out
+        return super().data()
 
 
 def segment(x0, y0, x1, y1, half):
@@ -95,24 +50,6 @@ DARK_RED = (120, 16, 16)
 BLUE = (28, 70, 210)
 DARK_BLUE = (12, 36, 120)
 WHITE = (255, 255, 255)
-
-
-def rect_f(x0, y0, x1, y1):
-    return lambda x, y: x0 <= x <= x1 and y0 <= y <= y1
-
-
-def poly(points):
-    def inside(x, y):
-        c = False
-        j = len(points) - 1
-        for i in range(len(points)):
-            xi, yi = points[i]
-            xj, yj = points[j]
-            if (yi > y) != (yj > y) and x < (xj - xi) * (y - yi) / (yj - yi) + xi:
-                c = not c
-            j = i
-        return c
-    return inside
 
 
 INK = (40, 40, 48)
@@ -155,8 +92,8 @@ def magnifier(g, sign=None, badge=False):
 
 
 def map_sheet(g, x0=2.5, y0=3.5, x1=18.5, y1=17.5):
-    g.fill(rect_f(x0, y0, x1, y1), PAPER)
-    g.fill(poly([(x0, y1), (x0, y0 + 7), (x0 + 6, y0 + 4), (x0 + 9, y1)]), MAPGREEN)
+    g.fill(rect(x0, y0, x1, y1), PAPER)
+    g.fill(polygon([(x0, y1), (x0, y0 + 7), (x0 + 6, y0 + 4), (x0 + 9, y1)]), MAPGREEN)
     g.line(x0, y0 + 3, x1, y1 - 4, 1.6, ROAD)
     g.frame(x0, y0, x1, y1)
 
@@ -174,7 +111,7 @@ def glyph_text(g):
 
 
 def glyph_find(g):
-    g.fill(rect_f(2.5, 1.5, 13.5, 17.5), PAPER)
+    g.fill(rect(2.5, 1.5, 13.5, 17.5), PAPER)
     g.frame(2.5, 1.5, 13.5, 17.5)
     for y in (5, 8, 11):
         g.line(5, y, 11, y, 1.0, (120, 120, 130))
@@ -190,8 +127,8 @@ def glyph_detail(g):
 
 def glyph_main(g):
     map_sheet(g)
-    g.fill(poly([(10.5, 5.0), (15.5, 10.0), (5.5, 10.0)]), (200, 30, 30))
-    g.fill(rect_f(7.5, 10.0, 13.5, 14.5), (200, 30, 30))
+    g.fill(polygon([(10.5, 5.0), (15.5, 10.0), (5.5, 10.0)]), (200, 30, 30))
+    g.fill(rect(7.5, 10.0, 13.5, 14.5), (200, 30, 30))
 
 
 def glyph_follow(g):
@@ -204,9 +141,9 @@ def glyph_follow(g):
 
 
 def glyph_scale(g):
-    g.fill(rect_f(1.5, 8.5, 19.5, 13.5), INK)
+    g.fill(rect(1.5, 8.5, 19.5, 13.5), INK)
     for x0 in (2.5, 10.5):
-        g.fill(rect_f(x0, 9.5, x0 + 3.9, 12.5), (255, 255, 255))
+        g.fill(rect(x0, 9.5, x0 + 3.9, 12.5), (255, 255, 255))
     for x in (1.5, 10.5, 19.5):
         g.line(x, 5.5, x, 8.5, 1.2, INK)
 
@@ -228,11 +165,11 @@ def glyph_user(g):
 
 
 def glyph_photo(g):
-    g.fill(rect_f(2.5, 6.5, 18.5, 17.5), INK)
-    g.fill(rect_f(6.5, 4.0, 11.5, 6.5), INK)
+    g.fill(rect(2.5, 6.5, 18.5, 17.5), INK)
+    g.fill(rect(6.5, 4.0, 11.5, 6.5), INK)
     g.fill(disc(10.5, 12.0, 4.2), (200, 200, 210))
     g.fill(disc(10.5, 12.0, 2.6), SKY)
-    g.fill(rect_f(15.0, 8.0, 17.0, 9.5), (250, 230, 120))
+    g.fill(rect(15.0, 8.0, 17.0, 9.5), (250, 230, 120))
 
 
 def glyph_map(g):
@@ -240,7 +177,7 @@ def glyph_map(g):
     bottoms = [(1.5, 18.5), (7.5, 16.5), (13.5, 18.5), (19.5, 16.5)]
     shades = [PAPER, (232, 228, 214), PAPER]
     for i in range(3):
-        g.fill(poly([folds[i], folds[i + 1], bottoms[i + 1], bottoms[i]]), shades[i])
+        g.fill(polygon([folds[i], folds[i + 1], bottoms[i + 1], bottoms[i]]), shades[i])
     g.line(3.5, 15.0, 9.5, 8.0, 1.6, ROAD)
     g.line(9.5, 8.0, 17.5, 12.0, 1.6, ROAD)
     for i in range(3):
@@ -262,9 +199,9 @@ def glyph_calibration(g):
 def glyph_selection(g):
     for i, off in enumerate((4.0, 2.0, 0.0)):
         x0, y0 = 2.5 + off, 1.5 + off
-        g.fill(rect_f(x0, y0, x0 + 12, y0 + 13), PAPER if i == 2 else (225, 222, 210))
+        g.fill(rect(x0, y0, x0 + 12, y0 + 13), PAPER if i == 2 else (225, 222, 210))
         g.frame(x0, y0, x0 + 12, y0 + 13)
-    g.fill(poly([(6.5, 14.5), (6.5, 7.5), (10.5, 6.5), (12.5, 14.5)]), MAPGREEN)
+    g.fill(polygon([(6.5, 14.5), (6.5, 7.5), (10.5, 6.5), (12.5, 14.5)]), MAPGREEN)
 
 
 def glyph_route(g):
@@ -273,7 +210,7 @@ def glyph_route(g):
         g.line(x0, y0, x1, y1, 2.4, (31, 120, 220))
     g.fill(disc(3.0, 18.0, 2.0), (31, 158, 58))
     g.line(14.0, 2.0, 14.0, 9.0, 1.2, INK)
-    g.fill(poly([(14.0, 2.0), (19.5, 3.8), (14.0, 5.6)]), (220, 40, 40))
+    g.fill(polygon([(14.0, 2.0), (19.5, 3.8), (14.0, 5.6)]), (220, 40, 40))
 
 
 GLYPHS = [glyph_zoom_in, glyph_zoom_out, glyph_max_in, glyph_max_out, glyph_text, glyph_find, glyph_detail,
