@@ -344,11 +344,16 @@ class Session:
 
     def run_steps(self, folder, steps, width=1280, height=1000, extra_hives=None, extra_values=None,
                   fleet=False):
-        """Runs steps(main window) on a client signed in as sign_in does; on
-        a failure shows the client's output and leaves failure.png in folder.
-        Ends client and server and removes the sandbox."""
+        """Runs steps(main window) on a client signed in as sign_in does, as
+        run does."""
+        self.run(folder, lambda: steps(self.sign_in(width, height, extra_hives, extra_values, fleet)))
+
+    def run(self, folder, steps):
+        """Runs steps(); on a failure shows the client's output and leaves
+        failure.png in folder. Ends client and server and removes the
+        sandbox."""
         try:
-            steps(self.sign_in(width, height, extra_hives, extra_values, fleet))
+            steps()
         except Exception:
             print("client output:\n" + self.client_output())
             self.screenshot(os.path.join(folder, "failure.png"))

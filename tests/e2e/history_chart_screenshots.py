@@ -26,7 +26,8 @@ def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else "/tmp/orvel-charts"
     os.makedirs(folder, exist_ok=True)
     s = e2e.Session()
-    try:
+
+    def steps():
         open_history_window(s)
         e2e.redraws(lambda: e2e.click(*MAP_BUTTON), HISTORY, "the map hidden")
         for n, x in enumerate(TAB_X):
@@ -40,13 +41,8 @@ def main():
         # Back to the speed chart.
         e2e.redraws(lambda: e2e.click(TAB_X[0], TAB_Y), HISTORY, "the speed chart")
         s.screenshot(os.path.join(folder, "before_drag.png"))
-    except Exception:
-        print("client output:\n" + s.client_output())
-        s.screenshot(os.path.join(folder, "failure.png"))
-        raise
-    finally:
-        s.close()
-        s.remove()
+
+    s.run(folder, steps)
 
 
 if __name__ == "__main__":

@@ -47,7 +47,8 @@ def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else "/tmp/orvel-history"
     os.makedirs(folder, exist_ok=True)
     s = e2e.Session()
-    try:
+
+    def steps():
         history = open_history_window(s, folder)
         s.screenshot(os.path.join(folder, "history.png"))
 
@@ -62,13 +63,8 @@ def main():
         s.press(history, "ctrl+p")
         e2e.settle(HISTORY)
         s.screenshot(os.path.join(folder, "replay.png"))
-    except Exception:
-        print("client output:\n" + s.client_output())
-        s.screenshot(os.path.join(folder, "failure.png"))
-        raise
-    finally:
-        s.close()
-        s.remove()
+
+    s.run(folder, steps)
 
 
 if __name__ == "__main__":
