@@ -22,6 +22,7 @@
 #include "tests/support/LanguageFile.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/map/HistoryTownMap.h"
 #include "tests/support/map/SettleMapPanel.h"
 #include "tools/mapgen/MapGen.h"
 
@@ -71,24 +72,6 @@ QList<std::pair<int, int>> GridColumns(const TCSGroupForm &form)
         out.append({form.Columns.VisibleToLogicalIndex[i], form.ObjStringGrid->horizontalHeader()->sectionSize(i)});
     return out;
 }
-
-// A registry sandbox whose map directory holds a generated 3 x 2 km town as
-// "miasto.map", for history windows with a real map.
-struct HistoryTown
-{
-    TestEnv::RegistrySandbox sandbox;
-    ScriptedPrompt prompts;
-    QTemporaryDir dir;
-    MapGen::SceneOptions town;
-
-    HistoryTown()
-    {
-        town.widthMetres = 3000;
-        town.heightMetres = 2000;
-        MapGen::WriteDemoTown(dir.filePath(QStringLiteral("miasto.map")).toStdString(), town);
-        WriteValue(ClientRegistryKey, "MapDir", dir.path());
-    }
-};
 
 } // namespace
 
@@ -185,7 +168,7 @@ TEST(MainWindow, ConstructionPublishesTheSettings)
 // a trace point.
 TEST(MainWindow, HistoryWindowsTraceOnlyOnALoadedMap)
 {
-    const HistoryTown place;
+    const HistoryTownMap place;
     const MapGen::SceneOptions &town = place.town;
     TCSGroupForm form;
 
@@ -195,11 +178,9 @@ TEST(MainWindow, HistoryWindowsTraceOnlyOnALoadedMap)
         records.push_back({.id = 10 + i, .local = 40000.25 + i / 1440.0, .speed = 30,
                            .lon = town.lonCentre + i * 200, .lat = town.latCentre + i * 100});
 
-    // The history windows get the real own-engine panel here.
-    const TMapFramePanel::Creator recording = TMapFramePanel::SetCreator(nullptr);
     struct Case { const char *mapFile; bool loaded; int points; };
     for (const Case &c : {Case{"brak.map", false, 0}, Case{"miasto.map", true, 5}}) {
-        WriteValue(ClientRegistryKey, "MapFile", c.mapFile);
+        place.SetMapFile(QString::fromLatin1(c.mapFile));
         TCSOfflineForm window(nullptr, nullptr);
         window.setAttribute(Qt::WA_DeleteOnClose, false);
         TItineraryModule *module = window.Module();
@@ -216,7 +197,6 @@ TEST(MainWindow, HistoryWindowsTraceOnlyOnALoadedMap)
         EXPECT_EQ(window.RecordGridCtl()->RowCount(), 6) << c.mapFile;
         EXPECT_EQ(window.MapPanel->GetMapManager()->PositionTrace()->PointCount(), c.points) << c.mapFile;
     }
-    TMapFramePanel::SetCreator(recording);
 }
 
 // The client shows a history window before its records arrive, and the
@@ -227,9 +207,8 @@ TEST(MainWindow, HistoryWindowsTraceOnlyOnALoadedMap)
 // follows every size the map gets.
 TEST(MainWindow, HistoryTraceStaysFittedWhenTheMapIsLaidOutAfterLoading)
 {
-    const HistoryTown place;
+    const HistoryTownMap place;
     const MapGen::SceneOptions &town = place.town;
-    WriteValue(ClientRegistryKey, "MapFile", "miasto.map");
     TCSGroupForm form;
 
     // Five records along a box of about 550 x 400 m inside the town; the
@@ -241,7 +220,6 @@ TEST(MainWindow, HistoryTraceStaysFittedWhenTheMapIsLaidOutAfterLoading)
     const MapPoint low(town.lonCentre, town.latCentre);
     const MapPoint high(town.lonCentre + 4 * 2000, town.latCentre + 4 * 900);
 
-    const TMapFramePanel::Creator recording = TMapFramePanel::SetCreator(nullptr);
     int hiddenLevel = -1;
     for (const bool shownFirst : {false, true}) {
         SCOPED_TRACE(shownFirst ? "shown before loading" : "loaded before showing");
@@ -291,7 +269,6 @@ TEST(MainWindow, HistoryTraceStaysFittedWhenTheMapIsLaidOutAfterLoading)
             EXPECT_EQ(shown, scale->text());
         }
     }
-    TMapFramePanel::SetCreator(recording);
 }
 
 TEST(MainWindow, EmptyRegistryGivesTheDesignLayout)

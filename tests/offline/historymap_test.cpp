@@ -10,16 +10,13 @@
 #include "offline/ItineraryData.h"
 #include "offline/RecordGridControl.h"
 #include "tests/offline/RecordBlock.h"
-#include "tests/support/TestEnv.h"
+#include "tests/support/map/HistoryTownMap.h"
 #include "tests/support/map/SettleMapPanel.h"
-#include "tools/mapgen/MapGen.h"
-#include "common/WinRegistry.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCursor>
 #include <QMenu>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -35,25 +32,15 @@ constexpr double kStep = 2.0 / 1440.0;   // two minutes
 
 struct HistoryOnARealMap : ::testing::Test
 {
-    TestEnv::RegistrySandbox registry;
-    QTemporaryDir dir;
-    MapGen::SceneOptions town;
-    TMapFramePanel::Creator recording;
+    HistoryTownMap place;
     std::unique_ptr<TCSOfflineForm> window;
     TItineraryModule *module = nullptr;
     std::vector<Rec> records;
 
     void SetUp() override
     {
-        town.widthMetres = 3000;
-        town.heightMetres = 2000;
-        MapGen::WriteDemoTown(dir.filePath(QStringLiteral("miasto.map")).toStdString(), town);
-        const QString key = QStringLiteral("SOFTWARE\\Dalvostrem\\OrvelClient");
-        WinRegistry::WriteString(key, QStringLiteral("MapDir"), dir.path());
-        WinRegistry::WriteString(key, QStringLiteral("MapFile"), QStringLiteral("miasto.map"));
-        recording = TMapFramePanel::SetCreator(nullptr);
-
         // Eight records on a diagonal across the centre, about 150 m apart.
+        const MapGen::SceneOptions &town = place.town;
         for (int i = 0; i < 8; ++i)
             records.push_back({.id = 100 + i, .local = kStart + i * kStep, .speed = 30,
                                .lon = town.lonCentre - 700 + i * 200, .lat = town.latCentre - 350 + i * 100});
@@ -73,12 +60,6 @@ struct HistoryOnARealMap : ::testing::Test
         module->LoadData(QStringLiteral("Bus"));
         window->SetPanelsVisible(true, true, true, true, true);
         SettleMapPanel(*window->MapPanel);
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        TMapFramePanel::SetCreator(recording);
     }
 
     // Where record i is drawn on the map surface.
