@@ -1,0 +1,34 @@
+#pragma once
+// Windows that remember their size (and the position of their splitters)
+// between openings.
+//
+// WindowPlacement::Track(window, "Name") restores the size last saved under
+// that name, and saves it again whenever the window is hidden or closed. The
+// values live in the per-user hive under the client's key, sub-key "Windows":
+// "<Name>.Geometry" (the window's saved geometry) and "<Name>.<Splitter>"
+// (each splitter's saved state), both as base64 texts. A missing or unreadable
+// value leaves the window at its default size; a saved size larger than the
+// screen the window opens on is clamped to that screen by Qt.
+
+#include <QString>
+
+class QSplitter;
+class QWidget;
+
+namespace WindowPlacement {
+
+// Where the values are kept (relative key: per-user hive).
+QString RegistryKey();
+
+// Restores window's geometry (and the listed splitters' states, each under
+// its objectName(), which must not be empty) now, and saves them whenever
+// window is hidden (closing hides it too), for as long as it lives. Call once, after the
+// window's layout is built and before it is first shown.
+void Track(QWidget *window, const QString &name, const QList<QSplitter *> &splitters = {});
+
+// The same two steps on their own, for windows that save at a moment of
+// their own choosing.
+void Restore(QWidget *window, const QString &name, const QList<QSplitter *> &splitters = {});
+void Save(const QWidget *window, const QString &name, const QList<QSplitter *> &splitters = {});
+
+} // namespace WindowPlacement
