@@ -1,7 +1,9 @@
 # orvel_add_library(<target> [PUBLIC_LIBS <libs...>] [PRIVATE_LIBS <libs...>])
 # One static library per folder, made of the folder's own *.cpp and *.h files
 # (main.cpp files are programs and stay out). A folder without sources yet
-# gives an interface library so that dependants still link.
+# gives an interface library so that dependants still link. The library
+# compiles with a precompiled header of Qt and standard headers
+# (cmake/OrvelBuildSpeed.cmake).
 function(orvel_add_library target)
   cmake_parse_arguments(L "" "" "PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS
@@ -17,6 +19,7 @@ function(orvel_add_library target)
   endforeach()
   if(_has_cpp)
     add_library(${target} STATIC ${_src})
+    orvel_use_lib_pch(${target})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${L_PUBLIC_LIBS} PRIVATE ${L_PRIVATE_LIBS})
   else()

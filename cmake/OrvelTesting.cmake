@@ -1,21 +1,55 @@
 # orvel_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [TIMEOUT <s>])
 # Builds one GoogleTest program, links the shared test main (which creates a
-# QApplication on the offscreen platform) and registers it with CTest.
+# QApplication on the offscreen platform) and registers each of its test
+# cases with CTest as a test of its own, <name>.<Suite>.<Case> (see
+# orvel_discover_tests). The program is named <name>_tests.
 function(orvel_add_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
-  add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} orvel_testsupport)
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  add_executable(${T_NAME}_tests ${T_SOURCES})
+  target_link_libraries(${T_NAME}_tests PRIVATE ${T_LIBS} orvel_testsupport)
+  orvel_use_test_pch(${T_NAME}_tests)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
-  set_tests_properties(${T_NAME} PROPERTIES
-    LABELS "${T_LABELS}"
-    TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORVEL_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  orvel_discover_tests(${T_NAME}_tests ${T_NAME} "${T_LABELS}" ${T_TIMEOUT})
+endfunction()
+
+# orvel_discover_tests(<target> <prefix> <labels> <timeout>)
+# Once <target> is linked, its test cases are listed (--gtest_list_tests) and
+# each becomes a CTest test <prefix>.<Suite>.<Case> with the given labels and
+# timeout, so that `ctest -R`, `-L` and `--repeat` work per case and the cases
+# spread over all cores. A program not built (say in the ThreadSanitizer
+# build, which builds only the threaded tests) shows as <target>_NOT_BUILT.
+function(orvel_discover_tests target prefix labels timeout)
+  set(_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_cases.cmake")
+  string(REPLACE ";" "," _labels "${labels}")
+  set(_env "QT_QPA_PLATFORM=offscreen|ORVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}|ORVEL_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 TSAN_OPTIONS=report_bugs=0
+            ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${target}> -D OUT=${_file} -D PREFIX=${prefix}
+            -D WORKDIR=${CMAKE_CURRENT_BINARY_DIR} -D LABELS=${_labels} -D TIMEOUT=${timeout}
+            "-D ENV=${_env}" -P ${ORVEL_DISCOVER_SCRIPT}
+    VERBATIM)
+  set(_include "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
+  file(WRITE ${_include}
+    "if(EXISTS \"${_file}\")\n  include(\"${_file}\")\nelse()\n"
+    "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})
+endfunction()
+set(ORVEL_DISCOVER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/OrvelDiscoverTests.cmake)
+
+# orvel_use_test_pch(<target>)
+# A test program compiles with a precompiled header of GoogleTest, Qt and the
+# standard library (cmake/pch/TestPch.h). Each program builds its own: Qt's
+# test module defines a macro per folder (QT_TESTCASE_BUILDDIR), so one
+# header cannot serve programs of several folders.
+function(orvel_use_test_pch target)
+  if(ORVEL_PCH)
+    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/TestPch.h)
+  endif()
 endfunction()
 
 # orvel_add_bench(NAME <name> SOURCES <files...> LIBS <targets...>)
@@ -25,15 +59,44 @@ function(orvel_add_bench)
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
-# orvel_add_folder_tests(<prefix> LIBS <targets...> [LABELS <labels...>])
-# Every *_test.cpp file of the calling folder becomes one test program
-# named <prefix>_<file name without _test>, linked against LIBS.
+# orvel_add_folder_tests(<prefix> LIBS <targets...> [LABELS <labels...>] [THREADS <names...>])
+# Every *_test.cpp file of the calling folder goes into one test program,
+# <prefix>_tests, linked against LIBS; its cases are the CTest tests
+# <prefix>.<Suite>.<Case>. The files named in THREADS (file name without
+# _test.cpp) run code on threads of their own: they form a second program,
+# <prefix>_threads_tests, whose cases also carry the label "threads" and run
+# under ThreadSanitizer (`make tsan` builds only those programs, through the
+# target orvel_threads_tests).
+#
+# A new <name>_test.cpp is picked up with no edit here. All files of a folder
+# share one program: a helper outside an anonymous namespace, a fixture or a
+# test suite needs a name no other file of the folder uses.
 function(orvel_add_folder_tests prefix)
-  cmake_parse_arguments(F "" "" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(F "" "" "LIBS;LABELS;THREADS" ${ARGN})
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  if(NOT F_LABELS)
+    set(F_LABELS unit)
+  endif()
+  set(_plain "")
+  set(_threads "")
   foreach(t ${_tests})
     get_filename_component(_n ${t} NAME_WE)
     string(REGEX REPLACE "_test$" "" _n ${_n})
-    orvel_add_test(NAME ${prefix}_${_n} SOURCES ${t} LIBS ${F_LIBS} LABELS ${F_LABELS})
+    if(_n IN_LIST F_THREADS)
+      list(APPEND _threads ${t})
+      list(REMOVE_ITEM F_THREADS ${_n})
+    else()
+      list(APPEND _plain ${t})
+    endif()
   endforeach()
+  if(F_THREADS)
+    message(FATAL_ERROR "orvel_add_folder_tests(${prefix}): no test file for THREADS ${F_THREADS}")
+  endif()
+  if(_plain)
+    orvel_add_test(NAME ${prefix} SOURCES ${_plain} LIBS ${F_LIBS} LABELS ${F_LABELS})
+  endif()
+  if(_threads)
+    orvel_add_test(NAME ${prefix}_threads SOURCES ${_threads} LIBS ${F_LIBS} LABELS ${F_LABELS} threads)
+    add_dependencies(orvel_threads_tests ${prefix}_threads_tests)
+  endif()
 endfunction()

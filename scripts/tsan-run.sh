@@ -6,12 +6,11 @@ BUILD=${1:?usage: tsan-run.sh <build dir> [jobs]}
 JOBS=${2:-$(nproc)}
 SRC=$(cd "$(dirname "$0")/.." && pwd)
 cd "$BUILD"
-# Test names are their programs' target names.
-tests=$(ctest -N -L threads | sed -n 's/^ *Test *#[0-9]*: *//p')
-if [ -z "$tests" ]; then
+# orvel_threads_tests depends on every program with tests labelled threads.
+cmake --build . -j "$JOBS" --target orvel_threads_tests
+if [ -z "$(ctest -N -L threads | grep -E '^ *Test *#')" ]; then
   echo "no tests labelled threads"; exit 0
 fi
-cmake --build . -j "$JOBS" --target $tests
 export QT_QPA_PLATFORM=offscreen
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$SRC/tests/tsan.supp"
 ctest --output-on-failure -j "$JOBS" --timeout 900 -L threads

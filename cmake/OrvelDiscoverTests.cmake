@@ -1,0 +1,42 @@
+# Run after a test program is linked (cmake -P): lists the program's test
+# cases and writes the CTest file that registers each case as a test of its
+# own, named <prefix>.<Suite>.<Case>, running the program filtered to it.
+#   -D EXE=<program> -D OUT=<ctest file> -D PREFIX=<prefix> -D WORKDIR=<dir>
+#   -D LABELS=<a,b> -D TIMEOUT=<s> -D ENV=<A=1|B=2>
+execute_process(COMMAND "${EXE}" --gtest_list_tests
+  OUTPUT_VARIABLE _out ERROR_VARIABLE _err RESULT_VARIABLE _rc
+  TIMEOUT 120)
+if(NOT _rc EQUAL 0)
+  file(REMOVE "${OUT}")
+  message(FATAL_ERROR "Listing the tests of ${EXE} failed (${_rc}):\n${_out}\n${_err}")
+endif()
+string(REPLACE "," ";" _labels "${LABELS}")
+string(REPLACE "|" ";" _env "${ENV}")
+string(REPLACE "\n" ";" _lines "${_out}")
+set(_script "")
+set(_suite "")
+set(_n 0)
+foreach(_line IN LISTS _lines)
+  # Value-parameterised and typed cases carry a comment after the name.
+  string(REGEX REPLACE " *#.*" "" _line "${_line}")
+  if(_line MATCHES "^([^ ].*\\.)$")
+    set(_suite "${CMAKE_MATCH_1}")
+  elseif(_line MATCHES "^  +([^ ]+)$" AND _suite)
+    set(_case "${_suite}${CMAKE_MATCH_1}")
+    set(_name "${PREFIX}.${_case}")
+    string(APPEND _script
+      "add_test([==[${_name}]==] [==[${EXE}]==] [==[--gtest_filter=${_case}]==] --gtest_also_run_disabled_tests)\n"
+      "set_tests_properties([==[${_name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==]"
+      " LABELS [==[${_labels}]==] TIMEOUT ${TIMEOUT} ENVIRONMENT [==[${_env}]==]"
+      " SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==])\n")
+    if(_case MATCHES "(^|\\.)DISABLED_")
+      string(APPEND _script "set_tests_properties([==[${_name}]==] PROPERTIES DISABLED TRUE)\n")
+    endif()
+    math(EXPR _n "${_n} + 1")
+  endif()
+endforeach()
+if(_n EQUAL 0)
+  file(REMOVE "${OUT}")
+  message(FATAL_ERROR "${EXE} lists no tests:\n${_out}")
+endif()
+file(WRITE "${OUT}" "${_script}")
