@@ -13,10 +13,18 @@
 #   ORVEL_PCH     precompiled headers of Qt, GoogleTest and the standard
 #                 library (cmake/pch/): parsing them was more than half of
 #                 the time of a file. One per library (LibPch.h) and one per
-#                 test program (TestPch.h).
+#                 test program (TestPch.h). On by default with clang, which
+#                 the Makefile's builds use.
 option(ORVEL_CCACHE "Compile through ccache when it is installed" ON)
 option(ORVEL_LLD "Link with lld when available" ON)
-option(ORVEL_PCH "Precompiled headers" ON)
+# GCC's precompiled headers are memory images of hundreds of megabytes that
+# every file loads again: measured, a file built no faster with one. Clang's
+# load lazily and halve (with -O2, a quarter of) the time of a file.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  option(ORVEL_PCH "Precompiled headers" ON)
+else()
+  option(ORVEL_PCH "Precompiled headers" OFF)
+endif()
 
 # orvel_use_lib_pch(<target>): the library's precompiled header.
 function(orvel_use_lib_pch target)

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config ccache lld
+  build-essential clang cmake ninja-build pkg-config ccache lld
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
   qt6-serialport-dev qt6-multimedia-dev qt6-charts-dev
   libqcustomplot-dev libqcustomplot2.1-qt6
