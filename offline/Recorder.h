@@ -164,7 +164,7 @@ public:
     const rDate &Time() const { return m_time; }
 
 private:
-    int m_bits;
+    [[maybe_unused]] int m_bits; // kept as given; the record bytes do not carry it
     rType<char[1]> m_descIndex;
     rType<char[1]> m_flags;
     rDate m_time;
