@@ -339,6 +339,10 @@ void MapInterfaceWindowsNT::MakeImage()
             TextList.SetEnabled(m_showTexts);
             TextList.Reset();
             ResetLayerStyle();
+            // Inner lines left by a build that ended early belong to that
+            // build's positions.
+            m_roadInners.clear();
+            m_roadPoints.clear();
             // Labels of the highlighted map objects are placed first, so
             // they win over every other label.
             m_textPass = true;
@@ -362,6 +366,8 @@ void MapInterfaceWindowsNT::MakeImage()
                 if (rec)
                     DrawObject(0, rec.as<MapObjectStruct>(), true, false);
             }
+            // The highlighted roads' inner lines, over their casings.
+            FlushRoadInners();
         }
         if (!m_abort.load() && !m_layerLimitOn && m_showTexts) {
             m_textPass = true;
