@@ -10,7 +10,9 @@
 //                and more).
 // Counters: in_view (objects of the shown layers whose box meets the view),
 // objects (objects the geometry pass drew), labels (labels placed),
-// plan_objects; the time is the median build in ms.
+// plan_objects; the time is the median build in ms. A view keeps the
+// pictures of its labels from image to image; *FirstBuild measures the first
+// image of a new view, with labels, where nothing is kept yet.
 //
 // The lighter cases for scaling: the dense city of at least 100,000 objects
 // at every zoom level of its style, and denser plans at the level where
@@ -114,6 +116,50 @@ void BuildRepeatedly(benchmark::State &state, Plan &plan, int zoom, bool labels)
     view.SetMapModule(nullptr);
 }
 
+// The first build of a new view: nothing of an earlier image kept (label
+// pictures, text extents, fonts).
+void FirstBuilds(benchmark::State &state, Plan &plan, int zoom)
+{
+    int objects = 0, labels = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::atomic<int> finished{0};
+        auto view = std::make_unique<MapInterfaceWindowsNT>();
+        view->Init(MapRect{0, 0, 1920, 1080}, [&] {
+            finished.fetch_add(1);
+            finished.notify_all();
+        });
+        view->SetShowText(true);
+        view->StopDisplay();
+        view->SetMapModule(plan.module.get());
+        view->SetZoom(zoom, false);
+        view->StartDisplay();
+        view->StopDrawThread();
+        state.ResumeTiming();
+        view->Rebuild();
+        finished.wait(0);
+        view->StopDrawThread();
+        state.PauseTiming();
+        objects = view->ObjectsDrawn();
+        labels = view->Labels().Count();
+        view->SetMapModule(nullptr);
+        view.reset();
+        state.ResumeTiming();
+    }
+    state.counters["objects"] = objects;
+    state.counters["labels"] = labels;
+}
+
+void BM_CityViewFirstBuild(benchmark::State &state)
+{
+    FirstBuilds(state, PlanOf(0), 2);
+}
+
+void BM_WideViewFirstBuild(benchmark::State &state)
+{
+    FirstBuilds(state, PlanOf(0), 0);
+}
+
 void BM_CityView(benchmark::State &state)
 {
     BuildRepeatedly(state, PlanOf(0), 2, state.range(0) != 0);
@@ -141,6 +187,8 @@ void BM_BuildByObjectsOnScreen(benchmark::State &state)
 
 BENCHMARK(BM_CityView)->Arg(1)->Arg(0)->ArgName("labels")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WideView)->Arg(1)->Arg(0)->ArgName("labels")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CityViewFirstBuild)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WideViewFirstBuild)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FullBuild1920x1080)
     ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})
     ->ArgNames({"zoom", "labels"})

@@ -8,7 +8,6 @@
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <cmath>
 #include <map>
@@ -625,39 +624,64 @@ const MapInterfaceWindowsNT::LabelImage &MapInterfaceWindowsNT::LabelImageOf(con
         m_labelImages.clear();
 
     // The label as the image's painter draws it at a whole-pixel position:
-    // the white halo (the text's outline stroked 3 pixels wide), then the
-    // text. Drawn at any whole-pixel position it gives the same pixels.
+    // the text over its white halo, the text's shape grown by 1.5 pixels
+    // (the outline stroked 3 pixels wide). Drawn at any whole-pixel
+    // position it gives the same pixels.
     LabelImage label;
     QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
     QPainter measure(&probe);
     measure.setFont(m_fonts[font]);
     const QFontMetrics m = measure.fontMetrics();
-    const QFont resolved = measure.font();
     measure.end();
     label.width = m.horizontalAdvance(text);
     label.ascent = m.ascent();
     label.height = m.height();
-    QPainterPath path;
-    QRectF bounds = QRectF(m.boundingRect(text)).united(QRectF(0, -m.ascent(), label.width, m.height()));
-    if (halo) {
-        path.addText(0, 0, resolved, text);
-        bounds = bounds.united(path.boundingRect());
-    }
+    QRect bounds = m.boundingRect(text).united(QRect(0, -m.ascent(), label.width, m.height()));
     bounds.adjust(-4, -4, 4, 4);
-    const int ox = -int(std::floor(bounds.left())), oy = -int(std::floor(bounds.top()));
+    const int ox = -bounds.left(), oy = -bounds.top();
     label.origin = QPoint(ox, oy);
-    label.image = QImage(int(std::ceil(bounds.right())) + ox + 1, int(std::ceil(bounds.bottom())) + oy + 1,
-                         QImage::Format_ARGB32_Premultiplied);
-    label.image.fill(Qt::transparent);
-    QPainter p(&label.image);
+    QImage glyphs(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+    glyphs.fill(Qt::transparent);
+    QPainter p(&glyphs);
     p.setFont(m_fonts[font]);
-    if (halo) {
-        p.setRenderHint(QPainter::Antialiasing, true);
-        p.strokePath(path.translated(ox, oy), QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    }
     p.setPen(MapColor(colour));
     p.drawText(ox, oy, text);
     p.end();
+    if (!halo) {
+        label.image = glyphs;
+    } else {
+        // Each pixel of the halo is as covered as the nearest text pixel,
+        // less the part of 1.5 pixels its distance takes away.
+        struct Tap { int dx, dy; int less; }; // less: (distance - 1.5) in 1/255
+        static const Tap taps[] = {
+            {0, 0, -382}, {1, 0, -127}, {-1, 0, -127}, {0, 1, -127}, {0, -1, -127},
+            {1, 1, -22},  {1, -1, -22}, {-1, 1, -22},  {-1, -1, -22}, {2, 0, 128},
+            {-2, 0, 128}, {0, 2, 128},  {0, -2, 128},  {2, 1, 188},   {2, -1, 188},
+            {-2, 1, 188}, {-2, -1, 188}, {1, 2, 188},  {-1, 2, 188},  {1, -2, 188},
+            {-1, -2, 188},
+        };
+        const int w = glyphs.width(), h = glyphs.height();
+        QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < h; ++y) {
+            QRgb *out = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = 0; x < w; ++x) {
+                int cover = 0;
+                for (const Tap &t : taps) {
+                    const int xx = x + t.dx, yy = y + t.dy;
+                    if (xx < 0 || yy < 0 || xx >= w || yy >= h)
+                        continue;
+                    const int a = qAlpha(reinterpret_cast<const QRgb *>(glyphs.constScanLine(yy))[xx]);
+                    if (a > 0)
+                        cover = std::max(cover, std::clamp(a - t.less, 0, 255));
+                }
+                out[x] = qRgba(cover, cover, cover, cover);
+            }
+        }
+        QPainter q(&image);
+        q.drawImage(0, 0, glyphs);
+        q.end();
+        label.image = image;
+    }
     return m_labelImages.insert(key, label).value();
 }
 

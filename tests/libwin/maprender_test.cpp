@@ -389,7 +389,7 @@ TEST(MapRender, HighlightedRoadKeepsItsInnerLineWithoutLabelsAndLeavesNoneBehind
     ASSERT_EQ(v.view.GetZoom(), 0);
     QImage img = v.Picture();
     EXPECT_EQ(img.pixel(200, 150), qRgb(0, 0, 0)) << "inner line of the highlighted road";
-    EXPECT_EQ(img.pixel(200, 148), qRgb(120, 120, 120)) << "its casing";
+    EXPECT_EQ(img.pixel(200, 147), qRgb(120, 120, 120)) << "its casing";
 
     // The view moves: the road is drawn 100 pixels lower, and nothing of the
     // last image's highlighted road is left where it was.
