@@ -475,10 +475,14 @@ int MapInterfaceWindowsNT::DrawLayer(int layer, const ClusterRange &range, bool 
     int drawn = 0;
     std::vector<int32_t> objects;
     // The plane box an object of the image must meet: the view grown by a
-    // margin wider than any line, point or point picture drawn.
-    const MapPoint cullLo = screen_info.ScreenToMap(MapPoint(-kCullMargin, -kCullMargin));
-    const MapPoint cullHi =
-        screen_info.ScreenToMap(MapPoint(screen_info.width + kCullMargin, screen_info.height + kCullMargin));
+    // margin wider than half of any line drawn, and for points wider than
+    // half of a point picture.
+    const ViewBox cull{screen_info.ScreenToMap(MapPoint(-kCullMargin, -kCullMargin)),
+                       screen_info.ScreenToMap(MapPoint(screen_info.width + kCullMargin,
+                                                        screen_info.height + kCullMargin)),
+                       screen_info.ScreenToMap(MapPoint(-kPointCullMargin, -kPointCullMargin)),
+                       screen_info.ScreenToMap(MapPoint(screen_info.width + kPointCullMargin,
+                                                        screen_info.height + kPointCullMargin))};
     for (int row = range.rowFirst; row <= range.rowLast; ++row)
         for (int column = range.columnFirst; column <= range.columnLast; ++column) {
             int cluster = 0;
@@ -512,7 +516,7 @@ int MapInterfaceWindowsNT::DrawLayer(int layer, const ClusterRange &range, bool 
                             continue;
                         m_drawn.Set(bit);
                     }
-                    if (OutsideView(obj, cullLo, cullHi))
+                    if (OutsideView(obj, cull))
                         continue;
                 }
                 DrawObject(cluster, obj, false, runtime);
@@ -524,8 +528,9 @@ int MapInterfaceWindowsNT::DrawLayer(int layer, const ClusterRange &range, bool 
     return drawn;
 }
 
-bool MapInterfaceWindowsNT::OutsideView(const MapObjectStruct *obj, MapPoint lo, MapPoint hi) const
+bool MapInterfaceWindowsNT::OutsideView(const MapObjectStruct *obj, const ViewBox &box) const
 {
+    const MapPoint lo = box.lo, hi = box.hi;
     auto outside = [&](MapPoint a, MapPoint b) { return b.x < lo.x || a.x > hi.x || b.y < lo.y || a.y > hi.y; };
     auto pointsOutside = [&](int first) {
         const int n = MapObjectPointCount(obj);
@@ -549,7 +554,7 @@ bool MapInterfaceWindowsNT::OutsideView(const MapObjectStruct *obj, MapPoint lo,
         // An area's label sits at its label point, wherever that lies.
         if (m_textPass) {
             const MapPoint p = MapReadPoint(obj, MapObjectLayout::AreaRefX);
-            return outside(p, p);
+            return p.x < box.pointLo.x || p.x > box.pointHi.x || p.y < box.pointLo.y || p.y > box.pointHi.y;
         }
         return pointsOutside(MapObjectLayout::AreaPoints);
     case MAP_OBJECT_SEGMENT:
@@ -559,7 +564,7 @@ bool MapInterfaceWindowsNT::OutsideView(const MapObjectStruct *obj, MapPoint lo,
     }
     case MAP_OBJECT_POINT: {
         const MapPoint p = MapReadPoint(obj, 12);
-        return outside(p, p);
+        return p.x < box.pointLo.x || p.x > box.pointHi.x || p.y < box.pointLo.y || p.y > box.pointHi.y;
     }
     default:
         // Text boxes, pictures and frames are few and may reach further

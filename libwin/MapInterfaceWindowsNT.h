@@ -148,10 +148,16 @@ protected:
     uint32_t Blend(uint32_t colour) const;
     void DrawLine(const MapObjectStruct *obj, int n, int kind, int width, bool segment, bool runtime);
     // Whether an object of the static layers lies wholly outside the plane
-    // box lo-hi (for a label: its anchor does), so it leaves no mark on the
-    // image. Kinds that can reach beyond their box are never outside.
-    bool OutsideView(const MapObjectStruct *obj, MapPoint lo, MapPoint hi) const;
-    static constexpr int kCullMargin = 64; // pixels
+    // box (for a label: its anchor does), so it leaves no mark on the image.
+    // Kinds that can reach beyond their box are never outside.
+    struct ViewBox
+    {
+        MapPoint lo, hi;           // lines, areas, boxes
+        MapPoint pointLo, pointHi; // points and labels at a point
+    };
+    bool OutsideView(const MapObjectStruct *obj, const ViewBox &box) const;
+    static constexpr int kCullMargin = 32;      // pixels
+    static constexpr int kPointCullMargin = 64; // pixels
     void FlushRoadInners();
     void DrawThreadProc();
     // A label's picture (halo and text) by text, font, colour and halo,
