@@ -1,11 +1,25 @@
-// Full build of the map view's off-screen image: a 1920 x 1080 view of the
-// large synthetic plan (a dense city of at least 100,000 objects), from
-// Rebuild until the drawing thread has finished, with and without labels, at
-// every zoom level of the plan's style; and the same view over denser plans,
-// to show how the build time grows with the objects on screen (the `objects`
-// counter: objects the geometry pass drew).
+// Full build of the map view's off-screen image, from Rebuild until the
+// drawing thread has finished, on a 1920 x 1080 view.
+//
+// The two views a dispatcher feels (the benchmark city of MapGen, 12 x 6.75
+// km, dense in its middle):
+//   BM_CityView  level 2: about 3 x 1.7 km of the middle, every building,
+//                street, park and point (14,000 objects and more in view,
+//                250 labels and more placed);
+//   BM_WideView  level 0: the whole city with its street names (250 labels
+//                and more).
+// Counters: in_view (objects of the shown layers whose box meets the view),
+// objects (objects the geometry pass drew), labels (labels placed),
+// plan_objects; the time is the median build in ms. A view keeps the
+// pictures of its labels from image to image; *FirstBuild measures the first
+// image of a new view, with labels, where nothing is kept yet.
+//
+// The lighter cases for scaling: the dense city of at least 100,000 objects
+// at every zoom level of its style, and denser plans at the level where
+// buildings show.
 #include "libwin/MapCombinedModule.h"
 #include "libwin/MapInterfaceWindowsNT.h"
+#include "libwin/MapObject.h"
 #include "tools/mapgen/MapGen.h"
 
 #include <QGuiApplication>
@@ -15,16 +29,19 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <unordered_set>
 
 namespace {
 
 struct Plan
 {
+    // minimumObjects 0: the benchmark city.
     explicit Plan(int minimumObjects)
     {
         MapGen::SceneOptions o;
         o.minimumObjects = minimumObjects;
-        town = MapGen::WriteDenseCity(dir.filePath("duze.map").toStdString(), o);
+        const std::string path = dir.filePath("duze.map").toStdString();
+        town = minimumObjects ? MapGen::WriteDenseCity(path, o) : MapGen::WriteBenchCity(path, o);
         module = std::make_unique<MapCombinedModule>(new MapDynamicModule(MapText(town.mapPath.c_str())));
     }
     QTemporaryDir dir;
@@ -39,6 +56,35 @@ Plan &PlanOf(int minimumObjects)
     if (!plan)
         plan = std::make_unique<Plan>(minimumObjects);
     return *plan;
+}
+
+// Objects of the view's shown layers whose box meets the view, each once.
+int ObjectsInView(MapInterfaceWindowsNT &view, MapModule &module)
+{
+    const MapScreenInfo &s = view.screen_info;
+    const MapPoint a = s.ScreenToMap(MapPoint(0, 0)), b = s.ScreenToMap(MapPoint(s.width, s.height));
+    std::unordered_set<int32_t> seen;
+    std::vector<int32_t> objects;
+    for (int layer : s.visible_layers) {
+        if (module.GetLayerKind(layer) == 2)
+            continue;
+        for (int c = 0; c < module.GetClusterNum(layer); ++c) {
+            objects.clear();
+            module.GetClusterObjects(layer, c, objects);
+            for (int32_t address : objects) {
+                if (seen.count(address))
+                    continue;
+                MapRecordPtr rec = module.GetObjectAt(address);
+                if (!rec)
+                    continue;
+                const MapPoint lo = MapObjectMinPoint(rec.as<MapObjectStruct>());
+                const MapPoint hi = MapObjectMaxPoint(rec.as<MapObjectStruct>());
+                if (hi.x >= a.x && lo.x <= b.x && hi.y >= a.y && lo.y <= b.y)
+                    seen.insert(address);
+            }
+        }
+    }
+    return int(seen.size());
 }
 
 // Builds the image of one view again and again: Rebuild starts the drawing
@@ -63,10 +109,65 @@ void BuildRepeatedly(benchmark::State &state, Plan &plan, int zoom, bool labels)
         finished.wait(before);
         view.StopDrawThread();
     }
+    state.counters["in_view"] = ObjectsInView(view, *plan.module);
     state.counters["objects"] = view.ObjectsDrawn();
     state.counters["labels"] = view.Labels().Count();
     state.counters["plan_objects"] = plan.town.objects;
     view.SetMapModule(nullptr);
+}
+
+// The first build of a new view: nothing of an earlier image kept (label
+// pictures, text extents, fonts).
+void FirstBuilds(benchmark::State &state, Plan &plan, int zoom)
+{
+    int objects = 0, labels = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::atomic<int> finished{0};
+        auto view = std::make_unique<MapInterfaceWindowsNT>();
+        view->Init(MapRect{0, 0, 1920, 1080}, [&] {
+            finished.fetch_add(1);
+            finished.notify_all();
+        });
+        view->SetShowText(true);
+        view->StopDisplay();
+        view->SetMapModule(plan.module.get());
+        view->SetZoom(zoom, false);
+        view->StartDisplay();
+        view->StopDrawThread();
+        state.ResumeTiming();
+        view->Rebuild();
+        finished.wait(0);
+        view->StopDrawThread();
+        state.PauseTiming();
+        objects = view->ObjectsDrawn();
+        labels = view->Labels().Count();
+        view->SetMapModule(nullptr);
+        view.reset();
+        state.ResumeTiming();
+    }
+    state.counters["objects"] = objects;
+    state.counters["labels"] = labels;
+}
+
+void BM_CityViewFirstBuild(benchmark::State &state)
+{
+    FirstBuilds(state, PlanOf(0), 2);
+}
+
+void BM_WideViewFirstBuild(benchmark::State &state)
+{
+    FirstBuilds(state, PlanOf(0), 0);
+}
+
+void BM_CityView(benchmark::State &state)
+{
+    BuildRepeatedly(state, PlanOf(0), 2, state.range(0) != 0);
+}
+
+void BM_WideView(benchmark::State &state)
+{
+    BuildRepeatedly(state, PlanOf(0), 0, state.range(0) != 0);
 }
 
 // The large plan (100,000 objects and more) from the whole plan (level 0,
@@ -84,6 +185,10 @@ void BM_BuildByObjectsOnScreen(benchmark::State &state)
 
 } // namespace
 
+BENCHMARK(BM_CityView)->Arg(1)->Arg(0)->ArgName("labels")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WideView)->Arg(1)->Arg(0)->ArgName("labels")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CityViewFirstBuild)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WideViewFirstBuild)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FullBuild1920x1080)
     ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})
     ->ArgNames({"zoom", "labels"})

@@ -100,6 +100,17 @@ void MapClipPolyline(const MapPoint *pts, int n, int left, int top, int right, i
 
 MapGDIDrawing::MapGDIDrawing() = default;
 
+namespace {
+
+// Whether the pen draws through the painter's quick thin-line path (one
+// pixel or less): such lines cost little whatever their length.
+bool ThinPen(double width)
+{
+    return width <= 1.0;
+}
+
+} // namespace
+
 void MapGDIDrawing::StrokeVisible(QPainter &dc, int n, const MapPoint *points, double width)
 {
     const QPaintDevice *device = dc.device();
@@ -120,6 +131,118 @@ void MapGDIDrawing::StrokeVisible(QPainter &dc, int n, const MapPoint *points, d
     }
 }
 
+void MapGDIDrawing::StrokeWide(QPainter &dc, int n, const MapPoint *points, const QColor &colour, double width,
+                               bool roundCaps)
+{
+    // The painter strokes a wide anti-aliased polyline by filling its
+    // outline, at a cost that grows much faster than the line's length: a
+    // street across the screen took a millisecond. The same shape is the
+    // polyline's segments with flat ends (which the painter draws quickly
+    // one by one) and a disc of the line's width at every joint, and at both
+    // ends for round caps. Only opaque lines: overlapping parts of a
+    // translucent one would show darker.
+    const QPaintDevice *device = dc.device();
+    const int margin = int(std::ceil(width)) + 4;
+    const int right = (device ? device->width() : 0) + margin, bottom = (device ? device->height() : 0) + margin;
+    const MapPoint *pts = points;
+    int count = n;
+    bool inside = device != nullptr;
+    for (int i = 0; i < n && inside; ++i)
+        inside = points[i].x >= -margin && points[i].x <= right && points[i].y >= -margin && points[i].y <= bottom;
+    if (!inside && device) {
+        MapClipPolyline(points, n, -margin, -margin, right, bottom, m_clipped, m_runs);
+        if (m_runs.empty())
+            return;
+    } else {
+        m_runs.assign(1, 0);
+        m_clipped.assign(points, points + n);
+    }
+    pts = m_clipped.data();
+    count = int(m_clipped.size());
+    const double radius = width / 2;
+    const QImage &disc = Disc(colour, radius);
+    const int k = (disc.width() - 1) / 2;
+    for (size_t r = 0; r < m_runs.size(); ++r) {
+        const int first = m_runs[r];
+        const int end = r + 1 < m_runs.size() ? m_runs[r + 1] : count;
+        // Consecutive segments on one straight line are one segment: no
+        // joint shows between them. The joints left get a disc.
+        m_lines.clear();
+        m_joints.clear();
+        int start = first;
+        while (start + 1 < end && pts[start + 1] == pts[start])
+            ++start;
+        for (int i = start + 1; i < end;) {
+            MapPoint a = pts[start], b = pts[i];
+            int j = i + 1;
+            for (; j < end; ++j) {
+                const MapPoint c = pts[j];
+                if (c == b)
+                    continue;
+                const int64_t ux = int64_t(b.x) - a.x, uy = int64_t(b.y) - a.y;
+                const int64_t vx = int64_t(c.x) - b.x, vy = int64_t(c.y) - b.y;
+                if (ux * vy - uy * vx != 0 || ux * vx + uy * vy < 0)
+                    break;
+                b = c;
+            }
+            m_lines.emplace_back(a.x, a.y, b.x, b.y);
+            if (j < end)
+                m_joints.push_back(b);
+            start = j - 1;
+            while (start + 1 < end && pts[start + 1] == pts[start])
+                ++start;
+            i = start + 1;
+        }
+        if (!m_lines.empty()) {
+            dc.setPen(QPen(colour, width, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+            dc.setBrush(Qt::NoBrush);
+            dc.drawLines(m_lines.data(), int(m_lines.size()));
+        }
+        if (roundCaps) {
+            m_joints.push_back(pts[first]);
+            if (!(pts[end - 1] == pts[first]))
+                m_joints.push_back(pts[end - 1]);
+        }
+        for (const MapPoint &p : m_joints)
+            dc.drawImage(QPoint(p.x - k, p.y - k), disc);
+    }
+}
+
+const QImage &MapGDIDrawing::Disc(const QColor &colour, double radius)
+{
+    // A disc centred on a whole pixel, drawn once per colour and size: the
+    // same pixels as the painter's own anti-aliased disc at any whole-pixel
+    // position.
+    const auto key = std::make_pair(colour.rgba(), int(std::lround(radius * 64)));
+    auto it = m_discs.find(key);
+    if (it != m_discs.end())
+        return it->second;
+    const int k = int(std::ceil(radius)) + 1;
+    QImage disc(2 * k + 1, 2 * k + 1, QImage::Format_ARGB32_Premultiplied);
+    disc.fill(Qt::transparent);
+    QPainter p(&disc);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawEllipse(QPointF(k, k), radius, radius);
+    p.end();
+    if (m_discs.size() > 256)
+        m_discs.clear();
+    return m_discs.emplace(key, disc).first->second;
+}
+
+void MapGDIDrawing::Stroke(QPainter &dc, int n, const MapPoint *points, const QColor &colour, double width,
+                           Qt::PenCapStyle cap)
+{
+    if (ThinPen(width) || colour.alpha() != 255) {
+        dc.setPen(QPen(colour, width, Qt::SolidLine, cap, Qt::RoundJoin));
+        dc.setBrush(Qt::NoBrush);
+        StrokeVisible(dc, n, points, width);
+        return;
+    }
+    StrokeWide(dc, n, points, colour, width, cap == Qt::RoundCap);
+}
+
 void MapGDIDrawing::ReservePoints(int n)
 {
     if (n > int(m_points.size()))
@@ -138,11 +261,8 @@ void MapGDIDrawing::DrawLine(int n, const MapPoint *points, QPainter &dc, uint32
 {
     if (n < 1)
         return;
-    PainterStateGuard guard(dc);
     dc.setRenderHint(QPainter::Antialiasing, true);
-    dc.setPen(QPen(MapColor(colour, alpha), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    dc.setBrush(Qt::NoBrush);
-    StrokeVisible(dc, n, points, width);
+    Stroke(dc, n, points, MapColor(colour, alpha), width, Qt::RoundCap);
 }
 
 void MapGDIDrawing::DrawRoad(int n, const MapPoint *points, QPainter &dc, uint32_t borderColour,
@@ -150,15 +270,10 @@ void MapGDIDrawing::DrawRoad(int n, const MapPoint *points, QPainter &dc, uint32
 {
     if (n < 1)
         return;
-    PainterStateGuard guard(dc);
     dc.setRenderHint(QPainter::Antialiasing, true);
-    dc.setBrush(Qt::NoBrush);
-    if (border > 0) {
-        dc.setPen(QPen(MapColor(borderColour), width, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
-        StrokeVisible(dc, n, points, width);
-    }
-    dc.setPen(QPen(MapColor(innerColour), width - border, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    StrokeVisible(dc, n, points, width);
+    if (border > 0)
+        Stroke(dc, n, points, MapColor(borderColour), width, Qt::FlatCap);
+    Stroke(dc, n, points, MapColor(innerColour), width - border, Qt::RoundCap);
 }
 
 void MapGDIDrawing::DrawRoadWithCentreLine(int n, const MapPoint *points, QPainter &dc, uint32_t borderColour,
@@ -167,11 +282,8 @@ void MapGDIDrawing::DrawRoadWithCentreLine(int n, const MapPoint *points, QPaint
     if (n < 1)
         return;
     DrawRoad(n, points, dc, borderColour, innerColour, width, border);
-    PainterStateGuard guard(dc);
     dc.setRenderHint(QPainter::Antialiasing, true);
-    dc.setBrush(Qt::NoBrush);
-    dc.setPen(QPen(MapColor(centreColour), 1.0, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
-    StrokeVisible(dc, n, points, 1.0);
+    Stroke(dc, n, points, MapColor(centreColour), 1.0, Qt::FlatCap);
 }
 
 void MapGDIDrawing::FillPolygon(int n, const MapPoint *points, QPainter &dc, uint32_t outlineColour,
@@ -180,7 +292,6 @@ void MapGDIDrawing::FillPolygon(int n, const MapPoint *points, QPainter &dc, uin
     if (n < 1)
         return;
     const QPoint *pts = CopyPoints(n, points);
-    PainterStateGuard guard(dc);
     dc.setRenderHint(QPainter::Antialiasing, false);
     dc.setBrush(MapColor(fillColour));
     if (outlineColour != fillColour)

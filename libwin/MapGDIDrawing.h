@@ -3,8 +3,9 @@
 // pictures of the map view, drawn with any QPainter (the view's off-screen
 // QImage during a build, the window's paint image at paint time).
 //
-// Every call leaves the painter's pen, brush and render hints as it found
-// them, so the view's own "selected" pen and brush survive the call. Points
+// The line and polygon calls set the pen, brush and anti-aliasing they need
+// and leave them set (a map draws thousands of objects in a row, most of
+// them alike); whoever draws with the painter afterwards sets its own. Points
 // are copied into one reusable array first (grown on demand, never shrunk),
 // so drawing allocates nothing once the array is large enough.
 //
@@ -15,6 +16,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QLineF>
 #include <QPoint>
 #include <QString>
 
@@ -93,9 +95,21 @@ private:
     // device: the stroker's cost grows with the whole path, and map lines
     // often run far past the screen.
     void StrokeVisible(QPainter &dc, int n, const MapPoint *points, double width);
+    // The polyline in that colour, width and cap style (round joins), its
+    // parts near the device only.
+    void Stroke(QPainter &dc, int n, const MapPoint *points, const QColor &colour, double width,
+                Qt::PenCapStyle cap);
+    void StrokeWide(QPainter &dc, int n, const MapPoint *points, const QColor &colour, double width,
+                    bool roundCaps);
 
     std::vector<QPoint> m_points;
     std::vector<MapPoint> m_clipped;
     std::vector<int> m_runs;
+    std::vector<QLineF> m_lines;
+    std::vector<MapPoint> m_joints;
+    // Anti-aliased discs by colour and radius (in 1/64 pixel), for the joints
+    // and round ends of wide lines.
+    const QImage &Disc(const QColor &colour, double radius);
+    std::map<std::pair<QRgb, int>, QImage> m_discs;
     std::map<QString, QImage> m_pictures;
 };

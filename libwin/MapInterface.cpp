@@ -434,6 +434,8 @@ void MapInterface::SetCenterCross(bool on)
 
 void MapInterface::SetDrawLayerLimit(bool on, int layer)
 {
+    // The drawing thread reads the limit: stop it before changing it.
+    StopDrawThread();
     m_layerLimitOn = on;
     m_layerLimit = layer;
     ShowWholeMap(true);

@@ -8,7 +8,6 @@
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <cmath>
 #include <map>
@@ -122,6 +121,7 @@ void MapInterfaceWindowsNT::CreateFonts()
         {0, 400, false},  {1, 700, false},  {-1, 400, true},  {-1, 400, false}, {-2, 400, false},
         {-2, 400, false}, {-2, 700, false}, {-1, 590, false}, {4, 700, false},
     };
+    m_labelImages.clear();
     for (int i = 0; i < MAP_MAX_FONT; ++i) {
         QFont f(QStringLiteral("Verdana"));
         f.setStyleHint(QFont::SansSerif);
@@ -339,6 +339,10 @@ void MapInterfaceWindowsNT::MakeImage()
             TextList.SetEnabled(m_showTexts);
             TextList.Reset();
             ResetLayerStyle();
+            // Inner lines left by a build that ended early belong to that
+            // build's positions.
+            m_roadInners.clear();
+            m_roadPoints.clear();
             // Labels of the highlighted map objects are placed first, so
             // they win over every other label.
             m_textPass = true;
@@ -362,6 +366,8 @@ void MapInterfaceWindowsNT::MakeImage()
                 if (rec)
                     DrawObject(0, rec.as<MapObjectStruct>(), true, false);
             }
+            // The highlighted roads' inner lines, over their casings.
+            FlushRoadInners();
         }
         if (!m_abort.load() && !m_layerLimitOn && m_showTexts) {
             m_textPass = true;
@@ -468,6 +474,15 @@ int MapInterfaceWindowsNT::DrawLayer(int layer, const ClusterRange &range, bool 
     LoadLayerStyle(layer);
     int drawn = 0;
     std::vector<int32_t> objects;
+    // The plane box an object of the image must meet: the view grown by a
+    // margin wider than half of any line drawn, and for points wider than
+    // half of a point picture.
+    const ViewBox cull{screen_info.ScreenToMap(MapPoint(-kCullMargin, -kCullMargin)),
+                       screen_info.ScreenToMap(MapPoint(screen_info.width + kCullMargin,
+                                                        screen_info.height + kCullMargin)),
+                       screen_info.ScreenToMap(MapPoint(-kPointCullMargin, -kPointCullMargin)),
+                       screen_info.ScreenToMap(MapPoint(screen_info.width + kPointCullMargin,
+                                                        screen_info.height + kPointCullMargin))};
     for (int row = range.rowFirst; row <= range.rowLast; ++row)
         for (int column = range.columnFirst; column <= range.columnLast; ++column) {
             int cluster = 0;
@@ -501,6 +516,8 @@ int MapInterfaceWindowsNT::DrawLayer(int layer, const ClusterRange &range, bool 
                             continue;
                         m_drawn.Set(bit);
                     }
+                    if (OutsideView(obj, cull))
+                        continue;
                 }
                 DrawObject(cluster, obj, false, runtime);
                 ++drawn;
@@ -509,6 +526,51 @@ int MapInterfaceWindowsNT::DrawLayer(int layer, const ClusterRange &range, bool 
     std::lock_guard<std::recursive_mutex> g(m_drawLock);
     FlushRoadInners();
     return drawn;
+}
+
+bool MapInterfaceWindowsNT::OutsideView(const MapObjectStruct *obj, const ViewBox &box) const
+{
+    const MapPoint lo = box.lo, hi = box.hi;
+    auto outside = [&](MapPoint a, MapPoint b) { return b.x < lo.x || a.x > hi.x || b.y < lo.y || a.y > hi.y; };
+    auto pointsOutside = [&](int first) {
+        const int n = MapObjectPointCount(obj);
+        if (n == 0)
+            return false;
+        const char *p = reinterpret_cast<const char *>(obj) + first;
+        MapPoint a = MapReadPoint(p, 0), b = a;
+        for (int i = 1; i < n; ++i) {
+            const MapPoint q = MapReadPoint(p, 8 * i);
+            a.x = std::min(a.x, q.x);
+            a.y = std::min(a.y, q.y);
+            b.x = std::max(b.x, q.x);
+            b.y = std::max(b.y, q.y);
+        }
+        return outside(a, b);
+    };
+    switch (MapObjectTypeOf(obj)) {
+    case MAP_OBJECT_POLYLINE:
+        return pointsOutside(MapObjectLayout::PolylinePoints);
+    case MAP_OBJECT_AREA:
+        // An area's label sits at its label point, wherever that lies.
+        if (m_textPass) {
+            const MapPoint p = MapReadPoint(obj, MapObjectLayout::AreaRefX);
+            return p.x < box.pointLo.x || p.x > box.pointHi.x || p.y < box.pointLo.y || p.y > box.pointHi.y;
+        }
+        return pointsOutside(MapObjectLayout::AreaPoints);
+    case MAP_OBJECT_SEGMENT:
+    case MAP_OBJECT_ELLIPSE: {
+        const MapPoint a = MapReadPoint(obj, 12), b = MapReadPoint(obj, 20);
+        return outside(MapPoint(std::min(a.x, b.x), std::min(a.y, b.y)), MapPoint(std::max(a.x, b.x), std::max(a.y, b.y)));
+    }
+    case MAP_OBJECT_POINT: {
+        const MapPoint p = MapReadPoint(obj, 12);
+        return p.x < box.pointLo.x || p.x > box.pointHi.x || p.y < box.pointLo.y || p.y > box.pointHi.y;
+    }
+    default:
+        // Text boxes, pictures and frames are few and may reach further
+        // than their point or box: always drawn.
+        return false;
+    }
 }
 
 void MapInterfaceWindowsNT::DrawLayerTexts()
@@ -554,6 +616,80 @@ void MapInterfaceWindowsNT::DrawLayerTexts()
     }
 }
 
+const MapInterfaceWindowsNT::LabelImage &MapInterfaceWindowsNT::LabelImageOf(const QString &text, int font,
+                                                                              uint32_t colour, bool halo)
+{
+    QString key = text;
+    key.append(QChar(0x1F)).append(QChar(ushort(font))).append(QChar(ushort(colour & 0xFFFF)));
+    key.append(QChar(ushort(colour >> 16))).append(QChar(ushort(halo)));
+    auto it = m_labelImages.constFind(key);
+    if (it != m_labelImages.constEnd())
+        return it.value();
+    if (m_labelImages.size() >= 4000)
+        m_labelImages.clear();
+
+    // The label as the image's painter draws it at a whole-pixel position:
+    // the text over its white halo, the text's shape grown by 1.5 pixels
+    // (the outline stroked 3 pixels wide). Drawn at any whole-pixel
+    // position it gives the same pixels.
+    LabelImage label;
+    QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+    QPainter measure(&probe);
+    measure.setFont(m_fonts[font]);
+    const QFontMetrics m = measure.fontMetrics();
+    measure.end();
+    label.width = m.horizontalAdvance(text);
+    label.ascent = m.ascent();
+    label.height = m.height();
+    QRect bounds = m.boundingRect(text).united(QRect(0, -m.ascent(), label.width, m.height()));
+    bounds.adjust(-4, -4, 4, 4);
+    const int ox = -bounds.left(), oy = -bounds.top();
+    label.origin = QPoint(ox, oy);
+    QImage glyphs(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+    glyphs.fill(Qt::transparent);
+    QPainter p(&glyphs);
+    p.setFont(m_fonts[font]);
+    p.setPen(MapColor(colour));
+    p.drawText(ox, oy, text);
+    p.end();
+    if (!halo) {
+        label.image = glyphs;
+    } else {
+        // Each pixel of the halo is as covered as the nearest text pixel,
+        // less the part of 1.5 pixels its distance takes away.
+        struct Tap { int dx, dy; int less; }; // less: (distance - 1.5) in 1/255
+        static const Tap taps[] = {
+            {0, 0, -382}, {1, 0, -127}, {-1, 0, -127}, {0, 1, -127}, {0, -1, -127},
+            {1, 1, -22},  {1, -1, -22}, {-1, 1, -22},  {-1, -1, -22}, {2, 0, 128},
+            {-2, 0, 128}, {0, 2, 128},  {0, -2, 128},  {2, 1, 188},   {2, -1, 188},
+            {-2, 1, 188}, {-2, -1, 188}, {1, 2, 188},  {-1, 2, 188},  {1, -2, 188},
+            {-1, -2, 188},
+        };
+        const int w = glyphs.width(), h = glyphs.height();
+        QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < h; ++y) {
+            QRgb *out = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = 0; x < w; ++x) {
+                int cover = 0;
+                for (const Tap &t : taps) {
+                    const int xx = x + t.dx, yy = y + t.dy;
+                    if (xx < 0 || yy < 0 || xx >= w || yy >= h)
+                        continue;
+                    const int a = qAlpha(reinterpret_cast<const QRgb *>(glyphs.constScanLine(yy))[xx]);
+                    if (a > 0)
+                        cover = std::max(cover, std::clamp(a - t.less, 0, 255));
+                }
+                out[x] = qRgba(cover, cover, cover, cover);
+            }
+        }
+        QPainter q(&image);
+        q.drawImage(0, 0, glyphs);
+        q.end();
+        label.image = image;
+    }
+    return m_labelImages.insert(key, label).value();
+}
+
 void MapInterfaceWindowsNT::DrawTexts(bool paintTime)
 {
     if (!m_initialised)
@@ -566,7 +702,9 @@ void MapInterfaceWindowsNT::DrawTexts(bool paintTime)
     for (int i = 0; i < TextList.Count(); ++i) {
         if (m_abort.load())
             break;
-        SelectFont(dc, TextList.Font(i));
+        int font = TextList.Font(i);
+        if (font < 0 || font >= MAP_MAX_FONT)
+            font = 0;
         const MapRect r = TextList.Rect(i);
         const int32_t border = TextList.Style(i).border;
         if (border != 0xFFFFFF) {
@@ -574,23 +712,16 @@ void MapInterfaceWindowsNT::DrawTexts(bool paintTime)
                          MapColor(uint32_t(border)));
         }
         const QString text = CodePage::fromCp1250(QByteArrayView(TextList.Text(i).c_str(), TextList.Text(i).Length()));
-        const QFontMetrics m = dc->fontMetrics();
-        const int w = m.horizontalAdvance(text);
-        const int x = r.left + ((r.right - r.left) - w) / 2;
-        const int baseline = r.top + m.ascent();
         const int32_t bk = TextList.BkColour(i);
-        const QColor colour = MapColor(uint32_t(TextList.TextColour(i)));
-        if (bk != 0) {
-            dc->fillRect(QRect(x, r.top, w, m.height()), MapColor(uint32_t(bk)));
-        } else {
-            // A white halo keeps the text legible over any map colour.
-            QPainterPath path;
-            path.addText(x, baseline, dc->font(), text);
-            dc->setRenderHint(QPainter::Antialiasing, true);
-            dc->strokePath(path, QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        }
-        dc->setPen(colour);
-        dc->drawText(x, baseline, text);
+        // A label without a background stands out by a white halo over any
+        // map colour; the label's picture is made once per text, font and
+        // colour and kept.
+        const LabelImage &label = LabelImageOf(text, font, uint32_t(TextList.TextColour(i)), bk == 0);
+        const int x = r.left + ((r.right - r.left) - label.width) / 2;
+        const int baseline = r.top + label.ascent;
+        if (bk != 0)
+            dc->fillRect(QRect(x, r.top, label.width, label.height), MapColor(uint32_t(bk)));
+        dc->drawImage(QPoint(x - label.origin.x(), baseline - label.origin.y()), label.image);
     }
     dc->restore();
 }
@@ -619,6 +750,9 @@ void MapInterfaceWindowsNT::Paint(QPainter &target)
                 TextList.SetEnabled(m_showTexts);
                 TextList.Reset();
                 m_paintDC = &tp;
+                // The drawing of the run-time objects leaves its pens and
+                // hints set; the points and the cross below start afresh.
+                tp.save();
                 const int layers = module->LayerNum();
                 auto drawHighlightedRuntime = [&] {
                     for (int id : screen_info.highlighted) {
@@ -660,6 +794,7 @@ void MapInterfaceWindowsNT::Paint(QPainter &target)
             } catch (const MapException &) {
                 m_textPass = false;
             }
+            tp.restore();
             m_paintDC = nullptr;
         }
         std::lock_guard<std::recursive_mutex> g(m_drawLock);
@@ -728,12 +863,41 @@ void MapInterfaceWindowsNT::DrawDashedPolyline(QPainter &dc, const MapPoint *poi
     double r = 0.0;
     dc.save();
     dc.setRenderHint(QPainter::Antialiasing, true);
+    // Pieces wholly off the device leave no mark: a railway runs far past
+    // the screen at a close zoom. The base line is wide: its segments are
+    // drawn with flat ends and a disc at each end, the same shape as a
+    // round-capped line, which the painter draws much faster.
+    const QPaintDevice *device = dc.device();
+    const int margin = int(std::ceil(std::max(basePen.widthF(), dashPen.widthF()))) + 4;
+    const int right = (device ? device->width() : 0) + margin, bottom = (device ? device->height() : 0) + margin;
+    auto offDevice = [&](MapPoint a, MapPoint b) {
+        return device && (std::max(a.x, b.x) < -margin || std::min(a.x, b.x) > right || std::max(a.y, b.y) < -margin
+                          || std::min(a.y, b.y) > bottom);
+    };
+    const bool wideBase = basePen.widthF() > 1 && basePen.color().alpha() == 255 && basePen.capStyle() == Qt::RoundCap
+                          && basePen.style() == Qt::SolidLine;
+    QPen baseFlat = basePen;
+    baseFlat.setCapStyle(Qt::FlatCap);
+    const QBrush baseDisc(basePen.color());
+    const double radius = basePen.widthF() / 2;
     for (int s = 0; s + 1 < count; ++s) {
         const MapPoint p0 = points[s], p1 = points[s + 1];
         if (p0 == p1)
             continue;
-        dc.setPen(basePen);
-        dc.drawLine(p0.x, p0.y, p1.x, p1.y);
+        const bool skip = offDevice(p0, p1);
+        if (skip) {
+        } else if (wideBase) {
+            dc.setPen(baseFlat);
+            dc.drawLine(QLineF(p0.x, p0.y, p1.x, p1.y));
+            dc.setPen(Qt::NoPen);
+            dc.setBrush(baseDisc);
+            dc.drawEllipse(QPointF(p0.x, p0.y), radius, radius);
+            dc.drawEllipse(QPointF(p1.x, p1.y), radius, radius);
+            dc.setBrush(Qt::NoBrush);
+        } else {
+            dc.setPen(basePen);
+            dc.drawLine(p0.x, p0.y, p1.x, p1.y);
+        }
         dc.setPen(dashPen);
         const double dx = double(p1.x) - p0.x, dy = double(p1.y) - p0.y;
         const double m = std::sqrt(dx * dx + dy * dy) / d;
@@ -748,7 +912,7 @@ void MapInterfaceWindowsNT::DrawDashedPolyline(QPainter &dc, const MapPoint *poi
                 r = 1 - m;
                 carry = true;
             }
-            if (draw)
+            if (draw && !skip)
                 dc.drawLine(p0.x, p0.y, p1.x, p1.y);
             continue;
         }
@@ -777,7 +941,7 @@ void MapInterfaceWindowsNT::DrawDashedPolyline(QPainter &dc, const MapPoint *poi
                 last = true;
             }
             draw = !draw;
-            if (draw)
+            if (draw && !skip)
                 dc.drawLine(current.x, current.y, e.x, e.y);
             current = e;
             if (last || k > 1000000)

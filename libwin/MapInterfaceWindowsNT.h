@@ -34,6 +34,8 @@
 #include "libwin/MapTextDisplayList.h"
 
 #include <QFont>
+#include <QHash>
+#include <QPoint>
 #include <QImage>
 #include <QPen>
 #include <QBrush>
@@ -145,8 +147,29 @@ protected:
     uint32_t GetLineColor();
     uint32_t Blend(uint32_t colour) const;
     void DrawLine(const MapObjectStruct *obj, int n, int kind, int width, bool segment, bool runtime);
+    // Whether an object of the static layers lies wholly outside the plane
+    // box (for a label: its anchor does), so it leaves no mark on the image.
+    // Kinds that can reach beyond their box are never outside.
+    struct ViewBox
+    {
+        MapPoint lo, hi;           // lines, areas, boxes
+        MapPoint pointLo, pointHi; // points and labels at a point
+    };
+    bool OutsideView(const MapObjectStruct *obj, const ViewBox &box) const;
+    static constexpr int kCullMargin = 32;      // pixels
+    static constexpr int kPointCullMargin = 64; // pixels
     void FlushRoadInners();
     void DrawThreadProc();
+    // A label's picture (halo and text) by text, font, colour and halo,
+    // kept across images; its origin is the text's baseline start.
+    struct LabelImage
+    {
+        QImage image;
+        QPoint origin;
+        int width = 0, ascent = 0, height = 0;
+    };
+    const LabelImage &LabelImageOf(const QString &text, int font, uint32_t colour, bool halo);
+    QHash<QString, LabelImage> m_labelImages;
     void AddTraceLabels(QPainter &dc, const MapObjectStruct *obj, int above, int font, int32_t bk);
     QImage m_noPicture;
 

@@ -281,14 +281,14 @@ void MapInterfaceWindowsNT::DrawType3(int, const MapObjectStruct *obj, bool high
     QPainter *dc = Target(runtime);
     if (!m_initialised || !dc)
         return;
-    const int count = MapObjectPointCount(obj);
-    const int n = count > 0 ? ProjectThinned(obj, 0, count, highlighted) : 0;
     if (m_textPass) {
         const MapPoint p = screen_info.MapToScreen(MapReadPoint(obj, MapObjectLayout::AreaRefX));
         const MapPoint anchors[2] = {{p.x - 1, p.y - 14}, {p.x + 1, p.y - 12}};
         AddLabel(*dc, anchors, 2, obj, highlighted, false);
         return;
     }
+    const int count = MapObjectPointCount(obj);
+    const int n = count > 0 ? ProjectThinned(obj, 0, count, highlighted) : 0;
     if (n == 0)
         return;
     const int index = MapReadUInt16(obj, MapObjectLayout::Style);
@@ -354,6 +354,7 @@ void MapInterfaceWindowsNT::DrawBoxObject(int, const MapObjectStruct *obj, bool 
         return;
     SelectAreaStyle(MapReadUInt16(obj, MapObjectLayout::Style), highlighted, false);
     m_memDC->save();
+    m_memDC->setRenderHint(QPainter::Antialiasing, false);
     m_memDC->setPen(m_curPen);
     m_memDC->setBrush(m_curBrush);
     m_memDC->drawRect(BoxRect(screen_info, obj));

@@ -66,6 +66,27 @@ bool MapTextDisplayList::Fits(const MapRect &candidate, const MapRect &clip) con
     return clip.Contains(candidate) && !Overlaps(candidate);
 }
 
+QSize MapTextDisplayList::Extent(QPainter &dc, const QString &text)
+{
+    const QFont &font = dc.font();
+    auto it = std::find_if(m_extents.begin(), m_extents.end(), [&](const FontExtents &e) { return e.font == font; });
+    if (it == m_extents.end()) {
+        if (m_extents.size() >= 32)
+            m_extents.clear();
+        m_extents.push_back({font, {}});
+        it = m_extents.end() - 1;
+    }
+    auto found = it->extents.constFind(text);
+    if (found != it->extents.constEnd())
+        return found.value();
+    if (it->extents.size() >= 20000)
+        it->extents.clear();
+    const QFontMetrics metrics = dc.fontMetrics();
+    const QSize extent(metrics.horizontalAdvance(text), metrics.height());
+    it->extents.insert(text, extent);
+    return extent;
+}
+
 void MapTextDisplayList::AddText(QPainter &dc, const MapPoint *anchors, int count, int textId,
                                  const MapTextLookup *lookup, const MapRect &clip, int32_t textColour,
                                  int32_t bkColour, const MapLabelStyle &style, bool highlighted, bool beside,
@@ -82,9 +103,9 @@ void MapTextDisplayList::AddText(QPainter &dc, const MapPoint *anchors, int coun
         shown = shown.toUpper();
         label = MapText(CodePage::toCp1250(shown).constData());
     }
-    const QFontMetrics metrics = dc.fontMetrics();
-    const int w = metrics.horizontalAdvance(shown);
-    const int h = metrics.height();
+    const QSize extent = Extent(dc, shown);
+    const int w = extent.width();
+    const int h = extent.height();
 
     // First fit along the segments.
     int best = -1;

@@ -15,6 +15,11 @@
 
 #include "libwin/MapDefs.h"
 
+#include <QFont>
+#include <QHash>
+#include <QSize>
+#include <QString>
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -111,6 +116,16 @@ private:
     static constexpr int kCell = 64;
     static uint64_t CellKey(int cx, int cy) { return (uint64_t(uint32_t(cx)) << 32) | uint32_t(cy); }
     bool Fits(const MapRect &candidate, const MapRect &clip) const;
+
+    // Extent of a label's text in a font, kept across images: measuring
+    // shapes the text, and a map shows the same names image after image.
+    QSize Extent(QPainter &dc, const QString &text);
+    struct FontExtents
+    {
+        QFont font;
+        QHash<QString, QSize> extents;
+    };
+    std::vector<FontExtents> m_extents;
 
     bool m_enabled = false;
     int m_count = 0;

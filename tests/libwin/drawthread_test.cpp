@@ -33,12 +33,15 @@ public:
             m_held = true;
             while (!m_abort.load())
                 std::this_thread::yield();
+            m_limitSeen = m_layerLimitOn;
             m_sawAbort = true;
         }
     }
+    bool LayerLimitSeen() const { return m_limitSeen; }
     std::atomic<bool> m_holdFirst{false};
     std::atomic<bool> m_held{false};
     std::atomic<bool> m_sawAbort{false};
+    bool m_limitSeen = false; // the layer limit as the build saw it when aborted
 };
 
 class DrawThreadTest : public ::testing::Test
@@ -112,6 +115,28 @@ TEST_F(DrawThreadTest, ZoomChangeAbortsTheBuildAndTheNextOneIsWhole)
     Wait(fresh);
     EXPECT_TRUE(Picture(fresh) == rebuilt);
     fresh.SetMapModule(nullptr);
+    view.SetMapModule(nullptr);
+}
+
+// Turning the layer limit on changes what a running build reads: the build
+// is stopped first, so it never sees the new limit (and the two threads
+// never touch the values at once).
+TEST_F(DrawThreadTest, LayerLimitChangeStopsTheBuildFirst)
+{
+    MapCombinedModule module(new MapDynamicModule(MapText(town.mapPath.c_str())));
+    HeldView view;
+    view.Init(MapRect{0, 0, 640, 480}, [] {});
+    view.m_holdFirst = true;
+    view.SetMapModule(&module);
+    for (int i = 0; i < 4000 && !view.m_held.load(); ++i)
+        QThread::msleep(1);
+    ASSERT_TRUE(view.m_held.load());
+    view.SetDrawLayerLimit(true, 3);
+    EXPECT_TRUE(view.m_sawAbort.load());
+    EXPECT_FALSE(view.LayerLimitSeen());
+    Wait(view);
+    EXPECT_TRUE(view.GetDrawLayerLimit());
+    EXPECT_EQ(view.GetDrawLayerLimitLayer(), 3);
     view.SetMapModule(nullptr);
 }
 

@@ -354,6 +354,59 @@ TEST(MapRender, LayerLimitModeFillsAreasNearWhite)
     EXPECT_EQ(img.pixel(100, 100), Blended(kRoad));
 }
 
+// A highlighted road is drawn over the map with its casing and its inner
+// line (the highlight pass has no layer pen: the inner line is black). The
+// inner lines of roads wait for the end of their layer; the highlight pass
+// must draw its own, with labels off too, and leave none for the next image.
+TEST(MapRender, HighlightedRoadKeepsItsInnerLineWithoutLabelsAndLeavesNoneBehind)
+{
+    QTemporaryDir dir;
+    MapGen::MapWriter w("Droga");
+    MapAreaStruct a = MapGen::AreaAround(21000000, 52000000, 400, 300);
+    a.max_x = 400;
+    a.max_y = 300;
+    w.SetArea(a);
+    const int pen = w.AddPalette({3, 0, 0}, {});
+    MapGen::LyrWriter lyr;
+    MapGen::LyrLayer road;
+    road.name = "Drogi"; road.abr = "DR"; road.penWidth = 4; road.penColor = kRoad; road.textNum = 1;
+    road.num = w.AddLayer("Drogi", 0, 4, 3);
+    lyr.AddLayer(road);
+    w.AddPolyline(road.num, {{20, 100}, {380, 100}}, pen, "Lipowa");
+    for (int z = 0; z <= 12; ++z) {
+        lyr.ShowAt(z, {"DR"});
+        w.ShowLayerAt(road.num, z);
+    }
+    const std::string path = dir.filePath("droga.map").toStdString();
+    w.Write(path);
+    lyr.Write(path.substr(0, path.size() - 3) + "LYR");
+
+    View v(path, 401, 301);
+    v.Open(); // labels off
+    ASSERT_TRUE(v.view.HighlightText(MapText("Lipowa")));
+    v.Wait();
+    // Fitted: zoom 0, the road's middle (200, 100) in the view's centre.
+    ASSERT_EQ(v.view.GetZoom(), 0);
+    QImage img = v.Picture();
+    EXPECT_EQ(img.pixel(200, 150), qRgb(0, 0, 0)) << "inner line of the highlighted road";
+    EXPECT_EQ(img.pixel(200, 147), qRgb(120, 120, 120)) << "its casing";
+
+    // The view moves: the road is drawn 100 pixels lower, and nothing of the
+    // last image's highlighted road is left where it was.
+    v.view.SetCenterMap(200, 0, true);
+    v.Wait();
+    img = v.Picture();
+    EXPECT_EQ(img.pixel(300, 250), qRgb(0, 0, 0));
+    EXPECT_EQ(img.pixel(300, 150), qRgb(255, 255, 255));
+
+    // The same with the layer limit on (no text pass at all).
+    v.view.SetDrawLayerLimit(true, 10);
+    v.Wait();
+    ASSERT_TRUE(v.view.HighlightText(MapText("Lipowa")));
+    v.Wait();
+    EXPECT_EQ(v.Picture().pixel(200, 150), qRgb(0, 0, 0));
+}
+
 TEST(MapRender, AnObjectOf65535PointsIsDrawnWhole)
 {
     QTemporaryDir dir;

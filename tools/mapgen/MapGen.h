@@ -220,6 +220,13 @@ struct SceneOptions
     std::string cityName = "Warszawa";
     std::string regionName = "województwo mazowieckie";
     uint32_t seed = 1;           // the same seed gives the same plan
+    double metresPerUnit = 1.0;  // size of a map unit (a centre-and-extent plan only)
+    // The benchmark city's look (WriteBenchCity sets them): every street
+    // named on its own, zoom levels that show street names over the whole
+    // city and buildings from level 2, fewer buildings toward the edges.
+    bool uniqueStreetNames = false;
+    bool benchLevels = false;
+    bool suburbs = false;
 };
 
 struct SceneResult
@@ -240,6 +247,12 @@ SceneResult WriteDemoTown(const std::string &mapPath, const SceneOptions &option
 // A dense synthetic city of at least options.minimumObjects objects
 // (default 100000), built like the demo town.
 SceneResult WriteDenseCity(const std::string &mapPath, SceneOptions options);
+// The city of the drawing benchmark: 12 x 6.75 km in map units of 0.8 m,
+// dense in its middle quarter (density 12 at least), every street named on
+// its own. On a 1920 x 1080 view, level 0 shows the whole city (6.4 m a
+// pixel) with its street names, level 2 about 3 x 1.7 km of the middle
+// (1.6 m a pixel) with every building, street, park and point.
+SceneResult WriteBenchCity(const std::string &mapPath, SceneOptions options);
 // A small plan for tests: a few objects of every kind in known places (see
 // MapGen.cpp, SmallMap), optionally its LYR file and a child map.
 SceneResult WriteSmallMap(const std::string &mapPath, const SceneOptions &options);

@@ -25,6 +25,20 @@ const char *const kStreets[] = {
     "Rzeczna",     "Nadwiślańska", "Miodowa",   "Chmielna",   "Złota",        "Srebrna",     "Miedziana",
     "Kowalska",    "Szewska",    "Ciesielska",  "Bednarska",  "Piekarska",    "Rybaki",      "Furmańska"};
 
+// Patrons of the streets of a large city: a first name and a surname (in the
+// genitive), so that every street of the plan gets a name of its own.
+const char *const kFirstNames[] = {"Adama", "Jana", "Józefa", "Marii", "Stefana", "Tadeusza", "Henryka",
+                                   "Juliusza", "Kazimierza", "Elizy", "Władysława", "Bolesława", "Zofii",
+                                   "Ignacego", "Stanisława", "Karola", "Haliny"};
+
+const char *const kSurnames[] = {"Mickiewicza",  "Słowackiego", "Kochanowskiego", "Konopnickiej", "Prusa",
+                                 "Sienkiewicza", "Orzeszkowej", "Reymonta",       "Żeromskiego",  "Norwida",
+                                 "Fredry",       "Staffa",      "Tuwima",         "Broniewskiego", "Moniuszki",
+                                 "Chopina",      "Matejki",     "Wyspiańskiego",  "Kopernika",    "Skłodowskiej",
+                                 "Kościuszki",   "Pułaskiego",  "Dąbrowskiego",   "Piłsudskiego", "Traugutta",
+                                 "Kilińskiego",  "Żwirki",      "Wigury",         "Asnyka",       "Lelewela",
+                                 "Staszica"};
+
 const char *const kArterials[] = {"al. Niepodległości", "ul. Puławska",   "al. Krakowska", "ul. Grochowska",
                                   "al. Jana Pawła II",  "ul. Modlińska",  "al. Solidarności", "ul. Marsa",
                                   "ul. Wołoska",        "al. Prymasa Tysiąclecia"};
@@ -92,7 +106,7 @@ MapAreaStruct AreaOf(const SceneOptions &o)
 {
     if (o.lonMin || o.latMin || o.lonMax || o.latMax)
         return AreaForBox(o.lonMin, o.latMin, o.lonMax, o.latMax);
-    return AreaAround(o.lonCentre, o.latCentre, o.widthMetres, o.heightMetres);
+    return AreaAround(o.lonCentre, o.latCentre, o.widthMetres, o.heightMetres, o.metresPerUnit);
 }
 
 std::vector<MapPoint> Rectangle(int x1, int y1, int x2, int y2)
@@ -125,6 +139,8 @@ public:
         const int clusterMetres = opt.density >= 4 ? 250 : 500;
         const int cx = std::max(1, W / clusterMetres), cy = std::max(1, H / clusterMetres);
         defs = TownLayers();
+        if (opt.benchLevels)
+            BenchLevels();
         for (int i = 0; i < L_COUNT; ++i) {
             if (i == L_LINKS && !withLinks)
                 break;
@@ -196,6 +212,37 @@ public:
     MapAreaStruct area;
 
 private:
+    // Zoom levels of the benchmark city: level 0 shows the whole city with
+    // its street names, level 2 a quarter of it with every building.
+    void BenchLevels()
+    {
+        struct Levels { int layer, minZoom, textZoom; };
+        static const Levels levels[] = {
+            {L_WATER, 0, 0}, {L_PARK, 0, 2},   {L_BUILDING, 2, 99}, {L_RIVER, 0, 0}, {L_RAIL, 0, 99},
+            {L_MAIN, 0, 0},  {L_STREET, 0, 0}, {L_PATH, 2, 2},      {L_POI, 2, 2},   {L_DISTRICT, 0, 1},
+        };
+        for (const Levels &l : levels) {
+            defs[size_t(l.layer)].minZoom = l.minZoom;
+            defs[size_t(l.layer)].textZoom = l.textZoom;
+        }
+        // Names of streets, paths, parks and water stand out by a white
+        // halo instead of a white box.
+        for (int l : {L_WATER, L_PARK, L_RIVER, L_MAIN, L_STREET, L_PATH})
+            defs[size_t(l)].style.textBk = 0;
+    }
+
+    // The next street name: from the short list while the plan is small; in
+    // the benchmark city every street has a name of its own.
+    std::string StreetName(int &index)
+    {
+        const int i = index++;
+        const int n = int(std::size(kStreets));
+        if (!opt.uniqueStreetNames || i < n)
+            return kStreets[size_t(i % n)];
+        const int k = (i - n) % int(std::size(kSurnames) * std::size(kFirstNames));
+        return std::string(kFirstNames[size_t(k) / std::size(kSurnames)]) + " " + kSurnames[size_t(k) % std::size(kSurnames)];
+    }
+
     int Rand(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
     bool Chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; }
 
@@ -312,25 +359,44 @@ private:
                 const int x1 = W * c / dx, x2 = W * (c + 1) / dx, y1 = H * r / dy, y2 = H * (r + 1) / dy;
                 const std::string district = kDistricts[size_t(r * dx + c) % std::size(kDistricts)];
                 int name = Rand(0, int(std::size(kStreets)) - 1);
-                auto nextName = [&] { return std::string(kStreets[size_t(name++) % std::size(kStreets)]); };
+                if (opt.uniqueStreetNames)
+                    name = streetNames;
+                auto nextName = [&] { return StreetName(name); };
                 // North-south streets, then east-west ones, split by the river.
                 std::vector<int> xs, ys;
                 for (int x = x1 + s / 2; x < x2; x += s)
                     xs.push_back(x);
                 for (int y = y1 + s / 2; y < y2; y += s)
                     ys.push_back(y);
+                // The benchmark city's streets have a vertex at every
+                // crossing, as surveyed streets do.
+                auto along = [&](MapPoint a, MapPoint b, const std::vector<int> &cross, bool vertical) {
+                    std::vector<MapPoint> line{a};
+                    for (int c : cross) {
+                        const int lo = vertical ? a.y : a.x, hi = vertical ? b.y : b.x;
+                        if (c > lo && c < hi)
+                            line.push_back(vertical ? MapPoint(a.x, c) : MapPoint(c, a.y));
+                    }
+                    line.push_back(b);
+                    return line;
+                };
                 for (int x : xs) {
                     if (InRiver(x - s / 4, y1, x + s / 4, y2))
                         continue;
-                    w.AddPolyline(L_STREET, {{x, y1}, {x + Rand(-3, 3), (y1 + y2) / 2}, {x, y2}}, pal[L_STREET],
-                                  nextName());
+                    if (opt.benchLevels)
+                        w.AddPolyline(L_STREET, along({x, y1}, {x, y2}, ys, true), pal[L_STREET], nextName());
+                    else
+                        w.AddPolyline(L_STREET, {{x, y1}, {x + Rand(-3, 3), (y1 + y2) / 2}, {x, y2}}, pal[L_STREET],
+                                      nextName());
                 }
                 for (int y : ys) {
                     const int rx = RiverX(y);
                     const std::string nm = nextName();
                     if (rx - riverHalf > x1 && rx + riverHalf < x2) {
-                        w.AddPolyline(L_STREET, {{x1, y}, {rx - riverHalf - 10, y}}, pal[L_STREET], nm);
-                        w.AddPolyline(L_STREET, {{rx + riverHalf + 10, y}, {x2, y}}, pal[L_STREET], nm);
+                        w.AddPolyline(L_STREET, along({x1, y}, {rx - riverHalf - 10, y}, xs, false), pal[L_STREET], nm);
+                        w.AddPolyline(L_STREET, along({rx + riverHalf + 10, y}, {x2, y}, xs, false), pal[L_STREET], nm);
+                    } else if (opt.benchLevels) {
+                        w.AddPolyline(L_STREET, along({x1, y}, {x2, y}, xs, false), pal[L_STREET], nm);
                     } else {
                         w.AddPolyline(L_STREET, {{x1, y}, {(x1 + x2) / 2, y + Rand(-3, 3)}, {x2, y}}, pal[L_STREET],
                                       nm);
@@ -343,23 +409,29 @@ private:
                         if (bx2 - bx1 < 20 || by2 - by1 < 20 || InRiver(bx1, by1, bx2, by2))
                             continue;
                         if (Chance(0.05) && !Crossed(bx1, by1, bx2, by2)) {
-                            const std::string park = "Park " + nextName();
+                            // The benchmark city's squares have short names.
+                            const std::string park =
+                                opt.benchLevels ? "Skwer " + std::to_string(++squares) : "Park " + nextName();
                             w.AddArea(L_PARK, {(bx1 + bx2) / 2, (by1 + by2) / 2}, Rectangle(bx1, by1, bx2, by2),
                                       pal[L_PARK], park);
                             w.AddPolyline(L_PATH, {{bx1 + 5, by1 + 5}, {(bx1 + bx2) / 2, (by1 + by2) / 2 + 4}, {bx2 - 5, by2 - 5}},
-                                          pal[L_PATH], "Alejka " + nextName());
+                                          pal[L_PATH], opt.benchLevels ? "Alejka " + std::to_string(squares) : "Alejka " + nextName());
                             continue;
                         }
                         Buildings(bx1, by1, bx2, by2);
-                        if (Chance(0.04 / std::max(1.0, opt.density / 2))) {
+                        if (Chance(opt.benchLevels ? 0.15 : 0.04 / std::max(1.0, opt.density / 2))) {
                             std::string label = kPoi[size_t(poiCount++) % std::size(kPoi)];
                             if (Chance(0.3))
-                                label = "Szkoła Podstawowa nr " + std::to_string(school++);
+                                label = (opt.benchLevels ? "SP nr " : "Szkoła Podstawowa nr ") + std::to_string(school++);
+                            else if (opt.benchLevels)
+                                label += " " + std::to_string(poiCount);
                             w.AddPoint(L_POI, {bx1 + 6, by1 + 6}, pal[L_POI], label);
                         }
                     }
                 }
                 w.AddPoint(L_POI, {(x1 + x2) / 2 + s / 3, (y1 + y2) / 2 + s / 3}, pal[L_POI], "Urząd Dzielnicy " + district);
+                if (opt.uniqueStreetNames)
+                    streetNames = name;
             }
         }
     }
@@ -377,12 +449,23 @@ private:
                 const bool edge = r == 0 || c == 0 || r == ny - 1 || c == nx - 1;
                 if ((!edge && !Chance(0.3)) || Chance(0.15))
                     continue;
+                if (opt.suburbs && !Chance(Built(bx1, by1)))
+                    continue;
                 const int x = bx1 + int(c * lw) + 2, y = by1 + int(r * lh) + 2;
                 const int ww = std::max(4, int(lw) - 4 - Rand(0, std::max(0, int(lw) / 4)));
                 const int hh = std::max(4, int(lh) - 4 - Rand(0, std::max(0, int(lh) / 4)));
                 if (!Crossed(x, y, x + ww, y + hh))
                     w.AddArea(L_BUILDING, {x + ww / 2, y + hh / 2}, Rectangle(x, y, x + ww, y + hh), pal[L_BUILDING]);
             }
+    }
+
+    // Share of the lots built on: all of them in the middle quarter of the
+    // plan, fewer toward its edges.
+    double Built(int x, int y) const
+    {
+        const double u = std::abs(x - W / 2.0) / (W / 2.0), v = std::abs(y - H / 2.0) / (H / 2.0);
+        const double d = std::max(u, v);
+        return d <= 0.5 ? 1.0 : std::max(0.25, 1.0 - (d - 0.5) * 1.5);
     }
 
     void Cities()
@@ -406,6 +489,7 @@ private:
     MapPoint lake{0, 0};
     int lakeRx = 1, lakeRy = 1;
     int W = 0, H = 0, dx = 1, dy = 1, street = 200;
+    int streetNames = 0, squares = 0;
     const int riverHalf = 90;
 };
 
@@ -487,6 +571,33 @@ SceneResult WriteDenseCity(const std::string &mapPath, SceneOptions options)
             options.heightMetres = int(options.heightMetres * 1.25);
         }
     }
+}
+
+SceneResult WriteBenchCity(const std::string &mapPath, SceneOptions options)
+{
+    options.lonMin = options.latMin = options.lonMax = options.latMax = 0;
+    options.widthMetres = 12000;
+    options.heightMetres = 6750;
+    options.metresPerUnit = 0.8;
+    if (options.density < 12)
+        options.density = 12;
+    options.uniqueStreetNames = true;
+    options.benchLevels = true;
+    options.suburbs = true;
+    options.withChild = false;
+    MapWriter w(options.title);
+    TownBuilder town(options, w);
+    town.Build(false);
+    w.Write(mapPath);
+    SceneResult result;
+    result.mapPath = mapPath;
+    result.objects = w.ObjectCount();
+    result.area = town.area;
+    if (options.withLyr) {
+        result.lyrPath = LyrPathOf(mapPath);
+        town.WriteLyr(result.lyrPath, false);
+    }
+    return result;
 }
 
 SceneResult WriteSmallMap(const std::string &mapPath, const SceneOptions &options)

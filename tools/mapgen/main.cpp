@@ -2,6 +2,7 @@
 //
 //   orvel_mapgen demo  OUT.map [--box LONMIN,LATMIN,LONMAX,LATMAX] [options]
 //   orvel_mapgen dense OUT.map [--objects N] [options]
+//   orvel_mapgen bench OUT.map     the drawing benchmark's city (12 x 6.75 km)
 //   orvel_mapgen small OUT.map [options]
 //   orvel_mapgen types OUT.map     one object of every type a map file carries
 //
@@ -35,7 +36,7 @@ bool Pair(const char *text, int32_t &a, int32_t &b)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: orvel_mapgen demo|dense|small|types OUT.map [--box LONMIN,LATMIN,LONMAX,LATMAX] "
+    std::fprintf(stderr, "usage: orvel_mapgen demo|dense|bench|small|types OUT.map [--box LONMIN,LATMIN,LONMAX,LATMAX] "
                          "[--centre LON,LAT] [--size W,H] [--density D] [--objects N] [--no-lyr] [--child] "
                          "[--title TEXT] [--seed N]\n");
     return 2;
@@ -84,6 +85,8 @@ int main(int argc, char **argv)
             r = MapGen::WriteDemoTown(out, o);
         else if (kind == "dense")
             r = MapGen::WriteDenseCity(out, o);
+        else if (kind == "bench")
+            r = MapGen::WriteBenchCity(out, o);
         else if (kind == "small")
             r = MapGen::WriteSmallMap(out, o);
         else if (kind == "types")
