@@ -4,7 +4,6 @@
 #include "client/GlobalSettings.h"
 #include "client/HistoryRequests.h"
 #include "client/MapSetup.h"
-#include "common/Exception.h"
 #include "common/SshTunnelThread.h"
 #include "common/SysUtil.h"
 #include "common/Translator.h"
@@ -23,8 +22,6 @@
 #include "libwin/MapInterface.h"
 #include "libwin/MapManager.h"
 #include "mapui/VclMapFramePanel.h"
-#include "platform/CodePage.h"
-#include "platform/Prompt.h"
 #include "records/RecordType.h"
 #include "records/VclGpsEmulateThread.h"
 
@@ -907,18 +904,9 @@ void TCSGroupForm::SetupMap()
     hooks.NavigationPort = settings.NavigationPort;
     hooks.GoToObject = [this] { GoToObject(); };
     hooks.IsMapLoaded = [](TMapFramePanel *panel) { return panel->GetMapManager()->IsMapLoaded(); };
-    hooks.LoadPushpins = [](const QString &file) {
-        if (!MapGlobalPushpinDatabase)
-            return;
-        const QByteArray name = CodePage::toCp1250(file);
-        // A malformed push-pin file keeps the records read before the fault;
-        // the user is told, and the window still opens.
-        try {
-            MapGlobalPushpinDatabase->Load(MapText(name.constData(), int(name.size())), true);
-        } catch (const Exception &e) {
-            Prompt::showException(e.Message());
-        }
-    };
+    // A malformed push-pin file keeps the records read before the fault; the
+    // user is told, and the window still opens.
+    hooks.LoadPushpins = &MapSetup::LoadPushpinFile;
     MapPanel = MapSetup::SetupMap(*MapPage, Markers, hooks, ClientRegistryKey);
     // The driver trip windows' maps name places through the same server.
     TDriverTrackForm::NavigationHost = hooks.NavigationHost;

@@ -1,12 +1,19 @@
 #include "client/MapSetup.h"
 
 #include "client/VehicleMarkers.h"
+#include "common/Exception.h"
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
+#include "libwin/MapPushpinDatabase.h"
 #include "mapui/MapPageControlPanelFactory.h"
 #include "mapui/VclMapFramePanel.h"
+#include "platform/CodePage.h"
+#include "platform/Prompt.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 namespace MapSetup {
 
@@ -26,6 +33,24 @@ Settings Settings::Read(const QString &key)
     s.NavigationHost = WinRegistry::ReadString(key, QStringLiteral("NavigationServerHost"), s.NavigationHost);
     s.NavigationPort = WinRegistry::ReadInteger(key, QStringLiteral("NavigationServerPort"), s.NavigationPort);
     return s;
+}
+
+QString DefaultPushpinFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+           + QStringLiteral("/Dalvostrem/pushpins.xml");
+}
+
+void LoadPushpinFile(const QString &file)
+{
+    if (!MapGlobalPushpinDatabase)
+        return;
+    const QByteArray name = CodePage::toCp1250(file);
+    try {
+        MapGlobalPushpinDatabase->Load(MapText(name.constData(), int(name.size())), true);
+    } catch (const Exception &e) {
+        Prompt::showException(e.Message());
+    }
 }
 
 TMapFramePanel *SetupMap(MapPageControlPanelFactory &page, ViolateObjectManager &markers, const Hooks &hooks,
@@ -66,8 +91,15 @@ TMapFramePanel *SetupMap(MapPageControlPanelFactory &page, ViolateObjectManager 
         panel->SetNavigationServer(hooks.NavigationHost, hooks.NavigationPort);
     }
 
-    if (hooks.LoadPushpins)
-        hooks.LoadPushpins(s.PushpinFile);
+    if (hooks.LoadPushpins) {
+        QString pushpins = s.PushpinFile;
+        if (pushpins.isEmpty()) {
+            // The folder is made now, so that saving at exit finds it.
+            pushpins = DefaultPushpinFile();
+            QDir().mkpath(QFileInfo(pushpins).absolutePath());
+        }
+        hooks.LoadPushpins(pushpins);
+    }
 
     // The panel reads its own display settings from the client's key.
     panel->RegistryKey = VehicleMarkers::ToMapText(clientKey);

@@ -18,7 +18,11 @@
 //   MapTracePointType  integer 0         point type of GPS traces
 //   ServerGeocoder     boolean false     destination search and route
 //                                        planning on the navigation server
-//   PushpinFile        string  ""        push-pin file of the global database
+//   PushpinFile        string  ""        push-pin file of the global database;
+//                                        empty: DefaultPushpinFile(), so that
+//                                        push-pins made without a file of
+//                                        their own are offered for saving at
+//                                        exit and come back at the next start
 //   DefaultCenterX     integer 21012200  start centre, longitude (1e-6 deg)
 //   DefaultCenterY     integer 52229700  start centre, latitude (1e-6 deg)
 //   DefaultScale       integer 2         start scale
@@ -76,6 +80,17 @@ struct Hooks
     QString NavigationHost = NavigationServerHost;
     int NavigationPort = NavigationServerPort;
 };
+
+// The push-pin file used while no PushpinFile is set: "pushpins.xml" in the
+// program's folder of the user's data location (XDG_DATA_HOME, by default
+// ~/.local/share/Dalvostrem).
+QString DefaultPushpinFile();
+
+// Loads a push-pin file into the global push-pin database and remembers its
+// name there (the main window's LoadPushpins). A damaged file keeps the
+// records read before the fault, and the user is told; a missing one loads
+// nothing and is created by the first save.
+void LoadPushpinFile(const QString &file);
 
 // Runs the set-up on the page and returns the own-engine panel (the
 // window's MapPanel), or null when the page could not create it.

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -107,6 +108,7 @@ int SXMLParcer::ReadTag()
         ReadChar();
     }
     m_name[m_nameLength] = 0;
+    m_tagComplete = !m_ended;
 
     m_textLength = 0;
     ReadChar();
@@ -147,7 +149,8 @@ void SXMLParcer::ReadReference()
         return;
     }
     int count = 1; // the '#'
-    unsigned value = 0;
+    unsigned value = 0;     // the byte: NNN mod 256
+    char32_t codePoint = 0; // NNN, held at 0x110000 beyond the last code point
     bool digits = true;
     ReadChar();
     while (!m_ended && m_current != ';') {
@@ -156,11 +159,20 @@ void SXMLParcer::ReadReference()
         ++count;
         // Decimal digits up to the first other character count; a
         // hexadecimal reference ("&#x41;") therefore reads as 0.
-        if (digits && m_current >= '0' && m_current <= '9')
-            value = (value * 10 + static_cast<unsigned>(m_current - '0')) & 0xFFu;
-        else
+        if (digits && m_current >= '0' && m_current <= '9') {
+            const unsigned digit = static_cast<unsigned>(m_current - '0');
+            value = (value * 10 + digit) & 0xFFu;
+            codePoint = std::min<char32_t>(codePoint * 10 + digit, 0x110000);
+        } else {
             digits = false;
+        }
         ReadChar();
+    }
+    if (m_referenceDecoder) {
+        if (codePoint != 0)
+            for (const char c : m_referenceDecoder(codePoint))
+                AppendText(c);
+        return;
     }
     if (value != 0)
         AppendText(static_cast<char>(value));

@@ -16,7 +16,9 @@
 // Rules: declarations, processing instructions and comments ("<?", "<!") are
 // skipped up to their first '>'. Everything between '<' and '>' is the name,
 // attributes included. Text runs to the next '<'; "&#NNN;" (decimal) adds the
-// byte NNN mod 256, any other reference from '&' to ';' vanishes. Names over
+// byte NNN mod 256 (a reader that installs SetReferenceDecoder turns the
+// code point NNN into its own bytes instead), any other reference from '&' to
+// ';' vanishes. Names over
 // 256 bytes, texts over 10000 bytes and numeric references over 21
 // characters throw XMLParcerError; the reader is then mid-input and is not
 // used further.
@@ -29,6 +31,8 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringDecoder>
+
+#include <functional>
 
 class XMLParcerError : public Exception
 {
@@ -63,6 +67,19 @@ public:
     // Throws XMLParcerError for the limits above.
     int NextTag();
 
+    // How a numeric reference is written into the text from now on: the
+    // bytes the decoder gives for its code point (values beyond U+10FFFF
+    // arrive as 0x110000). None (the default): the byte NNN mod 256. A
+    // reference to 0 adds nothing either way.
+    void SetReferenceDecoder(std::function<QByteArray(char32_t codePoint)> decoder)
+    {
+        m_referenceDecoder = std::move(decoder);
+    }
+
+    // False when the input ended inside the last tag, before its '>' (a file
+    // cut short); the tag was still delivered with the name read so far.
+    bool LastTagComplete() const { return m_tagComplete; }
+
     // Raw bytes of the last tag name and text (before UTF-8 decoding).
     QByteArray TagNameBytes() const { return QByteArray(m_name, m_nameLength); }
     QByteArray TagTextBytes() const { return QByteArray(m_text, m_textLength); }
@@ -87,6 +104,8 @@ private:
     int m_nameLength = 0;
     char m_text[MaxTagText + 1];
     int m_textLength = 0;
+    bool m_tagComplete = true;
+    std::function<QByteArray(char32_t)> m_referenceDecoder;
 
     QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
 };

@@ -366,8 +366,11 @@ void MapGpsTrace::SaveNmea(const MapText &fileName)
     if (!file.Open(fileName, MapFile::WriteOnly))
         return;
     for (const MapTracePoint &p : points) {
-        const QByteArray lat = GeoCoord::FormatNmeaLatitude(p.point.y).toLatin1();
-        const QByteArray lon = GeoCoord::FormatNmeaLongitude(p.point.x).toLatin1();
+        // Six decimals of a minute hold the micro-degrees exactly, so a saved
+        // trace reads back unchanged; readers that take fewer decimals still
+        // read the same field.
+        const QByteArray lat = GeoCoord::FormatNmeaLatitude(p.point.y, true).toLatin1();
+        const QByteArray lon = GeoCoord::FormatNmeaLongitude(p.point.x, true).toLatin1();
         char line[160];
         const int n = std::snprintf(line, sizeof line, "$GPRMC,%s,%c,%s,%c,%s,%c,%i,%i,%s,000.0,E\r\n", "000000", 'A',
                                     lat.constData(), p.point.y > 0 ? 'N' : 'S', lon.constData(),
@@ -375,6 +378,17 @@ void MapGpsTrace::SaveNmea(const MapText &fileName)
         file.Write(line, n);
     }
     file.Close();
+}
+
+// The position of the last RMC sentence as a point; nothing when that
+// sentence had an empty or unreadable latitude or longitude (or there was
+// none yet), which would otherwise put a point near 0,0.
+void MapGpsTrace::AddRmcPosition(const GpsReader &reader)
+{
+    if (!reader.HasRmcPosition())
+        return;
+    const MapPoint pos = reader.GetRmcPosition();
+    AddPoint(pos.x, pos.y, MapText(), 0, false);
 }
 
 void MapGpsTrace::LoadNmea(const MapText &fileName)
@@ -394,17 +408,13 @@ void MapGpsTrace::LoadNmea(const MapText &fileName)
     for (size_t at = 0; at < bytes.size(); at += 20) {
         const int n = int(std::min<size_t>(20, bytes.size() - at));
         parser.Append(bytes.data() + at, n);
-        if (parser.ParseNext()) {
-            const MapPoint pos = reader.GetRmcPosition();
-            AddPoint(pos.x, pos.y, MapText(), 0, false);
-        }
+        if (parser.ParseNext())
+            AddRmcPosition(reader);
     }
     // Sentences still buffered when the bytes ran out are read as well, so
     // a file's last points are not lost.
-    while (parser.ParseNext()) {
-        const MapPoint pos = reader.GetRmcPosition();
-        AddPoint(pos.x, pos.y, MapText(), 0, false);
-    }
+    while (parser.ParseNext())
+        AddRmcPosition(reader);
     logging = wasLogging;
     owner->Refresh();
 }

@@ -32,6 +32,7 @@
 #include <memory>
 #include <vector>
 
+class GpsReader;
 class MapManager;
 
 struct MapTracePoint
@@ -92,8 +93,11 @@ public:
     // Rewrites the packed objects from the point list (after a deletion or
     // a change of map).
     void Rebuild();
-    // NMEA "$GPRMC" sentences, one per point. Save throws MapException on a
-    // write failure; a file that cannot be opened is left alone silently.
+    // NMEA "$GPRMC" sentences, one per point, the minutes with six decimals
+    // so that a saved trace loads back to the same micro-degrees. Save
+    // throws MapException on a write failure; a file that cannot be opened
+    // is left alone silently. Load skips sentences without a readable
+    // latitude and longitude.
     void SaveNmea(const MapText &fileName);
     void LoadNmea(const MapText &fileName);
 
@@ -116,6 +120,7 @@ private:
         int Count() const;
     };
 
+    void AddRmcPosition(const GpsReader &reader);
     void WriteHeader(PackedObject &p, int first, int count);
     void AddToMap(PackedObject &p);
     void RegisterStyle(int penWidth);

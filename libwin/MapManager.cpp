@@ -1,6 +1,7 @@
 #include "libwin/MapManager.h"
 
 #include "libwin/MapPath.h"
+#include "libwin/MapXMLLayerControl.h"
 #include "libwin/MapPushpinManager.h"
 
 #include <QFileInfo>
@@ -103,6 +104,9 @@ bool MapManager::TryOpen(const MapText &path)
     MapDynamicModule *file = nullptr;
     try {
         file = new MapDynamicModule(path);
+    } catch (const MapStyleFileError &e) {
+        m_lastOpenError = QStringLiteral("%1: %2").arg(MapPathLocal(e.styleFile), QString::fromLatin1(e.message));
+        return false;
     } catch (const MapException &e) {
         m_lastOpenError = QStringLiteral("%1: %2").arg(MapPathLocal(path), QString::fromLatin1(e.message));
         return false;
@@ -513,10 +517,7 @@ MapPoint MapManager::ScreenToGps(MapPoint s)
 MapPoint MapManager::MapToGps(MapPoint m)
 {
     MAP_ASSERT(map_module != nullptr, "MapManager");
-    const MapAreaStruct *a = map_module->GetArea();
-    const long double x = (long double)a->scale_x * m.x * 0.00001L + a->offset_x;
-    const long double y = (long double)a->scale_y * m.y * 0.00001L + a->offset_y;
-    return MapPoint(int32_t(x), int32_t(y));
+    return MapAreaToGps(*map_module->GetArea(), m);
 }
 
 MapPoint MapManager::GpsToMap(MapPoint g)
@@ -525,9 +526,12 @@ MapPoint MapManager::GpsToMap(MapPoint g)
     const MapAreaStruct *a = map_module->GetArea();
     if (a->scale_x == 0 || a->scale_y == 0)
         return MapPoint(0, 0);
+    // The difference is formed in 32 bits, as the trace and push-pin
+    // positions have always been projected; a result beyond 32 bits (a
+    // damaged area record) is held at its edge.
     const long double x = (long double)int32_t(uint32_t(g.x) - uint32_t(a->offset_x)) * 100000.0L / a->scale_x;
     const long double y = (long double)int32_t(uint32_t(g.y) - uint32_t(a->offset_y)) * 100000.0L / a->scale_y;
-    return MapPoint(int32_t(x), int32_t(y));
+    return MapPoint(MapTruncToInt32(x), MapTruncToInt32(y));
 }
 
 int MapManager::GetDistanceScreen(MapPoint a, MapPoint b)

@@ -3,11 +3,7 @@
 #include <climits>
 #include <cmath>
 
-namespace {
-
-// A damaged area record can put results beyond 32 bits: they are held at the
-// nearest 32-bit value instead of an undefined conversion.
-int32_t TruncToInt32(long double v)
+int32_t MapTruncToInt32(long double v)
 {
     if (!(v < 2147483647.0L))
         return v != v ? 0 : INT32_MAX;
@@ -16,13 +12,11 @@ int32_t TruncToInt32(long double v)
     return int32_t(std::trunc(v));
 }
 
-} // namespace
-
 MapPoint MapAreaToGps(const MapAreaStruct &area, MapPoint p)
 {
     const long double lon = (long double)area.scale_x * p.x * 0.00001L + area.offset_x;
     const long double lat = (long double)area.scale_y * p.y * 0.00001L + area.offset_y;
-    return MapPoint(TruncToInt32(lon), TruncToInt32(lat));
+    return MapPoint(MapTruncToInt32(lon), MapTruncToInt32(lat));
 }
 
 MapPoint MapAreaFromGps(const MapAreaStruct &area, MapPoint g)
@@ -30,7 +24,7 @@ MapPoint MapAreaFromGps(const MapAreaStruct &area, MapPoint g)
     auto axis = [](int32_t v, int32_t offset, int32_t scale) -> int32_t {
         if (scale == 0)
             return 0;
-        return TruncToInt32(((long double)v - offset) * 100000.0L / scale);
+        return MapTruncToInt32(((long double)v - offset) * 100000.0L / scale);
     };
     return MapPoint(axis(g.x, area.offset_x, area.scale_x), axis(g.y, area.offset_y, area.scale_y));
 }

@@ -62,6 +62,11 @@ struct MapDynamicModuleDesc
     int32_t text_addr = 0;      // text index
 };
 
+// v truncated towards zero; a value beyond 32 bits (from a damaged area
+// record) is held at the nearest 32-bit value instead of an undefined
+// conversion, NaN gives 0.
+int32_t MapTruncToInt32(long double v);
+
 // Map units to micro-degrees and back by the area record, computed in
 // extended floating point and truncated towards zero. A scale of 0 (a damaged
 // area record) gives 0 instead of dividing by it.

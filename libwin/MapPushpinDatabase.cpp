@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <array>
 #include <climits>
 #include <cstring>
 
@@ -91,9 +92,53 @@ void AppendEscaped(QByteArray &out, const char *text)
 }
 
 // The file declares ISO 8859-2; the program's texts are code page 1250.
+// Characters ISO 8859-2 lacks (dashes, quotes, the ellipsis, the euro sign,
+// guillemets, plus-minus, copyright and the like) are written as numeric
+// character references, so no text loses a character. So are "Ľ" and
+// "š", whose ISO 8859-2 bytes (0xA5, 0xB9) are the code page 1250 places
+// of "Ą" and "ą": a file this program writes never looks like an
+// older code page 1250 file (see LooksLikeCp1250).
+const std::array<QByteArray, 256> &FileBytesOfCp1250()
+{
+    static const std::array<QByteArray, 256> table = [] {
+        std::array<QByteArray, 256> t;
+        for (int b = 0; b < 256; ++b) {
+            const char byte = char(b);
+            const QString c = CodePage::fromCp1250(QByteArrayView(&byte, 1));
+            const QByteArray latin2 = CodePage::toLatin2(c);
+            const bool lost = latin2 == "?" && c != QLatin1String("?");
+            const bool ambiguous = latin2 == "\xA5" || latin2 == "\xB9";
+            t[size_t(b)] = lost || ambiguous ? "&#" + QByteArray::number(c.at(0).unicode()) + ';' : latin2;
+        }
+        return t;
+    }();
+    return table;
+}
+
 QByteArray ToFileBytes(const QByteArray &cp1250)
 {
-    return CodePage::toLatin2(CodePage::fromCp1250(cp1250));
+    const auto &table = FileBytesOfCp1250();
+    QByteArray out;
+    out.reserve(cp1250.size() + cp1250.size() / 8);
+    for (const char c : cp1250) {
+        if (static_cast<unsigned char>(c) < 0x80)
+            out += c;
+        else
+            out += table[static_cast<unsigned char>(c)];
+    }
+    return out;
+}
+
+// A numeric character reference of the file, as a code page 1250 text: the
+// character itself, or "?" for one code page 1250 cannot hold.
+QByteArray ReferenceToCp1250(char32_t codePoint)
+{
+    if (codePoint < 0x80)
+        return QByteArray(1, char(codePoint));
+    if (codePoint > 0xFFFF)
+        return QByteArrayLiteral("?");
+    const QChar c{char16_t(codePoint)};
+    return c.isSurrogate() ? QByteArrayLiteral("?") : CodePage::toCp1250(QStringView(&c, 1));
 }
 
 // Files written before the texts were converted hold code page 1250 bytes
@@ -208,17 +253,19 @@ void MapPushpinDatabase::Load(const MapText &fileName, bool remember)
         file_name = fileName;
 
     LoadingNotice notice;
-    bool latin2 = true;
+    // The whole file is taken to code page 1250 first, the program's own
+    // texts; numeric references then give their character in it.
+    QByteArray bytes;
     {
-        QFile probe(PathOf(fileName));
-        if (probe.open(QIODevice::ReadOnly))
-            latin2 = !LooksLikeCp1250(probe.readAll());
+        QFile file(PathOf(fileName));
+        if (file.open(QIODevice::ReadOnly))
+            bytes = file.readAll();
     }
-    auto fromFile = [latin2](const QByteArray &bytes) {
-        return latin2 ? CodePage::toCp1250(CodePage::fromLatin2(bytes)) : bytes;
-    };
+    if (!LooksLikeCp1250(bytes))
+        bytes = CodePage::toCp1250(CodePage::fromLatin2(bytes));
     SXMLParcer parser;
-    parser.OpenFile(PathOf(fileName));
+    parser.SetReferenceDecoder(&ReferenceToCp1250);
+    parser.SetText(bytes);
 
     MapPushpinRecord record;
     MapText bitmap;
@@ -233,7 +280,7 @@ void MapPushpinDatabase::Load(const MapText &fileName, bool remember)
             }
             continue;
         }
-        const QByteArray text = fromFile(parser.TagTextBytes());
+        const QByteArray text = parser.TagTextBytes();
         if (tag == QLatin1String("PUSHPIN")) {
             record = MapPushpinRecord();
             bitmap = MapText();

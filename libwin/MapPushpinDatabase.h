@@ -9,8 +9,11 @@
 // bitmap name (the picture drawn for push-pins of that category), so category
 // indices stay below 1000.
 //
-// Texts and file names are 8-bit code page 1250 texts (MapText); the push-pin
-// file holds them byte for byte. The file is flat XML, one element per field:
+// Texts and file names are 8-bit code page 1250 texts (MapText). The push-pin
+// file declares ISO 8859-2 and holds the texts in it; a character ISO 8859-2
+// lacks ("–", "„", "€", ...) is written as a numeric character reference
+// ("&#8211;"), and references of any code point are read back, so a save and
+// a load give every text back. The file is flat XML, one element per field:
 //
 //   <?xml version="1.0" encoding ="iso8859-2"?>
 //   <?xml-stylesheet type="text/xsl" href="pushpins.xsl"?>

@@ -49,8 +49,10 @@ void MapPushpinManager::RefreshAll()
 {
     for (MapManager *m : Managers()) {
         m->HidePushpins();
-        if (m->IsMapLoaded())
+        if (m->IsMapLoaded()) {
             m->ShowPushpins();
+            m->Refresh();
+        }
     }
 }
 

@@ -31,7 +31,9 @@ public:
     static void Register(MapManager *manager);
     static void Unregister(MapManager *manager);
     static const std::vector<MapManager *> &Registered();
-    // HideAll and ShowAll on every registered map with an open map.
+    // HideAll and ShowAll on every registered map with an open map, and a
+    // repaint of each; after a bulk change of the database (a file read,
+    // the database cleared).
     static void RefreshAll();
 
     void ShowRecord(const MapPushpinRecord *record);

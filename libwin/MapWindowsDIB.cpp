@@ -1,5 +1,7 @@
 #include "libwin/MapWindowsDIB.h"
 
+#include "libwin/MapPath.h"
+
 #include <QPainter>
 
 #include <cstring>
@@ -31,6 +33,92 @@ QImage WhiteKeyed(const QImage &opaque)
                 line[x] = 0;
     }
     return keyed.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// Run-length pictures are decoded here rather than by the image library: a
+// stream may leave pixels out (deltas, ends of line, the end of the picture)
+// and its declared size says nothing about the work, so the decoder must
+// start from defined pixels, refuse a stream that stops short and keep the
+// picture in proportion to the bytes that describe it.
+//
+// Bound: a two-byte code draws at most 255 pixels; pictures are allowed
+// room for codes that skip pixels as well, up to kRlePixelsPerByte pixels
+// per byte of the stream (and a small picture whatever its stream).
+constexpr uint64_t kRlePixelsPerByte = 1024;
+constexpr uint64_t kRleFreePixels = 64 * 64;
+
+// Decodes the RLE8 (bits 8) or RLE4 (bits 4) stream of a bottom-up picture
+// into colour indices, row 0 at the bottom; pixels the stream skips keep
+// index 0. False when the stream ends before the picture is complete (an
+// end-of-picture code, or the end of the top row).
+bool DecodeRle(const uint8_t *d, size_t n, int bits, int width, int height, std::vector<uint8_t> &indices)
+{
+    indices.assign(size_t(width) * size_t(height), 0);
+    int64_t x = 0, y = 0;
+    auto put = [&](uint8_t index) {
+        if (x < width && y < height)
+            indices[size_t(y) * size_t(width) + size_t(x)] = index;
+        ++x;
+    };
+    size_t pos = 0;
+    while (pos + 2 <= n) {
+        const uint8_t a = d[pos], b = d[pos + 1];
+        pos += 2;
+        if (a > 0) { // a pixels of b (RLE4: its two nibbles in turn)
+            for (int i = 0; i < a; ++i)
+                put(bits == 8 ? b : (i % 2 == 0 ? b >> 4 : b & 0x0F));
+        } else if (b == 0) { // end of line
+            x = 0;
+            if (++y >= height)
+                return true;
+        } else if (b == 1) { // end of picture
+            return true;
+        } else if (b == 2) { // delta: right and up
+            if (pos + 2 > n)
+                return false;
+            x += d[pos];
+            y += d[pos + 1];
+            pos += 2;
+            if (y >= height)
+                return true;
+        } else { // b pixels given one by one, padded to a 16-bit boundary
+            const size_t bytes = bits == 8 ? b : (size_t(b) + 1) / 2;
+            if (pos + bytes > n)
+                return false;
+            for (int i = 0; i < b; ++i)
+                put(bits == 8 ? d[pos + size_t(i)] : (i % 2 == 0 ? d[pos + size_t(i / 2)] >> 4 : d[pos + size_t(i / 2)] & 0x0F));
+            pos += bytes + (bytes & 1);
+        }
+    }
+    // The stream ran out: complete only when the top row is full.
+    return y == height - 1 && x >= width;
+}
+
+QImage RleImage(const uint8_t *info, size_t dataSize, uint64_t pixelOffset, int bits, int width, int height,
+                uint32_t colourCount)
+{
+    const uint8_t *stream = info + pixelOffset;
+    const size_t streamSize = size_t(dataSize - pixelOffset);
+    if (uint64_t(width) * uint64_t(height) > kRleFreePixels + kRlePixelsPerByte * streamSize)
+        return QImage();
+    std::vector<uint8_t> indices;
+    if (!DecodeRle(stream, streamSize, bits, width, height, indices))
+        return QImage();
+    // Indices past the colour table draw black.
+    QRgb colours[256];
+    const uint8_t *table = info + (pixelOffset - 4ull * colourCount);
+    for (uint32_t i = 0; i < 256; ++i)
+        colours[i] = i < colourCount ? qRgb(table[4 * i + 2], table[4 * i + 1], table[4 * i]) : qRgb(0, 0, 0);
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull())
+        return QImage();
+    for (int row = 0; row < height; ++row) {
+        QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(height - 1 - row));
+        const uint8_t *src = indices.data() + size_t(row) * size_t(width);
+        for (int col = 0; col < width; ++col)
+            line[col] = colours[src[col]];
+    }
+    return image;
 }
 
 } // namespace
@@ -106,16 +194,22 @@ bool MapWindowsDIB::LoadData(const uint8_t *data, size_t size)
             return false;
     }
 
-    std::vector<uint8_t> whole(size);
-    whole[0] = 'B';
-    whole[1] = 'M';
-    WriteU32(&whole[2], uint32_t(size));
-    WriteU32(&whole[6], 0);
-    WriteU32(&whole[10], uint32_t(kFileHeaderSize + pixelOffset));
-    std::memcpy(whole.data() + kFileHeaderSize, info, dataSize);
     QImage decoded;
-    if (!decoded.loadFromData(whole.data(), int(whole.size()), "BMP") || decoded.isNull())
-        return false;
+    if (compression == 1 || compression == 2) {
+        decoded = RleImage(info, dataSize, pixelOffset, bitCount, width, height, colourCount);
+        if (decoded.isNull())
+            return false;
+    } else {
+        std::vector<uint8_t> whole(size);
+        whole[0] = 'B';
+        whole[1] = 'M';
+        WriteU32(&whole[2], uint32_t(size));
+        WriteU32(&whole[6], 0);
+        WriteU32(&whole[10], uint32_t(kFileHeaderSize + pixelOffset));
+        std::memcpy(whole.data() + kFileHeaderSize, info, dataSize);
+        if (!decoded.loadFromData(whole.data(), int(whole.size()), "BMP") || decoded.isNull())
+            return false;
+    }
 
     m_fileData.assign(info, info + dataSize);
     m_colourCount = int(colourCount);
@@ -184,15 +278,15 @@ std::shared_ptr<const MapWindowsDIB> MapWindowsDIBCache::FindOrLoad(const char *
 {
     const char *name = fileName ? fileName : "";
     std::lock_guard<std::mutex> lock(m_lock);
-    for (const auto &entry : m_entries)
-        if (entry->GetSourceKind() == MapWindowsDIB::FileData && !MapStrDiffNoCase(entry->FileName(), name))
-            return entry;
+    for (const Entry &entry : m_entries)
+        if (!MapStrDiffNoCase(entry.name, name))
+            return entry.dib;
     // Loaded under the lock, so two views asking for one new name at once
     // read the file once and share the entry.
-    auto entry = std::make_shared<MapWindowsDIB>();
-    entry->LoadFile(name);
-    m_entries.push_back(entry);
-    return entry;
+    auto dib = std::make_shared<MapWindowsDIB>();
+    dib->LoadFile(MapPathLocalBytes(MapText(name)).constData());
+    m_entries.push_back(Entry{MapText(name), dib});
+    return dib;
 }
 
 int MapWindowsDIBCache::Count() const

@@ -79,7 +79,9 @@ private:
 
 // Bitmaps read from files, found by name (letter case ignored) and kept for
 // the life of the process; an entry whose file could not be read stays, is
-// found again and draws nothing. Every view's drawing thread may ask at once,
+// found again and draws nothing. A name is an engine file name (code page
+// 1250, "\" or "/" between parts); the file is looked up through MapPathLocal,
+// so its letter case on disk does not matter. Every view's drawing thread may ask at once,
 // so the list is guarded by its own lock and entries are never changed after
 // their load.
 class MapWindowsDIBCache
@@ -91,6 +93,11 @@ public:
     int Count() const;
 
 private:
+    struct Entry
+    {
+        MapText name; // as asked for
+        std::shared_ptr<MapWindowsDIB> dib;
+    };
     mutable std::mutex m_lock;
-    MapList<std::shared_ptr<MapWindowsDIB>> m_entries;
+    MapList<Entry> m_entries;
 };

@@ -117,6 +117,8 @@ bool MapXMLLayerControl::Load(const MapText &mapFileName)
     parser.OpenFile(MapPathLocal(styleName));
     try {
         while (parser.NextTag() != 1) {
+            if (!parser.LastTagComplete())
+                throw MapStyleFileError("damaged layer style file: it ends inside a tag", styleName, __LINE__);
             const QString &tag = parser.TagName;
             if (parser.TokenKind == SXMLParcer::EndTag) {
                 if (tag == QLatin1String("LAYER") && InTable(num)) {
@@ -228,7 +230,9 @@ bool MapXMLLayerControl::Load(const MapText &mapFileName)
             }
         }
     } catch (const XMLParcerError &) {
-        // The reading ends here; what was stored until now stays.
+        // A tag or text past the reader's limits: the rest of the file, the
+        // zoom-level lists among it, cannot be read.
+        throw MapStyleFileError("damaged layer style file: a tag or a text is too long", styleName, __LINE__);
     }
     return loaded;
 }

@@ -25,14 +25,28 @@
 // NUM picks the layer slot of the following LAYER end (a LAYER without NUM
 // takes the next slot) and the zoom level of the following L elements. A NUM
 // outside 0..149 does not fit the tables: the L, ADDLAYERWIDTH and LAYER end
-// elements that meet it are ignored. A tokenizer error (a tag over 256 or a
-// text over 10000 characters) ends the reading; what was stored stays.
+// elements that meet it are ignored.
+//
+// A damaged file is refused rather than half read (its zoom-level lists come
+// last, so a half-read file would draw nothing at any zoom): a tokenizer error
+// (a tag over 256 or a text over 10000 characters, a character reference over
+// 20) or a file that ends inside a tag makes Load throw MapStyleFileError, and
+// the map is not opened.
 
 #include "libwin/MapDefs.h"
 #include "libwin/MapObject.h"
 
 #include <array>
 #include <cstdint>
+
+// A style file that cannot be read whole; `message` says why.
+class MapStyleFileError : public MapException
+{
+public:
+    MapStyleFileError(const char *reason, const MapText &file, int line)
+        : MapException(reason, "MapXMLLayerControl", line), styleFile(file) {}
+    MapText styleFile; // the style file's engine name
+};
 
 constexpr int MAX_LAYER = 150;
 constexpr int MAX_SCALE = 150;
@@ -83,6 +97,7 @@ public:
     ~MapXMLLayerControl();
 
     // Reads the style file of the map file name (see above); returns loaded.
+    // Throws MapStyleFileError for a damaged file.
     bool Load(const MapText &mapFileName);
 
     // The style file name of a map file name: its last three characters

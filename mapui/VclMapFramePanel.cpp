@@ -11,6 +11,7 @@
 #include "libwin/MapGDIDrawing.h"
 #include "libwin/MapPath.h"
 #include "libwin/MapPushpinDatabase.h"
+#include "libwin/MapPushpinManager.h"
 #include "platform/CodePage.h"
 #include "platform/Prompt.h"
 #include "records/GeoCoord.h"
@@ -421,9 +422,9 @@ void TMapFramePanel::MenuItemsClick(int tag)
     case 29:
         if (MapGlobalPushpinDatabase) {
             MapGlobalPushpinDatabase->Clear();
-            m_manager->HidePushpins();
-            m_manager->ShowPushpins();
-            m_manager->Refresh();
+            // Every open map (history windows, the rules editor) drops its
+            // entries too, so none acts on a record that is gone.
+            MapPushpinManager::RefreshAll();
         }
         break;
     case 30: SearchRoute(); break;
@@ -1384,9 +1385,7 @@ void TMapFramePanel::ReadPushPinsFromFile()
                         e.Message());
     }
     MapGlobalPushpinDatabase->SetModified(true);
-    m_manager->HidePushpins();
-    m_manager->ShowPushpins();
-    m_manager->Refresh();
+    MapPushpinManager::RefreshAll();
 }
 
 void TMapFramePanel::PushPinsRaport()

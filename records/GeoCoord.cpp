@@ -68,10 +68,10 @@ QString format(int v, const CoordinateFormat &f, char positiveLetter, char negat
     return body + QLatin1Char(' ') + QLatin1Char(p.positive ? positiveLetter : negativeLetter);
 }
 
-QString nmea(int v, const char *pattern)
+QString nmea(int v, const char *pattern, bool exact)
 {
     const Parts p = split(v);
-    return QString::asprintf(pattern, p.deg, p.min, p.mfrac / 100);
+    return QString::asprintf(pattern, p.deg, p.min, exact ? p.mfrac : p.mfrac / 100);
 }
 
 bool isDigit(QChar c)
@@ -114,14 +114,14 @@ MapText FormatPoint(const MapPoint &point)
     return MapText(bytes.constData(), int(bytes.size()));
 }
 
-QString FormatNmeaLongitude(int value)
+QString FormatNmeaLongitude(int value, bool exact)
 {
-    return nmea(value, "%03lld%02lld.%04lld");
+    return nmea(value, exact ? "%03lld%02lld.%06lld" : "%03lld%02lld.%04lld", exact);
 }
 
-QString FormatNmeaLatitude(int value)
+QString FormatNmeaLatitude(int value, bool exact)
 {
-    return nmea(value, "%02lld%02lld.%04lld");
+    return nmea(value, exact ? "%02lld%02lld.%06lld" : "%02lld%02lld.%04lld", exact);
 }
 
 int ParseDegrees(QStringView text, int &value)

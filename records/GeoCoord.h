@@ -43,9 +43,12 @@ QString FormatLatitude(int value, const CoordinateFormat &format);
 MapText FormatPoint(const MapPoint &point);
 QString FormatPointText(const MapPoint &point);
 
-// NMEA forms of |value|: longitude dddmm.mmmm, latitude ddmm.mmmm.
-QString FormatNmeaLongitude(int value);
-QString FormatNmeaLatitude(int value);
+// NMEA forms of |value|: longitude dddmm.mmmm, latitude ddmm.mmmm. With
+// exact set the minutes get six decimals (dddmm.mmmmmm), which hold a
+// millionth of a degree exactly (a millionth of a degree is 0.00006 minute),
+// so that a reader of the full field gets the value back.
+QString FormatNmeaLongitude(int value, bool exact = false);
+QString FormatNmeaLatitude(int value, bool exact = false);
 
 // Parses a degree text: optional '+', optional '-', 1 to 3 digits of degrees
 // (at most 180), optionally a comma and fraction digits (the first six

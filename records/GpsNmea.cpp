@@ -78,6 +78,23 @@ int readRun(const char *line, qsizetype &pos, qsizetype end, int decimals, int m
     return v > INT_MAX ? -1 : int(v);
 }
 
+// The run line[start..end) of digits and points, already found readable by
+// readRun, scaled by 10^6 and truncated.
+long long readFine(const char *line, qsizetype start, qsizetype end)
+{
+    long long v = 0;
+    qsizetype i = start;
+    for (; i < end && line[i] != '.'; ++i)
+        v = v * 10 + (line[i] - '0');
+    int scaled = 0;
+    if (i < end && line[i] == '.')
+        for (++i; i < end && line[i] != '.' && scaled < 6; ++i, ++scaled)
+            v = v * 10 + (line[i] - '0');
+    for (; scaled < 6; ++scaled)
+        v *= 10;
+    return v;
+}
+
 } // namespace
 
 GpsNmea::GpsNmea()
@@ -89,6 +106,7 @@ GpsNmea::GpsNmea()
         t.name = d.name;
         t.kinds = d.kinds;
         t.values.fill(-1);
+        t.fine.fill(-1);
         m_templates.push_back(std::move(t));
     }
     m_buffer.reserve(BufferLimit + 1);
@@ -170,6 +188,7 @@ void GpsNmea::parseTemplate(Template &t, qsizetype pos, qsizetype end)
 
     t.matched = false;
     t.values.fill(-1);
+    t.fine.fill(-1);
     t.text.clear();
     for (size_t f = 0; f < t.kinds.size() && f < size_t(MaxValues); ++f) {
         const int kind = t.kinds[f];
@@ -180,9 +199,14 @@ void GpsNmea::parseTemplate(Template &t, qsizetype pos, qsizetype end)
         case UInt:
             t.values[f] = readRun(line, pos, end, 0, 0);
             break;
-        case Decimal:
+        case Decimal: {
+            const qsizetype start = pos;
             t.values[f] = readRun(line, pos, end, 3, 100);
+            // The integer part fits an int after x 1000, so x 10^6 fits 64 bits.
+            if (t.values[f] != -1)
+                t.fine[f] = readFine(line, start, pos);
             break;
+        }
         case Char: {
             const char c = at(pos);
             if (c == '\0' || c == ',' || c == '*') {

@@ -38,6 +38,10 @@ public:
         bool matched = false;          // the last parse of it went through
         std::vector<int> kinds;        // FieldKind per field
         std::array<int, MaxValues> values{}; // -1: missing or unreadable
+        // Decimal fields once more as value x 1000000 (truncated), for
+        // positions whose minutes carry more than three decimals; -1
+        // wherever values holds -1 and in fields of other kinds.
+        std::array<long long, MaxValues> fine{};
         QByteArray text;               // the value of the Text field
     };
 

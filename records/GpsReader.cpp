@@ -109,16 +109,24 @@ void GpsReader::Stop()
     m_serial.Close();
 }
 
+bool GpsReader::HasRmcPosition() const
+{
+    QMutexLocker lock(&m_lock);
+    const GpsNmea::Template &rmc = m_parser.GetTemplate(GpsNmea::RMC);
+    return rmc.values[GpsNmea::RmcLatitude] != -1 && rmc.values[GpsNmea::RmcLongitude] != -1;
+}
+
 MapPoint GpsReader::GetRmcPosition() const
 {
     QMutexLocker lock(&m_lock);
     const GpsNmea::Template &rmc = m_parser.GetTemplate(GpsNmea::RMC);
-    const int lat = rmc.values[GpsNmea::RmcLatitude];
-    const int lon = rmc.values[GpsNmea::RmcLongitude];
-    // Worked in 64 bits: a field with too many degree digits must not
-    // overflow; such a position is held at the edge of the 32-bit range.
+    // ddmm.mmmmmm x 10^6: whole degrees and millionths of a minute. Worked
+    // in 64 bits: a field with too many degree digits must not overflow;
+    // such a position is held at the edge of the 32-bit range.
+    const int64_t lat = rmc.fine[GpsNmea::RmcLatitude];
+    const int64_t lon = rmc.fine[GpsNmea::RmcLongitude];
     const auto micro = [](int64_t v) {
-        return std::clamp<int64_t>((v / 100000) * 1000000 + (v % 100000) * 100 / 6, INT32_MIN + 1, INT32_MAX);
+        return std::clamp<int64_t>((v / 100000000) * 1000000 + (v % 100000000) / 60, INT32_MIN + 1, INT32_MAX);
     };
     int64_t x = micro(lon);
     int64_t y = micro(lat);

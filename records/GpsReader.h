@@ -63,8 +63,13 @@ public:
     // busy, close the port. Nothing when it is not open.
     void Stop();
 
-    // Position of the last RMC sentence, in millionths of a degree.
+    // Position of the last RMC sentence, in millionths of a degree, from
+    // every decimal of its minutes that a millionth of a degree needs.
     MapPoint GetRmcPosition() const;
+    // Whether the last RMC sentence gave a latitude and a longitude: false
+    // before any and when either field was empty or not a number (the
+    // position is then meaningless).
+    bool HasRmcPosition() const;
     // How many RMC sentences have been parsed since the reader was made.
     int RmcCount() const { return m_rmcCount.load(); }
 

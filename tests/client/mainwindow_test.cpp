@@ -416,6 +416,55 @@ TEST(MainWindow, LoadsThePushpinsAndOffersToSaveThemOnClose)
     }
 }
 
+// Push-pins made while no push-pin file is set go to the default file in the
+// user's data folder: closing offers to save them, and the next start shows
+// them again.
+TEST(MainWindow, PushpinsMadeWithoutAPushpinFileSurviveARestart)
+{
+    TestEnv::RegistrySandbox sandbox; // no PushpinFile; the data folder is the sandbox's
+    const QString text = QStringLiteral("Baza „Północ” – brama");
+    struct Installed
+    {
+        explicit Installed(MapPushpinDatabase *db) : previous(std::exchange(MapGlobalPushpinDatabase, db)) {}
+        ~Installed() { MapGlobalPushpinDatabase = previous; }
+        MapPushpinDatabase *previous;
+    };
+    {
+        MapPushpinDatabase db;
+        Installed installed(&db);
+        ScriptedPrompt prompt;
+        SignInWindows signIn;
+        TCSGroupForm form;
+        EXPECT_EQ(db.GetRecordCount(), 0);
+        MapPushpinRecord added;
+        added.lon = 21012345;
+        added.lat = 52229876;
+        const QByteArray bytes = CodePage::toCp1250(text);
+        added.text = MapText(bytes.constData(), int(bytes.size()));
+        ASSERT_TRUE(db.Add(added));
+        db.modified = true;
+        prompt.clear();
+        prompt.enqueue(Prompt::Answer::Yes);
+        form.show();
+        form.close();
+        ASSERT_EQ(prompt.count(), 1);
+        EXPECT_EQ(prompt.last().text, QStringLiteral("Zmodyfikowano obiekty użytkownika. Zapisać?"));
+        EXPECT_FALSE(db.modified);
+        EXPECT_TRUE(CodePage::fromCp1250(db.GetFileName().c_str()).startsWith(sandbox.path()));
+    }
+    // The next start.
+    MapPushpinDatabase db;
+    Installed installed(&db);
+    ScriptedPrompt prompt;
+    SignInWindows signIn;
+    TCSGroupForm form;
+    ASSERT_EQ(db.GetRecordCount(), 1);
+    EXPECT_EQ(db.GetRecord(0).lon, 21012345);
+    EXPECT_EQ(db.GetRecord(0).lat, 52229876);
+    EXPECT_EQ(CodePage::fromCp1250(db.GetRecord(0).text.c_str()), text);
+    EXPECT_FALSE(db.modified);
+}
+
 TEST(MainWindow, ConstructsAndShowsOffscreen)
 {
     TestEnv::RegistrySandbox sandbox;

@@ -9,6 +9,7 @@
 #include "mapui/VclMapFramePanel.h"
 #include "tests/support/TestEnv.h"
 
+#include <QFileInfo>
 #include <QMenuBar>
 #include <gtest/gtest.h>
 
@@ -80,7 +81,11 @@ TEST(MapSetup, WithoutRegistryValuesTheDefaultsApply)
                                "EnableDisplay()",
                            }));
     EXPECT_EQ(QString::fromLatin1(run.panel->RegistryKey.c_str()), ClientRegistryKey);
-    EXPECT_EQ(pushpins, QStringList({QString()}));
+    // No push-pin file set: the default one in the user's data folder,
+    // whose folder exists so that a save at exit can create the file.
+    EXPECT_EQ(pushpins, QStringList({MapSetup::DefaultPushpinFile()}));
+    EXPECT_TRUE(MapSetup::DefaultPushpinFile().startsWith(registry.path()));
+    EXPECT_TRUE(QFileInfo(QFileInfo(MapSetup::DefaultPushpinFile()).absolutePath()).isDir());
     // The markers now reach the map.
     EXPECT_EQ(run.markers.MapPage(), &run.page);
     EXPECT_EQ(run.markers.MapPanel(), run.panel);

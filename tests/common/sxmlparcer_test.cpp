@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <QList>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -163,6 +164,33 @@ TEST(SXMLParcer, DecodedFieldsAndInputForms)
     EXPECT_EQ(p.TagText, QString(QChar::ReplacementCharacter));
 
     EXPECT_EQ(p.SetText(QByteArray()), 0);
+    EXPECT_EQ(p.NextTag(), 1);
+}
+
+// A reader that installs a reference decoder gets the code point itself
+// (beyond U+10FFFF held at 0x110000); one that ends inside a tag learns it.
+TEST(SXMLParcer, ReferenceDecoderAndTagsCutShort)
+{
+    SXMLParcer p;
+    QList<char32_t> seen;
+    p.SetReferenceDecoder([&](char32_t c) {
+        seen.append(c);
+        return QByteArray("[") + QByteArray::number(uint(c)) + "]";
+    });
+    p.SetText(QByteArray("<A>x&#8211;&#233;&#0;&#99999999999;&#x41;&#60;</A>"));
+    EXPECT_EQ(p.NextTag(), 2);
+    EXPECT_TRUE(p.LastTagComplete());
+    EXPECT_EQ(p.TagTextBytes(), "x[8211][233][1114112][60]");
+    EXPECT_EQ(seen, (QList<char32_t>{8211, 233, 0x110000, 60}));
+
+    p.SetText(QByteArray("<A>1</A><B"));
+    EXPECT_EQ(p.NextTag(), 2);
+    EXPECT_TRUE(p.LastTagComplete());
+    EXPECT_EQ(p.NextTag(), 3);
+    EXPECT_TRUE(p.LastTagComplete());
+    EXPECT_EQ(p.NextTag(), 2);
+    EXPECT_EQ(p.TagName, "B");
+    EXPECT_FALSE(p.LastTagComplete());
     EXPECT_EQ(p.NextTag(), 1);
 }
 

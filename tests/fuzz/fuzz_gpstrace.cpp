@@ -1,12 +1,10 @@
 // GPS trace files ("*.gps", NMEA RMC sentences) read into a trace of a map
 // manager on a small generated plan. Checked: reading never fails, and what
-// was read, written again and read back gives the same positions within the
-// text's resolution.
+// was read, written again and read back gives exactly the same points.
 #include "libwin/MapInterfaceWindowsNT.h"
 #include "libwin/MapManager.h"
 #include "tests/fuzz/FuzzPlan.h"
 
-#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -25,11 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     manager.SaveTraceToFile(MapText(copy.toLocal8Bit().constData()));
     manager.ReadTraceFromFile(MapText(copy.toLocal8Bit().constData()));
     const std::vector<MapTracePoint> &second = manager.PositionTrace()->Points();
-    // Equal neighbours collapse on reading, so the second list is never longer.
-    FUZZ_CHECK(second.size() <= first.size());
-    if (!second.empty() && !first.empty()) {
-        FUZZ_CHECK(std::abs(second[0].point.x - first[0].point.x) <= 20 || std::abs(first[0].point.x) > 180000000);
-    }
+    // The file keeps the micro-degrees: no point moves, none merges with its
+    // neighbour.
+    FUZZ_CHECK(second.size() == first.size());
+    for (size_t i = 0; i < first.size() && i < second.size(); ++i)
+        FUZZ_CHECK(second[i].point == first[i].point);
     view.StopDrawThread();
     return 0;
 }

@@ -97,6 +97,49 @@ TEST_F(MapManagerTest, ChildMapAndBackKeepTheCentreAndRefusedMapsChangeNothing)
     EXPECT_STREQ(names.front().c_str(), "CENTRUM.MAP");
 }
 
+// A map whose layer style file is cut short is refused like a damaged map
+// file, with the style file named, instead of opening to draw nothing.
+TEST_F(MapManagerTest, AMapWithACutStyleFileIsRefusedWithAMessage)
+{
+    QTemporaryDir other;
+    MapGen::SceneOptions o;
+    o.widthMetres = 1000;
+    o.heightMetres = 1000;
+    const MapGen::SceneResult plan = MapGen::WriteSmallMap(other.filePath("plan.map").toStdString(), o);
+    ASSERT_FALSE(plan.lyrPath.empty());
+    QFile lyr(QString::fromStdString(plan.lyrPath));
+    ASSERT_TRUE(lyr.open(QIODevice::ReadWrite));
+    const QByteArray whole = lyr.readAll();
+    const qsizetype cut = whole.lastIndexOf("<L>") + 2;
+    ASSERT_GT(cut, 2);
+    ASSERT_TRUE(lyr.resize(cut));
+    lyr.close();
+
+    EXPECT_FALSE(manager.OpenMap(MapText(plan.mapPath.c_str())));
+    EXPECT_TRUE(manager.LastOpenError().startsWith(QString::fromStdString(plan.lyrPath))) << manager.LastOpenError().toStdString();
+    EXPECT_TRUE(manager.LastOpenError().contains(QStringLiteral("layer style file")));
+    // The map that was open stays open.
+    EXPECT_STREQ(manager.GetCurrentMap().c_str(), "miasto.map");
+    EXPECT_TRUE(manager.IsMapLoaded());
+}
+
+// Map points far outside the map (a drag far off, a damaged object) convert
+// to geographic points held at the 32-bit edges, as the module's own
+// conversion does, instead of an undefined conversion.
+TEST_F(MapManagerTest, MapToGpsHoldsResultsBeyond32BitsAtTheEdges)
+{
+    const MapAreaStruct *a = manager.GetMapModule()->GetArea();
+    const MapPoint points[] = {{0, 0}, {1000, -1000}, {INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN},
+                               {INT32_MAX, INT32_MIN}, {INT32_MIN / 2, INT32_MAX / 3}};
+    for (const MapPoint &p : points)
+        EXPECT_EQ(manager.MapToGps(p), MapAreaToGps(*a, p)) << p.x << " " << p.y;
+    // With this plan's scale the far corners leave the 32-bit range.
+    const long double far = (long double)a->scale_x * INT32_MAX * 0.00001L + a->offset_x;
+    if (far > INT32_MAX) {
+        EXPECT_EQ(manager.MapToGps({INT32_MAX, 0}).x, INT32_MAX);
+    }
+}
+
 TEST_F(MapManagerTest, BestScaleDescendsIntoTheChildMapAndCheckInMapClimbsBack)
 {
     const MapPoint inside = manager.GetCenterGps(); // the child covers the centre
@@ -148,10 +191,12 @@ TEST_F(MapManagerTest, DynFileNameTakesTheCompanionDirectory)
     EXPECT_STREQ(manager.GetDynFileName("D:\\Maps\\CITY.MAP").c_str(), "/tmp/dyn\\CITY.DYN");
 }
 
-TEST_F(MapManagerTest, TraceFileRoundTripsWithinTheFormatsResolution)
+TEST_F(MapManagerTest, TraceFileRoundTripsToTheSameMicroDegrees)
 {
     manager.LogTrace(true);
-    const MapPoint pts[] = {{21012345, 52229876}, {21012345, 52229876}, {21013000, 52230500}, {0, 0}};
+    // Neighbours one millionth of a degree apart, and a position repeated.
+    const MapPoint pts[] = {{21012345, 52229876}, {21012345, 52229876}, {21012346, 52229876},
+                            {21012346, 52229877}, {21013000, 52230500}, {-179999999, -89999999}, {0, 0}};
     for (const MapPoint &p : pts)
         manager.AddPointToTrace(p, "x", 1);
     const QString file = dir.filePath("slad.gps");
@@ -159,20 +204,41 @@ TEST_F(MapManagerTest, TraceFileRoundTripsWithinTheFormatsResolution)
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray text = f.readAll();
-    EXPECT_TRUE(text.startsWith("$GPRMC,000000,A,5213.7925,N,02100.7407,E,0,0,000000,000.0,E\r\n")) << text.constData();
+    // The same sentence as ever, the minutes with six decimals.
+    EXPECT_TRUE(text.startsWith("$GPRMC,000000,A,5213.792560,N,02100.740700,E,0,0,000000,000.0,E\r\n"))
+        << text.constData();
     EXPECT_TRUE(text.contains(",S,") && text.contains(",W,"));
 
     manager.ReadTraceFromFile(MapText(file.toLocal8Bit().constData()));
     const auto &read = manager.PositionTrace()->Points();
-    ASSERT_EQ(read.size(), 3u); // the repeated position collapses
+    ASSERT_EQ(read.size(), 6u); // only the repeated position collapses
     for (size_t i = 0; i < read.size(); ++i) {
-        const MapPoint expected = pts[i == 0 ? 0 : i + 1];
-        // Minutes with three decimals as the reader keeps them: 17 millionths.
-        EXPECT_NEAR(read[i].point.x, expected.x, 17) << i;
-        EXPECT_NEAR(read[i].point.y, expected.y, 17) << i;
+        EXPECT_EQ(read[i].point, pts[i == 0 ? 0 : i + 1]) << i;
         EXPECT_EQ(read[i].value, 0);
         EXPECT_EQ(read[i].text.Length(), 0);
     }
+}
+
+// Trace files of other programs: fewer decimals read as before; sentences
+// without a readable position add no point (none near 0,0).
+TEST_F(MapManagerTest, TraceFileSentencesWithoutAPositionAreSkipped)
+{
+    const QString file = dir.filePath("obcy.gps");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n" // before any RMC
+            "$GPRMC,123519,A,4807.5,N,01131.25,E,022.5,084.5,230394,003.5,W*6A\r\n"
+            "$GPRMC,123520,V,,,,,,,230394,,*00\r\n"
+            "$GPRMC,123521,A,4807.6,N,,E,0,0,230394,,*00\r\n"
+            "$GPRMC,123522,A,abc,N,01131.25,E,0,0,230394,,*00\r\n"
+            "$GPRMC,123523,A,4807.6,N,-01131.25,E,0,0,230394,,*00\r\n"
+            "$GPRMC,123524,A,5213.7925,N,02100.7407,E,0,0,230394,,*00\r\n");
+    f.close();
+    manager.ReadTraceFromFile(MapText(file.toLocal8Bit().constData()));
+    const auto &read = manager.PositionTrace()->Points();
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].point, MapPoint(11520833, 48125000));
+    EXPECT_EQ(read[1].point, MapPoint(21012345, 52229875));
 }
 
 TEST_F(MapManagerTest, ATraceLongerThanSixteenBitsIsSplitAndKeepsEveryPoint)

@@ -173,12 +173,43 @@ TEST_F(LyrTest, MissingShortOrBrokenFiles)
     // A file without LAYER elements is not loaded.
     Load("<CITY>X</CITY>");
     EXPECT_FALSE(m_loaded);
-    // A tag longer than 256 characters ends the reading; earlier layers stay.
-    auto c = Load("<LAYER><NUM>0</NUM><NAME>first</NAME></LAYER><" + std::string(300, 'X')
-                  + "><LAYER><NUM>1</NUM><NAME>second</NAME></LAYER>");
+}
+
+// A file that cannot be read whole would load without its zoom-level lists
+// (they come last) and the map would draw nothing at any zoom: it is refused.
+TEST_F(LyrTest, DamagedFilesAreRefused)
+{
+    const std::string layers = "<LAYER><NUM>0</NUM><NAME>first</NAME><ABR>a</ABR></LAYER>"
+                               "<LAYER><NUM>1</NUM><NAME>second</NAME><ABR>b</ABR></LAYER>";
+    const std::string whole = layers + "<SCALE><NUM>3</NUM><L>a</L><L>b</L></SCALE>";
+    struct Case { const char *legend; std::string text; };
+    const Case cases[] = {
+        {"a tag over 256 characters", layers + "<" + std::string(300, 'X') + "><SCALE><NUM>3</NUM><L>a</L></SCALE>"},
+        {"a text over 10000 characters", layers + "<NAME>" + std::string(10001, 'x') + "</NAME>"},
+        {"a character reference over 20 characters", layers + "<NAME>&#" + std::string(30, '1') + ";</NAME>"},
+        {"cut inside a start tag", whole.substr(0, whole.find("<L>b") + 2)},
+        {"cut inside an end tag", whole.substr(0, whole.size() - 3)},
+    };
+    for (const Case &c : cases) {
+        QFile f(m_dir.path() + "/plan.LYR");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.text.data(), qint64(c.text.size()));
+        f.close();
+        MapXMLLayerControl control;
+        try {
+            control.Load(MapText((m_dir.path() + "/plan.map").toUtf8().constData()));
+            ADD_FAILURE() << c.legend << ": loaded";
+        } catch (const MapStyleFileError &e) {
+            EXPECT_STREQ(e.styleFile.c_str(), (m_dir.path() + "/plan.LYR").toUtf8().constData()) << c.legend;
+            EXPECT_NE(std::string(e.message).find("layer style file"), std::string::npos) << c.legend;
+        }
+    }
+    // The whole file, and one cut between two elements, still load.
+    auto c = Load(whole);
     EXPECT_TRUE(m_loaded);
-    EXPECT_STREQ(c->layers[0].name.c_str(), "first");
-    EXPECT_STREQ(c->layers[1].name.c_str(), "");
+    EXPECT_EQ(c->visible[1][3], 1);
+    Load(whole.substr(0, whole.find("<SCALE>")));
+    EXPECT_TRUE(m_loaded);
 }
 
 TEST_F(LyrTest, StyleFileFoundIgnoringLetterCase)

@@ -278,6 +278,36 @@ TEST_F(PushpinFile, RoundTripKeepsEverythingInEveryCoordinateFormat)
     }
 }
 
+// Characters ISO 8859-2 lacks go into the file as numeric references and come
+// back exactly; so do "Ľ" and "š", whose ISO 8859-2 bytes would make the file
+// look like an older code page 1250 one.
+TEST_F(PushpinFile, CharactersOutsideIso8859_2AreWrittenAsReferencesAndReadBack)
+{
+    const QString text = QStringLiteral("Rondo – Dmowskiego — „Ś” … 5 € «x» ±1 © ™ ‰");
+    const QString comment = QStringLiteral("šš Ľ ‚a‘ ’b“ • † ‡ ‹›");
+    const QString category = QStringLiteral("Stacje – „Orlen”");
+    MapPushpinDatabase db;
+    const int c = db.GetCategoryIndex(Cp(category));
+    db.SetCategoryBitmap(c, Cp(QStringLiteral("ikona…€.bmp")));
+    db.Add(Pin(21000000, 52000000, text, comment, c));
+    const QString path = Path(QStringLiteral("znaki.pin"));
+    ASSERT_TRUE(db.Save(Cp(path)));
+
+    const QByteArray file = ReadAll(path);
+    EXPECT_FALSE(file.mid(file.indexOf("<pushpins>")).contains('?')); // nothing became "?"
+    EXPECT_TRUE(file.contains(" <text>Rondo &#8211; Dmowskiego &#8212; &#8222;\xA6&#8221; &#8230; 5 &#8364; &#171;x&#187; "
+                              "&#177;1 &#169; &#8482; &#8240;</text>"));
+    EXPECT_TRUE(file.contains("<comment>&#353;&#353; &#317; "));
+
+    MapPushpinDatabase back;
+    back.Load(Cp(path), false);
+    ASSERT_EQ(back.GetRecordCount(), 1);
+    EXPECT_EQ(Str(back.GetRecord(0).text), text);
+    EXPECT_EQ(Str(back.GetRecord(0).comment), comment);
+    EXPECT_EQ(Str(back.GetCategoryName(back.GetRecord(0).category)), category);
+    EXPECT_EQ(Str(back.GetCategoryBitmap(back.GetRecord(0).category)), QStringLiteral("ikona…€.bmp"));
+}
+
 TEST_F(PushpinFile, SavingKeepsThePreviousFileAsOld)
 {
     const QString path = Path(QStringLiteral("p.pin"));
@@ -363,6 +393,11 @@ TEST_F(PushpinFile, ReadingHandWrittenFiles)
          "<pushpin><text>1</text><category>Praca</category><bitmap>b.bmp</bitmap></pushpin>",
          {{0, 0, "1", "Praca"}},
          {{"Praca", "b.bmp"}}},
+        {"references of any code point give their character, '?' where code page 1250 has none",
+         "<pushpin><text>&#8211;&#8212; &#8222;x&#8221; &#8230; &#8364; &#171;&#187; &#177;&#169; &#261;&#65;"
+         "&#12354;&#99999999;</text></pushpin>",
+         {{0, 0, "–— „x” … € «» ±© ąA??", ""}},
+         {}},
         {"references and code page 1250 letters in texts",
          "<pushpin><text>\xA3\xF3\x64\x9F &#60;1&#38;2&#62;</text><comment>a\nb</comment></pushpin>",
          {{0, 0, "Łódź <1&2>", ""}},

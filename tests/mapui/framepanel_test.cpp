@@ -3,7 +3,10 @@
 // companion object files (.DYN), good and damaged; the map image export.
 #include "mapui/VclMapFramePanel.h"
 
+#include "libwin/MapInterfaceWindowsNT.h"
+#include "libwin/MapManager.h"
 #include "libwin/MapPushpinDatabase.h"
+#include "libwin/MapPushpinManager.h"
 #include "platform/CodePage.h"
 #include "platform/Prompt.h"
 #include "records/GeoCoord.h"
@@ -286,6 +289,78 @@ TEST_F(FramePanelTest, UserObjectFilesSavedReadAndCleared)
     chosen = broken.fileName();
     click(readItem);
     EXPECT_EQ(messages.size(), 2);
+}
+
+// Clearing the user objects or reading a user-object file through one map
+// rebuilds the push-pin list of every open map (here a second map as a
+// history window has), so that editing a push-pin there reaches the right
+// record.
+TEST_F(FramePanelTest, ClearingOrReadingUserObjectsKeepsEveryOpenMapInStep)
+{
+    MapInterfaceWindowsNT view;
+    view.Init(MapRect{0, 0, 200, 200}, [] {});
+    MapManager other;
+    other.SetMapInterface(&view);
+    ASSERT_TRUE(other.OpenMap(MapText(dir.filePath("miasto.map").toLocal8Bit().constData())));
+    MapManager *own = panel.GetMapManager();
+    const MapPoint centre = own->MapToGps(own->GetCenterMap());
+    auto pin = [&](int dx, const char *text) {
+        MapPushpinRecord r;
+        r.lon = centre.x + dx;
+        r.lat = centre.y;
+        r.text = text;
+        return r;
+    };
+    ASSERT_TRUE(own->AddPushpin(pin(0, "pierwszy")));
+    ASSERT_TRUE(own->AddPushpin(pin(100, "drugi")));
+
+    QMenuBar menu;
+    panel.AddMenuItems(&menu, -1);
+    const auto click = [&menu](const char *caption) {
+        for (QAction *a : menu.findChildren<QAction *>())
+            if (a->text() == QString::fromUtf8(caption))
+                return a->trigger();
+        FAIL() << caption;
+    };
+    const QString file = dir.filePath(QStringLiteral("obiekty.xml"));
+    panel.ChoosePushpinFile = [&](bool) { return file; };
+    click("Zapisz obiekty użytkownika do pliku");
+    const auto inStep = [&](MapManager &m) {
+        const std::vector<int32_t> &ids = m.GetPushpinManager()->ShownIds();
+        if (int(ids.size()) != db.GetRecordCount())
+            return false;
+        for (size_t i = 0; i < ids.size(); ++i)
+            if (ids[i] == -1 || m.GetPushpinRecord(ids[i]) != &db.GetRecord(int(i)))
+                return false;
+        return true;
+    };
+
+    click("Czyść obiekty użytkownika");
+    EXPECT_EQ(db.GetRecordCount(), 0);
+    EXPECT_TRUE(inStep(*own));
+    EXPECT_TRUE(inStep(other));
+    // A push-pin added afterwards is the only one either map shows.
+    ASSERT_TRUE(own->AddPushpin(pin(200, "trzeci")));
+    ASSERT_TRUE(inStep(other));
+    const int32_t third = other.GetPushpinManager()->ShownIds().back();
+    EXPECT_STREQ(other.GetPushpinRecord(third)->text, "trzeci");
+
+    click("Odczytaj obiekty użytkownika z pliku");
+    ASSERT_EQ(db.GetRecordCount(), 3);
+    EXPECT_TRUE(inStep(*own));
+    ASSERT_TRUE(inStep(other));
+    // Editing and deleting through the other map reach the right records.
+    const int32_t first = other.GetPushpinManager()->ShownIds()[1];
+    other.GetPushpinRecord(first)->comment = "zmieniony";
+    other.UpdatePushpin(first);
+    EXPECT_STREQ(db.GetRecord(1).text, "pierwszy");
+    EXPECT_STREQ(db.GetRecord(1).comment, "zmieniony");
+    other.DeletePushpin(other.GetPushpinManager()->ShownIds()[0]);
+    ASSERT_EQ(db.GetRecordCount(), 2);
+    EXPECT_STREQ(db.GetRecord(0).text, "pierwszy");
+    EXPECT_TRUE(inStep(*own));
+    EXPECT_TRUE(inStep(other));
+    view.StopDrawThread();
 }
 
 // A list longer than the slices it is handed over in: every point arrives

@@ -22,6 +22,9 @@ RegistrySandbox::RegistrySandbox()
     m_hadPrevious = qEnvironmentVariableIsSet(kRegistryDirVar);
     m_previous = qgetenv(kRegistryDirVar);
     qputenv(kRegistryDirVar, m_dir.path().toLocal8Bit());
+    m_hadPreviousData = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    m_previousData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", (m_dir.path() + QStringLiteral("/data")).toLocal8Bit());
 }
 
 RegistrySandbox::~RegistrySandbox()
@@ -30,6 +33,10 @@ RegistrySandbox::~RegistrySandbox()
         qputenv(kRegistryDirVar, m_previous);
     else
         qunsetenv(kRegistryDirVar);
+    if (m_hadPreviousData)
+        qputenv("XDG_DATA_HOME", m_previousData);
+    else
+        qunsetenv("XDG_DATA_HOME");
 }
 
 } // namespace TestEnv

@@ -17,7 +17,9 @@ template <typename Pred>
 bool waitFor(Pred pred, int timeoutMs = 5000);
 
 // Points the registry layer at a fresh temporary folder for the lifetime of
-// the object, so tests never touch the user's or the machine's hives.
+// the object, so tests never touch the user's or the machine's hives; the
+// user's data folder (XDG_DATA_HOME, where the default push-pin file lives)
+// moves into it as well.
 class RegistrySandbox
 {
 public:
@@ -29,6 +31,8 @@ private:
     QTemporaryDir m_dir;
     QByteArray m_previous;
     bool m_hadPrevious = false;
+    QByteArray m_previousData;
+    bool m_hadPreviousData = false;
 };
 
 } // namespace TestEnv
