@@ -264,4 +264,9 @@ private:
     bool m_layoutAfterResize = false;
     // Height of the trip panel (design height until laid out or moved).
     int m_trackHeight = 150;
+    // The size and splitters of an earlier history window came back: the
+    // window is not maximised, and the first layouts keep the splitters as
+    // they were left.
+    bool m_placementRestored = false;
+    bool m_keepSplitters = false;
 };

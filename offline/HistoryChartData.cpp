@@ -48,9 +48,11 @@ struct Sample
     double speed = 0;
     double distance = 0;
     double fuelLevel = 0;
+    double fuelChange = 0;
     double rawFuel = 0;
     double rawSuppFuel = 0;
     double temperature = 0;
+    bool temperatureRead = false;   // the record carries a sensor reading
     double rota = 0;
     double odometer = 0;
     bool engine = false;
@@ -69,9 +71,11 @@ void read(AlarmInterbaseDatabase &db, const ChartSettings &s, Sample &r)
     r.speed = db.GetSpeedCurrent();
     r.distance = db.GetDistanceCurrent();
     r.fuelLevel = db.GetFuelLevelCurrent();
+    r.fuelChange = db.GetFuelChangeCurrent();
     r.rawFuel = db.GetFuelCurrent();
     r.rawSuppFuel = db.GetSuppFuelCurrent();
     r.temperature = db.GetTemperatureCurrent();
+    r.temperatureRead = rec.SENSORTEMP != -128;
     r.rota = rec.SENSORROTA;
     r.odometer = rec.CALCODOMETER;
     r.engine = db.IsEngineOnCurrent();
@@ -174,17 +178,28 @@ private:
 class ZeroCandles : public Accumulator
 {
 public:
-    ZeroCandles(CandleData &out, double Sample::*value) : m_out(out), m_value(value) { m_out.clear(); }
+    ZeroCandles(CandleData &out, double Sample::*value, bool Sample::*read = nullptr)
+        : m_out(out), m_value(value), m_read(read)
+    {
+        m_out.clear();
+    }
     void reserve(int n) override { m_out.reserve(n); }
     void add(const Sample &r) override
     {
-        if (r.usable)
-            m_out.add(r.x, 0, r.*m_value, 0, r.*m_value);
+        if (!r.usable)
+            return;
+        m_out.add(r.x, 0, r.*m_value, 0, r.*m_value);
+        if (!m_read || r.*m_read)
+            m_anyRead = true;
     }
+    // Whether any point came from a real reading.
+    bool anyRead() const { return m_anyRead; }
 
 private:
     CandleData &m_out;
     double Sample::*m_value;
+    bool Sample::*m_read;
+    bool m_anyRead = false;
 };
 
 class FuelLine : public Accumulator
@@ -232,6 +247,20 @@ private:
     double m_gap;
     double m_p = 0;
     double m_level = 0;
+};
+
+class Fillings : public Accumulator
+{
+public:
+    explicit Fillings(LineData &out) : m_out(out) { m_out.clear(); }
+    void add(const Sample &r) override
+    {
+        if (r.fuelChange != 0)
+            m_out.add(r.x, r.fuelLevel);
+    }
+
+private:
+    LineData &m_out;
 };
 
 class EngineArea : public Accumulator
@@ -464,20 +493,35 @@ void BuildDriverChart(AlarmInterbaseDatabase &db, const ChartSettings &s, GanttD
     walk(db, s, {&a});
 }
 
+void BuildFillings(AlarmInterbaseDatabase &db, const ChartSettings &s, LineData &out)
+{
+    Fillings a(out);
+    walk(db, s, {&a});
+}
+
 void BuildAllCharts(AlarmInterbaseDatabase &db, const ChartSettings &s, ChartData &out)
 {
     SpeedCandles speed(s, out.speed);
     AnyRecordLine distance(out.distance, &Sample::distance, false);
     FuelLine fuel(s, out.fuel, out.realFuel, out.realSuppFuel);
-    ZeroCandles temperature(out.temperature, &Sample::temperature);
+    ZeroCandles temperature(out.temperature, &Sample::temperature, &Sample::temperatureRead);
     EngineArea engine(s, out.engine);
     DigitalGantt digital(s, out.digital);
     DriverGantt drivers(s, out.drivers, out.driverIds);
     ZeroCandles rota(out.rota, &Sample::rota);
     AnyRecordLine odometer(out.odometer, &Sample::odometer, true);
-    walk(db, s, {&speed, &distance, &fuel, &temperature, &engine, &digital, &drivers, &rota, &odometer});
+    Fillings fillings(out.fillings);
+    walk(db, s, {&speed, &distance, &fuel, &temperature, &engine, &digital, &drivers, &rota, &odometer, &fillings});
     out.digitalAxisMax = digital.axisMax();
     BuildWorkingTimeChart(db, s, out.workingTime, out.days);
+    const int sizes[ChartCount] = {out.speed.size(),       out.distance.size(), out.fuel.size(),
+                                   out.temperature.size(), out.engine.size(),   out.workingTime.size(),
+                                   out.digital.size(),     out.drivers.size(),  out.rota.size(),
+                                   out.odometer.size()};
+    for (int i = 0; i < ChartCount; ++i)
+        out.empty[size_t(i)] = sizes[i] == 0;
+    if (!temperature.anyRead())
+        out.empty[TemperatureChart] = true;
 }
 
 void BuildWorkingTimeChart(AlarmInterbaseDatabase &db, const ChartSettings &s, BarData &out, WorkingDays &days)
@@ -552,10 +596,7 @@ struct MinMax
         lo = std::min(lo, v);
         hi = std::max(hi, v);
     }
-    void add(const std::vector<double> &v) { addAll(v); }
-    void add(const QVector<double> &v) { addAll(v); }
-    template <typename Values>
-    void addAll(const Values &v)
+    void add(const QVector<double> &v)
     {
         for (double d : v)
             add(d);
@@ -569,13 +610,17 @@ AxisRanges ResetAxisRanges(int chart, const ChartData &d, int tankSize)
 {
     MinMax x, y;
     const auto line = [&](const LineData &l) {
-        x.add(l.x);
-        y.add(l.y);
+        for (const QCPGraphData &p : l.points) {
+            x.add(p.key);
+            y.add(p.value);
+        }
     };
     const auto candle = [&](const CandleData &c) {
-        x.add(c.x);
-        y.add(c.low);
-        y.add(c.high);
+        for (const QCPFinancialData &p : c.candles) {
+            x.add(p.key);
+            y.add(p.low);
+            y.add(p.high);
+        }
     };
     const auto gantt = [&](const GanttData &g) {
         for (const GanttBar &b : g.bars) {
