@@ -70,15 +70,26 @@ int InputColour(int k);
 // The point series are kept in the chart library's own point types: a long
 // history appends hundreds of thousands of values to each, and the chart
 // pages take each list over as it is (sorted, shared, never copied again).
+// The points are appended as copies of one local point: the library's point
+// constructors are not inline, a copy is.
 struct LineData
 {
     QVector<QCPGraphData> points;
-    void add(double px, double py) { points.emplaceBack(px, py); }
+    void add(double px, double py)
+    {
+        QCPGraphData p = m_point;
+        p.key = px;
+        p.value = py;
+        points.append(p);
+    }
     void clear() { points.clear(); }
     void reserve(int n) { points.reserve(n); }
     int size() const { return int(points.size()); }
     double x(int i) const { return points[i].key; }
     double y(int i) const { return points[i].value; }
+
+private:
+    QCPGraphData m_point;
 };
 
 // Candles: a rising candle (close >= open) and a falling one get the series'
@@ -86,7 +97,16 @@ struct LineData
 struct CandleData
 {
     QVector<QCPFinancialData> candles;
-    void add(double px, double o, double h, double l, double c) { candles.emplaceBack(px, o, h, l, c); }
+    void add(double px, double o, double h, double l, double c)
+    {
+        QCPFinancialData d = m_candle;
+        d.key = px;
+        d.open = o;
+        d.high = h;
+        d.low = l;
+        d.close = c;
+        candles.append(d);
+    }
     void clear() { candles.clear(); }
     void reserve(int n) { candles.reserve(n); }
     int size() const { return int(candles.size()); }
@@ -95,6 +115,9 @@ struct CandleData
     double high(int i) const { return candles[i].high; }
     double low(int i) const { return candles[i].low; }
     double close(int i) const { return candles[i].close; }
+
+private:
+    QCPFinancialData m_candle;
 };
 
 // Bars with a colour each (class-library colour values).

@@ -458,6 +458,27 @@ void ChartSet::SetFillings(const LineData &points)
     m_fillings->parentPlot()->replot(QCustomPlot::rpQueuedReplot);
 }
 
+ChartData ChartSet::TakeBuffers()
+{
+    if (m_count != 0) {
+        // The series let go of the lists they share with m_data.
+        for (int i = 0; i < ChartCount; ++i) {
+            QCPAbstractPlottable *series = m_series[size_t(i)];
+            if (auto *g = qobject_cast<QCPGraph *>(series))
+                g->data()->set(QVector<QCPGraphData>(), true);
+            else if (auto *f = qobject_cast<QCPFinancial *>(series))
+                f->data()->set(QVector<QCPFinancialData>(), true);
+            else if (i == DigitalChart || i == DriverChart)
+                static_cast<GanttPlottable *>(series)->setData(nullptr);
+        }
+        for (QCPGraph *g : {m_realFuel, m_realSuppFuel, m_fillings})
+            g->data()->set(QVector<QCPGraphData>(), true);
+    }
+    ChartData out = std::move(m_data);
+    m_data = ChartData();
+    return out;
+}
+
 void ChartSet::Fill(ChartData built, bool samplesMode, int tankSize, bool fillingsShown)
 {
     if (m_count == 0)

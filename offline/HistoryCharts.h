@@ -104,6 +104,10 @@ public:
     // the chart-x series. The fillings points get the build's, and are
     // attached to the fuel chart when fillingsAttached. Resets the axes.
     void Fill(ChartData data, bool samplesMode, int tankSize, bool fillingsAttached);
+    // The point lists of the last fill, handed back for the next build to
+    // write into (a rebuild of a long history then reuses their memory); the
+    // charts show nothing until the next Fill.
+    ChartData TakeBuffers();
     // The fillings points (x, litres), drawn red on the fuel chart.
     void SetFillings(const LineData &points);
     const ChartData &GetData() const { return m_data; }

@@ -108,7 +108,8 @@ void ItineraryCharts::BuildCharts(const std::function<void(int)> &progress)
     const ChartSettings s = Settings();
     if (progress)
         progress(10);
-    ChartData data;
+    // The last build's lists are written over: no new memory for a rebuild.
+    ChartData data = m_set.TakeBuffers();
     BuildAllCharts(m_module->AlarmDb, s, data);
     if (progress)
         progress(49);
