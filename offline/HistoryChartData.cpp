@@ -5,6 +5,7 @@
 #include "records/RecordType.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -308,9 +309,10 @@ public:
             if (!(s.supportedInputs >> n & 1u))
                 continue;
             ++q;
-            m_inputs.push_back({n, q});
+            m_inputs[size_t(n)] = Input{q, 0, false};
             m_out.rows[q] = GanttRow{s.inputName ? s.inputName(n) : QString::number(n), InputColour(n)};
         }
+        m_mask = s.supportedInputs;
         m_axisMax = q + 0.5;
     }
     double axisMax() const { return m_axisMax; }
@@ -318,52 +320,73 @@ public:
     void firstNotDeleted(const Sample &r) override
     {
         // Every supported input shows its row.
-        for (Input &in : m_inputs) {
-            in.start = in.last = r.x;
-            in.on = r.inputs >> in.n & 1u;
+        m_last = r.x;
+        m_bits = r.inputs & m_mask;
+        forEachInput(m_mask, [&](int n, Input &in) {
+            in.start = r.x;
+            in.on = m_bits >> n & 1u;
             m_out.bars.push_back({r.x, r.x + 0.001, in.row});
-        }
+        });
     }
     void add(const Sample &r) override
     {
         if (!r.usable)
             return;
         const double v = r.x;
-        for (Input &in : m_inputs) {
-            const bool st = r.inputs >> in.n & 1u;
-            if (!m_s.samplesMode && v - in.last > m_gap) {
+        const uint32_t bits = r.inputs & m_mask;
+        if (!m_s.samplesMode && v - m_last > m_gap) {
+            // A silent period ends every bar that was on.
+            forEachInput(m_mask, [&](int n, Input &in) {
                 if (in.on)
-                    m_out.bars.push_back({in.start, in.last, in.row});
+                    m_out.bars.push_back({in.start, m_last, in.row});
                 in.start = v;
-            } else if (st != in.on) {
+                in.on = bits >> n & 1u;
+            });
+        } else {
+            // Only the inputs that changed have anything to do.
+            forEachInput(bits ^ m_bits, [&](int, Input &in) {
                 if (in.on)
                     m_out.bars.push_back({in.start, v, in.row});
                 in.start = v;
-            }
-            in.on = st;
-            in.last = v;
+                in.on = !in.on;
+            });
         }
+        m_bits = bits;
+        m_last = v;
     }
     void last(const Sample &r) override
     {
-        for (const Input &in : m_inputs)
+        forEachInput(m_mask, [&](int, const Input &in) {
             if (in.on)
                 m_out.bars.push_back({in.start, r.x, in.row});
+        });
     }
 
 private:
     struct Input
     {
-        int n = 0;
         int row = 0;
         double start = 0;
-        double last = 0;
         bool on = false;
     };
+    // The inputs of the set bits, in input order.
+    template <typename Fn>
+    void forEachInput(uint32_t bits, Fn &&fn)
+    {
+        while (bits) {
+            const int n = std::countr_zero(bits);
+            bits &= bits - 1;
+            fn(n, m_inputs[size_t(n)]);
+        }
+    }
+
     const ChartSettings &m_s;
     GanttData &m_out;
     double m_gap;
-    std::vector<Input> m_inputs;
+    std::array<Input, 32> m_inputs{};
+    uint32_t m_mask = 0;
+    uint32_t m_bits = 0;   // the state of every supported input (bit n)
+    double m_last = 0;     // x of the last usable record
     double m_axisMax = 0.5;
 };
 
