@@ -35,6 +35,8 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -271,6 +273,7 @@ void TCSOfflineForm::buildPanels()
     PanelRightBottom = newPanel("PanelRightBottom", RightSplitter);
     RightSplitter->addWidget(PanelRightBottom);
     RightSplitter->setStretchFactor(1, 1);
+    RightSplitter->installEventFilter(this);
     auto *mapLayout = new QVBoxLayout(PanelRightBottom);
     mapLayout->setContentsMargins(0, 0, 0, 0);
 }
@@ -551,8 +554,14 @@ void TCSOfflineForm::FormShow()
     }
     // 4. Nothing is loaded yet: every panel stays hidden until the main
     // window lays the window out after loading.
-    if (!m_placementRestored)
+    if (!m_placementRestored) {
+        // Where nothing maximises the window it keeps its normal size: the
+        // design size leaves the charts no room beside the map's minimum,
+        // so the first window opens larger where the screen allows.
+        if (const QScreen *where = screen())
+            resize(size().expandedTo(QSize(1100, 760)).boundedTo(where->availableGeometry().size()));
         setWindowState(windowState() | Qt::WindowMaximized);
+    }
     m_layoutAfterResize = true;
     SetPanelsVisible(true, true, true, true, true);
     FormResize();
@@ -649,6 +658,7 @@ void TCSOfflineForm::SetPanelsVisible(bool records, bool charts, bool map, bool 
     // Splitters restored from the last window stay as they were left while
     // every panel is shown, until the user shows or hides a panel.
     const bool keep = m_keepSplitters && records && charts && map && trips;
+    m_splitPending = false;
     if (tripsShared && !keep) {
         // The panel's own height is kept here: a hidden panel has none. A
         // small window gives it a smaller share, so the charts keep room.
@@ -661,12 +671,12 @@ void TCSOfflineForm::SetPanelsVisible(bool records, bool charts, bool map, bool 
         BottomSplitter->setSizes({left, std::max(w - left, 1)});
     }
     if (charts && map && !keep) {
-        // The charts need about 220 pixels for their date labels under the
-        // axis and the input names beside it; above that they take two
-        // fifths of the right side, the map the rest.
-        const int rightHeight = tripsShared ? h - MainSplitter->sizes().value(0) : h;
-        const int top = std::min(std::max(220, rightHeight * 2 / 5), std::max(rightHeight - 120, 100));
-        RightSplitter->setSizes({top, std::max(rightHeight - top, 1)});
+        splitRight(tripsShared ? h - MainSplitter->sizes().value(0) : h);
+        // Panels shown by this call get their real heights only when the
+        // window lays them out, and the splitter would hand the map all the
+        // height the guess above missed: the split is made again on the
+        // splitter's next resize.
+        m_splitPending = true;
     }
     // 9. The map's "scale" button is the map-only switch: pressed exactly
     // when the map is shown alone.
@@ -689,6 +699,27 @@ std::array<bool, 5> TCSOfflineForm::shownPanels() const
     const bool right = PanelRight->isVisibleTo(this);
     return {PanelLeft->isVisibleTo(this), PanelRightTop->isVisibleTo(this) && right,
             PanelRightBottom->isVisibleTo(this) && right, ToolBarPanel->isVisibleTo(this), PanelTrack->isVisibleTo(this)};
+}
+
+void TCSOfflineForm::splitRight(int rightHeight)
+{
+    // The charts need about 220 pixels for their date labels under the axis
+    // and the input names beside it; above that they take two fifths of the
+    // right side, the map the rest.
+    const int top = std::min(std::max(220, rightHeight * 2 / 5), std::max(rightHeight - 120, 100));
+    RightSplitter->setSizes({top, std::max(rightHeight - top, 1)});
+}
+
+bool TCSOfflineForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == RightSplitter && event->type() == QEvent::Resize && m_splitPending) {
+        const int height = static_cast<QResizeEvent *>(event)->size().height();
+        if (height > 0 && PanelRightTop->isVisibleTo(RightSplitter) && PanelRightBottom->isVisibleTo(RightSplitter)) {
+            m_splitPending = false;
+            splitRight(height);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TCSOfflineForm::togglePanel(int which)

@@ -23,6 +23,7 @@
 #include <QTableView>
 #include <QItemSelectionModel>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -210,8 +211,20 @@ TEST_F(HistoryWindow, RecordPanelWidthFollowsTheWindowWidth)
 
 TEST_F(HistoryWindow, ChartsHaveRoomAtTheDesignSize)
 {
-    load(tenRecords());
+    // Laid out as the main window does it: the panels appear with the call.
+    module->Privileges[0] = 0x80;
+    module->AlarmDb.SetTankSize(100);
+    module->AlarmDb.LoadBinary(RecordBlock::blockOf(tenRecords()));
+    window->show();
     window->showNormal();
+    window->resize(901, 557);
+    QCoreApplication::processEvents();
+    module->LoadData(QStringLiteral("Bus Gdańsk"));
+    window->SetPanelsVisible(true, true, true, true, true);
+    QTest::qWaitFor([&] { return window->RightSplitter->sizes().value(1) > 0; }, 2000);
+    EXPECT_GE(window->RightSplitter->sizes().value(0), 200);
+    EXPECT_GE(window->RightSplitter->sizes().value(1), 100);
+
     window->resize(901, 557);
     QCoreApplication::processEvents();
     window->SetPanelsVisible(true, true, true, true, true);
