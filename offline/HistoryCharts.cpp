@@ -7,6 +7,7 @@
 
 #include <qcustomplot.h>
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QTimer>
@@ -47,6 +48,36 @@ protected:
 
 private:
     QString m_format;
+};
+
+// Row names of the Gantt charts: one label per row while they fit beside
+// the rows, else every second (third, ...) one, so that the names of many
+// inputs in a low chart never run into each other.
+class RowTicker : public QCPAxisTickerText
+{
+public:
+    explicit RowTicker(QCPAxis *axis) : m_axis(axis) {}
+
+protected:
+    QVector<double> createTickVector(double tickStep, const QCPRange &range) override
+    {
+        const QVector<double> all = QCPAxisTickerText::createTickVector(tickStep, range);
+        const int pixels = m_axis->axisRect() ? m_axis->axisRect()->height() : 0;
+        if (all.size() < 2 || pixels <= 0 || range.size() <= 0)
+            return all;
+        const double perRow = pixels / range.size();   // rows are 1 apart
+        const int lineHeight = QFontMetrics(m_axis->tickLabelFont()).height();
+        const int every = perRow >= lineHeight ? 1 : int(std::ceil(lineHeight / perRow));
+        if (every <= 1)
+            return all;
+        QVector<double> some;
+        for (qsizetype i = 0; i < all.size(); i += every)
+            some.append(all[i]);
+        return some;
+    }
+
+private:
+    QCPAxis *m_axis;
 };
 
 // The Gantt series: bars [start, end] on integer rows, each row one colour.
@@ -420,7 +451,7 @@ void ChartSet::CreateCharts(const std::array<QWidget *, ChartCount> &pages, bool
         c->legend->setVisible(false);
         c->xAxis->grid()->setVisible(false);
         c->yAxis->grid()->setVisible(false);
-        c->yAxis->setTicker(QSharedPointer<QCPAxisTickerText>::create());
+        c->yAxis->setTicker(QSharedPointer<RowTicker>::create(c->yAxis));
     }
 
     m_band = new QCPItemRect(engine);
