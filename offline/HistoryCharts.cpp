@@ -62,7 +62,12 @@ protected:
     QVector<double> createTickVector(double tickStep, const QCPRange &range) override
     {
         const QVector<double> all = QCPAxisTickerText::createTickVector(tickStep, range);
-        const int pixels = m_axis->axisRect() ? m_axis->axisRect()->height() : 0;
+        // The height the rows get: the plot's own height (current even on
+        // the first drawing of a page just shown) less the axis margins.
+        QCPAxisRect *rect = m_axis->axisRect();
+        const int pixels = rect ? m_axis->parentPlot()->viewport().height() - rect->margins().top()
+                                      - rect->margins().bottom()
+                                : 0;
         if (all.size() < 2 || pixels <= 0 || range.size() <= 0)
             return all;
         const double perRow = pixels / range.size();   // rows are 1 apart
