@@ -119,7 +119,7 @@ void ChartData(benchmark::State &state)
     for (auto _ : state) {
         HistoryCharts::ChartData data;
         HistoryCharts::BuildAllCharts(db, s, data);
-        benchmark::DoNotOptimize(data.speed.x.data());
+        benchmark::DoNotOptimize(data.speed.candles.data());
     }
     state.counters["records"] = db.GetMaxId();
 }

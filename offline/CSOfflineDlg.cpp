@@ -4,6 +4,7 @@
 #include "common/Exception.h"
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
+#include "common/ui/WindowPlacement.h"
 #include "common/ui/WwwForm.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/MapPageControlPanelFactory.h"
@@ -34,6 +35,8 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -42,6 +45,41 @@ namespace {
 
 const QString ClientKey = QStringLiteral("SOFTWARE\\Dalvostrem\\OrvelClient");
 const QString KeyPrefix = QStringLiteral("OrvelClient*CSOfflineForm*");
+// Name under which every history window keeps its size and splitters.
+const QString PlacementName = QStringLiteral("HistoryWindow");
+
+// The trip grid's row 0 holds the column titles. They are shown again in the
+// grid's own header, which stays in view while the rows scroll, and row 0
+// itself is hidden: its items stay where the grid's code reads them.
+void keepTitleRowInView(QTableWidget *grid)
+{
+    const auto copyTitles = [grid] {
+        if (grid->rowCount() < 1)
+            return;
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            const QTableWidgetItem *title = grid->item(0, c);
+            const QString text = title ? title->text() : QString();
+            QTableWidgetItem *header = grid->horizontalHeaderItem(c);
+            if (!header)
+                grid->setHorizontalHeaderItem(c, new QTableWidgetItem(text));
+            else if (header->text() != text)
+                header->setText(text);
+        }
+        grid->setRowHidden(0, true);
+    };
+    grid->horizontalHeader()->setVisible(true);
+    grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    grid->horizontalHeader()->setHighlightSections(false);
+    QAbstractItemModel *model = grid->model();
+    QObject::connect(model, &QAbstractItemModel::dataChanged, grid,
+                     [copyTitles](const QModelIndex &topLeft) {
+                         if (topLeft.row() == 0)
+                             copyTitles();
+                     });
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, grid, copyTitles);
+    QObject::connect(model, &QAbstractItemModel::columnsInserted, grid, copyTitles);
+    copyTitles();
+}
 
 QFrame *newPanel(const char *name, QWidget *parent)
 {
@@ -100,6 +138,14 @@ TCSOfflineForm::TCSOfflineForm(QWidget *owner, VclGpsEmulateThread *gpsEmulation
         return source;
     });
     SetTrackGridControl(trips);
+    keepTitleRowInView(TrackGrid);
+
+    // 6. The size and splitters the last history window was left with.
+    m_placementRestored = !WinRegistry::ReadString(WindowPlacement::RegistryKey(),
+                                                   PlacementName + QStringLiteral(".Geometry"), QString())
+                               .isEmpty();
+    WindowPlacement::Track(this, PlacementName, {MainSplitter, BottomSplitter, RightSplitter});
+    m_keepSplitters = m_placementRestored;
 
     RunTimer = new QTimer(this);
     RunTimer->setObjectName(QStringLiteral("RunTimer"));
@@ -227,6 +273,7 @@ void TCSOfflineForm::buildPanels()
     PanelRightBottom = newPanel("PanelRightBottom", RightSplitter);
     RightSplitter->addWidget(PanelRightBottom);
     RightSplitter->setStretchFactor(1, 1);
+    RightSplitter->installEventFilter(this);
     auto *mapLayout = new QVBoxLayout(PanelRightBottom);
     mapLayout->setContentsMargins(0, 0, 0, 0);
 }
@@ -507,7 +554,14 @@ void TCSOfflineForm::FormShow()
     }
     // 4. Nothing is loaded yet: every panel stays hidden until the main
     // window lays the window out after loading.
-    setWindowState(windowState() | Qt::WindowMaximized);
+    if (!m_placementRestored) {
+        // Where nothing maximises the window it keeps its normal size: the
+        // design size leaves the charts no room beside the map's minimum,
+        // so the first window opens larger where the screen allows.
+        if (const QScreen *where = screen())
+            resize(size().expandedTo(QSize(1100, 760)).boundedTo(where->availableGeometry().size()));
+        setWindowState(windowState() | Qt::WindowMaximized);
+    }
     m_layoutAfterResize = true;
     SetPanelsVisible(true, true, true, true, true);
     FormResize();
@@ -601,20 +655,28 @@ void TCSOfflineForm::SetPanelsVisible(bool records, bool charts, bool map, bool 
     PanelRight->setVisible(right);
     PanelRightTop->setVisible(charts);
     PanelRightBottom->setVisible(map);
-    if (tripsShared) {
-        // The panel's own height is kept here: a hidden panel has none.
-        const int track = std::max(62, std::min(m_trackHeight, h / 3));
+    // Splitters restored from the last window stay as they were left while
+    // every panel is shown, until the user shows or hides a panel.
+    const bool keep = m_keepSplitters && records && charts && map && trips;
+    m_splitPending = false;
+    if (tripsShared && !keep) {
+        // The panel's own height is kept here: a hidden panel has none. A
+        // small window gives it a smaller share, so the charts keep room.
+        const int track = std::max(62, std::min(m_trackHeight, h / 5));
         m_trackHeight = track;
         MainSplitter->setSizes({track, std::max(h - track, 1)});
     }
-    if (beside) {
+    if (beside && !keep) {
         const int left = std::min(300, w / 2);
         BottomSplitter->setSizes({left, std::max(w - left, 1)});
     }
-    if (charts && map) {
-        const int rightHeight = tripsShared ? h - MainSplitter->sizes().value(0) : h;
-        const int top = std::max(100, rightHeight / 5);
-        RightSplitter->setSizes({top, std::max(rightHeight - top, 1)});
+    if (charts && map && !keep) {
+        splitRight(tripsShared ? h - MainSplitter->sizes().value(0) : h);
+        // Panels shown by this call get their real heights only when the
+        // window lays them out, and the splitter would hand the map all the
+        // height the guess above missed: the split is made again on the
+        // splitter's next resize.
+        m_splitPending = true;
     }
     // 9. The map's "scale" button is the map-only switch: pressed exactly
     // when the map is shown alone.
@@ -639,8 +701,30 @@ std::array<bool, 5> TCSOfflineForm::shownPanels() const
             PanelRightBottom->isVisibleTo(this) && right, ToolBarPanel->isVisibleTo(this), PanelTrack->isVisibleTo(this)};
 }
 
+void TCSOfflineForm::splitRight(int rightHeight)
+{
+    // The charts need about 220 pixels for their date labels under the axis
+    // and the input names beside it; above that they take two fifths of the
+    // right side, the map the rest.
+    const int top = std::min(std::max(220, rightHeight * 2 / 5), std::max(rightHeight - 120, 100));
+    RightSplitter->setSizes({top, std::max(rightHeight - top, 1)});
+}
+
+bool TCSOfflineForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == RightSplitter && event->type() == QEvent::Resize && m_splitPending) {
+        const int height = static_cast<QResizeEvent *>(event)->size().height();
+        if (height > 0 && PanelRightTop->isVisibleTo(RightSplitter) && PanelRightBottom->isVisibleTo(RightSplitter)) {
+            m_splitPending = false;
+            splitRight(height);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TCSOfflineForm::togglePanel(int which)
 {
+    m_keepSplitters = false;
     std::array<bool, 5> shown = shownPanels();
     shown[size_t(which)] = !shown[size_t(which)];
     SetPanelsVisible(shown[0], shown[1], shown[2], shown[3], shown[4]);

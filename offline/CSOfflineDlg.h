@@ -8,6 +8,9 @@
 // below, the record panel (PanelLeft, record grid) beside the right side
 // (PanelRight: chart pages on top, the map page below). The three
 // splitters are QSplitters whose handles show and hide with their panels.
+// Every history window opens at the size and with the splitters the last
+// one was left with (WindowPlacement, under "HistoryWindow"); the first one
+// opens maximised.
 //
 // The window holds no record data: its data module does, and it reaches
 // back to the window's controls (the grids through their controls, the
@@ -241,6 +244,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildTools();
@@ -253,6 +257,8 @@ private:
     // Records, charts, map, tool bar, trips: what is shown now.
     std::array<bool, 5> shownPanels() const;
     void togglePanel(int which);
+    // Charts over the map: the charts' share of the right side's height.
+    void splitRight(int rightHeight);
 
     TItineraryModule *m_module = nullptr;
     RecordGridControl *m_recordGridControl = nullptr;
@@ -264,4 +270,11 @@ private:
     bool m_layoutAfterResize = false;
     // Height of the trip panel (design height until laid out or moved).
     int m_trackHeight = 150;
+    // The size and splitters of an earlier history window came back: the
+    // window is not maximised, and the first layouts keep the splitters as
+    // they were left.
+    bool m_placementRestored = false;
+    bool m_keepSplitters = false;
+    // The right side is split again on its next resize (see SetPanelsVisible).
+    bool m_splitPending = false;
 };

@@ -5,6 +5,7 @@
 #include "records/RecordType.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -48,9 +49,11 @@ struct Sample
     double speed = 0;
     double distance = 0;
     double fuelLevel = 0;
+    double fuelChange = 0;
     double rawFuel = 0;
     double rawSuppFuel = 0;
     double temperature = 0;
+    bool temperatureRead = false;   // the record carries a sensor reading
     double rota = 0;
     double odometer = 0;
     bool engine = false;
@@ -69,9 +72,11 @@ void read(AlarmInterbaseDatabase &db, const ChartSettings &s, Sample &r)
     r.speed = db.GetSpeedCurrent();
     r.distance = db.GetDistanceCurrent();
     r.fuelLevel = db.GetFuelLevelCurrent();
+    r.fuelChange = db.GetFuelChangeCurrent();
     r.rawFuel = db.GetFuelCurrent();
     r.rawSuppFuel = db.GetSuppFuelCurrent();
     r.temperature = db.GetTemperatureCurrent();
+    r.temperatureRead = rec.SENSORTEMP != -128;
     r.rota = rec.SENSORROTA;
     r.odometer = rec.CALCODOMETER;
     r.engine = db.IsEngineOnCurrent();
@@ -174,17 +179,28 @@ private:
 class ZeroCandles : public Accumulator
 {
 public:
-    ZeroCandles(CandleData &out, double Sample::*value) : m_out(out), m_value(value) { m_out.clear(); }
+    ZeroCandles(CandleData &out, double Sample::*value, bool Sample::*read = nullptr)
+        : m_out(out), m_value(value), m_read(read)
+    {
+        m_out.clear();
+    }
     void reserve(int n) override { m_out.reserve(n); }
     void add(const Sample &r) override
     {
-        if (r.usable)
-            m_out.add(r.x, 0, r.*m_value, 0, r.*m_value);
+        if (!r.usable)
+            return;
+        m_out.add(r.x, 0, r.*m_value, 0, r.*m_value);
+        if (!m_read || r.*m_read)
+            m_anyRead = true;
     }
+    // Whether any point came from a real reading.
+    bool anyRead() const { return m_anyRead; }
 
 private:
     CandleData &m_out;
     double Sample::*m_value;
+    bool Sample::*m_read;
+    bool m_anyRead = false;
 };
 
 class FuelLine : public Accumulator
@@ -234,6 +250,20 @@ private:
     double m_level = 0;
 };
 
+class Fillings : public Accumulator
+{
+public:
+    explicit Fillings(LineData &out) : m_out(out) { m_out.clear(); }
+    void add(const Sample &r) override
+    {
+        if (r.fuelChange != 0)
+            m_out.add(r.x, r.fuelLevel);
+    }
+
+private:
+    LineData &m_out;
+};
+
 class EngineArea : public Accumulator
 {
 public:
@@ -279,9 +309,10 @@ public:
             if (!(s.supportedInputs >> n & 1u))
                 continue;
             ++q;
-            m_inputs.push_back({n, q});
+            m_inputs[size_t(n)] = Input{q, 0, false};
             m_out.rows[q] = GanttRow{s.inputName ? s.inputName(n) : QString::number(n), InputColour(n)};
         }
+        m_mask = s.supportedInputs;
         m_axisMax = q + 0.5;
     }
     double axisMax() const { return m_axisMax; }
@@ -289,52 +320,73 @@ public:
     void firstNotDeleted(const Sample &r) override
     {
         // Every supported input shows its row.
-        for (Input &in : m_inputs) {
-            in.start = in.last = r.x;
-            in.on = r.inputs >> in.n & 1u;
+        m_last = r.x;
+        m_bits = r.inputs & m_mask;
+        forEachInput(m_mask, [&](int n, Input &in) {
+            in.start = r.x;
+            in.on = m_bits >> n & 1u;
             m_out.bars.push_back({r.x, r.x + 0.001, in.row});
-        }
+        });
     }
     void add(const Sample &r) override
     {
         if (!r.usable)
             return;
         const double v = r.x;
-        for (Input &in : m_inputs) {
-            const bool st = r.inputs >> in.n & 1u;
-            if (!m_s.samplesMode && v - in.last > m_gap) {
+        const uint32_t bits = r.inputs & m_mask;
+        if (!m_s.samplesMode && v - m_last > m_gap) {
+            // A silent period ends every bar that was on.
+            forEachInput(m_mask, [&](int n, Input &in) {
                 if (in.on)
-                    m_out.bars.push_back({in.start, in.last, in.row});
+                    m_out.bars.push_back({in.start, m_last, in.row});
                 in.start = v;
-            } else if (st != in.on) {
+                in.on = bits >> n & 1u;
+            });
+        } else {
+            // Only the inputs that changed have anything to do.
+            forEachInput(bits ^ m_bits, [&](int, Input &in) {
                 if (in.on)
                     m_out.bars.push_back({in.start, v, in.row});
                 in.start = v;
-            }
-            in.on = st;
-            in.last = v;
+                in.on = !in.on;
+            });
         }
+        m_bits = bits;
+        m_last = v;
     }
     void last(const Sample &r) override
     {
-        for (const Input &in : m_inputs)
+        forEachInput(m_mask, [&](int, const Input &in) {
             if (in.on)
                 m_out.bars.push_back({in.start, r.x, in.row});
+        });
     }
 
 private:
     struct Input
     {
-        int n = 0;
         int row = 0;
         double start = 0;
-        double last = 0;
         bool on = false;
     };
+    // The inputs of the set bits, in input order.
+    template <typename Fn>
+    void forEachInput(uint32_t bits, Fn &&fn)
+    {
+        while (bits) {
+            const int n = std::countr_zero(bits);
+            bits &= bits - 1;
+            fn(n, m_inputs[size_t(n)]);
+        }
+    }
+
     const ChartSettings &m_s;
     GanttData &m_out;
     double m_gap;
-    std::vector<Input> m_inputs;
+    std::array<Input, 32> m_inputs{};
+    uint32_t m_mask = 0;
+    uint32_t m_bits = 0;   // the state of every supported input (bit n)
+    double m_last = 0;     // x of the last usable record
     double m_axisMax = 0.5;
 };
 
@@ -464,20 +516,35 @@ void BuildDriverChart(AlarmInterbaseDatabase &db, const ChartSettings &s, GanttD
     walk(db, s, {&a});
 }
 
+void BuildFillings(AlarmInterbaseDatabase &db, const ChartSettings &s, LineData &out)
+{
+    Fillings a(out);
+    walk(db, s, {&a});
+}
+
 void BuildAllCharts(AlarmInterbaseDatabase &db, const ChartSettings &s, ChartData &out)
 {
     SpeedCandles speed(s, out.speed);
     AnyRecordLine distance(out.distance, &Sample::distance, false);
     FuelLine fuel(s, out.fuel, out.realFuel, out.realSuppFuel);
-    ZeroCandles temperature(out.temperature, &Sample::temperature);
+    ZeroCandles temperature(out.temperature, &Sample::temperature, &Sample::temperatureRead);
     EngineArea engine(s, out.engine);
     DigitalGantt digital(s, out.digital);
     DriverGantt drivers(s, out.drivers, out.driverIds);
     ZeroCandles rota(out.rota, &Sample::rota);
     AnyRecordLine odometer(out.odometer, &Sample::odometer, true);
-    walk(db, s, {&speed, &distance, &fuel, &temperature, &engine, &digital, &drivers, &rota, &odometer});
+    Fillings fillings(out.fillings);
+    walk(db, s, {&speed, &distance, &fuel, &temperature, &engine, &digital, &drivers, &rota, &odometer, &fillings});
     out.digitalAxisMax = digital.axisMax();
     BuildWorkingTimeChart(db, s, out.workingTime, out.days);
+    const int sizes[ChartCount] = {out.speed.size(),       out.distance.size(), out.fuel.size(),
+                                   out.temperature.size(), out.engine.size(),   out.workingTime.size(),
+                                   out.digital.size(),     out.drivers.size(),  out.rota.size(),
+                                   out.odometer.size()};
+    for (int i = 0; i < ChartCount; ++i)
+        out.empty[size_t(i)] = sizes[i] == 0;
+    if (!temperature.anyRead())
+        out.empty[TemperatureChart] = true;
 }
 
 void BuildWorkingTimeChart(AlarmInterbaseDatabase &db, const ChartSettings &s, BarData &out, WorkingDays &days)
@@ -552,10 +619,7 @@ struct MinMax
         lo = std::min(lo, v);
         hi = std::max(hi, v);
     }
-    void add(const std::vector<double> &v) { addAll(v); }
-    void add(const QVector<double> &v) { addAll(v); }
-    template <typename Values>
-    void addAll(const Values &v)
+    void add(const QVector<double> &v)
     {
         for (double d : v)
             add(d);
@@ -569,13 +633,17 @@ AxisRanges ResetAxisRanges(int chart, const ChartData &d, int tankSize)
 {
     MinMax x, y;
     const auto line = [&](const LineData &l) {
-        x.add(l.x);
-        y.add(l.y);
+        for (const QCPGraphData &p : l.points) {
+            x.add(p.key);
+            y.add(p.value);
+        }
     };
     const auto candle = [&](const CandleData &c) {
-        x.add(c.x);
-        y.add(c.low);
-        y.add(c.high);
+        for (const QCPFinancialData &p : c.candles) {
+            x.add(p.key);
+            y.add(p.low);
+            y.add(p.high);
+        }
     };
     const auto gantt = [&](const GanttData &g) {
         for (const GanttBar &b : g.bars) {

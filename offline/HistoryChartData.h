@@ -8,6 +8,9 @@
 // local time (a day-based date-time). The engine and working-time charts
 // always work on local times.
 //
+// The point types are the chart library's (plain key/value records), so
+// that the pages need not copy what the builders made.
+//
 // A "gap" is a step between two records longer than
 //     G = SampleDiffTime minutes * 1.1 * 1.5,
 // the rule that keeps lines from being drawn across periods in which the unit
@@ -17,6 +20,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+#include <qcustomplot.h>
 
 #include <array>
 #include <cstdint>
@@ -62,42 +67,57 @@ QColor ToQColor(int classColour);
 // Bar colour of input k (digital inputs) or of row k modulo 16 (drivers).
 int InputColour(int k);
 
-// The point series are plain vectors: a long history appends hundreds of
-// thousands of values to each, and the chart pages copy them once into the
-// chart library's own containers.
+// The point series are kept in the chart library's own point types: a long
+// history appends hundreds of thousands of values to each, and the chart
+// pages take each list over as it is (sorted, shared, never copied again).
+// The points are appended as copies of one local point: the library's point
+// constructors are not inline, a copy is.
 struct LineData
 {
-    std::vector<double> x, y;
-    void add(double px, double py) { x.push_back(px); y.push_back(py); }
-    void clear() { x.clear(); y.clear(); }
-    void reserve(int n)
+    QVector<QCPGraphData> points;
+    void add(double px, double py)
     {
-        x.reserve(size_t(n));
-        y.reserve(size_t(n));
+        QCPGraphData p = m_point;
+        p.key = px;
+        p.value = py;
+        points.append(p);
     }
-    int size() const { return int(x.size()); }
+    void clear() { points.clear(); }
+    void reserve(int n) { points.reserve(n); }
+    int size() const { return int(points.size()); }
+    double x(int i) const { return points[i].key; }
+    double y(int i) const { return points[i].value; }
+
+private:
+    QCPGraphData m_point;
 };
 
 // Candles: a rising candle (close >= open) and a falling one get the series'
 // two colours.
 struct CandleData
 {
-    std::vector<double> x, open, high, low, close;
+    QVector<QCPFinancialData> candles;
     void add(double px, double o, double h, double l, double c)
     {
-        x.push_back(px);
-        open.push_back(o);
-        high.push_back(h);
-        low.push_back(l);
-        close.push_back(c);
+        QCPFinancialData d = m_candle;
+        d.key = px;
+        d.open = o;
+        d.high = h;
+        d.low = l;
+        d.close = c;
+        candles.append(d);
     }
-    void clear() { *this = CandleData(); }
-    void reserve(int n)
-    {
-        for (std::vector<double> *v : {&x, &open, &high, &low, &close})
-            v->reserve(size_t(n));
-    }
-    int size() const { return int(x.size()); }
+    void clear() { candles.clear(); }
+    void reserve(int n) { candles.reserve(n); }
+    int size() const { return int(candles.size()); }
+    double x(int i) const { return candles[i].key; }
+    double open(int i) const { return candles[i].open; }
+    double high(int i) const { return candles[i].high; }
+    double low(int i) const { return candles[i].low; }
+    double close(int i) const { return candles[i].close; }
+
+private:
+    QCPFinancialData m_candle;
 };
 
 // Bars with a colour each (class-library colour values).
@@ -185,6 +205,7 @@ struct ChartData
     LineData fuel;
     LineData realFuel;       // "Real fuel"
     LineData realSuppFuel;   // "Real fuel (Supp)"
+    LineData fillings;       // "Tankowanie": records with a fuel change (chart x, fuel level)
     CandleData temperature;
     LineData engine;         // area: 1 while the engine runs
     BarData workingTime;
@@ -195,6 +216,9 @@ struct ChartData
     QList<int> driverIds;        // non-zero driver ids in order of first appearance
     CandleData rota;
     LineData odometer;
+    // Charts with nothing to show: no points, or (temperature) no record
+    // that carries a sensor reading. Such a chart says so in its plot.
+    std::array<bool, ChartCount> empty{};
 };
 
 // One builder per chart. Each walks the records passing the database's
@@ -214,9 +238,13 @@ void BuildWorkingTimeChart(AlarmInterbaseDatabase &db, const ChartSettings &s, B
 // Returns the upper end of the left axis, 0.5 + the number of input rows.
 double BuildDigitalChart(AlarmInterbaseDatabase &db, const ChartSettings &s, GanttData &out);
 void BuildDriverChart(AlarmInterbaseDatabase &db, const ChartSettings &s, GanttData &out, QList<int> &driverIds);
+// The fillings points: every record that passes, deleted or not, whose fuel
+// change is not 0, at its chart x and fuel level.
+void BuildFillings(AlarmInterbaseDatabase &db, const ChartSettings &s, LineData &out);
 
-// Every builder, the working-time builder last as it replaces the filter:
-// the database's filter is reset when this returns.
+// Every builder (the fillings points too) in one walk over the records, the
+// working-time builder last as it replaces the filter: the database's filter
+// is reset when this returns.
 void BuildAllCharts(AlarmInterbaseDatabase &db, const ChartSettings &s, ChartData &out);
 
 // Axis ranges of one chart after a build.

@@ -7,6 +7,7 @@
 
 #include <qcustomplot.h>
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QTimer>
@@ -49,6 +50,41 @@ private:
     QString m_format;
 };
 
+// Row names of the Gantt charts: one label per row while they fit beside
+// the rows, else every second (third, ...) one, so that the names of many
+// inputs in a low chart never run into each other.
+class RowTicker : public QCPAxisTickerText
+{
+public:
+    explicit RowTicker(QCPAxis *axis) : m_axis(axis) {}
+
+protected:
+    QVector<double> createTickVector(double tickStep, const QCPRange &range) override
+    {
+        const QVector<double> all = QCPAxisTickerText::createTickVector(tickStep, range);
+        // The height the rows get: the plot's own height (current even on
+        // the first drawing of a page just shown) less the axis margins.
+        QCPAxisRect *rect = m_axis->axisRect();
+        const int pixels = rect ? m_axis->parentPlot()->viewport().height() - rect->margins().top()
+                                      - rect->margins().bottom()
+                                : 0;
+        if (all.size() < 2 || pixels <= 0 || range.size() <= 0)
+            return all;
+        const double perRow = pixels / range.size();   // rows are 1 apart
+        const int lineHeight = QFontMetrics(m_axis->tickLabelFont()).height();
+        const int every = perRow >= lineHeight ? 1 : int(std::ceil(lineHeight / perRow));
+        if (every <= 1)
+            return all;
+        QVector<double> some;
+        for (qsizetype i = 0; i < all.size(); i += every)
+            some.append(all[i]);
+        return some;
+    }
+
+private:
+    QCPAxis *m_axis;
+};
+
 // The Gantt series: bars [start, end] on integer rows, each row one colour.
 // Drawing merges the bars of a row that touch within a pixel, so a row with a
 // bar per record costs one rectangle per visible stretch.
@@ -57,17 +93,18 @@ class GanttPlottable : public QCPAbstractPlottable
 public:
     GanttPlottable(QCPAxis *keyAxis, QCPAxis *valueAxis) : QCPAbstractPlottable(keyAxis, valueAxis) {}
 
-    void setData(const GanttData &data) { m_data = data; }
-    const GanttData &data() const { return m_data; }
+    // The bars stay the chart set's; a long history has one per record.
+    void setData(const GanttData *data) { m_data = data ? data : &m_none; }
+    const GanttData &data() const { return *m_data; }
 
     double selectTest(const QPointF &, bool, QVariant *) const override { return -1; }
 
     QCPRange getKeyRange(bool &found, QCP::SignDomain) const override
     {
-        found = !m_data.bars.empty();
+        found = !m_data->bars.empty();
         QCPRange r(0, 0);
         bool first = true;
-        for (const GanttBar &b : m_data.bars) {
+        for (const GanttBar &b : m_data->bars) {
             if (first) {
                 r = QCPRange(b.start, b.end);
                 first = false;
@@ -79,10 +116,10 @@ public:
     }
     QCPRange getValueRange(bool &found, QCP::SignDomain, const QCPRange &) const override
     {
-        found = !m_data.rows.empty();
+        found = !m_data->rows.empty();
         if (!found)
             return QCPRange(0, 1);
-        return QCPRange(m_data.rows.begin()->first - 0.5, m_data.rows.rbegin()->first + 0.5);
+        return QCPRange(m_data->rows.begin()->first - 0.5, m_data->rows.rbegin()->first + 0.5);
     }
 
 protected:
@@ -102,13 +139,13 @@ protected:
         const auto flush = [&](int row, const Open &o) {
             const double top = value->coordToPixel(row + 0.3);
             const double bottom = value->coordToPixel(row - 0.3);
-            const auto it = m_data.rows.find(row);
-            const QColor c = ToQColor(it == m_data.rows.end() ? ColourBlue : it->second.colour);
+            const auto it = m_data->rows.find(row);
+            const QColor c = ToQColor(it == m_data->rows.end() ? ColourBlue : it->second.colour);
             painter->fillRect(QRectF(QPointF(o.left, std::min(top, bottom)),
                                      QPointF(std::max(o.right, o.left + 1), std::max(top, bottom))),
                               c);
         };
-        for (const GanttBar &b : m_data.bars) {
+        for (const GanttBar &b : m_data->bars) {
             if (b.end < visible.lower || b.start > visible.upper)
                 continue;
             const double l = key->coordToPixel(b.start);
@@ -133,7 +170,8 @@ protected:
     }
 
 private:
-    GanttData m_data;
+    GanttData m_none;
+    const GanttData *m_data = &m_none;
 };
 
 const QString kClientKey = QStringLiteral("SOFTWARE\\Dalvostrem\\OrvelClient");
@@ -146,25 +184,16 @@ bool chartXChart(int chart)
     return chart != EngineChart && chart != WorkingTimeChart;
 }
 
-// The series get their points in the order built (ascending x) as one
-// container each, written in place: the chart library's own appending goes
-// through a general path per point, which a long history feels.
+// The series take the point lists over as they are (built in ascending x):
+// the containers share them, nothing is copied or sorted again.
 void setLine(QCPGraph *g, const LineData &d)
 {
-    QVector<QCPGraphData> points(qsizetype(d.x.size()));
-    QCPGraphData *p = points.data();
-    for (size_t i = 0; i < d.x.size(); ++i)
-        p[i] = QCPGraphData(d.x[i], d.y[i]);
-    g->data()->set(points, true);
+    g->data()->set(d.points, true);
 }
 
 void setCandles(QCPFinancial *f, const CandleData &d)
 {
-    QVector<QCPFinancialData> candles(qsizetype(d.x.size()));
-    QCPFinancialData *c = candles.data();
-    for (size_t i = 0; i < d.x.size(); ++i)
-        c[i] = QCPFinancialData(d.x[i], d.open[i], d.high[i], d.low[i], d.close[i]);
-    f->data()->set(candles, true);
+    f->data()->set(d.candles, true);
 }
 
 } // namespace
@@ -241,7 +270,13 @@ Readout ChartReadout(int page, const QString &pageCaption, const std::function<Q
 
 ChartSet::ChartSet(QObject *parent) : QObject(parent) {}
 
-ChartSet::~ChartSet() = default;
+ChartSet::~ChartSet()
+{
+    // The Gantt series show the set's bars; plots may outlive the set.
+    for (int i : {int(DigitalChart), int(DriverChart)})
+        if (i < m_count && m_charts[size_t(i)])
+            static_cast<GanttPlottable *>(m_series[size_t(i)])->setData(nullptr);
+}
 
 QCustomPlot *ChartSet::GetChart(int i) const
 {
@@ -251,6 +286,11 @@ QCustomPlot *ChartSet::GetChart(int i) const
 QCPAbstractPlottable *ChartSet::GetMainSeries(int i) const
 {
     return i >= 0 && i < m_count ? m_series[size_t(i)] : nullptr;
+}
+
+QCPItemText *ChartSet::GetNoDataText(int i) const
+{
+    return i >= 0 && i < m_count ? m_noData[size_t(i)] : nullptr;
 }
 
 QCPItemStraightLine *ChartSet::GetCursorLine(int i) const
@@ -324,6 +364,19 @@ void ChartSet::createChart(QWidget *page, const QString &title, int kind)
     line->point2->setCoords(0, 1);
     line->setSelectable(false);
 
+    // A chart without data says so instead of showing bare axes.
+    auto *noData = new QCPItemText(plot);
+    noData->position->setType(QCPItemPosition::ptAxisRectRatio);
+    noData->position->setCoords(0.5, 0.5);
+    noData->setPositionAlignment(Qt::AlignCenter);
+    noData->setText(Translate(QStringLiteral("OrvelClient*ItineraryData*NoData"), QStringLiteral("Brak danych")));
+    QFont font = noData->font();
+    font.setPointSizeF(font.pointSizeF() * 1.5);
+    noData->setFont(font);
+    noData->setColor(Qt::gray);
+    noData->setSelectable(false);
+    noData->setVisible(false);
+
     const int index = m_count;
     connect(plot->xAxis, qOverload<const QCPRange &>(&QCPAxis::rangeChanged), this,
             [this, index](const QCPRange &) { scheduleScrollZoom(index); });
@@ -333,6 +386,7 @@ void ChartSet::createChart(QWidget *page, const QString &title, int kind)
     m_charts[size_t(index)] = plot;
     m_series[size_t(index)] = series;
     m_lines[size_t(index)] = line;
+    m_noData[size_t(index)] = noData;
     ++m_count;
 }
 
@@ -402,7 +456,7 @@ void ChartSet::CreateCharts(const std::array<QWidget *, ChartCount> &pages, bool
         c->legend->setVisible(false);
         c->xAxis->grid()->setVisible(false);
         c->yAxis->grid()->setVisible(false);
-        c->yAxis->setTicker(QSharedPointer<QCPAxisTickerText>::create());
+        c->yAxis->setTicker(QSharedPointer<RowTicker>::create(c->yAxis));
     }
 
     m_band = new QCPItemRect(engine);
@@ -440,6 +494,27 @@ void ChartSet::SetFillings(const LineData &points)
     m_fillings->parentPlot()->replot(QCustomPlot::rpQueuedReplot);
 }
 
+ChartData ChartSet::TakeBuffers()
+{
+    if (m_count != 0) {
+        // The series let go of the lists they share with m_data.
+        for (int i = 0; i < ChartCount; ++i) {
+            QCPAbstractPlottable *series = m_series[size_t(i)];
+            if (auto *g = qobject_cast<QCPGraph *>(series))
+                g->data()->set(QVector<QCPGraphData>(), true);
+            else if (auto *f = qobject_cast<QCPFinancial *>(series))
+                f->data()->set(QVector<QCPFinancialData>(), true);
+            else if (i == DigitalChart || i == DriverChart)
+                static_cast<GanttPlottable *>(series)->setData(nullptr);
+        }
+        for (QCPGraph *g : {m_realFuel, m_realSuppFuel, m_fillings})
+            g->data()->set(QVector<QCPGraphData>(), true);
+    }
+    ChartData out = std::move(m_data);
+    m_data = ChartData();
+    return out;
+}
+
 void ChartSet::Fill(ChartData built, bool samplesMode, int tankSize, bool fillingsShown)
 {
     if (m_count == 0)
@@ -456,7 +531,7 @@ void ChartSet::Fill(ChartData built, bool samplesMode, int tankSize, bool fillin
     setLine(static_cast<QCPGraph *>(m_series[FuelChart]), data.fuel);
     setLine(m_realFuel, data.realFuel);
     setLine(m_realSuppFuel, data.realSuppFuel);
-    setLine(m_fillings, LineData());
+    setLine(m_fillings, data.fillings);
     if (fillingsShown) {
         m_fillings->setVisible(true);
         m_fillings->addToLegend();
@@ -469,7 +544,7 @@ void ChartSet::Fill(ChartData built, bool samplesMode, int tankSize, bool fillin
     fillBars(data.workingTime);
     for (int i : {int(DigitalChart), int(DriverChart)}) {
         const GanttData &g = i == DigitalChart ? data.digital : data.drivers;
-        static_cast<GanttPlottable *>(m_series[size_t(i)])->setData(g);
+        static_cast<GanttPlottable *>(m_series[size_t(i)])->setData(&g);
         auto ticker = qSharedPointerCast<QCPAxisTickerText>(m_charts[size_t(i)]->yAxis->ticker());
         ticker->clear();
         for (const auto &[row, r] : g.rows)
@@ -488,6 +563,8 @@ void ChartSet::Fill(ChartData built, bool samplesMode, int tankSize, bool fillin
             x->setTicker(QSharedPointer<DayTimeTicker>::create(kDateTimeFormat));
     }
     m_charts[DigitalChart]->yAxis->setRange(0.5, data.digitalAxisMax);
+    for (int i = 0; i < ChartCount; ++i)
+        m_noData[size_t(i)]->setVisible(data.empty[size_t(i)]);
     --m_settingRanges;
     ResetChartAxes();
 }

@@ -37,6 +37,7 @@ class QCPAbstractPlottable;
 class QCPGraph;
 class QCPItemRect;
 class QCPItemStraightLine;
+class QCPItemText;
 class QPrinter;
 class QWidget;
 
@@ -100,9 +101,13 @@ public:
     QCPItemStraightLine *GetCursorLine(int i) const;
 
     // Fills every chart from a build: the samples mode decides the x axes of
-    // the chart-x series. The fillings points are emptied, and attached to
-    // the fuel chart when fillingsAttached. Resets the axes.
+    // the chart-x series. The fillings points get the build's, and are
+    // attached to the fuel chart when fillingsAttached. Resets the axes.
     void Fill(ChartData data, bool samplesMode, int tankSize, bool fillingsAttached);
+    // The point lists of the last fill, handed back for the next build to
+    // write into (a rebuild of a long history then reuses their memory); the
+    // charts show nothing until the next Fill.
+    ChartData TakeBuffers();
     // The fillings points (x, litres), drawn red on the fuel chart.
     void SetFillings(const LineData &points);
     const ChartData &GetData() const { return m_data; }
@@ -157,6 +162,9 @@ public:
     QCPGraph *GetRealSuppFuelSeries() const { return m_realSuppFuel; }
     QCPGraph *GetFillingsSeries() const { return m_fillings; }
     QCPItemRect *GetColourBand() const { return m_band; }
+    // The "no data" word in the middle of a chart, shown while the chart
+    // has nothing to draw.
+    QCPItemText *GetNoDataText(int chart) const;
 
 signals:
     // A cursor line was released by the user on a chart.
@@ -179,6 +187,7 @@ private:
     std::array<QPointer<QCustomPlot>, ChartCount> m_charts{};
     std::array<QCPAbstractPlottable *, ChartCount> m_series{};
     std::array<QCPItemStraightLine *, ChartCount> m_lines{};
+    std::array<QCPItemText *, ChartCount> m_noData{};
     QCPGraph *m_realFuel = nullptr;
     QCPGraph *m_realSuppFuel = nullptr;
     QCPGraph *m_fillings = nullptr;

@@ -108,7 +108,8 @@ void ItineraryCharts::BuildCharts(const std::function<void(int)> &progress)
     const ChartSettings s = Settings();
     if (progress)
         progress(10);
-    ChartData data;
+    // The last build's lists are written over: no new memory for a rebuild.
+    ChartData data = m_set.TakeBuffers();
     BuildAllCharts(m_module->AlarmDb, s, data);
     if (progress)
         progress(49);
@@ -237,14 +238,9 @@ void ItineraryCharts::UpdateChartValue()
 
 void ItineraryCharts::AfterLoad()
 {
-    // The fuel changes of the records that pass the database's filter as
-    // the build left it.
-    AlarmInterbaseDatabase &db = m_module->AlarmDb;
-    LineData points;
-    for (db.First(); !db.Eof(); db.Move(1))
-        if (db.GetFuelChangeCurrent() != 0)
-            points.add(m_module->SamplesMode ? double(db.GetCursor()) : db.GetTimeCurrent(), db.GetFuelLevelCurrent());
-    m_set.SetFillings(points);
+    // The fillings points of the records that pass the database's filter as
+    // the build left it: the build's own walk made them already.
+    m_set.SetFillings(m_set.GetData().fillings);
 }
 
 bool ItineraryCharts::SpeedSeriesRange(double &first, double &last)
@@ -252,8 +248,12 @@ bool ItineraryCharts::SpeedSeriesRange(double &first, double &last)
     const CandleData &speed = m_set.GetData().speed;
     if (speed.size() == 0)
         return false;
-    first = *std::min_element(speed.x.begin(), speed.x.end());
-    last = *std::max_element(speed.x.begin(), speed.x.end());
+    const auto [lo, hi] = std::minmax_element(speed.candles.begin(), speed.candles.end(),
+                                              [](const QCPFinancialData &a, const QCPFinancialData &b) {
+                                                  return a.key < b.key;
+                                              });
+    first = lo->key;
+    last = hi->key;
     return true;
 }
 

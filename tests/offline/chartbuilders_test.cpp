@@ -26,7 +26,7 @@ Points pointsOf(const LineData &d)
 {
     Points p;
     for (int i = 0; i < d.size(); ++i)
-        p.emplace_back(d.x[i], d.y[i]);
+        p.emplace_back(d.x(i), d.y(i));
     return p;
 }
 
@@ -62,7 +62,7 @@ TEST(ChartBuilders, SpeedCandlesTurnRedAboveTheFilterLimit)
         BuildSpeedChart(d.db, s, out);
         std::vector<std::vector<double>> got;
         for (int i = 0; i < out.size(); ++i)
-            got.push_back({out.x[i], out.open[i], out.high[i], out.low[i], out.close[i]});
+            got.push_back({out.x(i), out.open(i), out.high(i), out.low(i), out.close(i)});
         EXPECT_EQ(got, c.candles) << "filter " << c.filter;
     }
 }
@@ -287,10 +287,19 @@ TEST(ChartBuilders, DistanceOdometerAndSensorsSkipDeletedRecords)
     BuildAllCharts(d.db, s, all);
 
     EXPECT_EQ(pointsOf(all.odometer), (Points{{0, 1234}, {1, 5678}, {3, 5680}}));
-    EXPECT_EQ(all.distance.x, (std::vector<double>{0, 1, 3}));
-    EXPECT_EQ(all.temperature.close, (std::vector<double>{-5, 12}));
-    EXPECT_EQ(all.temperature.open, (std::vector<double>{0, 0}));
-    EXPECT_EQ(all.rota.high, (std::vector<double>{1500, 800}));
+    const auto column = [](const CandleData &c, double (CandleData::*value)(int) const) {
+        std::vector<double> v;
+        for (int i = 0; i < c.size(); ++i)
+            v.push_back((c.*value)(i));
+        return v;
+    };
+    std::vector<double> distanceX;
+    for (int i = 0; i < all.distance.size(); ++i)
+        distanceX.push_back(all.distance.x(i));
+    EXPECT_EQ(distanceX, (std::vector<double>{0, 1, 3}));
+    EXPECT_EQ(column(all.temperature, &CandleData::close), (std::vector<double>{-5, 12}));
+    EXPECT_EQ(column(all.temperature, &CandleData::open), (std::vector<double>{0, 0}));
+    EXPECT_EQ(column(all.rota, &CandleData::high), (std::vector<double>{1500, 800}));
 
     const AxisRanges odo = ResetAxisRanges(OdometerChart, all, 0);
     EXPECT_EQ(odo.yMin, 1234);

@@ -87,6 +87,84 @@ struct Window
     }
 };
 
+TEST(ChartPages, ChartsWithoutDataSaySo)
+{
+    TestEnv::RegistrySandbox sandbox;
+    QWidget host;
+    std::array<QWidget *, ChartCount> pages{};
+    for (auto &p : pages)
+        p = new QWidget(&host);
+    ChartSet charts;
+    charts.CreateCharts(pages, false);
+    const auto shown = [&] {
+        std::vector<int> out;
+        for (int i = 0; i < ChartCount; ++i)
+            if (charts.GetNoDataText(i)->visible())
+                out.push_back(i);
+        return out;
+    };
+    const QString word = charts.GetNoDataText(SpeedChart)->text();
+    EXPECT_EQ(word, QStringLiteral("Brak danych"));
+
+    // A unit without a temperature sensor: its records carry -128, which
+    // the chart draws as 0; the other charts have their points.
+    std::vector<Rec> recs;
+    for (int i = 0; i < 3; ++i)
+        recs.push_back(Rec{.local = at(i), .speed = 30, .driver = 4, .temp = -128});
+    AlarmInterbaseDatabase db;
+    db.LoadBinary(recordBlock(recs));
+    db.Prepare();
+    ChartSettings s;
+    s.supportedInputs = 0x1;
+    ChartData data;
+    BuildAllCharts(db, s, data);
+    charts.Fill(data, false, 100, false);
+    EXPECT_EQ(shown(), (std::vector<int>{TemperatureChart}));
+
+    // Nothing in the date limits: every chart says so.
+    db.SetFilterFrom(at(10));
+    s.workingTime.dateFromOn = true;
+    s.workingTime.dateFrom = at(10);
+    BuildAllCharts(db, s, data);
+    charts.Fill(data, false, 100, false);
+    EXPECT_EQ(shown(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+TEST(ChartPages, InputNamesThinOutWhereTheyWouldRunIntoEachOther)
+{
+    TestEnv::RegistrySandbox sandbox;
+    QWidget host;
+    host.resize(800, 600);
+    std::array<QWidget *, ChartCount> pages{};
+    for (auto &p : pages) {
+        p = new QWidget(&host);
+        p->setGeometry(0, 0, 800, 600);
+    }
+    ChartSet charts;
+    charts.CreateCharts(pages, false);
+    AlarmInterbaseDatabase db;
+    db.LoadBinary(recordBlock({Rec{.local = at(0)}, Rec{.local = at(1)}}));
+    db.Prepare();
+    ChartSettings s;
+    s.supportedInputs = 0xFFFF;   // sixteen rows
+    ChartData data;
+    BuildAllCharts(db, s, data);
+    charts.Fill(data, false, 100, false);
+    host.show();
+    QCustomPlot *c = charts.GetChart(DigitalChart);
+    const auto labels = [&](int height) {
+        pages[DigitalChart]->setGeometry(0, 0, 800, height);
+        QApplication::processEvents();
+        c->replot();
+        c->replot();   // ticks follow the layout of the replot before
+        return c->yAxis->tickVectorLabels().size();
+    };
+    EXPECT_EQ(labels(600), 16);
+    const int low = int(labels(150));
+    EXPECT_GE(low, 4);
+    EXPECT_LE(low, 8);
+}
+
 TEST(ChartPages, DraggingTheCursorSelectsTheGridRowOfTheRecordThere)
 {
     struct Case

@@ -18,6 +18,8 @@
 #include <qcustomplot.h>
 
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -130,6 +132,54 @@ TEST_F(ChartsWindow, TripGridAndTheTripAsDateFilter)
     EXPECT_NEAR(f->GetFrom(), kStart + 31.0 / 1440, 1e-6);
     EXPECT_NEAR(f->GetTo(), kStart + 39.0 / 1440, 1e-6);
     EXPECT_EQ(grid().RowCount(), 1 + 4);   // 06:32 to 06:38: four records
+}
+
+TEST_F(ChartsWindow, TripGridTitlesStayInViewWhileItsRowsScroll)
+{
+    QTableWidget *trips = window->TrackGrid;
+    window->PanelTrack->setFixedHeight(70);   // room for two rows: the grid scrolls
+    QApplication::processEvents();
+    trips->setCurrentCell(trips->rowCount() - 1, 0);
+    trips->scrollToBottom();
+    QApplication::processEvents();
+    EXPECT_GT(trips->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(trips->horizontalHeader()->isVisibleTo(window.get()));
+    EXPECT_EQ(trips->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Kierowca"));
+    EXPECT_EQ(trips->model()->headerData(9, Qt::Horizontal).toString(), QStringLiteral("Ubytek paliwa"));
+    // Row 0 keeps the titles for the grid's code, out of sight.
+    EXPECT_EQ(trips->item(0, 2)->text(), QStringLiteral("Kierowca"));
+    EXPECT_TRUE(trips->isRowHidden(0));
+    // A rebuild (a filter change) refills the grid; the titles stay.
+    module->CreateAlarmListActionExecute(nullptr);
+    QApplication::processEvents();
+    EXPECT_TRUE(trips->horizontalHeader()->isVisibleTo(window.get()));
+    EXPECT_TRUE(trips->isRowHidden(0));
+    EXPECT_EQ(trips->model()->headerData(4, Qt::Horizontal).toString(), trips->item(0, 4)->text());
+}
+
+TEST_F(ChartsWindow, FillingsPointsShowAfterEveryBuild)
+{
+    // A stop from 06:09 with 40 l filled: the fuel change lands on the
+    // first record from then on, record 5 at 06:10.
+    module->Tracks.LoadBinary(ChartFixture::tripAnswer({ChartFixture::Seg{369, 380, 0, 0, 40.0f}}));
+    module->FilterDialog->FillingsCheckBox->setChecked(true);
+    module->CreateAlarmListActionExecute(nullptr);
+    QCPGraph *fillings = charts().Set().GetFillingsSeries();
+    ASSERT_NE(fillings, nullptr);
+    EXPECT_TRUE(fillings->visible());
+    ASSERT_EQ(fillings->dataCount(), 1);
+    EXPECT_NEAR(fillings->data()->at(0)->key, kStart + 5 * kStep, 1e-9);
+
+    // The next build (samples mode) puts it at the record's index.
+    module->SamplesMode = true;
+    module->CreateAlarmListActionExecute(nullptr);
+    ASSERT_EQ(fillings->dataCount(), 1);
+    EXPECT_EQ(fillings->data()->at(0)->key, 5);
+
+    // Unticked: the points leave the fuel chart.
+    module->FilterDialog->FillingsCheckBox->setChecked(false);
+    module->CreateAlarmListActionExecute(nullptr);
+    EXPECT_FALSE(fillings->visible());
 }
 
 TEST_F(ChartsWindow, MapOnlyButtonHidesEverythingButTheMap)

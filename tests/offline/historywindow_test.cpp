@@ -23,6 +23,7 @@
 #include <QTableView>
 #include <QItemSelectionModel>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -206,6 +207,63 @@ TEST_F(HistoryWindow, RecordPanelWidthFollowsTheWindowWidth)
     EXPECT_FALSE(window->PanelRightTop->isVisibleTo(window.get()));
     EXPECT_TRUE(window->PanelRightBottom->isVisibleTo(window.get()));
     EXPECT_FALSE(window->RecordsVisibleMenu->isChecked());
+}
+
+TEST_F(HistoryWindow, ChartsHaveRoomAtTheDesignSize)
+{
+    // Laid out as the main window does it: the panels appear with the call.
+    module->Privileges[0] = 0x80;
+    module->AlarmDb.SetTankSize(100);
+    module->AlarmDb.LoadBinary(RecordBlock::blockOf(tenRecords()));
+    window->show();
+    window->showNormal();
+    window->resize(901, 557);
+    QCoreApplication::processEvents();
+    module->LoadData(QStringLiteral("Bus Gdańsk"));
+    window->SetPanelsVisible(true, true, true, true, true);
+    QTest::qWaitFor([&] { return window->RightSplitter->sizes().value(1) > 0; }, 2000);
+    EXPECT_GE(window->RightSplitter->sizes().value(0), 200);
+    EXPECT_GE(window->RightSplitter->sizes().value(1), 100);
+
+    window->resize(901, 557);
+    QCoreApplication::processEvents();
+    window->SetPanelsVisible(true, true, true, true, true);
+    QCoreApplication::processEvents();
+    // Room for the date labels under the axis and the input names beside it.
+    EXPECT_GE(window->RightSplitter->sizes().value(0), 200);
+    EXPECT_GE(window->RightSplitter->sizes().value(1), 100);
+    EXPECT_GE(window->PanelTrack->height(), 62);
+}
+
+TEST_F(HistoryWindow, SizeAndSplittersComeBackInTheNextWindow)
+{
+    load(tenRecords());
+    window->showNormal();
+    window->resize(1000, 700);
+    QCoreApplication::processEvents();
+    window->SetPanelsVisible(true, true, true, true, true);
+    QCoreApplication::processEvents();
+    window->MainSplitter->setSizes({90, 500});
+    window->BottomSplitter->setSizes({250, 750});
+    window->RightSplitter->setSizes({320, 180});
+    QCoreApplication::processEvents();
+    const QList<int> main = window->MainSplitter->sizes();
+    const QList<int> bottom = window->BottomSplitter->sizes();
+    const QList<int> right = window->RightSplitter->sizes();
+    window->close();
+    window.reset();
+
+    // The next window opens at that size, not maximised, with the splitters
+    // as they were left once it is loaded and laid out.
+    SetUp();
+    EXPECT_EQ(window->size(), QSize(1000, 700));
+    load(tenRecords());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->isMaximized());
+    EXPECT_EQ(window->size(), QSize(1000, 700));
+    EXPECT_EQ(window->MainSplitter->sizes(), main);
+    EXPECT_EQ(window->BottomSplitter->sizes(), bottom);
+    EXPECT_EQ(window->RightSplitter->sizes(), right);
 }
 
 TEST_F(HistoryWindow, NothingLoadedHidesThePanelsAndDisablesTheDataCommands)
