@@ -755,6 +755,11 @@ void TCSGroupForm::LoadMapInputSettings()
     ::MapVisualizeInput1 = WinRegistry::ReadInteger(ClientRegistryKey, QStringLiteral("MapVisualizeInput1"), -1);
     ::MapVisualizeInput2 = WinRegistry::ReadInteger(ClientRegistryKey, QStringLiteral("MapVisualizeInput2"), -1);
     ::MapIconType = WinRegistry::ReadInteger(ClientRegistryKey, QStringLiteral("MapIconType"), 1);
+    ShareMapInputSettings();
+}
+
+void TCSGroupForm::ShareMapInputSettings()
+{
     // The history windows read the same values.
     HistorySettings &history = HistorySettings::Get();
     history.mapVisualizeInput1 = ::MapVisualizeInput1;
@@ -920,8 +925,6 @@ void TCSGroupForm::SetupMap()
         }
     };
     MapPanel = MapSetup::SetupMap(*MapPage, Markers, hooks, ClientRegistryKey);
-    // The driver trip windows' maps name places through the same server.
-    TDriverTrackForm::NavigationHost = hooks.NavigationHost;
     // Record details name the city and street of a position from this map.
     VclIbRecord::SetPlaceNamePanel(MapPage->GetDefaultPanel());
 }
