@@ -57,8 +57,8 @@ struct HistoryRebuild : ::testing::Test
         for (int i = 0; i < kRecords; ++i)
             records.push_back({.id = 100 + i, .local = kStart + i * kStep, .speed = 30, .inputs = 0x60,
                                .lon = town.lonCentre - 1500 + i * 200, .lat = town.latCentre - 750 + i * 100});
-        HistoryFixture::Seg trip0{.start = kStart + kStep, .end = kStart + 5 * kStep, .dist = 2};
-        HistoryFixture::Seg trip1{.start = kStart + 8 * kStep, .end = kStart + 15 * kStep, .dist = 3};
+        HistoryFixture::Seg trip0{.start = kStart + kStep, .end = kStart + 5 * kStep, .dist = 2, .from = QStringLiteral("A"), .to = QStringLiteral("B")};
+        HistoryFixture::Seg trip1{.start = kStart + 8 * kStep, .end = kStart + 15 * kStep, .dist = 3, .from = QStringLiteral("B"), .to = QStringLiteral("C")};
 
         window = std::make_unique<TCSOfflineForm>(nullptr, nullptr);
         window->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -148,7 +148,7 @@ TEST_F(HistoryRebuild, EveryRebuildKeepsTheRecordTheUserWasOn)
     const Step nothing = [](HistoryRebuild &) {};
     const struct Case
     {
-        const char *command;
+        const char *name;
         Step before;   // state the command needs (may rebuild itself)
         Step command;
         int record;    // the record current afterwards
@@ -196,7 +196,7 @@ TEST_F(HistoryRebuild, EveryRebuildKeepsTheRecordTheUserWasOn)
          [](HistoryRebuild &t) { t.window->MapPage->OnInitializeFramePanel(t.window->MapPage, nullptr); }, kOn},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.command);
+        SCOPED_TRACE(c.name);
         // Back to the whole period, nothing deleted, on record kOn.
         filter().OnlyNotDeletedCheckBox->setChecked(false);
         filter().DateFilterFrom->setChecked(false);

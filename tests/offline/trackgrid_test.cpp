@@ -122,7 +122,7 @@ TEST(TrackGrid, NoTripGivesTheHeaderAndOneRow)
     const QByteArray doc = w.report();
     EXPECT_TRUE(doc.endsWith("<TRACE><ROW><DRIVER></DRIVER><TO_TIME></TO_TIME><PLACE></PLACE><TIME></TIME>"
                              "<DISTANCE></DISTANCE><V_AVG></V_AVG><FILLINGS></FILLINGS><EMPTINGS></EMPTINGS>"
-                             "<DRIVE>0</DRIVE></ROW></TRACE>\n"))
+                             "<DRIVE>0</DRIVE></ROW></TRACE>\r\n"))
         << doc.toStdString();
 }
 
