@@ -20,12 +20,12 @@ import history_screenshots as hs
 REPORT = (0, 0, 1000, 800)  # a report window, as placed below
 
 
-def show_report(s, history, keys, path):
+def show_report(s, item, path):
     """Opens the history window's "Raporty" menu with a click on its title,
-    walks to the item with keys, places the report window and takes its
+    clicks the item at its row, places the report window and takes its
     picture; then closes it."""
     s.opens(lambda: e2e.click(*RAPORTY), "the Raporty menu")
-    report = s.opens(lambda: e2e.xdotool("key", *keys), "the report window")
+    report = s.opens(lambda: e2e.click(RAPORTY[0] + 30, RAPORTY[1] + 19 + 22 * item), "the report window")
     e2e.xdotool("windowmove", "--sync", report, *REPORT[:2])
     e2e.xdotool("windowsize", "--sync", report, *REPORT[2:])
     e2e.settle(REPORT)
@@ -35,7 +35,7 @@ def show_report(s, history, keys, path):
 
 
 # "Raporty" in the history window's menu bar (window at 0,0).
-RAPORTY = (int(os.environ.get("ORVEL_E2E_RAPORTY_X", "186")), 10)
+RAPORTY = (int(os.environ.get("ORVEL_E2E_RAPORTY_X", "229")), 10)
 
 
 def main():
@@ -49,10 +49,10 @@ def main():
     before = set(os.listdir(e2e.CLIENT_DIR))
 
     def steps():
-        history = hs.open_history_window(s)
+        hs.open_history_window(s)
         s.screenshot(os.path.join(folder, "history.png"))
-        show_report(s, history, ["Return"], os.path.join(folder, "summary.png"))
-        show_report(s, history, ["Down", "Return"], os.path.join(folder, "trips.png"))
+        show_report(s, 0, os.path.join(folder, "summary.png"))
+        show_report(s, 1, os.path.join(folder, "trips.png"))
         left = sorted(set(os.listdir(e2e.CLIENT_DIR)) - before)
         if left:
             raise e2e.E2EError("files left in the program's folder: %s" % ", ".join(left))
