@@ -752,6 +752,11 @@ void TCSGroupForm::LoadMapInputSettings()
     ::MapVisualizeInput1 = WinRegistry::ReadInteger(ClientRegistryKey, QStringLiteral("MapVisualizeInput1"), -1);
     ::MapVisualizeInput2 = WinRegistry::ReadInteger(ClientRegistryKey, QStringLiteral("MapVisualizeInput2"), -1);
     ::MapIconType = WinRegistry::ReadInteger(ClientRegistryKey, QStringLiteral("MapIconType"), 1);
+    ShareMapInputSettings();
+}
+
+void TCSGroupForm::ShareMapInputSettings()
+{
     // The history windows read the same values.
     HistorySettings &history = HistorySettings::Get();
     history.mapVisualizeInput1 = ::MapVisualizeInput1;
@@ -908,8 +913,6 @@ void TCSGroupForm::SetupMap()
     // user is told, and the window still opens.
     hooks.LoadPushpins = &MapSetup::LoadPushpinFile;
     MapPanel = MapSetup::SetupMap(*MapPage, Markers, hooks, ClientRegistryKey);
-    // The driver trip windows' maps name places through the same server.
-    TDriverTrackForm::NavigationHost = hooks.NavigationHost;
     // Record details name the city and street of a position from this map.
     VclIbRecord::SetPlaceNamePanel(MapPage->GetDefaultPanel());
 }

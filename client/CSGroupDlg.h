@@ -241,6 +241,9 @@ public:
     int TablePanelWidth() const;
     void SetTablePanelWidth(int width);
     void LoadMapInputSettings();
+    // Hands MapVisualizeInput1, MapVisualizeInput2 and MapIconType as they
+    // are now to the history windows (HistorySettings).
+    void ShareMapInputSettings();
     // Adds the objects in alarm state to the table.
     void AddAlarmObjects();
     void ApplyMenuState();

@@ -9,6 +9,7 @@
 #include "client/Deployment.h"
 #include "client/FleetPages.h"
 #include "client/GlobalSettings.h"
+#include "client/HistoryRequests.h"
 #include "client/InputMapVisualizerDlg.h"
 #include "common/Exception.h"
 #include "common/WinRegistry.h"
@@ -16,6 +17,8 @@
 #include "common/ui/WwwForm.h"
 #include "connection/CSConnection.h"
 #include "mapui/MapPageControlPanelFactory.h"
+#include "offline/CSOfflineDlg.h"
+#include "offline/ItineraryData.h"
 #include "platform/Prompt.h"
 #include "records/VclGpsEmulateThread.h"
 #include "reports/DestinationsPointDlg.h"
@@ -105,12 +108,16 @@ void TCSGroupForm::InputsOnMapMenuClick(QObject *)
 {
     std::unique_ptr<TInputMapVisualizerForm> own;
     TInputMapVisualizerForm *dialog = formOrOwn(InputMapVisualizerForm, own, this);
-    // Cancel changes no setting, so the markers and the big icon stay as
-    // they are.
-    if (dialog->exec() != 1)
-        return;
+    dialog->exec();
+    // Whatever the result (OK may have changed the three values, Cancel left
+    // them as they are): the markers, the selected object's big icon and
+    // every open history window follow the values in use.
+    ShareMapInputSettings();
     RebuildMarkers();
     ObjStringGridClick(ObjStringGrid);
+    for (TCSOfflineForm *window : History->Windows())
+        if (TItineraryModule *module = window->Module())
+            module->MapInputSettingsChanged();
 }
 
 // ---------------------------------------------------------------- GPS emulation

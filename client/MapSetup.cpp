@@ -30,8 +30,9 @@ Settings Settings::Read(const QString &key)
     s.DefaultCenter.x = WinRegistry::ReadInteger(key, QStringLiteral("DefaultCenterX"), s.DefaultCenter.x);
     s.DefaultCenter.y = WinRegistry::ReadInteger(key, QStringLiteral("DefaultCenterY"), s.DefaultCenter.y);
     s.DefaultScale = WinRegistry::ReadInteger(key, QStringLiteral("DefaultScale"), s.DefaultScale);
-    s.NavigationHost = WinRegistry::ReadString(key, QStringLiteral("NavigationServerHost"), s.NavigationHost);
-    s.NavigationPort = WinRegistry::ReadInteger(key, QStringLiteral("NavigationServerPort"), s.NavigationPort);
+    const NavigationServerSettings navigation = NavigationServerSettings::Read(key);
+    s.NavigationHost = navigation.Host;
+    s.NavigationPort = navigation.Port;
     return s;
 }
 

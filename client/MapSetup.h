@@ -28,6 +28,7 @@
 //   DefaultScale       integer 2         start scale
 
 #include "libwin/MapDefs.h"
+#include "mapui/NavigationServerSettings.h"
 
 #include <QString>
 
@@ -41,8 +42,8 @@ class ViolateObjectManager;
 namespace MapSetup {
 
 // The navigation and geocoding server of this deployment.
-inline const QString NavigationServerHost = QStringLiteral("nav.orvel.example");
-inline constexpr int NavigationServerPort = 9498;
+inline const QString NavigationServerHost = NavigationServerSettings::DefaultHost;
+inline constexpr int NavigationServerPort = NavigationServerSettings::DefaultPort;
 
 struct Settings
 {

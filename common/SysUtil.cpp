@@ -147,7 +147,8 @@ QString NewTempFileName(const QString &prefix)
     // do not exist yet, so two callers never share one.
     static QSet<QString> handedOut;
     const QByteArray tmp = qgetenv("TMP");
-    const QDir dir(tmp.isEmpty() ? QDir::currentPath() : QString::fromLocal8Bit(tmp));
+    // Never the program's folder: without TMP, the system's temporary one.
+    const QDir dir(tmp.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(tmp));
     for (int n = 0; n < 100000; ++n) {
         QString name = prefix + QString::number(n);
         if (name.size() > 8)

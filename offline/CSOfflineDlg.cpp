@@ -8,6 +8,7 @@
 #include "common/ui/WwwForm.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/MapPageControlPanelFactory.h"
+#include "mapui/NavigationServerSettings.h"
 #include "mapui/VclMapFramePanel.h"
 #include "offline/FilterDlg.h"
 #include "offline/HistorySettings.h"
@@ -592,8 +593,10 @@ void TCSOfflineForm::SetupMapPanel()
         MapPanel->SetVisibleBars(0);
     MapPanel->SetTracePointType(WinRegistry::ReadInteger(ClientKey, QStringLiteral("MapTracePointType"), 0));
     if (WinRegistry::ReadBool(ClientKey, QStringLiteral("ServerGeocoder"), false)) {
-        MapPanel->SetGeodecodeServer(hooks.NavigationHost, hooks.NavigationPort);
-        MapPanel->SetNavigationServer(hooks.NavigationHost, hooks.NavigationPort);
+        // The main window's server (NavigationServerHost, NavigationServerPort).
+        const NavigationServerSettings navigation = NavigationServerSettings::Read(ClientKey);
+        MapPanel->SetGeodecodeServer(navigation.Host, navigation.Port);
+        MapPanel->SetNavigationServer(navigation.Host, navigation.Port);
     }
     const QString pushpins = WinRegistry::ReadString(ClientKey, QStringLiteral("PushpinFile"), QString());
     if (MapGlobalPushpinDatabase && !pushpins.isEmpty()) {
@@ -1041,15 +1044,6 @@ void TCSOfflineForm::PopupSetFilterToClick()
 void TCSOfflineForm::DayStringGridClick()
 {
     m_module->SelectDay();
-}
-
-void TCSOfflineForm::TraceReportMenuClick()
-{
-    // The trip grid writes the report at every refill; the window shows it.
-    TWwwForm browser;
-    browser.setWindowTitle(Translate(KeyPrefix + QStringLiteral("Reports"), QStringLiteral("Raport zbiorczy")));
-    browser.CppWebBrowser->Navigate(m_hub->GetTraceFileName().left(1024));
-    browser.exec();
 }
 
 // ---------------------------------------------------------------- close

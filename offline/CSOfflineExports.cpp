@@ -8,6 +8,7 @@
 #include "common/Translator.h"
 #include "common/ui/WwwForm.h"
 #include "offline/ItineraryData.h"
+#include "offline/RecordTrackDatabase.h"
 #include "offline/ItineraryStat.h"
 #include "offline/Recorder.h"
 #include "platform/Prompt.h"
@@ -151,4 +152,11 @@ void TCSOfflineForm::GeneralInfoMenuClick()
         return;
     }
     reportViewer()(Translate(KeyPrefix + QStringLiteral("Reports"), QStringLiteral("Raport zbiorczy")), file);
+}
+
+void TCSOfflineForm::TraceReportMenuClick()
+{
+    // The trip grid writes the report at every refill; the window shows it.
+    reportViewer()(Translate(KeyPrefix + QStringLiteral("Reports"), QStringLiteral("Raport zbiorczy")),
+                   Hub()->GetTraceFileName());
 }

@@ -6,6 +6,7 @@
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
 #include "libwin/MapPushpinDatabase.h"
+#include "mapui/NavigationServerSettings.h"
 #include "mapui/VclMapFramePanel.h"
 #include "offline/AlarmDatabase.h"
 #include "platform/CodePage.h"
@@ -28,7 +29,6 @@
 #include <cmath>
 
 TDriverTrackForm *DriverTrackForm = nullptr;
-QString TDriverTrackForm::NavigationHost;
 
 namespace {
 
@@ -203,8 +203,11 @@ void TDriverTrackForm::SetupMapPanel()
 
     MapPanel->RegistryKey = mapText(kClientKey);
     MapPanel->DisableDisplay();
-    if (WinRegistry::ReadBool(kClientKey, QStringLiteral("ServerGeocoder"), false))
-        MapPanel->SetGeodecodeServer(NavigationHost, NavigationPort);
+    if (WinRegistry::ReadBool(kClientKey, QStringLiteral("ServerGeocoder"), false)) {
+        // The main window's server (NavigationServerHost, NavigationServerPort).
+        const NavigationServerSettings navigation = NavigationServerSettings::Read(kClientKey);
+        MapPanel->SetGeodecodeServer(navigation.Host, navigation.Port);
+    }
     MapPanel->SetMapPath(mapText(mapDir));
     MapPanel->SetMainMap(mapText(mapFile));
     MapPanel->SetViolateObjectType(3);

@@ -42,11 +42,6 @@ public:
     static constexpr unsigned ColourHeader = 12632256;    // silver
     static constexpr int ColumnCount = 9;
 
-    // The geocoding server of this deployment, for maps that name places
-    // through it (the main window sets it at start).
-    static QString NavigationHost;
-    static constexpr int NavigationPort = 9498;
-
     explicit TDriverTrackForm(QWidget *owner = nullptr);
     ~TDriverTrackForm() override;
 

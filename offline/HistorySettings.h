@@ -39,9 +39,6 @@ struct HistoryMapHooks
     std::function<void(TMapFramePanel *panel)> StopDrawing;
     // Background colours of the trace point with that id (the "Linie" style).
     std::function<void(TMapFramePanel *panel, int id, int value, int first, int second)> SetTracePointBgkColors;
-    // The navigation and geocoding server (used with ServerGeocoder).
-    QString NavigationHost = QStringLiteral("nav.orvel.example");
-    int NavigationPort = 9498;
 
     static HistoryMapHooks &Get();
 };

@@ -182,6 +182,9 @@ void TItineraryModule::LoadData(const QString &objectName)
         m_window->FormResize();
         if (IRecordTrackControl *trips = m_window->GetTrackGridControl())
             trips->Refresh();
+        // The trip grid goes to the trip of the record the grid is on.
+        if (grid)
+            grid->AnnounceCurrent();
     }
 }
 
@@ -252,6 +255,10 @@ void TItineraryModule::CreateAlarmListActionExecute(QObject *)
             m_window->MapPage->MapRefresh();
         if (IRecordTrackControl *trips = m_window->GetTrackGridControl())
             trips->Refresh();
+        // 13. The record grid kept its record through the refill (step 9
+        // followed it); the other views now hear of it, as after a click.
+        if (RecordGridControl *grid = m_window->RecordGridCtl())
+            grid->AnnounceCurrent();
     }
 }
 

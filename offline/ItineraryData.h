@@ -14,7 +14,9 @@
 //
 // A build (CreateAlarmListActionExecute) redraws every view from the
 // databases and the filter dialog: charts (through ItineraryChartHooks),
-// record grid, map trace, trip grid. The charts see the records inside the
+// record grid, map trace, trip grid. The record grid keeps its current
+// record through the build (or the nearest one the new filter keeps); the
+// build follows it and then tells the other views through the hub. The charts see the records inside the
 // date limits; the grid and the trace see the records that pass the whole
 // filter; afterwards the database keeps the date limits alone. Following
 // (ShowAlarmActionExecute) moves the map marker, the GPS emulator and the
@@ -171,6 +173,11 @@ public:
     void ApplyDateFilter();
     // Chart read-out of the active page.
     void UpdateChartValue();
+
+    // The inputs-on-the-map settings (HistorySettings: the icon type, the
+    // two inputs of the "Linie" trace) changed: the trace and the followed
+    // record's marker are drawn again with them. Nothing before a load.
+    void MapInputSettingsChanged();
 
     // The map items of the window's own-engine map panel (first show).
     void LoadMap();

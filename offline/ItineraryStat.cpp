@@ -2,6 +2,7 @@
 
 #include "common/SXMLParcer.h"
 #include "common/ClientStartup.h"
+#include "common/ReportStylesheets.h"
 #include "common/TextUtil.h"
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
@@ -303,9 +304,7 @@ namespace SummaryReport {
 
 QString ReportFolder()
 {
-    const QString &key = ClientStartup::ClientKey;
-    return WinRegistry::ReadString(key, QStringLiteral("InstallDir"), QString()) + QStringLiteral("\\Reports\\")
-        + WinRegistry::ReadString(key, QStringLiteral("LanguageName"), QStringLiteral("PL")) + QLatin1Char('\\');
+    return ReportStylesheets::FolderFromSettings(QStringLiteral("PL"));
 }
 
 bool WriteFile(const QString &fileName, const QString &folder, const QString &body)

@@ -60,8 +60,8 @@ private:
 
 namespace SummaryReport {
 
-// The stylesheet folder of the installation: InstallDir, "\Reports\",
-// LanguageName (default "PL") and "\".
+// The stylesheet folder of the installation: InstallDir made absolute,
+// "\Reports\", LanguageName (default "PL") and "\" (ReportStylesheets).
 QString ReportFolder();
 
 // The report file: XML prolog, stylesheet instruction for

@@ -5,6 +5,7 @@
 
 #include "common/TextUtil.h"
 #include "common/Translator.h"
+#include "libwin/MapManager.h"
 #include "mapui/MapPageControlPanelFactory.h"
 #include "mapui/VclMapControlBar.h"
 #include "mapui/VclMapFramePanel.h"
@@ -33,8 +34,16 @@ void TItineraryModule::LoadMap()
     item(Translate(QStringLiteral("OrvelClient*ItineraryData*GotoTracePoint"), QStringLiteral("Przejdź do punktu śladu")), 1);
     item(Translate(QStringLiteral("OrvelClient*ItineraryData*SetFilterFrom"), QStringLiteral("Ustaw filtr - OD")), 2);
     item(Translate(QStringLiteral("OrvelClient*ItineraryData*SetFilterTo"), QStringLiteral("Ustaw filtr - DO")), 3);
+    // The control bar's map-only switch.
+    panel->OnButtonClick = [this](QObject *, TMapControlBar *bar, TMapControlBarBtn button) {
+        MapButtonClick(bar, int(button));
+    };
     panel->SetVisiblePointEnabled(true);
+    // The history map shows the map's texts (street names) from the start.
+    if (MapManager *manager = panel->GetMapManager())
+        manager->SetShowText(true);
     panel->Refresh();
+    panel->SetTraceObjectType(3);
 }
 
 void TItineraryModule::CreateTrace(bool centre)
@@ -80,6 +89,17 @@ void TItineraryModule::CreateTrace(bool centre)
         panel->ViewArea(trace.min, trace.max);
     // 10.
     map->EnableDisplay();
+}
+
+void TItineraryModule::MapInputSettingsChanged()
+{
+    if (!m_dataLoaded || !m_window)
+        return;
+    CreateTrace(false);
+    // The trace leaves the whole filter applied; the database goes back to
+    // the date limits, as a build leaves it.
+    ApplyDateFilter();
+    ShowAlarmActionExecute(this);
 }
 
 void TItineraryModule::MapButtonClick(QObject *Sender, int button)

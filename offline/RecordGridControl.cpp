@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QTableView>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -213,6 +214,16 @@ int RecordGridModel::RowAfterTime(double t) const
     return 0;
 }
 
+int RecordGridModel::RowNearestRecordIndex(int64_t recordIndex) const
+{
+    // Rows list the records in database order, so the table is sorted.
+    if (ListedCount() == 0)
+        return 0;
+    const auto first = m_index.begin() + 1;
+    const auto at = std::lower_bound(first, m_index.end(), recordIndex);
+    return at == m_index.end() ? ListedCount() : int(at - m_index.begin());
+}
+
 bool RecordGridModel::FactsOfRow(int gridRow, RecordGridColours::Facts &f) const
 {
     const int i = RecordIndexOfRow(gridRow);
@@ -350,11 +361,17 @@ void RecordGridControl::Refresh()
     TItineraryModule *m = module();
     if (!m)
         return;
-    // The model reset drops the current row without a click; the data
-    // module makes a row current itself when it wants one.
+    // The model reset drops the current row without a signal: the row of
+    // the same record (or the nearest one still listed) becomes current
+    // again. The build follows it and tells the other views afterwards.
+    const int previous = CurrentRecordIndex();
     ++m_reentry;
+    m_refreshing = true;
     m_model->Fill(&m->AlarmDb, PrvOrvelProperties::HasTemperature(m->Variant),
                   PrvOrvelProperties::HasRecorder(m->Variant));
+    if (previous >= 0)
+        SetCurrentRow(m_model->RowNearestRecordIndex(previous));
+    m_refreshing = false;
     --m_reentry;
     fitColumns();
 }
@@ -405,13 +422,20 @@ void RecordGridControl::SetCurrentRow(int row)
 
 void RecordGridControl::GridClick()
 {
+    if (m_refreshing)
+        return;
     if (TItineraryModule *m = module())
         m->ShowAlarmActionExecute(this);
-    if (m_reentry > 0 || !m_hub)
+    if (m_reentry > 0)
         return;
+    AnnounceCurrent();
+}
+
+void RecordGridControl::AnnounceCurrent()
+{
     const int row = CurrentRow();
     // The placeholder row lists no record: nothing to tell the others.
-    if (m_model->RecordIndexOfRow(row) < 0)
+    if (!m_hub || m_model->RecordIndexOfRow(row) < 0)
         return;
     ++m_reentry;
     m_hub->Select(this, m_model->TimeOfRow(row), int64_t(m_model->RecordIndexOfRow(row)));

@@ -14,7 +14,14 @@
 // Selection: a change of the current row (a click, a key, or the window's
 // record navigation) runs the data module's ShowAlarmAction and, unless the
 // change came from the hub (the re-entrancy counter is raised), sends the
-// row's time and record index to the hub once. GUI thread only.
+// row's time and record index to the hub once.
+//
+// A refill keeps the current record: the model reset drops the view's
+// current row without telling anyone, so Refresh makes the row of the same
+// record current again (or of the nearest record that still passes the
+// filter) without following it or telling the hub. The data module's build
+// follows it and announces it (AnnounceCurrent) once everything is rebuilt.
+// GUI thread only.
 
 #include "offline/RecordTrackDatabase.h"
 
@@ -107,6 +114,10 @@ public:
     int RowOfRecordIndex(int64_t recordIndex) const;
     // The first grid row whose time is strictly later than t; 0 when none.
     int RowAfterTime(double t) const;
+    // The row of the listed record nearest to a record index: the record
+    // itself, else the first listed one after it, else the last listed one;
+    // 0 when nothing is listed.
+    int RowNearestRecordIndex(int64_t recordIndex) const;
     int FillingsColumn() const { return m_hasTemperature ? 6 : 5; }
     bool HasTemperature() const { return m_hasTemperature; }
     // The colour facts of a grid row's record; false when the row has no
@@ -165,6 +176,9 @@ public:
     void SetCurrentRow(int row);
     // Record index of the current row; -1 for the header or placeholder.
     int CurrentRecordIndex() const;
+    // Tells the hub the current row's record (as a click does, without
+    // following it); nothing for the header or the placeholder row.
+    void AnnounceCurrent();
 
     RecordGridModel *Model() const { return m_model; }
     QTableView *Grid() const { return m_grid; }
@@ -178,4 +192,6 @@ private:
     QTableView *m_grid = nullptr;
     IRecordTrackDatabase *m_hub = nullptr;
     int m_reentry = 0;
+    // Raised while Refresh puts the current row back: no following, no hub.
+    bool m_refreshing = false;
 };

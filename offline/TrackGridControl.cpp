@@ -3,12 +3,12 @@
 #include "common/SXMLParcer.h"
 #include "common/TextUtil.h"
 #include "common/Translator.h"
-#include "common/WinRegistry.h"
+#include "common/ReportStylesheets.h"
+#include "common/ui/DocumentRenderer.h"
 #include "platform/Prompt.h"
 #include "records/TrackDatabase.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -21,7 +21,6 @@
 
 namespace {
 
-const QString kClientKey = QStringLiteral("SOFTWARE\\Dalvostrem\\OrvelClient");
 constexpr int kColumns = 10;
 
 QString driveWord()
@@ -238,6 +237,17 @@ void TrackGridControl::Refresh()
         {"Filling", "Tankowanie"}, {"Empting", "Ubytek paliwa"}};
     if (m_provider)
         m_source = m_provider();
+    // A refill sends no selection (the counter stays raised until the rows
+    // are in place): the rows it makes current, or that move as rows go,
+    // are not the user's choice. The data module tells the views the
+    // followed record after its build.
+    ++m_counter;
+    // Every cell is written anew: a cell this fill does not name is empty,
+    // not a leftover of an earlier period's trips (which the trip report
+    // would carry too). The row tables start over the same way.
+    m_grid->clearContents();
+    m_rowTimes.clear();
+    m_rowTrips.clear();
     m_grid->setColumnCount(kColumns);
     if (m_grid->rowCount() < 1)
         m_grid->setRowCount(1);
@@ -253,14 +263,15 @@ void TrackGridControl::Refresh()
     if (n == 0) {
         m_grid->setRowCount(2);
         makeCurrent(1);
+        --m_counter;
         WriteTraceReport();
         return;
     }
     const double corr = m_source.correctionDays;
     const int rows = 2 * n + 4;
     m_grid->setRowCount(rows);
-    m_rowTimes.resize(size_t(rows), 0.0);
-    m_rowTrips.resize(size_t(rows), 0);
+    m_rowTimes.assign(size_t(rows), 0.0);
+    m_rowTrips.assign(size_t(rows), 0);
 
     setText(1, 3, TextUtil::DateTimeToStr(db->GetTripStart(0, corr)));
     setText(1, 4, db->GetTrip(0).startPlace);
@@ -314,6 +325,7 @@ void TrackGridControl::Refresh()
                 int32_t(TextUtil::WholeSeconds(m_source.periodTo - m_source.periodFrom - db->GetDriveSeconds() / 86400.0))));
 
     makeCurrent(2);
+    --m_counter;
 
     static const char *const samples[] = {"999 h 99 min 67 sec", "9999.999 km.", "999.9 km/h ", "999.9 l ", "999.9 l"};
     const QFontMetrics fm(m_grid->font());
@@ -361,9 +373,7 @@ void TrackGridControl::GridDblClick()
 
 QString TrackGridControl::StylesheetFolder()
 {
-    return WinRegistry::ReadString(kClientKey, QStringLiteral("InstallDir"), QString()) + QStringLiteral("\\Reports\\")
-        + WinRegistry::ReadString(kClientKey, QStringLiteral("LanguageName"), QStringLiteral("PL")).toUpper()
-        + QStringLiteral("\\");
+    return ReportStylesheets::FolderFromSettings(QStringLiteral("PL"));
 }
 
 QByteArray TrackGridControl::TraceReportText(const QString &folder) const
@@ -386,48 +396,46 @@ QByteArray TrackGridControl::TraceReportText(const QString &folder) const
             + QStringLiteral("</DRIVE></ROW>");
     }
     doc += QStringLiteral("</TRACE>");
-    QByteArray out = "<?xml version=\"1.0\" encoding =\"utf-8\"?>\n";
+    // Written as text, as the summary report is: line breaks are CR LF.
+    QByteArray out = "<?xml version=\"1.0\" encoding =\"utf-8\"?>\r\n";
     out += "<?xml-stylesheet type=\"text/xsl\" href=\"";
     out += folder.toUtf8();
     out += "\\report03.xsl\"?>";
     out += doc.toUtf8();
-    out += '\n';
+    out += "\r\n";
     return out;
 }
 
-namespace {
-
-// A Windows-style path of the settings as a local path.
-QString localPath(const QString &path)
-{
-    QString p = path;
-    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return QDir::cleanPath(p);
-}
-
-} // namespace
-
 bool TrackGridControl::WriteTraceReport()
 {
-    const QString fileName = m_hub ? m_hub->GetTraceFileName() : QString();
-    if (fileName.isEmpty())
-        return false;
-    const QString folder = StylesheetFolder();
-    // The arrow picture of the stylesheet goes beside the report; a failed
-    // copy is not an error.
-    const QString source = localPath(folder + QStringLiteral("\\arrow.gif"));
-    const QString target = QFileInfo(fileName).absolutePath() + QStringLiteral("/arrow.gif");
-    if (QFileInfo::exists(source)) {
-        QFile::remove(target);
-        QFile::copy(source, target);
-    }
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    const auto cannotCreate = [] {
         Prompt::message(Prompt::Icon::Warning, QString(),
                         Translate(QStringLiteral("OrvelClient*TrackGridControl*CannotCreateFile"),
                                   QStringLiteral("Nie można utworzyć pliku!")));
         return false;
+    };
+    if (!m_hub)
+        return false;
+    // No free temporary name: the hub tries again at the next refill.
+    const QString fileName = m_hub->GetTraceFileName();
+    if (fileName.isEmpty())
+        return cannotCreate();
+    const QString folder = StylesheetFolder();
+    // The arrow picture of the stylesheet goes beside the report, where the
+    // page finds it; the language folder is found whatever the letter case
+    // of LanguageName. A failed copy is not an error.
+    const QString source = DocumentRenderer::ResolveLocalPath(folder + QStringLiteral("\\arrow.gif"), QString());
+    const QString target = QFileInfo(fileName).absolutePath() + QStringLiteral("/arrow.gif");
+    if (QFileInfo(source).isFile() && QFileInfo(source).absoluteFilePath() != QFileInfo(target).absoluteFilePath()) {
+        QFile::remove(target);
+        QFile::copy(source, target);
     }
-    file.write(TraceReportText(folder));
-    return true;
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return cannotCreate();
+    const QByteArray bytes = TraceReportText(folder);
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    // A report cut short (a full disk) is told as one that was not made.
+    return written || cannotCreate();
 }

@@ -63,12 +63,14 @@ public:
     void SetDatabase(IRecordTrackDatabase *hub) override { m_hub = hub; }
     void Refresh() override;
 
-    // Writes the trip report from the grid's texts to the hub's trace file.
-    // False (after the message box) when the file cannot be created.
+    // Writes the trip report from the grid's texts to the hub's trace file
+    // (CR LF line breaks, as the summary report). False (after the message
+    // box) when the file cannot be created or written in full.
     bool WriteTraceReport();
     // The report's bytes for the grid's texts and a stylesheet folder.
     QByteArray TraceReportText(const QString &stylesheetFolder) const;
-    // InstallDir + "\Reports\" + LanguageName (default "PL") + "\".
+    // InstallDir (absolute) + "\Reports\" + LanguageName (default "PL") +
+    // "\" (ReportStylesheets).
     static QString StylesheetFolder();
 
     // Click and double click of the grid.

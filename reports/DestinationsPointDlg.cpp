@@ -4,6 +4,7 @@
 #include "common/Exception.h"
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
+#include "mapui/NavigationServerSettings.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/VclMapFramePanel.h"
 #include "offline/FilterDlg.h"
@@ -39,8 +40,6 @@ namespace {
 constexpr const char *kForm = "DestinationForm";
 
 // The navigation and geocoding server of this deployment (port fixed).
-const QString kNavigationHost = QStringLiteral("nav.orvel.example");
-constexpr int kNavigationPort = 9498;
 
 TDestinationForm::MapPanelFactory &mapPanelFactory()
 {
@@ -400,8 +399,11 @@ void TDestinationForm::SetupMapPanel()
         const MapPoint centre(WinRegistry::ReadInteger(key, QStringLiteral("DefaultCenterX"), 19946110),
                               WinRegistry::ReadInteger(key, QStringLiteral("DefaultCenterY"), 52131942));
         const int scale = WinRegistry::ReadInteger(key, QStringLiteral("DefaultScale"), 2);
-        if (WinRegistry::ReadBool(key, QStringLiteral("ServerGeocoder"), false))
-            panel->SetGeodecodeServer(kNavigationHost, kNavigationPort);
+        if (WinRegistry::ReadBool(key, QStringLiteral("ServerGeocoder"), false)) {
+            // The main window's server (NavigationServerHost, NavigationServerPort).
+            const NavigationServerSettings navigation = NavigationServerSettings::Read(key);
+            panel->SetGeodecodeServer(navigation.Host, navigation.Port);
+        }
         panel->SetCenterGps(centre, true);
         panel->SetScale(scale);
         panel->Refresh();

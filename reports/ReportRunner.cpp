@@ -1,6 +1,7 @@
 #include "reports/ReportRunner.h"
 
 #include "common/ClientStartup.h"
+#include "common/ReportStylesheets.h"
 #include "common/TextUtil.h"
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
@@ -72,12 +73,7 @@ int ReportRunner::CorrectionHours(double gpsTimeCorrection)
 
 QString ReportRunner::StylesheetReference(const QString &installDir, const QString &language, const QString &stylesheet)
 {
-    // The folder as the system writes it (backslashes), the installation
-    // folder absolute so that the report file can lie anywhere.
-    QString install = QDir(installDir.isEmpty() ? QStringLiteral(".") : installDir).absolutePath();
-    if (install.endsWith(QLatin1Char('/')) && install.size() > 1)
-        install.chop(1);
-    return install + QStringLiteral("\\Reports\\") + language + QStringLiteral("\\") + QStringLiteral("\\") + stylesheet;
+    return ReportStylesheets::Reference(installDir, language, stylesheet);
 }
 
 QByteArray ReportRunner::ReportFileText(const QString &reference, const QByteArray &answer)

@@ -6,18 +6,23 @@
 // read from its request log.
 #include "client/BrowseDetailsDlg.h"
 #include "client/CSGroupPluginManager.h"
+#include "client/GlobalSettings.h"
+#include "client/InputMapVisualizerDlg.h"
 #include "client/ViewObjectAlarmsDlg.h"
 #include "common/ui/SmartWindow.h"
 #include "connection/CommandDesc.h"
 #include "connection/Requests.h"
 #include "offline/CSOfflineDlg.h"
+#include "offline/HistorySettings.h"
 #include "offline/FileOpenDlg.h"
 #include "tests/client/SignedInWindow.h"
+#include "tests/support/map/RecordingMapFramePanel.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QCheckBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -153,6 +158,52 @@ TEST_F(WiredWindow, HistoryDownloadsIntoAWindowListedInTheWindowMenu)
     EXPECT_FALSE(form.WindowMenu->isEnabled());
     EXPECT_EQ(form.FindHistoryWindow(QStringLiteral("Ciężarówka Łódź 1")), nullptr);
     EXPECT_EQ(m_prompt.count(), 0);
+}
+
+// "Wejścia na mapie": the markers are rebuilt and the row clicked again
+// whatever the dialog ends with, and what OK chose reaches the history
+// windows that are open (the followed record's picture, the trace).
+TEST_F(WiredWindow, InputsOnTheMapReachTheMarkersAndTheOpenHistoryWindows)
+{
+    TCSGroupForm form;
+    Open(form);
+    ASSERT_TRUE(RightClickRow(form, kTruck));
+    auto chosen = OnModal<TFileOpenForm>([](TFileOpenForm *chooser) { chooser->accept(); });
+    Choose(form, form.HistoryPopupMenu);
+    ASSERT_TRUE(*chosen);
+    TCSOfflineForm *window = form.FindHistoryWindow(QStringLiteral("Ciężarówka Łódź 1"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(::MapIconType, 1);
+    const auto followedPictures = [window] {
+        return MapCalls(window->MapPanel).filter(QStringLiteral("SetVisiblePointStyle("));
+    };
+    ASSERT_FALSE(followedPictures().isEmpty());
+    ASSERT_TRUE(followedPictures().last().endsWith(QStringLiteral("_3D,0)")));
+
+    // Cancel changes no value, but the markers are built again.
+    MapCalls(form.MapPanel).clear();
+    MapCalls(window->MapPanel).clear();
+    auto cancelled = OnModal<TInputMapVisualizerForm>([](TInputMapVisualizerForm *d) { d->CancelButton->click(); });
+    form.InputsOnMapMenuClick(nullptr);
+    ASSERT_TRUE(*cancelled);
+    EXPECT_TRUE(MapCalls(form.MapPanel).contains(QStringLiteral("ClearViolateObjects()")))
+        << MapCalls(form.MapPanel).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(::MapIconType, 1);
+
+    // OK with large icons: the history window's followed record loses "_3D".
+    MapCalls(window->MapPanel).clear();
+    auto accepted = OnModal<TInputMapVisualizerForm>([](TInputMapVisualizerForm *d) {
+        d->CheckBoxIconsType->setChecked(true);
+        d->OKButton->click();
+    });
+    form.InputsOnMapMenuClick(nullptr);
+    ASSERT_TRUE(*accepted);
+    EXPECT_EQ(::MapIconType, 0);
+    ASSERT_FALSE(followedPictures().isEmpty()) << MapCalls(window->MapPanel).join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(followedPictures().last().contains(QStringLiteral("_3D")));
+    ::MapIconType = 1;
+    HistorySettings::Get().mapIconType = 1;
+    window->close();
 }
 
 // The row menu's windows on one object: each opens with what the server

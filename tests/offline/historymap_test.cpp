@@ -4,6 +4,7 @@
 // when an item is clicked.
 #include "libwin/MapInterface.h"
 #include "libwin/MapManager.h"
+#include "mapui/VclMapControlBar.h"
 #include "mapui/VclMapFramePanel.h"
 #include "offline/CSOfflineDlg.h"
 #include "offline/FilterDlg.h"
@@ -17,6 +18,7 @@
 #include <QCheckBox>
 #include <QCursor>
 #include <QMenu>
+#include <QToolButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -104,6 +106,31 @@ TEST_F(HistoryOnARealMap, PopupItemsUseTheTracePointWhereThePopupOpened)
     popupItem(onSurface(2), QStringLiteral("Ustaw filtr - OD"));
     EXPECT_TRUE(module->FilterDialog->DateFilterFrom->isChecked());
     EXPECT_NEAR(module->FilterDialog->GetFrom(), kStart + 2 * kStep, 1.0 / 86400);
+}
+
+// The history map shows the map's texts, and the control bar's scale button
+// is the map-only switch: pressed, it leaves the map alone in the window;
+// released, everything comes back.
+TEST_F(HistoryOnARealMap, MapTextsShowAndTheScaleButtonShowsTheMapAlone)
+{
+    EXPECT_TRUE(window->MapPanel->GetMapManager()->GetShowText());
+
+    QToolButton *scale = (*window->MapPanel->GetControlBar())[mcbShowScale];
+    ASSERT_NE(scale, nullptr);
+    ASSERT_FALSE(window->MapPanel->Down(mcbShowScale));
+    const auto shown = [this] {
+        return std::vector<bool>{window->PanelLeft->isVisibleTo(window.get()),
+                                 window->PanelRightTop->isVisibleTo(window.get()),
+                                 window->PanelRightBottom->isVisibleTo(window.get()),
+                                 window->ToolBarPanel->isVisibleTo(window.get()),
+                                 window->PanelTrack->isVisibleTo(window.get())};
+    };
+    scale->click();
+    EXPECT_TRUE(window->MapPanel->Down(mcbShowScale));
+    EXPECT_EQ(shown(), (std::vector<bool>{false, false, true, false, false}));
+    scale->click();
+    EXPECT_FALSE(window->MapPanel->Down(mcbShowScale));
+    EXPECT_EQ(shown(), (std::vector<bool>{true, true, true, true, true}));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "common/ui/DocumentRenderer.h"
 #include "records/PrvOrvelProperties.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -221,13 +222,15 @@ TEST(SummaryReport, FileNamesItsStylesheetBehindTwoBackslashes)
 {
     TestEnv::RegistrySandbox registry;
     const QString key = QStringLiteral("SOFTWARE\\Dalvostrem\\OrvelClient");
-    WinRegistry::WriteString(key, QStringLiteral("InstallDir"), QStringLiteral("C:\\Orvel"));
-    EXPECT_EQ(SummaryReport::ReportFolder(), QStringLiteral("C:\\Orvel\\Reports\\PL\\"));
+    // Without InstallDir: the folder the client runs in, made absolute.
+    EXPECT_EQ(SummaryReport::ReportFolder(), QDir::currentPath() + QStringLiteral("\\Reports\\PL\\"));
+    WinRegistry::WriteString(key, QStringLiteral("InstallDir"), QStringLiteral("/opt/orvel/"));
+    EXPECT_EQ(SummaryReport::ReportFolder(), QStringLiteral("/opt/orvel\\Reports\\PL\\"));
     QTemporaryDir dir;
     const QString file = dir.path() + QStringLiteral("/stat.xml");
     ASSERT_TRUE(SummaryReport::WriteFile(file, SummaryReport::ReportFolder(), QStringLiteral("<STAT>\n</STAT>")));
     EXPECT_EQ(readFile(file), QByteArray("<?xml version=\"1.0\" encoding =\"utf-8\"?>\r\n"
-                                         "<?xml-stylesheet type=\"text/xsl\" href=\"C:\\Orvel\\Reports\\PL\\\\report04.xsl\"?>"
+                                         "<?xml-stylesheet type=\"text/xsl\" href=\"/opt/orvel\\Reports\\PL\\\\report04.xsl\"?>"
                                          "<STAT>\r\n</STAT>\r\n"));
     EXPECT_FALSE(SummaryReport::WriteFile(dir.path() + QStringLiteral("/no/x.xml"), QString(), QString()));
     const QString temp = SummaryReport::TemporaryFileName();

@@ -122,7 +122,7 @@ TEST(TrackGrid, NoTripGivesTheHeaderAndOneRow)
     const QByteArray doc = w.report();
     EXPECT_TRUE(doc.endsWith("<TRACE><ROW><DRIVER></DRIVER><TO_TIME></TO_TIME><PLACE></PLACE><TIME></TIME>"
                              "<DISTANCE></DISTANCE><V_AVG></V_AVG><FILLINGS></FILLINGS><EMPTINGS></EMPTINGS>"
-                             "<DRIVE>0</DRIVE></ROW></TRACE>\n"))
+                             "<DRIVE>0</DRIVE></ROW></TRACE>\r\n"))
         << doc.toStdString();
 }
 
@@ -221,8 +221,8 @@ TEST(TrackGrid, TripReportIsWrittenByteForByteWithEscapedNames)
     const QString empty = QStringLiteral("<TIME></TIME><DISTANCE></DISTANCE><V_AVG></V_AVG><FILLINGS></FILLINGS>"
                                          "<EMPTINGS></EMPTINGS>");
     const QString expected =
-        "<?xml version=\"1.0\" encoding =\"utf-8\"?>\n"
-        "<?xml-stylesheet type=\"text/xsl\" href=\"" + install.path() + "\\Reports\\EN\\\\report03.xsl\"?>"
+        "<?xml version=\"1.0\" encoding =\"utf-8\"?>\r\n"
+        "<?xml-stylesheet type=\"text/xsl\" href=\"" + install.path() + "\\Reports\\en\\\\report03.xsl\"?>"
         "<TRACE>"
         "<ROW><DRIVER></DRIVER><TO_TIME>" + dt(10, 0) + "</TO_TIME><PLACE>Kowalski &#38; Syn</PLACE>" + empty
         + "<DRIVE>0</DRIVE></ROW>"
@@ -236,7 +236,7 @@ TEST(TrackGrid, TripReportIsWrittenByteForByteWithEscapedNames)
         "<ROW><DRIVER></DRIVER><TO_TIME></TO_TIME><PLACE>Łącznie czas postoju</PLACE><TIME>3 h </TIME>"
         "<DISTANCE></DISTANCE><V_AVG></V_AVG><FILLINGS></FILLINGS><EMPTINGS></EMPTINGS>"
         "<DRIVE>0</DRIVE></ROW>"
-        "</TRACE>\n";
+        "</TRACE>\r\n";
     EXPECT_EQ(w.report(), expected.toUtf8());
 
     QFile copied(w.dir.filePath("arrow.gif"));
@@ -244,10 +244,36 @@ TEST(TrackGrid, TripReportIsWrittenByteForByteWithEscapedNames)
     EXPECT_EQ(copied.readAll(), "GIF89a");
 }
 
+// A grid reloaded with another period's trips shows, and reports, exactly
+// what a new window shows for them: no driver, time, speed or fuel of the
+// trips before is left in a cell the reload does not write.
+TEST(TrackGrid, AReloadLeavesNothingOfTheTripsBefore)
+{
+    const std::vector<std::vector<Seg>> periods = {
+        {Seg{11 * 60, 11 * 60 + 5, kEngine, 1.5, 0, 0, 0, "D", "E"}},
+        {},
+    };
+    for (const std::vector<Seg> &period : periods) {
+        SCOPED_TRACE(period.size());
+        TripWindow fresh(period, at(7, 0), at(12, 0));
+        TripWindow reused(threeTrips(), at(7, 0), at(12, 0));
+        reused.tracks.LoadBinary(tripAnswer(period));
+        reused.control->Refresh();
+        ASSERT_EQ(reused.grid.rowCount(), fresh.grid.rowCount());
+        for (int r = 0; r < fresh.grid.rowCount(); ++r)
+            EXPECT_EQ(reused.row(r), fresh.row(r)) << r;
+        EXPECT_EQ(reused.report(), fresh.report());
+        EXPECT_EQ(reused.control->RowTimes(), fresh.control->RowTimes());
+        // A refill is no selection of the user's: nothing goes to the hub.
+        EXPECT_TRUE(reused.hub.selections.empty());
+    }
+}
+
 TEST(TrackGrid, StylesheetFolderDefaultsToPolish)
 {
     TestEnv::RegistrySandbox sandbox;
-    EXPECT_EQ(TrackGridControl::StylesheetFolder(), "\\Reports\\PL\\");
+    // The installation folder made absolute, as the server reports make it.
+    EXPECT_EQ(TrackGridControl::StylesheetFolder(), QDir::currentPath() + "\\Reports\\PL\\");
 }
 
 TEST(TrackGrid, AReportThatCannotBeCreatedIsReported)
@@ -255,10 +281,15 @@ TEST(TrackGrid, AReportThatCannotBeCreatedIsReported)
     ScriptedPrompt prompt;
     TripWindow w(threeTrips(), at(7, 0), at(12, 0));
     prompt.clear();
-    w.hub.fileName = w.dir.filePath("missing/folder/trace.xml");
-    EXPECT_FALSE(w.control->WriteTraceReport());
-    ASSERT_EQ(prompt.count(), 1);
-    EXPECT_EQ(prompt.last().text, "Nie można utworzyć pliku!");
+    // A folder that is not there, no free temporary name at all, and a
+    // file that takes nothing (a full disk).
+    for (const QString &name : {w.dir.filePath("missing/folder/trace.xml"), QString(), QStringLiteral("/dev/full")}) {
+        prompt.clear();
+        w.hub.fileName = name;
+        EXPECT_FALSE(w.control->WriteTraceReport());
+        ASSERT_EQ(prompt.count(), 1);
+        EXPECT_EQ(prompt.last().text, "Nie można utworzyć pliku!");
+    }
 }
 
 TEST(TrackGrid, TripOfARowForTheTripView)

@@ -58,4 +58,12 @@
   <xsl:variable name="t-p-distance">Private distance [km]</xsl:variable>
   <xsl:variable name="t-p-working">Private working time</xsl:variable>
   <xsl:variable name="t-cars">Vehicles</xsl:variable>
+  <xsl:variable name="t-trips">Trip report</xsl:variable>
+  <xsl:variable name="t-to-time">Until:</xsl:variable>
+  <xsl:variable name="t-to-place">To place:</xsl:variable>
+  <xsl:variable name="t-duration">Time</xsl:variable>
+  <xsl:variable name="t-trip-distance">Distance</xsl:variable>
+  <xsl:variable name="t-avg-speed">Avg. speed</xsl:variable>
+  <xsl:variable name="t-trip-filling">Filling</xsl:variable>
+  <xsl:variable name="t-trip-empting">Fuel loss</xsl:variable>
 </xsl:stylesheet>

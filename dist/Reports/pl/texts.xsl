@@ -58,4 +58,12 @@
   <xsl:variable name="t-p-distance">Przebieg prywatny [km]</xsl:variable>
   <xsl:variable name="t-p-working">Prywatny czas pracy</xsl:variable>
   <xsl:variable name="t-cars">Pojazdy</xsl:variable>
+  <xsl:variable name="t-trips">Raport tras</xsl:variable>
+  <xsl:variable name="t-to-time">Do czas:</xsl:variable>
+  <xsl:variable name="t-to-place">Do miejsce:</xsl:variable>
+  <xsl:variable name="t-duration">Czas</xsl:variable>
+  <xsl:variable name="t-trip-distance">Dystans</xsl:variable>
+  <xsl:variable name="t-avg-speed">V. średnie</xsl:variable>
+  <xsl:variable name="t-trip-filling">Tankowanie</xsl:variable>
+  <xsl:variable name="t-trip-empting">Ubytek paliwa</xsl:variable>
 </xsl:stylesheet>
