@@ -310,12 +310,7 @@ TCSGroupForm::TCSGroupForm(QWidget *owner)
 
 TCSGroupForm::~TCSGroupForm()
 {
-    const auto run = [this](StopStep step) {
-        if (auto &hook = m_stopHooks[size_t(step)]) {
-            hook();
-            hook = nullptr;
-        }
-    };
+    const auto run = [this](StopStep step) { RunStopHook(step); };
     run(StopStep::SshTunnel);
     run(StopStep::GpsEmulation);
     run(StopStep::MapPage);
@@ -338,6 +333,14 @@ TCSGroupForm::~TCSGroupForm()
 void TCSGroupForm::SetStopHook(StopStep step, std::function<void()> hook)
 {
     m_stopHooks[size_t(step)] = std::move(hook);
+}
+
+void TCSGroupForm::RunStopHook(StopStep step)
+{
+    if (auto hook = std::move(m_stopHooks[size_t(step)])) {
+        m_stopHooks[size_t(step)] = nullptr;
+        hook();
+    }
 }
 
 // ---------------------------------------------------------------- building

@@ -34,6 +34,7 @@
 #include "client/SelectedObject.h"
 #include "client/TableContents.h"
 #include "client/VehicleMarkers.h"
+#include "connection/ClientDataConnection.h"
 #include "connection/ui/OrvelCSGroupLogger.h"
 
 #include <QList>
@@ -230,6 +231,8 @@ public:
     // window deletes the map page itself, right after that step's hook.
     enum class StopStep { SshTunnel, GpsEmulation, MapPage, AppPluginFactory, Launcher };
     void SetStopHook(StopStep step, std::function<void()> hook);
+    // Runs one step's hook now (once); the destructor skips it then.
+    void RunStopHook(StopStep step);
 
     // ---- table helpers ----
     // (SetCell, GetCell, RowCount, AddObjectRow, FillObjectRow, RefreshObject
@@ -430,10 +433,18 @@ private:
     std::unique_ptr<ContentsTable> m_contentsTable;
     std::unique_ptr<TableContents> m_tableContents;
 
-    // The SSH tunnel to the server's address and port (the link goes to
-    // 127.0.0.1, same port). An address the SSH client would read as an
-    // option starts no tunnel.
+    // The SSH tunnel to the server's address and port; the link goes to
+    // 127.0.0.1, to the port of the tunnel's forward, and only while that
+    // forward is up and the tunnel's own (TunnelRoute). An address the SSH
+    // client would read as an option starts no tunnel, and the link then
+    // never connects. What the SSH client says when a start fails is shown.
     void StartSshTunnel(const QString &serverAddress, int serverPort, const QString &user, const QString &password);
+    ClientDataConnection::LocalForward TunnelRoute();
+    void ShowSshTunnelReport(const QString &text);
+    // Ends the SSH tunnel, then the process (ExitProcess).
+    void EndProcess(int code);
+    // Whether the first show sent the link through the tunnel.
+    bool m_viaTunnel = false;
     // The GPS emulator's position from the current row's record.
     void FeedGpsEmulator(const DbRecData &record);
     // The grid's current row changed through the keyboard: as a click on it.

@@ -81,15 +81,17 @@ void TCSGroupForm::FormShow(QObject *)
 
     QString address = Login.ServerAddress();
     const int port = Login.ServerPort();
-    if (WinRegistry::ReadString(ClientRegistryKey, QStringLiteral("OrvelSshClient"), QString()) ==
-        QLatin1String("PuTTY")) {
+    m_viaTunnel = WinRegistry::ReadString(ClientRegistryKey, QStringLiteral("OrvelSshClient"), QString()) ==
+                  QLatin1String("PuTTY");
+    if (m_viaTunnel) {
         const QString user = WinRegistry::ReadString(ClientRegistryKey, QStringLiteral("OrvelSshUser"),
                                                      QStringLiteral("orvel"));
         // Kept like the login password: in the secret store, else in the
         // owner-only per-user hive.
         const QString password = PasswordStore(ClientRegistryKey, QStringLiteral("OrvelSshPassword")).Read();
-        // The link goes to the tunnel's end also when the tunnel cannot run:
-        // never around it, unprotected, to the server itself.
+        // The link goes only through the tunnel, also when the tunnel cannot
+        // run: never around it, unprotected, to the server itself, and never
+        // to whatever else listens on a local port.
         StartSshTunnel(address, port, user, password);
         address = QStringLiteral("127.0.0.1");
     }
@@ -111,6 +113,7 @@ void TCSGroupForm::FormShow(QObject *)
         LoginAnswer(status, message, download, version, privileges);
     });
     connection->SetConnectionLostCallback([this] { ConnectionLost(); });
+    connection->SetLocalForward(m_viaTunnel ? TunnelRoute() : ClientDataConnection::LocalForward{});
     m_tableContents->SetConnection(connection);
     connection->Start();
 
@@ -128,6 +131,9 @@ void TCSGroupForm::DetachFromConnection()
     if (CSConnection *connection = CSConnection::Instance()) {
         connection->SetLoginAnswerCallback({});
         connection->SetConnectionLostCallback({});
+        // Without its tunnel the link stays closed, never direct.
+        if (m_viaTunnel)
+            connection->SetLocalForward({[] { return 0; }, {}});
     }
 }
 
@@ -324,7 +330,7 @@ void TCSGroupForm::AskForDownload(const QString &downloadAddress, bool exitAfter
         return;
     OpenDownloadAddress(downloadAddress);
     if (exitAfterOpening)
-        ExitProcess(1);
+        EndProcess(1);
 }
 
 void TCSGroupForm::LoginAnswer(int status, const QString &message, const QString &downloadAddress,
@@ -333,7 +339,7 @@ void TCSGroupForm::LoginAnswer(int status, const QString &message, const QString
     if (status != kLoginOk && status != kLoginNewVersion) {
         ShowLoginAnswerWindow(status, message, serverVersion);
         AskForDownload(downloadAddress, false);
-        ExitProcess(1);
+        EndProcess(1);
         return;
     }
 
@@ -465,21 +471,65 @@ void TCSGroupForm::RefreshObjectMarker(int id)
 void TCSGroupForm::StartSshTunnel(const QString &serverAddress, int serverPort, const QString &user,
                                   const QString &password)
 {
-    const QString host = SshTunnelThread::HostArgument(serverPort, Deployment::SshForwardHost, serverAddress);
-    if (host.isEmpty()) {
+    const SshTunnelThread::Forward forward{serverAddress, Deployment::SshForwardHost, serverPort};
+    if (!SshTunnelThread::IsValid(forward)) {
         // Not a plain host: the SSH client would read it as an option.
         LogManager::Instance().Log(QStringLiteral(__FILE__), QString::number(__LINE__),
                                    QStringLiteral("TCSGroupForm::StartSshTunnel"),
                                    QStringLiteral("no SSH tunnel to the server address ") + serverAddress);
+        ShowSshTunnelReport(KeyText("OrvelClient*CSGroupForm*SshBadAddress",
+                                    "Adres serwera nie nadaje się dla klienta SSH:") +
+                            QLatin1Char(' ') + serverAddress);
         return;
     }
     // The word the tunnel types into the SSH client when asked to.
     const QString feederWord = WinRegistry::ReadString(ClientRegistryKey, QStringLiteral("OrvelSshFeederWord"),
                                                        QString::fromLatin1(SshTunnelThread::DefaultFeederWord));
-    SshTunnel = std::make_unique<SshTunnelThread>(SshTunnelThread::Plink, host, user, password, feederWord);
+    SshTunnel = std::make_unique<SshTunnelThread>(SshTunnelThread::Plink, forward, user, password, feederWord);
+    // Told on the worker thread; shown on this one. The tunnel goes before
+    // the window, so nothing is told to a window that is gone.
+    SshTunnel->SetReportHook([this](const QString &text) {
+        QMetaObject::invokeMethod(this, [this, text] { ShowSshTunnelReport(text); }, Qt::QueuedConnection);
+    });
     SshTunnel->Start();
     SshTunnel->Resume();
     SetStopHook(StopStep::SshTunnel, [this] { SshTunnel.reset(); });
+}
+
+ClientDataConnection::LocalForward TCSGroupForm::TunnelRoute()
+{
+    using Peer = ClientDataConnection::Peer;
+    ClientDataConnection::LocalForward route;
+    route.port = [this] { return SshTunnel ? SshTunnel->UpPort() : 0; };
+    route.peer = [this](quint16 own, quint16 forward) {
+        if (!SshTunnel)
+            return Peer::Foreign;
+        switch (SshTunnel->CheckPeer(own, forward)) {
+        case SshTunnelThread::Peer::Ours:
+            return Peer::Ours;
+        case SshTunnelThread::Peer::NotYetKnown:
+            return Peer::NotYetKnown;
+        case SshTunnelThread::Peer::Foreign:
+            break;
+        }
+        return Peer::Foreign;
+    };
+    return route;
+}
+
+void TCSGroupForm::ShowSshTunnelReport(const QString &text)
+{
+    Prompt::message(Prompt::Icon::Warning, KeyText("OrvelClient*CSGroupForm*Error", "Błąd"),
+                    KeyText("OrvelClient*CSGroupForm*SshTunnelError",
+                            "Tunel SSH do serwera nie działa; połączenie z serwerem czeka na niego.") +
+                        QStringLiteral("\n\n") + text);
+}
+
+void TCSGroupForm::EndProcess(int code)
+{
+    // _Exit runs no destructor: the tunnel's client goes first.
+    RunStopHook(StopStep::SshTunnel);
+    ExitProcess(code);
 }
 
 void TCSGroupForm::FeedGpsEmulator(const DbRecData &record)

@@ -5,7 +5,9 @@
 // "&", "=", "#" or blanks reaches the page whole and adds no parameter.
 //
 // The page takes the password from its address: it is part of what the
-// browser is given (and may keep in its history).
+// browser is given (and may keep in its history). OpenBrowserWindow hands
+// the address over through a page only the user can read, so it is on no
+// program's command line (xdg-open's, the browser's).
 
 #include <QString>
 

@@ -207,10 +207,33 @@ void ClientDataConnection::TimerTick()
         return;
     case stStarted:
     case stWaiting4Connection:
-        if (wholeSecondsBetween(m_lastAttemptMs, nowMs()) > m_timing.reconnectAfter)
+        if (wholeSecondsBetween(m_lastAttemptMs, nowMs()) > m_timing.reconnectAfter) {
+            if (m_forward.port) {
+                // Through the forward only while it is up: never to
+                // whatever else listens on a local port.
+                const int port = m_forward.port();
+                if (port <= 0)
+                    return;
+                m_port = port;
+            }
             restart();
+        }
         return;
     case stConnected:
+        if (m_forward.peer) {
+            switch (m_forward.peer(m_socket->localPort(), m_socket->peerPort())) {
+            case Peer::Ours:
+                break;
+            case Peer::NotYetKnown:
+                if (nowMs() - m_connectedMs < m_timing.secondMs)
+                    return;
+                [[fallthrough]];
+            case Peer::Foreign:
+                qCWarning(lcLink) << "the far end of" << m_host << m_port << "is not the forward; nothing sent";
+                dropQuietly();
+                return;
+            }
+        }
         SendLogin();
         setState(stWaiting4SignIn);
         Pump();
@@ -329,6 +352,7 @@ void ClientDataConnection::SocketConnect()
     if (m_state == stWaiting4Connection) {
         setState(stConnected);
         m_lastTrafficMs = nowMs();
+        m_connectedMs = m_lastTrafficMs;
     } else {
         Close();
     }

@@ -95,6 +95,21 @@ public:
     void SetTiming(const Timing &timing);
     const Timing &GetTiming() const { return m_timing; }
     void SetServer(const QString &host, int port);
+    // A link that goes through a local port forward (the SSH tunnel): before
+    // each connection attempt `port` gives the local port to connect to on
+    // the host, 0 while the forward is not known to be up (no attempt is
+    // made; it is asked again at the next tick); once connected, and before
+    // anything is sent, `peer` tells whether the far end of the socket
+    // belongs to the forward (own port, forward's port). A foreign peer, or
+    // one still unknown after a second, drops the socket without a word.
+    // Empty functions: a direct link.
+    enum class Peer { Ours, NotYetKnown, Foreign };
+    struct LocalForward
+    {
+        std::function<int()> port;
+        std::function<Peer(quint16, quint16)> peer;
+    };
+    void SetLocalForward(LocalForward forward) { m_forward = std::move(forward); }
     void SetCredentials(const QString &company, const QString &user, const QString &password);
     void SetDistribution(const QString &distribution) { m_login.distribution = distribution; }
     void SetLanguage(const QString &language) { m_login.language = language; }
@@ -216,6 +231,8 @@ private:
 
     LoginAnswerCallback m_loginAnswer;
     ConnectionLostCallback m_connectionLost;
+    LocalForward m_forward;
+    qint64 m_connectedMs = 0;
     BeepHook m_beep;
     DebugAppPipe m_tcpPipe;
     DebugAppPipe m_framePipe;

@@ -5,12 +5,21 @@
 #include "common/ui/DocumentRenderer.h"
 #include "common/ui/VclPrinterSelectForm.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <memory>
 
 WwwBrowser::WwwBrowser(QWidget *parent) : QTextBrowser(parent)
 {
@@ -115,8 +124,85 @@ QUrl BrowserAddress(const QString &address)
     return QUrl(a, QUrl::TolerantMode);
 }
 
+namespace {
+
+// How long a hand-over page waits for the browser to read it.
+constexpr int kPageLifetimeMs = 60000;
+
+// The folder of this process's hand-over pages: in the user's runtime
+// folder (private, in memory, emptied at log-out) when there is one, else in
+// the temporary folder; the folder itself is the user's only (0700). Removed
+// with everything in it when the program ends normally.
+QTemporaryDir *pageFolder()
+{
+    static std::unique_ptr<QTemporaryDir> folder;
+    if (!folder || !folder->isValid()) {
+        QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        if (base.isEmpty() || !QDir(base).exists())
+            base = QDir::tempPath();
+        folder = std::make_unique<QTemporaryDir>(base + QStringLiteral("/orvel-pages-XXXXXX"));
+        if (!folder->isValid())
+            return nullptr;
+        QFile::setPermissions(folder->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    return folder.get();
+}
+
+} // namespace
+
+QString WriteBrowserHandOverPage(const QUrl &target)
+{
+    QTemporaryDir *folder = pageFolder();
+    if (!folder)
+        return QString();
+    // QTemporaryFile creates the file for its owner alone (0600).
+    QTemporaryFile file(folder->filePath(QStringLiteral("page-XXXXXX.html")));
+    file.setAutoRemove(false);
+    if (!file.open())
+        return QString();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    const QString address = QString::fromLatin1(target.toEncoded());
+    // A JavaScript string that cannot end the script element early.
+    QString script;
+    for (const QChar c : address) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('"') || c == QLatin1Char('<') || c == QLatin1Char('>')
+            || c == QLatin1Char('&') || c.unicode() < 0x20)
+            script += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            script += c;
+    }
+    const QString html = address.toHtmlEscaped();
+    // location.replace leaves the page out of the browser's history; the
+    // refresh and the link serve a browser without scripts.
+    const QByteArray page = QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n"
+                                           "<meta http-equiv=\"refresh\" content=\"0;url=%1\">\n"
+                                           "<script>location.replace(\"%2\");</script>\n"
+                                           "</head><body><a href=\"%1\">%1</a></body></html>\n")
+                                .arg(html, script)
+                                .toUtf8();
+    const bool written = file.write(page) == page.size() && file.flush();
+    const QString path = file.fileName();
+    file.close();
+    if (!written) {
+        QFile::remove(path);
+        return QString();
+    }
+    if (QCoreApplication::instance())
+        QTimer::singleShot(kPageLifetimeMs, QCoreApplication::instance(), [path] { QFile::remove(path); });
+    return path;
+}
+
 void OpenBrowserWindow(const QString &address)
 {
-    if (!QDesktopServices::openUrl(BrowserAddress(address)))
+    // The address may carry a password (the fleet-management pages do):
+    // given to the browser as an argument, through xdg-open, any local user
+    // could read it in the process list. The browser gets the name of a page
+    // only the user can read, which forwards it to the address.
+    const QString page = WriteBrowserHandOverPage(BrowserAddress(address));
+    if (page.isEmpty())
+        throw Exception(QStringLiteral("The page for the web browser could not be written"));
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(page))) {
+        QFile::remove(page);
         throw Exception(QStringLiteral("The web browser could not be started"));
+    }
 }

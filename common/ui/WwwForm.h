@@ -58,6 +58,13 @@ private:
 // separators before the query may be written as backslashes.
 QUrl BrowserAddress(const QString &address);
 
-// Opens the address in a separate window of the system's web browser; throws
-// Exception when no browser can be started.
+// Writes a page that forwards the browser to target: a file only the user
+// may read (0600, in a folder of the user's own, 0700), removed a minute
+// later and with the program. Its path; empty when it cannot be written.
+QString WriteBrowserHandOverPage(const QUrl &target);
+
+// Opens the address in a separate window of the system's web browser,
+// through such a page, so that the address (and a password in it) is on no
+// program's command line. Throws Exception when the page cannot be written
+// or no browser can be started.
 void OpenBrowserWindow(const QString &address);

@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -250,16 +251,26 @@ TEST(FleetPages, AddressesCarryEveryValueWhole)
 
 namespace {
 
-// Catches what the window hands to the system's browser.
+// Catches what the window hands to the system's browser: the page of the
+// user's own that forwards to the address; keeps the address.
 class BrowserCatcher : public QObject
 {
     Q_OBJECT
 public:
-    BrowserCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
-    ~BrowserCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    BrowserCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~BrowserCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
     QList<QUrl> opened;
 public slots:
-    void open(const QUrl &url) { opened << url; }
+    void open(const QUrl &url)
+    {
+        QFile f(url.toLocalFile());
+        if (!f.open(QIODevice::ReadOnly))
+            return;
+        const QString page = QString::fromUtf8(f.readAll());
+        QString href = page.section(QStringLiteral("<a href=\""), 1).section(QLatin1Char('"'), 0, 0);
+        href.replace(QLatin1String("&amp;"), QLatin1String("&"));
+        opened << QUrl::fromEncoded(href.toLatin1());
+    }
 };
 
 } // namespace

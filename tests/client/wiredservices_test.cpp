@@ -32,29 +32,47 @@ TEST_F(WiredServices, SshTunnelCarriesTheLinkAndEndsWithTheWindow)
 {
     TestEnv::StandInSsh ssh;
     ASSERT_TRUE(ssh.ok());
-    ASSERT_TRUE(ssh.stayRunning());
+    ASSERT_TRUE(ssh.setMode(TestEnv::StandInSsh::Mode::Forward));
     ASSERT_TRUE(StartServerAndSettings());
     WinRegistry::WriteString(ClientRegistryKey, QStringLiteral("OrvelSshClient"), QStringLiteral("PuTTY"));
     WinRegistry::WriteString(ClientRegistryKey, QStringLiteral("OrvelSshUser"), QStringLiteral("tunel"));
     WinRegistry::WriteString(ClientRegistryKey, QStringLiteral("OrvelSshPassword"), QStringLiteral("ssh-hasło"));
 
     int64_t pid = 0;
+    quint16 forwardPort = 0;
     {
         TCSGroupForm form;
-        ASSERT_TRUE(ShowSignedIn(form)); // through 127.0.0.1, the tunnel's end
+        // Through 127.0.0.1, the tunnel's end, once the tunnel is up (the
+        // stand-in client takes its time to start).
+        m_windows = std::make_unique<SignInWindows>(SignInWindows::Login::Accept, QStringLiteral("demo"));
+        form.show();
+        ASSERT_TRUE(CSConnection::Instance());
+        FastLink(*CSConnection::Instance());
+        ASSERT_TRUE(TestEnv::waitFor([&] { return form.FirstLoginDone && form.SignedInOnce; }, 30000));
         ASSERT_TRUE(form.SshTunnel);
         ASSERT_TRUE(TestEnv::waitFor([&] { return ssh.logLines().size() >= 2; }));
         const QStringList lines = ssh.logLines();
-        const QString port = QString::number(m_server.port());
-        EXPECT_TRUE(lines[0].section(QLatin1Char(' '), 1).startsWith(
-            QStringLiteral("[-L] [%1:127.0.0.1:%1] [127.0.0.1] [-l] [tunel] [-pwfile] [").arg(port)))
-            << lines[0].toStdString();
+        forwardPort = ssh.forwardPort();
+        // The fake server holds its own port on 127.0.0.1: the forward
+        // takes another one, bound on loopback.
+        EXPECT_NE(forwardPort, m_server.port());
+        EXPECT_EQ(lines[0].section(QLatin1Char(' '), 1),
+                  QStringLiteral("[-L] [127.0.0.1:%1:127.0.0.1:%2] [127.0.0.1] [-l] [tunel] [-pwfile] [/dev/fd/3] [-batch]")
+                      .arg(forwardPort)
+                      .arg(m_server.port()));
         EXPECT_EQ(lines[1], QStringLiteral("pwfile 600 ssh-hasło"));
+        EXPECT_EQ(Connection().GetHost(), QStringLiteral("127.0.0.1"));
+        EXPECT_EQ(Connection().GetPort(), forwardPort);
         pid = form.SshTunnel->ClientProcessId();
         EXPECT_GT(pid, 0);
     }
     EXPECT_NE(::kill(pid_t(pid), 0), 0) << "the client ends with the window";
     EXPECT_TRUE(ssh.passwordFiles().isEmpty());
+    // Without its tunnel the link does not connect again, direct or not.
+    Connection().Close();
+    QTest::qWait(300);
+    EXPECT_FALSE(Connection().IsSignedIn());
+    EXPECT_EQ(m_server.requests(QStringLiteral("LOGIN")).size(), 1);
 }
 
 TEST_F(WiredServices, NoTunnelUnlessTheSettingSaysPuTTY)

@@ -1,41 +1,86 @@
 // The SSH tunnel thread against a stand-in SSH client (a script named plink
-// on the PATH that records its arguments and the password file it was
-// given, then either exits at once or stays until it is ended).
+// or ssh on the PATH that records its arguments and the password file it was
+// given, then exits, stays, forwards for real, or fails with the client's
+// own message, as told).
 #include "common/SshTunnelThread.h"
+#include "platform/LoopbackSockets.h"
 #include "tests/support/StandInSsh.h"
 #include "tests/support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-// The stand-in client on the PATH for the lifetime of the fixture.
+using Mode = TestEnv::StandInSsh::Mode;
+
+// A process that runs (a zombie no longer does).
+bool running(int64_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close > 0 && text.size() > close + 2 && text.at(close + 2) != 'Z';
+}
+
+bool portFree(quint16 port)
+{
+    return LoopbackSockets::FreePort(port) == port;
+}
+
+// The stand-in client on the PATH for the lifetime of the fixture, and what
+// the tunnel reports.
 class SshTunnel : public ::testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(m_ssh.ok()); }
+
+    std::unique_ptr<SshTunnelThread> make(int kind = SshTunnelThread::Plink,
+                                          const SshTunnelThread::Forward &forward = kForward,
+                                          const QString &password = QStringLiteral("pw"))
+    {
+        auto tunnel = std::make_unique<SshTunnelThread>(kind, forward, QStringLiteral("orvel"), password);
+        tunnel->SetReportHook([this](const QString &text) {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_reports << text;
+        });
+        return tunnel;
+    }
+    QStringList reports()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_reports;
+    }
 
     QStringList logLines() const { return m_ssh.logLines(); }
     QStringList passwordFiles() const { return m_ssh.passwordFiles(); }
     void stayRunning() const { ASSERT_TRUE(m_ssh.stayRunning()); }
     static bool alive(int64_t pid) { return pid > 0 && ::kill(pid_t(pid), 0) == 0; }
 
+    static inline const SshTunnelThread::Forward kForward{QStringLiteral("ssh.example.com"),
+                                                          QStringLiteral("10.1.2.3"), 9100};
     TestEnv::StandInSsh m_ssh;
+    std::mutex m_lock;
+    QStringList m_reports;
 };
-
-const QString kHost = QStringLiteral("-L 9100:10.1.2.3:9100 ssh.example.com");
 
 } // namespace
 
@@ -48,17 +93,22 @@ TEST(SshTunnelCommand, CommandLines)
         const char *passwordFile;
         QStringList expected;
     };
-    const QStringList host{"-L", "9100:10.1.2.3:9100", "ssh.example.com"};
+    const QString host = QStringLiteral("-L 127.0.0.1:9100:10.1.2.3:9100 ssh.example.com");
+    const QStringList hostArgs{"-L", "127.0.0.1:9100:10.1.2.3:9100", "ssh.example.com"};
     const Case cases[] = {
-        {"plink with a password file", SshTunnelThread::Plink, "/tmp/pw",
-         QStringList{"plink"} + host + QStringList{"-l", "orvel", "-pwfile", "/tmp/pw"}},
-        {"plink without a password", SshTunnelThread::Plink, "", QStringList{"plink"} + host + QStringList{"-l", "orvel"}},
-        {"ssh: no password at all, no command", SshTunnelThread::OpenSsh, "/tmp/pw",
-         QStringList{"ssh"} + host + QStringList{"-l", "orvel", "-N"}},
-        {"unknown kind starts nothing", 3, "/tmp/pw", QStringList{}},
+        {"plink with a password file, never asking", SshTunnelThread::Plink, "/dev/fd/3",
+         QStringList{"plink"} + hostArgs + QStringList{"-l", "orvel", "-pwfile", "/dev/fd/3", "-batch"}},
+        {"plink without a password", SshTunnelThread::Plink, "",
+         QStringList{"plink"} + hostArgs + QStringList{"-l", "orvel", "-batch"}},
+        {"ssh: no password at all, no command, no question, no forward no tunnel", SshTunnelThread::OpenSsh,
+         "/dev/fd/3",
+         QStringList{"ssh"} + hostArgs
+             + QStringList{"-l", "orvel", "-N", "-o", "ExitOnForwardFailure=yes", "-o", "BatchMode=yes", "-o",
+                           "StrictHostKeyChecking=yes"}},
+        {"unknown kind starts nothing", 3, "/dev/fd/3", QStringList{}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(SshTunnelThread::CommandLine(c.kind, kHost, QStringLiteral("orvel"), QString::fromLatin1(c.passwordFile)),
+        EXPECT_EQ(SshTunnelThread::CommandLine(c.kind, host, QStringLiteral("orvel"), QString::fromLatin1(c.passwordFile)),
                   c.expected)
             << c.legend;
 }
@@ -68,57 +118,66 @@ TEST(SshTunnelCommand, HostArgument)
     struct Case
     {
         const char *legend;
+        int localPort;
         int port;
         const char *forward;
         const char *address;
         const char *expected;
     };
     const Case cases[] = {
-        {"plain", 9100, "10.1.2.3", "ssh.example.com", "-L 9100:10.1.2.3:9100 ssh.example.com"},
-        {"address read as an option", 9100, "10.1.2.3", "-oProxyCommand=touch${IFS}/tmp/x", ""},
-        {"address with a blank", 9100, "10.1.2.3", "host -v", ""},
-        {"empty address", 9100, "10.1.2.3", "", ""},
-        {"forward host read as an option", 9100, "-x", "ssh.example.com", ""},
-        {"port out of range", 70000, "10.1.2.3", "ssh.example.com", ""},
+        {"plain, bound on loopback", 9100, 9100, "10.1.2.3", "ssh.example.com",
+         "-L 127.0.0.1:9100:10.1.2.3:9100 ssh.example.com"},
+        {"another local port", 40123, 9100, "10.1.2.3", "ssh.example.com",
+         "-L 127.0.0.1:40123:10.1.2.3:9100 ssh.example.com"},
+        {"address read as an option", 9100, 9100, "10.1.2.3", "-oProxyCommand=touch${IFS}/tmp/x", ""},
+        {"address with a blank", 9100, 9100, "10.1.2.3", "host -v", ""},
+        {"empty address", 9100, 9100, "10.1.2.3", "", ""},
+        {"forward host read as an option", 9100, 9100, "-x", "ssh.example.com", ""},
+        {"port out of range", 9100, 70000, "10.1.2.3", "ssh.example.com", ""},
+        {"local port out of range", 0, 9100, "10.1.2.3", "ssh.example.com", ""},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(SshTunnelThread::HostArgument(c.port, QString::fromLatin1(c.forward), QString::fromLatin1(c.address)),
-                  QString::fromLatin1(c.expected))
-            << c.legend;
+    for (const Case &c : cases) {
+        const SshTunnelThread::Forward forward{QString::fromLatin1(c.address), QString::fromLatin1(c.forward), c.port};
+        EXPECT_EQ(SshTunnelThread::HostArgument(c.localPort, forward), QString::fromLatin1(c.expected)) << c.legend;
+        EXPECT_EQ(SshTunnelThread::IsValid(forward), c.expected[0] != 0 || c.localPort == 0) << c.legend;
+    }
 }
 
-TEST_F(SshTunnel, RestartsAClientThatEndsAndKeepsThePasswordOffTheCommandLine)
+TEST_F(SshTunnel, RestartsAClientThatEndsAndKeepsThePasswordOffTheCommandLineAndTheDisk)
 {
-    auto tunnel = std::make_unique<SshTunnelThread>(SshTunnelThread::Plink, kHost, QStringLiteral("orvel"),
-                                                    QStringLiteral("tajne hasło"));
+    auto tunnel = make(SshTunnelThread::Plink, kForward, QStringLiteral("tajne hasło"));
     tunnel->Start();
     tunnel->Resume();
-    ASSERT_TRUE(TestEnv::waitFor([&] { return tunnel->ClientStarts() >= 2; }, 5000));
+    ASSERT_TRUE(TestEnv::waitFor(
+        [&] {
+            EXPECT_TRUE(passwordFiles().isEmpty()) << "no password file on disk, ever";
+            return tunnel->ClientStarts() >= 2;
+        },
+        5000));
     ASSERT_TRUE(TestEnv::waitFor([&] { return logLines().size() >= 4; }, 2000));
     const QStringList lines = logLines();
     const QString args = lines[0].section(QLatin1Char(' '), 1);
-    EXPECT_TRUE(args.startsWith(
-        QStringLiteral("[-L] [9100:10.1.2.3:9100] [ssh.example.com] [-l] [orvel] [-pwfile] [")))
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^\[-L\] \[127\.0\.0\.1:\d+:10\.1\.2\.3:9100\] \[ssh\.example\.com\] )"
+                                                  R"(\[-l\] \[orvel\] \[-pwfile\] \[/dev/fd/3\] \[-batch\]$)"))
+                    .match(args)
+                    .hasMatch())
         << args.toStdString();
     EXPECT_FALSE(args.contains(QStringLiteral("hasło")));
-    EXPECT_FALSE(args.contains(QStringLiteral("-pw ")));
     // The file holds the password and is readable by its owner only.
     EXPECT_EQ(lines[1], QStringLiteral("pwfile 600 tajne hasło"));
-    const QString file = args.section(QStringLiteral("[-pwfile] ["), 1).chopped(1);
-    EXPECT_TRUE(QFileInfo::exists(file));
-    EXPECT_EQ(lines[2].section(QLatin1Char(' '), 1), args); // the same command again
-
-    EXPECT_EQ(passwordFiles().size(), 1);
+    EXPECT_EQ(lines[3], QStringLiteral("pwfile 600 tajne hasło"));
+    // A client that ends at once, saying nothing, is reported once.
+    ASSERT_TRUE(TestEnv::waitFor([&] { return !reports().isEmpty(); }, 2000));
+    EXPECT_EQ(reports(), QStringList{QStringLiteral("Klient SSH zakończył pracę (kod 0).")});
+    EXPECT_EQ(tunnel->UpPort(), 0);
     tunnel.reset();
-    EXPECT_FALSE(QFileInfo::exists(file)) << "removed when the tunnel stops";
     EXPECT_TRUE(passwordFiles().isEmpty());
 }
 
 TEST_F(SshTunnel, DestructionEndsTheRunningClient)
 {
     stayRunning();
-    auto tunnel = std::make_unique<SshTunnelThread>(SshTunnelThread::Plink, kHost, QStringLiteral("orvel"),
-                                                    QStringLiteral("pw"));
+    auto tunnel = make();
     tunnel->Start();
     tunnel->Resume();
     ASSERT_TRUE(TestEnv::waitFor([&] { return tunnel->ClientProcessId() > 0; }, 5000));
@@ -138,19 +197,18 @@ TEST_F(SshTunnel, DestructionEndsTheRunningClient)
 TEST_F(SshTunnel, StopLetsTheClientRunButStartsNoOther)
 {
     stayRunning();
-    SshTunnelThread tunnel(SshTunnelThread::Plink, kHost, QStringLiteral("orvel"), QStringLiteral("pw"));
-    tunnel.Start();
-    tunnel.Resume();
-    ASSERT_TRUE(TestEnv::waitFor([&] { return tunnel.ClientProcessId() > 0; }, 5000));
-    const int64_t pid = tunnel.ClientProcessId();
-    tunnel.Stop();
+    auto tunnel = make();
+    tunnel->Start();
+    tunnel->Resume();
+    ASSERT_TRUE(TestEnv::waitFor([&] { return tunnel->ClientProcessId() > 0; }, 5000));
+    const int64_t pid = tunnel->ClientProcessId();
+    tunnel->Stop();
     QThread::msleep(300);
     EXPECT_TRUE(alive(pid));
     ::kill(pid_t(pid), SIGTERM);
-    ASSERT_TRUE(TestEnv::waitFor([&] { return tunnel.ClientProcessId() == 0; }, 3000));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return tunnel->ClientProcessId() == 0; }, 3000));
     QThread::msleep(1500);
-    EXPECT_EQ(tunnel.ClientStarts(), 1);
-    EXPECT_TRUE(passwordFiles().isEmpty()) << "removed once the tunnel is idle";
+    EXPECT_EQ(tunnel->ClientStarts(), 1);
 }
 
 TEST_F(SshTunnel, NeverResumedReturnsAtOnce)
@@ -158,9 +216,9 @@ TEST_F(SshTunnel, NeverResumedReturnsAtOnce)
     QElapsedTimer t;
     t.start();
     {
-        SshTunnelThread tunnel(SshTunnelThread::Plink, kHost, QStringLiteral("orvel"), QStringLiteral("pw"));
-        tunnel.Start();
-        EXPECT_TRUE(tunnel.IsFinished());
+        auto tunnel = make();
+        tunnel->Start();
+        EXPECT_TRUE(tunnel->IsFinished());
     }
     EXPECT_LT(t.elapsed(), 50);
     EXPECT_TRUE(logLines().isEmpty());
@@ -169,23 +227,210 @@ TEST_F(SshTunnel, NeverResumedReturnsAtOnce)
 TEST_F(SshTunnel, MissingClientProgramEndsTheWorkerWithItsError)
 {
     qputenv("PATH", "/nonexistent");
-    SshTunnelThread tunnel(SshTunnelThread::Plink, kHost, QStringLiteral("orvel"), QStringLiteral("pw"));
-    tunnel.Start();
-    tunnel.Resume();
-    ASSERT_TRUE(TestEnv::waitFor([&] { return tunnel.IsFinished(); }, 3000));
-    EXPECT_TRUE(tunnel.LastError().startsWith(
+    auto tunnel = make();
+    tunnel->Start();
+    tunnel->Resume();
+    ASSERT_TRUE(TestEnv::waitFor([&] { return tunnel->IsFinished(); }, 3000));
+    EXPECT_TRUE(tunnel->LastError().startsWith(
         QStringLiteral("Exception in: SshTunnelThread::CreateChildProcess file: SshTunnelThread:")))
-        << tunnel.LastError().toStdString();
-    EXPECT_EQ(tunnel.ClientStarts(), 0);
-    EXPECT_TRUE(passwordFiles().isEmpty()) << "no password file is left behind";
+        << tunnel->LastError().toStdString();
+    EXPECT_EQ(tunnel->ClientStarts(), 0);
+    EXPECT_EQ(tunnel->UpPort(), 0);
+    EXPECT_EQ(reports(), QStringList{QStringLiteral(
+                             "Nie można uruchomić klienta SSH \"plink\": nie ma go w ścieżce programów (PATH).")});
 }
 
 TEST_F(SshTunnel, OpenSshClientGetsNoPasswordFile)
 {
-    SshTunnelThread tunnel(SshTunnelThread::OpenSsh, kHost, QStringLiteral("orvel"), QStringLiteral("pw"));
-    tunnel.Start();
-    tunnel.Resume();
+    auto tunnel = make(SshTunnelThread::OpenSsh);
+    tunnel->Start();
+    tunnel->Resume();
     ASSERT_TRUE(TestEnv::waitFor([&] { return !logLines().isEmpty(); }, 5000));
-    EXPECT_EQ(logLines().first().section(QLatin1Char(' '), 1),
-              QStringLiteral("[-L] [9100:10.1.2.3:9100] [ssh.example.com] [-l] [orvel] [-N]"));
+    EXPECT_FALSE(logLines().first().contains(QStringLiteral("pwfile")));
+    EXPECT_TRUE(logLines().first().endsWith(QStringLiteral(
+        "[-l] [orvel] [-N] [-o] [ExitOnForwardFailure=yes] [-o] [BatchMode=yes] [-o] [StrictHostKeyChecking=yes]")));
+}
+
+// The forward counts as up only when the running client itself listens on
+// its port; whatever else happens, it stays down, and the client's own
+// words are reported.
+TEST_F(SshTunnel, UpOnlyWhenTheClientHoldsTheForward)
+{
+    struct Case
+    {
+        const char *legend;
+        int kind;
+        Mode mode;
+        bool squatter; // another process listens on the forward's port
+        bool up;
+        const char *reported; // a line of the report; nullptr: none
+    };
+    const Case cases[] = {
+        {"forwarding", SshTunnelThread::Plink, Mode::Forward, false, true, nullptr},
+        {"running, not forwarding (logging in, asking)", SshTunnelThread::Plink, Mode::Stay, false, false, nullptr},
+        {"another process holds the forward's port", SshTunnelThread::Plink, Mode::Stay, true, false, nullptr},
+        {"refused", SshTunnelThread::Plink, Mode::Refuse, false, false,
+         "FATAL ERROR: Network error: Connection refused"},
+        {"plink: unknown host key", SshTunnelThread::Plink, Mode::HostKey, false, false,
+         "The host key is not cached for this server:"},
+        {"ssh: unknown host key", SshTunnelThread::OpenSsh, Mode::HostKey, false, false,
+         "Host key verification failed."},
+    };
+    // The server as the SSH host sees it: here, on loopback too.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const SshTunnelThread::Forward forward{QStringLiteral("ssh.example.com"), QStringLiteral("127.0.0.1"),
+                                           server.serverPort()};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.legend);
+        ASSERT_TRUE(m_ssh.setMode(c.mode));
+        m_reports.clear();
+        QFile(m_ssh.logPath()).remove();
+        auto tunnel = make(c.kind, forward);
+        tunnel->Start();
+        tunnel->Resume();
+        ASSERT_TRUE(TestEnv::waitFor([&] { return m_ssh.forwardPort() != 0; }, 5000));
+        const quint16 port = m_ssh.forwardPort();
+        // The server's own port is taken (by the server): another one.
+        EXPECT_NE(port, server.serverPort());
+        QTcpServer squatter;
+        if (c.squatter) {
+            ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, port));
+        }
+        if (c.up) {
+            ASSERT_TRUE(TestEnv::waitFor([&] { return tunnel->UpPort() != 0; }, 5000));
+            EXPECT_EQ(tunnel->UpPort(), port);
+            // A connection through it reaches the server, and its far end
+            // is the client's.
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, port);
+            ASSERT_TRUE(socket.waitForConnected(2000));
+            ASSERT_TRUE(TestEnv::waitFor([&] { return server.hasPendingConnections(); }, 3000));
+            delete server.nextPendingConnection();
+            EXPECT_EQ(tunnel->CheckPeer(socket.localPort(), port), SshTunnelThread::Peer::Ours);
+            EXPECT_EQ(tunnel->CheckPeer(socket.localPort(), server.serverPort()), SshTunnelThread::Peer::Foreign);
+            EXPECT_TRUE(reports().isEmpty());
+        } else {
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < 1500) {
+                ASSERT_EQ(tunnel->UpPort(), 0);
+                QCoreApplication::processEvents();
+                QThread::msleep(20);
+            }
+            if (c.squatter) {
+                // Connected to the other process: not the tunnel's.
+                QTcpSocket socket;
+                socket.connectToHost(QHostAddress::LocalHost, port);
+                ASSERT_TRUE(socket.waitForConnected(2000));
+                ASSERT_TRUE(TestEnv::waitFor([&] { return squatter.hasPendingConnections(); }, 2000));
+                EXPECT_EQ(tunnel->CheckPeer(socket.localPort(), port), SshTunnelThread::Peer::Foreign);
+            }
+            if (c.reported) {
+                ASSERT_TRUE(TestEnv::waitFor([&] { return !reports().isEmpty(); }, 3000));
+                EXPECT_TRUE(reports().first().split(QLatin1Char('\n')).contains(QString::fromLatin1(c.reported)))
+                    << reports().first().toStdString();
+                EXPECT_EQ(reports().size(), 1) << "the same words are not reported again";
+            } else {
+                EXPECT_TRUE(reports().isEmpty());
+            }
+        }
+        tunnel.reset();
+        EXPECT_TRUE(portFree(port) || c.squatter) << "the forward ends with the tunnel";
+    }
+}
+
+TEST_F(SshTunnel, ThePreferredLocalPortIsTheServersWhenFree)
+{
+    ASSERT_TRUE(m_ssh.setMode(Mode::Forward));
+    const quint16 port = TestEnv::freeLoopbackPort();
+    auto tunnel = make(SshTunnelThread::Plink,
+                       SshTunnelThread::Forward{QStringLiteral("ssh.example.com"), QStringLiteral("10.1.2.3"), port});
+    tunnel->Start();
+    tunnel->Resume();
+    ASSERT_TRUE(TestEnv::waitFor([&] { return tunnel->UpPort() != 0; }, 5000));
+    EXPECT_EQ(tunnel->UpPort(), port);
+}
+
+// ---------------------------------------------------------------- ways out
+
+// Run as a program of its own by the test below: starts a forwarding tunnel,
+// prints "client <pid> <port>" once it is up, then leaves as told.
+TEST(SshTunnelExitChild, Run)
+{
+    const QByteArray way = qgetenv("ORVEL_TEST_TUNNEL_EXIT");
+    if (way.isEmpty())
+        GTEST_SKIP() << "started by SshTunnelExit only";
+    auto tunnel = std::make_unique<SshTunnelThread>(
+        SshTunnelThread::Plink,
+        SshTunnelThread::Forward{QStringLiteral("ssh.example.com"), QStringLiteral("127.0.0.1"),
+                                 TestEnv::freeLoopbackPort()},
+        QStringLiteral("orvel"), QStringLiteral("tajne"));
+    tunnel->Start();
+    tunnel->Resume();
+    ASSERT_TRUE(TestEnv::waitFor([&] { return tunnel->UpPort() != 0; }, 10000));
+    std::printf("client %lld %d\n", static_cast<long long>(tunnel->ClientProcessId()), tunnel->UpPort());
+    std::fflush(stdout);
+    if (way == "return") {
+        tunnel.reset();
+        return;
+    }
+    if (way == "exit") {
+        // As the client's ExitProcess after a refused login: no destructor.
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    QThread::sleep(60); // until a signal ends it
+}
+
+TEST_F(SshTunnel, EndsWithTheProgramOnEveryWayOut)
+{
+    ASSERT_TRUE(m_ssh.setMode(Mode::Forward));
+    struct Case
+    {
+        const char *legend;
+        const char *way;
+        int signal; // sent to the program once the tunnel is up; 0: none
+    };
+    const Case cases[] = {
+        {"normal end", "return", 0},
+        {"_Exit", "exit", 0},
+        {"Ctrl+C", "wait", SIGINT},
+        {"SIGTERM", "wait", SIGTERM},
+        {"killed", "wait", SIGKILL},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.legend);
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ORVEL_TEST_TUNNEL_EXIT"), QString::fromLatin1(c.way));
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SshTunnelExitChild.Run")});
+        ASSERT_TRUE(program.waitForStarted(5000));
+        int64_t client = 0;
+        quint16 port = 0;
+        QByteArray out;
+        ASSERT_TRUE(TestEnv::waitFor(
+            [&] {
+                out += program.readAllStandardOutput();
+                const QRegularExpressionMatch m =
+                    QRegularExpression(QStringLiteral(R"(client (\d+) (\d+)\n)")).match(QString::fromLatin1(out));
+                if (!m.hasMatch())
+                    return false;
+                client = m.captured(1).toLongLong();
+                port = quint16(m.captured(2).toUInt());
+                return true;
+            },
+            15000))
+            << out.toStdString();
+        EXPECT_TRUE(running(client));
+        EXPECT_FALSE(portFree(port));
+        if (c.signal)
+            ::kill(pid_t(program.processId()), c.signal);
+        ASSERT_TRUE(program.waitForFinished(10000));
+        EXPECT_TRUE(TestEnv::waitFor([&] { return !running(client); }, 5000)) << "the SSH client is gone";
+        EXPECT_TRUE(TestEnv::waitFor([&] { return portFree(port); }, 5000)) << "and its forward with it";
+        EXPECT_TRUE(passwordFiles().isEmpty());
+    }
 }

@@ -6,9 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -189,4 +193,41 @@ TEST(BrowserAddressTest, WebAddressesUseSlashesBeforeTheQuery)
     };
     for (const Case &c : cases)
         EXPECT_EQ(BrowserAddress(QString::fromLatin1(c.in)).toString(QUrl::FullyEncoded), QString::fromLatin1(c.out)) << c.in;
+}
+
+// The page handed to the browser: the user's only, and it forwards to the
+// address (as the refresh, the script and the link) without letting the
+// address's characters end the attribute or the script.
+TEST(BrowserWindow, HandOverPageForwardsToTheAddress)
+{
+    const QString address =
+        QStringLiteral("https://fleet.example/s2/Fleet/FleetLogin.aspx?company=demo&user=jan&passwd=tajne%22%3C%26x");
+    const QString page = WriteBrowserHandOverPage(QUrl(address));
+    ASSERT_FALSE(page.isEmpty());
+    const QFileInfo info(page);
+    struct stat st{};
+    ASSERT_EQ(::stat(QFile::encodeName(page).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_EQ(::stat(QFile::encodeName(info.absolutePath()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u) << "nobody else may even look in";
+    QFile f(page);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(f.readAll());
+    const QString encoded = QString::fromLatin1(QUrl(address).toEncoded());
+    EXPECT_TRUE(html.contains(QStringLiteral("content=\"0;url=") + encoded.toHtmlEscaped() + QLatin1Char('"')))
+        << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("location.replace(\"")
+                              + QString(encoded).replace(QLatin1String("&"), QLatin1String("\\u0026"))
+                              + QStringLiteral("\");")))
+        << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("<a href=\"") + encoded.toHtmlEscaped() + QLatin1Char('"')));
+    // Quotes, angle brackets and backslashes of another address.
+    const QString odd = WriteBrowserHandOverPage(QUrl::fromEncoded("https://h.example/a?x=\"</script>\\'"));
+    QFile g(odd);
+    ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+    const QString oddHtml = QString::fromUtf8(g.readAll());
+    EXPECT_FALSE(oddHtml.contains(QStringLiteral("</script>\\"))) << oddHtml.toStdString();
+    EXPECT_EQ(oddHtml.count(QStringLiteral("</script>")), 1);
+    QFile::remove(page);
+    QFile::remove(odd);
 }

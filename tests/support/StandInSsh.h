@@ -2,10 +2,19 @@
 // A stand-in for the outside SSH client: scripts named plink and ssh in a
 // temporary folder put first on the PATH. Each start appends a line to its
 // log: the process id and every argument in brackets; for a "-pwfile"
-// argument a second line "pwfile <mode> <first line of the file>". The
-// script exits at once, or stays (as sleep, same process id) while the
-// folder holds a file named "stay". The tunnel's password files go to the
-// folder's "tmp" (TMPDIR). Everything is put back when the object goes.
+// argument a second line "pwfile <mode> <first line of the file>". What the
+// script does then is set by setMode:
+// - Exit (the default): exits at once, saying nothing;
+// - Stay: stays (as sleep, same process id) and forwards nothing;
+// - Forward: becomes (same process id) a forwarder that listens on the "-L"
+//   argument's local address and port and passes each connection on to its
+//   target, as the real client does; when the port cannot be bound it says
+//   so and exits 255, as ssh with ExitOnForwardFailure does;
+// - Refuse: says that the SSH host refused the connection and exits 1;
+// - HostKey: says that the host key is not known (plink's words for plink,
+//   ssh's for ssh) and exits 1, as both do without a terminal to ask on.
+// The folder's "tmp" is TMPDIR while the object lives. Everything is put
+// back when the object goes.
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -18,6 +27,8 @@ namespace TestEnv {
 class StandInSsh
 {
 public:
+    enum class Mode { Exit, Stay, Forward, Refuse, HostKey };
+
     StandInSsh()
     {
         static const char script[] = R"sh(#!/bin/sh
@@ -25,26 +36,88 @@ public:
 prev=""
 for a in "$@"; do
   if [ "$prev" = "-pwfile" ]; then
-    printf 'pwfile %s %s\n' "$(stat -c %a "$a")" "$(head -n 1 "$a")" >> "$ORVEL_TEST_SSH_LOG"
+    printf 'pwfile %s %s\n' "$(stat -L -c %a "$a")" "$(head -n 1 "$a")" >> "$ORVEL_TEST_SSH_LOG"
   fi
   prev="$a"
 done
-if [ -e "$ORVEL_TEST_SSH_STAY" ]; then exec sleep 60; fi
+mode=$(cat "$ORVEL_TEST_SSH_DIR/mode" 2>/dev/null)
+case "$mode" in
+stay) exec sleep 60 ;;
+forward) exec python3 "$ORVEL_TEST_SSH_DIR/forwarder.py" "$@" ;;
+refuse) echo "FATAL ERROR: Network error: Connection refused" >&2; exit 1 ;;
+hostkey)
+  if [ "$(basename "$0")" = plink ]; then
+    cat >&2 <<'MSG'
+The host key is not cached for this server:
+  ssh.example.com (port 22)
+You have no guarantee that the server is the computer you
+think it is.
+The server's ssh-ed25519 key fingerprint is:
+  ssh-ed25519 255 SHA256:TzjrOWnaF1zU8W4BsBpwJM5Dqv5LQWNaOZ6h0L0jYkQ
+Connection abandoned.
+MSG
+  else
+    echo "No ED25519 host key is known for ssh.example.com and you have requested strict checking." >&2
+    echo "Host key verification failed." >&2
+  fi
+  exit 1 ;;
+esac
 exit 0
 )sh";
+        static const char forwarder[] = R"py(
+import socket, sys, threading
+spec = sys.argv[sys.argv.index('-L') + 1].split(':')
+if len(spec) == 3:
+    spec = ['127.0.0.1'] + spec
+bind, port, host, target = spec[0], int(spec[1]), spec[2], int(spec[3])
+listener = socket.socket()
+listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+try:
+    listener.bind((bind, port))
+except OSError as e:
+    sys.stderr.write('bind [%s]:%d: %s\r\nCould not request local forwarding.\r\n' % (bind, port, e.strerror))
+    sys.exit(255)
+listener.listen(8)
+def pipe(a, b):
+    try:
+        while True:
+            data = a.recv(65536)
+            if not data:
+                break
+            b.sendall(data)
+    except OSError:
+        pass
+    for s in (a, b):
+        try:
+            s.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+while True:
+    near, _ = listener.accept()
+    try:
+        far = socket.create_connection((host, target))
+    except OSError:
+        near.close()
+        continue
+    threading.Thread(target=pipe, args=(near, far), daemon=True).start()
+    threading.Thread(target=pipe, args=(far, near), daemon=True).start()
+)py";
         for (const char *name : {"plink", "ssh"}) {
             QFile f(m_dir.filePath(QString::fromLatin1(name)));
             m_ok = m_ok && f.open(QIODevice::WriteOnly) && f.write(script) > 0;
             f.close();
             f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
+        QFile f(m_dir.filePath(QStringLiteral("forwarder.py")));
+        m_ok = m_ok && f.open(QIODevice::WriteOnly) && f.write(forwarder) > 0;
+        f.close();
         m_ok = m_ok && QDir(m_dir.path()).mkdir(QStringLiteral("tmp"));
         m_path = qgetenv("PATH");
         m_tmp = qgetenv("TMPDIR");
         qputenv("PATH", QFile::encodeName(m_dir.path()) + ':' + m_path);
         qputenv("TMPDIR", QFile::encodeName(m_dir.filePath(QStringLiteral("tmp"))));
         qputenv("ORVEL_TEST_SSH_LOG", QFile::encodeName(logPath()));
-        qputenv("ORVEL_TEST_SSH_STAY", QFile::encodeName(m_dir.filePath(QStringLiteral("stay"))));
+        qputenv("ORVEL_TEST_SSH_DIR", QFile::encodeName(m_dir.path()));
     }
     ~StandInSsh()
     {
@@ -54,18 +127,21 @@ exit 0
         else
             qputenv("TMPDIR", m_tmp);
         qunsetenv("ORVEL_TEST_SSH_LOG");
-        qunsetenv("ORVEL_TEST_SSH_STAY");
+        qunsetenv("ORVEL_TEST_SSH_DIR");
     }
     StandInSsh(const StandInSsh &) = delete;
     StandInSsh &operator=(const StandInSsh &) = delete;
 
     bool ok() const { return m_ok && m_dir.isValid(); }
-    // From now on the client stays until it is ended.
-    bool stayRunning() const
+    // What the client does from its next start on.
+    bool setMode(Mode mode) const
     {
-        QFile f(m_dir.filePath(QStringLiteral("stay")));
-        return f.open(QIODevice::WriteOnly);
+        static const char *const words[] = {"exit", "stay", "forward", "refuse", "hostkey"};
+        QFile f(m_dir.filePath(QStringLiteral("mode")));
+        return f.open(QIODevice::WriteOnly) && f.write(words[int(mode)]) > 0;
     }
+    // From now on the client stays until it is ended.
+    bool stayRunning() const { return setMode(Mode::Stay); }
     QString logPath() const { return m_dir.filePath(QStringLiteral("calls.log")); }
     QStringList logLines() const
     {
@@ -74,7 +150,26 @@ exit 0
             return {};
         return QString::fromLocal8Bit(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
-    // The password files that exist now.
+    // The argument lines (one a start) without the process ids.
+    QStringList starts() const
+    {
+        QStringList out;
+        for (const QString &line : logLines())
+            if (!line.startsWith(QLatin1String("pwfile ")))
+                out << line.section(QLatin1Char(' '), 1);
+        return out;
+    }
+    // The local port of the last start's "-L 127.0.0.1:<port>:..."; 0 when
+    // there is none.
+    quint16 forwardPort() const
+    {
+        const QStringList s = starts();
+        if (s.isEmpty())
+            return 0;
+        const QString spec = s.last().section(QStringLiteral("[-L] ["), 1).section(QLatin1Char(']'), 0, 0);
+        return quint16(spec.section(QLatin1Char(':'), 1, 1).toUInt());
+    }
+    // Files in the temporary folder (where a password file would lie).
     QStringList passwordFiles() const { return QDir(m_dir.filePath(QStringLiteral("tmp"))).entryList(QDir::Files); }
 
 private:
