@@ -127,9 +127,9 @@ QString TargetPath(const QString &installDir, const QString &name)
 
 bool UsableInstallDir(const QString &installDir)
 {
-    QString folder = installDir.trimmed();
+    QString folder = installDir;
     folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return !folder.isEmpty() && QDir::isAbsolutePath(folder);
+    return QDir::isAbsolutePath(folder);
 }
 
 NameCheck CheckName(const QString &installDir, const QString &name, QString *target)

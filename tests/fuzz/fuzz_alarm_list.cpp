@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return new TViewObjectAlarmsForm;
     }();
     FuzzInput in(data, size);
-    GpsTimeCorrection = in.TakeRange(-24, 24) / 2.0;
+    GpsTimeCorrection = (int(in.Take<uint8_t>() % 49) - 24) / 2.0;
     const QByteArray answer = in.TakeRest();
 
     const AlarmListAnswer list = ReadAlarmList(answer);

@@ -65,6 +65,8 @@ QString SwapCase(const QString &text, uint32_t bits)
     return out;
 }
 
+void Quiet(void *, const char *, ...) {}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -108,7 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const RenderedDocument page = DocumentRenderer::Render(file);
     if (!sheet.endsWith(QLatin1String(".xsl")))
         return 0;
+    xmlSetGenericErrorFunc(nullptr, Quiet);
     xmlDocPtr doc = xmlReadMemory(text.constData(), int(text.size()), nullptr, nullptr, XML_PARSE_NONET);
+    xmlSetGenericErrorFunc(nullptr, nullptr);
     const bool wellFormed = doc != nullptr;
     xmlFreeDoc(doc);
     if (wellFormed && sheet.startsWith(QLatin1String("report")))
