@@ -151,6 +151,21 @@ QString Utf8Fragment(const QDomElement &element)
     return CodePage::fromCp1250(xml.toUtf8());
 }
 
+ObjectInfo ReadObjectInfo(const QString &answer)
+{
+    ObjectInfo info;
+    info.doc = ServerXml::Load(answer.toUtf8());
+    // A missing element reads as an empty one.
+    QDomElement obj = info.doc.documentElement();
+    if (obj.tagName() != QLatin1String("OBJ"))
+        obj = info.doc.createElement(QStringLiteral("OBJ"));
+    info.items = obj.firstChildElement(QStringLiteral("ITEMS"));
+    if (info.items.isNull())
+        info.items = obj.appendChild(info.doc.createElement(QStringLiteral("ITEMS"))).toElement();
+    info.form = obj.firstChildElement(QStringLiteral("FORM"));
+    return info;
+}
+
 void EditObjectData(int objectId)
 {
     CSConnection *connection = CSConnection::Instance();
@@ -165,21 +180,15 @@ void EditObjectData(int objectId)
     if (!connection->AskText([&] { return connection->RequestObjInfo(objectId, QString(), false); }, answer))
         return;
 
-    QDomDocument doc;
+    ObjectInfo info;
     try {
-        doc = ServerXml::Load(answer.toUtf8());
+        info = ReadObjectInfo(answer);
     } catch (const Exception &e) {
         Prompt::showException(e.Message());
         return;
     }
-    // A missing element reads as an empty one.
-    QDomElement obj = doc.documentElement();
-    if (obj.tagName() != QLatin1String("OBJ"))
-        obj = doc.createElement(QStringLiteral("OBJ"));
-    QDomElement items = obj.firstChildElement(QStringLiteral("ITEMS"));
-    if (items.isNull())
-        items = obj.appendChild(doc.createElement(QStringLiteral("ITEMS"))).toElement();
-    const QDomElement form = obj.firstChildElement(QStringLiteral("FORM"));
+    QDomElement &items = info.items;
+    const QDomElement &form = info.form;
 
     try {
         TSmartWindow window;

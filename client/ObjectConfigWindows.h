@@ -47,6 +47,19 @@ void StoreInputTexts(const QDomElement &inputs, ObjectDesc &object);
 // 8-bit request builders put exactly those bytes on the wire.
 QString Utf8Fragment(const QDomElement &element);
 
+// An OBJINFO answer: the document, its OBJ element's ITEMS (the values the
+// window edits and the write sends back) and FORM (the window's description).
+// A missing OBJ or ITEMS reads as an empty one (ITEMS is then added to the
+// document); a missing FORM stays null. Throws the parser's Exception when
+// the answer is not well-formed XML.
+struct ObjectInfo
+{
+    QDomDocument doc;
+    QDomElement items;
+    QDomElement form;
+};
+ObjectInfo ReadObjectInfo(const QString &answer);
+
 // The "Dane obiektu" command for the object of the current table row (the
 // caller runs it only after the first login): not signed in -> the notice;
 // a negative id -> nothing; otherwise OBJINFO read, the window, and after OK

@@ -89,15 +89,15 @@ void TViewObjDataForm::ClearFields()
     ERNote->clear();
 }
 
-void TViewObjDataForm::LoadObjData(const QString &answer)
+ObjDataTexts ReadObjData(const QString &answer)
 {
-    ClearFields();
+    ObjDataTexts out;
     QDomDocument doc;
     if (!doc.setContent(answer))
-        return;
+        return out;
     const QDomElement root = doc.documentElement();
     if (root.tagName() != QLatin1String("OBJDATA"))
-        return;
+        return out;
 
     for (QDomElement row = root.firstChildElement(QStringLiteral("ROW")); !row.isNull();
          row = row.nextSiblingElement(QStringLiteral("ROW"))) {
@@ -105,26 +105,45 @@ void TViewObjDataForm::LoadObjData(const QString &answer)
         int id = 0;
         try {
             if (idElement.isNull())
-                return;
+                return out;
             id = TextUtil::ToInt(idElement.text());
         } catch (const EConvertError &) {
-            return;
+            return out;
         }
         if (id < 0)
             continue;
 
         auto value = [&row](const char *name) { return row.firstChildElement(QLatin1String(name)).text(); };
-        ESerial->setText(value("OBJSERIAL"));
-        EName->setText(value("OBJNAME"));
-        ERNote->setPlainText(value("OBJNOTE"));
-        m_mainTank = value("OBJTANK");
-        m_extraTank = value("OBJSUPPTANK");
-        ETankSize->setText(m_mainTank + QLatin1Char('/') + m_extraTank);
-        EPhone->setText(value("OBJPHONE"));
-        EType->setText(value("OBJTYPE") == QLatin1String("S") ? QStringLiteral("SMS") : QStringLiteral("GPRS"));
-        EGroup->setText(value("GROUPNAME"));
-        ObjVersionEdit->setText(DeviceVersion::FormatVersionText(value("OBJVERSION")));
+        out.filled = true;
+        out.serial = value("OBJSERIAL");
+        out.name = value("OBJNAME");
+        out.note = value("OBJNOTE");
+        out.mainTank = value("OBJTANK");
+        out.extraTank = value("OBJSUPPTANK");
+        out.phone = value("OBJPHONE");
+        out.type = value("OBJTYPE") == QLatin1String("S") ? QStringLiteral("SMS") : QStringLiteral("GPRS");
+        out.group = value("GROUPNAME");
+        out.version = DeviceVersion::FormatVersionText(value("OBJVERSION"));
     }
+    return out;
+}
+
+void TViewObjDataForm::LoadObjData(const QString &answer)
+{
+    ClearFields();
+    const ObjDataTexts texts = ReadObjData(answer);
+    if (!texts.filled)
+        return;
+    ESerial->setText(texts.serial);
+    EName->setText(texts.name);
+    ERNote->setPlainText(texts.note);
+    m_mainTank = texts.mainTank;
+    m_extraTank = texts.extraTank;
+    ETankSize->setText(m_mainTank + QLatin1Char('/') + m_extraTank);
+    EPhone->setText(texts.phone);
+    EType->setText(texts.type);
+    EGroup->setText(texts.group);
+    ObjVersionEdit->setText(texts.version);
 }
 
 int TViewObjDataForm::TankLitres(const QString &text)

@@ -14,6 +14,18 @@ class QLineEdit;
 class QPushButton;
 class QTextEdit;
 
+// The texts of an OBJDATA answer (root OBJDATA, ROW children) as the window
+// shows them, read without any window: each ROW with a non-negative OBJID
+// gives all of them, so the last such row wins. A ROW whose OBJID is missing
+// or no integer ends the reading, as does a parse error (nothing read then);
+// what an earlier row gave stays. A missing element gives an empty text.
+struct ObjDataTexts
+{
+    bool filled = false; // false: no row gave texts
+    QString serial, name, note, mainTank, extraTank, phone, type, group, version;
+};
+ObjDataTexts ReadObjData(const QString &answer);
+
 class TViewObjDataForm : public LibDialog
 {
 public:

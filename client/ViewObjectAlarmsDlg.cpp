@@ -187,6 +187,42 @@ QString TViewObjectAlarmsForm::DescribeRecord(int recordType, int recordState, u
     return text;
 }
 
+AlarmListAnswer ReadAlarmList(const QByteArray &answer)
+{
+    AlarmListAnswer out;
+    QDomElement root;
+    try {
+        root = ServerXml::RequireRoot(ServerXml::Load(answer), QStringLiteral("ALARMLIST"));
+    } catch (const Exception &) {
+        return out;
+    }
+    for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        if (e.tagName() != QLatin1String("ROW"))
+            continue;
+        AlarmListRow row;
+        bool present = false;
+        const QString recIdText = childText(e, "RECID", present);
+        try {
+            if (!present) {
+                out.cutShort = true;
+                return out;
+            }
+            row.recId = TextUtil::ToLongInt(recIdText);
+        } catch (const Exception &) {
+            out.cutShort = true;
+            return out;
+        }
+        out.maxRecId = std::max(out.maxRecId, row.recId);
+        bool timePresent = false;
+        row.gpsTime = TextUtil::ParseDateTime(childText(e, "GPSTIME", timePresent));
+        row.sensorBin = readOr(e, "SENSORBIN", 0, TextUtil::ToInt);
+        row.recordType = readOr(e, "RECTYPE", -1, TextUtil::ToInt);
+        row.recordState = readOr(e, "RECSTATE", 0, TextUtil::ToInt);
+        out.rows.push_back(row);
+    }
+    return out;
+}
+
 void TViewObjectAlarmsForm::LoadAlarmList(const QByteArray &answer, int objectId)
 {
     StringGrid->clearContents();
@@ -194,51 +230,25 @@ void TViewObjectAlarmsForm::LoadAlarmList(const QByteArray &answer, int objectId
     m_maxRecId = -1;
     m_warningFlags.clear();
 
-    QDomElement root;
-    try {
-        root = ServerXml::RequireRoot(ServerXml::Load(answer), QStringLiteral("ALARMLIST"));
-    } catch (const Exception &) {
-        return;
-    }
-
+    const AlarmListAnswer list = ReadAlarmList(answer);
+    m_maxRecId = list.maxRecId;
     int row = 1;
-    int filled = 0;
-    for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-        if (e.tagName() != QLatin1String("ROW"))
-            continue;
-        bool present = false;
-        const QString recIdText = childText(e, "RECID", present);
-        int64_t recId = 0;
-        try {
-            if (!present)
-                return;
-            recId = TextUtil::ToLongInt(recIdText);
-        } catch (const Exception &) {
-            // A row without its id ends the load; the empty row stays.
-            return;
-        }
-        m_maxRecId = std::max(m_maxRecId, recId);
-
-        bool timePresent = false;
-        const double time = TextUtil::ParseDateTime(childText(e, "GPSTIME", timePresent));
-        const int sensorBin = readOr(e, "SENSORBIN", 0, TextUtil::ToInt);
-        const int recordType = readOr(e, "RECTYPE", -1, TextUtil::ToInt);
-        const int recordState = readOr(e, "RECSTATE", 0, TextUtil::ToInt);
-
-        QString description = DescribeRecord(recordType, recordState, uint32_t(sensorBin), objectId);
+    for (const AlarmListRow &r : list.rows) {
+        QString description = DescribeRecord(r.recordType, r.recordState, uint32_t(r.sensorBin), objectId);
         if (description.isEmpty())
             description = QStringLiteral("ERROR");
 
         setCell(0, row, QString());
-        m_warningFlags.push_back(!(recordState & StateAlarm));
-        if (time > 1)
-            setCell(0, row, TextUtil::DateTimeToStr(time + GpsTimeCorrection / 24.0));
+        m_warningFlags.push_back(!(r.recordState & StateAlarm));
+        if (r.gpsTime > 1)
+            setCell(0, row, TextUtil::DateTimeToStr(r.gpsTime + GpsTimeCorrection / 24.0));
         setCell(1, row, description);
-        ++filled;
         ++row;
         StringGrid->setRowCount(row);
     }
-    if (filled > 0)
+    // A list read to its end keeps no empty row after its last one; a list
+    // cut short by a row without its id does.
+    if (!list.rows.empty() && !list.cutShort)
         StringGrid->setRowCount(row - 1);
 }
 

@@ -27,6 +27,28 @@ class QPushButton;
 class QStyleOptionViewItem;
 class QTableWidget;
 
+// What an ALARMLIST answer (UTF-8 XML, root ALARMLIST, ROW children) holds,
+// read without any window: the rows in order up to the first ROW without a
+// valid RECID, which ends the reading.
+struct AlarmListRow
+{
+    int64_t recId = 0;
+    double gpsTime = 0;     // 0 when missing or unreadable
+    int sensorBin = 0;      // 0 when missing or unreadable
+    int recordType = -1;    // -1 when missing or unreadable
+    int recordState = 0;    // 0 when missing or unreadable
+};
+struct AlarmListAnswer
+{
+    std::vector<AlarmListRow> rows;
+    // A ROW without a valid RECID ended the reading (the rows before it stay).
+    bool cutShort = false;
+    // The largest RECID of the rows; -1 when there is none.
+    int64_t maxRecId = -1;
+};
+// Never throws; a malformed answer or another root element gives no rows.
+AlarmListAnswer ReadAlarmList(const QByteArray &answer);
+
 class TViewObjectAlarmsForm : public LibDialog
 {
 public:

@@ -55,6 +55,10 @@ TMapPluginDetectForm::TMapPluginDetectForm(QWidget *owner)
     CloseButton = new QPushButton(Caption(QStringLiteral("CloseButton"), QStringLiteral("Zamknij")), this);
     CloseButton->setGeometry(340, 196, 90, 25);
 
+    // The fields follow the current entry however it changes (mouse, arrow
+    // keys, Home/End, typing a letter), so Save always writes the switch of
+    // the entry that is shown.
+    connect(MapPluginListBox, &QListWidget::currentRowChanged, this, [this] { MapPluginListBoxClick(); });
     connect(MapPluginListBox, &QListWidget::itemClicked, this, [this] { MapPluginListBoxClick(); });
     connect(SaveButton, &QPushButton::clicked, this, [this] { SaveButtonClick(); });
     connect(CloseButton, &QPushButton::clicked, this, [this] { CloseButtonClick(); });
@@ -62,10 +66,10 @@ TMapPluginDetectForm::TMapPluginDetectForm(QWidget *owner)
 
 void TMapPluginDetectForm::LoadPlugins(const QString &clientKey)
 {
+    m_clientKey = clientKey;
     MapPluginListBox->clear();
     AddMapPlugins();
     AddAppPlugins();
-    m_clientKey = clientKey;
     if (MapPluginListBox->count() > 0) {
         MapPluginListBox->setCurrentRow(0);
         MapPluginListBoxClick();

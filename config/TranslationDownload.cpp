@@ -10,6 +10,7 @@
 #include "platform/Prompt.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QNetworkRequest>
 #include <QUrl>
@@ -34,6 +35,33 @@ void Show(const QString &caption, const QString &text)
     Prompt::message(Prompt::Icon::Warning, caption, text);
 }
 
+// One line of the refusal message: the name and why it was not taken.
+QString RefusalLine(const QString &name, NameCheck check)
+{
+    QString reason;
+    switch (check) {
+    case NameCheck::NoFileName:
+        reason = Text("RefusedNoFileName", "nazwa nie wskazuje pliku");
+        break;
+    case NameCheck::Outside:
+        reason = Text("RefusedOutside", "poza katalogiem instalacji");
+        break;
+    case NameCheck::NotData:
+        reason = Text("RefusedNotData", "nie jest plikiem tłumaczeń ani plikiem danych");
+        break;
+    case NameCheck::Executable:
+        reason = Text("RefusedExecutable", "zastąpiłby plik wykonywalny");
+        break;
+    case NameCheck::NotAFile:
+        reason = Text("RefusedNotAFile", "koliduje z istniejącym katalogiem lub plikiem");
+        break;
+    case NameCheck::Accepted:
+        break;
+    }
+    const QString shown = name.isEmpty() ? Text("EmptyName", "(pusta nazwa)") : name;
+    return shown + QStringLiteral(" – ") + reason;
+}
+
 } // namespace
 
 Settings Settings::FromRegistry()
@@ -43,7 +71,7 @@ Settings Settings::FromRegistry()
     s.user = WinRegistry::ReadString(ConfigKeys::ClientKey, QStringLiteral("TranslationUser"), DefaultUser);
     const QString password = PasswordStore(ConfigKeys::ClientKey, QStringLiteral("TranslationPassword")).Read();
     s.password = password.isEmpty() ? DefaultPassword : password;
-    s.installDir = WinRegistry::ReadString(ConfigKeys::ClientKey, QStringLiteral("InstallDir"), DefaultInstallDir);
+    s.installDir = WinRegistry::ReadString(ConfigKeys::ClientKey, QStringLiteral("InstallDir"), QString());
     return s;
 }
 
@@ -97,11 +125,62 @@ QString TargetPath(const QString &installDir, const QString &name)
     return QDir::cleanPath(folder + QLatin1Char('/') + relative);
 }
 
+bool UsableInstallDir(const QString &installDir)
+{
+    QString folder = installDir;
+    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QDir::isAbsolutePath(folder);
+}
+
+NameCheck CheckName(const QString &installDir, const QString &name, QString *target)
+{
+    QString relative = name;
+    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString fileName = relative.section(QLatin1Char('/'), -1);
+    if (fileName.isEmpty() || fileName == QLatin1String("."))
+        return NameCheck::NoFileName;
+    const QString path = TargetPath(installDir, name);
+    if (path.isEmpty())
+        return NameCheck::Outside;
+
+    const QFileInfo info(path);
+    static const QStringList dataSuffixes = {
+        QStringLiteral("trs"), // translation files
+        QStringLiteral("txt"), QStringLiteral("wav"), QStringLiteral("gif"), QStringLiteral("png"),
+        QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("bmp"),
+    };
+    if (info.completeBaseName().isEmpty() || !dataSuffixes.contains(info.suffix().toLower()))
+        return NameCheck::NotData;
+
+    // Every folder step that exists must be a folder, so that the save
+    // cannot fail on a file (the client's program, say) in the way.
+    QString folder = QDir::cleanPath(QString(installDir).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    const QStringList steps = QDir::cleanPath(relative).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i + 1 < steps.size(); ++i) {
+        folder += QLatin1Char('/') + steps.at(i);
+        const QFileInfo step(folder);
+        if (step.exists() && !step.isDir())
+            return NameCheck::NotAFile;
+    }
+    if (info.exists()) {
+        if (!info.isFile())
+            return NameCheck::NotAFile;
+        // Replacing keeps a file's permissions: a program would stay one.
+        constexpr QFileDevice::Permissions anyExecute =
+            QFileDevice::ExeOwner | QFileDevice::ExeUser | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+        if (info.permissions() & anyExecute)
+            return NameCheck::Executable;
+    }
+    if (target)
+        *target = path;
+    return NameCheck::Accepted;
+}
+
 Fetch HttpFetch(const QString &user, const QString &password)
 {
     const QByteArray authorization =
         "Basic " + (user + QLatin1Char(':') + password).toUtf8().toBase64();
-    return [authorization](const QString &address, QByteArray &body) {
+    return [authorization](const QString &address, qint64 maxBytes, QByteArray &body) {
         const QUrl url(address);
         if (!url.isValid() || url.host().isEmpty())
             return false;
@@ -113,7 +192,7 @@ Fetch HttpFetch(const QString &user, const QString &password)
                              QNetworkRequest::NoLessSafeRedirectPolicy);
         request.setTransferTimeout(TransferTimeoutMs);
         QString error;
-        const bool ok = HttpGet::fetch(request, body, error);
+        const bool ok = HttpGet::fetch(request, body, error, maxBytes);
         if (!ok)
             qCDebug(lcDownload) << "GET" << url.path() << "failed:" << error;
         return ok;
@@ -124,10 +203,22 @@ Outcome Run(const Settings &settings, const Fetch &fetch)
 {
     Outcome outcome;
     const QString errorCaption = Text("Error", "Błąd");
-    const QString listAddress = ListAddress(settings.server);
+    // Without an installation folder the files would land below whatever
+    // folder the program was started in.
+    if (!UsableInstallDir(settings.installDir)) {
+        if (settings.installDir.trimmed().isEmpty())
+            Show(errorCaption, Text("NoInstallDir", "Nie ustawiono katalogu instalacji programu (InstallDir). "
+                                                    "Pliki tłumaczeń nie zostały pobrane."));
+        else
+            Show(errorCaption, Text("BadInstallDir", "Katalog instalacji programu (InstallDir) nie jest pełną "
+                                                     "ścieżką; pliki tłumaczeń nie zostały pobrane:")
+                                   + QLatin1Char(' ') + settings.installDir);
+        return outcome;
+    }
 
+    const QString listAddress = ListAddress(settings.server);
     QByteArray answer;
-    if (!fetch(listAddress, answer)) {
+    if (!fetch(listAddress, MaxListBytes, answer)) {
         Show(errorCaption, Text("ConnectionError",
                                 "Błąd połączenia lub brak plików tłumaczeń dla tej wersji programu."));
         return outcome;
@@ -136,12 +227,20 @@ Outcome Run(const Settings &settings, const Fetch &fetch)
 
     const QStringList names = ParseList(answer);
     outcome.listed = int(names.size());
+    // Refused names are told in one message after the loop, a few by name.
+    constexpr int RefusalsNamed = 20;
+    QStringList refusals;
     for (const QString &name : names) {
-        const QString target = TargetPath(settings.installDir, name);
+        QString target;
+        const NameCheck check = CheckName(settings.installDir, name, &target);
+        if (check != NameCheck::Accepted) {
+            qCDebug(lcDownload) << "refused listed name" << name << int(check);
+            if (++outcome.refused <= RefusalsNamed)
+                refusals << RefusalLine(name, check);
+            continue;
+        }
         QByteArray body;
-        if (target.isEmpty() || !fetch(FileAddress(listAddress, name), body)) {
-            if (target.isEmpty())
-                qCWarning(lcDownload) << "refused a file name outside the installation folder:" << name;
+        if (!fetch(FileAddress(listAddress, name), MaxFileBytes, body)) {
             Show(errorCaption, Text("DownloadError", "Błąd pobrania pliku tłumaczeń:") + QLatin1Char(' ') + name);
             continue;
         }
@@ -153,6 +252,15 @@ Outcome Run(const Settings &settings, const Fetch &fetch)
         ++outcome.saved;
     }
 
+    if (outcome.refused > 0) {
+        QString text = Text("RefusedFiles", "Pominięto pliki, których nie wolno pobrać (pobierane są tylko pliki "
+                                            "tłumaczeń i pliki danych):");
+        for (const QString &line : refusals)
+            text += QLatin1Char('\n') + line;
+        if (outcome.refused > RefusalsNamed)
+            text += QLatin1Char('\n') + Text("RefusedMore", "…oraz %1 innych").arg(outcome.refused - RefusalsNamed);
+        Show(errorCaption, text);
+    }
     if (!names.isEmpty())
         Show(Text("Warning", "Uwaga"),
              Text("FilesDownloaded", "Liczba pobranych plików:") + QLatin1Char(' ') + QString::number(outcome.saved));

@@ -22,15 +22,20 @@ namespace TranslationDownload {
 inline const QString DefaultServer = QStringLiteral("download.orvel.example");
 inline const QString DefaultUser = QStringLiteral("orvel");
 inline const QString DefaultPassword = QStringLiteral("lusta");
-// Where files go when InstallDir is not set.
-inline const QString DefaultInstallDir = QStringLiteral("C:\\Program files\\Dalvostrem\\OrvelClient");
+
+// Longest answers taken: a list of a few hundred names is some kilobytes, a
+// translation file some hundred kilobytes. A longer answer fails as a
+// transfer error would, before more than this is held in memory.
+constexpr qint64 MaxListBytes = 1 << 20;
+constexpr qint64 MaxFileBytes = 16 << 20;
 
 struct Settings
 {
     QString server = DefaultServer;
     QString user = DefaultUser;
     QString password = DefaultPassword;
-    QString installDir = DefaultInstallDir;
+    // Empty when InstallDir is not set: nothing is downloaded then.
+    QString installDir;
 
     // The settings as stored under the client key.
     static Settings FromRegistry();
@@ -51,19 +56,41 @@ QStringList ParseList(const QByteArray &answer);
 // elsewhere: an absolute path, a drive letter, or a ".." step.
 QString TargetPath(const QString &installDir, const QString &name);
 
+// True when the installation folder can take files: set, and an absolute
+// path on this system (the old default "C:\Program files\..." is not).
+bool UsableInstallDir(const QString &installDir);
+
+// What the download makes of one listed name. Only translation files
+// (".trs") and plain data files (texts, pictures, sounds) are taken; never a
+// program, a library, a stylesheet (which the report viewer runs), the
+// branding file config.bin or anything without such an ending, and never a
+// file that is executable now.
+enum class NameCheck {
+    Accepted,
+    NoFileName,  // empty, "." or ending in a separator: it names a folder
+    Outside,     // would leave the installation folder
+    NotData,     // not a translation or data file
+    Executable,  // the file there now is a program
+    NotAFile,    // a folder or something else that is no plain file is there
+};
+// The verdict on a name; target gets the path for an accepted one.
+NameCheck CheckName(const QString &installDir, const QString &name, QString *target = nullptr);
+
 struct Outcome
 {
     bool listFetched = false;
     int listed = 0;
     int saved = 0;
+    // Names refused by CheckName (not requested).
+    int refused = 0;
     // A file could not be written: the program should end once the handler
     // has returned.
     bool terminate = false;
 };
 
 // One HTTP GET with basic authentication; true and the body on a 2xx answer
-// (redirects followed), false on any failure.
-using Fetch = std::function<bool(const QString &url, QByteArray &body)>;
+// (redirects followed) of at most maxBytes, false on any failure.
+using Fetch = std::function<bool(const QString &url, qint64 maxBytes, QByteArray &body)>;
 Fetch HttpFetch(const QString &user, const QString &password);
 
 // The whole download with its message boxes (through Prompt).

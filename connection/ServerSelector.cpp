@@ -48,6 +48,10 @@ bool ParseAnswer(const QString &answer, QString &host, int &port)
     } catch (const EConvertError &) {
         return false;
     }
+    // The connection takes the port as 16 bits: 75636 would quietly become
+    // 10100, so a number no TCP port has is no answer either.
+    if (number < 1 || number > 65535)
+        return false;
     host = answer.left(colon);
     port = number;
     return true;

@@ -18,7 +18,8 @@ QString QueryUrl(const QString &selectorAddress, const QString &company);
 
 // Splits an answer at its first ':' into host and port (strict decimal
 // digits after it: a blank or line break fails). False, and nothing
-// changed, when it has no ':' or the port does not convert.
+// changed, when it has no ':' or the port does not convert or is no TCP port
+// (1 to 65535).
 bool ParseAnswer(const QString &answer, QString &host, int &port);
 
 // One blocking GET on the calling thread (a local event loop runs while it

@@ -14,6 +14,9 @@ class QNetworkRequest;
 namespace HttpGet {
 
 // True and the body of a successful answer, or false and Qt's error text.
-bool fetch(const QNetworkRequest &request, QByteArray &body, QString &error);
+// With maxBytes >= 0 a body longer than that (as declared by the server or as
+// it arrives) ends the transfer at once and fails; the body is read as it
+// comes, so no more than about maxBytes is ever held.
+bool fetch(const QNetworkRequest &request, QByteArray &body, QString &error, qint64 maxBytes = -1);
 
 } // namespace HttpGet

@@ -11,8 +11,12 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
+#include <QMap>
+#include <QPair>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -196,9 +200,12 @@ TEST_F(Download, FailedAndRefusedNamesAreReportedAndOnlySavedFilesCounted)
     const auto outcome = run(settingsFor(server, install.path()));
     EXPECT_EQ(outcome.listed, 3);
     EXPECT_EQ(outcome.saved, 1);
+    EXPECT_EQ(outcome.refused, 1);
     ASSERT_EQ(prompt.count(), 3);
     EXPECT_EQ(prompt.requests()[0].text, QStringLiteral("Błąd pobrania pliku tłumaczeń: missing.trs"));
-    EXPECT_EQ(prompt.requests()[1].text, QStringLiteral("Błąd pobrania pliku tłumaczeń: ..\\outside.trs"));
+    EXPECT_EQ(prompt.requests()[1].text,
+              QStringLiteral("Pominięto pliki, których nie wolno pobrać (pobierane są tylko pliki tłumaczeń i pliki "
+                             "danych):\n..\\outside.trs – poza katalogiem instalacji"));
     EXPECT_EQ(prompt.requests()[2].text, QStringLiteral("Liczba pobranych plików: 1"));
     EXPECT_FALSE(QFile::exists(QFileInfo(install.path()).path() + QStringLiteral("/outside.trs")));
     // The refused name was never requested.
@@ -217,18 +224,15 @@ TEST_F(Download, EmptyListAndUnwritableTarget)
     }
     prompt.clear();
     {
+        // A folder where not even the super-user may create anything.
         TranslationServer server;
         server.publish(QStringLiteral("lang/orvelclient_en.trs"), "x");
         ASSERT_TRUE(server.start());
-        // A file where the lang folder should be.
-        QFile blocker(install.path() + QStringLiteral("/lang"));
-        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        const auto outcome = run(settingsFor(server, install.path()));
+        const auto outcome = run(settingsFor(server, QStringLiteral("/proc")));
         EXPECT_TRUE(outcome.terminate);
         EXPECT_EQ(outcome.saved, 0);
         ASSERT_EQ(prompt.count(), 2);
-        EXPECT_TRUE(prompt.requests()[0].text.startsWith(QStringLiteral("Błąd w trakcie zapisu pliku: ")));
+        EXPECT_EQ(prompt.requests()[0].text, QStringLiteral("Błąd w trakcie zapisu pliku: /proc/lang/orvelclient_en.trs"));
     }
 }
 
@@ -249,4 +253,285 @@ TEST_F(Download, TheFormListsTheNewLanguageAndKeepsTheStoredOneUntilChosen)
     form.SaveButtonClick();
     EXPECT_EQ(WinRegistry::ReadString(ConfigKeys::ClientKey, QStringLiteral("LanguageName"), QString()),
               QStringLiteral("PL"));
+}
+
+namespace {
+
+// An installation folder as the client's installer leaves it: its programs,
+// branding, plug-in programs, report stylesheets and one language.
+void fillInstallation(const QString &root)
+{
+    const struct
+    {
+        const char *path;
+        const char *bytes;
+        bool executable;
+    } files[] = {
+        {"OrvelClient", "\x7f" "ELF client", true},
+        {"OrvelConfig", "\x7f" "ELF config", true},
+        {"config.bin", "branding", false},
+        {"plugins/map_plugin_demo", "\x7f" "ELF plug-in", true},
+        {"Reports/pl/texts.xsl", "<xsl:stylesheet/>", false},
+        {"lang/orvelclient_en.trs", "old", false},
+        {"tools/check.txt", "#!/bin/sh\n", true},
+    };
+    for (const auto &f : files) {
+        const QString path = root + QLatin1Char('/') + QLatin1String(f.path);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(f.bytes);
+        file.close();
+        if (f.executable)
+            file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser |
+                                QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    }
+    QDir().mkpath(root + QStringLiteral("/folder.trs"));
+}
+
+// Path below root -> bytes and whether it may run, for every file.
+QMap<QString, QPair<QByteArray, bool>> snapshot(const QString &root)
+{
+    QMap<QString, QPair<QByteArray, bool>> out;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        out.insert(QDir(root).relativeFilePath(path), {readFile(path), QFileInfo(path).isExecutable()});
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(TranslationList, OnlyTranslationAndDataFilesAreTaken)
+{
+    QTemporaryDir install;
+    fillInstallation(install.path());
+    using C = TranslationDownload::NameCheck;
+    const struct
+    {
+        const char *name;
+        C check;
+    } cases[] = {
+        {"lang\\orvelclient_de.trs", C::Accepted},
+        {"LANG\\ORVELCLIENT_CS.TRS", C::Accepted},
+        {"lang\\orvelclient_en.trs", C::Accepted},
+        {"readme.txt", C::Accepted},
+        {"Reports\\common\\arrow.gif", C::Accepted},
+        {"sounds\\alarm.wav", C::Accepted},
+        // Programs, libraries, code and branding.
+        {"OrvelClient", C::NotData},
+        {"OrvelConfig", C::NotData},
+        {"config.bin", C::NotData},
+        {"plugins\\map_plugin_demo", C::NotData},
+        {"plugins\\new_plugin", C::NotData},
+        {"lib\\libQt6Core.so.6", C::NotData},
+        {"Reports\\pl\\texts.xsl", C::NotData},
+        {"install.sh", C::NotData},
+        {"lang\\.trs", C::NotData},
+        {"lang\\orvelclient_en.trs.exe", C::NotData},
+        // A data name over a program, or where a folder or a file is.
+        {"tools\\check.txt", C::Executable},
+        {"folder.trs", C::NotAFile},
+        {"OrvelClient\\x.trs", C::NotAFile},
+        // Names of the folder itself.
+        {"", C::NoFileName},
+        {".", C::NoFileName},
+        {"lang\\", C::NoFileName},
+        {"lang\\.", C::NoFileName},
+        // Outside.
+        {"..\\x.trs", C::Outside},
+        {"lang\\..\\..\\x.trs", C::Outside},
+        {"\\etc\\x.trs", C::Outside},
+        {"C:\\x.trs", C::Outside},
+    };
+    for (const auto &c : cases) {
+        QString target;
+        EXPECT_EQ(TranslationDownload::CheckName(install.path(), QString::fromLatin1(c.name), &target), c.check)
+            << c.name;
+        EXPECT_EQ(target.isEmpty(), c.check != C::Accepted) << c.name;
+    }
+}
+
+TEST(TranslationList, InstallDirMustBeAnAbsolutePath)
+{
+    const struct
+    {
+        const char *dir;
+        bool usable;
+    } cases[] = {
+        {"", false},
+        {"  ", false},
+        {"C:\\Program files\\Dalvostrem\\OrvelClient", false},
+        {"Program files/OrvelClient", false},
+        {".", false},
+        {"/opt/orvel", true},
+        {"\\opt\\orvel", true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TranslationDownload::UsableInstallDir(QString::fromLatin1(c.dir)), c.usable) << c.dir;
+}
+
+TEST_F(Download, HostileNamesAreRefusedInOneMessageAndTouchNothing)
+{
+    fillInstallation(install.path());
+    const QStringList hostile = {
+        QStringLiteral("OrvelClient"),       QStringLiteral("config.bin"),
+        QStringLiteral("plugins\\map_plugin_demo"), QStringLiteral("lib\\libevil.so"),
+        QStringLiteral("Reports\\pl\\texts.xsl"),   QStringLiteral("tools\\check.txt"),
+        QStringLiteral("folder.trs"),        QStringLiteral("OrvelClient\\x.trs"),
+        QString(),                           QStringLiteral("."),
+        QStringLiteral("lang\\"),            QStringLiteral("..\\outside.trs"),
+    };
+    TranslationServer server({QStringLiteral("--list"),
+                              QStringLiteral("lang\\orvelclient_en.trs;\r\n") + hostile.join(QStringLiteral(";\r\n")) +
+                                  QStringLiteral(";\r\nlang\\orvelclient_de.trs;\r\n")});
+    server.publish(QStringLiteral("lang/orvelclient_en.trs"), "new en");
+    server.publish(QStringLiteral("lang/orvelclient_de.trs"), "new de");
+    // Published as the server would serve them, were they asked for.
+    server.publish(QStringLiteral("OrvelClient"), "hostile");
+    server.publish(QStringLiteral("config.bin"), "hostile");
+    server.publish(QStringLiteral("tools/check.txt"), "hostile");
+    ASSERT_TRUE(server.start());
+    auto before = snapshot(install.path());
+
+    const auto outcome = run(settingsFor(server, install.path()));
+    EXPECT_EQ(outcome.listed, hostile.size() + 2);
+    EXPECT_EQ(outcome.refused, hostile.size());
+    EXPECT_EQ(outcome.saved, 2);
+    EXPECT_FALSE(outcome.terminate);
+
+    // Only the two translations changed, and neither can run.
+    auto after = snapshot(install.path());
+    EXPECT_EQ(after.take(QStringLiteral("lang/orvelclient_en.trs")), qMakePair(QByteArray("new en"), false));
+    EXPECT_EQ(after.take(QStringLiteral("lang/orvelclient_de.trs")), qMakePair(QByteArray("new de"), false));
+    before.remove(QStringLiteral("lang/orvelclient_en.trs"));
+    EXPECT_EQ(after, before);
+
+    // One message for all refused names, then the count.
+    ASSERT_EQ(prompt.count(), 2);
+    const QStringList lines = prompt.requests()[0].text.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), hostile.size() + 1);
+    EXPECT_EQ(lines[1], QStringLiteral("OrvelClient – nie jest plikiem tłumaczeń ani plikiem danych"));
+    EXPECT_EQ(lines[6], QStringLiteral("tools\\check.txt – zastąpiłby plik wykonywalny"));
+    EXPECT_EQ(lines[8], QStringLiteral("OrvelClient\\x.trs – koliduje z istniejącym katalogiem lub plikiem"));
+    EXPECT_EQ(lines[9], QStringLiteral("(pusta nazwa) – nazwa nie wskazuje pliku"));
+    EXPECT_EQ(lines[10], QStringLiteral(". – nazwa nie wskazuje pliku"));
+    EXPECT_EQ(prompt.requests()[1].text, QStringLiteral("Liczba pobranych plików: 2"));
+
+    // Refused names are never asked for.
+    const QList<QJsonObject> requests = server.requests();
+    ASSERT_EQ(requests.size(), 3);
+    EXPECT_TRUE(requests[1][QStringLiteral("path")].toString().endsWith(QStringLiteral("orvelclient_en.trs")));
+    EXPECT_TRUE(requests[2][QStringLiteral("path")].toString().endsWith(QStringLiteral("orvelclient_de.trs")));
+}
+
+TEST_F(Download, ThousandsOfRefusedNamesGiveOneShortMessage)
+{
+    const QString listFile = install.path() + QStringLiteral("/../list-") + QFileInfo(install.path()).fileName();
+    {
+        QFile f(listFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 5000; ++i)
+            f.write(QStringLiteral("bin\\p%1.exe;\r\n").arg(i).toLatin1());
+    }
+    TranslationServer server({QStringLiteral("--list-file"), listFile});
+    ASSERT_TRUE(server.start());
+    const auto outcome = run(settingsFor(server, install.path()));
+    QFile::remove(listFile);
+    EXPECT_EQ(outcome.refused, 5000);
+    ASSERT_EQ(prompt.count(), 2);
+    const QStringList lines = prompt.requests()[0].text.split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.size(), 1 + 20 + 1);
+    EXPECT_EQ(lines.last(), QStringLiteral("…oraz 4980 innych"));
+    EXPECT_EQ(prompt.requests()[1].text, QStringLiteral("Liczba pobranych plików: 0"));
+    EXPECT_EQ(server.requests().size(), 1);
+}
+
+TEST_F(Download, EndlessAnswersAreCutOff)
+{
+    {
+        // The list: a connection error, soon.
+        TranslationServer server({QStringLiteral("--endless"), QString()});
+        ASSERT_TRUE(server.start());
+        QElapsedTimer clock;
+        clock.start();
+        const auto outcome = run(settingsFor(server, install.path()));
+        EXPECT_LT(clock.elapsed(), 20000);
+        EXPECT_FALSE(outcome.listFetched);
+        ASSERT_EQ(prompt.count(), 1);
+        EXPECT_EQ(prompt.last().text,
+                  QStringLiteral("Błąd połączenia lub brak plików tłumaczeń dla tej wersji programu."));
+    }
+    prompt.clear();
+    {
+        // One file: a download error for it; the others are saved.
+        TranslationServer server({QStringLiteral("--endless"), QStringLiteral("lang\\orvelclient_xx.trs")});
+        server.publish(QStringLiteral("lang/orvelclient_en.trs"), "en");
+        server.publish(QStringLiteral("lang/orvelclient_xx.trs"), "placeholder");
+        server.publish(QStringLiteral("lang/orvelclient_zz.trs"), "zz");
+        ASSERT_TRUE(server.start());
+        QElapsedTimer clock;
+        clock.start();
+        const auto outcome = run(settingsFor(server, install.path()));
+        EXPECT_LT(clock.elapsed(), 30000);
+        EXPECT_EQ(outcome.saved, 2);
+        EXPECT_FALSE(QFile::exists(install.path() + QStringLiteral("/lang/orvelclient_xx.trs")));
+        EXPECT_EQ(readFile(install.path() + QStringLiteral("/lang/orvelclient_zz.trs")), QByteArray("zz"));
+        ASSERT_EQ(prompt.count(), 2);
+        EXPECT_EQ(prompt.requests()[0].text,
+                  QStringLiteral("Błąd pobrania pliku tłumaczeń: lang\\orvelclient_xx.trs"));
+    }
+}
+
+TEST_F(Download, AFileUpToTheLimitIsTaken)
+{
+    TranslationServer server;
+    server.publish(QStringLiteral("lang/orvelclient_en.trs"), QByteArray(TranslationDownload::MaxFileBytes, 'a'));
+    server.publish(QStringLiteral("lang/orvelclient_de.trs"), QByteArray(TranslationDownload::MaxFileBytes + 1, 'a'));
+    ASSERT_TRUE(server.start());
+    const auto outcome = run(settingsFor(server, install.path()));
+    EXPECT_EQ(outcome.saved, 1);
+    EXPECT_EQ(QFileInfo(install.path() + QStringLiteral("/lang/orvelclient_en.trs")).size(),
+              TranslationDownload::MaxFileBytes);
+    EXPECT_FALSE(QFile::exists(install.path() + QStringLiteral("/lang/orvelclient_de.trs")));
+}
+
+TEST_F(Download, WithoutAnInstallationFolderNothingIsAskedOrWritten)
+{
+    TranslationServer server;
+    server.publish(QStringLiteral("lang/orvelclient_cs.trs"), "x");
+    ASSERT_TRUE(server.start());
+    WinRegistry::WriteString(ConfigKeys::ClientKey, QStringLiteral("TranslationServer"), server.host());
+    // Started in a folder of its own, which must stay empty.
+    QTemporaryDir workingDir;
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(workingDir.path()));
+
+    const struct
+    {
+        const char *legend;
+        const char *installDir; // nullptr: not set
+        const char *message;
+    } cases[] = {
+        {"not set", nullptr,
+         "Nie ustawiono katalogu instalacji programu (InstallDir). Pliki tłumaczeń nie zostały pobrane."},
+        {"empty", "", "Nie ustawiono katalogu instalacji programu (InstallDir). Pliki tłumaczeń nie zostały pobrane."},
+        {"the old default", "C:\\Program files\\Dalvostrem\\OrvelClient",
+         "Katalog instalacji programu (InstallDir) nie jest pełną ścieżką; pliki tłumaczeń nie zostały pobrane: "
+         "C:\\Program files\\Dalvostrem\\OrvelClient"},
+    };
+    for (const auto &c : cases) {
+        prompt.clear();
+        if (c.installDir)
+            WinRegistry::WriteString(ConfigKeys::ClientKey, QStringLiteral("InstallDir"), QString::fromUtf8(c.installDir));
+        TAlarmConfigForm form;
+        form.DownloadTranslationsButtonClick();
+        ASSERT_EQ(prompt.count(), 1) << c.legend;
+        EXPECT_EQ(prompt.last().text, QString::fromUtf8(c.message)) << c.legend;
+        EXPECT_EQ(prompt.last().caption, QStringLiteral("Błąd")) << c.legend;
+    }
+    EXPECT_TRUE(QDir(workingDir.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    EXPECT_TRUE(server.requests().isEmpty());
+    QDir::setCurrent(previous);
 }

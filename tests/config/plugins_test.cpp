@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -122,4 +123,54 @@ TEST(PluginList, OpenedFromTheSettingsForm)
     EXPECT_EQ(shown, 1);
     form.MapPluginCheckBox->click();
     EXPECT_FALSE(form.PluginPropertiesButton->isEnabled());
+}
+
+TEST(PluginList, FieldsFollowTheKeyboardAndSaveWritesTheShownEntry)
+{
+    TestEnv::RegistrySandbox registry;
+    install(QStringLiteral("Map"), QStringLiteral("First"), QStringLiteral("Pierwsza"), QStringLiteral("1.0"));
+    install(QStringLiteral("Map"), QStringLiteral("Second"), QStringLiteral("Druga"), QStringLiteral("2.0"));
+    install(QStringLiteral("App"), QStringLiteral("Third"), QStringLiteral("Trzecia"), QStringLiteral("3.0"));
+    WinRegistry::WriteBool(ConfigKeys::ClientKey + QStringLiteral("\\Plugin\\Map\\1\\First"),
+                           QStringLiteral("Enabled"), true);
+
+    TMapPluginDetectForm d;
+    d.LoadPlugins(ConfigKeys::ClientKey);
+    ASSERT_EQ(d.MapPluginListBox->count(), 3);
+    ASSERT_EQ(d.NameEdit->text(), QStringLiteral("Pierwsza"));
+    ASSERT_TRUE(d.EnabledCheckBox->isChecked());
+
+    const struct
+    {
+        Qt::Key key;
+        int row;
+        const char *name;
+        const char *version;
+        bool enabled;
+    } steps[] = {
+        {Qt::Key_Down, 1, "Druga", "2.0", false},
+        {Qt::Key_Down, 2, "Trzecia", "3.0", false},
+        {Qt::Key_Home, 0, "Pierwsza", "1.0", true},
+        {Qt::Key_End, 2, "Trzecia", "3.0", false},
+        {Qt::Key_Up, 1, "Druga", "2.0", false},
+    };
+    for (const auto &s : steps) {
+        QTest::keyClick(d.MapPluginListBox, s.key);
+        EXPECT_EQ(d.MapPluginListBox->currentRow(), s.row) << s.name;
+        EXPECT_EQ(d.NameEdit->text(), QString::fromUtf8(s.name));
+        EXPECT_EQ(d.VersionEdit->text(), QString::fromUtf8(s.version));
+        EXPECT_EQ(d.EnabledCheckBox->isChecked(), s.enabled) << s.name;
+    }
+
+    // "Second" is shown unticked: Save writes 0 to it and leaves "First" on.
+    QTest::mouseClick(d.SaveButton, Qt::LeftButton);
+    EXPECT_FALSE(userSwitch(QStringLiteral("Map"), QStringLiteral("Second"), true));
+    EXPECT_TRUE(userSwitch(QStringLiteral("Map"), QStringLiteral("First"), false));
+
+    // Ticked after an arrow key, saved: the newly shown entry gets the switch.
+    QTest::keyClick(d.MapPluginListBox, Qt::Key_Down);
+    d.EnabledCheckBox->setChecked(true);
+    QTest::mouseClick(d.SaveButton, Qt::LeftButton);
+    EXPECT_TRUE(userSwitch(QStringLiteral("App"), QStringLiteral("Third"), false));
+    EXPECT_FALSE(userSwitch(QStringLiteral("Map"), QStringLiteral("Second"), true));
 }

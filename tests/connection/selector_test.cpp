@@ -46,6 +46,10 @@ TEST(ServerSelector, AnswerIsHostColonStrictPort)
         {"10.1.2.3:9100\r\n", false, "", 0}, // line break after the port
         {"10.1.2.3: 9100", false, "", 0},
         {"10.1.2.3:", false, "", 0},
+        {"10.1.2.3:65535", true, "10.1.2.3", 65535},
+        {"10.1.2.3:75636", false, "", 0},   // no TCP port (75636 mod 65536 is 10100)
+        {"10.1.2.3:0", false, "", 0},
+        {"10.1.2.3:-9100", false, "", 0},
     };
     for (const auto &c : cases) {
         QString host = QStringLiteral("unchanged");

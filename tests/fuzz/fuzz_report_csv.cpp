@@ -1,12 +1,150 @@
 // Report answers from the server into every CSV copy: whatever the bytes,
 // the copy is built or an error text is given, never a crash.
+//
+// Checked where the copy can be split again (the answer carries no line
+// break, no entity or character reference and no 0x1F, which serves as the
+// separator): the copy's item lines follow the answer's items one for one,
+// in order, each with its kind's number of fields, the first of them the
+// item's object or driver name; an unreadable answer leaves the header that
+// comes before the items only.
+#include "platform/CodePage.h"
+#include "records/ServerXml.h"
 #include "reports/ReportCsv.h"
+#include "tests/fuzz/FuzzSupport.h"
+
+#include "common/Exception.h"
 
 #include <QByteArray>
+#include <QDomElement>
+#include <QList>
 #include <QString>
 
 #include <cstddef>
 #include <cstdint>
+
+namespace {
+
+using ReportCsv::Kind;
+
+const QString kSeparator = QStringLiteral("\x1f");
+
+QString childText(const QDomElement &parent, const char *name)
+{
+    return ServerXml::ChildText(parent, QLatin1String(name));
+}
+
+QList<QDomElement> children(const QDomElement &parent, const char *name = nullptr)
+{
+    QList<QDomElement> out;
+    for (QDomElement e = name ? parent.firstChildElement(QLatin1String(name)) : parent.firstChildElement(); !e.isNull();
+         e = name ? e.nextSiblingElement(QLatin1String(name)) : e.nextSiblingElement())
+        out.append(e);
+    return out;
+}
+
+// One expected item line: its first field and its number of fields (a
+// line whose every cell is followed by the separator splits into one more,
+// empty, field).
+struct Line
+{
+    QString first;
+    int fields;
+};
+
+// Lines before the items, and the item lines, of a readable answer.
+void Expected(Kind kind, const QDomElement &report, int &before, QList<Line> &items)
+{
+    const auto eachItem = [&](const char *key, int fields) {
+        for (const QDomElement &row : children(report, "ROW")) {
+            const QString car = childText(row, "CAR_NAME");
+            for (const QDomElement &e : children(row))
+                if (childText(e, key).size() > 2)
+                    items.append({car, fields});
+        }
+    };
+    switch (kind) {
+    case Kind::General:
+        before = 1;
+        for (const QDomElement &car : children(report))
+            items.append({childText(car, "CAR_NAME"), 9 + 32 + 1});
+        break;
+    case Kind::Drivers:
+        before = 1;
+        for (const QDomElement &row : children(report, "ROW")) {
+            const QString driver = childText(row, "DRIVER_NAME");
+            for (int n = int(children(row, "CAR").size()); n > 0; --n)
+                items.append({driver, 6});
+            items.append({driver, 6});
+            items.append({QStringLiteral(";;;;"), 1});
+        }
+        break;
+    case Kind::Days:
+        before = 4;
+        eachItem("D", 12 + 1);
+        break;
+    case Kind::Fillings:
+        before = 4;
+        for (const QDomElement &row : children(report, "ROW"))
+            for (int n = int(children(row, "FILLING").size()); n > 0; --n)
+                items.append({childText(row, "CAR_NAME"), 5 + 1});
+        break;
+    case Kind::PointWarnings:
+        before = 4;
+        eachItem("EVENTTIME", 4 + 1);
+        break;
+    case Kind::SpeedWarnings:
+        before = 4;
+        eachItem("EVENTTIME", 3 + 1);
+        break;
+    case Kind::Private:
+        // Settings lines of their own before the items: counted from the end.
+        before = -1;
+        for (const QDomElement &row : children(report, "ROW"))
+            items.append({childText(row, "CAR_NAME"), 5 + 1});
+        break;
+    case Kind::Vehicles:
+        before = 3;
+        for (const QDomElement &row : children(report, "ROW"))
+            items.append({childText(row, "OBJNAME"), 4 + 1});
+        break;
+    }
+}
+
+void CheckCopy(Kind kind, const QByteArray &answer, const QByteArray &csv, const QString &error)
+{
+    QList<QByteArray> lines = csv.split('\n');
+    FUZZ_CHECK(lines.takeLast().isEmpty());
+    for (QByteArray &l : lines) {
+        FUZZ_CHECK(l.endsWith('\r'));
+        l.chop(1);
+    }
+    const bool withHeader = kind == Kind::General || kind == Kind::Drivers;
+    if (!error.isEmpty()) {
+        FUZZ_CHECK(lines.size() == (withHeader ? 1 : 0));
+        return;
+    }
+    QDomElement report;
+    try {
+        report = ServerXml::RequireRoot(ServerXml::Load(answer), QStringLiteral("REPORT"));
+    } catch (const Exception &) {
+        FUZZ_CHECK(!"an answer the copy read reads again");
+    }
+    int before = 0;
+    QList<Line> items;
+    Expected(kind, report, before, items);
+    if (before >= 0)
+        FUZZ_CHECK(lines.size() == before + items.size());
+    else
+        FUZZ_CHECK(lines.size() >= items.size());
+    const qsizetype first = lines.size() - items.size();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QList<QByteArray> fields = lines[first + i].split('\x1f');
+        FUZZ_CHECK(fields.size() == items[i].fields);
+        FUZZ_CHECK(fields[0] == CodePage::toCp1250(items[i].first));
+    }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -14,12 +152,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ReportCsv::Format format;
     format.separator = QStringLiteral(";");
     format.decimalPoint = QStringLiteral(".");
-    for (ReportCsv::Kind kind : {ReportCsv::Kind::General, ReportCsv::Kind::Drivers, ReportCsv::Kind::Days,
-                                 ReportCsv::Kind::Fillings, ReportCsv::Kind::PointWarnings,
-                                 ReportCsv::Kind::SpeedWarnings, ReportCsv::Kind::Private, ReportCsv::Kind::Vehicles}) {
+    // The copy splits again only when no text of the answer can hold a line
+    // break or the separator.
+    const bool splittable = !answer.contains('\n') && !answer.contains('\r') && !answer.contains('\x1f') &&
+                            !answer.contains('&') && !answer.contains('\0');
+    for (Kind kind : {Kind::General, Kind::Drivers, Kind::Days, Kind::Fillings, Kind::PointWarnings,
+                      Kind::SpeedWarnings, Kind::Private, Kind::Vehicles}) {
         QString error;
         const QByteArray csv = ReportCsv::Build(kind, answer, format, error);
         (void)csv;
+        if (splittable) {
+            ReportCsv::Format split = format;
+            split.separator = kSeparator;
+            QString splitError;
+            const QByteArray copy = ReportCsv::Build(kind, answer, split, splitError);
+            FUZZ_CHECK(splitError == error);
+            CheckCopy(kind, answer, copy, splitError);
+        }
     }
     return 0;
 }

@@ -1,8 +1,10 @@
 // The translation download's list answer: every listed name either maps to a
-// path inside the installation folder or is refused.
+// file inside the installation folder or is refused, and an accepted name is
+// a translation or data file, never the folder itself.
 #include "config/TranslationDownload.h"
 
 #include <QByteArray>
+#include <QFileInfo>
 #include <QString>
 
 #include <cstddef>
@@ -17,6 +19,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QString target = TranslationDownload::TargetPath(root, name);
         if (!target.isEmpty() && target != root && !target.startsWith(root + QLatin1Char('/')))
             std::abort();
+        QString accepted;
+        if (TranslationDownload::CheckName(root, name, &accepted) == TranslationDownload::NameCheck::Accepted) {
+            if (accepted != target || !accepted.startsWith(root + QLatin1Char('/')))
+                std::abort();
+            const QString suffix = QFileInfo(accepted).suffix().toLower();
+            if (suffix == QLatin1String("xsl") || suffix == QLatin1String("bin") || suffix == QLatin1String("so") ||
+                suffix.isEmpty())
+                std::abort();
+        }
     }
     return 0;
 }

@@ -100,5 +100,55 @@ def main():
     write("historydb", "filters", history(0x40000000 | 0x7ff, 0x55, 46083.3, 46083.4))
     write("historydb", "fuel", history(0x4400 | 0x1000 | 0x2000, 6, 1.5, 0.0))
 
+    # Alarm list: the time correction byte, then the answer.
+    bus = fleet.objects[103]
+    bus.alarm_records = []  # not the ones the fleet seeds at the present time
+    fleet.add_alarm_record(bus, 9001, T0, F.KIND_TIME, F.STATE_ALARM | F.STATE_BY_INPUTS, 0x21)
+    fleet.add_alarm_record(bus, 9002, T0 + dt.timedelta(minutes=5), F.KIND_TIME,
+                           F.STATE_WARNING | F.STATE_BY_SPEED, 0)
+    fleet.add_alarm_record(bus, 9003, T0 + dt.timedelta(minutes=7), F.KIND_RECEIVED_SMS, 0, 0)
+    fleet.add_alarm_record(bus, 9004, T0 + dt.timedelta(minutes=9), 21, F.STATE_ALARM, 0)
+    alarms = F.alarm_list_xml(fleet, bus)
+    write("alarm_list", "three_kinds", b"\x02" + alarms.encode())
+    write("alarm_list", "cut_short", b"\x05" + alarms.replace("<RECID>9003</RECID>", "").encode())
+    write("alarm_list", "empty", b"\x00<ALARMLIST></ALARMLIST>")
+
+    write("alarm_description", "all", "<DATA><COMPANY>Dalvostrem</COMPANY><USER>demo</USER>"
+          "<TEXT>Patrol wysłany</TEXT><STATUS>FALSE1</STATUS></DATA>")
+    write("alarm_description", "status_only", "<DATA><STATUS>REAL</STATUS></DATA>")
+
+    write("object_inputs", "items", "<CONFIG><ITEMS><OBJID>%d</OBJID><INPUTS><INPUT0>Drzwi</INPUT0><ON0>otwarte"
+          "</ON0><OFF0>zamknięte</OFF0><INPUT5>Pompa</INPUT5></INPUTS></ITEMS></CONFIG>" % o.id)
+    write("object_inputs", "checkconfig", "<CONFIG><CHECKCONFIG><INPUTS><ITEMS><INPUT31>Alarm</INPUT31>"
+          "<OFF31>spokój</OFF31></ITEMS></INPUTS></CHECKCONFIG></CONFIG>")
+
+    # Object data: the UTF-8 choice byte, then the answer.
+    write("object_data", "one_row", b"\x01" + objdata.encode())
+    write("object_data", "skipped_row", b"\x00<OBJDATA><ROW><OBJID>-1</OBJID></ROW>"
+          b"<ROW><OBJID>3</OBJID><OBJTANK>80</OBJTANK><OBJTYPE>S</OBJTYPE></ROW></OBJDATA>")
+
+    write("object_info", "form_and_items",
+          "<OBJ>%s%s</OBJ>" % (F.default_objinfo_items(o), F.OBJINFO_FORM))
+    write("object_info", "items_only", "<OBJ>%s</OBJ>" % F.default_objinfo_items(objs[1]))
+
+    # Server selector: 1 = an answer, 0 = a company.
+    write("server_selector", "answer", b"\x01127.0.0.1:9100")
+    write("server_selector", "company", b"\x00" + "Firma A&B ł".encode())
+
+    # Report viewer: stylesheet choice (index | language << 4), four bytes of
+    # letter case swaps, then the answer of the report that uses it.
+    ids = [x.id for x in objs[:3]]
+    end = T0 + dt.timedelta(hours=6)
+    for name, sheet, report_type in (("general", 0, "GENERAL"), ("general_no_drains", 10, "GENERAL"),
+                                     ("drivers", 1, "DRIVERS"), ("days_full", 3, "DAYS"),
+                                     ("days_basic", 9, "DAYS"), ("fillings", 4, "FILLINGS"),
+                                     ("vehicles", 5, "VEHICLES"), ("speed", 6, "SPEED_WARNINGS"),
+                                     ("points", 8, "POINT_WARNINGS"), ("private", 7, "PRIVATE")):
+        answer = F.report_xml(fleet, report_type, ids, list(fleet.drivers)[:2], T0, end)
+        lang = 0x10 if sheet % 2 else 0
+        write("report_render", name, bytes([sheet | lang]) + b"\x00\x00\x00\x00" + answer.encode())
+    write("report_render", "reference", b"\x20\xa5\x00\x00\x00..\\PL\\Report01.XSL")
+
+
 if __name__ == "__main__":
     main()

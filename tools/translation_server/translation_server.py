@@ -10,6 +10,12 @@ Serves, behind HTTP basic authentication:
 Anything else, or a file that is missing, answers 404; a request without the
 right credentials answers 401. Every request is one JSON line in --log.
 
+Hostile answers, for tests of the client's limits: --endless NAME streams an
+answer without end for that file name (--endless "" for the list: an endless
+list of names), in small pieces with a pause between them, until the client
+hangs up; --list-file reads the list answer from a file (a list too long for
+a command line).
+
 Prints "listening on <port>" on standard output when it is ready.
 """
 import argparse
@@ -50,6 +56,19 @@ def make_handler(args):
             self.end_headers()
             self.wfile.write(body)
 
+        def _endless(self, piece):
+            self._log(200)
+            self.send_response(200)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            try:
+                while True:
+                    self.wfile.write(piece)
+                    self.wfile.flush()
+                    time.sleep(args.pause)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
+
         def do_GET(self):
             if self.headers.get("Authorization") != expected:
                 return self._answer(401)
@@ -60,7 +79,14 @@ def make_handler(args):
             version, _, name = rest.partition("/")
             if version != args.version:
                 return self._answer(404)
+            if name in args.endless:
+                if not name:
+                    return self._endless(b"lang\\orvelclient_xx.trs;\r\n" * 1024)
+                return self._endless(b"OrvelClient*X:=Y\r\n" * 2048)
             if not name:
+                if args.list_file is not None:
+                    with open(args.list_file, "rb") as f:
+                        return self._answer(200, f.read())
                 if args.list is not None:
                     return self._answer(200, args.list.encode("latin-1"))
                 names = []
@@ -92,7 +118,11 @@ def main():
     p.add_argument("--user", default="orvel")
     p.add_argument("--password", default="lusta")
     p.add_argument("--list", default=None, help="answer the list request with this text")
+    p.add_argument("--list-file", default=None, help="answer the list request with this file's bytes")
     p.add_argument("--fail", action="append", default=[], help="answer 500 for this name")
+    p.add_argument("--endless", action="append", default=[],
+                   help='stream an endless answer for this name ("" for the list)')
+    p.add_argument("--pause", type=float, default=0.005, help="seconds between pieces of an endless answer")
     p.add_argument("--log", default=None)
     args = p.parse_args()
     server = ThreadingHTTPServer(("127.0.0.1", args.port), make_handler(args))
