@@ -97,9 +97,14 @@ int32_t ClientNavServerInterface::ReadInt(const QString &reply, qsizetype &pos)
     if (negative)
         value = -value;
     value = std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
-    // A field that the reply's end cuts off still counts with its digits.
+    // A number that the reply's end cuts off may have lost digits: it reads
+    // as 0.
     const qsizetype semicolon = reply.indexOf(QLatin1Char(';'), pos);
-    pos = semicolon < 0 ? size : semicolon + 1;
+    if (semicolon < 0) {
+        pos = size;
+        return 0;
+    }
+    pos = semicolon + 1;
     return int32_t(value);
 }
 
@@ -122,6 +127,17 @@ bool ClientNavServerInterface::HasMoreFields(const QString &reply, qsizetype pos
             return true;
     }
     return false;
+}
+
+bool ClientNavServerInterface::HasWholeFields(const QString &reply, qsizetype pos, int count)
+{
+    for (; count > 0; --count) {
+        const qsizetype semicolon = reply.indexOf(QLatin1Char(';'), pos);
+        if (semicolon < 0)
+            return false;
+        pos = semicolon + 1;
+    }
+    return true;
 }
 
 NavResult ClientNavServerInterface::OpenReply(const QString &pathAndQuery, QString &reply, qsizetype &pos)
@@ -153,8 +169,8 @@ std::vector<MapPoint> ClientNavServerInterface::GetRoute(int32_t bx, int32_t by,
     ReadInt(reply, pos);
     value = ReadInt(reply, pos);
     std::vector<MapPoint> points;
-    // A line end after the last field is no point.
-    while (HasMoreFields(reply, pos)) {
+    // A line end after the last field is no point, nor is a pair cut short.
+    while (HasMoreFields(reply, pos) && HasWholeFields(reply, pos, 2)) {
         const int32_t x = ReadInt(reply, pos);
         const int32_t y = ReadInt(reply, pos);
         points.emplace_back(x, y);
@@ -180,11 +196,13 @@ NavResult ClientNavServerInterface::GetTspRoute(const std::vector<MapPoint> &poi
     const NavResult opened = OpenReply(query, reply, pos);
     if (opened.status == 0)
         return opened;
-    for (size_t i = 0; i < points.size(); ++i)
+    // An index that the reply's end cuts off is left out, so that the order
+    // of a cut reply never passes for a whole one.
+    for (size_t i = 0; i < points.size() && HasWholeFields(reply, pos, 1); ++i)
         route.order.push_back(ReadInt(reply, pos));
     route.points = points;
     route.length = ReadInt(reply, pos);
-    while (HasMoreFields(reply, pos)) {
+    while (HasMoreFields(reply, pos) && HasWholeFields(reply, pos, 2)) {
         const int32_t x = ReadInt(reply, pos);
         const int32_t y = ReadInt(reply, pos);
         route.route.emplace_back(x, y);
@@ -217,7 +235,9 @@ NavResult ClientNavServerInterface::FindLocation(const QString &country, const Q
     if (opened.status == 0)
         return opened;
     ReadInt(reply, pos);
-    while (HasMoreFields(reply, pos)) {
+    // An entry is eight fields: five texts, the number or name, x and y. An
+    // entry that the reply's end cuts off is left out.
+    while (HasMoreFields(reply, pos) && HasWholeFields(reply, pos, 8)) {
         ClientNavAddress a;
         a.country = ReadText(reply, pos);
         a.region = ReadText(reply, pos);
@@ -252,6 +272,11 @@ void ClientNavInterface::AddServer(const QString &host, int port, const NavRect 
 QString ClientNavInterface::NoServerMessage()
 {
     return QLatin1String(CommunicationError);
+}
+
+QString ClientNavInterface::ErrorText(const NavResult &result)
+{
+    return result.message.isEmpty() ? NoServerMessage() : result.message;
 }
 
 std::vector<MapPoint> ClientNavInterface::GetRoute(int32_t bx, int32_t by, int32_t ex, int32_t ey, int32_t &value)

@@ -90,12 +90,17 @@ public:
     QByteArray performHTTPRequest(const QString &pathAndQuery);
 
     // Field readers over a reply, pos moving past the field's ';'.
-    // ReadInt: leading blanks, a sign and digits (no digits: 0); at the end 0.
+    // ReadInt: leading blanks, a sign and digits (no digits: 0); at the end,
+    // or for a number that the reply's end cuts off (no ';' after it), 0.
     static int32_t ReadInt(const QString &reply, qsizetype &pos);
     // ReadText: up to the next ';' or the end; at the end an empty text.
     static QString ReadText(const QString &reply, qsizetype &pos);
     // Whether anything but blanks and line ends is left from pos on.
     static bool HasMoreFields(const QString &reply, qsizetype pos);
+    // Whether count whole fields (each ended by its ';') follow pos. A reply
+    // cut short leaves a partial entry at its end, which the readers of
+    // point pairs and addresses leave out.
+    static bool HasWholeFields(const QString &reply, qsizetype pos, int count);
 
     const QString &Host() const { return m_host; }
     int Port() const { return m_port; }
@@ -141,6 +146,9 @@ public:
     bool GetDescriptions(const std::vector<MapPoint> &points, std::vector<QString> &texts);
 
     static QString NoServerMessage();
+    // The text to show for a failed request: the server's own message, or the
+    // communication error when the server gave none.
+    static QString ErrorText(const NavResult &result);
 
 private:
     std::vector<ClientNavServerInterface> m_servers;

@@ -288,8 +288,12 @@ void TVclMapNavigationForm::AddAddress(const ClientNavAddress &address)
 
 bool TVclMapNavigationForm::AddMapPoint(int32_t x, int32_t y)
 {
-    if (IsBusy())
+    if (IsBusy()) {
+        // The finished route reorders only the points that were sent.
+        ShowError(Tr("Libmap*VclMapNavigationForm*BusyPointNotAdded",
+                     "Trwa wyznaczanie trasy. Punkt nie został dodany - dodaj go ponownie po jej wyznaczeniu."));
         return false;
+    }
     ClientNavAddress a;
     a.country = QStringLiteral("(%1, %2)").arg(x).arg(y);
     std::vector<QString> texts;
@@ -419,24 +423,24 @@ void TVclMapNavigationForm::FinishRoute()
     if (isVisible()) {
         const NavResult result = m_worker->Result();
         const NavigationRoute &route = m_worker->Route();
-        if (result.status != 0) {
+        if (result.status != 0 && !IsPermutation(route.order, m_points.size())) {
+            // The server must send each index once; any other order would
+            // lose or repeat points, and its line and distance belong to no
+            // order the list could show. Nothing of it is taken.
+            LogManager::Instance().Log(QStringLiteral("VclMapNavigationForm"), QString(),
+                                       QStringLiteral("TVclMapNavigationForm::FinishRoute"),
+                                       QStringLiteral("visiting order of the route is not a permutation of "
+                                                      "the %1 points; route dropped")
+                                           .arg(m_points.size()));
+            ShowError(Tr("Libmap*VclMapNavigationForm*BadRouteOrder",
+                         "Serwer nawigacji zwrócił błędną kolejność punktów trasy. Trasa nie została wyznaczona."));
+        } else if (result.status != 0) {
             const int selected = SelectedIndex();
-            // The server is trusted to send each index once; an order that
-            // is not a permutation of the points sent would lose or repeat
-            // points, so the list then keeps its own order.
-            if (IsPermutation(route.order, m_points.size())) {
-                std::vector<ClientNavAddress> ordered;
-                ordered.reserve(m_points.size());
-                for (int32_t i : route.order)
-                    ordered.push_back(m_points[size_t(i)]);
-                m_points = std::move(ordered);
-            } else {
-                LogManager::Instance().Log(QStringLiteral("VclMapNavigationForm"), QString(),
-                                           QStringLiteral("TVclMapNavigationForm::FinishRoute"),
-                                           QStringLiteral("visiting order of the route is not a permutation of "
-                                                          "the %1 points; order kept")
-                                               .arg(m_points.size()));
-            }
+            std::vector<ClientNavAddress> ordered;
+            ordered.reserve(m_points.size());
+            for (int32_t i : route.order)
+                ordered.push_back(m_points[size_t(i)]);
+            m_points = std::move(ordered);
             RebuildList(selected);
             DistanceEdit->setText(DistanceText(route.length));
             if (m_panel) {
@@ -447,11 +451,7 @@ void TVclMapNavigationForm::FinishRoute()
                 m_panel->EnableDisplay();
             }
         } else {
-            Prompt::Request request;
-            request.caption = Tr("Libmap*Message*Error", "Błąd");
-            request.text = result.message;
-            request.buttons = Prompt::Buttons::Ok;
-            Prompt::show(request);
+            ShowError(ClientNavInterface::ErrorText(result));
         }
     }
     delete m_worker;
@@ -460,6 +460,15 @@ void TVclMapNavigationForm::FinishRoute()
         SetBusy(false);
         UpdateButtons();
     }
+}
+
+void TVclMapNavigationForm::ShowError(const QString &text)
+{
+    Prompt::Request request;
+    request.caption = Tr("Libmap*Message*Error", "Błąd");
+    request.text = text;
+    request.buttons = Prompt::Buttons::Ok;
+    Prompt::show(request);
 }
 
 void TVclMapNavigationForm::SetBusy(bool busy)

@@ -107,6 +107,8 @@ public:
     static QString DistanceText(int32_t metres);
     // Whether order holds each index 0..count-1 exactly once.
     static bool IsPermutation(const std::vector<int32_t> &order, size_t count);
+    // The error box: caption "Błąd", the text, OK only.
+    void ShowError(const QString &text);
     // The two list lines of a route point.
     static QString FirstLine(const ClientNavAddress &a);
     static QString SecondLine(const ClientNavAddress &a);

@@ -302,7 +302,7 @@ void TVclMapSearchDestForm::SearchButtonClick()
     } else if (result.status != 0) {
         chosen = ChooseAddress(found, result.status);
     } else {
-        ShowNavError(result.message);
+        ShowNavError(ClientNavInterface::ErrorText(result));
         return;
     }
     if (chosen < 0 || chosen >= int(found.size()))
@@ -325,7 +325,7 @@ void TVclMapSearchDestForm::Ask(AskField field)
     else if (result.status != 0)
         chosen = ChooseAddress(found, result.status);
     else {
-        ShowNavError(result.message);
+        ShowNavError(ClientNavInterface::ErrorText(result));
         return;
     }
     if (chosen < 0 || chosen >= int(found.size()))

@@ -12,7 +12,7 @@
 #include "records/ServerXml.h"
 
 #include <QDomElement>
-#include <QFile>
+#include <QSaveFile>
 #include <QStringList>
 
 namespace ReportCsv {
@@ -199,10 +199,10 @@ void privateDriving(Writer &w, const QDomElement &report)
     w.raw(QStringLiteral("Time correction") + sep + text(report, "TIME_CORRECTION") + kCrLf);
     w.raw(QStringLiteral("Only holidays") + sep
           + (text(report, "PDH") == QLatin1String("0") ? QStringLiteral("no") : QStringLiteral("yes")) + kCrLf);
-    QString holidays = QStringLiteral("List of holidays");
+    // Each day on a line of its own, in the second column.
+    w.raw(QStringLiteral("List of holidays") + kCrLf);
     for (const QDomElement &day : children(report.firstChildElement(QStringLiteral("PRIVATE_DAYS")), "DAY"))
-        holidays += sep + day.text();
-    w.raw(holidays + kCrLf);
+        w.raw(sep + day.text() + kCrLf);
     w.empty();
     w.line({QStringLiteral("Object"), QStringLiteral("Total distance [km]"), QStringLiteral("Total working time"),
             QStringLiteral("Private distance [km]"), QStringLiteral("Private working time")});
@@ -289,12 +289,20 @@ QByteArray Build(Kind kind, const QByteArray &answer, const Format &format, QStr
 Outcome Save(Kind kind, const QByteArray &answer, const QString &fileName, const Format &format, QString &error)
 {
     error.clear();
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Written beside the target and renamed over it once whole, so a failed
+    // write never leaves a partial copy (nor spoils an earlier one).
+    QSaveFile file(fileName);
+    // Unbuffered, so that a write the disk cuts short shows in its count.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return Outcome::CannotCreate;
     const QByteArray bytes = Build(kind, answer, format, error);
-    file.write(bytes);
-    file.close();
+    const QString readError = error;
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        error = file.errorString();
+        file.cancelWriting();
+        return Outcome::WriteError;
+    }
+    error = readError;
     return error.isEmpty() ? Outcome::Written : Outcome::ReadError;
 }
 
@@ -307,6 +315,12 @@ void SaveAndReport(Kind kind, const QByteArray &answer, const QString &fileName)
         Prompt::message(Prompt::Icon::Warning, QString(),
                         Translate(QStringLiteral("OrvelClient*CSGroupForm*CannotCreateFile"),
                                   QStringLiteral("Nie można utworzyć pliku !")));
+        break;
+    case Outcome::WriteError:
+        Prompt::message(Prompt::Icon::Warning, QString(),
+                        Translate(QStringLiteral("OrvelClient*CSGroupForm*CannotWriteFile"),
+                                  QStringLiteral("Nie można zapisać pliku !"))
+                            + QStringLiteral("\n") + fileName + QStringLiteral("\n") + error);
         break;
     case Outcome::ReadError:
         Prompt::message(Prompt::Icon::None,

@@ -39,14 +39,18 @@ struct Format
 // and the result holds what comes before the items (see above).
 QByteArray Build(Kind kind, const QByteArray &answer, const Format &format, QString &error);
 
-enum class Outcome { Written, CannotCreate, ReadError };
+enum class Outcome { Written, CannotCreate, WriteError, ReadError };
 
-// Builds the copy and writes it to the file (created or truncated).
+// Builds the copy and writes it to the file (created or replaced). The copy
+// goes to a temporary file beside it first and replaces the file only once
+// it is whole: a failed write (WriteError, error gets the system's text)
+// leaves the file as it was.
 Outcome Save(Kind kind, const QByteArray &answer, const QString &fileName, const Format &format, QString &error);
 
 // Save with the user's format and the boxes of the report runner: "Nie można
-// utworzyć pliku !" when the file cannot be created, the parser's text when
-// the answer cannot be read.
+// utworzyć pliku !" when the file cannot be created, "Nie można zapisać
+// pliku !" with the file's name and the system's text when it cannot be
+// written, the parser's text when the answer cannot be read.
 void SaveAndReport(Kind kind, const QByteArray &answer, const QString &fileName);
 
 } // namespace ReportCsv

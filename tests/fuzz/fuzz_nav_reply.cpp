@@ -1,6 +1,7 @@
 // Replies of the navigation server through every reply reader of the client.
 #include "mapui/ClientNavInterface.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,12 +15,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         body = reply;
         return true;
     });
+    // Every field taken is a whole one, ended by its ';'.
+    const qsizetype fields = QString::fromUtf8(reply).count(QLatin1Char(';'));
     int32_t value = 0;
-    server.GetRoute(0, 0, 1, 1, value);
+    const std::vector<MapPoint> line = server.GetRoute(0, 0, 1, 1, value);
+    if (qsizetype(line.size()) * 2 + 2 > std::max<qsizetype>(fields, 2))
+        std::abort();
     const std::vector<MapPoint> points{{1, 2}, {3, 4}, {5, 6}};
     NavigationRoute route;
     const NavResult tsp = server.GetTspRoute(points, 1, true, route);
-    if (tsp.status != 0 && route.order.size() != points.size())
+    if (route.order.size() > points.size())
+        std::abort();
+    if (tsp.status != 0 && qsizetype(1 + route.order.size() + route.route.size() * 2) > fields)
         std::abort();
     std::vector<ClientNavAddress> found;
     server.FindLocation({}, {}, {}, {}, {}, found);

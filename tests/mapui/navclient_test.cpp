@@ -55,7 +55,9 @@ TEST(NavReplies, RouteReplies)
         std::vector<MapPoint> points;
     } cases[] = {
         {"two points", "0;1500;10;20;30;40;", 1500, pts({{10, 20}, {30, 40}})},
-        {"last y without its ';'", "0;7;10;20;30;40", 7, pts({{10, 20}, {30, 40}})},
+        {"a pair that the end cuts off is left out", "0;7;10;20;30;40", 7, pts({{10, 20}})},
+        {"a lone x at the end is left out", "0;7;10;20;30", 7, pts({{10, 20}})},
+        {"a value field cut off reads as 0", "0;7", 0, pts({})},
         {"line end after the last field adds nothing", "0;7;10;20;\r\n", 7, pts({{10, 20}})},
         {"empty reply", "", 0, pts({})},
         {"negative and blanks", "0; -3; -10;  20;", -3, pts({{-10, 20}})},
@@ -101,6 +103,41 @@ TEST(NavReplies, OptimisedRouteReplies)
         const NavResult r = server.GetTspRoute(four, 0, false, route);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.message, QString());
+    }
+}
+
+// A reply cut short: the fields it ends inside are left out, never taken
+// with the digits that happen to be there.
+TEST(NavReplies, CutRepliesLeaveOutTheirPartialEntries)
+{
+    const std::vector<MapPoint> three = pts({{1, 1}, {2, 2}, {3, 3}});
+    {
+        ClientNavServerInterface server = canned("1;2;0;1;500;10;20;30");
+        NavigationRoute route;
+        ASSERT_EQ(server.GetTspRoute(three, 1, true, route).status, 1);
+        EXPECT_EQ(route.order, (std::vector<int32_t>{2, 0, 1}));
+        EXPECT_EQ(route.route, pts({{10, 20}}));
+    }
+    {
+        ClientNavServerInterface server = canned("1;2;0;1");
+        NavigationRoute route;
+        ASSERT_EQ(server.GetTspRoute(three, 1, true, route).status, 1);
+        EXPECT_EQ(route.order, (std::vector<int32_t>{2, 0})) << "the cut index is no part of the order";
+        EXPECT_TRUE(route.route.empty());
+    }
+    {
+        ClientNavServerInterface server = canned("1");
+        NavigationRoute route;
+        EXPECT_EQ(server.GetTspRoute(three, 1, true, route).status, 0) << "a status without its ';' reads as 0";
+    }
+    const QByteArray whole = "9;2;Polska;mazowieckie;Warszawa;Warszawa;Marszałkowska;12;21012500;52226000;";
+    for (const QByteArray &tail : {QByteArray("Polska;mazowieckie;Warszawa"), QByteArray("Polska;a;b;c;d;7;21012500;5222")}) {
+        ClientNavServerInterface server = canned(whole + tail);
+        std::vector<ClientNavAddress> found;
+        EXPECT_EQ(server.FindLocation({}, {}, {}, {}, {}, found).status, 9) << tail.constData();
+        ASSERT_EQ(found.size(), 1u) << tail.constData();
+        EXPECT_EQ(found[0].number, 12);
+        EXPECT_EQ(found[0].point, MapPoint(21012500, 52226000));
     }
 }
 

@@ -129,11 +129,16 @@ TEST(RoutePlanning, ThreePointsOptimisedDrawnAndMeasured)
     EXPECT_TRUE(form.SearchButton->isEnabled());
 }
 
-TEST(RoutePlanning, FailedAnswersKeepThePointOrder)
+// Every failed answer says why in the error box, keeps the point order and
+// leaves the distance and the map's route empty.
+TEST(RoutePlanning, FailedAnswersKeepThePointOrderAndSayWhy)
 {
-    const struct { const char *legend; QStringList options; bool errorBox; } cases[] = {
-        {"status 0 with the server's reason", {QStringLiteral("--status-zero")}, true},
-        {"an order that repeats a point", {QStringLiteral("--bad-order")}, false},
+    const struct { const char *legend; QStringList options; QString text; } cases[] = {
+        {"status 0 with the server's reason", {QStringLiteral("--status-zero")},
+         QString::fromUtf8("Nie można wyznaczyć trasy")},
+        {"status 0 without a reason", {QStringLiteral("--empty-reason")}, ClientNavInterface::NoServerMessage()},
+        {"an order that repeats a point", {QStringLiteral("--bad-order")},
+         QString::fromUtf8("Serwer nawigacji zwrócił błędną kolejność punktów trasy. Trasa nie została wyznaczona.")},
     };
     for (const auto &c : cases) {
         PythonPeer server(QStringLiteral("tools/nav_server/nav_server.py"));
@@ -152,13 +157,11 @@ TEST(RoutePlanning, FailedAnswersKeepThePointOrder)
         ASSERT_EQ(form.RoutePoints().size(), 3u) << c.legend;
         EXPECT_EQ(form.RoutePoints()[1].point, B) << c.legend;
         EXPECT_EQ(form.RoutePoints()[2].point, C) << c.legend;
-        EXPECT_EQ(prompt.count(), c.errorBox ? 1 : 0) << c.legend;
-        if (c.errorBox) {
-            EXPECT_EQ(prompt.last().text, QString::fromUtf8("Nie można wyznaczyć trasy")) << c.legend;
-            EXPECT_EQ(prompt.last().caption, QString::fromUtf8("Błąd")) << c.legend;
-            EXPECT_TRUE(panel.trace.empty()) << c.legend;
-            EXPECT_TRUE(form.DistanceEdit->text().isEmpty()) << c.legend;
-        }
+        ASSERT_EQ(prompt.count(), 1) << c.legend;
+        EXPECT_EQ(prompt.last().text, c.text) << c.legend;
+        EXPECT_EQ(prompt.last().caption, QString::fromUtf8("Błąd")) << c.legend;
+        EXPECT_TRUE(panel.trace.empty()) << c.legend;
+        EXPECT_TRUE(form.DistanceEdit->text().isEmpty()) << c.legend;
         EXPECT_TRUE(form.SearchButton->isEnabled()) << c.legend;
     }
 }
@@ -176,7 +179,12 @@ TEST(RoutePlanning, WhileComputingTheDialogRefusesToCloseAndToAddMapPoints)
     ASSERT_TRUE(form.IsBusy());
     EXPECT_FALSE(form.close());
     EXPECT_TRUE(form.isVisible());
-    EXPECT_FALSE(form.AddMapPoint(C.x, C.y));
+    {
+        ScriptedPrompt prompt;
+        EXPECT_FALSE(form.AddMapPoint(C.x, C.y));
+        ASSERT_EQ(prompt.count(), 1) << "a point refused while computing is not dropped silently";
+        EXPECT_TRUE(prompt.last().text.startsWith(QString::fromUtf8("Trwa wyznaczanie trasy.")));
+    }
     EXPECT_EQ(form.RoutePoints().size(), 1u);
     ASSERT_TRUE(WaitIdle(form));
     EXPECT_EQ(server.requests().size(), 1) << "no description request while the worker ran";

@@ -8,13 +8,40 @@
 #include "platform/CodePage.h"
 #include "tests/support/TestEnv.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 using ReportCsv::Kind;
 
 namespace {
+
+// Lowers the largest file size this process may write, for as long as it
+// lives; a write beyond it fails (its signal is ignored meanwhile).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = m_old;
+        lowered.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
 
 QString build(Kind kind, const QByteArray &answer, const QString &sep = QStringLiteral(";"),
               const QString &point = QStringLiteral(","), QString *error = nullptr)
@@ -67,13 +94,13 @@ TEST(ReportCsv, ItemLinesOfEachReportType)
          "<REPORT><FROM>f</FROM><TO>t</TO><ROW><CAR_NAME>A</CAR_NAME><E><EVENTTIME>t01</EVENTTIME>"
          "<EVENTSPEED>95.5</EVENTSPEED></E></ROW></REPORT>",
          "Speed warnings report;\r\nPeriod;f;t;\r\n\r\nObject;Time;Speed;\r\nA;t01;95,5;\r\n"},
-        {"private driving: settings block, PDH 0 is no", Kind::Private,
+        {"private driving: settings block, PDH 0 is no, each holiday on its own line", Kind::Private,
          "<REPORT><FROM>f</FROM><TO>t</TO><STOP_TIME>6</STOP_TIME><START_TIME>18</START_TIME>"
          "<TIME_CORRECTION>2</TIME_CORRECTION><PDH>0</PDH><PRIVATE_DAYS><DAY>2026-11-07</DAY><DAY>2026-11-08</DAY>"
          "</PRIVATE_DAYS><ROW><CAR_NAME>A</CAR_NAME><DISTANCE>10.5</DISTANCE><WORKING_TIME>1:00:00</WORKING_TIME>"
          "<P_DISTANCE>2.5</P_DISTANCE><P_WORKING_TIME>0:15:00</P_WORKING_TIME></ROW></REPORT>",
          "Report - private driving;\r\nPeriod;f;t;\r\nMorning hour;6\r\nEvening hour;18\r\nTime correction;2\r\n"
-         "Only holidays;no\r\nList of holidays;2026-11-07;2026-11-08\r\n\r\n"
+         "Only holidays;no\r\nList of holidays\r\n;2026-11-07\r\n;2026-11-08\r\n\r\n"
          "Object;Total distance [km];Total working time;Private distance [km];Private working time;\r\n"
          "A;10,5;1:00:00;2,5;0:15:00;\r\n"},
         {"private driving: missing PDH is yes", Kind::Private, "<REPORT></REPORT>",
@@ -167,4 +194,30 @@ TEST(ReportCsv, SaveUsesTheRegistryFormatAndReportsAFileThatCannotBeCreated)
     EXPECT_EQ(ReportCsv::Save(Kind::Vehicles, answer, dir.filePath(QStringLiteral("no/such/dir.csv")),
                               ReportCsv::Format::Read(), error),
               ReportCsv::Outcome::CannotCreate);
+}
+
+// A copy that cannot be written whole (here: the process may write files of
+// at most 16 bytes) is reported and leaves the earlier file as it was.
+TEST(ReportCsv, FailedWriteIsReportedAndLeavesNoPartialFile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("v.csv"));
+    {
+        QFile earlier(file);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier");
+    }
+    const QByteArray answer = "<REPORT><ROW><OBJNAME>A long enough name</OBJNAME></ROW></REPORT>";
+    QString error;
+    ReportCsv::Outcome outcome;
+    {
+        FileSizeLimit limit(16);
+        outcome = ReportCsv::Save(Kind::Vehicles, answer, file, ReportCsv::Format(), error);
+    }
+    EXPECT_EQ(outcome, ReportCsv::Outcome::WriteError);
+    EXPECT_FALSE(error.isEmpty());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("earlier"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("v.csv")}) << "no temporary file left";
 }

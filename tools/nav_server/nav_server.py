@@ -14,7 +14,8 @@ Every request is one JSON line in --log (its raw path and query). Prints
 "listening on <port>" when ready. Fault switches: --fail-first N answers 500
 to the first N requests; --status-zero makes /tsp answer 0 with a reason;
 --tsp-delay S holds each /tsp answer S seconds; --bad-order answers /tsp with
-a visiting order that repeats point 0.
+a visiting order that repeats point 0; --empty-reason makes /tsp answer 0
+with an empty reason.
 """
 import argparse
 import json
@@ -77,6 +78,8 @@ def answer(path, q, args):
     if path == "/tsp":
         if args.status_zero:
             return "0;Nie można wyznaczyć trasy;"
+        if args.empty_reason:
+            return "0;;"
         n = int(q["np"])
         pts = [(int(q[f"px{i}"]), int(q[f"py{i}"])) for i in range(n)]
         order = list(range(n))
@@ -166,6 +169,7 @@ def main():
     p.add_argument("--status-zero", action="store_true")
     p.add_argument("--tsp-delay", type=float, default=0.0)
     p.add_argument("--bad-order", action="store_true")
+    p.add_argument("--empty-reason", action="store_true")
     args = p.parse_args()
     state = {"lock": threading.Lock(), "count": 0}
     server = ThreadingHTTPServer(("127.0.0.1", args.port), make_handler(args, state))
