@@ -10,6 +10,7 @@
 // value leaves the window at its default size; a saved size larger than the
 // screen the window opens on is clamped to that screen by Qt.
 
+#include <QList>
 #include <QString>
 
 class QSplitter;
