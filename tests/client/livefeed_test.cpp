@@ -7,6 +7,7 @@
 #include "common/ui/WwwForm.h"
 #include "tests/client/SignedInWindow.h"
 
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -56,19 +57,20 @@ TEST_F(LiveFeed, TableAndMarkersFollowWhileAServerWindowIsOpen)
     ASSERT_TRUE(StartServerAndSettings({QStringLiteral("--push-interval"), QStringLiteral("0.04")}));
     CountingForm form;
     ASSERT_TRUE(ShowSignedIn(form));
-    // A window that would hold the feed is closed after a while, so that a
-    // failing run ends.
+    m_windows.reset(); // the server's window stays open until the test closes it
+    // Should a window hold the feed, it and every window queued behind it
+    // are closed after a while, so that a failing run ends.
     QTimer safety;
-    safety.setSingleShot(true);
-    QObject::connect(&safety, &QTimer::timeout, [&form] {
+    QObject::connect(&safety, &QTimer::timeout, [&form, &safety] {
+        safety.setInterval(100);
         for (TWwwForm *w : ShownServerWindows(form))
             w->close();
     });
-    safety.start(10000);
+    safety.start(25000);
     ShowFleet(form);
 
     ASSERT_TRUE(TestEnv::waitFor([&] { return ShownServerWindows(form).size() == 1; }, 5000));
-    TWwwForm *window = ShownServerWindows(form).first();
+    QPointer<TWwwForm> window = ShownServerWindows(form).first();
     EXPECT_EQ(window->windowTitle(), "Uwaga");
     EXPECT_TRUE(window->isModal());
     EXPECT_TRUE(form.ServerWindowOpen());
@@ -96,12 +98,12 @@ TEST_F(LiveFeed, TableAndMarkersFollowWhileAServerWindowIsOpen)
     EXPECT_TRUE(followed) << newRecords << " new records, GPS time " << firstTime.toStdString();
     EXPECT_TRUE(ordered);
     EXPECT_GT(form.markerRefreshes.value(id), firstRefreshes + 4);
-    EXPECT_TRUE(window->isVisible());
+    ASSERT_TRUE(window && window->isVisible());
 
     // Past tick 65: the second window was dropped, the first stays alone.
     Wait(3500);
     EXPECT_EQ(ShownServerWindows(form).size(), 1);
-    EXPECT_TRUE(window->isVisible());
+    ASSERT_TRUE(window && window->isVisible());
 
     // Closed: nothing that arrived meanwhile opens afterwards.
     window->CloseButton->click();
