@@ -650,9 +650,9 @@ void TCSGroupForm::BuildRowMenu()
     m->setDefaultAction(DetailsPopupMenu);
     AlarmsPopupMenu = AddItem(m, "AlarmsPopupMenu", "Alarmy", "Ctrl+A", &TCSGroupForm::AlarmsPopupMenuClick);
     HistoryPopupMenu = AddItem(m, "HistoryPopupMenu", "Historia obiektu", "Ctrl+H", &TCSGroupForm::HistorySpeedButtonClick);
-    // Ctrl+R belongs to the main menu's list refresh; this item only shows it.
+    // Ctrl+R refreshes the object list (main menu); an item showing the same
+    // key here would promise what the key does not do.
     DriverHistroyMenu = AddItem(m, "DriverHistroyMenu", "Historia kierowcy", nullptr, &TCSGroupForm::DriverHistroyMenuClick);
-    DriverHistroyMenu->setProperty("shortcutText", QKeySequence(QStringLiteral("Ctrl+R")).toString(QKeySequence::NativeText));
     N_config = AddItem(m, "N_config", "-");
     N_config->setVisible(false);
     ObjectDataMenu = AddItem(m, "ObjectDataMenu", "Dane obiektu", nullptr, &TCSGroupForm::ObjectDataMenuClick);
@@ -729,8 +729,7 @@ void TCSGroupForm::TranslateComponents()
             // A separator whose caption is translated to a text becomes an item.
             const bool separator = text == QLatin1String("-");
             a->setSeparator(separator);
-            const QString shown = a->property("shortcutText").toString();
-            a->setText(separator ? QString() : shown.isEmpty() ? text : text + QLatin1Char('\t') + shown);
+            a->setText(separator ? QString() : text);
         } else if (auto *menu = qobject_cast<QMenu *>(t.component)) {
             menu->setTitle(text);
         } else if (auto *label = qobject_cast<QLabel *>(t.component)) {

@@ -365,7 +365,7 @@ protected:
     QString PointCity(const MapPoint &point) override;
     QString PointStreet(const MapPoint &point) override;
     void ShowObjectCount() override;
-    void ShowServerPage(const QString &fileName) override;
+    bool ShowServerPage(const QString &fileName) override;
     bool LinkSignedIn() const override;
 
     void showEvent(QShowEvent *event) override;

@@ -344,6 +344,7 @@ void TCSGroupForm::LoginAnswer(int status, const QString &message, const QString
     }
 
     Login.SaveLastServerSelector(ClientRegistryKey);
+    const bool firstLogin = !FirstLoginDone;
     if (!FirstLoginDone) {
         ShowLoginAnswerWindow(status, message, serverVersion);
         if (status == kLoginNewVersion)
@@ -371,6 +372,12 @@ void TCSGroupForm::LoginAnswer(int status, const QString &message, const QString
     RebuildMarkers();
     CSGroupMenuRules::ApplyHistoryPrivilege(MenuState, Privileges);
     ApplyMenuState();
+
+    // A demonstration set-up (make run writes it) opens with the whole fleet
+    // in the table and on the map, as "Dodaj wszystkie obiekty" would.
+    if (firstLogin && FirstLoginDone
+        && WinRegistry::ReadBool(ClientRegistryKey, QStringLiteral("ShowAllObjectsAtStart"), false))
+        AddAllMenuClick(this);
 }
 
 bool TCSGroupForm::SubscribeShownObjects()
@@ -430,13 +437,21 @@ void TCSGroupForm::ShowObjectCount()
     ObjNum->setText(QString::number(RowCount() - 1));
 }
 
-void TCSGroupForm::ShowServerPage(const QString &fileName)
+bool TCSGroupForm::ShowServerPage(const QString &fileName)
 {
-    TWwwForm window(this);
-    window.setWindowTitle(KeyText("OrvelClient*CSGroupXMLAnalysis*Warning", "Uwaga"));
-    window.setWindowFilePath(fileName);
-    window.CppWebBrowser->Navigate(fileName);
-    window.exec();
+    // Modal for the user, not for the program: a window run with exec()
+    // inside the notification timer would hold that timer (Qt does not fire
+    // a timer again while its own handler runs), and the table, the markers
+    // and the alarms would stand still until the window closed.
+    auto *window = new TWwwForm(this);
+    window->setWindowTitle(KeyText("OrvelClient*CSGroupXMLAnalysis*Warning", "Uwaga"));
+    window->setWindowFilePath(fileName);
+    window->CppWebBrowser->Navigate(fileName);
+    window->setWindowModality(Qt::ApplicationModal);
+    connect(window, &QDialog::finished, this, [this] { ServerWindowClosed(); });
+    connect(window, &QDialog::finished, window, &QObject::deleteLater);
+    window->show();
+    return true;
 }
 
 void TCSGroupForm::ObjStringGridClick(QObject *)

@@ -150,6 +150,14 @@ void ApplyRowMenu(QMenu *popupMenu, const RowMenuState &state)
             if (!known)
                 a->setVisible(false);
         }
+        // A unit that takes none of the commands leaves the submenu empty:
+        // it stays in its place but cannot be opened. (An empty menu, once
+        // popped up, is never mapped by the window system while Qt keeps it
+        // for shown, and "Polecenia" would then open for no object anymore.)
+        bool anyCommand = false;
+        for (const QAction *a : commands->menu()->actions())
+            anyCommand = anyCommand || (a->isVisible() && !a->isSeparator());
+        commands->setEnabled(anyCommand);
     }
 }
 

@@ -185,9 +185,12 @@ void FleetTable::OnStatus(const QByteArray &text)
 
 void FleetTable::OnWindow(const QByteArray &text)
 {
+    // One server window at a time: what arrives while one is shown is
+    // dropped, not kept for later.
     if (m_serverWindowOpen || text.isEmpty())
         return;
     m_serverWindowOpen = true;
+    bool open = false;
     try {
         const QDomDocument doc = ServerXml::Load(text);
         const QDomElement window = ServerXml::RequireRoot(doc, QStringLiteral("WINDOW"));
@@ -195,20 +198,30 @@ void FleetTable::OnWindow(const QByteArray &text)
 
         // The page goes to a file of its own with a name nobody can guess or
         // take first, and the file goes when the window has been closed.
-        QTemporaryFile file(QDir::temp().filePath(QStringLiteral("repXXXXXX")));
-        if (!file.open()) {
+        auto file = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("repXXXXXX")));
+        if (!file->open()) {
             Prompt::message(Prompt::Icon::Warning, QString(),
                             Translate(QStringLiteral("OrvelClient*CSGroupXMLAnalysis*CannotCreateFile"),
                                       QStringLiteral("Nie można utworzyć pliku!")));
         } else {
             std::vector<unsigned char> bytes;
             TextUtil::HexToByteVector(bytes, hex);
-            file.write(reinterpret_cast<const char *>(bytes.data()), qint64(bytes.size()));
-            file.close(); // the name stays taken until the object goes
-            ShowServerPage(file.fileName());
+            file->write(reinterpret_cast<const char *>(bytes.data()), qint64(bytes.size()));
+            file->close(); // the name stays taken until the object goes
+            m_serverPage = std::move(file);
+            // The window runs beside the message loop: the timer that
+            // brought this notification goes on with the next ones.
+            open = ShowServerPage(m_serverPage->fileName());
         }
     } catch (const std::exception &) {
         // Anything else that goes wrong is not reported.
     }
+    if (!open)
+        ServerWindowClosed();
+}
+
+void FleetTable::ServerWindowClosed()
+{
+    m_serverPage.reset();
     m_serverWindowOpen = false;
 }

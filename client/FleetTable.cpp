@@ -7,6 +7,7 @@
 #include "records/DriverDatabase.h"
 
 #include <QDateTime>
+#include <QTemporaryFile>
 
 FleetTable::FleetTable(CSObjectData &store)
     : m_store(store), m_model(store)

@@ -31,8 +31,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class ClientDataConnection;
+class QTemporaryFile;
 
 class FleetTable
 {
@@ -119,6 +121,9 @@ public:
 
     // Whether a server window is being shown (further ones are dropped).
     bool ServerWindowOpen() const { return m_serverWindowOpen; }
+    // The server window that ShowServerPage left open has been closed: its
+    // file goes, and the next window notification is shown again.
+    void ServerWindowClosed();
 
 protected:
     // ---- what a window adds; nothing without one ----
@@ -131,9 +136,11 @@ protected:
     virtual void ShowObjectCount() {}
     // The alarm sound of a new alarm record.
     virtual void SoundAlarm();
-    // Shows the server's page, stored in the file, and returns when the
-    // user has closed it.
-    virtual void ShowServerPage(const QString &fileName) { (void)fileName; }
+    // Shows the server's page, stored in the file. The notification
+    // timer must not wait for the user: a window that stays open after the
+    // call returns true and reports its closing through ServerWindowClosed;
+    // false means the page is closed already (or was never shown).
+    virtual bool ShowServerPage(const QString &fileName) { (void)fileName; return false; }
     // Whether the link is signed in (the link icons).
     virtual bool LinkSignedIn() const { return false; }
 
@@ -142,4 +149,5 @@ private:
     VehicleTableModel m_model;
     Clock m_clock;
     bool m_serverWindowOpen = false;
+    std::unique_ptr<QTemporaryFile> m_serverPage; // the file of the open server window
 };

@@ -1,6 +1,7 @@
 #include "common/ClientStartup.h"
 
 #include "common/Exception.h"
+#include "common/ProgramLanguage.h"
 #include "common/Translator.h"
 #include "common/Version.h"
 #include "common/WinRegistry.h"
@@ -63,9 +64,11 @@ void InstallNewHandler()
 
 static void SetDecimalPoint()
 {
-    // Qt conversions use the default locale; the C library's printf and strtod
-    // family use LC_NUMERIC, which the application object sets from the
-    // environment when it is created, so this runs again after step 5.
+    // The C library's printf and strtod family use LC_NUMERIC, which the
+    // application object sets from the environment when it is created, so
+    // this runs again after step 5. Qt's number conversions of the programs
+    // (QString::number, toDouble) always use a point; the default locale is
+    // the program language's, for dates and names (ProgramLanguage).
     QLocale::setDefault(QLocale::c());
     std::setlocale(LC_NUMERIC, "C");
 }
@@ -90,6 +93,7 @@ int Run(int &argc, char **argv, const Steps &steps)
         else
             app = std::make_unique<QCoreApplication>(argc, argv);
         SetDecimalPoint();
+        ProgramLanguage::Apply(ProgramLanguage::Code(ClientKey));
 
         QStringList args;
         for (int i = 1; i < argc; ++i)

@@ -8,7 +8,9 @@
 //   2  the global push-pin database         Steps::createPushpinDatabase
 //   3  decimal separator '.'                (QLocale and the C library)
 //   4  language file named by LanguageFile  (LoadLanguageFile, also when empty)
-//   5  application object                   Steps::createApplication
+//   5  application object                   Steps::createApplication;
+//      then the program's language for Qt's own texts and the default
+//      locale (ProgramLanguage, from LanguageName)
 //   6  installer switches, exactly one argument (may end the process here)
 //   7  branding from the installation directory   Steps::createBranding
 //   8  application icon and title           Steps::applyBranding

@@ -92,7 +92,7 @@ bool parseStrict(QStringView text, qint64 minValue, qint64 maxValue, qint64 &res
 
 QChar systemDateSeparator()
 {
-    const QString format = QLocale::system().dateFormat(QLocale::ShortFormat);
+    const QString format = QLocale().dateFormat(QLocale::ShortFormat);
     bool quoted = false;
     for (QChar c : format) {
         if (c == u'\'')
@@ -107,7 +107,7 @@ QString longTimeFormat()
 {
     // Qt's long time format ends with the zone name ("t"), which the
     // programs' time texts never show.
-    QString format = QLocale::system().timeFormat(QLocale::LongFormat);
+    QString format = QLocale().timeFormat(QLocale::LongFormat);
     format.remove(u't');
     return format.trimmed();
 }
@@ -324,7 +324,7 @@ QString FormatDateTimePattern(const QString &pattern, double dateTime)
     const DayAndTime dt = split(dateTime);
     const QDate date = dt.date;
     const QTime time = QTime::fromMSecsSinceStartOfDay(static_cast<int>(dt.msecs));
-    const QLocale locale = QLocale::system();
+    const QLocale locale = QLocale();
 
     // A 12-hour clock applies to every hour field when any am/pm marker is
     // present in the pattern.
@@ -467,13 +467,13 @@ QString FormatDateTimePattern(const QString &pattern, double dateTime)
 
 QString DateToStr(double dateTime)
 {
-    return QLocale::system().toString(split(dateTime).date, QLocale::ShortFormat);
+    return QLocale().toString(split(dateTime).date, QLocale::ShortFormat);
 }
 
 QString TimeToStr(double dateTime)
 {
     const QTime t = QTime::fromMSecsSinceStartOfDay(static_cast<int>(split(dateTime).msecs));
-    return QLocale::system().toString(t, longTimeFormat());
+    return QLocale().toString(t, longTimeFormat());
 }
 
 QString DateTimeToStr(double dateTime)

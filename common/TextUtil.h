@@ -94,7 +94,10 @@ double Now();
 QString FormatDateTimePattern(const QString &pattern, double dateTime);
 
 // The system's short date, long time and their combination ("date time",
-// the date alone when the time is exactly midnight).
+// the date alone when the time is exactly midnight). "The system" is the
+// default locale, which the programs set to their language
+// (ProgramLanguage); so are the day and month names and the date separator
+// of the patterns above.
 QString DateToStr(double dateTime);
 QString TimeToStr(double dateTime);
 QString DateTimeToStr(double dateTime);

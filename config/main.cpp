@@ -1,7 +1,9 @@
 // OrvelConfig: edits the client's settings under its registry key, which the
 // client reads at its next start. Takes no arguments; always ends with 0.
 #include "common/Exception.h"
+#include "common/ProgramLanguage.h"
 #include "common/ui/CustomData.h"
+#include "config/ConfigKeys.h"
 #include "config/OrvelConfigDlg.h"
 #include "platform/Prompt.h"
 #include "platform/ui/MessageBoxPrompt.h"
@@ -31,6 +33,7 @@ int main(int argc, char **argv)
         MessageBoxPrompt::install();
         // The application object takes the environment's numeric locale.
         SetDecimalPoint();
+        ProgramLanguage::Apply(ProgramLanguage::Code(ConfigKeys::ClientKey));
 
         CreateCustomData();
         QApplication::setWindowIcon(GetCustomData()->GetConfigIcon());

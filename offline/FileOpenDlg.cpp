@@ -93,16 +93,16 @@ QGridLayout *periodTab(QTabWidget *tabs, const PeriodTabNames &names, int listCo
 // along, since a two-digit year in that text cannot be read back safely.
 void showDate(QLineEdit *edit, const QDate &date)
 {
-    edit->setText(QLocale::system().toString(date, QLocale::ShortFormat));
+    edit->setText(QLocale().toString(date, QLocale::ShortFormat));
     edit->setProperty("date", date);
 }
 
 QDate shownDate(const QLineEdit *edit)
 {
     const QDate kept = edit->property("date").toDate();
-    if (kept.isValid() && edit->text() == QLocale::system().toString(kept, QLocale::ShortFormat))
+    if (kept.isValid() && edit->text() == QLocale().toString(kept, QLocale::ShortFormat))
         return kept;
-    return QLocale::system().toDate(edit->text(), QLocale::ShortFormat);
+    return QLocale().toDate(edit->text(), QLocale::ShortFormat);
 }
 
 } // namespace

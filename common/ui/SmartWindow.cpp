@@ -145,41 +145,41 @@ public:
     }
     QDateTime value() const { return QDateTime(date(), m_time); }
 
-    // The system's short date format with the year always in four digits,
+    // The short date format of the program's locale with the year always in four digits,
     // so that a date written back reads back as the same date.
     static QString shortDateFormat()
     {
-        QString f = QLocale::system().dateFormat(QLocale::ShortFormat);
+        QString f = QLocale().dateFormat(QLocale::ShortFormat);
         if (!f.contains(QLatin1String("yyyy")))
             f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
         return f;
     }
 
-    // The system's long time format without a time-zone name.
+    // The long time format of the program's locale without a time-zone name.
     static QString longTimeFormat()
     {
-        QString f = QLocale::system().timeFormat(QLocale::LongFormat);
+        QString f = QLocale().timeFormat(QLocale::LongFormat);
         f.remove(QLatin1Char('t'));
         return f.trimmed();
     }
 
     static QString format(const QDateTime &dt)
     {
-        const QLocale locale = QLocale::system();
+        const QLocale locale = QLocale();
         const QString date = locale.toString(dt.date(), shortDateFormat());
         if (dt.time() == QTime(0, 0))
             return date;
         return date + QLatin1Char(' ') + locale.toString(dt.time(), longTimeFormat());
     }
 
-    // The date part of a date-and-time text in the system's formats (the
+    // The date part of a date-and-time text in the program locale's formats (the
     // date alone, or the date, a blank and a time). Dates that come from the
     // server in its own year-first form ("2024/06/30", or with '-') are read
     // too, since this machine's short date format need not match the
     // server's.
     static QDate parseDate(const QString &text)
     {
-        const QLocale locale = QLocale::system();
+        const QLocale locale = QLocale();
         const QString trimmed = text.trimmed();
         const QString date = shortDateFormat();
         const QString dateFormats[] = {date, locale.dateFormat(QLocale::ShortFormat),

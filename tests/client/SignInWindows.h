@@ -2,9 +2,10 @@
 // Answers the modal windows that the main window opens around the sign-in,
 // for as long as it lives: the login dialog (cancelled, or accepted with a
 // password typed in), the login answer window (OK) and the server's page
-// window (closed). The main window runs them with exec() from its first
-// show and from its timers, so a test that shows the window needs one of
-// these, or the run would wait for a user.
+// window (closed). The main window runs the first two with exec() from its
+// first show and shows the server's page from its notification timer, so a
+// test that shows the window needs one of these, or the run would wait for
+// a user.
 //
 // A request to end the program (the login dialog's Cancel) is recorded, not
 // carried out.

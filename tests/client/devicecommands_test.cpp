@@ -183,6 +183,16 @@ TEST(RowMenu, AppliedToTheMainWindowsRowMenu)
     EXPECT_FALSE(form.DriverHistroyMenu->isVisible());
     EXPECT_TRUE(form.DetailsPopupMenu->isVisible());
 
+    EXPECT_TRUE(form.CommandsPopupMenu->menuAction()->isEnabled());
+
+    // A unit that takes no command: "Polecenia" stays, but an empty submenu
+    // cannot be opened (once popped up empty, it would open for no row).
+    DeviceCommands::ApplyRowMenu(form.PopupMenu1, DeviceCommands::RowMenuRules(ObjectOf(kUnknown), Privileges(kAll0)));
+    EXPECT_TRUE(form.CommandsPopupMenu->menuAction()->isVisible());
+    EXPECT_FALSE(form.CommandsPopupMenu->menuAction()->isEnabled());
+    DeviceCommands::ApplyRowMenu(form.PopupMenu1, DeviceCommands::RowMenuRules(ObjectOf(kGprs103), Privileges(kAll0)));
+    EXPECT_TRUE(form.CommandsPopupMenu->menuAction()->isEnabled());
+
     DeviceCommands::ApplyRowMenu(form.PopupMenu1, DeviceCommands::RowMenuRules(ObjectOf(kGprs103), Privileges(0)));
     EXPECT_FALSE(form.CommandsPopupMenu->menuAction()->isVisible());
     EXPECT_FALSE(form.AlarmsPopupMenu->isVisible());

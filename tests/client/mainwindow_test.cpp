@@ -492,10 +492,11 @@ TEST(MainWindow, MenusAndShortcutsAsDesigned)
     EXPECT_EQ(form.QuitMenu->text(), "Koniec");
     EXPECT_EQ(form.QuitMenu->shortcut(), QKeySequence(QStringLiteral("Ctrl+X")));
     EXPECT_EQ(form.AddObjectMenu->shortcut(), QKeySequence(QStringLiteral("Ctrl+I")));
-    // One Ctrl+R only, or Qt would fire neither: the list refresh keeps it.
+    // One key, one action: Ctrl+R refreshes the list, and the driver
+    // history neither takes nor shows it.
     EXPECT_EQ(form.ObjectListRefreshMenu->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
     EXPECT_TRUE(form.DriverHistroyMenu->shortcut().isEmpty());
-    EXPECT_TRUE(form.DriverHistroyMenu->text().startsWith(QStringLiteral("Historia kierowcy\t")));
+    EXPECT_EQ(form.DriverHistroyMenu->text(), "Historia kierowcy");
     EXPECT_EQ(form.PopupMenu1->defaultAction(), form.DetailsPopupMenu);
     EXPECT_TRUE(form.N2->isSeparator());
     EXPECT_FALSE(form.N_config->isVisible());
@@ -546,7 +547,7 @@ TEST(MainWindow, CaptionsFollowTheLanguageFile)
         EXPECT_EQ(form.windowTitle(), "Fleet");
         EXPECT_EQ(form.FileMenu->title(), "File");
         EXPECT_EQ(form.QuitMenu->text(), "Quit");
-        EXPECT_TRUE(form.DriverHistroyMenu->text().startsWith(QStringLiteral("Driver history\t")));
+        EXPECT_EQ(form.DriverHistroyMenu->text(), "Driver history");
         EXPECT_EQ(form.LabelCbNum->text(), "Objects:");
         EXPECT_EQ(form.AddSpeedButton->toolTip(), "Add object");
         EXPECT_EQ(form.IsSignedInShape->toolTip(), "Link");

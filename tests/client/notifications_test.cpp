@@ -60,13 +60,14 @@ public:
     };
     QList<Page> pages;
     std::function<void()> whilePageShown;
+    bool keepPageOpen = false; // the window stays open after ShowServerPage
 
 protected:
     void RebuildMarkers() override { ++markerRebuilds; }
     void RefreshObjectMarker(int id) override { markerRefreshes << id; }
     void ShowObjectCount() override { ++countShown; }
     void SoundAlarm() override { ++alarmSounds; }
-    void ShowServerPage(const QString &fileName) override
+    bool ShowServerPage(const QString &fileName) override
     {
         Page page;
         page.file = fileName;
@@ -76,6 +77,7 @@ protected:
         pages << page;
         if (whilePageShown)
             whilePageShown();
+        return keepPageOpen;
     }
 };
 
@@ -344,6 +346,34 @@ TEST_F(Notifications, ServerPageLivesInItsOwnTemporaryFile)
         fleet.OnWindow(bad);
     EXPECT_EQ(fleet.pages.size(), 2);
     EXPECT_FALSE(fleet.ServerWindowOpen());
+}
+
+TEST_F(Notifications, ServerPageLeftOpenDropsFurtherPagesUntilClosed)
+{
+    // A window that stays open after the notification was handled (the
+    // main window's): records go on, further pages are dropped, and once the
+    // window is closed the file goes and the next page is shown.
+    const QByteArray html = QByteArrayLiteral("<html><body>Uwaga</body></html>");
+    const QByteArray window = "<WINDOW><HTML>" + html.toHex().toUpper() + "</HTML></WINDOW>";
+    fleet.keepPageOpen = true;
+    fleet.OnWindow(window);
+    ASSERT_EQ(fleet.pages.size(), 1);
+    EXPECT_TRUE(fleet.ServerWindowOpen());
+    const QString file = fleet.pages.first().file;
+    EXPECT_TRUE(QFileInfo::exists(file));
+
+    fleet.OnWindow(window);
+    fleet.OnNewRecord(RecordXml({{"OBJID", "7"}, {"RECID", "160"}, {"RECTYPE", "0"}, {"GPSTIME", Stamp(kLocalNow)}}));
+    EXPECT_EQ(fleet.pages.size(), 1);
+    EXPECT_EQ(Object7().Rec.RECID, 160);
+    EXPECT_TRUE(QFileInfo::exists(file));
+
+    fleet.ServerWindowClosed();
+    EXPECT_FALSE(fleet.ServerWindowOpen());
+    EXPECT_FALSE(QFileInfo::exists(file));
+    fleet.OnWindow(window);
+    EXPECT_EQ(fleet.pages.size(), 2);
+    fleet.ServerWindowClosed();
 }
 
 TEST_F(Notifications, DispatchByMessageType)

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QCheckBox>
 #include <QProcess>
@@ -90,6 +91,62 @@ TEST_F(WiredWindow, RowMenuSelectsTheRowAndSendsTheChosenCommand)
               QString::fromUtf8(Requests::SendCommand(kTruck, hex).body));
     ASSERT_FALSE(m_prompt.requests().isEmpty());
     EXPECT_EQ(m_prompt.last().text, "Zlecenie wysłania wiadomości zostało przyjęte!");
+}
+
+// The command submenu as a dispatcher works it: with the mouse (hovering
+// "Polecenia" opens it, a click sends) and with the keyboard (arrow keys
+// through the row menu into the submenu, Enter sends). Each command goes to
+// the server, which takes it for what it is, and the acceptance comes back.
+TEST_F(WiredWindow, CommandFromTheRowMenuByMouseAndByKeyboard)
+{
+    TCSGroupForm form;
+    Open(form);
+    const bool gprs = ObjectDataStore.GetObject(kTruck).Gprs;
+    const auto command = [&](int n) {
+        const QJsonObject line = m_server.waitForRequest(QStringLiteral("SENDCOMMAND"));
+        EXPECT_FALSE(line.isEmpty()) << "command " << n << " did not reach the server";
+        return line.value(QStringLiteral("command")).toObject();
+    };
+
+    // Mouse: hover, then click in the submenu.
+    ASSERT_TRUE(RightClickRow(form, kTruck));
+    QMenu *menu = form.PopupMenu1;
+    QMenu *commands = form.CommandsPopupMenu;
+    QTest::mouseMove(menu, menu->actionGeometry(commands->menuAction()).center());
+    ASSERT_TRUE(TestEnv::waitFor([&] { return commands->isVisible(); }, 3000)) << "hover did not open Polecenia";
+    if (!gprs)
+        m_prompt.enqueue(Prompt::Answer::Yes); // send by SMS
+    QTest::mouseClick(commands, Qt::LeftButton, {}, commands->actionGeometry(form.SetOnChOneMenu).center());
+    QJsonObject sent = command(1);
+    EXPECT_EQ(sent.value(QStringLiteral("objid")).toInt(), kTruck);
+    EXPECT_EQ(sent.value(QStringLiteral("text")).toString(), "4");
+    EXPECT_EQ(sent.value(QStringLiteral("meaning")).toString(), "output 1 on");
+    ASSERT_FALSE(m_prompt.requests().isEmpty());
+    EXPECT_EQ(m_prompt.last().text, "Zlecenie wysłania wiadomości zostało przyjęte!");
+    EXPECT_FALSE(menu->isVisible());
+    m_prompt.clear();
+
+    // Keyboard: Down to "Polecenia", Right into it, Down to the item, Enter.
+    ASSERT_TRUE(RightClickRow(form, kTruck));
+    for (int i = 0; i < 20 && menu->activeAction() != commands->menuAction(); ++i)
+        QTest::keyClick(menu, Qt::Key_Down);
+    ASSERT_EQ(menu->activeAction(), commands->menuAction());
+    QTest::keyClick(menu, Qt::Key_Right);
+    ASSERT_TRUE(TestEnv::waitFor([&] { return commands->isVisible(); }, 3000)) << "Right did not open Polecenia";
+    for (int i = 0; i < 20 && commands->activeAction() != form.QueryPositionMenu; ++i)
+        QTest::keyClick(commands, Qt::Key_Down);
+    ASSERT_EQ(commands->activeAction(), form.QueryPositionMenu);
+    if (!gprs)
+        m_prompt.enqueue(Prompt::Answer::Yes);
+    QTest::keyClick(commands, Qt::Key_Return);
+    sent = command(2);
+    EXPECT_EQ(sent.value(QStringLiteral("text")).toString(), "MO 001 001");
+    EXPECT_EQ(sent.value(QStringLiteral("meaning")).toString(), "report the position");
+    EXPECT_EQ(sent.value(QStringLiteral("channel")).toString(), gprs ? "GPRS" : "SMS");
+    ASSERT_FALSE(m_prompt.requests().isEmpty());
+    EXPECT_EQ(m_prompt.last().text, "Zlecenie wysłania wiadomości zostało przyjęte!");
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_FALSE(commands->isVisible());
 }
 
 TEST_F(WiredWindow, AlarmListOpensFromTheRowMenuWithTheServersRows)

@@ -19,6 +19,9 @@ import xml.etree.ElementTree as ET
 _SOURCE = os.environ.get("ORVEL_SOURCE_DIR") or os.path.join(
     os.path.dirname(os.path.abspath(__file__)), "..", "..")
 SERVER = os.path.join(_SOURCE, "tools", "fake_server", "fake_server.py")
+sys.path.insert(0, os.path.join(_SOURCE, "tools", "fake_server"))
+
+import wire  # noqa: E402
 
 TIMEOUT = 5.0
 LOGIN_BODY = ("\n<LOGIN><COMPANY>{c}</COMPANY><USER>{u}</USER>"
@@ -445,6 +448,42 @@ class RequestTest(ServerTestCase):
         self.assertEqual(len(report.findall("ROW")), 2)
         self.assertEqual(len(report.find("ROW").findall("DAY")), 2)
 
+    def test_every_command_kind_is_answered_and_logged_with_its_meaning(self):
+        self.client.login()
+        cases = [  # kind, channel, text, meaning
+            (11, 1, b"MO 001 001", "report the position"),
+            (11, 1, b"MO 005 012", "monitoring: every 5 x 30 s, 12 messages"),
+            (11, 1, b"1", "arm the alarm"), (11, 1, b"2", "disarm the alarm"),
+            (11, 1, b"4", "output 1 on"), (11, 1, b"5", "output 1 off"),
+            (11, 1, b"7", "output 2 on"), (11, 1, b"8", "output 2 off"),
+            (11, 0, b"DG", "make a call"), (11, 0, b"KG", "end the call"),
+            (11, 0, b"3", "sleep"), (11, 0, b"6", "wake up"),
+            (11, 1, b"DR", "read the recorder over GPRS"),
+            (20, 0, b"", "read the recorder by SMS"),
+            (11, 1, "Zażółć".encode("cp1250"), "text command 'Zażółć'"),
+            (33, 1, b"", "command of kind 33"),
+        ]
+        for kind, channel, text, _ in cases:
+            data = wire.encode_command(kind, channel, text).hex().upper()
+            send = ("<SENDCOMMAND><OBJID>105</OBJID><DATA>%s</DATA>"
+                    "</SENDCOMMAND>" % data)
+            with self.subTest(text=text, kind=kind):
+                self.assertEqual(self.client.request(8, send, 9).text, "OK")
+        logged = [line["command"] for line in self.server.log()
+                  if line["name"] == "SENDCOMMAND"]
+        self.assertEqual([c["meaning"] for c in logged],
+                         [c[3] for c in cases])
+        self.assertEqual(logged[0], {"objid": 105, "channel": "GPRS",
+                                     "kind": 11, "text": "MO 001 001",
+                                     "meaning": "report the position"})
+        self.assertEqual((logged[13]["channel"], logged[13]["text"]),
+                         ("SMS", None))
+        # A record that cannot be read is answered with an error and logged
+        # without a command.
+        bad = "<SENDCOMMAND><OBJID>105</OBJID><DATA>0C00</DATA></SENDCOMMAND>"
+        self.assertTrue(self.client.request(8, bad, 9).text.startswith("ERROR"))
+        self.assertIsNone(self.server.log()[-1]["command"])
+
     def test_malformed_requests_get_an_error_and_the_link_goes_on(self):
         cases = [(4, "<SUBSCRIBE><OBJID>x</OBJID></SUBSCRIBE>", 5),
                  (8, "<SENDCOMMAND><OBJID>101</OBJID><DATA>0C00</DATA>"
@@ -533,6 +572,35 @@ class PushTest(ServerTestCase):
                 break
         self.assertEqual([(r.findtext("OBJID"), r.findtext("RECID"))
                           for r in rows(m)], [("103", "77")])
+
+
+class WindowScheduleTest(unittest.TestCase):
+    def windows_seen(self, *options, seconds=1.0):
+        """Logs in, subscribes one object and returns the arrival times of
+        the server windows (type 50) within the given seconds."""
+        server = ServerProcess("--push-interval", "0.02", *options)
+        self.addCleanup(server.stop)
+        client = new_client(server.port)
+        self.addCleanup(client.close)
+        started = time.monotonic()
+        client.login()
+        client.request(4, "<SUBSCRIBE><OBJID>101</OBJID></SUBSCRIBE>", 5)
+        seen = [m for m in client.notifications if m.type == 50]
+        deadline = started + seconds
+        while time.monotonic() < deadline:
+            m = client.receive(max(0.01, deadline - time.monotonic()))
+            if m is not None and m.type == 50:
+                seen.append(m)
+        return seen
+
+    def test_on_ticks_once_at_login_or_never(self):
+        # Ticks 5 and 65 fall 0.1 s and 1.3 s after subscribing.
+        self.assertEqual(len(self.windows_seen(seconds=1.8)), 2)
+        at_login = self.windows_seen("--windows", "login", seconds=1.8)
+        self.assertEqual(len(at_login), 1)
+        self.assertIn("Komunikat serwera", bytes.fromhex(
+            at_login[0].xml().findtext("HTML")).decode("utf-8"))
+        self.assertEqual(self.windows_seen("--windows", "none"), [])
 
 
 class FaultSwitchTest(unittest.TestCase):

@@ -76,6 +76,22 @@ PUSH_GPRS_CHANGE = (4, 2)
 PUSH_CHECKED_ALARMS = (5, 3)
 PUSH_WINDOW = (60, 5)
 
+# What the device commands of the client's row menu mean (the text of a
+# text command; the read-recorder record has no text).
+COMMAND_TEXTS = {
+    "1": "arm the alarm",
+    "2": "disarm the alarm",
+    "3": "sleep",
+    "4": "output 1 on",
+    "5": "output 1 off",
+    "6": "wake up",
+    "7": "output 2 on",
+    "8": "output 2 off",
+    "DG": "make a call",
+    "KG": "end the call",
+    "DR": "read the recorder over GPRS",
+}
+
 
 class RequestError(Exception):
     """A request whose body the server cannot read."""
@@ -148,6 +164,41 @@ def serialise(node):
         node.tail = tail
 
 
+def describe_command(record):
+    """What a decoded device-command record asks of the unit, in words."""
+    kind = record["kind"]
+    if kind == wire.COMMAND_READ_RECORDER:
+        return "read the recorder by SMS"
+    if kind != wire.COMMAND_TEXT:
+        return "command of kind %d" % kind
+    text = record["text"].decode("cp1250", "replace")
+    if text in COMMAND_TEXTS:
+        return COMMAND_TEXTS[text]
+    parts = text.split(" ")
+    if len(parts) == 3 and parts[0] == "MO" and all(p.isdigit() for p in parts[1:]):
+        if parts[1:] == ["001", "001"]:
+            return "report the position"
+        return "monitoring: every %d x 30 s, %d messages" % (int(parts[1]), int(parts[2]))
+    return "text command %r" % text
+
+
+def command_log(body):
+    """The log's account of a SENDCOMMAND body: object, channel, kind, text
+    and meaning; None when the body cannot be read."""
+    try:
+        root = parse_xml(body)
+        record = wire.decode_command(child_text(root, "DATA"))
+        object_id = child_int(root, "OBJID")
+    except (RequestError, ValueError):
+        return None
+    text = record["text"]
+    return {"objid": object_id,
+            "channel": "GPRS" if record["channel"] == 1 else "SMS",
+            "kind": record["kind"],
+            "text": None if text is None else text.decode("cp1250", "replace"),
+            "meaning": describe_command(record)}
+
+
 def login_answer(status, message, url, privileges):
     return "<LOGIN>%s</LOGIN>" % fleetmod.elements([
         ("STATUS", status), ("VERSION", SERVER_VERSION), ("MESSAGE", message),
@@ -182,6 +233,8 @@ class RequestLog:
         line = {"time": time.time(), "conn": session.number, "type": msg_type,
                 "name": name, "body": text, "encoding": encoding,
                 "length": len(body), "counter": counter}
+        if name == "SENDCOMMAND":
+            line["command"] = command_log(body)
         self.file.write(json.dumps(line, ensure_ascii=False) + "\n")
         self.file.flush()
 
@@ -356,6 +409,8 @@ class Session(asyncio.Protocol):
                                                self.close)
         if self.options.push_interval > 0 and self.push_task is None:
             self.push_task = loop.create_task(self.push_loop())
+        if self.options.windows == "login" and self.options.push_interval > 0:
+            self.send(MSG_WINDOW, fleetmod.window_html(fleetmod.utc_now()))
 
     def on_get_objects(self, body):
         return fleetmod.object_list_xml(self.fleet, self.fleet.objects.values())
@@ -418,6 +473,8 @@ class Session(asyncio.Protocol):
         return obj
 
     def on_sendcommand(self, body):
+        # Every kind of command the record can carry is taken and answered
+        # (the server only forwards it to the unit); the log says what it was.
         root = parse_xml(body)
         self._object(child_int(root, "OBJID"))
         try:
@@ -617,7 +674,7 @@ class Session(asyncio.Protocol):
                     obj.last_checked = max(obj.last_checked, obj.last_alarm,
                                            obj.last_warning, obj.last_sms)
             self.send_checked_alarms(objects)
-        if k % PUSH_WINDOW[0] == PUSH_WINDOW[1]:
+        if self.options.windows == "ticks" and k % PUSH_WINDOW[0] == PUSH_WINDOW[1]:
             self.send(MSG_WINDOW, fleetmod.window_html(now))
 
     def send_checked_alarms(self, objects):
@@ -660,6 +717,11 @@ def build_parser():
                    help="never answer this request (repeatable)")
     p.add_argument("--junk-type", type=int, metavar="CODE",
                    help="after each login send one message of this type")
+    p.add_argument("--windows", choices=("ticks", "login", "none"),
+                   default="ticks",
+                   help="when server windows (50) are pushed: on push ticks "
+                   "5, 65, 125, ... (default), once right after each login, "
+                   "or never")
     return p
 
 

@@ -1,0 +1,109 @@
+#!/usr/bin/env python3
+"""Writes the settings of the `make run` demonstration into a per-user
+registry hive (user.reg in the given folder, the ORVEL_REGISTRY_DIR of the
+demo), leaving every other key and value of that hive as it is.
+
+Always written, so that they follow the ports of this run:
+  OrvelServerAddress "127.0.0.1", OrvelServerPort  the fake monitoring server
+  NavigationServerHost "127.0.0.1", NavigationServerPort  the stand-in
+                                                   navigation server
+Written only when missing (the demo's user may change them):
+  ServerGeocoder 1          route planning and address search on that server
+  ShowAllObjectsAtStart 1   the whole fleet in the table at the first login
+
+The program's own defaults (for real installations) are not touched: they
+are in the program, and the demo's hive is not the user's own.
+"""
+import argparse
+import os
+import re
+import sys
+import tempfile
+
+CLIENT_KEY = r"SOFTWARE\Dalvostrem\OrvelClient"
+
+
+def quoted(text):
+    return '"%s"' % text.replace("\\", "\\\\").replace('"', '\\"')
+
+
+def value_line(name, value):
+    if isinstance(value, int):
+        return "%s=dword:%08x" % (quoted(name), value)
+    return "%s=%s" % (quoted(name), quoted(value))
+
+
+NAME = re.compile(r'^"((?:[^"\\]|\\.)*)"=')
+
+
+def update(lines, always, when_missing):
+    """The hive's lines with the client key's values set: those of always
+    replaced or added, those of when_missing added when absent."""
+    out = []
+    section = None          # the key of the section being read
+    seen = set()            # value names (lower case) met in the client key
+    inserted = False
+
+    def flush_client_key():
+        nonlocal inserted
+        for name, value in list(always.items()) + list(when_missing.items()):
+            if name.lower() not in seen:
+                out.append(value_line(name, value))
+        inserted = True
+
+    for line in lines:
+        stripped = line.strip()
+        if stripped.startswith("[") and stripped.endswith("]"):
+            if section is not None and section.lower() == CLIENT_KEY.lower():
+                flush_client_key()
+            section = stripped[1:-1]
+            out.append(line)
+            continue
+        match = NAME.match(stripped)
+        if match and section is not None and section.lower() == CLIENT_KEY.lower():
+            name = match.group(1).replace('\\"', '"').replace("\\\\", "\\")
+            key = name.lower()
+            seen.add(key)
+            replaced = {n.lower(): (n, v) for n, v in always.items()}
+            if key in replaced:
+                out.append(value_line(*replaced[key]))
+                continue
+        out.append(line)
+    if section is not None and section.lower() == CLIENT_KEY.lower():
+        flush_client_key()
+    if not inserted:
+        if not out:
+            out.append("; Orvel registry hive")
+        out.append("[%s]" % CLIENT_KEY)
+        flush_client_key()
+    return out
+
+
+def main(argv=None):
+    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    p.add_argument("folder", help="the demo's registry folder (ORVEL_REGISTRY_DIR)")
+    p.add_argument("--server-port", type=int, required=True)
+    p.add_argument("--nav-port", type=int, required=True)
+    args = p.parse_args(argv)
+
+    os.makedirs(args.folder, exist_ok=True)
+    path = os.path.join(args.folder, "user.reg")
+    lines = []
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+    always = {"OrvelServerAddress": "127.0.0.1", "OrvelServerPort": args.server_port,
+              "NavigationServerHost": "127.0.0.1", "NavigationServerPort": args.nav_port}
+    when_missing = {"ServerGeocoder": 1, "ShowAllObjectsAtStart": 1}
+    text = "\n".join(update(lines, always, when_missing)) + "\n"
+    # Replaced in one step, owner-only like every per-user hive.
+    fd, tmp = tempfile.mkstemp(dir=args.folder, prefix=".user.reg.")
+    with os.fdopen(fd, "w", encoding="utf-8") as f:
+        f.write(text)
+    os.chmod(tmp, 0o600)
+    os.replace(tmp, path)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

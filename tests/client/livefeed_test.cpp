@@ -1,0 +1,116 @@
+// The live feed under the server's own window: the main window signed in to
+// the fake monitoring server (a real process on loopback, pushing records
+// every 40 ms), with the whole fleet in its table. While the server's "Uwaga"
+// window is open the table and the markers go on following the records, in
+// order; a second window that the server sends meanwhile is dropped, not
+// shown later.
+#include "common/ui/WwwForm.h"
+#include "tests/client/SignedInWindow.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+// The main window with the moves of its markers counted.
+class CountingForm : public TCSGroupForm
+{
+public:
+    QMap<int, int> markerRefreshes;
+
+protected:
+    void RefreshObjectMarker(int id) override
+    {
+        ++markerRefreshes[id];
+        TCSGroupForm::RefreshObjectMarker(id);
+    }
+};
+
+QList<TWwwForm *> ShownServerWindows(const QWidget &form)
+{
+    QList<TWwwForm *> shown;
+    for (TWwwForm *w : form.findChildren<TWwwForm *>())
+        if (w->isVisible())
+            shown << w;
+    return shown;
+}
+
+void Wait(int ms)
+{
+    TestEnv::waitFor([] { return false; }, ms);
+}
+
+class LiveFeed : public SignedInWindow
+{
+};
+
+TEST_F(LiveFeed, TableAndMarkersFollowWhileAServerWindowIsOpen)
+{
+    // Server windows come on push ticks 5 and 65: 0.2 s and 2.6 s after the
+    // fleet is subscribed.
+    ASSERT_TRUE(StartServerAndSettings({QStringLiteral("--push-interval"), QStringLiteral("0.04")}));
+    CountingForm form;
+    ASSERT_TRUE(ShowSignedIn(form));
+    m_windows.reset(); // the server's window stays open until the test closes it
+    // Should a window hold the feed, it and every window queued behind it
+    // are closed after a while, so that a failing run ends.
+    QTimer safety;
+    QObject::connect(&safety, &QTimer::timeout, [&form, &safety] {
+        safety.setInterval(100);
+        for (TWwwForm *w : ShownServerWindows(form))
+            w->close();
+    });
+    safety.start(25000);
+    ShowFleet(form);
+
+    ASSERT_TRUE(TestEnv::waitFor([&] { return ShownServerWindows(form).size() == 1; }, 5000));
+    QPointer<TWwwForm> window = ShownServerWindows(form).first();
+    EXPECT_EQ(window->windowTitle(), "Uwaga");
+    EXPECT_TRUE(window->isModal());
+    EXPECT_TRUE(form.ServerWindowOpen());
+
+    // An object that is not the selected row has a marker of its own.
+    const int id = form.GetRowObjectId(2);
+    ASSERT_GT(id, 0);
+    const ObjectDesc &object = ObjectDataStore.GetObject(id);
+    const int row = object.Row;
+    const QString firstTime = form.GetCell(CSGroupColControl::GpsTime, row);
+    const int firstRefreshes = form.markerRefreshes.value(id);
+    int64_t last = object.Rec.RECID;
+    int newRecords = 0;
+    bool ordered = true;
+    const bool followed = TestEnv::waitFor(
+        [&] {
+            if (object.Rec.RECID != last) {
+                ordered = ordered && object.Rec.RECID > last;
+                last = object.Rec.RECID;
+                ++newRecords;
+            }
+            return newRecords >= 5 && form.GetCell(CSGroupColControl::GpsTime, row) != firstTime;
+        },
+        5000);
+    EXPECT_TRUE(followed) << newRecords << " new records, GPS time " << firstTime.toStdString();
+    EXPECT_TRUE(ordered);
+    EXPECT_GT(form.markerRefreshes.value(id), firstRefreshes + 4);
+    ASSERT_TRUE(window && window->isVisible());
+
+    // Past tick 65: the second window was dropped, the first stays alone.
+    Wait(3500);
+    EXPECT_EQ(ShownServerWindows(form).size(), 1);
+    ASSERT_TRUE(window && window->isVisible());
+
+    // Closed: nothing that arrived meanwhile opens afterwards.
+    window->CloseButton->click();
+    Wait(600);
+    EXPECT_TRUE(ShownServerWindows(form).isEmpty());
+    EXPECT_FALSE(form.ServerWindowOpen());
+    safety.stop();
+}
+
+} // namespace
