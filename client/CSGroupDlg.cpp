@@ -148,7 +148,8 @@ TCSGroupForm::TCSGroupForm(QWidget *owner)
     TranslateComponents();
 
     const CSGroupSettings settings =
-        CSGroupSettings::Read(ClientRegistryKey, SysUtil::LocalTimeZoneOffset() * 24.0);
+        CSGroupSettings::Read(ClientRegistryKey, SysUtil::LocalTimeZoneOffset() * 24.0,
+                              CSGroupSettings::DesignScale(ObjStringGrid->fontMetrics()));
 
     // 4.-5. Fleet-management items; the Window menu waits for history windows.
     CSGroupMenuRules::ApplyFleetManagement(MenuState, settings.AllowFleetManagement);

@@ -80,8 +80,11 @@ void TCSGroupForm::SelectColumnsSBClick(QObject *)
     ApplyColumns();
     for (int i = 0; i < CSGroupColControl::VisibleCount(Columns); ++i) {
         const int logical = Columns.VisibleToLogicalIndex[i];
-        header->resizeSection(i, CSGroupSettings::ReadColumnWidth(ClientRegistryKey, logical,
-                                                                  CSGroupSettings::ChooserColumnWidth[logical]));
+        header->resizeSection(i, CSGroupSettings::ReadColumnWidth(
+                                     ClientRegistryKey, logical,
+                                     CSGroupSettings::ScaledDesignWidth(
+                                         CSGroupSettings::ChooserColumnWidth[logical],
+                                         CSGroupSettings::DesignScale(header->fontMetrics()))));
     }
     for (int logical = 0; logical < CSGroupColControl::Street; ++logical)
         SetCell(logical, 0, CSGroupSettings::ColumnHeaderText(logical));

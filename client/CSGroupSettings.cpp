@@ -5,6 +5,11 @@
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
 
+#include <QFontMetrics>
+
+#include <algorithm>
+#include <cmath>
+
 const std::array<bool, CSGroupColControl::ColumnCount> CSGroupSettings::DefaultColumnVisible = {
     true, true, false, true, false, false, true, true, true, false, false, true, false};
 const std::array<int, CSGroupColControl::ColumnCount> CSGroupSettings::DefaultColumnWidth = {
@@ -27,7 +32,18 @@ int ReadLeadingInt(const QString &key, const char *name, const char *defaultText
 
 } // namespace
 
-CSGroupSettings CSGroupSettings::Read(const QString &key, double timeZoneOffsetHours)
+double CSGroupSettings::DesignScale(const QFontMetrics &metrics)
+{
+    const int dateTime = metrics.horizontalAdvance(QStringLiteral("0000-00-00 00:00:00"));
+    return std::max(1.0, (dateTime + 8) / 100.0);
+}
+
+int CSGroupSettings::ScaledDesignWidth(int designWidth, double designScale)
+{
+    return designWidth <= 20 ? designWidth : int(std::lround(designWidth * designScale));
+}
+
+CSGroupSettings CSGroupSettings::Read(const QString &key, double timeZoneOffsetHours, double designScale)
 {
     using WinRegistry::ReadBool;
     using WinRegistry::ReadInteger;
@@ -44,7 +60,8 @@ CSGroupSettings CSGroupSettings::Read(const QString &key, double timeZoneOffsetH
     s.RaiseAlarmSound = ReadString(key, QStringLiteral("RaiseAlarmSound"), QString());
     s.RemindAlarmSound = ReadString(key, QStringLiteral("RemindAlarmSound"), QString());
     s.AlarmSoundEnabled = ReadBool(key, QStringLiteral("AlarmSoundEnabled"), true);
-    s.ObjPanelWidth = ReadInteger(key, QStringLiteral("ObjPanelWidth"), DesignPanelWidth);
+    s.ObjPanelWidth =
+        ReadInteger(key, QStringLiteral("ObjPanelWidth"), ScaledDesignWidth(DesignPanelWidth, designScale));
     s.TimeFormatString = ReadString(key, QStringLiteral("TimeFormatString"), QStringLiteral("hh:nn:ss"));
     s.DateFormatString = ReadString(key, QStringLiteral("DateFormatString"), QStringLiteral("yyyy-mm-dd"));
     s.ShortFormatString = ReadBool(key, QStringLiteral("ShortFormatString"), false);
@@ -53,7 +70,8 @@ CSGroupSettings CSGroupSettings::Read(const QString &key, double timeZoneOffsetH
         const QString suffix = QString::number(n);
         s.ColumnVisible[n] =
             ReadInteger(columns, QStringLiteral("ObjColVisible") + suffix, DefaultColumnVisible[n] ? 1 : 0) != 0;
-        s.ColumnWidth[n] = ReadInteger(columns, QStringLiteral("ObjColWidth") + suffix, DefaultColumnWidth[n]);
+        s.ColumnWidth[n] = ReadInteger(columns, QStringLiteral("ObjColWidth") + suffix,
+                                       ScaledDesignWidth(DefaultColumnWidth[n], designScale));
     }
     s.MapVisualizeInput1 = ReadInteger(key, QStringLiteral("MapVisualizeInput1"), -1);
     s.MapVisualizeInput2 = ReadInteger(key, QStringLiteral("MapVisualizeInput2"), -1);

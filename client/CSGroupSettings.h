@@ -17,6 +17,8 @@
 
 #include <array>
 
+class QFontMetrics;
+
 struct CSGroupSettings
 {
     static constexpr int DesignPanelWidth = 358;
@@ -46,7 +48,17 @@ struct CSGroupSettings
 
     // Reads every value. timeZoneOffsetHours is the local time-zone offset,
     // which replaces the manual correction while AutoGpsTimeCorection is on.
-    static CSGroupSettings Read(const QString &clientKey, double timeZoneOffsetHours);
+    // designScale grows the built-in widths of the text columns and of the
+    // table panel (never a stored width) for the program's font.
+    static CSGroupSettings Read(const QString &clientKey, double timeZoneOffsetHours, double designScale = 1.0);
+
+    // The built-in widths were laid out for a dialog font in which the GPS
+    // time column (100 pixels) just holds a date and a time; in the
+    // program's font they grow by the same measure, and never shrink.
+    static double DesignScale(const QFontMetrics &metrics);
+    // A built-in width in the program's font: the icon columns (20 pixels
+    // and less) keep theirs.
+    static int ScaledDesignWidth(int designWidth, double designScale);
 
     // The columns the table starts with: the stored visibility, except that
     // the street column always starts hidden.

@@ -27,7 +27,10 @@
 #include "tools/mapgen/MapGen.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QFont>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -110,6 +113,28 @@ TEST(MainWindowSettings, RegistryValuesAndTheirDefaults)
         EXPECT_EQ(s.GpsTimeCorrection, c.correction) << c.legend;
         EXPECT_EQ(s.ObjPanelWidth, c.panelWidth) << c.legend;
     }
+}
+
+// The built-in widths grow with the program's font so that a date and time
+// fit their column; stored widths are the user's own and stay as they are.
+TEST(MainWindowSettings, BuiltInWidthsFollowTheFont)
+{
+    QFont big = QApplication::font();
+    big.setPointSize(big.pointSize() * 2);
+    const QFontMetrics metrics(big);
+    const double scale = CSGroupSettings::DesignScale(metrics);
+    EXPECT_GT(scale, 1.0);
+    EXPECT_EQ(CSGroupSettings::DesignScale(QFontMetrics(QFont(QApplication::font().family(), 1))), 1.0)
+        << "a small font never shrinks the design";
+
+    TestEnv::RegistrySandbox sandbox;
+    WriteValue(ClientRegistryKey + QStringLiteral("\\COLUMNS"), "ObjColWidth11", 55);
+    const CSGroupSettings s = CSGroupSettings::Read(ClientRegistryKey, 0, scale);
+    EXPECT_GE(s.ColumnWidth[CSGroupColControl::GpsTime], metrics.horizontalAdvance(QStringLiteral("2026-12-13 01:11:16")));
+    EXPECT_EQ(s.ColumnWidth[0], 20) << "icon columns keep their width";
+    EXPECT_EQ(s.ColumnWidth[11], 55) << "a stored width is kept";
+    EXPECT_EQ(s.ObjPanelWidth, CSGroupSettings::ScaledDesignWidth(358, scale));
+    EXPECT_GT(s.ObjPanelWidth, 358);
 }
 
 TEST(MainWindowSettings, LeadingIntegerOfAText)
