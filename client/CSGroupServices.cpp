@@ -80,11 +80,11 @@ void TCSGroupForm::SelectColumnsSBClick(QObject *)
     ApplyColumns();
     for (int i = 0; i < CSGroupColControl::VisibleCount(Columns); ++i) {
         const int logical = Columns.VisibleToLogicalIndex[i];
+        const QFontMetrics metrics = header->fontMetrics();
         header->resizeSection(i, CSGroupSettings::ReadColumnWidth(
                                      ClientRegistryKey, logical,
-                                     CSGroupSettings::ScaledDesignWidth(
-                                         CSGroupSettings::ChooserColumnWidth[logical],
-                                         CSGroupSettings::DesignScale(header->fontMetrics()))));
+                                     CSGroupSettings::BuiltInColumnWidth(
+                                         logical, CSGroupSettings::ChooserColumnWidth[logical], &metrics)));
     }
     for (int logical = 0; logical < CSGroupColControl::Street; ++logical)
         SetCell(logical, 0, CSGroupSettings::ColumnHeaderText(logical));

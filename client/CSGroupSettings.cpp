@@ -38,12 +38,15 @@ double CSGroupSettings::DesignScale(const QFontMetrics &metrics)
     return std::max(1.0, (dateTime + 8) / 100.0);
 }
 
-int CSGroupSettings::ScaledDesignWidth(int designWidth, double designScale)
+int CSGroupSettings::BuiltInColumnWidth(int logical, int designWidth, const QFontMetrics *metrics)
 {
-    return designWidth <= 20 ? designWidth : int(std::lround(designWidth * designScale));
+    if (!metrics || designWidth <= 20)
+        return designWidth;
+    const int scaled = int(std::lround(designWidth * DesignScale(*metrics)));
+    return std::max(scaled, metrics->horizontalAdvance(ColumnHeaderText(logical)) + 12);
 }
 
-CSGroupSettings CSGroupSettings::Read(const QString &key, double timeZoneOffsetHours, double designScale)
+CSGroupSettings CSGroupSettings::Read(const QString &key, double timeZoneOffsetHours, const QFontMetrics *metrics)
 {
     using WinRegistry::ReadBool;
     using WinRegistry::ReadInteger;
@@ -60,8 +63,6 @@ CSGroupSettings CSGroupSettings::Read(const QString &key, double timeZoneOffsetH
     s.RaiseAlarmSound = ReadString(key, QStringLiteral("RaiseAlarmSound"), QString());
     s.RemindAlarmSound = ReadString(key, QStringLiteral("RemindAlarmSound"), QString());
     s.AlarmSoundEnabled = ReadBool(key, QStringLiteral("AlarmSoundEnabled"), true);
-    s.ObjPanelWidth =
-        ReadInteger(key, QStringLiteral("ObjPanelWidth"), ScaledDesignWidth(DesignPanelWidth, designScale));
     s.TimeFormatString = ReadString(key, QStringLiteral("TimeFormatString"), QStringLiteral("hh:nn:ss"));
     s.DateFormatString = ReadString(key, QStringLiteral("DateFormatString"), QStringLiteral("yyyy-mm-dd"));
     s.ShortFormatString = ReadBool(key, QStringLiteral("ShortFormatString"), false);
@@ -71,8 +72,20 @@ CSGroupSettings CSGroupSettings::Read(const QString &key, double timeZoneOffsetH
         s.ColumnVisible[n] =
             ReadInteger(columns, QStringLiteral("ObjColVisible") + suffix, DefaultColumnVisible[n] ? 1 : 0) != 0;
         s.ColumnWidth[n] = ReadInteger(columns, QStringLiteral("ObjColWidth") + suffix,
-                                       ScaledDesignWidth(DefaultColumnWidth[n], designScale));
+                                       BuiltInColumnWidth(n, DefaultColumnWidth[n], metrics));
     }
+    // The panel's built-in width holds the columns it starts with (frame and
+    // scroll bar included) in the program's font.
+    int panelWidth = DesignPanelWidth;
+    if (metrics) {
+        int columnsWidth = 0;
+        const CSGroupColControl start = s.StartColumns();
+        for (int n = 0; n < CSGroupColControl::ColumnCount; ++n)
+            if (start.Visible[n])
+                columnsWidth += s.ColumnWidth[n];
+        panelWidth = std::max(int(std::lround(DesignPanelWidth * DesignScale(*metrics))), columnsWidth + 24);
+    }
+    s.ObjPanelWidth = ReadInteger(key, QStringLiteral("ObjPanelWidth"), panelWidth);
     s.MapVisualizeInput1 = ReadInteger(key, QStringLiteral("MapVisualizeInput1"), -1);
     s.MapVisualizeInput2 = ReadInteger(key, QStringLiteral("MapVisualizeInput2"), -1);
     s.MapIconType = ReadInteger(key, QStringLiteral("MapIconType"), 1);

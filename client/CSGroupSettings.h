@@ -48,17 +48,21 @@ struct CSGroupSettings
 
     // Reads every value. timeZoneOffsetHours is the local time-zone offset,
     // which replaces the manual correction while AutoGpsTimeCorection is on.
-    // designScale grows the built-in widths of the text columns and of the
-    // table panel (never a stored width) for the program's font.
-    static CSGroupSettings Read(const QString &clientKey, double timeZoneOffsetHours, double designScale = 1.0);
+    // With the table's font metrics, the built-in widths (never a stored
+    // one) are those of BuiltInColumnWidth, and the table panel's built-in
+    // width holds the visible columns.
+    static CSGroupSettings Read(const QString &clientKey, double timeZoneOffsetHours,
+                                const QFontMetrics *metrics = nullptr);
 
     // The built-in widths were laid out for a dialog font in which the GPS
     // time column (100 pixels) just holds a date and a time; in the
     // program's font they grow by the same measure, and never shrink.
     static double DesignScale(const QFontMetrics &metrics);
-    // A built-in width in the program's font: the icon columns (20 pixels
-    // and less) keep theirs.
-    static int ScaledDesignWidth(int designWidth, double designScale);
+    // A text column's built-in width in the program's font: the design width
+    // grown by DesignScale, and at least as wide as the column's header. The
+    // icon columns (20 pixels and less) keep theirs; without metrics the
+    // design width.
+    static int BuiltInColumnWidth(int logical, int designWidth, const QFontMetrics *metrics);
 
     // The columns the table starts with: the stored visibility, except that
     // the street column always starts hidden.

@@ -93,8 +93,9 @@ TEST_P(InputsForm, OneRowPerInputOfTheUnit)
         const int width = e.firstChildElement(QStringLiteral("WIDTH")).text().toInt();
         EXPECT_GE(left, previousRight) << e.firstChildElement(QStringLiteral("NAME")).text().toStdString();
         previousRight = left + width;
-        if (e.firstChildElement(QStringLiteral("NAME")).text().startsWith(QLatin1String("ON")))
+        if (e.firstChildElement(QStringLiteral("NAME")).text().startsWith(QLatin1String("ON"))) {
             EXPECT_GT(width, QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("W stanie spoczynku")));
+        }
     }
     EXPECT_LE(previousRight, panel.firstChildElement(QStringLiteral("WIDTH")).text().toInt());
 
