@@ -31,7 +31,6 @@ TBrowseDetailsForm::TBrowseDetailsForm(QWidget *owner)
 
     DetailsPanel = new QFrame(this);
     DetailsPanel->setObjectName(QStringLiteral("DetailsPanel"));
-    DetailsPanel->setGeometry(0, 0, 420, 440);
     auto *layout = new QVBoxLayout(DetailsPanel);
     layout->setContentsMargins(4, 4, 4, 0);
     layout->setSpacing(4);
@@ -45,15 +44,19 @@ TBrowseDetailsForm::TBrowseDetailsForm(QWidget *owner)
     InfoPanel = new QFrame(DetailsPanel);
     InfoPanel->setObjectName(QStringLiteral("InfoPanel"));
     InfoPanel->setFixedHeight(130);
+    auto *info = new QVBoxLayout(InfoPanel);
+    info->setContentsMargins(4, 4, 4, 4);
+    info->setSpacing(4);
     DescriptionLabel = new QLabel(text("DescriptionLabel*Caption", "Opis rekordu:"), InfoPanel);
     DescriptionLabel->setObjectName(QStringLiteral("DescriptionLabel"));
-    DescriptionLabel->setGeometry(4, 4, 300, 13);
+    info->addWidget(DescriptionLabel);
     DescMemo = new QPlainTextEdit(InfoPanel);
     DescMemo->setObjectName(QStringLiteral("DescMemo"));
-    DescMemo->setGeometry(4, 20, 404, 74);
+    info->addWidget(DescMemo, 1);
     ChangeButton = new QPushButton(text("ChangeButton*Caption", "Zmień"), InfoPanel);
     ChangeButton->setObjectName(QStringLiteral("ChangeButton"));
-    ChangeButton->setGeometry(333, 100, 75, 25);
+    ChangeButton->setMinimumWidth(75);
+    info->addWidget(ChangeButton, 0, Qt::AlignRight);
     ChangeButton->hide();
     InfoPanel->hide();
     layout->addWidget(InfoPanel);
@@ -61,8 +64,14 @@ TBrowseDetailsForm::TBrowseDetailsForm(QWidget *owner)
 
     OkButton = new QPushButton(text("OkButton*Caption", "OK"), this);
     OkButton->setObjectName(QStringLiteral("OkButton"));
-    OkButton->setGeometry(172, 448, 75, 25);
+    OkButton->setMinimumWidth(75);
     OkButton->setDefault(true);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 8);
+    outer->addWidget(DetailsPanel, 1);
+    outer->addWidget(OkButton, 0, Qt::AlignHCenter);
+    MakeResizable(QStringLiteral("BrowseDetailsForm"));
     connect(OkButton, &QPushButton::clicked, this, [this] { done(1); });
     connect(ChangeButton, &QPushButton::clicked, this, [this] { ChangeButtonClick(); });
 }

@@ -144,8 +144,9 @@ TCSGroupForm::TCSGroupForm(QWidget *owner)
     LoadMapInputSettings();
     TranslateComponents();
 
+    const QFontMetrics tableFont = ObjStringGrid->fontMetrics();
     const CSGroupSettings settings =
-        CSGroupSettings::Read(ClientRegistryKey, SysUtil::LocalTimeZoneOffset() * 24.0);
+        CSGroupSettings::Read(ClientRegistryKey, SysUtil::LocalTimeZoneOffset() * 24.0, &tableFont);
 
     // 4.-5. Fleet-management items; the Window menu waits for history windows.
     CSGroupMenuRules::ApplyFleetManagement(MenuState, settings.AllowFleetManagement);

@@ -16,6 +16,8 @@
 #include "common/Translator.h"
 #include "mapui/VclMapFramePanel.h"
 #include "offline/CSOfflineDlg.h"
+#include "records/CSObjectData.h"
+#include "records/DriverDatabase.h"
 #include "reports/ReportPrivateTimeDlg.h"
 #include "reports/ReportRunner.h"
 
@@ -120,7 +122,15 @@ void TCSGroupForm::DriverHistroyMenuClick(QObject *)
 {
     if (!SignedInOnce)
         return;
-    History->DriverHistoryCommand(GetCell(CSGroupColControl::Driver, CurrentRow()));
+    // The Driver column's text of the current row. While that column is
+    // hidden, the same text from the row's vehicle, so the chooser still
+    // opens on the vehicle's own driver (not on the list's first name).
+    const int row = CurrentRow();
+    QString driver = GetCell(CSGroupColControl::Driver, row);
+    const int objectId = GetRowObjectId(row);
+    if (driver.isEmpty() && !Columns.Visible[CSGroupColControl::Driver] && ObjectDataStore.HasObject(objectId))
+        driver = DriverDictionary.GetNameById(ObjectDataStore.GetObject(objectId).Rec.DRIVERID);
+    History->DriverHistoryCommand(driver);
 }
 
 void TCSGroupForm::ShowHistory(int objectId, double from, double to)

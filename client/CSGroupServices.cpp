@@ -83,8 +83,11 @@ void TCSGroupForm::SelectColumnsSBClick(QObject *)
     ApplyColumns();
     for (int i = 0; i < CSGroupColControl::VisibleCount(Columns); ++i) {
         const int logical = Columns.VisibleToLogicalIndex[i];
-        header->resizeSection(i, CSGroupSettings::ReadColumnWidth(ClientRegistryKey, logical,
-                                                                  CSGroupSettings::ChooserColumnWidth[logical]));
+        const QFontMetrics metrics = header->fontMetrics();
+        header->resizeSection(i, CSGroupSettings::ReadColumnWidth(
+                                     ClientRegistryKey, logical,
+                                     CSGroupSettings::BuiltInColumnWidth(
+                                         logical, CSGroupSettings::ChooserColumnWidth[logical], &metrics)));
     }
     for (int logical = 0; logical < CSGroupColControl::Street; ++logical)
         SetCell(logical, 0, CSGroupSettings::ColumnHeaderText(logical));

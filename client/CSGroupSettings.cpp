@@ -5,6 +5,11 @@
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
 
+#include <QFontMetrics>
+
+#include <algorithm>
+#include <cmath>
+
 const std::array<bool, CSGroupColControl::ColumnCount> CSGroupSettings::DefaultColumnVisible = {
     true, true, false, true, false, false, true, true, true, false, false, true, false};
 const std::array<int, CSGroupColControl::ColumnCount> CSGroupSettings::DefaultColumnWidth = {
@@ -27,7 +32,21 @@ int ReadLeadingInt(const QString &key, const char *name, const char *defaultText
 
 } // namespace
 
-CSGroupSettings CSGroupSettings::Read(const QString &key, double timeZoneOffsetHours)
+double CSGroupSettings::DesignScale(const QFontMetrics &metrics)
+{
+    const int dateTime = metrics.horizontalAdvance(QStringLiteral("0000-00-00 00:00:00"));
+    return std::max(1.0, (dateTime + 8) / 100.0);
+}
+
+int CSGroupSettings::BuiltInColumnWidth(int logical, int designWidth, const QFontMetrics *metrics)
+{
+    if (!metrics || designWidth <= 20)
+        return designWidth;
+    const int scaled = int(std::lround(designWidth * DesignScale(*metrics)));
+    return std::max(scaled, metrics->horizontalAdvance(ColumnHeaderText(logical)) + 12);
+}
+
+CSGroupSettings CSGroupSettings::Read(const QString &key, double timeZoneOffsetHours, const QFontMetrics *metrics)
 {
     using WinRegistry::ReadBool;
     using WinRegistry::ReadInteger;
@@ -44,7 +63,6 @@ CSGroupSettings CSGroupSettings::Read(const QString &key, double timeZoneOffsetH
     s.RaiseAlarmSound = ReadString(key, QStringLiteral("RaiseAlarmSound"), QString());
     s.RemindAlarmSound = ReadString(key, QStringLiteral("RemindAlarmSound"), QString());
     s.AlarmSoundEnabled = ReadBool(key, QStringLiteral("AlarmSoundEnabled"), true);
-    s.ObjPanelWidth = ReadInteger(key, QStringLiteral("ObjPanelWidth"), DesignPanelWidth);
     s.TimeFormatString = ReadString(key, QStringLiteral("TimeFormatString"), QStringLiteral("hh:nn:ss"));
     s.DateFormatString = ReadString(key, QStringLiteral("DateFormatString"), QStringLiteral("yyyy-mm-dd"));
     s.ShortFormatString = ReadBool(key, QStringLiteral("ShortFormatString"), false);
@@ -53,8 +71,21 @@ CSGroupSettings CSGroupSettings::Read(const QString &key, double timeZoneOffsetH
         const QString suffix = QString::number(n);
         s.ColumnVisible[n] =
             ReadInteger(columns, QStringLiteral("ObjColVisible") + suffix, DefaultColumnVisible[n] ? 1 : 0) != 0;
-        s.ColumnWidth[n] = ReadInteger(columns, QStringLiteral("ObjColWidth") + suffix, DefaultColumnWidth[n]);
+        s.ColumnWidth[n] = ReadInteger(columns, QStringLiteral("ObjColWidth") + suffix,
+                                       BuiltInColumnWidth(n, DefaultColumnWidth[n], metrics));
     }
+    // The panel's built-in width holds the columns it starts with (frame and
+    // scroll bar included) in the program's font.
+    int panelWidth = DesignPanelWidth;
+    if (metrics) {
+        int columnsWidth = 0;
+        const CSGroupColControl start = s.StartColumns();
+        for (int n = 0; n < CSGroupColControl::ColumnCount; ++n)
+            if (start.Visible[n])
+                columnsWidth += s.ColumnWidth[n];
+        panelWidth = std::max(int(std::lround(DesignPanelWidth * DesignScale(*metrics))), columnsWidth + 24);
+    }
+    s.ObjPanelWidth = ReadInteger(key, QStringLiteral("ObjPanelWidth"), panelWidth);
     s.MapVisualizeInput1 = ReadInteger(key, QStringLiteral("MapVisualizeInput1"), -1);
     s.MapVisualizeInput2 = ReadInteger(key, QStringLiteral("MapVisualizeInput2"), -1);
     s.MapIconType = ReadInteger(key, QStringLiteral("MapIconType"), 1);

@@ -17,6 +17,8 @@
 
 #include <array>
 
+class QFontMetrics;
+
 struct CSGroupSettings
 {
     static constexpr int DesignPanelWidth = 358;
@@ -46,7 +48,21 @@ struct CSGroupSettings
 
     // Reads every value. timeZoneOffsetHours is the local time-zone offset,
     // which replaces the manual correction while AutoGpsTimeCorection is on.
-    static CSGroupSettings Read(const QString &clientKey, double timeZoneOffsetHours);
+    // With the table's font metrics, the built-in widths (never a stored
+    // one) are those of BuiltInColumnWidth, and the table panel's built-in
+    // width holds the visible columns.
+    static CSGroupSettings Read(const QString &clientKey, double timeZoneOffsetHours,
+                                const QFontMetrics *metrics = nullptr);
+
+    // The built-in widths were laid out for a dialog font in which the GPS
+    // time column (100 pixels) just holds a date and a time; in the
+    // program's font they grow by the same measure, and never shrink.
+    static double DesignScale(const QFontMetrics &metrics);
+    // A text column's built-in width in the program's font: the design width
+    // grown by DesignScale, and at least as wide as the column's header. The
+    // icon columns (20 pixels and less) keep theirs; without metrics the
+    // design width.
+    static int BuiltInColumnWidth(int logical, int designWidth, const QFontMetrics *metrics);
 
     // The columns the table starts with: the stored visibility, except that
     // the street column always starts hidden.

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QVBoxLayout>
 
 TCheckAlarmForm *CheckAlarmForm = nullptr;
 
@@ -34,33 +35,45 @@ TCheckAlarmForm::TCheckAlarmForm(QWidget *owner)
     setWindowTitle(Translate(QStringLiteral("OrvelClient*CheckAlarmForm*Caption"), QStringLiteral("Zatwierdzenie")));
 
     AlarmTextLabel = new QLabel(Translate(key("AlarmTextLabel"), QStringLiteral("Treść zatwierdzenia")), this);
-    AlarmTextLabel->setGeometry(8, 8, 361, 16);
     Memo = new QPlainTextEdit(this);
-    Memo->setGeometry(8, 26, 361, 97);
 
     AlarmStatusGroupBox = new QGroupBox(
         Translate(key("AlarmStatusGroupBox"), QStringLiteral("Status zatwierdzenia alarmu")), this);
-    AlarmStatusGroupBox->setGeometry(8, 130, 361, 153);
-    auto radio = [this](const char *name, const QString &design, int top) {
+    auto *statusLayout = new QVBoxLayout(AlarmStatusGroupBox);
+    auto radio = [this, statusLayout](const char *name, const QString &design) {
         auto *b = new QRadioButton(Translate(key(name), design), AlarmStatusGroupBox);
         b->setObjectName(QLatin1String(name));
-        b->setGeometry(12, top, 337, 20);
+        statusLayout->addWidget(b);
         return b;
     };
-    RealRadioButton = radio("RealRadioButton", QStringLiteral("Rzeczywisty - próba kradzieży, wybita szyba, itp."), 22);
+    RealRadioButton = radio("RealRadioButton", QStringLiteral("Rzeczywisty - próba kradzieży, wybita szyba, itp."));
     FalseAlarm1RadioButton =
-        radio("FalseAlarm1RadioButton", QStringLiteral("Fałszywy - wysłano patrol lub wezwano policję."), 48);
-    FalseAlarm2RadioButton = radio("FalseAlarm2RadioButton", QStringLiteral("Fałszywy - telefon do klienta"), 74);
-    FalseAlarm3RadioButton = radio("FalseAlarm3RadioButton", QStringLiteral("Fałszywy - telefon od klienta"), 100);
-    OtherRadioButton = radio("OtherRadioButton", QStringLiteral("Inny"), 126);
+        radio("FalseAlarm1RadioButton", QStringLiteral("Fałszywy - wysłano patrol lub wezwano policję."));
+    FalseAlarm2RadioButton = radio("FalseAlarm2RadioButton", QStringLiteral("Fałszywy - telefon do klienta"));
+    FalseAlarm3RadioButton = radio("FalseAlarm3RadioButton", QStringLiteral("Fałszywy - telefon od klienta"));
+    OtherRadioButton = radio("OtherRadioButton", QStringLiteral("Inny"));
 
     OkButton = new QPushButton(Translate(key("OkButton"), QStringLiteral("Ok")), this);
-    OkButton->setGeometry(104, 294, 75, 25);
+    OkButton->setMinimumWidth(75);
     OkButton->setDefault(false);
     OkButton->setAutoDefault(false);
     CancelButton = new QPushButton(Translate(key("CancelButton"), QStringLiteral("Anuluj")), this);
-    CancelButton->setGeometry(198, 294, 75, 25);
+    CancelButton->setMinimumWidth(75);
     CancelButton->setAutoDefault(false);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(AlarmTextLabel);
+    layout->addWidget(Memo, 1);
+    layout->addWidget(AlarmStatusGroupBox);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(OkButton);
+    buttons->addSpacing(16);
+    buttons->addWidget(CancelButton);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    MakeResizable(QStringLiteral("CheckAlarmForm"));
     connect(OkButton, &QPushButton::clicked, this, [this] { OkButtonClick(OkButton); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { done(2); });
 }

@@ -14,7 +14,11 @@
 #include "records/PrvOrvelProperties.h"
 #include "records/ServerXml.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QTextStream>
+
+#include <algorithm>
 
 namespace ObjectConfigWindows {
 
@@ -86,6 +90,37 @@ QDomDocument BuildInputsDocument(const ObjectDesc &object)
 
 QString BuildInputsFormText(const DeviceVariant &variant, int *rows)
 {
+    // The design's columns hold the default texts in the original dialog
+    // font; in a wider font a column grows to its widest default text and
+    // the columns after it move right, so no name or state is cut.
+    const QFontMetrics metrics(QApplication::font());
+    int nameWidth = 0;
+    int stateWidth = 0;
+    for (int n = 0; n < InputCount; ++n) {
+        nameWidth = std::max(nameWidth, metrics.horizontalAdvance(DeviceInputs::GetInputName(n)));
+        for (int state : {0, 1})
+            stateWidth = std::max(stateWidth, metrics.horizontalAdvance(DeviceInputs::GetInputStateText(n, state)));
+    }
+    const int labelWidth = std::max(130, nameWidth + 6);
+    const int nameEditWidth = std::max(200, nameWidth + 16);
+    const int onLabelWidth = std::max(20, metrics.horizontalAdvance(QStringLiteral("ON:")) + 4);
+    const int stateEditWidth = std::max(100, stateWidth + 16);
+    const int offLabelWidth = std::max(30, metrics.horizontalAdvance(QStringLiteral("OFF:")) + 4);
+    const int nameEditLeft = 10 + labelWidth;
+    const int onLabelLeft = nameEditLeft + nameEditWidth + 10;
+    const int onEditLeft = onLabelLeft + onLabelWidth + 10;
+    const int offLabelLeft = onEditLeft + stateEditWidth + 10;
+    const int offEditLeft = offLabelLeft + offLabelWidth + 10;
+    const int panelWidth = offEditLeft + stateEditWidth + 10;
+    auto control = [](const char *kind, const QString &name, int left, const QString &top, int width, int height) {
+        return QStringLiteral("<%1><NAME>%2</NAME><LEFT>%3</LEFT><TOP>%4</TOP><WIDTH>%5</WIDTH><HEIGHT>%6</HEIGHT>")
+            .arg(QLatin1String(kind), name)
+            .arg(left)
+            .arg(top)
+            .arg(width)
+            .arg(height);
+    };
+
     QString body;
     int k = 0;
     for (int n = 0; n < InputCount; ++n) {
@@ -93,19 +128,18 @@ QString BuildInputsFormText(const DeviceVariant &variant, int *rows)
             continue;
         const QString num = QString::number(n);
         const QString top = QString::number(32 * k + 8);
-        body += QStringLiteral("<LABEL><NAME>Label") + num + QStringLiteral("</NAME><LEFT>10</LEFT><TOP>") + top
-                + QStringLiteral("</TOP><WIDTH>130</WIDTH><HEIGHT>13</HEIGHT><CAPTION>")
+        body += control("LABEL", QStringLiteral("Label") + num, 10, top, labelWidth, 13) + QStringLiteral("<CAPTION>")
                 + escaped(DeviceInputs::GetInputName(n)) + QStringLiteral("</CAPTION></LABEL>");
-        body += QStringLiteral("<EDIT><NAME>INPUT") + num + QStringLiteral("</NAME><LEFT>140</LEFT><TOP>") + top
-                + QStringLiteral("</TOP><WIDTH>200</WIDTH><HEIGHT>21</HEIGHT></EDIT>");
-        body += QStringLiteral("<LABEL><NAME>LabelOn") + num + QStringLiteral("</NAME><LEFT>350</LEFT><TOP>") + top
-                + QStringLiteral("</TOP><WIDTH>20</WIDTH><HEIGHT>13</HEIGHT><CAPTION>ON:</CAPTION></LABEL>");
-        body += QStringLiteral("<EDIT><NAME>ON") + num + QStringLiteral("</NAME><LEFT>380</LEFT><TOP>") + top
-                + QStringLiteral("</TOP><WIDTH>100</WIDTH><HEIGHT>21</HEIGHT></EDIT>");
-        body += QStringLiteral("<LABEL><NAME>LabelOff") + num + QStringLiteral("</NAME><LEFT>490</LEFT><TOP>") + top
-                + QStringLiteral("</TOP><WIDTH>30</WIDTH><HEIGHT>13</HEIGHT><CAPTION>OFF:</CAPTION></LABEL>");
-        body += QStringLiteral("<EDIT><NAME>OFF") + num + QStringLiteral("</NAME><LEFT>530</LEFT><TOP>") + top
-                + QStringLiteral("</TOP><WIDTH>100</WIDTH><HEIGHT>21</HEIGHT></EDIT>");
+        body += control("EDIT", QStringLiteral("INPUT") + num, nameEditLeft, top, nameEditWidth, 21)
+                + QStringLiteral("</EDIT>");
+        body += control("LABEL", QStringLiteral("LabelOn") + num, onLabelLeft, top, onLabelWidth, 13)
+                + QStringLiteral("<CAPTION>ON:</CAPTION></LABEL>");
+        body += control("EDIT", QStringLiteral("ON") + num, onEditLeft, top, stateEditWidth, 21)
+                + QStringLiteral("</EDIT>");
+        body += control("LABEL", QStringLiteral("LabelOff") + num, offLabelLeft, top, offLabelWidth, 13)
+                + QStringLiteral("<CAPTION>OFF:</CAPTION></LABEL>");
+        body += control("EDIT", QStringLiteral("OFF") + num, offEditLeft, top, stateEditWidth, 21)
+                + QStringLiteral("</EDIT>");
         ++k;
     }
     if (rows)
@@ -115,10 +149,10 @@ QString BuildInputsFormText(const DeviceVariant &variant, int *rows)
                                       QStringLiteral("Wejścia cyfrowe"));
     return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")
            + QStringLiteral("<FORM><NAME>DigitalInputs</NAME><LEFT>242</LEFT>")
-           + QStringLiteral("<TOP>282</TOP><WIDTH>650</WIDTH><HEIGHT>515</HEIGHT>")
+           + QStringLiteral("<TOP>282</TOP><WIDTH>%1</WIDTH><HEIGHT>515</HEIGHT>").arg(panelWidth + 10)
            + QStringLiteral("<CAPTION>") + escaped(caption)
            + QStringLiteral("</CAPTION><TEXTHEIGHT>13</TEXTHEIGHT><PANEL>")
-           + QStringLiteral("<NAME>P</NAME><LEFT>15</LEFT><TOP>8</TOP><WIDTH>640</WIDTH><HEIGHT>")
+           + QStringLiteral("<NAME>P</NAME><LEFT>15</LEFT><TOP>8</TOP><WIDTH>%1</WIDTH><HEIGHT>").arg(panelWidth)
            + QString::number(32 * k + 16) + QStringLiteral("</HEIGHT>") + body + QStringLiteral("</PANEL></FORM>");
 }
 

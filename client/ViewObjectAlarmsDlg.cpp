@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -88,9 +89,11 @@ TViewObjectAlarmsForm::TViewObjectAlarmsForm(QWidget *owner)
 
     StringGrid = new QTableWidget(1, 2, this);
     StringGrid->setObjectName(QStringLiteral("StringGrid"));
-    StringGrid->setGeometry(8, 8, 465, 249);
-    StringGrid->setColumnWidth(0, 129);
-    StringGrid->setColumnWidth(1, 316);
+    // The time column fits its longest text in the program's font; the
+    // alarm texts take the rest of the width.
+    StringGrid->setColumnWidth(
+        0, std::max(129, StringGrid->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00:00")) + 16));
+    StringGrid->horizontalHeader()->setStretchLastSection(true);
     StringGrid->verticalHeader()->hide();
     StringGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     StringGrid->verticalHeader()->setDefaultSectionSize(20);
@@ -106,13 +109,25 @@ TViewObjectAlarmsForm::TViewObjectAlarmsForm(QWidget *owner)
     ConfirmButton = new QPushButton(
         Translate(kKeyPrefix + QStringLiteral("ConfirmButton*Caption"), QStringLiteral("Zatwierdź")), this);
     ConfirmButton->setObjectName(QStringLiteral("ConfirmButton"));
-    ConfirmButton->setGeometry(150, 268, 85, 25);
+    ConfirmButton->setMinimumWidth(85);
     ConfirmButton->setAutoDefault(false);
     CancelButton = new QPushButton(
         Translate(kKeyPrefix + QStringLiteral("CancelButton*Caption"), QStringLiteral("Anuluj")), this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    CancelButton->setGeometry(246, 268, 85, 25);
+    CancelButton->setMinimumWidth(85);
     CancelButton->setAutoDefault(false);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(StringGrid, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ConfirmButton);
+    buttons->addSpacing(8);
+    buttons->addWidget(CancelButton);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    MakeResizable(QStringLiteral("ViewObjectAlarmsForm"));
     connect(ConfirmButton, &QPushButton::clicked, this, [this] { ConfirmButtonClick(ConfirmButton); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { done(2); });
 }

@@ -5,6 +5,7 @@
 #include "common/WinRegistry.h"
 #include "common/ui/CSpinEdit.h"
 #include "common/ui/CustomData.h"
+#include "common/ui/WindowPlacement.h"
 #include "config/ConfigKeys.h"
 #include "config/MapPluginDetectDlg.h"
 #include "config/TranslationDownload.h"
@@ -17,7 +18,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -25,6 +28,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <limits>
 
@@ -56,12 +60,48 @@ QString InstallDirOrEmpty()
     return WinRegistry::ReadString(Key(), QStringLiteral("InstallDir"), QString());
 }
 
-template <typename W>
-W *Place(W *w, int x, int y, int width, int height)
+// The pages stack their controls from the top, each label over its field,
+// as the design places them; long fields follow the window's width, short
+// ones keep their design width.
+class PageLayout
 {
-    w->setGeometry(x, y, width, height);
-    return w;
-}
+public:
+    explicit PageLayout(QWidget *page) : m_layout(new QVBoxLayout(page))
+    {
+        m_layout->setContentsMargins(16, 16, 16, 16);
+        m_layout->setSpacing(4);
+    }
+    template <typename W>
+    W *Add(W *w, int designWidth = 0, int gapBefore = 0)
+    {
+        if (gapBefore)
+            m_layout->addSpacing(gapBefore);
+        if (designWidth) {
+            w->setMinimumWidth(designWidth);
+            w->setMaximumWidth(designWidth);
+        }
+        m_layout->addWidget(w);
+        return w;
+    }
+    // A field that follows the window's width from its design width on.
+    template <typename W>
+    W *Wide(W *w, int designWidth, int gapBefore = 0)
+    {
+        Add(w, 0, gapBefore);
+        w->setMinimumWidth(designWidth);
+        return w;
+    }
+    void AddRow(QLayout *row, int gapBefore = 0)
+    {
+        if (gapBefore)
+            m_layout->addSpacing(gapBefore);
+        m_layout->addLayout(row);
+    }
+    void End() { m_layout->addStretch(1); }
+
+private:
+    QVBoxLayout *m_layout;
+};
 
 // Button-face grey for a disabled edit, the window colour for an enabled one.
 void SetEditEnabled(QLineEdit *edit, bool enabled)
@@ -84,6 +124,7 @@ TAlarmConfigForm::TAlarmConfigForm(QWidget *owner)
         LoadLanguageFile(languageFile);
 
     BuildControls();
+    WindowPlacement::Track(this, QStringLiteral("AlarmConfigForm"));
     ConfigurationPageControl->setCurrentWidget(ServerTabSheet);
     TranslateCaptions();
     if (CustomData *branding = GetCustomData())
@@ -106,87 +147,133 @@ TAlarmConfigForm::TAlarmConfigForm(QWidget *owner)
 
 void TAlarmConfigForm::BuildControls()
 {
-    setFixedSize(600, 300);
-    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint |
-                   Qt::WindowTitleHint | Qt::WindowSystemMenuHint);
+    resize(600, 300);
+    setMinimumSize(600, 300);
+    setWindowFlags(Qt::Window | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint);
 
-    ConfigurationPageControl = Place(new QTabWidget(this), 8, 8, 584, 246);
+    ConfigurationPageControl = new QTabWidget(this);
     auto page = [this](QWidget *&sheet) {
         sheet = new QWidget;
         ConfigurationPageControl->addTab(sheet, QString());
-        return sheet;
+        return PageLayout(sheet);
     };
 
-    page(ServerTabSheet);
-    ServerAddressLabel = Place(new QLabel(QStringLiteral("Adres serwera"), ServerTabSheet), 16, 16, 200, 16);
-    ServerAddressEdit = Place(new QLineEdit(ServerTabSheet), 16, 36, 250, 22);
-    ServerPort = Place(new QLabel(QStringLiteral("Port serwera"), ServerTabSheet), 16, 68, 200, 16);
-    PortEdit = Place(new QLineEdit(ServerTabSheet), 16, 88, 100, 22);
-    ServerSelectorCheckBox = Place(new QCheckBox(QStringLiteral("Domyślne ustawienia"), ServerTabSheet), 16, 124, 300, 20);
+    PageLayout server = page(ServerTabSheet);
+    ServerAddressLabel = server.Add(new QLabel(QStringLiteral("Adres serwera"), ServerTabSheet));
+    ServerAddressEdit = server.Wide(new QLineEdit(ServerTabSheet), 250);
+    ServerPort = server.Add(new QLabel(QStringLiteral("Port serwera"), ServerTabSheet), 0, 10);
+    PortEdit = server.Add(new QLineEdit(ServerTabSheet), 100);
+    ServerSelectorCheckBox = server.Add(new QCheckBox(QStringLiteral("Domyślne ustawienia"), ServerTabSheet), 0, 14);
+    server.End();
 
-    page(TimeTabSheet);
-    AutoTimeCorreciontCheckBox =
-        Place(new QCheckBox(QStringLiteral("Automatyczna korekcja czasu"), TimeTabSheet), 16, 16, 300, 20);
+    PageLayout time = page(TimeTabSheet);
+    AutoTimeCorreciontCheckBox = time.Add(new QCheckBox(QStringLiteral("Automatyczna korekcja czasu"), TimeTabSheet));
     AutoTimeCorreciontCheckBox->setChecked(true);
-    GpsCorrecttionL = Place(new QLabel(QStringLiteral("Korekcja czasu GPS [h]"), TimeTabSheet), 16, 52, 200, 16);
-    ManualTimeCorrectionCSpinEdit = Place(new CSpinEdit(TimeTabSheet), 16, 72, 80, 22);
+    GpsCorrecttionL = time.Add(new QLabel(QStringLiteral("Korekcja czasu GPS [h]"), TimeTabSheet), 0, 16);
+    ManualTimeCorrectionCSpinEdit = time.Add(new CSpinEdit(TimeTabSheet), 80);
     ManualTimeCorrectionCSpinEdit->SetLimits(-24, 24);
     ManualTimeCorrectionCSpinEdit->setEnabled(false);
+    time.End();
 
-    page(PyxoMapTabSheet);
-    MapDisableLabel = Place(new QLabel(QStringLiteral("Brak"), PyxoMapTabSheet), 16, 16, 80, 16);
-    NoPyxoMapRadioButton = Place(new QRadioButton(PyxoMapTabSheet), 16, 36, 30, 20);
-    MapAutoLabel = Place(new QLabel(QStringLiteral("Auto"), PyxoMapTabSheet), 110, 16, 80, 16);
-    AutoPyxoMapRadioButton = Place(new QRadioButton(PyxoMapTabSheet), 110, 36, 30, 20);
+    PageLayout pyxo = page(PyxoMapTabSheet);
+    auto *choice = new QGridLayout;
+    choice->setHorizontalSpacing(24);
+    MapDisableLabel = new QLabel(QStringLiteral("Brak"), PyxoMapTabSheet);
+    NoPyxoMapRadioButton = new QRadioButton(PyxoMapTabSheet);
+    MapAutoLabel = new QLabel(QStringLiteral("Auto"), PyxoMapTabSheet);
+    AutoPyxoMapRadioButton = new QRadioButton(PyxoMapTabSheet);
+    choice->addWidget(MapDisableLabel, 0, 0);
+    choice->addWidget(NoPyxoMapRadioButton, 1, 0);
+    choice->addWidget(MapAutoLabel, 0, 1);
+    choice->addWidget(AutoPyxoMapRadioButton, 1, 1);
+    choice->setColumnStretch(2, 1);
+    pyxo.AddRow(choice);
     NoPyxoMapRadioButton->setChecked(true);
-    PyxoMapFileLabel = Place(new QLabel(QStringLiteral("Plik mapy"), PyxoMapTabSheet), 16, 72, 200, 16);
-    PyxoMapFileEdit = Place(new QLineEdit(SamplePyxoMapFile(), PyxoMapTabSheet), 16, 92, 360, 22);
+    PyxoMapFileLabel = pyxo.Add(new QLabel(QStringLiteral("Plik mapy"), PyxoMapTabSheet), 0, 16);
+    PyxoMapFileEdit = pyxo.Wide(new QLineEdit(SamplePyxoMapFile(), PyxoMapTabSheet), 360);
+    pyxo.End();
 
-    page(TabSheet1);
-    Label1 = Place(new QLabel(QStringLiteral("Separator pól raportu"), TabSheet1), 16, 16, 200, 16);
-    ReportSepEdit = Place(new QLineEdit(TabSheet1), 16, 36, 80, 22);
-    Label2 = Place(new QLabel(QStringLiteral("Znak dziesiętny"), TabSheet1), 16, 68, 200, 16);
-    DigitalPointEdit = Place(new QLineEdit(TabSheet1), 16, 88, 80, 22);
+    PageLayout reports = page(TabSheet1);
+    Label1 = reports.Add(new QLabel(QStringLiteral("Separator pól raportu"), TabSheet1));
+    ReportSepEdit = reports.Add(new QLineEdit(TabSheet1), 80);
+    Label2 = reports.Add(new QLabel(QStringLiteral("Znak dziesiętny"), TabSheet1), 0, 10);
+    DigitalPointEdit = reports.Add(new QLineEdit(TabSheet1), 80);
+    reports.End();
 
-    page(SshTabSheet);
-    Label3 = Place(new QLabel(QStringLiteral("Klient"), SshTabSheet), 16, 16, 200, 16);
-    SshClientComboBox = Place(new QComboBox(SshTabSheet), 16, 36, 160, 22);
+    PageLayout ssh = page(SshTabSheet);
+    Label3 = ssh.Add(new QLabel(QStringLiteral("Klient"), SshTabSheet));
+    SshClientComboBox = ssh.Add(new QComboBox(SshTabSheet), 160);
     SshClientComboBox->addItems({QStringLiteral("None"), QStringLiteral("PuTTY")});
-    Label4 = Place(new QLabel(QStringLiteral("Użytkownik"), SshTabSheet), 16, 68, 200, 16);
-    SshClientUserEdit = Place(new QLineEdit(SshTabSheet), 16, 88, 200, 22);
-    Label5 = Place(new QLabel(QStringLiteral("Hasło"), SshTabSheet), 16, 120, 200, 16);
-    SshClientPasswordEdit = Place(new QLineEdit(SshTabSheet), 16, 140, 200, 22);
+    Label4 = ssh.Add(new QLabel(QStringLiteral("Użytkownik"), SshTabSheet), 0, 10);
+    SshClientUserEdit = ssh.Wide(new QLineEdit(SshTabSheet), 200);
+    Label5 = ssh.Add(new QLabel(QStringLiteral("Hasło"), SshTabSheet), 0, 10);
+    SshClientPasswordEdit = ssh.Wide(new QLineEdit(SshTabSheet), 200);
     SshClientPasswordEdit->setEchoMode(QLineEdit::Password);
+    ssh.End();
 
-    page(MapPluginTabSheet);
-    MapPluginGroupBox = Place(new QGroupBox(QStringLiteral("Mapy"), MapPluginTabSheet), 16, 16, 360, 70);
-    MapPluginCheckBox = Place(new QCheckBox(QStringLiteral("Włączone"), MapPluginGroupBox), 16, 30, 150, 20);
-    PluginPropertiesButton = Place(new QPushButton(QStringLiteral("Właściwości"), MapPluginGroupBox), 240, 26, 100, 25);
+    PageLayout plugins = page(MapPluginTabSheet);
+    MapPluginGroupBox = plugins.Wide(new QGroupBox(QStringLiteral("Mapy"), MapPluginTabSheet), 360);
+    auto *pluginRow = new QHBoxLayout(MapPluginGroupBox);
+    MapPluginCheckBox = new QCheckBox(QStringLiteral("Włączone"), MapPluginGroupBox);
+    PluginPropertiesButton = new QPushButton(QStringLiteral("Właściwości"), MapPluginGroupBox);
+    PluginPropertiesButton->setMinimumWidth(100);
+    pluginRow->addWidget(MapPluginCheckBox);
+    pluginRow->addStretch(1);
+    pluginRow->addWidget(PluginPropertiesButton);
+    plugins.End();
 
-    page(SoudsTabSheet);
-    RaiseAlarmSoundLabel = Place(new QLabel(QStringLiteral("Zgłoszenie alarmu"), SoudsTabSheet), 16, 16, 200, 16);
-    RaiseAlarmSoundEdit = Place(new QLineEdit(SoudsTabSheet), 16, 36, 320, 22);
-    RaiseAlarmSoundEdit->setReadOnly(true);
-    RaiseAlarmSoundButton = Place(new QPushButton(QStringLiteral("..."), SoudsTabSheet), 344, 35, 30, 24);
-    RemindAlarmSoundLabel = Place(new QLabel(QStringLiteral("Przypomnienie alarmu"), SoudsTabSheet), 16, 68, 200, 16);
-    RemindAlarmSoundEdit = Place(new QLineEdit(SoudsTabSheet), 16, 88, 320, 22);
-    RemindAlarmSoundEdit->setReadOnly(true);
-    RemindAlarmSoundButton = Place(new QPushButton(QStringLiteral("..."), SoudsTabSheet), 344, 87, 30, 24);
-    SoundEnabledCheckBox = Place(new QCheckBox(QStringLiteral("Włączone"), SoudsTabSheet), 16, 124, 200, 20);
+    PageLayout sounds = page(SoudsTabSheet);
+    auto soundRow = [&sounds](QLineEdit *edit, QPushButton *button, int gapBefore) {
+        auto *row = new QHBoxLayout;
+        edit->setMinimumWidth(320);
+        edit->setReadOnly(true);
+        button->setFixedWidth(30);
+        row->addWidget(edit, 1);
+        row->addWidget(button);
+        sounds.AddRow(row, gapBefore);
+    };
+    RaiseAlarmSoundLabel = sounds.Add(new QLabel(QStringLiteral("Zgłoszenie alarmu"), SoudsTabSheet));
+    RaiseAlarmSoundEdit = new QLineEdit(SoudsTabSheet);
+    RaiseAlarmSoundButton = new QPushButton(QStringLiteral("..."), SoudsTabSheet);
+    soundRow(RaiseAlarmSoundEdit, RaiseAlarmSoundButton, 0);
+    RemindAlarmSoundLabel = sounds.Add(new QLabel(QStringLiteral("Przypomnienie alarmu"), SoudsTabSheet), 0, 10);
+    RemindAlarmSoundEdit = new QLineEdit(SoudsTabSheet);
+    RemindAlarmSoundButton = new QPushButton(QStringLiteral("..."), SoudsTabSheet);
+    soundRow(RemindAlarmSoundEdit, RemindAlarmSoundButton, 0);
+    SoundEnabledCheckBox = sounds.Add(new QCheckBox(QStringLiteral("Włączone"), SoudsTabSheet), 0, 14);
+    sounds.End();
 
-    page(TranslationTabSheet);
+    PageLayout translations = page(TranslationTabSheet);
     SelectedTranslationLabel =
-        Place(new QLabel(QStringLiteral("Wybrany plik tłumaczeń"), TranslationTabSheet), 16, 16, 250, 16);
-    LanguageComboBox = Place(new QComboBox(TranslationTabSheet), 16, 36, 120, 22);
+        translations.Add(new QLabel(QStringLiteral("Wybrany plik tłumaczeń"), TranslationTabSheet));
+    LanguageComboBox = translations.Add(new QComboBox(TranslationTabSheet), 120);
     DownloadTranslationsButton =
-        Place(new QPushButton(QStringLiteral("Pobierz pliki tłumaczeń"), TranslationTabSheet), 16, 76, 200, 25);
+        new QPushButton(QStringLiteral("Pobierz pliki tłumaczeń"), TranslationTabSheet);
+    DownloadTranslationsButton->setMinimumWidth(200);
+    auto *downloadRow = new QHBoxLayout;
+    downloadRow->addWidget(DownloadTranslationsButton);
+    downloadRow->addStretch(1);
+    translations.AddRow(downloadRow, 18);
+    translations.End();
 
-    page(TabSheet2);
+    PageLayout geocoding = page(TabSheet2);
     ServerGeodecoderCheckBox =
-        Place(new QCheckBox(QStringLiteral("Używaj GEO-dekodowania z serwera"), TabSheet2), 16, 16, 360, 20);
+        geocoding.Add(new QCheckBox(QStringLiteral("Używaj GEO-dekodowania z serwera"), TabSheet2));
+    geocoding.End();
 
-    SaveButton = Place(new QPushButton(QStringLiteral("Zapisz"), this), 420, 264, 80, 25);
-    CancelButton = Place(new QPushButton(QStringLiteral("Anuluj"), this), 510, 264, 80, 25);
+    SaveButton = new QPushButton(QStringLiteral("Zapisz"), this);
+    CancelButton = new QPushButton(QStringLiteral("Anuluj"), this);
+    SaveButton->setMinimumWidth(80);
+    CancelButton->setMinimumWidth(80);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(SaveButton);
+    buttons->addWidget(CancelButton);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(ConfigurationPageControl, 1);
+    layout->addLayout(buttons);
 
     connect(SaveButton, &QPushButton::clicked, this, [this] { SaveButtonClick(); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { CancelButtonClick(); });

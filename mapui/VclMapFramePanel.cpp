@@ -5,9 +5,12 @@
 #include "mapui/VclMapTreeForm.h"
 #include "mapui/VclMapPushPinForm.h"
 
+#include "common/ClientStartup.h"
 #include "common/Exception.h"
 #include "common/Translator.h"
+#include "common/ReportStylesheets.h"
 #include "common/WinRegistry.h"
+#include "common/ui/WwwForm.h"
 #include "libwin/MapGDIDrawing.h"
 #include "libwin/MapPath.h"
 #include "libwin/MapPushpinDatabase.h"
@@ -19,11 +22,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -1388,16 +1394,77 @@ void TMapFramePanel::ReadPushPinsFromFile()
     MapPushpinManager::RefreshAll();
 }
 
+namespace {
+
+TMapFramePanel::ReportViewer &reportViewer()
+{
+    static TMapFramePanel::ReportViewer viewer = [](const QString &caption, const QString &fileName) {
+        TWwwForm browser;
+        browser.setWindowTitle(caption);
+        browser.CppWebBrowser->Navigate(fileName);
+        browser.exec();
+    };
+    return viewer;
+}
+
+} // namespace
+
+void TMapFramePanel::SetReportViewer(ReportViewer viewer)
+{
+    reportViewer() = std::move(viewer);
+}
+
+QByteArray TMapFramePanel::PushpinReportText(const QByteArray &pushpinFile, const QString &reference)
+{
+    const QByteArray line = "<?xml-stylesheet type=\"text/xsl\" href=\"" + reference.toUtf8() + "\"?>";
+    const qsizetype pi = pushpinFile.indexOf("<?xml-stylesheet");
+    if (pi >= 0) {
+        const qsizetype end = pushpinFile.indexOf("?>", pi);
+        if (end >= 0)
+            return pushpinFile.left(pi) + line + pushpinFile.mid(end + 2);
+    }
+    // No stylesheet line: one goes right after the declaration.
+    qsizetype at = 0;
+    if (pushpinFile.startsWith("<?xml")) {
+        const qsizetype end = pushpinFile.indexOf("?>");
+        at = end < 0 ? 0 : end + 2;
+    }
+    return pushpinFile.left(at) + "\r\n" + line + pushpinFile.mid(at);
+}
+
 void TMapFramePanel::PushPinsRaport()
 {
     if (!MapGlobalPushpinDatabase)
         return;
     MapGlobalPushpinDatabase->SaveIfModified();
-    const MapText file = MapGlobalPushpinDatabase->GetFileName();
-    if (file.Length() == 0)
+    const QString caption = Translate(QStringLiteral("Libmap*Menu*ObjectReport"), QStringLiteral("Obiekty użytkownika - raport"));
+    const MapText name = MapGlobalPushpinDatabase->GetFileName();
+    QFile file(name.Length() ? MapPathLocal(name) : QString());
+    if (name.Length() == 0 || !file.open(QIODevice::ReadOnly)) {
+        Prompt::message(Prompt::Icon::Warning, caption,
+                        Translate(QStringLiteral("Libmap*Message*NoPushpinFile"),
+                                  QStringLiteral("Obiekty użytkownika nie są zapisane w pliku - zapisz je, aby "
+                                                 "zobaczyć raport.")));
         return;
-    // The file names its stylesheet, so the desktop's viewer shows it as a report.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(MapPathLocal(file)));
+    }
+    // The file names its stylesheet as lying beside it; the report shows it
+    // through the stylesheet installed with the program, as the other
+    // reports are shown, from a copy in the temporary folder.
+    const QByteArray text =
+        PushpinReportText(file.readAll(),
+                          ReportStylesheets::Reference(
+                              ReportStylesheets::AbsoluteInstallDir(WinRegistry::ReadString(
+                                  ClientStartup::ClientKey, QStringLiteral("InstallDir"), QString())),
+                              WinRegistry::ReadString(ClientStartup::ClientKey, QStringLiteral("LanguageName"),
+                                                      QStringLiteral("pl")),
+                              QStringLiteral("pushpins.xsl")));
+    QTemporaryFile report(QDir(QDir::tempPath()).filePath(QStringLiteral("pushpinsXXXXXX.xml")));
+    if (!report.open() || report.write(text) != text.size() || !report.flush()) {
+        Prompt::message(Prompt::Icon::Warning, caption, report.errorString());
+        return;
+    }
+    report.close();
+    reportViewer()(caption, report.fileName());
 }
 
 // ---------------------------------------------------------------- companion files

@@ -116,6 +116,12 @@ public:
     void SavePushPinsToFile();
     void ReadPushPinsFromFile();
     void PushPinsRaport();
+    // The push-pin file's text as a report file: its stylesheet line names
+    // the installed stylesheet (reference) instead of one beside the file.
+    static QByteArray PushpinReportText(const QByteArray &pushpinFile, const QString &reference);
+    // Shows a report file in the browser window; tests replace it.
+    using ReportViewer = std::function<void(const QString &caption, const QString &fileName)>;
+    static void SetReportViewer(ReportViewer viewer);
     // The file chooser of the two file commands: the chosen path, empty when
     // cancelled. Tests replace it.
     std::function<QString(bool save)> ChoosePushpinFile;

@@ -5,7 +5,6 @@
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
 #include "common/ui/WindowPlacement.h"
-#include "common/ui/WwwForm.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/MapPageControlPanelFactory.h"
 #include "mapui/NavigationServerSettings.h"

@@ -120,9 +120,9 @@ public:
     // lets the data module write it.
     using SaveDialogRunner = std::function<QString(QFileDialog &dialog)>;
     static void SetSaveDialogRunner(SaveDialogRunner runner);
-    // Opens a written file with the system's viewer (the KML export);
-    // tests replace it.
-    using FileOpener = std::function<void(const QString &fileName)>;
+    // Opens a written file with the system's viewer (the KML export) and
+    // says whether one took it; tests replace it.
+    using FileOpener = std::function<bool(const QString &fileName)>;
     static void SetFileOpener(FileOpener opener);
     // Shows a report file in the browser window; tests replace it.
     using ReportViewer = std::function<void(const QString &caption, const QString &fileName)>;

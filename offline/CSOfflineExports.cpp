@@ -14,6 +14,7 @@
 #include "platform/Prompt.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QUrl>
@@ -33,7 +34,7 @@ TCSOfflineForm::SaveDialogRunner &saveDialogRunner()
 TCSOfflineForm::FileOpener &fileOpener()
 {
     static TCSOfflineForm::FileOpener opener = [](const QString &fileName) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
     };
     return opener;
 }
@@ -118,9 +119,14 @@ void TCSOfflineForm::GoogleEarth1Click()
     if (file.isEmpty())
         return;
     Module()->SaveKmlFile(file);
-    // The globe viewer gets the file when one was written.
-    if (QFile::exists(file))
-        fileOpener()(file);
+    // The globe viewer gets the file when one was written; the user learns
+    // when no viewer took it (the file stays written).
+    if (QFile::exists(file) && !fileOpener()(file))
+        Prompt::message(Prompt::Icon::Warning, QString(),
+                        Translate(KeyPrefix + QStringLiteral("CannotOpenKml"),
+                                  QStringLiteral("Plik został zapisany, ale nie można go otworzyć - brak programu "
+                                                 "do przeglądania plików KML:"))
+                            + QStringLiteral("\n") + QDir::toNativeSeparators(file));
 }
 
 void TCSOfflineForm::SaveVelkorMenuClick()

@@ -366,6 +366,31 @@ void TDriverTrackForm::FillTrackGrid()
     EDist->setText(QString::asprintf("%.1f", distance) + QStringLiteral(" km."));
     EWorking->setText(TextUtil::DurationText(int32_t(std::min(seconds, 2147483647.0))));
     SetRow(1);
+    showMarkedStops();
+}
+
+void TDriverTrackForm::showMarkedStops()
+{
+    // The window opens on the driver's stops rather than on the default
+    // centre, where the map may show nothing of them.
+    bool any = false;
+    MapPoint low(0, 0);
+    MapPoint high(0, 0);
+    for (const MapPoint &p : RowPoints) {
+        if (p == MapPoint(0, 0))
+            continue;
+        low = any ? MapPoint(std::min(low.x, p.x), std::min(low.y, p.y)) : p;
+        high = any ? MapPoint(std::max(high.x, p.x), std::max(high.y, p.y)) : p;
+        any = true;
+    }
+    if (!any)
+        return;
+    MapPanel->DisableDisplay();
+    if (low == high)
+        MapPanel->SetCenterGps(low, true);
+    else
+        MapPanel->ViewArea(low, high);
+    MapPanel->EnableDisplay();
 }
 
 void TDriverTrackForm::TrackGridClick(QObject *)

@@ -534,8 +534,11 @@ void TDestinationForm::AddButtonClick()
     const PointDesc &point = m_points.last();
     setRowCount(int(m_points.size()));
     setGridRow(int(m_points.size()), point, int(m_points.size()));
-    if (m_mapPanel)
+    if (m_mapPanel) {
         m_mapPanel->AddPointToTrace(MapPoint(point.x, point.y), MapText(""), 0);
+        // Drawn now, not at the next move of the map.
+        m_mapPanel->MapRefresh();
+    }
 }
 
 void TDestinationForm::ChangeButtonClick()
@@ -656,6 +659,7 @@ void TDestinationForm::load(int objectId, const QByteArray &answer, const Device
     m_unreadable = result.outcome == AlarmRulesDocument::ReadOutcome::Unreadable;
     m_warnUnreadable = m_unreadable;
     RefreshPointList();
+    GetConfig(m_loadedConfig);
 }
 
 void TDestinationForm::LoadConfig(int objectId, const QByteArray &configAnswer, const DeviceVariant &variant,
@@ -768,6 +772,11 @@ bool TDestinationForm::FormCloseQuery(int result)
                                             "je regułami z tego okna?"));
         return Prompt::show(question) == Prompt::Answer::Yes;
     }
+    // Nothing to lose when the rules are still as loaded.
+    QString current;
+    GetConfig(current);
+    if (current == m_loadedConfig)
+        return true;
     Prompt::Request question;
     question.icon = Prompt::Icon::Question;
     question.buttons = Prompt::Buttons::YesNo;

@@ -186,6 +186,9 @@ private:
     QList<PointDesc> m_points;
     std::array<bool, AlarmRules::InputCount> m_available{};
     std::array<QString, 2> m_loadedEmail;
+    // The rules as loaded (GetConfig right after loading): closing without
+    // OK asks only when they differ.
+    QString m_loadedConfig;
     bool m_defaults = false;
     bool m_unreadable = false;
     bool m_warnUnreadable = false;

@@ -1,11 +1,13 @@
 #include "common/ui/LibDialog.h"
 
+#include "common/ui/WindowPlacement.h"
+
 #include <QApplication>
 #include <QMainWindow>
 #include <QScreen>
 
 LibDialog::LibDialog(QWidget *owner, QSize clientSize, const QString &fontFamily, Placement placement)
-    : QDialog(owner), m_placement(placement)
+    : QDialog(owner), m_designSize(clientSize), m_placement(placement)
 {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint
                    | Qt::CustomizeWindowHint);
@@ -15,6 +17,16 @@ LibDialog::LibDialog(QWidget *owner, QSize clientSize, const QString &fontFamily
         setFont(f);
     }
     setFixedSize(clientSize);
+}
+
+void LibDialog::MakeResizable(const QString &placementName)
+{
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint
+                   | Qt::CustomizeWindowHint);
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    resize(m_designSize);
+    WindowPlacement::Track(this, placementName);
 }
 
 void LibDialog::reject()

@@ -21,7 +21,14 @@ public slots:
 protected:
     void showEvent(QShowEvent *event) override;
 
+    // For a dialog whose contents follow Qt layouts: from then on it opens
+    // at its design size (or at the size the user last left it, kept under
+    // placementName) and can be resized and maximised, down to what its
+    // layout needs.
+    void MakeResizable(const QString &placementName);
+
 private:
+    QSize m_designSize;
     Placement m_placement;
     bool m_placed = false;
 };

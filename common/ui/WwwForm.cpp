@@ -4,6 +4,7 @@
 #include "common/Translator.h"
 #include "common/ui/DocumentRenderer.h"
 #include "common/ui/VclPrinterSelectForm.h"
+#include "common/ui/WindowPlacement.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -24,6 +25,9 @@
 WwwBrowser::WwwBrowser(QWidget *parent) : QTextBrowser(parent)
 {
     setOpenExternalLinks(true);
+    // As a browser does: lines break between words only; a table too wide
+    // for the window scrolls instead of breaking its words.
+    setWordWrapMode(QTextOption::WordWrap);
 }
 
 void WwwBrowser::Navigate(const QString &path)
@@ -83,6 +87,7 @@ TWwwForm::TWwwForm(QWidget *owner) : QDialog(owner), m_printer(std::make_unique<
     connect(PrintButton, &QPushButton::clicked, this, [this] { PrintButtonClick(); });
     connect(PrinterSettingsButton, &QPushButton::clicked, this, [this] { PrinterSettingsButtonClick(); });
     TVclPrinterSelectForm::ApplyCurrentPrinter(*m_printer);
+    WindowPlacement::Track(this, QStringLiteral("WwwForm"));
 }
 
 TWwwForm::~TWwwForm() = default;

@@ -27,7 +27,10 @@
 #include "tools/mapgen/MapGen.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QFont>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -110,6 +113,33 @@ TEST(MainWindowSettings, RegistryValuesAndTheirDefaults)
         EXPECT_EQ(s.GpsTimeCorrection, c.correction) << c.legend;
         EXPECT_EQ(s.ObjPanelWidth, c.panelWidth) << c.legend;
     }
+}
+
+// The built-in widths grow with the program's font so that a date and time
+// fit their column and no header is cut; stored widths are the user's own
+// and stay as they are.
+TEST(MainWindowSettings, BuiltInWidthsFollowTheFont)
+{
+    QFont big = QApplication::font();
+    big.setPointSize(big.pointSize() * 2);
+    const QFontMetrics metrics(big);
+    EXPECT_GT(CSGroupSettings::DesignScale(metrics), 1.0);
+    EXPECT_EQ(CSGroupSettings::DesignScale(QFontMetrics(QFont(QApplication::font().family(), 1))), 1.0)
+        << "a small font never shrinks the design";
+
+    TestEnv::RegistrySandbox sandbox;
+    WriteValue(ClientRegistryKey + QStringLiteral("\\COLUMNS"), "ObjColWidth11", 55);
+    const CSGroupSettings s = CSGroupSettings::Read(ClientRegistryKey, 0, &metrics);
+    EXPECT_GE(s.ColumnWidth[CSGroupColControl::GpsTime], metrics.horizontalAdvance(QStringLiteral("2026-12-13 01:11:16")));
+    EXPECT_GE(s.ColumnWidth[CSGroupColControl::Fuel], metrics.horizontalAdvance(QStringLiteral("Paliwo")));
+    EXPECT_GE(s.ColumnWidth[CSGroupColControl::Speed], 30);
+    EXPECT_EQ(s.ColumnWidth[0], 20) << "icon columns keep their width";
+    EXPECT_EQ(s.ColumnWidth[11], 55) << "a stored width is kept";
+    int columns = 0;
+    for (int n : {0, 1, 3, 6, 7, 8, 11})
+        columns += s.ColumnWidth[n];
+    EXPECT_GE(s.ObjPanelWidth, columns) << "the panel holds the columns it starts with";
+    EXPECT_EQ(CSGroupSettings::Read(ClientRegistryKey, 0).ObjPanelWidth, 358) << "without a font, the design";
 }
 
 TEST(MainWindowSettings, LeadingIntegerOfAText)
@@ -271,7 +301,22 @@ TEST(MainWindow, HistoryTraceStaysFittedWhenTheMapIsLaidOutAfterLoading)
     }
 }
 
-TEST(MainWindow, EmptyRegistryGivesTheDesignLayout)
+// A column's built-in width in the window's font.
+static int Design(const TCSGroupForm &form, int logical)
+{
+    const QFontMetrics metrics = form.ObjStringGrid->fontMetrics();
+    return CSGroupSettings::BuiltInColumnWidth(logical, CSGroupSettings::DefaultColumnWidth[logical], &metrics);
+}
+
+// The table panel's built-in width in the window's font.
+static int DesignPanel(const TCSGroupForm &form)
+{
+    const QFontMetrics metrics = form.ObjStringGrid->fontMetrics();
+    TestEnv::RegistrySandbox sandbox;
+    return CSGroupSettings::Read(ClientRegistryKey, 0, &metrics).ObjPanelWidth;
+}
+
+TEST(MainWindow, EmptyRegistryGivesTheDesignLayoutInTheProgramsFont)
 {
     TestEnv::RegistrySandbox sandbox;
     TCSGroupForm form;
@@ -279,9 +324,15 @@ TEST(MainWindow, EmptyRegistryGivesTheDesignLayout)
     EXPECT_EQ(MapVisualizeInput1, -1);
     EXPECT_EQ(MapVisualizeInput2, -1);
     EXPECT_EQ(MapIconType, 1);
-    EXPECT_EQ(form.TablePanelWidth(), 358);
+    EXPECT_EQ(form.TablePanelWidth(), DesignPanel(form));
     // Alarm, link, name, GPS time, speed, fuel and city, in that order.
-    const QList<std::pair<int, int>> expected = {{0, 20}, {1, 20}, {3, 100}, {6, 100}, {7, 30}, {8, 30}, {11, 70}};
+    const QList<std::pair<int, int>> expected = {{0, 20},
+                                                 {1, 20},
+                                                 {3, Design(form, 3)},
+                                                 {6, Design(form, 6)},
+                                                 {7, Design(form, 7)},
+                                                 {8, Design(form, 8)},
+                                                 {11, Design(form, 11)}};
     EXPECT_EQ(GridColumns(form), expected);
     EXPECT_EQ(form.GetCell(CSGroupColControl::Name, 0), "Nazwa");
     EXPECT_EQ(form.GetCell(CSGroupColControl::GpsTime, 0), "Czas GPS");
@@ -311,7 +362,8 @@ TEST(MainWindow, StoredColumnsAndTheAlwaysHiddenStreet)
     WriteValue(kColumnsKey, "ObjColVisible7", 0);
     WriteValue(kColumnsKey, "ObjColWidth11", 90);
     TCSGroupForm form;
-    const QList<std::pair<int, int>> expected = {{0, 20}, {1, 20}, {3, 100}, {4, 140}, {6, 100}, {8, 30}, {11, 90}};
+    const QList<std::pair<int, int>> expected = {
+        {0, 20}, {1, 20}, {3, Design(form, 3)}, {4, 140}, {6, Design(form, 6)}, {8, Design(form, 8)}, {11, 90}};
     EXPECT_EQ(GridColumns(form), expected);
     EXPECT_EQ(form.GetCell(CSGroupColControl::Driver, 0), "Kierowca");
 
@@ -344,7 +396,8 @@ TEST(MainWindow, ClosingWritesTheWidthsBack)
         EXPECT_EQ(WinRegistry::ReadInteger(ClientRegistryKey, QStringLiteral("ObjPanelWidth"), -1), c.expectedPanelWidth)
             << c.legend;
         EXPECT_EQ(WinRegistry::ReadInteger(kColumnsKey, QStringLiteral("ObjColWidth3"), -1), 133) << c.legend;
-        EXPECT_EQ(WinRegistry::ReadInteger(kColumnsKey, QStringLiteral("ObjColWidth11"), -1), 70) << c.legend;
+        EXPECT_EQ(WinRegistry::ReadInteger(kColumnsKey, QStringLiteral("ObjColWidth11"), -1), Design(form, 11))
+            << c.legend;
         // Hidden columns keep whatever they had.
         EXPECT_EQ(WinRegistry::ReadInteger(kColumnsKey, QStringLiteral("ObjColWidth12"), -1), -1) << c.legend;
 
@@ -476,7 +529,7 @@ TEST(MainWindow, ConstructsAndShowsOffscreen)
     form->Panel3->show();
     QCoreApplication::processEvents();
     // The table fills its panel with an equal margin.
-    EXPECT_EQ(form->Panel1->width(), 358);
+    EXPECT_EQ(form->Panel1->width(), DesignPanel(*form));
     EXPECT_EQ(form->ObjStringGrid->width(), form->Panel1->width() - 2 * form->ObjStringGrid->x());
     EXPECT_EQ(form->ObjStringGrid->height(), form->Panel1->height() - 2 * form->ObjStringGrid->y());
     EXPECT_GE(form->Panel2->width(), 179);

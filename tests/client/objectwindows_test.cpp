@@ -12,6 +12,8 @@
 #include "tests/client/SignedInServer.h"
 #include "tests/support/LanguageFile.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -81,6 +83,21 @@ TEST_P(InputsForm, OneRowPerInputOfTheUnit)
             EXPECT_EQ(editTop(QLatin1String(prefix) + QString::number(input)), top) << prefix << input;
     for (int input : c.withoutRow)
         EXPECT_EQ(editTop(QStringLiteral("INPUT") + QString::number(input)), -1) << input;
+    // No state or name is cut in the program's font, and no column runs
+    // into the next.
+    int previousRight = 0;
+    for (QDomElement e = panel.firstChildElement(); !e.isNull() && c.rows > 0; e = e.nextSiblingElement()) {
+        if (e.firstChildElement(QStringLiteral("TOP")).text() != QLatin1String("8"))
+            continue;
+        const int left = e.firstChildElement(QStringLiteral("LEFT")).text().toInt();
+        const int width = e.firstChildElement(QStringLiteral("WIDTH")).text().toInt();
+        EXPECT_GE(left, previousRight) << e.firstChildElement(QStringLiteral("NAME")).text().toStdString();
+        previousRight = left + width;
+        if (e.firstChildElement(QStringLiteral("NAME")).text().startsWith(QLatin1String("ON"))) {
+            EXPECT_GT(width, QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("W stanie spoczynku")));
+        }
+    }
+    EXPECT_LE(previousRight, panel.firstChildElement(QStringLiteral("WIDTH")).text().toInt());
 
     // The window built from it edits exactly those rows.
     TSmartWindow window;

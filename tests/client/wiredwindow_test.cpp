@@ -263,6 +263,25 @@ TEST_F(WiredWindow, InputsOnTheMapReachTheMarkersAndTheOpenHistoryWindows)
     window->close();
 }
 
+// "Historia kierowcy" opens its chooser on the row's driver, also while the
+// Driver column is hidden (as it is by default).
+TEST_F(WiredWindow, DriverHistoryChooserOpensOnTheRowsDriver)
+{
+    TCSGroupForm form;
+    Open(form);
+    ASSERT_FALSE(form.Columns.Visible[CSGroupColControl::Driver]);
+    ASSERT_TRUE(TestEnv::waitFor([] { return ObjectDataStore.GetObject(kBus).Rec.DRIVERID == 3; }));
+    ASSERT_TRUE(RightClickRow(form, kBus));
+    QString preselected;
+    auto ran = OnModal<TFileOpenForm>([&preselected](TFileOpenForm *chooser) {
+        preselected = chooser->GetObjectName();
+        chooser->reject();
+    });
+    Choose(form, form.DriverHistroyMenu);
+    ASSERT_TRUE(*ran);
+    EXPECT_EQ(preselected, QString::fromUtf8("Paweł Wiśniewski"));
+}
+
 // The row menu's windows on one object: each opens with what the server
 // sent for the object of the clicked row.
 TEST_F(WiredWindow, ObjectWindowsOpenFromTheRowMenu)

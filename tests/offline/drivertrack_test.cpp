@@ -12,6 +12,8 @@
 
 #include <QLineEdit>
 
+#include <algorithm>
+
 using namespace HistoryFixture;
 
 namespace {
@@ -110,6 +112,16 @@ TEST_F(DriverTrack, TwoVehiclesOneTripEach)
     EXPECT_EQ(marks(w), 3);
     EXPECT_TRUE(MapCalls(w.MapPanel).contains(QStringLiteral("SetTracePointPicture(4,PARKING)")))
         << MapCalls(w.MapPanel).join('\n').toStdString();
+    // The map opens on the three marked stops, not on the default centre.
+    const MapPoint s1 = w.Tracks.GetTripStartPosition(0);
+    const MapPoint s2 = w.Tracks.GetTripEndPosition(0);
+    const MapPoint s3 = w.Tracks.GetTripStartPosition(1);
+    const QString fit = QStringLiteral("ViewArea(%1,%2,%3,%4)")
+                            .arg(std::min({s1.x, s2.x, s3.x}))
+                            .arg(std::min({s1.y, s2.y, s3.y}))
+                            .arg(std::max({s1.x, s2.x, s3.x}))
+                            .arg(std::max({s1.y, s2.y, s3.y}));
+    EXPECT_TRUE(MapCalls(w.MapPanel).contains(fit)) << MapCalls(w.MapPanel).join('\n').toStdString();
 }
 
 TEST_F(DriverTrack, NoTripsGiveAnEmptyTable)

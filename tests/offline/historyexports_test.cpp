@@ -15,6 +15,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -44,7 +46,10 @@ protected:
             dialogs << dialog.objectName() + QLatin1Char(' ') + dialog.defaultSuffix();
             return chosen;
         });
-        TCSOfflineForm::SetFileOpener([this](const QString &file) { opened << file; });
+        TCSOfflineForm::SetFileOpener([this](const QString &file) {
+            opened << file;
+            return viewerPresent;
+        });
         TCSOfflineForm::SetReportViewer([this](const QString &caption, const QString &file) {
             shown << caption;
             report = readFile(file);
@@ -58,7 +63,7 @@ protected:
         AlarmDatabase::SetSettings(AlarmDatabaseSettings());
         // No modal dialog, viewer or browser ever opens in a test.
         TCSOfflineForm::SetSaveDialogRunner([](QFileDialog &) { return QString(); });
-        TCSOfflineForm::SetFileOpener([](const QString &) {});
+        TCSOfflineForm::SetFileOpener([](const QString &) { return true; });
         TCSOfflineForm::SetReportViewer([](const QString &, const QString &) {});
     }
 
@@ -68,6 +73,7 @@ protected:
     TCSOfflineForm *window = nullptr;
     TItineraryModule *module = nullptr;
     QString chosen;
+    bool viewerPresent = true;
     QStringList dialogs, opened, shown;
     QByteArray report;
 };
@@ -99,6 +105,14 @@ TEST_F(HistoryExports, EachCommandWritesItsFile)
     window->GoogleEarth1Click();
     EXPECT_EQ(opened, QStringList{chosen});
     EXPECT_TRUE(readFile(chosen).startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<kml"));
+    EXPECT_TRUE(prompt.requests().isEmpty());
+
+    // No viewer takes the file: the user is told, and the file stays.
+    viewerPresent = false;
+    window->GoogleEarth1Click();
+    ASSERT_EQ(prompt.requests().size(), 1);
+    EXPECT_TRUE(prompt.last().text.contains(QDir::toNativeSeparators(chosen)));
+    EXPECT_TRUE(QFile::exists(chosen));
 }
 
 TEST_F(HistoryExports, TheFilterDialogDecidesTheRecords)

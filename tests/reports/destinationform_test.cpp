@@ -130,7 +130,10 @@ TEST_F(DestinationFormTest, PointsAreAddedChangedAndDeletedOnTheMap)
     EXPECT_EQ(form.Points()[0], (PointDesc{21010000, 52210000, 10000, 'W', QStringLiteral("Magazyn")}));
     EXPECT_EQ(form.StringGrid->item(0, 4)->text(), QStringLiteral("10 km."));
     EXPECT_EQ(form.StringGrid->item(0, 4)->background().color(), QColor(0, 128, 0));
-    EXPECT_EQ(MapCalls(map).last(), QStringLiteral("AddPointToTrace(21010000,52210000,,0)"));
+    const QStringList calls = MapCalls(map);
+    ASSERT_GE(calls.size(), 2);
+    EXPECT_EQ(calls[calls.size() - 2], QStringLiteral("AddPointToTrace(21010000,52210000,,0)"));
+    EXPECT_EQ(calls.last(), QStringLiteral("MapRefresh()")) << "the new point is drawn at once";
 
     // A second one, entry zone with no kind chosen.
     map->SetCenterGps(MapPoint(21020000, 52220000), true);
@@ -229,6 +232,34 @@ TEST_F(DestinationFormTest, ClosingRules)
     form.GetConfig(written);
     EXPECT_NE(written, QStringLiteral("<CHECK></CHECK>"));
     form.hide();
+}
+
+// Cancel and the close box ask only when something was changed since
+// loading; a change undone again asks nothing either.
+TEST_F(DestinationFormTest, ClosingUnchangedRulesAsksNothing)
+{
+    TDestinationForm form;
+    ObjectDesc object;
+    form.LoadConfig(104, kRules, gprsUnit(), MapPoint(0, 0), 2, object);
+    form.show();
+    form.CancelButton->click();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(m_prompt.count(), 0);
+    EXPECT_EQ(form.result(), QDialog::Rejected);
+
+    form.LoadConfig(104, kRules, gprsUnit(), MapPoint(0, 0), 2, object);
+    form.show();
+    const QString limit = form.MaxSpeed->text();
+    form.MaxSpeed->setText(QStringLiteral("55"));
+    m_prompt.enqueue(Prompt::Answer::No);
+    form.close();
+    EXPECT_TRUE(form.isVisible());
+    ASSERT_EQ(m_prompt.count(), 1);
+    EXPECT_EQ(m_prompt.last().text, QStringLiteral("Dane nie zapisane. Czy mimo to zamknąć?"));
+    form.MaxSpeed->setText(limit);
+    form.CancelButton->click();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(m_prompt.count(), 1);
 }
 
 TEST_F(DestinationFormTest, UnreadableRulesAreNotReplacedWithoutAsking)

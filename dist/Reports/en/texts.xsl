@@ -2,6 +2,13 @@
 <!-- Captions of the report stylesheets, language "en". -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
   <xsl:variable name="t-period">Period:</xsl:variable>
+  <xsl:variable name="t-pushpins">User objects</xsl:variable>
+  <xsl:variable name="t-category">Category</xsl:variable>
+  <xsl:variable name="t-pushpin-name">Name</xsl:variable>
+  <xsl:variable name="t-comment">Comment</xsl:variable>
+  <xsl:variable name="t-latitude">Latitude</xsl:variable>
+  <xsl:variable name="t-longitude">Longitude</xsl:variable>
+  <xsl:variable name="t-no-pushpins">No user objects.</xsl:variable>
   <xsl:variable name="t-none">No events in the period.</xsl:variable>
   <xsl:variable name="t-in">In</xsl:variable>
   <xsl:variable name="t-out">Out</xsl:variable>

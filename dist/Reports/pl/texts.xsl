@@ -2,6 +2,13 @@
 <!-- Captions of the report stylesheets, language "pl". -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
   <xsl:variable name="t-period">Okres:</xsl:variable>
+  <xsl:variable name="t-pushpins">Obiekty użytkownika</xsl:variable>
+  <xsl:variable name="t-category">Kategoria</xsl:variable>
+  <xsl:variable name="t-pushpin-name">Nazwa</xsl:variable>
+  <xsl:variable name="t-comment">Opis</xsl:variable>
+  <xsl:variable name="t-latitude">Szerokość</xsl:variable>
+  <xsl:variable name="t-longitude">Długość</xsl:variable>
+  <xsl:variable name="t-no-pushpins">Brak obiektów użytkownika.</xsl:variable>
   <xsl:variable name="t-none">Brak zdarzeń w okresie.</xsl:variable>
   <xsl:variable name="t-in">Wjazd</xsl:variable>
   <xsl:variable name="t-out">Wyjazd</xsl:variable>
