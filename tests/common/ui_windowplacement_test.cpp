@@ -56,8 +56,9 @@ TEST(WindowPlacement, MissingOrDamagedValuesKeepTheDefaultSize)
 {
     TestEnv::RegistrySandbox sandbox;
     for (const QString &stored : {QString(), QStringLiteral("not base64 at all!"), QStringLiteral("AAAA")}) {
-        if (!stored.isEmpty())
+        if (!stored.isEmpty()) {
             ASSERT_TRUE(WinRegistry::WriteString(WindowPlacement::RegistryKey(), QStringLiteral("Test.Geometry"), stored));
+        }
         Window w;
         WindowPlacement::Track(w.widget.get(), QStringLiteral("Test"), {w.splitter});
         EXPECT_EQ(w.widget->size(), QSize(400, 300)) << stored.toStdString();
