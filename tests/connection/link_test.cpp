@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 // One link "second" is 20 ms here: reconnection after more than 100 ms,
@@ -709,3 +711,57 @@ TEST(DebugAppPipe, WritesOnlyWhileAReaderIsConnected)
 }
 
 } // namespace
+
+// ---- through a local forward ----
+
+// The link connects only while the forward gives a port, and sends nothing
+// (LOGIN included) unless the far end of its socket is the forward's own.
+TEST(LinkThroughLocalForward, ConnectsOnlyWhenUpAndSendsOnlyToTheForward)
+{
+    using Peer = ClientDataConnection::Peer;
+    struct Case
+    {
+        const char *legend;
+        Peer peer;
+        bool loginSent;
+    };
+    const Case cases[] = {
+        {"the forward's own peer", Peer::Ours, true},
+        {"another process's peer", Peer::Foreign, false},
+        {"a peer nobody has accepted", Peer::NotYetKnown, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.legend);
+        QTcpServer listener;
+        ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+        Link l(1); // the configured port is never used
+        int port = 0;
+        int peerChecks = 0;
+        l.link.SetLocalForward({[&] { return port; },
+                                [&](quint16 own, quint16 forward) {
+                                    EXPECT_EQ(forward, listener.serverPort());
+                                    EXPECT_NE(own, 0);
+                                    ++peerChecks;
+                                    return c.peer;
+                                }});
+        l.link.Start();
+        // Down: no attempt at all.
+        QTest::qWait(300);
+        EXPECT_FALSE(listener.hasPendingConnections());
+        EXPECT_EQ(l.link.GetState(), stStarted);
+        // Up: a connection to the forward's port.
+        port = listener.serverPort();
+        ASSERT_TRUE(TestEnv::waitFor([&] { return listener.hasPendingConnections(); }, 3000));
+        std::unique_ptr<QTcpSocket> far(listener.nextPendingConnection());
+        const bool got = TestEnv::waitFor([&] { return far->bytesAvailable() > 0; }, 500);
+        EXPECT_EQ(got, c.loginSent);
+        EXPECT_GT(peerChecks, 0);
+        if (!c.loginSent) {
+            // Dropped without a word, and tried again later.
+            EXPECT_TRUE(
+                TestEnv::waitFor([&] { return far->state() == QAbstractSocket::UnconnectedState; }, 3000));
+            EXPECT_EQ(far->bytesAvailable(), 0);
+            EXPECT_EQ(l.beeps, 0);
+        }
+    }
+}
