@@ -17,6 +17,7 @@
 #include "connection/CSConnection.h"
 #include "offline/AlarmDatabase.h"
 #include "offline/CSOfflineDlg.h"
+#include "offline/TrackGridControl.h"
 #include "offline/DriverTrackDlg.h"
 #include "offline/FileOpenDlg.h"
 #include "offline/ItineraryData.h"
@@ -702,13 +703,20 @@ TEST_F(HistoryRequestsTest, EveryHistoryRoadEndsInALoadedHistoryWindow)
     const int records = module->AlarmDb.GetMaxId();
     ASSERT_GT(records, 0);
     EXPECT_EQ(window->RecordGridCtl()->RowCount(), records + 1);
-    // Refilling the trip grid makes its first trip row current, and that
-    // row's click selects the start of the first trip in the record grid.
+    // The window starts on its first record, and the trip grid on the stop
+    // or trip that holds that record's time: refilling the trip grid moves
+    // no selection of the record grid.
     ASSERT_GT(module->Tracks.GetTripCount(), 0);
-    const double tripStart = module->Tracks.GetTripStart(0, AlarmDatabase::GetSettings().gpsTimeCorrection / 24);
+    EXPECT_EQ(window->RecordGridCtl()->CurrentRow(), 1);
     ASSERT_TRUE(module->AlarmDb.SetCursor(window->RecordGridCtl()->CurrentRecordIndex()));
-    EXPECT_GE(module->AlarmDb.GetTimeCurrent(), tripStart - 1.0 / 86400);
-    EXPECT_EQ(window->TrackGrid->currentRow(), 2);
+    const double first = module->AlarmDb.GetTimeCurrent();
+    const auto *tripGrid = dynamic_cast<const TrackGridControl *>(window->GetTrackGridControl());
+    ASSERT_NE(tripGrid, nullptr);
+    int tripRow = -1;
+    for (size_t r = 1; r < tripGrid->RowTimes().size() && tripRow < 0; ++r)
+        if (first <= tripGrid->RowTimes()[r])
+            tripRow = int(r);
+    EXPECT_EQ(window->TrackGrid->currentRow(), tripRow);
     ASSERT_NE(window->MapPanel, nullptr);
     EXPECT_FALSE(MapCalls(window->MapPanel).filter(QStringLiteral("AddPointToTraceList(")).isEmpty());
     EXPECT_TRUE(window->PanelLeft->isVisibleTo(window));
