@@ -221,7 +221,7 @@ TEST_F(HistoryWindow, ChartsHaveRoomAtTheDesignSize)
     QCoreApplication::processEvents();
     module->LoadData(QStringLiteral("Bus Gdańsk"));
     window->SetPanelsVisible(true, true, true, true, true);
-    QTest::qWaitFor([&] { return window->RightSplitter->sizes().value(1) > 0; }, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->RightSplitter->sizes().value(1) > 0; }, 2000));
     EXPECT_GE(window->RightSplitter->sizes().value(0), 200);
     EXPECT_GE(window->RightSplitter->sizes().value(1), 100);
 
