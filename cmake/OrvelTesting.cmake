@@ -70,7 +70,8 @@ endfunction()
 #
 # A new <name>_test.cpp is picked up with no edit here. All files of a folder
 # share one program: a helper outside an anonymous namespace, a fixture or a
-# test suite needs a name no other file of the folder uses.
+# test suite needs a name no other file of the folder uses (GoogleTest fails
+# a suite whose cases come from two fixtures, or from TEST and TEST_F).
 function(orvel_add_folder_tests prefix)
   cmake_parse_arguments(F "" "" "LIBS;LABELS;THREADS" ${ARGN})
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)

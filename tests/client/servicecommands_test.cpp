@@ -418,7 +418,7 @@ TEST(InputMapVisualizer, ShowsTheValuesInUseAndStoresOnlyOnOk)
     ::MapIconType = 1;
 }
 
-TEST(VehicleTable, KeyboardMovesTheSelectionLikeAClick)
+TEST(VehicleTableKeyboard, KeyboardMovesTheSelectionLikeAClick)
 {
     TestEnv::RegistrySandbox sandbox;
     SignInWindows signIn; // the login dialog of the first show is cancelled

@@ -4,7 +4,9 @@
 #include "platform/CodePage.h"
 #include "platform/Prompt.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -322,7 +324,9 @@ TEST_F(MapDeathTest, BitOutsideTheBytesEndsTheProgram)
 TEST_F(MapDeathTest, AssertShowsErrorBoxCaptionedWithProgramName)
 {
     // The handler runs in the dying child; it writes what it was given to
-    // standard error, where the death test reads it.
+    // standard error, where the death test reads it. The caption is this
+    // test program's file name.
+    const std::string program = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString();
     EXPECT_DEATH(
         {
             Prompt::setHandler([](const Prompt::Request &r) {
@@ -332,7 +336,7 @@ TEST_F(MapDeathTest, AssertShowsErrorBoxCaptionedWithProgramName)
             });
             MapAssert("_layer < LayerNum()", "MapData", 42);
         },
-        "icon=3 caption=libwin_mapdefs text=Assertion failed: _layer < LayerNum\\(\\), file MapData, line 42");
+        "icon=3 caption=" + program + " text=Assertion failed: _layer < LayerNum\\(\\), file MapData, line 42");
 }
 
 } // namespace
