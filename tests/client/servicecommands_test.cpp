@@ -6,6 +6,7 @@
 #include "client/CSGroupColumnsDlg.h"
 #include "client/CSGroupDlg.h"
 #include "client/CSGroupMenuRules.h"
+#include "client/CSGroupSettings.h"
 #include "client/ClientForms.h"
 #include "client/FleetPages.h"
 #include "client/GlobalSettings.h"
@@ -22,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFile>
@@ -331,7 +333,9 @@ TEST(ColumnChooser, ChoiceSurvivesARestart)
         EXPECT_TRUE(form.Columns.Visible[C::Driver]);
         EXPECT_FALSE(form.Columns.Visible[C::Speed]);
         QHeaderView *header = form.ObjStringGrid->horizontalHeader();
-        EXPECT_EQ(header->sectionSize(form.Columns.LogicalToVisibleIndex[C::ExtIdent]), 70); // the chooser's default
+        const QFontMetrics metrics = header->fontMetrics();
+        EXPECT_EQ(header->sectionSize(form.Columns.LogicalToVisibleIndex[C::ExtIdent]),
+                  CSGroupSettings::BuiltInColumnWidth(C::ExtIdent, 70, &metrics)); // the chooser's default
         EXPECT_EQ(header->sectionSize(form.Columns.LogicalToVisibleIndex[C::Name]), 140);
         EXPECT_EQ(form.GetCell(C::Driver, 0), QStringLiteral("Kierowca"));
         EXPECT_EQ(form.DateFormatString, QStringLiteral("dd.mm.yyyy"));

@@ -371,6 +371,10 @@ TEST(SshTunnelExitChild, Run)
     ASSERT_TRUE(TestEnv::waitFor([&] { return tunnel->UpPort() != 0; }, 10000));
     std::printf("client %lld %d\n", static_cast<long long>(tunnel->ClientProcessId()), tunnel->UpPort());
     std::fflush(stdout);
+    // The parent looks at the running tunnel first, then says go (a line) or
+    // sends its signal meanwhile.
+    if (way != "wait")
+        std::getchar();
     if (way == "return") {
         tunnel.reset();
         return;
@@ -428,6 +432,8 @@ TEST_F(SshTunnel, EndsWithTheProgramOnEveryWayOut)
         EXPECT_FALSE(portFree(port));
         if (c.signal)
             ::kill(pid_t(program.processId()), c.signal);
+        else
+            program.write("go\n");
         ASSERT_TRUE(program.waitForFinished(10000));
         EXPECT_TRUE(TestEnv::waitFor([&] { return !running(client); }, 5000)) << "the SSH client is gone";
         EXPECT_TRUE(TestEnv::waitFor([&] { return portFree(port); }, 5000)) << "and its forward with it";

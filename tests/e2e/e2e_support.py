@@ -257,6 +257,9 @@ class Session:
             "OrvelCompany": "demo",
             "OrvelUser": "dispatcher",
             "OrvelPassword": "demo",
+            # The table panel at its design width, where the points above
+            # (and the scripts' tab positions) were taken.
+            "ObjPanelWidth": 358,
         }, **(extra_values or {})))
         for name, text in (extra_hives or {}).items():
             with open(os.path.join(self.registry, name), "a", encoding="utf-8") as f:

@@ -66,10 +66,10 @@ exit 0
 )sh";
         static const char forwarder[] = R"py(
 import socket, sys, threading
-spec = sys.argv[sys.argv.index('-L') + 1].split(':')
-if len(spec) == 3:
-    spec = ['127.0.0.1'] + spec
-bind, port, host, target = spec[0], int(spec[1]), spec[2], int(spec[3])
+forward = sys.argv[sys.argv.index('-L') + 1].split(':')
+if len(forward) == 3:
+    forward = ['127.0.0.1'] + forward
+bind, port, host, target = forward[0], int(forward[1]), forward[2], int(forward[3])
 listener = socket.socket()
 listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
 try:
@@ -166,8 +166,8 @@ while True:
         const QStringList s = starts();
         if (s.isEmpty())
             return 0;
-        const QString spec = s.last().section(QStringLiteral("[-L] ["), 1).section(QLatin1Char(']'), 0, 0);
-        return quint16(spec.section(QLatin1Char(':'), 1, 1).toUInt());
+        const QString forward = s.last().section(QStringLiteral("[-L] ["), 1).section(QLatin1Char(']'), 0, 0);
+        return quint16(forward.section(QLatin1Char(':'), 1, 1).toUInt());
     }
     // Files in the temporary folder (where a password file would lie).
     QStringList passwordFiles() const { return QDir(m_dir.filePath(QStringLiteral("tmp"))).entryList(QDir::Files); }

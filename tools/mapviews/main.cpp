@@ -35,7 +35,7 @@
 
 namespace {
 
-struct ViewSpec
+struct ViewSetup
 {
     const char *name;
     bool bench;         // the benchmark city, else the dense city of 100,000 objects
@@ -44,7 +44,7 @@ struct ViewSpec
     const char *highlight; // a map text to highlight, or null
 };
 
-const ViewSpec kViews[] = {
+const ViewSetup kViews[] = {
     {"city_labels", true, 2, true, nullptr},
     {"city", true, 2, false, nullptr},
     {"wide_labels", true, 0, true, nullptr},
@@ -53,7 +53,7 @@ const ViewSpec kViews[] = {
     {"dense_level2_labels", false, 2, true, nullptr},
 };
 
-QImage Render(MapModule &module, const ViewSpec &spec)
+QImage Render(MapModule &module, const ViewSetup &setup)
 {
     std::atomic<int> finished{0};
     MapInterfaceWindowsNT view;
@@ -61,18 +61,18 @@ QImage Render(MapModule &module, const ViewSpec &spec)
         finished.fetch_add(1);
         finished.notify_all();
     });
-    view.SetShowText(spec.labels);
+    view.SetShowText(setup.labels);
     view.StopDisplay();
     view.SetMapModule(&module);
-    view.SetZoom(spec.zoom, false);
+    view.SetZoom(setup.zoom, false);
     view.StartDisplay();
     view.StopDrawThread();
-    if (spec.highlight) {
+    if (setup.highlight) {
         // Highlighting fits the text's objects into the view; the level is
         // then set back so the view shows the same part of the city.
-        view.HighlightText(MapText(CodePage::toCp1250(QString::fromUtf8(spec.highlight)).constData()));
+        view.HighlightText(MapText(CodePage::toCp1250(QString::fromUtf8(setup.highlight)).constData()));
         view.StopDrawThread();
-        view.SetZoom(spec.zoom, false);
+        view.SetZoom(setup.zoom, false);
     }
     const int before = finished.load();
     view.Rebuild();
@@ -93,7 +93,7 @@ int RenderAll(const QString &outDir)
     const MapGen::SceneResult dense = MapGen::WriteDenseCity(dir.filePath("duze.map").toStdString(), o);
     MapCombinedModule benchModule(new MapDynamicModule(MapText(bench.mapPath.c_str())));
     MapCombinedModule denseModule(new MapDynamicModule(MapText(dense.mapPath.c_str())));
-    for (const ViewSpec &v : kViews) {
+    for (const ViewSetup &v : kViews) {
         const QImage img = Render(v.bench ? benchModule : denseModule, v);
         const QString path = outDir + "/" + v.name + ".png";
         if (!img.save(path)) {
@@ -127,7 +127,7 @@ int CompareAll(const QString &dirA, const QString &dirB, const QString &diffDir)
     if (!diffDir.isEmpty())
         QDir().mkpath(diffDir);
     bool failed = false;
-    for (const ViewSpec &v : kViews) {
+    for (const ViewSetup &v : kViews) {
         const QImage a = QImage(dirA + "/" + v.name + ".png").convertToFormat(QImage::Format_RGB32);
         const QImage b = QImage(dirB + "/" + v.name + ".png").convertToFormat(QImage::Format_RGB32);
         if (a.isNull() || b.isNull() || a.size() != b.size()) {
