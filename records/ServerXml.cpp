@@ -26,4 +26,13 @@ QString ChildText(const QDomElement &parent, const QString &name)
     return parent.firstChildElement(name).text();
 }
 
+QList<QDomElement> Children(const QDomElement &parent, const char *name)
+{
+    const QString tag = name ? QString::fromLatin1(name) : QString();
+    QList<QDomElement> out;
+    for (QDomElement e = parent.firstChildElement(tag); !e.isNull(); e = e.nextSiblingElement(tag))
+        out.append(e);
+    return out;
+}
+
 } // namespace ServerXml

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QDomDocument>
 #include <QDomElement>
+#include <QList>
 
 namespace ServerXml {
 
@@ -22,5 +23,9 @@ QDomElement RequireRoot(const QDomDocument &doc, const QString &name);
 // The text of parent's first child element called name; empty when there is
 // none.
 QString ChildText(const QDomElement &parent, const QString &name);
+
+// parent's child elements in document order: all of them, or only those
+// called name (case-sensitive) when name is given.
+QList<QDomElement> Children(const QDomElement &parent, const char *name = nullptr);
 
 } // namespace ServerXml

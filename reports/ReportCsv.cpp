@@ -62,21 +62,12 @@ void period(Writer &w, const QDomElement &report)
     w.line({QStringLiteral("Period"), text(report, "FROM"), text(report, "TO")});
 }
 
-QList<QDomElement> children(const QDomElement &parent, const char *name = nullptr)
-{
-    QList<QDomElement> out;
-    for (QDomElement e = name ? parent.firstChildElement(QLatin1String(name)) : parent.firstChildElement(); !e.isNull();
-         e = name ? e.nextSiblingElement(QLatin1String(name)) : e.nextSiblingElement())
-        out.append(e);
-    return out;
-}
-
 // The children of a ROW that carry an item: a text longer than two
 // characters in their element `key` (the ROW's own CAR_NAME has none).
 QList<QDomElement> items(const QDomElement &row, const char *key)
 {
     QList<QDomElement> out;
-    for (const QDomElement &e : children(row))
+    for (const QDomElement &e : ServerXml::Children(row))
         if (text(e, key).size() > 2)
             out.append(e);
     return out;
@@ -96,7 +87,7 @@ void generalHeader(Writer &w)
 
 void general(Writer &w, const QDomElement &report)
 {
-    for (const QDomElement &car : children(report)) {
+    for (const QDomElement &car : ServerXml::Children(report)) {
         QStringList cells = {text(car, "CAR_NAME"),
                              w.number(text(car, "DISTANCE")),
                              text(car, "WORKING_TIME"),
@@ -116,9 +107,9 @@ void general(Writer &w, const QDomElement &report)
 
 void drivers(Writer &w, const QDomElement &report)
 {
-    for (const QDomElement &row : children(report, "ROW")) {
+    for (const QDomElement &row : ServerXml::Children(report, "ROW")) {
         const QString driver = text(row, "DRIVER_NAME");
-        for (const QDomElement &car : children(row, "CAR"))
+        for (const QDomElement &car : ServerXml::Children(row, "CAR"))
             w.joined({driver, text(car, "CAR_NAME"), w.number(text(car, "DISTANCE")), text(car, "WORKING_TIME"),
                       w.number(text(car, "FUEL_AVG_USAGE")), w.number(text(car, "FUEL_USAGE"))});
         w.joined({driver, QStringLiteral("Total"), w.number(text(row, "DISTANCE")), text(row, "WORKING_TIME"),
@@ -136,7 +127,7 @@ void days(Writer &w, const QDomElement &report)
             QStringLiteral("Stop time"), QStringLiteral("Total distance"), QStringLiteral("Working time"),
             QStringLiteral("Private distance"), QStringLiteral("Out of trace distance"), QStringLiteral("Fillings"),
             QStringLiteral("Emptings"), QStringLiteral("Start position"), QStringLiteral("Stop position")});
-    for (const QDomElement &row : children(report, "ROW")) {
+    for (const QDomElement &row : ServerXml::Children(report, "ROW")) {
         const QString car = text(row, "CAR_NAME");
         for (const QDomElement &day : items(row, "D"))
             w.line({car, text(day, "D"), text(day, "START"), text(day, "STOP"), w.number(text(day, "DISTANCE")),
@@ -153,9 +144,9 @@ void fillings(Writer &w, const QDomElement &report)
     w.empty();
     w.line({QStringLiteral("Object"), QStringLiteral("Time"), QStringLiteral("Place"), QStringLiteral("Filling [l]"),
             QStringLiteral("Empting [l]")});
-    for (const QDomElement &row : children(report, "ROW")) {
+    for (const QDomElement &row : ServerXml::Children(report, "ROW")) {
         const QString car = text(row, "CAR_NAME");
-        for (const QDomElement &f : children(row, "FILLING"))
+        for (const QDomElement &f : ServerXml::Children(row, "FILLING"))
             w.line({car, text(f, "START"), text(f, "PLACE"), w.number(text(f, "FILLING")), w.number(text(f, "EMPTING"))});
     }
 }
@@ -166,7 +157,7 @@ void pointWarnings(Writer &w, const QDomElement &report)
     period(w, report);
     w.empty();
     w.line({QStringLiteral("Object"), QStringLiteral("Time"), QStringLiteral("Place"), QStringLiteral("In/out")});
-    for (const QDomElement &row : children(report, "ROW")) {
+    for (const QDomElement &row : ServerXml::Children(report, "ROW")) {
         const QString car = text(row, "CAR_NAME");
         for (const QDomElement &e : items(row, "EVENTTIME")) {
             const QString dist = w.number(text(e, "EVENTDIST"));
@@ -182,7 +173,7 @@ void speedWarnings(Writer &w, const QDomElement &report)
     period(w, report);
     w.empty();
     w.line({QStringLiteral("Object"), QStringLiteral("Time"), QStringLiteral("Speed")});
-    for (const QDomElement &row : children(report, "ROW")) {
+    for (const QDomElement &row : ServerXml::Children(report, "ROW")) {
         const QString car = text(row, "CAR_NAME");
         for (const QDomElement &e : items(row, "EVENTTIME"))
             w.line({car, text(e, "EVENTTIME"), w.number(text(e, "EVENTSPEED"))});
@@ -201,12 +192,12 @@ void privateDriving(Writer &w, const QDomElement &report)
           + (text(report, "PDH") == QLatin1String("0") ? QStringLiteral("no") : QStringLiteral("yes")) + kCrLf);
     // Each day on a line of its own, in the second column.
     w.raw(QStringLiteral("List of holidays") + kCrLf);
-    for (const QDomElement &day : children(report.firstChildElement(QStringLiteral("PRIVATE_DAYS")), "DAY"))
+    for (const QDomElement &day : ServerXml::Children(report.firstChildElement(QStringLiteral("PRIVATE_DAYS")), "DAY"))
         w.raw(sep + day.text() + kCrLf);
     w.empty();
     w.line({QStringLiteral("Object"), QStringLiteral("Total distance [km]"), QStringLiteral("Total working time"),
             QStringLiteral("Private distance [km]"), QStringLiteral("Private working time")});
-    for (const QDomElement &row : children(report, "ROW"))
+    for (const QDomElement &row : ServerXml::Children(report, "ROW"))
         w.line({text(row, "CAR_NAME"), w.number(text(row, "DISTANCE")), text(row, "WORKING_TIME"),
                 w.number(text(row, "P_DISTANCE")), text(row, "P_WORKING_TIME")});
 }
@@ -216,7 +207,7 @@ void vehicles(Writer &w, const QDomElement &report)
     title(w, "Vehicles report");
     w.empty();
     w.line({QStringLiteral("Object"), QStringLiteral("Hardware"), QStringLiteral("Serial"), QStringLiteral("Version")});
-    for (const QDomElement &row : children(report, "ROW"))
+    for (const QDomElement &row : ServerXml::Children(report, "ROW"))
         w.line({text(row, "OBJNAME"), text(row, "OBJHARDWARE"), text(row, "OBJSERIAL"),
                 DeviceVersion::FormatVersionText(text(row, "OBJVERSION"))});
 }

@@ -33,15 +33,6 @@ QString childText(const QDomElement &parent, const char *name)
     return ServerXml::ChildText(parent, QLatin1String(name));
 }
 
-QList<QDomElement> children(const QDomElement &parent, const char *name = nullptr)
-{
-    QList<QDomElement> out;
-    for (QDomElement e = name ? parent.firstChildElement(QLatin1String(name)) : parent.firstChildElement(); !e.isNull();
-         e = name ? e.nextSiblingElement(QLatin1String(name)) : e.nextSiblingElement())
-        out.append(e);
-    return out;
-}
-
 // One expected item line: its first field and its number of fields (a
 // line whose every cell is followed by the separator splits into one more,
 // empty, field).
@@ -55,9 +46,9 @@ struct Line
 void Expected(Kind kind, const QDomElement &report, int &before, QList<Line> &items)
 {
     const auto eachItem = [&](const char *key, int fields) {
-        for (const QDomElement &row : children(report, "ROW")) {
+        for (const QDomElement &row : ServerXml::Children(report, "ROW")) {
             const QString car = childText(row, "CAR_NAME");
-            for (const QDomElement &e : children(row))
+            for (const QDomElement &e : ServerXml::Children(row))
                 if (childText(e, key).size() > 2)
                     items.append({car, fields});
         }
@@ -65,14 +56,14 @@ void Expected(Kind kind, const QDomElement &report, int &before, QList<Line> &it
     switch (kind) {
     case Kind::General:
         before = 1;
-        for (const QDomElement &car : children(report))
+        for (const QDomElement &car : ServerXml::Children(report))
             items.append({childText(car, "CAR_NAME"), 9 + 32 + 1});
         break;
     case Kind::Drivers:
         before = 1;
-        for (const QDomElement &row : children(report, "ROW")) {
+        for (const QDomElement &row : ServerXml::Children(report, "ROW")) {
             const QString driver = childText(row, "DRIVER_NAME");
-            for (int n = int(children(row, "CAR").size()); n > 0; --n)
+            for (int n = int(ServerXml::Children(row, "CAR").size()); n > 0; --n)
                 items.append({driver, 6});
             items.append({driver, 6});
             items.append({QStringLiteral(";;;;"), 1});
@@ -84,8 +75,8 @@ void Expected(Kind kind, const QDomElement &report, int &before, QList<Line> &it
         break;
     case Kind::Fillings:
         before = 4;
-        for (const QDomElement &row : children(report, "ROW"))
-            for (int n = int(children(row, "FILLING").size()); n > 0; --n)
+        for (const QDomElement &row : ServerXml::Children(report, "ROW"))
+            for (int n = int(ServerXml::Children(row, "FILLING").size()); n > 0; --n)
                 items.append({childText(row, "CAR_NAME"), 5 + 1});
         break;
     case Kind::PointWarnings:
@@ -99,12 +90,12 @@ void Expected(Kind kind, const QDomElement &report, int &before, QList<Line> &it
     case Kind::Private:
         // Settings lines of their own before the items: counted from the end.
         before = -1;
-        for (const QDomElement &row : children(report, "ROW"))
+        for (const QDomElement &row : ServerXml::Children(report, "ROW"))
             items.append({childText(row, "CAR_NAME"), 5 + 1});
         break;
     case Kind::Vehicles:
         before = 3;
-        for (const QDomElement &row : children(report, "ROW"))
+        for (const QDomElement &row : ServerXml::Children(report, "ROW"))
             items.append({childText(row, "OBJNAME"), 4 + 1});
         break;
     }

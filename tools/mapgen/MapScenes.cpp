@@ -499,6 +499,22 @@ std::string ChildPathOf(const std::string &mapPath)
     return (p.parent_path() / "centrum.map").string();
 }
 
+// Writes a built town without a child plan: its map and, when asked, its
+// style file.
+SceneResult WriteTown(TownBuilder &town, MapWriter &w, const SceneOptions &options, const std::string &mapPath)
+{
+    w.Write(mapPath);
+    SceneResult result;
+    result.mapPath = mapPath;
+    result.objects = w.ObjectCount();
+    result.area = town.area;
+    if (options.withLyr) {
+        result.lyrPath = LyrPathOf(mapPath);
+        town.WriteLyr(result.lyrPath, false);
+    }
+    return result;
+}
+
 } // namespace
 
 SceneResult WriteDemoTown(const std::string &mapPath, const SceneOptions &options)
@@ -551,18 +567,8 @@ SceneResult WriteDenseCity(const std::string &mapPath, SceneOptions options)
         MapWriter w(options.title);
         TownBuilder town(options, w);
         town.Build(false);
-        if (w.ObjectCount() >= options.minimumObjects) {
-            w.Write(mapPath);
-            SceneResult result;
-            result.mapPath = mapPath;
-            result.objects = w.ObjectCount();
-            result.area = town.area;
-            if (options.withLyr) {
-                result.lyrPath = LyrPathOf(mapPath);
-                town.WriteLyr(result.lyrPath, false);
-            }
-            return result;
-        }
+        if (w.ObjectCount() >= options.minimumObjects)
+            return WriteTown(town, w, options, mapPath);
         // A larger town of the same density; a plan bound to a box gets denser.
         if (options.lonMin || options.latMin || options.lonMax || options.latMax) {
             options.density *= 1.5;
@@ -588,16 +594,7 @@ SceneResult WriteBenchCity(const std::string &mapPath, SceneOptions options)
     MapWriter w(options.title);
     TownBuilder town(options, w);
     town.Build(false);
-    w.Write(mapPath);
-    SceneResult result;
-    result.mapPath = mapPath;
-    result.objects = w.ObjectCount();
-    result.area = town.area;
-    if (options.withLyr) {
-        result.lyrPath = LyrPathOf(mapPath);
-        town.WriteLyr(result.lyrPath, false);
-    }
-    return result;
+    return WriteTown(town, w, options, mapPath);
 }
 
 SceneResult WriteSmallMap(const std::string &mapPath, const SceneOptions &options)
