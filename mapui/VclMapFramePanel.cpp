@@ -5,7 +5,6 @@
 #include "mapui/VclMapTreeForm.h"
 #include "mapui/VclMapPushPinForm.h"
 
-#include "common/ClientStartup.h"
 #include "common/Exception.h"
 #include "common/Translator.h"
 #include "common/ReportStylesheets.h"
@@ -1451,13 +1450,8 @@ void TMapFramePanel::PushPinsRaport()
     // through the stylesheet installed with the program, as the other
     // reports are shown, from a copy in the temporary folder.
     const QByteArray text =
-        PushpinReportText(file.readAll(),
-                          ReportStylesheets::Reference(
-                              ReportStylesheets::AbsoluteInstallDir(WinRegistry::ReadString(
-                                  ClientStartup::ClientKey, QStringLiteral("InstallDir"), QString())),
-                              WinRegistry::ReadString(ClientStartup::ClientKey, QStringLiteral("LanguageName"),
-                                                      QStringLiteral("pl")),
-                              QStringLiteral("pushpins.xsl")));
+        PushpinReportText(file.readAll(), ReportStylesheets::FolderFromSettings(QStringLiteral("pl"))
+                                              + QStringLiteral("\\pushpins.xsl"));
     QTemporaryFile report(QDir(QDir::tempPath()).filePath(QStringLiteral("pushpinsXXXXXX.xml")));
     if (!report.open() || report.write(text) != text.size() || !report.flush()) {
         Prompt::message(Prompt::Icon::Warning, caption, report.errorString());
