@@ -181,8 +181,14 @@ MapTracePoint *MapGpsTrace::AppendPoint(int32_t x, int32_t y)
 
 void MapGpsTrace::Reserve(size_t n)
 {
-    points.reserve(points.size() + n);
-    value_index.Reserve(points.size() + n);
+    // Lists handed over in slices ask for room slice by slice: the room grows
+    // at least twofold, so the points are moved only a few times in all.
+    const size_t needed = points.size() + n;
+    if (needed <= points.capacity())
+        return;
+    const size_t room = std::max(needed, 2 * points.capacity());
+    points.reserve(room);
+    value_index.Reserve(room);
 }
 
 void MapGpsTrace::AddPoints(const std::vector<MapTracePoint> &list)

@@ -1,7 +1,6 @@
 #include "libwin/MapModule.h"
 
 #include <climits>
-#include <cmath>
 
 int32_t MapTruncToInt32(long double v)
 {
@@ -9,7 +8,7 @@ int32_t MapTruncToInt32(long double v)
         return v != v ? 0 : INT32_MAX;
     if (v <= -2147483648.0L)
         return INT32_MIN;
-    return int32_t(std::trunc(v));
+    return int32_t(v);   // the conversion itself drops the fraction
 }
 
 MapPoint MapAreaToGps(const MapAreaStruct &area, MapPoint p)

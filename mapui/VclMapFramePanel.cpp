@@ -1182,9 +1182,8 @@ int TMapFramePanel::GetNearestTracePoint(MapPoint pixel) { return m_manager->Get
 
 void TMapFramePanel::AddPointToTraceList(const ViolateObjectList &list)
 {
-    // A long history hands over hundreds of thousands of points: they reach
-    // the trace in slices through one small buffer, with the trace's room
-    // made once for all of them.
+    // A long list reaches the trace in slices through one small buffer, with
+    // the trace's room made once for the whole list.
     constexpr size_t kSlice = 4096;
     m_manager->ReserveTracePoints(list.size());
     std::vector<MapTracePoint> points;

@@ -49,69 +49,115 @@ const char *ArrowPicture(int d)
     return "AR_UL";
 }
 
+TraceWalk::TraceWalk(AlarmDatabase &db, const Options &options) : m_db(db), m_options(options) {}
+
+bool TraceWalk::Start()
+{
+    m_db.First();
+    while (!m_db.Eof() && !traced(m_db))
+        m_db.Move(1);
+    if (m_db.Eof()) {
+        m_phase = Done;
+        m_db.SetCursor(m_db.GetMaxId());
+        return false;
+    }
+    m_first = m_min = m_max = m_db.GetPositionCurrent();
+    m_phase = Records;
+    return true;
+}
+
+const ViolateObjectList &TraceWalk::Next(size_t n)
+{
+    m_slice.clear();
+    while (m_phase == Records && m_slice.size() < n) {
+        if (m_db.Eof()) {
+            m_phase = Parking;
+            break;
+        }
+        if (traced(m_db))
+            TakeRecord();
+        m_db.Move(1);
+    }
+    if (m_phase == Parking) {
+        while (m_slice.size() < n && m_parkingHanded < m_parking.size())
+            Hand(std::move(m_parking[m_parkingHanded++]));
+        if (m_parkingHanded == m_parking.size()) {
+            m_phase = Done;
+            ViolateObjectList().swap(m_parking);
+            m_db.SetCursor(m_db.GetMaxId());   // after the last record, as the walk leaves it
+        }
+    }
+    return m_slice;
+}
+
+void TraceWalk::TakeRecord()
+{
+    ViolateObjectStruct p;
+    p.Id = m_db.GetCursor();
+    p.Point = m_db.GetPositionCurrent();
+    switch (m_options.caption) {
+    case DateCaption:
+    case TimeCaption: p.Text = toMapText(TextUtil::DateTimeToStr(m_db.GetTimeCurrent())); break;
+    case NumberCaption: {
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof digits, p.Id).ptr;
+        p.Text = MapText(digits, int(end - digits));
+        break;
+    }
+    default: break;
+    }
+    const bool parkingMarks = m_options.style == Arrows || m_options.style < 0;
+    bool isParking = false;
+    if (m_db.GetSpeedCurrent() > 5) {
+        p.Picture = ArrowPicture(m_db.GetDirectionCurrent());
+    } else if (parkingMarks && !m_db.IsIgnitionOnCurrent()) {
+        // Look one record ahead, whatever it is, and come back.
+        const double t = m_db.GetTimeCurrent();
+        m_db.Move(1);
+        if (!m_db.Eof())
+            isParking = m_db.GetTimeCurrent() - t > kParkingGap + kSlack;
+        if (m_db.Eof())
+            m_db.SetCursor(p.Id);
+        else
+            m_db.Move(-1);
+        if (isParking)
+            p.Picture = "PARKING";
+    }
+    if (isParking)
+        m_parking.push_back(std::move(p));   // handed over after all the others
+    else
+        Hand(std::move(p));
+}
+
+void TraceWalk::Hand(ViolateObjectStruct &&p)
+{
+    m_min = {std::min(m_min.x, p.Point.x), std::min(m_min.y, p.Point.y)};
+    m_max = {std::max(m_max.x, p.Point.x), std::max(m_max.y, p.Point.y)};
+    if (m_options.style == Lines) {
+        const bool a = m_options.visualizeInput1 >= 0 && m_db.GetInput(p.Id, m_options.visualizeInput1);
+        const bool b = m_options.visualizeInput2 >= 0 && m_db.GetInput(p.Id, m_options.visualizeInput2);
+        if (a || b)
+            m_colours.push_back({p.Id, 254, a ? 15136253 : 255, b ? 755384 : 0});
+    }
+    m_slice.push_back(std::move(p));
+}
+
 Trace BuildTrace(AlarmDatabase &db, const Options &o)
 {
     Trace out;
-    // A long history has hundreds of thousands of points: room for all that
-    // pass the filter is made once instead of growing and moving the list.
-    out.points.reserve(size_t(db.CountFiltered()));
-    db.First();
-    while (!db.Eof() && !traced(db))
-        db.Move(1);
-    if (db.Eof())
+    TraceWalk walk(db, o);
+    if (!walk.Start())
         return out;
-    out.first = out.min = out.max = db.GetPositionCurrent();
-    const bool parkingMarks = o.style == Arrows || o.style < 0;
-    ViolateObjectList parking;
-    for (; !db.Eof(); db.Move(1)) {
-        if (!traced(db))
-            continue;
-        ViolateObjectStruct p;
-        p.Id = db.GetCursor();
-        p.Point = db.GetPositionCurrent();
-        out.min = {std::min(out.min.x, p.Point.x), std::min(out.min.y, p.Point.y)};
-        out.max = {std::max(out.max.x, p.Point.x), std::max(out.max.y, p.Point.y)};
-        switch (o.caption) {
-        case DateCaption:
-        case TimeCaption: p.Text = toMapText(TextUtil::DateTimeToStr(db.GetTimeCurrent())); break;
-        case NumberCaption: {
-            char digits[16];
-            const auto end = std::to_chars(digits, digits + sizeof digits, p.Id).ptr;
-            p.Text = MapText(digits, int(end - digits));
+    for (;;) {
+        const ViolateObjectList &slice = walk.Next(size_t(-1));
+        if (slice.empty())
             break;
-        }
-        default: break;
-        }
-        bool isParking = false;
-        if (db.GetSpeedCurrent() > 5) {
-            p.Picture = ArrowPicture(db.GetDirectionCurrent());
-        } else if (parkingMarks && !db.IsIgnitionOnCurrent()) {
-            // Look one record ahead, whatever it is, and come back.
-            const double t = db.GetTimeCurrent();
-            db.Move(1);
-            if (!db.Eof())
-                isParking = db.GetTimeCurrent() - t > kParkingGap + kSlack;
-            if (db.Eof())
-                db.SetCursor(p.Id);
-            else
-                db.Move(-1);
-            if (isParking)
-                p.Picture = "PARKING";
-        }
-        (isParking ? parking : out.points).push_back(std::move(p));
+        out.points.insert(out.points.end(), slice.begin(), slice.end());
     }
-    out.points.insert(out.points.end(), std::make_move_iterator(parking.begin()),
-                      std::make_move_iterator(parking.end()));
-
-    if (o.style == Lines) {
-        for (const ViolateObjectStruct &p : out.points) {
-            const bool a = o.visualizeInput1 >= 0 && db.GetInput(p.Id, o.visualizeInput1);
-            const bool b = o.visualizeInput2 >= 0 && db.GetInput(p.Id, o.visualizeInput2);
-            if (a || b)
-                out.colours.push_back({p.Id, 254, a ? 15136253 : 255, b ? 755384 : 0});
-        }
-    }
-    db.SetCursor(db.GetMaxId());   // after the last record, as the walk leaves it
+    out.first = walk.First();
+    out.min = walk.Min();
+    out.max = walk.Max();
+    out.colours = walk.Colours();
     return out;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The map trace of a history window as a list of trace points, built from
 // the record database without touching a map: the data module hands the
-// result to every map back-end in one batch.
+// points to every map back-end inside one batch of display updates.
 //
 // A record is traced when it passes the database's filter, is not deleted,
 // has a GPS status and a valid position. Each traced record gives one point:
@@ -60,8 +60,49 @@ struct Trace
 // Picture name of a direction in whole degrees.
 const char *ArrowPicture(int direction);
 
-// Walks the records that pass the database's present filter. The cursor is
-// left at Eof.
+// The walk over the records that pass the database's present filter, handing
+// the points over in slices: a long history has hundreds of thousands of
+// points, and the map back-ends take them a slice at a time, so no list of
+// all of them is ever made. The database's cursor belongs to the walk until
+// it ends; it is then left after the last record.
+class TraceWalk
+{
+public:
+    TraceWalk(AlarmDatabase &db, const Options &options);
+
+    // Moves to the first traced record; false when there is none.
+    bool Start();
+    // The next points, at most n of them: the points in record order, then
+    // the parking marks. Empty once every point has been handed over. The
+    // slice is valid until the next call.
+    const ViolateObjectList &Next(size_t n);
+
+    // The first traced position (after Start), and the bounding box and the
+    // point colours of the points handed over so far.
+    MapPoint First() const { return m_first; }
+    MapPoint Min() const { return m_min; }
+    MapPoint Max() const { return m_max; }
+    const std::vector<PointColours> &Colours() const { return m_colours; }
+
+private:
+    enum Phase { NotStarted, Records, Parking, Done };
+    void TakeRecord();
+    void Hand(ViolateObjectStruct &&p);
+
+    AlarmDatabase &m_db;
+    Options m_options;
+    Phase m_phase = NotStarted;
+    ViolateObjectList m_slice;
+    ViolateObjectList m_parking;
+    size_t m_parkingHanded = 0;
+    std::vector<PointColours> m_colours;
+    MapPoint m_first{0, 0};
+    MapPoint m_min{0, 0};
+    MapPoint m_max{0, 0};
+};
+
+// The whole trace in one list (a walk taken to its end). The cursor is left
+// after the last record.
 Trace BuildTrace(AlarmDatabase &db, const Options &options);
 
 } // namespace HistoryTrace

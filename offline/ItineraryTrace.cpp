@@ -1,6 +1,5 @@
 // The history window's map trace: one point per traced record, handed to
-// every map back-end of the window as one list inside one batch of display
-// updates; and the history items of the own-engine map panel's popup menu.
+// every map back-end of the window inside one batch of display updates; and the history items of the own-engine map panel's popup menu.
 #include "offline/ItineraryData.h"
 
 #include "common/TextUtil.h"
@@ -64,29 +63,36 @@ void TItineraryModule::CreateTrace(bool centre)
     map->ClearTrace();
     map->LogTrace(true);
     map->DisplayTrace(true);
-    // 4.-8. The points, built without the map.
+    // 4.-8. The points, built without the map and handed over a slice at a
+    // time, so that a long history never holds a second list of them all.
     HistoryTrace::Options options;
     if (TraceOptionsForm)
         options.caption = TraceOptionsForm->CaptionKind();
     options.style = m_window->TraceStyleBox ? m_window->TraceStyleBox->currentIndex() : 0;
     options.visualizeInput1 = HistorySettings::Get().mapVisualizeInput1;
     options.visualizeInput2 = HistorySettings::Get().mapVisualizeInput2;
-    const HistoryTrace::Trace trace = HistoryTrace::BuildTrace(AlarmDb, options);
-    if (trace.points.empty())
+    HistoryTrace::TraceWalk walk(AlarmDb, options);
+    if (!walk.Start())
         return;
     map->DisableDisplay();
     if (centre) {
-        map->SetCenterGps(trace.first, true);
+        map->SetCenterGps(walk.First(), true);
         if (panel)
             panel->GoToChildMap();
     }
-    map->AddPointToTraceList(trace.points);
+    constexpr size_t kSlice = 8192;
+    for (;;) {
+        const ViolateObjectList &slice = walk.Next(kSlice);
+        if (slice.empty())
+            break;
+        map->AddPointToTraceList(slice);
+    }
     if (panel && hooks.SetTracePointBgkColors)
-        for (const HistoryTrace::PointColours &c : trace.colours)
+        for (const HistoryTrace::PointColours &c : walk.Colours())
             hooks.SetTracePointBgkColors(panel, c.id, c.value, c.first, c.second);
     // 9.
     if (centre && panel)
-        panel->ViewArea(trace.min, trace.max);
+        panel->ViewArea(walk.Min(), walk.Max());
     // 10.
     map->EnableDisplay();
 }

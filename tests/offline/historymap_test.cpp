@@ -133,4 +133,28 @@ TEST_F(HistoryOnARealMap, MapTextsShowAndTheScaleButtonShowsTheMapAlone)
     EXPECT_EQ(shown(), (std::vector<bool>{true, true, true, true, true}));
 }
 
+TEST_F(HistoryOnARealMap, ALongHistoryReachesTheMapTraceWhole)
+{
+    // More records than the trace is handed over at a time: every one of
+    // them is on the map's trace once, in record order, with its record
+    // index as the value.
+    const MapGen::SceneOptions &town = place.town;
+    std::vector<Rec> many;
+    constexpr int kCount = 20000;
+    for (int i = 0; i < kCount; ++i)
+        many.push_back({.id = 1000 + i, .local = kStart + i * kStep / 4, .speed = 30,
+                        .lon = town.lonCentre - 700 + i % 1400, .lat = town.latCentre - 350 + i % 700});
+    module->AlarmDb.LoadBinary(RecordBlock::blockOf(many));
+    module->LoadData(QStringLiteral("Bus"));
+    MapManager *m = window->MapPanel->GetMapManager();
+    const MapGpsTrace *trace = m->PositionTrace();
+    ASSERT_NE(trace, nullptr);
+    ASSERT_EQ(trace->PointCount(), kCount);
+    for (int i = 0; i < kCount; i += 997) {
+        const MapTracePoint &p = trace->Points()[size_t(i)];
+        EXPECT_EQ(p.value, i);
+        EXPECT_EQ(p.point, MapPoint(many[size_t(i)].lon, many[size_t(i)].lat)) << i;
+    }
+}
+
 } // namespace

@@ -106,6 +106,45 @@ TEST(HistoryTrace, PointsArrowsAndParkingMarksOfAFixture)
     EXPECT_TRUE(d.db.Eof());
 }
 
+TEST(HistoryTrace, SlicesOfAWalkMakeTheWholeTrace)
+{
+    // The parking mark (record 2) waits for the last slice, whatever the
+    // slices' size; the box and the colours cover every slice.
+    std::vector<Rec> recs = fixture();
+    recs[7].inputs = 1 << 2;   // record 7 coloured in the "Linie" style
+    for (int style : {int(Arrows), int(Lines)}) {
+        TraceDb whole(recs);
+        const Trace expected = BuildTrace(whole.db, Options{NumberCaption, style, 2});
+        for (size_t n : {size_t(1), size_t(2), size_t(5), size_t(6), size_t(100)}) {
+            TraceDb d(recs);
+            TraceWalk walk(d.db, Options{NumberCaption, style, 2});
+            ASSERT_TRUE(walk.Start());
+            EXPECT_EQ(walk.First(), (MapPoint{21000000, 52000000}));
+            Trace got;
+            int slices = 0;
+            for (;;) {
+                const ViolateObjectList &slice = walk.Next(n);
+                if (slice.empty())
+                    break;
+                EXPECT_LE(slice.size(), n);
+                got.points.insert(got.points.end(), slice.begin(), slice.end());
+                ++slices;
+            }
+            EXPECT_EQ(pointsOf(got), pointsOf(expected)) << style << " " << n;
+            EXPECT_EQ(slices, int((expected.points.size() + n - 1) / n)) << n;
+            EXPECT_EQ(walk.Min(), expected.min);
+            EXPECT_EQ(walk.Max(), expected.max);
+            EXPECT_EQ(walk.Colours(), expected.colours);
+            EXPECT_TRUE(d.db.Eof());
+            EXPECT_TRUE(walk.Next(n).empty());
+        }
+    }
+    TraceDb none({rec(sec(0), 30, 90, 0, 1, 1, 0)});
+    TraceWalk walk(none.db, Options{});
+    EXPECT_FALSE(walk.Start());
+    EXPECT_TRUE(walk.Next(10).empty());
+}
+
 TEST(HistoryTrace, OnlyTheArrowStyleHasParkingMarks)
 {
     for (int style : {int(ArrowsOnly), int(Lines)}) {
