@@ -12,9 +12,10 @@
 #                 than the default linker on these debug-info-heavy programs.
 #   ORVEL_PCH     precompiled headers of Qt, GoogleTest and the standard
 #                 library (cmake/pch/): parsing them was more than half of
-#                 the time of a file. One per library (LibPch.h) and one per
-#                 test program (TestPch.h). On by default with clang, which
-#                 the Makefile's builds use.
+#                 the time of a file. LibPch.h for the libraries, TestPch.h
+#                 for the test programs, each built once per kind of target
+#                 and reused by the others (see orvel_use_lib_pch). On by
+#                 default with clang, which the Makefile's builds use.
 option(ORVEL_CCACHE "Compile through ccache when it is installed" ON)
 option(ORVEL_LLD "Link with lld when available" ON)
 # GCC's precompiled headers are memory images of hundreds of megabytes that
@@ -26,11 +27,63 @@ else()
   option(ORVEL_PCH "Precompiled headers" OFF)
 endif()
 
-# orvel_use_lib_pch(<target>): the library's precompiled header.
+# orvel_use_lib_pch(<target>): the library's precompiled header. Building
+# one costs as much as several files, so libraries share them: the first
+# library of each kind builds it and the later ones reuse it. The kinds are
+# the widest Qt module a library sees (widgets, GUI, or core only), because
+# the header takes in the widget and painting parts only where their modules
+# are there. A header can be reused under other Qt module macros (clang only
+# refuses one whose macros have other values), so the kind is all that must
+# match. Call it after the library's links are set.
 function(orvel_use_lib_pch target)
-  if(ORVEL_PCH)
-    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/LibPch.h)
+  if(NOT ORVEL_PCH)
+    return()
   endif()
+  _orvel_qt_kind(${target} _kind)
+  get_property(_donor GLOBAL PROPERTY ORVEL_LIB_PCH_${_kind})
+  if(_donor)
+    target_precompile_headers(${target} REUSE_FROM ${_donor})
+  else()
+    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/LibPch.h)
+    set_property(GLOBAL PROPERTY ORVEL_LIB_PCH_${_kind} ${target})
+  endif()
+endfunction()
+
+# _orvel_qt_kind(<target> <var>): WIDGETS, GUI or CORE, from the Qt modules
+# in the target's links and those of the libraries it links, recursively.
+function(_orvel_qt_kind target var)
+  set(_seen "")
+  set(_todo ${target})
+  set(_kind CORE)
+  while(_todo)
+    list(POP_FRONT _todo _t)
+    if(_t IN_LIST _seen OR NOT TARGET ${_t})
+      continue()
+    endif()
+    list(APPEND _seen ${_t})
+    if(_t MATCHES "^Qt6?::Widgets$")
+      set(_kind WIDGETS)
+      break()
+    elseif(_t MATCHES "^Qt6?::Gui$")
+      set(_kind GUI)
+    endif()
+    get_target_property(_type ${_t} TYPE)
+    get_target_property(_imported ${_t} IMPORTED)
+    if(_imported AND NOT _t MATCHES "^Qt6?::")
+      continue()
+    endif()
+    set(_links "")
+    if(NOT _type STREQUAL "INTERFACE_LIBRARY" AND NOT _imported)
+      get_target_property(_links ${_t} LINK_LIBRARIES)
+    endif()
+    get_target_property(_ilinks ${_t} INTERFACE_LINK_LIBRARIES)
+    foreach(_l ${_links} ${_ilinks})
+      if(_l AND NOT _l MATCHES "NOTFOUND$" AND NOT _l MATCHES "^\\$<")
+        list(APPEND _todo ${_l})
+      endif()
+    endforeach()
+  endwhile()
+  set(${var} ${_kind} PARENT_SCOPE)
 endfunction()
 
 if(ORVEL_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER AND NOT DEFINED ENV{CMAKE_CXX_COMPILER_LAUNCHER})

@@ -43,12 +43,20 @@ set(ORVEL_DISCOVER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/OrvelDiscoverTests.cmake)
 
 # orvel_use_test_pch(<target>)
 # A test program compiles with a precompiled header of GoogleTest, Qt and the
-# standard library (cmake/pch/TestPch.h). Each program builds its own: Qt's
-# test module defines a macro per folder (QT_TESTCASE_BUILDDIR), so one
-# header cannot serve programs of several folders.
+# standard library (cmake/pch/TestPch.h). The first target to ask (the test
+# support library) builds it and every test program reuses it; that works
+# because all of them compile with the same flags (tests/CMakeLists.txt) and
+# Qt's test module no longer defines a macro per folder (CMakeLists.txt).
 function(orvel_use_test_pch target)
-  if(ORVEL_PCH)
+  if(NOT ORVEL_PCH)
+    return()
+  endif()
+  get_property(_donor GLOBAL PROPERTY ORVEL_TEST_PCH)
+  if(_donor)
+    target_precompile_headers(${target} REUSE_FROM ${_donor})
+  else()
     target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/TestPch.h)
+    set_property(GLOBAL PROPERTY ORVEL_TEST_PCH ${target})
   endif()
 endfunction()
 
