@@ -1,8 +1,12 @@
 # Run after a test program is linked (cmake -P): lists the program's test
 # cases and writes the CTest file that registers each case as a test of its
 # own, named <prefix>.<Suite>.<Case>, running the program filtered to it.
+# With PER_SUITE set (the sanitizer builds, where starting a program costs
+# more than most cases) each suite is one test, <prefix>.<Suite>, with the
+# time limit of the ctest command line, and GoogleTest itself leaves out
+# disabled cases.
 #   -D EXE=<program> -D OUT=<ctest file> -D PREFIX=<prefix> -D WORKDIR=<dir>
-#   -D LABELS=<a,b> -D TIMEOUT=<s> -D ENV=<A=1|B=2>
+#   -D LABELS=<a,b> -D TIMEOUT=<s> -D ENV=<A=1|B=2> [-D PER_SUITE=1]
 execute_process(COMMAND "${EXE}" --gtest_list_tests
   OUTPUT_VARIABLE _out ERROR_VARIABLE _err RESULT_VARIABLE _rc
   TIMEOUT 120)
@@ -21,6 +25,15 @@ foreach(_line IN LISTS _lines)
   string(REGEX REPLACE " *#.*" "" _line "${_line}")
   if(_line MATCHES "^([^ ].*\\.)$")
     set(_suite "${CMAKE_MATCH_1}")
+    if(PER_SUITE)
+      string(REGEX REPLACE "\\.$" "" _name "${PREFIX}.${_suite}")
+      string(APPEND _script
+        "add_test([==[${_name}]==] [==[${EXE}]==] [==[--gtest_filter=${_suite}*]==])\n"
+        "set_tests_properties([==[${_name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==]"
+        " LABELS [==[${_labels}]==] ENVIRONMENT [==[${_env}]==])\n")
+      math(EXPR _n "${_n} + 1")
+    endif()
+  elseif(PER_SUITE)
   elseif(_line MATCHES "^  +([^ ]+)$" AND _suite)
     set(_case "${_suite}${CMAKE_MATCH_1}")
     set(_name "${PREFIX}.${_case}")

@@ -21,7 +21,8 @@ endfunction()
 # Once <target> is linked, its test cases are listed (--gtest_list_tests) and
 # each becomes a CTest test <prefix>.<Suite>.<Case> with the given labels and
 # timeout, so that `ctest -R`, `-L` and `--repeat` work per case and the cases
-# spread over all cores. A program not built (say in the ThreadSanitizer
+# spread over all cores. The sanitizer builds register a test per suite
+# instead, <prefix>.<Suite> (see cmake/OrvelDiscoverTests.cmake). A program not built (say in the ThreadSanitizer
 # build, which builds only the threaded tests) shows as <target>_NOT_BUILT.
 function(orvel_discover_tests target prefix labels timeout)
   set(_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_cases.cmake")
@@ -31,6 +32,7 @@ function(orvel_discover_tests target prefix labels timeout)
     COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 TSAN_OPTIONS=report_bugs=0
             ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${target}> -D OUT=${_file} -D PREFIX=${prefix}
             -D WORKDIR=${CMAKE_CURRENT_BINARY_DIR} -D LABELS=${_labels} -D TIMEOUT=${timeout}
+            -D PER_SUITE=$<BOOL:${ORVEL_SANITIZE}>
             "-D ENV=${_env}" -P ${ORVEL_DISCOVER_SCRIPT}
     VERBATIM)
   set(_include "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
