@@ -21,8 +21,13 @@
 #                 a time into one translation unit, so the headers of the
 #                 code under test are parsed once per batch instead of once
 #                 per file; that more than halves the time of building the
-#                 tests. Only the programs of orvel_add_test; libraries,
-#                 tools, benchmarks and fuzz targets compile file by file.
+#                 tests (measured from scratch, without ccache, on four
+#                 cores: 31 s instead of 67 s, and 94 s instead of 243 s of
+#                 compiler time for the test files). A file that cannot share
+#                 a translation unit is marked with the source property
+#                 SKIP_UNITY_BUILD_INCLUSION. Only the programs of
+#                 orvel_add_test; libraries, tools, benchmarks and fuzz
+#                 targets compile file by file.
 #                 The files of a folder must then keep their file-local
 #                 names apart (see orvel_add_folder_tests).
 option(ORVEL_CCACHE "Compile through ccache when it is installed" ON)

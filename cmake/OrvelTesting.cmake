@@ -2,7 +2,9 @@
 # Builds one GoogleTest program, links the shared test main (which creates a
 # QApplication on the offscreen platform) and registers each of its test
 # cases with CTest as a test of its own, <name>.<Suite>.<Case> (see
-# orvel_discover_tests). The program is named <name>_tests.
+# orvel_discover_tests). The program is named <name>_tests. With
+# ORVEL_UNITY_TESTS (cmake/OrvelBuildSpeed.cmake) its files are compiled
+# ORVEL_UNITY_TESTS_BATCH_SIZE at a time as one translation unit.
 function(orvel_add_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME}_tests ${T_SOURCES})
@@ -88,10 +90,11 @@ endfunction()
 # ORVEL_UNITY_TESTS several files of the folder are also compiled as one
 # translation unit, so file-local names (in an anonymous namespace, static,
 # or brought in by a `using namespace` at file scope) must not clash with
-# those of the folder's other files either: a helper two files need goes in
-# the folder's shared header, one file's own helper takes a name of its own,
-# and a file names what it takes from a namespace (a using-declaration or an
-# alias) instead of opening the whole namespace.
+# those of the folder's other files either: a helper that two files hold
+# alike goes in a header of the folder that both include (QtPrinters.h of
+# tests/support for the Qt printers), a file's own helper takes a name of its
+# own, and a file names what it takes from a namespace (qualified names or
+# a using-declaration of each name) instead of opening the whole namespace.
 function(orvel_add_folder_tests prefix)
   cmake_parse_arguments(F "" "" "LIBS;LABELS;THREADS" ${ARGN})
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
