@@ -2,12 +2,19 @@
 # Builds one GoogleTest program, links the shared test main (which creates a
 # QApplication on the offscreen platform) and registers each of its test
 # cases with CTest as a test of its own, <name>.<Suite>.<Case> (see
-# orvel_discover_tests). The program is named <name>_tests.
+# orvel_discover_tests). The program is named <name>_tests. With
+# ORVEL_UNITY_TESTS (cmake/OrvelBuildSpeed.cmake) its files are compiled
+# ORVEL_UNITY_TESTS_BATCH_SIZE at a time as one translation unit.
 function(orvel_add_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME}_tests ${T_SOURCES})
   target_link_libraries(${T_NAME}_tests PRIVATE ${T_LIBS} orvel_testsupport)
   orvel_use_test_pch(${T_NAME}_tests)
+  if(ORVEL_UNITY_TESTS)
+    set_target_properties(${T_NAME}_tests PROPERTIES
+      UNITY_BUILD ON
+      UNITY_BUILD_BATCH_SIZE ${ORVEL_UNITY_TESTS_BATCH_SIZE})
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
@@ -81,7 +88,15 @@ endfunction()
 # A new <name>_test.cpp is picked up with no edit here. All files of a folder
 # share one program: a helper outside an anonymous namespace, a fixture or a
 # test suite needs a name no other file of the folder uses (GoogleTest fails
-# a suite whose cases come from two fixtures, or from TEST and TEST_F).
+# a suite whose cases come from two fixtures, or from TEST and TEST_F). With
+# ORVEL_UNITY_TESTS several files of the folder are also compiled as one
+# translation unit, so file-local names (in an anonymous namespace, static,
+# or brought in by a `using namespace` at file scope) must not clash with
+# those of the folder's other files either: a helper that two files hold
+# alike goes in a header of the folder that both include (QtPrinters.h of
+# tests/support for the Qt printers), a file's own helper takes a name of its
+# own, and a file names what it takes from a namespace (qualified names or
+# a using-declaration of each name) instead of opening the whole namespace.
 function(orvel_add_folder_tests prefix)
   cmake_parse_arguments(F "" "" "LIBS;LABELS;THREADS" ${ARGN})
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)

@@ -9,6 +9,7 @@
 #include "records/CSObjectData.h"
 #include "tests/client/SignedInServer.h"
 #include "tests/support/LanguageFile.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QDomDocument>
 #include <QGroupBox>
@@ -20,8 +21,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

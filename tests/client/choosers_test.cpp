@@ -5,6 +5,7 @@
 #include "client/ChooseObjDlg.h"
 #include "records/CSObjectData.h"
 #include "records/DriverDatabase.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedPrompt.h"
 
 #include <QApplication>
@@ -21,8 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -5,6 +5,7 @@
 // and the termination of every started program are checked against it.
 #include "client/CSGroupPluginManager.h"
 #include "common/WinRegistry.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestEnv.h"
 
@@ -21,8 +22,6 @@
 #include <csignal>
 #include <memory>
 #include <ostream>
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

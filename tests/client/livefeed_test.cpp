@@ -6,6 +6,7 @@
 // shown later.
 #include "common/ui/WwwForm.h"
 #include "tests/client/SignedInWindow.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -13,8 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

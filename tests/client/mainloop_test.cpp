@@ -3,6 +3,7 @@
 // work area opened at the first signed-in tick.
 #include "client/CSGroupDlg.h"
 #include "common/SysUtil.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TestEnv.h"
 
 #include <QLineEdit>
@@ -11,8 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

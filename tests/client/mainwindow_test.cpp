@@ -20,6 +20,7 @@
 #include "tests/client/SignInWindows.h"
 #include "tests/offline/RecordBlock.h"
 #include "tests/support/LanguageFile.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/map/HistoryTownMap.h"
@@ -45,9 +46,6 @@
 #include <vector>
 #include <utility>
 #include <ostream>
-
-// Readable failures.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "client/GlobalSettings.h"
 #include "common/TextUtil.h"
 #include "connection/DataConnection.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedPrompt.h"
 
 #include <QDir>
@@ -15,8 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

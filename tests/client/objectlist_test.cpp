@@ -4,14 +4,13 @@
 #include "client/FleetTable.h"
 #include "client/GlobalSettings.h"
 #include "records/PrvOrvelProperties.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedPrompt.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <ostream>
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

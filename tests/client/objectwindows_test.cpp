@@ -11,6 +11,7 @@
 #include "records/PrvOrvelProperties.h"
 #include "tests/client/SignedInServer.h"
 #include "tests/support/LanguageFile.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -20,8 +21,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int64_t kNow = 1700000000;
+constexpr int64_t kSelectedNow = 1700000000;
 
 struct State
 {
@@ -28,7 +28,7 @@ void Apply(ObjectDesc &o, const State &s)
 {
     PrvOrvelProperties::SetTypeLetter(o.Variant, s.kind);
     o.Gprs = s.gprs;
-    o.LiveTime = int(kNow - s.age);
+    o.LiveTime = int(kSelectedNow - s.age);
     o.Rec.GPSSTATUS = s.gpsStatus;
     o.Rec.GPSSPEED = s.speed;
     o.Rec.GPSDIR = s.dir;
@@ -43,7 +43,7 @@ protected:
         MapIconType = 1;
         page.CreateDefaultPanel();
         panel = page.GetDefaultPanel();
-        markers.SetClock([] { return kNow; });
+        markers.SetClock([] { return kSelectedNow; });
         markers.SetMapPage(&page);
         markers.SetMapPanel(panel);
         MapCalls(panel).clear();
@@ -102,7 +102,7 @@ TEST(SelectedIcon, ChosenBySilenceFixSpeedAndHeading)
     for (const Case &c : cases) {
         ObjectDesc o;
         Apply(o, c.state);
-        EXPECT_EQ(SelectedObject::IconBase(o, kNow), QLatin1String(c.expected)) << c.legend;
+        EXPECT_EQ(SelectedObject::IconBase(o, kSelectedNow), QLatin1String(c.expected)) << c.legend;
     }
 }
 
@@ -118,7 +118,7 @@ TEST_F(SelectedOnMap, EveryBigIconNameHasAPicture)
                 ObjectDesc o;
                 Apply(o, s);
                 o.Rec.SENSORBIN = inputs;
-                const QString name = SelectedObject::IconName(o, kNow);
+                const QString name = SelectedObject::IconName(o, kSelectedNow);
                 EXPECT_TRUE(VehicleMarkers::PictureExists(name)) << name.toStdString();
             }
     EXPECT_TRUE(VehicleMarkers::PictureExists(QStringLiteral("RED_CAR"))); // the start picture

@@ -50,7 +50,7 @@ namespace {
     return true;
 }();
 
-const QString kColumnsKey = ClientRegistryKey + QStringLiteral("\\COLUMNS");
+const QString kServiceColumnsKey = ClientRegistryKey + QStringLiteral("\\COLUMNS");
 
 // Runs action on the modal dialog the next exec opens.
 void OnNextDialog(std::function<void(QWidget *)> action)
@@ -314,8 +314,8 @@ TEST(ColumnChooser, ChoiceSurvivesARestart)
         form.ObjStringGrid->horizontalHeader()->resizeSection(form.Columns.LogicalToVisibleIndex[C::Name], 140);
         OnNextDialog([](QWidget *w) { static_cast<TCSGroupColumnsForm *>(w)->CalcelButton->click(); });
         form.SelectColumnsSBClick(form.SelectColumnsSB);
-        EXPECT_EQ(WinRegistry::ReadInteger(kColumnsKey, QStringLiteral("ObjColWidth3"), 0), 140);
-        EXPECT_EQ(WinRegistry::ReadInteger(kColumnsKey, QStringLiteral("ObjColVisible4"), -1), -1);
+        EXPECT_EQ(WinRegistry::ReadInteger(kServiceColumnsKey, QStringLiteral("ObjColWidth3"), 0), 140);
+        EXPECT_EQ(WinRegistry::ReadInteger(kServiceColumnsKey, QStringLiteral("ObjColVisible4"), -1), -1);
 
         // OK: driver and external identifier on, speed off, own date format.
         OnNextDialog([](QWidget *w) {
@@ -363,7 +363,7 @@ TEST(ColumnChooser, EveryBoxClearedStoresEveryColumnHidden)
     });
     form.SelectColumnsSBClick(form.SelectColumnsSB);
     for (int n = 0; n < CSGroupColControl::ColumnCount; ++n)
-        EXPECT_EQ(WinRegistry::ReadInteger(kColumnsKey, QStringLiteral("ObjColVisible") + QString::number(n), -1), 0)
+        EXPECT_EQ(WinRegistry::ReadInteger(kServiceColumnsKey, QStringLiteral("ObjColVisible") + QString::number(n), -1), 0)
             << n;
     EXPECT_EQ(form.ObjStringGrid->model()->columnCount(), 0);
 }

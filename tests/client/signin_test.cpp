@@ -12,6 +12,7 @@
 #include "connection/CSConnection.h"
 #include "tests/client/SignInWindows.h"
 #include "tests/support/FakeServer.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestEnv.h"
 
@@ -25,8 +26,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int64_t kNow = 1700000000;
+constexpr int64_t kMarkersNow = 1700000000;
 
 // Restores the process-wide icon settings after each test.
 class IconSettings : public ::testing::Test
@@ -51,7 +51,7 @@ ObjectDesc Make(int id, const Unit &u)
     o.Id = id;
     PrvOrvelProperties::SetTypeLetter(o.Variant, u.kind);
     o.Gprs = u.gprs;
-    o.LiveTime = int(kNow - u.age);
+    o.LiveTime = int(kMarkersNow - u.age);
     o.Rec.GPSSTATUS = u.gpsStatus;
     o.Rec.GPSSPEED = u.speed;
     o.Rec.GPSDIR = u.dir;
@@ -106,11 +106,11 @@ TEST_F(IconSettings, MarkerNamesFollowStateHeadingInputsAndIconType)
     };
     for (const Case &c : cases) {
         const ObjectDesc o = Make(7, c.unit);
-        const QString name = VehicleMarkers::IconName(7, o, kNow, c.iconType, c.input1, c.input2);
+        const QString name = VehicleMarkers::IconName(7, o, kMarkersNow, c.iconType, c.input1, c.input2);
         EXPECT_EQ(name, QLatin1String(c.expected)) << c.legend;
         EXPECT_TRUE(VehicleMarkers::PictureExists(name)) << c.legend << ": " << name.toStdString();
     }
-    EXPECT_EQ(VehicleMarkers::IconName(-1, Make(-1, {}), kNow, 1, -1, -1), QString());
+    EXPECT_EQ(VehicleMarkers::IconName(-1, Make(-1, {}), kMarkersNow, 1, -1, -1), QString());
 }
 
 TEST_F(IconSettings, EveryMarkerNameTheRuleCanBuildHasAPicture)
@@ -124,7 +124,7 @@ TEST_F(IconSettings, EveryMarkerNameTheRuleCanBuildHasAPicture)
                         for (int iconType : {0, 1, 2})
                             for (uint32_t inputs : {0u, 1u << 2, 1u << 4, (1u << 2) | (1u << 4)}) {
                                 const ObjectDesc o = Make(1, {kind, gprs, age, 2, speed, dir, inputs});
-                                const QString name = VehicleMarkers::IconName(1, o, kNow, iconType, 2, 4);
+                                const QString name = VehicleMarkers::IconName(1, o, kMarkersNow, iconType, 2, 4);
                                 ASSERT_TRUE(VehicleMarkers::PictureExists(name)) << name.toStdString();
                                 ++checked;
                             }
@@ -142,7 +142,7 @@ protected:
         MapIconType = 1;
         page.CreateDefaultPanel();
         panel = page.GetDefaultPanel();
-        markers.SetClock([] { return kNow; });
+        markers.SetClock([] { return kMarkersNow; });
         markers.SetMapPage(&page);
         markers.SetMapPanel(panel);
         MapCalls(panel).clear();

@@ -7,6 +7,7 @@
 #include "common/TextUtil.h"
 #include "records/DriverDatabase.h"
 #include "records/PrvOrvelProperties.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -14,13 +15,11 @@
 
 #include <ostream>
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace {
 
 using C = CSGroupColControl;
 
-constexpr int64_t kNow = 1'700'000'000; // seconds since 1970
+constexpr int64_t kTableNow = 1'700'000'000; // seconds since 1970
 // 2024-03-05 14:30:00 as a day-based date-time.
 const double kRecordTime = TextUtil::ToDateTime(2024, 3, 5, 14, 30, 0, 0);
 
@@ -152,9 +151,9 @@ TEST(VehicleCells, LinkIconByUnitAndAgeOfLiveData)
     for (const Case &c : cases) {
         ObjectDesc o;
         o.Variant = c.variant;
-        o.LiveTime = int(kNow - c.age);
+        o.LiveTime = int(kTableNow - c.age);
         o.Gprs = c.gprs;
-        EXPECT_EQ(VehicleCells::LinkIcon(o, c.signedIn, kNow), c.icon) << c.legend;
+        EXPECT_EQ(VehicleCells::LinkIcon(o, c.signedIn, kTableNow), c.icon) << c.legend;
     }
 }
 
@@ -257,7 +256,7 @@ protected:
     void SetUp() override
     {
         ::GpsTimeCorrection = 0;
-        table.SetClock({[] { return kNow; }, [] { return kRecordTime; }});
+        table.SetClock({[] { return kTableNow; }, [] { return kRecordTime; }});
         table.Columns = AllColumns();
         table.ApplyColumns();
         table.RowObjectIds[0] = -1;

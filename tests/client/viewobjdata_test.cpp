@@ -1,6 +1,7 @@
 // The object data window filled from OBJDATA answers: which row is shown,
 // what ends a load early, and the tank texts the history command reads.
 #include "client/ViewObjDataDlg.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QLineEdit>
 #include <QTextEdit>
@@ -8,8 +9,6 @@
 
 #include <cctype>
 #include <ostream>
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "offline/HistorySettings.h"
 #include "offline/FileOpenDlg.h"
 #include "tests/client/SignedInWindow.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/map/RecordingMapFramePanel.h"
 
 #include <QDir>
@@ -34,11 +35,9 @@
 #include <csignal>
 #include <ostream>
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace {
 
-constexpr int kTruck = 101; // "Ciężarówka Łódź 1", GPRS unit
+constexpr int kTruckId = 101; // "Ciężarówka Łódź 1", GPRS unit
 constexpr int kBus = 103;   // "Bus Gdańsk", starts with an unconfirmed alarm and warning
 
 class WiredWindow : public SignedInWindow
@@ -50,7 +49,7 @@ protected:
         ASSERT_TRUE(StartServerAndSettings());
         ASSERT_TRUE(ShowSignedIn(form));
         ShowFleet(form);
-        ASSERT_GE(ObjectDataStore.GetObject(kTruck).Row, 1);
+        ASSERT_GE(ObjectDataStore.GetObject(kTruckId).Row, 1);
         m_prompt.clear();
     }
 
@@ -73,22 +72,22 @@ TEST_F(WiredWindow, RowMenuSelectsTheRowAndSendsTheChosenCommand)
     form.ObjStringGridContextPopup(form.ObjStringGrid, QPoint(2, -5), handled);
     EXPECT_TRUE(handled);
 
-    ASSERT_TRUE(RightClickRow(form, kTruck));
-    EXPECT_EQ(form.CurrentRow(), ObjectDataStore.GetObject(kTruck).Row);
-    EXPECT_EQ(form.SelectedObjectId, kTruck);
+    ASSERT_TRUE(RightClickRow(form, kTruckId));
+    EXPECT_EQ(form.CurrentRow(), ObjectDataStore.GetObject(kTruckId).Row);
+    EXPECT_EQ(form.SelectedObjectId, kTruckId);
     // A GPRS-1.20 unit under every privilege: position query and channel 1.
     EXPECT_TRUE(form.QueryPositionMenu->isVisible());
     EXPECT_TRUE(form.SetOnChOneMenu->isVisible());
     EXPECT_TRUE(form.CommandsPopupMenu->menuAction()->isVisible());
 
     // Not in GPRS (no pushes): the SMS question, answered Yes, decides the channel.
-    const bool gprs = ObjectDataStore.GetObject(kTruck).Gprs;
+    const bool gprs = ObjectDataStore.GetObject(kTruckId).Gprs;
     m_prompt.enqueue(Prompt::Answer::Yes);
     Choose(form, form.SetOnChOneMenu);
 
     const QString hex = CommandDesc::CreateText(gprs ? CommandDesc::Gprs : CommandDesc::Sms, QStringLiteral("4")).ToHex();
     EXPECT_EQ(m_server.waitForRequest(QStringLiteral("SENDCOMMAND")).value(QStringLiteral("body")).toString(),
-              QString::fromUtf8(Requests::SendCommand(kTruck, hex).body));
+              QString::fromUtf8(Requests::SendCommand(kTruckId, hex).body));
     ASSERT_FALSE(m_prompt.requests().isEmpty());
     EXPECT_EQ(m_prompt.last().text, "Zlecenie wysłania wiadomości zostało przyjęte!");
 }
@@ -101,7 +100,7 @@ TEST_F(WiredWindow, CommandFromTheRowMenuByMouseAndByKeyboard)
 {
     TCSGroupForm form;
     Open(form);
-    const bool gprs = ObjectDataStore.GetObject(kTruck).Gprs;
+    const bool gprs = ObjectDataStore.GetObject(kTruckId).Gprs;
     const auto command = [&](int n) {
         const QJsonObject line = m_server.waitForRequest(QStringLiteral("SENDCOMMAND"));
         EXPECT_FALSE(line.isEmpty()) << "command " << n << " did not reach the server";
@@ -109,7 +108,7 @@ TEST_F(WiredWindow, CommandFromTheRowMenuByMouseAndByKeyboard)
     };
 
     // Mouse: hover, then click in the submenu.
-    ASSERT_TRUE(RightClickRow(form, kTruck));
+    ASSERT_TRUE(RightClickRow(form, kTruckId));
     QMenu *menu = form.PopupMenu1;
     QMenu *commands = form.CommandsPopupMenu;
     QTest::mouseMove(menu, menu->actionGeometry(commands->menuAction()).center());
@@ -118,7 +117,7 @@ TEST_F(WiredWindow, CommandFromTheRowMenuByMouseAndByKeyboard)
         m_prompt.enqueue(Prompt::Answer::Yes); // send by SMS
     QTest::mouseClick(commands, Qt::LeftButton, {}, commands->actionGeometry(form.SetOnChOneMenu).center());
     QJsonObject sent = command(1);
-    EXPECT_EQ(sent.value(QStringLiteral("objid")).toInt(), kTruck);
+    EXPECT_EQ(sent.value(QStringLiteral("objid")).toInt(), kTruckId);
     EXPECT_EQ(sent.value(QStringLiteral("text")).toString(), "4");
     EXPECT_EQ(sent.value(QStringLiteral("meaning")).toString(), "output 1 on");
     ASSERT_FALSE(m_prompt.requests().isEmpty());
@@ -127,7 +126,7 @@ TEST_F(WiredWindow, CommandFromTheRowMenuByMouseAndByKeyboard)
     m_prompt.clear();
 
     // Keyboard: Down to "Polecenia", Right into it, Down to the item, Enter.
-    ASSERT_TRUE(RightClickRow(form, kTruck));
+    ASSERT_TRUE(RightClickRow(form, kTruckId));
     for (int i = 0; i < 20 && menu->activeAction() != commands->menuAction(); ++i)
         QTest::keyClick(menu, Qt::Key_Down);
     ASSERT_EQ(menu->activeAction(), commands->menuAction());
@@ -181,7 +180,7 @@ TEST_F(WiredWindow, HistoryDownloadsIntoAWindowListedInTheWindowMenu)
     Open(form);
     EXPECT_FALSE(form.WindowMenu->isEnabled());
 
-    ASSERT_TRUE(RightClickRow(form, kTruck));
+    ASSERT_TRUE(RightClickRow(form, kTruckId));
     auto ran = OnModal<TFileOpenForm>([](TFileOpenForm *chooser) {
         EXPECT_EQ(chooser->GetObjectName(), "Ciężarówka Łódź 1"); // the row's object, preselected
         chooser->accept();
@@ -224,7 +223,7 @@ TEST_F(WiredWindow, InputsOnTheMapReachTheMarkersAndTheOpenHistoryWindows)
 {
     TCSGroupForm form;
     Open(form);
-    ASSERT_TRUE(RightClickRow(form, kTruck));
+    ASSERT_TRUE(RightClickRow(form, kTruckId));
     auto chosen = OnModal<TFileOpenForm>([](TFileOpenForm *chooser) { chooser->accept(); });
     Choose(form, form.HistoryPopupMenu);
     ASSERT_TRUE(*chosen);
@@ -302,7 +301,7 @@ TEST_F(WiredWindow, ObjectWindowsOpenFromTheRowMenu)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.legend);
-        ASSERT_TRUE(RightClickRow(form, kTruck));
+        ASSERT_TRUE(RightClickRow(form, kTruckId));
         ASSERT_TRUE((form.*c.item)->isVisible());
         QString shown;
         auto ran = OnModal<TSmartWindow>([&](TSmartWindow *w) {
@@ -326,7 +325,7 @@ TEST_F(WiredWindow, DoubleClickInTheRowsAreaOpensTheCurrentRowsDetails)
 {
     TCSGroupForm form;
     Open(form);
-    const int row = ObjectDataStore.GetObject(kTruck).Row;
+    const int row = ObjectDataStore.GetObject(kTruckId).Row;
     QWidget *viewport = form.ObjStringGrid->viewport();
     const QRect truckCell = form.ObjStringGrid->visualRect(form.Model().index(row - 1, 3));
     const QRect lastCell = form.ObjStringGrid->visualRect(form.Model().index(form.Model().rowCount() - 1, 3));

@@ -29,7 +29,7 @@ const QString kNotSignedIn = QStringLiteral("W tej chwili brak połączenia z se
 const QString kCommError = QStringLiteral("Błąd komunikacji z serwerem!");
 
 // One link "second" is 20 ms: a dropped link reconnects after 120 ms.
-ClientDataConnection::Timing fastTiming()
+ClientDataConnection::Timing fastConnectionTiming()
 {
     ClientDataConnection::Timing t;
     t.tickMs = 10;
@@ -60,7 +60,7 @@ public:
         : conn(QStringLiteral("test"), QStringLiteral("127.0.0.1"), port, QStringLiteral("demo"),
                QStringLiteral("dispatcher"), QStringLiteral("demo"), QStringLiteral("pl"))
     {
-        conn.SetTiming(fastTiming());
+        conn.SetTiming(fastConnectionTiming());
         conn.SetBeepHook([this](int, int) { ++beeps; });
         m_previousTerminate = AppTerminate::setHandler([this] { ++terminates; });
     }
@@ -442,10 +442,10 @@ namespace {
 
 // Speaks frames: answers LOGIN with STATUS 0 and lets the test send the
 // parts of an answer one by one.
-class FramePeer : public QObject
+class PartsFramePeer : public QObject
 {
 public:
-    FramePeer()
+    PartsFramePeer()
     {
         m_server.listen(QHostAddress::LocalHost, 0);
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
@@ -489,7 +489,7 @@ private:
 
 TEST(CSConnectionProgress, WaitShowsTheTransferOfAnAnswerInParts)
 {
-    FramePeer peer;
+    PartsFramePeer peer;
     Connection c(peer.port());
     RecordingSink sink;
     ASSERT_TRUE(c.signIn());

@@ -26,7 +26,7 @@ namespace {
 
 // One link "second" is 20 ms here: reconnection after more than 100 ms,
 // keep-alive after more than 600 ms of silence.
-ClientDataConnection::Timing fastTiming()
+ClientDataConnection::Timing fastLinkTiming()
 {
     ClientDataConnection::Timing t;
     t.tickMs = 10;
@@ -48,7 +48,7 @@ struct Link
         : link(QStringLiteral("test"), QStringLiteral("127.0.0.1"), port, company, user, password,
                QStringLiteral("pl"))
     {
-        link.SetTiming(fastTiming());
+        link.SetTiming(fastLinkTiming());
         link.SetLoginAnswerCallback([this](int code, const QString &m, const QString &u, const QString &v,
                                            const QString &p) {
             logins.append({code, m, u, v, p});

@@ -3,6 +3,7 @@
 // and by the combined module alike; nothing without a style file.
 #include "libwin/MapCombinedModule.h"
 #include "platform/CodePage.h"
+#include "tests/libwin/MapTextCp1250.h"
 #include "tools/mapgen/MapGen.h"
 
 #include <QTemporaryDir>
@@ -65,11 +66,6 @@ std::string WritePlan(const QTemporaryDir &dir, const std::string &name, int cit
     if (withLyr)
         lyr.Write(path.substr(0, path.size() - 3) + "LYR");
     return path;
-}
-
-std::string Text(const MapText &t)
-{
-    return CodePage::fromCp1250(t.c_str()).toStdString();
 }
 
 TEST(Geocoding, CityByPositionThresholdsOrTheNearest)

@@ -5,6 +5,7 @@
 #include "libwin/MapInterfaceWindowsNT.h"
 #include "platform/CodePage.h"
 #include "records/GeoCoord.h"
+#include "tests/libwin/MapTextCp1250.h"
 #include "tools/mapgen/MapGen.h"
 
 #include <QTemporaryDir>
@@ -14,11 +15,6 @@
 #include <vector>
 
 namespace {
-
-std::string Text(const MapText &t)
-{
-    return CodePage::fromCp1250(t.c_str()).toStdString();
-}
 
 std::string WritePlan(const QTemporaryDir &dir)
 {

@@ -19,9 +19,9 @@ namespace {
 
 // A 400 x 400 plan: layer 0 "Drogi" (2 x 2 clusters) with two streets, layer
 // 1 "Punkty" (4 x 4) with three points, one sharing a street's name.
-struct Plan
+struct TwoLayerPlan
 {
-    explicit Plan(const QString &dir, bool withLyr, bool withZoomTable = true)
+    explicit TwoLayerPlan(const QString &dir, bool withLyr, bool withZoomTable = true)
     {
         MapGen::MapWriter w(std::string(124, 'T'));
         MapAreaStruct a;
@@ -92,7 +92,7 @@ protected:
 
 TEST_F(MapModuleTest, AnswersFromTheMapFileAlone)
 {
-    Plan plan(m_dir.path(), false);
+    TwoLayerPlan plan(m_dir.path(), false);
     MapDynamicModule m(MapText(plan.path.c_str()));
     EXPECT_EQ(std::string(m.GetDescription()), std::string(124, 'T'));
     EXPECT_STREQ(m.GetFileName().c_str(), plan.path.c_str());
@@ -185,7 +185,7 @@ TEST_F(MapModuleTest, AnswersFromTheMapFileAlone)
 
 TEST_F(MapModuleTest, TextSearches)
 {
-    Plan plan(m_dir.path(), false);
+    TwoLayerPlan plan(m_dir.path(), false);
     MapDynamicModule m(MapText(plan.path.c_str()));
     const int32_t t = m.FindText(MapText("LIPOWA"));
     EXPECT_EQ(t, plan.writer.TextAddress("Lipowa"));
@@ -212,7 +212,7 @@ TEST_F(MapModuleTest, TextSearches)
 
 TEST_F(MapModuleTest, AnswersWithItsStyleFile)
 {
-    Plan plan(m_dir.path(), true);
+    TwoLayerPlan plan(m_dir.path(), true);
     MapDynamicModule m(MapText(plan.path.c_str()));
     ASSERT_TRUE(m.GetLayerControl()->loaded);
     EXPECT_STREQ(m.GetLayerName(0).c_str(), "Ulice");
@@ -239,7 +239,7 @@ TEST_F(MapModuleTest, AnswersWithItsStyleFile)
 
 TEST_F(MapModuleTest, NoZoomTableAndNoStyleFileShowsEveryLayer)
 {
-    Plan plan(m_dir.path(), false, false);
+    TwoLayerPlan plan(m_dir.path(), false, false);
     MapDynamicModule m(MapText(plan.path.c_str()));
     EXPECT_TRUE(m.IsLayerVisible(0, 0));
     EXPECT_TRUE(m.IsLayerVisible(1, 31));
@@ -275,7 +275,7 @@ TEST_F(MapModuleTest, LayersBeyondTheStyleTablesAnswerWithoutStyles)
 // sound map still opens.
 TEST_F(MapModuleTest, DamagedFilesAreRefused)
 {
-    Plan plan(m_dir.path(), false);
+    TwoLayerPlan plan(m_dir.path(), false);
     QFile f(QString::fromStdString(plan.path));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray good = f.readAll();
@@ -341,7 +341,7 @@ TEST_F(MapModuleTest, DamagedFilesAreRefused)
 // Damage found only when the part is read: the read fails, the module stays.
 TEST_F(MapModuleTest, DamagedPartsFailTheirReads)
 {
-    Plan plan(m_dir.path(), false);
+    TwoLayerPlan plan(m_dir.path(), false);
     QFile f(QString::fromStdString(plan.path));
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     QByteArray b = f.readAll();

@@ -3,6 +3,7 @@
 #include "libwin/MapDynamicModule.h"
 #include "libwin/MapPath.h"
 #include "platform/CodePage.h"
+#include "tests/libwin/MapTextCp1250.h"
 #include "tools/mapgen/MapGen.h"
 
 #include <QDir>
@@ -11,12 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-MapText Cp(const QString &s)
-{
-    const QByteArray b = CodePage::toCp1250(s);
-    return MapText(b.constData(), int(b.size()));
-}
 
 TEST(MapPath, JoinUsesOneBackslash)
 {

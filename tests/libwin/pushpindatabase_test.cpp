@@ -5,6 +5,7 @@
 #include "common/SXMLParcer.h"
 #include "platform/CodePage.h"
 #include "records/GeoCoord.h"
+#include "tests/libwin/MapTextCp1250.h"
 #include "tests/support/ScriptedPrompt.h"
 
 #include <QDir>
@@ -16,12 +17,6 @@
 #include <vector>
 
 namespace {
-
-MapText Cp(const QString &text)
-{
-    const QByteArray bytes = CodePage::toCp1250(text);
-    return MapText(bytes.constData(), int(bytes.size()));
-}
 
 QString Str(const char *text)
 {

@@ -315,7 +315,7 @@ void InstallPlugin(const QString &name, const char *enabled, const QString &prop
                                          QStringLiteral("Property"), property));
 }
 
-const QString kClientKey = QStringLiteral("SOFTWARE\\Dalvostrem\\OrvelClient");
+const QString kMapPageClientKey = QStringLiteral("SOFTWARE\\Dalvostrem\\OrvelClient");
 
 } // namespace
 
@@ -343,15 +343,15 @@ TEST(MapBackEndFactory, MapControlIsProbedOnlyWhenSwitchedOn)
          }});
     {
         MapPageControlPanelFactory page;
-        page.CreatePyxoPanel(kClientKey);
+        page.CreatePyxoPanel(kMapPageClientKey);
         EXPECT_EQ(probes, 0);
         EXPECT_EQ(page.GetPyxoPanel(), nullptr);
     }
-    ASSERT_TRUE(WinRegistry::WriteBool(kClientKey, QStringLiteral("PyxoMapEnabled"), true));
+    ASSERT_TRUE(WinRegistry::WriteBool(kMapPageClientKey, QStringLiteral("PyxoMapEnabled"), true));
     {
         MapPageControlPanelFactory page;
         page.CreateDefaultPanel();
-        page.CreatePyxoPanel(kClientKey);
+        page.CreatePyxoPanel(kMapPageClientKey);
         EXPECT_EQ(probes, 1);
         ASSERT_NE(page.GetPyxoPanel(), nullptr);
         EXPECT_EQ(page.PanelCount(), 2);
@@ -377,11 +377,11 @@ TEST(MapBackEndFactory, PluginsFollowTheirSwitchAndTheSkipLists)
         return out;
     };
     const QString slow = QStringLiteral("SlowTrace");
-    EXPECT_EQ(names(MapPageControlPanelFactory::ChoosePlugins(kClientKey, {}, {})), QStringList({"Alpha", "Beta"}));
-    EXPECT_EQ(names(MapPageControlPanelFactory::ChoosePlugins(kClientKey, {}, {slow})), QStringList({"Alpha", "Beta/notrace"}));
-    EXPECT_EQ(names(MapPageControlPanelFactory::ChoosePlugins(kClientKey, {slow}, {})), QStringList({"Alpha"}));
-    EXPECT_EQ(names(MapPageControlPanelFactory::ChoosePlugins(kClientKey, {QString()}, {QString()})), QStringList({"Alpha", "Beta"}));
-    EXPECT_EQ(names(MapPageControlPanelFactory::ChoosePlugins(kClientKey, {QStringLiteral("slowtrace")}, {})),
+    EXPECT_EQ(names(MapPageControlPanelFactory::ChoosePlugins(kMapPageClientKey, {}, {})), QStringList({"Alpha", "Beta"}));
+    EXPECT_EQ(names(MapPageControlPanelFactory::ChoosePlugins(kMapPageClientKey, {}, {slow})), QStringList({"Alpha", "Beta/notrace"}));
+    EXPECT_EQ(names(MapPageControlPanelFactory::ChoosePlugins(kMapPageClientKey, {slow}, {})), QStringList({"Alpha"}));
+    EXPECT_EQ(names(MapPageControlPanelFactory::ChoosePlugins(kMapPageClientKey, {QString()}, {QString()})), QStringList({"Alpha", "Beta"}));
+    EXPECT_EQ(names(MapPageControlPanelFactory::ChoosePlugins(kMapPageClientKey, {QStringLiteral("slowtrace")}, {})),
               QStringList({"Alpha", "Beta"}));
 }
 
@@ -398,7 +398,7 @@ TEST(MapBackEndFactory, SkipTextAddedLaterLeavesExistingPages)
         MapPageControlPanelFactory page;
         page.CreateDefaultPanel();
         page.AddSkipTraceProperty(QStringLiteral("SlowTrace"));
-        page.CreatePluginPanels(kClientKey);
+        page.CreatePluginPanels(kMapPageClientKey);
         page.AddSkipPluginProperty(QStringLiteral("SlowTrace"));
         EXPECT_EQ(created, QStringList({"Beta/notrace"}));
         EXPECT_EQ(page.GetPluginPanels().size(), 1);

@@ -22,7 +22,7 @@
 
 namespace {
 
-const QString kClientKey = QStringLiteral("SOFTWARE\\Dalvostrem\\OrvelClient");
+const QString kPluginClientKey = QStringLiteral("SOFTWARE\\Dalvostrem\\OrvelClient");
 const QString kMachineKey = QStringLiteral("\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Dalvostrem\\Plugin\\Map\\1\\");
 
 QString DemoPath()
@@ -39,7 +39,7 @@ void Describe(const QString &name, const QString &caption, const QString &exe, c
 
 void Enable(const QString &name, bool on)
 {
-    ASSERT_TRUE(WinRegistry::WriteBool(kClientKey + QStringLiteral("\\Plugin\\Map\\1\\") + name, QStringLiteral("Enabled"), on));
+    ASSERT_TRUE(WinRegistry::WriteBool(kPluginClientKey + QStringLiteral("\\Plugin\\Map\\1\\") + name, QStringLiteral("Enabled"), on));
 }
 
 // A demo plug-in environment: registry sandbox, the record log and the mode.
@@ -379,8 +379,8 @@ TEST_F(MapPluginTest, FactoryBuildsThePagesOfTheRegistryTables)
             page.AddSkipPluginProperty(QStringLiteral("SlowTrace"));
         page.CreateDefaultPanel();
         page.AddSkipTraceProperty(QStringLiteral("SlowTrace"));
-        page.CreatePyxoPanel(kClientKey);
-        page.CreatePluginPanels(kClientKey);
+        page.CreatePyxoPanel(kPluginClientKey);
+        page.CreatePluginPanels(kPluginClientKey);
         QStringList tabs;
         if (QTabWidget *t = page.PageControl())
             for (int i = 0; i < t->count(); ++i)

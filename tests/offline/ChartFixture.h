@@ -5,18 +5,26 @@
 #include "tests/offline/RecordBlock.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <vector>
 
 namespace ChartFixture {
 
 constexpr double kDay = 40000.0;   // 6 July 2009, a Monday, midnight
-constexpr double kMinute = 1.0 / 1440.0;
-constexpr double kSecond = 1.0 / 86400.0;
-constexpr int kIgnition = 0x20;    // input 5
-constexpr int kEngine = 0x40;      // input 6
+using RecordBlock::kMinute;
+using RecordBlock::kSecond;
+using RecordBlock::kIgnition;
+using RecordBlock::kEngine;
+
+// The client's registry key, where the trace and trip windows keep their
+// settings.
+inline const QString kClientKey = QStringLiteral("SOFTWARE\\Dalvostrem\\OrvelClient");
 
 using RecordBlock::Rec;
+
+// A time of day h:m, `day` days after kDay.
+inline double at(int h, int m, int day = 0) { return kDay + day + (h * 60 + m) * kMinute; }
 
 inline QByteArray recordBlock(const std::vector<Rec> &recs)
 {

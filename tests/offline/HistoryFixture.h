@@ -38,8 +38,8 @@ namespace HistoryFixture {
 
 // 2026-03-02 00:00 (a Monday) as a day-based date-time.
 constexpr double kDay = 46083.0;
-constexpr double kMinute = 1.0 / 1440.0;
-constexpr double kSecond = 1.0 / 86400.0;
+using RecordBlock::kMinute;
+using RecordBlock::kSecond;
 constexpr int kTank = 100;
 constexpr int kObjectId = 77;
 

@@ -11,6 +11,19 @@
 
 namespace RecordBlock {
 
+// Day-based date-times (days since 30 December 1899, as the database keeps
+// them): units, a day and a series of records on it.
+constexpr double kSecond = 1.0 / 86400.0;
+constexpr double kMinute = 1.0 / 1440.0;
+constexpr double kHour = 1.0 / 24.0;
+constexpr double kMonday = 40000.0;   // 6 July 2009, a Monday, midnight
+constexpr double kStart = 40000.25;   // that Monday, 06:00
+constexpr double kStep = 2.0 / 1440.0; // two minutes between records
+
+// Inputs (SENSORBIN bits).
+constexpr int kIgnition = 0x20;    // input 5
+constexpr int kEngine = 0x40;      // input 6
+
 struct Rec
 {
     qint64 id = 0;

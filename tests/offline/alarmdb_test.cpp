@@ -22,11 +22,11 @@
 
 namespace {
 
-constexpr double kMonday = 40000.0;   // 6 July 2009, a Monday, midnight
-constexpr double kMinute = 1.0 / 1440.0;
-constexpr double kHour = 1.0 / 24.0;
-constexpr int kIgnition = 0x20;
-constexpr int kEngine = 0x40;
+using RecordBlock::kMonday;
+using RecordBlock::kMinute;
+using RecordBlock::kHour;
+using RecordBlock::kIgnition;
+using RecordBlock::kEngine;
 
 // Records as a test describes them (RecordBlock.h): local times; the block
 // gets GPSTIME = local time minus the correction in force.

@@ -14,11 +14,12 @@
 #include <vector>
 
 using namespace HistoryCharts;
-using namespace ChartFixture;
+using ChartFixture::kMinute;
+using ChartFixture::kEngine;
+using ChartFixture::Rec;
+using ChartFixture::at;
 
 namespace {
-
-double at(int h, int m, int day = 0) { return kDay + day + (h * 60 + m) * kMinute; }
 
 using Points = std::vector<std::pair<double, double>>;
 
@@ -36,7 +37,7 @@ struct Db
     AlarmInterbaseDatabase db;
     explicit Db(const std::vector<Rec> &recs)
     {
-        db.LoadBinary(recordBlock(recs));
+        db.LoadBinary(ChartFixture::recordBlock(recs));
         db.Prepare();
     }
 };
@@ -162,10 +163,10 @@ TEST(ChartBuilders, WorkingDaysCountEngineTimeWithoutGapsOrOffRecords)
     ASSERT_EQ(bars.size(), 3);
     const double hours[] = {2.0, 0.0, (4 + 4) / 60.0};
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(bars.x[i], kDay + i) << i;
+        EXPECT_EQ(bars.x[i], ChartFixture::kDay + i) << i;
         EXPECT_NEAR(bars.y[i], hours[i], 1e-6) << i;
-        EXPECT_EQ(days.dates[i], TextUtil::DateToStr(kDay + i)) << i;
-        EXPECT_EQ(days.dayEnds[size_t(i)], kDay + i + 1) << i;
+        EXPECT_EQ(days.dates[i], TextUtil::DateToStr(ChartFixture::kDay + i)) << i;
+        EXPECT_EQ(days.dayEnds[size_t(i)], ChartFixture::kDay + i + 1) << i;
     }
     EXPECT_EQ(days.dates.size(), 3);
     EXPECT_EQ(days.durations[0], TextUtil::DurationText(7200));
@@ -178,12 +179,12 @@ TEST(ChartBuilders, WorkingDaysWithoutRecordsKeepTheStartRow)
 {
     Db d({});
     ChartSettings s;
-    s.workingTime.from = kDay + 3;
+    s.workingTime.from = ChartFixture::kDay + 3;
     BarData bars;
     WorkingDays days;
     BuildWorkingTimeChart(d.db, s, bars, days);
     EXPECT_EQ(bars.size(), 0);
-    EXPECT_EQ(days.dates, QStringList{TextUtil::DateToStr(kDay + 3)});
+    EXPECT_EQ(days.dates, QStringList{TextUtil::DateToStr(ChartFixture::kDay + 3)});
     EXPECT_EQ(days.durations, QStringList{QStringLiteral("0.0")});
 }
 
@@ -315,7 +316,7 @@ TEST(ChartBuilders, AxisRangesFollowTheData)
     d.odometer.add(2, 5678);
     d.speed.add(1, 0, 0, 0, 0);
     d.speed.add(2, 0, 0, 0, 0);
-    d.workingTime.x = {kDay + 1, kDay + 2, kDay + 3};
+    d.workingTime.x = {ChartFixture::kDay + 1, ChartFixture::kDay + 2, ChartFixture::kDay + 3};
     d.workingTime.y = {1, 2, 0};
     d.fuel.add(1, 30);
     d.temperature.add(1, 0, -10, 0, -10);
@@ -327,7 +328,7 @@ TEST(ChartBuilders, AxisRangesFollowTheData)
     } cases[] = {
         {OdometerChart, {1, 2, 1234, 5698}},
         {SpeedChart, {1, 2, 0, 1}},
-        {WorkingTimeChart, {kDay + 0.5, kDay + 3.5, 0, 2.2}},
+        {WorkingTimeChart, {ChartFixture::kDay + 0.5, ChartFixture::kDay + 3.5, 0, 2.2}},
         {FuelChart, {1, 1, 0, 80}},
         {TemperatureChart, {1, 2, -10, 22}},
         {EngineChart, {0, 0, 0, 1}},

@@ -18,11 +18,14 @@
 #include <QTest>
 
 using namespace HistoryCharts;
-using namespace ChartFixture;
+using ChartFixture::kMinute;
+using ChartFixture::kSecond;
+using ChartFixture::kEngine;
+using ChartFixture::Rec;
 
 namespace {
 
-double at(int minute) { return kDay + (10 * 60 + minute) * kMinute; }
+double afterTen(int minute) { return ChartFixture::kDay + (10 * 60 + minute) * kMinute; }
 
 // Ten records a minute apart from 10:00; the record grid lists records
 // 0, 2, 4 and 6 only (a filtered grid).
@@ -41,13 +44,13 @@ struct Window
     {
         std::vector<Rec> recs;
         for (int i = 0; i < 10; ++i) {
-            Rec r{.local = at(i), .speed = 10 * i};
+            Rec r{.local = afterTen(i), .speed = 10 * i};
             r.rota = 100 * i;
             r.odometer = 1000.5 + i;
             r.inputs = i % 2 ? kEngine : 0;
             recs.push_back(r);
         }
-        db.LoadBinary(recordBlock(recs));
+        db.LoadBinary(ChartFixture::recordBlock(recs));
         db.Prepare();
         host.resize(800, 400);
         for (auto &p : pages) {
@@ -66,7 +69,7 @@ struct Window
         ChartData data;
         BuildAllCharts(db, s, data);
         charts.Fill(data, samples, 100, false);
-        charts.SetCursorLines(samples ? 0 : at(0), at(0));
+        charts.SetCursorLines(samples ? 0 : afterTen(0), afterTen(0));
         host.show();
         for (int i = 0; i < ChartCount; ++i)
             charts.GetChart(i)->replot();
@@ -110,9 +113,9 @@ TEST(ChartPages, ChartsWithoutDataSaySo)
     // the chart draws as 0; the other charts have their points.
     std::vector<Rec> recs;
     for (int i = 0; i < 3; ++i)
-        recs.push_back(Rec{.local = at(i), .speed = 30, .driver = 4, .temp = -128});
+        recs.push_back(Rec{.local = afterTen(i), .speed = 30, .driver = 4, .temp = -128});
     AlarmInterbaseDatabase db;
-    db.LoadBinary(recordBlock(recs));
+    db.LoadBinary(ChartFixture::recordBlock(recs));
     db.Prepare();
     ChartSettings s;
     s.supportedInputs = 0x1;
@@ -122,9 +125,9 @@ TEST(ChartPages, ChartsWithoutDataSaySo)
     EXPECT_EQ(shown(), (std::vector<int>{TemperatureChart}));
 
     // Nothing in the date limits: every chart says so.
-    db.SetFilterFrom(at(10));
+    db.SetFilterFrom(afterTen(10));
     s.workingTime.dateFromOn = true;
-    s.workingTime.dateFrom = at(10);
+    s.workingTime.dateFrom = afterTen(10);
     BuildAllCharts(db, s, data);
     charts.Fill(data, false, 100, false);
     EXPECT_EQ(shown(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
@@ -143,7 +146,7 @@ TEST(ChartPages, InputNamesThinOutWhereTheyWouldRunIntoEachOther)
     ChartSet charts;
     charts.CreateCharts(pages, false);
     AlarmInterbaseDatabase db;
-    db.LoadBinary(recordBlock({Rec{.local = at(0)}, Rec{.local = at(1)}}));
+    db.LoadBinary(ChartFixture::recordBlock({Rec{.local = afterTen(0)}, Rec{.local = afterTen(1)}}));
     db.Prepare();
     ChartSettings s;
     s.supportedInputs = 0xFFFF;   // sixteen rows
@@ -174,10 +177,10 @@ TEST(ChartPages, DraggingTheCursorSelectsTheGridRowOfTheRecordThere)
         double target;   // where the line is dropped
         int row;
     } cases[] = {
-        {"time of a listed record", false, at(4), 3},
-        {"time of an unlisted record: the next listed one", false, at(3), 3},
-        {"between records: the nearer one", false, at(5) + 10 * kSecond, 4},
-        {"after the last listed record: the last row", false, at(9), 4},
+        {"time of a listed record", false, afterTen(4), 3},
+        {"time of an unlisted record: the next listed one", false, afterTen(3), 3},
+        {"between records: the nearer one", false, afterTen(5) + 10 * kSecond, 4},
+        {"after the last listed record: the last row", false, afterTen(9), 4},
         {"samples axis: the index", true, 2, 2},
         {"samples axis, unlisted index", true, 5.4, 4},
     };
@@ -197,24 +200,24 @@ TEST(ChartPages, DraggingTheCursorSelectsTheGridRowOfTheRecordThere)
 TEST(ChartPages, PressingAwayFromTheLinePansInsteadOfDragging)
 {
     Window w;
-    w.charts.SetCursorLines(at(2), at(2));
+    w.charts.SetCursorLines(afterTen(2), afterTen(2));
     w.grid.setCurrentCell(1, 0);
     QCustomPlot *c = w.charts.GetChart(DistanceChart);
     c->replot();
     const int y = c->axisRect()->center().y();
-    const int x = int(c->xAxis->coordToPixel(at(7)));
+    const int x = int(c->xAxis->coordToPixel(afterTen(7)));
     QTest::mousePress(c, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
     QTest::mouseRelease(c, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
-    EXPECT_DOUBLE_EQ(w.charts.GetCursorValue(DistanceChart), at(2));
+    EXPECT_DOUBLE_EQ(w.charts.GetCursorValue(DistanceChart), afterTen(2));
     EXPECT_EQ(w.grid.currentRow(), 1);
 }
 
 TEST(ChartPages, ScrollingTheLineOutOfViewSelectsTheRecordInTheMiddle)
 {
     Window w;
-    w.charts.SetCursorLines(at(1), at(1));
+    w.charts.SetCursorLines(afterTen(1), afterTen(1));
     QCustomPlot *c = w.charts.GetChart(FuelChart);
-    c->xAxis->setRange(at(0), at(9));
+    c->xAxis->setRange(afterTen(0), afterTen(9));
     w.charts.ScrollChart(FuelChart, 0.5);   // now 10:04:30 .. 10:13:30
     EXPECT_DOUBLE_EQ(w.charts.GetCursorValue(FuelChart), (c->xAxis->range().lower + c->xAxis->range().upper) / 2);
     EXPECT_EQ(w.grid.currentRow(), 4);   // 10:09 is record 9: after the last listed one
@@ -229,13 +232,13 @@ TEST(ChartPages, UndoZoomResetsEveryChartToItsData)
 {
     Window w;
     for (int i : {int(SpeedChart), int(OdometerChart), int(WorkingTimeChart)})
-        w.charts.GetChart(i)->xAxis->setRange(at(3), at(4));
+        w.charts.GetChart(i)->xAxis->setRange(afterTen(3), afterTen(4));
     QTest::mouseDClick(w.charts.GetChart(SpeedChart), Qt::LeftButton);
-    EXPECT_DOUBLE_EQ(w.charts.GetChart(SpeedChart)->xAxis->range().lower, at(0));
-    EXPECT_DOUBLE_EQ(w.charts.GetChart(SpeedChart)->xAxis->range().upper, at(9));
+    EXPECT_DOUBLE_EQ(w.charts.GetChart(SpeedChart)->xAxis->range().lower, afterTen(0));
+    EXPECT_DOUBLE_EQ(w.charts.GetChart(SpeedChart)->xAxis->range().upper, afterTen(9));
     EXPECT_DOUBLE_EQ(w.charts.GetChart(OdometerChart)->yAxis->range().lower, 1000);
     EXPECT_DOUBLE_EQ(w.charts.GetChart(OdometerChart)->yAxis->range().upper, 1029);
-    EXPECT_DOUBLE_EQ(w.charts.GetChart(WorkingTimeChart)->xAxis->range().lower, kDay - 0.5);
+    EXPECT_DOUBLE_EQ(w.charts.GetChart(WorkingTimeChart)->xAxis->range().lower, ChartFixture::kDay - 0.5);
     EXPECT_DOUBLE_EQ(w.charts.GetChart(FuelChart)->yAxis->range().upper, 100);
 }
 
@@ -272,13 +275,13 @@ TEST(ChartPages, ReadoutOfEachPage)
 TEST(ChartPages, CursorLinesAndColourBandFollowTheRecord)
 {
     Window w(true);
-    w.charts.SetCursorLines(4, at(4));
+    w.charts.SetCursorLines(4, afterTen(4));
     EXPECT_EQ(w.charts.GetCursorValue(SpeedChart), 4);
-    EXPECT_EQ(w.charts.GetCursorValue(EngineChart), at(4));
+    EXPECT_EQ(w.charts.GetCursorValue(EngineChart), afterTen(4));
     EXPECT_FALSE(w.charts.GetCursorLine(WorkingTimeChart)->visible());
-    w.charts.SetColourBand(at(3), at(5));
-    EXPECT_EQ(w.charts.GetColourBand()->topLeft->coords().x(), at(3));
-    EXPECT_EQ(w.charts.GetColourBand()->bottomRight->coords().x(), at(5));
+    w.charts.SetColourBand(afterTen(3), afterTen(5));
+    EXPECT_EQ(w.charts.GetColourBand()->topLeft->coords().x(), afterTen(3));
+    EXPECT_EQ(w.charts.GetColourBand()->bottomRight->coords().x(), afterTen(5));
     EXPECT_FALSE(w.charts.IsDateTimeX(SpeedChart));
     EXPECT_TRUE(w.charts.IsDateTimeX(EngineChart));
 }

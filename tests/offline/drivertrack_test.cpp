@@ -14,15 +14,16 @@
 
 #include <algorithm>
 
-using namespace HistoryFixture;
+using HistoryFixture::tripBlock;
+using HistoryFixture::records;
 
 namespace {
 
-constexpr double kHour = 1.0 / 24.0;
+using RecordBlock::kHour;
 
-Seg trip(int object, double start, double hours, double km, const char *from, const char *to, float drained = 0)
+HistoryFixture::Seg trip(int object, double start, double hours, double km, const char *from, const char *to, float drained = 0)
 {
-    Seg s;
+    HistoryFixture::Seg s;
     s.objectId = object;
     s.start = start;
     s.end = start + hours * kHour;
@@ -69,7 +70,7 @@ struct DriverTrack : ::testing::Test
 TEST_F(DriverTrack, OneVehicleTwoTrips)
 {
     TDriverTrackForm w;
-    const double t = kDay + 8 * kHour;
+    const double t = HistoryFixture::kDay + 8 * kHour;
     w.Tracks.LoadBinary(tripBlock({trip(501, t, 1, 50, "Start", "Punkt 1"),
                                    trip(501, t + 3 * kHour, 0.5, 30, "Punkt 1", "Koniec", 12.5f)}));
     w.FillTrackGrid();
@@ -99,7 +100,7 @@ TEST_F(DriverTrack, OneVehicleTwoTrips)
 TEST_F(DriverTrack, TwoVehiclesOneTripEach)
 {
     TDriverTrackForm w;
-    const double t = kDay + 8 * kHour;
+    const double t = HistoryFixture::kDay + 8 * kHour;
     w.Tracks.LoadBinary(tripBlock({trip(501, t, 1, 50, "A0", "A1"), trip(502, t + 2 * kHour, 1, 0, "B0", "B1")}));
     w.FillTrackGrid();
     EXPECT_EQ(kinds(w), QStringLiteral("VSDSVSDS"));
@@ -142,11 +143,11 @@ TEST_F(DriverTrack, NoTripsGiveAnEmptyTable)
 TEST_F(DriverTrack, ClickShowsTheCarAtAStopAndDoubleClickOpensTheHistory)
 {
     TDriverTrackForm w;
-    const double t = kDay + 8 * kHour;
+    const double t = HistoryFixture::kDay + 8 * kHour;
     w.Tracks.LoadBinary(tripBlock({trip(501, t, 1, 50, "A0", "A1"), trip(502, t + 2 * kHour, 1, 10, "B0", "B1")}));
     w.FillTrackGrid();
-    w.From = kDay;
-    w.To = kDay + 1;
+    w.From = HistoryFixture::kDay;
+    w.To = HistoryFixture::kDay + 1;
 
     MapCalls(w.MapPanel).clear();
     w.SetRow(3);   // drive row
@@ -162,5 +163,5 @@ TEST_F(DriverTrack, ClickShowsTheCarAtAStopAndDoubleClickOpensTheHistory)
     w.SetRow(w.RowCount() - 1);   // final stop row
     w.TrackGridDblClick(nullptr);
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0], std::make_tuple(502, kDay, kDay + 1));
+    EXPECT_EQ(opened[0], std::make_tuple(502, HistoryFixture::kDay, HistoryFixture::kDay + 1));
 }

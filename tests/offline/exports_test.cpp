@@ -13,7 +13,13 @@
 #include <QBuffer>
 #include <QTemporaryDir>
 
-using namespace HistoryFixture;
+using HistoryFixture::kMinute;
+using HistoryFixture::kSecond;
+using HistoryFixture::records;
+using HistoryFixture::load;
+using HistoryFixture::readFile;
+using HistoryFixture::matchesGolden;
+using HistoryFixture::hexDump;
 
 namespace {
 
@@ -86,7 +92,7 @@ TEST_F(Exports, RecordsCsvCellsOfTheDefaultSettings)
 
 TEST_F(Exports, RecordFilesHoldOnlyThePassingRecords)
 {
-    db.SetFilterFrom(kDay + 20);   // nothing passes
+    db.SetFilterFrom(HistoryFixture::kDay + 20);   // nothing passes
     const QByteArray csvFile = written([&](QIODevice &d) {
         return RecordExport::WriteRecordsCsv(d, db, QStringLiteral("A"), CsvSettings());
     });
@@ -160,7 +166,7 @@ TEST_F(Exports, FileFailuresAreTold)
 TEST_F(Exports, RecorderImageOfTheFixture)
 {
     TRecorder recorder;
-    const double now = kDay + 14.0 / 24 + 7 * kMinute + 59 * kSecond;
+    const double now = HistoryFixture::kDay + 14.0 / 24 + 7 * kMinute + 59 * kSecond;
     RecorderExport::Build(recorder, db, QStringLiteral("Ciężarówka numer 12345678"), now);
     EXPECT_EQ(recorder.GetRecordCount(), 5) << "four time records and one event";
     const QByteArray image = recorder.ImageBytes();
@@ -185,7 +191,7 @@ TEST_F(Exports, RecorderImageOfTheFixture)
 TEST_F(Exports, RecorderSaveCountsValidTimesAndFailsOnAFolderItCannotMake)
 {
     const QString file = dir.path() + QStringLiteral("/x.rec");
-    RecorderExport::Result r = RecorderExport::Save(db, QStringLiteral("A"), file, kDay);
+    RecorderExport::Result r = RecorderExport::Save(db, QStringLiteral("A"), file, HistoryFixture::kDay);
     EXPECT_TRUE(r.saved);
     EXPECT_EQ(r.validRecords, 5);
     EXPECT_EQ(RecorderExport::SavedMessage(r.validRecords), QStringLiteral("Zapisano 5 poprawnych rekordow."));
@@ -193,11 +199,11 @@ TEST_F(Exports, RecorderSaveCountsValidTimesAndFailsOnAFolderItCannotMake)
     QFile blocker(dir.path() + QStringLiteral("/file"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    r = RecorderExport::Save(db, QStringLiteral("A"), blocker.fileName() + QStringLiteral("/x.rec"), kDay);
+    r = RecorderExport::Save(db, QStringLiteral("A"), blocker.fileName() + QStringLiteral("/x.rec"), HistoryFixture::kDay);
     EXPECT_FALSE(r.saved);
     if (QFile::exists(QStringLiteral("/dev/full"))) {
         TRecorder recorder;
-        RecorderExport::Build(recorder, db, QStringLiteral("A"), kDay);
+        RecorderExport::Build(recorder, db, QStringLiteral("A"), HistoryFixture::kDay);
         EXPECT_FALSE(recorder.SaveToFile(QStringLiteral("/dev/full")));
         EXPECT_EQ(recorder.ErrorFlag(), 1);
     }

@@ -22,8 +22,8 @@ namespace {
 
 using RecordBlock::Rec;
 
-constexpr double kMonday = 40000.0; // 6 July 2009, a Monday, midnight
-constexpr double kMinute = 1.0 / 1440.0;
+using RecordBlock::kMonday;
+using RecordBlock::kMinute;
 
 // Ids 1..7, five minutes apart from Monday 17:00 (no break records).
 std::vector<Rec> fixture()

@@ -21,7 +21,11 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
-using namespace HistoryFixture;
+using HistoryFixture::records;
+using HistoryFixture::load;
+using HistoryFixture::variantWhere;
+using HistoryFixture::readFile;
+using HistoryFixture::matchesGolden;
 
 namespace {
 
@@ -39,8 +43,8 @@ protected:
             return PrvOrvelProperties::HasRecorder(v) && !PrvOrvelProperties::HasDriverId(v);
         });
         load(module->AlarmDb, module->Tracks);
-        module->PeriodFrom = kDay;
-        module->PeriodTo = kDay + 1;
+        module->PeriodFrom = HistoryFixture::kDay;
+        module->PeriodTo = HistoryFixture::kDay + 1;
         module->LoadData(QStringLiteral("Flota\\Dostawcze:WX 123;A"));
         TCSOfflineForm::SetSaveDialogRunner([this](QFileDialog &dialog) {
             dialogs << dialog.objectName() + QLatin1Char(' ') + dialog.defaultSuffix();
@@ -210,9 +214,9 @@ TEST_F(HistoryExports, DayGridClickBringsTheDayIntoView)
     auto chart = std::make_unique<DayChart>();
     DayChart *c = chart.get();
     module->Charts = std::move(chart);
-    c->days = {kDay - 2, kDay - 1, kDay};
-    c->axisMin = kDay - 0.5;
-    c->axisMax = kDay + 1.5;
+    c->days = {HistoryFixture::kDay - 2, HistoryFixture::kDay - 1, HistoryFixture::kDay};
+    c->axisMin = HistoryFixture::kDay - 0.5;
+    c->axisMax = HistoryFixture::kDay + 1.5;
     QTableWidget *days = window->DayStringGrid;
     days->setRowCount(3);
     RecordGridControl *grid = window->RecordGridCtl();
@@ -222,15 +226,15 @@ TEST_F(HistoryExports, DayGridClickBringsTheDayIntoView)
     // The day of the records, inside the axis: nothing moves.
     days->setCurrentCell(2, 0);
     EXPECT_EQ(c->red, 2);
-    EXPECT_EQ(c->axisMin, kDay - 0.5);
+    EXPECT_EQ(c->axisMin, HistoryFixture::kDay - 0.5);
     EXPECT_EQ(grid->CurrentRow(), grid->RowCount() - 1);
 
     // Two days before: the axis centres that day at the same width, and the
     // record grid goes to its first record, which is not in that day either.
     days->setCurrentCell(0, 0);
     EXPECT_EQ(c->red, 0);
-    EXPECT_DOUBLE_EQ(c->axisMin, kDay - 3);
-    EXPECT_DOUBLE_EQ(c->axisMax, kDay - 1);
+    EXPECT_DOUBLE_EQ(c->axisMin, HistoryFixture::kDay - 3);
+    EXPECT_DOUBLE_EQ(c->axisMax, HistoryFixture::kDay - 1);
     EXPECT_EQ(grid->CurrentRow(), 1);
 
     // The record grid moved the day grid itself: no move back.
@@ -246,9 +250,9 @@ TEST_F(HistoryExports, DayGridWithTheChartPages)
 {
     // Three days of records; the window's own chart pages.
     module->AlarmDb.LoadBinary(RecordBlock::blockOf(
-        {{.id = 1, .local = kDay - 2 + 0.4, .speed = 30, .inputs = 0x60, .lon = 21000000, .lat = 52000000},
-         {.id = 2, .local = kDay - 1 + 0.4, .speed = 30, .inputs = 0x60, .lon = 21000000, .lat = 52000000},
-         {.id = 3, .local = kDay + 0.4, .speed = 30, .inputs = 0x60, .lon = 21000000, .lat = 52000000}},
+        {{.id = 1, .local = HistoryFixture::kDay - 2 + 0.4, .speed = 30, .inputs = 0x60, .lon = 21000000, .lat = 52000000},
+         {.id = 2, .local = HistoryFixture::kDay - 1 + 0.4, .speed = 30, .inputs = 0x60, .lon = 21000000, .lat = 52000000},
+         {.id = 3, .local = HistoryFixture::kDay + 0.4, .speed = 30, .inputs = 0x60, .lon = 21000000, .lat = 52000000}},
         1.0));
     module->CreateAlarmListActionExecute(nullptr);
     auto *charts = dynamic_cast<ItineraryCharts *>(module->Charts.get());

@@ -29,8 +29,8 @@ namespace {
 
 using RecordBlock::Rec;
 
-constexpr double kStart = 40000.25;      // 6 July 2009, 06:00
-constexpr double kStep = 2.0 / 1440.0;   // two minutes
+using RecordBlock::kStart;
+using RecordBlock::kStep;
 
 struct HistoryOnARealMap : ::testing::Test
 {

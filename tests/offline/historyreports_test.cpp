@@ -20,7 +20,10 @@
 
 #include <memory>
 
-using namespace HistoryFixture;
+using HistoryFixture::records;
+using HistoryFixture::load;
+using HistoryFixture::variantWhere;
+using HistoryFixture::readFile;
 
 namespace {
 
@@ -45,8 +48,8 @@ protected:
         TItineraryModule *module = window->Module();
         module->Variant = variantWhere([](const DeviceVariant &v) { return PrvOrvelProperties::HasRecorder(v); });
         load(module->AlarmDb, module->Tracks);
-        module->PeriodFrom = kDay;
-        module->PeriodTo = kDay + 1;
+        module->PeriodFrom = HistoryFixture::kDay;
+        module->PeriodTo = HistoryFixture::kDay + 1;
         module->LoadData(QStringLiteral("WX 123"));
         TCSOfflineForm::SetReportViewer([this](const QString &caption, const QString &file) {
             captions << caption;

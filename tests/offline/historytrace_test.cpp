@@ -16,12 +16,27 @@
 #include <tuple>
 #include <vector>
 
-using namespace ChartFixture;
-using namespace HistoryTrace;
+using ChartFixture::kSecond;
+using ChartFixture::kIgnition;
+using ChartFixture::Rec;
+using HistoryTrace::CaptionKind;
+using HistoryTrace::NoCaption;
+using HistoryTrace::DateCaption;
+using HistoryTrace::TimeCaption;
+using HistoryTrace::NumberCaption;
+using HistoryTrace::Arrows;
+using HistoryTrace::ArrowsOnly;
+using HistoryTrace::Lines;
+using HistoryTrace::Options;
+using HistoryTrace::PointColours;
+using HistoryTrace::Trace;
+using HistoryTrace::TraceWalk;
+using HistoryTrace::ArrowPicture;
+using HistoryTrace::BuildTrace;
 
 namespace {
 
-double sec(int s) { return kDay + (10 * 3600 + s) * kSecond; }
+double sec(int s) { return ChartFixture::kDay + (10 * 3600 + s) * kSecond; }
 
 struct Point
 {
@@ -59,7 +74,7 @@ struct TraceDb
 {
     TestEnv::RegistrySandbox sandbox;
     AlarmInterbaseDatabase db;
-    explicit TraceDb(const std::vector<Rec> &recs) { db.LoadBinary(recordBlock(recs)); }
+    explicit TraceDb(const std::vector<Rec> &recs) { db.LoadBinary(ChartFixture::recordBlock(recs)); }
 };
 
 // Index: what the record shows.
@@ -72,7 +87,7 @@ struct TraceDb
 //  6  status only, no valid position                  not traced
 //  7  6 km/h heading 337                              AR_UL
 //  8  standing, ignition off, the last record         nothing
-std::vector<Rec> fixture()
+std::vector<Rec> traceFixture()
 {
     return {
         rec(sec(0), 30, 90, 0, 1, 1, 0),
@@ -89,7 +104,7 @@ std::vector<Rec> fixture()
 
 TEST(HistoryTrace, PointsArrowsAndParkingMarksOfAFixture)
 {
-    TraceDb d(fixture());
+    TraceDb d(traceFixture());
     const Trace t = BuildTrace(d.db, Options{NumberCaption, Arrows});
     EXPECT_EQ(pointsOf(t), (std::vector<Point>{
                                {1, 21000000, 52000000, "1", "AR_R"},
@@ -110,7 +125,7 @@ TEST(HistoryTrace, SlicesOfAWalkMakeTheWholeTrace)
 {
     // The parking mark (record 2) waits for the last slice, whatever the
     // slices' size; the box and the colours cover every slice.
-    std::vector<Rec> recs = fixture();
+    std::vector<Rec> recs = traceFixture();
     recs[7].inputs = 1 << 2;   // record 7 coloured in the "Linie" style
     for (int style : {int(Arrows), int(Lines)}) {
         TraceDb whole(recs);
@@ -148,14 +163,14 @@ TEST(HistoryTrace, SlicesOfAWalkMakeTheWholeTrace)
 TEST(HistoryTrace, OnlyTheArrowStyleHasParkingMarks)
 {
     for (int style : {int(ArrowsOnly), int(Lines)}) {
-        TraceDb d(fixture());
+        TraceDb d(traceFixture());
         const Trace t = BuildTrace(d.db, Options{NoCaption, style});
         ASSERT_EQ(t.points.size(), 6u);
         EXPECT_EQ(t.points[1].Id, 2) << style;   // in record order, without a picture
         EXPECT_STREQ(t.points[1].Picture.c_str(), "") << style;
         EXPECT_STREQ(t.points[1].Text.c_str(), "") << style;
     }
-    TraceDb d(fixture());
+    TraceDb d(traceFixture());
     EXPECT_STREQ(BuildTrace(d.db, Options{NoCaption, -1}).points.back().Picture.c_str(), "PARKING");
 }
 
@@ -173,7 +188,7 @@ TEST(HistoryTrace, ArrowOfEachDirection)
 TEST(HistoryTrace, DateAndTimeCaptionsShowTheLocalDateTime)
 {
     for (CaptionKind kind : {DateCaption, TimeCaption}) {
-        TraceDb d(fixture());
+        TraceDb d(traceFixture());
         const Trace t = BuildTrace(d.db, Options{kind, Arrows});
         EXPECT_EQ(QByteArray(t.points[0].Text.c_str()), CodePage::toCp1250(TextUtil::DateTimeToStr(sec(10))));
     }

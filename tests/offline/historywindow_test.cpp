@@ -34,8 +34,8 @@ namespace {
 
 using RecordBlock::Rec;
 
-constexpr double kStart = 40000.25;        // 6 July 2009, 06:00
-constexpr double kStep = 2.0 / 1440.0;     // two minutes
+using RecordBlock::kStart;
+using RecordBlock::kStep;
 constexpr int kLon = 19000000;
 constexpr int kLat = 52000000;
 

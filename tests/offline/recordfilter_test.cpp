@@ -5,11 +5,12 @@
 
 #include "offline/RecordFilterSettings.h"
 
-using namespace HistoryFixture;
+using HistoryFixture::kMinute;
+using HistoryFixture::load;
 
 namespace {
 
-std::vector<qint64> passing(AlarmInterbaseDatabase &db)
+std::vector<qint64> passingWithBreaks(AlarmInterbaseDatabase &db)
 {
     std::vector<qint64> ids;
     for (db.First(); !db.Eof(); db.Move(1))
@@ -24,7 +25,7 @@ TEST(RecordFilter, TickedSettingsReachTheDatabase)
     AlarmInterbaseDatabase db;
     TrackDatabase trips;
     load(db, trips);
-    const double t = kDay + 8.0 / 24;   // GPS time of record 1; no correction here
+    const double t = HistoryFixture::kDay + 8.0 / 24;   // GPS time of record 1; no correction here
 
     struct Case {
         const char *legend;
@@ -51,6 +52,6 @@ TEST(RecordFilter, TickedSettingsReachTheDatabase)
         c.tick(s);
         db.SetFilterFrom(t + 1);   // left over from before: the apply resets it
         ApplyRecordFilter(db, s);
-        EXPECT_EQ(passing(db), c.ids) << c.legend;
+        EXPECT_EQ(passingWithBreaks(db), c.ids) << c.legend;
     }
 }

@@ -14,7 +14,20 @@
 
 namespace {
 
-using namespace RecordGridColours;
+using RecordGridColours::Facts;
+using RecordGridColours::CellStyle;
+using RecordGridColours::White;
+using RecordGridColours::Black;
+using RecordGridColours::Red;
+using RecordGridColours::Blue;
+using RecordGridColours::SkyBlue;
+using RecordGridColours::Silver;
+using RecordGridColours::Purple;
+using RecordGridColours::Lime;
+using RecordGridColours::Yellow;
+using RecordGridColours::Aqua;
+using RecordGridColours::Gray;
+using RecordGridColours::ButtonFace;
 using RecordBlock::Rec;
 
 Facts factsOf(int kind)
@@ -101,7 +114,7 @@ TEST(RecordGridColours, RulesTable)
     for (const ColourCase &c : colourCases()) {
         SCOPED_TRACE(c.legend);
         const int fillingsColumn = c.column == 6 ? 6 : 5;
-        const Style s = CellStyle(c.facts, c.column, fillingsColumn, c.selected, c.fillingsValue);
+        const RecordGridColours::Style s = CellStyle(c.facts, c.column, fillingsColumn, c.selected, c.fillingsValue);
         EXPECT_EQ(s.brush, c.brush);
         EXPECT_EQ(s.font, c.font);
         EXPECT_EQ(s.bold, c.bold);

@@ -19,7 +19,7 @@ namespace {
 using RecordBlock::Rec;
 
 // Five minutes: records this close get no break record between them.
-constexpr double kStep = 5.0 / 1440.0;
+constexpr double kHubStep = 5.0 / 1440.0;
 
 // A view that writes down what reaches it, and may answer every selection
 // with one of its own (what a view without an echo guard would do).
@@ -115,7 +115,7 @@ TEST(SelectionHub, RecordGridSendsOnceAndDoesNotEchoWhatItHears)
     TItineraryModule module(nullptr);
     std::vector<Rec> recs;
     for (int i = 0; i < 5; ++i)
-        recs.push_back(Rec{.id = 10 + i, .local = 40000.0 + i * kStep, .lon = 19000000, .lat = 52000000});
+        recs.push_back(Rec{.id = 10 + i, .local = 40000.0 + i * kHubStep, .lon = 19000000, .lat = 52000000});
     module.AlarmDb.LoadBinary(RecordBlock::blockOf(recs));
 
     QTableView view;
@@ -131,15 +131,15 @@ TEST(SelectionHub, RecordGridSendsOnceAndDoesNotEchoWhatItHears)
     grid.SetCurrentRow(3);
     ASSERT_EQ(trips.got.size(), 1u);
     EXPECT_EQ(trips.got[0].second, 2);
-    EXPECT_DOUBLE_EQ(trips.got[0].first, 40000.0 + 2 * kStep);
+    EXPECT_DOUBLE_EQ(trips.got[0].first, 40000.0 + 2 * kHubStep);
     // The answer (time of row 3 plus a day, by time) found no later row:
     // the grid stayed, and nothing more went round.
     EXPECT_EQ(grid.CurrentRow(), 3);
 
     // A selection by time lands on the first record strictly later.
-    hub.Select(&trips, 40000.0 + 1 * kStep, -1);
+    hub.Select(&trips, 40000.0 + 1 * kHubStep, -1);
     EXPECT_EQ(grid.CurrentRow(), 3);
-    hub.Select(&trips, 40000.0 + 0.5 * kStep, -1);
+    hub.Select(&trips, 40000.0 + 0.5 * kHubStep, -1);
     EXPECT_EQ(grid.CurrentRow(), 2);
     // By record index, exactly; an index the grid does not list changes nothing.
     hub.Select(&trips, 0, 4);

@@ -13,11 +13,17 @@
 
 #include <functional>
 
-using namespace HistoryFixture;
+using HistoryFixture::kMinute;
+using HistoryFixture::Rec;
+using HistoryFixture::tripBlock;
+using HistoryFixture::records;
+using HistoryFixture::load;
+using HistoryFixture::variantWhere;
+using HistoryFixture::readFile;
 
 namespace {
 
-constexpr double kHour = 1.0 / 24.0;
+using RecordBlock::kHour;
 
 // Recorder, but neither driver identification nor inputs 1, 2, 3, 8, 11:
 // the body holds the totals and only the tables a test asks for.
@@ -31,13 +37,13 @@ DeviceVariant plainRecorder()
 
 struct Report
 {
-    std::vector<Seg> segs;
+    std::vector<HistoryFixture::Seg> segs;
     RecordFilterSettings filter;
     DeviceVariant variant = plainRecorder();
     QString name = QStringLiteral("WX 123");
     int tank = 100;
-    double periodFrom = kDay;
-    double periodTo = kDay + 1;
+    double periodFrom = HistoryFixture::kDay;
+    double periodTo = HistoryFixture::kDay + 1;
     std::vector<Rec> recs;
 };
 
@@ -46,7 +52,7 @@ QString body(Report &r)
     AlarmInterbaseDatabase db;
     TrackDatabase trips;
     db.SetTankSize(r.tank);
-    db.LoadBinary(recordBlock(r.recs));
+    db.LoadBinary(HistoryFixture::recordBlock(r.recs));
     db.Prepare();
     trips.LoadBinary(tripBlock(r.segs));
     ItineraryStat stat(&db, &trips, &r.filter, &r.variant, 0.0, r.periodFrom, r.periodTo);
@@ -57,14 +63,14 @@ QString body(Report &r)
     return doc;
 }
 
-Report withSegs(std::vector<Seg> segs)
+Report withSegs(std::vector<HistoryFixture::Seg> segs)
 {
     Report r;
     r.segs = std::move(segs);
     return r;
 }
 
-Seg drive(double start, double hours, double km, float fuelFrom, float fuelTo, float drained = 0)
+HistoryFixture::Seg drive(double start, double hours, double km, float fuelFrom, float fuelTo, float drained = 0)
 {
     return {.start = start, .end = start + hours * kHour, .dist = km, .startFuel = fuelFrom, .endFuel = fuelTo,
             .drained = drained, .from = QStringLiteral("A"), .to = QStringLiteral("B")};
@@ -80,16 +86,16 @@ QString row(const QString &name, const QString &value, const QString &percent = 
 TEST(SummaryReport, NoTripInTheRangeGivesTheNoDataForm)
 {
     Report r;
-    r.segs = {drive(kDay + 8 * kHour, 1, 50, 80, 70)};
+    r.segs = {drive(HistoryFixture::kDay + 8 * kHour, 1, 50, 80, 70)};
     r.filter.dateFrom = true;
-    r.filter.from = kDay + 9 * kHour;
+    r.filter.from = HistoryFixture::kDay + 9 * kHour;
     EXPECT_EQ(body(r), QStringLiteral("<STAT><CAR>Brak wystarczającej liczby danych</CAR>\n</STAT>"));
 }
 
 TEST(SummaryReport, WithoutTheRecorderOnlyTheCarAndThePeriod)
 {
     Report r;
-    r.segs = {drive(kDay + 8 * kHour, 1, 50, 80, 70)};
+    r.segs = {drive(HistoryFixture::kDay + 8 * kHour, 1, 50, 80, 70)};
     r.variant = variantWhere([](const DeviceVariant &v) { return !PrvOrvelProperties::HasRecorder(v); });
     r.name = QStringLiteral("a<b&c>d");
     EXPECT_EQ(body(r), QStringLiteral("<STAT><CAR>a&#60;b&#38;c>d</CAR>\n")
@@ -100,7 +106,7 @@ TEST(SummaryReport, WithoutTheRecorderOnlyTheCarAndThePeriod)
 
 TEST(SummaryReport, FuelRowsAndTables)
 {
-    const double t = kDay + 8 * kHour;
+    const double t = HistoryFixture::kDay + 8 * kHour;
     struct Case {
         const char *legend;
         Report report;
@@ -127,7 +133,7 @@ TEST(SummaryReport, FuelRowsAndTables)
          {},
          {"Poza trasą"}},
         {"1.001 km, all out of route",
-         withSegs({[&] { Seg s = drive(t, 1, 1.001, 80, 70); s.state = 0x400; return s; }()}),
+         withSegs({[&] { HistoryFixture::Seg s = drive(t, 1, 1.001, 80, 70); s.state = 0x400; return s; }()}),
          {"<TABLE><TABLE_NAME>Poza trasą</TABLE_NAME>" + row("Dystans:", "1.001", "100.0%") + "</TABLE><FILLINGS>"},
          {}},
     };
@@ -145,7 +151,7 @@ TEST(SummaryReport, ShownPeriodFollowsEachTickedBound)
     // The end of the shown period follows DateFilterTo (it used to follow
     // DateFilterFrom, so an unticked "to" still cut the period and the
     // break time).
-    const double t = kDay + 8 * kHour;
+    const double t = HistoryFixture::kDay + 8 * kHour;
     struct Case {
         const char *legend;
         bool from, to;
@@ -160,9 +166,9 @@ TEST(SummaryReport, ShownPeriodFollowsEachTickedBound)
         Report r;
         r.segs = {drive(t, 1, 50, 80, 70)};
         r.filter.dateFrom = c.from;
-        r.filter.from = kDay + 6 * kHour;
+        r.filter.from = HistoryFixture::kDay + 6 * kHour;
         r.filter.dateTo = c.to;
-        r.filter.to = kDay + 12 * kHour;
+        r.filter.to = HistoryFixture::kDay + 12 * kHour;
         const QString doc = body(r);
         EXPECT_TRUE(doc.contains(row("Początek okresu:", c.begin))) << c.legend;
         EXPECT_TRUE(doc.contains(row("Koniec okresu:", c.end))) << c.legend << doc.toStdString();
@@ -172,7 +178,7 @@ TEST(SummaryReport, ShownPeriodFollowsEachTickedBound)
 
 TEST(SummaryReport, DaysTableAndSpeedLimit)
 {
-    const double t = kDay + 8 * kHour;   // a Monday
+    const double t = HistoryFixture::kDay + 8 * kHour;   // a Monday
     Report r;
     r.segs = {drive(t, 0.5, 2.0, 80, 70)};
     // Engine on, not deleted, 08:00-08:30 every 5 minutes, 40 then 90 km/h.
@@ -206,13 +212,13 @@ TEST(SummaryReport, FillingsListTheSegmentsWithFuelEvents)
     load(db, trips);
     RecordFilterSettings filter;
     const DeviceVariant variant = plainRecorder();
-    ItineraryStat stat(&db, &trips, &filter, &variant, 1.0 / 24, kDay, kDay + 1);
+    ItineraryStat stat(&db, &trips, &filter, &variant, 1.0 / 24, HistoryFixture::kDay, HistoryFixture::kDay + 1);
     QString doc;
     stat.WriteFillings(doc);
     EXPECT_EQ(doc, QStringLiteral("<FILLINGS>\n<ROW><TIME>2026-03-02 09:30:00</TIME><POSNAME>Marki &#60;&#38;> "
                                   "Stacja</POSNAME><FILLING>20.0</FILLING><EMPTING>1.5</EMPTING></ROW>\n</FILLINGS>\n"));
     filter.dateTo = true;
-    filter.to = kDay + 9.5 * kHour;   // local: the stop ends later
+    filter.to = HistoryFixture::kDay + 9.5 * kHour;   // local: the stop ends later
     doc.clear();
     stat.WriteFillings(doc);
     EXPECT_EQ(doc, QStringLiteral("<FILLINGS>\n</FILLINGS>\n"));
@@ -246,7 +252,7 @@ TEST(SummaryReport, InstalledStylesheetShowsTheBody)
     RecordFilterSettings filter;
     filter.hours = true;
     const DeviceVariant variant = plainRecorder();
-    ItineraryStat stat(&db, &trips, &filter, &variant, 1.0 / 24, kDay, kDay + 1);
+    ItineraryStat stat(&db, &trips, &filter, &variant, 1.0 / 24, HistoryFixture::kDay, HistoryFixture::kDay + 1);
     QString body;
     stat.WriteXml(QStringLiteral("WX <123>"), body, {});
 

@@ -19,11 +19,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-using namespace ChartFixture;
+using ChartFixture::kEngine;
+using ChartFixture::tripAnswer;
 
 namespace {
-
-const QString kKey = QStringLiteral("SOFTWARE\\Dalvostrem\\OrvelClient");
 
 TEST(TraceOptions, RegistryValuesChooseTheButtons)
 {
@@ -42,8 +41,8 @@ TEST(TraceOptions, RegistryValuesChooseTheButtons)
     };
     for (const Case &c : cases) {
         TestEnv::RegistrySandbox sandbox;
-        WinRegistry::WriteInteger(kKey, "TraceCaption", c.caption);
-        WinRegistry::WriteInteger(kKey, "TraceAutoZoom", c.autoZoom);
+        WinRegistry::WriteInteger(ChartFixture::kClientKey, "TraceCaption", c.caption);
+        WinRegistry::WriteInteger(ChartFixture::kClientKey, "TraceAutoZoom", c.autoZoom);
         int delay = 75;
         TTraceOptionsForm form(nullptr, &delay);
         EXPECT_EQ(form.CaptionKind(), c.kind) << c.caption;
@@ -55,14 +54,14 @@ TEST(TraceOptions, RegistryValuesChooseTheButtons)
 TEST(TraceOptions, OkStoresTheSettingsAndTheDelay)
 {
     TestEnv::RegistrySandbox sandbox;
-    WinRegistry::WriteInteger(kKey, "TraceCaption", 7);
+    WinRegistry::WriteInteger(ChartFixture::kClientKey, "TraceCaption", 7);
     int delay = 50;
     TTraceOptionsForm form(nullptr, &delay);
     form.AnimEdit->setText("120ms");
     form.Button1->click();
-    EXPECT_EQ(WinRegistry::ReadInteger(kKey, "TraceCaption", -1), 3);
-    EXPECT_EQ(WinRegistry::ReadInteger(kKey, "TraceAutoZoom", -1), 0);
-    EXPECT_EQ(WinRegistry::ReadString(kKey, "AnimationDelay", ""), "120");
+    EXPECT_EQ(WinRegistry::ReadInteger(ChartFixture::kClientKey, "TraceCaption", -1), 3);
+    EXPECT_EQ(WinRegistry::ReadInteger(ChartFixture::kClientKey, "TraceAutoZoom", -1), 0);
+    EXPECT_EQ(WinRegistry::ReadString(ChartFixture::kClientKey, "AnimationDelay", ""), "120");
     EXPECT_EQ(delay, 120);
     EXPECT_EQ(form.result(), QDialog::Accepted);
 
@@ -70,21 +69,21 @@ TEST(TraceOptions, OkStoresTheSettingsAndTheDelay)
     form.AutoScale->setChecked(true);
     form.AnimEdit->setText("abc");
     form.Button1Click(nullptr);
-    EXPECT_EQ(WinRegistry::ReadInteger(kKey, "TraceCaption", -1), 1);
-    EXPECT_EQ(WinRegistry::ReadInteger(kKey, "TraceAutoZoom", -1), 1);
-    EXPECT_EQ(WinRegistry::ReadString(kKey, "AnimationDelay", ""), "0");
+    EXPECT_EQ(WinRegistry::ReadInteger(ChartFixture::kClientKey, "TraceCaption", -1), 1);
+    EXPECT_EQ(WinRegistry::ReadInteger(ChartFixture::kClientKey, "TraceAutoZoom", -1), 1);
+    EXPECT_EQ(WinRegistry::ReadString(ChartFixture::kClientKey, "AnimationDelay", ""), "0");
     EXPECT_EQ(delay, 0);
 }
 
 TEST(TraceOptions, UncheckingWithoutOkChangesTheButtonsButNotTheRegistry)
 {
     TestEnv::RegistrySandbox sandbox;
-    WinRegistry::WriteInteger(kKey, "TraceAutoZoom", 1);
+    WinRegistry::WriteInteger(ChartFixture::kClientKey, "TraceAutoZoom", 1);
     TTraceOptionsForm form;
     form.AutoScale->setChecked(false);
     form.reject();
     EXPECT_FALSE(form.AutoScale->isChecked());
-    EXPECT_EQ(WinRegistry::ReadInteger(kKey, "TraceAutoZoom", -1), 1);
+    EXPECT_EQ(WinRegistry::ReadInteger(ChartFixture::kClientKey, "TraceAutoZoom", -1), 1);
 }
 
 TEST(TripView, ShowsPlacesTimesAndAverageSpeed)
@@ -93,9 +92,9 @@ TEST(TripView, ShowsPlacesTimesAndAverageSpeed)
     TrackDatabase tracks;
     // Trip 0: 10:00 to 11:30 local with an hour of correction, 12.5 km; the
     // drive time is the trip's duration, so a 15-minute trip gives 900 s.
-    Seg a{9 * 60, 9 * 60 + 15, kEngine, 12.5, 0, 0, 7, "Kraków", "Wieliczka"};
-    Seg b{10 * 60, 11 * 60 + 30, kEngine, 30, 0, 0, 7, "Wieliczka", "Bochnia"};
-    Seg c{12 * 60, 12 * 60, kEngine, 4, 0, 0, 7, "Bochnia", "Bochnia"};
+    ChartFixture::Seg a{9 * 60, 9 * 60 + 15, kEngine, 12.5, 0, 0, 7, "Kraków", "Wieliczka"};
+    ChartFixture::Seg b{10 * 60, 11 * 60 + 30, kEngine, 30, 0, 0, 7, "Wieliczka", "Bochnia"};
+    ChartFixture::Seg c{12 * 60, 12 * 60, kEngine, 4, 0, 0, 7, "Bochnia", "Bochnia"};
     tracks.LoadBinary(tripAnswer({a, b, c}));
     ASSERT_EQ(tracks.GetTripCount(), 3);
 
@@ -104,7 +103,7 @@ TEST(TripView, ShowsPlacesTimesAndAverageSpeed)
     view.ShowTrip(tracks, 0, hour);
     EXPECT_EQ(view.EFromName->text(), "Kraków");
     EXPECT_EQ(view.EToName->text(), "Wieliczka");
-    EXPECT_EQ(view.EFromTime->text(), TextUtil::DateTimeToStr(kDay + 10 * hour));
+    EXPECT_EQ(view.EFromTime->text(), TextUtil::DateTimeToStr(ChartFixture::kDay + 10 * hour));
     EXPECT_EQ(view.EDistance->text(), "12.5");
     EXPECT_EQ(view.EWorkingTime->text(), TextUtil::DurationText(900));
     EXPECT_EQ(view.ESpeed->text(), "50.0 km/h");

@@ -21,13 +21,14 @@
 
 #include <functional>
 
-using namespace ChartFixture;
+using ChartFixture::kMinute;
+using ChartFixture::kSecond;
+using ChartFixture::kEngine;
+using ChartFixture::tripAnswer;
+using ChartFixture::at;
 
 namespace {
 
-const QString kKey = QStringLiteral("SOFTWARE\\Dalvostrem\\OrvelClient");
-
-double at(int h, int m) { return kDay + (h * 60 + m) * kMinute; }
 QString dt(int h, int m) { return TextUtil::DateTimeToStr(at(h, m)); }
 
 struct Hub : IRecordTrackDatabase
@@ -62,7 +63,7 @@ struct TripWindow
     Hub hub;
     TrackGridControl *control;
 
-    TripWindow(const std::vector<Seg> &segs, double from, double to, const std::function<void()> &settings = {})
+    TripWindow(const std::vector<ChartFixture::Seg> &segs, double from, double to, const std::function<void()> &settings = {})
     {
         if (settings)
             settings();
@@ -102,13 +103,13 @@ struct TripWindow
 const QStringList kHeader = {"", "", "Kierowca", "Do czas:", "Do miejsce:", "Czas", "Dystans", "V. średnie",
                              "Tankowanie", "Ubytek paliwa"};
 
-std::vector<Seg> threeTrips()
+std::vector<ChartFixture::Seg> threeTrips()
 {
-    Seg t0{8 * 60, 8 * 60 + 30, kEngine, 12.5, 40, 0, 7, "A", "B"};
-    Seg s0{8 * 60 + 30, 9 * 60, 0, 0, 0, 0, 7, "B", "B"};
-    Seg t1{9 * 60, 9 * 60 + 20, kEngine | 0x800, 13, 0, 0, 9, "B", "Bar & Grill <1>"};
-    Seg s1{9 * 60 + 20, 10 * 60, 0, 0, 0, 0, 9, "X", "X"};
-    Seg t2{10 * 60, 10 * 60 + 10, kEngine, 3, 0, 5, 7, "Bar & Grill <1>", "C"};
+    ChartFixture::Seg t0{8 * 60, 8 * 60 + 30, kEngine, 12.5, 40, 0, 7, "A", "B"};
+    ChartFixture::Seg s0{8 * 60 + 30, 9 * 60, 0, 0, 0, 0, 7, "B", "B"};
+    ChartFixture::Seg t1{9 * 60, 9 * 60 + 20, kEngine | 0x800, 13, 0, 0, 9, "B", "Bar & Grill <1>"};
+    ChartFixture::Seg s1{9 * 60 + 20, 10 * 60, 0, 0, 0, 0, 9, "X", "X"};
+    ChartFixture::Seg t2{10 * 60, 10 * 60 + 10, kEngine, 3, 0, 5, 7, "Bar & Grill <1>", "C"};
     return {t0, s0, t1, s1, t2};
 }
 
@@ -128,7 +129,7 @@ TEST(TrackGrid, NoTripGivesTheHeaderAndOneRow)
 
 TEST(TrackGrid, OneTripWithoutDriveTime)
 {
-    Seg t{10 * 60, 10 * 60, kEngine, 2, 0, 0, 7, "Kowalski & Syn", "<Magazyn>"};
+    ChartFixture::Seg t{10 * 60, 10 * 60, kEngine, 2, 0, 0, 7, "Kowalski & Syn", "<Magazyn>"};
     TripWindow w({t}, at(9, 0), at(12, 0));
     ASSERT_EQ(w.grid.rowCount(), 6);
     const QStringList rows[] = {
@@ -213,10 +214,10 @@ TEST(TrackGrid, TripReportIsWrittenByteForByteWithEscapedNames)
     gif.write("GIF89a");
     gif.close();
 
-    Seg t{10 * 60, 10 * 60, kEngine, 2, 0, 0, 7, "Kowalski & Syn", "<Magazyn>"};
+    ChartFixture::Seg t{10 * 60, 10 * 60, kEngine, 2, 0, 0, 7, "Kowalski & Syn", "<Magazyn>"};
     TripWindow w({t}, at(9, 0), at(12, 0), [&] {
-        WinRegistry::WriteString(kKey, "InstallDir", install.path());
-        WinRegistry::WriteString(kKey, "LanguageName", "en");
+        WinRegistry::WriteString(ChartFixture::kClientKey, "InstallDir", install.path());
+        WinRegistry::WriteString(ChartFixture::kClientKey, "LanguageName", "en");
     });
     const QString empty = QStringLiteral("<TIME></TIME><DISTANCE></DISTANCE><V_AVG></V_AVG><FILLINGS></FILLINGS>"
                                          "<EMPTINGS></EMPTINGS>");
@@ -249,11 +250,11 @@ TEST(TrackGrid, TripReportIsWrittenByteForByteWithEscapedNames)
 // trips before is left in a cell the reload does not write.
 TEST(TrackGrid, AReloadLeavesNothingOfTheTripsBefore)
 {
-    const std::vector<std::vector<Seg>> periods = {
-        {Seg{11 * 60, 11 * 60 + 5, kEngine, 1.5, 0, 0, 0, "D", "E"}},
+    const std::vector<std::vector<ChartFixture::Seg>> periods = {
+        {ChartFixture::Seg{11 * 60, 11 * 60 + 5, kEngine, 1.5, 0, 0, 0, "D", "E"}},
         {},
     };
-    for (const std::vector<Seg> &period : periods) {
+    for (const std::vector<ChartFixture::Seg> &period : periods) {
         SCOPED_TRACE(period.size());
         TripWindow fresh(period, at(7, 0), at(12, 0));
         TripWindow reused(threeTrips(), at(7, 0), at(12, 0));

@@ -16,7 +16,8 @@
 
 #include <memory>
 
-using namespace HistoryFixture;
+using HistoryFixture::records;
+using HistoryFixture::variantWhere;
 
 namespace {
 
@@ -85,7 +86,7 @@ DbRecData record(int kind, int status = 3)
     r.OBJID = 9101;
     r.RECTYPE = kind;
     r.GPSSTATUS = status;
-    r.GPSTIME = kDay + 0.5;
+    r.GPSTIME = HistoryFixture::kDay + 0.5;
     r.GPSSPEED = 57;
     r.GPSDIR = 90;
     r.GPSSATNUM = 8;

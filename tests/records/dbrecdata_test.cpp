@@ -2,7 +2,7 @@
 // malformed and partial records), and the 160-byte little-endian block form
 // decoded from a block built here byte by byte.
 #include "records/DbRecData.h"
-#include "tests/records/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

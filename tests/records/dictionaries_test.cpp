@@ -1,7 +1,7 @@
 // Driver and group dictionaries loaded from server answers, their fallbacks,
 // ordering and error boxes.
 #include "records/DriverDatabase.h"
-#include "tests/records/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include "platform/Prompt.h"
 

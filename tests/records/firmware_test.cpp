@@ -5,7 +5,7 @@
 #include "records/PrvOrvelProperties.h"
 
 #include "common/TextUtil.h"
-#include "tests/records/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

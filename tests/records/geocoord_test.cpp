@@ -1,7 +1,7 @@
 // Coordinate texts in the three styles, with letter and sign, read back;
 // degree parsing; great-circle distances.
 #include "records/GeoCoord.h"
-#include "tests/records/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

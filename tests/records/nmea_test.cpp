@@ -3,7 +3,7 @@
 // reader on a real pseudo-terminal.
 #include "records/GpsNmea.h"
 #include "records/GpsReader.h"
-#include "tests/records/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/Pty.h"
 #include "tests/support/TestEnv.h"
 

@@ -1,6 +1,6 @@
 // The private-time rule: its <RPTD> text both ways and the test of a moment.
 #include "records/ReportPrivateTimeDesc.h"
-#include "tests/records/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

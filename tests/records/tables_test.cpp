@@ -3,7 +3,7 @@
 // lookups outside the tables.
 #include "records/DeviceInputs.h"
 #include "records/RecordType.h"
-#include "tests/records/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // test program.
 #include "records/DeviceInputs.h"
 #include "records/RecordType.h"
-#include "tests/records/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include "common/Translator.h"
 #include "platform/CodePage.h"

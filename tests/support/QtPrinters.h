@@ -1,5 +1,6 @@
 #pragma once
-// Readable failure messages for Qt values in the records tests.
+// Readable failure messages for Qt values: GoogleTest prints a QString or a
+// QByteArray as its text in quotes instead of as a list of characters.
 #include <QByteArray>
 #include <QString>
 #include <ostream>
