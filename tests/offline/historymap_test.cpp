@@ -10,6 +10,7 @@
 #include "offline/FilterDlg.h"
 #include "offline/ItineraryData.h"
 #include "offline/RecordGridControl.h"
+#include "tests/offline/HistoryWindowOnMap.h"
 #include "tests/offline/RecordBlock.h"
 #include "tests/support/map/HistoryTownMap.h"
 #include "tests/support/map/SettleMapPanel.h"
@@ -32,11 +33,8 @@ using RecordBlock::Rec;
 using RecordBlock::kStart;
 using RecordBlock::kStep;
 
-struct HistoryOnARealMap : ::testing::Test
+struct HistoryOnARealMap : HistoryWindowOnMap
 {
-    HistoryTownMap place;
-    std::unique_ptr<TCSOfflineForm> window;
-    TItineraryModule *module = nullptr;
     std::vector<Rec> records;
 
     void SetUp() override
@@ -47,21 +45,10 @@ struct HistoryOnARealMap : ::testing::Test
             records.push_back({.id = 100 + i, .local = kStart + i * kStep, .speed = 30,
                                .lon = town.lonCentre - 700 + i * 200, .lat = town.latCentre - 350 + i * 100});
 
-        window = std::make_unique<TCSOfflineForm>(nullptr, nullptr);
-        window->setAttribute(Qt::WA_DeleteOnClose, false);
-        window->resize(1200, 900);
-        window->show();
-        module = window->Module();
-        module->SetWindow(window.get());
-        window->SetupMapPanel();
-        ASSERT_NE(window->MapPanel, nullptr);
-        SettleMapPanel(*window->MapPanel);
-        ASSERT_TRUE(window->MapPanel->GetMapManager()->IsMapLoaded());
-        module->Privileges[0] = 0x80;
+        ASSERT_NO_FATAL_FAILURE(OpenWindow());
         module->AlarmDb.LoadBinary(RecordBlock::blockOf(records));
         module->LoadData(QStringLiteral("Bus"));
-        window->SetPanelsVisible(true, true, true, true, true);
-        SettleMapPanel(*window->MapPanel);
+        ShowAllPanels();
     }
 
     // Where record i is drawn on the map surface.

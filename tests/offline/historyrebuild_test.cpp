@@ -13,6 +13,7 @@
 #include "offline/TraceViewDlg.h"
 #include "offline/TrackGridControl.h"
 #include "tests/offline/HistoryFixture.h"
+#include "tests/offline/HistoryWindowOnMap.h"
 #include "tests/offline/RecordBlock.h"
 #include "tests/support/map/HistoryTownMap.h"
 #include "tests/support/map/SettleMapPanel.h"
@@ -42,11 +43,8 @@ constexpr int kRecords = 16;
 // The record the user is on when a command runs: inside the second trip.
 constexpr int kOn = 9;
 
-struct HistoryRebuild : ::testing::Test
+struct HistoryRebuild : HistoryWindowOnMap
 {
-    HistoryTownMap place;
-    std::unique_ptr<TCSOfflineForm> window;
-    TItineraryModule *module = nullptr;
     std::vector<Rec> records;
 
     void SetUp() override
@@ -60,17 +58,7 @@ struct HistoryRebuild : ::testing::Test
         HistoryFixture::Seg trip0{.start = kStart + kStep, .end = kStart + 5 * kStep, .dist = 2, .from = QStringLiteral("A"), .to = QStringLiteral("B")};
         HistoryFixture::Seg trip1{.start = kStart + 8 * kStep, .end = kStart + 15 * kStep, .dist = 3, .from = QStringLiteral("B"), .to = QStringLiteral("C")};
 
-        window = std::make_unique<TCSOfflineForm>(nullptr, nullptr);
-        window->setAttribute(Qt::WA_DeleteOnClose, false);
-        window->resize(1200, 900);
-        window->show();
-        module = window->Module();
-        module->SetWindow(window.get());
-        window->SetupMapPanel();
-        ASSERT_NE(window->MapPanel, nullptr);
-        SettleMapPanel(*window->MapPanel);
-        ASSERT_TRUE(window->MapPanel->GetMapManager()->IsMapLoaded());
-        module->Privileges[0] = 0x80;
+        ASSERT_NO_FATAL_FAILURE(OpenWindow());
         module->Variant = HistoryFixture::variantWhere([](const DeviceVariant &v) {
             return PrvOrvelProperties::HasRecorder(v);
         });
@@ -79,8 +67,7 @@ struct HistoryRebuild : ::testing::Test
         module->PeriodFrom = kStart;
         module->PeriodTo = kStart + kRecords * kStep;
         module->LoadData(QStringLiteral("Bus"));
-        window->SetPanelsVisible(true, true, true, true, true);
-        SettleMapPanel(*window->MapPanel);
+        ShowAllPanels();
     }
 
     RecordGridControl &grid() { return *window->RecordGridCtl(); }
