@@ -6,6 +6,7 @@
 #include "common/WinRegistry.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/MapPageControlPanelFactory.h"
+#include "mapui/SharedPushpinFile.h"
 #include "mapui/VclMapFramePanel.h"
 #include "platform/CodePage.h"
 #include "platform/Prompt.h"
@@ -44,14 +45,7 @@ QString DefaultPushpinFile()
 
 void LoadPushpinFile(const QString &file)
 {
-    if (!MapGlobalPushpinDatabase)
-        return;
-    const QByteArray name = CodePage::toCp1250(file);
-    try {
-        MapGlobalPushpinDatabase->Load(MapText(name.constData(), int(name.size())), true);
-    } catch (const Exception &e) {
-        Prompt::showException(e.Message());
-    }
+    LoadSharedPushpinFile(file);
 }
 
 TMapFramePanel *SetupMap(MapPageControlPanelFactory &page, ViolateObjectManager &markers, const Hooks &hooks,

@@ -15,6 +15,18 @@ char upper(char c)
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// The value of a digit in base 10 or 16, -1 for any other character.
+int DigitValue(char c, unsigned base)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (base == 16 && c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (base == 16 && c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 } // namespace
 
 SXMLParcer::SXMLParcer()
@@ -152,17 +164,23 @@ void SXMLParcer::ReadReference()
     unsigned value = 0;     // the byte: NNN mod 256
     char32_t codePoint = 0; // NNN, held at 0x110000 beyond the last code point
     bool digits = true;
+    unsigned base = 10;
     ReadChar();
+    // "&#x20AC;" is the hexadecimal form of "&#8364;".
+    if (!m_ended && (m_current == 'x' || m_current == 'X')) {
+        base = 16;
+        ++count;
+        ReadChar();
+    }
     while (!m_ended && m_current != ';') {
         if (count >= kMaxReference)
             throw XMLParcerError(QStringLiteral("XMLParcer error i>20"));
         ++count;
-        // Decimal digits up to the first other character count; a
-        // hexadecimal reference ("&#x41;") therefore reads as 0.
-        if (digits && m_current >= '0' && m_current <= '9') {
-            const unsigned digit = static_cast<unsigned>(m_current - '0');
-            value = (value * 10 + digit) & 0xFFu;
-            codePoint = std::min<char32_t>(codePoint * 10 + digit, 0x110000);
+        // Digits up to the first other character count.
+        const int digit = DigitValue(m_current, base);
+        if (digits && digit >= 0) {
+            value = (value * base + unsigned(digit)) & 0xFFu;
+            codePoint = std::min<char32_t>(codePoint * base + char32_t(digit), 0x110000);
         } else {
             digits = false;
         }

@@ -15,10 +15,10 @@
 //
 // Rules: declarations, processing instructions and comments ("<?", "<!") are
 // skipped up to their first '>'. Everything between '<' and '>' is the name,
-// attributes included. Text runs to the next '<'; "&#NNN;" (decimal) adds the
-// byte NNN mod 256 (a reader that installs SetReferenceDecoder turns the
-// code point NNN into its own bytes instead), any other reference from '&' to
-// ';' vanishes. Names over
+// attributes included. Text runs to the next '<'; "&#NNN;" (decimal) or
+// "&#xHHH;" (hexadecimal) adds the byte NNN mod 256 (a reader that installs
+// SetReferenceDecoder turns the code point NNN into its own bytes instead),
+// any other reference from '&' to ';' vanishes. Names over
 // 256 bytes, texts over 10000 bytes and numeric references over 21
 // characters throw XMLParcerError; the reader is then mid-input and is not
 // used further.

@@ -711,7 +711,7 @@ void MapInterfaceWindowsNT::DrawTexts(bool paintTime)
             dc->fillRect(QRect(r.left - 1, r.top - 1, r.right - r.left + 3, r.bottom - r.top + 2),
                          MapColor(uint32_t(border)));
         }
-        const QString text = CodePage::fromCp1250(QByteArrayView(TextList.Text(i).c_str(), TextList.Text(i).Length()));
+        const QString text = MapLabelString(TextList.Text(i), TextList.Style(i));
         const int32_t bk = TextList.BkColour(i);
         // A label without a background stands out by a white halo over any
         // map colour; the label's picture is made once per text, font and

@@ -163,6 +163,7 @@ void MapInterfaceWindowsNT::AddLabel(QPainter &dc, const MapPoint *anchors, int 
     style.centre = m_textStyle.TEXTCENTER;
     style.upper = m_textStyle.TOUPPER;
     style.border = m_textStyle.TEXTBORDER;
+    style.utf8 = MapObjectTypeOf(obj) == MAP_OBJECT_PUSHPIN;
     const MapRect clip{0, 0, screen_info.width, screen_info.height};
     int font = active_font;
     if (font < 0 || font >= MAP_MAX_FONT)

@@ -2,12 +2,14 @@
 
 #include "common/SXMLParcer.h"
 #include "common/Translator.h"
+#include "libwin/MapPushpinManager.h"
 #include "platform/CodePage.h"
 #include "platform/Prompt.h"
 #include "records/GeoCoord.h"
 
 #include <QByteArray>
 #include <QFile>
+#include <QHash>
 
 #include <array>
 #include <climits>
@@ -91,54 +93,52 @@ void AppendEscaped(QByteArray &out, const char *text)
     out += XMLParcer::EscapeChars(buffer.data(), text);
 }
 
-// The file declares ISO 8859-2; the program's texts are code page 1250.
-// Characters ISO 8859-2 lacks (dashes, quotes, the ellipsis, the euro sign,
-// guillemets, plus-minus, copyright and the like) are written as numeric
-// character references, so no text loses a character. So are "Ľ" and
-// "š", whose ISO 8859-2 bytes (0xA5, 0xB9) are the code page 1250 places
-// of "Ą" and "ą": a file this program writes never looks like an
-// older code page 1250 file (see LooksLikeCp1250).
-const std::array<QByteArray, 256> &FileBytesOfCp1250()
+// The file declares ISO 8859-2; push-pin texts are UTF-8 in memory. Every
+// character ISO 8859-2 lacks (dashes, quotes, the ellipsis, the euro sign,
+// guillemets, "ė", "²", "→", Cyrillic and Greek letters and the like) is
+// written as a numeric character reference, so no text loses a character.
+// So are "Ľ" and "š", whose ISO 8859-2 bytes (0xA5, 0xB9) are the code page
+// 1250 places of "Ą" and "ą" (a file this program writes never looks like an
+// older code page 1250 file, see LooksLikeCp1250), and the C1 control
+// characters U+0080 to U+009F, whose bytes that test counts too.
+QByteArray ToFileBytes(const QByteArray &utf8)
 {
-    static const std::array<QByteArray, 256> table = [] {
-        std::array<QByteArray, 256> t;
-        for (int b = 0; b < 256; ++b) {
+    static const QHash<char32_t, char> latin2 = [] {
+        QHash<char32_t, char> t;
+        for (int b = 0xA0; b < 0x100; ++b) {
+            if (b == 0xA5 || b == 0xB9)
+                continue;
             const char byte = char(b);
-            const QString c = CodePage::fromCp1250(QByteArrayView(&byte, 1));
-            const QByteArray latin2 = CodePage::toLatin2(c);
-            const bool lost = latin2 == "?" && c != QLatin1String("?");
-            const bool ambiguous = latin2 == "\xA5" || latin2 == "\xB9";
-            t[size_t(b)] = lost || ambiguous ? "&#" + QByteArray::number(c.at(0).unicode()) + ';' : latin2;
+            const QString c = CodePage::fromLatin2(QByteArrayView(&byte, 1));
+            if (c.size() == 1)
+                t.insert(c.at(0).unicode(), byte);
         }
         return t;
     }();
-    return table;
-}
-
-QByteArray ToFileBytes(const QByteArray &cp1250)
-{
-    const auto &table = FileBytesOfCp1250();
     QByteArray out;
-    out.reserve(cp1250.size() + cp1250.size() / 8);
-    for (const char c : cp1250) {
-        if (static_cast<unsigned char>(c) < 0x80)
-            out += c;
+    out.reserve(utf8.size() + utf8.size() / 8);
+    for (const char32_t c : QString::fromUtf8(utf8).toUcs4()) {
+        if (c < 0x80) {
+            out += char(c);
+            continue;
+        }
+        const auto it = latin2.constFind(c);
+        if (it != latin2.constEnd())
+            out += it.value();
         else
-            out += table[static_cast<unsigned char>(c)];
+            out += "&#" + QByteArray::number(uint(c)) + ';';
     }
     return out;
 }
 
-// A numeric character reference of the file, as a code page 1250 text: the
-// character itself, or "?" for one code page 1250 cannot hold.
-QByteArray ReferenceToCp1250(char32_t codePoint)
+// A numeric character reference of the file as UTF-8: the character itself,
+// or "?" for a number that names no character (a surrogate, or beyond
+// U+10FFFF).
+QByteArray ReferenceToUtf8(char32_t codePoint)
 {
-    if (codePoint < 0x80)
-        return QByteArray(1, char(codePoint));
-    if (codePoint > 0xFFFF)
+    if (codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
         return QByteArrayLiteral("?");
-    const QChar c{char16_t(codePoint)};
-    return c.isSurrogate() ? QByteArrayLiteral("?") : CodePage::toCp1250(QStringView(&c, 1));
+    return QString::fromUcs4(&codePoint, 1).toUtf8();
 }
 
 // Files written before the texts were converted hold code page 1250 bytes
@@ -156,6 +156,27 @@ bool LooksLikeCp1250(const QByteArray &file)
         }
     }
     return cp1250 > latin2;
+}
+
+// Push-pin texts and category names are equal when they are equal ignoring
+// letter case, for every alphabet: both are UTF-8.
+bool SameTextNoCase(const MapText &a, const MapText &b)
+{
+    // Plain ASCII is compared on the spot; a text with other characters is
+    // compared as Unicode from the first of them on (ASCII letters differing
+    // before it already tell the texts apart).
+    const char *x = a.c_str(), *y = b.c_str();
+    for (;; ++x, ++y) {
+        const auto cx = static_cast<unsigned char>(*x), cy = static_cast<unsigned char>(*y);
+        if (cx >= 0x80 || cy >= 0x80)
+            break;
+        const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+        if (lower(cx) != lower(cy))
+            return false;
+        if (cx == 0)
+            return true;
+    }
+    return QString::compare(QString::fromUtf8(x), QString::fromUtf8(y), Qt::CaseInsensitive) == 0;
 }
 
 void AppendElement(QByteArray &out, const char *name, const QByteArray &value)
@@ -189,7 +210,7 @@ void MapPushpinDatabase::SetLoadingNotice(std::function<void()> show, std::funct
 bool MapPushpinDatabase::Add(const MapPushpinRecord &record)
 {
     for (const MapPushpinRecord &r : records)
-        if (r.lon == record.lon && r.lat == record.lat && !MapStrDiffNoCase(r.text, record.text))
+        if (r.lon == record.lon && r.lat == record.lat && SameTextNoCase(r.text, record.text))
             return false;
     records.push_back(record);
     return true;
@@ -211,6 +232,16 @@ void MapPushpinDatabase::Clear()
 {
     records.clear();
     categories.clear();
+    RebuildMaps();
+}
+
+void MapPushpinDatabase::RebuildMaps()
+{
+    // Every map keeps one object per record by its index: after a change in
+    // bulk each rebuilds its list from the database, so none acts on a
+    // record that moved or is gone.
+    if (this == MapGlobalPushpinDatabase)
+        MapPushpinManager::RefreshAll();
 }
 
 const char *MapPushpinDatabase::GetCategoryName(int index) const
@@ -223,7 +254,7 @@ int MapPushpinDatabase::GetCategoryIndex(const MapText &name)
 {
     int index = 0;
     for (const MapText &c : categories) {
-        if (!MapStrDiffNoCase(c, name))
+        if (SameTextNoCase(c, name))
             return index;
         ++index;
     }
@@ -252,19 +283,25 @@ void MapPushpinDatabase::Load(const MapText &fileName, bool remember)
     if (remember)
         file_name = fileName;
 
+    // The maps are rebuilt however the reading ends: the records read
+    // before a fault stay in the database.
+    struct Rebuild
+    {
+        MapPushpinDatabase *db;
+        ~Rebuild() { db->RebuildMaps(); }
+    } rebuild{this};
     LoadingNotice notice;
-    // The whole file is taken to code page 1250 first, the program's own
-    // texts; numeric references then give their character in it.
+    // The whole file is taken to UTF-8 first, the push-pin texts' own
+    // encoding; numeric references then give their character in it.
     QByteArray bytes;
     {
         QFile file(PathOf(fileName));
         if (file.open(QIODevice::ReadOnly))
             bytes = file.readAll();
     }
-    if (!LooksLikeCp1250(bytes))
-        bytes = CodePage::toCp1250(CodePage::fromLatin2(bytes));
+    bytes = (LooksLikeCp1250(bytes) ? CodePage::fromCp1250(bytes) : CodePage::fromLatin2(bytes)).toUtf8();
     SXMLParcer parser;
-    parser.SetReferenceDecoder(&ReferenceToCp1250);
+    parser.SetReferenceDecoder(&ReferenceToUtf8);
     parser.SetText(bytes);
 
     MapPushpinRecord record;
@@ -286,11 +323,11 @@ void MapPushpinDatabase::Load(const MapText &fileName, bool remember)
             bitmap = MapText();
         } else if (tag == QLatin1String("LAT")) {
             int value = record.lat;
-            GeoCoord::ParseDegrees(CodePage::fromCp1250(text), value);
+            GeoCoord::ParseDegrees(QString::fromUtf8(text), value);
             record.lat = value;
         } else if (tag == QLatin1String("LON")) {
             int value = record.lon;
-            GeoCoord::ParseDegrees(CodePage::fromCp1250(text), value);
+            GeoCoord::ParseDegrees(QString::fromUtf8(text), value);
             record.lon = value;
         } else if (tag == QLatin1String("LAT_NUM")) {
             record.lat = ReadDecimal(text);
@@ -301,7 +338,9 @@ void MapPushpinDatabase::Load(const MapText &fileName, bool remember)
         } else if (tag == QLatin1String("COMMENT")) {
             record.comment = ToMapText(text);
         } else if (tag == QLatin1String("BITMAP")) {
-            bitmap = ToMapText(text);
+            // Bitmap names are file names, kept in code page 1250 like the
+            // map engine's other paths.
+            bitmap = ToMapText(CodePage::toCp1250(QString::fromUtf8(text)));
         } else if (tag == QLatin1String("CATEGORY")) {
             record.category = GetCategoryIndex(ToMapText(text));
         }
@@ -327,9 +366,9 @@ bool MapPushpinDatabase::Save(const MapText &fileName)
         // it is written with the empty name rather than not at all.
         const char *category = r.category >= 0 && r.category < GetCategoryCount() ? GetCategoryName(r.category) : "";
         out += "<pushpin>\r\n";
-        AppendEscapedElement(out, "bitmap", GetCategoryBitmap(r.category));
-        AppendElement(out, "lat", CodePage::toCp1250(GeoCoord::FormatLatitude(point)));
-        AppendElement(out, "lon", CodePage::toCp1250(GeoCoord::FormatLongitude(point)));
+        AppendEscapedElement(out, "bitmap", CodePage::fromCp1250(GetCategoryBitmap(r.category).c_str()).toUtf8());
+        AppendElement(out, "lat", GeoCoord::FormatLatitude(point).toUtf8());
+        AppendElement(out, "lon", GeoCoord::FormatLongitude(point).toUtf8());
         AppendElement(out, "lat_num", QByteArray::number(r.lat));
         AppendElement(out, "lon_num", QByteArray::number(r.lon));
         AppendEscapedElement(out, "text", r.text);

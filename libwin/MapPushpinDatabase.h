@@ -9,11 +9,14 @@
 // bitmap name (the picture drawn for push-pins of that category), so category
 // indices stay below 1000.
 //
-// Texts and file names are 8-bit code page 1250 texts (MapText). The push-pin
-// file declares ISO 8859-2 and holds the texts in it; a character ISO 8859-2
-// lacks ("–", "„", "€", ...) is written as a numeric character reference
-// ("&#8211;"), and references of any code point are read back, so a save and
-// a load give every text back. The file is flat XML, one element per field:
+// The records' texts and comments and the category names are UTF-8 (MapText
+// holding UTF-8 bytes), so they keep every character the user typed; bitmap
+// names and file names are code page 1250 like the map engine's other paths.
+// The push-pin file declares ISO 8859-2 and holds the texts in it; a
+// character ISO 8859-2 lacks ("–", "€", "→", "ė", Cyrillic, ...) is written as
+// a numeric character reference ("&#8211;"), and references of any code
+// point, decimal or hexadecimal ("&#x20AC;"), are read back, so a save and a
+// load give every text back. The file is flat XML, one element per field:
 //
 //   <?xml version="1.0" encoding ="iso8859-2"?>
 //   <?xml-stylesheet type="text/xsl" href="pushpins.xsl"?>
@@ -39,8 +42,8 @@ struct MapPushpinRecord
     int32_t lon = 0;      // longitude in millionths of a degree
     int32_t lat = 0;      // latitude in millionths of a degree
     int32_t category = 0; // index of the category name (0 = the empty name)
-    MapText text;         // the object's name, shown on the map and searched
-    MapText comment;      // free comment
+    MapText text;         // the object's name (UTF-8), shown on the map and searched
+    MapText comment;      // free comment (UTF-8)
 };
 
 class MapPushpinDatabase
@@ -55,7 +58,8 @@ public:
     MapPushpinDatabase &operator=(const MapPushpinDatabase &) = delete;
 
     // Appends a copy of the record; false (nothing added) when one with the
-    // same position and a text equal ignoring letter case exists already.
+    // same position and a text equal ignoring letter case (in any alphabet)
+    // exists already.
     // Leaves `modified` alone.
     bool Add(const MapPushpinRecord &record);
     // Removes the record at index (0 <= index < GetRecordCount()).
@@ -67,6 +71,10 @@ public:
     // Removes every record and every category name, the empty name of entry
     // 0 included; bitmap names, the file name and `modified` stay.
     void Clear();
+    // The global database rebuilds the push-pins of every registered map
+    // (MapPushpinManager::RefreshAll) after Load and Clear, the changes that
+    // do not go through a map; another database does nothing.
+    void RebuildMaps();
 
     const char *GetCategoryName(int index) const;
     // Index of the first category named like `name` ignoring letter case;

@@ -8,7 +8,8 @@
 //
 // A change of the database by other means (loading a file, clearing it) is
 // followed by RefreshAll, which rebuilds the lists of every registered map,
-// so no map acts on a stale index.
+// so no map acts on a stale index; the global database's Load and Clear run
+// it themselves.
 
 #include "libwin/MapDefs.h"
 

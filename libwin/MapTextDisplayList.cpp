@@ -66,6 +66,12 @@ bool MapTextDisplayList::Fits(const MapRect &candidate, const MapRect &clip) con
     return clip.Contains(candidate) && !Overlaps(candidate);
 }
 
+QString MapLabelString(const MapText &text, const MapLabelStyle &style)
+{
+    const QByteArrayView bytes(text.c_str(), text.Length());
+    return style.utf8 ? QString::fromUtf8(bytes) : CodePage::fromCp1250(bytes);
+}
+
 QSize MapTextDisplayList::Extent(QPainter &dc, const QString &text)
 {
     const QFont &font = dc.font();
@@ -98,10 +104,10 @@ void MapTextDisplayList::AddText(QPainter &dc, const MapPoint *anchors, int coun
         return;
 
     MapText label = text ? MapText(text) : (lookup && *lookup ? (*lookup)(textId) : MapText());
-    QString shown = CodePage::fromCp1250(QByteArrayView(label.c_str(), label.Length()));
+    QString shown = MapLabelString(label, style);
     if (style.upper) {
         shown = shown.toUpper();
-        label = MapText(CodePage::toCp1250(shown).constData());
+        label = MapText((style.utf8 ? shown.toUtf8() : CodePage::toCp1250(shown)).constData());
     }
     const QSize extent = Extent(dc, shown);
     const int w = extent.width();

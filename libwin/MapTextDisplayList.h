@@ -58,7 +58,13 @@ struct MapLabelStyle
     bool centre = false;
     bool upper = false;
     int32_t border = 0xFFFFFF;
+    // The text is UTF-8 (the name of a user object) rather than the map's
+    // code page 1250.
+    bool utf8 = false;
 };
+
+// A label's text as it is shown, decoded as its style says.
+QString MapLabelString(const MapText &text, const MapLabelStyle &style);
 
 // Supplies a map text by its id when a label request carries none.
 using MapTextLookup = std::function<MapText(int textId)>;

@@ -13,15 +13,29 @@
 
 #include <cstdint>
 
-// Push-pin texts are code page 1250 bytes; the dialogs show QString.
+// Push-pin names, comments and category names are UTF-8, so they keep every
+// character the user typed; the dialogs show QString.
 inline QString PushpinText(const char *text)
 {
-    return CodePage::fromCp1250(QByteArrayView(text ? text : ""));
+    return QString::fromUtf8(text ? text : "");
 }
 
 inline MapText PushpinMapText(const QString &text)
 {
-    const QByteArray bytes = CodePage::toCp1250(text);
+    const QByteArray bytes = text.toUtf8();
+    return MapText(bytes.constData(), int(bytes.size()));
+}
+
+// Category bitmap names are file names, which the map engine keeps in code
+// page 1250 like its other paths.
+inline QString PushpinBitmapText(const MapText &name)
+{
+    return CodePage::fromCp1250(QByteArrayView(name.c_str(), name.Length()));
+}
+
+inline MapText PushpinBitmapName(const QString &name)
+{
+    const QByteArray bytes = CodePage::toCp1250(name);
     return MapText(bytes.constData(), int(bytes.size()));
 }
 

@@ -13,7 +13,6 @@
 #include "libwin/MapGDIDrawing.h"
 #include "libwin/MapPath.h"
 #include "libwin/MapPushpinDatabase.h"
-#include "libwin/MapPushpinManager.h"
 #include "platform/CodePage.h"
 #include "platform/Prompt.h"
 #include "records/GeoCoord.h"
@@ -425,12 +424,10 @@ void TMapFramePanel::MenuItemsClick(int tag)
     case 27: SavePushPinsToFile(); break;
     case 28: ReadPushPinsFromFile(); break;
     case 29:
-        if (MapGlobalPushpinDatabase) {
+        // Every open map (history windows, the rules editor) drops its
+        // entries too, so none acts on a record that is gone.
+        if (MapGlobalPushpinDatabase)
             MapGlobalPushpinDatabase->Clear();
-            // Every open map (history windows, the rules editor) drops its
-            // entries too, so none acts on a record that is gone.
-            MapPushpinManager::RefreshAll();
-        }
         break;
     case 30: SearchRoute(); break;
     default: break;
@@ -1388,8 +1385,8 @@ void TMapFramePanel::ReadPushPinsFromFile()
         Prompt::message(Prompt::Icon::Error, Translate(QStringLiteral("Libmap*Message*Error"), QStringLiteral("Błąd")),
                         e.Message());
     }
+    // Loading has rebuilt the push-pins of every open map.
     MapGlobalPushpinDatabase->SetModified(true);
-    MapPushpinManager::RefreshAll();
 }
 
 namespace {
@@ -1555,7 +1552,9 @@ bool TMapFramePanel::ImportDynamicFromFile(const char *mapFile, const char *dynF
         r.lon = coordinate(double(area.scale_x) * e.x * 0.00001 + area.offset_x);
         r.lat = coordinate(double(area.scale_y) * e.y * 0.00001 + area.offset_y);
         r.category = 0;
-        r.text = MapText(e.text.constData());
+        // The companion file holds the map's code page 1250 texts; push-pin
+        // names are UTF-8.
+        r.text = MapText(CodePage::fromCp1250(e.text).toUtf8().constData());
         m_manager->AddPushpin(r);
     }
     return true;

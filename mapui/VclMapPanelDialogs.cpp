@@ -12,6 +12,16 @@
 #include "mapui/VclMapTreeForm.h"
 #include "platform/CodePage.h"
 
+namespace {
+
+// The map's own texts (place names, the map's name) are code page 1250.
+QString MapString(const MapText &text)
+{
+    return CodePage::fromCp1250(QByteArrayView(text.c_str(), text.Length()));
+}
+
+} // namespace
+
 class TMapPanelDialogs::NavigationHost : public TNavigationMapHost
 {
 public:
@@ -119,8 +129,8 @@ void TMapPanelDialogs::ShowFoundPlaces(const MapList<MapInterface::Place> &place
     std::vector<FindPointDesc> entries;
     entries.reserve(places.size());
     for (const MapInterface::Place &p : places)
-        entries.push_back({PushpinText(p.city.c_str()), PushpinText(p.region.c_str()), p.point});
-    m_searchText->SetFindPoints(entries, PushpinText(text.c_str()));
+        entries.push_back({MapString(p.city), MapString(p.region), p.point});
+    m_searchText->SetFindPoints(entries, MapString(text));
     m_searchText->exec();
     MapInterface *view = m_manager->GetMapInterface();
     if (m_searchText->choice == TVclMapSearchTextForm::ChoiceChoose) {
@@ -130,8 +140,8 @@ void TMapPanelDialogs::ShowFoundPlaces(const MapList<MapInterface::Place> &place
         view->SetMarkedPoint(m_manager->GpsToMap(entries[size_t(row)].point));
         m_manager->SetScale(8, true);
     } else if (m_searchText->choice == TVclMapSearchTextForm::ChoiceView) {
-        const bool europe = PushpinText(m_manager->GetMapName().c_str()).compare(QStringLiteral("Europa"),
-                                                                               Qt::CaseInsensitive) == 0;
+        const bool europe =
+            MapString(m_manager->GetMapName()).compare(QStringLiteral("Europa"), Qt::CaseInsensitive) == 0;
         m_manager->SetDrawLayerLimit(true, europe ? 1 : 0);
     }
 }

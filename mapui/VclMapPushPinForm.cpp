@@ -159,10 +159,12 @@ void RunPushPinCommand(TVclMapPushPinForm &form, TPushpinMapHost &map, MapPushpi
         form.exec();
         if (form.GetResult() != TVclMapPushPinForm::ResultOk)
             return;
+        // The pin goes where the dialog said it would: the map may have
+        // moved while the dialog was open (a replay, a followed vehicle), so
+        // the clicked pixel no longer lies over that place.
         MapPushpinRecord record;
-        const MapPoint again = map.ScreenToGps(screen);
-        record.lon = again.x;
-        record.lat = again.y;
+        record.lon = g.x;
+        record.lat = g.y;
         record.text = PushpinMapText(form.GetText());
         record.comment = PushpinMapText(form.RComment->toPlainText());
         record.category = database.GetCategoryIndex(PushpinMapText(form.CCategory->currentText()));

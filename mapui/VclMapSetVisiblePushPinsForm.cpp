@@ -2,6 +2,7 @@
 
 #include "common/Translator.h"
 #include "libwin/MapPushpinDatabase.h"
+#include "libwin/MapPushpinManager.h"
 #include "mapui/PushpinMapHost.h"
 #include "mapui/UamFile.h"
 #include "platform/CodePage.h"
@@ -175,7 +176,7 @@ void TVclMapSetVisiblePushPinsForm::FormActivate()
     for (int i = 0; i < count; ++i) {
         set(i + 1, 0, PushpinText(db->GetCategoryName(i)));
         set(i + 1, 2, MapManager->IsPushpinCategoryVisible(i) ? QStringLiteral("1") : QStringLiteral("0"));
-        set(i + 1, 1, PushpinText(db->GetCategoryBitmap(i).c_str()), &italic);
+        set(i + 1, 1, PushpinBitmapText(db->GetCategoryBitmap(i)), &italic);
     }
     if (count > 0)
         StringGrid->item(1, 0)->setText(
@@ -214,11 +215,14 @@ void TVclMapSetVisiblePushPinsForm::OKClick()
             const QTableWidgetItem *visible = StringGrid->item(i + 1, 2);
             const QTableWidgetItem *bitmap = StringGrid->item(i + 1, 1);
             MapManager->SetPushpinCategoryVisible(i, visible && visible->text() == QLatin1String("1"));
-            db->SetCategoryBitmap(i, PushpinMapText(bitmap ? bitmap->text() : QString()));
+            db->SetCategoryBitmap(i, PushpinBitmapName(bitmap ? bitmap->text() : QString()));
         }
         MapManager->HidePushpins();
         MapManager->ShowPushpins();
         MapManager->Refresh();
+        // The bitmaps belong to the database: every other open map draws
+        // its push-pins anew too.
+        MapPushpinManager::RefreshAll();
     }
     accept();
 }

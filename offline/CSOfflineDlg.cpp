@@ -8,6 +8,7 @@
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/MapPageControlPanelFactory.h"
 #include "mapui/NavigationServerSettings.h"
+#include "mapui/SharedPushpinFile.h"
 #include "mapui/VclMapFramePanel.h"
 #include "offline/FilterDlg.h"
 #include "offline/HistorySettings.h"
@@ -597,17 +598,9 @@ void TCSOfflineForm::SetupMapPanel()
         MapPanel->SetGeodecodeServer(navigation.Host, navigation.Port);
         MapPanel->SetNavigationServer(navigation.Host, navigation.Port);
     }
-    const QString pushpins = WinRegistry::ReadString(ClientKey, QStringLiteral("PushpinFile"), QString());
-    if (MapGlobalPushpinDatabase && !pushpins.isEmpty()) {
-        const QByteArray name = CodePage::toCp1250(pushpins);
-        // A malformed push-pin file keeps what was read before the fault;
-        // the window still opens.
-        try {
-            MapGlobalPushpinDatabase->Load(MapText(name.constData(), int(name.size())), true);
-        } catch (const Exception &e) {
-            Prompt::showException(e.Message());
-        }
-    }
+    // The push-pins are the shared database, read only when no window has
+    // read them yet; a malformed file is reported and the window still opens.
+    LoadSharedPushpinFile(WinRegistry::ReadString(ClientKey, QStringLiteral("PushpinFile"), QString()));
     MapPanel->RegistryKey = MapText(ClientKey.toLatin1().constData());
     MapPanel->DisableDisplay();
     MapPanel->SetMapPath(MapText(QFile::encodeName(mapDir).constData()));

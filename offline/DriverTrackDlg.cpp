@@ -7,6 +7,7 @@
 #include "common/WinRegistry.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/NavigationServerSettings.h"
+#include "mapui/SharedPushpinFile.h"
 #include "mapui/VclMapFramePanel.h"
 #include "offline/AlarmDatabase.h"
 #include "platform/CodePage.h"
@@ -190,16 +191,10 @@ void TDriverTrackForm::SetupMapPanel()
 
     const QString mapFile = WinRegistry::ReadString(kClientKey, QStringLiteral("MapFile"), QStringLiteral("warszawa.map"));
     const QString mapDir = WinRegistry::ReadString(kClientKey, QStringLiteral("MapDir"), QStringLiteral("maps"));
-    const QString pushpins = WinRegistry::ReadString(kClientKey, QStringLiteral("PushpinFile"), QString());
-    if (MapGlobalPushpinDatabase) {
-        // A broken push-pin file keeps what was read before the fault; the
-        // window opens all the same.
-        try {
-            MapGlobalPushpinDatabase->Load(mapText(pushpins), true);
-        } catch (const Exception &e) {
-            Prompt::showException(e.Message());
-        }
-    }
+    // The push-pins are the shared database, read only when no window has
+    // read them yet; a broken file is reported and the window opens all the
+    // same.
+    LoadSharedPushpinFile(WinRegistry::ReadString(kClientKey, QStringLiteral("PushpinFile"), QString()));
 
     MapPanel->RegistryKey = mapText(kClientKey);
     MapPanel->DisableDisplay();

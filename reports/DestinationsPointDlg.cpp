@@ -6,6 +6,7 @@
 #include "common/WinRegistry.h"
 #include "mapui/NavigationServerSettings.h"
 #include "libwin/MapPushpinDatabase.h"
+#include "mapui/SharedPushpinFile.h"
 #include "mapui/VclMapFramePanel.h"
 #include "offline/FilterDlg.h"
 #include "platform/CodePage.h"
@@ -380,15 +381,9 @@ void TDestinationForm::SetupMapPanel()
         // The same map as the main window's, with the same defaults.
         const QString mapFile = WinRegistry::ReadString(key, QStringLiteral("MapFile"), QStringLiteral("warszawa.map"));
         const QString mapDir = WinRegistry::ReadString(key, QStringLiteral("MapDir"), QStringLiteral("maps"));
-        const QString pushpins = WinRegistry::ReadString(key, QStringLiteral("PushpinFile"), QString());
-        if (MapGlobalPushpinDatabase && !pushpins.isEmpty()) {
-            try {
-                const QByteArray name = CodePage::toCp1250(pushpins);
-                MapGlobalPushpinDatabase->Load(MapText(name.constData(), int(name.size())), true);
-            } catch (const Exception &e) {
-                Prompt::showException(e.Message());
-            }
-        }
+        // The push-pins are the shared database, read only when no window
+        // has read them yet.
+        LoadSharedPushpinFile(WinRegistry::ReadString(key, QStringLiteral("PushpinFile"), QString()));
         panel->RegistryKey = mapText(key);
         panel->DisableDisplay();
         panel->SetMapPath(mapText(mapDir));

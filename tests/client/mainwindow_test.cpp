@@ -490,7 +490,7 @@ TEST(MainWindow, PushpinsMadeWithoutAPushpinFileSurviveARestart)
         MapPushpinRecord added;
         added.lon = 21012345;
         added.lat = 52229876;
-        const QByteArray bytes = CodePage::toCp1250(text);
+        const QByteArray bytes = text.toUtf8();
         added.text = MapText(bytes.constData(), int(bytes.size()));
         ASSERT_TRUE(db.Add(added));
         db.modified = true;
@@ -512,7 +512,7 @@ TEST(MainWindow, PushpinsMadeWithoutAPushpinFileSurviveARestart)
     ASSERT_EQ(db.GetRecordCount(), 1);
     EXPECT_EQ(db.GetRecord(0).lon, 21012345);
     EXPECT_EQ(db.GetRecord(0).lat, 52229876);
-    EXPECT_EQ(CodePage::fromCp1250(db.GetRecord(0).text.c_str()), text);
+    EXPECT_EQ(QString::fromUtf8(db.GetRecord(0).text.c_str()), text);
     EXPECT_FALSE(db.modified);
 }
 

@@ -82,7 +82,8 @@ TEST(SXMLParcer, TokenSequences)
          {{S, R"(OBJ ID="7")", ""}, {S, "ROW", "x"}, {E, "ROW", ""}, {E, "OBJ", ""}}},
         {"empty-element tag keeps its slash", "<a><br/></a>", {{S, "A", ""}, {S, "BR/", ""}, {E, "A", ""}}},
         {"text runs to the next tag, blanks included", "<A> 1 2\n</A>", {{S, "A", " 1 2\n"}, {E, "A", ""}}},
-        {"references", "<A>a&#38;b&#60;c&amp;d&#x41;e&#0;f&#321;g&lt;</A>", {{S, "A", "a&b<cdefAg"}, {E, "A", ""}}},
+        {"references, decimal and hexadecimal", "<A>a&#38;b&#60;c&amp;d&#x41;e&#0;f&#321;g&lt;h&#X142;&#x;i</A>",
+         {{S, "A", "a&b<cdAefAghBi"}, {E, "A", ""}}},
         {"reference with digits then letters", "<A>&#65z;</A>", {{S, "A", "A"}, {E, "A", ""}}},
         {"text before the first tag is skipped", "junk<A>1</A>tail", {{S, "A", "1"}, {E, "A", "tail"}}},
         {"comment holding '>' ends there", "<!-- a > <B> --><A/>", {{S, "B", " -->"}, {S, "A/", ""}}},
@@ -177,11 +178,11 @@ TEST(SXMLParcer, ReferenceDecoderAndTagsCutShort)
         seen.append(c);
         return QByteArray("[") + QByteArray::number(uint(c)) + "]";
     });
-    p.SetText(QByteArray("<A>x&#8211;&#233;&#0;&#99999999999;&#x41;&#60;</A>"));
+    p.SetText(QByteArray("<A>x&#8211;&#233;&#0;&#99999999999;&#x41;&#60;&#x20ac;&#xFFFFFFFFFF;&#xzz;</A>"));
     EXPECT_EQ(p.NextTag(), 2);
     EXPECT_TRUE(p.LastTagComplete());
-    EXPECT_EQ(p.TagTextBytes(), "x[8211][233][1114112][60]");
-    EXPECT_EQ(seen, (QList<char32_t>{8211, 233, 0x110000, 60}));
+    EXPECT_EQ(p.TagTextBytes(), "x[8211][233][1114112][65][60][8364][1114112]");
+    EXPECT_EQ(seen, (QList<char32_t>{8211, 233, 0x110000, 65, 60, 8364, 0x110000}));
 
     p.SetText(QByteArray("<A>1</A><B"));
     EXPECT_EQ(p.NextTag(), 2);

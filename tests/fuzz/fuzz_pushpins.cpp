@@ -1,7 +1,8 @@
 // The push-pin file. Checked: what a load reads, a save writes and a second
 // load reads back the same (positions, texts, comments, category names and
 // bitmaps, byte for byte but for the carriage returns the writer drops),
-// and reading never throws anything but the tokenizer's own error.
+// the texts read are well-formed UTF-8 whatever the file holds, and reading
+// never throws anything but the tokenizer's own error.
 #include "common/SXMLParcer.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "tests/fuzz/FuzzSupport.h"
@@ -47,6 +48,12 @@ void WithoutCarriageReturns(MapPushpinDatabase &from, MapPushpinDatabase &to)
     }
 }
 
+bool IsUtf8(const char *text)
+{
+    const QByteArray bytes(text);
+    return QString::fromUtf8(bytes).toUtf8() == bytes;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -60,6 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (const XMLParcerError &) {
         // The records before the fault stay; they must still round-trip.
     }
+    for (const MapPushpinRecord &r : first.records)
+        FUZZ_CHECK(IsUtf8(r.text) && IsUtf8(r.comment) && IsUtf8(CategoryName(first, r.category).constData()));
     const QString copy = FuzzTempDir() + QStringLiteral("/pins-saved.xml");
     FUZZ_CHECK(first.Save(MapText(copy.toLocal8Bit().constData())));
     MapPushpinDatabase expected;

@@ -18,6 +18,19 @@
 
 namespace {
 
+// Push-pin texts, comments and category names are UTF-8; bitmap and file
+// names code page 1250 (Cp, Str).
+MapText U8(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    return MapText(bytes.constData(), int(bytes.size()));
+}
+
+QString FromU8(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
 QString Str(const char *text)
 {
     return CodePage::fromCp1250(text);
@@ -28,8 +41,8 @@ MapPushpinRecord Pin(int lon, int lat, const QString &text, const QString &comme
     MapPushpinRecord r;
     r.lon = lon;
     r.lat = lat;
-    r.text = Cp(text);
-    r.comment = Cp(comment);
+    r.text = U8(text);
+    r.comment = U8(comment);
     r.category = category;
     return r;
 }
@@ -134,6 +147,31 @@ TEST(MapPushpinDatabase, AddSkipsTheSamePositionWithTheSameTextIgnoringCase)
     }
 }
 
+// Texts and category names are UTF-8: letter case is ignored in every
+// alphabet, and letters whose UTF-8 bytes a code page 1250 comparison would
+// fold together stay apart.
+TEST(MapPushpinDatabase, LetterCaseIsIgnoredInEveryAlphabet)
+{
+    struct Case { const char *first, *second; bool same; };
+    const Case cases[] = {
+        {"Łódź ząb", "ŁÓDŹ ZĄB", true},
+        {"Москва", "МОСКВА", true},
+        {"Αθήνα", "ΑΘΉΝΑ", true},
+        {"Klaipėda", "KLAIPĖDA", true},
+        {"ь", "ќ", false},          // bytes D1 8C and D1 9C: "Ś" and "ś" in code page 1250
+        {"x Ś", "x ś", true},
+        {"Dom", "Dom 2", false},
+        {"dom", "DOM", true},
+    };
+    for (const Case &c : cases) {
+        MapPushpinDatabase db;
+        ASSERT_TRUE(db.Add(Pin(1, 2, QString::fromUtf8(c.first))));
+        EXPECT_EQ(db.Add(Pin(1, 2, QString::fromUtf8(c.second))), !c.same) << c.first << " / " << c.second;
+        const int index = db.GetCategoryIndex(U8(QString::fromUtf8(c.first)));
+        EXPECT_EQ(db.GetCategoryIndex(U8(QString::fromUtf8(c.second))) == index, c.same) << c.first << " / " << c.second;
+    }
+}
+
 TEST(MapPushpinDatabase, RecordsAreIndexedInOrderOfAddition)
 {
     MapPushpinDatabase db;
@@ -160,7 +198,7 @@ TEST(MapPushpinDatabase, CategoriesFrom1000OnHaveNoBitmap)
 TEST_F(PushpinFile, SavedFileLayout)
 {
     MapPushpinDatabase db;
-    const int parking = db.GetCategoryIndex(Cp(QStringLiteral("Parking <strzeżony>")));
+    const int parking = db.GetCategoryIndex(U8(QStringLiteral("Parking <strzeżony>")));
     db.SetCategoryBitmap(parking, "p&r.bmp");
     db.Add(Pin(-1500000, 52250000, QStringLiteral("a<b&c"), QStringLiteral("dwie\r\nlinie"), parking));
     db.Add(Pin(0, -7, QStringLiteral("Łódź")));
@@ -216,7 +254,7 @@ TEST_F(PushpinFile, OlderCodePage1250FilesAreReadLeniently)
         MapPushpinDatabase db;
         db.Load(Cp(path), false);
         ASSERT_EQ(db.GetRecordCount(), 1) << c.legend;
-        EXPECT_EQ(CodePage::fromCp1250(db.GetRecord(0).text.c_str()), QString::fromUtf8("Świętokrzyska ąź")) << c.legend;
+        EXPECT_EQ(FromU8(db.GetRecord(0).text), QString::fromUtf8("Świętokrzyska ąź")) << c.legend;
     }
 }
 
@@ -245,7 +283,7 @@ TEST_F(PushpinFile, RoundTripKeepsEverythingInEveryCoordinateFormat)
         CoordinateFormat::Global().signedForm = c.signedForm;
 
         MapPushpinDatabase db;
-        const int fuel = db.GetCategoryIndex(Cp(QStringLiteral("Stacja paliw")));
+        const int fuel = db.GetCategoryIndex(U8(QStringLiteral("Stacja paliw")));
         db.SetCategoryBitmap(fuel, Cp(QStringLiteral("stacja_żółta.bmp")));
         db.Add(Pin(21012345, 52229876, QStringLiteral("a<b&c"), QStringLiteral("wiersz 1\nwiersz 2 &#60;"), fuel));
         db.Add(Pin(-179999999, -89999999, QStringLiteral("Zażółć gęślą jaźń")));
@@ -260,14 +298,14 @@ TEST_F(PushpinFile, RoundTripKeepsEverythingInEveryCoordinateFormat)
         const MapPushpinRecord &a = back.GetRecord(0);
         EXPECT_EQ(a.lon, 21012345) << legend;
         EXPECT_EQ(a.lat, 52229876) << legend;
-        EXPECT_EQ(Str(a.text), "a<b&c") << legend;
-        EXPECT_EQ(Str(a.comment), "wiersz 1\nwiersz 2 &#60;") << legend;
-        EXPECT_EQ(Str(back.GetCategoryName(a.category)), "Stacja paliw") << legend;
+        EXPECT_EQ(FromU8(a.text), "a<b&c") << legend;
+        EXPECT_EQ(FromU8(a.comment), "wiersz 1\nwiersz 2 &#60;") << legend;
+        EXPECT_EQ(FromU8(back.GetCategoryName(a.category)), "Stacja paliw") << legend;
         EXPECT_EQ(Str(back.GetCategoryBitmap(a.category)), "stacja_żółta.bmp") << legend;
         const MapPushpinRecord &b = back.GetRecord(1);
         EXPECT_EQ(b.lon, -179999999) << legend;
         EXPECT_EQ(b.lat, -89999999) << legend;
-        EXPECT_EQ(Str(b.text), "Zażółć gęślą jaźń") << legend;
+        EXPECT_EQ(FromU8(b.text), "Zażółć gęślą jaźń") << legend;
         EXPECT_EQ(b.category, 0) << legend;
         EXPECT_FALSE(back.modified) << legend;
     }
@@ -279,10 +317,10 @@ TEST_F(PushpinFile, RoundTripKeepsEverythingInEveryCoordinateFormat)
 TEST_F(PushpinFile, CharactersOutsideIso8859_2AreWrittenAsReferencesAndReadBack)
 {
     const QString text = QStringLiteral("Rondo – Dmowskiego — „Ś” … 5 € «x» ±1 © ™ ‰");
-    const QString comment = QStringLiteral("šš Ľ ‚a‘ ’b“ • † ‡ ‹›");
+    const QString comment = QStringLiteral("šš Ľ ‚a‘ ’b“ • † ‡ ‹› Klaipėda 200 m² ½ → № Жук Ωμέγα 😀");
     const QString category = QStringLiteral("Stacje – „Orlen”");
     MapPushpinDatabase db;
-    const int c = db.GetCategoryIndex(Cp(category));
+    const int c = db.GetCategoryIndex(U8(category));
     db.SetCategoryBitmap(c, Cp(QStringLiteral("ikona…€.bmp")));
     db.Add(Pin(21000000, 52000000, text, comment, c));
     const QString path = Path(QStringLiteral("znaki.pin"));
@@ -293,13 +331,16 @@ TEST_F(PushpinFile, CharactersOutsideIso8859_2AreWrittenAsReferencesAndReadBack)
     EXPECT_TRUE(file.contains(" <text>Rondo &#8211; Dmowskiego &#8212; &#8222;\xA6&#8221; &#8230; 5 &#8364; &#171;x&#187; "
                               "&#177;1 &#169; &#8482; &#8240;</text>"));
     EXPECT_TRUE(file.contains("<comment>&#353;&#353; &#317; "));
+    // Outside the Basic Multilingual Plane: one reference, not two halves.
+    EXPECT_TRUE(file.contains(" Klaip&#279;da 200 m&#178; &#189; &#8594; &#8470; &#1046;&#1091;&#1082; "
+                              "&#937;&#956;&#941;&#947;&#945; &#128512;</comment>"));
 
     MapPushpinDatabase back;
     back.Load(Cp(path), false);
     ASSERT_EQ(back.GetRecordCount(), 1);
-    EXPECT_EQ(Str(back.GetRecord(0).text), text);
-    EXPECT_EQ(Str(back.GetRecord(0).comment), comment);
-    EXPECT_EQ(Str(back.GetCategoryName(back.GetRecord(0).category)), category);
+    EXPECT_EQ(FromU8(back.GetRecord(0).text), text);
+    EXPECT_EQ(FromU8(back.GetRecord(0).comment), comment);
+    EXPECT_EQ(FromU8(back.GetCategoryName(back.GetRecord(0).category)), category);
     EXPECT_EQ(Str(back.GetCategoryBitmap(back.GetRecord(0).category)), QStringLiteral("ikona…€.bmp"));
 }
 
@@ -388,10 +429,15 @@ TEST_F(PushpinFile, ReadingHandWrittenFiles)
          "<pushpin><text>1</text><category>Praca</category><bitmap>b.bmp</bitmap></pushpin>",
          {{0, 0, "1", "Praca"}},
          {{"Praca", "b.bmp"}}},
-        {"references of any code point give their character, '?' where code page 1250 has none",
+        {"references of any code point give their character, '?' for a number that names none",
          "<pushpin><text>&#8211;&#8212; &#8222;x&#8221; &#8230; &#8364; &#171;&#187; &#177;&#169; &#261;&#65;"
-         "&#12354;&#99999999;</text></pushpin>",
-         {{0, 0, "–— „x” … € «» ±© ąA??", ""}},
+         "&#12354;&#128512;&#99999999;&#55296;</text></pushpin>",
+         {{0, 0, "–— „x” … € «» ±© ąAあ😀??", ""}},
+         {}},
+        {"hexadecimal references read as their decimal twins",
+         "<pushpin><text>&#x20AC;&#8364;&#x20ac; &#X41;&#x1F600; &#x110000;</text>"
+         "<category>&#x41a;&#1082;</category></pushpin>",
+         {{0, 0, "€€€ A😀 ?", "Кк"}},
          {}},
         {"references and code page 1250 letters in texts",
          "<pushpin><text>\xA3\xF3\x64\x9F &#60;1&#38;2&#62;</text><comment>a\nb</comment></pushpin>",
@@ -408,11 +454,12 @@ TEST_F(PushpinFile, ReadingHandWrittenFiles)
             const MapPushpinRecord &r = db.GetRecord(int(i));
             EXPECT_EQ(r.lon, c.pins[i].lon) << c.legend << " #" << i;
             EXPECT_EQ(r.lat, c.pins[i].lat) << c.legend << " #" << i;
-            EXPECT_EQ(Str(r.text), QString::fromUtf8(c.pins[i].text)) << c.legend << " #" << i;
+            EXPECT_EQ(FromU8(r.text), QString::fromUtf8(c.pins[i].text)) << c.legend << " #" << i;
             EXPECT_STREQ(db.GetCategoryName(r.category), c.pins[i].category) << c.legend << " #" << i;
         }
         for (const auto &[category, bitmap] : c.bitmaps)
-            EXPECT_STREQ(db.GetCategoryBitmap(db.GetCategoryIndex(category)), bitmap) << c.legend << " " << category;
+            EXPECT_STREQ(db.GetCategoryBitmap(db.GetCategoryIndex(U8(QString::fromUtf8(category)))), bitmap)
+                << c.legend << " " << category;
     }
 }
 

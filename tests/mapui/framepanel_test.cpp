@@ -7,14 +7,22 @@
 #include "libwin/MapManager.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "libwin/MapPushpinManager.h"
+#include "libwin/MapTextDisplayList.h"
+#include "mapui/VclMapPanel.h"
+#include "mapui/VclMapPushPinForm.h"
 #include "platform/CodePage.h"
 #include "platform/Prompt.h"
 #include "records/GeoCoord.h"
 #include "tests/support/map/SettleMapPanel.h"
 #include "tools/mapgen/MapGen.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QImage>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -25,8 +33,24 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 namespace {
+
+// Runs `step` on the user-object dialog once it shows modally.
+void OnUserObjectDialog(QObject &scope, std::function<void(TVclMapPushPinForm &)> step)
+{
+    auto *timer = new QTimer(&scope);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, step]() {
+        auto *form = qobject_cast<TVclMapPushPinForm *>(QApplication::activeModalWidget());
+        if (!form || !form->isVisible())
+            return;
+        timer->stop();
+        step(*form);
+    });
+    timer->start();
+}
 
 class FramePanelTest : public ::testing::Test
 {
@@ -186,13 +210,13 @@ TEST_F(FramePanelTest, CompanionFilesImportWholeOrNothing)
     db.Clear();
     QFile f(dir.filePath(QStringLiteral("miasto.DYN")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(file(1, DynRecord(100, 200, "Magazyn")));
+    f.write(file(1, DynRecord(100, 200, "Magazyn \xA3\xF3\x64\x9F"))); // code page 1250, as the map's texts
     f.close();
     ASSERT_TRUE(panel.ImportDynamicFromFile(town.mapPath.c_str(), dir.filePath("miasto.DYN").toLocal8Bit().constData()));
     ASSERT_EQ(db.GetRecordCount(), 1);
     EXPECT_EQ(db.GetRecord(0).lon, int32_t(double(area.scale_x) * 100 / 100000 + area.offset_x));
     EXPECT_EQ(db.GetRecord(0).lat, int32_t(double(area.scale_y) * 200 / 100000 + area.offset_y));
-    EXPECT_STREQ(db.GetRecord(0).text.c_str(), "Magazyn");
+    EXPECT_EQ(QString::fromUtf8(db.GetRecord(0).text.c_str()), QStringLiteral("Magazyn Łódź"));
     EXPECT_FALSE(panel.ImportDynamicFromFile(town.mapPath.c_str(), "/nonexistent/x.DYN"));
     db.Clear();
 }
@@ -233,7 +257,7 @@ TEST_F(FramePanelTest, UserObjectFilesSavedReadAndCleared)
     MapPushpinRecord pin;
     pin.lon = 21012000;
     pin.lat = 52229000;
-    pin.text = MapText(CodePage::toCp1250(QStringLiteral("Łódź, magazyn")).constData());
+    pin.text = MapText(QStringLiteral("Łódź, magazyn").toUtf8().constData());
     ASSERT_TRUE(db.Add(pin));
 
     QMenuBar menu;
@@ -267,7 +291,7 @@ TEST_F(FramePanelTest, UserObjectFilesSavedReadAndCleared)
 
     click(readItem);
     ASSERT_EQ(db.GetRecordCount(), 1);
-    EXPECT_EQ(CodePage::fromCp1250(db.GetRecord(0).text.c_str()), QStringLiteral("Łódź, magazyn"));
+    EXPECT_EQ(QString::fromUtf8(db.GetRecord(0).text.c_str()), QStringLiteral("Łódź, magazyn"));
     EXPECT_TRUE(db.IsModified());
     EXPECT_EQ(asked, (QList<bool>{true, false}));
 
@@ -361,6 +385,93 @@ TEST_F(FramePanelTest, ClearingOrReadingUserObjectsKeepsEveryOpenMapInStep)
     EXPECT_TRUE(inStep(*own));
     EXPECT_TRUE(inStep(other));
     view.StopDrawThread();
+}
+
+// The map may move while the user-object dialog is open (a replay, a
+// followed vehicle): the new push-pin is stored at the place the dialog
+// showed, not at what lies under the clicked pixel when OK is pressed.
+TEST_F(FramePanelTest, NewUserObjectLandsWhereTheDialogSaid)
+{
+    MapManager *m = panel.GetMapManager();
+    const MapPoint size = m->GetScreenSize();
+    const MapPoint centre(size.x / 2, size.y / 2);
+    const MapPoint shown = m->ScreenToGps(centre);
+    QString latitude, longitude;
+    QObject scope;
+    OnUserObjectDialog(scope, [&](TVclMapPushPinForm &form) {
+        latitude = form.ELat->text();
+        longitude = form.ELon->text();
+        panel.SetCenterGps(MapPoint(shown.x + 4000, shown.y + 3000), true);
+        form.EText->setText(QStringLiteral("Tutaj"));
+        form.OkButton->click();
+    });
+    panel.PutPushPin();
+    ASSERT_FALSE(m->ScreenToGps(centre) == shown) << "the map moved under the dialog";
+    ASSERT_EQ(db.GetRecordCount(), 1);
+    const MapPoint stored(db.GetRecord(0).lon, db.GetRecord(0).lat);
+    EXPECT_EQ(stored.x, shown.x);
+    EXPECT_EQ(stored.y, shown.y);
+    EXPECT_EQ(GeoCoord::FormatLatitude(stored), latitude);
+    EXPECT_EQ(GeoCoord::FormatLongitude(stored), longitude);
+    db.Clear();
+}
+
+// What the user types into the user-object dialog comes back exactly: in the
+// database, on the map's label, through the push-pin file and in the dialog.
+TEST_F(FramePanelTest, UserObjectTextsKeepEveryCharacter)
+{
+    MapManager *m = panel.GetMapManager();
+    m->SetShowText(true);
+    // Close enough for push-pins to carry their labels.
+    panel.SetScale(6);
+    Settle();
+    const MapText file(dir.filePath(QStringLiteral("teksty.xml")).toLocal8Bit().constData());
+    const char *texts[] = {"Klaipėda", "200 m²", "½", "→", "№", "Жёлтый дом", "Ωμέγα", "Łódź ząb"};
+    for (const char *t : texts) {
+        const QString text = QString::fromUtf8(t);
+        const QString comment = text + QStringLiteral("\nuwagi: ") + text;
+        const QString category = QStringLiteral("Kategoria ") + text;
+        db.Clear();
+        db.GetCategoryIndex(MapText());
+        QObject scope;
+        OnUserObjectDialog(scope, [&](TVclMapPushPinForm &form) {
+            form.EText->setText(text);
+            form.CCategory->setEditText(category);
+            form.RComment->setPlainText(comment);
+            form.OkButton->click();
+        });
+        panel.PutPushPin();
+        ASSERT_EQ(db.GetRecordCount(), 1) << t;
+        EXPECT_EQ(QString::fromUtf8(db.GetRecord(0).text.c_str()), text) << t;
+
+        // The map's label of the push-pin.
+        Settle();
+        panel.GetMapPanel()->MapBitmap()->grab();
+        const MapTextDisplayList &labels = panel.GetMapPanel()->GetMapInterface()->Labels();
+        QStringList shown;
+        for (int i = 0; i < labels.Count(); ++i)
+            shown << MapLabelString(labels.Text(i), labels.Style(i));
+        EXPECT_TRUE(shown.contains(text)) << t << ": " << shown.join(u'|').toStdString();
+
+        // Through the file and back into the dialog.
+        ASSERT_TRUE(db.Save(file)) << t;
+        db.Clear();
+        db.GetCategoryIndex(MapText());
+        db.Load(file, false);
+        ASSERT_EQ(db.GetRecordCount(), 1) << t;
+        QString again[3];
+        OnUserObjectDialog(scope, [&](TVclMapPushPinForm &form) {
+            again[0] = form.EText->text();
+            again[1] = form.CCategory->currentText();
+            again[2] = form.RComment->toPlainText();
+            form.CancelButton->click();
+        });
+        panel.PutPushPin();
+        EXPECT_EQ(again[0], text) << t;
+        EXPECT_EQ(again[1], category) << t;
+        EXPECT_EQ(again[2], comment) << t;
+    }
+    db.Clear();
 }
 
 // A list longer than the slices it is handed over in: every point arrives

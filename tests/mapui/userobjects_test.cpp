@@ -97,7 +97,7 @@ private:
 
 QString Text(const MapText &t)
 {
-    return CodePage::fromCp1250(QByteArrayView(t.c_str()));
+    return QString::fromUtf8(t.c_str());
 }
 
 QByteArray UamRecordBytes(int32_t e, int32_t n, const QByteArray &comment, uint8_t category)

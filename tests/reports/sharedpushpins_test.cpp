@@ -1,0 +1,262 @@
+// The one push-pin database behind every map: a change the user has not saved
+// on the main window's map stays when another window that shows a map opens
+// (the history window, the driver trip window, the alarm-rules editor's
+// destination points), and every open map keeps one object per record, so
+// that adding, editing and deleting through any map reach the record the
+// user chose.
+#include "libwin/MapManager.h"
+#include "libwin/MapPushpinDatabase.h"
+#include "libwin/MapPushpinManager.h"
+#include "mapui/SharedPushpinFile.h"
+#include "mapui/VclMapFramePanel.h"
+#include "offline/CSOfflineDlg.h"
+#include "offline/DriverTrackDlg.h"
+#include "offline/ItineraryData.h"
+#include "reports/DestinationsPointDlg.h"
+#include "tests/support/map/HistoryTownMap.h"
+#include "tests/support/map/SettleMapPanel.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace {
+
+// A window that shows a map, and its map panel.
+struct OpenWindow
+{
+    std::unique_ptr<QWidget> window;
+    TMapFramePanel *map = nullptr;
+};
+
+OpenWindow OpenHistoryWindow()
+{
+    auto window = std::make_unique<TCSOfflineForm>(nullptr, nullptr);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->resize(1200, 900);
+    window->show();
+    window->Module()->SetWindow(window.get());
+    window->SetupMapPanel();
+    TMapFramePanel *map = window->MapPanel;
+    return {std::move(window), map};
+}
+
+OpenWindow OpenDriverTripWindow()
+{
+    auto window = std::make_unique<TDriverTrackForm>();
+    TMapFramePanel *map = window->MapPanel;
+    return {std::move(window), map};
+}
+
+OpenWindow OpenDestinationPoints()
+{
+    auto window = std::make_unique<TDestinationForm>();
+    window->LoadCompanyConfig(QByteArray(), MapPoint(19946110, 52131942), 2);
+    auto *map = dynamic_cast<TMapFramePanel *>(window->MapPanel());
+    return {std::move(window), map};
+}
+
+class SharedPushpins : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        m_previous = std::exchange(MapGlobalPushpinDatabase, &db);
+        // The saved file holds A and B near the plan's centre; another file D.
+        mainPanel.resize(800, 600);
+        mainPanel.show();
+        mainPanel.SetMapPath(MapText(QFile::encodeName(place.dir.path()).constData()));
+        mainPanel.SetMainMap("miasto.map");
+        SettleMapPanel(mainPanel);
+        ASSERT_TRUE(Main().IsMapLoaded());
+        centre = Main().MapToGps(Main().GetCenterMap());
+        WriteFile(file, {"A", "B"});
+        WriteFile(other, {"D"});
+        WinRegistry::WriteString(ClientStartup::ClientKey, QStringLiteral("PushpinFile"), file);
+        // The main window reads the file at start-up.
+        LoadSharedPushpinFile(file);
+        ASSERT_EQ(Texts(), QStringList({"A", "B"}));
+    }
+    void TearDown() override { MapGlobalPushpinDatabase = m_previous; }
+
+    MapManager &Main() { return *mainPanel.GetMapManager(); }
+
+    MapPushpinRecord Pin(const QString &text, int offset) const
+    {
+        MapPushpinRecord r;
+        r.lon = centre.x + offset;
+        r.lat = centre.y + offset / 2;
+        r.text = MapText(text.toUtf8().constData());
+        return r;
+    }
+
+    void WriteFile(const QString &path, const QStringList &texts) const
+    {
+        MapPushpinDatabase saved;
+        int offset = 0;
+        for (const QString &t : texts)
+            saved.Add(Pin(t, offset += 300));
+        ASSERT_TRUE(saved.Save(MapText(QFile::encodeName(path).constData())));
+    }
+
+    QStringList Texts()
+    {
+        QStringList out;
+        for (const MapPushpinRecord &r : db.GetRecords())
+            out << QString::fromUtf8(r.text.c_str());
+        return out;
+    }
+
+    // Every open map shows one object per record, each standing for its own
+    // record; the number of open maps.
+    int MapsInStep(const std::string &legend)
+    {
+        int open = 0;
+        for (MapManager *m : MapPushpinManager::Registered()) {
+            if (!m->IsMapLoaded())
+                continue;
+            ++open;
+            const std::vector<int32_t> &ids = m->GetPushpinManager()->ShownIds();
+            EXPECT_EQ(int(ids.size()), db.GetRecordCount()) << legend;
+            for (size_t i = 0; i < ids.size() && int(i) < db.GetRecordCount(); ++i) {
+                EXPECT_NE(ids[i], -1) << legend << " #" << i;
+                if (ids[i] != -1)
+                    EXPECT_EQ(m->GetPushpinRecord(ids[i]), &db.GetRecord(int(i))) << legend << " #" << i;
+            }
+        }
+        return open;
+    }
+
+    HistoryTownMap place;
+    MapPushpinDatabase db;
+    TMapFramePanel mainPanel;
+    MapPoint centre;
+    const QString file = place.dir.filePath(QStringLiteral("pinezki.xml"));
+    const QString other = place.dir.filePath(QStringLiteral("inne.xml"));
+
+private:
+    MapPushpinDatabase *m_previous = nullptr;
+};
+
+} // namespace
+
+TEST_F(SharedPushpins, UnsavedChangesStayAndEveryMapActsOnTheChosenRecord)
+{
+    struct Change
+    {
+        const char *legend;
+        std::function<void(SharedPushpins &)> make;
+        QStringList after;
+    };
+    const Change changes[] = {
+        {"a push-pin added", [](SharedPushpins &t) { t.Main().AddPushpin(t.Pin(QStringLiteral("C"), 1200)); },
+         {"A", "B", "C"}},
+        {"a push-pin edited",
+         [](SharedPushpins &t) {
+             const int32_t id = t.Main().GetPushpinManager()->ShownIds()[1];
+             t.Main().GetPushpinRecord(id)->text = "B zmieniony";
+             t.Main().UpdatePushpin(id);
+         },
+         {"A", "B zmieniony"}},
+        {"a push-pin deleted",
+         [](SharedPushpins &t) { t.Main().DeletePushpin(t.Main().GetPushpinManager()->ShownIds()[1]); }, {"A"}},
+        {"the push-pins cleared", [](SharedPushpins &t) { t.db.Clear(); }, {}},
+        {"another file read",
+         [](SharedPushpins &t) {
+             t.mainPanel.ChoosePushpinFile = [&t](bool) { return t.other; };
+             t.mainPanel.ReadPushPinsFromFile();
+         },
+         {"A", "B", "D"}},
+    };
+    struct Window
+    {
+        const char *name;
+        OpenWindow (*open)();
+    };
+    const Window windows[] = {
+        {"history window", &OpenHistoryWindow},
+        {"driver trip window", &OpenDriverTripWindow},
+        {"alarm-rules editor", &OpenDestinationPoints},
+    };
+    const QByteArray saved = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    for (const Window &w : windows) {
+        for (const Change &c : changes) {
+            const std::string legend = std::string(c.legend) + ", then the " + w.name;
+            // Back to the saved state the main window started with.
+            db.Clear();
+            db.GetCategoryIndex(MapText());
+            db.Load(MapText(QFile::encodeName(file).constData()), true);
+            ASSERT_EQ(Texts(), QStringList({"A", "B"})) << legend;
+            c.make(*this);
+            db.SetModified(true);
+            ASSERT_EQ(Texts(), c.after) << legend;
+
+            OpenWindow opened = w.open();
+            ASSERT_NE(opened.map, nullptr) << legend;
+            SettleMapPanel(*opened.map);
+            ASSERT_TRUE(opened.map->GetMapManager()->IsMapLoaded()) << legend;
+
+            // Nothing was read again: the change is there, still to be saved.
+            EXPECT_EQ(Texts(), c.after) << legend;
+            EXPECT_TRUE(db.IsModified()) << legend;
+            EXPECT_STREQ(db.GetFileName(), QFile::encodeName(file).constData()) << legend;
+            EXPECT_EQ(MapsInStep(legend), 2) << legend;
+
+            // On each map a push-pin added through the main map is the one
+            // its new object stands for, and editing and deleting it there
+            // touch that record only.
+            int n = 0;
+            for (MapManager *m : {&Main(), opened.map->GetMapManager()}) {
+                const QString text = QStringLiteral("nowy %1").arg(++n);
+                ASSERT_TRUE(Main().AddPushpin(Pin(text, 2000 + 100 * n))) << legend;
+                const int32_t id = m->GetPushpinManager()->ShownIds().back();
+                MapPushpinRecord *record = m->GetPushpinRecord(id);
+                ASSERT_EQ(QString::fromUtf8(record->text.c_str()), text) << legend;
+                record->comment = "zmieniony";
+                m->UpdatePushpin(id);
+                EXPECT_STREQ(db.GetRecords().back().comment, "zmieniony") << legend;
+                MapsInStep(legend);
+                // Editing made new objects for the record.
+                m->DeletePushpin(m->GetPushpinManager()->ShownIds().back());
+                EXPECT_EQ(Texts(), c.after) << legend;
+                MapsInStep(legend);
+            }
+            opened.window.reset();
+            // The file itself is untouched until the user saves.
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), saved) << legend;
+        }
+    }
+    db.Clear();
+}
+
+// The first window that opens a map reads the file when none was read
+// before (the main window's map could not be set up); a malformed file is
+// reported and what was read before the fault is shown.
+TEST_F(SharedPushpins, TheFirstWindowReadsTheFileWhenNoneWasRead)
+{
+    db.Clear();
+    db.GetCategoryIndex(MapText());
+    db.file_name = MapText();
+    ASSERT_EQ(MapsInStep("cleared"), 1);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("<pushpin><" + QByteArray(300, 'x') + "></pushpin>");
+    f.close();
+
+    OpenWindow opened = OpenHistoryWindow();
+    SettleMapPanel(*opened.map);
+    EXPECT_EQ(Texts(), QStringList({"A", "B"}));
+    EXPECT_STREQ(db.GetFileName(), QFile::encodeName(file).constData());
+    EXPECT_EQ(place.prompts.count(), 1);
+    EXPECT_EQ(MapsInStep("read by the history window"), 2);
+    opened.window.reset();
+    db.Clear();
+}
