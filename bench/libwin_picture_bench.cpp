@@ -5,8 +5,10 @@
 //   PictureLoad/rle8_8192x8192_64KB     64 KB stream declaring 8192 x 8192
 //   PictureLoad/rle8_16384x16384_256KB  256 KB stream declaring 16384 x 16384
 //   PictureLoad/rle8_icon_48x48         a 48 x 48 icon written row by row
+//   PictureLoad/rle8_2048x2048_rows     a large picture written row by row
 // Each reports the time of one load, whether it loaded, and the peak resident
-// memory the load added (the kernel's high-water mark, reset before the load).
+// memory the load added (the kernel's high-water mark, reset before the load;
+// blocks of 256 KB and more are mapped and unmapped each time).
 //   PictureDraw/*: one map object's picture drawn 100 times, as 100 image
 //   builds would: read from its file each time, or taken from the
 //   process-wide picture cache.
@@ -17,7 +19,9 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <malloc.h>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -91,6 +95,11 @@ void ResetPeakRss()
 
 void Load(benchmark::State &state, const std::vector<uint8_t> &file)
 {
+    // Large blocks straight from the system and back to it when freed, so
+    // that memory kept by the allocator from an earlier pass does not hide
+    // this pass's peak.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024);
     bool loaded = false;
     double peakMb = 0;
     for (auto _ : state) {
@@ -112,9 +121,22 @@ void Load(benchmark::State &state, const std::vector<uint8_t> &file)
     state.counters["file_KB"] = double(file.size()) / 1024.0;
 }
 
+// Every row: runs of 255 pixels alternating black and white, an end of line.
+std::vector<uint8_t> RowByRow(int side)
+{
+    std::vector<uint8_t> stream;
+    for (int row = 0; row < side; ++row) {
+        for (int left = side, colour = row % 2; left > 0; left -= 255, colour ^= 1)
+            stream.insert(stream.end(), {uint8_t(std::min(left, 255)), uint8_t(colour)});
+        stream.insert(stream.end(), {0, 0});
+    }
+    return RleFile(side, side, stream);
+}
+
 void LoadRle8192(benchmark::State &state) { Load(state, EndsAtOnce(8192, 64 * 1024)); }
 void LoadRle16384(benchmark::State &state) { Load(state, EndsAtOnce(16384, 256 * 1024)); }
 void LoadIcon(benchmark::State &state) { Load(state, Icon()); }
+void LoadRows(benchmark::State &state) { Load(state, RowByRow(2048)); }
 
 std::string IconPath()
 {
@@ -158,5 +180,6 @@ void DrawFromCache(benchmark::State &state)
 BENCHMARK(LoadRle8192)->Name("PictureLoad/rle8_8192x8192_64KB")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(LoadRle16384)->Name("PictureLoad/rle8_16384x16384_256KB")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(LoadIcon)->Name("PictureLoad/rle8_icon_48x48")->Unit(benchmark::kMicrosecond);
+BENCHMARK(LoadRows)->Name("PictureLoad/rle8_2048x2048_rows")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DrawFromFile)->Name("PictureDraw/100_builds_read_each_time")->Unit(benchmark::kMicrosecond);
 BENCHMARK(DrawFromCache)->Name("PictureDraw/100_builds_from_cache")->Unit(benchmark::kMicrosecond);
