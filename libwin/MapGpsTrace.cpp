@@ -388,10 +388,12 @@ void MapGpsTrace::SaveNmea(const MapText &fileName)
 
 // The position of the last RMC sentence as a point; nothing when that
 // sentence had an empty or unreadable latitude or longitude (or there was
-// none yet), which would otherwise put a point near 0,0.
+// none yet), which would otherwise put a point near 0,0, and nothing when
+// its status is not "A": a receiver without a fix fills the fields with
+// zeros, its last position or a pole.
 void MapGpsTrace::AddRmcPosition(const GpsReader &reader)
 {
-    if (!reader.HasRmcPosition())
+    if (!reader.HasRmcPosition() || !reader.RmcHasFix())
         return;
     const MapPoint pos = reader.GetRmcPosition();
     AddPoint(pos.x, pos.y, MapText(), 0, false);

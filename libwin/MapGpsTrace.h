@@ -94,9 +94,10 @@ public:
     // a change of map).
     void Rebuild();
     // NMEA "$GPRMC" sentences, one per point, the minutes with six decimals
-    // so that a saved trace loads back to the same micro-degrees. Save
-    // throws MapException on a write failure; a file that cannot be opened
-    // is left alone silently. Load skips sentences without a readable
+    // so that a saved trace loads back to the same micro-degrees; every
+    // saved sentence says "A" (a fix). Save throws MapException on a write
+    // failure; a file that cannot be opened is left alone silently. Load
+    // takes positions only from sentences with status "A" and a readable
     // latitude and longitude.
     void SaveNmea(const MapText &fileName);
     void LoadNmea(const MapText &fileName);

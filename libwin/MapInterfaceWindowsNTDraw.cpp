@@ -397,19 +397,19 @@ void MapInterfaceWindowsNT::DrawType12(int, const MapObjectStruct *obj, bool, bo
     if (!m_initialised || !dc || m_textPass)
         return;
     const char *name = reinterpret_cast<const char *>(obj) + MapObjectLayout::BitmapName;
-    MapWindowsDIB dib(dc);
-    // A bitmap file that cannot be read leaves only this object's picture
-    // out; the rest of the map is drawn.
-    if (!dib.LoadFile(MapPathLocalBytes(MapText(name)).constData()))
+    // The picture is read and decoded once, by the process-wide cache, not
+    // at every build. A bitmap file that cannot be read leaves only this
+    // object's picture out; the rest of the map is drawn.
+    const auto dib = MapWindowsDIBCache::Global().FindOrLoad(name);
+    if (!dib || !dib->IsLoaded())
         return;
-    dib.RealizePalette();
     const MapPoint p = screen_info.MapToScreen(MapReadPoint(obj, 12));
     int w = MapReadInt32(obj, MapObjectLayout::BitmapWidth);
     int h = MapReadInt32(obj, MapObjectLayout::BitmapHeight);
     if (w == 0 && h == 0)
         w = h = -1;
     const int flags = reinterpret_cast<const unsigned char *>(obj)[MapObjectLayout::BitmapFlags] & 3;
-    dib.Draw(flags, p.x, p.y, w, h);
+    dib->Draw(*dc, flags, p.x, p.y, w, h);
 }
 
 void MapInterfaceWindowsNT::DrawType14(int, const MapObjectStruct *obj, bool, bool runtime)

@@ -4,6 +4,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -12,6 +13,9 @@ constexpr int kFileHeaderSize = 14;
 constexpr int kMinInfoHeaderSize = 40;
 constexpr int kMaxInfoHeaderSize = 124; // BITMAPV5HEADER
 constexpr int kMaxSide = 32767;
+// No picture a map draws comes near this (16 M pixels, 64 MB decoded): a
+// larger declared size is refused before anything is allocated.
+constexpr uint64_t kMaxPixels = 16u * 1024u * 1024u;
 
 uint16_t ReadU16(const uint8_t *p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t ReadU32(const uint8_t *p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
@@ -32,7 +36,7 @@ QImage WhiteKeyed(const QImage &opaque)
             if ((line[x] | 0xFF000000u) == white && qAlpha(line[x]) == 255)
                 line[x] = 0;
     }
-    return keyed.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return std::move(keyed).convertToFormat(QImage::Format_ARGB32_Premultiplied); // in place
 }
 
 // Run-length pictures are decoded here rather than by the image library: a
@@ -41,57 +45,79 @@ QImage WhiteKeyed(const QImage &opaque)
 // start from defined pixels, refuse a stream that stops short and keep the
 // picture in proportion to the bytes that describe it.
 //
-// Bound: a two-byte code draws at most 255 pixels; pictures are allowed
-// room for codes that skip pixels as well, up to kRlePixelsPerByte pixels
-// per byte of the stream (and a small picture whatever its stream).
-constexpr uint64_t kRlePixelsPerByte = 1024;
+// Bound: a two-byte run draws at most 255 pixels, so a stream written pixel
+// by pixel describes at most 128 pixels per byte. Pictures get twice that
+// room for codes that skip pixels, counted over the bytes up to the code
+// that completes the picture (what follows it describes nothing), and a
+// small picture whatever its stream.
+constexpr uint64_t kRlePixelsPerByte = 256;
 constexpr uint64_t kRleFreePixels = 64 * 64;
 
-// Decodes the RLE8 (bits 8) or RLE4 (bits 4) stream of a bottom-up picture
-// into colour indices, row 0 at the bottom; pixels the stream skips keep
-// index 0. False when the stream ends before the picture is complete (an
-// end-of-picture code, or the end of the top row).
-bool DecodeRle(const uint8_t *d, size_t n, int bits, int width, int height, std::vector<uint8_t> &indices)
+// One pass over the RLE8 (bits 8) or RLE4 (bits 4) stream of a bottom-up
+// picture. With `image` null it only follows the codes; otherwise it writes
+// the pixels into `image` (colour indices through `colours`; pixels the
+// stream skips keep what the image holds). Returns the bytes up to and
+// including the code that completes the picture (an end-of-picture code, or
+// the end of the top row), 0 when the stream ends before the picture is
+// complete or completes it before drawing a single pixel.
+size_t WalkRle(const uint8_t *d, size_t n, int bits, int width, int height, QImage *image, const QRgb *colours)
 {
-    indices.assign(size_t(width) * size_t(height), 0);
     int64_t x = 0, y = 0;
-    auto put = [&](uint8_t index) {
-        if (x < width && y < height)
-            indices[size_t(y) * size_t(width) + size_t(x)] = index;
-        ++x;
+    bool drawn = false;
+    uchar *bits0 = image ? image->bits() : nullptr;
+    const qsizetype stride = image ? image->bytesPerLine() : 0;
+    // Runs are cut at the row's end; rows above the top are not drawn.
+    auto span = [&](int count) -> QRgb * {
+        drawn = drawn || count > 0;
+        if (!bits0 || x >= width || y >= height)
+            return nullptr;
+        return reinterpret_cast<QRgb *>(bits0 + qsizetype(height - 1 - y) * stride) + x;
     };
+    auto rowLeft = [&](int count) { return int(std::min<int64_t>(count, x < width ? width - x : 0)); };
     size_t pos = 0;
     while (pos + 2 <= n) {
         const uint8_t a = d[pos], b = d[pos + 1];
         pos += 2;
         if (a > 0) { // a pixels of b (RLE4: its two nibbles in turn)
-            for (int i = 0; i < a; ++i)
-                put(bits == 8 ? b : (i % 2 == 0 ? b >> 4 : b & 0x0F));
+            if (QRgb *line = span(a)) {
+                const int m = rowLeft(a);
+                if (bits == 8)
+                    std::fill(line, line + m, colours[b]);
+                else
+                    for (int i = 0; i < m; ++i)
+                        line[i] = colours[i % 2 == 0 ? b >> 4 : b & 0x0F];
+            }
+            x += a;
         } else if (b == 0) { // end of line
             x = 0;
             if (++y >= height)
-                return true;
+                return drawn ? pos : 0;
         } else if (b == 1) { // end of picture
-            return true;
+            return drawn ? pos : 0;
         } else if (b == 2) { // delta: right and up
             if (pos + 2 > n)
-                return false;
+                return 0;
             x += d[pos];
             y += d[pos + 1];
             pos += 2;
             if (y >= height)
-                return true;
+                return drawn ? pos : 0;
         } else { // b pixels given one by one, padded to a 16-bit boundary
             const size_t bytes = bits == 8 ? b : (size_t(b) + 1) / 2;
             if (pos + bytes > n)
-                return false;
-            for (int i = 0; i < b; ++i)
-                put(bits == 8 ? d[pos + size_t(i)] : (i % 2 == 0 ? d[pos + size_t(i / 2)] >> 4 : d[pos + size_t(i / 2)] & 0x0F));
+                return 0;
+            if (QRgb *line = span(b)) {
+                const int m = rowLeft(b);
+                for (int i = 0; i < m; ++i)
+                    line[i] = colours[bits == 8 ? d[pos + size_t(i)]
+                                                : (i % 2 == 0 ? d[pos + size_t(i / 2)] >> 4 : d[pos + size_t(i / 2)] & 0x0F)];
+            }
+            x += b;
             pos += bytes + (bytes & 1);
         }
     }
     // The stream ran out: complete only when the top row is full.
-    return y == height - 1 && x >= width;
+    return (y == height - 1 && x >= width) ? pos : 0;
 }
 
 QImage RleImage(const uint8_t *info, size_t dataSize, uint64_t pixelOffset, int bits, int width, int height,
@@ -99,12 +125,17 @@ QImage RleImage(const uint8_t *info, size_t dataSize, uint64_t pixelOffset, int 
 {
     const uint8_t *stream = info + pixelOffset;
     const size_t streamSize = size_t(dataSize - pixelOffset);
-    if (uint64_t(width) * uint64_t(height) > kRleFreePixels + kRlePixelsPerByte * streamSize)
+    const uint64_t pixels = uint64_t(width) * uint64_t(height);
+    // Everything is checked before the picture is allocated: the declared
+    // size against what the stream's bytes can describe, and that the stream
+    // completes the picture at all.
+    if (pixels > kRleFreePixels + kRlePixelsPerByte * streamSize)
         return QImage();
-    std::vector<uint8_t> indices;
-    if (!DecodeRle(stream, streamSize, bits, width, height, indices))
+    const size_t used = WalkRle(stream, streamSize, bits, width, height, nullptr, nullptr);
+    if (used == 0 || pixels > kRleFreePixels + kRlePixelsPerByte * used)
         return QImage();
-    // Indices past the colour table draw black.
+    // Indices past the colour table draw black; pixels the stream skips take
+    // the table's first colour.
     QRgb colours[256];
     const uint8_t *table = info + (pixelOffset - 4ull * colourCount);
     for (uint32_t i = 0; i < 256; ++i)
@@ -112,12 +143,8 @@ QImage RleImage(const uint8_t *info, size_t dataSize, uint64_t pixelOffset, int 
     QImage image(width, height, QImage::Format_RGB32);
     if (image.isNull())
         return QImage();
-    for (int row = 0; row < height; ++row) {
-        QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(height - 1 - row));
-        const uint8_t *src = indices.data() + size_t(row) * size_t(width);
-        for (int col = 0; col < width; ++col)
-            line[col] = colours[src[col]];
-    }
+    image.fill(colours[0]);
+    WalkRle(stream, streamSize, bits, width, height, &image, colours);
     return image;
 }
 
@@ -174,6 +201,8 @@ bool MapWindowsDIB::LoadData(const uint8_t *data, size_t size)
         || (compression == 3 && bitCount != 16 && bitCount != 32))
         return false;
     if ((compression == 1 || compression == 2) && height < 0)
+        return false;
+    if (uint64_t(width) * uint64_t(height < 0 ? -int64_t(height) : int64_t(height)) > kMaxPixels)
         return false;
 
     uint32_t colourCount = 0;
@@ -268,24 +297,42 @@ bool MapWindowsDIB::Draw(QPainter &dc, int flags, int x, int y, int width, int h
     return true;
 }
 
+MapWindowsDIBCache::MapWindowsDIBCache(int maxEntries, uint64_t maxPixels)
+    : m_maxEntries(std::max(1, maxEntries)), m_maxPixels(maxPixels)
+{
+}
+
 MapWindowsDIBCache &MapWindowsDIBCache::Global()
 {
     static MapWindowsDIBCache cache;
     return cache;
 }
 
+uint64_t MapWindowsDIBCache::PixelsOf(const MapWindowsDIB &dib)
+{
+    return dib.IsLoaded() ? uint64_t(dib.Image().width()) * uint64_t(dib.Image().height()) : 0;
+}
+
 std::shared_ptr<const MapWindowsDIB> MapWindowsDIBCache::FindOrLoad(const char *fileName)
 {
     const char *name = fileName ? fileName : "";
     std::lock_guard<std::mutex> lock(m_lock);
-    for (const Entry &entry : m_entries)
-        if (!MapStrDiffNoCase(entry.name, name))
-            return entry.dib;
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
+        if (!MapStrDiffNoCase(it->name, name)) {
+            m_entries.splice(m_entries.begin(), m_entries, it);
+            return it->dib;
+        }
     // Loaded under the lock, so two views asking for one new name at once
     // read the file once and share the entry.
     auto dib = std::make_shared<MapWindowsDIB>();
     dib->LoadFile(MapPathLocalBytes(MapText(name)).constData());
-    m_entries.push_back(Entry{MapText(name), dib});
+    m_entries.push_front(Entry{MapText(name), dib});
+    m_pixels += PixelsOf(*dib);
+    // The new entry stays even when it alone is over the bound.
+    while (m_entries.size() > 1 && (int(m_entries.size()) > m_maxEntries || m_pixels > m_maxPixels)) {
+        m_pixels -= PixelsOf(*m_entries.back().dib);
+        m_entries.pop_back();
+    }
     return dib;
 }
 
@@ -293,4 +340,10 @@ int MapWindowsDIBCache::Count() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
     return int(m_entries.size());
+}
+
+uint64_t MapWindowsDIBCache::Pixels() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_pixels;
 }

@@ -35,6 +35,9 @@ public:
     // a bitmap this reader accepts.
     bool LoadFile(const char *fileName);
     // The same from the bytes of a whole .bmp file (file header included).
+    // A picture of more than 16 M pixels, or a run-length picture larger
+    // than its stream's bytes can describe, is refused before anything is
+    // allocated for its pixels.
     bool LoadData(const uint8_t *data, size_t size);
     // Takes a picture already in memory (source kind BitmapHandle); a null
     // image breaks the caller's contract.
@@ -77,20 +80,33 @@ private:
     QImage m_whiteKeyed;  // the same with white made transparent
 };
 
-// Bitmaps read from files, found by name (letter case ignored) and kept for
-// the life of the process; an entry whose file could not be read stays, is
-// found again and draws nothing. A name is an engine file name (code page
-// 1250, "\" or "/" between parts); the file is looked up through MapPathLocal,
-// so its letter case on disk does not matter. Every view's drawing thread may ask at once,
-// so the list is guarded by its own lock and entries are never changed after
-// their load.
+// Bitmaps read from files, found by name (letter case ignored) and kept, so
+// that a category picture or the picture of a map object is read and decoded
+// once, not at every image build; an entry whose file could not be read
+// stays, is found again and draws nothing. A name is an engine file name
+// (code page 1250, "\\" or "/" between parts); the file is looked up through
+// MapPathLocal, so its letter case on disk does not matter. Every view's
+// drawing thread may ask at once, so the list is guarded by its own lock and
+// entries are never changed after their load.
+//
+// A map names as many pictures as it likes, so the cache is bounded: past
+// its count of entries or of decoded pixels, the entries used longest ago
+// are let go (a drawing still holding one keeps it until it is done) and are
+// read again when next asked for.
 class MapWindowsDIBCache
 {
 public:
+    static constexpr int kDefaultMaxEntries = 512;
+    static constexpr uint64_t kDefaultMaxPixels = 32u * 1024u * 1024u; // two of the largest pictures
+
+    explicit MapWindowsDIBCache(int maxEntries = kDefaultMaxEntries, uint64_t maxPixels = kDefaultMaxPixels);
+
     static MapWindowsDIBCache &Global();
 
     std::shared_ptr<const MapWindowsDIB> FindOrLoad(const char *fileName);
     int Count() const;
+    // Decoded pixels held by the entries.
+    uint64_t Pixels() const;
 
 private:
     struct Entry
@@ -98,6 +114,11 @@ private:
         MapText name; // as asked for
         std::shared_ptr<MapWindowsDIB> dib;
     };
+    static uint64_t PixelsOf(const MapWindowsDIB &dib);
+
+    const int m_maxEntries;
+    const uint64_t m_maxPixels;
     mutable std::mutex m_lock;
-    MapList<Entry> m_entries;
+    MapList<Entry> m_entries; // the one used last first
+    uint64_t m_pixels = 0;
 };

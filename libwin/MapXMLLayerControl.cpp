@@ -3,9 +3,13 @@
 #include "common/SXMLParcer.h"
 #include "libwin/MapPath.h"
 
+#include <QFileInfo>
+#include <QHash>
+
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 MapTextStyle MapXMLLayer::TextStyle() const
 {
@@ -86,6 +90,51 @@ bool InTable(int32_t num)
     return num >= 0 && num < MAX_LAYER;
 }
 
+// The elements open at the point the reader has come to, innermost last. An
+// end tag closes its element and whatever was left open inside it; an end
+// tag of no open element closes nothing. A count per name finds an end tag's
+// element without searching, so the work stays linear in the file.
+class OpenElements
+{
+public:
+    void Start(const QString &tag)
+    {
+        if (tag.endsWith(QLatin1Char('/'))) // <NAME/>: closed at once
+            return;
+        const QString name = Name(tag);
+        m_open.push_back(name);
+        ++m_count[name];
+    }
+    void End(const QString &tag)
+    {
+        const QString name = Name(tag);
+        auto it = m_count.find(name);
+        if (it == m_count.end() || *it == 0)
+            return;
+        for (;;) {
+            const QString closed = m_open.back();
+            m_open.pop_back();
+            --m_count[closed];
+            if (closed == name)
+                return;
+        }
+    }
+    bool AllClosed() const { return m_open.empty(); }
+
+private:
+    // The element's name: the tag up to its first blank (attributes are not
+    // read).
+    static QString Name(const QString &tag)
+    {
+        qsizetype n = 0;
+        while (n < tag.size() && !tag[n].isSpace())
+            ++n;
+        return tag.left(n);
+    }
+    std::vector<QString> m_open;
+    QHash<QString, int> m_count;
+};
+
 } // namespace
 
 bool MapXMLLayerControl::Load(const MapText &mapFileName)
@@ -113,13 +162,28 @@ bool MapXMLLayerControl::Load(const MapText &mapFileName)
                 list.push_back(j);
     };
 
+    // A file cut short (inside a tag, inside an element's text, between two
+    // elements, or before its first one) would load without what follows the
+    // cut, the zoom-level lists among it: a file is read whole only when it
+    // holds an element and every element it opens is closed at its end.
+    static const char *const cutShort = "damaged layer style file: it ends inside a tag";
+    const QString stylePath = MapPathLocal(styleName);
+    if (!QFileInfo::exists(stylePath))
+        return false;
+    OpenElements elements;
+    bool anyElement = false;
     SXMLParcer parser;
-    parser.OpenFile(MapPathLocal(styleName));
+    parser.OpenFile(stylePath);
     try {
         while (parser.NextTag() != 1) {
             if (!parser.LastTagComplete())
-                throw MapStyleFileError("damaged layer style file: it ends inside a tag", styleName, __LINE__);
+                throw MapStyleFileError(cutShort, styleName, __LINE__);
             const QString &tag = parser.TagName;
+            anyElement = true;
+            if (parser.TokenKind == SXMLParcer::EndTag)
+                elements.End(tag);
+            else
+                elements.Start(tag);
             if (parser.TokenKind == SXMLParcer::EndTag) {
                 if (tag == QLatin1String("LAYER") && InTable(num)) {
                     MapXMLLayer &l = layers[size_t(num)];
@@ -234,5 +298,7 @@ bool MapXMLLayerControl::Load(const MapText &mapFileName)
         // zoom-level lists among it, cannot be read.
         throw MapStyleFileError("damaged layer style file: a tag or a text is too long", styleName, __LINE__);
     }
+    if (!anyElement || !elements.AllClosed())
+        throw MapStyleFileError(cutShort, styleName, __LINE__);
     return loaded;
 }

@@ -30,8 +30,12 @@
 // A damaged file is refused rather than half read (its zoom-level lists come
 // last, so a half-read file would draw nothing at any zoom): a tokenizer error
 // (a tag over 256 or a text over 10000 characters, a character reference over
-// 20) or a file that ends inside a tag makes Load throw MapStyleFileError, and
-// the map is not opened.
+// 20), a file that ends inside a tag, one that ends before every element it
+// opened is closed (cut inside an element's text or between two elements) and
+// one that holds no element at all (empty, or cut before its first element)
+// make Load throw MapStyleFileError, and the map is not opened. An end tag
+// closes the elements left open inside its own, so a presence element such
+// as <TEXTCENTER> may go without its end tag inside a LAYER.
 
 #include "libwin/MapDefs.h"
 #include "libwin/MapObject.h"

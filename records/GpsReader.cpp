@@ -116,6 +116,12 @@ bool GpsReader::HasRmcPosition() const
     return rmc.values[GpsNmea::RmcLatitude] != -1 && rmc.values[GpsNmea::RmcLongitude] != -1;
 }
 
+bool GpsReader::RmcHasFix() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_parser.GetTemplate(GpsNmea::RMC).values[GpsNmea::RmcStatus] == 'A';
+}
+
 MapPoint GpsReader::GetRmcPosition() const
 {
     QMutexLocker lock(&m_lock);

@@ -70,6 +70,10 @@ public:
     // before any and when either field was empty or not a number (the
     // position is then meaningless).
     bool HasRmcPosition() const;
+    // Whether the last RMC sentence said its position is a fix (status "A").
+    // With status "V" the receiver has none: its latitude and longitude are
+    // whatever it fills in (zeros, the last fix, a pole) and mean nothing.
+    bool RmcHasFix() const;
     // How many RMC sentences have been parsed since the reader was made.
     int RmcCount() const { return m_rmcCount.load(); }
 

@@ -241,6 +241,49 @@ TEST_F(MapManagerTest, TraceFileSentencesWithoutAPositionAreSkipped)
     EXPECT_EQ(read[1].point, MapPoint(21012345, 52229875));
 }
 
+// Status "V": the receiver has no fix and fills the position in as it
+// likes. Such sentences add no point, whatever they hold; the fixes around
+// them are kept.
+TEST_F(MapManagerTest, TraceFilePositionsComeOnlyFromFixes)
+{
+    const QByteArray fixA = "$GPRMC,123519,A,4807.5,N,01131.25,E,022.5,084.5,230394,003.5,W*6A\r\n";
+    const QByteArray fixB = "$GPRMC,123524,A,5213.7925,N,02100.7407,E,0,0,230394,,*00\r\n";
+    const MapPoint a(11520833, 48125000), b(21012345, 52229875);
+    struct Case
+    {
+        const char *legend;
+        QByteArray text;
+        std::vector<MapPoint> points;
+    };
+    const Case cases[] = {
+        {"V filled with zeros between two fixes",
+         fixA + "$GPRMC,123520,V,0000.0000,N,00000.0000,E,0,0,230394,,*00\r\n" + fixB, {a, b}},
+        {"V with zeros, then V repeating the last fix",
+         fixA + "$GPRMC,123520,V,0000.000000,S,00000.000000,W,0,0,000000,,*00\r\n"
+                "$GPRMC,123521,V,4807.5,N,01131.25,E,0,0,230394,,*00\r\n" + fixB, {a, b}},
+        {"V at the North Pole", fixA + "$GPRMC,123520,V,8960.000000,N,00000.000000,E,0,0,230394,,*00\r\n", {a}},
+        {"only V sentences",
+         "$GPRMC,123520,V,5213.7925,N,02100.7407,E,0,0,230394,,*00\r\n"
+         "$GPRMC,123521,V,0000.0000,N,00000.0000,E,0,0,230394,,*00\r\n", {}},
+        {"a sentence without a status", fixA + "$GPRMC,123520,,0000.0000,N,00000.0000,E,0,0,230394,,*00\r\n", {a}},
+        {"GGA after a V sentence adds nothing",
+         "$GPRMC,123520,V,8960.000000,N,00000.000000,E,0,0,230394,,*00\r\n"
+         "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n", {}},
+    };
+    for (const Case &c : cases) {
+        const QString file = dir.filePath("odbiornik.gps");
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.text);
+        f.close();
+        manager.ReadTraceFromFile(MapText(file.toLocal8Bit().constData()));
+        std::vector<MapPoint> read;
+        for (const MapTracePoint &p : manager.PositionTrace()->Points())
+            read.push_back(p.point);
+        EXPECT_EQ(read, c.points) << c.legend;
+    }
+}
+
 TEST_F(MapManagerTest, ATraceLongerThanSixteenBitsIsSplitAndKeepsEveryPoint)
 {
     manager.LogTrace(true);

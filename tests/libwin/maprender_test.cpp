@@ -211,6 +211,23 @@ TEST(MapRender, RoadOverParkOverBackground)
     EXPECT_GT(light, 50);
 }
 
+// A bitmap object's picture is read and decoded once, not at every build: a
+// later build draws it from memory even when its file has gone meanwhile.
+TEST(MapRender, BitmapObjectPicturesAreReadOncePerFile)
+{
+    QTemporaryDir dir;
+    const SmallPlan plan = WriteSmallPlan(dir);
+    View v(plan.path, 401, 301);
+    v.Open();
+    ASSERT_EQ(v.Picture().pixel(350, 40), qRgb(255, 0, 0));
+    ASSERT_TRUE(QFile::remove(dir.filePath("czerwony.bmp")));
+    for (int build = 0; build < 3; ++build) {
+        v.view.Rebuild(); // from a white image
+        v.Wait();
+        EXPECT_EQ(v.Picture().pixel(350, 40), qRgb(255, 0, 0)) << "build " << build;
+    }
+}
+
 TEST(MapRender, LineKindsAndWidthsChooseRoadRailwayOrPlainLine)
 {
     QTemporaryDir dir;

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <vector>
@@ -41,6 +42,12 @@ std::vector<uint8_t> RleBmp(int width, int height, int bits, int compression, co
         b.push_back(byte);
     put32(2, uint32_t(b.size()));
     return b;
+}
+
+std::vector<uint8_t> PaddedStream(std::vector<uint8_t> stream, size_t size)
+{
+    stream.resize(size, 0);
+    return stream;
 }
 
 std::vector<QRgb> Pixels(const QImage &image)
@@ -106,6 +113,19 @@ TEST(MapWindowsDIB, RunLengthStreamsThatStopShortOrOverreachAreRefused)
         // 78 bytes declaring 1024 x 18434 pixels: the end code makes it
         // complete, but its few bytes cannot describe such a picture.
         {"RLE8 picture far larger than its stream", 1024, 18434, 8, {0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1}},
+        {"RLE8 ends at once", 64, 64, 8, {0, 1}},
+        {"RLE4 ends at once", 8, 8, 4, {0, 1}},
+        {"RLE8 ends at the first end of line of a one-row picture", 4, 1, 8, {0, 0}},
+        // The declared size beyond 16 M pixels, the stream ending at once and
+        // padded to 64 KB or 256 KB: once 0.8 GB and 3 GB.
+        {"RLE8 8192 x 8192, 64 KB", 8192, 8192, 8, PaddedStream({0, 1}, 64 * 1024)},
+        {"RLE8 16384 x 16384, 256 KB", 16384, 16384, 8, PaddedStream({0, 1}, 256 * 1024)},
+        // Under the cap, but the stream ends after a code or two: the bytes
+        // behind the end code describe nothing.
+        {"RLE8 4000 x 4000, ends at once, 64 KB", 4000, 4000, 8, PaddedStream({0, 1}, 64 * 1024)},
+        {"RLE8 2048 x 2048, one pixel, 64 KB", 2048, 2048, 8, PaddedStream({1, 2, 0, 1}, 64 * 1024)},
+        {"RLE8 2048 x 2048, one pixel, deltas and ends of line to the top, 64 KB", 2048, 2048, 8, PaddedStream({1, 2, 0, 2, 0, 255, 0, 2, 0, 255,
+         0, 2, 0, 255, 0, 2, 0, 255, 0, 2, 0, 255, 0, 2, 0, 255, 0, 2, 0, 255, 0, 2, 0, 255}, 64 * 1024)},
     };
     for (const Case &c : cases) {
         const std::vector<uint8_t> file = RleBmp(c.width, c.height, c.bits, c.bits == 8 ? 1 : 2, c.stream);
@@ -115,11 +135,62 @@ TEST(MapWindowsDIB, RunLengthStreamsThatStopShortOrOverreachAreRefused)
         EXPECT_FALSE(dib.IsLoaded()) << c.legend;
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500)) << c.legend;
     }
-    // A picture its stream leaves empty but that stays small still loads.
-    const std::vector<uint8_t> blank = RleBmp(64, 64, 8, 1, {0, 1});
+    // A small picture that its stream leaves mostly empty still loads.
+    const std::vector<uint8_t> sparse = RleBmp(64, 64, 8, 1, {2, 2, 0, 1});
     MapWindowsDIB dib;
-    ASSERT_TRUE(dib.LoadData(blank.data(), blank.size()));
+    ASSERT_TRUE(dib.LoadData(sparse.data(), sparse.size()));
+    EXPECT_EQ(dib.Image().pixel(1, 63) | 0xFF000000u, kRed);
     EXPECT_EQ(dib.Image().pixel(63, 63) | 0xFF000000u, kBlack);
+}
+
+// Pictures written pixel by pixel, as image programs write them, load at any
+// size up to 16 M pixels, whether their rows are runs or given one by one;
+// past that nothing is allocated.
+TEST(MapWindowsDIB, LargePicturesLoadUpToTheCap)
+{
+    struct Case
+    {
+        const char *legend;
+        int width, height;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"RLE8 2000 x 300", 2000, 300, true},
+        {"RLE8 4096 x 4096 (16 M pixels)", 4096, 4096, true},
+        {"RLE8 4097 x 4096", 4097, 4096, false},
+    };
+    for (const Case &c : cases) {
+        // Every row: runs of 255 red pixels and the rest, then an end of line.
+        std::vector<uint8_t> stream;
+        for (int y = 0; y < c.height; ++y) {
+            for (int left = c.width; left > 0; left -= 255)
+                stream.insert(stream.end(), {uint8_t(std::min(left, 255)), 2});
+            stream.insert(stream.end(), {0, 0});
+        }
+        const std::vector<uint8_t> file = RleBmp(c.width, c.height, 8, 1, stream);
+        MapWindowsDIB dib;
+        EXPECT_EQ(dib.LoadData(file.data(), file.size()), c.loads) << c.legend;
+        if (c.loads) {
+            EXPECT_EQ(dib.Image().pixel(c.width - 1, 0) | 0xFF000000u, kRed) << c.legend;
+            EXPECT_EQ(dib.Image().pixel(0, c.height - 1) | 0xFF000000u, kRed) << c.legend;
+        }
+    }
+    // An uncompressed picture is held to the same cap: 1 bit a pixel,
+    // 4097 x 4097, its rows all there (2 MB).
+    const int side = 4097, stride = (side + 31) / 32 * 4;
+    std::vector<uint8_t> mono(14 + 40 + 8 + size_t(stride) * side, 0);
+    auto put32 = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) mono[at + size_t(i)] = uint8_t(v >> (8 * i)); };
+    mono[0] = 'B';
+    mono[1] = 'M';
+    put32(2, uint32_t(mono.size()));
+    put32(10, 14 + 40 + 8);
+    put32(14, 40);
+    put32(18, side);
+    put32(22, side);
+    mono[26] = 1;
+    mono[28] = 1;
+    MapWindowsDIB dib;
+    EXPECT_FALSE(dib.LoadData(mono.data(), mono.size()));
 }
 
 // Category pictures are named as the user or a file gave them; the file on
@@ -143,6 +214,58 @@ TEST(MapWindowsDIBCache, CategoryPicturesAreFoundIgnoringLetterCase)
     const int count = MapWindowsDIBCache::Global().Count();
     EXPECT_EQ(MapWindowsDIBCache::Global().FindOrLoad(asStored.constData()).get(), dib.get());
     EXPECT_EQ(MapWindowsDIBCache::Global().Count(), count);
+}
+
+// Map objects may name any number of pictures: the cache lets the ones used
+// longest ago go once it holds more entries or more decoded pixels than its
+// bound, and reads them again when asked.
+TEST(MapWindowsDIBCache, BoundedByEntriesAndPixelsTheLeastRecentlyUsedGoFirst)
+{
+    QTemporaryDir dir;
+    std::vector<QByteArray> names;
+    for (int i = 0; i < 5; ++i) {
+        std::vector<uint8_t> stream; // 20 x 20 red: 400 pixels
+        for (int y = 0; y < 20; ++y)
+            stream.insert(stream.end(), {20, 2, 0, 0});
+        const std::vector<uint8_t> file = RleBmp(20, 20, 8, 1, stream);
+        const QString path = dir.filePath(QStringLiteral("obraz%1.bmp").arg(i));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char *>(file.data()), qint64(file.size()));
+        names.push_back(path.toLocal8Bit());
+    }
+
+    MapWindowsDIBCache byPixels(10, 1000); // two pictures fit
+    const auto a = byPixels.FindOrLoad(names[0].constData());
+    const auto b = byPixels.FindOrLoad(names[1].constData());
+    EXPECT_EQ(byPixels.FindOrLoad(names[0].constData()).get(), a.get()); // used last now
+    const auto c = byPixels.FindOrLoad(names[2].constData());
+    EXPECT_EQ(byPixels.Count(), 2);
+    EXPECT_EQ(byPixels.Pixels(), 800u);
+    EXPECT_EQ(byPixels.FindOrLoad(names[0].constData()).get(), a.get());
+    // The one let go is still whole for whoever holds it, and read again.
+    EXPECT_TRUE(b->IsLoaded());
+    const auto again = byPixels.FindOrLoad(names[1].constData());
+    EXPECT_NE(again.get(), b.get());
+    EXPECT_TRUE(again->IsLoaded());
+
+    MapWindowsDIBCache byCount(3, 1u << 30);
+    for (int round = 0; round < 2; ++round)
+        for (const QByteArray &name : names)
+            byCount.FindOrLoad(name.constData());
+    EXPECT_EQ(byCount.Count(), 3);
+    for (int i = 0; i < 5; ++i) // failures count as entries too
+        byCount.FindOrLoad(dir.filePath(QStringLiteral("brak%1.bmp").arg(i)).toLocal8Bit().constData());
+    EXPECT_EQ(byCount.Count(), 3);
+    EXPECT_EQ(byCount.Pixels(), 0u);
+
+    // A picture larger than the whole bound is still kept while it is the
+    // one used last.
+    MapWindowsDIBCache small(3, 100);
+    const auto big = small.FindOrLoad(names[3].constData());
+    EXPECT_TRUE(big->IsLoaded());
+    EXPECT_EQ(small.FindOrLoad(names[3].constData()).get(), big.get());
+    EXPECT_EQ(small.Count(), 1);
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 // The layer style file: how element order and carried values fill the
 // layer, visibility and width tables, and what a damaged or odd file does.
 #include "libwin/MapXMLLayerControl.h"
+#include "tools/mapgen/MapGen.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -189,6 +191,13 @@ TEST_F(LyrTest, DamagedFilesAreRefused)
         {"a character reference over 20 characters", layers + "<NAME>&#" + std::string(30, '1') + ";</NAME>"},
         {"cut inside a start tag", whole.substr(0, whole.find("<L>b") + 2)},
         {"cut inside an end tag", whole.substr(0, whole.size() - 3)},
+        {"cut inside an element's text", whole.substr(0, whole.find("<L>b") + 4)},
+        {"cut right after a start tag", whole.substr(0, whole.find("<L>b") + 3)},
+        {"cut between two elements inside an enclosing one", "<LAYERS>" + whole},
+        {"an end tag of an element never opened closes nothing", "<LAYERS>" + whole + "</LAYER>"},
+        {"empty", ""},
+        {"only a declaration", "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n"},
+        {"cut inside the declaration", "<?xml version=\"1.0\""},
     };
     for (const Case &c : cases) {
         QFile f(m_dir.path() + "/plan.LYR");
@@ -204,12 +213,80 @@ TEST_F(LyrTest, DamagedFilesAreRefused)
             EXPECT_NE(std::string(e.message).find("layer style file"), std::string::npos) << c.legend;
         }
     }
-    // The whole file, and one cut between two elements, still load.
+    // The whole file, and one cut between two elements that all are closed,
+    // still load; so does a file with a root, a presence element without
+    // its end tag (closed by its layer's) and one written as <NAME/>.
     auto c = Load(whole);
     EXPECT_TRUE(m_loaded);
     EXPECT_EQ(c->visible[1][3], 1);
     Load(whole.substr(0, whole.find("<SCALE>")));
     EXPECT_TRUE(m_loaded);
+    c = Load("<?xml version=\"1.0\"?><!-- style --><LAYERS version=\"1\"><LAYER><NAME>a</NAME><TEXTCENTER>"
+             "</LAYER><LAYER><EXTRA/><NAME>b</NAME></LAYER></LAYERS>\r\n");
+    EXPECT_TRUE(m_loaded);
+    EXPECT_TRUE(c->layers[0].TEXTCENTER);
+    EXPECT_STREQ(c->layers[1].name.c_str(), "b");
+}
+
+// The first difference between two loaded controls; empty when they hold
+// the same.
+std::string LyrDifference(const MapXMLLayerControl &a, const MapXMLLayerControl &b)
+{
+    for (int i = 0; i < MAX_LAYER; ++i) {
+        const MapXMLLayer &x = a.layers[size_t(i)], &y = b.layers[size_t(i)];
+        const bool same = x.number == y.number && x.name == y.name && x.abbreviation == y.abbreviation
+            && x.SMALLFONT == y.SMALLFONT && x.SMALLFONTSCALE == y.SMALLFONTSCALE && x.FONT == y.FONT
+            && x.TEXT_NUM == y.TEXT_NUM && x.TEXTCOLOR == y.TEXTCOLOR && x.TEXTBK == y.TEXTBK
+            && x.TEXTBORDER == y.TEXTBORDER && x.TEXTCENTER == y.TEXTCENTER && x.TOUPPER == y.TOUPPER
+            && x.pen == y.pen && x.smallPen == y.smallPen && x.brush == y.brush && x.SCALETEXT == y.SCALETEXT
+            && x.POINTTYPE == y.POINTTYPE;
+        if (!same)
+            return "layer " + std::to_string(i);
+    }
+    if (std::memcmp(a.visible, b.visible, sizeof a.visible) != 0)
+        return "zoom levels";
+    if (std::memcmp(a.addWidth, b.addWidth, sizeof a.addWidth) != 0)
+        return "added widths";
+    if (a.loaded != b.loaded || a.fontCharSet != b.fontCharSet || a.pushpinScale != b.pushpinScale)
+        return "flags";
+    if (a.hintLayers != b.hintLayers || a.streetLayers != b.streetLayers || a.cityLayers != b.cityLayers
+        || a.regionLayers != b.regionLayers)
+        return "layer lists";
+    return std::string();
+}
+
+// The demo town's style file cut at every byte before its end: each cut is
+// refused, or (past its last element) loads exactly what the whole file does.
+TEST_F(LyrTest, EveryCutOfARealStyleFileIsRefusedOrLosesNothing)
+{
+    MapGen::SceneOptions o;
+    const MapGen::SceneResult town = MapGen::WriteDemoTown((m_dir.path() + "/miasto.map").toStdString(), o);
+    QFile f(QString::fromStdString(town.lyrPath));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const std::string whole = f.readAll().toStdString();
+    f.close();
+    ASSERT_GT(whole.size(), 1000u);
+    const auto reference = Load(whole);
+    ASSERT_TRUE(m_loaded);
+
+    // The file is cut shorter and shorter in place.
+    const QString lyr = m_dir.path() + "/plan.LYR";
+    int refused = 0, accepted = 0;
+    for (size_t cut = whole.size(); cut-- > 0;) {
+        ASSERT_TRUE(QFile::resize(lyr, qint64(cut)));
+        try {
+            MapXMLLayerControl control;
+            control.Load(MapText((m_dir.path() + "/plan.map").toUtf8().constData()));
+            ++accepted;
+            const std::string difference = LyrDifference(control, *reference);
+            EXPECT_TRUE(difference.empty()) << "cut at " << cut << " loads but loses " << difference;
+        } catch (const MapStyleFileError &e) {
+            ++refused;
+            EXPECT_STREQ(e.message, "damaged layer style file: it ends inside a tag") << "cut at " << cut;
+        }
+    }
+    // Only the line end after the last element may go.
+    EXPECT_LE(accepted, 2) << refused << " refused";
 }
 
 TEST_F(LyrTest, StyleFileFoundIgnoringLetterCase)
