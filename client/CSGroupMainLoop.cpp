@@ -18,6 +18,7 @@
 #include "connection/ui/LoginAnsForm.h"
 #include "mapui/MapPageControlPanelFactory.h"
 #include "mapui/VclMapFramePanel.h"
+#include "platform/PrivateTempFolder.h"
 #include "platform/Prompt.h"
 #include "records/VclGpsEmulateThread.h"
 
@@ -37,8 +38,9 @@
 #include <memory>
 
 std::function<void(int)> TCSGroupForm::ExitProcess = [](int code) {
-    std::fflush(nullptr);
-    std::_Exit(code);
+    // No destructor runs; the private folder (server pages, the browser's
+    // hand-over pages with the password) goes first.
+    PrivateTempFolder::ExitNow(code);
 };
 
 namespace {

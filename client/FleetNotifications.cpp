@@ -10,10 +10,10 @@
 #include "connection/ClientDataConnection.h"
 #include "connection/DataConnection.h"
 #include "platform/Prompt.h"
+#include "platform/PrivateTempFolder.h"
 #include "records/RecordType.h"
 #include "records/ServerXml.h"
 
-#include <QDir>
 #include <QDomElement>
 #include <QTemporaryFile>
 
@@ -196,10 +196,12 @@ void FleetTable::OnWindow(const QByteArray &text)
         const QDomElement window = ServerXml::RequireRoot(doc, QStringLiteral("WINDOW"));
         const QString hex = ServerXml::ChildText(window, "HTML");
 
-        // The page goes to a file of its own with a name nobody can guess or
-        // take first, and the file goes when the window has been closed.
-        auto file = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("repXXXXXX")));
-        if (!file->open()) {
+        // The page goes to a file of its own in the private folder, with a
+        // name nobody can guess or take first, and the file goes when the
+        // window has been closed.
+        const QString folder = PrivateTempFolder::Path();
+        auto file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/repXXXXXX"));
+        if (folder.isEmpty() || !file->open()) {
             Prompt::message(Prompt::Icon::Warning, QString(),
                             Translate(QStringLiteral("OrvelClient*CSGroupXMLAnalysis*CannotCreateFile"),
                                       QStringLiteral("Nie można utworzyć pliku!")));

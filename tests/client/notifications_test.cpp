@@ -7,6 +7,7 @@
 #include "client/GlobalSettings.h"
 #include "common/TextUtil.h"
 #include "connection/DataConnection.h"
+#include "platform/PrivateTempFolder.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedPrompt.h"
 
@@ -331,7 +332,8 @@ TEST_F(Notifications, ServerPageLivesInItsOwnTemporaryFile)
     EXPECT_TRUE(page.existed);
     EXPECT_EQ(page.content, html);
     const QFileInfo info(page.file);
-    EXPECT_EQ(info.absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+    // In the program's private folder, for the user alone.
+    EXPECT_EQ(info.absolutePath(), PrivateTempFolder::Path());
     EXPECT_TRUE(info.fileName().startsWith(QLatin1String("rep")));
     // Closed: the file is gone and the next page is shown again, in another file.
     EXPECT_FALSE(QFileInfo::exists(page.file));
