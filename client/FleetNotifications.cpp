@@ -15,10 +15,13 @@
 #include "records/ServerXml.h"
 
 #include <QDomElement>
+#include <QLoggingCategory>
 #include <QTemporaryFile>
 
 #include <algorithm>
 #include <vector>
+
+Q_LOGGING_CATEGORY(lcNotifications, "Client.FleetNotifications")
 
 namespace {
 
@@ -202,9 +205,11 @@ void FleetTable::OnWindow(const QByteArray &text)
         const QString folder = PrivateTempFolder::Path();
         auto file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/repXXXXXX"));
         if (folder.isEmpty() || !file->open()) {
-            Prompt::message(Prompt::Icon::Warning, QString(),
-                            Translate(QStringLiteral("OrvelClient*CSGroupXMLAnalysis*CannotCreateFile"),
-                                      QStringLiteral("Nie można utworzyć pliku!")));
+            // Told without waiting: a box run here would hold the feed.
+            qCWarning(lcNotifications) << "the server window's page could not be written:" << file->errorString();
+            Prompt::notice(Prompt::Icon::Warning, QString(),
+                           Translate(QStringLiteral("OrvelClient*CSGroupXMLAnalysis*CannotCreateFile"),
+                                     QStringLiteral("Nie można utworzyć pliku!")));
         } else {
             std::vector<unsigned char> bytes;
             TextUtil::HexToByteVector(bytes, hex);
