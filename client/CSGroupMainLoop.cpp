@@ -33,8 +33,6 @@
 #include <QToolButton>
 #include <QUrl>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 std::function<void(int)> TCSGroupForm::ExitProcess = [](int code) {

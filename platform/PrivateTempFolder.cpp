@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 
 #include <fcntl.h>
@@ -113,7 +114,7 @@ int SweepStaleIn(const QString &base)
             continue;
         bool ok = false;
         const qint64 pid = m.captured(1).toLongLong(&ok);
-        if (!ok || pid <= 0 || pid == qint64(::getpid()))
+        if (!ok || pid <= 0 || pid > std::numeric_limits<pid_t>::max() || pid == qint64(::getpid()))
             continue;
         // A process that still runs (or that we may not signal) keeps its folder.
         if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
