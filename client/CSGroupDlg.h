@@ -355,7 +355,9 @@ public:
     // (http, https) are opened; anything else is refused with an error box.
     static bool OpenDownloadAddress(const QString &address);
     // How the program ends when the server refuses the login or the user
-    // goes for a newer client: at once, with the exit code. Tests replace it.
+    // goes for a newer client: at once, with the exit code, no destructor
+    // run (PrivateTempFolder::ExitNow: the private temporary folder goes
+    // first). Tests replace it.
     static std::function<void(int)> ExitProcess;
 
 protected:

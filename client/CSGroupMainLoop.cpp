@@ -18,6 +18,7 @@
 #include "connection/ui/LoginAnsForm.h"
 #include "mapui/MapPageControlPanelFactory.h"
 #include "mapui/VclMapFramePanel.h"
+#include "platform/PrivateTempFolder.h"
 #include "platform/Prompt.h"
 #include "records/VclGpsEmulateThread.h"
 
@@ -32,13 +33,12 @@
 #include <QToolButton>
 #include <QUrl>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 std::function<void(int)> TCSGroupForm::ExitProcess = [](int code) {
-    std::fflush(nullptr);
-    std::_Exit(code);
+    // No destructor runs; the private folder (server pages, the browser's
+    // hand-over pages with the password) goes first.
+    PrivateTempFolder::ExitNow(code);
 };
 
 namespace {

@@ -10,15 +10,18 @@
 #include "connection/ClientDataConnection.h"
 #include "connection/DataConnection.h"
 #include "platform/Prompt.h"
+#include "platform/PrivateTempFolder.h"
 #include "records/RecordType.h"
 #include "records/ServerXml.h"
 
-#include <QDir>
 #include <QDomElement>
+#include <QLoggingCategory>
 #include <QTemporaryFile>
 
 #include <algorithm>
 #include <vector>
+
+Q_LOGGING_CATEGORY(lcNotifications, "Client.FleetNotifications")
 
 namespace {
 
@@ -196,13 +199,17 @@ void FleetTable::OnWindow(const QByteArray &text)
         const QDomElement window = ServerXml::RequireRoot(doc, QStringLiteral("WINDOW"));
         const QString hex = ServerXml::ChildText(window, "HTML");
 
-        // The page goes to a file of its own with a name nobody can guess or
-        // take first, and the file goes when the window has been closed.
-        auto file = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("repXXXXXX")));
-        if (!file->open()) {
-            Prompt::message(Prompt::Icon::Warning, QString(),
-                            Translate(QStringLiteral("OrvelClient*CSGroupXMLAnalysis*CannotCreateFile"),
-                                      QStringLiteral("Nie można utworzyć pliku!")));
+        // The page goes to a file of its own in the private folder, with a
+        // name nobody can guess or take first, and the file goes when the
+        // window has been closed.
+        const QString folder = PrivateTempFolder::Path();
+        auto file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/repXXXXXX"));
+        if (folder.isEmpty() || !file->open()) {
+            // Told without waiting: a box run here would hold the feed.
+            qCWarning(lcNotifications) << "the server window's page could not be written:" << file->errorString();
+            Prompt::notice(Prompt::Icon::Warning, QString(),
+                           Translate(QStringLiteral("OrvelClient*CSGroupXMLAnalysis*CannotCreateFile"),
+                                     QStringLiteral("Nie można utworzyć pliku!")));
         } else {
             std::vector<unsigned char> bytes;
             TextUtil::HexToByteVector(bytes, hex);

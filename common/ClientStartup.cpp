@@ -5,6 +5,7 @@
 #include "common/Translator.h"
 #include "common/Version.h"
 #include "common/WinRegistry.h"
+#include "platform/PrivateTempFolder.h"
 #include "platform/Prompt.h"
 #include "platform/RegistryHive.h"
 
@@ -82,6 +83,8 @@ static void Call(const std::function<void()> &step)
 int Run(int &argc, char **argv, const Steps &steps)
 {
     InstallNewHandler();
+    // What earlier runs left when they were killed.
+    PrivateTempFolder::Start();
     Call(steps.createPushpinDatabase);
     SetDecimalPoint();
     LoadLanguageFile(WinRegistry::ReadString(ClientKey, QStringLiteral("LanguageFile"), QString()));

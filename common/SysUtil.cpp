@@ -1,5 +1,7 @@
 #include "common/SysUtil.h"
 
+#include "platform/PrivateTempFolder.h"
+
 #include "common/TextUtil.h"
 
 #include <QCoreApplication>
@@ -146,9 +148,12 @@ QString NewTempFileName(const QString &prefix)
     // Names handed out stay taken for the process even while their files
     // do not exist yet, so two callers never share one.
     static QSet<QString> handedOut;
-    const QByteArray tmp = qgetenv("TMP");
-    // Never the program's folder: without TMP, the system's temporary one.
-    const QDir dir(tmp.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(tmp));
+    // The program's private folder: nobody else can read the files or take
+    // a name first.
+    const QString folder = PrivateTempFolder::Path();
+    if (folder.isEmpty())
+        return QString();
+    const QDir dir(folder);
     for (int n = 0; n < 100000; ++n) {
         QString name = prefix + QString::number(n);
         if (name.size() > 8)

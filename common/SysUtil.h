@@ -40,10 +40,11 @@ void Beep();
 
 // A new temporary file name: the prefix followed by the smallest decimal
 // number from 0 whose name neither exists nor was handed out before by this
-// process, in the folder named by the TMP environment variable (the
-// system's temporary folder, QDir::tempPath, when it is not set). No extension is added; a name longer than
-// eight characters gets a dot after its eighth character ("trace1234" gives
-// "trace123.4"). The file is not created. Empty when no free name is found.
+// process, in the program's private temporary folder (PrivateTempFolder).
+// No extension is added; a name longer than eight characters gets a dot
+// after its eighth character ("trace1234" gives "trace123.4"). The file is
+// not created (PrivateTempFolder::CreateFile does that). Empty when no free
+// name is found or there is no private folder.
 QString NewTempFileName(const QString &prefix);
 
 } // namespace SysUtil

@@ -55,6 +55,9 @@ QString RefusalLine(const QString &name, NameCheck check)
     case NameCheck::NotAFile:
         reason = Text("RefusedNotAFile", "koliduje z istniejącym katalogiem lub plikiem");
         break;
+    case NameCheck::Link:
+        reason = Text("RefusedLink", "jest dowiązaniem symbolicznym lub prowadzi przez nie poza katalog instalacji");
+        break;
     case NameCheck::Accepted:
         break;
     }
@@ -155,13 +158,24 @@ NameCheck CheckName(const QString &installDir, const QString &name, QString *tar
     // Every folder step that exists must be a folder, so that the save
     // cannot fail on a file (the client's program, say) in the way.
     QString folder = QDir::cleanPath(QString(installDir).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    // A folder on the way may be a link, as long as it leads to a folder of
+    // the installation; a link at the name itself is never written through.
+    const QString root = QFileInfo(folder).canonicalFilePath();
     const QStringList steps = QDir::cleanPath(relative).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (qsizetype i = 0; i + 1 < steps.size(); ++i) {
         folder += QLatin1Char('/') + steps.at(i);
         const QFileInfo step(folder);
+        if (step.isSymLink()) {
+            const QString resolved = step.canonicalFilePath();
+            if (root.isEmpty() || resolved.isEmpty()
+                || (resolved != root && !resolved.startsWith(root + QLatin1Char('/'))))
+                return NameCheck::Link;
+        }
         if (step.exists() && !step.isDir())
             return NameCheck::NotAFile;
     }
+    if (info.isSymLink())
+        return NameCheck::Link;
     if (info.exists()) {
         if (!info.isFile())
             return NameCheck::NotAFile;

@@ -72,6 +72,8 @@ enum class NameCheck {
     NotData,     // not a translation or data file
     Executable,  // the file there now is a program
     NotAFile,    // a folder or something else that is no plain file is there
+    Link,        // a symbolic link is at the name, or a folder on the way is a
+                 // link leading out of the installation folder
 };
 // The verdict on a name; target gets the path for an accepted one.
 NameCheck CheckName(const QString &installDir, const QString &name, QString *target = nullptr);

@@ -5,6 +5,7 @@
 #include "common/ui/CustomData.h"
 #include "config/ConfigKeys.h"
 #include "config/OrvelConfigDlg.h"
+#include "platform/PrivateTempFolder.h"
 #include "platform/Prompt.h"
 #include "platform/ui/MessageBoxPrompt.h"
 #include "common/ui/OrvelApplication.h"
@@ -27,6 +28,9 @@ void SetDecimalPoint()
 int main(int argc, char **argv)
 {
     SetDecimalPoint();
+    // What earlier runs left when they were killed; this run's folder goes
+    // at its end (exit handler).
+    PrivateTempFolder::Start();
     std::unique_ptr<OrvelApplication> app;
     try {
         app = std::make_unique<OrvelApplication>(argc, argv);

@@ -14,6 +14,7 @@
 #include "libwin/MapPath.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "platform/CodePage.h"
+#include "platform/PrivateTempFolder.h"
 #include "platform/Prompt.h"
 #include "records/GeoCoord.h"
 
@@ -1444,12 +1445,12 @@ void TMapFramePanel::PushPinsRaport()
     }
     // The file names its stylesheet as lying beside it; the report shows it
     // through the stylesheet installed with the program, as the other
-    // reports are shown, from a copy in the temporary folder.
+    // reports are shown, from a copy in the program's private folder.
     const QByteArray text =
         PushpinReportText(file.readAll(), ReportStylesheets::FolderFromSettings(QStringLiteral("pl"))
                                               + QStringLiteral("\\pushpins.xsl"));
-    QTemporaryFile report(QDir(QDir::tempPath()).filePath(QStringLiteral("pushpinsXXXXXX.xml")));
-    if (!report.open() || report.write(text) != text.size() || !report.flush()) {
+    QTemporaryFile report(PrivateTempFolder::FilePath(QStringLiteral("pushpinsXXXXXX.xml")));
+    if (PrivateTempFolder::Path().isEmpty() || !report.open() || report.write(text) != text.size() || !report.flush()) {
         Prompt::message(Prompt::Icon::Warning, caption, report.errorString());
         return;
     }

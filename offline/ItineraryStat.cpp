@@ -9,6 +9,7 @@
 #include "offline/AlarmBasicDatabase.h"
 #include "offline/ExportText.h"
 #include "offline/FilterDlg.h"
+#include "platform/PrivateTempFolder.h"
 #include "records/CSObjectData.h"
 #include "records/DriverDatabase.h"
 #include "records/PrvOrvelProperties.h"
@@ -309,8 +310,8 @@ QString ReportFolder()
 
 bool WriteFile(const QString &fileName, const QString &folder, const QString &body)
 {
-    QFile file(fileName);
-    if (fileName.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    QFile file;
+    if (!PrivateTempFolder::CreateFile(file, fileName))
         return false;
     QString text = QStringLiteral("<?xml version=\"1.0\" encoding =\"utf-8\"?>\n")
         + QStringLiteral("<?xml-stylesheet type=\"text/xsl\" href=\"") + folder + QStringLiteral("\\report04.xsl\"?>")
@@ -325,7 +326,10 @@ bool WriteFile(const QString &fileName, const QString &folder, const QString &bo
 
 QString TemporaryFileName()
 {
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/statXXXXXX.xml"));
+    const QString folder = PrivateTempFolder::Path();
+    if (folder.isEmpty())
+        return QString();
+    QTemporaryFile file(folder + QStringLiteral("/statXXXXXX.xml"));
     file.setAutoRemove(false);
     if (!file.open())
         return QString();

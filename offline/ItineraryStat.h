@@ -65,11 +65,13 @@ namespace SummaryReport {
 QString ReportFolder();
 
 // The report file: XML prolog, stylesheet instruction for
-// <folder>\report04.xsl, the body; line ends CR LF. False when the file
-// cannot be written.
+// <folder>\report04.xsl, the body; line ends CR LF. The file is made anew
+// (PrivateTempFolder::CreateFile), never written through a link. False when
+// the file cannot be written.
 bool WriteFile(const QString &fileName, const QString &folder, const QString &body);
 
-// A new temporary file name with the prefix "stat" in the temporary folder;
+// A new temporary file name with the prefix "stat" in the program's private
+// temporary folder;
 // the file is left in place after the report was shown.
 QString TemporaryFileName();
 

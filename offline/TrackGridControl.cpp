@@ -6,6 +6,7 @@
 #include "common/ReportStylesheets.h"
 #include "common/ui/DocumentRenderer.h"
 #include "platform/Prompt.h"
+#include "platform/PrivateTempFolder.h"
 #include "records/TrackDatabase.h"
 
 #include <QApplication>
@@ -145,6 +146,18 @@ public:
 private:
     TrackGridControl *m_control;
 };
+
+// The stylesheet's arrow picture copied beside the report, as a new file
+// made exclusively (never through a link at the name).
+void CopyPicture(const QString &source, const QString &target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return;
+    QFile out;
+    if (PrivateTempFolder::CreateFile(out, target))
+        out.write(in.readAll());
+}
 
 } // namespace
 
@@ -426,12 +439,11 @@ bool TrackGridControl::WriteTraceReport()
     // of LanguageName. A failed copy is not an error.
     const QString source = DocumentRenderer::ResolveLocalPath(folder + QStringLiteral("\\arrow.gif"), QString());
     const QString target = QFileInfo(fileName).absolutePath() + QStringLiteral("/arrow.gif");
-    if (QFileInfo(source).isFile() && QFileInfo(source).absoluteFilePath() != QFileInfo(target).absoluteFilePath()) {
-        QFile::remove(target);
-        QFile::copy(source, target);
-    }
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (QFileInfo(source).isFile() && QFileInfo(source).absoluteFilePath() != QFileInfo(target).absoluteFilePath())
+        CopyPicture(source, target);
+    // Made anew each time, never written through whatever lies at the name.
+    QFile file;
+    if (!PrivateTempFolder::CreateFile(file, fileName))
         return cannotCreate();
     const QByteArray bytes = TraceReportText(folder);
     const bool written = file.write(bytes) == bytes.size() && file.flush();

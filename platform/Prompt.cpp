@@ -32,6 +32,13 @@ void message(Icon icon, const QString &caption, const QString &text)
     show({icon, Buttons::Ok, caption, text, Answer::Ok});
 }
 
+void notice(Icon icon, const QString &caption, const QString &text)
+{
+    Request request{icon, Buttons::Ok, caption, text, Answer::Ok};
+    request.modeless = true;
+    show(request);
+}
+
 bool askYesNo(const QString &caption, const QString &text, bool defaultNo)
 {
     return show({Icon::Question, Buttons::YesNo, caption, text, defaultNo ? Answer::No : Answer::Yes}) == Answer::Yes;

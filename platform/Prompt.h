@@ -23,6 +23,10 @@ struct Request
     // The answer given when the user just presses Enter (and the "safe" one
     // where a wrong Yes would switch something on).
     Answer defaultAnswer = Answer::Ok;
+    // Shown without waiting for the user: show() returns the default answer
+    // at once and the box stays open beside the running program (for what
+    // goes wrong inside the live feed, which must not stand still).
+    bool modeless = false;
 };
 
 using Handler = std::function<Answer(const Request &)>;
@@ -36,6 +40,8 @@ Answer show(const Request &request);
 // Shorthands.
 void message(Icon icon, const QString &caption, const QString &text);
 bool askYesNo(const QString &caption, const QString &text, bool defaultNo = false);
+// A message with the OK button that does not wait (Request::modeless).
+void notice(Icon icon, const QString &caption, const QString &text);
 
 // The standard error box for an exception that reached a top-level handler:
 // error icon, OK, the application's title as caption (its display name when

@@ -8,6 +8,7 @@
 #include "common/ui/WwwForm.h"
 #include "connection/CSConnection.h"
 #include "platform/Prompt.h"
+#include "platform/PrivateTempFolder.h"
 #include "reports/RepChooseDriverDlg.h"
 #include "reports/RepChooseObjectsDlg.h"
 #include "reports/ReportCsv.h"
@@ -21,6 +22,9 @@
 
 #include <cmath>
 #include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -88,8 +92,8 @@ QByteArray ReportRunner::ReportFileText(const QString &reference, const QByteArr
 
 QString ReportRunner::CreateReportFile(const QString &folder, const QString &prefix)
 {
-    const QString dir = folder.isEmpty() ? QDir::tempPath() : folder;
-    if (!QDir(dir).exists())
+    const QString dir = folder.isEmpty() ? PrivateTempFolder::Path() : folder;
+    if (dir.isEmpty() || !QDir(dir).exists())
         return QString();
     QTemporaryFile file(QDir(dir).filePath(prefix + QStringLiteral("XXXXXX.xml")));
     file.setAutoRemove(false);
@@ -101,8 +105,15 @@ QString ReportRunner::CreateReportFile(const QString &folder, const QString &pre
 bool ReportRunner::showAnswer(const QByteArray &answer, const QString &fileName, const QString &reference,
                               const QString &caption, const QString &cannotCreate)
 {
+    // The file made by CreateReportFile, never a link put in its place
+    // (TmpDir may be a folder others can write to).
     QFile file(fileName);
-    if (fileName.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    const int fd = fileName.isEmpty() ? -1
+                                      : ::open(QFile::encodeName(fileName).constData(),
+                                               O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 || !file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
         warn(cannotCreate);
         return false;
     }

@@ -17,7 +17,7 @@
 // letter case.
 //
 // Registry values (client key, read at every run): TmpDir (folder of the
-// report file; empty: the system's temporary folder), InstallDir,
+// report file; empty: the program's private temporary folder), InstallDir,
 // LanguageName (default "pl").
 
 #include <QByteArray>
@@ -62,7 +62,7 @@ public:
     // NUL byte and a line break; CR LF line breaks.
     static QByteArray ReportFileText(const QString &reference, const QByteArray &answer);
     // Creates a new empty file with a unique name starting with prefix in
-    // folder (empty folder: the system's temporary folder); empty when it
+    // folder (empty folder: the program's private temporary folder); empty when it
     // cannot be created.
     static QString CreateReportFile(const QString &folder, const QString &prefix);
 

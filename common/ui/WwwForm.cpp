@@ -5,6 +5,7 @@
 #include "common/ui/DocumentRenderer.h"
 #include "common/ui/VclPrinterSelectForm.h"
 #include "common/ui/WindowPlacement.h"
+#include "platform/PrivateTempFolder.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -14,8 +15,6 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPushButton>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -134,34 +133,17 @@ namespace {
 // How long a hand-over page waits for the browser to read it.
 constexpr int kPageLifetimeMs = 60000;
 
-// The folder of this process's hand-over pages: in the user's runtime
-// folder (private, in memory, emptied at log-out) when there is one, else in
-// the temporary folder; the folder itself is the user's only (0700). Removed
-// with everything in it when the program ends normally.
-QTemporaryDir *pageFolder()
-{
-    static std::unique_ptr<QTemporaryDir> folder;
-    if (!folder || !folder->isValid()) {
-        QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-        if (base.isEmpty() || !QDir(base).exists())
-            base = QDir::tempPath();
-        folder = std::make_unique<QTemporaryDir>(base + QStringLiteral("/orvel-pages-XXXXXX"));
-        if (!folder->isValid())
-            return nullptr;
-        QFile::setPermissions(folder->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    return folder.get();
-}
-
 } // namespace
 
 QString WriteBrowserHandOverPage(const QUrl &target)
 {
-    QTemporaryDir *folder = pageFolder();
-    if (!folder)
+    // The program's private folder, which goes with the program at every
+    // way out (PrivateTempFolder::ExitNow included); QTemporaryFile creates
+    // the file exclusively, for its owner alone (0600).
+    const QString folder = PrivateTempFolder::Path();
+    if (folder.isEmpty())
         return QString();
-    // QTemporaryFile creates the file for its owner alone (0600).
-    QTemporaryFile file(folder->filePath(QStringLiteral("page-XXXXXX.html")));
+    QTemporaryFile file(folder + QStringLiteral("/page-XXXXXX.html"));
     file.setAutoRemove(false);
     if (!file.open())
         return QString();

@@ -59,8 +59,8 @@ private:
 QUrl BrowserAddress(const QString &address);
 
 // Writes a page that forwards the browser to target: a file only the user
-// may read (0600, in a folder of the user's own, 0700), removed a minute
-// later and with the program. Its path; empty when it cannot be written.
+// may read (0600, in the program's private folder, PrivateTempFolder),
+// removed a minute later and with the program. Its path; empty when it cannot be written.
 QString WriteBrowserHandOverPage(const QUrl &target);
 
 // Opens the address in a separate window of the system's web browser,

@@ -46,6 +46,14 @@ QMessageBox::StandardButton buttonOf(Prompt::Answer answer)
 
 Prompt::Answer show(const Prompt::Request &request)
 {
+    if (request.modeless) {
+        auto *box = new QMessageBox(iconOf(request.icon), request.caption, request.text, buttonsOf(request.buttons),
+                                    QApplication::activeWindow());
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::NonModal);
+        box->show();
+        return request.defaultAnswer;
+    }
     QMessageBox box(iconOf(request.icon), request.caption, request.text, buttonsOf(request.buttons),
                     QApplication::activeWindow());
     if (auto *b = qobject_cast<QPushButton *>(box.button(buttonOf(request.defaultAnswer))))

@@ -1,6 +1,7 @@
 #pragma once
 // The prompt service of the GUI programs: every Prompt::show becomes a modal
-// QMessageBox over the active window. Installed once after the application
+// QMessageBox over the active window (a modeless request: a box that is
+// shown and left open, deleted when closed). Installed once after the application
 // object exists; tests keep their scripted handler instead.
 
 #include "platform/Prompt.h"

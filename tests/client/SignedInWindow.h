@@ -84,7 +84,7 @@ protected:
 
     std::unique_ptr<SignInWindows> m_windows;
     QList<int> m_exitCodes;
-
-private:
+    // The way out the program had before the test (a child process that
+    // is to end as the program ends puts it back).
     std::function<void(int)> m_previousExit;
 };

@@ -6,12 +6,16 @@
 #include "client/CSGroupDlg.h"
 #include "tests/client/SignedInWindow.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include <cstdio>
 
 #include <sys/stat.h>
 
@@ -68,6 +72,10 @@ class FleetPagesOnTheDesktop : public SignedInWindow
 {
 };
 
+class FleetPagesExitChild : public SignedInWindow
+{
+};
+
 } // namespace
 
 TEST_F(FleetPagesOnTheDesktop, ThePasswordIsOnNoCommandLine)
@@ -106,4 +114,60 @@ TEST_F(FleetPagesOnTheDesktop, ThePasswordIsOnNoCommandLine)
     EXPECT_FALSE(QUrlQuery(targets[0]).hasQueryItem(QStringLiteral("objid")));
     EXPECT_EQ(QUrlQuery(targets[1]).queryItemValue(QStringLiteral("passwd")), QStringLiteral("demo"));
     EXPECT_EQ(QUrlQuery(targets[1]).queryItemValue(QStringLiteral("objid")), QString::number(id));
+}
+
+// The child of the next test: opens the company page, tells the parent where
+// its hand-over page lies, then ends as the program ends after a refused
+// login (EndProcess, _Exit: no destructor runs).
+TEST_F(FleetPagesExitChild, Run)
+{
+    if (qEnvironmentVariableIsEmpty("ORVEL_TEST_FLEET_EXIT"))
+        GTEST_SKIP() << "started by FleetPagesAtExit.ThePasswordPageGoesWithTheProgram only";
+    StandInXdgOpen xdgOpen;
+    ASSERT_TRUE(xdgOpen.ok());
+    ASSERT_TRUE(StartServerAndSettings());
+    TCSGroupForm form;
+    ASSERT_TRUE(ShowSignedIn(form));
+    form.FleetManagmentMenuClick(form.FleetManagmentMenu);
+    ASSERT_TRUE(TestEnv::waitFor([&] { return !xdgOpen.arguments().isEmpty(); }, 10000));
+    const QUrl url(xdgOpen.arguments().first());
+    const QString page = url.isLocalFile() ? url.toLocalFile() : url.toString();
+    ASSERT_TRUE(QFileInfo(page).isFile());
+    std::printf("page %s\n", qPrintable(page));
+    std::fflush(stdout);
+    // No destructor will run: the server goes now; the scratch folders lie
+    // in the parent's, which removes them.
+    m_server.stop();
+    // A login refused at a reconnection ends the program (EndProcess).
+    TCSGroupForm::ExitProcess = m_previousExit;
+    form.LoginAnswer(2, QStringLiteral("komunikat"), QString(), QStringLiteral("2.1"), QStringLiteral("FF01"));
+    ADD_FAILURE() << "the program went on after EndProcess";
+}
+
+// The page that carries the password is gone once the program has ended
+// through _Exit, long before its minute is up; so is the private folder.
+TEST(FleetPagesAtExit, ThePasswordPageGoesWithTheProgram)
+{
+    QTemporaryDir base;
+    QTemporaryDir scratch;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), base.path());
+    env.insert(QStringLiteral("TMPDIR"), scratch.path());
+    env.insert(QStringLiteral("ORVEL_TEST_FLEET_EXIT"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=FleetPagesExitChild.Run")});
+    ASSERT_TRUE(child.waitForStarted(5000));
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray out = child.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("page ")) << out.toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 1) << out.toStdString();
+    const QString page = QString::fromLocal8Bit(out.mid(out.indexOf("page ") + 5)).section(QLatin1Char('\n'), 0, 0);
+    // The page lay in the child's private folder, under the runtime folder.
+    EXPECT_TRUE(page.startsWith(QFileInfo(base.path()).absoluteFilePath() + QStringLiteral("/orvel-")))
+        << page.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(page));
+    EXPECT_TRUE(QDir(base.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }

@@ -7,6 +7,7 @@
 #include "client/GlobalSettings.h"
 #include "common/TextUtil.h"
 #include "connection/DataConnection.h"
+#include "platform/PrivateTempFolder.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedPrompt.h"
 
@@ -16,6 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -331,7 +335,8 @@ TEST_F(Notifications, ServerPageLivesInItsOwnTemporaryFile)
     EXPECT_TRUE(page.existed);
     EXPECT_EQ(page.content, html);
     const QFileInfo info(page.file);
-    EXPECT_EQ(info.absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+    // In the program's private folder, for the user alone.
+    EXPECT_EQ(info.absolutePath(), PrivateTempFolder::Path());
     EXPECT_TRUE(info.fileName().startsWith(QLatin1String("rep")));
     // Closed: the file is gone and the next page is shown again, in another file.
     EXPECT_FALSE(QFileInfo::exists(page.file));
@@ -345,6 +350,62 @@ TEST_F(Notifications, ServerPageLivesInItsOwnTemporaryFile)
         fleet.OnWindow(bad);
     EXPECT_EQ(fleet.pages.size(), 2);
     EXPECT_FALSE(fleet.ServerWindowOpen());
+}
+
+// While it lives, the process can open no file: every descriptor below the
+// limit is taken.
+class NoFreeFileHandles
+{
+public:
+    NoFreeFileHandles()
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        const int lowestFree = ::dup(0);
+        ::close(lowestFree);
+        rlimit limit = m_saved;
+        limit.rlim_cur = rlim_t(lowestFree);
+        m_ok = lowestFree >= 0 && ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+    }
+    ~NoFreeFileHandles() { ::setrlimit(RLIMIT_NOFILE, &m_saved); }
+    bool ok() const { return m_ok; }
+
+private:
+    rlimit m_saved{};
+    bool m_ok = false;
+};
+
+// A page that cannot be written is told without stopping the feed: the
+// message does not wait for the user (a modal box there would hold the
+// notification timer), and the records after it are taken at once.
+TEST_F(Notifications, AnUnwritablePageDoesNotStopTheFeed)
+{
+    ScriptedPrompt prompt;
+    ASSERT_FALSE(PrivateTempFolder::Path().isEmpty());
+    const auto message = [](quint8 type, const QByteArray &text) {
+        PacketList packets;
+        DataConnection::MakePackets(packets, type, 0, text, false);
+        return packets.first();
+    };
+    const QByteArray window = message(50, "<WINDOW><HTML>3C703E</HTML></WINDOW>");
+    const QByteArray record = message(
+        23, RecordXml({{"OBJID", "7"}, {"RECID", "170"}, {"RECTYPE", "0"}, {"GPSTIME", Stamp(kLocalNow)}}));
+    {
+        NoFreeFileHandles full;
+        ASSERT_TRUE(full.ok());
+        fleet.DispatchNotification(window);
+        fleet.DispatchNotification(record);
+    }
+    EXPECT_TRUE(fleet.pages.isEmpty());
+    EXPECT_FALSE(fleet.ServerWindowOpen());
+    EXPECT_EQ(Object7().Rec.RECID, 170);
+    ASSERT_EQ(prompt.count(), 1);
+    EXPECT_TRUE(prompt.last().modeless);
+    EXPECT_EQ(prompt.last().icon, Prompt::Icon::Warning);
+    EXPECT_EQ(prompt.last().text, QStringLiteral("Nie można utworzyć pliku!"));
+    // The next page is written and shown again.
+    fleet.DispatchNotification(window);
+    ASSERT_EQ(fleet.pages.size(), 1);
+    EXPECT_EQ(fleet.pages.first().content, "<p>");
 }
 
 TEST_F(Notifications, ServerPageLeftOpenDropsFurtherPagesUntilClosed)

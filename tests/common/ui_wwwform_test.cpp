@@ -3,6 +3,7 @@
 #include "common/ui/DocumentRenderer.h"
 #include "common/ui/WwwForm.h"
 #include "platform/CodePage.h"
+#include "platform/PrivateTempFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -210,6 +211,8 @@ TEST(BrowserWindow, HandOverPageForwardsToTheAddress)
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     ASSERT_EQ(::stat(QFile::encodeName(info.absolutePath()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0700u) << "nobody else may even look in";
+    // The program's private folder, which goes with the program at _Exit too.
+    EXPECT_EQ(info.absolutePath(), PrivateTempFolder::Path());
     QFile f(page);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString html = QString::fromUtf8(f.readAll());

@@ -136,6 +136,73 @@ TEST(SaveBytes, CreatesFoldersAndReplacesFiles)
     EXPECT_FALSE(SysUtil::SaveBytes(dir.path() + QStringLiteral("/a/b"), QByteArray("x")));
 }
 
+TEST(SaveBytes, NeverWritesThroughALink)
+{
+    QTemporaryDir dir;
+    QTemporaryDir outside;
+    const QString victim = outside.filePath(QStringLiteral("victim.trs"));
+    ASSERT_TRUE(SysUtil::SaveBytes(victim, QByteArray("victim")));
+    const QString path = dir.filePath(QStringLiteral("x.trs"));
+    for (const QString &leadsTo : {victim, outside.filePath(QStringLiteral("new.trs"))}) {
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::link(leadsTo, path));
+        EXPECT_FALSE(SysUtil::SaveBytes(path, QByteArray("new")));
+        EXPECT_TRUE(QFileInfo(path).isSymLink());
+    }
+    EXPECT_EQ(readFile(victim), QByteArray("victim"));
+    EXPECT_FALSE(QFileInfo::exists(outside.filePath(QStringLiteral("new.trs"))));
+    // Nothing of the attempts is left beside it.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+              QStringList{QStringLiteral("x.trs")});
+}
+
+// An installation folder with links in it: a file link and a folder link
+// to a folder outside, a dangling link, and a folder link to a folder of the
+// installation.
+struct LinkedInstallation
+{
+    QTemporaryDir install;
+    QTemporaryDir outside;
+
+    LinkedInstallation()
+    {
+        QDir(install.path()).mkpath(QStringLiteral("lang"));
+        QFile victim(outside.filePath(QStringLiteral("victim.trs")));
+        if (victim.open(QIODevice::WriteOnly))
+            victim.write("victim");
+        victim.close();
+        QFile::link(outside.filePath(QStringLiteral("victim.trs")), install.filePath(QStringLiteral("lang/x.trs")));
+        QFile::link(outside.path(), install.filePath(QStringLiteral("linked")));
+        QFile::link(outside.filePath(QStringLiteral("nothing.trs")), install.filePath(QStringLiteral("dangling.trs")));
+        QFile::link(install.filePath(QStringLiteral("lang")), install.filePath(QStringLiteral("inner")));
+    }
+    QStringList outsideFiles() const
+    {
+        return QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    }
+};
+
+TEST(TranslationList, NamesThroughLinksOutOfTheInstallationAreRefused)
+{
+    LinkedInstallation links;
+    using C = TranslationDownload::NameCheck;
+    const struct
+    {
+        const char *name;
+        C check;
+    } cases[] = {
+        {"lang\\x.trs", C::Link},
+        {"linked\\y.trs", C::Link},
+        {"linked\\deep\\z.trs", C::Link},
+        {"dangling.trs", C::Link},
+        {"inner\\x.trs", C::Link},      // the file link, reached through a folder of the installation
+        {"inner\\new.trs", C::Accepted}, // a link that stays inside is a folder like another
+        {"lang\\new.trs", C::Accepted},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TranslationDownload::CheckName(links.install.path(), QString::fromLatin1(c.name)), c.check) << c.name;
+}
+
 class Download : public ::testing::Test
 {
 protected:
@@ -534,4 +601,33 @@ TEST_F(Download, WithoutAnInstallationFolderNothingIsAskedOrWritten)
     EXPECT_TRUE(QDir(workingDir.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     EXPECT_TRUE(server.requests().isEmpty());
     QDir::setCurrent(previous);
+}
+
+// Links planted in the installation folder lead no download outside: the
+// names through them are refused with the others, by name and reason, and
+// the other files are saved.
+TEST_F(Download, LinksInTheInstallationLeadNothingOutside)
+{
+    LinkedInstallation links;
+    TranslationServer server({QStringLiteral("--list"),
+                              QStringLiteral("lang\\x.trs;\r\nlinked\\y.trs;\r\nlang\\ok.trs;\r\n")});
+    for (const char *name : {"lang/x.trs", "linked/y.trs", "lang/ok.trs"})
+        server.publish(QString::fromLatin1(name), "hostile");
+    ASSERT_TRUE(server.start());
+
+    const auto outcome = run(settingsFor(server, links.install.path()));
+    EXPECT_EQ(outcome.refused, 2);
+    EXPECT_EQ(outcome.saved, 1);
+    EXPECT_FALSE(outcome.terminate);
+    EXPECT_EQ(readFile(links.outside.filePath(QStringLiteral("victim.trs"))), QByteArray("victim"));
+    EXPECT_EQ(links.outsideFiles(), QStringList{QStringLiteral("victim.trs")});
+    EXPECT_TRUE(QFileInfo(links.install.filePath(QStringLiteral("lang/x.trs"))).isSymLink());
+    EXPECT_EQ(readFile(links.install.filePath(QStringLiteral("lang/ok.trs"))), QByteArray("hostile"));
+
+    ASSERT_EQ(prompt.count(), 2);
+    const QStringList lines = prompt.requests()[0].text.split(QLatin1Char('\n'));
+    const QString reason = QStringLiteral(" – jest dowiązaniem symbolicznym lub prowadzi przez nie poza katalog instalacji");
+    EXPECT_EQ(lines.value(1), QStringLiteral("lang\\x.trs") + reason);
+    EXPECT_EQ(lines.value(2), QStringLiteral("linked\\y.trs") + reason);
+    EXPECT_EQ(prompt.requests()[1].text, QStringLiteral("Liczba pobranych plików: 1"));
 }

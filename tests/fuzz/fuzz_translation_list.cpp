@@ -1,9 +1,20 @@
 // The translation download's list answer: every listed name either maps to a
 // file inside the installation folder or is refused, and an accepted name is
 // a translation or data file, never the folder itself.
+//
+// The names are also checked against a real installation folder with
+// symbolic links planted in it (a file link and a folder link to a folder
+// outside, a folder link to a folder inside): an accepted name is no link,
+// lies in a folder of the installation, and saving it writes nothing
+// outside.
+#include "config/SaveFile.h"
 #include "config/TranslationDownload.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QString>
 
@@ -11,8 +22,91 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include <unistd.h>
+
+namespace {
+
+struct Sandbox
+{
+    QString install;
+    QString outside;
+};
+
+// install/lang/x.trs -> outside/victim.trs, install/linked -> outside,
+// install/inner -> install/lang; made once per process.
+const Sandbox &sandbox()
+{
+    static const Sandbox s = [] {
+        Sandbox made;
+        const QString base = FuzzTempDir() + QStringLiteral("/links");
+        made.install = base + QStringLiteral("/install");
+        made.outside = base + QStringLiteral("/outside");
+        QDir().mkpath(made.install + QStringLiteral("/lang"));
+        QDir().mkpath(made.outside);
+        QFile victim(made.outside + QStringLiteral("/victim.trs"));
+        if (victim.open(QIODevice::WriteOnly))
+            victim.write("victim");
+        victim.close();
+        QFile::link(made.outside + QStringLiteral("/victim.trs"), made.install + QStringLiteral("/lang/x.trs"));
+        QFile::link(made.outside, made.install + QStringLiteral("/linked"));
+        QFile::link(made.install + QStringLiteral("/lang"), made.install + QStringLiteral("/inner"));
+        return made;
+    }();
+    return s;
+}
+
+// Names and sizes of everything under a folder.
+QStringList listing(const QString &folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        out << it.filePath() + QLatin1Char(' ') + QString::number(it.fileInfo().size());
+    }
+    out.sort();
+    return out;
+}
+
+void checkPlantedLinks(const QString &name)
+{
+    const Sandbox &s = sandbox();
+    QString accepted;
+    if (TranslationDownload::CheckName(s.install, name, &accepted) != TranslationDownload::NameCheck::Accepted)
+        return;
+    const QFileInfo info(accepted);
+    FUZZ_CHECK(!info.isSymLink());
+    // The deepest folder that exists lies inside the installation.
+    QString folder = info.absolutePath();
+    while (!QFileInfo::exists(folder))
+        folder = QFileInfo(folder).absolutePath();
+    const QString root = QFileInfo(s.install).canonicalFilePath();
+    const QString resolved = QFileInfo(folder).canonicalFilePath();
+    FUZZ_CHECK(resolved == root || resolved.startsWith(root + QLatin1Char('/')));
+
+    // Saving it touches nothing outside; what it made is taken away again.
+    const QStringList before = listing(s.install);
+    const QStringList outside = listing(s.outside);
+    SysUtil::SaveBytes(accepted, QByteArray("new"));
+    FUZZ_CHECK(listing(s.outside) == outside);
+    const QStringList after = listing(s.install);
+    for (auto it = after.crbegin(); it != after.crend(); ++it) {
+        if (before.contains(*it))
+            continue;
+        const QString path = it->section(QLatin1Char(' '), 0, -2);
+        if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
+            QDir().rmdir(path);
+        else
+            QFile::remove(path);
+    }
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    FuzzSetUp();
     const QByteArray answer(reinterpret_cast<const char *>(data), qsizetype(size));
     const QString root = QStringLiteral("/opt/orvel");
     for (const QString &name : TranslationDownload::ParseList(answer)) {
@@ -28,6 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 suffix.isEmpty())
                 std::abort();
         }
+        checkPlantedLinks(name);
     }
     return 0;
 }

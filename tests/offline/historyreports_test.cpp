@@ -11,6 +11,7 @@
 #include "offline/CSOfflineDlg.h"
 #include "offline/ItineraryData.h"
 #include "offline/RecordTrackDatabase.h"
+#include "platform/PrivateTempFolder.h"
 #include "records/PrvOrvelProperties.h"
 #include "tests/support/ScriptedPrompt.h"
 
@@ -107,8 +108,10 @@ TEST_F(HistoryReports, BothReportsOpenOnADefaultInstallation)
         ASSERT_EQ(files.size(), 1);
         const QString file = files.front();
         SCOPED_TRACE(file.toStdString());
-        // In the temporary folder, never in the program's.
-        EXPECT_EQ(QFileInfo(file).absolutePath(), QDir(temp.path()).absolutePath());
+        // In the program's private temporary folder, never in the program's
+        // own, and readable by the user alone.
+        EXPECT_EQ(QFileInfo(file).absolutePath(), PrivateTempFolder::Path());
+        EXPECT_EQ(QFileInfo(file).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
         const QByteArray bytes = readFile(file);
         EXPECT_EQ(bytes.count('\n'), bytes.count("\r\n")) << "line ends";
         const RenderedDocument page = DocumentRenderer::Render(file);

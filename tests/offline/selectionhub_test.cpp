@@ -4,9 +4,11 @@
 #include "offline/ItineraryData.h"
 #include "offline/RecordGridControl.h"
 #include "offline/RecordTrackDatabase.h"
+#include "platform/PrivateTempFolder.h"
 #include "tests/offline/RecordBlock.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -86,8 +88,6 @@ TEST(SelectionHub, AViewRegisteredTwiceHearsTwice)
 
 TEST(SelectionHub, TraceFileNameIsFixedPerHubAndDeletedWithIt)
 {
-    QTemporaryDir tmp;
-    qputenv("TMP", QFile::encodeName(tmp.path()));
     QString name;
     {
         RecordTrackDatabase first(nullptr);
@@ -96,7 +96,9 @@ TEST(SelectionHub, TraceFileNameIsFixedPerHubAndDeletedWithIt)
         EXPECT_FALSE(name.isEmpty());
         EXPECT_EQ(first.GetTraceFileName(), name);
         EXPECT_NE(second.GetTraceFileName(), name);
-        EXPECT_TRUE(name.contains(QStringLiteral("trace")));
+        // "trace<n>" in the program's private folder.
+        EXPECT_TRUE(QFileInfo(name).fileName().startsWith(QStringLiteral("trace")));
+        EXPECT_EQ(QFileInfo(name).absolutePath(), PrivateTempFolder::Path());
         QFile f(name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("<TRACE/>");
@@ -104,7 +106,6 @@ TEST(SelectionHub, TraceFileNameIsFixedPerHubAndDeletedWithIt)
     EXPECT_FALSE(QFile::exists(name));
     // A hub whose report was never written deletes nothing and says nothing.
     { RecordTrackDatabase unused(nullptr); }
-    qunsetenv("TMP");
 }
 
 // The real record grid registered first, a view that answers back second:

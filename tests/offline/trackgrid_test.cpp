@@ -4,8 +4,10 @@
 // grid row.
 #include "offline/TrackGridControl.h"
 
+#include "common/SysUtil.h"
 #include "common/TextUtil.h"
 #include "common/WinRegistry.h"
+#include "platform/PrivateTempFolder.h"
 #include "records/TrackDatabase.h"
 #include "tests/offline/ChartFixture.h"
 #include "tests/support/ScriptedPrompt.h"
@@ -16,10 +18,13 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 using ChartFixture::kMinute;
 using ChartFixture::kSecond;
@@ -243,6 +248,53 @@ TEST(TrackGrid, TripReportIsWrittenByteForByteWithEscapedNames)
     QFile copied(w.dir.filePath("arrow.gif"));
     ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
     EXPECT_EQ(copied.readAll(), "GIF89a");
+}
+
+// The report under the temporary name the hub gets, and the picture beside
+// it, are new files of the private folder, the user's alone; links planted
+// at their names lead nothing anywhere.
+TEST(TrackGrid, TheReportAndItsPictureAreNewFilesOfThePrivateFolder)
+{
+    QTemporaryDir install;
+    QDir(install.path()).mkpath("Reports/PL");
+    QFile gif(install.filePath("Reports/PL/arrow.gif"));
+    ASSERT_TRUE(gif.open(QIODevice::WriteOnly));
+    gif.write("GIF89a");
+    gif.close();
+    QTemporaryDir outside;
+    const QString victim = outside.filePath("victim");
+    QFile v(victim);
+    ASSERT_TRUE(v.open(QIODevice::WriteOnly));
+    v.write("victim");
+    v.close();
+
+    const QString name = SysUtil::NewTempFileName(QStringLiteral("trace"));
+    ASSERT_FALSE(name.isEmpty());
+    EXPECT_EQ(QFileInfo(name).absolutePath(), PrivateTempFolder::Path());
+    const QString picture = QFileInfo(name).absolutePath() + "/arrow.gif";
+    QFile::remove(picture);
+    ASSERT_TRUE(QFile::link(victim, name));
+    ASSERT_TRUE(QFile::link(victim, picture));
+
+    TripWindow w(threeTrips(), at(7, 0), at(12, 0),
+                 [&] { WinRegistry::WriteString(ChartFixture::kClientKey, "InstallDir", install.path()); });
+    w.hub.fileName = name;
+    ASSERT_TRUE(w.control->WriteTraceReport());
+    QFile victimAfter(victim);
+    ASSERT_TRUE(victimAfter.open(QIODevice::ReadOnly));
+    EXPECT_EQ(victimAfter.readAll(), "victim");
+    for (const QString &path : {name, picture}) {
+        EXPECT_FALSE(QFileInfo(path).isSymLink()) << path.toStdString();
+        struct stat st{};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
+    EXPECT_TRUE(w.report().startsWith("<?xml"));
+    QFile copied(picture);
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copied.readAll(), "GIF89a");
+    QFile::remove(name);
+    QFile::remove(picture);
 }
 
 // A grid reloaded with another period's trips shows, and reports, exactly

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -102,3 +103,29 @@ TEST(MessageBoxPrompt, InstallRoutesPromptServiceToBoxes)
 }
 
 } // namespace
+
+// A modeless request (what goes wrong inside the live feed) comes back at
+// once with its default answer; its box stays open beside the program, not
+// modal, and goes when it is closed.
+TEST(MessageBoxPrompt, AModelessRequestReturnsAtOnceAndLeavesItsBoxOpen)
+{
+    Prompt::Request request{Prompt::Icon::Warning, Prompt::Buttons::Ok, QStringLiteral("Uwaga"),
+                            QStringLiteral("Nie można utworzyć pliku!"), Prompt::Answer::Ok};
+    request.modeless = true;
+    EXPECT_EQ(MessageBoxPrompt::show(request), Prompt::Answer::Ok);
+    QMessageBox *shown = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        if (box && box->isVisible() && box->text() == request.text)
+            shown = box;
+    }
+    ASSERT_NE(shown, nullptr);
+    EXPECT_FALSE(shown->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(shown->icon(), QMessageBox::Warning);
+    QPointer<QMessageBox> watched(shown);
+    shown->button(QMessageBox::Ok)->click();
+    QTest::qWait(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watched.isNull());
+}

@@ -10,6 +10,7 @@
 #include "common/TextUtil.h"
 #include "common/ui/CSpinEdit.h"
 #include "common/ui/DocumentRenderer.h"
+#include "platform/PrivateTempFolder.h"
 #include "records/CSObjectData.h"
 #include "records/DriverDatabase.h"
 #include "tests/support/ScriptedPrompt.h"
@@ -177,6 +178,12 @@ TEST(ReportRunnerPieces, CorrectionReferenceAndFile)
     EXPECT_TRUE(QFileInfo::exists(file));
     EXPECT_NE(ReportRunner::CreateReportFile(dir.path(), QStringLiteral("Orv")), file);
     EXPECT_TRUE(ReportRunner::CreateReportFile(dir.filePath(QStringLiteral("missing")), QStringLiteral("Orv")).isEmpty());
+    // Without TmpDir: in the program's private folder, the user's alone.
+    const QString own = ReportRunner::CreateReportFile(QString(), QStringLiteral("rep"));
+    EXPECT_EQ(QFileInfo(own).absolutePath(), PrivateTempFolder::Path());
+    EXPECT_TRUE(QFileInfo(own).fileName().startsWith(QStringLiteral("rep")));
+    EXPECT_EQ(QFileInfo(own).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    QFile::remove(own);
 }
 
 // Every installed stylesheet, in every language folder, renders the fake
