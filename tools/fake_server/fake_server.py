@@ -645,9 +645,15 @@ class Session(asyncio.Protocol):
 
     async def push_loop(self):
         interval = self.options.push_interval
+        loop = asyncio.get_running_loop()
+        # Ticks keep their pace however long a tick's pushes take (a large
+        # fleet's take a good part of the interval); a late tick is not
+        # made up for.
+        due = loop.time()
         try:
             while not self.closed:
-                await asyncio.sleep(interval)
+                due = max(due + interval, loop.time())
+                await asyncio.sleep(due - loop.time())
                 if self.subscribed and self.account:
                     self.push_ticks += 1
                     self.push_tick(self.push_ticks)
