@@ -6,6 +6,8 @@
 //
 // Reported (one iteration runs the whole shift):
 //   first_ns, last_ns  time per record over the first and the last million;
+//   first_cpu_ns, last_cpu_ns  the same in the process's CPU time (steadier
+//                      on a machine shared with other work);
 //   hour1_ns..         time per record over each hour;
 //   rss_start_mb, rss_end_mb, heap_start_mb, heap_end_mb  resident set and
 //                      heap in use after the set-up and at the end;
@@ -26,6 +28,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -44,6 +47,13 @@ double ResidentMb()
         std::fclose(f);
     }
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+double CpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
 }
 
 double HeapInUseBytes()
@@ -79,7 +89,8 @@ void BM_Shift(benchmark::State &state)
         const double rssStart = ResidentMb();
         const double heapStart = HeapInUseBytes();
         std::vector<double> hourNs;
-        double firstNs = 0, lastNs = 0;
+        double firstNs = 0, lastNs = 0, firstCpuNs = 0, lastCpuNs = 0;
+        double millionCpuStart = CpuNs();
         int64_t done = 0;
         using Clock = std::chrono::steady_clock;
         Clock::time_point millionStart = Clock::now(), hourStart = millionStart;
@@ -107,13 +118,20 @@ void BM_Shift(benchmark::State &state)
                 ++done;
                 if (done % kMillion == 0 || done == total) {
                     const Clock::time_point now = Clock::now();
-                    const double ns = std::chrono::duration<double, std::nano>(now - millionStart).count() /
-                                      double(done % kMillion == 0 ? kMillion : done % kMillion);
-                    if (done == kMillion)
+                    const double cpuNow = CpuNs();
+                    const double count = double(done % kMillion == 0 ? kMillion : done % kMillion);
+                    const double ns = std::chrono::duration<double, std::nano>(now - millionStart).count() / count;
+                    const double cpuNs = (cpuNow - millionCpuStart) / count;
+                    if (done == kMillion) {
                         firstNs = ns;
-                    if (total - done < kMillion || done == total)
+                        firstCpuNs = cpuNs;
+                    }
+                    if (total - done < kMillion || done == total) {
                         lastNs = ns;
+                        lastCpuNs = cpuNs;
+                    }
                     millionStart = now;
+                    millionCpuStart = cpuNow;
                 }
             }
             // The notification timer announces the changed rows per batch;
@@ -134,6 +152,8 @@ void BM_Shift(benchmark::State &state)
         state.counters["records"] = double(done);
         state.counters["first_ns"] = firstNs;
         state.counters["last_ns"] = lastNs;
+        state.counters["first_cpu_ns"] = firstCpuNs;
+        state.counters["last_cpu_ns"] = lastCpuNs;
         for (size_t h = 0; h < hourNs.size(); ++h)
             state.counters["hour" + std::to_string(h + 1) + "_ns"] = hourNs[h];
         state.counters["rss_start_mb"] = rssStart;
