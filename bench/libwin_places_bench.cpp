@@ -2,7 +2,8 @@
 // benchmark, with its layer style file naming the CITY, STREET and REGION
 // layers): the city, the street and the region of a grid of 400 probe points
 // spread over the plan, one module kept open (blocks resident). Reported as
-// probe points per second for each answer.
+// probe points per second for each answer. PlaceOfRecord is what the vehicle
+// table asks for every record: its city and its street (time per record).
 #include "libwin/MapDynamicModule.h"
 #include "tools/mapgen/MapGen.h"
 
@@ -50,8 +51,28 @@ void PlaceOfPoints(benchmark::State &state)
     state.SetItemsProcessed(answered);
 }
 
+void PlaceOfRecord(benchmark::State &state)
+{
+    const MapGen::SceneResult &plan = DensePlan();
+    MapDynamicModule m(MapText(plan.mapPath.c_str()));
+    const std::vector<MapPoint> probes = Probes(plan.area);
+    for (const MapPoint &p : probes) { // warm the block cache
+        m.GetPointCity(p);
+        m.GetPointStreet(p);
+    }
+    size_t i = 0;
+    for (auto _ : state) {
+        const MapPoint &p = probes[i];
+        benchmark::DoNotOptimize(m.GetPointCity(p));
+        benchmark::DoNotOptimize(m.GetPointStreet(p));
+        i = (i + 1) % probes.size();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
 } // namespace
 
+BENCHMARK(PlaceOfRecord)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PlaceOfPoints<&MapModule::GetPointCity>)->Name("PlaceOfPoints/city")->Unit(benchmark::kMillisecond);
 BENCHMARK(PlaceOfPoints<&MapModule::GetPointStreet>)->Name("PlaceOfPoints/street")->Unit(benchmark::kMillisecond);
 BENCHMARK(PlaceOfPoints<&MapModule::GetPointRegion>)->Name("PlaceOfPoints/region")->Unit(benchmark::kMillisecond);

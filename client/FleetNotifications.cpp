@@ -95,6 +95,13 @@ void FleetTable::OnNewRecord(const QByteArray &text)
     rec.OBJID = -1;
     if (!rec.ReadXml(text) || rec.OBJID < 0)
         return;
+    TakeRecord(rec);
+}
+
+void FleetTable::TakeRecord(DbRecData &rec)
+{
+    if (rec.OBJID < 0)
+        return;
     const int id = rec.OBJID;
     ++RecordsSinceRate;
     ObjectDesc &object = m_store.GetOrCreateObject(id);

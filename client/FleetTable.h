@@ -96,6 +96,9 @@ public:
     // One notification: header and payload. Unknown types are ignored.
     void DispatchNotification(const QByteArray &message);
     void OnNewRecord(const QByteArray &text);
+    // What OnNewRecord does with the record it has read (store, row,
+    // marker, trace); the record's fuel figure is filled in on the way.
+    void TakeRecord(DbRecData &rec);
     void OnCheckedAlarm(const QByteArray &text);
     void OnObjChanged(const QByteArray &text);
     void OnStatus(const QByteArray &text);

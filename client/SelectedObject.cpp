@@ -109,10 +109,22 @@ bool SelectedObjectView::RefreshObjectMarker(int id, int currentRow)
         return page->GetGpsInScreen(position, 1.0);
     }
     page->DisableDisplay();
-    page->AddPointToTrace(position, MapText(), -1);
+    if (id == m_traceObjectId && o.Trace.Dropped() != m_traceDropped)
+        DrawTrace(*page, id, o);
+    else
+        page->AddPointToTrace(position, MapText(), -1);
     ShowSelectedObject(id);
     page->EnableDisplay();
     return false;
+}
+
+void SelectedObjectView::DrawTrace(VclMapPageControlPanel &page, int id, const ObjectDesc &o)
+{
+    page.ClearTrace();
+    for (const MapPoint &p : o.Trace)
+        page.AddPointToTrace(p, MapText(), -1);
+    m_traceObjectId = id;
+    m_traceDropped = o.Trace.Dropped();
 }
 
 void SelectedObjectView::SelectObject(int id, int &selectedObjectId)
@@ -135,15 +147,13 @@ void SelectedObjectView::SelectObject(int id, int &selectedObjectId)
 
     const ObjectDesc &o = store.GetObject(id);
     if (o.Rec.HasGpsTime()) {
-        if (o.Rec.GetPosition() != MapPoint(0, 0)) {
-            page->ClearTrace();
-            for (const MapPoint &p : o.Trace)
-                page->AddPointToTrace(p, MapText(), -1);
-        }
+        if (o.Rec.GetPosition() != MapPoint(0, 0))
+            DrawTrace(*page, id, o);
         ShowSelectedObject(id);
     } else {
         page->DisableDisplay();
         page->ClearTrace();
+        m_traceObjectId = -1;
         page->SetIsVisiblePoint(false);
         page->EnableDisplay();
     }

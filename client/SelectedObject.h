@@ -49,8 +49,11 @@ public:
 
     // The map side of a row refresh: a shown object that is not on the
     // current row gets its marker moved; the one on the current row gets the
-    // position added to the trace and its big icon placed again. True when a
-    // moved marker lies inside the view (the map wants a repaint).
+    // position added to the trace and its big icon placed again. When the
+    // recent trace shown on the map has dropped its oldest points meanwhile,
+    // the map's trace is drawn again from it instead, so that it shows the
+    // same points. True when a moved marker lies inside the view (the map
+    // wants a repaint).
     bool RefreshObjectMarker(int id, int currentRow);
 
     // The map side of selecting a row: the object of the row loses its marker
@@ -61,7 +64,12 @@ public:
     void SelectObject(int id, int &selectedObjectId);
 
 private:
+    // The map page's trace := the object's recent trace.
+    void DrawTrace(VclMapPageControlPanel &page, int id, const ObjectDesc &object);
+
     ViolateObjectManager &m_markers;
+    int m_traceObjectId = -1;      // whose recent trace the map's trace shows
+    uint64_t m_traceDropped = 0;   // its ObjectTrace::Dropped() when drawn
 };
 
 namespace TableHelpers {

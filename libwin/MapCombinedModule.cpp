@@ -304,3 +304,9 @@ int MapCombinedModule::GetPushpinScale()
 {
     return file_module->GetPushpinScale();
 }
+
+bool MapCombinedModule::IsLayerFixed(int _layer)
+{
+    // The file's layers; the run-time layers change as objects come and go.
+    return _layer >= 0 && _layer < m_fileLayers;
+}

@@ -405,3 +405,8 @@ int MapDynamicModule::GetPushpinScale()
 {
     return layer_control.loaded ? layer_control.pushpinScale : 0;
 }
+
+bool MapDynamicModule::IsLayerFixed(int _layer)
+{
+    return _layer >= 0 && _layer < LayerNum();
+}

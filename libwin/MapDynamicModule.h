@@ -25,6 +25,7 @@ public:
     int32_t GetLayerTextBkColor(int _layer) override;
     int LayerNum() override;
     int GetClusterNum(int _layer) override;
+    bool IsLayerFixed(int _layer) override;
     int GetLayerKind(int _layer) override;
     int GetLayerFont(int _layer) override;
     int GetLayerTextNum(int _layer) override;

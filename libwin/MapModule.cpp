@@ -1,6 +1,9 @@
 #include "libwin/MapModule.h"
 
+#include "libwin/MapPlaceIndex.h"
+
 #include <climits>
+#include <memory>
 
 int32_t MapTruncToInt32(long double v)
 {
@@ -28,7 +31,26 @@ MapPoint MapAreaFromGps(const MapAreaStruct &area, MapPoint g)
     return MapPoint(axis(g.x, area.offset_x, area.scale_x), axis(g.y, area.offset_y, area.scale_y));
 }
 
-MapModule::~MapModule() = default;
+MapModule::~MapModule()
+{
+    delete m_placeIndex.load(std::memory_order_acquire);
+}
+
+bool MapModule::IsLayerFixed(int)
+{
+    return false;
+}
+
+MapPlaceIndex *MapModule::PlaceIndex()
+{
+    if (MapPlaceIndex *index = m_placeIndex.load(std::memory_order_acquire))
+        return index;
+    auto made = std::make_unique<MapPlaceIndex>(LayerNum());
+    MapPlaceIndex *expected = nullptr;
+    if (m_placeIndex.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel, std::memory_order_acquire))
+        return made.release();
+    return expected;
+}
 
 int MapModule::GetLayerTextNum(int)
 {

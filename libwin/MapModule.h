@@ -27,8 +27,11 @@
 #include "libwin/MapObject.h"
 #include "libwin/MapXMLLayerControl.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
+
+class MapPlaceIndex;
 
 // Area record of a map file (36 bytes): the extent in map units and the
 // transform to geographic micro-degrees:
@@ -140,6 +143,9 @@ public:
     // Indices of the layer's clusters touched by the box from the lower
     // corner c1 to the upper corner c2, row 0 (at max y) first.
     virtual void GetClustersInBox(int _layer, MapList<int> &result, MapPoint c1, MapPoint c2);
+    // Whether the layer's objects stay as they are while the module lives
+    // (the layers of a map file); the place answers keep copies of those.
+    virtual bool IsLayerFixed(int _layer);
 
     // Place names of a map point (map units), from the layers the style file
     // names in its CITY, STREET and REGION lists; empty without a style file
@@ -158,7 +164,23 @@ public:
 
 protected:
     MapList<FindItem> found;
+
+private:
+    // Made by the first place answer (see MapPlaceIndex.h).
+    MapPlaceIndex *PlaceIndex();
+    std::atomic<MapPlaceIndex *> m_placeIndex{nullptr};
 };
+
+// The rows and columns of a layer's clusters that the box from the lower
+// corner c1 to the upper corner c2 touches (both ranges inclusive), for a grid
+// of columns x rows clusters of the given size over the area; empty when the
+// grid has no columns or rows. MapModule::GetClustersInBox lists them row by
+// row.
+struct MapClusterSpan
+{
+    int row1 = 0, row2 = -1, col1 = 0, col2 = -1;
+};
+MapClusterSpan MapClustersInBox(const MapAreaStruct &area, MapPoint grid, MapPoint size, MapPoint c1, MapPoint c2);
 
 template <class Visit>
 void MapModule::ForEachChildMapLink(Visit visit)

@@ -6,28 +6,25 @@
 #include <algorithm>
 #include <cmath>
 
-void MapModule::GetClustersInBox(int _layer, MapList<int> &result, MapPoint c1, MapPoint c2)
+MapClusterSpan MapClustersInBox(const MapAreaStruct &area, MapPoint grid, MapPoint size, MapPoint c1, MapPoint c2)
 {
-    result.clear();
-    const MapAreaStruct *a = GetArea();
-    const MapPoint grid = GetClusterGrid(_layer);
+    MapClusterSpan span;
     const int columns = grid.x, rows = grid.y;
     if (columns <= 0 || rows <= 0)
-        return;
+        return span;
     // Clusters narrower than one map unit (an extent smaller than the grid)
     // count as one unit wide, so the divisions below stay finite.
-    const MapPoint size = GetClusterSize(_layer);
     const double w = std::max(size.x, 1), h = std::max(size.y, 1);
     auto clampToInt = [](double v) { return int(std::clamp(v, -2147483647.0, 2147483647.0)); };
 
-    int col1 = clampToInt(std::trunc((double(c1.x) - a->min_x) / w));
-    int col2 = clampToInt(std::trunc((double(c2.x) - a->min_x) / w));
-    const double top = double(c2.y) - a->min_y;
+    int col1 = clampToInt(std::trunc((double(c1.x) - area.min_x) / w));
+    int col2 = clampToInt(std::trunc((double(c2.x) - area.min_x) / w));
+    const double top = double(c2.y) - area.min_y;
     double q = std::trunc(top / h);
     if (q * h < top)
         q += 1;
     int row1 = clampToInt(double(rows) - q);
-    int row2 = clampToInt(double(rows) - std::trunc((double(c1.y) - a->min_y) / h));
+    int row2 = clampToInt(double(rows) - std::trunc((double(c1.y) - area.min_y) / h));
 
     col2 = std::min(col2, columns - 1);
     if (col1 >= columns - 1)
@@ -35,14 +32,23 @@ void MapModule::GetClustersInBox(int _layer, MapList<int> &result, MapPoint c1, 
     row2 = std::min(row2, rows - 1);
     if (row1 >= rows - 1)
         row1 = 0;
-    col1 = std::max(col1, 0);
-    col2 = std::max(col2, 0);
-    row1 = std::max(row1, 0);
-    row2 = std::max(row2, 0);
+    span.col1 = std::max(col1, 0);
+    span.col2 = std::max(col2, 0);
+    span.row1 = std::max(row1, 0);
+    span.row2 = std::max(row2, 0);
+    return span;
+}
 
-    for (int r = row1; r <= row2; ++r)
-        for (int c = col1; c <= col2; ++c)
-            result.push_back(r * columns + c);
+void MapModule::GetClustersInBox(int _layer, MapList<int> &result, MapPoint c1, MapPoint c2)
+{
+    result.clear();
+    const MapPoint grid = GetClusterGrid(_layer);
+    if (grid.x <= 0 || grid.y <= 0)
+        return;
+    const MapClusterSpan span = MapClustersInBox(*GetArea(), grid, GetClusterSize(_layer), c1, c2);
+    for (int r = span.row1; r <= span.row2; ++r)
+        for (int c = span.col1; c <= span.col2; ++c)
+            result.push_back(r * grid.x + c);
 }
 
 int32_t MapModule::FindHintObject(int x, int y, int w, int h, int z)

@@ -5,12 +5,17 @@
 // the last live position arrived, the recent trace and the table row), all
 // held by the one global store ObjectDataStore.
 //
+// The recent trace keeps the newest TraceLimit positions of an object (8
+// bytes each, see ObjectTrace.h): a client that runs for days at a large
+// fleet stays within that bound instead of growing without end.
+//
 // Only the GUI thread touches the store; nothing is locked. Descriptions are
 // never erased while the program runs, so references stay valid (except the
 // shared default that GetObject hands out for unknown ids).
 
 #include "libwin/MapDefs.h"
 #include "records/DbRecData.h"
+#include "records/ObjectTrace.h"
 #include "records/PrvOrvelProperties.h"
 
 #include <QList>
@@ -46,7 +51,7 @@ public:
     int ValidLon = 0;
     int ValidLat = 0;
     int LiveTime = 0;           // seconds since 1970 UTC of the last live position; 0: none
-    MapList<MapPoint> Trace;
+    ObjectTrace Trace{TraceLimit}; // the newest positions, oldest first
     QString ExtName;
     unsigned char HardwareConfig[12] = {};
     QString HardwareConfigText;
@@ -57,6 +62,9 @@ public:
 
     // An object counts as live while its last live position is younger than this.
     static constexpr int LiveAgeLimit = 120;
+    // Positions the recent trace keeps at most (about 28 hours at a record a
+    // second); the oldest go first.
+    static constexpr size_t TraceLimit = 100000;
 
     bool IsAlarmPending() const { return LastCheckedRec < LastAlarmRec; }
     bool IsMessagePending() const { return LastCheckedRec < LastSmsRec || LastCheckedRec < LastWarningRec; }
@@ -67,7 +75,8 @@ public:
     int64_t LiveAge(int64_t now) const { return now - LiveTime; }
     bool IsLive(int64_t now) const { return LiveAge(now) < LiveAgeLimit; }
 
-    // Appends a position to the recent trace unless it repeats the last one.
+    // Appends a position to the recent trace unless it repeats the last one;
+    // a full trace drops its oldest positions (ObjectTrace::push_back).
     void AddTracePoint(const MapPoint &p);
 
     // A record with a fix becomes the last fixed position; one without

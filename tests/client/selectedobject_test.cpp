@@ -270,6 +270,64 @@ TEST_F(SelectedOnMap, RowRefreshMovesAMarkerOrExtendsTheFollowedTrace)
     EXPECT_TRUE(MapCalls(panel).isEmpty());
 }
 
+// The followed vehicle's trace on the map shows the points of its recent
+// trace also once that trace is full and drops its oldest points: then the
+// map's trace is drawn again, otherwise a refresh only appends the point.
+TEST_F(SelectedOnMap, FollowedTraceIsDrawnAgainWhenTheRecentTraceDropsPoints)
+{
+    MapIconType = 0;
+    ObjectDesc &bus = Add(1, "Bus", 1, {'G', true, 10, 2, 0, 0}, {30, 40});
+    int x = 0;
+    while (bus.Trace.size() < ObjectDesc::TraceLimit)
+        bus.AddTracePoint({++x, 7});
+    int selected = -1;
+    view.SelectObject(1, selected);
+
+    // Points of the map's trace since its last ClearTrace.
+    auto mapTrace = [&] {
+        const QStringList calls = MapCalls(panel);
+        QStringList points;
+        for (const QString &c : calls) {
+            if (c == "ClearTrace()")
+                points.clear();
+            else if (c.startsWith("AddPointToTrace("))
+                points << c;
+        }
+        return points;
+    };
+    auto storeTrace = [&] {
+        QStringList points;
+        for (const MapPoint &p : bus.Trace)
+            points << QString("AddPointToTrace(%1,%2,,-1)").arg(p.x).arg(p.y);
+        return points;
+    };
+    EXPECT_EQ(mapTrace(), storeTrace());
+
+    // As the live feed does: the record's point joins the recent trace, then
+    // the map side of the refresh runs.
+    int redrawn = 0;
+    for (int step = 0; step < 600; ++step) {
+        ++x;
+        bus.Rec.GPSLONGITUDE = x;
+        bus.Rec.GPSLATITUDE = 7;
+        const uint64_t dropped = bus.Trace.Dropped();
+        bus.AddTracePoint({x, 7});
+        MapCalls(panel).clear();
+        view.RefreshObjectMarker(1, 1);
+        const int cleared = int(MapCalls(panel).count("ClearTrace()"));
+        EXPECT_EQ(cleared, bus.Trace.Dropped() != dropped ? 1 : 0) << step;
+        if (cleared) {
+            ++redrawn;
+            EXPECT_EQ(mapTrace(), storeTrace()) << step;
+        } else {
+            EXPECT_EQ(MapCalls(panel).filter("AddPointToTrace"),
+                      QStringList({QString("AddPointToTrace(%1,7,,-1)").arg(x)})) << step;
+        }
+    }
+    EXPECT_GE(redrawn, 2);
+    EXPECT_LE(bus.Trace.size(), ObjectDesc::TraceLimit);
+}
+
 TEST(TableHelpers, RowMapLookupAndRebuild)
 {
     QMap<int, int> rows{{0, -1}, {1, -1}};

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -155,6 +156,87 @@ TEST(Geocoding, DemoTownAnswersItsOwnNames)
     const MapPoint centre(town.area.max_x / 2, town.area.max_y / 2);
     EXPECT_EQ(Text(module.GetPointRegion(centre)), o.regionName);
     EXPECT_NE(Text(module.GetPointCity(centre)).find(o.cityName), std::string::npos);
+}
+
+// The same module read through the block cache at every object, as the
+// place answers were read before they kept copies of the clusters.
+class UncopiedModule : public MapDynamicModule
+{
+public:
+    using MapDynamicModule::MapDynamicModule;
+    bool IsLayerFixed(int) override { return false; }
+};
+
+// Answers from the copied clusters equal those read object by object through
+// the block cache, point for point, on plans of both kinds; a second round
+// (all clusters copied by then) answers the same again.
+TEST(Geocoding, CopiedClustersAnswerAsTheBlockCache)
+{
+    QTemporaryDir dir;
+    MapGen::SceneOptions dense;
+    dense.minimumObjects = 20000;
+    const std::vector<MapGen::SceneResult> plans = {
+        MapGen::WriteDemoTown(dir.filePath("town.map").toStdString(), MapGen::SceneOptions()),
+        MapGen::WriteDenseCity(dir.filePath("dense.map").toStdString(), dense),
+    };
+    for (const MapGen::SceneResult &plan : plans) {
+        MapDynamicModule copied(MapText(plan.mapPath.c_str()));
+        UncopiedModule read(MapText(plan.mapPath.c_str()));
+        int cities = 0, streets = 0;
+        for (int round = 0; round < 2; ++round) {
+            // 41 x 41 points over the plan and a little beyond its edges.
+            for (int i = 0; i <= 40; ++i) {
+                for (int j = 0; j <= 40; ++j) {
+                    const MapPoint p(int(int64_t(plan.area.max_x) * (i - 1) / 38),
+                                     int(int64_t(plan.area.max_y) * (j - 1) / 38));
+                    const std::string city = Text(copied.GetPointCity(p));
+                    const std::string street = Text(copied.GetPointStreet(p));
+                    ASSERT_EQ(city, Text(read.GetPointCity(p))) << plan.mapPath << " " << p.x << "," << p.y;
+                    ASSERT_EQ(street, Text(read.GetPointStreet(p))) << plan.mapPath << " " << p.x << "," << p.y;
+                    ASSERT_EQ(Text(copied.GetPointRegion(p)), Text(read.GetPointRegion(p)))
+                        << plan.mapPath << " " << p.x << "," << p.y;
+                    cities += !city.empty();
+                    streets += !street.empty();
+                }
+            }
+        }
+        // The probes meet named places, not only empty answers.
+        EXPECT_GT(cities, 100) << plan.mapPath;
+        EXPECT_GT(streets, 100) << plan.mapPath;
+    }
+}
+
+// The drawing thread's labels and the table may ask places at once: four
+// threads on one fresh module, copying the same clusters at the same time,
+// all answer as the block cache does.
+TEST(Geocoding, ThreadsAskingAtOnceAnswerAlike)
+{
+    QTemporaryDir dir;
+    const MapGen::SceneResult town =
+        MapGen::WriteDemoTown(dir.filePath("town.map").toStdString(), MapGen::SceneOptions());
+    std::vector<MapPoint> points;
+    for (int i = 0; i < 15; ++i)
+        for (int j = 0; j < 15; ++j)
+            points.emplace_back(int(int64_t(town.area.max_x) * (2 * i + 1) / 30),
+                                int(int64_t(town.area.max_y) * (2 * j + 1) / 30));
+    std::vector<std::string> expected;
+    {
+        UncopiedModule read(MapText(town.mapPath.c_str()));
+        for (const MapPoint &p : points)
+            expected.push_back(Text(read.GetPointCity(p)) + "|" + Text(read.GetPointStreet(p)));
+    }
+    MapDynamicModule shared(MapText(town.mapPath.c_str()));
+    std::vector<std::vector<std::string>> got(4);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < got.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (const MapPoint &p : points)
+                got[t].push_back(Text(shared.GetPointCity(p)) + "|" + Text(shared.GetPointStreet(p)));
+        });
+    for (std::thread &t : threads)
+        t.join();
+    for (size_t t = 0; t < got.size(); ++t)
+        EXPECT_EQ(got[t], expected) << "thread " << t;
 }
 
 } // namespace

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 // A store of its own per test; the global one is left alone.
@@ -71,6 +74,69 @@ TEST_F(Store, TraceSkipsOnlyImmediateRepeats)
     o.AddTracePoint({3, 4});
     o.AddTracePoint({1, 2});
     EXPECT_EQ(o.Trace.size(), 3u);
+}
+
+// A trace keeps the newest points within its limit, oldest dropped in
+// chunk-sized steps, whatever the limit; copies hold the same points.
+TEST(ObjectTraceTest, NewestPointsWithinTheLimit)
+{
+    struct Case { const char *legend; size_t limit; size_t pushed; };
+    const std::vector<Case> cases = {
+        {"below the limit: everything", 1000, 999},
+        {"exactly the limit: everything", 1000, 1000},
+        {"one past a limit of a few chunks", 1000, 1001},
+        {"many times a small limit", 5, 1234},
+        {"a limit of one point", 1, 17},
+        {"chunk boundaries crossed many times", 3 * ObjectTrace::ChunkPoints + 7, 10 * ObjectTrace::ChunkPoints + 3},
+    };
+    for (const Case &c : cases) {
+        ObjectTrace t(c.limit);
+        for (size_t i = 0; i < c.pushed; ++i) {
+            t.push_back(MapPoint(int(i), -int(i)));
+            ASSERT_LE(t.size(), c.limit) << c.legend << " after " << i;
+        }
+        const size_t batch = std::max<size_t>(1, std::min(ObjectTrace::ChunkPoints, c.limit / 2));
+        if (c.pushed >= c.limit)
+            EXPECT_GT(t.size() + batch, c.limit) << c.legend;
+        else
+            EXPECT_EQ(t.size(), c.pushed) << c.legend;
+        EXPECT_EQ(t.Dropped() + t.size(), c.pushed) << c.legend;
+        // The newest points, in arrival order, through every reader.
+        const ObjectTrace copy = t;
+        size_t i = c.pushed - t.size();
+        for (const MapPoint &p : copy) {
+            EXPECT_EQ(p, MapPoint(int(i), -int(i))) << c.legend;
+            ++i;
+        }
+        EXPECT_EQ(i, c.pushed) << c.legend;
+        EXPECT_EQ(t.back(), MapPoint(int(c.pushed - 1), -int(c.pushed - 1))) << c.legend;
+        EXPECT_EQ(t.front(), t[0]) << c.legend;
+    }
+}
+
+// The store's traces: bounded by ObjectDesc::TraceLimit, 8 bytes a point.
+TEST_F(Store, TraceKeepsTheNewestPointsAtEightBytesEach)
+{
+    ObjectDesc &o = add(1, "A");
+    const size_t pushed = ObjectDesc::TraceLimit + 3 * ObjectTrace::ChunkPoints + 11;
+    for (size_t i = 0; i < pushed; ++i)
+        o.AddTracePoint(MapPoint(int(i), 7));
+    EXPECT_LE(o.Trace.size(), ObjectDesc::TraceLimit);
+    EXPECT_GT(o.Trace.size(), ObjectDesc::TraceLimit - ObjectTrace::ChunkPoints);
+    EXPECT_EQ(o.Trace.back(), MapPoint(int(pushed - 1), 7));
+    EXPECT_EQ(o.Trace.front(), MapPoint(int(pushed - o.Trace.size()), 7));
+    // Whole chunks plus the chunk table: at most 8 bytes a point and two
+    // chunks more (the unused end and the spare).
+    EXPECT_LE(o.Trace.CapacityBytes(),
+              ObjectDesc::TraceLimit * sizeof(MapPoint) + 2 * ObjectTrace::ChunkPoints * sizeof(MapPoint) +
+                  ObjectDesc::TraceLimit / ObjectTrace::ChunkPoints * 16 + 64);
+
+    // A copy of the description (what the history and the reports take)
+    // holds the same points.
+    ObjectDesc copy;
+    ASSERT_TRUE(store.CopyObject(1, copy));
+    ASSERT_EQ(copy.Trace.size(), o.Trace.size());
+    EXPECT_TRUE(std::equal(copy.Trace.begin(), copy.Trace.end(), o.Trace.begin()));
 }
 
 TEST_F(Store, RemoveGridRowShiftsLaterRows)

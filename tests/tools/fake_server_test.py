@@ -574,6 +574,35 @@ class PushTest(ServerTestCase):
                           for r in rows(m)], [("103", "77")])
 
 
+class LargeFleetTest(unittest.TestCase):
+    def test_generated_vehicles_take_turns_at_the_record_period(self):
+        server = ServerProcess("--fleet", "207", "--push-interval", "0.05",
+                               "--record-period", "1.0", "--windows", "none")
+        self.addCleanup(server.stop)
+        client = new_client(server.port)
+        self.addCleanup(client.close)
+        client.login()
+        objects = rows(client.request(2, b"", 3))
+        ids = [r.findtext("OBJID") for r in objects]
+        self.assertEqual(len(ids), 207)
+        self.assertIn("1001", ids)
+        self.assertIn("Pojazd 1200", [r.findtext("OBJNAME") for r in objects])
+        client.request(4, "<SUBSCRIBE>%s</SUBSCRIBE>" % "".join(
+            "<OBJID>%s</OBJID>" % i for i in ids), 5)
+        # About 207 records a second, every object in turn.
+        records = {}
+        started = time.monotonic()
+        while time.monotonic() - started < 2.0:
+            m = client.receive(0.5)
+            if m is not None and m.type == 23:
+                obj = ET.fromstring(m.payload).findtext("OBJID")
+                records[obj] = records.get(obj, 0) + 1
+        total = sum(records.values())
+        self.assertEqual(set(records), set(ids))
+        self.assertTrue(300 <= total <= 500, total)
+        self.assertLessEqual(max(records.values()), 3)
+
+
 class WindowScheduleTest(unittest.TestCase):
     def windows_seen(self, *options, seconds=1.0):
         """Logs in, subscribes one object and returns the arrival times of

@@ -242,7 +242,7 @@ class RequestLog:
 class Server:
     def __init__(self, options):
         self.options = options
-        self.fleet = fleetmod.make_fleet()
+        self.fleet = fleetmod.make_fleet(options.fleet)
         self.accounts = [Account(*a) for a in DEFAULT_ACCOUNTS]
         self.accounts += options.account or []
         self.log = RequestLog(options.log)
@@ -277,6 +277,8 @@ class Session(asyncio.Protocol):
         self.frames_sent = 0
         self.subscribed = []       # object ids, in subscription order
         self.push_ticks = 0
+        self.record_credit = 0.0
+        self.record_cursor = 0
         self.push_task = None
         self.drop_handle = None
         self.closed = False
@@ -643,19 +645,41 @@ class Session(asyncio.Protocol):
 
     async def push_loop(self):
         interval = self.options.push_interval
+        loop = asyncio.get_running_loop()
+        # Ticks keep their pace however long a tick's pushes take (a large
+        # fleet's take a good part of the interval); a late tick is not
+        # made up for.
+        due = loop.time()
         try:
             while not self.closed:
-                await asyncio.sleep(interval)
+                due = max(due + interval, loop.time())
+                await asyncio.sleep(due - loop.time())
                 if self.subscribed and self.account:
                     self.push_ticks += 1
                     self.push_tick(self.push_ticks)
         except asyncio.CancelledError:
             pass
 
+    def due_objects(self, objects):
+        """The objects whose record is due on this tick: all of them unless
+        a record period longer than the tick spreads them over several
+        ticks, in turn."""
+        period = self.options.record_period
+        interval = self.options.push_interval
+        if not period or period <= interval or not objects:
+            return objects
+        self.record_credit += len(objects) * interval / period
+        due = int(self.record_credit)
+        self.record_credit -= due
+        picked = [objects[(self.record_cursor + j) % len(objects)]
+                  for j in range(min(due, len(objects)))]
+        self.record_cursor = (self.record_cursor + due) % len(objects)
+        return picked
+
     def push_tick(self, k):
         now = fleetmod.utc_now()
         objects = [self.fleet.objects[i] for i in self.subscribed]
-        for obj in objects:
+        for obj in self.due_objects(objects):
             rec = self.fleet.next_live_record(obj, now)
             self.send(MSG_NEW_RECORD, fleetmod.record_xml(rec))
         if k % PUSH_STATUS[0] == PUSH_STATUS[1]:
@@ -673,7 +697,9 @@ class Session(asyncio.Protocol):
                 if obj.auto_confirm:
                     obj.last_checked = max(obj.last_checked, obj.last_alarm,
                                            obj.last_warning, obj.last_sms)
-            self.send_checked_alarms(objects)
+            # A large fleet's quiet vehicles have nothing to confirm.
+            self.send_checked_alarms([o for o in objects
+                                      if not o.generated or o.alarms])
         if self.options.windows == "ticks" and k % PUSH_WINDOW[0] == PUSH_WINDOW[1]:
             self.send(MSG_WINDOW, fleetmod.window_html(now))
 
@@ -695,6 +721,13 @@ def build_parser():
                    help="an extra account (repeatable)")
     p.add_argument("--push-interval", type=float, default=1.0,
                    help="seconds between notification pushes; 0 = none")
+    p.add_argument("--fleet", type=int, default=0, metavar="N",
+                   help="objects in the fleet: above the seven built-in "
+                   "ones, generated vehicles (ids from 1001) make up N")
+    p.add_argument("--record-period", type=float, default=0.0,
+                   metavar="SECONDS",
+                   help="each subscribed object sends a record this often, "
+                   "in turn over the ticks (default: every push tick)")
     p.add_argument("--drop-after", type=float, metavar="SECONDS",
                    help="close the link this long after every login")
     p.add_argument("--bad-checksum-every", type=int, default=0, metavar="N",
@@ -732,6 +765,10 @@ def check_options(parser, options):
         parser.error("--bad-checksum-every must not be negative")
     if options.push_interval < 0:
         parser.error("--push-interval must not be negative")
+    if options.fleet < 0:
+        parser.error("--fleet must not be negative")
+    if options.record_period < 0:
+        parser.error("--record-period must not be negative")
     if options.junk_type is not None and not 0 <= options.junk_type <= 255:
         parser.error("--junk-type must be 0..255")
     unknown = set(options.silent) - {n for n, _ in REQUESTS.values()}

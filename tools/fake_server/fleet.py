@@ -125,6 +125,7 @@ class FleetObject:
         self.last_warning = 0
         self.alarm_records = []           # records that wait for confirmation
         self.last_valid = None            # last live record with a fix
+        self.generated = False            # one of a large fleet's vehicles
 
     @property
     def is_gprs_unit(self):
@@ -163,7 +164,9 @@ class FleetObject:
         return 100000.0 + self.id * 1000 + seconds * self.speed_kmh / 36000.0
 
 
-def make_fleet():
+def make_fleet(size=0):
+    """The demonstration fleet; a size above its seven objects adds
+    generated vehicles up to that many objects."""
     drivers = [Driver(1, "Jan Kowalski"), Driver(2, "Anna Nowak"),
                Driver(3, "Paweł Wiśniewski"), Driver(4, "Zofia Wójcik"),
                Driver(5, "Grzegorz Żółtowski")]
@@ -200,7 +203,26 @@ def make_fleet():
                     "X-0107", "", False,
                     (20.9500, 52.1700), 5.0, 30),
     ]
+    objects += generated_vehicles(size - len(objects))
     return Fleet(objects, drivers, groups)
+
+
+def generated_vehicles(count):
+    """Vehicles that make a large fleet: GPRS units driving circles spread
+    over the Warsaw area, ids from 1001, one in 2000 with alarms."""
+    vehicles = []
+    for i in range(max(count, 0)):
+        id_ = 1001 + i
+        lon = 20.85 + 0.30 * ((i * 37) % 1000) / 1000.0
+        lat = 52.10 + 0.25 * ((i * 91) % 1000) / 1000.0
+        v = FleetObject(id_, "Pojazd %d" % id_, 1200200, "G", 300, 0,
+                        1 + i % 3, 1 + i % 5, "1301200205000720081125",
+                        "WX %05d" % id_, "+4860%07d" % id_, "GP120-%d" % id_,
+                        "", True, (lon, lat), 1.0 + (i % 5), 30 + (i % 6) * 10,
+                        alarms=(i % 2000 == 0))
+        v.generated = True
+        vehicles.append(v)
+    return vehicles
 
 
 class Fleet:

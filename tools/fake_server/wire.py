@@ -16,6 +16,7 @@ This module is written on its own, without looking at the client's codec, so
 that a misreading of the protocol is not shared by both ends.
 """
 
+import re
 import struct
 
 FLAG = 0x7E
@@ -45,13 +46,21 @@ def frame_checksum(packet):
     return (256 - ((START_MARK + sum(packet)) & 0xFF)) & 0xFF
 
 
+# The bytes _put escapes, found a run at a time (a large fleet's pushes are
+# thousands of frames a second).
+_ESCAPED = re.compile(rb"[\x00-\x1f\x7d\x7e]")
+
+
+def _escape(match):
+    return bytes((ESCAPE, match.group()[0] ^ 0x20))
+
+
 def encode_frame(packet, damage_checksum=False):
     """Frames one packet.  With damage_checksum the checksum byte is off by
     one, so a correct receiver must drop the frame."""
     out = bytearray([FLAG])
     _put(out, START_MARK)
-    for b in packet:
-        _put(out, b)
+    out += _ESCAPED.sub(_escape, bytes(packet))
     chk = frame_checksum(packet)
     if damage_checksum:
         chk = (chk + 1) & 0xFF
