@@ -28,7 +28,7 @@
 namespace {
 
 // Shows the window at its default size, then maximised; in both the check
-// finds no cut text, and maximised the window is larger in both directions.
+// finds no cut text, and maximised the window fills the screen.
 void CheckBothSizes(QWidget &window, const QString &name)
 {
     SCOPED_TRACE(name.toStdString());
@@ -47,18 +47,20 @@ void CheckBothSizes(QWidget &window, const QString &name)
             window.setGeometry(screen->availableGeometry());
     TestEnv::waitFor([&] { return window.size() != normal; }, 1000);
     TestEnv::waitFor([] { return false; }, 100);
-    EXPECT_GT(window.width(), normal.width()) << "grows";
-    EXPECT_GT(window.height(), normal.height()) << "grows";
+    // Maximised, the window fills the screen's work area but for its frame.
+    const QRect area = window.screen()->availableGeometry();
+    EXPECT_GE(window.width(), area.width() - 16) << "grows";
+    EXPECT_GE(window.height(), area.height() - 40) << "grows";
     EXPECT_EQ(CutTexts::Find(window), QStringList()) << "maximised";
     CutTexts::SaveShot(window, name + QStringLiteral("-max"));
     window.showNormal();
 }
 
-class FormTexts : public SignedInServer
+class FirstDayWindows : public SignedInServer
 {
 };
 
-TEST_F(FormTexts, DateChooserColumnChooserAndInputsOnTheMap)
+TEST_F(FirstDayWindows, DateChooserColumnChooserAndInputsOnTheMap)
 {
     TChooseDateForm date;
     CheckBothSizes(date, QStringLiteral("date-chooser"));
@@ -68,7 +70,7 @@ TEST_F(FormTexts, DateChooserColumnChooserAndInputsOnTheMap)
     CheckBothSizes(inputs, QStringLiteral("inputs-on-map"));
 }
 
-TEST_F(FormTexts, ObjectDataAndInputConfiguration)
+TEST_F(FirstDayWindows, ObjectDataAndInputConfiguration)
 {
     ASSERT_TRUE(SignIn());
     ObjectDesc &truck = ObjectDataStore.GetOrCreateObject(101);
@@ -90,7 +92,7 @@ TEST_F(FormTexts, ObjectDataAndInputConfiguration)
     }
 }
 
-TEST_F(FormTexts, DriverTrips)
+TEST_F(FirstDayWindows, DriverTrips)
 {
     ASSERT_TRUE(SignIn());
     ASSERT_TRUE(Connection().LoadDrivers());
