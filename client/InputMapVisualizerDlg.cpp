@@ -7,10 +7,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QVBoxLayout>
 
 TInputMapVisualizerForm *InputMapVisualizerForm = nullptr;
 
@@ -30,37 +33,52 @@ TInputMapVisualizerForm::TInputMapVisualizerForm(QWidget *owner)
 {
     setObjectName(QStringLiteral("InputMapVisualizerForm"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                   | Qt::CustomizeWindowHint);
+                   | Qt::WindowMaximizeButtonHint | Qt::CustomizeWindowHint);
     setWindowTitle(text("Caption", "Wizualizacja wybranych wejść na mapie"));
-    setFixedSize(345, 190);
 
     CheckBoxIconsType = new QCheckBox(text("CheckBoxIconsType*Caption", "Duże ikony z zaznaczonymi aktywnymi wejściami"), this);
     CheckBoxIconsType->setObjectName(QStringLiteral("CheckBoxIconsType"));
-    CheckBoxIconsType->setGeometry(12, 10, 321, 20);
     InputDescriptionLabel = new QLabel(
         text("InputDescriptionLabel*Caption", "Stan podanych dwóch wejść będzie zaznaczany na mapie"), this);
     InputDescriptionLabel->setObjectName(QStringLiteral("InputDescriptionLabel"));
-    InputDescriptionLabel->setGeometry(12, 40, 321, 16);
-    const auto inputRow = [this](QLabel *&label, QComboBox *&list, const char *name, const char *key,
-                                 const char *design, int y) {
+    auto *rows = new QGridLayout;
+    rows->setColumnStretch(1, 1);
+    const auto inputRow = [this, rows](QLabel *&label, QComboBox *&list, const char *name, const char *key,
+                                       const char *design, int row) {
         label = new QLabel(text(key, design), this);
         label->setObjectName(QString::fromLatin1(name));
-        label->setGeometry(12, y + 3, 110, 16);
         list = new QComboBox(this);
-        list->setGeometry(126, y, 207, 22);
+        list->setMinimumWidth(207);
+        rows->addWidget(label, row, 0);
+        rows->addWidget(list, row, 1);
     };
-    inputRow(Input1Label, Input1ComboBox, "Input1Label", "Input1Label*Caption", "Wejście pierwsze:", 66);
+    inputRow(Input1Label, Input1ComboBox, "Input1Label", "Input1Label*Caption", "Wejście pierwsze:", 0);
     Input1ComboBox->setObjectName(QStringLiteral("Input1ComboBox"));
-    inputRow(Input2Label, Input2ComboBox, "Input2Label", "Input2Label*Caption", "Wejście drugie:", 98);
+    inputRow(Input2Label, Input2ComboBox, "Input2Label", "Input2Label*Caption", "Wejście drugie:", 1);
     Input2ComboBox->setObjectName(QStringLiteral("Input2ComboBox"));
 
     OKButton = new QPushButton(text("OKButton*Caption", "Ok"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setGeometry(170, 150, 75, 25);
+    OKButton->setMinimumWidth(75);
     OKButton->setDefault(true);
     CancelButton = new QPushButton(text("CancelButton*Caption", "Anuluj"), this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    CancelButton->setGeometry(258, 150, 75, 25);
+    CancelButton->setMinimumWidth(75);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(OKButton);
+    buttons->addWidget(CancelButton);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 10, 12, 15);
+    layout->addWidget(CheckBoxIconsType);
+    layout->addSpacing(6);
+    layout->addWidget(InputDescriptionLabel);
+    layout->addLayout(rows);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
+    // The design size; the layout widens it to what the texts need.
+    resize(345, 190);
 
     connect(CheckBoxIconsType, &QCheckBox::clicked, this, [this] { CheckBoxIconsTypeClick(CheckBoxIconsType); });
     connect(OKButton, &QPushButton::clicked, this, [this] { OKButtonClick(OKButton); });
@@ -70,7 +88,8 @@ TInputMapVisualizerForm::TInputMapVisualizerForm(QWidget *owner)
 void TInputMapVisualizerForm::showEvent(QShowEvent *event)
 {
     FormActivate(this);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (screen && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
         move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
     QDialog::showEvent(event);
 }

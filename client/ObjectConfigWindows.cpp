@@ -227,6 +227,7 @@ void EditObjectData(int objectId)
     try {
         TSmartWindow window;
         window.Load(form, items); // an empty FORM still shows the (empty) window
+        window.MakeResizable();
         if (window.exec() != 1)
             return;
         if (!connection->AskText([&] { return connection->RequestObjInfo(objectId, Utf8Fragment(items), true); },
@@ -268,6 +269,7 @@ void EditInputsConfig(int objectId)
     {
         TSmartWindow window;
         window.Load(formDoc.documentElement(), edited);
+        window.MakeResizable();
         if (window.exec() != 1)
             return;
     }

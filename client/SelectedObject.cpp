@@ -49,7 +49,7 @@ SelectedObjectView::SelectedObjectView(ViolateObjectManager &markers)
 {
 }
 
-QString SelectedObjectView::ShowSelectedObject(int id)
+QString SelectedObjectView::ShowSelectedObject(int id, bool centre)
 {
     VclMapPageControlPanel *page = m_markers.MapPage();
     if (!page)
@@ -62,7 +62,8 @@ QString SelectedObjectView::ShowSelectedObject(int id)
     const MapPoint position = o.MapPosition();
     const MapText name = VehicleMarkers::ToMapText(o.Name);
     page->SetVisiblePointHint(name.c_str(), true);
-    page->SetCenterGps(position, true);
+    if (centre)
+        page->SetCenterGps(position, true);
     if (m_markers.ShowNames())
         page->SetVisiblePointText(name.c_str());
 
@@ -113,7 +114,8 @@ bool SelectedObjectView::RefreshObjectMarker(int id, int currentRow)
         DrawTrace(*page, id, o);
     else
         page->AddPointToTrace(position, MapText(), -1);
-    ShowSelectedObject(id);
+    TMapFramePanel *panel = m_markers.MapPanel();
+    ShowSelectedObject(id, panel && panel->GetVisiblePointEnabled());
     page->EnableDisplay();
     return false;
 }

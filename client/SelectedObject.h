@@ -40,7 +40,9 @@ public:
     // Places the big icon of object id and returns its picture name. For id
     // -1, or an object whose record has no GPS status and that has no last
     // fixed position, the visible point is switched off and the name is empty.
-    QString ShowSelectedObject(int id);
+    // The map is centred on the object only when centre is set: the row
+    // selection always centres, a later record only while the map follows.
+    QString ShowSelectedObject(int id, bool centre = true);
 
     // The 100 ms status step: for the object of the current row (a GPRS unit
     // silent for more than 120 s) turns the icon yellow or red when it is not
@@ -49,11 +51,13 @@ public:
 
     // The map side of a row refresh: a shown object that is not on the
     // current row gets its marker moved; the one on the current row gets the
-    // position added to the trace and its big icon placed again. When the
-    // recent trace shown on the map has dropped its oldest points meanwhile,
-    // the map's trace is drawn again from it instead, so that it shows the
-    // same points. True when a moved marker lies inside the view (the map
-    // wants a repaint).
+    // position added to the trace and its big icon placed again, the map
+    // centred on it only while the own-engine panel's follow flag ("Śledzenie
+    // obiektu") is set, so that the user can look elsewhere meanwhile. When
+    // the recent trace shown on the map has dropped its oldest points
+    // meanwhile, the map's trace is drawn again from it instead, so that it
+    // shows the same points. True when a moved marker lies inside the view
+    // (the map wants a repaint).
     bool RefreshObjectMarker(int id, int currentRow);
 
     // The map side of selecting a row: the object of the row loses its marker

@@ -20,11 +20,17 @@ QString Folder(const QString &installDir, const QString &language)
     return AbsoluteInstallDir(installDir) + QStringLiteral("\\Reports\\") + language + QLatin1Char('\\');
 }
 
+QString LanguageFromSettings(const QString &defaultLanguage)
+{
+    const QString language =
+        WinRegistry::ReadString(ClientStartup::ClientKey, QStringLiteral("LanguageName"), QString());
+    return language.isEmpty() ? defaultLanguage : language;
+}
+
 QString FolderFromSettings(const QString &defaultLanguage)
 {
-    const QString &key = ClientStartup::ClientKey;
-    return Folder(WinRegistry::ReadString(key, QStringLiteral("InstallDir"), QString()),
-                  WinRegistry::ReadString(key, QStringLiteral("LanguageName"), defaultLanguage));
+    return Folder(WinRegistry::ReadString(ClientStartup::ClientKey, QStringLiteral("InstallDir"), QString()),
+                  LanguageFromSettings(defaultLanguage));
 }
 
 QString Reference(const QString &installDir, const QString &language, const QString &stylesheet)

@@ -15,7 +15,8 @@
 //
 // Registry values (client key, read at every call): InstallDir (default
 // empty), LanguageName (default given by the caller: the server reports use
-// "pl", the history reports "PL").
+// "pl", the history reports "PL"). An empty LanguageName, which the settings
+// program writes when no language is chosen, stands for the default too.
 
 #include <QString>
 
@@ -26,6 +27,9 @@ QString AbsoluteInstallDir(const QString &installDir);
 
 // <install>\Reports\<language>\ (ends with a backslash).
 QString Folder(const QString &installDir, const QString &language);
+
+// LanguageName of the client key; the default when it is missing or empty.
+QString LanguageFromSettings(const QString &defaultLanguage);
 
 // The folder of the settings: InstallDir and LanguageName of the client key.
 QString FolderFromSettings(const QString &defaultLanguage);

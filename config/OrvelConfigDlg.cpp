@@ -1,5 +1,6 @@
 #include "config/OrvelConfigDlg.h"
 
+#include "common/CsvDefaults.h"
 #include "common/PasswordStore.h"
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
@@ -364,8 +365,8 @@ void TAlarmConfigForm::LoadValues()
     NoPyxoMapRadioButton->setChecked(!pyxo);
     PyxoMapFileEdit->setText(WinRegistry::ReadString(Key(), QStringLiteral("PyxoMapFile"), PyxoMapFileEdit->text()));
 
-    ReportSepEdit->setText(WinRegistry::ReadString(Key(), QStringLiteral("CsvSeparator"), QStringLiteral(";")));
-    DigitalPointEdit->setText(WinRegistry::ReadString(Key(), QStringLiteral("CsvDigitalPoint"), QStringLiteral(".")));
+    ReportSepEdit->setText(WinRegistry::ReadString(Key(), QStringLiteral("CsvSeparator"), CsvDefaults::Separator));
+    DigitalPointEdit->setText(WinRegistry::ReadString(Key(), QStringLiteral("CsvDigitalPoint"), CsvDefaults::DecimalPoint));
 
     MapPluginCheckBox->setChecked(WinRegistry::ReadBool(Key(), QStringLiteral("MapPluginEnabled"), false));
     MapPluginCheckBoxClick();

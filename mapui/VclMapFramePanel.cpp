@@ -106,6 +106,7 @@ TMapFramePanel::TMapFramePanel(QWidget *owner) : TMapFramePanelBase(owner)
     m_surface->OnMapUp = [this](QObject *s, Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
         DefaultOnMapMouseUpEvent(s, b, m, x, y);
     };
+    m_surface->OnMapLeave = [this](QObject *) { DefaultOnMapLeaveEvent(); };
     // The zoom level is relative to the view's size: a surface that gets a
     // new size (a window laid out or maximised after its map was set) draws
     // the same level at a new scale, and the read-out follows it.
@@ -831,6 +832,17 @@ void TMapFramePanel::DefaultOnTimer()
     MapInterface *view = m_surface->GetMapInterface();
     if (m_manager->IsMapLoaded() && view->IsDrawThreadRunning() && view->GetLayersDrawn() > 5)
         MapRefresh();
+}
+
+void TMapFramePanel::DefaultOnMapLeaveEvent()
+{
+    // A hint belongs to the point under the mouse: with the mouse gone there
+    // is none, and the hint timer waits for the next move on the map.
+    m_hoverPoint = MapPoint(-1, -1);
+    m_prevHoverPoint = MapPoint(-1, -1);
+    if (m_hintState == 1)
+        m_surface->MapBitmap()->DisplayHint(0, 0, QString());
+    m_hintState = 0;
 }
 
 void TMapFramePanel::DefaultOnHintTimer()

@@ -166,6 +166,8 @@ public:
     void DefaultOnNavClickEvent(QObject *sender, TMapControlBarBtn button);
     void DefaultOnTimer();
     void DefaultOnHintTimer();
+    // The mouse has left the map: the hint box goes.
+    void DefaultOnMapLeaveEvent();
     void PopupZoomIn();
     void PopupZoomOut();
     void PopupZoomInArea();

@@ -155,6 +155,13 @@ void TMapBitmap::mouseReleaseEvent(QMouseEvent *e)
         OnMouseUp(e->button(), e->modifiers(), int(e->position().x()), int(e->position().y()));
 }
 
+void TMapBitmap::leaveEvent(QEvent *e)
+{
+    QWidget::leaveEvent(e);
+    if (OnMouseLeave)
+        OnMouseLeave();
+}
+
 // ---------------------------------------------------------------- TMapPanel
 
 TMapPanel::TMapPanel(QWidget *owner) : QFrame(owner), m_view(std::make_unique<MapInterfaceWindowsNT>())
@@ -177,6 +184,10 @@ TMapPanel::TMapPanel(QWidget *owner) : QFrame(owner), m_view(std::make_unique<Ma
     m_bitmap->OnMouseUp = [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
         if (OnMapUp)
             OnMapUp(m_bitmap, b, s, x, y);
+    };
+    m_bitmap->OnMouseLeave = [this] {
+        if (OnMapLeave)
+            OnMapLeave(m_bitmap);
     };
     m_horz = new QScrollBar(Qt::Horizontal, this);
     m_vert = new QScrollBar(Qt::Vertical, this);

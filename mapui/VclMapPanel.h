@@ -59,12 +59,15 @@ public:
     std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int, int)> OnMouseDown;
     std::function<void(Qt::KeyboardModifiers, int, int)> OnMouseMove;
     std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int, int)> OnMouseUp;
+    // The mouse has left the control.
+    std::function<void()> OnMouseLeave;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
 
 private:
     void Bind();
@@ -107,6 +110,8 @@ public:
     std::function<void(QObject *sender, Qt::MouseButton, Qt::KeyboardModifiers, int, int)> OnMapClick;
     std::function<void(QObject *sender, Qt::KeyboardModifiers, int, int)> OnMapMove;
     std::function<void(QObject *sender, Qt::MouseButton, Qt::KeyboardModifiers, int, int)> OnMapUp;
+    // The mouse has left the map.
+    std::function<void(QObject *sender)> OnMapLeave;
     // After the view has been bound to a new size of the bitmap.
     std::function<void()> OnMapResize;
 

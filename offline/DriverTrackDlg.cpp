@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QSplitter>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -35,6 +36,8 @@ namespace {
 
 const QString &kClientKey = ClientStartup::ClientKey;
 const QString kDrive = QStringLiteral("jazda");
+// The columns' design widths: the two mark columns, then the texts.
+constexpr int kColumnWidths[TDriverTrackForm::ColumnCount] = {21, 23, 122, 253, 47, 53, 64, 64, 64};
 
 QColor fromClassLibrary(unsigned value)
 {
@@ -52,6 +55,21 @@ MapText mapText(const QString &text)
     return MapText(bytes.constData(), int(bytes.size()));
 }
 
+// The font of a cell: times in italics, places and fuel in bold (the drive
+// rows' text in italics).
+QFont CellFont(QFont font, int column, const QString &text)
+{
+    font.setBold(false);
+    font.setItalic(false);
+    if (column == 2)
+        font.setItalic(true);
+    else if (column == 3)
+        (text == kDrive ? font.setItalic(true) : font.setBold(true));
+    else if (column == 7 || column == 8)
+        font.setBold(true);
+    return font;
+}
+
 // The grid paints every cell itself: the row's colour, per-column fonts,
 // losses white on red, the selection white on blue.
 class TrackGridDrawCell : public QStyledItemDelegate
@@ -67,21 +85,10 @@ public:
         QColor background = row < int(m_form->RowColours.size()) ? fromClassLibrary(m_form->RowColours[size_t(row)])
                                                                    : QColor(Qt::white);
         QColor foreground = Qt::black;
-        QFont font = option.font;
-        font.setBold(false);
-        font.setItalic(false);
-        if (column == 2)
-            font.setItalic(true);
-        else if (column == 3)
-            (text == kDrive ? font.setItalic(true) : font.setBold(true));
-        else if (column == 7)
-            font.setBold(true);
-        else if (column == 8) {
-            font.setBold(true);
-            if (!text.isEmpty()) {
-                foreground = Qt::white;
-                background = fromClassLibrary(255);
-            }
+        const QFont font = CellFont(option.font, column, text);
+        if (column == 8 && !text.isEmpty()) {
+            foreground = Qt::white;
+            background = fromClassLibrary(255);
         }
         if (option.state & QStyle::State_Selected) {
             foreground = Qt::white;
@@ -149,9 +156,8 @@ TDriverTrackForm::TDriverTrackForm(QWidget *owner)
     TrackGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TrackGrid->setShowGrid(true);
     TrackGrid->setItemDelegate(new TrackGridDrawCell(this));
-    const int widths[ColumnCount] = {21, 23, 122, 253, 47, 53, 64, 64, 64};
     for (int c = 0; c < ColumnCount; ++c)
-        TrackGrid->setColumnWidth(c, widths[c]);
+        TrackGrid->setColumnWidth(c, kColumnWidths[c]);
     left->addWidget(TrackGrid);
     Panel3 = new QFrame(Splitter1);
     Panel3->setObjectName(QStringLiteral("Panel3"));
@@ -293,6 +299,7 @@ void TDriverTrackForm::FillTrackGrid()
     if (trips == 0) {
         addRow(ColourHeader, MapPoint(0, 0), -1);
         addRow(ColourStop, MapPoint(0, 0), -1);
+        FitColumns();
         return;
     }
 
@@ -358,10 +365,35 @@ void TDriverTrackForm::FillTrackGrid()
     }
     // The last row is the final stop: its place only, no mark.
 
+    FitColumns();
     EDist->setText(QString::asprintf("%.1f", distance) + QStringLiteral(" km."));
     EWorking->setText(TextUtil::DurationText(int32_t(std::min(seconds, 2147483647.0))));
     SetRow(1);
     showMarkedStops();
+}
+
+void TDriverTrackForm::FitColumns()
+{
+    // Each text column is as wide as its design width, its heading and its
+    // widest cell in the cell's own font need, whichever is most; the text is
+    // drawn 2 pixels in from the left and 1 from the right.
+    const QFont base = TrackGrid->font();
+    const QFontMetrics headingMetrics(TrackGrid->horizontalHeader()->font());
+    const int headingMargin = 2 * TrackGrid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr,
+                                                                  TrackGrid->horizontalHeader()) + 8;
+    for (int c = 2; c < ColumnCount; ++c) {
+        int width = kColumnWidths[c];
+        if (const QTableWidgetItem *heading = TrackGrid->horizontalHeaderItem(c))
+            width = std::max(width, headingMetrics.horizontalAdvance(heading->text()) + headingMargin);
+        for (int r = 0; r < TrackGrid->rowCount(); ++r) {
+            const QTableWidgetItem *item = TrackGrid->item(r, c);
+            if (!item || item->text().isEmpty())
+                continue;
+            const QFontMetrics cell(CellFont(base, c, item->text()));
+            width = std::max(width, cell.horizontalAdvance(item->text()) + 6);
+        }
+        TrackGrid->setColumnWidth(c, width);
+    }
 }
 
 void TDriverTrackForm::showMarkedStops()

@@ -93,6 +93,8 @@ private:
     // Appends a row to the grid and the row lists.
     void addRow(unsigned colour, MapPoint point, int object);
     void markStop(int row);
+    // Widens the text columns to their headings and cells.
+    void FitColumns();
     // Fits the map to the marked stops.
     void showMarkedStops();
     QString timeText(double dateTime) const;

@@ -1,6 +1,7 @@
 #include "offline/RecordExport.h"
 
 #include "common/ClientStartup.h"
+#include "common/CsvDefaults.h"
 #include "common/TextUtil.h"
 #include "common/WinRegistry.h"
 #include "offline/AlarmBasicDatabase.h"
@@ -17,8 +18,8 @@ CsvSettings CsvSettings::Read()
 {
     const QString &key = ClientStartup::ClientKey;
     CsvSettings s;
-    s.separator = WinRegistry::ReadString(key, QStringLiteral("CsvSeparator"), QStringLiteral("\t"));
-    s.decimalPoint = WinRegistry::ReadString(key, QStringLiteral("CsvDigitalPoint"), QStringLiteral(","));
+    s.separator = WinRegistry::ReadString(key, QStringLiteral("CsvSeparator"), CsvDefaults::Separator);
+    s.decimalPoint = WinRegistry::ReadString(key, QStringLiteral("CsvDigitalPoint"), CsvDefaults::DecimalPoint);
     return s;
 }
 

@@ -621,7 +621,7 @@ void TDestinationForm::rulesToControls(const AlarmRules &rules)
 // ---------------------------------------------------------------- documents
 
 void TDestinationForm::load(int objectId, const QByteArray &answer, const DeviceVariant *variant, MapPoint centre,
-                            int scale, const ObjectDesc &object)
+                            int scale, const ObjectDesc &object, bool inputs)
 {
     for (int i = 0; i < AlarmRules::InputCount; ++i)
         LabelBit[size_t(i)]->setText(FilterDlg::GetInputName(object, unsigned(i)));
@@ -633,7 +633,9 @@ void TDestinationForm::load(int objectId, const QByteArray &answer, const Device
     m_mapPanel->SetIsVisiblePoint(true);
     m_mapPanel->SetScale(scale);
 
-    DigitalInputsGroupBox->setEnabled(true);
+    // The company's rules have no input rows: the group is off before the
+    // loaded rules are taken as the state to compare with on closing.
+    DigitalInputsGroupBox->setEnabled(inputs);
     AlarmRules rules = Rules();
     rules.available = m_available;
     const AlarmRulesDocument::ReadResult result = AlarmRulesDocument::Read(rules, answer, objectId, variant);
@@ -660,20 +662,19 @@ void TDestinationForm::load(int objectId, const QByteArray &answer, const Device
 void TDestinationForm::LoadConfig(int objectId, const QByteArray &configAnswer, const DeviceVariant &variant,
                                   MapPoint mapCentre, int mapScale, const ObjectDesc &object)
 {
-    load(objectId, configAnswer, &variant, mapCentre, mapScale, object);
+    load(objectId, configAnswer, &variant, mapCentre, mapScale, object, true);
 }
 
 void TDestinationForm::LoadConfig(int objectId, const QString &configAnswer, const DeviceVariant &variant,
                                   MapPoint mapCentre, int mapScale, const ObjectDesc &object)
 {
-    load(objectId, configAnswer.toUtf8(), &variant, mapCentre, mapScale, object);
+    load(objectId, configAnswer.toUtf8(), &variant, mapCentre, mapScale, object, true);
 }
 
 void TDestinationForm::LoadCompanyConfig(const QByteArray &configAnswer, MapPoint mapCentre, int mapScale)
 {
     const ObjectDesc company;
-    load(-1, configAnswer, nullptr, mapCentre, mapScale, company);
-    DigitalInputsGroupBox->setEnabled(false);
+    load(-1, configAnswer, nullptr, mapCentre, mapScale, company, false);
 }
 
 void TDestinationForm::LoadCompanyConfig(const QString &configAnswer, MapPoint mapCentre, int mapScale)

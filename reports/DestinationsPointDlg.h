@@ -174,7 +174,7 @@ private:
     void BuildGeneralPage();
     void BuildPointsPage();
     void load(int objectId, const QByteArray &answer, const DeviceVariant *variant, MapPoint centre, int scale,
-              const ObjectDesc &object);
+              const ObjectDesc &object, bool inputs);
     void rulesToControls(const AlarmRules &rules);
     void setRowMode(int input, RuleMode mode);
     void setGridRow(int row, const PointDesc &point, int number);

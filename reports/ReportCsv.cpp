@@ -1,6 +1,7 @@
 #include "reports/ReportCsv.h"
 
 #include "common/ClientStartup.h"
+#include "common/CsvDefaults.h"
 #include "common/Exception.h"
 #include "common/TextUtil.h"
 #include "common/Translator.h"
@@ -238,9 +239,10 @@ bool KindOfType(const QString &reportType, Kind &kind)
 Format Format::Read()
 {
     Format f;
-    f.separator = WinRegistry::ReadString(ClientStartup::ClientKey, QStringLiteral("CsvSeparator"), QStringLiteral("\t"));
+    const QString &key = ClientStartup::ClientKey;
+    f.separator = WinRegistry::ReadString(key, QStringLiteral("CsvSeparator"), CsvDefaults::Separator);
     f.decimalPoint =
-        WinRegistry::ReadString(ClientStartup::ClientKey, QStringLiteral("CsvDigitalPoint"), QStringLiteral(","));
+        WinRegistry::ReadString(key, QStringLiteral("CsvDigitalPoint"), CsvDefaults::DecimalPoint);
     return f;
 }
 

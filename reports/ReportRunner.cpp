@@ -212,7 +212,7 @@ void ReportRunner::runObjects(Request request, const QString &reportType, const 
 
     const QString file = CreateReportFile(setting("TmpDir", QString()), QStringLiteral("Orv"));
     const QString reference = StylesheetReference(setting("InstallDir", QString()),
-                                                  setting("LanguageName", QStringLiteral("pl")), stylesheet);
+                                                  ReportStylesheets::LanguageFromSettings(QStringLiteral("pl")), stylesheet);
     const QString caption = tr("OrvelClient*CSGroupForm*GeneralReport", "Raport zbiorczy");
     const QString cannotCreate = request == Request::Generic
                                      ? tr("OrvelClient*CSGroupForm*CannotCreateFile", "Nie można utworzyć pliku!")
@@ -269,7 +269,7 @@ void ReportRunner::RunDriversReport()
     // default would point the reference at a folder no installation has).
     const QString file = CreateReportFile(QString(), QStringLiteral("rep"));
     const QString reference = StylesheetReference(setting("InstallDir", QString()),
-                                                  setting("LanguageName", QStringLiteral("pl")),
+                                                  ReportStylesheets::LanguageFromSettings(QStringLiteral("pl")),
                                                   QStringLiteral("report02.xsl"));
     if (!showAnswer(answer, file, reference, tr("OrvelClient*CSGroupForm*DriversReports", "Raport kierowców"),
                     cannotCreateFile())) {

@@ -18,7 +18,7 @@
 //
 // Registry values (client key, read at every run): TmpDir (folder of the
 // report file; empty: the program's private temporary folder), InstallDir,
-// LanguageName (default "pl").
+// LanguageName (default "pl", also when empty).
 
 #include <QByteArray>
 #include <QList>

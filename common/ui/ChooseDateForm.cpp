@@ -7,8 +7,10 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -36,32 +38,50 @@ TChooseDateForm::TChooseDateForm(QWidget *owner)
 {
     setWindowTitle(libText("Libdlg*ChooseDateForm*Caption", "Wybór daty"));
     GroupBox1 = new QGroupBox(libText("Libdlg*ChooseDateForm*GroupBox1*Caption", "Wybór daty"), this);
-    GroupBox1->setGeometry(8, 4, 341, 197);
     Label1 = new QLabel(libText("Libdlg*ChooseDateForm*Label1*Caption", "Rok"), GroupBox1);
-    Label1->setGeometry(12, 24, 60, 13);
     CSpinEdit1 = new CSpinEdit(GroupBox1);
-    CSpinEdit1->setGeometry(12, 40, 84, 22);
+    CSpinEdit1->setMinimumWidth(84);
     CSpinEdit1->SetLimits(1999, 2100);
     CSpinEdit1->setSingleStep(1);
     Label2 = new QLabel(libText("Libdlg*ChooseDateForm*Label2*Caption", "Miesiąc"), GroupBox1);
-    Label2->setGeometry(12, 72, 80, 13);
     ComboBox1 = new QComboBox(GroupBox1);
-    ComboBox1->setGeometry(12, 88, 96, 22);
+    ComboBox1->setMinimumWidth(96);
     ComboBox1->setEditable(false);
     ComboBox1->setMaxVisibleItems(12);
+    ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     CCalendar1 = new QCalendarWidget(GroupBox1);
-    CCalendar1->setGeometry(116, 20, 216, 168);
+    CCalendar1->setMinimumSize(216, 168);
     CCalendar1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     CCalendar1->setNavigationBarVisible(false);
     CCalendar1->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
     CCalendar1->setSelectedDate(QDate::currentDate());
 
+    // Year and month on the left, the calendar taking the rest of the box.
+    auto *fields = new QVBoxLayout;
+    fields->addWidget(Label1);
+    fields->addWidget(CSpinEdit1);
+    fields->addSpacing(8);
+    fields->addWidget(Label2);
+    fields->addWidget(ComboBox1);
+    fields->addStretch(1);
+    auto *box = new QHBoxLayout(GroupBox1);
+    box->addLayout(fields);
+    box->addWidget(CCalendar1, 1);
+
     Button1 = new QPushButton(libText("Libdlg*ChooseDateForm*Button1*Caption", "OK"), this);
-    Button1->setGeometry(105, 212, 75, 25);
     Button2 = new QPushButton(libText("Libdlg*ChooseDateForm*Button2*Caption", "Anuluj"), this);
-    Button2->setGeometry(189, 212, 75, 25);
     Button3 = new QPushButton(libText("Libdlg*ChooseDateForm*Button3*Caption", "Zeruj"), this);
-    Button3->setGeometry(273, 212, 75, 25);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    for (QPushButton *b : {Button1, Button2, Button3}) {
+        b->setMinimumWidth(75);
+        buttons->addWidget(b);
+    }
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 4, 8, 10);
+    layout->addWidget(GroupBox1, 1);
+    layout->addLayout(buttons);
+    MakeResizable(QStringLiteral("ChooseDateForm"));
     connect(Button1, &QPushButton::clicked, this, [this] { done(1); });
     connect(Button2, &QPushButton::clicked, this, [this] { done(2); });
     connect(Button3, &QPushButton::clicked, this, [this] { done(3); });

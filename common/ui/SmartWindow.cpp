@@ -342,13 +342,15 @@ void TSmartWindow::BuildControl(const QString &kindName, const QByteArray &text,
         label->setText(c.value.isEmpty() ? c.caption : c.value);
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        // A label given no size takes the size of its text.
+        // A label given no size takes the size of its text. One given less
+        // than its text needs in the program's font is shown whole all the
+        // same; the window is still laid out from the size it was given.
         const QSize hint = label->sizeHint();
         if (c.width <= 0)
             c.width = hint.width();
         if (c.height <= 0)
             c.height = hint.height();
-        label->resize(c.width, c.height);
+        label->resize(qMax(c.width, hint.width()), qMax(c.height, hint.height()));
         label->setVisible(c.visible);
         break;
     }
@@ -572,6 +574,103 @@ void TSmartWindow::ApplyFrame()
     }
     client = client.expandedTo(QSize(1, 1));
     setFixedSize(client);
+}
+
+void TSmartWindow::MakeResizable()
+{
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint
+                   | Qt::CustomizeWindowHint);
+    m_designClient = size();
+    setMinimumSize(m_designClient);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    m_designGeometry.clear();
+    for (const Control &control : std::as_const(m_controls))
+        m_designGeometry.append(control.widget->geometry());
+}
+
+void TSmartWindow::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    if (m_designGeometry.size() != m_controls.size() || m_designClient.isEmpty())
+        return;
+    const int dx = width() - m_designClient.width();
+    const int dy = height() - m_designClient.height();
+    QList<QRect> placed = m_designGeometry;
+    SpreadRow(this, dx, placed);
+
+    // Higher: the lowest memo of the window takes the height gained and what
+    // lies below it moves down; the buttons keep to the bottom, centred.
+    int lowestMemo = -1;
+    for (qsizetype i = 0; i < m_controls.size(); ++i)
+        if (m_controls[i].kind == Kind::Memo && m_controls[i].widget->parentWidget() == this
+            && (lowestMemo < 0 || m_designGeometry[i].bottom() > m_designGeometry[lowestMemo].bottom()))
+            lowestMemo = int(i);
+    for (qsizetype i = 0; i < m_controls.size(); ++i) {
+        const Control &control = m_controls[i];
+        QRect &r = placed[i];
+        if (control.kind == Kind::Button) {
+            const int offset = m_designGeometry[i].center().x() - m_designClient.width() / 2;
+            r.moveTo(width() / 2 + offset - r.width() / 2, r.top() + dy);
+        } else if (lowestMemo >= 0 && control.widget->parentWidget() == this) {
+            if (i == lowestMemo)
+                r.setHeight(r.height() + dy);
+            else if (m_designGeometry[i].top() > m_designGeometry[lowestMemo].bottom())
+                r.translate(0, dy);
+        }
+        control.widget->setGeometry(r);
+    }
+}
+
+void TSmartWindow::SpreadRow(QWidget *parent, int dx, QList<QRect> &placed) const
+{
+    // Wider by dx: in every row (the controls of this parent that overlap a
+    // control's height) the boxes that take text, and the frames around
+    // controls, share dx in proportion to their widths; a control moves
+    // right by the shares of the boxes left of it. Labels keep their width,
+    // so a label stays by its box and the columns stay in order.
+    const auto stretches = [](Kind kind) {
+        switch (kind) {
+        case Kind::Panel:
+        case Kind::GroupBox:
+        case Kind::Edit:
+        case Kind::Memo:
+        case Kind::ComboBox:
+        case Kind::RadioGroup:
+            return true;
+        default:
+            return false;
+        }
+    };
+    QList<qsizetype> children;
+    for (qsizetype i = 0; i < m_controls.size(); ++i)
+        if (m_controls[i].kind != Kind::Button && m_controls[i].widget->parentWidget() == parent)
+            children << i;
+    for (qsizetype i : children) {
+        const QRect &own = m_designGeometry[i];
+        int rowWidth = 0;
+        for (qsizetype j : children) {
+            const QRect &other = m_designGeometry[j];
+            if (stretches(m_controls[j].kind) && other.top() <= own.bottom() && other.bottom() >= own.top())
+                rowWidth += other.width();
+        }
+        if (rowWidth <= 0 || dx <= 0)
+            continue;
+        int before = 0;
+        for (qsizetype j : children) {
+            const QRect &other = m_designGeometry[j];
+            if (j != i && stretches(m_controls[j].kind) && other.top() <= own.bottom() && other.bottom() >= own.top()
+                && other.right() < own.left())
+                before += int(qint64(dx) * other.width() / rowWidth);
+        }
+        QRect &r = placed[i];
+        r.translate(before, 0);
+        if (stretches(m_controls[i].kind)) {
+            const int extra = int(qint64(dx) * own.width() / rowWidth);
+            r.setWidth(own.width() + extra);
+            if (m_controls[i].kind == Kind::Panel || m_controls[i].kind == Kind::GroupBox)
+                SpreadRow(m_controls[i].widget, extra, placed);
+        }
+    }
 }
 
 void TSmartWindow::OkButtonClick()

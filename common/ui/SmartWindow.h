@@ -20,6 +20,7 @@
 #include <QDialog>
 #include <QDomElement>
 #include <QList>
+#include <QRect>
 #include <QSize>
 #include <QStringList>
 
@@ -77,9 +78,18 @@ public:
     // that write nothing.
     static QString ControlValue(const Control &control);
 
+    // After Load, for a window that edits data: from then on it can be
+    // resized and maximised, never below its laid-out size. Growing wider
+    // widens the text boxes and spreads the columns in proportion; growing
+    // higher moves the buttons down and lengthens the lowest memo.
+    void MakeResizable();
+
 public slots:
     // Close box and Escape end the modal showing with 2, like cancel.
     void reject() override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     bool ParseForm(const QDomElement &form);
@@ -88,6 +98,8 @@ private:
     void SyncItems();
     void ApplyWindowProperties(const QDomElement &form);
     void ApplyFrame();
+    // MakeResizable: spreads the width gained among the controls of parent.
+    void SpreadRow(QWidget *parent, int dx, QList<QRect> &placed) const;
     void ShowError(const QString &caption, const QString &message);
 
     int m_minLeft = 100000;
@@ -102,4 +114,8 @@ private:
     QPushButton *m_cancelButton = nullptr;
     QSize m_windowSize;
     bool m_dialogFrame = false;
+    // MakeResizable: the client size and every control's geometry as laid
+    // out.
+    QSize m_designClient;
+    QList<QRect> m_designGeometry;
 };

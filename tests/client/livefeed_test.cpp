@@ -5,11 +5,16 @@
 // order; a second window that the server sends meanwhile is dropped, not
 // shown later.
 #include "common/ui/WwwForm.h"
+#include "mapui/VclMapFramePanel.h"
+#include "records/GeoCoord.h"
 #include "tests/client/SignedInWindow.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/map/SettleMapPanel.h"
+#include "tools/mapgen/MapGen.h"
 
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -110,6 +115,94 @@ TEST_F(LiveFeed, TableAndMarkersFollowWhileAServerWindowIsOpen)
     EXPECT_TRUE(ShownServerWindows(form).isEmpty());
     EXPECT_FALSE(form.ServerWindowOpen());
     safety.stop();
+}
+
+// The selected vehicle on a real map: the row selection centres the map on
+// it; the records that arrive later centre it only while the follow button
+// ("Śledzenie obiektu") is down. With the button up the map stays where the
+// user moved it.
+TEST_F(LiveFeed, SelectedVehicleIsFollowedOnlyWhileTheFollowButtonIsDown)
+{
+    // A plan of 16 x 14 km around the round of "Ciężarówka Łódź 2" (4.5 km
+    // radius), and the real own-engine panel in the main window.
+    constexpr int kVehicle = 102;
+    QTemporaryDir dir;
+    MapGen::SceneOptions plan;
+    plan.lonCentre = 20980000;
+    plan.latCentre = 52210000;
+    plan.widthMetres = 16000;
+    plan.heightMetres = 14000;
+    MapGen::WriteDemoTown(dir.filePath(QStringLiteral("miasto.map")).toStdString(), plan);
+    const TMapFramePanel::Creator recording = TMapFramePanel::SetCreator(nullptr);
+    struct Restore
+    {
+        TMapFramePanel::Creator creator;
+        ~Restore() { TMapFramePanel::SetCreator(creator); }
+    } restore{recording};
+
+    ASSERT_TRUE(StartServerAndSettings({QStringLiteral("--push-interval"), QStringLiteral("0.04")}));
+    WinRegistry::WriteString(ClientRegistryKey, QStringLiteral("MapDir"), dir.path());
+    WinRegistry::WriteString(ClientRegistryKey, QStringLiteral("MapFile"), QStringLiteral("miasto.map"));
+    TCSGroupForm form;
+    ASSERT_TRUE(ShowSignedIn(form));
+    m_windows.reset();
+    ShowFleet(form);
+    ASSERT_NE(form.MapPanel, nullptr);
+    TMapFramePanel &panel = *form.MapPanel;
+    SettleMapPanel(panel);
+    ASSERT_TRUE(panel.GetMapManager()->IsMapLoaded());
+
+    const ObjectDesc &vehicle = ObjectDataStore.GetObject(kVehicle);
+    ASSERT_GT(vehicle.Row, 0);
+    ASSERT_TRUE(TestEnv::waitFor([&] { return vehicle.Rec.IsPositionValid(); }, 5000));
+    // Waits for n more records of the vehicle.
+    const auto records = [&vehicle](int n) {
+        const int64_t first = vehicle.Rec.RECID;
+        int seen = 0;
+        int64_t last = first;
+        return TestEnv::waitFor(
+            [&] {
+                if (vehicle.Rec.RECID != last) {
+                    last = vehicle.Rec.RECID;
+                    ++seen;
+                }
+                return seen >= n;
+            },
+            5000);
+    };
+
+    // Selected: the map comes to the vehicle.
+    form.SetCurrentRow(vehicle.Row);
+    form.ObjStringGridClick(&form);
+    EXPECT_EQ(form.SelectedObjectId, kVehicle);
+    ASSERT_TRUE(panel.GetIsVisiblePoint());
+    EXPECT_LT(GeoCoord::Distance(panel.GetCenterGps(), vehicle.MapPosition()), 50);
+
+    struct Case
+    {
+        const char *legend;
+        bool followButton;
+    };
+    for (const Case &c : {Case{"button up", false}, Case{"button down", true}, Case{"button up again", false}}) {
+        SCOPED_TRACE(c.legend);
+        // The user moves the map 3 km away from the vehicle (with the button
+        // down the map would hold the vehicle in view), then sets the button.
+        panel.SetVisiblePointEnabled(false);
+        const MapPoint elsewhere(vehicle.MapPosition().x + 44000, vehicle.MapPosition().y);
+        panel.SetCenterGps(elsewhere, true);
+        SettleMapPanel(panel);
+        const MapPoint left = panel.GetCenterGps();
+        ASSERT_GT(GeoCoord::Distance(left, vehicle.MapPosition()), 2500);
+        panel.SetVisiblePointEnabled(c.followButton);
+        ASSERT_EQ(panel.GetVisiblePointEnabled(), c.followButton);
+        ASSERT_TRUE(records(3));
+        SettleMapPanel(panel);
+        if (c.followButton)
+            EXPECT_LT(GeoCoord::Distance(panel.GetCenterGps(), vehicle.MapPosition()), 50);
+        else
+            EXPECT_EQ(panel.GetCenterGps(), left);
+        EXPECT_EQ(form.SelectedObjectId, kVehicle);
+    }
 }
 
 } // namespace

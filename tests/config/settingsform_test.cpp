@@ -1,10 +1,13 @@
 // The settings form of OrvelConfig against a sandboxed registry: what it
 // shows for stored values, what Save writes, and that the client reads it.
 #include "client/CSGroupSettings.h"
+#include "common/ReportStylesheets.h"
 #include "common/WinRegistry.h"
 #include "common/ui/CSpinEdit.h"
 #include "config/ConfigKeys.h"
 #include "config/OrvelConfigDlg.h"
+#include "offline/RecordExport.h"
+#include "reports/ReportCsv.h"
 #include "tests/support/LanguageFile.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestEnv.h"
@@ -17,10 +20,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <ostream>
 
 namespace {
 
@@ -65,8 +71,9 @@ TEST_F(SettingsForm, EmptyRegistryShowsDefaultsAndFirstSaveWritesThem)
     EXPECT_TRUE(form.AutoTimeCorreciontCheckBox->isChecked());
     EXPECT_FALSE(form.ManualTimeCorrectionCSpinEdit->isEnabled());
     EXPECT_EQ(form.ManualTimeCorrectionCSpinEdit->Value(), 0);
-    EXPECT_EQ(form.ReportSepEdit->text(), QStringLiteral(";"));
-    EXPECT_EQ(form.DigitalPointEdit->text(), QStringLiteral("."));
+    // The client's own CSV format (TAB and ",") while nothing is stored.
+    EXPECT_EQ(form.ReportSepEdit->text(), QStringLiteral("\t"));
+    EXPECT_EQ(form.DigitalPointEdit->text(), QStringLiteral(","));
     EXPECT_FALSE(form.MapPluginCheckBox->isChecked());
     EXPECT_FALSE(form.PluginPropertiesButton->isEnabled());
     EXPECT_TRUE(form.SoundEnabledCheckBox->isChecked());
@@ -89,8 +96,8 @@ TEST_F(SettingsForm, EmptyRegistryShowsDefaultsAndFirstSaveWritesThem)
     EXPECT_EQ(str("OrvelServerSelector"), QString());
     EXPECT_EQ(str("ManualGpsTimeCorection"), QStringLiteral("0"));
     EXPECT_TRUE(WinRegistry::ReadBool(kKey, QStringLiteral("AutoGpsTimeCorection"), false));
-    EXPECT_EQ(str("CsvSeparator"), QStringLiteral(";"));
-    EXPECT_EQ(str("CsvDigitalPoint"), QStringLiteral("."));
+    EXPECT_EQ(str("CsvSeparator"), QStringLiteral("\t"));
+    EXPECT_EQ(str("CsvDigitalPoint"), QStringLiteral(","));
     EXPECT_FALSE(WinRegistry::ReadBool(kKey, QStringLiteral("PyxoMapEnabled"), true));
     EXPECT_EQ(str("PyxoMapFile"), TAlarmConfigForm::SamplePyxoMapFile());
     EXPECT_FALSE(WinRegistry::ReadBool(kKey, QStringLiteral("MapPluginEnabled"), true));
@@ -284,4 +291,65 @@ TEST_F(SettingsForm, TheClientReadsWhatWasSaved)
     EXPECT_DOUBLE_EQ(client.GpsTimeCorrection, 2.0);
     EXPECT_FALSE(client.AlarmSoundEnabled);
     EXPECT_EQ(client.RaiseAlarmSound, QStringLiteral("/snd/raise.wav"));
+}
+
+// What the client takes from the values the settings program writes: the
+// stylesheet folders of the server reports ("pl"), the history reports
+// ("PL") and the user-objects report, and a CSV export of each kind.
+struct ClientView
+{
+    QString serverReportLanguage, historyFolder, userObjectsFolder;
+    QByteArray reportCsv;
+    QString recordSeparator, recordDecimalPoint;
+
+    static ClientView Read()
+    {
+        ClientView v;
+        v.serverReportLanguage = ReportStylesheets::LanguageFromSettings(QStringLiteral("pl"));
+        v.historyFolder = ReportStylesheets::FolderFromSettings(QStringLiteral("PL"));
+        v.userObjectsFolder = ReportStylesheets::FolderFromSettings(QStringLiteral("pl"));
+        QString error;
+        v.reportCsv = ReportCsv::Build(ReportCsv::Kind::Days,
+                                       "<REPORT><FROM>2026/11/01</FROM><TO>2026/11/02</TO><ROW><CAR_NAME>Bus</CAR_NAME>"
+                                       "<DAY><D>2026/11/01</D><DISTANCE>12.5</DISTANCE></DAY></ROW></REPORT>",
+                                       ReportCsv::Format::Read(), error);
+        const CsvSettings records = CsvSettings::Read();
+        v.recordSeparator = records.separator;
+        v.recordDecimalPoint = records.decimalPoint;
+        return v;
+    }
+    bool operator==(const ClientView &) const = default;
+};
+
+void PrintTo(const ClientView &v, std::ostream *os)
+{
+    *os << v.serverReportLanguage.toStdString() << " | " << v.historyFolder.toStdString() << " | "
+        << v.userObjectsFolder.toStdString() << " | " << v.reportCsv.toStdString() << " | ["
+        << v.recordSeparator.toStdString() << "] [" << v.recordDecimalPoint.toStdString() << "]";
+}
+
+// A first Save of the untouched form on an installation without a
+// translation file (the language list shows "--") leaves the client's
+// reports and exports as they were.
+TEST_F(SettingsForm, SaveOnADefaultInstallationChangesNothingTheClientReads)
+{
+    QTemporaryDir install;
+    WinRegistry::WriteString(kKey, QStringLiteral("InstallDir"), install.path());
+    const ClientView before = ClientView::Read();
+    EXPECT_EQ(before.serverReportLanguage, QStringLiteral("pl"));
+    EXPECT_TRUE(before.reportCsv.contains("Bus\t2026/11/01\t")) << before.reportCsv.toStdString();
+    EXPECT_TRUE(before.reportCsv.contains("\t12,5\t")) << before.reportCsv.toStdString();
+
+    TAlarmConfigForm form;
+    ASSERT_EQ(form.LanguageComboBox->currentText(), QStringLiteral("--"));
+    form.show();
+    form.SaveButtonClick();
+    ASSERT_FALSE(form.isVisible());
+    EXPECT_EQ(str("LanguageName"), QString());
+    EXPECT_EQ(ClientView::Read(), before);
+
+    // A language chosen in the settings program still reaches the reports.
+    WinRegistry::WriteString(kKey, QStringLiteral("LanguageName"), QStringLiteral("DE"));
+    EXPECT_EQ(ReportStylesheets::LanguageFromSettings(QStringLiteral("pl")), QStringLiteral("DE"));
+    EXPECT_TRUE(ReportStylesheets::FolderFromSettings(QStringLiteral("PL")).endsWith(QStringLiteral("\\Reports\\DE\\")));
 }

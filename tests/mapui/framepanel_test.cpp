@@ -13,6 +13,7 @@
 #include "platform/CodePage.h"
 #include "platform/Prompt.h"
 #include "records/GeoCoord.h"
+#include "tests/support/TestEnv.h"
 #include "tests/support/map/SettleMapPanel.h"
 #include "tools/mapgen/MapGen.h"
 
@@ -149,6 +150,39 @@ TEST_F(FramePanelTest, MeasuringAddsLegsAndARightPressEndsIt)
     QTest::mousePress(Bitmap(), Qt::RightButton, {}, QPoint(300, 100));
     EXPECT_EQ(panel.MouseMode(), 1);
     EXPECT_TRUE(panel.GetInfoPanel()->DistanceEdit()->text().isEmpty());
+}
+
+// The hint of a street under a resting mouse shows, and goes as soon as the
+// mouse leaves the map; it does not come back while the mouse is away.
+TEST_F(FramePanelTest, StreetHintGoesWhenTheMouseLeavesTheMap)
+{
+    ASSERT_TRUE(panel.GetMapManager()->IsMapLoaded());
+    panel.SetScale(5);
+    Settle();
+    auto *bitmap = panel.GetMapPanel()->MapBitmap();
+    // A point of the view that has a hint (a named street).
+    QPoint street(-1, -1);
+    for (int y = 20; y < bitmap->height() - 20 && street.x() < 0; y += 4)
+        for (int x = 20; x < bitmap->width() - 20 && street.x() < 0; x += 4)
+            if (panel.GetMapManager()->GetObjectHint(MapPoint(x, y), nullptr).Length() > 0)
+                street = QPoint(x, y);
+    ASSERT_GE(street.x(), 0);
+
+    QMouseEvent move(QEvent::MouseMove, QPointF(street), bitmap->mapToGlobal(QPointF(street)), Qt::NoButton,
+                     Qt::NoButton, {});
+    QCoreApplication::sendEvent(bitmap, &move);
+    ASSERT_TRUE(TestEnv::waitFor([&] { return !bitmap->HintText().isEmpty(); }, 3000));
+    EXPECT_EQ(panel.HintState(), 1);
+
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(bitmap, &leave);
+    EXPECT_TRUE(bitmap->HintText().isEmpty());
+    TestEnv::waitFor([] { return false; }, 800); // three hint-timer ticks
+    EXPECT_TRUE(bitmap->HintText().isEmpty());
+
+    // Back on the map, the hint comes again.
+    QCoreApplication::sendEvent(bitmap, &move);
+    EXPECT_TRUE(TestEnv::waitFor([&] { return !bitmap->HintText().isEmpty(); }, 3000));
 }
 
 TEST_F(FramePanelTest, DisplaySettingsTextRoundTripsAndAWrongLengthIsIgnored)

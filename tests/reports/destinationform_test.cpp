@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -260,6 +261,62 @@ TEST_F(DestinationFormTest, ClosingUnchangedRulesAsksNothing)
     form.CancelButton->click();
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(m_prompt.count(), 1);
+}
+
+// The company's rules with a destination point saved by the editor come
+// back from the server (recipients beside CHECK, as the server keeps them);
+// a Cancel with nothing changed closes without a question, a change still
+// asks.
+TEST_F(DestinationFormTest, CancellingTheCompanyRulesUnchangedAsksNothing)
+{
+    TDestinationForm form;
+    form.LoadCompanyConfig(QByteArray(), MapPoint(21000000, 52200000), 3);
+    form.show(); // a map panel without a map is made anew on showing
+    TMapFramePanel *map = standIn(form);
+    ASSERT_NE(map, nullptr);
+    map->SetCenterGps(MapPoint(21010000, 52210000), true);
+    form.DistEdit->setText(QStringLiteral("10"));
+    form.PointNameEdit->setText(QStringLiteral("Baza Łódź"));
+    form.AddButton->click();
+    form.SMS1->setText(QStringLiteral("+48600100100"));
+    form.AlarmSMS1->setChecked(true);
+    form.OkButton->click();
+    ASSERT_FALSE(form.isVisible());
+    QString check = config(form);
+    ASSERT_TRUE(check.contains(QStringLiteral("<POINT><NAME>Baza Łódź</NAME>"))) << check.toStdString();
+    const qsizetype from = check.indexOf(QStringLiteral("<MESSAGING>"));
+    const qsizetype to = check.indexOf(QStringLiteral("</MESSAGING>")) + qsizetype(strlen("</MESSAGING>"));
+    ASSERT_GT(from, 0);
+    const QString messaging = check.mid(from, to - from);
+    check.remove(from, to - from);
+    const QByteArray stored =
+        (QStringLiteral("<CONFIG><ITEMS><COMPANYID>0</COMPANYID>") + check + messaging + QStringLiteral("</ITEMS></CONFIG>"))
+            .toUtf8();
+
+    for (const char *how : {"Cancel", "close box"}) {
+        SCOPED_TRACE(how);
+        m_prompt.clear();
+        m_prompt.enqueue(Prompt::Answer::Yes); // should it ask, it closes all the same
+        form.LoadCompanyConfig(stored, MapPoint(21000000, 52200000), 3);
+        form.show();
+        EXPECT_EQ(form.Points().size(), 1);
+        if (how[0] == 'C')
+            form.CancelButton->click();
+        else
+            form.close();
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(m_prompt.count(), 0);
+    }
+
+    m_prompt.clear();
+    form.LoadCompanyConfig(stored, MapPoint(21000000, 52200000), 3);
+    form.show();
+    form.SMS1->setText(QStringLiteral("+48600100101"));
+    m_prompt.enqueue(Prompt::Answer::Yes);
+    form.CancelButton->click();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(m_prompt.count(), 1);
+    EXPECT_EQ(m_prompt.last().text, QStringLiteral("Dane nie zapisane. Czy mimo to zamknąć?"));
 }
 
 TEST_F(DestinationFormTest, UnreadableRulesAreNotReplacedWithoutAsking)

@@ -1,0 +1,153 @@
+#include "tests/support/CutTexts.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDir>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QTableWidget>
+#include <QTextDocument>
+#include <QToolButton>
+
+namespace CutTexts {
+
+namespace {
+
+// The widest line of a caption, its mnemonic marks left out.
+int TextWidth(const QFontMetrics &fm, QString text)
+{
+    text.replace(QLatin1String("&&"), QLatin1String("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    int widest = 0;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        widest = qMax(widest, fm.horizontalAdvance(line));
+    return widest;
+}
+
+QString Name(const QWidget &w)
+{
+    return w.objectName().isEmpty() ? QString::fromLatin1(w.metaObject()->className()) : w.objectName();
+}
+
+QString Finding(const QWidget &w, const QString &text, int needed, int given)
+{
+    return QStringLiteral("%1 \"%2\": needs %3 px, has %4").arg(Name(w), text).arg(needed).arg(given);
+}
+
+void CheckLabel(const QLabel &label, QStringList &found)
+{
+    if (label.wordWrap() || label.text().isEmpty())
+        return;
+    QString text = label.text();
+    if (label.textFormat() == Qt::RichText || (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(text))) {
+        QTextDocument doc;
+        doc.setHtml(text);
+        text = doc.toPlainText();
+    }
+    int given = label.contentsRect().width() - 2 * label.margin();
+    if (label.indent() > 0)
+        given -= label.indent();
+    const int needed = TextWidth(label.fontMetrics(), text);
+    if (needed > given)
+        found << Finding(label, text, needed, given);
+}
+
+void CheckButton(const QAbstractButton &button, QStringList &found)
+{
+    if (button.text().isEmpty())
+        return;
+    const QStyle *style = button.style();
+    int needed = TextWidth(button.fontMetrics(), button.text());
+    if (qobject_cast<const QCheckBox *>(&button))
+        needed += style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &button)
+                  + style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, &button);
+    else if (qobject_cast<const QRadioButton *>(&button))
+        needed += style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, &button)
+                  + style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, &button);
+    else
+        needed += 2 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, &button)
+                  + (button.icon().isNull() ? 0 : button.iconSize().width() + 4);
+    if (needed > button.width())
+        found << Finding(button, button.text(), needed, button.width());
+}
+
+void CheckGroupBox(const QGroupBox &box, QStringList &found)
+{
+    if (box.title().isEmpty())
+        return;
+    // The title sits inside the frame, a few pixels from either edge.
+    const int needed = TextWidth(box.fontMetrics(), box.title()) + 16;
+    if (needed > box.width())
+        found << Finding(box, box.title(), needed, box.width());
+}
+
+void CheckTable(const QTableView &table, QStringList &found)
+{
+    const QHeaderView *header = table.horizontalHeader();
+    const QAbstractItemModel *model = table.model();
+    if (!model)
+        return;
+    const int margin = 2 * table.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 4;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (table.isColumnHidden(c) || header->isSectionHidden(c))
+            continue;
+        const int given = header->sectionSize(c);
+        if (header->isVisible()) {
+            const QString caption = model->headerData(c, Qt::Horizontal).toString();
+            const int needed = TextWidth(header->fontMetrics(), caption) + margin;
+            if (!caption.isEmpty() && needed > given)
+                found << Finding(*header, caption, needed, given) + QStringLiteral(" (column %1)").arg(c);
+        }
+        // The cells' texts (the grids whose first rows carry the captions).
+        for (int r = 0; r < model->rowCount(); ++r) {
+            if (table.isRowHidden(r))
+                continue;
+            const QString text = model->data(model->index(r, c)).toString();
+            const int needed = TextWidth(table.fontMetrics(), text) + 6;
+            if (!text.isEmpty() && needed > given)
+                found << Finding(table, text, needed, given) + QStringLiteral(" (row %1, column %2)").arg(r).arg(c);
+        }
+    }
+}
+
+} // namespace
+
+QStringList Find(const QWidget &window)
+{
+    QStringList found;
+    for (const QWidget *w : window.findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(&window) || w->window() != &window)
+            continue;
+        if (const auto *label = qobject_cast<const QLabel *>(w))
+            CheckLabel(*label, found);
+        else if (const auto *button = qobject_cast<const QAbstractButton *>(w)) {
+            // Buttons inside a view or a spin box are parts of it, not captions.
+            if (!qobject_cast<const QAbstractItemView *>(w->parentWidget()) && !qobject_cast<const QToolButton *>(w))
+                CheckButton(*button, found);
+        } else if (const auto *box = qobject_cast<const QGroupBox *>(w))
+            CheckGroupBox(*box, found);
+        else if (const auto *table = qobject_cast<const QTableView *>(w)) {
+            if (qobject_cast<const QTableWidget *>(w))
+                CheckTable(*table, found);
+        }
+    }
+    return found;
+}
+
+void SaveShot(QWidget &window, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("ORVEL_FORM_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    window.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+} // namespace CutTexts

@@ -1,0 +1,23 @@
+#pragma once
+// Finds the texts a window cuts: a visible label, button, check box, radio
+// button or group-box title whose text (in the widget's own font) is wider
+// than the widget gives it, and a visible table's header section narrower
+// than its caption. Each finding names the widget (object name or class),
+// the text and both widths, so that a failing check says what to widen.
+//
+// With ORVEL_FORM_SHOTS=<folder> in the environment, SaveShot writes a
+// picture of the window there as <name>.png, for looking at the forms.
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace CutTexts {
+
+QStringList Find(const QWidget &window);
+
+// The window's picture under ORVEL_FORM_SHOTS, when set; nothing else.
+void SaveShot(QWidget &window, const QString &name);
+
+} // namespace CutTexts
