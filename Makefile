@@ -7,7 +7,7 @@ FAKE_PORT ?= 9100
 # (and reported); one that fails twice fails the run.
 CTEST_REPEAT ?= --repeat until-pass:2
 
-.PHONY: deps configure build test run bench clean sanitize-build fuzz sanitize tsan
+.PHONY: deps configure build test test-whole run bench clean sanitize-build fuzz sanitize tsan
 
 # Sanitizer builds (clang): one ASan + UBSan build serves the fuzz targets
 # and the sanitized test suite; ThreadSanitizer has a build of its own.
@@ -37,6 +37,12 @@ build: configure
 
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600 $(CTEST_REPEAT)
+
+# Each test program once more, all its cases in one process: a case that
+# leaves process-wide state changed fails the next one (CTest runs every case
+# in a process of its own).
+test-whole: build
+	bash scripts/run-whole.sh $(BUILD_DIR) $(JOBS)
 
 bench: build
 	for b in $(BUILD_DIR)/bench/*_bench; do $$b; done

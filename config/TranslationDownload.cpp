@@ -21,9 +21,6 @@ namespace TranslationDownload {
 
 namespace {
 
-// A server that stops answering must not freeze the window for ever.
-constexpr int TransferTimeoutMs = 30000;
-
 QString Text(const char *name, const char *defaultText)
 {
     return Translate(QStringLiteral("OrvelConfig*AlarmConfigForm*") + QLatin1String(name),
@@ -204,9 +201,8 @@ Fetch HttpFetch(const QString &user, const QString &password)
         request.setRawHeader("Accept", "text/html, */*");
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::NoLessSafeRedirectPolicy);
-        request.setTransferTimeout(TransferTimeoutMs);
         QString error;
-        const bool ok = HttpGet::fetch(request, body, error, maxBytes);
+        const bool ok = HttpGet::fetch(request, {maxBytes, TimeLimitMs}, body, error);
         if (!ok)
             qCDebug(lcDownload) << "GET" << url.path() << "failed:" << error;
         return ok;

@@ -28,6 +28,9 @@ inline const QString DefaultPassword = QStringLiteral("lusta");
 // transfer error would, before more than this is held in memory.
 constexpr qint64 MaxListBytes = 1 << 20;
 constexpr qint64 MaxFileBytes = 16 << 20;
+// Each request, from connecting to the answer's last byte: a server that
+// stops answering, or trickles, must not freeze the window for ever.
+constexpr int TimeLimitMs = 120000;
 
 struct Settings
 {

@@ -72,6 +72,15 @@ public:
         virtual void WaitStarted(CSConnection &connection) = 0;
         virtual void WaitProgressChanged(const WaitProgress &progress) = 0;
         virtual void WaitEnded() = 0;
+        // A wait that is not for the connection (the server-selector query,
+        // before the connection exists), shown the same way with the
+        // operation's text; Stop calls stop. Never nested with the others.
+        virtual void OtherWaitStarted(const QString &operation, std::function<void()> stop)
+        {
+            Q_UNUSED(operation);
+            Q_UNUSED(stop);
+        }
+        virtual void OtherWaitEnded() {}
     };
     // Process-wide; null: waits show nothing.
     static void SetProgressSink(ProgressSink *sink);

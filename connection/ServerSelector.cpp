@@ -57,7 +57,7 @@ bool ParseAnswer(const QString &answer, QString &host, int &port)
     return true;
 }
 
-bool Query(const QString &selectorAddress, const QString &company, QString &host, int &port)
+bool Query(const QString &selectorAddress, const QString &company, QString &host, int &port, HttpGet::Cancel *cancel)
 {
     // The encoded query is kept byte for byte: %B3 is a code page 1250 byte,
     // not UTF-8, and must not be decoded or encoded again.
@@ -69,7 +69,7 @@ bool Query(const QString &selectorAddress, const QString &company, QString &host
 
     QByteArray body;
     QString error;
-    if (!HttpGet::fetch(QNetworkRequest(url), body, error)) {
+    if (!HttpGet::fetch(QNetworkRequest(url), {MaxAnswerBytes, TimeLimitMs}, body, error, cancel)) {
         qCDebug(lcSelector) << "selector query failed:" << error;
         return false;
     }

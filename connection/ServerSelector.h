@@ -4,6 +4,8 @@
 // whose body names the monitoring server that serves the company, as
 // "host:port". Used once, by the login step, before the connection exists.
 
+#include "platform/HttpGet.h"
+
 #include <QString>
 
 namespace ServerSelector {
@@ -22,9 +24,16 @@ QString QueryUrl(const QString &selectorAddress, const QString &company);
 // (1 to 65535).
 bool ParseAnswer(const QString &answer, QString &host, int &port);
 
+// The answer is a host and a port: anything longer is no answer.
+constexpr qint64 MaxAnswerBytes = 4096;
+// The whole query, from connecting to the answer's last byte.
+constexpr int TimeLimitMs = 20000;
+
 // One blocking GET on the calling thread (a local event loop runs while it
 // waits). True with host and port set when the service answered with a
-// usable body; false on any network or HTTP error or a bad answer.
-bool Query(const QString &selectorAddress, const QString &company, QString &host, int &port);
+// usable body; false on any network or HTTP error, an answer longer than
+// MaxAnswerBytes or not in within TimeLimitMs, a cancel, or a bad answer.
+bool Query(const QString &selectorAddress, const QString &company, QString &host, int &port,
+           HttpGet::Cancel *cancel = nullptr);
 
 } // namespace ServerSelector

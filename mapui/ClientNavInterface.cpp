@@ -12,9 +12,11 @@
 
 namespace {
 
-// A server that accepts the connection and never answers must not hold a
-// dialog for ever.
-constexpr int TransferTimeoutMs = 60000;
+// A server that accepts the connection and never answers, or answers
+// without end, must not hold a dialog for ever nor fill the memory: a route
+// of a whole country is a few megabytes of text.
+constexpr qint64 MaxAnswerBytes = 16 << 20;
+constexpr int TimeLimitMs = 120000;
 
 const char *const CommunicationError = "Blad komunikacji z serwerem. Sprobuj ponownie.\n";
 
@@ -32,11 +34,9 @@ QString Value(const QString &text)
 
 bool QtGet(const QString &address, QByteArray &body, QString &error)
 {
-    QNetworkRequest request{QUrl(address)};
-    request.setTransferTimeout(TransferTimeoutMs);
     // The wait ends early when the calling thread is told to quit (a route
     // request cancelled): the request then fails.
-    return HttpGet::fetch(request, body, error);
+    return HttpGet::fetch(QNetworkRequest{QUrl(address)}, {MaxAnswerBytes, TimeLimitMs}, body, error);
 }
 
 } // namespace

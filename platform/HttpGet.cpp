@@ -4,48 +4,79 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 namespace HttpGet {
 
-bool fetch(const QNetworkRequest &request, QByteArray &body, QString &error, qint64 maxBytes)
+void Cancel::cancel()
 {
+    m_cancelled = true;
+    if (m_abort)
+        m_abort();
+}
+
+bool fetch(const QNetworkRequest &request, const Limits &limits, QByteArray &body, QString &error, Cancel *cancel)
+{
+    if (cancel && cancel->isCancelled()) {
+        error = QStringLiteral("cancelled");
+        return false;
+    }
+    enum class Refusal { None, TooLarge, TooSlow, Cancelled };
+    Refusal refusal = Refusal::None;
+
     QNetworkAccessManager manager;
     QNetworkReply *reply = manager.get(request);
     QByteArray received;
-    bool tooLarge = false;
-    const auto refuse = [&] {
-        tooLarge = true;
+    const auto refuse = [&](Refusal why) {
+        if (refusal != Refusal::None)
+            return;
+        refusal = why;
         received.clear();
+        received.squeeze();
         reply->abort();
     };
     const auto take = [&] {
-        if (tooLarge)
+        if (refusal != Refusal::None)
             return;
         received += reply->readAll();
-        if (maxBytes >= 0 && received.size() > maxBytes)
-            refuse();
+        if (received.size() > limits.maxBytes)
+            refuse(Refusal::TooLarge);
     };
-    if (maxBytes >= 0) {
-        // A declared length over the limit is refused before its body comes.
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
-            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-            if (!tooLarge && length.isValid() && length.toLongLong() > maxBytes)
-                refuse();
-        });
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
-    }
+    // A declared length over the limit is refused before its body comes.
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > limits.maxBytes)
+            refuse(Refusal::TooLarge);
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
+
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply, [&] { refuse(Refusal::TooSlow); });
+    deadline.start(limits.timeLimitMs);
+    if (cancel)
+        cancel->m_abort = [&] { refuse(Refusal::Cancelled); };
+
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // A wait that can be cancelled takes user input, so that its Stop button
+    // works; the caller keeps every other window disabled meanwhile.
     if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec(cancel ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    if (cancel)
+        cancel->m_abort = nullptr;
     if (!reply->isFinished())
         reply->abort();
     take();
-    const bool ok = !tooLarge && reply->error() == QNetworkReply::NoError;
+    const bool ok = refusal == Refusal::None && reply->error() == QNetworkReply::NoError;
     if (ok)
         body = received;
-    else if (tooLarge)
-        error = QStringLiteral("answer longer than %1 bytes").arg(maxBytes);
+    else if (refusal == Refusal::TooLarge)
+        error = QStringLiteral("answer longer than %1 bytes").arg(limits.maxBytes);
+    else if (refusal == Refusal::TooSlow)
+        error = QStringLiteral("no whole answer within %1 s").arg(limits.timeLimitMs / 1000.0);
+    else if (refusal == Refusal::Cancelled)
+        error = QStringLiteral("cancelled");
     else
         error = reply->errorString();
     delete reply;

@@ -3,20 +3,51 @@
 // in a local event loop that leaves user input queued, so the caller sees one
 // call that returns with the answer. A wait that ends before the reply does
 // (the program or the calling thread told to quit) aborts the request, which
-// then fails. The caller builds the request: its address, headers, redirect
-// policy and transfer timeout.
+// then fails. The caller builds the request (its address, headers, redirect
+// policy) and always says how long the answer may be and how long the whole
+// request may take: nothing a peer sends or withholds makes a GET hold more
+// memory than its cap or wait longer than its time limit.
 
 #include <QByteArray>
 #include <QString>
+
+#include <functional>
 
 class QNetworkRequest;
 
 namespace HttpGet {
 
-// True and the body of a successful answer, or false and Qt's error text.
-// With maxBytes >= 0 a body longer than that (as declared by the server or as
-// it arrives) ends the transfer at once and fails; the body is read as it
-// comes, so no more than about maxBytes is ever held.
-bool fetch(const QNetworkRequest &request, QByteArray &body, QString &error, qint64 maxBytes = -1);
+struct Limits
+{
+    // The longest body taken (as declared by the server or as it arrives);
+    // a longer one ends the transfer at once and fails.
+    qint64 maxBytes;
+    // From the start of the request to the last byte of the answer; a peer
+    // that never answers, or trickles, fails when it passes.
+    int timeLimitMs;
+};
+
+// Ends a running fetch from outside (a Stop button): the fetch then fails.
+// A fetch given one also takes user input while it waits (the caller keeps
+// every window but the one with the Stop button disabled). One object serves
+// one fetch at a time; cancel() outside a fetch only marks it, so that the
+// next fetch through it fails at once.
+class Cancel
+{
+public:
+    void cancel();
+    bool isCancelled() const { return m_cancelled; }
+
+private:
+    friend bool fetch(const QNetworkRequest &, const Limits &, QByteArray &, QString &, Cancel *);
+    bool m_cancelled = false;
+    std::function<void()> m_abort;
+};
+
+// True and the body of a successful answer, or false and an error text
+// (Qt's, or one naming the cap or the time limit that was passed). The body
+// is read as it comes, so no more than about limits.maxBytes is ever held.
+bool fetch(const QNetworkRequest &request, const Limits &limits, QByteArray &body, QString &error,
+           Cancel *cancel = nullptr);
 
 } // namespace HttpGet

@@ -94,8 +94,29 @@ void TConnProgressForm::WaitEnded()
     m_connection = nullptr;
 }
 
+void TConnProgressForm::OtherWaitStarted(const QString &operation, std::function<void()> stop)
+{
+    m_otherStop = std::move(stop);
+    WaitProgressChanged(CSConnection::DescribeProgress(0, operation, 0, 0, 0));
+    if (m_mainWindow)
+        m_mainWindow->setEnabled(false);
+    show();
+}
+
+void TConnProgressForm::OtherWaitEnded()
+{
+    m_otherStop = nullptr;
+    if (m_mainWindow)
+        m_mainWindow->setEnabled(true);
+    hide();
+}
+
 void TConnProgressForm::StopBClick()
 {
+    if (m_otherStop) {
+        m_otherStop();
+        return;
+    }
     if (CSConnection *connection = m_connection ? m_connection.data() : CSConnection::Instance())
         connection->SetStopFlag();
 }

@@ -32,6 +32,8 @@ public:
     void WaitStarted(CSConnection &connection) override;
     void WaitProgressChanged(const CSConnection::WaitProgress &progress) override;
     void WaitEnded() override;
+    void OtherWaitStarted(const QString &operation, std::function<void()> stop) override;
+    void OtherWaitEnded() override;
 
     void StopBClick();
 
@@ -56,6 +58,7 @@ protected:
 private:
     QPointer<QWidget> m_mainWindow;
     QPointer<CSConnection> m_connection;
+    std::function<void()> m_otherStop;
     bool m_placed = false;
 };
 

@@ -3,6 +3,7 @@
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
 #include "connection/AppTerminate.h"
+#include "connection/CSConnection.h"
 #include "connection/ServerSelector.h"
 #include "connection/ui/OrvelLoginForm.h"
 #include "common/PasswordStore.h"
@@ -76,7 +77,17 @@ bool OrvelCSGroupLogger::QueryServerSelector(const QString &selectorAddress, con
 {
     QString host;
     int port = 0;
-    if (!ServerSelector::Query(selectorAddress, company, host, port))
+    // The wait shows in the progress window, whose Stop ends it.
+    HttpGet::Cancel cancel;
+    CSConnection::ProgressSink *const sink = CSConnection::GetProgressSink();
+    if (sink)
+        sink->OtherWaitStarted(Translate(QStringLiteral("OrvelClient*ClientDataConnection*WaitingFor"),
+                                         QStringLiteral("Oczekiwanie na połączenie")),
+                               [&cancel] { cancel.cancel(); });
+    const bool ok = ServerSelector::Query(selectorAddress, company, host, port, sink ? &cancel : nullptr);
+    if (sink)
+        sink->OtherWaitEnded();
+    if (!ok)
         return false;
     m_serverAddress = host;
     m_serverPort = port;

@@ -28,7 +28,9 @@ public:
     bool Login(const QString &registryKey);
 
     // Asks the selector service for the company's server; on success the
-    // logger's server address and port are set.
+    // logger's server address and port are set. The wait shows in the
+    // progress window (the connection's progress sink), whose Stop ends it
+    // as a failure.
     bool QueryServerSelector(const QString &selectorAddress, const QString &company);
 
     static QString UrlEncode(const QString &text);

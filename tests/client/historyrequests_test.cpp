@@ -60,13 +60,11 @@ const QString kCsgCaption = QStringLiteral("csg-caption");
 const QString kCsgNoLink = QStringLiteral("csg-no-link");
 const QString kCsgCommError = QStringLiteral("csg-comm-error");
 
-void loadLanguageFileOnce()
+// Loaded for each test: the test main gives every test the translator as
+// the program had it.
+void loadLanguageFile()
 {
-    static bool loaded = false;
-    if (loaded)
-        return;
-    loaded = true;
-    static QTemporaryDir dir;
+    QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("keys.trs"));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -111,7 +109,7 @@ class HistoryRequestsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        loadLanguageFileOnce();
+        loadLanguageFile();
         GpsTimeCorrection = 0;
         AlarmDatabaseSettings settings;
         settings.setRecordDelStatus = [this](int64_t id, int status) { m_history->SetRecordDelStatus(id, status); };

@@ -25,11 +25,13 @@
 
 namespace {
 
-// Distinct texts per key, so a test sees which key a message used.
+// Distinct texts per key, so a test sees which key a message used. Loaded
+// for each test: the test main gives every test the translator as the
+// program had it.
 void LoadMessageTexts()
 {
-    static QTemporaryDir dir;
-    static const bool loaded = [] {
+    QTemporaryDir dir;
+    const bool loaded = [&dir] {
         const QString path = dir.filePath(QStringLiteral("pl.trs"));
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly))

@@ -4,15 +4,19 @@
 #include "common/WinRegistry.h"
 #include "connection/AppTerminate.h"
 #include "connection/ui/OrvelCSGroupLogger.h"
+#include "connection/ui/ConnProgressForm.h"
 #include "connection/ui/OrvelLoginForm.h"
 #include "common/PasswordStore.h"
 #include "platform/RegistryHive.h"
 #include "tests/support/CannedHttpServer.h"
+#include "tests/support/HostileHttpPeer.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestEnv.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -284,4 +288,46 @@ TEST(PasswordStoreFallback, PlainValueOnlyInAnOwnerOnlyHive)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_TRUE(store.Write(QString()));
     EXPECT_EQ(store.Read(), QString());
+}
+
+TEST_F(Login, SelectorWaitShowsInTheProgressWindowAndStopEndsIt)
+{
+    HostileHttpPeer selector(HostileHttpPeer::Behaviour::Silent);
+    WinRegistry::WriteString(kKey, QStringLiteral("OrvelServerSelector"), selector.url(QStringLiteral("/sel")));
+    QWidget mainWindow;
+    mainWindow.show();
+    TConnProgressForm progress;
+    progress.SetMainWindow(&mainWindow);
+
+    bool mainEnabled = true, progressVisible = false;
+    QString operation;
+    QTimer stopper;
+    stopper.setInterval(20);
+    QObject::connect(&stopper, &QTimer::timeout, &progress, [&] {
+        if (selector.requests() == 0)
+            return;
+        stopper.stop();
+        mainEnabled = mainWindow.isEnabled();
+        progressVisible = progress.isVisible();
+        operation = progress.OperationLabel->text();
+        progress.StopB->click();
+    });
+    stopper.start();
+    QElapsedTimer clock;
+    clock.start();
+    OrvelCSGroupLogger logger;
+    const LoginRun run = runLogin(logger, accept(QStringLiteral("firma"), QStringLiteral("jan"), QString(), false));
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_FALSE(run.result);
+    EXPECT_EQ(run.terminateRequests, 0);
+    EXPECT_FALSE(mainEnabled);
+    EXPECT_TRUE(progressVisible);
+    EXPECT_EQ(operation, QStringLiteral("Oczekiwanie na połączenie"));
+    EXPECT_TRUE(mainWindow.isEnabled());
+    EXPECT_FALSE(progress.isVisible());
+    // A stopped query is a failed one: its box, and nothing written.
+    ASSERT_EQ(m_prompt.count(), 1);
+    EXPECT_EQ(m_prompt.last().text, QStringLiteral("Brak połączenia z serwerem użytkowników - proszę sprawdzić "
+                                                   "połączenie i wersję programu !"));
+    EXPECT_EQ(readString(QStringLiteral("OrvelCompany")), QStringLiteral("<absent>"));
 }

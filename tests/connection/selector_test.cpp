@@ -4,8 +4,10 @@
 #include "connection/ServerSelector.h"
 #include "connection/ui/OrvelCSGroupLogger.h"
 #include "tests/support/CannedHttpServer.h"
+#include "tests/support/HostileHttpPeer.h"
 #include "tests/support/TestEnv.h"
 
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 TEST(ServerSelector, UrlEncodeKeepsOnlyAsciiLettersAndDigits)
@@ -118,4 +120,19 @@ TEST(ServerSelector, RefusedConnectionFails)
                                        QStringLiteral("demo"), host, port));
     EXPECT_EQ(host, QStringLiteral("unchanged"));
     EXPECT_EQ(port, -1);
+}
+
+TEST(ServerSelector, EndlessAnswerFailsAtItsCap)
+{
+    HostileHttpPeer selector(HostileHttpPeer::Behaviour::Endless);
+    QString host = QStringLiteral("unchanged");
+    int port = -1;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(ServerSelector::Query(selector.url(QStringLiteral("/selector")), QStringLiteral("demo"), host, port));
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(host, QStringLiteral("unchanged"));
+    EXPECT_EQ(port, -1);
+    // It hung up instead of reading on.
+    EXPECT_TRUE(TestEnv::waitFor([&] { return selector.hangUps() == 1; }));
 }

@@ -7,6 +7,7 @@
 #include "libwin/MapPushpinDatabase.h"
 #include "libwin/MapPushpinManager.h"
 #include "tools/mapgen/MapGen.h"
+#include "tests/support/TestEnv.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -55,6 +56,8 @@ protected:
 
     QTemporaryDir dir;
     MapGen::SceneResult town;
+    // The global database is this test's own while it runs.
+    TestEnv::KeptValue<MapPushpinDatabase *> keptPushpins{MapGlobalPushpinDatabase};
     MapPushpinDatabase db;
     MapInterfaceWindowsNT view;
     MapManager manager;

@@ -16,6 +16,7 @@
 #include "tests/support/TestEnv.h"
 #include "tests/support/map/SettleMapPanel.h"
 #include "tools/mapgen/MapGen.h"
+#include "tests/support/TestEnv.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -77,13 +78,14 @@ protected:
     void TearDown() override
     {
         Prompt::setHandler(previous);
-        MapGlobalPushpinDatabase = nullptr;
     }
     void Settle() { SettleMapPanel(panel); }
     QWidget *Bitmap() { return panel.GetMapPanel()->MapBitmap(); }
 
     QTemporaryDir dir;
     MapGen::SceneResult town;
+    // The global database is this test's own while it runs.
+    TestEnv::KeptValue<MapPushpinDatabase *> keptPushpins{MapGlobalPushpinDatabase};
     MapPushpinDatabase db;
     QStringList messages;
     Prompt::Handler previous;

@@ -14,6 +14,7 @@
 #include "records/GeoCoord.h"
 #include "tests/support/map/SettleMapPanel.h"
 #include "tools/mapgen/MapGen.h"
+#include "tests/support/TestEnv.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -191,7 +192,6 @@ protected:
         panel.SetMainMap("main.map");
         Settle();
     }
-    void TearDown() override { MapGlobalPushpinDatabase = nullptr; }
     void Write(const char *file, const char *title, std::vector<std::string> children)
     {
         MapGen::MapWriter w(title);
@@ -214,6 +214,8 @@ protected:
     static QString Title(QTreeWidgetItem *n) { return n->text(0); }
 
     QTemporaryDir dir;
+    // The global database is this test's own while it runs.
+    TestEnv::KeptValue<MapPushpinDatabase *> keptPushpins{MapGlobalPushpinDatabase};
     MapPushpinDatabase db;
     TMapFramePanel panel;
 };

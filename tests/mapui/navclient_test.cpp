@@ -1,8 +1,10 @@
 // The navigation-server client against the stand-in navigation server
 // (tools/nav_server) run as a real process, plus the reply grammar as tables.
 #include "mapui/ClientNavInterface.h"
+#include "tests/support/HostileHttpPeer.h"
 #include "tests/support/PythonPeer.h"
 
+#include <QElapsedTimer>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -273,4 +275,20 @@ TEST(NavServerProcess, OneRetryThenTheCommunicationError)
     ClientNavInterface empty;
     NavigationRoute route;
     EXPECT_EQ(empty.GetTspRoute(pts({{1, 2}}), 0, false, route).status, 0);
+}
+
+TEST(NavServerProcess, EndlessAnswerIsCutOffAndEndsWithTheCommunicationError)
+{
+    HostileHttpPeer server(HostileHttpPeer::Behaviour::Endless);
+    ClientNavInterface nav;
+    nav.AddServer(QStringLiteral("127.0.0.1"), server.port());
+    QElapsedTimer clock;
+    clock.start();
+    NavigationRoute route;
+    const NavResult r = nav.GetTspRoute(pts({{1, 2}, {3, 4}}), 0, false, route);
+    EXPECT_LT(clock.elapsed(), 60000);
+    EXPECT_EQ(server.requests(), 2);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.message, QStringLiteral("Blad komunikacji z serwerem. Sprobuj ponownie.\nanswer longer than 16777216 bytes"));
+    EXPECT_TRUE(route.order.empty());
 }

@@ -12,6 +12,7 @@
 #include "mapui/VclMapSearchDestForm.h"
 #include "tests/support/PythonPeer.h"
 #include "tools/mapgen/MapGen.h"
+#include "tests/support/TestEnv.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,7 +57,6 @@ protected:
     {
         dialogs.reset();
         view.StopDrawThread();
-        MapGlobalPushpinDatabase = nullptr;
     }
     QImage Picture()
     {
@@ -70,6 +70,8 @@ protected:
     }
 
     QTemporaryDir dir;
+    // The global database is this test's own while it runs.
+    TestEnv::KeptValue<MapPushpinDatabase *> keptPushpins{MapGlobalPushpinDatabase};
     MapPushpinDatabase db;
     MapInterfaceWindowsNT view;
     MapManager manager;

@@ -60,6 +60,9 @@ TEST(ReportDialogs, PresetPeriodIsThePreviousMonth)
 
 TEST(ReportDialogs, ObjectsAndGroupsGiveEachIdOnceAscending)
 {
+    // The live-state store and the group dictionary are the process's own.
+    const TestEnv::KeptValue<CSObjectData> keptStore(ObjectDataStore);
+    const TestEnv::KeptValue<GroupDatabase> keptGroups(GroupDictionary);
     GroupDictionary.LoadXml(QByteArray("<GROUP><ROW><GROUPID>7</GROUPID><GROUPNAME>Ciężarowe</GROUPNAME></ROW>"
                                        "<ROW><GROUPID>3</GROUPID><GROUPNAME>Maszyny</GROUPNAME></ROW></GROUP>"));
     const struct

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <utility>
+
 namespace TestEnv {
 
 // Root of the source tree and of the build tree, as configured by CMake.
@@ -33,6 +35,26 @@ private:
     bool m_hadPrevious = false;
     QByteArray m_previousData;
     bool m_hadPreviousData = false;
+};
+
+// Keeps a process-wide variable's value for the lifetime of the object and
+// puts it back at the end, so that a fixture that installs its own (a
+// database, a handler) leaves the variable as it found it. Declare it before
+// the members that the installed value points to, so it is put back after
+// they are gone.
+template <typename T>
+class KeptValue
+{
+public:
+    explicit KeptValue(T &variable) : m_variable(variable), m_saved(variable) {}
+    ~KeptValue() { m_variable = std::move(m_saved); }
+    KeptValue(const KeptValue &) = delete;
+    KeptValue &operator=(const KeptValue &) = delete;
+    const T &saved() const { return m_saved; }
+
+private:
+    T &m_variable;
+    T m_saved;
 };
 
 } // namespace TestEnv
