@@ -57,8 +57,10 @@ class LiveFeed : public SignedInWindow
 TEST_F(LiveFeed, TableAndMarkersFollowWhileAServerWindowIsOpen)
 {
     // Server windows come on push ticks 5 and 65: 0.2 s and 2.6 s after the
-    // fleet is subscribed.
-    ASSERT_TRUE(StartServerAndSettings({QStringLiteral("--push-interval"), QStringLiteral("0.04")}));
+    // fleet is subscribed, and no more (a third, on tick 125, could come
+    // after the close below on a loaded machine).
+    ASSERT_TRUE(StartServerAndSettings({QStringLiteral("--push-interval"), QStringLiteral("0.04"),
+                                        QStringLiteral("--window-count"), QStringLiteral("2")}));
     CountingForm form;
     ASSERT_TRUE(ShowSignedIn(form));
     m_windows.reset(); // the server's window stays open until the test closes it

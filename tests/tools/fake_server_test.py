@@ -631,6 +631,11 @@ class WindowScheduleTest(unittest.TestCase):
             at_login[0].xml().findtext("HTML")).decode("utf-8"))
         self.assertEqual(self.windows_seen("--windows", "none"), [])
 
+    def test_window_count_stops_the_ticks_windows(self):
+        # Ticks 5, 65 and 125 fall 0.1 s, 1.3 s and 2.5 s after subscribing.
+        self.assertEqual(len(self.windows_seen("--window-count", "1", seconds=2.9)), 1)
+        self.assertEqual(len(self.windows_seen("--window-count", "2", seconds=2.9)), 2)
+
 
 class FaultSwitchTest(unittest.TestCase):
     def run_session(self, *options):

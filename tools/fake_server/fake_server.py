@@ -700,7 +700,9 @@ class Session(asyncio.Protocol):
             # A large fleet's quiet vehicles have nothing to confirm.
             self.send_checked_alarms([o for o in objects
                                       if not o.generated or o.alarms])
-        if self.options.windows == "ticks" and k % PUSH_WINDOW[0] == PUSH_WINDOW[1]:
+        if (self.options.windows == "ticks" and k % PUSH_WINDOW[0] == PUSH_WINDOW[1]
+                and (self.options.window_count is None
+                     or k // PUSH_WINDOW[0] < self.options.window_count)):
             self.send(MSG_WINDOW, fleetmod.window_html(now))
 
     def send_checked_alarms(self, objects):
@@ -755,6 +757,8 @@ def build_parser():
                    help="when server windows (50) are pushed: on push ticks "
                    "5, 65, 125, ... (default), once right after each login, "
                    "or never")
+    p.add_argument("--window-count", type=int, metavar="N",
+                   help="with --windows ticks: only the first N windows")
     return p
 
 
@@ -769,6 +773,8 @@ def check_options(parser, options):
         parser.error("--fleet must not be negative")
     if options.record_period < 0:
         parser.error("--record-period must not be negative")
+    if options.window_count is not None and options.window_count < 0:
+        parser.error("--window-count must not be negative")
     if options.junk_type is not None and not 0 <= options.junk_type <= 255:
         parser.error("--junk-type must be 0..255")
     unknown = set(options.silent) - {n for n, _ in REQUESTS.values()}
