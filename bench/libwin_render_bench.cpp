@@ -10,14 +10,18 @@
 //                and more).
 // Counters: in_view (objects of the shown layers whose box meets the view),
 // objects (objects the geometry pass drew), labels (labels placed),
-// plan_objects; the time is the median build in ms. A view keeps the
-// pictures of its labels from image to image; *FirstBuild measures the first
-// image of a new view, with labels, where nothing is kept yet.
+// plan_objects; the time is the median build in ms. The pictures and
+// extents of labels are kept for the program (every view shares them) from
+// image to image; *FirstBuild measures the first image of a new view, with
+// labels, where nothing is kept yet: the shared label pictures are dropped
+// before each. label_cache_kb: what the shared label pictures take after the
+// runs.
 //
 // The lighter cases for scaling: the dense city of at least 100,000 objects
 // at every zoom level of its style, and denser plans at the level where
 // buildings show.
 #include "libwin/MapCombinedModule.h"
+#include "libwin/MapLabelPictures.h"
 #include "libwin/MapInterfaceWindowsNT.h"
 #include "libwin/MapObject.h"
 #include "tools/mapgen/MapGen.h"
@@ -113,6 +117,7 @@ void BuildRepeatedly(benchmark::State &state, Plan &plan, int zoom, bool labels)
     state.counters["objects"] = view.ObjectsDrawn();
     state.counters["labels"] = view.Labels().Count();
     state.counters["plan_objects"] = plan.town.objects;
+    state.counters["label_cache_kb"] = double(MapLabelPictures::Shared().Bytes()) / 1024;
     view.SetMapModule(nullptr);
 }
 
@@ -135,6 +140,7 @@ void FirstBuilds(benchmark::State &state, Plan &plan, int zoom)
         view->SetZoom(zoom, false);
         view->StartDisplay();
         view->StopDrawThread();
+        MapLabelPictures::Shared().Clear();
         state.ResumeTiming();
         view->Rebuild();
         finished.wait(0);
@@ -148,6 +154,7 @@ void FirstBuilds(benchmark::State &state, Plan &plan, int zoom)
     }
     state.counters["objects"] = objects;
     state.counters["labels"] = labels;
+    state.counters["label_cache_kb"] = double(MapLabelPictures::Shared().Bytes()) / 1024;
 }
 
 void BM_CityViewFirstBuild(benchmark::State &state)

@@ -160,16 +160,8 @@ protected:
     static constexpr int kPointCullMargin = 64; // pixels
     void FlushRoadInners();
     void DrawThreadProc();
-    // A label's picture (halo and text) by text, font, colour and halo,
-    // kept across images; its origin is the text's baseline start.
-    struct LabelImage
-    {
-        QImage image;
-        QPoint origin;
-        int width = 0, ascent = 0, height = 0;
-    };
-    const LabelImage &LabelImageOf(const QString &text, int font, uint32_t colour, bool halo);
-    QHash<QString, LabelImage> m_labelImages;
+    // The fonts' ids in the program's label-picture cache (MapLabelPictures).
+    int m_fontIds[MAP_MAX_FONT] = {};
     void AddTraceLabels(QPainter &dc, const MapObjectStruct *obj, int above, int font, int32_t bk);
     QImage m_noPicture;
 

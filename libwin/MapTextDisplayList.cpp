@@ -1,5 +1,6 @@
 #include "libwin/MapTextDisplayList.h"
 
+#include "libwin/MapLabelPictures.h"
 #include "platform/CodePage.h"
 
 #include <QFontMetrics>
@@ -74,23 +75,12 @@ QString MapLabelString(const MapText &text, const MapLabelStyle &style)
 
 QSize MapTextDisplayList::Extent(QPainter &dc, const QString &text)
 {
-    const QFont &font = dc.font();
-    auto it = std::find_if(m_extents.begin(), m_extents.end(), [&](const FontExtents &e) { return e.font == font; });
-    if (it == m_extents.end()) {
-        if (m_extents.size() >= 32)
-            m_extents.clear();
-        m_extents.push_back({font, {}});
-        it = m_extents.end() - 1;
+    MapLabelPictures &cache = MapLabelPictures::Shared();
+    if (m_extentFontId < 0 || !(dc.font() == m_extentFont)) {
+        m_extentFont = dc.font();
+        m_extentFontId = cache.FontId(m_extentFont);
     }
-    auto found = it->extents.constFind(text);
-    if (found != it->extents.constEnd())
-        return found.value();
-    if (it->extents.size() >= 20000)
-        it->extents.clear();
-    const QFontMetrics metrics = dc.fontMetrics();
-    const QSize extent(metrics.horizontalAdvance(text), metrics.height());
-    it->extents.insert(text, extent);
-    return extent;
+    return cache.Extent(text, m_extentFontId);
 }
 
 void MapTextDisplayList::AddText(QPainter &dc, const MapPoint *anchors, int count, int textId,
