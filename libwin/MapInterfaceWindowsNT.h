@@ -139,6 +139,10 @@ protected:
     void AddLabel(QPainter &dc, const MapPoint *anchors, int count, const MapObjectStruct *obj, bool highlighted,
                   bool beside);
     void AddLineLabel(QPainter &dc, int n, const MapObjectStruct *obj, bool highlighted);
+    // Whether the label list would take a label of the object now.
+    bool LabelWanted(const MapObjectStruct *obj) const;
+    std::vector<MapPoint> m_labelPoints; // a line's visible parts (label candidates)
+    std::vector<int> m_labelRuns;
     void SelectFont(QPainter *dc, int index);
     void SelectAreaStyle(int index, bool highlighted, bool runtime);
     uint32_t GetFillColor(int index, bool highlighted);
