@@ -485,18 +485,33 @@ int MapInterfaceWindowsNT::DrawLayer(int layer, const ClusterRange &range, bool 
                        screen_info.ScreenToMap(MapPoint(-kPointCullMargin, -kPointCullMargin)),
                        screen_info.ScreenToMap(MapPoint(screen_info.width + kPointCullMargin,
                                                         screen_info.height + kPointCullMargin))};
+    int clusters = 0;
+    {
+        std::lock_guard<std::recursive_mutex> g(m_drawLock);
+        clusters = module->GetClusterNum(layer);
+    }
     for (int row = range.rowFirst; row <= range.rowLast; ++row)
         for (int column = range.columnFirst; column <= range.columnLast; ++column) {
             int cluster = 0;
             {
                 std::lock_guard<std::recursive_mutex> g(m_drawLock);
                 cluster = row * screen_info.cluster_x + column;
-                if (cluster >= module->GetClusterNum(layer))
+                if (cluster >= clusters)
                     continue;
                 objects.clear();
                 module->GetClusterObjects(layer, cluster, objects);
             }
             for (int32_t address : objects) {
+                // An object listed in several clusters is drawn once: the
+                // repeats are passed over before their record is read (the
+                // drawn-object bits are the drawing thread's own).
+                const bool fileObject = !runtime && !MapIsRuntimeId(address);
+                const int bit = address / 4;
+                if (fileObject && bit < m_drawn.Size() * 8) {
+                    if (m_drawn.Get(bit))
+                        continue;
+                    m_drawn.Set(bit);
+                }
                 std::lock_guard<std::recursive_mutex> g(m_drawLock);
                 if (m_abort.load()) {
                     m_roadInners.clear();
@@ -510,16 +525,8 @@ int MapInterfaceWindowsNT::DrawLayer(int layer, const ClusterRange &range, bool 
                 if (runtime) {
                     if (MapObjectTypeOf(obj) == MAP_OBJECT_PUSHPIN && !screen_info.show_pushpins)
                         continue;
-                } else if (!MapIsRuntimeId(address)) {
-                    // An object listed in several clusters is drawn once.
-                    const int bit = address / 4;
-                    if (bit < m_drawn.Size() * 8) {
-                        if (m_drawn.Get(bit))
-                            continue;
-                        m_drawn.Set(bit);
-                    }
-                    if (OutsideView(obj, cull))
-                        continue;
+                } else if (fileObject && OutsideView(obj, cull)) {
+                    continue;
                 }
                 DrawObject(cluster, obj, false, runtime);
                 ++drawn;
