@@ -13,8 +13,8 @@ namespace {
 
 // The halo: each pixel is as covered as the nearest text pixel, less the
 // part of 1.5 pixels its distance takes away (the text's shape grown by 1.5
-// pixels). Every covered pixel of the text spreads to the pixels within two
-// of it; `less` is (distance - 1.5) in 1/255.
+// pixels), over the text pixels within two of it; `less` is (distance - 1.5)
+// in 1/255.
 struct Tap
 {
     int dx, dy;
@@ -31,28 +31,36 @@ const Tap kTaps[] = {
 QImage Halo(const QImage &glyphs)
 {
     const int w = glyphs.width(), h = glyphs.height();
-    // The cover with a border of two pixels, so every tap lands inside.
+    // The coverage with a border of two empty pixels, so every tap reads
+    // inside; each tap is one pass over the rows (the same offsets and
+    // arithmetic for every pixel, which the compiler does many at a time).
     const int pw = w + 4;
-    std::vector<uint8_t> cover(size_t(pw) * size_t(h + 4), 0);
+    std::vector<uint8_t> alpha(size_t(pw) * size_t(h + 4), 0);
     for (int y = 0; y < h; ++y) {
         const QRgb *line = reinterpret_cast<const QRgb *>(glyphs.constScanLine(y));
-        uint8_t *centre = cover.data() + size_t(y + 2) * pw + 2;
-        for (int x = 0; x < w; ++x) {
-            const int a = qAlpha(line[x]);
-            if (a == 0)
-                continue; // an empty pixel spreads nothing
-            for (const Tap &t : kTaps) {
-                uint8_t &c = centre[x + t.dy * pw + t.dx];
-                c = uint8_t(std::max(int(c), std::clamp(a - t.less, 0, 255)));
+        uint8_t *row = alpha.data() + size_t(y + 2) * pw + 2;
+        for (int x = 0; x < w; ++x)
+            row[x] = uint8_t(qAlpha(line[x]));
+    }
+    std::vector<uint8_t> cover(size_t(w) * size_t(h), 0);
+    for (const Tap &t : kTaps) {
+        for (int y = 0; y < h; ++y) {
+            const uint8_t *__restrict src = alpha.data() + size_t(y + 2 + t.dy) * pw + 2 + t.dx;
+            uint8_t *__restrict out = cover.data() + size_t(y) * w;
+            for (int x = 0; x < w; ++x) {
+                const int a = src[x];
+                // An empty pixel spreads nothing.
+                const int v = a == 0 ? 0 : std::min(std::max(a - t.less, 0), 255);
+                out[x] = uint8_t(std::max<int>(out[x], v));
             }
         }
     }
     QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < h; ++y) {
         QRgb *out = reinterpret_cast<QRgb *>(image.scanLine(y));
-        const uint8_t *centre = cover.data() + size_t(y + 2) * pw + 2;
+        const uint8_t *row = cover.data() + size_t(y) * w;
         for (int x = 0; x < w; ++x)
-            out[x] = qRgba(centre[x], centre[x], centre[x], centre[x]);
+            out[x] = qRgba(row[x], row[x], row[x], row[x]);
     }
     return image;
 }
