@@ -28,6 +28,18 @@ const Tap kTaps[] = {
     {-1, -2, 188},
 };
 
+// One tap over a row: each pixel takes the covered source pixel's share
+// when it is more than it has.
+void HaloPass(const uint8_t *__restrict src, uint8_t *__restrict out, int w, int less)
+{
+    for (int x = 0; x < w; ++x) {
+        const int a = src[x];
+        // An empty pixel spreads nothing.
+        const int v = a == 0 ? 0 : std::min(std::max(a - less, 0), 255);
+        out[x] = uint8_t(std::max<int>(out[x], v));
+    }
+}
+
 QImage Halo(const QImage &glyphs)
 {
     const int w = glyphs.width(), h = glyphs.height();
@@ -47,12 +59,7 @@ QImage Halo(const QImage &glyphs)
         for (int y = 0; y < h; ++y) {
             const uint8_t *__restrict src = alpha.data() + size_t(y + 2 + t.dy) * pw + 2 + t.dx;
             uint8_t *__restrict out = cover.data() + size_t(y) * w;
-            for (int x = 0; x < w; ++x) {
-                const int a = src[x];
-                // An empty pixel spreads nothing.
-                const int v = a == 0 ? 0 : std::min(std::max(a - t.less, 0), 255);
-                out[x] = uint8_t(std::max<int>(out[x], v));
-            }
+            HaloPass(src, out, w, t.less);
         }
     }
     QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
@@ -178,7 +185,11 @@ MapLabelPictures::PicturePtr MapLabelPictures::Get(const QString &text, int font
         if (Entry *e = FindLocked(key))
             return e->picture;
     }
-    auto picture = std::make_shared<const Picture>(Draw(text, FontOf(fontId), colour, halo));
+    // The text's advance was measured when the label was placed: taken from
+    // there, with this thread's metrics of the font.
+    const int advance = Extent(text, fontId).width();
+    auto picture =
+        std::make_shared<const Picture>(DrawWith(text, FontOf(fontId), Metrics(fontId), advance, colour, halo));
     std::lock_guard<std::mutex> g(m_lock);
     // Another view may have drawn the same picture meanwhile: one copy kept.
     if (Entry *e = FindLocked(key))
@@ -205,12 +216,18 @@ QSize MapLabelPictures::Extent(const QString &text, int fontId)
 
 MapLabelPictures::Picture MapLabelPictures::Draw(const QString &text, const QFont &font, uint32_t colour, bool halo)
 {
+    const QFontMetrics m = MetricsOf(font);
+    return DrawWith(text, font, m, m.horizontalAdvance(text), colour, halo);
+}
+
+MapLabelPictures::Picture MapLabelPictures::DrawWith(const QString &text, const QFont &font, const QFontMetrics &m,
+                                                     int advance, uint32_t colour, bool halo)
+{
     // The label as a painter on an image draws it at a whole-pixel
     // position; drawn at any whole-pixel position the picture gives the
     // same pixels.
     Picture label;
-    const QFontMetrics m = MetricsOf(font);
-    label.width = m.horizontalAdvance(text);
+    label.width = advance;
     label.ascent = m.ascent();
     label.height = m.height();
     QRect bounds = m.boundingRect(text).united(QRect(0, -m.ascent(), label.width, m.height()));

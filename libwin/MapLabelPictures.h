@@ -95,6 +95,8 @@ private:
         size_t bytes;
     };
 
+    static Picture DrawWith(const QString &text, const QFont &font, const QFontMetrics &metrics, int advance,
+                            uint32_t colour, bool halo);
     QFont FontOf(int fontId) const;
     // The font's metrics as this thread measures with them.
     const QFontMetrics &Metrics(int fontId);
