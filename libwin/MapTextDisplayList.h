@@ -131,6 +131,14 @@ private:
     bool m_enabled = false;
     int m_count = 0;
     std::vector<Label> m_labels;
+    // The cells of a screen up to 4096 pixels square are kept in a plain
+    // array (most of them empty; the touched ones are remembered to empty
+    // them again), the rest by their key.
+    static constexpr int kDenseCells = 64;
+    const std::vector<int16_t> *Cell(int cx, int cy) const;
+    std::vector<int16_t> &CellForAdd(int cx, int cy);
+    std::vector<std::vector<int16_t>> m_dense;
+    std::vector<int> m_denseUsed;
     std::unordered_map<uint64_t, std::vector<int16_t>> m_grid;
     std::unordered_map<int, int> m_ids; // text id -> label index
 };
