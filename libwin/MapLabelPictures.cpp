@@ -29,14 +29,26 @@ const Tap kTaps[] = {
 };
 
 // One tap over a row: each pixel takes the covered source pixel's share
-// when it is more than it has.
+// when it is more than it has. In bytes only, so the compiler does sixteen
+// pixels at a time: a share of a - less, within 0..255, and none from an
+// empty pixel.
 void HaloPass(const uint8_t *__restrict src, uint8_t *__restrict out, int w, int less)
 {
-    for (int x = 0; x < w; ++x) {
-        const int a = src[x];
-        // An empty pixel spreads nothing.
-        const int v = a == 0 ? 0 : std::min(std::max(a - less, 0), 255);
-        out[x] = uint8_t(std::max<int>(out[x], v));
+    if (less >= 0) {
+        const uint8_t l = uint8_t(std::min(less, 255));
+        for (int x = 0; x < w; ++x) {
+            const uint8_t a = src[x];
+            const uint8_t v = a > l ? uint8_t(a - l) : uint8_t(0);
+            out[x] = out[x] > v ? out[x] : v;
+        }
+    } else {
+        const uint8_t l = uint8_t(std::min(-less, 255));
+        for (int x = 0; x < w; ++x) {
+            const uint8_t a = src[x];
+            const uint8_t sum = uint8_t(a + l);
+            const uint8_t v = a == 0 ? uint8_t(0) : (sum < a ? uint8_t(255) : sum);
+            out[x] = out[x] > v ? out[x] : v;
+        }
     }
 }
 
