@@ -164,6 +164,9 @@ protected:
     static constexpr int kPointCullMargin = 64; // pixels
     void FlushRoadInners();
     void DrawThreadProc();
+    // A point object's disc, plain and highlighted, with room for its pen.
+    static constexpr int kPointMargin = 2;
+    QImage m_pointPictures[2];
     // The fonts' ids in the program's label-picture cache (MapLabelPictures).
     int m_fontIds[MAP_MAX_FONT] = {};
     void AddTraceLabels(QPainter &dc, const MapObjectStruct *obj, int above, int font, int32_t bk);

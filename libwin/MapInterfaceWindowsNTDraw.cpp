@@ -342,12 +342,19 @@ void MapInterfaceWindowsNT::DrawType4(int, const MapObjectStruct *obj, bool high
         m_gdi.DrawPicture(*dc, p.x - 2, p.y - 2, CodePage::fromCp1250(picture.c_str()));
         return;
     }
-    dc->save();
-    dc->setRenderHint(QPainter::Antialiasing, true);
-    dc->setPen(QPen(MapColor(MapRGB(80, 80, 80)), 1));
-    dc->setBrush(MapColor(highlighted ? MapRGB(200, 0, 0) : MapRGB(80, 80, 80)));
-    dc->drawEllipse(QRect(p.x - 2, p.y - 2, 4, 4));
-    dc->restore();
+    // The small disc is alike at every whole-pixel position: drawn once,
+    // then copied.
+    QImage &dot = m_pointPictures[highlighted ? 1 : 0];
+    if (dot.isNull()) {
+        dot = QImage(4 + 2 * kPointMargin, 4 + 2 * kPointMargin, QImage::Format_ARGB32_Premultiplied);
+        dot.fill(Qt::transparent);
+        QPainter q(&dot);
+        q.setRenderHint(QPainter::Antialiasing, true);
+        q.setPen(QPen(MapColor(MapRGB(80, 80, 80)), 1));
+        q.setBrush(MapColor(highlighted ? MapRGB(200, 0, 0) : MapRGB(80, 80, 80)));
+        q.drawEllipse(QRect(kPointMargin, kPointMargin, 4, 4));
+    }
+    dc->drawImage(QPoint(p.x - 2 - kPointMargin, p.y - 2 - kPointMargin), dot);
 }
 
 static QRect BoxRect(const MapScreenInfo &si, const MapObjectStruct *obj)
