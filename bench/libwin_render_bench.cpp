@@ -10,14 +10,18 @@
 //                and more).
 // Counters: in_view (objects of the shown layers whose box meets the view),
 // objects (objects the geometry pass drew), labels (labels placed),
-// plan_objects; the time is the median build in ms. A view keeps the
-// pictures of its labels from image to image; *FirstBuild measures the first
-// image of a new view, with labels, where nothing is kept yet.
+// plan_objects; the time is the median build in ms. The pictures and
+// extents of labels are kept for the program (every view shares them) from
+// image to image; *FirstBuild measures the first image of a new view, with
+// labels, where nothing is kept yet: the shared label pictures are dropped
+// before each. label_cache_kb: what the shared label pictures take after the
+// runs.
 //
 // The lighter cases for scaling: the dense city of at least 100,000 objects
 // at every zoom level of its style, and denser plans at the level where
 // buildings show.
 #include "libwin/MapCombinedModule.h"
+#include "libwin/MapLabelPictures.h"
 #include "libwin/MapInterfaceWindowsNT.h"
 #include "libwin/MapObject.h"
 #include "tools/mapgen/MapGen.h"
@@ -113,6 +117,7 @@ void BuildRepeatedly(benchmark::State &state, Plan &plan, int zoom, bool labels)
     state.counters["objects"] = view.ObjectsDrawn();
     state.counters["labels"] = view.Labels().Count();
     state.counters["plan_objects"] = plan.town.objects;
+    state.counters["label_cache_kb"] = double(MapLabelPictures::Shared().Bytes()) / 1024;
     view.SetMapModule(nullptr);
 }
 
@@ -135,6 +140,7 @@ void FirstBuilds(benchmark::State &state, Plan &plan, int zoom)
         view->SetZoom(zoom, false);
         view->StartDisplay();
         view->StopDrawThread();
+        MapLabelPictures::Shared().Clear();
         state.ResumeTiming();
         view->Rebuild();
         finished.wait(0);
@@ -148,6 +154,7 @@ void FirstBuilds(benchmark::State &state, Plan &plan, int zoom)
     }
     state.counters["objects"] = objects;
     state.counters["labels"] = labels;
+    state.counters["label_cache_kb"] = double(MapLabelPictures::Shared().Bytes()) / 1024;
 }
 
 void BM_CityViewFirstBuild(benchmark::State &state)
@@ -185,10 +192,13 @@ void BM_BuildByObjectsOnScreen(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_CityView)->Arg(1)->Arg(0)->ArgName("labels")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WideView)->Arg(1)->Arg(0)->ArgName("labels")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CityViewFirstBuild)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WideViewFirstBuild)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The CPU column is the process's CPU time (the drawing thread's, the
+// waiting caller takes none): on a loaded machine it tells the build's own
+// cost where the real time also counts the waits for a core.
+BENCHMARK(BM_CityView)->Arg(1)->Arg(0)->ArgName("labels")->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_WideView)->Arg(1)->Arg(0)->ArgName("labels")->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_CityViewFirstBuild)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_WideViewFirstBuild)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_FullBuild1920x1080)
     ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})
     ->ArgNames({"zoom", "labels"})

@@ -161,6 +161,11 @@ void MapGDIDrawing::StrokeWide(QPainter &dc, int n, const MapPoint *points, cons
     count = int(m_clipped.size());
     const double radius = width / 2;
     const QImage &disc = Disc(colour, radius);
+    // Horizontal and vertical pieces (most streets of a plan) are filled as
+    // rectangles with their edge rows' coverage, the pixels the painter's
+    // anti-aliased line gives, without its scan conversion.
+    const bool axisAligned = dc.testRenderHint(QPainter::Antialiasing) && dc.transform().type() == QTransform::TxNone
+                             && width == std::floor(width) && width <= 64;
     const int k = (disc.width() - 1) / 2;
     for (size_t r = 0; r < m_runs.size(); ++r) {
         const int first = m_runs[r];
@@ -169,6 +174,8 @@ void MapGDIDrawing::StrokeWide(QPainter &dc, int n, const MapPoint *points, cons
         // joint shows between them. The joints left get a disc.
         m_lines.clear();
         m_joints.clear();
+        m_fullRects.clear();
+        m_edgeRects.clear();
         int start = first;
         while (start + 1 < end && pts[start + 1] == pts[start])
             ++start;
@@ -185,7 +192,8 @@ void MapGDIDrawing::StrokeWide(QPainter &dc, int n, const MapPoint *points, cons
                     break;
                 b = c;
             }
-            m_lines.emplace_back(a.x, a.y, b.x, b.y);
+            if (!(axisAligned && AxisRects(a, b, width, m_fullRects, m_edgeRects)))
+                m_lines.emplace_back(a.x, a.y, b.x, b.y);
             if (j < end)
                 m_joints.push_back(b);
             start = j - 1;
@@ -198,6 +206,18 @@ void MapGDIDrawing::StrokeWide(QPainter &dc, int n, const MapPoint *points, cons
             dc.setBrush(Qt::NoBrush);
             dc.drawLines(m_lines.data(), int(m_lines.size()));
         }
+        if (!m_fullRects.empty()) {
+            // Whole-pixel rectangles: the same pixels unsmoothed, filled
+            // much faster.
+            dc.setRenderHint(QPainter::Antialiasing, false);
+            for (const QRect &rect : m_fullRects)
+                dc.fillRect(rect, colour);
+            QColor edge = colour;
+            edge.setAlpha(colour.alpha() * 127 / 255); // half a pixel covered, as the painter rounds it
+            for (const QRect &rect : m_edgeRects)
+                dc.fillRect(rect, edge);
+            dc.setRenderHint(QPainter::Antialiasing, true);
+        }
         if (roundCaps) {
             m_joints.push_back(pts[first]);
             if (!(pts[end - 1] == pts[first]))
@@ -206,6 +226,39 @@ void MapGDIDrawing::StrokeWide(QPainter &dc, int n, const MapPoint *points, cons
         for (const MapPoint &p : m_joints)
             dc.drawImage(QPoint(p.x - k, p.y - k), disc);
     }
+}
+
+bool MapGDIDrawing::AxisRects(MapPoint a, MapPoint b, double width, std::vector<QRect> &full,
+                              std::vector<QRect> &edges)
+{
+    // A flat-ended line of whole-pixel width w on whole-pixel ends covers
+    // [x0, x1] x [y - w/2, y + w/2] (or its transpose): whole pixels along
+    // it, and across it whole rows, with a half-covered row on each side
+    // when w is odd.
+    const bool horizontal = a.y == b.y, vertical = a.x == b.x;
+    if (horizontal == vertical)
+        return false; // slanted, or a single point
+    const int w = int(width);
+    const int half = w / 2;
+    const bool odd = (w & 1) != 0;
+    if (horizontal) {
+        const int x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x);
+        const int top = a.y - half;
+        full.emplace_back(x0, top, x1 - x0, odd ? w - 1 : w);
+        if (odd) {
+            edges.emplace_back(x0, top - 1, x1 - x0, 1);
+            edges.emplace_back(x0, top + w - 1, x1 - x0, 1);
+        }
+    } else {
+        const int y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
+        const int left = a.x - half;
+        full.emplace_back(left, y0, odd ? w - 1 : w, y1 - y0);
+        if (odd) {
+            edges.emplace_back(left - 1, y0, 1, y1 - y0);
+            edges.emplace_back(left + w - 1, y0, 1, y1 - y0);
+        }
+    }
+    return true;
 }
 
 const QImage &MapGDIDrawing::Disc(const QColor &colour, double radius)

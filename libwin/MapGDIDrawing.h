@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QLineF>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 
 #include <cstdint>
@@ -101,11 +102,16 @@ private:
                 Qt::PenCapStyle cap);
     void StrokeWide(QPainter &dc, int n, const MapPoint *points, const QColor &colour, double width,
                     bool roundCaps);
+    // A horizontal or vertical piece of an anti-aliased line of whole-pixel
+    // width as rectangles: those wholly covered, and the half-covered edge
+    // rows of an odd width; false (nothing added) for any other piece.
+    static bool AxisRects(MapPoint a, MapPoint b, double width, std::vector<QRect> &full, std::vector<QRect> &edges);
 
     std::vector<QPoint> m_points;
     std::vector<MapPoint> m_clipped;
     std::vector<int> m_runs;
     std::vector<QLineF> m_lines;
+    std::vector<QRect> m_fullRects, m_edgeRects;
     std::vector<MapPoint> m_joints;
     // Anti-aliased discs by colour and radius (in 1/64 pixel), for the joints
     // and round ends of wide lines.

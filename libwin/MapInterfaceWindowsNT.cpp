@@ -3,6 +3,8 @@
 // MapInterfaceWindowsNTDraw.cpp.
 #include "libwin/MapInterfaceWindowsNT.h"
 
+#include "libwin/MapLabelPictures.h"
+
 #include "common/SysUtil.h"
 #include "platform/CodePage.h"
 
@@ -121,7 +123,6 @@ void MapInterfaceWindowsNT::CreateFonts()
         {0, 400, false},  {1, 700, false},  {-1, 400, true},  {-1, 400, false}, {-2, 400, false},
         {-2, 400, false}, {-2, 700, false}, {-1, 590, false}, {4, 700, false},
     };
-    m_labelImages.clear();
     for (int i = 0; i < MAP_MAX_FONT; ++i) {
         QFont f(QStringLiteral("Verdana"));
         f.setStyleHint(QFont::SansSerif);
@@ -130,6 +131,7 @@ void MapInterfaceWindowsNT::CreateFonts()
         f.setWeight(QFont::Weight(styles[i].weight));
         f.setItalic(styles[i].italic);
         m_fonts[i] = f;
+        m_fontIds[i] = MapLabelPictures::Shared().FontId(f);
     }
 }
 
@@ -483,18 +485,33 @@ int MapInterfaceWindowsNT::DrawLayer(int layer, const ClusterRange &range, bool 
                        screen_info.ScreenToMap(MapPoint(-kPointCullMargin, -kPointCullMargin)),
                        screen_info.ScreenToMap(MapPoint(screen_info.width + kPointCullMargin,
                                                         screen_info.height + kPointCullMargin))};
+    int clusters = 0;
+    {
+        std::lock_guard<std::recursive_mutex> g(m_drawLock);
+        clusters = module->GetClusterNum(layer);
+    }
     for (int row = range.rowFirst; row <= range.rowLast; ++row)
         for (int column = range.columnFirst; column <= range.columnLast; ++column) {
             int cluster = 0;
             {
                 std::lock_guard<std::recursive_mutex> g(m_drawLock);
                 cluster = row * screen_info.cluster_x + column;
-                if (cluster >= module->GetClusterNum(layer))
+                if (cluster >= clusters)
                     continue;
                 objects.clear();
                 module->GetClusterObjects(layer, cluster, objects);
             }
             for (int32_t address : objects) {
+                // An object listed in several clusters is drawn once: the
+                // repeats are passed over before their record is read (the
+                // drawn-object bits are the drawing thread's own).
+                const bool fileObject = !runtime && !MapIsRuntimeId(address);
+                const int bit = address / 4;
+                if (fileObject && bit < m_drawn.Size() * 8) {
+                    if (m_drawn.Get(bit))
+                        continue;
+                    m_drawn.Set(bit);
+                }
                 std::lock_guard<std::recursive_mutex> g(m_drawLock);
                 if (m_abort.load()) {
                     m_roadInners.clear();
@@ -508,16 +525,8 @@ int MapInterfaceWindowsNT::DrawLayer(int layer, const ClusterRange &range, bool 
                 if (runtime) {
                     if (MapObjectTypeOf(obj) == MAP_OBJECT_PUSHPIN && !screen_info.show_pushpins)
                         continue;
-                } else if (!MapIsRuntimeId(address)) {
-                    // An object listed in several clusters is drawn once.
-                    const int bit = address / 4;
-                    if (bit < m_drawn.Size() * 8) {
-                        if (m_drawn.Get(bit))
-                            continue;
-                        m_drawn.Set(bit);
-                    }
-                    if (OutsideView(obj, cull))
-                        continue;
+                } else if (fileObject && OutsideView(obj, cull)) {
+                    continue;
                 }
                 DrawObject(cluster, obj, false, runtime);
                 ++drawn;
@@ -616,80 +625,6 @@ void MapInterfaceWindowsNT::DrawLayerTexts()
     }
 }
 
-const MapInterfaceWindowsNT::LabelImage &MapInterfaceWindowsNT::LabelImageOf(const QString &text, int font,
-                                                                              uint32_t colour, bool halo)
-{
-    QString key = text;
-    key.append(QChar(0x1F)).append(QChar(ushort(font))).append(QChar(ushort(colour & 0xFFFF)));
-    key.append(QChar(ushort(colour >> 16))).append(QChar(ushort(halo)));
-    auto it = m_labelImages.constFind(key);
-    if (it != m_labelImages.constEnd())
-        return it.value();
-    if (m_labelImages.size() >= 4000)
-        m_labelImages.clear();
-
-    // The label as the image's painter draws it at a whole-pixel position:
-    // the text over its white halo, the text's shape grown by 1.5 pixels
-    // (the outline stroked 3 pixels wide). Drawn at any whole-pixel
-    // position it gives the same pixels.
-    LabelImage label;
-    QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
-    QPainter measure(&probe);
-    measure.setFont(m_fonts[font]);
-    const QFontMetrics m = measure.fontMetrics();
-    measure.end();
-    label.width = m.horizontalAdvance(text);
-    label.ascent = m.ascent();
-    label.height = m.height();
-    QRect bounds = m.boundingRect(text).united(QRect(0, -m.ascent(), label.width, m.height()));
-    bounds.adjust(-4, -4, 4, 4);
-    const int ox = -bounds.left(), oy = -bounds.top();
-    label.origin = QPoint(ox, oy);
-    QImage glyphs(bounds.size(), QImage::Format_ARGB32_Premultiplied);
-    glyphs.fill(Qt::transparent);
-    QPainter p(&glyphs);
-    p.setFont(m_fonts[font]);
-    p.setPen(MapColor(colour));
-    p.drawText(ox, oy, text);
-    p.end();
-    if (!halo) {
-        label.image = glyphs;
-    } else {
-        // Each pixel of the halo is as covered as the nearest text pixel,
-        // less the part of 1.5 pixels its distance takes away.
-        struct Tap { int dx, dy; int less; }; // less: (distance - 1.5) in 1/255
-        static const Tap taps[] = {
-            {0, 0, -382}, {1, 0, -127}, {-1, 0, -127}, {0, 1, -127}, {0, -1, -127},
-            {1, 1, -22},  {1, -1, -22}, {-1, 1, -22},  {-1, -1, -22}, {2, 0, 128},
-            {-2, 0, 128}, {0, 2, 128},  {0, -2, 128},  {2, 1, 188},   {2, -1, 188},
-            {-2, 1, 188}, {-2, -1, 188}, {1, 2, 188},  {-1, 2, 188},  {1, -2, 188},
-            {-1, -2, 188},
-        };
-        const int w = glyphs.width(), h = glyphs.height();
-        QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-        for (int y = 0; y < h; ++y) {
-            QRgb *out = reinterpret_cast<QRgb *>(image.scanLine(y));
-            for (int x = 0; x < w; ++x) {
-                int cover = 0;
-                for (const Tap &t : taps) {
-                    const int xx = x + t.dx, yy = y + t.dy;
-                    if (xx < 0 || yy < 0 || xx >= w || yy >= h)
-                        continue;
-                    const int a = qAlpha(reinterpret_cast<const QRgb *>(glyphs.constScanLine(yy))[xx]);
-                    if (a > 0)
-                        cover = std::max(cover, std::clamp(a - t.less, 0, 255));
-                }
-                out[x] = qRgba(cover, cover, cover, cover);
-            }
-        }
-        QPainter q(&image);
-        q.drawImage(0, 0, glyphs);
-        q.end();
-        label.image = image;
-    }
-    return m_labelImages.insert(key, label).value();
-}
-
 void MapInterfaceWindowsNT::DrawTexts(bool paintTime)
 {
     if (!m_initialised)
@@ -715,13 +650,14 @@ void MapInterfaceWindowsNT::DrawTexts(bool paintTime)
         const int32_t bk = TextList.BkColour(i);
         // A label without a background stands out by a white halo over any
         // map colour; the label's picture is made once per text, font and
-        // colour and kept.
-        const LabelImage &label = LabelImageOf(text, font, uint32_t(TextList.TextColour(i)), bk == 0);
-        const int x = r.left + ((r.right - r.left) - label.width) / 2;
-        const int baseline = r.top + label.ascent;
+        // colour and kept for every view of the program.
+        const MapLabelPictures::PicturePtr label =
+            MapLabelPictures::Shared().Get(text, m_fontIds[font], uint32_t(TextList.TextColour(i)), bk == 0);
+        const int x = r.left + ((r.right - r.left) - label->width) / 2;
+        const int baseline = r.top + label->ascent;
         if (bk != 0)
-            dc->fillRect(QRect(x, r.top, label.width, label.height), MapColor(uint32_t(bk)));
-        dc->drawImage(QPoint(x - label.origin.x(), baseline - label.origin.y()), label.image);
+            dc->fillRect(QRect(x, r.top, label->width, label->height), MapColor(uint32_t(bk)));
+        dc->drawImage(QPoint(x - label->origin.x(), baseline - label->origin.y()), label->image);
     }
     dc->restore();
 }

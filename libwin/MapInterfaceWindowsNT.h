@@ -139,6 +139,10 @@ protected:
     void AddLabel(QPainter &dc, const MapPoint *anchors, int count, const MapObjectStruct *obj, bool highlighted,
                   bool beside);
     void AddLineLabel(QPainter &dc, int n, const MapObjectStruct *obj, bool highlighted);
+    // Whether the label list would take a label of the object now.
+    bool LabelWanted(const MapObjectStruct *obj) const;
+    std::vector<MapPoint> m_labelPoints; // a line's visible parts (label candidates)
+    std::vector<int> m_labelRuns;
     void SelectFont(QPainter *dc, int index);
     void SelectAreaStyle(int index, bool highlighted, bool runtime);
     uint32_t GetFillColor(int index, bool highlighted);
@@ -160,16 +164,11 @@ protected:
     static constexpr int kPointCullMargin = 64; // pixels
     void FlushRoadInners();
     void DrawThreadProc();
-    // A label's picture (halo and text) by text, font, colour and halo,
-    // kept across images; its origin is the text's baseline start.
-    struct LabelImage
-    {
-        QImage image;
-        QPoint origin;
-        int width = 0, ascent = 0, height = 0;
-    };
-    const LabelImage &LabelImageOf(const QString &text, int font, uint32_t colour, bool halo);
-    QHash<QString, LabelImage> m_labelImages;
+    // A point object's disc, plain and highlighted, with room for its pen.
+    static constexpr int kPointMargin = 2;
+    QImage m_pointPictures[2];
+    // The fonts' ids in the program's label-picture cache (MapLabelPictures).
+    int m_fontIds[MAP_MAX_FONT] = {};
     void AddTraceLabels(QPainter &dc, const MapObjectStruct *obj, int above, int font, int32_t bk);
     QImage m_noPicture;
 

@@ -172,19 +172,38 @@ void MapInterfaceWindowsNT::AddLabel(QPainter &dc, const MapPoint *anchors, int 
                      screen_info.layer_text_bk, style, highlighted, beside, font, nullptr, false);
 }
 
+bool MapInterfaceWindowsNT::LabelWanted(const MapObjectStruct *obj) const
+{
+    // What the label list would refuse anyway, known before the object's
+    // points are projected and clipped: a street drawn as many objects of
+    // one name is labelled by the first that fits.
+    const int32_t textId = MapReadInt32(obj, MapObjectLayout::Text);
+    return textId != 0 && textId != -1 && TextList.IsEnabled() && TextList.Count() < MapTextDisplayList::kMaxLabels
+           && !TextList.HasObject(textId);
+}
+
 void MapInterfaceWindowsNT::AddLineLabel(QPainter &dc, int n, const MapObjectStruct *obj, bool highlighted)
 {
     // A line's label sits on one of its segments. Long segments of a plan
     // reach far past the screen, so the candidates are the parts of the line
-    // on the screen, each run of contiguous visible parts on its own.
-    std::vector<MapPoint> visible;
-    std::vector<int> runs;
-    MapClipPolyline(m_points.data(), n, 0, 0, screen_info.width, screen_info.height, visible, runs);
-    for (size_t r = 0; r < runs.size(); ++r) {
-        const int first = runs[r];
-        const int end = r + 1 < runs.size() ? runs[r + 1] : int(visible.size());
+    // on the screen, each run of contiguous visible parts on its own. A line
+    // wholly on the screen is its own one run.
+    const int width = screen_info.width, height = screen_info.height;
+    bool inside = true;
+    for (int i = 0; i < n && inside; ++i)
+        inside = m_points[size_t(i)].x >= 0 && m_points[size_t(i)].x <= width && m_points[size_t(i)].y >= 0
+                 && m_points[size_t(i)].y <= height;
+    if (inside) {
+        if (n >= 2)
+            AddLabel(dc, m_points.data(), n, obj, highlighted, true);
+        return;
+    }
+    MapClipPolyline(m_points.data(), n, 0, 0, width, height, m_labelPoints, m_labelRuns);
+    for (size_t r = 0; r < m_labelRuns.size(); ++r) {
+        const int first = m_labelRuns[r];
+        const int end = r + 1 < m_labelRuns.size() ? m_labelRuns[r + 1] : int(m_labelPoints.size());
         if (end - first >= 2)
-            AddLabel(dc, visible.data() + first, end - first, obj, highlighted, true);
+            AddLabel(dc, m_labelPoints.data() + first, end - first, obj, highlighted, true);
     }
 }
 
@@ -246,6 +265,8 @@ void MapInterfaceWindowsNT::DrawType2(int, const MapObjectStruct *obj, bool high
         return;
     const int count = MapObjectPointCount(obj);
     if (count == 0)
+        return;
+    if (m_textPass && !LabelWanted(obj))
         return;
     const int n = ProjectThinned(obj, 0, count, false);
     if (m_textPass) {
@@ -321,12 +342,19 @@ void MapInterfaceWindowsNT::DrawType4(int, const MapObjectStruct *obj, bool high
         m_gdi.DrawPicture(*dc, p.x - 2, p.y - 2, CodePage::fromCp1250(picture.c_str()));
         return;
     }
-    dc->save();
-    dc->setRenderHint(QPainter::Antialiasing, true);
-    dc->setPen(QPen(MapColor(MapRGB(80, 80, 80)), 1));
-    dc->setBrush(MapColor(highlighted ? MapRGB(200, 0, 0) : MapRGB(80, 80, 80)));
-    dc->drawEllipse(QRect(p.x - 2, p.y - 2, 4, 4));
-    dc->restore();
+    // The small disc is alike at every whole-pixel position: drawn once,
+    // then copied.
+    QImage &dot = m_pointPictures[highlighted ? 1 : 0];
+    if (dot.isNull()) {
+        dot = QImage(4 + 2 * kPointMargin, 4 + 2 * kPointMargin, QImage::Format_ARGB32_Premultiplied);
+        dot.fill(Qt::transparent);
+        QPainter q(&dot);
+        q.setRenderHint(QPainter::Antialiasing, true);
+        q.setPen(QPen(MapColor(MapRGB(80, 80, 80)), 1));
+        q.setBrush(MapColor(highlighted ? MapRGB(200, 0, 0) : MapRGB(80, 80, 80)));
+        q.drawEllipse(QRect(kPointMargin, kPointMargin, 4, 4));
+    }
+    dc->drawImage(QPoint(p.x - 2 - kPointMargin, p.y - 2 - kPointMargin), dot);
 }
 
 static QRect BoxRect(const MapScreenInfo &si, const MapObjectStruct *obj)

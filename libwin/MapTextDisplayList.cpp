@@ -1,5 +1,6 @@
 #include "libwin/MapTextDisplayList.h"
 
+#include "libwin/MapLabelPictures.h"
 #include "platform/CodePage.h"
 
 #include <QFontMetrics>
@@ -28,12 +29,37 @@ MapRect Candidate(MapPoint p1, MapPoint p2, int w, int h, bool beside, bool cent
 
 } // namespace
 
-MapTextDisplayList::MapTextDisplayList() : m_labels(kMaxLabels) {}
+MapTextDisplayList::MapTextDisplayList() : m_labels(kMaxLabels), m_dense(size_t(kDenseCells) * kDenseCells) {}
+
+const std::vector<int16_t> *MapTextDisplayList::Cell(int cx, int cy) const
+{
+    if (cx >= 0 && cy >= 0 && cx < kDenseCells && cy < kDenseCells) {
+        const std::vector<int16_t> &cell = m_dense[size_t(cy) * kDenseCells + size_t(cx)];
+        return cell.empty() ? nullptr : &cell;
+    }
+    auto it = m_grid.find(CellKey(cx, cy));
+    return it == m_grid.end() ? nullptr : &it->second;
+}
+
+std::vector<int16_t> &MapTextDisplayList::CellForAdd(int cx, int cy)
+{
+    if (cx >= 0 && cy >= 0 && cx < kDenseCells && cy < kDenseCells) {
+        const int index = cy * kDenseCells + cx;
+        std::vector<int16_t> &cell = m_dense[size_t(index)];
+        if (cell.empty())
+            m_denseUsed.push_back(index);
+        return cell;
+    }
+    return m_grid[CellKey(cx, cy)];
+}
 
 void MapTextDisplayList::Reset()
 {
     m_count = 0;
     m_grid.clear();
+    for (int index : m_denseUsed)
+        m_dense[size_t(index)].clear();
+    m_denseUsed.clear();
     m_ids.clear();
 }
 
@@ -51,10 +77,10 @@ bool MapTextDisplayList::Overlaps(const MapRect &rect) const
     const int cy0 = FloorDiv(grown.top, kCell), cy1 = FloorDiv(grown.bottom - 1, kCell);
     for (int cy = cy0; cy <= cy1; ++cy)
         for (int cx = cx0; cx <= cx1; ++cx) {
-            auto it = m_grid.find(CellKey(cx, cy));
-            if (it == m_grid.end())
+            const std::vector<int16_t> *cell = Cell(cx, cy);
+            if (!cell)
                 continue;
-            for (int16_t i : it->second)
+            for (int16_t i : *cell)
                 if (grown.Intersects(m_labels[size_t(i)].rect))
                     return true;
         }
@@ -74,23 +100,12 @@ QString MapLabelString(const MapText &text, const MapLabelStyle &style)
 
 QSize MapTextDisplayList::Extent(QPainter &dc, const QString &text)
 {
-    const QFont &font = dc.font();
-    auto it = std::find_if(m_extents.begin(), m_extents.end(), [&](const FontExtents &e) { return e.font == font; });
-    if (it == m_extents.end()) {
-        if (m_extents.size() >= 32)
-            m_extents.clear();
-        m_extents.push_back({font, {}});
-        it = m_extents.end() - 1;
+    MapLabelPictures &cache = MapLabelPictures::Shared();
+    if (m_extentFontId < 0 || !(dc.font() == m_extentFont)) {
+        m_extentFont = dc.font();
+        m_extentFontId = cache.FontId(m_extentFont);
     }
-    auto found = it->extents.constFind(text);
-    if (found != it->extents.constEnd())
-        return found.value();
-    if (it->extents.size() >= 20000)
-        it->extents.clear();
-    const QFontMetrics metrics = dc.fontMetrics();
-    const QSize extent(metrics.horizontalAdvance(text), metrics.height());
-    it->extents.insert(text, extent);
-    return extent;
+    return cache.Extent(text, m_extentFontId);
 }
 
 void MapTextDisplayList::AddText(QPainter &dc, const MapPoint *anchors, int count, int textId,
@@ -174,6 +189,6 @@ void MapTextDisplayList::AddText(QPainter &dc, const MapPoint *anchors, int coun
     const int cy0 = FloorDiv(bestRect.top, kCell), cy1 = FloorDiv(bestRect.bottom - 1, kCell);
     for (int cy = cy0; cy <= cy1; ++cy)
         for (int cx = cx0; cx <= cx1; ++cx)
-            m_grid[CellKey(cx, cy)].push_back(int16_t(m_count));
+            CellForAdd(cx, cy).push_back(int16_t(m_count));
     ++m_count;
 }

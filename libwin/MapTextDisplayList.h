@@ -16,7 +16,6 @@
 #include "libwin/MapDefs.h"
 
 #include <QFont>
-#include <QHash>
 #include <QSize>
 #include <QString>
 
@@ -123,19 +122,23 @@ private:
     static uint64_t CellKey(int cx, int cy) { return (uint64_t(uint32_t(cx)) << 32) | uint32_t(cy); }
     bool Fits(const MapRect &candidate, const MapRect &clip) const;
 
-    // Extent of a label's text in a font, kept across images: measuring
-    // shapes the text, and a map shows the same names image after image.
+    // Extent of a label's text in the painter's font, kept across images in
+    // the program's label-picture cache: measuring shapes the text, and the
+    // maps show the same names image after image.
     QSize Extent(QPainter &dc, const QString &text);
-    struct FontExtents
-    {
-        QFont font;
-        QHash<QString, QSize> extents;
-    };
-    std::vector<FontExtents> m_extents;
-
+    QFont m_extentFont; // the font last measured with, and its id in that cache
+    int m_extentFontId = -1;
     bool m_enabled = false;
     int m_count = 0;
     std::vector<Label> m_labels;
+    // The cells of a screen up to 4096 pixels square are kept in a plain
+    // array (most of them empty; the touched ones are remembered to empty
+    // them again), the rest by their key.
+    static constexpr int kDenseCells = 64;
+    const std::vector<int16_t> *Cell(int cx, int cy) const;
+    std::vector<int16_t> &CellForAdd(int cx, int cy);
+    std::vector<std::vector<int16_t>> m_dense;
+    std::vector<int> m_denseUsed;
     std::unordered_map<uint64_t, std::vector<int16_t>> m_grid;
     std::unordered_map<int, int> m_ids; // text id -> label index
 };

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -94,6 +95,61 @@ TEST(MapGDIDrawing, RoadBorderSitsUnderInnerLine)
         EXPECT_EQ(img.pixel(50, 53), c.row53) << "border " << c.border;
         EXPECT_EQ(img.pixel(50, 56), c.row56) << "border " << c.border;
     }
+}
+
+TEST(MapGDIDrawing, WideLinesGiveThePaintersOwnPixels)
+{
+    // Wide lines are drawn piece by piece (straight runs, discs at the
+    // joints and ends, rectangles for the horizontal and vertical pieces);
+    // along its pieces the picture is the painter's own smoothed line, within
+    // rounding of the edge pixels' coverage. (Round ends and joints are the
+    // discs' business.)
+    struct Line
+    {
+        std::vector<MapPoint> points;
+        int tolerance; // largest channel difference
+    };
+    const std::vector<Line> lines = {
+        {{{10, 50}, {90, 50}}, 2},                     // horizontal
+        {{{40, 5}, {40, 95}}, 2},                      // vertical
+        {{{10, 20}, {60, 20}, {60, 80}, {90, 80}}, 2}, // a street turning twice
+        {{{20, 40}, {40, 40}, {70, 40}, {70, 40}}, 2}, // a straight run of pieces, a repeated point
+        {{{-30, 60}, {130, 60}}, 2},                   // past both edges
+        {{{10, 90}, {50, 30}, {90, 60}}, 8},           // slanted pieces, one by one
+    };
+    for (int width = 2; width <= 9; ++width)
+        for (size_t l = 0; l < lines.size(); ++l) {
+            const std::vector<MapPoint> &line = lines[l].points;
+            QImage ours = WhiteImage(100, 100);
+            {
+                MapGDIDrawing drawing;
+                QPainter p(&ours);
+                drawing.DrawRoad(int(line.size()), line.data(), p, kGrey, kYellow, width, 0);
+            }
+            QImage painters = WhiteImage(100, 100);
+            {
+                QPainter p(&painters);
+                p.setRenderHint(QPainter::Antialiasing, true);
+                p.setPen(QPen(MapColor(kYellow), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                std::vector<QPoint> pts;
+                for (const MapPoint &m : line)
+                    pts.emplace_back(m.x, m.y);
+                p.drawPolyline(pts.data(), int(pts.size()));
+            }
+            int worst = 0;
+            const int nearVertex = width / 2 + 2;
+            for (int y = 0; y < 100; ++y)
+                for (int x = 0; x < 100; ++x) {
+                    if (std::any_of(line.begin(), line.end(), [&](const MapPoint &v) {
+                            return std::abs(v.x - x) <= nearVertex && std::abs(v.y - y) <= nearVertex;
+                        }))
+                        continue;
+                    const QRgb a = ours.pixel(x, y), b = painters.pixel(x, y);
+                    worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                      std::abs(qBlue(a) - qBlue(b))});
+                }
+            EXPECT_LE(worst, lines[l].tolerance) << "width " << width << ", line " << l;
+        }
 }
 
 TEST(MapGDIDrawing, CentreLineOnTopOfRoad)

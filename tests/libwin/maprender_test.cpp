@@ -5,6 +5,7 @@
 // of 65,535 points; and a demo town written as a PNG to look at.
 #include "libwin/MapCombinedModule.h"
 #include "libwin/MapInterfaceWindowsNT.h"
+#include "libwin/MapLabelPictures.h"
 #include "common/SysUtil.h"
 #include "platform/CodePage.h"
 #include "tools/mapgen/MapGen.h"
@@ -451,6 +452,48 @@ TEST(MapRender, DragShowsOnlyTheShiftedImage)
     // The road at y 100 shows 4 pixels lower, the park edge 10 pixels left.
     EXPECT_EQ(img.pixel(250, 103), Blended(kRoad));
     EXPECT_EQ(img.pixel(40, 124), Blended(kParkEdge));
+}
+
+TEST(MapRender, ViewsOfOnePlanShareTheirLabelPictures)
+{
+    // The main map, history windows and trip windows each have a view: the
+    // labels of one plan are drawn once for all of them, and a view whose
+    // pictures were drawn by another shows the same image.
+    QTemporaryDir dir;
+    MapGen::SceneOptions o;
+    o.widthMetres = 3000;
+    o.heightMetres = 2000;
+    const MapGen::SceneResult town = MapGen::WriteDemoTown(dir.filePath("miasto.map").toStdString(), o);
+    MapLabelPictures &shared = MapLabelPictures::Shared();
+    shared.Clear();
+    std::vector<std::unique_ptr<View>> views;
+    std::vector<QImage> images;
+    size_t firstBytes = 0;
+    for (int i = 0; i < 6; ++i) {
+        views.push_back(std::make_unique<View>(town.mapPath, 1200, 800));
+        View &v = *views.back();
+        v.view.SetShowText(true);
+        v.view.StopDisplay();
+        v.view.SetMapModule(&v.module);
+        v.view.SetZoom(4, false);
+        v.view.StartDisplay();
+        v.Wait();
+        ASSERT_GT(v.view.Labels().Count(), 3);
+        images.push_back(v.Picture());
+        if (i == 0)
+            firstBytes = shared.Bytes();
+        EXPECT_EQ(shared.Bytes(), firstBytes) << "view " << i;
+        EXPECT_EQ(images.back(), images.front()) << "view " << i;
+    }
+    EXPECT_GT(firstBytes, 0u);
+    EXPECT_LE(firstBytes, shared.Cap());
+    // Another base font is another set of pictures, its labels drawn in it.
+    views.front()->view.SetBaseFontHeight(19);
+    views.front()->Wait();
+    EXPECT_GT(shared.Bytes(), firstBytes);
+    EXPECT_NE(views.front()->Picture(), images.front());
+    views.clear();
+    shared.Clear();
 }
 
 TEST(MapRender, DemoTownReadsLikeAMap)

@@ -1,0 +1,286 @@
+#include "libwin/MapLabelPictures.h"
+
+#include "libwin/MapGDIDrawing.h"
+
+#include <QFontMetrics>
+#include <QHash>
+#include <QPainter>
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+// The halo: each pixel is as covered as the nearest text pixel, less the
+// part of 1.5 pixels its distance takes away (the text's shape grown by 1.5
+// pixels), over the text pixels within two of it; `less` is (distance - 1.5)
+// in 1/255.
+struct Tap
+{
+    int dx, dy;
+    int less;
+};
+const Tap kTaps[] = {
+    {0, 0, -382}, {1, 0, -127}, {-1, 0, -127}, {0, 1, -127}, {0, -1, -127},
+    {1, 1, -22},  {1, -1, -22}, {-1, 1, -22},  {-1, -1, -22}, {2, 0, 128},
+    {-2, 0, 128}, {0, 2, 128},  {0, -2, 128},  {2, 1, 188},   {2, -1, 188},
+    {-2, 1, 188}, {-2, -1, 188}, {1, 2, 188},  {-1, 2, 188},  {1, -2, 188},
+    {-1, -2, 188},
+};
+
+// One tap over a row: each pixel takes the covered source pixel's share
+// when it is more than it has. In bytes only, so the compiler does sixteen
+// pixels at a time: a share of a - less, within 0..255, and none from an
+// empty pixel.
+void HaloPass(const uint8_t *__restrict src, uint8_t *__restrict out, int w, int less)
+{
+    if (less >= 0) {
+        const uint8_t l = uint8_t(std::min(less, 255));
+        for (int x = 0; x < w; ++x) {
+            const uint8_t a = src[x];
+            const uint8_t v = a > l ? uint8_t(a - l) : uint8_t(0);
+            out[x] = out[x] > v ? out[x] : v;
+        }
+    } else {
+        const uint8_t l = uint8_t(std::min(-less, 255));
+        for (int x = 0; x < w; ++x) {
+            const uint8_t a = src[x];
+            const uint8_t sum = uint8_t(a + l);
+            const uint8_t v = a == 0 ? uint8_t(0) : (sum < a ? uint8_t(255) : sum);
+            out[x] = out[x] > v ? out[x] : v;
+        }
+    }
+}
+
+QImage Halo(const QImage &glyphs)
+{
+    const int w = glyphs.width(), h = glyphs.height();
+    // The coverage with a border of two empty pixels, so every tap reads
+    // inside; each tap is one pass over the rows (the same offsets and
+    // arithmetic for every pixel, which the compiler does many at a time).
+    const int pw = w + 4;
+    std::vector<uint8_t> alpha(size_t(pw) * size_t(h + 4), 0);
+    for (int y = 0; y < h; ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(glyphs.constScanLine(y));
+        uint8_t *row = alpha.data() + size_t(y + 2) * pw + 2;
+        for (int x = 0; x < w; ++x)
+            row[x] = uint8_t(qAlpha(line[x]));
+    }
+    std::vector<uint8_t> cover(size_t(w) * size_t(h), 0);
+    for (const Tap &t : kTaps) {
+        for (int y = 0; y < h; ++y) {
+            const uint8_t *__restrict src = alpha.data() + size_t(y + 2 + t.dy) * pw + 2 + t.dx;
+            uint8_t *__restrict out = cover.data() + size_t(y) * w;
+            HaloPass(src, out, w, t.less);
+        }
+    }
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y) {
+        QRgb *out = reinterpret_cast<QRgb *>(image.scanLine(y));
+        const uint8_t *row = cover.data() + size_t(y) * w;
+        for (int x = 0; x < w; ++x)
+            out[x] = qRgba(row[x], row[x], row[x], row[x]);
+    }
+    return image;
+}
+
+// Texts are measured as a painter on an image measures them. Finding a
+// font's engine costs as much as measuring a text, so each thread keeps the
+// metrics of the fonts it measured with (font engines are per thread).
+QFontMetrics MetricsOf(const QFont &font)
+{
+    QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+    QPainter measure(&probe);
+    measure.setFont(font);
+    return measure.fontMetrics();
+}
+
+struct ThreadMetrics
+{
+    uint64_t cache = 0; // the serial number of the cache the fonts are of
+    std::vector<std::unique_ptr<QFontMetrics>> byFont;
+};
+
+} // namespace
+
+MapLabelPictures::MapLabelPictures(size_t capBytes) : m_cap(capBytes)
+{
+    static std::atomic<uint64_t> serials{0};
+    m_serial = ++serials;
+}
+
+MapLabelPictures &MapLabelPictures::Shared()
+{
+    static MapLabelPictures shared;
+    return shared;
+}
+
+size_t MapLabelPictures::KeyHash::operator()(const Key &k) const
+{
+    size_t h = qHash(k.text);
+    h ^= (size_t(k.colour) * 0x9E3779B97F4A7C15ull) + (size_t(k.fontId) << 2) + size_t(k.kind);
+    return h;
+}
+
+int MapLabelPictures::FontId(const QFont &font)
+{
+    const QString key = font.key();
+    std::lock_guard<std::mutex> g(m_lock);
+    for (size_t i = 0; i < m_fontKeys.size(); ++i)
+        if (m_fontKeys[i] == key)
+            return int(i);
+    m_fonts.push_back(font);
+    m_fontKeys.push_back(key);
+    return int(m_fonts.size() - 1);
+}
+
+QFont MapLabelPictures::FontOf(int fontId) const
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    return fontId >= 0 && size_t(fontId) < m_fonts.size() ? m_fonts[size_t(fontId)] : QFont();
+}
+
+const QFontMetrics &MapLabelPictures::Metrics(int fontId)
+{
+    thread_local ThreadMetrics metrics;
+    if (metrics.cache != m_serial) {
+        metrics.cache = m_serial;
+        metrics.byFont.clear();
+    }
+    const size_t i = size_t(std::max(fontId, 0));
+    if (metrics.byFont.size() <= i)
+        metrics.byFont.resize(i + 1);
+    if (!metrics.byFont[i])
+        metrics.byFont[i] = std::make_unique<QFontMetrics>(MetricsOf(FontOf(fontId)));
+    return *metrics.byFont[i];
+}
+
+size_t MapLabelPictures::BytesOf(const Entry &e)
+{
+    // The pixels, the text, and the entry in the list and the index with the
+    // picture's shared block (about 160 bytes).
+    return (e.picture ? size_t(e.picture->image.sizeInBytes()) + sizeof(Picture) : 0)
+           + size_t(e.key.text.size()) * sizeof(QChar) + sizeof(Entry) + 160;
+}
+
+MapLabelPictures::Entry *MapLabelPictures::FindLocked(const Key &key)
+{
+    auto it = m_index.find(key);
+    if (it == m_index.end())
+        return nullptr;
+    if (it->second != m_lru.begin())
+        m_lru.splice(m_lru.begin(), m_lru, it->second);
+    return &*it->second;
+}
+
+void MapLabelPictures::InsertLocked(Entry entry)
+{
+    entry.bytes = BytesOf(entry);
+    m_bytes += entry.bytes;
+    m_lru.push_front(std::move(entry));
+    m_index.emplace(m_lru.front().key, m_lru.begin());
+    // The least recently used go until the rest fits; the new one stays even
+    // when it alone is larger than the cap (it is in use).
+    while (m_bytes > m_cap && m_lru.size() > 1) {
+        const Entry &old = m_lru.back();
+        m_bytes -= old.bytes;
+        m_index.erase(old.key);
+        m_lru.pop_back();
+    }
+}
+
+MapLabelPictures::PicturePtr MapLabelPictures::Get(const QString &text, int fontId, uint32_t colour, bool halo)
+{
+    const Key key{text, fontId, colour, halo ? 2 : 1};
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        if (Entry *e = FindLocked(key))
+            return e->picture;
+    }
+    // The text's advance was measured when the label was placed: taken from
+    // there, with this thread's metrics of the font.
+    const int advance = Extent(text, fontId).width();
+    auto picture =
+        std::make_shared<const Picture>(DrawWith(text, FontOf(fontId), Metrics(fontId), advance, colour, halo));
+    std::lock_guard<std::mutex> g(m_lock);
+    // Another view may have drawn the same picture meanwhile: one copy kept.
+    if (Entry *e = FindLocked(key))
+        return e->picture;
+    InsertLocked(Entry{key, picture, QSize(), 0});
+    return picture;
+}
+
+QSize MapLabelPictures::Extent(const QString &text, int fontId)
+{
+    const Key key{text, fontId, 0, 0};
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        if (Entry *e = FindLocked(key))
+            return e->extent;
+    }
+    const QFontMetrics &m = Metrics(fontId);
+    const QSize extent(m.horizontalAdvance(text), m.height());
+    std::lock_guard<std::mutex> g(m_lock);
+    if (!FindLocked(key))
+        InsertLocked(Entry{key, nullptr, extent, 0});
+    return extent;
+}
+
+MapLabelPictures::Picture MapLabelPictures::Draw(const QString &text, const QFont &font, uint32_t colour, bool halo)
+{
+    const QFontMetrics m = MetricsOf(font);
+    return DrawWith(text, font, m, m.horizontalAdvance(text), colour, halo);
+}
+
+MapLabelPictures::Picture MapLabelPictures::DrawWith(const QString &text, const QFont &font, const QFontMetrics &m,
+                                                     int advance, uint32_t colour, bool halo)
+{
+    // The label as a painter on an image draws it at a whole-pixel
+    // position; drawn at any whole-pixel position the picture gives the
+    // same pixels.
+    Picture label;
+    label.width = advance;
+    label.ascent = m.ascent();
+    label.height = m.height();
+    QRect bounds = m.boundingRect(text).united(QRect(0, -m.ascent(), label.width, m.height()));
+    bounds.adjust(-4, -4, 4, 4);
+    const int ox = -bounds.left(), oy = -bounds.top();
+    label.origin = QPoint(ox, oy);
+    QImage glyphs(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+    glyphs.fill(Qt::transparent);
+    QPainter p(&glyphs);
+    p.setFont(font);
+    p.setPen(MapColor(colour));
+    p.drawText(ox, oy, text);
+    p.end();
+    if (!halo) {
+        label.image = glyphs;
+        return label;
+    }
+    QImage image = Halo(glyphs);
+    QPainter q(&image);
+    q.drawImage(0, 0, glyphs);
+    q.end();
+    label.image = image;
+    return label;
+}
+
+size_t MapLabelPictures::Bytes() const
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_bytes;
+}
+
+size_t MapLabelPictures::Count() const
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_lru.size();
+}
+
+void MapLabelPictures::Clear()
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    m_index.clear();
+    m_lru.clear();
+    m_bytes = 0;
+}

@@ -1,0 +1,121 @@
+// The program's cache of label pictures: views on their own threads asking
+// for many texts keep it under its memory cap, every picture handed out is
+// the one its key draws (also one evicted while still in use), fonts equal
+// as QFont share an id, and extents are the text's advance and height.
+#include "libwin/MapLabelPictures.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+QFont LabelFont(int pixels, int weight = 400)
+{
+    QFont f(QStringLiteral("Verdana"));
+    f.setPixelSize(pixels);
+    f.setWeight(QFont::Weight(weight));
+    return f;
+}
+
+bool Same(const MapLabelPictures::Picture &a, const MapLabelPictures::Picture &b)
+{
+    return a.image == b.image && a.origin == b.origin && a.width == b.width && a.ascent == b.ascent
+           && a.height == b.height;
+}
+
+QString Street(int i)
+{
+    return QStringLiteral("ul. Świętokrzyska %1").arg(i);
+}
+
+TEST(MapLabelPictures, ViewsOnTheirThreadsStayUnderTheCapAndGetTheirPictures)
+{
+    // A small cap: the four "views" together ask for many times more.
+    constexpr size_t kCap = size_t(1) << 20;
+    MapLabelPictures cache(kCap);
+    const QFont fonts[] = {LabelFont(12), LabelFont(13, 700)};
+    const int ids[] = {cache.FontId(fonts[0]), cache.FontId(fonts[1])};
+    constexpr int kThreads = 4, kTexts = 1500;
+    std::atomic<size_t> most{0};
+    std::atomic<int> wrong{0};
+    std::vector<MapLabelPictures::PicturePtr> kept(kThreads);
+    std::vector<std::thread> views;
+    for (int t = 0; t < kThreads; ++t)
+        views.emplace_back([&, t] {
+            for (int i = 0; i < kTexts; ++i) {
+                // Half the texts are every view's, half the view's own.
+                const int text = i % 2 ? i : i + 100000 * (t + 1);
+                const int font = i % 3 == 0 ? 1 : 0;
+                const uint32_t colour = i % 5 == 0 ? 0x0000FFu : 0x202020u;
+                const bool halo = i % 4 != 0;
+                const MapLabelPictures::PicturePtr p = cache.Get(Street(text), ids[font], colour, halo);
+                if (i == 0)
+                    kept[size_t(t)] = p; // in use while the rest pushes it out
+                if (i % 97 == 0 && !Same(*p, MapLabelPictures::Draw(Street(text), fonts[font], colour, halo)))
+                    ++wrong;
+                size_t bytes = cache.Bytes(), seen = most.load();
+                while (bytes > seen && !most.compare_exchange_weak(seen, bytes)) {
+                }
+            }
+        });
+    for (std::thread &v : views)
+        v.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_LE(most.load(), kCap);
+    EXPECT_LE(cache.Bytes(), kCap);
+    EXPECT_GT(cache.Bytes(), kCap / 2); // it does keep pictures
+    // The first pictures were evicted long ago and are still whole.
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_TRUE(Same(*kept[size_t(t)], MapLabelPictures::Draw(Street(100000 * (t + 1)), fonts[1], 0x0000FF, false)));
+
+    // A picture asked for again is the kept one; after Clear it is drawn anew.
+    const auto a = cache.Get(QStringLiteral("Rynek"), ids[0], 0, true);
+    EXPECT_EQ(cache.Get(QStringLiteral("Rynek"), ids[0], 0, true), a);
+    EXPECT_NE(cache.Get(QStringLiteral("Rynek"), ids[0], 0, false), a);
+    EXPECT_NE(cache.Get(QStringLiteral("Rynek"), ids[0], 0x0000FF, true), a);
+    cache.Clear();
+    EXPECT_EQ(cache.Bytes(), 0u);
+    const auto b = cache.Get(QStringLiteral("Rynek"), ids[0], 0, true);
+    EXPECT_NE(b, a);
+    EXPECT_TRUE(Same(*a, *b));
+}
+
+TEST(MapLabelPictures, FontsShareIdsAndExtentsAreTheTextsMeasure)
+{
+    MapLabelPictures cache;
+    const int a = cache.FontId(LabelFont(12));
+    EXPECT_EQ(cache.FontId(LabelFont(12)), a);
+    EXPECT_NE(cache.FontId(LabelFont(12, 700)), a);
+    EXPECT_NE(cache.FontId(LabelFont(13)), a);
+
+    QImage image(10, 10, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    p.setFont(LabelFont(12));
+    const QFontMetrics m = p.fontMetrics();
+    for (const QString &text : {QStringLiteral("Żółta"), QStringLiteral("al. Jana Pawła II"), QString()}) {
+        EXPECT_EQ(cache.Extent(text, a), QSize(m.horizontalAdvance(text), m.height()));
+        EXPECT_EQ(cache.Extent(text, a), QSize(m.horizontalAdvance(text), m.height())); // kept
+    }
+    // The halo picture holds the text's picture and a white rim around it.
+    const MapLabelPictures::Picture bare = MapLabelPictures::Draw(QStringLiteral("Ił"), LabelFont(12), 0, false);
+    const MapLabelPictures::Picture halo = MapLabelPictures::Draw(QStringLiteral("Ił"), LabelFont(12), 0, true);
+    ASSERT_EQ(bare.image.size(), halo.image.size());
+    int rim = 0;
+    for (int y = 0; y < bare.image.height(); ++y)
+        for (int x = 0; x < bare.image.width(); ++x) {
+            const QRgb t = bare.image.pixel(x, y), h = halo.image.pixel(x, y);
+            if (qAlpha(t) == 255)
+                EXPECT_EQ(h, t);
+            if (qAlpha(t) == 0 && qAlpha(h) == 255 && qRed(h) == 255)
+                ++rim;
+        }
+    EXPECT_GT(rim, 20);
+    EXPECT_EQ(halo.width, m.horizontalAdvance(QStringLiteral("Ił")));
+}
+
+} // namespace
