@@ -10,10 +10,10 @@
 #include "common/TextUtil.h"
 #include "connection/ClientDataConnection.h"
 #include "connection/DataConnection.h"
-#include "records/PrvOrvelProperties.h"
 
 #include <QApplication>
 #include <QTableView>
+#include "bench/FleetTableSetup.h"
 #include "bench/QtBenchMain.h"
 
 #include <benchmark/benchmark.h>
@@ -66,18 +66,7 @@ void BM_DispatchNewRecords(benchmark::State &state)
     ::GpsTimeCorrection = 1;
     CSObjectData store;
     FleetTable table(store);
-    for (int c = 0; c < CSGroupColControl::ColumnCount; ++c)
-        CSGroupColControl::SetVisible(table.Columns, c, c != CSGroupColControl::Street);
-    table.ApplyColumns();
-    table.RowObjectIds[0] = -1;
-    table.RowObjectIds[1] = -1;
-    for (int id = 1; id <= kObjects; ++id) {
-        ObjectDesc &o = store.GetOrCreateObject(id);
-        o.Name = QStringLiteral("Pojazd %1").arg(id);
-        PrvOrvelProperties::FindByCode(o.Variant, 1030200);
-        table.AddObjectRow(id, false);
-    }
-    table.FlushTable();
+    FillFleetTable(store, table, kObjects);
     // A view that follows the model but is never painted.
     QTableView view;
     view.setModel(&table.Model());

@@ -17,9 +17,9 @@
 #include "client/FleetTable.h"
 #include "client/GlobalSettings.h"
 #include "common/TextUtil.h"
-#include "records/PrvOrvelProperties.h"
 
 #include <QApplication>
+#include "bench/FleetTableSetup.h"
 #include "bench/QtBenchMain.h"
 
 #include <benchmark/benchmark.h>
@@ -68,18 +68,7 @@ void BM_Shift(benchmark::State &state)
     ::GpsTimeCorrection = 0;
     CSObjectData store;
     FleetTable table(store);
-    for (int c = 0; c < CSGroupColControl::ColumnCount; ++c)
-        CSGroupColControl::SetVisible(table.Columns, c, c != CSGroupColControl::Street);
-    table.ApplyColumns();
-    table.RowObjectIds[0] = -1;
-    table.RowObjectIds[1] = -1;
-    for (int id = 1; id <= kVehicles; ++id) {
-        ObjectDesc &o = store.GetOrCreateObject(id);
-        o.Name = QStringLiteral("Pojazd %1").arg(id);
-        PrvOrvelProperties::FindByCode(o.Variant, 1030200);
-        table.AddObjectRow(id, false);
-    }
-    table.FlushTable();
+    FillFleetTable(store, table, kVehicles);
 
     const double start = TextUtil::ToDateTime(2024, 3, 5, 6, 0, 0, 0);
     const int seconds = hours * 3600;

@@ -13,6 +13,7 @@
 //   builds would: read from its file each time, or taken from the
 //   process-wide picture cache.
 #include "libwin/MapWindowsDIB.h"
+#include "tests/support/RleBmp.h"
 
 #include <QImage>
 #include <QPainter>
@@ -30,25 +31,10 @@
 
 namespace {
 
+// An RLE8 picture: colour 0 black, 1 white.
 std::vector<uint8_t> RleFile(int width, int height, const std::vector<uint8_t> &stream)
 {
-    std::vector<uint8_t> b(14 + 40 + 4 * 2);
-    auto put32 = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i)); };
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(10, uint32_t(b.size()));
-    put32(14, 40);
-    put32(18, uint32_t(width));
-    put32(22, uint32_t(height));
-    b[26] = 1;
-    b[28] = 8;
-    put32(30, 1);
-    put32(34, uint32_t(stream.size()));
-    put32(46, 2);
-    b[58] = b[59] = b[60] = 255; // colour 1 white, colour 0 black
-    b.insert(b.end(), stream.begin(), stream.end());
-    put32(2, uint32_t(b.size()));
-    return b;
+    return RleBmp(width, height, 8, 1, stream);
 }
 
 std::vector<uint8_t> EndsAtOnce(int side, size_t streamBytes)

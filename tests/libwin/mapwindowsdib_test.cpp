@@ -3,6 +3,7 @@
 // describe; and category pictures found whatever the letter case of their
 // file name.
 #include "libwin/MapWindowsDIB.h"
+#include "tests/support/RleBmp.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,31 +19,6 @@
 namespace {
 
 const QRgb kBlack = qRgb(0, 0, 0), kWhite = qRgb(255, 255, 255), kRed = qRgb(255, 0, 0);
-
-// A .bmp file of the given size and compression (1 RLE8, 2 RLE4) with the
-// colour table black, white, red and the stream as given.
-std::vector<uint8_t> RleBmp(int width, int height, int bits, int compression, const std::vector<uint8_t> &stream)
-{
-    std::vector<uint8_t> b(14 + 40 + 4 * 3);
-    auto put32 = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i)); };
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(10, uint32_t(b.size()));
-    put32(14, 40);
-    put32(18, uint32_t(width));
-    put32(22, uint32_t(height));
-    b[26] = 1;
-    b[28] = uint8_t(bits);
-    put32(30, uint32_t(compression));
-    put32(34, uint32_t(stream.size()));
-    put32(46, 3);
-    const uint8_t table[] = {0, 0, 0, 0, 255, 255, 255, 0, 0, 0, 255, 0}; // B G R 0
-    std::copy(std::begin(table), std::end(table), b.begin() + 54);
-    for (const uint8_t byte : stream)
-        b.push_back(byte);
-    put32(2, uint32_t(b.size()));
-    return b;
-}
 
 std::vector<uint8_t> PaddedStream(std::vector<uint8_t> stream, size_t size)
 {
