@@ -1,20 +1,26 @@
 #include "tests/fuzz/FuzzSupport.h"
 
+#include "platform/PrivateTempFolder.h"
 #include "platform/Prompt.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 namespace {
 
-QTemporaryDir *tempDir()
+// The process's private temporary folder: removed when libFuzzer ends the
+// run through exit(), and by the next start's sweep after a crash or _exit.
+QString tempPath()
 {
-    // Left to the operating system at exit: libFuzzer ends the process with
-    // _exit, and a crash never runs destructors anyway.
-    static QTemporaryDir *dir = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/orvel-fuzz-XXXXXX"));
-    return dir;
+    static const QString path = [] {
+        PrivateTempFolder::Start();
+        const QString made = PrivateTempFolder::Path();
+        if (made.isEmpty())
+            std::abort();
+        return made;
+    }();
+    return path;
 }
 
 void quietMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
@@ -29,8 +35,8 @@ void FuzzSetUp()
     done = true;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("ORVEL_REGISTRY_DIR", QDir(tempDir()->path()).filePath(QStringLiteral("registry")).toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", tempDir()->path().toLocal8Bit());
+    qputenv("ORVEL_REGISTRY_DIR", QDir(tempPath()).filePath(QStringLiteral("registry")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", tempPath().toLocal8Bit());
     if (qEnvironmentVariableIsEmpty("ORVEL_FUZZ_VERBOSE"))
         qInstallMessageHandler(quietMessages);
     static int argc = 1;
@@ -47,12 +53,12 @@ void FuzzSetUp()
 
 QString FuzzTempDir()
 {
-    return tempDir()->path();
+    return tempPath();
 }
 
 QString FuzzWriteFile(const QString &name, const QByteArray &bytes)
 {
-    const QString path = QDir(tempDir()->path()).filePath(name);
+    const QString path = QDir(tempPath()).filePath(name);
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         std::abort();
