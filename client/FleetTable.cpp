@@ -93,10 +93,13 @@ void FleetTable::FillObjectRow(int id)
 
     VehicleCells::TimeFormat format;
     format.correctionDays = ::GpsTimeCorrection / 24.0;
-    format.now = m_clock.localNow();
     format.dateFormat = DateFormatString;
     format.timeFormat = TimeFormatString;
     format.shortFormat = ShortFormatString;
+    // Only the short format compares with today; reading the local time
+    // costs a look at the time zone every time.
+    if (format.shortFormat)
+        format.now = m_clock.localNow();
     VehicleCells::RowTexts texts = VehicleCells::ObjectRowTexts(object, format, DriverDictionary, GroupDictionary);
 
     // City and street are asked of the map only for a record with a GPS time

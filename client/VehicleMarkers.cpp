@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QHash>
 
 // The picture resources live in this static library; nothing else refers to
 // their object file, so they are registered by hand before the first look-up.
@@ -42,7 +43,17 @@ QString PicturePath(const QString &name)
 
 bool PictureExists(const QString &name)
 {
-    return !name.isEmpty() && QFile::exists(PicturePath(name));
+    if (name.isEmpty())
+        return false;
+    // The pictures are built into the program and never change: each name is
+    // looked up once (per thread).
+    thread_local QHash<QString, bool> known;
+    const auto it = known.constFind(name);
+    if (it != known.constEnd())
+        return *it;
+    const bool exists = QFile::exists(PicturePath(name));
+    known.insert(name, exists);
+    return exists;
 }
 
 QString IconName(int id, const ObjectDesc &o, int64_t now, int iconType, int input1, int input2)

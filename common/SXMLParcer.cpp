@@ -65,7 +65,9 @@ char SXMLParcer::SetText(const QString &text)
 char SXMLParcer::ReadChar()
 {
     if (m_position < m_input.size()) {
-        m_current = m_input[m_position++];
+        // Read through the const form: the buffer is shared with the caller's
+        // and must not be copied.
+        m_current = m_input.constData()[m_position++];
         m_ended = false;
     } else {
         m_current = 0;
@@ -144,8 +146,16 @@ int SXMLParcer::ReadTag()
 void SXMLParcer::Decode(QString &field, const char *bytes, int length)
 {
     field.resize(length); // UTF-8 never decodes to more UTF-16 units than bytes
-    m_decoder.resetState();
     QChar *begin = field.data();
+    // Plain ASCII, the usual tag and value, is its own UTF-16.
+    int ascii = 0;
+    while (ascii < length && static_cast<unsigned char>(bytes[ascii]) < 0x80) {
+        begin[ascii] = QLatin1Char(bytes[ascii]);
+        ++ascii;
+    }
+    if (ascii == length)
+        return;
+    m_decoder.resetState();
     QChar *end = m_decoder.appendToBuffer(begin, QByteArrayView(bytes, length));
     field.truncate(end - begin);
 }

@@ -33,7 +33,7 @@ struct PlaceObject
     {
         if (!copied || !copied->boxed)
             return MapObjectDistance(obj, p.x, p.y);
-        if (LeastDistance(p) >= limit)
+        if (LeastSquare(p) >= double(limit) * double(limit))
             return MapPoint(int32_t(std::min<int64_t>(limit, INT32_MAX)), int32_t(std::min<int64_t>(limit, INT32_MAX)));
         const int n = std::max(MapObjectPointCount(obj), 2);
         double best = double(limit);
@@ -42,7 +42,8 @@ struct PlaceObject
             const MapPoint b = MapObjectPoint(obj, i);
             const int64_t gx = std::max<int64_t>({0, int64_t(std::min(a.x, b.x)) - p.x, int64_t(p.x) - std::max(a.x, b.x)});
             const int64_t gy = std::max<int64_t>({0, int64_t(std::min(a.y, b.y)) - p.y, int64_t(p.y) - std::max(a.y, b.y)});
-            if (double(std::max(gx, gy)) < best)
+            // The segment's distance is at least its box's (as truncated).
+            if (double(gx) * double(gx) + double(gy) * double(gy) < best * best)
                 best = std::min(best, MapPointSegmentDistance(p, a, b));
             a = b;
         }
@@ -50,15 +51,15 @@ struct PlaceObject
         return MapPoint(v, v);
     }
 
-    // A lower bound of both parts of the object's distance from p (0 when
-    // none is known).
-    int64_t LeastDistance(MapPoint p) const
+    // A lower bound of the square of the object's distance from p: the
+    // square of its box's (0 when none is known).
+    double LeastSquare(MapPoint p) const
     {
         if (!copied || !copied->boxed)
             return 0;
         const int64_t gx = std::max<int64_t>({0, int64_t(copied->lo.x) - p.x, int64_t(p.x) - copied->hi.x});
         const int64_t gy = std::max<int64_t>({0, int64_t(copied->lo.y) - p.y, int64_t(p.y) - copied->hi.y});
-        return std::max(gx, gy);
+        return double(gx) * double(gx) + double(gy) * double(gy);
     }
 
     MapText Text(MapModule &module) const
@@ -154,9 +155,12 @@ MapText MapModule::GetPointCity(MapPoint p)
     MapXMLLayerControl *control = GetLayerControl();
     if (!control || !control->loaded)
         return answer;
-    const MapPoint g = MapAreaToGps(*GetArea(), p);
     const size_t n = size_t(control->cityLayers.size());
     std::vector<int> dist(n, 1000000);
+    // The map point whose distance from p is the layer's distance, measured
+    // once the walk is over.
+    std::vector<MapPoint> distFrom(n);
+    std::vector<char> hasDistFrom(n, 0);
     std::vector<MapPoint> nearest(n, MapPoint(1000000, 1000000));
     std::vector<MapText> name(n);
     // The layer's nearest when a copied cluster chose it; its name and
@@ -176,7 +180,10 @@ MapText MapModule::GetPointCity(MapPoint p)
         name[k] = text;
         chosen[k] = nullptr;
         if (MapObjectTypeOf(obj) == MAP_OBJECT_POINT)
-            dist[k] = GeoCoord::Distance(g, MapAreaToGps(*GetArea(), MapReadPoint(obj, 12)));
+        {
+            distFrom[k] = MapReadPoint(obj, 12);
+            hasDistFrom[k] = 1;
+        }
         return false;
     };
     // A copied cluster of named points gives the same in one tight pass: a
@@ -209,10 +216,15 @@ MapText MapModule::GetPointCity(MapPoint p)
         return ClusterDone::Yes;
     };
     WalkObjectsNear(*this, *PlaceIndex(), control->cityLayers, p, 4000, visit, wholeCluster);
+    // The great-circle distances last: the sine and cosine of p's latitude
+    // once for every layer.
+    const GeoCoord::Radians g(MapAreaToGps(*GetArea(), p));
     for (size_t k = 0; k < n; ++k) {
         if (chosen[k]) {
             name[k] = chosen[k]->text;
-            dist[k] = GeoCoord::Distance(g, MapAreaToGps(*GetArea(), chosen[k]->point));
+            dist[k] = GeoCoord::Distance(g, chosen[k]->gps);
+        } else if (hasDistFrom[k]) {
+            dist[k] = GeoCoord::Distance(g, GeoCoord::Radians(MapAreaToGps(*GetArea(), distFrom[k])));
         }
     }
     if (n < 2)

@@ -85,15 +85,17 @@ const MapPlaceIndex::Cluster *MapPlaceIndex::ClusterOf(MapModule &module, int la
         auto *copy = reinterpret_cast<unsigned char *>(made->bytes.data() + at);
         std::memcpy(copy, r.data(), size_t(r.size()));
         at += (size_t(r.size()) + 3) / 4;
-        Object object{copy, MapText(), true, MapPoint(0, 0), false, MapPoint(0, 0), MapPoint(0, 0)};
+        Object object{copy, MapText(), true, MapPoint(0, 0), GeoCoord::Radians(MapPoint(0, 0)), false, MapPoint(0, 0),
+                      MapPoint(0, 0)};
         try {
             object.text = module.GetText(MapReadInt32(r.data(), MapObjectLayout::Text));
         } catch (const MapException &) {
             object.textRead = false;
         }
-        if (MapObjectTypeOf(r.data()) == MAP_OBJECT_POINT)
+        if (MapObjectTypeOf(r.data()) == MAP_OBJECT_POINT) {
             object.point = MapReadPoint(r.data(), 12);
-        else
+            object.gps = GeoCoord::Radians(MapAreaToGps(*module.GetArea(), object.point));
+        } else
             made->readPointsOnly = false;
         if (!object.textRead)
             made->readPointsOnly = false;

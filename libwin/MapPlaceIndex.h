@@ -18,6 +18,7 @@
 
 #include "libwin/MapData.h"
 #include "libwin/MapDefs.h"
+#include "records/GeoCoord.h"
 
 #include <atomic>
 #include <cstdint>
@@ -38,6 +39,9 @@ public:
         MapText text;
         bool textRead;
         MapPoint point; // a point object's point (type 4); else (0, 0)
+        // A point object's point in GPS degrees as radians (the city's
+        // distance in metres), worked out once at the copy.
+        GeoCoord::Radians gps;
         // A polyline's box (type 2): every point its distance measures lies
         // inside, so its distance is at least the box's in either axis.
         bool boxed;

@@ -69,18 +69,18 @@ enum class Conv { Int, LongInt, Time, Float, Text };
 
 struct Element
 {
-    const char *name;
+    QLatin1String name;
     Conv conv;
     int32_t DbRecDataBase::*i32 = nullptr;
     double DbRecDataBase::*f64 = nullptr;
 };
 
-#define INT_ELEMENT(f) {#f, Conv::Int, &DbRecDataBase::f, nullptr}
-#define TIME_ELEMENT(f) {#f, Conv::Time, nullptr, &DbRecDataBase::f}
-#define FLOAT_ELEMENT(f) {#f, Conv::Float, nullptr, &DbRecDataBase::f}
+#define INT_ELEMENT(f) {QLatin1String(#f), Conv::Int, &DbRecDataBase::f, nullptr}
+#define TIME_ELEMENT(f) {QLatin1String(#f), Conv::Time, nullptr, &DbRecDataBase::f}
+#define FLOAT_ELEMENT(f) {QLatin1String(#f), Conv::Float, nullptr, &DbRecDataBase::f}
 
 const Element Elements[] = {
-    {"RECID", Conv::LongInt},
+    {QLatin1String("RECID"), Conv::LongInt},
     INT_ELEMENT(OBJID), INT_ELEMENT(RECNUMBER), INT_ELEMENT(USERDELETED),
     INT_ELEMENT(RECDELETED), INT_ELEMENT(RECTYPE), INT_ELEMENT(RECSTATE),
     INT_ELEMENT(SENSORFUEL), INT_ELEMENT(SENSORSUPPFUEL), INT_ELEMENT(SENSORTEMP),
@@ -94,17 +94,19 @@ const Element Elements[] = {
     FLOAT_ELEMENT(CALCFUEL), FLOAT_ELEMENT(CALCDIST), FLOAT_ELEMENT(CALCFILLING),
     FLOAT_ELEMENT(CALCODOMETER),
     INT_ELEMENT(CALCDELETED), INT_ELEMENT(POINTID),
-    {"MSGDATA", Conv::Text},
+    {QLatin1String("MSGDATA"), Conv::Text},
 };
 
 #undef INT_ELEMENT
 #undef TIME_ELEMENT
 #undef FLOAT_ELEMENT
 
+// The names' lengths are known at compile time: most names are told apart
+// by their length alone.
 const Element *findElement(const QString &name)
 {
     for (const Element &e : Elements)
-        if (name == QLatin1String(e.name))
+        if (name.size() == e.name.size() && name == e.name)
             return &e;
     return nullptr;
 }

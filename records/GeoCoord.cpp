@@ -179,20 +179,28 @@ int ParseDegrees(QStringView text, int &value)
     return int(i);
 }
 
-int Distance(const MapPoint &p1, const MapPoint &p2)
+Radians::Radians(const MapPoint &p)
 {
     const long double toRad = 0.000001L * 3.141592653589793L / 180.0L;
-    const long double lat1 = p1.y * toRad;
-    const long double lat2 = p2.y * toRad;
-    const long double lon1 = p1.x * toRad;
-    const long double lon2 = p2.x * toRad;
-    long double c = std::sin(lat1) * std::sin(lat2)
-                  + std::cos(lat1) * std::cos(lat2) * std::cos(lon2 - lon1);
+    const long double lat = p.y * toRad;
+    lon = p.x * toRad;
+    sinLat = std::sin(lat);
+    cosLat = std::cos(lat);
+}
+
+int Distance(const Radians &p1, const Radians &p2)
+{
+    long double c = p1.sinLat * p2.sinLat + p1.cosLat * p2.cosLat * std::cos(p2.lon - p1.lon);
     if (c > 1.0L)
         c = 1.0L;
     if (c < -1.0L)
         c = -1.0L;
     return int(std::acos(c) * GeoCoord::EarthRadius);
+}
+
+int Distance(const MapPoint &p1, const MapPoint &p2)
+{
+    return Distance(Radians(p1), Radians(p2));
 }
 
 } // namespace GeoCoord

@@ -60,4 +60,16 @@ int ParseDegrees(QStringView text, int &value);
 // cosines on a sphere of EarthRadius.
 int Distance(const MapPoint &p1, const MapPoint &p2);
 
+// A point in radians with the sine and cosine of its latitude, for many
+// distances from one point: Distance(Radians(p1), Radians(p2)) is
+// Distance(p1, p2) to the last bit.
+struct Radians
+{
+    long double lon;
+    long double sinLat;
+    long double cosLat;
+    explicit Radians(const MapPoint &p);
+};
+int Distance(const Radians &p1, const Radians &p2);
+
 } // namespace GeoCoord

@@ -466,3 +466,33 @@ TEST_F(Notifications, DispatchByMessageType)
     EXPECT_FALSE(fleet.GprsActive);
     EXPECT_EQ(fleet.RecordsSinceRate, 1);
 }
+
+// The GPS time column: the full date and time, or in the short format only
+// the time of a record of today and only the date of any other day, today
+// being the local clock's.
+TEST_F(Notifications, GpsTimeInTheFullAndTheShortFormat)
+{
+    fleet.DateFormatString = QStringLiteral("yyyy-mm-dd");
+    fleet.TimeFormatString = QStringLiteral("hh:nn:ss");
+    struct Case
+    {
+        bool shortFormat;
+        double gpsTime;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {false, kLocalNow - 30 * kMinute, "2024-03-05 11:30:00"},
+        {false, kLocalNow - 1, "2024-03-04 12:00:00"},
+        {true, kLocalNow - 30 * kMinute, "11:30:00"},
+        {true, kLocalNow - 1, "2024-03-04"},
+        {true, kLocalNow + 13 * 60 * kMinute, "2024-03-06"},
+    };
+    int64_t recId = 200;
+    for (const Case &c : cases) {
+        fleet.ShortFormatString = c.shortFormat;
+        Object7().Rec.GPSTIME = c.gpsTime - 1; // every record is the newest
+        fleet.OnNewRecord(RecordXml({{"OBJID", "7"}, {"RECID", QString::number(++recId)}, {"RECTYPE", "0"},
+                                     {"GPSSTATUS", "3"}, {"GPSTIME", Stamp(c.gpsTime)}}));
+        EXPECT_EQ(fleet.GetCell(C::GpsTime, 1), QString::fromUtf8(c.shown)) << c.shortFormat << " " << c.shown;
+    }
+}

@@ -166,6 +166,18 @@ TEST(SXMLParcer, DecodedFieldsAndInputForms)
 
     EXPECT_EQ(p.SetText(QByteArray()), 0);
     EXPECT_EQ(p.NextTag(), 1);
+
+    // Plain and non-ASCII fields in turn; the input is read where it lies,
+    // shared with the caller, not copied.
+    const QByteArray mixed = QString::fromUtf8("<A>Łódź</A><B>plain</B><C>ż</C>").toUtf8();
+    p.SetText(mixed);
+    const QString expected[] = {QString::fromUtf8("Łódź"), QStringLiteral("plain"), QString::fromUtf8("ż")};
+    for (const QString &text : expected) {
+        p.NextTag();
+        EXPECT_EQ(p.TagText, text);
+        p.NextTag();
+    }
+    EXPECT_FALSE(mixed.isDetached());
 }
 
 // A reader that installs a reference decoder gets the code point itself
