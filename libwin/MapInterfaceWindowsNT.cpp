@@ -633,26 +633,32 @@ void MapInterfaceWindowsNT::DrawTexts(bool paintTime)
     QPainter *dc = paintTime ? m_paintDC : m_memDC;
     if (!dc)
         return;
+    // A label without a background stands out by a white halo over any map
+    // colour; the label's picture is made once per text, font and colour and
+    // kept for every view of the program. Those not kept yet are drawn
+    // together before the labels are put on the image.
+    std::vector<MapLabelPictures::Wanted> wanted;
+    wanted.reserve(size_t(TextList.Count()));
+    for (int i = 0; i < TextList.Count(); ++i) {
+        int font = TextList.Font(i);
+        if (font < 0 || font >= MAP_MAX_FONT)
+            font = 0;
+        wanted.push_back({MapLabelString(TextList.Text(i), TextList.Style(i)), m_fontIds[font],
+                          uint32_t(TextList.TextColour(i)), TextList.BkColour(i) == 0});
+    }
+    const std::vector<MapLabelPictures::PicturePtr> labels = MapLabelPictures::Shared().GetMany(wanted);
     dc->save();
     for (int i = 0; i < TextList.Count(); ++i) {
         if (m_abort.load())
             break;
-        int font = TextList.Font(i);
-        if (font < 0 || font >= MAP_MAX_FONT)
-            font = 0;
         const MapRect r = TextList.Rect(i);
         const int32_t border = TextList.Style(i).border;
         if (border != 0xFFFFFF) {
             dc->fillRect(QRect(r.left - 1, r.top - 1, r.right - r.left + 3, r.bottom - r.top + 2),
                          MapColor(uint32_t(border)));
         }
-        const QString text = MapLabelString(TextList.Text(i), TextList.Style(i));
         const int32_t bk = TextList.BkColour(i);
-        // A label without a background stands out by a white halo over any
-        // map colour; the label's picture is made once per text, font and
-        // colour and kept for every view of the program.
-        const MapLabelPictures::PicturePtr label =
-            MapLabelPictures::Shared().Get(text, m_fontIds[font], uint32_t(TextList.TextColour(i)), bk == 0);
+        const MapLabelPictures::PicturePtr &label = labels[size_t(i)];
         const int x = r.left + ((r.right - r.left) - label->width) / 2;
         const int baseline = r.top + label->ascent;
         if (bk != 0)

@@ -2,6 +2,7 @@
 
 #include "libwin/MapGDIDrawing.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QHash>
 #include <QPainter>
@@ -101,12 +102,109 @@ struct ThreadMetrics
     std::vector<std::unique_ptr<QFontMetrics>> byFont;
 };
 
+// The caches whose text thread runs: it ends with the application object,
+// while the fonts can still be let go.
+std::mutex g_runningLock;
+std::vector<MapLabelPictures *> g_running;
+bool g_stopRegistered = false;
+
+void StopRunningTextThreads()
+{
+    std::vector<MapLabelPictures *> running;
+    {
+        std::lock_guard<std::mutex> g(g_runningLock);
+        running = g_running;
+        g_stopRegistered = false;
+    }
+    for (MapLabelPictures *cache : running)
+        cache->StopTextThread();
+}
+
+void Running(MapLabelPictures *cache, bool running)
+{
+    std::lock_guard<std::mutex> g(g_runningLock);
+    g_running.erase(std::remove(g_running.begin(), g_running.end(), cache), g_running.end());
+    if (!running)
+        return;
+    g_running.push_back(cache);
+    if (!g_stopRegistered) {
+        g_stopRegistered = true;
+        qAddPostRoutine(StopRunningTextThreads);
+    }
+}
+
 } // namespace
 
 MapLabelPictures::MapLabelPictures(size_t capBytes) : m_cap(capBytes)
 {
     static std::atomic<uint64_t> serials{0};
     m_serial = ++serials;
+}
+
+MapLabelPictures::~MapLabelPictures()
+{
+    StopTextThread();
+    Running(this, false);
+}
+
+void MapLabelPictures::StopTextThread()
+{
+    std::thread ending;
+    {
+        std::lock_guard<std::mutex> g(m_textLock);
+        if (!m_textThread.joinable())
+            return;
+        m_textStop = true;
+        ending = std::move(m_textThread);
+    }
+    m_textWake.notify_all();
+    ending.join(); // after the texts asked for before
+    Running(this, false);
+    std::lock_guard<std::mutex> g(m_textLock);
+    m_textStop = false;
+    m_textThreadId = std::thread::id();
+}
+
+bool MapLabelPictures::TextThreadRunning() const
+{
+    std::lock_guard<std::mutex> g(m_textLock);
+    return m_textThread.joinable();
+}
+
+void MapLabelPictures::TextThreadLoop()
+{
+    std::unique_lock<std::mutex> g(m_textLock);
+    for (;;) {
+        m_textWake.wait(g, [this] { return m_textStop || !m_textJobs.empty(); });
+        if (m_textJobs.empty())
+            return; // stopped, nothing left
+        Job *job = m_textJobs.front();
+        m_textJobs.pop_front();
+        g.unlock();
+        (*job->run)();
+        g.lock();
+        job->done = true;
+        m_textDone.notify_all();
+    }
+}
+
+void MapLabelPictures::OnTextThread(const std::function<void()> &job)
+{
+    std::unique_lock<std::mutex> g(m_textLock);
+    if (std::this_thread::get_id() == m_textThreadId || m_textStop || !QCoreApplication::instance()) {
+        g.unlock();
+        job();
+        return;
+    }
+    if (!m_textThread.joinable()) {
+        m_textThread = std::thread([this] { TextThreadLoop(); });
+        m_textThreadId = m_textThread.get_id();
+        Running(this, true);
+    }
+    Job waiting{&job};
+    m_textJobs.push_back(&waiting);
+    m_textWake.notify_one();
+    m_textDone.wait(g, [&] { return waiting.done; });
 }
 
 MapLabelPictures &MapLabelPictures::Shared()
@@ -199,9 +297,7 @@ MapLabelPictures::PicturePtr MapLabelPictures::Get(const QString &text, int font
     }
     // The text's advance was measured when the label was placed: taken from
     // there, with this thread's metrics of the font.
-    const int advance = Extent(text, fontId).width();
-    auto picture =
-        std::make_shared<const Picture>(DrawWith(text, FontOf(fontId), Metrics(fontId), advance, colour, halo));
+    auto picture = std::make_shared<const Picture>(DrawMissing(text, fontId, colour, halo));
     std::lock_guard<std::mutex> g(m_lock);
     // Another view may have drawn the same picture meanwhile: one copy kept.
     if (Entry *e = FindLocked(key))
@@ -218,12 +314,74 @@ QSize MapLabelPictures::Extent(const QString &text, int fontId)
         if (Entry *e = FindLocked(key))
             return e->extent;
     }
-    const QFontMetrics &m = Metrics(fontId);
-    const QSize extent(m.horizontalAdvance(text), m.height());
+    const QSize extent = MeasureMissing(text, fontId);
     std::lock_guard<std::mutex> g(m_lock);
     if (!FindLocked(key))
         InsertLocked(Entry{key, nullptr, extent, 0});
     return extent;
+}
+
+QSize MapLabelPictures::MeasureMissing(const QString &text, int fontId)
+{
+    const QFontMetrics &m = Metrics(fontId);
+    return QSize(m.horizontalAdvance(text), m.height());
+}
+
+std::vector<MapLabelPictures::PicturePtr> MapLabelPictures::GetMany(const std::vector<Wanted> &wanted)
+{
+    std::vector<PicturePtr> pictures(wanted.size());
+    std::vector<size_t> missing;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        for (size_t i = 0; i < wanted.size(); ++i) {
+            const Wanted &w = wanted[i];
+            if (Entry *e = FindLocked(Key{w.text, w.fontId, w.colour, w.halo ? 2 : 1}))
+                pictures[i] = e->picture;
+            else
+                missing.push_back(i);
+        }
+    }
+    if (missing.empty())
+        return pictures;
+    // The advances as the labels were placed with them; the pictures all
+    // drawn in one go.
+    std::vector<int> advances;
+    advances.reserve(missing.size());
+    for (size_t i : missing)
+        advances.push_back(Extent(wanted[i].text, wanted[i].fontId).width());
+    std::vector<QFont> fonts;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        fonts = m_fonts;
+    }
+    OnTextThread([&] {
+        for (size_t k = 0; k < missing.size(); ++k) {
+            const Wanted &w = wanted[missing[k]];
+            const QFont font = w.fontId >= 0 && size_t(w.fontId) < fonts.size() ? fonts[size_t(w.fontId)] : QFont();
+            pictures[missing[k]] =
+                std::make_shared<const Picture>(DrawWith(w.text, font, Metrics(w.fontId), advances[k], w.colour, w.halo));
+        }
+    });
+    std::lock_guard<std::mutex> g(m_lock);
+    for (size_t i : missing) {
+        const Wanted &w = wanted[i];
+        const Key key{w.text, w.fontId, w.colour, w.halo ? 2 : 1};
+        // Another view may have drawn the same picture meanwhile, or the
+        // text came twice: one copy kept.
+        if (Entry *e = FindLocked(key))
+            pictures[i] = e->picture;
+        else
+            InsertLocked(Entry{key, pictures[i], QSize(), 0});
+    }
+    return pictures;
+}
+
+MapLabelPictures::Picture MapLabelPictures::DrawMissing(const QString &text, int fontId, uint32_t colour, bool halo)
+{
+    const int advance = Extent(text, fontId).width();
+    Picture picture;
+    OnTextThread([&] { picture = DrawWith(text, FontOf(fontId), Metrics(fontId), advance, colour, halo); });
+    return picture;
 }
 
 MapLabelPictures::Picture MapLabelPictures::Draw(const QString &text, const QFont &font, uint32_t colour, bool halo)

@@ -2,6 +2,9 @@
 // for many texts keep it under its memory cap, every picture handed out is
 // the one its key draws (also one evicted while still in use), fonts equal
 // as QFont share an id, and extents are the text's advance and height.
+// Pictures are drawn on the cache's text thread, many at once for a view:
+// the same pictures as drawn directly, from any number of short-lived
+// threads at the same time, and the thread ends and starts again.
 #include "libwin/MapLabelPictures.h"
 
 #include <QFontMetrics>
@@ -116,6 +119,53 @@ TEST(MapLabelPictures, FontsShareIdsAndExtentsAreTheTextsMeasure)
         }
     EXPECT_GT(rim, 20);
     EXPECT_EQ(halo.width, m.horizontalAdvance(QStringLiteral("Ił")));
+}
+
+TEST(MapLabelPictures, ManyAtOnceOnTheTextThreadAreTheDirectPictures)
+{
+    MapLabelPictures cache;
+    const QFont fonts[] = {LabelFont(12), LabelFont(14, 700)};
+    const int ids[] = {cache.FontId(fonts[0]), cache.FontId(fonts[1])};
+    // Each image is built on a thread of its own: four at a time, one after
+    // the other, each asking for its labels at once, some kept already, some
+    // asked for twice in the same image.
+    constexpr int kRounds = 3, kThreads = 4, kLabels = 60;
+    std::atomic<int> wrong{0}, shared{0};
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<std::thread> builds;
+        for (int t = 0; t < kThreads; ++t)
+            builds.emplace_back([&, round, t] {
+                std::vector<MapLabelPictures::Wanted> wanted;
+                for (int i = 0; i < kLabels; ++i) {
+                    const int text = i % 3 == 0 ? i : i + 1000 * (round * kThreads + t + 1);
+                    wanted.push_back({Street(i % 10 == 9 ? text - 1 : text), ids[i % 2], i % 4 ? 0x202020u : 0xFF0000u,
+                                      i % 5 != 0});
+                }
+                const std::vector<MapLabelPictures::PicturePtr> got = cache.GetMany(wanted);
+                if (got.size() != wanted.size()) {
+                    ++wrong;
+                    return;
+                }
+                for (size_t i = 0; i < got.size(); ++i) {
+                    const MapLabelPictures::Wanted &w = wanted[i];
+                    if (!got[i] || !Same(*got[i], MapLabelPictures::Draw(w.text, fonts[w.fontId], w.colour, w.halo)))
+                        ++wrong;
+                    if (got[i] != cache.Get(w.text, w.fontId, w.colour, w.halo))
+                        ++wrong; // the kept one handed out
+                }
+                if (got[0] == cache.GetMany({wanted[0]})[0])
+                    ++shared;
+            });
+        for (std::thread &b : builds)
+            b.join();
+        EXPECT_TRUE(cache.TextThreadRunning());
+        if (round == 1)
+            cache.StopTextThread(); // the next texts start it again
+        EXPECT_EQ(cache.TextThreadRunning(), round != 1);
+    }
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(shared.load(), kRounds * kThreads);
+    EXPECT_TRUE(cache.GetMany({}).empty());
 }
 
 } // namespace
