@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <map>
+#include <unordered_set>
 
 namespace {
 
@@ -582,6 +583,60 @@ bool MapInterfaceWindowsNT::OutsideView(const MapObjectStruct *obj, const ViewBo
     }
 }
 
+void MapInterfaceWindowsNT::MeasureLayerTexts(int layer, const ClusterRange &range)
+{
+    // The texts as the label list measures them: the text of each object the
+    // text pass may label, in the font of the layer's labels.
+    MapModule *module = screen_info.map_module;
+    const ViewBox cull{screen_info.ScreenToMap(MapPoint(-kCullMargin, -kCullMargin)),
+                       screen_info.ScreenToMap(MapPoint(screen_info.width + kCullMargin,
+                                                        screen_info.height + kCullMargin)),
+                       screen_info.ScreenToMap(MapPoint(-kPointCullMargin, -kPointCullMargin)),
+                       screen_info.ScreenToMap(MapPoint(screen_info.width + kPointCullMargin,
+                                                        screen_info.height + kPointCullMargin))};
+    std::unordered_set<int32_t> seen;
+    std::vector<QString> texts;
+    std::vector<int32_t> objects;
+    int fontId = 0;
+    {
+        std::lock_guard<std::recursive_mutex> g(m_drawLock);
+        if (!m_memDC || !TextList.IsEnabled())
+            return;
+        fontId = MapLabelPictures::Shared().FontId(m_memDC->font());
+        const int clusters = module->GetClusterNum(layer);
+        for (int row = range.rowFirst; row <= range.rowLast; ++row)
+            for (int column = range.columnFirst; column <= range.columnLast; ++column) {
+                const int cluster = row * screen_info.cluster_x + column;
+                if (cluster >= clusters)
+                    continue;
+                objects.clear();
+                module->GetClusterObjects(layer, cluster, objects);
+                for (int32_t address : objects) {
+                    if (m_abort.load())
+                        return;
+                    if (MapIsRuntimeId(address))
+                        continue;
+                    MapRecordPtr rec = module->GetObjectAt(address);
+                    if (!rec)
+                        continue;
+                    const auto *obj = rec.as<MapObjectStruct>();
+                    const int32_t textId = MapReadInt32(obj, MapObjectLayout::Text);
+                    if (textId == 0 || textId == -1 || seen.count(textId) || OutsideView(obj, cull))
+                        continue;
+                    seen.insert(textId);
+                    MapLabelStyle style;
+                    style.upper = m_textStyle.TOUPPER;
+                    style.utf8 = MapObjectTypeOf(obj) == MAP_OBJECT_PUSHPIN;
+                    QString shown = MapLabelString(m_textLookup(textId), style);
+                    if (style.upper)
+                        shown = shown.toUpper();
+                    texts.push_back(std::move(shown));
+                }
+            }
+    }
+    MapLabelPictures::Shared().MeasureMany(texts, fontId);
+}
+
 void MapInterfaceWindowsNT::DrawLayerTexts()
 {
     MapModule *module = screen_info.map_module;
@@ -617,8 +672,10 @@ void MapInterfaceWindowsNT::DrawLayerTexts()
             StoreClusterGeometry(layer);
             range = GetClusterRange();
         }
-        if (module->IsLayerTextVisible(layer, screen_info.zoom) && (!m_layerLimitOn || m_layerLimit >= layer))
+        if (module->IsLayerTextVisible(layer, screen_info.zoom) && (!m_layerLimitOn || m_layerLimit >= layer)) {
+            MeasureLayerTexts(layer, range);
             DrawLayer(layer, range, false);
+        }
         UnlockBuild();
         std::this_thread::yield();
         LockBuild();

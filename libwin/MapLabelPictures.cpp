@@ -327,6 +327,31 @@ QSize MapLabelPictures::MeasureMissing(const QString &text, int fontId)
     return QSize(m.horizontalAdvance(text), m.height());
 }
 
+void MapLabelPictures::MeasureMany(const std::vector<QString> &texts, int fontId)
+{
+    std::vector<const QString *> missing;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        for (const QString &text : texts)
+            if (!m_index.count(Key{text, fontId, 0, 0}))
+                missing.push_back(&text);
+    }
+    if (missing.empty())
+        return;
+    std::vector<QSize> extents(missing.size());
+    OnTextThread([&] {
+        const QFontMetrics &m = Metrics(fontId);
+        for (size_t i = 0; i < missing.size(); ++i)
+            extents[i] = QSize(m.horizontalAdvance(*missing[i]), m.height());
+    });
+    std::lock_guard<std::mutex> g(m_lock);
+    for (size_t i = 0; i < missing.size(); ++i) {
+        const Key key{*missing[i], fontId, 0, 0};
+        if (!FindLocked(key))
+            InsertLocked(Entry{key, nullptr, extents[i], 0});
+    }
+}
+
 std::vector<MapLabelPictures::PicturePtr> MapLabelPictures::GetMany(const std::vector<Wanted> &wanted)
 {
     std::vector<PicturePtr> pictures(wanted.size());

@@ -15,14 +15,17 @@
 // so one evicted while another thread draws it stays valid until that
 // drawing is done. The picture itself is drawn outside the lock.
 //
-// Pictures missing from the cache are drawn on one long-lived text thread
-// of the program, not on the asking view's thread: the fonts' engines and
-// their glyphs are kept per thread, and each image is built on a drawing
-// thread of its own, which would load them all again. A view asks for all
-// its labels at once and waits while the missing ones are drawn; a new
-// place then only pays for glyphs never seen before. The text thread ends
-// with the application object (and is started again when needed); without
-// it pictures are drawn on the asking thread, with the same results.
+// Pictures and extents missing from the cache are done on one long-lived
+// text thread of the program, not on the asking view's thread: the fonts'
+// engines and their glyphs are kept per thread, and each image is built on
+// a drawing thread of its own, which would load them all again. A view has
+// the texts of a layer measured at once before it places their labels, and
+// asks for all its labels' pictures at once; it waits while the missing
+// ones are done there. A new place then only pays for glyphs never seen
+// before. The text thread ends with the application object (and is started
+// again when needed); without it the texts are done on the asking thread,
+// with the same results. A single extent missing (Extent) is measured on
+// the asking thread.
 
 #include <QFont>
 #include <QFontMetrics>
@@ -81,6 +84,9 @@ public:
         bool halo;
     };
     std::vector<PicturePtr> GetMany(const std::vector<Wanted> &wanted);
+    // Measures at once, on the text thread, those of the texts whose extent
+    // is not kept (a view's texts before it places its labels).
+    void MeasureMany(const std::vector<QString> &texts, int fontId);
     // The text's advance and line height in that font.
     QSize Extent(const QString &text, int fontId);
 

@@ -2,9 +2,10 @@
 // for many texts keep it under its memory cap, every picture handed out is
 // the one its key draws (also one evicted while still in use), fonts equal
 // as QFont share an id, and extents are the text's advance and height.
-// Pictures are drawn on the cache's text thread, many at once for a view:
-// the same pictures as drawn directly, from any number of short-lived
-// threads at the same time, and the thread ends and starts again.
+// Pictures are drawn and a view's texts measured on the cache's text
+// thread, many at once: the same pictures and extents as done directly,
+// from any number of short-lived threads at the same time, and the thread
+// ends and starts again.
 #include "libwin/MapLabelPictures.h"
 
 #include <QFontMetrics>
@@ -104,6 +105,16 @@ TEST(MapLabelPictures, FontsShareIdsAndExtentsAreTheTextsMeasure)
         EXPECT_EQ(cache.Extent(text, a), QSize(m.horizontalAdvance(text), m.height()));
         EXPECT_EQ(cache.Extent(text, a), QSize(m.horizontalAdvance(text), m.height())); // kept
     }
+    // Measured many at once on the text thread: the same extents, kept.
+    const std::vector<QString> texts = {QStringLiteral("Świętej Barbary"), QStringLiteral("Żółta"),
+                                        QStringLiteral("ŁĄKOWA"), QStringLiteral("Świętej Barbary")};
+    cache.Clear();
+    cache.MeasureMany(texts, a);
+    EXPECT_TRUE(cache.TextThreadRunning());
+    EXPECT_EQ(cache.Count(), 3u);
+    for (const QString &text : texts)
+        EXPECT_EQ(cache.Extent(text, a), QSize(m.horizontalAdvance(text), m.height()));
+    EXPECT_EQ(cache.Count(), 3u);
     // The halo picture holds the text's picture and a white rim around it.
     const MapLabelPictures::Picture bare = MapLabelPictures::Draw(QStringLiteral("Ił"), LabelFont(12), 0, false);
     const MapLabelPictures::Picture halo = MapLabelPictures::Draw(QStringLiteral("Ił"), LabelFont(12), 0, true);
