@@ -8,7 +8,12 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -30,21 +35,39 @@ const Tap kTaps[] = {
 };
 
 // One tap over a row: each pixel takes the covered source pixel's share
-// when it is more than it has. In bytes only, so the compiler does sixteen
-// pixels at a time: a share of a - less, within 0..255, and none from an
-// empty pixel.
+// when it is more than it has. In bytes only, sixteen pixels at a time: a
+// share of a - less, within 0..255 (saturating byte arithmetic), and none
+// from an empty pixel.
 void HaloPass(const uint8_t *__restrict src, uint8_t *__restrict out, int w, int less)
 {
+    const uint8_t l = uint8_t(std::min(std::abs(less), 255));
+    int x = 0;
+#ifdef __SSE2__
+    const __m128i by = _mm_set1_epi8(char(l));
+    const __m128i zero = _mm_setzero_si128();
     if (less >= 0) {
-        const uint8_t l = uint8_t(std::min(less, 255));
-        for (int x = 0; x < w; ++x) {
+        for (; x + 16 <= w; x += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + x));
+            const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i *>(out + x));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x), _mm_max_epu8(o, _mm_subs_epu8(a, by)));
+        }
+    } else {
+        for (; x + 16 <= w; x += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + x));
+            const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i *>(out + x));
+            const __m128i v = _mm_andnot_si128(_mm_cmpeq_epi8(a, zero), _mm_adds_epu8(a, by));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x), _mm_max_epu8(o, v));
+        }
+    }
+#endif
+    if (less >= 0) {
+        for (; x < w; ++x) {
             const uint8_t a = src[x];
             const uint8_t v = a > l ? uint8_t(a - l) : uint8_t(0);
             out[x] = out[x] > v ? out[x] : v;
         }
     } else {
-        const uint8_t l = uint8_t(std::min(-less, 255));
-        for (int x = 0; x < w; ++x) {
+        for (; x < w; ++x) {
             const uint8_t a = src[x];
             const uint8_t sum = uint8_t(a + l);
             const uint8_t v = a == 0 ? uint8_t(0) : (sum < a ? uint8_t(255) : sum);

@@ -12,7 +12,9 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -177,6 +179,51 @@ TEST(MapLabelPictures, ManyAtOnceOnTheTextThreadAreTheDirectPictures)
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(shared.load(), kRounds * kThreads);
     EXPECT_TRUE(cache.GetMany({}).empty());
+}
+
+TEST(MapLabelPictures, HaloIsTheTextGrownByOneAndAHalfPixels)
+{
+    // Around the text (where it covers nothing) each pixel of the halo is
+    // as covered as the nearest covered text pixel within two, less what its
+    // distance beyond 1.5 pixels takes away: texts short and long, so rows
+    // of every length are checked.
+    struct Tap
+    {
+        int dx, dy;
+        double distance;
+    };
+    std::vector<Tap> taps;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+            if (dx * dx + dy * dy <= 5)
+                taps.push_back({dx, dy, std::sqrt(double(dx * dx + dy * dy))});
+    for (const QString &text : {QStringLiteral("I"), QStringLiteral("Oś"), QStringLiteral("ul. Grunwaldzka 117"),
+                                QStringLiteral("al. Najświętszej Marii Panny i Świętego Wojciecha")}) {
+        const MapLabelPictures::Picture bare = MapLabelPictures::Draw(text, LabelFont(13), 0x000000, false);
+        const MapLabelPictures::Picture halo = MapLabelPictures::Draw(text, LabelFont(13), 0x000000, true);
+        ASSERT_EQ(bare.image.size(), halo.image.size());
+        const int w = bare.image.width(), h = bare.image.height();
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                if (qAlpha(bare.image.pixel(x, y)) != 0)
+                    continue;
+                int cover = 0;
+                for (const Tap &t : taps) {
+                    const int sx = x + t.dx, sy = y + t.dy;
+                    if (sx < 0 || sy < 0 || sx >= w || sy >= h)
+                        continue;
+                    const int a = qAlpha(bare.image.pixel(sx, sy));
+                    if (a == 0)
+                        continue;
+                    const int less = int(std::floor((t.distance - 1.5) * 255 + 0.5));
+                    cover = std::max(cover, std::clamp(a - less, 0, 255));
+                }
+                if (halo.image.pixel(x, y) != qRgba(cover, cover, cover, cover))
+                    ++wrong;
+            }
+        EXPECT_EQ(wrong, 0) << text.toStdString();
+    }
 }
 
 } // namespace
