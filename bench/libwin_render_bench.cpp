@@ -13,8 +13,9 @@
 // plan_objects; the time is the median build in ms. The pictures and
 // extents of labels are kept for the program (every view shares them) from
 // image to image; *FirstBuild measures the first image of a new view, with
-// labels, where nothing is kept yet: the shared label pictures are dropped
-// before each. label_cache_kb: what the shared label pictures take after the
+// labels, where nothing is kept yet: the shared label pictures and extents
+// are dropped before each (the fonts stay loaded, as in the program, on the
+// cache's text thread). label_cache_kb: what the shared label pictures take after the
 // runs.
 //
 // The lighter cases for scaling: the dense city of at least 100,000 objects
@@ -122,7 +123,7 @@ void BuildRepeatedly(benchmark::State &state, Plan &plan, int zoom, bool labels)
 }
 
 // The first build of a new view: nothing of an earlier image kept (label
-// pictures, text extents, fonts).
+// pictures, text extents).
 void FirstBuilds(benchmark::State &state, Plan &plan, int zoom)
 {
     int objects = 0, labels = 0;

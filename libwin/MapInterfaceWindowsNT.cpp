@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <map>
+#include <unordered_set>
 
 namespace {
 
@@ -582,6 +583,60 @@ bool MapInterfaceWindowsNT::OutsideView(const MapObjectStruct *obj, const ViewBo
     }
 }
 
+void MapInterfaceWindowsNT::MeasureLayerTexts(int layer, const ClusterRange &range)
+{
+    // The texts as the label list measures them: the text of each object the
+    // text pass may label, in the font of the layer's labels.
+    MapModule *module = screen_info.map_module;
+    const ViewBox cull{screen_info.ScreenToMap(MapPoint(-kCullMargin, -kCullMargin)),
+                       screen_info.ScreenToMap(MapPoint(screen_info.width + kCullMargin,
+                                                        screen_info.height + kCullMargin)),
+                       screen_info.ScreenToMap(MapPoint(-kPointCullMargin, -kPointCullMargin)),
+                       screen_info.ScreenToMap(MapPoint(screen_info.width + kPointCullMargin,
+                                                        screen_info.height + kPointCullMargin))};
+    std::unordered_set<int32_t> seen;
+    std::vector<QString> texts;
+    std::vector<int32_t> objects;
+    int fontId = 0;
+    {
+        std::lock_guard<std::recursive_mutex> g(m_drawLock);
+        if (!m_memDC || !TextList.IsEnabled())
+            return;
+        fontId = MapLabelPictures::Shared().FontId(m_memDC->font());
+        const int clusters = module->GetClusterNum(layer);
+        for (int row = range.rowFirst; row <= range.rowLast; ++row)
+            for (int column = range.columnFirst; column <= range.columnLast; ++column) {
+                const int cluster = row * screen_info.cluster_x + column;
+                if (cluster >= clusters)
+                    continue;
+                objects.clear();
+                module->GetClusterObjects(layer, cluster, objects);
+                for (int32_t address : objects) {
+                    if (m_abort.load())
+                        return;
+                    if (MapIsRuntimeId(address))
+                        continue;
+                    MapRecordPtr rec = module->GetObjectAt(address);
+                    if (!rec)
+                        continue;
+                    const auto *obj = rec.as<MapObjectStruct>();
+                    const int32_t textId = MapReadInt32(obj, MapObjectLayout::Text);
+                    if (textId == 0 || textId == -1 || seen.count(textId) || OutsideView(obj, cull))
+                        continue;
+                    seen.insert(textId);
+                    MapLabelStyle style;
+                    style.upper = m_textStyle.TOUPPER;
+                    style.utf8 = MapObjectTypeOf(obj) == MAP_OBJECT_PUSHPIN;
+                    QString shown = MapLabelString(m_textLookup(textId), style);
+                    if (style.upper)
+                        shown = shown.toUpper();
+                    texts.push_back(std::move(shown));
+                }
+            }
+    }
+    MapLabelPictures::Shared().MeasureMany(texts, fontId);
+}
+
 void MapInterfaceWindowsNT::DrawLayerTexts()
 {
     MapModule *module = screen_info.map_module;
@@ -617,8 +672,10 @@ void MapInterfaceWindowsNT::DrawLayerTexts()
             StoreClusterGeometry(layer);
             range = GetClusterRange();
         }
-        if (module->IsLayerTextVisible(layer, screen_info.zoom) && (!m_layerLimitOn || m_layerLimit >= layer))
+        if (module->IsLayerTextVisible(layer, screen_info.zoom) && (!m_layerLimitOn || m_layerLimit >= layer)) {
+            MeasureLayerTexts(layer, range);
             DrawLayer(layer, range, false);
+        }
         UnlockBuild();
         std::this_thread::yield();
         LockBuild();
@@ -633,26 +690,32 @@ void MapInterfaceWindowsNT::DrawTexts(bool paintTime)
     QPainter *dc = paintTime ? m_paintDC : m_memDC;
     if (!dc)
         return;
+    // A label without a background stands out by a white halo over any map
+    // colour; the label's picture is made once per text, font and colour and
+    // kept for every view of the program. Those not kept yet are drawn
+    // together before the labels are put on the image.
+    std::vector<MapLabelPictures::Wanted> wanted;
+    wanted.reserve(size_t(TextList.Count()));
+    for (int i = 0; i < TextList.Count(); ++i) {
+        int font = TextList.Font(i);
+        if (font < 0 || font >= MAP_MAX_FONT)
+            font = 0;
+        wanted.push_back({MapLabelString(TextList.Text(i), TextList.Style(i)), m_fontIds[font],
+                          uint32_t(TextList.TextColour(i)), TextList.BkColour(i) == 0});
+    }
+    const std::vector<MapLabelPictures::PicturePtr> labels = MapLabelPictures::Shared().GetMany(wanted);
     dc->save();
     for (int i = 0; i < TextList.Count(); ++i) {
         if (m_abort.load())
             break;
-        int font = TextList.Font(i);
-        if (font < 0 || font >= MAP_MAX_FONT)
-            font = 0;
         const MapRect r = TextList.Rect(i);
         const int32_t border = TextList.Style(i).border;
         if (border != 0xFFFFFF) {
             dc->fillRect(QRect(r.left - 1, r.top - 1, r.right - r.left + 3, r.bottom - r.top + 2),
                          MapColor(uint32_t(border)));
         }
-        const QString text = MapLabelString(TextList.Text(i), TextList.Style(i));
         const int32_t bk = TextList.BkColour(i);
-        // A label without a background stands out by a white halo over any
-        // map colour; the label's picture is made once per text, font and
-        // colour and kept for every view of the program.
-        const MapLabelPictures::PicturePtr label =
-            MapLabelPictures::Shared().Get(text, m_fontIds[font], uint32_t(TextList.TextColour(i)), bk == 0);
+        const MapLabelPictures::PicturePtr &label = labels[size_t(i)];
         const int x = r.left + ((r.right - r.left) - label->width) / 2;
         const int baseline = r.top + label->ascent;
         if (bk != 0)

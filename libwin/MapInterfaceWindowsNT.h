@@ -108,6 +108,9 @@ public:
     ClusterRange GetClusterRange();
     void CreateMapView();
     void DrawLayerTexts();
+    // Has the texts of the layer's objects in view measured at once, before
+    // their labels are placed one by one.
+    void MeasureLayerTexts(int layer, const ClusterRange &range);
     int DrawLayer(int layer, const ClusterRange &range, bool runtime);
     void DrawTexts(bool paintTime);
 

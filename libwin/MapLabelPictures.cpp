@@ -2,12 +2,18 @@
 
 #include "libwin/MapGDIDrawing.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QHash>
 #include <QPainter>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -29,21 +35,39 @@ const Tap kTaps[] = {
 };
 
 // One tap over a row: each pixel takes the covered source pixel's share
-// when it is more than it has. In bytes only, so the compiler does sixteen
-// pixels at a time: a share of a - less, within 0..255, and none from an
-// empty pixel.
+// when it is more than it has. In bytes only, sixteen pixels at a time: a
+// share of a - less, within 0..255 (saturating byte arithmetic), and none
+// from an empty pixel.
 void HaloPass(const uint8_t *__restrict src, uint8_t *__restrict out, int w, int less)
 {
+    const uint8_t l = uint8_t(std::min(std::abs(less), 255));
+    int x = 0;
+#ifdef __SSE2__
+    const __m128i by = _mm_set1_epi8(char(l));
+    const __m128i zero = _mm_setzero_si128();
     if (less >= 0) {
-        const uint8_t l = uint8_t(std::min(less, 255));
-        for (int x = 0; x < w; ++x) {
+        for (; x + 16 <= w; x += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + x));
+            const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i *>(out + x));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x), _mm_max_epu8(o, _mm_subs_epu8(a, by)));
+        }
+    } else {
+        for (; x + 16 <= w; x += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + x));
+            const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i *>(out + x));
+            const __m128i v = _mm_andnot_si128(_mm_cmpeq_epi8(a, zero), _mm_adds_epu8(a, by));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x), _mm_max_epu8(o, v));
+        }
+    }
+#endif
+    if (less >= 0) {
+        for (; x < w; ++x) {
             const uint8_t a = src[x];
             const uint8_t v = a > l ? uint8_t(a - l) : uint8_t(0);
             out[x] = out[x] > v ? out[x] : v;
         }
     } else {
-        const uint8_t l = uint8_t(std::min(-less, 255));
-        for (int x = 0; x < w; ++x) {
+        for (; x < w; ++x) {
             const uint8_t a = src[x];
             const uint8_t sum = uint8_t(a + l);
             const uint8_t v = a == 0 ? uint8_t(0) : (sum < a ? uint8_t(255) : sum);
@@ -101,12 +125,109 @@ struct ThreadMetrics
     std::vector<std::unique_ptr<QFontMetrics>> byFont;
 };
 
+// The caches whose text thread runs: it ends with the application object,
+// while the fonts can still be let go.
+std::mutex g_runningLock;
+std::vector<MapLabelPictures *> g_running;
+bool g_stopRegistered = false;
+
+void StopRunningTextThreads()
+{
+    std::vector<MapLabelPictures *> running;
+    {
+        std::lock_guard<std::mutex> g(g_runningLock);
+        running = g_running;
+        g_stopRegistered = false;
+    }
+    for (MapLabelPictures *cache : running)
+        cache->StopTextThread();
+}
+
+void Running(MapLabelPictures *cache, bool running)
+{
+    std::lock_guard<std::mutex> g(g_runningLock);
+    g_running.erase(std::remove(g_running.begin(), g_running.end(), cache), g_running.end());
+    if (!running)
+        return;
+    g_running.push_back(cache);
+    if (!g_stopRegistered) {
+        g_stopRegistered = true;
+        qAddPostRoutine(StopRunningTextThreads);
+    }
+}
+
 } // namespace
 
 MapLabelPictures::MapLabelPictures(size_t capBytes) : m_cap(capBytes)
 {
     static std::atomic<uint64_t> serials{0};
     m_serial = ++serials;
+}
+
+MapLabelPictures::~MapLabelPictures()
+{
+    StopTextThread();
+    Running(this, false);
+}
+
+void MapLabelPictures::StopTextThread()
+{
+    std::thread ending;
+    {
+        std::lock_guard<std::mutex> g(m_textLock);
+        if (!m_textThread.joinable())
+            return;
+        m_textStop = true;
+        ending = std::move(m_textThread);
+    }
+    m_textWake.notify_all();
+    ending.join(); // after the texts asked for before
+    Running(this, false);
+    std::lock_guard<std::mutex> g(m_textLock);
+    m_textStop = false;
+    m_textThreadId = std::thread::id();
+}
+
+bool MapLabelPictures::TextThreadRunning() const
+{
+    std::lock_guard<std::mutex> g(m_textLock);
+    return m_textThread.joinable();
+}
+
+void MapLabelPictures::TextThreadLoop()
+{
+    std::unique_lock<std::mutex> g(m_textLock);
+    for (;;) {
+        m_textWake.wait(g, [this] { return m_textStop || !m_textJobs.empty(); });
+        if (m_textJobs.empty())
+            return; // stopped, nothing left
+        Job *job = m_textJobs.front();
+        m_textJobs.pop_front();
+        g.unlock();
+        (*job->run)();
+        g.lock();
+        job->done = true;
+        m_textDone.notify_all();
+    }
+}
+
+void MapLabelPictures::OnTextThread(const std::function<void()> &job)
+{
+    std::unique_lock<std::mutex> g(m_textLock);
+    if (std::this_thread::get_id() == m_textThreadId || m_textStop || !QCoreApplication::instance()) {
+        g.unlock();
+        job();
+        return;
+    }
+    if (!m_textThread.joinable()) {
+        m_textThread = std::thread([this] { TextThreadLoop(); });
+        m_textThreadId = m_textThread.get_id();
+        Running(this, true);
+    }
+    Job waiting{&job};
+    m_textJobs.push_back(&waiting);
+    m_textWake.notify_one();
+    m_textDone.wait(g, [&] { return waiting.done; });
 }
 
 MapLabelPictures &MapLabelPictures::Shared()
@@ -199,9 +320,7 @@ MapLabelPictures::PicturePtr MapLabelPictures::Get(const QString &text, int font
     }
     // The text's advance was measured when the label was placed: taken from
     // there, with this thread's metrics of the font.
-    const int advance = Extent(text, fontId).width();
-    auto picture =
-        std::make_shared<const Picture>(DrawWith(text, FontOf(fontId), Metrics(fontId), advance, colour, halo));
+    auto picture = std::make_shared<const Picture>(DrawMissing(text, fontId, colour, halo));
     std::lock_guard<std::mutex> g(m_lock);
     // Another view may have drawn the same picture meanwhile: one copy kept.
     if (Entry *e = FindLocked(key))
@@ -218,12 +337,99 @@ QSize MapLabelPictures::Extent(const QString &text, int fontId)
         if (Entry *e = FindLocked(key))
             return e->extent;
     }
-    const QFontMetrics &m = Metrics(fontId);
-    const QSize extent(m.horizontalAdvance(text), m.height());
+    const QSize extent = MeasureMissing(text, fontId);
     std::lock_guard<std::mutex> g(m_lock);
     if (!FindLocked(key))
         InsertLocked(Entry{key, nullptr, extent, 0});
     return extent;
+}
+
+QSize MapLabelPictures::MeasureMissing(const QString &text, int fontId)
+{
+    const QFontMetrics &m = Metrics(fontId);
+    return QSize(m.horizontalAdvance(text), m.height());
+}
+
+void MapLabelPictures::MeasureMany(const std::vector<QString> &texts, int fontId)
+{
+    std::vector<const QString *> missing;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        for (const QString &text : texts)
+            if (!m_index.count(Key{text, fontId, 0, 0}))
+                missing.push_back(&text);
+    }
+    if (missing.empty())
+        return;
+    std::vector<QSize> extents(missing.size());
+    OnTextThread([&] {
+        const QFontMetrics &m = Metrics(fontId);
+        for (size_t i = 0; i < missing.size(); ++i)
+            extents[i] = QSize(m.horizontalAdvance(*missing[i]), m.height());
+    });
+    std::lock_guard<std::mutex> g(m_lock);
+    for (size_t i = 0; i < missing.size(); ++i) {
+        const Key key{*missing[i], fontId, 0, 0};
+        if (!FindLocked(key))
+            InsertLocked(Entry{key, nullptr, extents[i], 0});
+    }
+}
+
+std::vector<MapLabelPictures::PicturePtr> MapLabelPictures::GetMany(const std::vector<Wanted> &wanted)
+{
+    std::vector<PicturePtr> pictures(wanted.size());
+    std::vector<size_t> missing;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        for (size_t i = 0; i < wanted.size(); ++i) {
+            const Wanted &w = wanted[i];
+            if (Entry *e = FindLocked(Key{w.text, w.fontId, w.colour, w.halo ? 2 : 1}))
+                pictures[i] = e->picture;
+            else
+                missing.push_back(i);
+        }
+    }
+    if (missing.empty())
+        return pictures;
+    // The advances as the labels were placed with them; the pictures all
+    // drawn in one go.
+    std::vector<int> advances;
+    advances.reserve(missing.size());
+    for (size_t i : missing)
+        advances.push_back(Extent(wanted[i].text, wanted[i].fontId).width());
+    std::vector<QFont> fonts;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        fonts = m_fonts;
+    }
+    OnTextThread([&] {
+        for (size_t k = 0; k < missing.size(); ++k) {
+            const Wanted &w = wanted[missing[k]];
+            const QFont font = w.fontId >= 0 && size_t(w.fontId) < fonts.size() ? fonts[size_t(w.fontId)] : QFont();
+            pictures[missing[k]] =
+                std::make_shared<const Picture>(DrawWith(w.text, font, Metrics(w.fontId), advances[k], w.colour, w.halo));
+        }
+    });
+    std::lock_guard<std::mutex> g(m_lock);
+    for (size_t i : missing) {
+        const Wanted &w = wanted[i];
+        const Key key{w.text, w.fontId, w.colour, w.halo ? 2 : 1};
+        // Another view may have drawn the same picture meanwhile, or the
+        // text came twice: one copy kept.
+        if (Entry *e = FindLocked(key))
+            pictures[i] = e->picture;
+        else
+            InsertLocked(Entry{key, pictures[i], QSize(), 0});
+    }
+    return pictures;
+}
+
+MapLabelPictures::Picture MapLabelPictures::DrawMissing(const QString &text, int fontId, uint32_t colour, bool halo)
+{
+    const int advance = Extent(text, fontId).width();
+    Picture picture;
+    OnTextThread([&] { picture = DrawWith(text, FontOf(fontId), Metrics(fontId), advance, colour, halo); });
+    return picture;
 }
 
 MapLabelPictures::Picture MapLabelPictures::Draw(const QString &text, const QFont &font, uint32_t colour, bool halo)

@@ -14,6 +14,18 @@
 // takes the cache's lock for a moment, and a picture is handed out shared,
 // so one evicted while another thread draws it stays valid until that
 // drawing is done. The picture itself is drawn outside the lock.
+//
+// Pictures and extents missing from the cache are done on one long-lived
+// text thread of the program, not on the asking view's thread: the fonts'
+// engines and their glyphs are kept per thread, and each image is built on
+// a drawing thread of its own, which would load them all again. A view has
+// the texts of a layer measured at once before it places their labels, and
+// asks for all its labels' pictures at once; it waits while the missing
+// ones are done there. A new place then only pays for glyphs never seen
+// before. The text thread ends with the application object (and is started
+// again when needed); without it the texts are done on the asking thread,
+// with the same results. A single extent missing (Extent) is measured on
+// the asking thread.
 
 #include <QFont>
 #include <QFontMetrics>
@@ -22,11 +34,15 @@
 #include <QSize>
 #include <QString>
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -46,6 +62,7 @@ public:
     static constexpr size_t kDefaultCap = size_t(48) << 20;
 
     explicit MapLabelPictures(size_t capBytes = kDefaultCap);
+    ~MapLabelPictures();
     MapLabelPictures(const MapLabelPictures &) = delete;
     MapLabelPictures &operator=(const MapLabelPictures &) = delete;
 
@@ -58,6 +75,18 @@ public:
     // The picture of the text in that font and colour (0x00BBGGRR), with or
     // without its halo; drawn now when not kept.
     PicturePtr Get(const QString &text, int fontId, uint32_t colour, bool halo);
+    // The pictures of many labels at once (those not kept drawn together).
+    struct Wanted
+    {
+        QString text;
+        int fontId;
+        uint32_t colour;
+        bool halo;
+    };
+    std::vector<PicturePtr> GetMany(const std::vector<Wanted> &wanted);
+    // Measures at once, on the text thread, those of the texts whose extent
+    // is not kept (a view's texts before it places its labels).
+    void MeasureMany(const std::vector<QString> &texts, int fontId);
     // The text's advance and line height in that font.
     QSize Extent(const QString &text, int fontId);
 
@@ -68,6 +97,11 @@ public:
     size_t Count() const; // pictures and extents kept
     size_t Cap() const { return m_cap; }
     void Clear();
+
+    // Ends the text thread after the texts asked for; the next text missing
+    // starts it again.
+    void StopTextThread();
+    bool TextThreadRunning() const;
 
 private:
     struct Key
@@ -104,6 +138,13 @@ private:
     Entry *FindLocked(const Key &key);
     void InsertLocked(Entry entry);
     static size_t BytesOf(const Entry &e);
+    // What is not kept: measured on this thread, drawn on the text thread.
+    QSize MeasureMissing(const QString &text, int fontId);
+    Picture DrawMissing(const QString &text, int fontId, uint32_t colour, bool halo);
+    // Runs the job on the text thread and waits for it; on this thread when
+    // there is no application object or this is the text thread.
+    void OnTextThread(const std::function<void()> &job);
+    void TextThreadLoop();
 
     const size_t m_cap;
     uint64_t m_serial = 0; // tells the caches apart in the threads' font metrics
@@ -113,4 +154,16 @@ private:
     Lru m_lru; // most recently used first
     std::unordered_map<Key, Lru::iterator, KeyHash> m_index;
     size_t m_bytes = 0;
+
+    struct Job
+    {
+        const std::function<void()> *run;
+        bool done = false;
+    };
+    mutable std::mutex m_textLock; // taken before m_lock, never inside it
+    std::condition_variable m_textWake, m_textDone;
+    std::deque<Job *> m_textJobs;
+    std::thread m_textThread;
+    std::thread::id m_textThreadId;
+    bool m_textStop = false;
 };

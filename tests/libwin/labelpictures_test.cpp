@@ -2,13 +2,19 @@
 // for many texts keep it under its memory cap, every picture handed out is
 // the one its key draws (also one evicted while still in use), fonts equal
 // as QFont share an id, and extents are the text's advance and height.
+// Pictures are drawn and a view's texts measured on the cache's text
+// thread, many at once: the same pictures and extents as done directly,
+// from any number of short-lived threads at the same time, and the thread
+// ends and starts again.
 #include "libwin/MapLabelPictures.h"
 
 #include <QFontMetrics>
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -101,6 +107,16 @@ TEST(MapLabelPictures, FontsShareIdsAndExtentsAreTheTextsMeasure)
         EXPECT_EQ(cache.Extent(text, a), QSize(m.horizontalAdvance(text), m.height()));
         EXPECT_EQ(cache.Extent(text, a), QSize(m.horizontalAdvance(text), m.height())); // kept
     }
+    // Measured many at once on the text thread: the same extents, kept.
+    const std::vector<QString> texts = {QStringLiteral("Świętej Barbary"), QStringLiteral("Żółta"),
+                                        QStringLiteral("ŁĄKOWA"), QStringLiteral("Świętej Barbary")};
+    cache.Clear();
+    cache.MeasureMany(texts, a);
+    EXPECT_TRUE(cache.TextThreadRunning());
+    EXPECT_EQ(cache.Count(), 3u);
+    for (const QString &text : texts)
+        EXPECT_EQ(cache.Extent(text, a), QSize(m.horizontalAdvance(text), m.height()));
+    EXPECT_EQ(cache.Count(), 3u);
     // The halo picture holds the text's picture and a white rim around it.
     const MapLabelPictures::Picture bare = MapLabelPictures::Draw(QStringLiteral("Ił"), LabelFont(12), 0, false);
     const MapLabelPictures::Picture halo = MapLabelPictures::Draw(QStringLiteral("Ił"), LabelFont(12), 0, true);
@@ -116,6 +132,98 @@ TEST(MapLabelPictures, FontsShareIdsAndExtentsAreTheTextsMeasure)
         }
     EXPECT_GT(rim, 20);
     EXPECT_EQ(halo.width, m.horizontalAdvance(QStringLiteral("Ił")));
+}
+
+TEST(MapLabelPictures, ManyAtOnceOnTheTextThreadAreTheDirectPictures)
+{
+    MapLabelPictures cache;
+    const QFont fonts[] = {LabelFont(12), LabelFont(14, 700)};
+    const int ids[] = {cache.FontId(fonts[0]), cache.FontId(fonts[1])};
+    // Each image is built on a thread of its own: four at a time, one after
+    // the other, each asking for its labels at once, some kept already, some
+    // asked for twice in the same image.
+    constexpr int kRounds = 3, kThreads = 4, kLabels = 60;
+    std::atomic<int> wrong{0}, shared{0};
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<std::thread> builds;
+        for (int t = 0; t < kThreads; ++t)
+            builds.emplace_back([&, round, t] {
+                std::vector<MapLabelPictures::Wanted> wanted;
+                for (int i = 0; i < kLabels; ++i) {
+                    const int text = i % 3 == 0 ? i : i + 1000 * (round * kThreads + t + 1);
+                    wanted.push_back({Street(i % 10 == 9 ? text - 1 : text), ids[i % 2], i % 4 ? 0x202020u : 0xFF0000u,
+                                      i % 5 != 0});
+                }
+                const std::vector<MapLabelPictures::PicturePtr> got = cache.GetMany(wanted);
+                if (got.size() != wanted.size()) {
+                    ++wrong;
+                    return;
+                }
+                for (size_t i = 0; i < got.size(); ++i) {
+                    const MapLabelPictures::Wanted &w = wanted[i];
+                    if (!got[i] || !Same(*got[i], MapLabelPictures::Draw(w.text, fonts[w.fontId], w.colour, w.halo)))
+                        ++wrong;
+                    if (got[i] != cache.Get(w.text, w.fontId, w.colour, w.halo))
+                        ++wrong; // the kept one handed out
+                }
+                if (got[0] == cache.GetMany({wanted[0]})[0])
+                    ++shared;
+            });
+        for (std::thread &b : builds)
+            b.join();
+        EXPECT_TRUE(cache.TextThreadRunning());
+        if (round == 1)
+            cache.StopTextThread(); // the next texts start it again
+        EXPECT_EQ(cache.TextThreadRunning(), round != 1);
+    }
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(shared.load(), kRounds * kThreads);
+    EXPECT_TRUE(cache.GetMany({}).empty());
+}
+
+TEST(MapLabelPictures, HaloIsTheTextGrownByOneAndAHalfPixels)
+{
+    // Around the text (where it covers nothing) each pixel of the halo is
+    // as covered as the nearest covered text pixel within two, less what its
+    // distance beyond 1.5 pixels takes away: texts short and long, so rows
+    // of every length are checked.
+    struct Tap
+    {
+        int dx, dy;
+        double distance;
+    };
+    std::vector<Tap> taps;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+            if (dx * dx + dy * dy <= 5)
+                taps.push_back({dx, dy, std::sqrt(double(dx * dx + dy * dy))});
+    for (const QString &text : {QStringLiteral("I"), QStringLiteral("Oś"), QStringLiteral("ul. Grunwaldzka 117"),
+                                QStringLiteral("al. Najświętszej Marii Panny i Świętego Wojciecha")}) {
+        const MapLabelPictures::Picture bare = MapLabelPictures::Draw(text, LabelFont(13), 0x000000, false);
+        const MapLabelPictures::Picture halo = MapLabelPictures::Draw(text, LabelFont(13), 0x000000, true);
+        ASSERT_EQ(bare.image.size(), halo.image.size());
+        const int w = bare.image.width(), h = bare.image.height();
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                if (qAlpha(bare.image.pixel(x, y)) != 0)
+                    continue;
+                int cover = 0;
+                for (const Tap &t : taps) {
+                    const int sx = x + t.dx, sy = y + t.dy;
+                    if (sx < 0 || sy < 0 || sx >= w || sy >= h)
+                        continue;
+                    const int a = qAlpha(bare.image.pixel(sx, sy));
+                    if (a == 0)
+                        continue;
+                    const int less = int(std::floor((t.distance - 1.5) * 255 + 0.5));
+                    cover = std::max(cover, std::clamp(a - less, 0, 255));
+                }
+                if (halo.image.pixel(x, y) != qRgba(cover, cover, cover, cover))
+                    ++wrong;
+            }
+        EXPECT_EQ(wrong, 0) << text.toStdString();
+    }
 }
 
 } // namespace
