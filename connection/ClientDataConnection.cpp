@@ -14,6 +14,10 @@
 
 Q_LOGGING_CATEGORY(lcLink, "Comms.ClientDataConnection", QtInfoMsg)
 
+// A message sent in one packet is accepted up to the size of one joined
+// from parts.
+static_assert(ClientHdlc::DefaultMaxFrameSize == PacketAssembler::MaxMessageSize + PacketHeader::Size);
+
 namespace {
 
 // The socket takes bytes into its own buffer; beyond this many unsent bytes

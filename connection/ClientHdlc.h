@@ -32,8 +32,11 @@ public:
     // A frame may carry at most this many packet bytes. A longer one is
     // dropped as soon as it passes the limit and the decoder hunts for the
     // next flag, so a peer that never sends a flag cannot make it grow
-    // without bound.
-    static constexpr qsizetype DefaultMaxFrameSize = 16 * 1024 * 1024;
+    // without bound. The server may send any message as one packet instead
+    // of parts (a large fleet's subscription answer is tens of megabytes),
+    // so the limit is the largest joined message with its 12-byte header
+    // (PacketAssembler::MaxMessageSize, checked where both are used).
+    static constexpr qsizetype DefaultMaxFrameSize = 512 * 1024 * 1024 + 12;
 
     explicit ClientHdlc(qsizetype maxFrameSize = DefaultMaxFrameSize);
 

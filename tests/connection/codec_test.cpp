@@ -304,13 +304,19 @@ TEST(ClientHdlc, OverLongFrameIsDroppedWithoutGrowingAndDecoderResynchronises)
     EXPECT_EQ(joined(decodeChunks(e, ClientHdlc::Encode(QByteArray("ok")), {})), QStringLiteral("6F 6B"));
 }
 
-TEST(ClientHdlc, DefaultLimitIsSixteenMebibytes)
+TEST(ClientHdlc, DefaultLimitTakesAsLargeAMessageInOnePacketAsInParts)
 {
     ClientHdlc d;
-    EXPECT_EQ(d.MaxFrameSize(), 16 * 1024 * 1024);
-    QByteArray big(16 * 1024 * 1024 + 1, 'a');
-    QByteArray stream = ClientHdlc::Encode(big) + ClientHdlc::Encode(QByteArray("b"));
-    EXPECT_EQ(joined(decodeChunks(d, stream, {})), QStringLiteral("62"));
+    EXPECT_EQ(d.MaxFrameSize(), PacketAssembler::MaxMessageSize + PacketHeader::Size);
+    // A large fleet's subscription answer in one packet: well over 16 MB.
+    QByteArray big(24 * 1024 * 1024, 'a');
+    big[0] = char(0x7E); // stuffed bytes at both ends
+    big[big.size() - 1] = char(0x7D);
+    const QList<QByteArray> got = decodeChunks(d, ClientHdlc::Encode(big) + ClientHdlc::Encode(QByteArray("b")), {});
+    ASSERT_EQ(got.size(), 2);
+    EXPECT_TRUE(got[0] == big);
+    EXPECT_EQ(got[1], QByteArray("b"));
+    EXPECT_EQ(d.DroppedFrames(), 0u);
 }
 
 // ---- packets ----

@@ -419,6 +419,36 @@ TEST_F(WithFakeServer, WaitWithoutARequestReturnsAtOnceAndShowsNothing)
     EXPECT_EQ(sink.ended, 1);
 }
 
+TEST_F(WithFakeServer, LargeFleetSubscriptionInOnePacketEndsTheWait)
+{
+    // "Dodaj wszystkie obiekty" at 8,000 vehicles: the answer is one packet
+    // of about 18 MB, with the first pushes of the new subscription behind it.
+    constexpr int fleet = 8000;
+    ASSERT_TRUE(m_server.start({QStringLiteral("--fleet"), QString::number(fleet), QStringLiteral("--push-interval"),
+                                QStringLiteral("0.2"), QStringLiteral("--record-period"), QStringLiteral("2.7")}));
+    Connection c(m_server.port());
+    RecordingSink sink;
+    ASSERT_TRUE(c.signIn());
+    QList<int> ids;
+    for (int id = 101; id <= 107; ++id)
+        ids << id;
+    for (int id = 1001; ids.size() < fleet; ++id)
+        ids << id;
+
+    // A lost answer would keep the wait (and its progress window) open for
+    // ever; the test stops it instead.
+    QTimer::singleShot(30000, &c.conn, [&] { c.conn.SetStopFlag(); });
+    QByteArray answer;
+    ASSERT_EQ(c.conn.Request([&] { return c.conn.Subscribe(ids); }, answer), CSConnection::RequestResult::Answered);
+    EXPECT_GT(answer.size(), 16 * 1024 * 1024);
+    EXPECT_TRUE(answer.startsWith("<SUBSCRIBE><ROW><OBJID>101</OBJID>")) << answer.left(60).toStdString();
+    EXPECT_EQ(answer.count("<ROW>"), fleet);
+    EXPECT_EQ(sink.started, 1);
+    EXPECT_EQ(sink.ended, 1);
+    EXPECT_EQ(c.conn.GetState(), stSignedIn);
+    EXPECT_EQ(c.beeps, 0);
+}
+
 TEST(CSConnectionGlobal, CreateInstanceMakesOneInstance)
 {
     EXPECT_EQ(CSConnection::Instance(), nullptr);
