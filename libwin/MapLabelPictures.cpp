@@ -111,8 +111,12 @@ QImage Halo(const QImage &glyphs)
     const int w = glyphs.width(), h = glyphs.height();
     // The coverage with a border of two empty pixels, so every tap reads
     // inside; each ring is one pass over a row (the same offsets and
-    // arithmetic for every pixel, sixteen pixels at a time).
-    const int pw = w + 4;
+    // arithmetic for every pixel, sixteen pixels at a time). The rows are
+    // worked out to a whole number of sixteen pixels (the columns past the
+    // picture read the empty border and are left out of it), so no pixel is
+    // worked one at a time.
+    const int wr = (w + 15) & ~15;
+    const int pw = wr + 4;
     std::vector<uint8_t> alpha(size_t(pw) * size_t(h + 4), 0);
     for (int y = 0; y < h; ++y) {
         const QRgb *line = reinterpret_cast<const QRgb *>(glyphs.constScanLine(y));
@@ -129,26 +133,26 @@ QImage Halo(const QImage &glyphs)
             last = y;
         }
     }
-    std::vector<uint8_t> cover(size_t(w) * size_t(h), 0);
-    std::vector<uint8_t> best(static_cast<size_t>(w));
+    std::vector<uint8_t> cover(size_t(wr) * size_t(h), 0);
+    std::vector<uint8_t> best(static_cast<size_t>(wr));
     for (int y = std::max(first - 2, 0); y <= std::min(last + 2, h - 1); ++y) {
-        uint8_t *__restrict out = cover.data() + size_t(y) * w;
+        uint8_t *__restrict out = cover.data() + size_t(y) * wr;
         for (const Ring &r : kRings) {
             const uint8_t *srcs[8];
             for (int i = 0; i < r.count; ++i)
                 srcs[i] = alpha.data() + size_t(y + 2 + r.taps[i].dy) * pw + 2 + r.taps[i].dx;
             if (r.count == 1) {
-                HaloPass(srcs[0], out, w, r.less);
+                HaloPass(srcs[0], out, wr, r.less);
             } else {
-                RowMax(srcs, r.count, best.data(), w);
-                HaloPass(best.data(), out, w, r.less);
+                RowMax(srcs, r.count, best.data(), wr);
+                HaloPass(best.data(), out, wr, r.less);
             }
         }
     }
     QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < h; ++y) {
         QRgb *out = reinterpret_cast<QRgb *>(image.scanLine(y));
-        const uint8_t *row = cover.data() + size_t(y) * w;
+        const uint8_t *row = cover.data() + size_t(y) * wr;
         for (int x = 0; x < w; ++x)
             out[x] = qRgba(row[x], row[x], row[x], row[x]);
     }
