@@ -20,19 +20,49 @@ namespace {
 // The halo: each pixel is as covered as the nearest text pixel, less the
 // part of 1.5 pixels its distance takes away (the text's shape grown by 1.5
 // pixels), over the text pixels within two of it; `less` is (distance - 1.5)
-// in 1/255.
-struct Tap
+// in 1/255. The taps fall in five rings of one distance each: the centre, the four
+// next pixels, the four diagonal ones, the four two away and the eight a
+// knight's move away.
+struct Offset
 {
     int dx, dy;
+};
+struct Ring
+{
     int less;
+    int count;
+    Offset taps[8];
 };
-const Tap kTaps[] = {
-    {0, 0, -382}, {1, 0, -127}, {-1, 0, -127}, {0, 1, -127}, {0, -1, -127},
-    {1, 1, -22},  {1, -1, -22}, {-1, 1, -22},  {-1, -1, -22}, {2, 0, 128},
-    {-2, 0, 128}, {0, 2, 128},  {0, -2, 128},  {2, 1, 188},   {2, -1, 188},
-    {-2, 1, 188}, {-2, -1, 188}, {1, 2, 188},  {-1, 2, 188},  {1, -2, 188},
-    {-1, -2, 188},
+const Ring kRings[] = {
+    {-382, 1, {{0, 0}}},
+    {-127, 4, {{1, 0}, {-1, 0}, {0, 1}, {0, -1}}},
+    {-22, 4, {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}}},
+    {128, 4, {{2, 0}, {-2, 0}, {0, 2}, {0, -2}}},
+    {188, 8, {{2, 1}, {2, -1}, {-2, 1}, {-2, -1}, {1, 2}, {-1, 2}, {1, -2}, {-1, -2}}},
 };
+
+// The most covered of a ring's source pixels for each pixel of a row. A
+// tap's share only grows with its source's coverage, so the ring's best
+// share is the share of its most covered pixel: one pass of the share per
+// ring, not one per tap.
+void RowMax(const uint8_t *const *srcs, int n, uint8_t *__restrict out, int w)
+{
+    int x = 0;
+#ifdef __SSE2__
+    for (; x + 16 <= w; x += 16) {
+        __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i *>(srcs[0] + x));
+        for (int i = 1; i < n; ++i)
+            m = _mm_max_epu8(m, _mm_loadu_si128(reinterpret_cast<const __m128i *>(srcs[i] + x)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x), m);
+    }
+#endif
+    for (; x < w; ++x) {
+        uint8_t m = srcs[0][x];
+        for (int i = 1; i < n; ++i)
+            m = srcs[i][x] > m ? srcs[i][x] : m;
+        out[x] = m;
+    }
+}
 
 // One tap over a row: each pixel takes the covered source pixel's share
 // when it is more than it has. In bytes only, sixteen pixels at a time: a
@@ -80,9 +110,13 @@ QImage Halo(const QImage &glyphs)
 {
     const int w = glyphs.width(), h = glyphs.height();
     // The coverage with a border of two empty pixels, so every tap reads
-    // inside; each tap is one pass over the rows (the same offsets and
-    // arithmetic for every pixel, which the compiler does many at a time).
-    const int pw = w + 4;
+    // inside; each ring is one pass over a row (the same offsets and
+    // arithmetic for every pixel, sixteen pixels at a time). The rows are
+    // worked out to a whole number of sixteen pixels (the columns past the
+    // picture read the empty border and are left out of it), so no pixel is
+    // worked one at a time.
+    const int wr = (w + 15) & ~15;
+    const int pw = wr + 4;
     std::vector<uint8_t> alpha(size_t(pw) * size_t(h + 4), 0);
     for (int y = 0; y < h; ++y) {
         const QRgb *line = reinterpret_cast<const QRgb *>(glyphs.constScanLine(y));
@@ -90,18 +124,35 @@ QImage Halo(const QImage &glyphs)
         for (int x = 0; x < w; ++x)
             row[x] = uint8_t(qAlpha(line[x]));
     }
-    std::vector<uint8_t> cover(size_t(w) * size_t(h), 0);
-    for (const Tap &t : kTaps) {
-        for (int y = 0; y < h; ++y) {
-            const uint8_t *__restrict src = alpha.data() + size_t(y + 2 + t.dy) * pw + 2 + t.dx;
-            uint8_t *__restrict out = cover.data() + size_t(y) * w;
-            HaloPass(src, out, w, t.less);
+    // Only rows within two of a covered one get any halo.
+    int first = h, last = -1;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t *row = alpha.data() + size_t(y + 2) * pw + 2;
+        if (std::any_of(row, row + w, [](uint8_t a) { return a != 0; })) {
+            first = std::min(first, y);
+            last = y;
+        }
+    }
+    std::vector<uint8_t> cover(size_t(wr) * size_t(h), 0);
+    std::vector<uint8_t> best(static_cast<size_t>(wr));
+    for (int y = std::max(first - 2, 0); y <= std::min(last + 2, h - 1); ++y) {
+        uint8_t *__restrict out = cover.data() + size_t(y) * wr;
+        for (const Ring &r : kRings) {
+            const uint8_t *srcs[8];
+            for (int i = 0; i < r.count; ++i)
+                srcs[i] = alpha.data() + size_t(y + 2 + r.taps[i].dy) * pw + 2 + r.taps[i].dx;
+            if (r.count == 1) {
+                HaloPass(srcs[0], out, wr, r.less);
+            } else {
+                RowMax(srcs, r.count, best.data(), wr);
+                HaloPass(best.data(), out, wr, r.less);
+            }
         }
     }
     QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < h; ++y) {
         QRgb *out = reinterpret_cast<QRgb *>(image.scanLine(y));
-        const uint8_t *row = cover.data() + size_t(y) * w;
+        const uint8_t *row = cover.data() + size_t(y) * wr;
         for (int x = 0; x < w; ++x)
             out[x] = qRgba(row[x], row[x], row[x], row[x]);
     }
