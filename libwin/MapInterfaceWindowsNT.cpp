@@ -477,15 +477,7 @@ int MapInterfaceWindowsNT::DrawLayer(int layer, const ClusterRange &range, bool 
     LoadLayerStyle(layer);
     int drawn = 0;
     std::vector<int32_t> objects;
-    // The plane box an object of the image must meet: the view grown by a
-    // margin wider than half of any line drawn, and for points wider than
-    // half of a point picture.
-    const ViewBox cull{screen_info.ScreenToMap(MapPoint(-kCullMargin, -kCullMargin)),
-                       screen_info.ScreenToMap(MapPoint(screen_info.width + kCullMargin,
-                                                        screen_info.height + kCullMargin)),
-                       screen_info.ScreenToMap(MapPoint(-kPointCullMargin, -kPointCullMargin)),
-                       screen_info.ScreenToMap(MapPoint(screen_info.width + kPointCullMargin,
-                                                        screen_info.height + kPointCullMargin))};
+    const ViewBox cull = CullBox();
     int clusters = 0;
     {
         std::lock_guard<std::recursive_mutex> g(m_drawLock);
@@ -538,6 +530,15 @@ int MapInterfaceWindowsNT::DrawLayer(int layer, const ClusterRange &range, bool 
     return drawn;
 }
 
+MapInterfaceWindowsNT::ViewBox MapInterfaceWindowsNT::CullBox() const
+{
+    return {screen_info.ScreenToMap(MapPoint(-kCullMargin, -kCullMargin)),
+            screen_info.ScreenToMap(MapPoint(screen_info.width + kCullMargin, screen_info.height + kCullMargin)),
+            screen_info.ScreenToMap(MapPoint(-kPointCullMargin, -kPointCullMargin)),
+            screen_info.ScreenToMap(MapPoint(screen_info.width + kPointCullMargin,
+                                             screen_info.height + kPointCullMargin))};
+}
+
 bool MapInterfaceWindowsNT::OutsideView(const MapObjectStruct *obj, const ViewBox &box) const
 {
     const MapPoint lo = box.lo, hi = box.hi;
@@ -588,12 +589,7 @@ void MapInterfaceWindowsNT::MeasureLayerTexts(int layer, const ClusterRange &ran
     // The texts as the label list measures them: the text of each object the
     // text pass may label, in the font of the layer's labels.
     MapModule *module = screen_info.map_module;
-    const ViewBox cull{screen_info.ScreenToMap(MapPoint(-kCullMargin, -kCullMargin)),
-                       screen_info.ScreenToMap(MapPoint(screen_info.width + kCullMargin,
-                                                        screen_info.height + kCullMargin)),
-                       screen_info.ScreenToMap(MapPoint(-kPointCullMargin, -kPointCullMargin)),
-                       screen_info.ScreenToMap(MapPoint(screen_info.width + kPointCullMargin,
-                                                        screen_info.height + kPointCullMargin))};
+    const ViewBox cull = CullBox();
     std::unordered_set<int32_t> seen;
     std::vector<QString> texts;
     std::vector<int32_t> objects;

@@ -163,6 +163,10 @@ protected:
         MapPoint pointLo, pointHi; // points and labels at a point
     };
     bool OutsideView(const MapObjectStruct *obj, const ViewBox &box) const;
+    // The plane box an object of the image must meet: the view grown by a
+    // margin wider than half of any line drawn, and for points wider than
+    // half of a point picture.
+    ViewBox CullBox() const;
     static constexpr int kCullMargin = 32;      // pixels
     static constexpr int kPointCullMargin = 64; // pixels
     void FlushRoadInners();
