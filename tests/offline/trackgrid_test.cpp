@@ -36,6 +36,16 @@ namespace {
 
 QString dt(int h, int m) { return TextUtil::DateTimeToStr(at(h, m)); }
 
+// An installation folder whose report folder of the language holds the
+// trip report's "arrow.gif".
+void PutArrowPicture(const QTemporaryDir &install, const QString &language)
+{
+    QDir(install.path()).mkpath("Reports/" + language);
+    QFile gif(install.filePath("Reports/" + language + "/arrow.gif"));
+    ASSERT_TRUE(gif.open(QIODevice::WriteOnly));
+    gif.write("GIF89a");
+}
+
 struct Hub : IRecordTrackDatabase
 {
     void Reserved1() override {}
@@ -213,11 +223,7 @@ TEST(TrackGrid, ClickSendsTheTimeOfTheRowAbove)
 TEST(TrackGrid, TripReportIsWrittenByteForByteWithEscapedNames)
 {
     QTemporaryDir install;
-    QDir(install.path()).mkpath("Reports/EN");
-    QFile gif(install.filePath("Reports/EN/arrow.gif"));
-    ASSERT_TRUE(gif.open(QIODevice::WriteOnly));
-    gif.write("GIF89a");
-    gif.close();
+    ASSERT_NO_FATAL_FAILURE(PutArrowPicture(install, "EN"));
 
     ChartFixture::Seg t{10 * 60, 10 * 60, kEngine, 2, 0, 0, 7, "Kowalski & Syn", "<Magazyn>"};
     TripWindow w({t}, at(9, 0), at(12, 0), [&] {
@@ -256,11 +262,7 @@ TEST(TrackGrid, TripReportIsWrittenByteForByteWithEscapedNames)
 TEST(TrackGrid, TheReportAndItsPictureAreNewFilesOfThePrivateFolder)
 {
     QTemporaryDir install;
-    QDir(install.path()).mkpath("Reports/PL");
-    QFile gif(install.filePath("Reports/PL/arrow.gif"));
-    ASSERT_TRUE(gif.open(QIODevice::WriteOnly));
-    gif.write("GIF89a");
-    gif.close();
+    ASSERT_NO_FATAL_FAILURE(PutArrowPicture(install, "PL"));
     QTemporaryDir outside;
     const QString victim = outside.filePath("victim");
     QFile v(victim);
