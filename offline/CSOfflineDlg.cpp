@@ -38,6 +38,7 @@
 #include <QTableWidget>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -263,6 +264,10 @@ void TCSOfflineForm::buildPanels()
     DayStringGrid->setObjectName(QStringLiteral("DayStringGrid"));
     DayStringGrid->setFixedWidth(133);
     DayStringGrid->verticalHeader()->hide();
+    // Headings: the day and its working time (the page's own caption).
+    DayStringGrid->setHorizontalHeaderLabels({QStringLiteral("Data"), QStringLiteral("Czas pracy")});
+    DayStringGrid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    DayStringGrid->horizontalHeader()->setHighlightSections(false);
     DayStringGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_chartPages[TItineraryModule::WorkingTimeChart]->layout()->addWidget(DayStringGrid);
     connect(DayStringGrid, &QTableWidget::currentCellChanged, this, [this](int row, int, int previousRow, int) {
@@ -470,6 +475,13 @@ void TCSOfflineForm::translateTexts()
         GraphPageControl->setTabText(
             i, Translate(KeyPrefix + m_chartPages[i]->objectName() + QStringLiteral("*Caption"), GraphPageControl->tabText(i)));
     LChartName->setText(Translate(KeyPrefix + QStringLiteral("LChartName*Caption"), LChartName->text()));
+    // The day grid's headings: the word the record grid heads its dates
+    // with, and the working-time page's caption.
+    DayStringGrid->horizontalHeaderItem(0)->setText(
+        Translate(QStringLiteral("OrvelClient*RecordGridControl*Date"), DayStringGrid->horizontalHeaderItem(0)->text()));
+    DayStringGrid->horizontalHeaderItem(1)->setText(
+        GraphPageControl->tabText(GraphPageControl->indexOf(m_chartPages[TItineraryModule::WorkingTimeChart])));
+    FitDayStringGrid();
 }
 
 // ---------------------------------------------------------------- chart pages
@@ -1032,6 +1044,18 @@ void TCSOfflineForm::PopupSetFilterToClick()
 
 // The exports: each asks for a file name and hands it to the data module's
 // writer of that format (CSOfflineExports.cpp, with the summary report).
+
+void TCSOfflineForm::FitDayStringGrid()
+{
+    // A column is as wide as its heading and widest cell need in the grid's
+    // style; room is kept for the vertical scroll bar so that a long period
+    // does not cover the last column.
+    DayStringGrid->resizeColumnsToContents();
+    int width = 2 * DayStringGrid->frameWidth() + DayStringGrid->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < DayStringGrid->columnCount(); ++c)
+        width += DayStringGrid->columnWidth(c);
+    DayStringGrid->setFixedWidth(std::max(133, width));
+}
 
 void TCSOfflineForm::DayStringGridClick()
 {

@@ -115,6 +115,10 @@ public:
     void GraphPageControlChange();
     // The day grid of the working-time page moved to another day.
     void DayStringGridClick();
+    // The day grid's columns as wide as their headings and widest cells, and
+    // the grid as wide as its columns (never below its design width); after
+    // every fill.
+    void FitDayStringGrid();
     // Exports and reports (CSOfflineExports.cpp). Each export asks for a
     // file name with its save dialog (through the save-dialog runner) and
     // lets the data module write it.

@@ -50,6 +50,44 @@ private:
     QString m_format;
 };
 
+// Ticks of the working-time chart, whose bars stand at the starts of days
+// (whole day numbers): one date under every bar while the dates fit beside
+// each other, else under every second (third, ...) bar; never a tick
+// between two bars, so no date is written twice.
+class DayTicker : public QCPAxisTicker
+{
+public:
+    DayTicker(QCPAxis *axis, const QString &format) : m_axis(axis), m_format(format) {}
+
+protected:
+    double getTickStep(const QCPRange &range) override
+    {
+        // The width the days get: the plot's own width less the axis
+        // margins (those of the replot before).
+        QCPAxisRect *rect = m_axis->axisRect();
+        const int pixels = rect ? m_axis->parentPlot()->viewport().width() - rect->margins().left()
+                                      - rect->margins().right()
+                                : 0;
+        if (pixels <= 0 || range.size() <= 0)
+            return 1;
+        // A date and the room of two more characters beside it.
+        const QFontMetrics fm(m_axis->tickLabelFont());
+        const int label = fm.horizontalAdvance(TextUtil::ToQDateTime(40000).toString(m_format))
+                          + 2 * fm.horizontalAdvance(QLatin1Char('0'));
+        const double perDay = pixels / range.size();
+        return std::max(1.0, std::ceil(label / perDay));
+    }
+    int getSubTickCount(double) override { return 0; }
+    QString getTickLabel(double tick, const QLocale &, QChar, int) override
+    {
+        return TextUtil::ToQDateTime(tick).toString(m_format);
+    }
+
+private:
+    QCPAxis *m_axis;
+    QString m_format;
+};
+
 // Row names of the Gantt charts: one label per row while they fit beside
 // the rows, else every second (third, ...) one, so that the names of many
 // inputs in a low chart never run into each other.
@@ -432,7 +470,7 @@ void ChartSet::CreateCharts(const std::array<QWidget *, ChartCount> &pages, bool
     m_fillings->setPen(QPen(ToQColor(ColourRed), 3));
 
     QCustomPlot *work = m_charts[WorkingTimeChart];
-    work->xAxis->setTicker(QSharedPointer<DayTimeTicker>::create(QStringLiteral("yyyy/MM/dd")));
+    work->xAxis->setTicker(QSharedPointer<DayTicker>::create(work->xAxis, QStringLiteral("yyyy/MM/dd")));
     work->xAxis->grid()->setVisible(false);
     work->legend->setVisible(false);
     m_lines[WorkingTimeChart]->setVisible(false);   // never drawn, never dragged

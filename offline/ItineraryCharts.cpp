@@ -124,6 +124,7 @@ void ItineraryCharts::BuildCharts(const std::function<void(int)> &progress)
             grid->setItem(r, 1, new QTableWidgetItem(data.days.durations.value(r)));
         }
         grid->setCurrentCell(0, 0);
+        w->FitDayStringGrid();
     }
     m_module->DriverIds.assign(data.driverIds.begin(), data.driverIds.end());
     TFilterForm *f = m_module->FilterDialog;

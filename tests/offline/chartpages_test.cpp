@@ -13,6 +13,7 @@
 #include <qcustomplot.h>
 
 #include <QPrinter>
+#include <QSet>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -166,6 +167,69 @@ TEST(ChartPages, InputNamesThinOutWhereTheyWouldRunIntoEachOther)
     const int low = int(labels(150));
     EXPECT_GE(low, 4);
     EXPECT_LE(low, 8);
+}
+
+// The working-time chart labels its bars' days: every tick in view stands
+// at a bar, no two ticks say the same date, and every bar has its date
+// while the dates fit beside each other.
+TEST(ChartPages, WorkingTimeDatesStandOncePerBar)
+{
+    TestEnv::RegistrySandbox sandbox;
+    QWidget host;
+    host.resize(800, 400);
+    std::array<QWidget *, ChartCount> pages{};
+    for (auto &p : pages) {
+        p = new QWidget(&host);
+        p->setGeometry(0, 0, 800, 400);
+    }
+    ChartSet charts;
+    charts.CreateCharts(pages, false);
+    host.show();
+    QCustomPlot *c = charts.GetChart(WorkingTimeChart);
+    const struct
+    {
+        int days;
+        bool allLabelled;   // false: too many days for a date under each bar
+    } cases[] = {{1, true}, {2, true}, {3, true}, {5, true}, {40, false}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.days);
+        std::vector<Rec> recs;
+        for (int d = 0; d < k.days; ++d)
+            for (int m = 0; m < 30; m += 2)
+                recs.push_back(Rec{.local = ChartFixture::at(8, m, d), .inputs = kEngine});
+        AlarmInterbaseDatabase db;
+        db.LoadBinary(ChartFixture::recordBlock(recs));
+        db.Prepare();
+        ChartSettings s;
+        ChartData data;
+        BuildAllCharts(db, s, data);
+        charts.Fill(data, false, 100, false);
+        c->replot();
+        c->replot();   // ticks follow the layout of the replot before
+        const BarData &bars = charts.GetData().workingTime;
+        ASSERT_EQ(bars.size(), k.days);
+        QStringList labels;
+        QList<double> ticks;
+        for (qsizetype i = 0; i < c->xAxis->tickVector().size(); ++i) {
+            const double tick = c->xAxis->tickVector()[i];
+            if (!c->xAxis->range().contains(tick))
+                continue;
+            EXPECT_TRUE(bars.x.contains(tick)) << "tick between bars at " << tick;
+            ticks << tick;
+            labels << c->xAxis->tickVectorLabels()[i];
+        }
+        const std::string shown = labels.join(u' ').toStdString();
+        EXPECT_EQ(QSet<QString>(labels.begin(), labels.end()).size(), labels.size()) << shown;
+        if (k.allLabelled)
+            EXPECT_EQ(labels.size(), k.days) << shown;
+        else
+            EXPECT_GE(labels.size(), 3) << shown;
+        // Neighbouring dates leave room between them.
+        if (ticks.size() > 1) {
+            const double apart = c->xAxis->coordToPixel(ticks[1]) - c->xAxis->coordToPixel(ticks[0]);
+            EXPECT_GT(apart, QFontMetrics(c->xAxis->tickLabelFont()).horizontalAdvance(labels[0])) << shown;
+        }
+    }
 }
 
 TEST(ChartPages, DraggingTheCursorSelectsTheGridRowOfTheRecordThere)

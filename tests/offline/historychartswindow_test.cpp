@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyle>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -106,6 +107,63 @@ TEST_F(ChartsWindow, ReadoutIsHiddenOnTheWorkingTimePage)
     EXPECT_FALSE(window->EChartValue->isVisibleTo(window.get()));
     window->GraphPageControl->setCurrentWidget(window->ChartPage(TItineraryModule::SpeedChart));
     EXPECT_TRUE(window->EChartValue->isVisibleTo(window.get()));
+}
+
+// The working-time page's day grid: its headings name its columns, and each
+// column is as wide as its heading and widest cell, all in view, at the
+// window's size and maximised.
+TEST_F(ChartsWindow, DayGridNamesItsColumnsAndShowsThemWhole)
+{
+    // A day of engine time 23 h 59 min 7 s (records two minutes apart and a
+    // last one at 23:59:07), then a short second day.
+    std::vector<Rec> recs;
+    for (int i = 0; i < 720; ++i)
+        recs.push_back(Rec{.id = 1000 + i, .local = RecordBlock::kMonday + i * kStep, .inputs = 0x60,
+                           .lon = 19000000, .lat = 52000000});
+    recs.push_back(Rec{.id = 2000, .local = RecordBlock::kMonday + 1 - 53 * RecordBlock::kSecond, .inputs = 0x60,
+                       .lon = 19000000, .lat = 52000000});
+    for (int i = 1; i <= 3; ++i)
+        recs.push_back(Rec{.id = 3000 + i, .local = RecordBlock::kMonday + 1 + i * kStep, .inputs = 0x60,
+                           .lon = 19000000, .lat = 52000000});
+    module->AlarmDb.LoadBinary(RecordBlock::blockOf(recs));
+    module->PeriodFrom = RecordBlock::kMonday;
+    module->PeriodTo = RecordBlock::kMonday + 2;
+    module->LoadData(QStringLiteral("Bus"));
+    window->GraphPageControl->setCurrentWidget(window->ChartPage(TItineraryModule::WorkingTimeChart));
+    ASSERT_EQ(window->ActiveChartIndex(), TItineraryModule::WorkingTimeChart);
+
+    QTableWidget *days = window->DayStringGrid;
+    ASSERT_EQ(days->rowCount(), 2);
+    EXPECT_EQ(days->item(0, 1)->text(), QStringLiteral("23 h 59 min 7 sec "));
+    EXPECT_TRUE(days->horizontalHeader()->isVisibleTo(window.get()));
+    EXPECT_EQ(days->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Data"));
+    EXPECT_EQ(days->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Czas pracy"));
+
+    // A cell's text is drawn inside a margin on either side; the heading's
+    // inside the header's own margins.
+    const int cellMargin = 2 * (days->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, days) + 1);
+    const int headingMargin = 2 * days->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, days->horizontalHeader());
+    const QFontMetrics cellFont(days->font());
+    const QFontMetrics headingFont(days->horizontalHeader()->font());
+    for (const QSize size : {QSize(1200, 800), QSize(1600, 1000)}) {
+        SCOPED_TRACE(size.width());
+        window->resize(size);
+        QApplication::processEvents();
+        int columns = 0;
+        for (int c = 0; c < 2; ++c) {
+            const int width = days->columnWidth(c);
+            columns += width;
+            EXPECT_LE(headingFont.horizontalAdvance(days->model()->headerData(c, Qt::Horizontal).toString())
+                          + headingMargin,
+                      width)
+                << "heading " << c;
+            for (int r = 0; r < days->rowCount(); ++r)
+                EXPECT_LE(cellFont.horizontalAdvance(days->item(r, c)->text()) + cellMargin, width)
+                    << "cell " << r << ", " << c;
+        }
+        EXPECT_GE(days->viewport()->width(), columns);
+        EXPECT_EQ(days->horizontalScrollBar()->maximum(), 0);
+    }
 }
 
 TEST_F(ChartsWindow, DateLimitsFromTheCurrentRecord)

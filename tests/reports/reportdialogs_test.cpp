@@ -1,7 +1,7 @@
 // The report parameter dialogs and the pieces of a report run that need no
 // server: the preset period, the chosen objects and drivers, the private-time
-// days, the report file and its stylesheet reference, and every installed
-// stylesheet rendering its answer.
+// days, the report file and its stylesheet reference, every installed
+// stylesheet rendering its answer, and the general report's inputs table.
 #include "reports/RepChooseDriverDlg.h"
 #include "reports/RepChooseObjectsDlg.h"
 #include "reports/ReportPrivateTimeDlg.h"
@@ -22,7 +22,9 @@
 #include <QFile>
 #include <QListWidget>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextDocumentFragment>
 #include <gtest/gtest.h>
 
 namespace {
@@ -241,4 +243,112 @@ TEST(ReportStylesheets, EveryStylesheetRendersItsAnswer)
                 << lang;
         }
     }
+}
+
+// The general report's inputs table in both languages and both stylesheets:
+// times at inputs in seconds read as h:mm:ss like the working time, inputs by
+// the vehicle's own name when the answer gives one, else by the input's
+// default name, else by number; an input with a time but no distance has its
+// row too.
+TEST(ReportStylesheets, GeneralReportShowsInputTimesAsDurationsAndInputsByName)
+{
+    QTemporaryDir dir;
+    const QString install = TestEnv::binaryDir() + QStringLiteral("/client");
+    // The rows of the page's last table, each the texts of its cells.
+    const auto lastTable = [](const QString &html) {
+        const qsizetype start = html.lastIndexOf(QStringLiteral("<table"));
+        const QString table = html.mid(start, html.indexOf(QStringLiteral("</table>"), start) - start);
+        static const QRegularExpression row(QStringLiteral("<tr[^>]*>(.*?)</tr>"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression cell(QStringLiteral("<t[dh][^>]*>(.*?)</t[dh]>"),
+                                             QRegularExpression::DotMatchesEverythingOption);
+        QList<QStringList> rows;
+        for (const QRegularExpressionMatch &r : row.globalMatch(table)) {
+            QStringList cells;
+            for (const QRegularExpressionMatch &c : cell.globalMatch(r.captured(1)))
+                cells << QTextDocumentFragment::fromHtml(c.captured(1)).toPlainText().trimmed();
+            rows << cells;
+        }
+        return rows;
+    };
+    // Rows as lines of cells, readable when they differ.
+    const auto lines = [](const QList<QStringList> &rows) {
+        QStringList out;
+        for (const QStringList &r : rows)
+            out << r.join(QStringLiteral(" | "));
+        return out.join(u'\n').toStdString();
+    };
+    const auto render = [&](const QByteArray &answer, const char *stylesheet, const char *lang) {
+        const QString file = dir.filePath(QStringLiteral("general_%1_%2.xml").arg(QLatin1String(stylesheet), QLatin1String(lang)));
+        QFile out(file);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(ReportRunner::ReportFileText(
+            ReportRunner::StylesheetReference(install, QLatin1String(lang), QLatin1String(stylesheet)), answer));
+        out.close();
+        const RenderedDocument doc = DocumentRenderer::Render(file);
+        EXPECT_TRUE(doc.ok) << doc.error.toStdString();
+        return doc.html;
+    };
+
+    // The fake server's answer: vehicle 101 has its own name for input 5,
+    // none for input 6; both inputs were on for its whole working time.
+    QProcess python;
+    python.setWorkingDirectory(TestEnv::sourceDir() + QStringLiteral("/tools/fake_server"));
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import fleet, datetime as d; import sys; sys.stdout.write(fleet.report_xml("
+                                 "fleet.make_fleet(), 'GENERAL', [101], [], d.datetime(2026, 11, 6), "
+                                 "d.datetime(2026, 11, 8)))")});
+    ASSERT_TRUE(python.waitForFinished(20000));
+    const QByteArray server = python.readAllStandardOutput();
+    ASSERT_FALSE(server.isEmpty());
+
+    // Times of 974400 and 59 seconds, an own name left empty, an input past
+    // the default names, a time without a distance, an input with neither
+    // (no row) and one with a distance but no time.
+    const QByteArray made = QStringLiteral(
+        "<REPORT><CAR><CAR_NAME>Wywrotka</CAR_NAME><DISTANCE>5.0</DISTANCE><WORKING_TIME>270:40:00</WORKING_TIME>"
+        "<DISTANCE_INPUT2>0.0</DISTANCE_INPUT2><WORKINGTIME_INPUT2>0</WORKINGTIME_INPUT2>"
+        "<DISTANCE_INPUT5>1306.7</DISTANCE_INPUT5><WORKINGTIME_INPUT5>974400</WORKINGTIME_INPUT5>"
+        "<DISTANCE_INPUT6>12.5</DISTANCE_INPUT6><WORKINGTIME_INPUT6>59</WORKINGTIME_INPUT6>"
+        "<DISTANCE_INPUT9>0.0</DISTANCE_INPUT9><WORKINGTIME_INPUT9>3600</WORKINGTIME_INPUT9>"
+        "<DISTANCE_INPUT14>2.0</DISTANCE_INPUT14>"
+        "<DISTANCE_INPUT20>1.0</DISTANCE_INPUT20><WORKINGTIME_INPUT20>60</WORKINGTIME_INPUT20>"
+        "<INPUTS><INPUT5>Pompa &amp; dźwig</INPUT5><INPUT6> </INPUT6></INPUTS></CAR></REPORT>")
+                                .toUtf8();
+    const QString truck = QStringLiteral("Ciężarówka Łódź 1");
+    const struct
+    {
+        const char *name;
+        const QByteArray &answer;
+        const char *lang;
+        QList<QStringList> rows;
+    } cases[] = {
+        {"server, pl", server, "pl",
+         {{"Pojazd", "Wejście", "Przebieg przy wejściu", "Czas przy wejściu"},
+          {truck, "Stacyjka ciągnika", "1306.7", "18:40:00"},
+          {truck, "Silnik", "1306.7", "18:40:00"}}},
+        {"server, en", server, "en",
+         {{"Vehicle", "Input", "Distance with input", "Time with input"},
+          {truck, "Stacyjka ciągnika", "1306.7", "18:40:00"},
+          {truck, "Engine", "1306.7", "18:40:00"}}},
+        {"made, pl", made, "pl",
+         {{"Pojazd", "Wejście", "Przebieg przy wejściu", "Czas przy wejściu"},
+          {"Wywrotka", "Pompa & dźwig", "1306.7", "270:40:00"},
+          {"Wywrotka", "Silnik", "12.5", "0:00:59"},
+          {"Wywrotka", "Ładunek", "0.0", "1:00:00"},
+          {"Wywrotka", "Kanał 1", "2.0", QStringLiteral("–")},
+          {"Wywrotka", "20", "1.0", "0:01:00"}}},
+    };
+    for (const auto &c : cases) {
+        for (const char *stylesheet : {"report01.xsl", "report14.xsl"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + stylesheet);
+            const QString html = render(c.answer, stylesheet, c.lang);
+            EXPECT_EQ(lines(lastTable(html)), lines(c.rows));
+        }
+    }
+    // The vehicles table's working time stays as the server wrote it.
+    const QString html = render(server, "report01.xsl", "pl");
+    const qsizetype first = html.indexOf(QStringLiteral("<table"), html.indexOf(QStringLiteral("<table")) + 1);
+    EXPECT_TRUE(html.mid(first, html.indexOf(QStringLiteral("</table>"), first) - first).contains(QStringLiteral("18:40:00")));
 }

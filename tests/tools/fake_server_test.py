@@ -378,6 +378,28 @@ class RequestTest(ServerTestCase):
                          ["2026-11-01", "2026-11-07"])
         self.assertEqual(len(report.findall("ROW")), 1)
 
+    def test_general_report_names_the_vehicles_own_inputs(self):
+        def general():
+            return self.client.request(
+                44, "<GET_REPORT><REPORT_TYPE>GENERAL</REPORT_TYPE><PARAMS>"
+                    "<OBJID_LIST><OBJID>101</OBJID><OBJID>103</OBJID>"
+                    "</OBJID_LIST><FROM>2026/11/06 00:00:00</FROM>"
+                    "<TO>2026/11/08 00:00:00</TO></PARAMS></GET_REPORT>",
+                45).xml()
+        report = general()
+        cars = report.findall("CAR")
+        self.assertEqual([c.findtext("INPUTS/INPUT5") for c in cars],
+                         ["Stacyjka ciągnika", None])
+        self.assertEqual(cars[0].findtext("WORKINGTIME_INPUT5"), "67200")
+        # A name set through the input configuration is the one reported;
+        # an input without a name is left out.
+        self.client.request(
+            40, "<CONFIG><ITEMS><OBJID>103</OBJID><INPUTS><INPUT6>Pompa"
+                "</INPUT6><ON6>wł.</ON6><INPUT7></INPUT7></INPUTS></ITEMS>"
+                "</CONFIG>", 41)
+        inputs = general().findall("CAR")[1].find("INPUTS")
+        self.assertEqual([(c.tag, c.text) for c in inputs], [("INPUT6", "Pompa")])
+
     def test_record_block(self):
         block = self.client.request(
             62, "<RECDATA><OBJID>101</OBJID><FROM>2024/03/04 08:00:00</FROM>"

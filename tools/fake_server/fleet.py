@@ -12,6 +12,7 @@ records.
 import datetime as _dt
 import math
 import struct
+import xml.etree.ElementTree as _ET
 
 DAY_ZERO = _dt.datetime(1899, 12, 30)
 EPOCH_2000 = _dt.datetime(2000, 1, 1)
@@ -604,6 +605,23 @@ def window_html(now):
 
 # ---------------------------------------------------------------- reports
 
+def own_input_names(fleet, object_id):
+    """The vehicle's own input names from its stored input configuration, as
+    the general report carries them: INPUTS with the INPUTn that have a
+    name; empty when it has none."""
+    stored = fleet.configs.get(object_id, {}).get("INPUTS")
+    if not stored:
+        return ""
+    try:
+        root = _ET.fromstring(stored)
+    except _ET.ParseError:
+        return ""
+    names = [(c.tag, c.text.strip()) for c in root
+             if c.tag.startswith("INPUT") and c.tag[5:].isdigit()
+             and c.text and c.text.strip()]
+    return "<INPUTS>%s</INPUTS>" % elements(names) if names else ""
+
+
 def report_xml(fleet, report_type, object_ids, driver_ids, start, end,
                private=None):
     """A plausible answer of every report type, computed from the same trips
@@ -640,7 +658,8 @@ def report_xml(fleet, report_type, object_ids, driver_ids, start, end,
                 pairs.append(("DISTANCE_INPUT%d" % n,
                               "%.1f" % (dist if on else 0.0)))
                 pairs.append(("WORKINGTIME_INPUT%d" % n, work if on else 0))
-            rows.append("<CAR>%s</CAR>" % elements(pairs))
+            rows.append("<CAR>%s%s</CAR>" % (elements(pairs),
+                                             own_input_names(fleet, o.id)))
         return "<REPORT>%s</REPORT>" % "".join(rows)
     if report_type == "DRIVERS":
         for d in driver_ids:

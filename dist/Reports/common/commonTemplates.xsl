@@ -1,7 +1,8 @@
 <?xml version="1.0" encoding="UTF-8"?>
 <!--
   Shared templates of the report stylesheets: the page frame, the period line,
-  header and data cells, number cells, striped rows and the direction arrow.
+  header and data cells, number and duration cells, input names, striped rows
+  and the direction arrow.
   Every reportNN.xsl imports this file and includes texts.xsl of its language
   folder, which holds the captions as variables (t-...).
 
@@ -115,6 +116,52 @@
       <xsl:choose>
         <xsl:when test="string(number($value)) = 'NaN'">&#8211;</xsl:when>
         <xsl:otherwise><xsl:value-of select="format-number($value, '0.0')"/></xsl:otherwise>
+      </xsl:choose>
+    </td>
+  </xsl:template>
+
+  <!-- A duration in the form the server gives working times in, h:mm:ss
+       (the hours run past a day: 270:40:00). A plain number is a count of
+       seconds and is written so; any other text (a time already written as
+       h:mm:ss) stands as it is; an empty value shows as a dash. -->
+  <xsl:template name="duration">
+    <xsl:param name="value"/>
+    <td valign="top">
+      <xsl:choose>
+        <xsl:when test="string-length(normalize-space($value)) = 0">&#8211;</xsl:when>
+        <xsl:when test="string(number($value)) = 'NaN'"><xsl:value-of select="$value"/></xsl:when>
+        <xsl:otherwise>
+          <xsl:variable name="s" select="round(number($value))"/>
+          <xsl:variable name="a" select="$s * (1 - 2 * ($s &lt; 0))"/>
+          <xsl:if test="$s &lt; 0">-</xsl:if>
+          <xsl:value-of select="floor($a div 3600)"/>
+          <xsl:text>:</xsl:text>
+          <xsl:value-of select="format-number(floor($a mod 3600 div 60), '00')"/>
+          <xsl:text>:</xsl:text>
+          <xsl:value-of select="format-number($a mod 60, '00')"/>
+        </xsl:otherwise>
+      </xsl:choose>
+    </td>
+  </xsl:template>
+
+  <!-- The name of digital input n of a vehicle: its own name when it has
+       one, else the input's default name of the language (texts.xsl), else
+       the number. -->
+  <xsl:template name="input-name">
+    <xsl:param name="n"/>
+    <xsl:param name="own"/>
+    <td valign="top">
+      <xsl:choose>
+        <xsl:when test="string-length(normalize-space($own)) != 0"><xsl:value-of select="$own"/></xsl:when>
+        <xsl:otherwise>
+          <xsl:variable name="default">
+            <xsl:call-template name="t-input-name"><xsl:with-param name="n" select="$n"/></xsl:call-template>
+          </xsl:variable>
+          <xsl:choose>
+            <xsl:when test="string-length($default) != 0"><xsl:value-of select="$default"/></xsl:when>
+            <xsl:otherwise><xsl:value-of select="$n"/></xsl:otherwise>
+          </xsl:choose>
+        </xsl:otherwise>
       </xsl:choose>
     </td>
   </xsl:template>

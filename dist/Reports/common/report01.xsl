@@ -3,6 +3,9 @@
   <xsl:import href="commonTemplates.xsl"/>
   <xsl:include href="texts.xsl"/>
   <xsl:output method="html" encoding="UTF-8" indent="no"/>
+  <!-- The time at input n of a vehicle, by the vehicle element's id and n. -->
+  <xsl:key name="input-time" match="/REPORT/*/*[starts-with(local-name(), 'WORKINGTIME_INPUT')]"
+           use="concat(generate-id(..), '/', substring-after(local-name(), 'WORKINGTIME_INPUT'))"/>
   <!-- Summary report: one row per vehicle (every child of REPORT). -->
   <xsl:template match="/REPORT">
     <xsl:call-template name="page">
@@ -27,7 +30,7 @@
               <xsl:call-template name="stripe"/>
               <xsl:call-template name="td"><xsl:with-param name="value" select="CAR_NAME"/></xsl:call-template>
               <xsl:call-template name="num"><xsl:with-param name="value" select="DISTANCE"/></xsl:call-template>
-              <xsl:call-template name="td"><xsl:with-param name="value" select="WORKING_TIME"/></xsl:call-template>
+              <xsl:call-template name="duration"><xsl:with-param name="value" select="WORKING_TIME"/></xsl:call-template>
               <xsl:call-template name="num"><xsl:with-param name="value" select="FILLINGS"/></xsl:call-template>
               <xsl:call-template name="num"><xsl:with-param name="value" select="EMPTINGS"/></xsl:call-template>
               <xsl:call-template name="num"><xsl:with-param name="value" select="START_FUEL"/></xsl:call-template>
@@ -54,15 +57,21 @@
             <xsl:call-template name="th"><xsl:with-param name="text" select="$t-input-distance"/></xsl:call-template>
             <xsl:call-template name="th"><xsl:with-param name="text" select="$t-input-time"/></xsl:call-template>
           </tr>
-          <!-- Only the inputs with a distance or a time. -->
-          <xsl:for-each select="*/*[starts-with(local-name(), 'DISTANCE_INPUT') and number(.) != 0]">
+          <!-- Only the inputs with a distance or a time. An input is named
+               by the vehicle's own name for it when the answer carries one
+               (INPUTS/INPUTn, as in the vehicle's input configuration), else
+               by the default name of that input. -->
+          <xsl:for-each select="*/*[starts-with(local-name(), 'DISTANCE_INPUT') and (. &gt; 0 or key('input-time', concat(generate-id(..), '/', substring-after(local-name(), 'DISTANCE_INPUT'))) &gt; 0)]">
             <xsl:variable name="n" select="substring-after(local-name(), 'DISTANCE_INPUT')"/>
             <tr>
               <xsl:call-template name="stripe"/>
               <xsl:call-template name="td"><xsl:with-param name="value" select="../CAR_NAME"/></xsl:call-template>
-              <xsl:call-template name="td"><xsl:with-param name="value" select="$n"/></xsl:call-template>
+              <xsl:call-template name="input-name">
+                <xsl:with-param name="n" select="$n"/>
+                <xsl:with-param name="own" select="../INPUTS/*[local-name() = concat('INPUT', $n)]"/>
+              </xsl:call-template>
               <xsl:call-template name="num"><xsl:with-param name="value" select="."/></xsl:call-template>
-              <xsl:call-template name="num"><xsl:with-param name="value" select="../*[local-name() = concat('WORKINGTIME_INPUT', $n)]"/></xsl:call-template>
+              <xsl:call-template name="duration"><xsl:with-param name="value" select="key('input-time', concat(generate-id(..), '/', $n))"/></xsl:call-template>
             </tr>
           </xsl:for-each>
         </table>

@@ -73,4 +73,26 @@
   <xsl:variable name="t-avg-speed">Avg. speed</xsl:variable>
   <xsl:variable name="t-trip-filling">Filling</xsl:variable>
   <xsl:variable name="t-trip-empting">Fuel loss</xsl:variable>
+  <!-- Default names of the digital inputs 0 to 15. -->
+  <xsl:template name="t-input-name">
+    <xsl:param name="n"/>
+    <xsl:choose>
+      <xsl:when test="$n = 0">Attack</xsl:when>
+      <xsl:when test="$n = 1">Doors</xsl:when>
+      <xsl:when test="$n = 2">Additional input -</xsl:when>
+      <xsl:when test="$n = 3">Additional input +</xsl:when>
+      <xsl:when test="$n = 4">Power</xsl:when>
+      <xsl:when test="$n = 5">Ignition</xsl:when>
+      <xsl:when test="$n = 6">Engine</xsl:when>
+      <xsl:when test="$n = 7">Kidnapper</xsl:when>
+      <xsl:when test="$n = 8">Trailer</xsl:when>
+      <xsl:when test="$n = 9">Cargo</xsl:when>
+      <xsl:when test="$n = 10">Roaming</xsl:when>
+      <xsl:when test="$n = 11">Private driving</xsl:when>
+      <xsl:when test="$n = 12">Battery</xsl:when>
+      <xsl:when test="$n = 13">Lock</xsl:when>
+      <xsl:when test="$n = 14">Channel 1</xsl:when>
+      <xsl:when test="$n = 15">Channel 2</xsl:when>
+    </xsl:choose>
+  </xsl:template>
 </xsl:stylesheet>

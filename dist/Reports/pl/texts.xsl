@@ -73,4 +73,26 @@
   <xsl:variable name="t-avg-speed">V. średnie</xsl:variable>
   <xsl:variable name="t-trip-filling">Tankowanie</xsl:variable>
   <xsl:variable name="t-trip-empting">Ubytek paliwa</xsl:variable>
+  <!-- Default names of the digital inputs 0 to 15 (the program's own). -->
+  <xsl:template name="t-input-name">
+    <xsl:param name="n"/>
+    <xsl:choose>
+      <xsl:when test="$n = 0">Napad</xsl:when>
+      <xsl:when test="$n = 1">Mechaniczne</xsl:when>
+      <xsl:when test="$n = 2">Wejście dod -</xsl:when>
+      <xsl:when test="$n = 3">Wejście dod +</xsl:when>
+      <xsl:when test="$n = 4">Zasilanie</xsl:when>
+      <xsl:when test="$n = 5">Stacyjka</xsl:when>
+      <xsl:when test="$n = 6">Silnik</xsl:when>
+      <xsl:when test="$n = 7">Kidnaper</xsl:when>
+      <xsl:when test="$n = 8">Przyczepa</xsl:when>
+      <xsl:when test="$n = 9">Ładunek</xsl:when>
+      <xsl:when test="$n = 10">Roaming</xsl:when>
+      <xsl:when test="$n = 11">Jazda prywatna</xsl:when>
+      <xsl:when test="$n = 12">Akumulator</xsl:when>
+      <xsl:when test="$n = 13">Blokada</xsl:when>
+      <xsl:when test="$n = 14">Kanał 1</xsl:when>
+      <xsl:when test="$n = 15">Kanał 2</xsl:when>
+    </xsl:choose>
+  </xsl:template>
 </xsl:stylesheet>
