@@ -96,12 +96,12 @@ bool UsableInstallDir(const QString &installDir);
 enum class NameCheck {
     Accepted,
     ControlCharacter, // a NUL or another control character in the name
-    NoFileName,  // empty, "." or ending in a separator: it names a folder
-    Outside,     // would leave the installation folder
-    NotData,     // not a translation or data file
-    Executable,  // the file there now is a program
-    NotAFile,    // a folder or something else that is no plain file is there
-    Link,        // a symbolic link is at the name or is a folder on the way
+    NoFileName,       // empty, "." or ending in a separator: it names a folder
+    Outside,          // would leave the installation folder
+    NotData,          // not a translation or data file
+    Executable,       // the file there now is a program
+    NotAFile,         // a folder or something else that is no plain file is there
+    Link,             // a symbolic link is at the name or is a folder on the way
 };
 // The verdict on a name; target gets where an accepted one is saved. The
 // folders are looked at again when the file is written (a folder that has
