@@ -10,6 +10,7 @@
 #include "config/ConfigKeys.h"
 #include "config/MapPluginDetectDlg.h"
 #include "config/TranslationDownload.h"
+#include "connection/ui/ConnProgressForm.h"
 #include "platform/Prompt.h"
 
 #include <QApplication>
@@ -539,8 +540,17 @@ void TAlarmConfigForm::SoundEnabledCheckBoxClick()
 void TAlarmConfigForm::DownloadTranslationsButtonClick()
 {
     const TranslationDownload::Settings settings = TranslationDownload::Settings::FromRegistry();
-    const TranslationDownload::Outcome outcome =
-        TranslationDownload::Run(settings, TranslationDownload::HttpFetch(settings.user, settings.password));
+    // The download waits in the connection's progress window, whose Stop
+    // ends it; this form takes no input meanwhile.
+    CSConnection::ProgressSink *const connectionSink = CSConnection::GetProgressSink();
+    // A window of its own: as a child of this form it would be disabled with it.
+    TConnProgressForm progress;
+    // Given to the download only: the program has no connection whose waits
+    // it would show.
+    CSConnection::SetProgressSink(connectionSink);
+    progress.SetMainWindow(this);
+    const TranslationDownload::Outcome outcome = TranslationDownload::Run(
+        settings, TranslationDownload::HttpFetch(settings.user, settings.password), &progress);
     if (!outcome.listFetched)
         return;
     if (outcome.terminate)

@@ -2,6 +2,7 @@
 // File writers of the configuration program (downloaded translation files).
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 namespace SysUtil {
@@ -13,5 +14,22 @@ namespace SysUtil {
 // refused (false), and the new file is created exclusively (O_EXCL,
 // O_NOFOLLOW) before it takes the name.
 bool SaveBytes(const QString &path, const QByteArray &bytes);
+
+enum class SaveResult {
+    Saved,
+    Link,   // a folder on the way, or the name itself, is a symbolic link
+    Failed, // anything else: a folder not made, a write that failed
+};
+
+// Saves bytes below the folder root: steps are the folders under it, then
+// the file's name, each exactly the bytes the system's file calls get (no
+// separators, no "." or ".."). From root on, every folder is opened through
+// the handle of the one above it and never through a link (openat with
+// O_NOFOLLOW | O_DIRECTORY), a missing one being made first; the file is
+// then written in the last folder as SaveBytes writes it. So whatever a
+// folder was when a name was looked at, the file lands where the steps lead
+// at the moment of writing, or not at all when a folder has become a link.
+// root itself is taken as it is (it may be a link).
+SaveResult SaveBytesBelow(const QByteArray &root, const QList<QByteArray> &steps, const QByteArray &bytes);
 
 } // namespace SysUtil

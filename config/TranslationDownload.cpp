@@ -10,10 +10,16 @@
 #include "platform/Prompt.h"
 
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QNetworkRequest>
 #include <QUrl>
+
+#include <climits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcDownload, "Config.TranslationDownload")
 
@@ -32,11 +38,19 @@ void Show(const QString &caption, const QString &text)
     Prompt::message(Prompt::Icon::Warning, caption, text);
 }
 
+bool IsControl(QChar c)
+{
+    return c.category() == QChar::Other_Control;
+}
+
 // One line of the refusal message: the name and why it was not taken.
 QString RefusalLine(const QString &name, NameCheck check)
 {
     QString reason;
     switch (check) {
+    case NameCheck::ControlCharacter:
+        reason = Text("RefusedControlCharacter", "nazwa zawiera znak sterujący");
+        break;
     case NameCheck::NoFileName:
         reason = Text("RefusedNoFileName", "nazwa nie wskazuje pliku");
         break;
@@ -58,9 +72,80 @@ QString RefusalLine(const QString &name, NameCheck check)
     case NameCheck::Accepted:
         break;
     }
-    const QString shown = name.isEmpty() ? Text("EmptyName", "(pusta nazwa)") : name;
+    QString shown = name.isEmpty() ? Text("EmptyName", "(pusta nazwa)") : name;
+    // A message box cannot show a NUL or a line break within a name.
+    for (QChar &c : shown) {
+        if (IsControl(c))
+            c = QLatin1Char('?');
+    }
     return shown + QStringLiteral(" – ") + reason;
 }
+
+// An open folder, closed when it goes out of scope.
+class Folder
+{
+public:
+    explicit Folder(int fd) : m_fd(fd) {}
+    ~Folder() { reset(-1); }
+    Folder(const Folder &) = delete;
+    Folder &operator=(const Folder &) = delete;
+    int fd() const { return m_fd; }
+    void reset(int fd)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+
+private:
+    int m_fd;
+};
+
+// The one conversion of a listed name to the bytes of its path, with the
+// verdicts that need no look at the disk.
+NameCheck MakeTarget(const QString &installDir, const QString &name, Target &target)
+{
+    // A NUL ends the name for the system's file calls; no other control
+    // character belongs in a file name either.
+    for (const QChar c : name) {
+        if (IsControl(c))
+            return NameCheck::ControlCharacter;
+    }
+    QString relative = name;
+    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString fileName = relative.section(QLatin1Char('/'), -1);
+    if (fileName.isEmpty() || fileName == QLatin1String("."))
+        return NameCheck::NoFileName;
+    if (relative.startsWith(QLatin1Char('/')) || relative.contains(QLatin1Char(':')))
+        return NameCheck::Outside;
+    QList<QByteArray> steps;
+    for (const QString &step : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (step == QLatin1String(".."))
+            return NameCheck::Outside;
+        if (step != QLatin1String("."))
+            steps << QFile::encodeName(step);
+    }
+    QString folder = installDir;
+    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    target.root = QFile::encodeName(QDir::cleanPath(folder));
+    target.steps = steps;
+    return NameCheck::Accepted;
+}
+
+} // namespace
+
+QString Target::path() const
+{
+    QByteArray path = root;
+    for (const QByteArray &step : steps) {
+        if (!path.endsWith('/'))
+            path += '/';
+        path += step;
+    }
+    return QFile::decodeName(path);
+}
+
+namespace {
 
 } // namespace
 
@@ -111,18 +196,8 @@ QStringList ParseList(const QByteArray &answer)
 
 QString TargetPath(const QString &installDir, const QString &name)
 {
-    QString relative = name;
-    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (relative.startsWith(QLatin1Char('/')) || relative.contains(QLatin1Char(':')))
-        return QString();
-    const QStringList steps = relative.split(QLatin1Char('/'));
-    for (const QString &step : steps) {
-        if (step == QLatin1String(".."))
-            return QString();
-    }
-    QString folder = installDir;
-    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return QDir::cleanPath(folder + QLatin1Char('/') + relative);
+    Target target;
+    return MakeTarget(installDir, name, target) == NameCheck::Accepted ? target.path() : QString();
 }
 
 bool UsableInstallDir(const QString &installDir)
@@ -132,66 +207,66 @@ bool UsableInstallDir(const QString &installDir)
     return QDir::isAbsolutePath(folder);
 }
 
-NameCheck CheckName(const QString &installDir, const QString &name, QString *target)
+NameCheck CheckName(const QString &installDir, const QString &name, Target *out)
 {
-    QString relative = name;
-    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QString fileName = relative.section(QLatin1Char('/'), -1);
-    if (fileName.isEmpty() || fileName == QLatin1String("."))
-        return NameCheck::NoFileName;
-    const QString path = TargetPath(installDir, name);
-    if (path.isEmpty())
-        return NameCheck::Outside;
+    Target target;
+    const NameCheck made = MakeTarget(installDir, name, target);
+    if (made != NameCheck::Accepted)
+        return made;
 
-    const QFileInfo info(path);
-    static const QStringList dataSuffixes = {
-        QStringLiteral("trs"), // translation files
-        QStringLiteral("txt"), QStringLiteral("wav"), QStringLiteral("gif"), QStringLiteral("png"),
-        QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("bmp"),
+    static const QList<QByteArray> dataSuffixes = {
+        "trs", // translation files
+        "txt", "wav", "gif", "png", "jpg", "jpeg", "bmp",
     };
-    if (info.completeBaseName().isEmpty() || !dataSuffixes.contains(info.suffix().toLower()))
+    const QByteArray &fileName = target.steps.last();
+    const qsizetype dot = fileName.lastIndexOf('.');
+    if (dot <= 0 || !dataSuffixes.contains(fileName.mid(dot + 1).toLower()))
         return NameCheck::NotData;
 
-    // Every folder step that exists must be a folder, so that the save
-    // cannot fail on a file (the client's program, say) in the way.
-    QString folder = QDir::cleanPath(QString(installDir).replace(QLatin1Char('\\'), QLatin1Char('/')));
-    // A folder on the way may be a link, as long as it leads to a folder of
-    // the installation; a link at the name itself is never written through.
-    const QString root = QFileInfo(folder).canonicalFilePath();
-    const QStringList steps = QDir::cleanPath(relative).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (qsizetype i = 0; i + 1 < steps.size(); ++i) {
-        folder += QLatin1Char('/') + steps.at(i);
-        const QFileInfo step(folder);
-        if (step.isSymLink()) {
-            const QString resolved = step.canonicalFilePath();
-            if (root.isEmpty() || resolved.isEmpty()
-                || (resolved != root && !resolved.startsWith(root + QLatin1Char('/'))))
-                return NameCheck::Link;
-        }
-        if (step.exists() && !step.isDir())
+    // What is on the disk now, folder by folder from the installation
+    // folder, each opened without following a link as the save will open it:
+    // a link on the way is refused, and so is a file in the way (the
+    // client's program, say), on which the save would fail. A missing folder
+    // ends the look: the save makes it and all below it.
+    const auto accept = [&] {
+        if (out)
+            *out = target;
+        return NameCheck::Accepted;
+    };
+    Folder folder(::open(target.root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.fd() < 0)
+        return accept(); // made, or found wanting, by the save
+    for (qsizetype i = 0; i + 1 < target.steps.size(); ++i) {
+        const QByteArray &step = target.steps.at(i);
+        struct stat st{};
+        if (::fstatat(folder.fd(), step.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return accept();
+        if (S_ISLNK(st.st_mode))
+            return NameCheck::Link;
+        if (!S_ISDIR(st.st_mode))
             return NameCheck::NotAFile;
+        folder.reset(::openat(folder.fd(), step.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (folder.fd() < 0)
+            return accept(); // a folder the save cannot enter either
     }
-    if (info.isSymLink())
-        return NameCheck::Link;
-    if (info.exists()) {
-        if (!info.isFile())
+    struct stat st{};
+    if (::fstatat(folder.fd(), fileName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(st.st_mode))
+            return NameCheck::Link;
+        if (!S_ISREG(st.st_mode))
             return NameCheck::NotAFile;
         // Replacing keeps a file's permissions: a program would stay one.
-        constexpr QFileDevice::Permissions anyExecute =
-            QFileDevice::ExeOwner | QFileDevice::ExeUser | QFileDevice::ExeGroup | QFileDevice::ExeOther;
-        if (info.permissions() & anyExecute)
+        if (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH))
             return NameCheck::Executable;
     }
-    if (target)
-        *target = path;
-    return NameCheck::Accepted;
+    return accept();
 }
 
 Fetch HttpFetch(const QString &user, const QString &password)
 {
     const QByteArray authorization =
         "Basic " + (user + QLatin1Char(':') + password).toUtf8().toBase64();
-    return [authorization](const QString &address, qint64 maxBytes, QByteArray &body) {
+    return [authorization](const QString &address, qint64 maxBytes, QByteArray &body, HttpGet::Cancel *cancel) {
         const QUrl url(address);
         if (!url.isValid() || url.host().isEmpty())
             return false;
@@ -202,14 +277,14 @@ Fetch HttpFetch(const QString &user, const QString &password)
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::NoLessSafeRedirectPolicy);
         QString error;
-        const bool ok = HttpGet::fetch(request, {maxBytes, TimeLimitMs}, body, error);
+        const bool ok = HttpGet::fetch(request, {maxBytes, TimeLimitMs}, body, error, cancel);
         if (!ok)
             qCDebug(lcDownload) << "GET" << url.path() << "failed:" << error;
         return ok;
     };
 }
 
-Outcome Run(const Settings &settings, const Fetch &fetch)
+Outcome Run(const Settings &settings, const Fetch &fetch, CSConnection::ProgressSink *progress)
 {
     Outcome outcome;
     const QString errorCaption = Text("Error", "Błąd");
@@ -226,41 +301,90 @@ Outcome Run(const Settings &settings, const Fetch &fetch)
         return outcome;
     }
 
+    // The requests wait in the progress window; its Stop ends the one under
+    // way and, through the same flag, the loop before the next file.
+    HttpGet::Cancel cancel;
+    HttpGet::Cancel *const stop = progress ? &cancel : nullptr;
+    const QString operation = Text("Downloading", "Pobieranie plików tłumaczeń");
+    bool waiting = false;
+    const auto endWait = [&] {
+        if (waiting)
+            progress->OtherWaitEnded();
+        waiting = false;
+    };
+    if (progress) {
+        progress->OtherWaitStarted(operation, [&cancel] { cancel.cancel(); });
+        waiting = true;
+    }
+
     const QString listAddress = ListAddress(settings.server);
     QByteArray answer;
-    if (!fetch(listAddress, MaxListBytes, answer)) {
-        Show(errorCaption, Text("ConnectionError",
-                                "Błąd połączenia lub brak plików tłumaczeń dla tej wersji programu."));
+    const bool listFetched = fetch(listAddress, MaxListBytes, answer, stop);
+    const QStringList names = listFetched ? ParseList(answer) : QStringList();
+    if (!listFetched || names.size() > MaxListedFiles) {
+        endWait();
+        if (cancel.isCancelled())
+            outcome.stopped = true;
+        else
+            Show(errorCaption, Text("ConnectionError",
+                                    "Błąd połączenia lub brak plików tłumaczeń dla tej wersji programu."));
+        if (listFetched)
+            qCDebug(lcDownload) << "refused a list of" << names.size() << "names";
         return outcome;
     }
     outcome.listFetched = true;
-
-    const QStringList names = ParseList(answer);
     outcome.listed = int(names.size());
+
     // Refused names are told in one message after the loop, a few by name.
     constexpr int RefusalsNamed = 20;
     QStringList refusals;
-    for (const QString &name : names) {
-        QString target;
+    const auto refuse = [&](const QString &name, NameCheck check) {
+        qCDebug(lcDownload) << "refused listed name" << name << int(check);
+        if (++outcome.refused <= RefusalsNamed)
+            refusals << RefusalLine(name, check);
+    };
+    qint64 savedBytes = 0;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (cancel.isCancelled()) {
+            outcome.stopped = true;
+            break;
+        }
+        const QString &name = names.at(i);
+        if (progress)
+            progress->WaitProgressChanged(CSConnection::DescribeProgress(
+                int(i * 100 / names.size()), operation, 0, int(qMin<qint64>(savedBytes, INT_MAX)), 0));
+        Target target;
         const NameCheck check = CheckName(settings.installDir, name, &target);
         if (check != NameCheck::Accepted) {
-            qCDebug(lcDownload) << "refused listed name" << name << int(check);
-            if (++outcome.refused <= RefusalsNamed)
-                refusals << RefusalLine(name, check);
+            refuse(name, check);
             continue;
         }
         QByteArray body;
-        if (!fetch(FileAddress(listAddress, name), MaxFileBytes, body)) {
+        if (!fetch(FileAddress(listAddress, name), MaxFileBytes, body, stop)) {
+            if (cancel.isCancelled()) {
+                outcome.stopped = true;
+                break;
+            }
             Show(errorCaption, Text("DownloadError", "Błąd pobrania pliku tłumaczeń:") + QLatin1Char(' ') + name);
             continue;
         }
-        if (!SysUtil::SaveBytes(target, body)) {
-            Show(errorCaption, Text("SaveError", "Błąd w trakcie zapisu pliku:") + QLatin1Char(' ') + target);
+        // Written through the folders as they are now, which may differ from
+        // what the check saw before the request.
+        switch (SysUtil::SaveBytesBelow(target.root, target.steps, body)) {
+        case SysUtil::SaveResult::Saved:
+            ++outcome.saved;
+            savedBytes += body.size();
+            break;
+        case SysUtil::SaveResult::Link:
+            refuse(name, NameCheck::Link);
+            break;
+        case SysUtil::SaveResult::Failed:
+            Show(errorCaption, Text("SaveError", "Błąd w trakcie zapisu pliku:") + QLatin1Char(' ') + target.path());
             outcome.terminate = true;
-            continue;
+            break;
         }
-        ++outcome.saved;
     }
+    endWait();
 
     if (outcome.refused > 0) {
         QString text = Text("RefusedFiles", "Pominięto pliki, których nie wolno pobrać (pobierane są tylko pliki "

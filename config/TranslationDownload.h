@@ -1,8 +1,10 @@
 #pragma once
 // Download of the translation files published for this version: one list
 // request, then one request per listed file, each saved below the
-// installation folder. Runs on the GUI thread and blocks it (each request in
-// a local event loop that takes no user input), as a button handler does.
+// installation folder. Runs on the GUI thread as a button handler does: each
+// request waits in a local event loop. Given a progress window (the
+// connection's, whose Stop ends the download), the wait shows there and only
+// that window takes input; without one the wait takes no user input.
 //
 // The server's host, user and password are settings of the client key:
 //   TranslationServer    host[:port] of the download server
@@ -11,7 +13,11 @@
 //                        (common/PasswordStore)
 // with the values the program always used as defaults.
 
+#include "connection/CSConnection.h"
+#include "platform/HttpGet.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +37,10 @@ constexpr qint64 MaxFileBytes = 16 << 20;
 // Each request, from connecting to the answer's last byte: a server that
 // stops answering, or trickles, must not freeze the window for ever.
 constexpr int TimeLimitMs = 120000;
+// A translation set is some dozens of files; a list naming more than this is
+// no list of ours, and it would keep the window waiting (each file up to the
+// time limit) for days.
+constexpr int MaxListedFiles = 1000;
 
 struct Settings
 {
@@ -54,9 +64,24 @@ QString FileAddress(const QString &listAddress, const QString &name);
 // control characters; text after the last ";" is no name.
 QStringList ParseList(const QByteArray &answer);
 
+// A listed name as the system's file calls take it: the installation folder
+// and the steps below it (folders, then the file's name), each the very bytes
+// handed to the system. Made once per name by CheckName; the checks look at
+// these bytes and the save writes through them (SysUtil::SaveBytesBelow).
+struct Target
+{
+    QByteArray root;
+    QList<QByteArray> steps;
+
+    bool isEmpty() const { return steps.isEmpty(); }
+    // The full path, as shown in messages.
+    QString path() const;
+};
+
 // Where a listed name is saved: the installation folder, then the name with
-// its backslashes as folder separators. Empty when the name could write
-// elsewhere: an absolute path, a drive letter, or a ".." step.
+// its backslashes as folder separators. Empty when the name is no file below
+// the installation folder: a control character in it, a folder's name, an
+// absolute path, a drive letter, or a ".." step.
 QString TargetPath(const QString &installDir, const QString &name);
 
 // True when the installation folder can take files: set, and an absolute
@@ -70,35 +95,44 @@ bool UsableInstallDir(const QString &installDir);
 // file that is executable now.
 enum class NameCheck {
     Accepted,
-    NoFileName,  // empty, "." or ending in a separator: it names a folder
-    Outside,     // would leave the installation folder
-    NotData,     // not a translation or data file
-    Executable,  // the file there now is a program
-    NotAFile,    // a folder or something else that is no plain file is there
-    Link,        // a symbolic link is at the name, or a folder on the way is a
-                 // link leading out of the installation folder
+    ControlCharacter, // a NUL or another control character in the name
+    NoFileName,       // empty, "." or ending in a separator: it names a folder
+    Outside,          // would leave the installation folder
+    NotData,          // not a translation or data file
+    Executable,       // the file there now is a program
+    NotAFile,         // a folder or something else that is no plain file is there
+    Link,             // a symbolic link is at the name or is a folder on the way
 };
-// The verdict on a name; target gets the path for an accepted one.
-NameCheck CheckName(const QString &installDir, const QString &name, QString *target = nullptr);
+// The verdict on a name; target gets where an accepted one is saved. The
+// folders are looked at again when the file is written (a folder that has
+// become a link by then is refused as Link).
+NameCheck CheckName(const QString &installDir, const QString &name, Target *target = nullptr);
 
 struct Outcome
 {
     bool listFetched = false;
     int listed = 0;
     int saved = 0;
-    // Names refused by CheckName (not requested).
+    // Names refused: by CheckName (not requested), or when their file was
+    // to be written (a folder had become a link).
     int refused = 0;
+    // Stop was pressed: no further file was asked for.
+    bool stopped = false;
     // A file could not be written: the program should end once the handler
     // has returned.
     bool terminate = false;
 };
 
 // One HTTP GET with basic authentication; true and the body on a 2xx answer
-// (redirects followed) of at most maxBytes, false on any failure.
-using Fetch = std::function<bool(const QString &url, qint64 maxBytes, QByteArray &body)>;
+// (redirects followed) of at most maxBytes, false on any failure. A cancel
+// given ends the request when it is cancelled (see HttpGet::Cancel).
+using Fetch = std::function<bool(const QString &url, qint64 maxBytes, QByteArray &body, HttpGet::Cancel *cancel)>;
 Fetch HttpFetch(const QString &user, const QString &password);
 
-// The whole download with its message boxes (through Prompt).
-Outcome Run(const Settings &settings, const Fetch &fetch);
+// The whole download with its message boxes (through Prompt). With a
+// progress window, the requests wait in it (OtherWaitStarted .. Ended, its
+// bar counting the files); its Stop ends the request under way and asks for
+// no further file. The files saved before stay as they were written.
+Outcome Run(const Settings &settings, const Fetch &fetch, CSConnection::ProgressSink *progress = nullptr);
 
 } // namespace TranslationDownload

@@ -5,10 +5,13 @@
 #include "config/OrvelConfigDlg.h"
 #include "config/SaveFile.h"
 #include "config/TranslationDownload.h"
+#include "connection/ui/ConnProgressForm.h"
+#include "tests/support/CannedHttpServer.h"
 #include "tests/support/PythonPeer.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestEnv.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
@@ -17,7 +20,9 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QPair>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -195,8 +200,8 @@ TEST(TranslationList, NamesThroughLinksOutOfTheInstallationAreRefused)
         {"linked\\y.trs", C::Link},
         {"linked\\deep\\z.trs", C::Link},
         {"dangling.trs", C::Link},
-        {"inner\\x.trs", C::Link},      // the file link, reached through a folder of the installation
-        {"inner\\new.trs", C::Accepted}, // a link that stays inside is a folder like another
+        {"inner\\x.trs", C::Link},  // the file link, reached through a folder of the installation
+        {"inner\\new.trs", C::Link}, // a folder link is never written through, even one that stays inside
         {"lang\\new.trs", C::Accepted},
     };
     for (const auto &c : cases)
@@ -413,7 +418,7 @@ TEST(TranslationList, OnlyTranslationAndDataFilesAreTaken)
         {"C:\\x.trs", C::Outside},
     };
     for (const auto &c : cases) {
-        QString target;
+        TranslationDownload::Target target;
         EXPECT_EQ(TranslationDownload::CheckName(install.path(), QString::fromLatin1(c.name), &target), c.check)
             << c.name;
         EXPECT_EQ(target.isEmpty(), c.check != C::Accepted) << c.name;
@@ -493,26 +498,44 @@ TEST_F(Download, HostileNamesAreRefusedInOneMessageAndTouchNothing)
     EXPECT_TRUE(requests[2][QStringLiteral("path")].toString().endsWith(QStringLiteral("orvelclient_de.trs")));
 }
 
+// A list names at most as many files as a translation set can hold; a longer
+// one is no list of this server's, and nothing of it is taken.
 TEST_F(Download, ThousandsOfRefusedNamesGiveOneShortMessage)
 {
-    const QString listFile = install.path() + QStringLiteral("/../list-") + QFileInfo(install.path()).fileName();
+    const struct
     {
-        QFile f(listFile);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        for (int i = 0; i < 5000; ++i)
-            f.write(QStringLiteral("bin\\p%1.exe;\r\n").arg(i).toLatin1());
+        int names;
+        bool taken;
+    } cases[] = {{1000, true}, {1001, false}};
+    for (const auto &c : cases) {
+        prompt.clear();
+        const QString listFile = install.path() + QStringLiteral("/../list-") + QFileInfo(install.path()).fileName();
+        {
+            QFile f(listFile);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            for (int i = 0; i < c.names; ++i)
+                f.write(QStringLiteral("bin\\p%1.exe;\r\n").arg(i).toLatin1());
+        }
+        TranslationServer server({QStringLiteral("--list-file"), listFile});
+        ASSERT_TRUE(server.start());
+        const auto outcome = run(settingsFor(server, install.path()));
+        QFile::remove(listFile);
+        EXPECT_EQ(server.requests().size(), 1) << c.names;
+        if (!c.taken) {
+            EXPECT_FALSE(outcome.listFetched) << c.names;
+            EXPECT_EQ(outcome.refused, 0) << c.names;
+            ASSERT_EQ(prompt.count(), 1) << c.names;
+            EXPECT_EQ(prompt.last().text,
+                      QStringLiteral("Błąd połączenia lub brak plików tłumaczeń dla tej wersji programu."));
+            continue;
+        }
+        EXPECT_EQ(outcome.refused, c.names);
+        ASSERT_EQ(prompt.count(), 2);
+        const QStringList lines = prompt.requests()[0].text.split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.size(), 1 + 20 + 1);
+        EXPECT_EQ(lines.last(), QStringLiteral("…oraz %1 innych").arg(c.names - 20));
+        EXPECT_EQ(prompt.requests()[1].text, QStringLiteral("Liczba pobranych plików: 0"));
     }
-    TranslationServer server({QStringLiteral("--list-file"), listFile});
-    ASSERT_TRUE(server.start());
-    const auto outcome = run(settingsFor(server, install.path()));
-    QFile::remove(listFile);
-    EXPECT_EQ(outcome.refused, 5000);
-    ASSERT_EQ(prompt.count(), 2);
-    const QStringList lines = prompt.requests()[0].text.split(QLatin1Char('\n'));
-    EXPECT_EQ(lines.size(), 1 + 20 + 1);
-    EXPECT_EQ(lines.last(), QStringLiteral("…oraz 4980 innych"));
-    EXPECT_EQ(prompt.requests()[1].text, QStringLiteral("Liczba pobranych plików: 0"));
-    EXPECT_EQ(server.requests().size(), 1);
 }
 
 TEST_F(Download, EndlessAnswersAreCutOff)
@@ -630,4 +653,164 @@ TEST_F(Download, LinksInTheInstallationLeadNothingOutside)
     EXPECT_EQ(lines.value(1), QStringLiteral("lang\\x.trs") + reason);
     EXPECT_EQ(lines.value(2), QStringLiteral("linked\\y.trs") + reason);
     EXPECT_EQ(prompt.requests()[1].text, QStringLiteral("Liczba pobranych plików: 1"));
+}
+
+namespace {
+
+// The settings pointing at an in-process server (its url's host and port).
+TranslationDownload::Settings settingsFor(const CannedHttpServer &server, const QString &installDir)
+{
+    TranslationDownload::Settings s;
+    s.server = QUrl(server.url(QString())).authority();
+    s.installDir = installDir;
+    return s;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes, bool executable = false)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    if (executable)
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+}
+
+} // namespace
+
+// A name holding a NUL or another control character is refused, whatever
+// follows it: the system's file calls would stop at a NUL and write the
+// program "orvelclient" or a report stylesheet in place of a ".trs" file.
+TEST_F(Download, NamesWithControlCharactersAreRefusedAndTouchNothing)
+{
+    writeFile(install.filePath(QStringLiteral("orvelclient")), "\x7f" "ELF client", true);
+    writeFile(install.filePath(QStringLiteral("Reports/pl/report01.xsl")), "<xsl:stylesheet/>");
+    writeFile(install.filePath(QStringLiteral("readme.txt")), "readme");
+    const struct
+    {
+        const char *legend;
+        QByteArray name;
+        const char *shown;
+    } cases[] = {
+        {"NUL before a data ending", QByteArray("orvelclient\0.trs", 16), "orvelclient?.trs"},
+        {"NUL in a folder's file", QByteArray("Reports\\pl\\report01.xsl\0.trs", 28), "Reports\\pl\\report01.xsl?.trs"},
+        {"NUL at a folder's end", QByteArray("lang\0\\x.trs", 11), "lang?\\x.trs"},
+        {"escape", "readme\x1b.txt", "readme?.txt"},
+        {"line feed inside", "read\nme.txt", "read?me.txt"},
+        {"tab inside", "read\tme.txt", "read?me.txt"},
+        {"DEL", "lang\\x\x7f.trs", "lang\\x?.trs"},
+        {"C1 control (NEL)", "lang\\x\x85.trs", "lang\\x?.trs"},
+    };
+    QByteArray list;
+    for (const auto &c : cases)
+        list += c.name + ";\r\n";
+    list += "lang\\orvelclient_de.trs;\r\n";
+    CannedHttpServer server(list);
+    const auto before = snapshot(install.path());
+
+    const auto outcome = run(settingsFor(server, install.path()));
+    EXPECT_EQ(outcome.listed, int(std::size(cases)) + 1);
+    EXPECT_EQ(outcome.refused, int(std::size(cases)));
+    EXPECT_EQ(outcome.saved, 1);
+
+    auto after = snapshot(install.path());
+    EXPECT_EQ(after.take(QStringLiteral("lang/orvelclient_de.trs")).first, list);
+    EXPECT_EQ(after, before);
+    // Only the list and the one good name were asked for.
+    ASSERT_EQ(server.requestLines().size(), 2);
+    EXPECT_TRUE(server.requestLines()[1].contains("orvelclient_de.trs"));
+
+    ASSERT_EQ(prompt.count(), 2);
+    const QStringList lines = prompt.requests()[0].text.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), int(std::size(cases)) + 1);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(lines[int(i) + 1], QString::fromLatin1(cases[i].shown) + QStringLiteral(" – nazwa zawiera znak sterujący"))
+            << cases[i].legend;
+}
+
+// The folders of a name are checked before its request, which may take two
+// minutes; a folder swapped for a link meanwhile still leads nothing outside.
+TEST_F(Download, AFolderSwappedForALinkDuringTheFetchTakesNothingOutside)
+{
+    const struct
+    {
+        const char *legend;
+        bool folderThere; // "lang" is a folder when the name is checked
+    } cases[] = {{"folder swapped", true}, {"missing folder planted", false}};
+    for (const auto &c : cases) {
+        prompt.clear();
+        QTemporaryDir installation;
+        QTemporaryDir outside;
+        const QString lang = installation.filePath(QStringLiteral("lang"));
+        if (c.folderThere)
+            writeFile(lang + QStringLiteral("/orvelclient_en.trs"), "old");
+        CannedHttpServer server("lang\\orvelclient_en.trs;\r\n");
+        server.onRequest([&](const QByteArray &line) {
+            if (!line.contains("orvelclient_en.trs"))
+                return;
+            QDir(lang).removeRecursively();
+            QFile::link(outside.path(), lang);
+        });
+
+        const auto outcome = run(settingsFor(server, installation.path()));
+        EXPECT_EQ(server.requestLines().size(), 2) << c.legend;
+        EXPECT_EQ(outcome.saved, 0) << c.legend;
+        EXPECT_EQ(outcome.refused, 1) << c.legend;
+        EXPECT_FALSE(outcome.terminate) << c.legend;
+        EXPECT_TRUE(QDir(outside.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+            << c.legend;
+        EXPECT_TRUE(QFileInfo(lang).isSymLink()) << c.legend;
+        ASSERT_EQ(prompt.count(), 2) << c.legend;
+        EXPECT_EQ(prompt.requests()[0].text.section(QLatin1Char('\n'), 1),
+                  QStringLiteral("lang\\orvelclient_en.trs – jest dowiązaniem symbolicznym lub prowadzi przez nie "
+                                 "poza katalog instalacji"))
+            << c.legend;
+        EXPECT_EQ(prompt.requests()[1].text, QStringLiteral("Liczba pobranych plików: 0")) << c.legend;
+    }
+}
+
+// Stop in the progress window ends the download: the files saved stay whole,
+// the one under way is not saved and none after it is asked for. The
+// settings form takes no input while the download runs; the progress window
+// (not a child of the form, which would disable it too) does.
+TEST_F(Download, StopInTheProgressWindowEndsTheDownloadBetweenFiles)
+{
+    const QByteArray list = "lang\\orvelclient_en.trs;\r\nlang\\orvelclient_de.trs;\r\nlang\\orvelclient_cs.trs;\r\n";
+    CannedHttpServer server(list);
+    WinRegistry::WriteString(ConfigKeys::ClientKey, QStringLiteral("InstallDir"), install.path());
+    WinRegistry::WriteString(ConfigKeys::ClientKey, QStringLiteral("TranslationServer"),
+                             QUrl(server.url(QString())).authority());
+    TAlarmConfigForm form;
+    bool stopped = false;
+    bool formEnabled = true;
+    server.onRequest([&](const QByteArray &line) {
+        if (!line.contains("orvelclient_de.trs"))
+            return;
+        formEnabled = form.isEnabled();
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            auto *progress = qobject_cast<TConnProgressForm *>(window);
+            if (progress && progress->isVisible()) {
+                progress->StopB->click();
+                stopped = true;
+            }
+        }
+    });
+
+    form.DownloadTranslationsButtonClick();
+    EXPECT_TRUE(stopped);
+    EXPECT_FALSE(formEnabled);
+    EXPECT_TRUE(form.isEnabled());
+    for (QWidget *window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<TConnProgressForm *>(window) && window->isVisible());
+    EXPECT_EQ(server.requestLines().size(), 3);
+    EXPECT_EQ(readFile(install.filePath(QStringLiteral("lang/orvelclient_en.trs"))), list);
+    EXPECT_FALSE(QFileInfo::exists(install.filePath(QStringLiteral("lang/orvelclient_de.trs"))));
+    EXPECT_FALSE(QFileInfo::exists(install.filePath(QStringLiteral("lang/orvelclient_cs.trs"))));
+    EXPECT_EQ(QDir(install.filePath(QStringLiteral("lang"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("orvelclient_en.trs")});
+    // No download error for the stopped file: only the count.
+    ASSERT_EQ(prompt.count(), 1);
+    EXPECT_EQ(prompt.last().text, QStringLiteral("Liczba pobranych plików: 1"));
+    EXPECT_EQ(form.LanguageCodes(), QStringList{QStringLiteral("EN")});
 }

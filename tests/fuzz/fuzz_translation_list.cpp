@@ -1,12 +1,14 @@
 // The translation download's list answer: every listed name either maps to a
 // file inside the installation folder or is refused, and an accepted name is
-// a translation or data file, never the folder itself.
+// a translation or data file, never the folder itself, and holds no NUL or
+// other control character (the file calls would stop at a NUL and write
+// another file: "a\0.trs" was saved as "a").
 //
 // The names are also checked against a real installation folder with
 // symbolic links planted in it (a file link and a folder link to a folder
 // outside, a folder link to a folder inside): an accepted name is no link,
 // lies in a folder of the installation, and saving it writes nothing
-// outside.
+// outside, nor any file in the installation but the accepted one.
 #include "config/SaveFile.h"
 #include "config/TranslationDownload.h"
 #include "tests/fuzz/FuzzSupport.h"
@@ -72,9 +74,10 @@ QStringList listing(const QString &folder)
 void checkPlantedLinks(const QString &name)
 {
     const Sandbox &s = sandbox();
-    QString accepted;
-    if (TranslationDownload::CheckName(s.install, name, &accepted) != TranslationDownload::NameCheck::Accepted)
+    TranslationDownload::Target target;
+    if (TranslationDownload::CheckName(s.install, name, &target) != TranslationDownload::NameCheck::Accepted)
         return;
+    const QString accepted = target.path();
     const QFileInfo info(accepted);
     FUZZ_CHECK(!info.isSymLink());
     // The deepest folder that exists lies inside the installation.
@@ -88,13 +91,15 @@ void checkPlantedLinks(const QString &name)
     // Saving it touches nothing outside; what it made is taken away again.
     const QStringList before = listing(s.install);
     const QStringList outside = listing(s.outside);
-    SysUtil::SaveBytes(accepted, QByteArray("new"));
+    SysUtil::SaveBytesBelow(target.root, target.steps, QByteArray("new"));
     FUZZ_CHECK(listing(s.outside) == outside);
     const QStringList after = listing(s.install);
     for (auto it = after.crbegin(); it != after.crend(); ++it) {
         if (before.contains(*it))
             continue;
         const QString path = it->section(QLatin1Char(' '), 0, -2);
+        // Only the accepted file and the folders on its way are new.
+        FUZZ_CHECK(path == accepted || accepted.startsWith(path + QLatin1Char('/')));
         if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
             QDir().rmdir(path);
         else
@@ -113,10 +118,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QString target = TranslationDownload::TargetPath(root, name);
         if (!target.isEmpty() && target != root && !target.startsWith(root + QLatin1Char('/')))
             std::abort();
-        QString accepted;
-        if (TranslationDownload::CheckName(root, name, &accepted) == TranslationDownload::NameCheck::Accepted) {
+        TranslationDownload::Target made;
+        if (TranslationDownload::CheckName(root, name, &made) == TranslationDownload::NameCheck::Accepted) {
+            const QString accepted = made.path();
             if (accepted != target || !accepted.startsWith(root + QLatin1Char('/')))
                 std::abort();
+            for (const QChar c : name)
+                FUZZ_CHECK(c.category() != QChar::Other_Control);
+            for (const QByteArray &step : made.steps)
+                FUZZ_CHECK(!step.isEmpty() && !step.contains('\0') && !step.contains('/') && step != "." && step != "..");
             const QString suffix = QFileInfo(accepted).suffix().toLower();
             if (suffix == QLatin1String("xsl") || suffix == QLatin1String("bin") || suffix == QLatin1String("so") ||
                 suffix.isEmpty())

@@ -17,6 +17,8 @@ CannedHttpServer::CannedHttpServer(QByteArray body, QByteArray status)
                     return;
                 m_requestLines.append(pending.left(pending.indexOf("\r\n")));
                 m_pending.remove(s);
+                if (m_hook)
+                    m_hook(m_requestLines.last());
                 s->write("HTTP/1.1 " + m_status + "\r\nContent-Type: text/plain\r\nContent-Length: "
                          + QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body);
                 s->disconnectFromHost();

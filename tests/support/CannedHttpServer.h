@@ -9,6 +9,8 @@
 #include <QString>
 #include <QTcpServer>
 
+#include <functional>
+
 class QTcpSocket;
 
 class CannedHttpServer : public QObject
@@ -21,6 +23,9 @@ public:
     QString url(const QString &path) const;
     // "GET /path?query HTTP/1.1", one per request received.
     const QList<QByteArray> &requestLines() const { return m_requestLines; }
+    // Called with each request line once its head is in, before the answer
+    // goes out: a test acts there while the client waits for that answer.
+    void onRequest(std::function<void(const QByteArray &requestLine)> hook) { m_hook = std::move(hook); }
 
 private:
     QTcpServer m_server;
@@ -29,4 +34,5 @@ private:
     // Bytes of each connection until its request head is complete.
     QMap<QTcpSocket *, QByteArray> m_pending;
     QList<QByteArray> m_requestLines;
+    std::function<void(const QByteArray &)> m_hook;
 };
