@@ -58,8 +58,9 @@ public:
     MapPushpinDatabase &operator=(const MapPushpinDatabase &) = delete;
 
     // Appends a copy of the record; false (nothing added) when one with the
-    // same position and a text equal ignoring letter case (in any alphabet)
-    // exists already.
+    // same position and a text equal ignoring the case of a-z exists already
+    // (MapStrDiffNoCase: other letters, "Ł" and "ł" too, compare as they
+    // are, so records that differ only by them all stay).
     // Leaves `modified` alone.
     bool Add(const MapPushpinRecord &record);
     // Removes the record at index (0 <= index < GetRecordCount()).
@@ -77,7 +78,8 @@ public:
     void RebuildMaps();
 
     const char *GetCategoryName(int index) const;
-    // Index of the first category named like `name` ignoring letter case;
+    // Index of the first category named like `name` ignoring the case of
+    // a-z only (MapStrDiffNoCase: "ŻABKA" and "żabka" are two categories);
     // an unknown name is appended and its new index returned.
     int GetCategoryIndex(const MapText &name);
     int GetCategoryCount() const { return int(categories.size()); }
