@@ -14,6 +14,7 @@
 #include <array>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 MapPushpinDatabase *MapGlobalPushpinDatabase = nullptr;
 
@@ -245,6 +246,7 @@ MapText MapPushpinDatabase::GetCategoryBitmap(int index) const
 {
     if (index < 0 || index >= kBitmapCount)
         return MapText();
+    std::lock_guard<std::mutex> lock(bitmaps_lock);
     return bitmaps[size_t(index)];
 }
 
@@ -252,7 +254,13 @@ void MapPushpinDatabase::SetCategoryBitmap(int index, const MapText &name)
 {
     if (index < 0 || index >= kBitmapCount)
         return;
-    bitmaps[size_t(index)] = name;
+    // The name is copied before the lock is taken and the old one freed
+    // after it is released: drawing threads wait only for the swap.
+    MapText copy(name);
+    {
+        std::lock_guard<std::mutex> lock(bitmaps_lock);
+        std::swap(bitmaps[size_t(index)], copy);
+    }
 }
 
 void MapPushpinDatabase::Load(const MapText &fileName, bool remember)
