@@ -182,6 +182,12 @@ TEST_F(UserObjectThreads, FilesReadClearedAndCategoriesEditedWhileMapsDraw)
                 form.OK->click();
             });
             Click("Kategorie obiektów użytkownika");
+            {
+                const int parking = db.GetCategoryIndex("Parking");
+                EXPECT_EQ(QString::fromLatin1(db.GetCategoryBitmap(parking).c_str()),
+                          QStringLiteral("obrazki/z-okna-kategorii-%1-%2.bmp").arg(round).arg(parking + 1))
+                    << "round " << round;
+            }
             break;
         default:
             drawEveryMap(round);
