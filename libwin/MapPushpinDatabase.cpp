@@ -14,6 +14,7 @@
 #include <array>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 MapPushpinDatabase *MapGlobalPushpinDatabase = nullptr;
 
@@ -158,27 +159,6 @@ bool LooksLikeCp1250(const QByteArray &file)
     return cp1250 > latin2;
 }
 
-// Push-pin texts and category names are equal when they are equal ignoring
-// letter case, for every alphabet: both are UTF-8.
-bool SameTextNoCase(const MapText &a, const MapText &b)
-{
-    // Plain ASCII is compared on the spot; a text with other characters is
-    // compared as Unicode from the first of them on (ASCII letters differing
-    // before it already tell the texts apart).
-    const char *x = a.c_str(), *y = b.c_str();
-    for (;; ++x, ++y) {
-        const auto cx = static_cast<unsigned char>(*x), cy = static_cast<unsigned char>(*y);
-        if (cx >= 0x80 || cy >= 0x80)
-            break;
-        const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
-        if (lower(cx) != lower(cy))
-            return false;
-        if (cx == 0)
-            return true;
-    }
-    return QString::compare(QString::fromUtf8(x), QString::fromUtf8(y), Qt::CaseInsensitive) == 0;
-}
-
 void AppendElement(QByteArray &out, const char *name, const QByteArray &value)
 {
     out += " <";
@@ -210,7 +190,7 @@ void MapPushpinDatabase::SetLoadingNotice(std::function<void()> show, std::funct
 bool MapPushpinDatabase::Add(const MapPushpinRecord &record)
 {
     for (const MapPushpinRecord &r : records)
-        if (r.lon == record.lon && r.lat == record.lat && SameTextNoCase(r.text, record.text))
+        if (r.lon == record.lon && r.lat == record.lat && !MapStrDiffNoCase(r.text, record.text))
             return false;
     records.push_back(record);
     return true;
@@ -254,7 +234,7 @@ int MapPushpinDatabase::GetCategoryIndex(const MapText &name)
 {
     int index = 0;
     for (const MapText &c : categories) {
-        if (SameTextNoCase(c, name))
+        if (!MapStrDiffNoCase(c, name))
             return index;
         ++index;
     }
@@ -266,6 +246,7 @@ MapText MapPushpinDatabase::GetCategoryBitmap(int index) const
 {
     if (index < 0 || index >= kBitmapCount)
         return MapText();
+    std::lock_guard<std::mutex> lock(bitmaps_lock);
     return bitmaps[size_t(index)];
 }
 
@@ -273,7 +254,13 @@ void MapPushpinDatabase::SetCategoryBitmap(int index, const MapText &name)
 {
     if (index < 0 || index >= kBitmapCount)
         return;
-    bitmaps[size_t(index)] = name;
+    // The name is copied before the lock is taken and the old one freed
+    // after it is released: drawing threads wait only for the swap.
+    MapText copy(name);
+    {
+        std::lock_guard<std::mutex> lock(bitmaps_lock);
+        std::swap(bitmaps[size_t(index)], copy);
+    }
 }
 
 void MapPushpinDatabase::Load(const MapText &fileName, bool remember)

@@ -31,11 +31,23 @@
 // LAT and LON are texts for people (the coordinate format of the moment of
 // saving); LAT_NUM and LON_NUM hold the exact micro-degrees and, coming
 // later, decide when reading.
+//
+// Threads: the database belongs to the window's thread, with one exception.
+// A map shows a record through a copy (a run-time object holding the text and
+// the category number), which changes only while that map's drawing is
+// stopped; but each map's drawing thread, drawing a push-pin, takes the
+// bitmap name of its category from here, while the window's thread may be
+// reading a file or applying the categories dialog. So the bitmap names are
+// read and written only through GetCategoryBitmap and SetCategoryBitmap,
+// under one lock, and a reader gets its own copy: nothing a drawing thread
+// holds is changed or freed under it. Records and category names are not
+// read by drawing threads.
 
 #include "libwin/MapDefs.h"
 
 #include <array>
 #include <functional>
+#include <mutex>
 
 struct MapPushpinRecord
 {
@@ -58,8 +70,9 @@ public:
     MapPushpinDatabase &operator=(const MapPushpinDatabase &) = delete;
 
     // Appends a copy of the record; false (nothing added) when one with the
-    // same position and a text equal ignoring letter case (in any alphabet)
-    // exists already.
+    // same position and a text equal ignoring the case of a-z exists already
+    // (MapStrDiffNoCase: other letters, "Ł" and "ł" too, compare as they
+    // are, so records that differ only by them all stay).
     // Leaves `modified` alone.
     bool Add(const MapPushpinRecord &record);
     // Removes the record at index (0 <= index < GetRecordCount()).
@@ -77,12 +90,13 @@ public:
     void RebuildMaps();
 
     const char *GetCategoryName(int index) const;
-    // Index of the first category named like `name` ignoring letter case;
+    // Index of the first category named like `name` ignoring the case of
+    // a-z only (MapStrDiffNoCase: "ŻABKA" and "żabka" are two categories);
     // an unknown name is appended and its new index returned.
     int GetCategoryIndex(const MapText &name);
     int GetCategoryCount() const { return int(categories.size()); }
     // Bitmap name of a category; categories from 1000 on have none (empty,
-    // and setting one is ignored).
+    // and setting one is ignored). Both may be called on any thread.
     MapText GetCategoryBitmap(int index) const;
     void SetCategoryBitmap(int index, const MapText &name);
 
@@ -118,11 +132,16 @@ public:
     MapList<MapText> categories;
     // The push-pin file last loaded with remembering; empty until then.
     MapText file_name;
-    // Bitmap name per category index.
+    // Bitmap name per category index; the maps' drawing threads read them,
+    // so only GetCategoryBitmap and SetCategoryBitmap touch them (under
+    // `bitmaps_lock`).
     std::array<MapText, kBitmapCount> bitmaps;
     // Set by the user interface after each change it makes; cleared only
     // after a save that the user asked for.
     bool modified = false;
+
+private:
+    mutable std::mutex bitmaps_lock;
 };
 
 // The map engine's one push-pin database (null before the start-up creates it).

@@ -147,28 +147,34 @@ TEST(MapPushpinDatabase, AddSkipsTheSamePositionWithTheSameTextIgnoringCase)
     }
 }
 
-// Texts and category names are UTF-8: letter case is ignored in every
-// alphabet, and letters whose UTF-8 bytes a code page 1250 comparison would
-// fold together stay apart.
-TEST(MapPushpinDatabase, LetterCaseIsIgnoredInEveryAlphabet)
+// Texts and category names are UTF-8, compared byte for byte with only a-z
+// folded to A-Z: letters of other alphabets, the Polish ones included, keep
+// their case, so records and categories users told apart by it stay apart.
+TEST(MapPushpinDatabase, LetterCaseIsFoldedForAToZOnly)
 {
     struct Case { const char *first, *second; bool same; };
     const Case cases[] = {
-        {"Łódź ząb", "ŁÓDŹ ZĄB", true},
-        {"Москва", "МОСКВА", true},
-        {"Αθήνα", "ΑΘΉΝΑ", true},
-        {"Klaipėda", "KLAIPĖDA", true},
-        {"ь", "ќ", false},          // bytes D1 8C and D1 9C: "Ś" and "ś" in code page 1250
-        {"x Ś", "x ś", true},
-        {"Dom", "Dom 2", false},
+        {"Abc", "aBC", true},
         {"dom", "DOM", true},
+        {"Å»" "abka 1", "Å»" "ABKA 1", true}, // the same "Ż", a-z differ in case
+        {"łódź", "ŁÓDŹ", false},
+        {"ŻABKA", "żabka", false},
+        {"Łódź ząb", "ŁÓDŹ ZĄB", false},
+        {"x Ś", "x ś", false},
+        {"Москва", "МОСКВА", false},
+        {"Αθήνα", "ΑΘΉΝΑ", false},
+        {"Klaipėda", "KLAIPĖDA", false},
+        {"ь", "ќ", false},
+        {"Dom", "Dom 2", false},
     };
     for (const Case &c : cases) {
         MapPushpinDatabase db;
         ASSERT_TRUE(db.Add(Pin(1, 2, QString::fromUtf8(c.first))));
         EXPECT_EQ(db.Add(Pin(1, 2, QString::fromUtf8(c.second))), !c.same) << c.first << " / " << c.second;
+        EXPECT_EQ(db.GetRecordCount(), c.same ? 1 : 2) << c.first << " / " << c.second;
         const int index = db.GetCategoryIndex(U8(QString::fromUtf8(c.first)));
         EXPECT_EQ(db.GetCategoryIndex(U8(QString::fromUtf8(c.second))) == index, c.same) << c.first << " / " << c.second;
+        EXPECT_EQ(db.GetCategoryCount(), c.same ? 2 : 3) << c.first << " / " << c.second;
     }
 }
 
@@ -417,6 +423,13 @@ TEST_F(PushpinFile, ReadingHandWrittenFiles)
          "<pushpin><text>DOM</text><category>PRACA</category></pushpin>"
          "<pushpin><text>Dom 2</text><category>praca</category></pushpin>",
          {{0, 0, "Dom", "Praca"}, {0, 0, "Dom 2", "Praca"}},
+         {}},
+        {"only a-z are folded: a file's records and categories told apart by other letters' case all stay",
+         "<pushpin><text>\xB3\xF3\x64\xBC</text><category>\xAF" "ABKA</category></pushpin>"
+         "<pushpin><text>\xA3\xD3" "D" "\xAC</text><category>\xBF" "abka</category></pushpin>"
+         "<pushpin><text>Abc</text><category>Praca</category></pushpin>"
+         "<pushpin><text>aBC</text><category>PRACA</category></pushpin>",
+         {{0, 0, "łódź", "ŻABKA"}, {0, 0, "ŁÓDŹ", "żabka"}, {0, 0, "Abc", "Praca"}},
          {}},
         {"a record without BITMAP empties its category's bitmap name",
          "<pushpin><text>1</text><category>Praca</category><bitmap>praca.bmp</bitmap></pushpin>"
