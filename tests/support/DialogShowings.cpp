@@ -21,8 +21,9 @@ Start Run(QDialog *dialog, const std::function<void()> &command, const std::func
         poll.stop();
         QApplication::setActiveWindow(dialog);
         (void)QTest::qWaitFor([&] { return dialog->isActiveWindow(); }, 1000);
-        if (QWidget *f = dialog->focusWidget())
-            start.focus = f->objectName();
+        start.focusWidget = dialog->focusWidget();
+        if (start.focusWidget)
+            start.focus = start.focusWidget->objectName();
         for (QPushButton *b : dialog->findChildren<QPushButton *>())
             if (b->isDefault() && b->window() == dialog)
                 start.defaultButton = b->objectName();

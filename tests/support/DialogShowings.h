@@ -15,6 +15,7 @@ namespace DialogShowings {
 struct Start
 {
     QString focus;          // object name of the focused widget, "" when none
+    QWidget *focusWidget = nullptr;
     QString defaultButton;  // object name of the default push button, "" when none
 };
 
