@@ -77,7 +77,7 @@ TCheckAlarmForm::TCheckAlarmForm(QWidget *owner)
     MakeResizable(QStringLiteral("CheckAlarmForm"));
     connect(OkButton, &QPushButton::clicked, this, [this] { OkButtonClick(OkButton); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { done(2); });
-    // Enter takes no button here: the status is chosen deliberately.
+    // No button of this dialog takes Enter; each showing starts at the note.
     DialogFocus::ResetOnEveryShowing(this, Memo, nullptr);
 }
 

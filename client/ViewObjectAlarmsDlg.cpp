@@ -131,8 +131,7 @@ TViewObjectAlarmsForm::TViewObjectAlarmsForm(QWidget *owner)
     MakeResizable(QStringLiteral("ViewObjectAlarmsForm"));
     connect(ConfirmButton, &QPushButton::clicked, this, [this] { ConfirmButtonClick(ConfirmButton); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { done(2); });
-    // Confirming alarms is never Enter's doing: the list takes the focus and
-    // no button is the default.
+    // No button of this list takes Enter; each showing starts at the list.
     DialogFocus::ResetOnEveryShowing(this, StringGrid, nullptr);
 }
 

@@ -139,8 +139,8 @@ TDestinationForm::TDestinationForm(QWidget *owner)
     for (int i = 0; i < AlarmRules::InputCount; ++i)
         LabelBit[size_t(i)]->setText(DeviceInputs::GetInputName(i));
     AlarmConfigPageControl->setCurrentWidget(GeneralTabSheet);
-    // Enter presses no button here (the point fields take it); "Usuń" and
-    // "Domyślne" stay a click's doing.
+    // No button of this editor takes Enter; "Usuń" and "Domyślne" stay a
+    // click's doing even while they have the focus.
     DialogFocus::ResetOnEveryShowing(this, GeneralTabSheet, nullptr, {DeleteButton, SetDefaultButton});
 }
 
