@@ -1,6 +1,7 @@
 #include "client/BrowseDetailsDlg.h"
 
 #include "common/Translator.h"
+#include "common/ui/DialogFocus.h"
 #include "offline/VclIbRecord.h"
 #include "records/CSObjectData.h"
 
@@ -74,6 +75,8 @@ TBrowseDetailsForm::TBrowseDetailsForm(QWidget *owner)
     MakeResizable(QStringLiteral("BrowseDetailsForm"));
     connect(OkButton, &QPushButton::clicked, this, [this] { done(1); });
     connect(ChangeButton, &QPushButton::clicked, this, [this] { ChangeButtonClick(); });
+    // The description when it shows, OK otherwise.
+    DialogFocus::ResetOnEveryShowing(this, DescMemo, OkButton);
 }
 
 void TBrowseDetailsForm::SetMemoReadOnly(bool readOnly)

@@ -1,6 +1,7 @@
 #include "client/CSGroupColumnsDlg.h"
 
 #include "common/Translator.h"
+#include "common/ui/DialogFocus.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -104,6 +105,7 @@ TCSGroupColumnsForm::TCSGroupColumnsForm(QWidget *owner)
     MakeResizable(QStringLiteral("CSGroupColumnsForm"));
     connect(OkButton, &QPushButton::clicked, this, [this] { done(1); });
     connect(CalcelButton, &QPushButton::clicked, this, [this] { done(2); });
+    DialogFocus::ResetOnEveryShowing(this, CheckBox1, OkButton);
 }
 
 std::array<TCSGroupColumnsForm::ColumnBox, 12> TCSGroupColumnsForm::ColumnBoxes() const

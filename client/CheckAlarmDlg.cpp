@@ -1,6 +1,7 @@
 #include "client/CheckAlarmDlg.h"
 
 #include "common/Translator.h"
+#include "common/ui/DialogFocus.h"
 #include "platform/Prompt.h"
 
 #include <QGroupBox>
@@ -76,6 +77,8 @@ TCheckAlarmForm::TCheckAlarmForm(QWidget *owner)
     MakeResizable(QStringLiteral("CheckAlarmForm"));
     connect(OkButton, &QPushButton::clicked, this, [this] { OkButtonClick(OkButton); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { done(2); });
+    // No button of this dialog takes Enter; each showing starts at the note.
+    DialogFocus::ResetOnEveryShowing(this, Memo, nullptr);
 }
 
 int TCheckAlarmForm::ShowModal()

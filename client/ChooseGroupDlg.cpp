@@ -1,6 +1,7 @@
 #include "client/ChooseGroupDlg.h"
 
 #include "common/Translator.h"
+#include "common/ui/DialogFocus.h"
 #include "records/DriverDatabase.h"
 
 #include <QListWidget>
@@ -40,6 +41,7 @@ TChooseGroupForm::TChooseGroupForm(QWidget *owner)
         done(1);
     });
     connect(CancelButton, &QPushButton::clicked, this, [this] { done(2); });
+    DialogFocus::ResetOnEveryShowing(this, GroupListBox, OkButton);
 }
 
 void TChooseGroupForm::showEvent(QShowEvent *event)

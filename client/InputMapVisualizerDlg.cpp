@@ -3,6 +3,7 @@
 #include "client/GlobalSettings.h"
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
+#include "common/ui/DialogFocus.h"
 #include "records/DeviceInputs.h"
 
 #include <QCheckBox>
@@ -83,6 +84,7 @@ TInputMapVisualizerForm::TInputMapVisualizerForm(QWidget *owner)
     connect(CheckBoxIconsType, &QCheckBox::clicked, this, [this] { CheckBoxIconsTypeClick(CheckBoxIconsType); });
     connect(OKButton, &QPushButton::clicked, this, [this] { OKButtonClick(OKButton); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { done(2); });
+    DialogFocus::ResetOnEveryShowing(this, CheckBoxIconsType, OKButton);
 }
 
 void TInputMapVisualizerForm::showEvent(QShowEvent *event)

@@ -5,6 +5,7 @@
 #include "common/Exception.h"
 #include "common/TextUtil.h"
 #include "common/Translator.h"
+#include "common/ui/DialogFocus.h"
 #include "connection/CSConnection.h"
 #include "offline/FilterDlg.h"
 #include "records/CSObjectData.h"
@@ -130,6 +131,8 @@ TViewObjectAlarmsForm::TViewObjectAlarmsForm(QWidget *owner)
     MakeResizable(QStringLiteral("ViewObjectAlarmsForm"));
     connect(ConfirmButton, &QPushButton::clicked, this, [this] { ConfirmButtonClick(ConfirmButton); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { done(2); });
+    // No button of this list takes Enter; each showing starts at the list.
+    DialogFocus::ResetOnEveryShowing(this, StringGrid, nullptr);
 }
 
 int TViewObjectAlarmsForm::RowCount() const

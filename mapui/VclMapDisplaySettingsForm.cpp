@@ -1,6 +1,7 @@
 #include "mapui/VclMapDisplaySettingsForm.h"
 
 #include "common/Translator.h"
+#include "common/ui/DialogFocus.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -149,6 +150,7 @@ TVclMapDisplaySettingsForm::TVclMapDisplaySettingsForm(QWidget *owner) : QDialog
     connect(Button2, &QPushButton::clicked, this, [this] { done(2); });
     connect(Button3, &QPushButton::clicked, this, &TVclMapDisplaySettingsForm::Button3Click);
     connect(Button4, &QPushButton::clicked, this, &TVclMapDisplaySettingsForm::Button4Click);
+    DialogFocus::ResetOnEveryShowing(this, Radio1, Button1);
 }
 
 uint32_t TVclMapDisplaySettingsForm::ShapeColor(const QFrame *shape)

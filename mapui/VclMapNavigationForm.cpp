@@ -2,6 +2,7 @@
 
 #include "common/LogManager.h"
 #include "common/Translator.h"
+#include "common/ui/DialogFocus.h"
 #include "mapui/VclMapSearchDestForm.h"
 #include "platform/Prompt.h"
 
@@ -170,6 +171,8 @@ TVclMapNavigationForm::TVclMapNavigationForm(QWidget *owner, TNavigationMapHost 
     connect(SearchButton, &QPushButton::clicked, this, &TVclMapNavigationForm::SearchButtonClick);
     connect(CloseButton, &QPushButton::clicked, this, &TVclMapNavigationForm::CloseButtonClick);
     connect(Timer1, &QTimer::timeout, this, &TVclMapNavigationForm::Timer1Timer);
+    // "Szukaj" is what Enter means here: the route points stay as they are.
+    DialogFocus::ResetOnEveryShowing(this, NaviPointsList, SearchButton);
 
     ClearDistance();
     UpdateButtons();

@@ -1,6 +1,7 @@
 #include "mapui/VclMapPushPinForm.h"
 
 #include "common/Translator.h"
+#include "common/ui/DialogFocus.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/PushpinMapHost.h"
 #include "platform/CodePage.h"
@@ -91,6 +92,9 @@ TVclMapPushPinForm::TVclMapPushPinForm(QWidget *owner) : QDialog(owner)
     connect(OkButton, &QPushButton::clicked, this, &TVclMapPushPinForm::OkButtonClick);
     connect(DeleteButton, &QPushButton::clicked, this, &TVclMapPushPinForm::DeleteButtonClick);
     connect(CancelButton, &QPushButton::clicked, this, &TVclMapPushPinForm::CancelButtonClick);
+    // The dialog serves one object after another: each showing starts at the
+    // object's text with OK for Enter, and "Usuń" deletes only when clicked.
+    DialogFocus::ResetOnEveryShowing(this, EText, OkButton, {DeleteButton});
 }
 
 void TVclMapPushPinForm::SetData(const QString &latitude, const QString &longitude, const QString &text)

@@ -1,6 +1,7 @@
 #include "mapui/VclMapSearchDestForm.h"
 
 #include "common/Translator.h"
+#include "common/ui/DialogFocus.h"
 #include "mapui/VclMapSearchTextForm.h"
 #include "platform/Prompt.h"
 #include "records/GeoCoord.h"
@@ -165,6 +166,8 @@ TVclMapSearchDestForm::TVclMapSearchDestForm(QWidget *owner) : QDialog(owner)
     connect(OkButton, &QPushButton::clicked, this, &TVclMapSearchDestForm::OkButtonClick);
     connect(CancelButton, &QPushButton::clicked, this, &TVclMapSearchDestForm::CancelButtonClick);
     connect(SearchButton, &QPushButton::clicked, this, &TVclMapSearchDestForm::SearchButtonClick);
+    // The first field of the page on top; Enter stays with keyPressEvent.
+    DialogFocus::ResetOnEveryShowing(this, Country, nullptr);
     connect(AskCountryButton, &QToolButton::clicked, this, &TVclMapSearchDestForm::AskCountryButtonClick);
     connect(AskCityButton, &QToolButton::clicked, this, &TVclMapSearchDestForm::AskCityButtonClick);
     connect(AskStreetButton, &QToolButton::clicked, this, &TVclMapSearchDestForm::AskStreetButtonClick);

@@ -1,6 +1,7 @@
 #include "mapui/VclMapSearchTextForm.h"
 
 #include "common/Translator.h"
+#include "common/ui/DialogFocus.h"
 #include "records/GeoCoord.h"
 
 #include <QHBoxLayout>
@@ -69,6 +70,7 @@ TVclMapSearchTextForm::TVclMapSearchTextForm(QWidget *owner) : QDialog(owner)
     connect(ViewButton, &QPushButton::clicked, this, &TVclMapSearchTextForm::ViewButtonClick);
     connect(CancelButton, &QPushButton::clicked, this, &TVclMapSearchTextForm::CancelButtonClick);
     connect(StringGrid, &QTableWidget::cellDoubleClicked, this, &TVclMapSearchTextForm::StringGridDblClick);
+    DialogFocus::ResetOnEveryShowing(this, StringGrid, ChooselButton);
 
     setWindowTitle(QStringLiteral("?"));
     choice = ChoiceChoose;

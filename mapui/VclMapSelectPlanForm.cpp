@@ -1,6 +1,7 @@
 #include "mapui/VclMapSelectPlanForm.h"
 
 #include "common/Translator.h"
+#include "common/ui/DialogFocus.h"
 #include "platform/CodePage.h"
 
 #include <QGroupBox>
@@ -47,6 +48,7 @@ TVclMapSelectPlanForm::TVclMapSelectPlanForm(QWidget *owner) : QDialog(owner)
     connect(OkButton, &QPushButton::clicked, this, &TVclMapSelectPlanForm::OkButtonClick);
     connect(CancelButton, &QPushButton::clicked, this, [this] { done(2); });
     connect(ListBox, &QListWidget::itemDoubleClicked, this, [this] { ListBoxDblClick(); });
+    DialogFocus::ResetOnEveryShowing(this, ListBox, OkButton);
 }
 
 void TVclMapSelectPlanForm::SetPlans(const MapList<MapText> &plans)

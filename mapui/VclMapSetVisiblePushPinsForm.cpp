@@ -1,6 +1,7 @@
 #include "mapui/VclMapSetVisiblePushPinsForm.h"
 
 #include "common/Translator.h"
+#include "common/ui/DialogFocus.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "libwin/MapPushpinManager.h"
 #include "mapui/PushpinMapHost.h"
@@ -134,6 +135,7 @@ TVclMapSetVisiblePushPinsForm::TVclMapSetVisiblePushPinsForm(QWidget *owner) : Q
     connect(CancelButton, &QPushButton::clicked, this, &TVclMapSetVisiblePushPinsForm::CancelButtonClick);
     connect(UAMButton, &QPushButton::clicked, this, &TVclMapSetVisiblePushPinsForm::UAMButtonClick);
     connect(StringGrid, &QTableWidget::cellDoubleClicked, this, &TVclMapSetVisiblePushPinsForm::StringGridDblClick);
+    DialogFocus::ResetOnEveryShowing(this, StringGrid, OK);
 }
 
 void TVclMapSetVisiblePushPinsForm::showEvent(QShowEvent *event)

@@ -1,6 +1,7 @@
 #include "mapui/VclMapTreeForm.h"
 
 #include "common/Translator.h"
+#include "common/ui/DialogFocus.h"
 #include "libwin/MapManager.h"
 #include "platform/CodePage.h"
 
@@ -46,6 +47,7 @@ TVclMapTreeForm::TVclMapTreeForm(QWidget *owner) : QDialog(owner)
     connect(CloseButton, &QPushButton::clicked, this, &TVclMapTreeForm::CloseButtonClick);
     connect(CancelButton, &QPushButton::clicked, this, [this] { done(2); });
     connect(MapTree, &QTreeWidget::itemDoubleClicked, this, [this] { MapTreeDblClick(); });
+    DialogFocus::ResetOnEveryShowing(this, MapTree, CloseButton);
 }
 
 void TVclMapTreeForm::showEvent(QShowEvent *event)

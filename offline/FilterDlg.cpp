@@ -2,6 +2,7 @@
 
 #include "common/TextUtil.h"
 #include "common/Translator.h"
+#include "common/ui/DialogFocus.h"
 #include "offline/AlarmBasicDatabase.h"
 #include "records/CSObjectData.h"
 #include "records/DeviceInputs.h"
@@ -230,6 +231,8 @@ TFilterForm::TFilterForm(QWidget *owner)
 
     connect(OkButton, &QPushButton::clicked, this, [this] { OkButtonClick(); });
     connect(ClearButton, &QPushButton::clicked, this, [this] { ClearButtonClick(); });
+    // "Czyść" takes back every choice: only a click does that, never Enter.
+    DialogFocus::ResetOnEveryShowing(this, DateFilterFrom, OkButton, {ClearButton});
     // Ticking from code acts as a click would (ClearButtonClick relies on it).
     connect(DayOfWeekCheckBox, &QCheckBox::toggled, this, [this] { DayOfWeekCheckBoxClick(); });
     connect(EventsCheckBox, &QCheckBox::toggled, this, [this] { EventsCheckBoxClick(); });

@@ -2,6 +2,7 @@
 
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
+#include "common/ui/DialogFocus.h"
 #include "offline/HistorySettings.h"
 
 #include <QCheckBox>
@@ -84,6 +85,7 @@ TTraceOptionsForm::TTraceOptionsForm(QWidget *owner, int *animationDelay)
         Button1Click(Button1);
         accept();
     });
+    DialogFocus::ResetOnEveryShowing(this, NoCaption, Button1);
 
     switch (WinRegistry::ReadInteger(kClientKey, QStringLiteral("TraceCaption"), 0)) {
     case 0: NoCaption->setChecked(true); break;

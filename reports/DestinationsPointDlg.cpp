@@ -4,6 +4,7 @@
 #include "common/Exception.h"
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
+#include "common/ui/DialogFocus.h"
 #include "mapui/NavigationServerSettings.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/SharedPushpinFile.h"
@@ -138,6 +139,9 @@ TDestinationForm::TDestinationForm(QWidget *owner)
     for (int i = 0; i < AlarmRules::InputCount; ++i)
         LabelBit[size_t(i)]->setText(DeviceInputs::GetInputName(i));
     AlarmConfigPageControl->setCurrentWidget(GeneralTabSheet);
+    // No button of this editor takes Enter; "Usuń" and "Domyślne" stay a
+    // click's doing even while they have the focus.
+    DialogFocus::ResetOnEveryShowing(this, GeneralTabSheet, nullptr, {DeleteButton, SetDefaultButton});
 }
 
 TDestinationForm::~TDestinationForm() = default;

@@ -3,6 +3,7 @@
 #include "common/TextUtil.h"
 #include "common/ui/CSpinEdit.h"
 #include "common/ui/ChooseDateForm.h"
+#include "common/ui/DialogFocus.h"
 #include "platform/Prompt.h"
 #include "reports/ReportTexts.h"
 
@@ -105,6 +106,9 @@ TReportPrivateTimeForm::TReportPrivateTimeForm(QWidget *owner)
     connect(AddButton, &QPushButton::clicked, this, [this] { AddButtonClick(); });
     connect(OkButton, &QPushButton::clicked, this, [this] { OkButtonClick(); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { done(2); });
+    // "Usuń" (the button named AddButton) removes a day: a click does that,
+    // never Enter.
+    DialogFocus::ResetOnEveryShowing(this, MorningCSpinEdit, OkButton, {AddButton});
 }
 
 TReportPrivateTimeForm::~TReportPrivateTimeForm() = default;

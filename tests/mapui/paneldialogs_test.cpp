@@ -10,6 +10,12 @@
 #include "mapui/VclMapPanelDialogs.h"
 #include "mapui/VclMapPushPinForm.h"
 #include "mapui/VclMapSearchDestForm.h"
+#include "mapui/VclMapDisplaySettingsForm.h"
+#include "mapui/VclMapSearchTextForm.h"
+#include "mapui/VclMapSelectPlanForm.h"
+#include "mapui/VclMapSetVisiblePushPinsForm.h"
+#include "mapui/VclMapTreeForm.h"
+#include "tests/support/DialogShowings.h"
 #include "tests/support/PythonPeer.h"
 #include "tools/mapgen/MapGen.h"
 #include "tests/support/TestEnv.h"
@@ -24,11 +30,14 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -189,4 +198,111 @@ TEST_F(PanelDialogs, UserObjectPutAtTheCentreIsFoundThereAgainAndDeleted)
     EXPECT_EQ(db.GetRecordCount(), 0);
     EXPECT_EQ(manager.FindPushpinAtScreen(centre), -1);
     EXPECT_TRUE(db.modified);
+}
+
+TEST_F(PanelDialogs, EnterOnTheNextUserObjectDeletesNothingAfterADeleteByTheMouse)
+{
+    // User objects "1" to "4" side by side; the panel shows the same dialog
+    // for each.
+    const MapPoint size = manager.GetScreenSize();
+    std::vector<MapPoint> pixels;
+    for (int i = 1; i <= 4; ++i) {
+        const MapPoint pixel(size.x * i / 5, size.y / 2);
+        const MapPoint g = manager.ScreenToGps(pixel);
+        MapPushpinRecord r;
+        r.lon = g.x;
+        r.lat = g.y;
+        r.text = MapText(std::to_string(i).c_str());
+        ASSERT_TRUE(manager.AddPushpin(r));
+        pixels.push_back(pixel);
+    }
+    TVclMapPushPinForm *form = dialogs->PushPinForm();
+    // "Usuń" clicked on 1 and 3, Enter pressed on 2 and 4.
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const DialogShowings::Start start = DialogShowings::Run(
+            form, [&] { dialogs->PopupPushPin(pixels[i]); },
+            [&] {
+                if (i % 2)
+                    DialogShowings::Key(form, Qt::Key_Return);
+                else
+                    DialogShowings::Click(form->DeleteButton);
+            });
+        EXPECT_EQ(start.focus.toStdString(), "EText") << "showing " << i + 1;
+        EXPECT_EQ(start.defaultButton.toStdString(), "OkButton") << "showing " << i + 1;
+    }
+    QStringList deleted;
+    for (const char *text : {"1", "2", "3", "4"}) {
+        bool kept = false;
+        for (int r = 0; r < db.GetRecordCount(); ++r)
+            kept = kept || std::string(db.GetRecord(r).text.c_str()) == text;
+        if (!kept)
+            deleted << QLatin1String(text);
+    }
+    EXPECT_EQ(deleted.join(QLatin1Char(' ')).toStdString(), "1 3");
+}
+
+TEST_F(PanelDialogs, EveryDialogOfThePanelStartsEachShowingAtItsFirstFieldWithOkForEnter)
+{
+    TMapFramePanel own;
+    own.SetMapPath(MapText(dir.path().toLocal8Bit().constData()));
+    own.SetMainMap("miasto.map");
+    ASSERT_TRUE(own.GetMapManager()->IsMapLoaded());
+    own.SetGeodecodeServer(QStringLiteral("127.0.0.1"), server.port());
+    own.SetNavigationServer(QStringLiteral("127.0.0.1"), server.port());
+    TMapPanelDialogs *d = own.GetDialogs();
+    MapList<MapInterface::Place> places;
+    places.push_back({MapText("Warszawa"), MapText("mazowieckie"), MapPoint(21000000, 52230000)});
+    places.push_back({MapText("Warszawa"), MapText("mazowieckie"), MapPoint(21010000, 52220000)});
+    MapList<MapText> plans;
+    plans.push_back(MapText("Plan A"));
+    plans.push_back(MapText("Plan B"));
+
+    struct Case
+    {
+        const char *legend;
+        QDialog *dialog;
+        std::function<void()> command;
+        // Clicked with the mouse on the first showing: the button that
+        // closes it other than OK, or one that works inside it.
+        std::function<QWidget *()> firstClick;
+        const char *firstField;
+        const char *okButton;  // "" when Enter has a meaning of its own
+        // Closes the second showing: Enter, or Escape where Enter starts work.
+        int closingKey;
+    };
+    const Case cases[] = {
+        {"user object", d->PushPinForm(), [&] { d->PutPushPin(); },
+         [&] { return d->PushPinForm()->DeleteButton; }, "EText", "OkButton", Qt::Key_Return},
+        {"destination search", d->SearchDestForm(), [&] { d->SearchDestination(); },
+         [&] { return d->SearchDestForm()->CancelButton; }, "Country", "", Qt::Key_Escape},
+        {"categories", d->CategoriesForm(), [&] { d->PushPinCategoryForm(); },
+         [&] { return d->CategoriesForm()->CancelButton; }, "StringGrid", "OK", Qt::Key_Return},
+        {"text search result", d->SearchTextForm(), [&] { d->ShowFoundPlaces(places, MapText("Warszawa")); },
+         [&] { return d->SearchTextForm()->CancelButton; }, "StringGrid", "ChooselButton", Qt::Key_Return},
+        {"route", d->NavigationForm(), [&] { d->ShowNavigationForm(); },
+         [&] { return d->NavigationForm()->QuickestRouteRadioButton; }, "NaviPointsList", "SearchButton",
+         Qt::Key_Escape},
+        {"plan selection", d->SelectPlanForm(),
+         [&] {
+             d->SelectPlanForm()->SetPlans(plans);
+             d->SelectPlanForm()->exec();
+         },
+         [&] { return d->SelectPlanForm()->CancelButton; }, "ListBox", "OkButton", Qt::Key_Return},
+        {"map tree", d->MapTreeForm(), [&] { own.ShowMapTree(); }, [&] { return d->MapTreeForm()->CancelButton; },
+         "MapTree", "CloseButton", Qt::Key_Return},
+        {"display settings", d->DisplaySettingsForm(), [&] { own.DisplaySettings(); },
+         [&] { return d->DisplaySettingsForm()->Button2; }, "Radio1", "Button1", Qt::Key_Return},
+    };
+    for (const Case &c : cases) {
+        const int records = db.GetRecordCount();
+        DialogShowings::Run(c.dialog, c.command, [&] { DialogShowings::Click(c.firstClick()); });
+        const DialogShowings::Start second =
+            DialogShowings::Run(c.dialog, c.command, [&] { DialogShowings::Key(c.dialog, c.closingKey); });
+        EXPECT_EQ(second.focus.toStdString(), c.firstField) << c.legend;
+        EXPECT_EQ(second.defaultButton.toStdString(), c.okButton) << c.legend;
+        if (c.closingKey == Qt::Key_Return)
+            EXPECT_EQ(c.dialog->result(), 1) << c.legend << ": Enter is OK";
+        if (c.dialog == d->PushPinForm())
+            EXPECT_EQ(db.GetRecordCount(), records + 1) << "Enter confirms the new object";
+    }
 }
