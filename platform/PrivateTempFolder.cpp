@@ -24,7 +24,7 @@ namespace {
 
 const QLatin1String kPrefix("orvel-");
 // The file inside a folder whose lock its owner holds while it runs.
-const QLatin1String kLockName("lock");
+const QLatin1String kLockName(".lock");
 // The ending of a folder's name while it is being made.
 const QLatin1String kMakingSuffix(".new");
 // How long a folder still being made, or one without a lock file, counts as

@@ -12,7 +12,7 @@
 // Whether a folder is still in use is told by a lock, never by the process
 // id in its name (a program in another PID namespace, a container or another
 // host sharing the base folder has ids this one cannot see): the owner holds
-// flock(LOCK_EX) on the file "lock" inside its folder for as long as it
+// flock(LOCK_EX) on the file ".lock" inside its folder for as long as it
 // runs, and the kernel lets the lock go however the owner ends. A folder is
 // made under a name ending in ".new", locked, and only then renamed to its
 // final name, so a folder with a final name whose lock can be taken is

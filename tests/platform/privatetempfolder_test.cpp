@@ -155,7 +155,7 @@ TEST(PrivateTempFolder, TheSweepTakesOnlyFoldersNobodyHolds)
     const QString quietMaking = QStringLiteral("orvel-%1-quiet111.new").arg(deadPid);
     ASSERT_TRUE(dir.mkdir(quietNoLock));
     ASSERT_TRUE(dir.mkdir(quietMaking));
-    writeFile(dir.filePath(quietMaking + QStringLiteral("/lock")), "");
+    writeFile(dir.filePath(quietMaking + QStringLiteral("/.lock")), "");
     for (const QString &name : {quietNoLock, quietMaking}) {
         const struct timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 120, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(dir.filePath(name)).constData(), times, 0), 0);
@@ -165,7 +165,7 @@ TEST(PrivateTempFolder, TheSweepTakesOnlyFoldersNobodyHolds)
     // descriptor), under a process id this machine does not know.
     const QString held = QStringLiteral("orvel-%1-held0000").arg(deadPid);
     ASSERT_TRUE(dir.mkdir(held));
-    const int holder = ::open(QFile::encodeName(dir.filePath(held + QStringLiteral("/lock"))).constData(),
+    const int holder = ::open(QFile::encodeName(dir.filePath(held + QStringLiteral("/.lock"))).constData(),
                               O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
