@@ -31,7 +31,8 @@ public:
     int requests() const { return m_requests; }
     // The head of the last request (request line and header lines).
     QByteArray lastHead() const { return m_lastHead; }
-    // Connections the client closed (it gave up).
+    // Connections the client closed (it gave up); GzipBomb's own closes
+    // count too.
     int hangUps() const { return m_hangUps; }
     // Body bytes written to all connections.
     qint64 bodyBytesSent() const { return m_sent; }
