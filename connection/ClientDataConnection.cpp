@@ -632,13 +632,18 @@ QString ClientDataConnection::GetStateText() const
                          QStringLiteral("Połączenie ustanowione"));
     case stWaiting4Answer:
         if (m_assembler.ReceivedBytes() == 0)
-            return Translate(QStringLiteral("OrvelClient*ClientDataConnection*WaitingForAnswer"),
-                             QStringLiteral("Oczekiwanie na odpowiedź serwera"));
+            return WaitingForAnswerText();
         return Translate(QStringLiteral("OrvelClient*ClientDataConnection*SendingData"),
                          QStringLiteral("Przesyłanie danych"));
     default:
         return QString();
     }
+}
+
+QString ClientDataConnection::WaitingForAnswerText()
+{
+    return Translate(QStringLiteral("OrvelClient*ClientDataConnection*WaitingForAnswer"),
+                     QStringLiteral("Oczekiwanie na odpowiedź serwera"));
 }
 
 // ---- requests ----

@@ -152,6 +152,9 @@ public:
     // ---- progress of the pending answer ----
     int GetProgress() const;
     QString GetStateText() const;
+    // The state text of a request whose answer has not begun to come; also
+    // what the progress window shows while other servers are waited for.
+    static QString WaitingForAnswerText();
     float GetSpeed() const { return m_assembler.Rate(); }
     int GetReceivedBytes() const { return m_assembler.ReceivedBytes(); }
     int GetExpectedBytes() const { return m_assembler.ExpectedBytes(); }

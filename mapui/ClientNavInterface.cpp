@@ -32,11 +32,11 @@ QString Value(const QString &text)
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
 
-bool QtGet(const QString &address, QByteArray &body, QString &error)
+bool QtGet(const QString &address, QByteArray &body, QString &error, HttpGet::Cancel *cancel)
 {
     // The wait ends early when the calling thread is told to quit (a route
-    // request cancelled): the request then fails.
-    return HttpGet::fetch(QNetworkRequest{QUrl(address)}, {MaxAnswerBytes, TimeLimitMs}, body, error);
+    // request cancelled) or the cancel is used: the request then fails.
+    return HttpGet::fetch(QNetworkRequest{QUrl(address)}, {MaxAnswerBytes, TimeLimitMs}, body, error, cancel);
 }
 
 } // namespace
@@ -58,19 +58,22 @@ bool ClientNavServerInterface::HasNoArea() const
     return m_area.left == 0 && m_area.top == 0 && m_area.right == 0 && m_area.bottom == 0;
 }
 
-QByteArray ClientNavServerInterface::performHTTPRequest(const QString &pathAndQuery)
+QByteArray ClientNavServerInterface::performHTTPRequest(const QString &pathAndQuery, HttpGet::Cancel *cancel)
 {
     const QString url = QStringLiteral("http://") + m_host + QLatin1Char(':') + QString::number(m_port) + pathAndQuery;
     QString error;
     for (int attempt = 1; attempt <= 2; ++attempt) {
         QByteArray body;
         error.clear();
-        const bool ok = m_transport ? m_transport(url, body, error) : QtGet(url, body, error);
+        const bool ok = m_transport ? m_transport(url, body, error) : QtGet(url, body, error, cancel);
         if (ok)
             return body;
         LogManager::Instance().Log(QStringLiteral("ClientNavServerInterface"), QStringLiteral("309"),
                                    QStringLiteral("ClientNavServerInterface::performHTTPRequest"),
                                    QStringLiteral("ERROR: Exception: ") + error);
+        // Stopped by the user: no second attempt.
+        if (cancel && cancel->isCancelled())
+            break;
     }
     throw Exception(QLatin1String(CommunicationError) + error);
 }
@@ -140,10 +143,11 @@ bool ClientNavServerInterface::HasWholeFields(const QString &reply, qsizetype po
     return true;
 }
 
-NavResult ClientNavServerInterface::OpenReply(const QString &pathAndQuery, QString &reply, qsizetype &pos)
+NavResult ClientNavServerInterface::OpenReply(const QString &pathAndQuery, QString &reply, qsizetype &pos,
+                                              HttpGet::Cancel *cancel)
 {
     try {
-        reply = QString::fromUtf8(performHTTPRequest(pathAndQuery));
+        reply = QString::fromUtf8(performHTTPRequest(pathAndQuery, cancel));
     } catch (const Exception &e) {
         return {0, e.Message()};
     }
@@ -223,7 +227,7 @@ bool ClientNavServerInterface::GetDescription(int32_t x, int32_t y, QString &tex
 
 NavResult ClientNavServerInterface::FindLocation(const QString &country, const QString &city, const QString &street,
                                                  const QString &number, const QString &name,
-                                                 std::vector<ClientNavAddress> &found)
+                                                 std::vector<ClientNavAddress> &found, HttpGet::Cancel *cancel)
 {
     QString reply;
     qsizetype pos = 0;
@@ -231,7 +235,7 @@ NavResult ClientNavServerInterface::FindLocation(const QString &country, const Q
         OpenReply(QStringLiteral("/locFull?cn=") + Value(country) + QStringLiteral("&tn=") + Value(city) +
                       QStringLiteral("&sn=") + Value(street) + QStringLiteral("&an=") + Value(number) +
                       QStringLiteral("&bn=") + Value(name),
-                  reply, pos);
+                  reply, pos, cancel);
     if (opened.status == 0)
         return opened;
     ReadInt(reply, pos);
@@ -296,11 +300,11 @@ NavResult ClientNavInterface::GetTspRoute(const std::vector<MapPoint> &points, i
 
 NavResult ClientNavInterface::FindLocation(const QString &country, const QString &city, const QString &street,
                                            const QString &number, const QString &name,
-                                           std::vector<ClientNavAddress> &found)
+                                           std::vector<ClientNavAddress> &found, HttpGet::Cancel *cancel)
 {
     if (m_servers.empty())
         return {0, NoServerMessage()};
-    return m_servers.front().FindLocation(country, city, street, number, name, found);
+    return m_servers.front().FindLocation(country, city, street, number, name, found, cancel);
 }
 
 bool ClientNavInterface::GetDescriptions(const std::vector<MapPoint> &points, std::vector<QString> &texts)

@@ -14,9 +14,11 @@
 // Every request blocks its caller until the reply arrives or two attempts
 // have failed. A request may run on any thread: each attempt makes its own
 // HTTP client in the calling thread, so the route thread and the GUI thread
-// never share one.
+// never share one. An address search may be given a cancel (a Stop button):
+// its wait then takes user input, and a cancel ends both attempts at once.
 
 #include "libwin/MapDefs.h"
+#include "platform/HttpGet.h"
 
 #include <QByteArray>
 #include <QString>
@@ -78,7 +80,8 @@ public:
                           NavigationRoute &route);
     bool GetDescription(int32_t x, int32_t y, QString &text);
     NavResult FindLocation(const QString &country, const QString &city, const QString &street,
-                           const QString &number, const QString &name, std::vector<ClientNavAddress> &found);
+                           const QString &number, const QString &name, std::vector<ClientNavAddress> &found,
+                           HttpGet::Cancel *cancel = nullptr);
 
     // Strictly inside: left < x < right and bottom < y < top.
     bool IsInArea(int32_t x, int32_t y) const;
@@ -87,7 +90,8 @@ public:
     // GET of "http://host:port" + pathAndQuery; the body. Two attempts; the
     // second failure throws Exception("Blad komunikacji z serwerem. Sprobuj
     // ponownie.\n" + the HTTP client's message). An HTTP error status fails.
-    QByteArray performHTTPRequest(const QString &pathAndQuery);
+    // A cancelled attempt throws at once, with no second attempt.
+    QByteArray performHTTPRequest(const QString &pathAndQuery, HttpGet::Cancel *cancel = nullptr);
 
     // Field readers over a reply, pos moving past the field's ';'.
     // ReadInt: leading blanks, a sign and digits (no digits: 0); at the end,
@@ -113,7 +117,8 @@ private:
     // Sends the request and reads the status that opens the reply: a failed
     // request gives {0, its error}, a status of 0 {0, the server's message};
     // otherwise the status, with pos past it for the caller's fields.
-    NavResult OpenReply(const QString &pathAndQuery, QString &reply, qsizetype &pos);
+    NavResult OpenReply(const QString &pathAndQuery, QString &reply, qsizetype &pos,
+                        HttpGet::Cancel *cancel = nullptr);
 
     QString m_host;
     int m_port = 0;
@@ -138,8 +143,11 @@ public:
     std::vector<MapPoint> GetRoute(int32_t bx, int32_t by, int32_t ex, int32_t ey, int32_t &value);
     NavResult GetTspRoute(const std::vector<MapPoint> &points, int32_t routeKind, bool optimise,
                           NavigationRoute &route);
+    // A cancel given ends the search's wait (see above); the result is then
+    // a failure and nothing is found.
     NavResult FindLocation(const QString &country, const QString &city, const QString &street,
-                           const QString &number, const QString &name, std::vector<ClientNavAddress> &found);
+                           const QString &number, const QString &name, std::vector<ClientNavAddress> &found,
+                           HttpGet::Cancel *cancel = nullptr);
     // Every server whose area is empty or holds the point describes it; the
     // longest text wins (the earlier server's on a tie). False when a request
     // failed (later points' texts stay empty).

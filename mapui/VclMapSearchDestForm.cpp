@@ -2,6 +2,7 @@
 
 #include "common/Translator.h"
 #include "common/ui/DialogFocus.h"
+#include "connection/CSConnection.h"
 #include "mapui/VclMapSearchTextForm.h"
 #include "platform/Prompt.h"
 #include "records/GeoCoord.h"
@@ -294,11 +295,28 @@ int TVclMapSearchDestForm::ChooseAddress(const std::vector<ClientNavAddress> &fo
     return list.ChosenEntry();
 }
 
+bool TVclMapSearchDestForm::Find(const QString &country, const QString &city, const QString &street,
+                                 const QString &number, const QString &name, std::vector<ClientNavAddress> &found,
+                                 NavResult &result)
+{
+    // The same wait as the server selector's at sign-in: a silent server
+    // holds the search for up to two attempts of the request's time limit.
+    HttpGet::Cancel cancel;
+    CSConnection::ProgressSink *const sink = CSConnection::GetProgressSink();
+    if (sink)
+        sink->OtherWaitStarted(ClientDataConnection::WaitingForAnswerText(), [&cancel] { cancel.cancel(); });
+    result = m_client.FindLocation(country, city, street, number, name, found, sink ? &cancel : nullptr);
+    if (sink)
+        sink->OtherWaitEnded();
+    return !cancel.isCancelled();
+}
+
 void TVclMapSearchDestForm::SearchButtonClick()
 {
     std::vector<ClientNavAddress> found;
-    const NavResult result =
-        m_client.FindLocation(Country->text(), City->text(), Street->text(), Number->text(), Name->text(), found);
+    NavResult result;
+    if (!Find(Country->text(), City->text(), Street->text(), Number->text(), Name->text(), found, result))
+        return;
     int chosen = -1;
     if (found.size() == 1 && result.status != 0) {
         chosen = 0;
@@ -321,7 +339,9 @@ void TVclMapSearchDestForm::Ask(AskField field)
     const QString city = field == AskField::Country ? none : City->text();
     const QString street = field == AskField::Street ? Street->text() : none;
     std::vector<ClientNavAddress> found;
-    const NavResult result = m_client.FindLocation(Country->text(), city, street, none, none, found);
+    NavResult result;
+    if (!Find(Country->text(), city, street, none, none, found, result))
+        return;
     int chosen = -1;
     if (found.size() == 1 && result.status != 0)
         chosen = 0;

@@ -81,6 +81,13 @@ private:
     // Shows the list of found addresses; the index of the chosen one or -1.
     int ChooseAddress(const std::vector<ClientNavAddress> &found, int kind);
     void ShowNavError(const QString &message);
+    // The address search behind the Search, OK and Ask buttons. Its wait
+    // shows in the connection's progress window, whose Stop ends both
+    // attempts at once; the window keeps repainting and takes no other
+    // input meanwhile. False when it was stopped: nothing is shown or
+    // changed then.
+    bool Find(const QString &country, const QString &city, const QString &street, const QString &number,
+              const QString &name, std::vector<ClientNavAddress> &found, NavResult &result);
 
     ClientNavInterface m_client;
 };

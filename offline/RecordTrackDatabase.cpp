@@ -1,8 +1,10 @@
 #include "offline/RecordTrackDatabase.h"
 
 #include "common/SysUtil.h"
+#include "platform/PrivateTempFolder.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 RecordTrackDatabase::RecordTrackDatabase(TItineraryModule *module)
     : Module(module)
@@ -32,6 +34,12 @@ void RecordTrackDatabase::Select(IRecordTrackControl *sender, double dateTime, i
 
 QString RecordTrackDatabase::GetTraceFileName()
 {
+    // The private folder may have gone while the window was open (taken
+    // away by hand or by a sweep); the report then goes into the folder
+    // made anew under a new name, never into the one that is gone.
+    if (!m_traceFileName.isEmpty()
+        && QFileInfo(m_traceFileName).absolutePath() != QFileInfo(PrivateTempFolder::Path()).absoluteFilePath())
+        m_traceFileName.clear();
     if (m_traceFileName.isEmpty())
         m_traceFileName = SysUtil::NewTempFileName(QStringLiteral("trace"));
     return m_traceFileName;

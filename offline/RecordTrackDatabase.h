@@ -66,8 +66,10 @@ public:
     // Every registered control but the sender, in registration order.
     void Select(IRecordTrackControl *sender, double dateTime, int64_t recordIndex) override;
     // A new temporary name with the prefix "trace" at the first call; the
-    // same name afterwards. Empty (and tried again next time) when no free
-    // name was found. The file itself is written by the trip grid.
+    // same name afterwards, as long as the private temporary folder it lies
+    // in stands (a new name in the folder made anew when it has gone).
+    // Empty (and tried again next time) when no free name was found. The
+    // file itself is written by the trip grid.
     QString GetTraceFileName() override;
 
 private:

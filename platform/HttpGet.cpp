@@ -21,11 +21,18 @@ bool fetch(const QNetworkRequest &request, const Limits &limits, QByteArray &bod
         error = QStringLiteral("cancelled");
         return false;
     }
-    enum class Refusal { None, TooLarge, TooSlow, Cancelled };
+    enum class Refusal { None, TooLarge, Compressed, TooSlow, Cancelled };
     Refusal refusal = Refusal::None;
 
+    // Asked for as it is, never compressed: Qt inflates an answer by itself
+    // only when it set Accept-Encoding itself, and would do it before the cap
+    // sees a byte (a few kB can hold many MB of zeros). What comes is what
+    // the cap counts.
+    QNetworkRequest plain(request);
+    plain.setRawHeader("Accept-Encoding", "identity");
     QNetworkAccessManager manager;
-    QNetworkReply *reply = manager.get(request);
+    QNetworkReply *reply = manager.get(plain);
+    QByteArray coding;
     QByteArray received;
     const auto refuse = [&](Refusal why) {
         if (refusal != Refusal::None)
@@ -42,8 +49,13 @@ bool fetch(const QNetworkRequest &request, const Limits &limits, QByteArray &bod
         if (received.size() > limits.maxBytes)
             refuse(Refusal::TooLarge);
     };
-    // A declared length over the limit is refused before its body comes.
+    // A declared length over the limit is refused before its body comes,
+    // and so is a compressed answer that was not asked for: its bytes are
+    // not the body.
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
+        coding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+        if (!coding.isEmpty() && coding != "identity")
+            refuse(Refusal::Compressed);
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > limits.maxBytes)
             refuse(Refusal::TooLarge);
@@ -73,6 +85,8 @@ bool fetch(const QNetworkRequest &request, const Limits &limits, QByteArray &bod
         body = received;
     else if (refusal == Refusal::TooLarge)
         error = QStringLiteral("answer longer than %1 bytes").arg(limits.maxBytes);
+    else if (refusal == Refusal::Compressed)
+        error = QStringLiteral("compressed answer (%1)").arg(QString::fromLatin1(coding));
     else if (refusal == Refusal::TooSlow)
         error = QStringLiteral("no whole answer within %1 s").arg(limits.timeLimitMs / 1000.0);
     else if (refusal == Refusal::Cancelled)

@@ -6,7 +6,9 @@
 // then fails. The caller builds the request (its address, headers, redirect
 // policy) and always says how long the answer may be and how long the whole
 // request may take: nothing a peer sends or withholds makes a GET hold more
-// memory than its cap or wait longer than its time limit.
+// memory than its cap or wait longer than its time limit. Answers are asked
+// for uncompressed ("Accept-Encoding: identity") and never inflated: one
+// that comes compressed all the same fails.
 
 #include <QByteArray>
 #include <QString>
@@ -45,7 +47,8 @@ private:
 };
 
 // True and the body of a successful answer, or false and an error text
-// (Qt's, or one naming the cap or the time limit that was passed). The body
+// (Qt's, or one naming the cap or the time limit that was passed, or the
+// compression of an answer). The body
 // is read as it comes, so no more than about limits.maxBytes is ever held.
 bool fetch(const QNetworkRequest &request, const Limits &limits, QByteArray &body, QString &error,
            Cancel *cancel = nullptr);

@@ -10,11 +10,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
+#include <ctime>
 #include <mutex>
 
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +23,13 @@ namespace PrivateTempFolder {
 namespace {
 
 const QLatin1String kPrefix("orvel-");
+// The file inside a folder whose lock its owner holds while it runs.
+const QLatin1String kLockName(".lock");
+// The ending of a folder's name while it is being made.
+const QLatin1String kMakingSuffix(".new");
+// How long a folder still being made, or one without a lock file, counts as
+// live after its last change.
+constexpr qint64 kQuietSeconds = 60;
 
 // The base folders in the order they are tried: absolute paths only, so a
 // relative TMPDIR never puts the folder below the current one.
@@ -46,6 +53,33 @@ bool isOwnFolder(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
 }
 
+// The folder's contents changed less than kQuietSeconds ago (or it cannot be
+// told).
+bool changedLately(const QString &path)
+{
+    struct stat st{};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return true;
+    return qint64(std::time(nullptr)) - qint64(st.st_mtime) < kQuietSeconds;
+}
+
+// Moves the folder to its final name, never over anything that lies there.
+bool renameToFree(const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL)
+        return false;
+    // A file system without RENAME_NOREPLACE; the name is random and only
+    // this user writes in the base's folders of ours.
+    struct stat st{};
+    if (::lstat(to.constData(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.constData(), to.constData()) == 0;
+}
+
 QString randomPart()
 {
     static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -62,6 +96,8 @@ struct State
     // The process that made the folder: a forked child that ends through
     // exit() leaves it to its parent.
     qint64 owner = 0;
+    // Holds the folder's lock for the whole run.
+    int lockFd = -1;
     bool exitHandler = false;
 };
 
@@ -78,14 +114,19 @@ void removeAtExit()
 
 } // namespace
 
-QString MakeFolderIn(const QString &base)
+QString MakeFolderIn(const QString &base, int *lock)
 {
+    if (lock)
+        *lock = -1;
     if (base.isEmpty() || !QDir::isAbsolutePath(base))
         return QString();
     for (int attempt = 0; attempt < 8; ++attempt) {
         const QString path = QDir::cleanPath(base) + QLatin1Char('/') + kPrefix
                              + QString::number(qint64(::getpid())) + QLatin1Char('-') + randomPart();
-        const QByteArray native = QFile::encodeName(path);
+        // Made and locked under a name of its own first: a sweep never finds
+        // the final name without a held lock.
+        const QString making = path + kMakingSuffix;
+        const QByteArray native = QFile::encodeName(making);
         // mkdir fails on any name that exists, a link included.
         if (::mkdir(native.constData(), 0700) != 0) {
             if (errno == EEXIST)
@@ -93,10 +134,27 @@ QString MakeFolderIn(const QString &base)
             return QString();
         }
         // The umask can only have taken bits away; say exactly what it is.
-        if (::chmod(native.constData(), 0700) != 0 || !isOwnFolder(path)) {
+        if (::chmod(native.constData(), 0700) != 0 || !isOwnFolder(making)) {
             ::rmdir(native.constData());
             return QString();
         }
+        const int fd = ::open(QFile::encodeName(making + QLatin1Char('/') + kLockName).constData(),
+                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const bool made = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+                          && renameToFree(native, QFile::encodeName(path));
+        const int error = errno;
+        if (!made) {
+            if (fd >= 0)
+                ::close(fd);
+            QDir(making).removeRecursively();
+            if (error == EEXIST)
+                continue;
+            return QString();
+        }
+        if (lock)
+            *lock = fd;
+        else
+            ::close(fd);
         return path;
     }
     return QString();
@@ -104,7 +162,7 @@ QString MakeFolderIn(const QString &base)
 
 int SweepStaleIn(const QString &base)
 {
-    static const QRegularExpression name(QStringLiteral("^orvel-([0-9]+)-[a-z0-9]+$"));
+    static const QRegularExpression name(QStringLiteral("^orvel-[0-9]+-[a-z0-9]+(\\.new)?$"));
     const QDir dir(base);
     int removed = 0;
     const QStringList entries = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
@@ -112,19 +170,34 @@ int SweepStaleIn(const QString &base)
         const QRegularExpressionMatch m = name.match(entry);
         if (!m.hasMatch())
             continue;
-        bool ok = false;
-        const qint64 pid = m.captured(1).toLongLong(&ok);
-        if (!ok || pid <= 0 || pid > std::numeric_limits<pid_t>::max() || pid == qint64(::getpid()))
-            continue;
-        // A process that still runs (or that we may not signal) keeps its folder.
-        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
-            continue;
         const QString path = dir.filePath(entry);
         if (!isOwnFolder(path))
             continue;
+        const bool making = !m.captured(1).isEmpty();
+        const int fd = ::open(QFile::encodeName(path + QLatin1Char('/') + kLockName).constData(),
+                              O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        // A lock file that is there but cannot be opened: its state cannot
+        // be told, so the folder stays.
+        if (fd < 0 && errno != ENOENT)
+            continue;
+        // Still being made, or with nothing to lock: left alone while it
+        // changes.
+        if ((making || fd < 0) && changedLately(path)) {
+            if (fd >= 0)
+                ::close(fd);
+            continue;
+        }
+        // A lock that cannot be taken is held by a program that runs.
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            continue;
+        }
+        // Removed while the lock is ours: another sweep passes it by.
         // removeRecursively removes a link it meets, never what it leads to.
         if (QDir(path).removeRecursively())
             ++removed;
+        if (fd >= 0)
+            ::close(fd);
     }
     return removed;
 }
@@ -143,9 +216,13 @@ QString Path()
     std::lock_guard<std::mutex> guard(s.lock);
     if (!s.path.isEmpty() && isOwnFolder(s.path))
         return s.path;
+    // Gone (or never made): a new one, with a new lock.
+    if (s.lockFd >= 0)
+        ::close(s.lockFd);
+    s.lockFd = -1;
     s.path.clear();
     for (const QString &base : bases()) {
-        s.path = MakeFolderIn(base);
+        s.path = MakeFolderIn(base, &s.lockFd);
         if (!s.path.isEmpty())
             break;
     }
@@ -190,6 +267,10 @@ void Remove()
     std::lock_guard<std::mutex> guard(s.lock);
     if (!s.path.isEmpty() && s.owner == qint64(::getpid()) && isOwnFolder(s.path))
         QDir(s.path).removeRecursively();
+    // A forked child closes only its copy: the lock stays its parent's.
+    if (s.lockFd >= 0)
+        ::close(s.lockFd);
+    s.lockFd = -1;
     s.path.clear();
 }
 

@@ -4,9 +4,21 @@
 // at log-out), else $TMPDIR, else /tmp. Only the user can enter it (0700)
 // and its name cannot be guessed, so nobody else can read what the program
 // writes there or put a link at a name before it is written. Made at the
-// first call of Path(); removed with everything in it when the program ends
-// through exit() or ExitNow(). Start() sweeps away the folders that earlier
-// processes of this user left when they were killed.
+// first call of Path(), and again at the next call when it has gone; removed
+// with everything in it when the program ends through exit() or ExitNow().
+// Start() sweeps away the folders that earlier processes of this user left
+// when they were killed.
+//
+// Whether a folder is still in use is told by a lock, never by the process
+// id in its name (a program in another PID namespace, a container or another
+// host sharing the base folder has ids this one cannot see): the owner holds
+// flock(LOCK_EX) on the file ".lock" inside its folder for as long as it
+// runs, and the kernel lets the lock go however the owner ends. A folder is
+// made under a name ending in ".new", locked, and only then renamed to its
+// final name, so a folder with a final name whose lock can be taken is
+// stale. A folder still being made (".new") or one without a lock file
+// (made by an older version) counts as live until it has not changed for a
+// minute.
 //
 // Every temporary file of the programs lies here: report documents, the
 // history window's trip report and its picture, server pages, the browser's
@@ -18,13 +30,13 @@ class QFile;
 
 namespace PrivateTempFolder {
 
-// At a program's start: removes the folders of this user's processes that
-// no longer run (in every base folder Path() may use). Returns how many
+// At a program's start: removes the folders of this user that no running
+// program holds (in every base folder Path() may use). Returns how many
 // were removed.
 int Start();
 
-// The folder, made at the first call (and again after Remove()); empty when
-// no base folder takes it.
+// The folder, made at the first call (and again after Remove() or when it
+// has gone, e.g. taken away by hand); empty when no base folder takes it.
 QString Path();
 
 // Path() joined with the name ("" when there is no folder).
@@ -48,8 +60,12 @@ void Remove();
 
 // The parts, for tests: makes a new private folder under base (mode 0700,
 // refused when anything lies at the chosen name) and returns its path, ""
-// on failure; and removes the stale folders under base.
-QString MakeFolderIn(const QString &base);
+// on failure; *lock receives the descriptor that holds the folder's lock
+// (close-on-exec, so no started program keeps it). Without lock the lock is
+// let go at once: the folder is then as one left by a killed program.
+// SweepStaleIn removes the stale folders under base, each while holding its
+// lock, and returns how many it removed.
+QString MakeFolderIn(const QString &base, int *lock = nullptr);
 int SweepStaleIn(const QString &base);
 
 } // namespace PrivateTempFolder

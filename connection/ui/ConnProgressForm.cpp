@@ -100,6 +100,9 @@ void TConnProgressForm::OtherWaitStarted(const QString &operation, std::function
     WaitProgressChanged(CSConnection::DescribeProgress(0, operation, 0, 0, 0));
     if (m_mainWindow)
         m_mainWindow->setEnabled(false);
+    // Above the window that waits, a modal dialog included (the destination
+    // search): Stop takes clicks, nothing else does until the wait ends.
+    setWindowModality(Qt::ApplicationModal);
     show();
 }
 
@@ -109,6 +112,7 @@ void TConnProgressForm::OtherWaitEnded()
     if (m_mainWindow)
         m_mainWindow->setEnabled(true);
     hide();
+    setWindowModality(Qt::NonModal);
 }
 
 void TConnProgressForm::StopBClick()

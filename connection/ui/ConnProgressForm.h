@@ -2,7 +2,9 @@
 // The small window shown while a blocking request waits for the server's
 // answer: the link's state, the transfer speed and counters, a progress bar
 // and a Stop button that drops the link. It also disables the main window for
-// the length of the wait.
+// the length of the wait. A wait for another server (the server selector,
+// the navigation server's address search) shows it application-modal, over
+// the dialog that waits, with a Stop that ends that wait.
 //
 // Created once at program start and reached through ConnProgressForm; it
 // installs itself as the connection's progress sink while it exists. The

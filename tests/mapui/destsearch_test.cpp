@@ -1,12 +1,16 @@
 // Destination search and the list of found places, against the stand-in
-// navigation server run as a real process.
+// navigation server run as a real process; a silent server waited for in the
+// progress window, with its Stop.
+#include "connection/ui/ConnProgressForm.h"
 #include "mapui/VclMapSearchDestForm.h"
 #include "mapui/VclMapSearchTextForm.h"
+#include "tests/support/HostileHttpPeer.h"
 #include "tests/support/PythonPeer.h"
 #include "tests/support/ScriptedPrompt.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -155,6 +159,77 @@ TEST_F(DestSearch, AskButtonsFillOneEdit)
     form.AskStreetButton->click();
     EXPECT_EQ(form.Street->text(), QStringLiteral("Kraszewskiego"));
     EXPECT_EQ(server.pathAndQuery(1), std::string("/locFull?cn=Polska&tn=Pruszk%C3%B3w&sn=Kraszewskiego&an=&bn="));
+}
+
+// A navigation server that takes the request and never answers: every
+// search of the dialog (Search, OK, the Ask buttons) waits in the progress
+// window, over the modal dialog, while the program's events go on being
+// handled; Stop, clicked there, ends both attempts at once and leaves the
+// dialog open as it was, with no message.
+TEST(DestSearchDialog, ASilentServerIsWaitedForWithAStop)
+{
+    ScriptedPrompt prompt;
+    HostileHttpPeer silent(HostileHttpPeer::Behaviour::Silent);
+    QWidget mainWindow;
+    TConnProgressForm progress;
+    progress.SetMainWindow(&mainWindow);
+    TVclMapSearchDestForm form;
+    form.AddServer(QStringLiteral("127.0.0.1"), silent.port());
+    form.City->setText(QStringLiteral("Warszawa"));
+    form.chosenAddress.city = QStringLiteral("earlier");
+
+    const struct
+    {
+        const char *legend;
+        QAbstractButton *button;
+    } cases[] = {
+        {"Search", form.SearchButton},
+        {"OK", form.OkButton},
+        {"ask for the city", form.AskCityButton},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        CaseScope scope;
+        const int requestsBefore = silent.requests();
+        int ticks = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+        tick.start(20);
+        QElapsedTimer sinceStop;
+        bool waitShown = false;
+        bool stillOpen = false;
+        OnNextModal([&](QWidget *) {
+            OnNextModal([&](QWidget *window) {
+                waitShown = window == &progress && !mainWindow.isEnabled();
+                // A while of waiting, then a click on Stop as the user does it.
+                QTest::qWait(300);
+                sinceStop.start();
+                QTest::mouseClick(progress.StopB, Qt::LeftButton);
+            }, QStringLiteral("ConnProgressForm"));
+            QTest::mouseClick(c.button, Qt::LeftButton);
+            stillOpen = form.isVisible();
+            form.reject();
+        }, QStringLiteral("VclMapSearchDestForm"));
+        QElapsedTimer clock;
+        clock.start();
+        form.exec();
+        EXPECT_TRUE(waitShown);
+        ASSERT_TRUE(sinceStop.isValid());
+        EXPECT_LT(sinceStop.elapsed(), 1000);
+        EXPECT_LT(clock.elapsed(), 5000);
+        // The timer went on firing all through the wait.
+        EXPECT_GE(ticks, 10);
+        // One attempt only, and nothing changed: no message, no address, the
+        // edit as typed, the dialog still open until it was closed.
+        EXPECT_EQ(silent.requests(), requestsBefore + 1);
+        EXPECT_EQ(prompt.count(), 0);
+        EXPECT_TRUE(stillOpen);
+        EXPECT_EQ(form.resultKind, TVclMapSearchDestForm::ResultCancelled);
+        EXPECT_EQ(form.chosenAddress.city, QStringLiteral("earlier"));
+        EXPECT_EQ(form.City->text(), QStringLiteral("Warszawa"));
+        EXPECT_FALSE(progress.isVisible());
+        EXPECT_TRUE(mainWindow.isEnabled());
+    }
 }
 
 TEST(DestSearchDialog, PositionPage)

@@ -7,6 +7,7 @@
 #include "platform/PrivateTempFolder.h"
 #include "tests/offline/RecordBlock.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTableView>
@@ -106,6 +107,29 @@ TEST(SelectionHub, TraceFileNameIsFixedPerHubAndDeletedWithIt)
     EXPECT_FALSE(QFile::exists(name));
     // A hub whose report was never written deletes nothing and says nothing.
     { RecordTrackDatabase unused(nullptr); }
+}
+
+// The private folder taken away while a history window is open (by hand,
+// by a sweep): the trip report goes on being written, into the folder made
+// anew, for the rest of the run.
+TEST(SelectionHub, TraceFileNameFollowsThePrivateFolderMadeAgain)
+{
+    RecordTrackDatabase hub(nullptr);
+    const QString before = hub.GetTraceFileName();
+    ASSERT_FALSE(before.isEmpty());
+    const QString gone = QFileInfo(before).absolutePath();
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+    for (int write = 0; write < 2; ++write) {
+        SCOPED_TRACE(write);
+        const QString name = hub.GetTraceFileName();
+        EXPECT_EQ(QFileInfo(name).absolutePath(), PrivateTempFolder::Path());
+        EXPECT_NE(QFileInfo(name).absolutePath(), gone);
+        QFile report;
+        ASSERT_TRUE(PrivateTempFolder::CreateFile(report, name));
+        EXPECT_EQ(report.write("<TRACE/>"), 8);
+        report.close();
+        QFile::remove(name);
+    }
 }
 
 // The real record grid registered first, a view that answers back second:

@@ -1,17 +1,24 @@
 // The blocking GET against real loopback peers: a body within the cap is
 // taken whole; a peer that never answers, one that streams without end and
 // one that trickles each end in failure within the time limit, without the
-// body ever being held; a cancel ends a wait at once.
+// body ever being held; a cancel ends a wait at once; a compressed answer is
+// refused without being inflated.
 #include "platform/HttpGet.h"
 #include "tests/support/CannedHttpServer.h"
 #include "tests/support/HostileHttpPeer.h"
 #include "tests/support/TestEnv.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
 #include <QNetworkRequest>
+#include <QProcess>
 #include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -91,4 +98,71 @@ TEST(HttpGet, CancelEndsTheWaitAndAMarkedCancelFailsTheNextFetchAtOnce)
     EXPECT_FALSE(HttpGet::fetch(requestFor(peer.url(QStringLiteral("/y"))), {1024, 20000}, body, error, &cancel));
     EXPECT_EQ(error, QStringLiteral("cancelled"));
     EXPECT_EQ(peer.requests(), 1);
+}
+
+namespace {
+
+// The process's peak resident memory in kB (VmHWM).
+qint64 peakResidentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+} // namespace
+
+// The child of the next test: fetches from a peer that sends a compression
+// bomb and tells how much the peak resident memory grew meanwhile.
+TEST(HttpGetChild, FetchACompressedAnswer)
+{
+    if (qgetenv("ORVEL_TEST_HTTP_CHILD") != "bomb")
+        GTEST_SKIP() << "started by HttpGet.ACompressedAnswerIsNeverInflated only";
+    HostileHttpPeer peer(HostileHttpPeer::Behaviour::GzipBomb);
+    // The first fetch warms the network code up (its threads and tables);
+    // then the peak is set back to what is resident now.
+    QByteArray body;
+    QString error;
+    HttpGet::fetch(requestFor(peer.url(QStringLiteral("/warm"))), {4096, 5000}, body, error);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    ASSERT_TRUE(clear.open(QIODevice::WriteOnly));
+    ASSERT_EQ(clear.write("5"), 1);
+    clear.close();
+    const qint64 before = peakResidentKb();
+    error.clear();
+    const bool ok = HttpGet::fetch(requestFor(peer.url(QStringLiteral("/x"))), {4096, 5000}, body, error);
+    const qint64 after = peakResidentKb();
+    std::printf("ok %d\npeak %lld\nerror %s\nhead %s\n", int(ok), after - before, qPrintable(error),
+                peer.lastHead().replace("\r\n", "|").constData());
+    std::fflush(stdout);
+}
+
+// An answer is asked for uncompressed, and one that comes compressed all the
+// same is refused as it is, never inflated first: 9 MB of zeros in under
+// 10 kB against a cap of 4 kB leave no mark on the peak memory (Qt
+// inflating it raised the peak by some 20 MB).
+TEST(HttpGet, ACompressedAnswerIsNeverInflated)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ORVEL_TEST_HTTP_CHILD"), QStringLiteral("bomb"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=HttpGetChild.*")});
+    ASSERT_TRUE(child.waitForFinished(30000));
+    QMap<QByteArray, QByteArray> told;
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        const int space = line.indexOf(' ');
+        if (space > 0)
+            told.insert(line.left(space), line.mid(space + 1));
+    }
+    ASSERT_TRUE(told.contains("peak"));
+    EXPECT_EQ(told.value("ok"), "0");
+    EXPECT_EQ(told.value("error").toStdString(), "compressed answer (gzip)");
+    EXPECT_TRUE(told.value("head").toLower().contains("|accept-encoding: identity")) << told.value("head").toStdString();
+    EXPECT_LT(told.value("peak").toLongLong(), 2048) << "kB";
 }

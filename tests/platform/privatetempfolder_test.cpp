@@ -1,7 +1,9 @@
 // The program's private temporary folder: made for the user alone under the
 // runtime or temporary folder, files in it created without following links,
 // removed at the program's end (normal or through _Exit) by a real child
-// process, and swept away at the next start when the program was killed.
+// process, held by a lock through other programs' sweeps (one in another PID
+// namespace included), made again when it has gone, and swept away at the
+// next start when the program was killed.
 #include "platform/PrivateTempFolder.h"
 #include "tests/support/TestEnv.h"
 
@@ -14,9 +16,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <ctime>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,9 +125,10 @@ TEST(PrivateTempFolder, FilesAreCreatedWithoutFollowingLinks)
     QDir(folder).rmdir(QStringLiteral("taken"));
 }
 
-// Only folders of processes that are gone, of this user, named as ours and
-// no links, are swept; nothing a link leads to is touched.
-TEST(PrivateTempFolder, TheSweepTakesOnlyFoldersOfEndedProcesses)
+// Only folders nobody holds the lock of, of this user, named as ours and no
+// links, are swept, whatever process id their names hold; nothing a link
+// leads to is touched.
+TEST(PrivateTempFolder, TheSweepTakesOnlyFoldersNobodyHolds)
 {
     QProcess ended;
     ended.start(QStringLiteral("sleep"), {QStringLiteral("0.1")});
@@ -135,29 +142,64 @@ TEST(PrivateTempFolder, TheSweepTakesOnlyFoldersOfEndedProcesses)
     QTemporaryDir outside;
     writeFile(outside.filePath(QStringLiteral("keep")), "keep");
     QDir dir(base.path());
-    const QString stale = QStringLiteral("orvel-%1-abc123").arg(deadPid);
+    // As a killed program leaves it: its lock let go.
+    const QString stale = QFileInfo(PrivateTempFolder::MakeFolderIn(base.path())).fileName();
+    ASSERT_FALSE(stale.isEmpty());
     ASSERT_TRUE(dir.mkpath(stale + QStringLiteral("/inner")));
     writeFile(dir.filePath(stale + QStringLiteral("/inner/report.xml")), "old");
     // A link inside the stale folder is removed, not followed.
     ASSERT_TRUE(QFile::link(outside.path(), dir.filePath(stale + QStringLiteral("/out"))));
+    // Left alone for more than a minute: without a lock file (an older
+    // version's), and one whose making was cut short.
+    const QString quietNoLock = QStringLiteral("orvel-%1-quiet000").arg(deadPid);
+    const QString quietMaking = QStringLiteral("orvel-%1-quiet111.new").arg(deadPid);
+    ASSERT_TRUE(dir.mkdir(quietNoLock));
+    ASSERT_TRUE(dir.mkdir(quietMaking));
+    writeFile(dir.filePath(quietMaking + QStringLiteral("/.lock")), "");
+    for (const QString &name : {quietNoLock, quietMaking}) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 120, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(dir.filePath(name)).constData(), times, 0), 0);
+    }
+
+    // Held: a lock taken by a program that runs (this one, on its own
+    // descriptor), under a process id this machine does not know.
+    const QString held = QStringLiteral("orvel-%1-held0000").arg(deadPid);
+    ASSERT_TRUE(dir.mkdir(held));
+    const int holder = ::open(QFile::encodeName(dir.filePath(held + QStringLiteral("/.lock"))).constData(),
+                              O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    int madeLock = -1;
+    const QString made = QFileInfo(PrivateTempFolder::MakeFolderIn(base.path(), &madeLock)).fileName();
+    ASSERT_GE(madeLock, 0);
     const QStringList kept = {
-        QStringLiteral("orvel-%1-live0000").arg(::getppid()),  // a process that runs
-        QStringLiteral("orvel-%1-own00000").arg(::getpid()),   // this one
-        QStringLiteral("orvel-pages-%1").arg(deadPid),         // not our name
+        held,
+        made,
+        QStringLiteral("orvel-%1-young000").arg(deadPid),     // no lock file, just made
+        QStringLiteral("orvel-%1-young111.new").arg(deadPid), // being made
+        QStringLiteral("orvel-pages-%1").arg(deadPid),        // not our name
         QStringLiteral("other-%1-abc").arg(deadPid),
     };
     for (const QString &name : kept)
-        ASSERT_TRUE(dir.mkdir(name));
+        ASSERT_TRUE(dir.mkpath(name));
     // A link named like a stale folder.
     const QString link = QStringLiteral("orvel-%1-link0000").arg(deadPid);
     ASSERT_TRUE(QFile::link(outside.path(), dir.filePath(link)));
 
-    EXPECT_EQ(PrivateTempFolder::SweepStaleIn(base.path()), 1);
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath(stale)));
+    EXPECT_EQ(PrivateTempFolder::SweepStaleIn(base.path()), 3);
+    for (const QString &name : {stale, quietNoLock, quietMaking})
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(name))) << name.toStdString();
     for (const QString &name : kept)
         EXPECT_TRUE(QFileInfo(dir.filePath(name)).isDir()) << name.toStdString();
     EXPECT_TRUE(QFileInfo(dir.filePath(link)).isSymLink());
     EXPECT_EQ(readFile(outside.filePath(QStringLiteral("keep"))), QByteArray("keep"));
+
+    // Let go, they are stale too.
+    ::close(holder);
+    ::close(madeLock);
+    EXPECT_EQ(PrivateTempFolder::SweepStaleIn(base.path()), 2);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(held)));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(made)));
 }
 
 // The child of the next test: makes its folder and a file in it, tells the
@@ -166,7 +208,7 @@ TEST(PrivateTempFolderChild, Run)
 {
     const QByteArray way = qgetenv("ORVEL_TEST_TEMP_EXIT");
     if (way.isEmpty())
-        GTEST_SKIP() << "started by PrivateTempFolder.GoesAtEveryWayOutButAKill only";
+        GTEST_SKIP() << "started by the tests of a child's folder only";
     QFile file;
     ASSERT_TRUE(PrivateTempFolder::CreateFile(file, PrivateTempFolder::FilePath(QStringLiteral("trace0"))));
     file.write("<TRACE/>");
@@ -175,6 +217,24 @@ TEST(PrivateTempFolderChild, Run)
     std::fflush(stdout);
     if (way == "kill") {
         ::pause(); // until the signal
+        return;
+    }
+    if (way == "hold") {
+        // Orders one a line: "file" makes the next temporary file, "gone"
+        // takes the folder away by hand first, "kill" ends with SIGKILL.
+        char line[64];
+        for (int n = 1; std::fgets(line, sizeof line, stdin); ++n) {
+            const QByteArray order = QByteArray(line).trimmed();
+            if (order == "kill")
+                ::kill(::getpid(), SIGKILL);
+            if (order == "gone")
+                QDir(PrivateTempFolder::Path()).removeRecursively();
+            QFile next;
+            const bool made =
+                PrivateTempFolder::CreateFile(next, PrivateTempFolder::FilePath(QStringLiteral("trace%1").arg(n)));
+            std::printf("%s %s\n", made ? "made" : "failed", qPrintable(PrivateTempFolder::Path()));
+            std::fflush(stdout);
+        }
         return;
     }
     std::getchar();
@@ -235,5 +295,130 @@ TEST(PrivateTempFolder, GoesAtEveryWayOutButAKill)
             EXPECT_EQ(PrivateTempFolder::SweepStaleIn(base.path()), 1);
             EXPECT_FALSE(QFileInfo::exists(folder));
         }
+    }
+}
+
+namespace {
+
+// A process id that no process of this PID namespace has.
+pid_t unusedPid()
+{
+    for (pid_t pid = 30000; pid > 1000; --pid)
+        if (::kill(pid, 0) != 0 && errno == ESRCH)
+            return pid;
+    return 0;
+}
+
+// Whether this machine lets us start a program in a PID namespace of its own.
+bool pidNamespacesWork()
+{
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"), {QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral("--user"),
+                                            QStringLiteral("--map-root-user"), QStringLiteral("--mount-proc"),
+                                            QStringLiteral("true")});
+    return probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+}
+
+} // namespace
+
+// A program holds its folder for its whole run, even where this program
+// cannot see its process (another PID namespace: a container, a sandbox),
+// makes it again when it has gone, and leaves it to the next sweep only
+// when it has been killed.
+TEST(PrivateTempFolder, ARunningProgramKeepsItsFolderThroughASweep)
+{
+    const struct
+    {
+        const char *legend;
+        bool ownPidNamespace;
+    } cases[] = {
+        {"a program in this PID namespace", false},
+        {"a program in a PID namespace of its own, with an id unknown here", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        // The last case: the test is reported skipped where it cannot run.
+        if (c.ownPidNamespace && !pidNamespacesWork())
+            GTEST_SKIP() << "no PID namespaces here (unshare refused)";
+        QTemporaryDir base;
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("TMPDIR"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), base.path());
+        env.insert(QStringLiteral("ORVEL_TEST_TEMP_EXIT"), QStringLiteral("hold"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const QStringList run = {QCoreApplication::applicationFilePath(),
+                                 QStringLiteral("--gtest_filter=PrivateTempFolderChild.Run")};
+        const pid_t unused = unusedPid();
+        if (c.ownPidNamespace) {
+            // The namespace's next id is set so that the program gets one
+            // that no process here has: a sweep that asked whether that
+            // process runs would be told it does not.
+            ASSERT_NE(unused, 0);
+            child.start(QStringLiteral("unshare"),
+                        QStringList{QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral("--user"),
+                                    QStringLiteral("--map-root-user"), QStringLiteral("--mount-proc"),
+                                    QStringLiteral("sh"), QStringLiteral("-c"),
+                                    QStringLiteral("echo %1 > /proc/sys/kernel/ns_last_pid && \"$0\" \"$@\"; exit $?")
+                                        .arg(unused - 1)}
+                            + run);
+        } else {
+            child.start(run.first(), run.mid(1));
+        }
+        ASSERT_TRUE(child.waitForStarted(5000));
+        QByteArray out;
+        // The next line the child prints that starts with one of the words.
+        const auto answer = [&](const QList<QByteArray> &words) {
+            QByteArray line;
+            TestEnv::waitFor(
+                [&] {
+                    out += child.readAllStandardOutput();
+                    for (int end; (end = out.indexOf('\n')) >= 0;) {
+                        line = out.left(end);
+                        out.remove(0, end + 1);
+                        for (const QByteArray &word : words)
+                            if (line.startsWith(word + ' '))
+                                return true;
+                    }
+                    line.clear();
+                    return false;
+                },
+                10000);
+            return line;
+        };
+        const QByteArray first = answer({"folder"});
+        ASSERT_FALSE(first.isEmpty());
+        const QString folder = QString::fromLocal8Bit(first.mid(7));
+        EXPECT_EQ(QFileInfo(folder).absolutePath(), QFileInfo(base.path()).absoluteFilePath());
+        if (c.ownPidNamespace)
+            EXPECT_TRUE(QFileInfo(folder).fileName().startsWith(QStringLiteral("orvel-%1-").arg(unused)))
+                << folder.toStdString();
+
+        // Another program's start-up sweep passes it by; the program goes
+        // on making files there.
+        EXPECT_EQ(PrivateTempFolder::SweepStaleIn(base.path()), 0);
+        EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/trace0")).isFile());
+        child.write("file\n");
+        EXPECT_EQ(answer({"made", "failed"}).toStdString(), "made " + folder.toStdString());
+
+        // Taken away by hand: made again (and held) at the next file.
+        child.write("gone\n");
+        const QByteArray again = answer({"made", "failed"});
+        ASSERT_TRUE(again.startsWith("made ")) << again.toStdString();
+        const QString remade = QString::fromLocal8Bit(again.mid(5));
+        EXPECT_NE(remade, folder);
+        EXPECT_FALSE(QFileInfo::exists(folder));
+        EXPECT_EQ(modeOf(remade), mode_t(0700));
+        EXPECT_EQ(PrivateTempFolder::SweepStaleIn(base.path()), 0);
+        EXPECT_TRUE(QFileInfo(remade).isDir());
+
+        // Killed (-9): nothing of its own cleaning runs, the next sweep
+        // takes the folder.
+        child.write("kill\n");
+        ASSERT_TRUE(child.waitForFinished(10000));
+        EXPECT_TRUE(QFileInfo(remade).isDir());
+        EXPECT_EQ(PrivateTempFolder::SweepStaleIn(base.path()), 1);
+        EXPECT_FALSE(QFileInfo::exists(remade));
     }
 }

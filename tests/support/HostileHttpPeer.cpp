@@ -1,5 +1,6 @@
 #include "tests/support/HostileHttpPeer.h"
 
+#include <QDataStream>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -18,6 +19,7 @@ HostileHttpPeer::HostileHttpPeer(Behaviour behaviour)
                 *head += s->readAll();
                 if (!before && head->contains("\r\n\r\n")) {
                     ++m_requests;
+                    m_lastHead = head->left(head->indexOf("\r\n\r\n"));
                     answer(s);
                 }
             });
@@ -28,6 +30,34 @@ HostileHttpPeer::HostileHttpPeer(Behaviour behaviour)
         }
     });
 }
+
+namespace {
+
+quint32 crc32Of(const QByteArray &bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A gzip member of the bytes: qCompress's zlib stream without its length
+// prefix, zlib header and Adler-32, between gzip's header and trailer.
+QByteArray gzipOf(const QByteArray &bytes)
+{
+    const QByteArray zlib = qCompress(bytes, 9);
+    QByteArray out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\xff", 10);
+    out += zlib.mid(4 + 2, zlib.size() - 4 - 2 - 4);
+    QDataStream trailer(&out, QIODevice::Append);
+    trailer.setByteOrder(QDataStream::LittleEndian);
+    trailer << crc32Of(bytes) << quint32(bytes.size());
+    return out;
+}
+
+} // namespace
 
 QString HostileHttpPeer::url(const QString &path) const
 {
@@ -62,6 +92,15 @@ void HostileHttpPeer::answer(QTcpSocket *socket)
             ++m_sent;
         });
         timer->start(50);
+        return;
+    }
+    case Behaviour::GzipBomb: {
+        static const QByteArray bomb = gzipOf(QByteArray(9 * 1000 * 1000, '\0'));
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Encoding: gzip\r\n"
+                      "Connection: close\r\n\r\n");
+        socket->write(bomb);
+        m_sent += bomb.size();
+        socket->disconnectFromHost();
         return;
     }
     }
