@@ -422,9 +422,9 @@ void ClientDataConnection::ProcessIncoming()
         m_receivedPos += used;
         if (!m_decoder.IsFrameReady())
             continue;
-        // A shared copy: decoding in a nested call detaches the decoder's
-        // buffer instead of changing this packet.
-        const QByteArray packet = m_decoder.GetFrame();
+        // The packet's own buffer: a nested call decoding the next frame
+        // cannot change it, and a large one leaves the decoder with it.
+        const QByteArray packet = m_decoder.TakeFrame();
         m_framePipe.WriteDirected(DirectionReceived, packet);
         ReceivePacket(packet);
     }
@@ -564,6 +564,11 @@ void ClientDataConnection::LoginAnswer(const QByteArray &text)
 }
 
 // ---- answers and notifications ----
+
+void ClientDataConnection::ReleaseAnswer()
+{
+    m_answer = QByteArray();
+}
 
 bool ClientDataConnection::GetAnswerData(QByteArray &data) const
 {

@@ -131,7 +131,7 @@ void PacketAssembler::updateRate(qsizetype packetSize, quint32 tickMs)
     m_lastTick = tickMs;
 }
 
-PacketAssembler::Result PacketAssembler::Receive(const QByteArray &packet, quint32 tickMs)
+PacketAssembler::Result PacketAssembler::Receive(QByteArray packet, quint32 tickMs)
 {
     const qsizetype size = packet.size();
     if (size < PacketHeader::Size)
@@ -149,8 +149,7 @@ PacketAssembler::Result PacketAssembler::Receive(const QByteArray &packet, quint
 
     if (h.partIndex == 0) {
         m_partsReceived = 0;
-        m_buffer = packet;
-        m_buffer.reserve(qMin<qsizetype>(qsizetype(h.totalLength) + PacketHeader::Size, 16 * 1024 * 1024));
+        m_buffer = std::move(packet);
         m_inProgress = true;
         m_expected = qint32(size * h.partCount);
         m_received = qint32(size);
@@ -163,6 +162,14 @@ PacketAssembler::Result PacketAssembler::Receive(const QByteArray &packet, quint
         if (m_buffer.size() + size - PacketHeader::Size > MaxMessageSize) {
             Reset();
             return Result::Ignored;
+        }
+        if (m_partsReceived == 1) {
+            // Room for the announced length (up to a sane bound), taken when
+            // the first part is this buffer's alone: growing it then moves
+            // no bytes around, or at most the first part once.
+            const qsizetype announced = qMin<qsizetype>(qsizetype(h.totalLength) + PacketHeader::Size,
+                                                        16 * 1024 * 1024);
+            m_buffer.reserve(qMax(announced, m_buffer.size() + size - PacketHeader::Size));
         }
         m_buffer.append(packet.constData() + PacketHeader::Size, size - PacketHeader::Size);
     }

@@ -109,8 +109,12 @@ public:
         Joined,   // the last part arrived: TakeMessage() gives the joined message
     };
 
-    // `tickMs` is the system tick counter (milliseconds, wrapping).
-    Result Receive(const QByteArray &packet, quint32 tickMs);
+    // `tickMs` is the system tick counter (milliseconds, wrapping). The
+    // packet is taken by value: a first part is kept as it came, without a
+    // copy, and the later parts are appended to it in place once the caller
+    // has let go of its own reference (the link does so before the next
+    // packet arrives; a caller that keeps one costs a single copy).
+    Result Receive(QByteArray packet, quint32 tickMs);
     // The joined message after Result::Joined; the buffer is empty afterwards
     // so that a nested receive cannot change a message being dispatched.
     QByteArray TakeMessage();
@@ -127,6 +131,7 @@ public:
     float Rate() const { return m_rate; }
     quint32 LastPacketTick() const { return m_lastTick; }
     qsizetype PendingSize() const { return m_buffer.size(); }
+    qsizetype PendingCapacity() const { return m_buffer.capacity(); }
 
 private:
     void updateRate(qsizetype packetSize, quint32 tickMs);
