@@ -94,8 +94,8 @@ void BM_UnframeAndJoin(benchmark::State &state)
                 left -= used;
                 if (!decoder.IsFrameReady())
                     continue;
-                // As the link does: the packet gets its own buffer, and the
-                // assembler keeps a first part without copying it again.
+                // As the link does: a large frame is handed over, and the
+                // assembler keeps a large first part without copying it.
                 const QByteArray packet = decoder.TakeFrame();
                 switch (assembler.Receive(packet, 0)) {
                 case PacketAssembler::Result::Whole:

@@ -195,15 +195,13 @@ QByteArray ClientHdlc::TakeFrame()
 {
     if (m_state != FrameReady)
         return QByteArray();
+    if (m_buffer.capacity() <= KeptCapacity)
+        return m_buffer;
+    // Handed over whole, without the room the growth left behind.
     QByteArray frame;
-    if (m_buffer.capacity() > KeptCapacity) {
-        // Handed over whole, without the room the growth left behind.
-        frame.swap(m_buffer);
-        frame.squeeze();
-    } else {
-        frame = QByteArray(m_buffer.constData(), m_buffer.size());
-    }
-    startNextFrame();
+    frame.swap(m_buffer);
+    frame.squeeze();
+    m_buffer.reserve(KeptCapacity);
     return frame;
 }
 

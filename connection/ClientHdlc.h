@@ -66,11 +66,11 @@ public:
     // checksum removed). Valid until the next Decode, Feed, TakeFrame or
     // Reset.
     QByteArray &GetFrame() { return m_buffer; }
-    // After a completed frame: the packet as a buffer of its own for the
-    // caller to keep, and the decoder ready for the next frame. A frame
-    // above KeptCapacity is handed over without a copy; a smaller one is
-    // copied, so that the decoder's buffer is never shared (sharing would
-    // make it reallocate for the next frame). Empty when no frame is ready.
+    // After a completed frame: the packet for the caller to keep. A frame
+    // above KeptCapacity is handed over whole (GetFrame is empty afterwards)
+    // and the decoder goes on with a fresh buffer; a smaller one shares the
+    // decoder's buffer, which the caller lets go of before the next Feed
+    // (else the decoder allocates a new one). Empty when no frame is ready.
     QByteArray TakeFrame();
 
     // Back to hunting with an empty buffer; the link calls this whenever it

@@ -150,6 +150,8 @@ PacketAssembler::Result PacketAssembler::Receive(QByteArray packet, quint32 tick
     if (h.partIndex == 0) {
         m_partsReceived = 0;
         m_buffer = std::move(packet);
+        if (m_buffer.size() <= SmallPart)
+            reserveAnnounced(h.totalLength, 0);
         m_inProgress = true;
         m_expected = qint32(size * h.partCount);
         m_received = qint32(size);
@@ -163,14 +165,8 @@ PacketAssembler::Result PacketAssembler::Receive(QByteArray packet, quint32 tick
             Reset();
             return Result::Ignored;
         }
-        if (m_partsReceived == 1) {
-            // Room for the announced length (up to a sane bound), taken when
-            // the first part is this buffer's alone: growing it then moves
-            // no bytes around, or at most the first part once.
-            const qsizetype announced = qMin<qsizetype>(qsizetype(h.totalLength) + PacketHeader::Size,
-                                                        16 * 1024 * 1024);
-            m_buffer.reserve(qMax(announced, m_buffer.size() + size - PacketHeader::Size));
-        }
+        if (m_partsReceived == 1 && m_buffer.size() > SmallPart)
+            reserveAnnounced(h.totalLength, size - PacketHeader::Size);
         m_buffer.append(packet.constData() + PacketHeader::Size, size - PacketHeader::Size);
     }
     if (h.partCount != m_partsReceived + 1)
@@ -182,6 +178,14 @@ PacketAssembler::Result PacketAssembler::Receive(QByteArray packet, quint32 tick
     joined.partCount = 1;
     joined.Write(m_buffer.data());
     return Result::Joined;
+}
+
+void PacketAssembler::reserveAnnounced(quint32 totalLength, qsizetype adding)
+{
+    // Room for the announced length, up to a sane bound.
+    const qsizetype announced =
+        qMin<qsizetype>(qsizetype(totalLength) + PacketHeader::Size, 16 * 1024 * 1024);
+    m_buffer.reserve(qMax(announced, m_buffer.size() + adding));
 }
 
 QByteArray PacketAssembler::TakeMessage()

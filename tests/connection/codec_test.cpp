@@ -626,13 +626,12 @@ TEST(LinkMemory, LargeFrameGivesItsMemoryBackAfterwardsAfterASmallFrameAndAfterR
 }
 
 // Ordinary frames reuse the decoder's buffer: no reallocation per frame, also
-// for the first parts the assembler keeps (a frame taken out does not share
-// the decoder's buffer), and the assembler keeps a first part as it came
-// instead of copying it.
+// for the first parts the assembler keeps, and the assembler keeps a large
+// first part as it came instead of copying it.
 TEST(LinkMemory, SmallFramesReuseTheDecoderBufferAndFirstPartsAreNotCopied)
 {
     {
-        const QByteArray first = packetOf(0, 2, 2000, QByteArray(1000, 'f'));
+        const QByteArray first = packetOf(0, 2, 4 * 1024 * 1024, QByteArray(2 * 1024 * 1024, 'f'));
         PacketAssembler keeper;
         EXPECT_EQ(keeper.Receive(first, 0), PacketAssembler::Result::Ignored);
         EXPECT_FALSE(first.isDetached()); // shared with the assembler
