@@ -5,14 +5,10 @@
 #include "connection/DataConnection.h"
 #include "records/DebugPipe.h"
 
-#include <QFile>
+#include "tests/connection/LinkMemory.h"
+
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
-
-#include <unistd.h>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace {
 
@@ -487,21 +483,6 @@ TEST(PacketAssembler, BadPartsNeverReadOrWriteOutsideTheMessage)
 
 // ---- memory after a large frame ----
 
-// Resident memory of this process. glibc keeps part of what was freed for
-// later use (it counts as resident, though no buffer of ours holds it), so it
-// is handed back first: what remains is what live buffers hold.
-qint64 residentBytes()
-{
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.value(1).toLongLong() * sysconf(_SC_PAGESIZE);
-}
-
 QByteArray packetOf(quint16 index, quint16 count, quint32 total, const QByteArray &payload)
 {
     PacketHeader h;
@@ -510,22 +491,6 @@ QByteArray packetOf(quint16 index, quint16 count, quint32 total, const QByteArra
     h.partCount = count;
     h.totalLength = total;
     return h.ToBytes() + payload;
-}
-
-// Appends the frame of a packet whose payload is n bytes of one value that
-// needs no stuffing, built at memory speed (the encoder goes byte by byte).
-void appendPlainFrame(QByteArray &out, const QByteArray &header, qsizetype n, char fill)
-{
-    out.append(char(ClientHdlc::Flag));
-    ClientHdlc::PutEscaped(out, ClientHdlc::StartMark);
-    quint64 sum = ClientHdlc::StartMark + quint64(n) * quint8(fill);
-    for (char c : header) {
-        ClientHdlc::PutEscaped(out, quint8(c));
-        sum += quint8(c);
-    }
-    out.append(n, fill);
-    ClientHdlc::PutEscaped(out, quint8(0x100 - (sum & 0xFF)));
-    out.append(char(ClientHdlc::Flag));
 }
 
 // A link's receive path over decoder and assembler: frames are taken, joined
@@ -587,7 +552,7 @@ TEST(LinkMemory, LargeFrameGivesItsMemoryBackAfterwardsAfterASmallFrameAndAfterR
         path.feed(small);
         const qsizetype decoderBefore = path.decoder.BufferCapacity();
         const qsizetype assemblerBefore = path.assembler.PendingCapacity();
-        const qint64 residentBefore = residentBytes();
+        const qint64 residentBefore = LinkMemory::residentBytes();
         ASSERT_GT(residentBefore, 0);
 
         {
@@ -595,9 +560,9 @@ TEST(LinkMemory, LargeFrameGivesItsMemoryBackAfterwardsAfterASmallFrameAndAfterR
             stream.reserve(Large + 200);
             const quint16 count = r.kind == FirstPart ? 2 : 1;
             const quint32 total = quint32(Large + (count - 1));
-            appendPlainFrame(stream, packetOf(0, count, total, QByteArray()), Large, 'a');
+            LinkMemory::appendPlainFrame(stream, packetOf(0, count, total, QByteArray()), Large, 'a');
             if (r.kind == FirstPart)
-                appendPlainFrame(stream, packetOf(1, 2, total, QByteArray()), 1, 'z');
+                LinkMemory::appendPlainFrame(stream, packetOf(1, 2, total, QByteArray()), 1, 'z');
             if (r.kind == BadChecksum)
                 stream[stream.size() / 2] = 'b';
             path.feed(stream);
@@ -613,7 +578,7 @@ TEST(LinkMemory, LargeFrameGivesItsMemoryBackAfterwardsAfterASmallFrameAndAfterR
         const auto expectBack = [&](const char *when) {
             EXPECT_LE(path.decoder.BufferCapacity(), decoderBefore + Slack) << r.legend << ", " << when;
             EXPECT_LE(path.assembler.PendingCapacity(), assemblerBefore + Slack) << r.legend << ", " << when;
-            EXPECT_LE(residentBytes(), residentBefore + Slack) << r.legend << ", " << when;
+            EXPECT_LE(LinkMemory::residentBytes(), residentBefore + Slack) << r.legend << ", " << when;
         };
         expectBack("after the frame");
         path.feed(small);
