@@ -94,10 +94,13 @@ void BM_UnframeAndJoin(benchmark::State &state)
                 left -= used;
                 if (!decoder.IsFrameReady())
                     continue;
-                switch (assembler.Receive(decoder.GetFrame(), 0)) {
+                // As the link does: a large frame is handed over, and the
+                // assembler keeps a large first part without copying it.
+                const QByteArray packet = decoder.TakeFrame();
+                switch (assembler.Receive(packet, 0)) {
                 case PacketAssembler::Result::Whole:
                     ++messages;
-                    payloadBytes += decoder.GetFrame().size();
+                    payloadBytes += packet.size();
                     break;
                 case PacketAssembler::Result::Joined:
                     ++messages;

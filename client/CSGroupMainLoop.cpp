@@ -395,6 +395,10 @@ bool TCSGroupForm::SubscribeShownObjects()
     }
     QString text;
     connection->GetAnswerText(text);
+    // The text is ours now: the answer (tens of megabytes for a large fleet)
+    // is not to stay parked in the connection until the next request.
+    answer = QByteArray();
+    connection->ReleaseAnswer();
     OnSubscribeAnswer(text);
     for (int id : std::as_const(ids)) {
         if (id < 0)

@@ -110,10 +110,10 @@ bool SelectedObjectView::RefreshObjectMarker(int id, int currentRow)
         return page->GetGpsInScreen(position, 1.0);
     }
     page->DisableDisplay();
-    if (id == m_traceObjectId && o.Trace.Dropped() != m_traceDropped)
-        DrawTrace(*page, id, o);
+    if (id == m_traceObjectId)
+        FollowTrace(*page, o);
     else
-        page->AddPointToTrace(position, MapText(), -1);
+        AddLoosePoint(*page, id, o, position);
     TMapFramePanel *panel = m_markers.MapPanel();
     ShowSelectedObject(id, panel && panel->GetVisiblePointEnabled());
     page->EnableDisplay();
@@ -127,6 +127,39 @@ void SelectedObjectView::DrawTrace(VclMapPageControlPanel &page, int id, const O
         page.AddPointToTrace(p, MapText(), -1);
     m_traceObjectId = id;
     m_traceDropped = o.Trace.Dropped();
+    m_traceTaken = m_traceDropped + o.Trace.size();
+    m_loosePoints = 0;
+}
+
+void SelectedObjectView::FollowTrace(VclMapPageControlPanel &page, const ObjectDesc &o)
+{
+    const uint64_t taken = o.Trace.Dropped() + o.Trace.size();
+    if (o.Trace.Dropped() != m_traceDropped || taken < m_traceTaken) {
+        // The oldest points are gone: the map's trace is drawn again.
+        DrawTrace(page, m_traceObjectId, o);
+        return;
+    }
+    // Only the points the recent trace took since (none for a repeated
+    // position, which it does not take).
+    for (size_t i = o.Trace.size() - size_t(taken - m_traceTaken); i < o.Trace.size(); ++i)
+        page.AddPointToTrace(o.Trace[i], MapText(), -1);
+    m_traceTaken = taken;
+}
+
+void SelectedObjectView::AddLoosePoint(VclMapPageControlPanel &page, int id, const ObjectDesc &o,
+                                       const MapPoint &position)
+{
+    if (m_loosePoints > 0 && position == m_looseLast)
+        return;
+    if (m_loosePoints >= o.Trace.limit()) {
+        // As many points as the recent trace keeps: from here on the map
+        // shows that trace and follows it.
+        DrawTrace(page, id, o);
+        return;
+    }
+    page.AddPointToTrace(position, MapText(), -1);
+    m_looseLast = position;
+    ++m_loosePoints;
 }
 
 void SelectedObjectView::SelectObject(int id, int &selectedObjectId)
@@ -156,6 +189,7 @@ void SelectedObjectView::SelectObject(int id, int &selectedObjectId)
         page->DisableDisplay();
         page->ClearTrace();
         m_traceObjectId = -1;
+        m_loosePoints = 0;
         page->SetIsVisiblePoint(false);
         page->EnableDisplay();
     }

@@ -53,11 +53,17 @@ public:
     // current row gets its marker moved; the one on the current row gets the
     // position added to the trace and its big icon placed again, the map
     // centred on it only while the own-engine panel's follow flag ("Śledzenie
-    // obiektu") is set, so that the user can look elsewhere meanwhile. When
-    // the recent trace shown on the map has dropped its oldest points
-    // meanwhile, the map's trace is drawn again from it instead, so that it
-    // shows the same points. True when a moved marker lies inside the view
-    // (the map wants a repaint).
+    // obiektu") is set, so that the user can look elsewhere meanwhile.
+    // While the map's trace shows the object's recent trace it gets just the
+    // points that trace took since (none for a vehicle standing still, whose
+    // repeated position the recent trace does not take), and when that trace
+    // has dropped its oldest points meanwhile, the map's trace is drawn again
+    // from it, so that both show the same points and stay within its limit.
+    // Otherwise (the trace was cleared for a record without GPS time) the
+    // position is added unless it repeats the last one, until the map holds
+    // as many points as the recent trace keeps; the recent trace is drawn
+    // then. True when a moved marker lies inside the view (the map wants a
+    // repaint).
     bool RefreshObjectMarker(int id, int currentRow);
 
     // The map side of selecting a row: the object of the row loses its marker
@@ -70,10 +76,18 @@ public:
 private:
     // The map page's trace := the object's recent trace.
     void DrawTrace(VclMapPageControlPanel &page, int id, const ObjectDesc &object);
+    // The map's trace keeps up with the recent trace it shows.
+    void FollowTrace(VclMapPageControlPanel &page, const ObjectDesc &object);
+    // A position for a map trace that shows no recent trace.
+    void AddLoosePoint(VclMapPageControlPanel &page, int id, const ObjectDesc &object, const MapPoint &position);
 
     ViolateObjectManager &m_markers;
     int m_traceObjectId = -1;      // whose recent trace the map's trace shows
     uint64_t m_traceDropped = 0;   // its ObjectTrace::Dropped() when drawn
+    uint64_t m_traceTaken = 0;     // its Dropped() + size() when last followed
+    // Points added while the map's trace shows no recent trace, the last one.
+    size_t m_loosePoints = 0;
+    MapPoint m_looseLast;
 };
 
 namespace TableHelpers {

@@ -65,6 +65,9 @@ bool TableContents::TakeAnswer(bool sent, QString &answer, Keys keys)
     if (sent && m_connection) {
         WaitForAnswer();
         ok = m_connection->GetAnswerText(answer);
+        // The text is the caller's now; a large fleet's subscription answer
+        // is not to stay parked in the connection until the next request.
+        m_connection->ReleaseAnswer();
     }
     if (!ok) {
         if (keys == Keys::Form)

@@ -194,6 +194,12 @@ bool CSConnection::GetAnswerText(QString &text) const
     return true;
 }
 
+void CSConnection::ReleaseAnswer()
+{
+    m_lastWait = Outcome();
+    ClientDataConnection::ReleaseAnswer();
+}
+
 // ---- the request pattern ----
 
 CSConnection::RequestResult CSConnection::Request(const std::function<bool()> &send, QByteArray &answerData)

@@ -133,6 +133,8 @@ public:
     bool GetAnswerText(QByteArray &text) const;
     // The same decoded from UTF-8.
     bool GetAnswerText(QString &text) const;
+    // Forgets the last wait's answer too (it reads as none afterwards).
+    void ReleaseAnswer() override;
 
     // ---- the request pattern in one call ----
     // send queues the request (a builder call) and returns its result.

@@ -423,8 +423,9 @@ void ClientDataConnection::ProcessIncoming()
         if (!m_decoder.IsFrameReady())
             continue;
         // A shared copy: decoding in a nested call detaches the decoder's
-        // buffer instead of changing this packet.
-        const QByteArray packet = m_decoder.GetFrame();
+        // buffer instead of changing this packet. A large frame leaves the
+        // decoder with it.
+        const QByteArray packet = m_decoder.TakeFrame();
         m_framePipe.WriteDirected(DirectionReceived, packet);
         ReceivePacket(packet);
     }
@@ -467,7 +468,10 @@ void ClientDataConnection::DispatchMessage(const QByteArray &message)
         break;
     }
     case MessageKind::Notification:
-        m_notifications.enqueue(message);
+        // A small message still shares the frame decoder's buffer: the
+        // queue gets a copy of its own, so that the decoder need not
+        // allocate a new buffer for the next frame.
+        m_notifications.enqueue(message.isDetached() ? message : QByteArray(message.constData(), message.size()));
         break;
     case MessageKind::Unexpected:
         qCDebug(lcLink) << "unexpected message type" << type << "- link dropped";
@@ -564,6 +568,11 @@ void ClientDataConnection::LoginAnswer(const QByteArray &text)
 }
 
 // ---- answers and notifications ----
+
+void ClientDataConnection::ReleaseAnswer()
+{
+    m_answer = QByteArray();
+}
 
 bool ClientDataConnection::GetAnswerData(QByteArray &data) const
 {

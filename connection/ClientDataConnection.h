@@ -144,6 +144,11 @@ public:
     bool GetAnswerText(QByteArray &text) const;
     // The same decoded from UTF-8, which is what the server sends.
     bool GetAnswerText(QString &text) const;
+    // Gives the answer's memory back once its reader has taken what it
+    // needs (the answer reads as empty afterwards). Without it an answer is
+    // held until the next request, which for a large fleet's subscription
+    // answer means tens of megabytes for as long as no other request is made.
+    virtual void ReleaseAnswer();
     // Moves the oldest queued notification (header included) into message;
     // false (message empty) when there is none.
     bool GetNextNotification(QByteArray &message);

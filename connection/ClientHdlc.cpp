@@ -164,17 +164,50 @@ QByteArray ClientHdlc::Encode(QByteArrayView packet)
     return out;
 }
 
+void ClientHdlc::emptyBuffer()
+{
+    if (m_buffer.capacity() > KeptCapacity) {
+        QByteArray fresh;
+        fresh.reserve(KeptCapacity);
+        m_buffer.swap(fresh);
+        return;
+    }
+    m_buffer.resize(0);
+}
+
+void ClientHdlc::startNextFrame()
+{
+    emptyBuffer();
+    m_sum = 0;
+    m_mask = 0;
+    m_state = AfterFlag;
+}
+
 void ClientHdlc::Reset()
 {
-    m_buffer.resize(0);
+    emptyBuffer();
     m_state = Hunting;
     m_mask = 0;
     m_sum = 0;
 }
 
+QByteArray ClientHdlc::TakeFrame()
+{
+    if (m_state != FrameReady)
+        return QByteArray();
+    if (m_buffer.capacity() <= KeptCapacity)
+        return m_buffer;
+    // Handed over whole, without the room the growth left behind.
+    QByteArray frame;
+    frame.swap(m_buffer);
+    frame.squeeze();
+    m_buffer.reserve(KeptCapacity);
+    return frame;
+}
+
 void ClientHdlc::dropFrame()
 {
-    m_buffer.resize(0);
+    emptyBuffer();
     m_sum = 0;
     m_mask = 0;
     m_state = Hunting;
@@ -189,9 +222,7 @@ void ClientHdlc::closingFlag()
         return; // repeated flags and keep-alive bytes end here
     if (m_buffer.size() < 3) {
         // Too short to be a frame: take the flag as the next opening flag.
-        m_buffer.resize(0);
-        m_sum = 0;
-        m_state = AfterFlag;
+        startNextFrame();
         return;
     }
     if (m_sum != 0) {
@@ -213,8 +244,9 @@ void ClientHdlc::appendRun(const char *src, qsizetype n)
     const qsizetype old = m_buffer.size();
     // 16 spare bytes: the vector path stores whole 8-byte halves.
     const qsizetype need = old + n + 16;
+    // Doubling, but never beyond what the longest frame can use.
     if (need > m_buffer.capacity())
-        m_buffer.reserve(qMax(need, 2 * m_buffer.capacity()));
+        m_buffer.reserve(qMax(need, qMin(2 * m_buffer.capacity(), m_maxBuffer + 1 + 16)));
     m_buffer.resize(need);
     char *out = m_buffer.data() + old;
     const auto *s = reinterpret_cast<const quint8 *>(src);
@@ -253,12 +285,8 @@ bool ClientHdlc::Decode(quint8 byte)
 
 qsizetype ClientHdlc::Feed(const char *data, qsizetype size)
 {
-    if (m_state == FrameReady) {
-        m_buffer.resize(0);
-        m_sum = 0;
-        m_mask = 0;
-        m_state = AfterFlag;
-    }
+    if (m_state == FrameReady)
+        startNextFrame();
     const char *const end = data + size;
     const char *cur = data;
     while (cur < end) {

@@ -37,6 +37,12 @@ public:
     // so the limit is the largest joined message with its 12-byte header
     // (PacketAssembler::MaxMessageSize, checked where both are used).
     static constexpr qsizetype DefaultMaxFrameSize = 512 * 1024 * 1024 + 12;
+    // The buffer keeps at most this much room between frames. A larger frame
+    // (or one dropped on its way) gives its memory back once it has been
+    // handed over, dropped or reset, and the decoder goes on with a fresh
+    // buffer of this size, so that ordinary frames are never reallocated and
+    // one large answer is not held for the rest of the run.
+    static constexpr qsizetype KeptCapacity = 1024 * 1024;
 
     explicit ClientHdlc(qsizetype maxFrameSize = DefaultMaxFrameSize);
 
@@ -57,8 +63,15 @@ public:
     bool IsFrameReady() const { return m_state == FrameReady; }
 
     // After a completed frame: exactly the packet bytes (start mark and
-    // checksum removed). Valid until the next Decode, Feed or Reset.
+    // checksum removed). Valid until the next Decode, Feed, TakeFrame or
+    // Reset.
     QByteArray &GetFrame() { return m_buffer; }
+    // After a completed frame: the packet for the caller to keep. A frame
+    // above KeptCapacity is handed over whole (GetFrame is empty afterwards)
+    // and the decoder goes on with a fresh buffer; a smaller one shares the
+    // decoder's buffer, which the caller lets go of before the next Feed
+    // (else the decoder allocates a new one). Empty when no frame is ready.
+    QByteArray TakeFrame();
 
     // Back to hunting with an empty buffer; the link calls this whenever it
     // drops or restarts the connection.
@@ -70,6 +83,7 @@ public:
 
     int GetState() const { return m_state; }
     qsizetype BufferedSize() const { return m_buffer.size(); }
+    qsizetype BufferCapacity() const { return m_buffer.capacity(); }
     qsizetype MaxFrameSize() const { return m_maxBuffer - 2; }
     // Frames thrown away since construction: bad checksum or over-long.
     quint64 DroppedFrames() const { return m_dropped; }
@@ -78,6 +92,10 @@ private:
     void closingFlag();
     void appendRun(const char *begin, qsizetype length);
     void dropFrame();
+    // Empties the buffer; a buffer grown above KeptCapacity is given back.
+    void emptyBuffer();
+    // After a delivered frame: empty buffer, state AfterFlag.
+    void startNextFrame();
 
     QByteArray m_buffer; // start mark, packet and checksum, de-stuffed
     int m_state = Hunting;

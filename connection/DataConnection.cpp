@@ -131,7 +131,7 @@ void PacketAssembler::updateRate(qsizetype packetSize, quint32 tickMs)
     m_lastTick = tickMs;
 }
 
-PacketAssembler::Result PacketAssembler::Receive(const QByteArray &packet, quint32 tickMs)
+PacketAssembler::Result PacketAssembler::Receive(QByteArray packet, quint32 tickMs)
 {
     const qsizetype size = packet.size();
     if (size < PacketHeader::Size)
@@ -149,8 +149,9 @@ PacketAssembler::Result PacketAssembler::Receive(const QByteArray &packet, quint
 
     if (h.partIndex == 0) {
         m_partsReceived = 0;
-        m_buffer = packet;
-        m_buffer.reserve(qMin<qsizetype>(qsizetype(h.totalLength) + PacketHeader::Size, 16 * 1024 * 1024));
+        m_buffer = std::move(packet);
+        if (m_buffer.size() <= SmallPart)
+            reserveAnnounced(h.totalLength, 0);
         m_inProgress = true;
         m_expected = qint32(size * h.partCount);
         m_received = qint32(size);
@@ -164,6 +165,8 @@ PacketAssembler::Result PacketAssembler::Receive(const QByteArray &packet, quint
             Reset();
             return Result::Ignored;
         }
+        if (m_partsReceived == 1 && m_buffer.size() > SmallPart)
+            reserveAnnounced(h.totalLength, size - PacketHeader::Size);
         m_buffer.append(packet.constData() + PacketHeader::Size, size - PacketHeader::Size);
     }
     if (h.partCount != m_partsReceived + 1)
@@ -175,6 +178,14 @@ PacketAssembler::Result PacketAssembler::Receive(const QByteArray &packet, quint
     joined.partCount = 1;
     joined.Write(m_buffer.data());
     return Result::Joined;
+}
+
+void PacketAssembler::reserveAnnounced(quint32 totalLength, qsizetype adding)
+{
+    // Room for the announced length, up to a sane bound.
+    const qsizetype announced =
+        qMin<qsizetype>(qsizetype(totalLength) + PacketHeader::Size, 16 * 1024 * 1024);
+    m_buffer.reserve(qMax(announced, m_buffer.size() + adding));
 }
 
 QByteArray PacketAssembler::TakeMessage()

@@ -109,8 +109,15 @@ public:
         Joined,   // the last part arrived: TakeMessage() gives the joined message
     };
 
+    // A first part up to this size is copied into the assembler's own
+    // buffer at once, so that the frame decoder's buffer it may share is
+    // free for the next frame. A larger one (the decoder hands such a frame
+    // over whole) is kept as it came, and the later parts are appended to it
+    // in place once the caller has let go of it: it is never copied again.
+    static constexpr qsizetype SmallPart = 1024 * 1024;
+
     // `tickMs` is the system tick counter (milliseconds, wrapping).
-    Result Receive(const QByteArray &packet, quint32 tickMs);
+    Result Receive(QByteArray packet, quint32 tickMs);
     // The joined message after Result::Joined; the buffer is empty afterwards
     // so that a nested receive cannot change a message being dispatched.
     QByteArray TakeMessage();
@@ -127,9 +134,12 @@ public:
     float Rate() const { return m_rate; }
     quint32 LastPacketTick() const { return m_lastTick; }
     qsizetype PendingSize() const { return m_buffer.size(); }
+    qsizetype PendingCapacity() const { return m_buffer.capacity(); }
 
 private:
     void updateRate(qsizetype packetSize, quint32 tickMs);
+    // Makes the buffer its own with room for the announced message.
+    void reserveAnnounced(quint32 totalLength, qsizetype adding);
 
     QByteArray m_buffer;       // first part's header and the payload so far
     bool m_inProgress = false; // a first part has arrived and not completed

@@ -328,6 +328,67 @@ TEST_F(SelectedOnMap, FollowedTraceIsDrawnAgainWhenTheRecentTraceDropsPoints)
     EXPECT_LE(bus.Trace.size(), ObjectDesc::TraceLimit);
 }
 
+// A followed vehicle that stands still sends its position record after
+// record. Its recent trace does not take the repeats, and the map's trace
+// must not either: it holds the recent trace's points and so stays within
+// that trace's limit, one point for a vehicle that never moved, while one
+// that moves is still trimmed to the limit.
+TEST_F(SelectedOnMap, FollowedTraceTakesNoRepeatsAndStaysWithinTheRecentTraceLimit)
+{
+    MapIconType = 0;
+    constexpr int Records = int(ObjectDesc::TraceLimit) + 1000;
+    const struct
+    {
+        const char *legend;
+        int moving;   // records at a new position each
+        int standing; // then records at the last position
+    } rows[] = {
+        {"standing from the start", 0, Records},
+        {"moving", Records, 0},
+        {"moving, then standing", Records, Records},
+    };
+    for (const auto &r : rows) {
+        store.GetObjects().erase(1);
+        ObjectDesc &bus = Add(1, "Bus", 1, {'G', true, 10, 2, 0, 0}, {1, 7});
+        bus.AddTracePoint({1, 7});
+        int selected = -1;
+        view.SelectObject(1, selected);
+
+        // The map's trace as the calls leave it.
+        QStringList mapTrace;
+        qsizetype largest = 0;
+        auto follow = [&] {
+            for (const QString &c : std::as_const(MapCalls(panel))) {
+                if (c == "ClearTrace()")
+                    mapTrace.clear();
+                else if (c.startsWith("AddPointToTrace("))
+                    mapTrace << c;
+            }
+            MapCalls(panel).clear();
+            largest = std::max(largest, mapTrace.size());
+        };
+        follow();
+        // As the live feed does: the record's point joins the recent trace,
+        // then the map side of the refresh runs.
+        int x = 1;
+        for (int k = 0; k < r.moving + r.standing; ++k) {
+            if (k < r.moving)
+                ++x;
+            bus.Rec.GPSLONGITUDE = x;
+            bus.AddTracePoint({x, 7});
+            view.RefreshObjectMarker(1, 1);
+            follow();
+        }
+        QStringList recent;
+        for (const MapPoint &p : bus.Trace)
+            recent << QString("AddPointToTrace(%1,%2,,-1)").arg(p.x).arg(p.y);
+        EXPECT_EQ(mapTrace, recent) << r.legend;
+        EXPECT_LE(largest, qsizetype(ObjectDesc::TraceLimit)) << r.legend;
+        if (r.moving == 0)
+            EXPECT_EQ(mapTrace, QStringList({"AddPointToTrace(1,7,,-1)"})) << r.legend;
+    }
+}
+
 TEST(TableHelpers, RowMapLookupAndRebuild)
 {
     QMap<int, int> rows{{0, -1}, {1, -1}};

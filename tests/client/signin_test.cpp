@@ -157,6 +157,12 @@ TEST_F(SignIn, FirstShowSignsInSubscribesAndFollowsTheServer)
     EXPECT_EQ(form.GetCell(C::Name, RowOf(101)), "Ciężarówka Łódź 1");
     EXPECT_EQ(form.GetCell(C::Name, RowOf(105)), "Osobowa Warszawa");
     EXPECT_FALSE(form.GetCell(C::GpsTime, RowOf(103)).isEmpty());
+    // Once the rows have it, the subscription answer (tens of megabytes for
+    // a large fleet) is not left parked in the connection.
+    QByteArray parked;
+    EXPECT_FALSE(CSConnection::Instance()->GetAnswerData(parked));
+    ClientDataConnection &connection = *CSConnection::Instance();
+    EXPECT_TRUE(connection.GetAnswerData(parked) && parked.isEmpty()) << parked.left(80).constData();
 
     // The first signed-in tick opens the work area.
     EXPECT_TRUE(TestEnv::waitFor([&] { return form.SignedInOnce; }, 3000));

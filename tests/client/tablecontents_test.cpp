@@ -367,6 +367,13 @@ TEST_F(TableContentsTest, EachCommandSendsTheListTheTableFollows)
         if (w.table.objNum != -1) {
             EXPECT_EQ(w.table.objNum, w.table.shown) << c.legend;
         }
+        // An answer the table has read is not left parked in the link (a
+        // large fleet's subscription answer is tens of megabytes).
+        if (!c.requests.isEmpty() && !c.requests.first().startsWith("UNSUBSCRIBE")) {
+            QByteArray parked;
+            link.GetAnswerData(parked);
+            EXPECT_TRUE(parked.isEmpty()) << c.legend << ": " << parked.left(80).constData();
+        }
         prompt.clear();
     }
 }

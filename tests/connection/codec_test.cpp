@@ -5,6 +5,8 @@
 #include "connection/DataConnection.h"
 #include "records/DebugPipe.h"
 
+#include "tests/connection/LinkMemory.h"
+
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
@@ -476,6 +478,141 @@ TEST(PacketAssembler, BadPartsNeverReadOrWriteOutsideTheMessage)
     EXPECT_EQ(a.TakeMessage().mid(PacketHeader::Size), QByteArray("nm"));
     // After a message was taken, a stray later part joins nothing.
     EXPECT_EQ(a.Receive(part(1, 2, "s"), 8), PacketAssembler::Result::Ignored);
+}
+
+
+// ---- memory after a large frame ----
+
+QByteArray packetOf(quint16 index, quint16 count, quint32 total, const QByteArray &payload)
+{
+    PacketHeader h;
+    h.type = 5; // the subscription answer
+    h.partIndex = index;
+    h.partCount = count;
+    h.totalLength = total;
+    return h.ToBytes() + payload;
+}
+
+// A link's receive path over decoder and assembler: frames are taken, joined
+// and "handled" (their sizes noted) as the link does.
+struct ReceivePath
+{
+    ClientHdlc decoder;
+    PacketAssembler assembler;
+    QList<qsizetype> handled;
+
+    void feed(const QByteArray &stream)
+    {
+        constexpr qsizetype Chunk = 64 * 1024; // as the socket delivers it
+        for (qsizetype at = 0; at < stream.size(); at += Chunk) {
+            const char *p = stream.constData() + at;
+            qsizetype left = qMin(Chunk, stream.size() - at);
+            while (left > 0) {
+                const qsizetype used = decoder.Feed(p, left);
+                p += used;
+                left -= used;
+                if (!decoder.IsFrameReady())
+                    continue;
+                const QByteArray packet = decoder.TakeFrame();
+                switch (assembler.Receive(packet, 0)) {
+                case PacketAssembler::Result::Whole:
+                    handled.append(packet.size());
+                    break;
+                case PacketAssembler::Result::Joined:
+                    handled.append(assembler.TakeMessage().size());
+                    break;
+                case PacketAssembler::Result::Ignored:
+                    break;
+                }
+            }
+        }
+    }
+};
+
+// One 128 MB frame, delivered or dropped, must not leave its memory with the
+// decoder or the assembler for the rest of the run (the frame limit is
+// 512 MiB, and a buffer that only ever grows keeps the largest frame seen).
+TEST(LinkMemory, LargeFrameGivesItsMemoryBackAfterwardsAfterASmallFrameAndAfterReset)
+{
+    constexpr qsizetype Large = 128 * 1024 * 1024;
+    constexpr qsizetype Slack = 16 * 1024 * 1024;
+    enum Kind { Whole, BadChecksum, FirstPart };
+    const struct
+    {
+        const char *legend;
+        Kind kind;
+    } rows[] = {
+        {"one packet", Whole},
+        {"one packet with a bad checksum", BadChecksum},
+        {"the first part of a split message", FirstPart},
+    };
+    const QByteArray small = ClientHdlc::Encode(packetOf(0, 1, 5, "small"));
+    for (const auto &r : rows) {
+        ReceivePath path;
+        path.feed(small);
+        const qsizetype decoderBefore = path.decoder.BufferCapacity();
+        const qsizetype assemblerBefore = path.assembler.PendingCapacity();
+        const qint64 residentBefore = LinkMemory::residentBytes();
+        ASSERT_GT(residentBefore, 0);
+
+        {
+            QByteArray stream;
+            stream.reserve(Large + 200);
+            const quint16 count = r.kind == FirstPart ? 2 : 1;
+            const quint32 total = quint32(Large + (count - 1));
+            LinkMemory::appendPlainFrame(stream, packetOf(0, count, total, QByteArray()), Large, 'a');
+            if (r.kind == FirstPart)
+                LinkMemory::appendPlainFrame(stream, packetOf(1, 2, total, QByteArray()), 1, 'z');
+            if (r.kind == BadChecksum)
+                stream[stream.size() / 2] = 'b';
+            path.feed(stream);
+        }
+        if (r.kind == BadChecksum) {
+            EXPECT_EQ(path.decoder.DroppedFrames(), 1u) << r.legend;
+            EXPECT_EQ(path.handled.size(), 1) << r.legend;
+        } else {
+            ASSERT_EQ(path.handled.size(), 2) << r.legend;
+            EXPECT_EQ(path.handled.last(), PacketHeader::Size + Large + (r.kind == FirstPart ? 1 : 0)) << r.legend;
+        }
+
+        const auto expectBack = [&](const char *when) {
+            EXPECT_LE(path.decoder.BufferCapacity(), decoderBefore + Slack) << r.legend << ", " << when;
+            EXPECT_LE(path.assembler.PendingCapacity(), assemblerBefore + Slack) << r.legend << ", " << when;
+            EXPECT_LE(LinkMemory::residentBytes(), residentBefore + Slack) << r.legend << ", " << when;
+        };
+        expectBack("after the frame");
+        path.feed(small);
+        EXPECT_EQ(path.handled.last(), PacketHeader::Size + 5) << r.legend;
+        expectBack("after a small frame");
+        path.decoder.Reset();
+        path.assembler.Reset();
+        expectBack("after Reset");
+    }
+}
+
+// Ordinary frames reuse the decoder's buffer: no reallocation per frame, also
+// for the first parts the assembler keeps, and the assembler keeps a large
+// first part as it came instead of copying it.
+TEST(LinkMemory, SmallFramesReuseTheDecoderBufferAndFirstPartsAreNotCopied)
+{
+    {
+        const QByteArray first = packetOf(0, 2, 4 * 1024 * 1024, QByteArray(2 * 1024 * 1024, 'f'));
+        PacketAssembler keeper;
+        EXPECT_EQ(keeper.Receive(first, 0), PacketAssembler::Result::Ignored);
+        EXPECT_FALSE(first.isDetached()); // shared with the assembler
+    }
+
+    ReceivePath path;
+    QByteArray stream;
+    for (int i = 0; i < 100; ++i)
+        for (quint16 k = 0; k < 3; ++k)
+            stream += ClientHdlc::Encode(packetOf(k, 3, 2700, QByteArray(900, char('a' + i % 26))));
+    path.feed(stream.left(stream.size() / 2));
+    const char *buffer = path.decoder.GetFrame().constData();
+    path.feed(stream.mid(stream.size() / 2));
+    EXPECT_EQ(path.decoder.GetFrame().constData(), buffer);
+    EXPECT_EQ(path.handled.size(), 100);
+    EXPECT_LE(path.decoder.BufferCapacity(), ClientHdlc::KeptCapacity);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // for the cases the fake server is not built to produce.
 #include "common/WinRegistry.h"
 #include "connection/ClientDataConnection.h"
+#include "tests/connection/LinkMemory.h"
 #include "tests/support/FakeServer.h"
 #include "tests/support/TestEnv.h"
 
@@ -491,6 +492,57 @@ TEST_F(LinkWithPeer, SurvivesGarbageAndOverLongFrames)
     QByteArray n;
     ASSERT_TRUE(l.link.GetNextNotification(n));
     EXPECT_TRUE(n.endsWith("<STATUS>ok</STATUS>"));
+}
+
+// A large fleet's subscription answer (22.5 MB for 10,005 vehicles, one
+// packet): once it has been read and released, neither the frame decoder nor
+// the answer buffer holds its memory, also after the next small answer.
+TEST_F(LinkWithPeer, LargeAnswerLeavesNoMemoryBehindOnceRead)
+{
+    constexpr qsizetype Answer = 24 * 1024 * 1024;
+    constexpr qsizetype Slack = 16 * 1024 * 1024;
+    Link l(m_peer.port());
+    signIn(l);
+    // A request answered by the peer with one frame.
+    const auto ask = [&](const QByteArray &frame) {
+        if (!l.link.SubscribeAll())
+            return false;
+        m_peer.send(frame);
+        return TestEnv::waitFor(
+            [&] {
+                l.link.ProcessIncoming();
+                return !l.link.IsBusy();
+            },
+            20000);
+    };
+    const QByteArray small = FramePeer::message(MsgSubscribeAll + 1, "<SUBSCRIBE/>");
+    ASSERT_TRUE(ask(small));
+    const qint64 residentBefore = LinkMemory::residentBytes();
+    const qsizetype decoderBefore = l.link.Decoder().BufferCapacity();
+
+    {
+        PacketHeader h;
+        h.type = MsgSubscribeAll + 1;
+        h.totalLength = quint32(Answer);
+        QByteArray frame;
+        LinkMemory::appendPlainFrame(frame, h.ToBytes(), Answer, 'r');
+        ASSERT_TRUE(ask(frame));
+    }
+    {
+        QByteArray text;
+        ASSERT_TRUE(l.link.GetAnswerText(text));
+        EXPECT_EQ(text.size(), Answer);
+    }
+    l.link.ReleaseAnswer();
+    QByteArray released;
+    ASSERT_TRUE(l.link.GetAnswerData(released));
+    EXPECT_TRUE(released.isEmpty());
+    EXPECT_LE(l.link.Decoder().BufferCapacity(), decoderBefore + Slack);
+    EXPECT_LE(LinkMemory::residentBytes(), residentBefore + Slack);
+
+    ASSERT_TRUE(ask(small));
+    EXPECT_LE(l.link.Decoder().BufferCapacity(), decoderBefore + Slack);
+    EXPECT_LE(LinkMemory::residentBytes(), residentBefore + Slack);
 }
 
 // The login callback runs a nested event loop (as a dialog or a blocking
