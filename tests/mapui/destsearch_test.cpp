@@ -314,6 +314,26 @@ TEST(DestSearchDialog, ARoutePointsDescriptionIsWaitedForWithAStop)
     }
 }
 
+// The same wait with a server that answers: the point comes with its
+// description and the progress window goes away.
+TEST(DestSearchDialog, ARoutePointsDescriptionAnsweredDuringTheWaitIsAdded)
+{
+    PythonPeer server(QStringLiteral("tools/nav_server/nav_server.py"));
+    ASSERT_TRUE(server.start());
+    QWidget mainWindow;
+    TConnProgressForm progress;
+    progress.SetMainWindow(&mainWindow);
+    CentreOnlyNavHost panel;
+    TVclMapNavigationForm form(nullptr, &panel);
+    form.AddServer(QStringLiteral("127.0.0.1"), server.port());
+    form.show();
+    ASSERT_TRUE(form.AddMapPoint(21003000, 52227500));
+    ASSERT_EQ(form.RoutePoints().size(), 1u);
+    EXPECT_EQ(form.RoutePoints()[0].city, QString::fromUtf8("Warszawa, ul. Aleje Jerozolimskie"));
+    EXPECT_FALSE(progress.isVisible());
+    EXPECT_TRUE(mainWindow.isEnabled());
+}
+
 TEST(DestSearchDialog, PositionPage)
 {
     struct Case { const char *lat; const char *lon; bool ok; MapPoint point; };
