@@ -214,11 +214,11 @@ NavResult ClientNavServerInterface::GetTspRoute(const std::vector<MapPoint> &poi
     return opened;
 }
 
-bool ClientNavServerInterface::GetDescription(int32_t x, int32_t y, QString &text)
+bool ClientNavServerInterface::GetDescription(int32_t x, int32_t y, QString &text, HttpGet::Cancel *cancel)
 {
     try {
         text = QString::fromUtf8(
-            performHTTPRequest(QStringLiteral("/desc?x=") + Int(x) + QStringLiteral("&y=") + Int(y)));
+            performHTTPRequest(QStringLiteral("/desc?x=") + Int(x) + QStringLiteral("&y=") + Int(y), cancel));
     } catch (const Exception &) {
         return false;
     }
@@ -307,7 +307,8 @@ NavResult ClientNavInterface::FindLocation(const QString &country, const QString
     return m_servers.front().FindLocation(country, city, street, number, name, found, cancel);
 }
 
-bool ClientNavInterface::GetDescriptions(const std::vector<MapPoint> &points, std::vector<QString> &texts)
+bool ClientNavInterface::GetDescriptions(const std::vector<MapPoint> &points, std::vector<QString> &texts,
+                                         HttpGet::Cancel *cancel)
 {
     texts.assign(points.size(), QString());
     for (size_t i = 0; i < points.size(); ++i) {
@@ -316,7 +317,7 @@ bool ClientNavInterface::GetDescriptions(const std::vector<MapPoint> &points, st
             if (!server.HasNoArea() && !server.IsInArea(points[i].x, points[i].y))
                 continue;
             QString text;
-            if (!server.GetDescription(points[i].x, points[i].y, text))
+            if (!server.GetDescription(points[i].x, points[i].y, text, cancel))
                 return false;
             if (text.size() > kept.size())
                 kept = text;

@@ -14,8 +14,9 @@
 // Every request blocks its caller until the reply arrives or two attempts
 // have failed. A request may run on any thread: each attempt makes its own
 // HTTP client in the calling thread, so the route thread and the GUI thread
-// never share one. An address search may be given a cancel (a Stop button):
-// its wait then takes user input, and a cancel ends both attempts at once.
+// never share one. The requests made on the GUI thread (address searches,
+// descriptions) may be given a cancel (a Stop button, see NavServerWait.h):
+// their wait then takes user input, and a cancel ends both attempts at once.
 
 #include "libwin/MapDefs.h"
 #include "platform/HttpGet.h"
@@ -78,7 +79,7 @@ public:
     std::vector<MapPoint> GetRoute(int32_t bx, int32_t by, int32_t ex, int32_t ey, int32_t &value);
     NavResult GetTspRoute(const std::vector<MapPoint> &points, int32_t routeKind, bool optimise,
                           NavigationRoute &route);
-    bool GetDescription(int32_t x, int32_t y, QString &text);
+    bool GetDescription(int32_t x, int32_t y, QString &text, HttpGet::Cancel *cancel = nullptr);
     NavResult FindLocation(const QString &country, const QString &city, const QString &street,
                            const QString &number, const QString &name, std::vector<ClientNavAddress> &found,
                            HttpGet::Cancel *cancel = nullptr);
@@ -150,8 +151,10 @@ public:
                            HttpGet::Cancel *cancel = nullptr);
     // Every server whose area is empty or holds the point describes it; the
     // longest text wins (the earlier server's on a tie). False when a request
-    // failed (later points' texts stay empty).
-    bool GetDescriptions(const std::vector<MapPoint> &points, std::vector<QString> &texts);
+    // failed (later points' texts stay empty). A cancel given ends the wait
+    // as for the address search; no later server or point is asked then.
+    bool GetDescriptions(const std::vector<MapPoint> &points, std::vector<QString> &texts,
+                         HttpGet::Cancel *cancel = nullptr);
 
     static QString NoServerMessage();
     // The text to show for a failed request: the server's own message, or the

@@ -3,6 +3,7 @@
 #include "common/LogManager.h"
 #include "common/Translator.h"
 #include "common/ui/DialogFocus.h"
+#include "mapui/NavServerWait.h"
 #include "mapui/VclMapSearchDestForm.h"
 #include "platform/Prompt.h"
 
@@ -300,7 +301,14 @@ bool TVclMapNavigationForm::AddMapPoint(int32_t x, int32_t y)
     ClientNavAddress a;
     a.country = QStringLiteral("(%1, %2)").arg(x).arg(y);
     std::vector<QString> texts;
-    if (m_client.GetDescriptions({MapPoint{x, y}}, texts) && !texts.empty())
+    bool described = false;
+    // The description waits in the progress window; stopped, the point is
+    // not added.
+    if (!NavServerWait::Run([&](HttpGet::Cancel *cancel) {
+            described = m_client.GetDescriptions({MapPoint{x, y}}, texts, cancel);
+        }))
+        return false;
+    if (described && !texts.empty())
         a.city = texts.front();
     a.point = MapPoint{x, y};
     AddAddress(a);

@@ -14,7 +14,9 @@
 // refused, because its description request would share the navigation
 // client with the worker and the finished route would not know the point.
 // Destroying the dialog with a worker running stops the worker's request
-// and waits for the thread.
+// and waits for the thread. A map point's description is asked on the GUI
+// thread and waits in the connection's progress window, whose Stop ends it
+// (NavServerWait.h).
 
 #include "mapui/ClientNavInterface.h"
 
@@ -94,7 +96,8 @@ public:
     void AddServer(const QString &host, int port);
     bool ServerGiven() const { return m_serverGiven; }
     // A route point for a geographic point, described by the server. False
-    // (nothing added) while a route is being computed.
+    // (nothing added) while a route is being computed, or when the user
+    // stopped the description's wait.
     bool AddMapPoint(int32_t x, int32_t y);
     void AddAddress(const ClientNavAddress &address);
 

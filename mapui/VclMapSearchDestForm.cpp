@@ -2,7 +2,7 @@
 
 #include "common/Translator.h"
 #include "common/ui/DialogFocus.h"
-#include "connection/CSConnection.h"
+#include "mapui/NavServerWait.h"
 #include "mapui/VclMapSearchTextForm.h"
 #include "platform/Prompt.h"
 #include "records/GeoCoord.h"
@@ -299,16 +299,11 @@ bool TVclMapSearchDestForm::Find(const QString &country, const QString &city, co
                                  const QString &number, const QString &name, std::vector<ClientNavAddress> &found,
                                  NavResult &result)
 {
-    // The same wait as the server selector's at sign-in: a silent server
-    // holds the search for up to two attempts of the request's time limit.
-    HttpGet::Cancel cancel;
-    CSConnection::ProgressSink *const sink = CSConnection::GetProgressSink();
-    if (sink)
-        sink->OtherWaitStarted(ClientDataConnection::WaitingForAnswerText(), [&cancel] { cancel.cancel(); });
-    result = m_client.FindLocation(country, city, street, number, name, found, sink ? &cancel : nullptr);
-    if (sink)
-        sink->OtherWaitEnded();
-    return !cancel.isCancelled();
+    // A silent server holds the search for up to two attempts of the
+    // request's time limit, unless the user stops it.
+    return NavServerWait::Run([&](HttpGet::Cancel *cancel) {
+        result = m_client.FindLocation(country, city, street, number, name, found, cancel);
+    });
 }
 
 void TVclMapSearchDestForm::SearchButtonClick()

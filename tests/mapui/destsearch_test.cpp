@@ -1,7 +1,9 @@
 // Destination search and the list of found places, against the stand-in
 // navigation server run as a real process; a silent server waited for in the
-// progress window, with its Stop.
+// progress window, with its Stop, by the search and by the route dialog's
+// description of a point.
 #include "connection/ui/ConnProgressForm.h"
+#include "mapui/VclMapNavigationForm.h"
 #include "mapui/VclMapSearchDestForm.h"
 #include "mapui/VclMapSearchTextForm.h"
 #include "tests/support/HostileHttpPeer.h"
@@ -230,6 +232,106 @@ TEST(DestSearchDialog, ASilentServerIsWaitedForWithAStop)
         EXPECT_FALSE(progress.isVisible());
         EXPECT_TRUE(mainWindow.isEnabled());
     }
+}
+
+namespace {
+
+// The map panel as the route dialog sees it here: only its centre is asked.
+class CentreOnlyNavHost : public TNavigationMapHost
+{
+public:
+    void DisableDisplay() override {}
+    void EnableDisplay() override {}
+    void ClearNavTrace() override {}
+    void AddPointToNavTrace(MapPoint) override {}
+    MapPoint GetCenterGps() override { return MapPoint{21011000, 52229000}; }
+    void SetCenterGps(MapPoint, bool) override {}
+    bool GetCenterCross() override { return false; }
+    void SetCenterCross(bool) override {}
+    TVclMapSearchDestForm *SearchDestForm() override { return nullptr; }
+};
+
+} // namespace
+
+// The route dialog's description of a new point (the map centre from its
+// button, a point picked from the map's popup menu) waits for the same
+// silent server in the same way; Stop adds no point and shows no message.
+TEST(DestSearchDialog, ARoutePointsDescriptionIsWaitedForWithAStop)
+{
+    ScriptedPrompt prompt;
+    HostileHttpPeer silent(HostileHttpPeer::Behaviour::Silent);
+    QWidget mainWindow;
+    TConnProgressForm progress;
+    progress.SetMainWindow(&mainWindow);
+    CentreOnlyNavHost panel;
+    TVclMapNavigationForm form(nullptr, &panel);
+    form.AddServer(QStringLiteral("127.0.0.1"), silent.port());
+    ClientNavAddress first;
+    first.city = QStringLiteral("Warszawa");
+    form.AddAddress(first);
+    form.show();
+
+    const struct
+    {
+        const char *legend;
+        std::function<void()> add;
+    } cases[] = {
+        {"the map centre", [&] { QTest::mouseClick(form.AddMapSpeedButton, Qt::LeftButton); }},
+        // As the panel's popup command asks it.
+        {"a point picked on the map", [&] { EXPECT_FALSE(form.AddMapPoint(21003000, 52227500)); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        CaseScope scope;
+        const int requestsBefore = silent.requests();
+        int ticks = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+        tick.start(20);
+        QElapsedTimer sinceStop;
+        bool waitShown = false;
+        OnNextModal([&](QWidget *window) {
+            waitShown = window == &progress && !mainWindow.isEnabled();
+            QTest::qWait(300);
+            sinceStop.start();
+            QTest::mouseClick(progress.StopB, Qt::LeftButton);
+        }, QStringLiteral("ConnProgressForm"));
+        QElapsedTimer clock;
+        clock.start();
+        c.add();
+        EXPECT_TRUE(waitShown);
+        ASSERT_TRUE(sinceStop.isValid());
+        EXPECT_LT(sinceStop.elapsed(), 1000);
+        EXPECT_LT(clock.elapsed(), 5000);
+        EXPECT_GE(ticks, 10);
+        EXPECT_EQ(silent.requests(), requestsBefore + 1);
+        EXPECT_EQ(prompt.count(), 0);
+        ASSERT_EQ(form.RoutePoints().size(), 1u);
+        EXPECT_EQ(form.RoutePoints()[0].city, QStringLiteral("Warszawa"));
+        EXPECT_FALSE(progress.isVisible());
+        EXPECT_TRUE(mainWindow.isEnabled());
+        EXPECT_TRUE(form.isVisible());
+    }
+}
+
+// The same wait with a server that answers: the point comes with its
+// description and the progress window goes away.
+TEST(DestSearchDialog, ARoutePointsDescriptionAnsweredDuringTheWaitIsAdded)
+{
+    PythonPeer server(QStringLiteral("tools/nav_server/nav_server.py"));
+    ASSERT_TRUE(server.start());
+    QWidget mainWindow;
+    TConnProgressForm progress;
+    progress.SetMainWindow(&mainWindow);
+    CentreOnlyNavHost panel;
+    TVclMapNavigationForm form(nullptr, &panel);
+    form.AddServer(QStringLiteral("127.0.0.1"), server.port());
+    form.show();
+    ASSERT_TRUE(form.AddMapPoint(21003000, 52227500));
+    ASSERT_EQ(form.RoutePoints().size(), 1u);
+    EXPECT_EQ(form.RoutePoints()[0].city, QString::fromUtf8("Warszawa, ul. Aleje Jerozolimskie"));
+    EXPECT_FALSE(progress.isVisible());
+    EXPECT_TRUE(mainWindow.isEnabled());
 }
 
 TEST(DestSearchDialog, PositionPage)
