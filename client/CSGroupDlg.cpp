@@ -33,12 +33,15 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -128,6 +131,24 @@ protected:
 private:
     std::function<void()> m_rowMoved;
 };
+
+// The width of a read-only figure field that shows sample whole in its own
+// font and style: the text, the 2 pixels the line edit keeps on either side
+// of it, one for the cursor, the margins and the frame.
+int FigureFieldWidth(const QLineEdit *edit, const QString &sample)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    const QMargins text = edit->textMargins();
+    const QMargins contents = edit->contentsMargins();
+    const QFontMetrics metrics = edit->fontMetrics();
+    const int width = metrics.horizontalAdvance(sample) + 2 * 2 + 1 + text.left() + text.right() + contents.left()
+        + contents.right();
+    return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(width, metrics.height()), edit).width();
+}
 
 } // namespace
 
@@ -448,7 +469,9 @@ void TCSGroupForm::BuildToolBar(QWidget *parent)
     SamplesMinEdit = new QLineEdit(ControlPanel);
     SamplesMinEdit->setObjectName(QStringLiteral("SamplesMinEdit"));
     SamplesMinEdit->setReadOnly(true);
-    SamplesMinEdit->setFixedWidth(40);
+    // A large fleet sends over a hundred thousand records a minute: room for
+    // seven digits and the tenth.
+    SamplesMinEdit->setFixedWidth(FigureFieldWidth(SamplesMinEdit, QStringLiteral("9999999.9")));
     row->addWidget(SamplesMinEdit);
     row->addStretch(1);
 
@@ -810,6 +833,14 @@ void TCSGroupForm::SetCurrentRow(int row)
         return;
     const int column = qMax(0, ObjStringGrid->currentIndex().column());
     ObjStringGrid->setCurrentIndex(Model().index(row - 1, column));
+}
+
+void TCSGroupForm::DropSelectionOfEmptyTable()
+{
+    if (RowCount() > 2 || RowObjectIds.value(1, -1) > 0)
+        return;
+    if (QItemSelectionModel *selection = ObjStringGrid->selectionModel())
+        selection->clear();
 }
 
 void TCSGroupForm::Panel1Resize(QObject *)

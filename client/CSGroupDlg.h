@@ -240,6 +240,9 @@ public:
     // The grid's current row (0 when none is current).
     int CurrentRow() const;
     void SetCurrentRow(int row);
+    // A table without objects (its one empty row) has no current or
+    // selected row: the view's selection is dropped when that is the case.
+    void DropSelectionOfEmptyTable();
     // The table panel's width as the user set it (also while it is hidden).
     int TablePanelWidth() const;
     void SetTablePanelWidth(int width);

@@ -75,6 +75,7 @@ void TCSGroupForm::DeleteSpeedButtonClick(QObject *)
 {
     m_tableContents->DeleteSpeedButtonClick();
     FlushTable();
+    DropSelectionOfEmptyTable();
 }
 
 void TCSGroupForm::AddAllMenuClick(QObject *)
@@ -93,6 +94,7 @@ void TCSGroupForm::DeleteAllSpeedButtonClick(QObject *)
 {
     m_tableContents->DeleteAllSpeedButtonClick();
     FlushTable();
+    DropSelectionOfEmptyTable();
 }
 
 void TCSGroupForm::ShowAllObjectsSpeedButtonClick(QObject *)
@@ -104,6 +106,7 @@ void TCSGroupForm::ObjectListRefreshMenuClick(QObject *)
 {
     m_tableContents->ObjectListRefreshMenuClick();
     FlushTable();
+    DropSelectionOfEmptyTable();
 }
 
 void TCSGroupForm::GetAllGPRSCarsClick(QObject *)
