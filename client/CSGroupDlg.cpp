@@ -8,6 +8,7 @@
 #include "common/SysUtil.h"
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
+#include "common/ui/ColumnFit.h"
 #include "common/ui/CustomData.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/MapPageControlPanelFactory.h"
@@ -843,11 +844,27 @@ void TCSGroupForm::DropSelectionOfEmptyTable()
         selection->clear();
 }
 
+void TCSGroupForm::FitTableColumns()
+{
+    // The delegate draws a cell's text from its left edge, names bold; the
+    // widths the user left are the least each column keeps.
+    QHeaderView *header = ObjStringGrid->horizontalHeader();
+    std::vector<int> bases;
+    for (int i = 0; i < header->count(); ++i)
+        bases.push_back(header->sectionSize(i));
+    ColumnFit::Options options;
+    options.bold = true;
+    options.padding = 6;
+    options.mayScroll = false;
+    ColumnFit::Fit(ObjStringGrid, bases, options);
+}
+
 void TCSGroupForm::Panel1Resize(QObject *)
 {
     // The table fills its panel with an equal margin on every side.
     const QPoint at = ObjStringGrid->pos();
     ObjStringGrid->resize(Panel1->width() - 2 * at.x(), Panel1->height() - 2 * at.y());
+    FitTableColumns();
 }
 
 // ---------------------------------------------------------------- events

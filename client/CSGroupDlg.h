@@ -243,6 +243,10 @@ public:
     // A table without objects (its one empty row) has no current or
     // selected row: the view's selection is dropped when that is the case.
     void DropSelectionOfEmptyTable();
+    // Widens the table's columns to their headings and widest texts while
+    // the table has room (never narrower than they are, never past the
+    // room): after the rows change by a command and when the table resizes.
+    void FitTableColumns();
     // The table panel's width as the user set it (also while it is hidden).
     int TablePanelWidth() const;
     void SetTablePanelWidth(int width);

@@ -69,6 +69,7 @@ void TCSGroupForm::AddSpeedButtonClick(QObject *)
         return choice;
     });
     FlushTable();
+    FitTableColumns();
 }
 
 void TCSGroupForm::DeleteSpeedButtonClick(QObject *)
@@ -76,18 +77,21 @@ void TCSGroupForm::DeleteSpeedButtonClick(QObject *)
     m_tableContents->DeleteSpeedButtonClick();
     FlushTable();
     DropSelectionOfEmptyTable();
+    FitTableColumns();
 }
 
 void TCSGroupForm::AddAllMenuClick(QObject *)
 {
     m_tableContents->AddAllMenuClick();
     FlushTable();
+    FitTableColumns();
 }
 
 void TCSGroupForm::AddAlarmObjects()
 {
     m_tableContents->AddAlarmObjects();
     FlushTable();
+    FitTableColumns();
 }
 
 void TCSGroupForm::DeleteAllSpeedButtonClick(QObject *)
@@ -95,6 +99,7 @@ void TCSGroupForm::DeleteAllSpeedButtonClick(QObject *)
     m_tableContents->DeleteAllSpeedButtonClick();
     FlushTable();
     DropSelectionOfEmptyTable();
+    FitTableColumns();
 }
 
 void TCSGroupForm::ShowAllObjectsSpeedButtonClick(QObject *)
@@ -107,12 +112,14 @@ void TCSGroupForm::ObjectListRefreshMenuClick(QObject *)
     m_tableContents->ObjectListRefreshMenuClick();
     FlushTable();
     DropSelectionOfEmptyTable();
+    FitTableColumns();
 }
 
 void TCSGroupForm::GetAllGPRSCarsClick(QObject *)
 {
     m_tableContents->GetAllGPRSCarsClick();
     FlushTable();
+    FitTableColumns();
 }
 
 void TCSGroupForm::ShowCarNamesSBClick(QObject *)
@@ -135,4 +142,5 @@ void TCSGroupForm::HeaderDoubleClicked(int visibleColumn)
     Store().SortByColumn(click.logicalColumn, NowSeconds());
     TableHelpers::RebuildRowMap(RowObjectIds, Store(), RowCount(), [this](int id) { RefreshObject(id); });
     FlushTable();
+    FitTableColumns();
 }

@@ -26,7 +26,8 @@ long long SumAt(const std::vector<int> &needs, const std::vector<int> &bases, in
 
 } // namespace
 
-std::vector<int> Widths(const std::vector<int> &needs, const std::vector<int> &bases, int room, int stretch)
+std::vector<int> Widths(const std::vector<int> &needs, const std::vector<int> &bases, int room, int stretch,
+                        bool mayScroll)
 {
     const size_t n = std::min(needs.size(), bases.size());
     std::vector<int> need(needs.begin(), needs.begin() + long(n));
@@ -46,7 +47,9 @@ std::vector<int> Widths(const std::vector<int> &needs, const std::vector<int> &b
     // The largest common limit that fits (the sum grows with the limit), but
     // never below the widest base: a column that needs less than that shows
     // whole, also when the view has to scroll.
-    int low = n ? *std::max_element(base.begin(), base.end()) : 0;
+    if (!mayScroll && SumAt(need, base, 0) > room)
+        return base;
+    int low = mayScroll && n ? *std::max_element(base.begin(), base.end()) : 0;
     int high = widest;
     while (low < high) {
         const int mid = low + (high - low + 1) / 2;
@@ -130,7 +133,7 @@ void Fit(QTableView *view, const std::vector<int> &bases, const Options &options
     if (view->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && vertical && !vertical->isVisible()
         && view->verticalHeader()->length() > view->viewport()->height())
         room -= view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
-    const std::vector<int> widths = Widths(needs, base, room, options.stretch);
+    const std::vector<int> widths = Widths(needs, base, room, options.stretch, options.mayScroll);
     for (int c = 0; c < columns; ++c)
         if (!view->isColumnHidden(c) && view->columnWidth(c) != widths[size_t(c)])
             view->setColumnWidth(c, widths[size_t(c)]);

@@ -9,7 +9,8 @@
 // headings such as a driver's column stay whole and only the longest texts
 // (place names, file paths) are cut. The limit is never below the widest
 // base: when the room is short even for the bases, the columns still get
-// their needs up to that width and the view scrolls.
+// their needs up to that width and the view scrolls. A view that should not
+// scroll for it (widths the user set) keeps strictly to the room instead.
 //
 // Widths() is the plain rule; Fit() measures a view's model and applies it.
 
@@ -25,7 +26,9 @@ namespace ColumnFit {
 // The rule: widths for the columns of needs and bases (the same length),
 // within room pixels. With stretch a valid column index, the room left over
 // when everything fits goes to that column.
-std::vector<int> Widths(const std::vector<int> &needs, const std::vector<int> &bases, int room, int stretch = -1);
+// With mayScroll false the columns never grow past the room.
+std::vector<int> Widths(const std::vector<int> &needs, const std::vector<int> &bases, int room, int stretch = -1,
+                        bool mayScroll = true);
 
 struct Options
 {
@@ -39,6 +42,9 @@ struct Options
     int maxRows = 2000;
     // The room left over when everything fits goes to this column (-1: none).
     int stretch = -1;
+    // Whether columns may grow past the room up to the widest base (the
+    // view scrolls), or keep strictly within it.
+    bool mayScroll = true;
     // Texts are measured bold: for a delegate that draws some cells bold.
     bool bold = false;
     // Extra pixels a column needs besides its widest text (a picture drawn

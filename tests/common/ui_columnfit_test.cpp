@@ -17,6 +17,7 @@ TEST(ColumnFitRule, WidthsWithinTheRoom)
         std::vector<int> needs, bases;
         int room, stretch;
         std::vector<int> widths;
+        bool mayScroll = true;
     } cases[] = {
         {"all fit: each as wide as it needs", {30, 90, 60}, {20, 76, 54}, 400, -1, {30, 90, 60}},
         {"all fit: never below the base", {10, 0, 60}, {20, 76, 54}, 400, -1, {20, 76, 60}},
@@ -29,10 +30,14 @@ TEST(ColumnFitRule, WidthsWithinTheRoom)
         {"bases do not fit: short needs whole up to the widest base", {100, 40, 500}, {20, 20, 300}, 200, -1,
          {100, 40, 300}},
         {"no columns", {}, {}, 100, 0, {}},
+        {"within the room: the bases when they alone do not fit", {100, 40, 500}, {20, 20, 300}, 200, -1,
+         {20, 20, 300}, false},
+        {"within the room: the limit may go below the widest base", {30, 400, 500}, {20, 200, 20}, 330, -1,
+         {30, 200, 100}, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.legend);
-        const std::vector<int> widths = ColumnFit::Widths(c.needs, c.bases, c.room, c.stretch);
+        const std::vector<int> widths = ColumnFit::Widths(c.needs, c.bases, c.room, c.stretch, c.mayScroll);
         EXPECT_EQ(widths, c.widths);
     }
 }
