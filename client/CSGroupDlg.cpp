@@ -27,6 +27,7 @@
 #include "records/VclGpsEmulateThread.h"
 
 #include <QAction>
+#include <limits>
 #include <memory>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -41,6 +42,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTableView>
@@ -249,6 +251,7 @@ TCSGroupForm::TCSGroupForm(QWidget *owner)
 
     // 12.-13. Table panel width and time formats.
     SetTablePanelWidth(settings.ObjPanelWidth);
+    m_builtInPanelWidth = !settings.ObjPanelWidthStored;
     TimeFormatString = settings.TimeFormatString;
     DateFormatString = settings.DateFormatString;
     ShortFormatString = settings.ShortFormatString;
@@ -856,6 +859,25 @@ void TCSGroupForm::FitTableColumns()
     options.bold = true;
     options.padding = 6;
     options.mayScroll = false;
+    // The first fill of a table panel that still has its built-in width
+    // (the user never set one) widens the panel beside the map to hold the
+    // texts whole, up to half the window; later the user's width stands.
+    if (m_builtInPanelWidth && !Panel2->isHidden() && RowObjectIds.value(1, -1) > 0) {
+        m_builtInPanelWidth = false;
+        std::vector<int> needs;
+        for (int i = 0; i < header->count(); ++i)
+            needs.push_back(ColumnFit::ColumnNeed(ObjStringGrid, i, options));
+        int columns = 0;
+        for (int width : ColumnFit::Widths(needs, bases, std::numeric_limits<int>::max()))
+            columns += width;
+        const QScrollBar *vertical = ObjStringGrid->verticalScrollBar();
+        const int bar = vertical && vertical->isVisible()
+            ? 0
+            : ObjStringGrid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ObjStringGrid);
+        const int wanted = columns + bar + TablePanelWidth() - ObjStringGrid->viewport()->width();
+        if (wanted > TablePanelWidth())
+            SetTablePanelWidth(std::min(wanted, std::max(TablePanelWidth(), width() / 2)));
+    }
     ColumnFit::Fit(ObjStringGrid, bases, options);
 }
 

@@ -460,6 +460,9 @@ private:
     void GridKeyMoved();
 
     int m_tablePanelWidth = CSGroupSettings::DesignPanelWidth;
+    // The table panel has its built-in width (none stored): the first fill
+    // with objects may widen it to show the columns' texts whole.
+    bool m_builtInPanelWidth = false;
     std::array<std::function<void()>, 5> m_stopHooks;
     // Components translated by the constructor, in menu order: the hint or
     // caption owner and its design text.
