@@ -28,6 +28,7 @@ namespace {
 
 constexpr int kColumns = 10;
 constexpr int kDesignWidths[kColumns] = {20, 20, 76, 142, 325, 54, 64, 56, 58, 57};
+constexpr int kPlaceMinWidth = 70;
 
 QString driveWord()
 {
@@ -288,6 +289,7 @@ void TrackGridControl::Refresh()
         makeCurrent(1);
         --m_counter;
         m_baseWidths.assign(std::begin(kDesignWidths), std::end(kDesignWidths));
+        m_baseWidths[4] = kPlaceMinWidth;
         FitColumns();
         WriteTraceReport();
         return;
@@ -352,11 +354,13 @@ void TrackGridControl::Refresh()
     makeCurrent(2);
     --m_counter;
 
-    // Columns 5 to 9 start from the width of a sample text; columns 0 to 4
-    // from their design widths.
+    // Columns 5 to 9 start from the width of a sample text, columns 0 to 3
+    // from their design widths; the place column takes what the others
+    // leave, at least 70 pixels, as the window's resize has it.
     static const char *const samples[] = {"999 h 99 min 67 sec", "9999.999 km.", "999.9 km/h ", "999.9 l ", "999.9 l"};
     const QFontMetrics fm(m_grid->font());
     m_baseWidths.assign(std::begin(kDesignWidths), std::end(kDesignWidths));
+    m_baseWidths[4] = kPlaceMinWidth;
     for (int c = 5; c < kColumns; ++c)
         m_baseWidths[size_t(c)] = fm.horizontalAdvance(QString::fromLatin1(samples[c - 5])) + 5;
     FitColumns();

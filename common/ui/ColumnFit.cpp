@@ -124,7 +124,9 @@ void Fit(QTableView *view, const std::vector<int> &bases, const Options &options
         if (view->isColumnHidden(c))
             continue;
         needs[size_t(c)] = ColumnNeed(view, c, options);
-        base[size_t(c)] = size_t(c) < bases.size() ? bases[size_t(c)] : view->columnWidth(c);
+        // The header never makes a section narrower than its minimum.
+        base[size_t(c)] = std::max(view->horizontalHeader()->minimumSectionSize(),
+                                   size_t(c) < bases.size() ? bases[size_t(c)] : view->columnWidth(c));
     }
     // The room: the viewport's width, less the vertical scroll bar when the
     // rows will not fit (the viewport may not have been laid out yet).

@@ -84,6 +84,15 @@ TEST(ColumnFitView, HeadingsAndCellsShowWholeWhileThereIsRoom)
     EXPECT_EQ(view.columnWidth(2), fuel);
     EXPECT_LE(view.columnWidth(0) + view.columnWidth(1) + view.columnWidth(2), view.viewport()->width());
 
+    // The room left goes to the stretched column, the columns fill the view
+    // exactly, also with bases below the header's least section size.
+    view.resize(1400, 200);
+    view.horizontalHeader()->setMinimumSectionSize(30);
+    ColumnFit::Options stretched;
+    stretched.stretch = 1;
+    ColumnFit::Fit(&view, {5, 5, 5}, stretched);
+    EXPECT_EQ(view.columnWidth(0) + view.columnWidth(1) + view.columnWidth(2), view.viewport()->width());
+
     // A hidden column is left alone and takes no room.
     view.setColumnHidden(1, true);
     EXPECT_EQ(ColumnFit::ColumnNeed(&view, 1), 0);
