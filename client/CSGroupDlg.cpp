@@ -879,6 +879,7 @@ void TCSGroupForm::FitTableColumns()
             SetTablePanelWidth(std::min(wanted, std::max(TablePanelWidth(), width() / 2)));
     }
     ColumnFit::Fit(ObjStringGrid, bases, options);
+    m_tableFitWidth = ObjStringGrid->viewport()->width();
 }
 
 void TCSGroupForm::Panel1Resize(QObject *)
@@ -886,7 +887,9 @@ void TCSGroupForm::Panel1Resize(QObject *)
     // The table fills its panel with an equal margin on every side.
     const QPoint at = ObjStringGrid->pos();
     ObjStringGrid->resize(Panel1->width() - 2 * at.x(), Panel1->height() - 2 * at.y());
-    FitTableColumns();
+    // A new width is new room for the columns (a new height is not).
+    if (ObjStringGrid->viewport()->width() != m_tableFitWidth)
+        FitTableColumns();
 }
 
 // ---------------------------------------------------------------- events

@@ -463,6 +463,7 @@ private:
     // The table panel has its built-in width (none stored): the first fill
     // with objects may widen it to show the columns' texts whole.
     bool m_builtInPanelWidth = false;
+    int m_tableFitWidth = -1;   // the table's width its columns were last fitted to
     std::array<std::function<void()>, 5> m_stopHooks;
     // Components translated by the constructor, in menu order: the hint or
     // caption owner and its design text.
