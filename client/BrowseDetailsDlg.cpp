@@ -6,12 +6,17 @@
 #include "records/CSObjectData.h"
 
 #include <QFrame>
+#include <QLayout>
 #include <QLabel>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TBrowseDetailsForm *BrowseDetailsForm = nullptr;
 
@@ -119,6 +124,24 @@ void TBrowseDetailsForm::SetDetailsPanel(QWidget *panel)
     if (auto *frame = qobject_cast<QFrame *>(panel))
         frame->setFrameShape(QFrame::NoFrame);
     DetailsScrollBox->setWidget(panel);
+    WidenForPanel();
+}
+
+void TBrowseDetailsForm::WidenForPanel()
+{
+    // The panel is as wide as its longest line (the position with its
+    // coordinates); the window grows so that the scroll box shows it whole
+    // beside the vertical scroll bar, as far as the screen allows.
+    const QMargins inner = DetailsPanel->layout()->contentsMargins();
+    const QMargins outer = layout()->contentsMargins();
+    const int bar = DetailsScrollBox->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, DetailsScrollBox);
+    const int wanted = m_panel->minimumWidth() + 2 * DetailsScrollBox->frameWidth() + bar + inner.left() + inner.right()
+        + outer.left() + outer.right();
+    int width = std::max(this->width(), wanted);
+    if (const QScreen *screen = this->screen())
+        width = std::min(width, screen->availableGeometry().width());
+    if (width > this->width())
+        resize(width, height());
 }
 
 void TBrowseDetailsForm::ClearDetailsPanel()

@@ -50,6 +50,8 @@ public:
 
 private:
     void SetMemoReadOnly(bool readOnly);
+    // Widens the window to show the panel's longest line whole.
+    void WidenForPanel();
 
     QPointer<QWidget> m_panel;
 };

@@ -8,6 +8,7 @@
 #include "common/SysUtil.h"
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
+#include "common/ui/ColumnFit.h"
 #include "common/ui/CustomData.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/MapPageControlPanelFactory.h"
@@ -26,6 +27,7 @@
 #include "records/VclGpsEmulateThread.h"
 
 #include <QAction>
+#include <limits>
 #include <memory>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -33,12 +35,16 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -128,6 +134,24 @@ protected:
 private:
     std::function<void()> m_rowMoved;
 };
+
+// The width of a read-only figure field that shows sample whole in its own
+// font and style: the text, the 2 pixels the line edit keeps on either side
+// of it, one for the cursor, the margins and the frame.
+int FigureFieldWidth(const QLineEdit *edit, const QString &sample)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    const QMargins text = edit->textMargins();
+    const QMargins contents = edit->contentsMargins();
+    const QFontMetrics metrics = edit->fontMetrics();
+    const int width = metrics.horizontalAdvance(sample) + 2 * 2 + 1 + text.left() + text.right() + contents.left()
+        + contents.right();
+    return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(width, metrics.height()), edit).width();
+}
 
 } // namespace
 
@@ -227,6 +251,7 @@ TCSGroupForm::TCSGroupForm(QWidget *owner)
 
     // 12.-13. Table panel width and time formats.
     SetTablePanelWidth(settings.ObjPanelWidth);
+    m_builtInPanelWidth = !settings.ObjPanelWidthStored;
     TimeFormatString = settings.TimeFormatString;
     DateFormatString = settings.DateFormatString;
     ShortFormatString = settings.ShortFormatString;
@@ -448,7 +473,9 @@ void TCSGroupForm::BuildToolBar(QWidget *parent)
     SamplesMinEdit = new QLineEdit(ControlPanel);
     SamplesMinEdit->setObjectName(QStringLiteral("SamplesMinEdit"));
     SamplesMinEdit->setReadOnly(true);
-    SamplesMinEdit->setFixedWidth(40);
+    // A large fleet sends over a hundred thousand records a minute: room for
+    // seven digits and the tenth.
+    SamplesMinEdit->setFixedWidth(FigureFieldWidth(SamplesMinEdit, QStringLiteral("9999999.9")));
     row->addWidget(SamplesMinEdit);
     row->addStretch(1);
 
@@ -812,11 +839,57 @@ void TCSGroupForm::SetCurrentRow(int row)
     ObjStringGrid->setCurrentIndex(Model().index(row - 1, column));
 }
 
+void TCSGroupForm::DropSelectionOfEmptyTable()
+{
+    if (RowCount() > 2 || RowObjectIds.value(1, -1) > 0)
+        return;
+    if (QItemSelectionModel *selection = ObjStringGrid->selectionModel())
+        selection->clear();
+}
+
+void TCSGroupForm::FitTableColumns()
+{
+    // The delegate draws a cell's text from its left edge, names bold; the
+    // widths the user left are the least each column keeps.
+    QHeaderView *header = ObjStringGrid->horizontalHeader();
+    std::vector<int> bases;
+    for (int i = 0; i < header->count(); ++i)
+        bases.push_back(header->sectionSize(i));
+    ColumnFit::Options options;
+    options.bold = true;
+    options.padding = 6;
+    options.mayScroll = false;
+    // The first fill of a table panel that still has its built-in width
+    // (the user never set one) widens the panel beside the map to hold the
+    // texts whole, up to half the window; later the user's width stands.
+    if (m_builtInPanelWidth && !Panel2->isHidden() && RowObjectIds.value(1, -1) > 0) {
+        m_builtInPanelWidth = false;
+        std::vector<int> needs;
+        for (int i = 0; i < header->count(); ++i)
+            needs.push_back(ColumnFit::ColumnNeed(ObjStringGrid, i, options));
+        int columns = 0;
+        for (int width : ColumnFit::Widths(needs, bases, std::numeric_limits<int>::max()))
+            columns += width;
+        const QScrollBar *vertical = ObjStringGrid->verticalScrollBar();
+        const int bar = vertical && vertical->isVisible()
+            ? 0
+            : ObjStringGrid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ObjStringGrid);
+        const int wanted = columns + bar + TablePanelWidth() - ObjStringGrid->viewport()->width();
+        if (wanted > TablePanelWidth())
+            SetTablePanelWidth(std::min(wanted, std::max(TablePanelWidth(), width() / 2)));
+    }
+    ColumnFit::Fit(ObjStringGrid, bases, options);
+    m_tableFitWidth = ObjStringGrid->viewport()->width();
+}
+
 void TCSGroupForm::Panel1Resize(QObject *)
 {
     // The table fills its panel with an equal margin on every side.
     const QPoint at = ObjStringGrid->pos();
     ObjStringGrid->resize(Panel1->width() - 2 * at.x(), Panel1->height() - 2 * at.y());
+    // A new width is new room for the columns (a new height is not).
+    if (ObjStringGrid->viewport()->width() != m_tableFitWidth)
+        FitTableColumns();
 }
 
 // ---------------------------------------------------------------- events

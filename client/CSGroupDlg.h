@@ -240,6 +240,13 @@ public:
     // The grid's current row (0 when none is current).
     int CurrentRow() const;
     void SetCurrentRow(int row);
+    // A table without objects (its one empty row) has no current or
+    // selected row: the view's selection is dropped when that is the case.
+    void DropSelectionOfEmptyTable();
+    // Widens the table's columns to their headings and widest texts while
+    // the table has room (never narrower than they are, never past the
+    // room): after the rows change by a command and when the table resizes.
+    void FitTableColumns();
     // The table panel's width as the user set it (also while it is hidden).
     int TablePanelWidth() const;
     void SetTablePanelWidth(int width);
@@ -453,6 +460,10 @@ private:
     void GridKeyMoved();
 
     int m_tablePanelWidth = CSGroupSettings::DesignPanelWidth;
+    // The table panel has its built-in width (none stored): the first fill
+    // with objects may widen it to show the columns' texts whole.
+    bool m_builtInPanelWidth = false;
+    int m_tableFitWidth = -1;   // the table's width its columns were last fitted to
     std::array<std::function<void()>, 5> m_stopHooks;
     // Components translated by the constructor, in menu order: the hint or
     // caption owner and its design text.

@@ -204,6 +204,7 @@ void TCSGroupForm::ShowNamesSpeedButtonClick(QObject *)
     for (int row = 0; row < RowCount(); ++row)
         RefreshObject(RowObjectIds.value(row, -1));
     FlushTable();
+    FitTableColumns();
 }
 
 // ---------------------------------------------------------------- not joined yet

@@ -463,6 +463,7 @@ void TCSGroupForm::ObjStringGridClick(QObject *)
     const int id = GetRowObjectId(CurrentRow());
     if (id < 0) {
         SelectedObjectId = -1;
+        DropSelectionOfEmptyTable();
         return;
     }
     const auto &objects = Store().GetObjects();

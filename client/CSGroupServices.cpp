@@ -102,6 +102,7 @@ void TCSGroupForm::SelectColumnsSBClick(QObject *)
         if (object.Row != -1)
             RefreshObject(id);
     FlushTable();
+    FitTableColumns();
     ObjStringGrid->viewport()->update();
 }
 

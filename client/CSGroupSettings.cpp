@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 const std::array<bool, CSGroupColControl::ColumnCount> CSGroupSettings::DefaultColumnVisible = {
     true, true, false, true, false, false, true, true, true, false, false, true, false};
@@ -86,6 +87,8 @@ CSGroupSettings CSGroupSettings::Read(const QString &key, double timeZoneOffsetH
         panelWidth = std::max(int(std::lround(DesignPanelWidth * DesignScale(*metrics))), columnsWidth + 24);
     }
     s.ObjPanelWidth = ReadInteger(key, QStringLiteral("ObjPanelWidth"), panelWidth);
+    s.ObjPanelWidthStored =
+        ReadInteger(key, QStringLiteral("ObjPanelWidth"), std::numeric_limits<int>::min()) != std::numeric_limits<int>::min();
     s.MapVisualizeInput1 = ReadInteger(key, QStringLiteral("MapVisualizeInput1"), -1);
     s.MapVisualizeInput2 = ReadInteger(key, QStringLiteral("MapVisualizeInput2"), -1);
     s.MapIconType = ReadInteger(key, QStringLiteral("MapIconType"), 1);

@@ -37,6 +37,8 @@ struct CSGroupSettings
     QString RemindAlarmSound;
     bool AlarmSoundEnabled = true;
     int ObjPanelWidth = DesignPanelWidth;
+    // Whether ObjPanelWidth was stored (the user's width) or is built in.
+    bool ObjPanelWidthStored = false;
     QString TimeFormatString = QStringLiteral("hh:nn:ss");
     QString DateFormatString = QStringLiteral("yyyy-mm-dd");
     bool ShortFormatString = false;

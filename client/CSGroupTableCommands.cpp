@@ -69,30 +69,37 @@ void TCSGroupForm::AddSpeedButtonClick(QObject *)
         return choice;
     });
     FlushTable();
+    FitTableColumns();
 }
 
 void TCSGroupForm::DeleteSpeedButtonClick(QObject *)
 {
     m_tableContents->DeleteSpeedButtonClick();
     FlushTable();
+    DropSelectionOfEmptyTable();
+    FitTableColumns();
 }
 
 void TCSGroupForm::AddAllMenuClick(QObject *)
 {
     m_tableContents->AddAllMenuClick();
     FlushTable();
+    FitTableColumns();
 }
 
 void TCSGroupForm::AddAlarmObjects()
 {
     m_tableContents->AddAlarmObjects();
     FlushTable();
+    FitTableColumns();
 }
 
 void TCSGroupForm::DeleteAllSpeedButtonClick(QObject *)
 {
     m_tableContents->DeleteAllSpeedButtonClick();
     FlushTable();
+    DropSelectionOfEmptyTable();
+    FitTableColumns();
 }
 
 void TCSGroupForm::ShowAllObjectsSpeedButtonClick(QObject *)
@@ -104,12 +111,15 @@ void TCSGroupForm::ObjectListRefreshMenuClick(QObject *)
 {
     m_tableContents->ObjectListRefreshMenuClick();
     FlushTable();
+    DropSelectionOfEmptyTable();
+    FitTableColumns();
 }
 
 void TCSGroupForm::GetAllGPRSCarsClick(QObject *)
 {
     m_tableContents->GetAllGPRSCarsClick();
     FlushTable();
+    FitTableColumns();
 }
 
 void TCSGroupForm::ShowCarNamesSBClick(QObject *)
@@ -132,4 +142,5 @@ void TCSGroupForm::HeaderDoubleClicked(int visibleColumn)
     Store().SortByColumn(click.logicalColumn, NowSeconds());
     TableHelpers::RebuildRowMap(RowObjectIds, Store(), RowCount(), [this](int id) { RefreshObject(id); });
     FlushTable();
+    FitTableColumns();
 }

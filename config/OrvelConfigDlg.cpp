@@ -9,6 +9,7 @@
 #include "common/ui/WindowPlacement.h"
 #include "config/ConfigKeys.h"
 #include "config/MapPluginDetectDlg.h"
+#include "config/SeparatorText.h"
 #include "config/TranslationDownload.h"
 #include "connection/ui/ConnProgressForm.h"
 #include "platform/Prompt.h"
@@ -366,7 +367,8 @@ void TAlarmConfigForm::LoadValues()
     NoPyxoMapRadioButton->setChecked(!pyxo);
     PyxoMapFileEdit->setText(WinRegistry::ReadString(Key(), QStringLiteral("PyxoMapFile"), PyxoMapFileEdit->text()));
 
-    ReportSepEdit->setText(WinRegistry::ReadString(Key(), QStringLiteral("CsvSeparator"), CsvDefaults::Separator));
+    ReportSepEdit->setText(
+        SeparatorText::Shown(WinRegistry::ReadString(Key(), QStringLiteral("CsvSeparator"), CsvDefaults::Separator)));
     DigitalPointEdit->setText(WinRegistry::ReadString(Key(), QStringLiteral("CsvDigitalPoint"), CsvDefaults::DecimalPoint));
 
     MapPluginCheckBox->setChecked(WinRegistry::ReadBool(Key(), QStringLiteral("MapPluginEnabled"), false));
@@ -435,7 +437,7 @@ bool TAlarmConfigForm::WriteValues()
     ok &= WinRegistry::WriteString(Key(), QStringLiteral("ManualGpsTimeCorection"),
                                    QString::number(ManualTimeCorrectionCSpinEdit->Value()));
     ok &= WinRegistry::WriteBool(Key(), QStringLiteral("AutoGpsTimeCorection"), AutoTimeCorreciontCheckBox->isChecked());
-    ok &= WinRegistry::WriteString(Key(), QStringLiteral("CsvSeparator"), ReportSepEdit->text());
+    ok &= WinRegistry::WriteString(Key(), QStringLiteral("CsvSeparator"), SeparatorText::Stored(ReportSepEdit->text()));
     ok &= WinRegistry::WriteString(Key(), QStringLiteral("CsvDigitalPoint"), DigitalPointEdit->text());
     ok &= WinRegistry::WriteBool(Key(), QStringLiteral("PyxoMapEnabled"), AutoPyxoMapRadioButton->isChecked());
     ok &= WinRegistry::WriteString(Key(), QStringLiteral("PyxoMapFile"), PyxoMapFileEdit->text());

@@ -1,6 +1,7 @@
 #include "mapui/VclMapSetVisiblePushPinsForm.h"
 
 #include "common/Translator.h"
+#include "common/ui/ColumnFit.h"
 #include "common/ui/DialogFocus.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "libwin/MapPushpinManager.h"
@@ -10,6 +11,7 @@
 #include "platform/Prompt.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -101,6 +103,7 @@ TVclMapSetVisiblePushPinsForm::TVclMapSetVisiblePushPinsForm(QWidget *owner) : Q
     StringGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     StringGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     StringGrid->setItemDelegateForColumn(2, new CheckMarkDelegate(StringGrid));
+    StringGrid->viewport()->installEventFilter(this);
     CDisplayAll = new QCheckBox(Translate(Key("CDisplayAll"), QString::fromUtf8("Wyświetlaj obiekty użytkownika")), group);
     CDisplayAll->setObjectName(QStringLiteral("CDisplayAll"));
     UAMButton = new QPushButton(Translate(Key("UAMButton"), QStringLiteral("UAM")), group);
@@ -151,11 +154,6 @@ void TVclMapSetVisiblePushPinsForm::FormActivate()
     if (!db || !MapManager)
         return;
     Label2->setText(QString::number(db->GetRecordCount()));
-    const int width = StringGrid->viewport()->width();
-    const int column1 = int(width * 0.55);
-    StringGrid->setColumnWidth(1, column1);
-    StringGrid->setColumnWidth(2, 30);
-    StringGrid->setColumnWidth(0, std::max(20, width - 30 - column1 - 10));
     CDisplayAll->setChecked(MapManager->GetShowPushpins());
 
     const int count = db->GetCategoryCount();
@@ -183,6 +181,24 @@ void TVclMapSetVisiblePushPinsForm::FormActivate()
     if (count > 0)
         StringGrid->item(1, 0)->setText(
             Translate(QStringLiteral("Libmap*PushPin*DefaultCategory"), QString::fromUtf8("Kategoria domyślna.")));
+    FitColumns();
+}
+
+void TVclMapSetVisiblePushPinsForm::FitColumns()
+{
+    // The category names and the check column as wide as their texts; the
+    // bitmap files take the rest of the grid's width (cut when long).
+    ColumnFit::Options options;
+    options.stretch = 1;
+    ColumnFit::Fit(StringGrid, {20, 20, 30}, options);
+}
+
+bool TVclMapSetVisiblePushPinsForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // The grid grows with the dialog (maximised as well): the columns follow.
+    if (watched == StringGrid->viewport() && event->type() == QEvent::Resize)
+        FitColumns();
+    return QDialog::eventFilter(watched, event);
 }
 
 void TVclMapSetVisiblePushPinsForm::StringGridDblClick()

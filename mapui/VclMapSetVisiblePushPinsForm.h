@@ -47,4 +47,9 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Columns as wide as their texts while the grid has room.
+    void FitColumns();
 };

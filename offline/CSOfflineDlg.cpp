@@ -784,7 +784,13 @@ void TCSOfflineForm::resizeEvent(QResizeEvent *event)
 
 void TCSOfflineForm::FormResize()
 {
-    // The trip grid's place column takes what the other columns leave.
+    // The trip grid's place column takes what the other columns leave; the
+    // trip grid's own control also keeps every other column as wide as its
+    // title and texts while there is room.
+    if (auto *trips = dynamic_cast<TrackGridControl *>(m_trackGridControl)) {
+        trips->FitColumns();
+        return;
+    }
     QAbstractItemModel *model = TrackGrid->model();
     if (!model || model->columnCount() <= 4)
         return;

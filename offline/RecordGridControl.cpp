@@ -10,7 +10,9 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPainter>
+#include <QApplication>
 #include <QTableView>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -341,6 +343,12 @@ RecordGridControl::RecordGridControl(QTableView *grid)
         grid->setColumnWidth(c, widths[c]);
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { GridClick(); });
     connect(grid, &QAbstractItemView::doubleClicked, this, [this] { GridDblClick(); });
+    // The view does not scroll the row a click makes current: one half hidden
+    // at the grid's edge is brought wholly into view, once a second click of
+    // a double click can no longer land on another row.
+    connect(grid, &QAbstractItemView::clicked, this, [this] {
+        QTimer::singleShot(QApplication::doubleClickInterval(), this, [this] { m_grid->scrollTo(m_grid->currentIndex()); });
+    });
 }
 
 RecordGridControl::~RecordGridControl() = default;

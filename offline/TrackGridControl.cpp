@@ -4,25 +4,31 @@
 #include "common/TextUtil.h"
 #include "common/Translator.h"
 #include "common/ReportStylesheets.h"
+#include "common/ui/ColumnFit.h"
 #include "common/ui/DocumentRenderer.h"
 #include "platform/Prompt.h"
 #include "platform/PrivateTempFolder.h"
 #include "records/TrackDatabase.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <cmath>
 #include <exception>
+#include <iterator>
 
 namespace {
 
 constexpr int kColumns = 10;
+constexpr int kDesignWidths[kColumns] = {20, 20, 76, 142, 325, 54, 64, 56, 58, 57};
+constexpr int kPlaceMinWidth = 70;
 
 QString driveWord()
 {
@@ -165,6 +171,7 @@ TrackGridControl::TrackGridControl(QTableWidget *grid) : QObject(grid), m_grid(g
 {
     m_grid->setItemDelegate(new TrackGridPainter(this, this));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->viewport()->installEventFilter(this);
     connect(m_grid, &QTableWidget::currentCellChanged, this, [this](int row, int, int previousRow, int) {
         if (row == previousRow)
             return;
@@ -173,6 +180,11 @@ TrackGridControl::TrackGridControl(QTableWidget *grid) : QObject(grid), m_grid(g
         GridClick();
     });
     connect(m_grid, &QTableWidget::cellClicked, this, [this](int, int) {
+        // The view does not scroll the row a click makes current: one half
+        // hidden at the grid's edge is brought wholly into view, once a
+        // second click of a double click can no longer land on another row.
+        QTimer::singleShot(QApplication::doubleClickInterval(), this,
+                           [this] { m_grid->scrollTo(m_grid->currentIndex()); });
         // A click that changed the row was sent already.
         if (!m_rowJustChanged)
             GridClick();
@@ -185,7 +197,6 @@ TrackGridControl::~TrackGridControl() = default;
 
 void TrackGridControl::DesignGrid(QTableWidget *grid)
 {
-    static constexpr int widths[kColumns] = {20, 20, 76, 142, 325, 54, 64, 56, 58, 57};
     grid->setColumnCount(kColumns);
     grid->setRowCount(2);
     grid->horizontalHeader()->setVisible(false);
@@ -198,7 +209,7 @@ void TrackGridControl::DesignGrid(QTableWidget *grid)
     grid->horizontalHeader()->setSectionsMovable(true);
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     for (int c = 0; c < kColumns; ++c)
-        grid->setColumnWidth(c, widths[c]);
+        grid->setColumnWidth(c, kDesignWidths[c]);
 }
 
 bool TrackGridControl::HasTrips() const
@@ -277,6 +288,9 @@ void TrackGridControl::Refresh()
         m_grid->setRowCount(2);
         makeCurrent(1);
         --m_counter;
+        m_baseWidths.assign(std::begin(kDesignWidths), std::end(kDesignWidths));
+        m_baseWidths[4] = kPlaceMinWidth;
+        FitColumns();
         WriteTraceReport();
         return;
     }
@@ -340,12 +354,43 @@ void TrackGridControl::Refresh()
     makeCurrent(2);
     --m_counter;
 
+    // Columns 5 to 9 start from the width of a sample text, columns 0 to 3
+    // from their design widths; the place column takes what the others
+    // leave, at least 70 pixels, as the window's resize has it.
     static const char *const samples[] = {"999 h 99 min 67 sec", "9999.999 km.", "999.9 km/h ", "999.9 l ", "999.9 l"};
     const QFontMetrics fm(m_grid->font());
+    m_baseWidths.assign(std::begin(kDesignWidths), std::end(kDesignWidths));
+    m_baseWidths[4] = kPlaceMinWidth;
     for (int c = 5; c < kColumns; ++c)
-        m_grid->setColumnWidth(c, fm.horizontalAdvance(QString::fromLatin1(samples[c - 5])) + 5);
+        m_baseWidths[size_t(c)] = fm.horizontalAdvance(QString::fromLatin1(samples[c - 5])) + 5;
+    FitColumns();
 
     WriteTraceReport();
+}
+
+void TrackGridControl::FitColumns()
+{
+    if (m_baseWidths.empty())
+        return;
+    ColumnFit::Options options;
+    // The painter draws places and fuel bold, its text 2 pixels in and
+    // clipped 1 pixel before the cell's right edge; a stop's place has the
+    // parking picture (a square of the row height) before it.
+    options.bold = true;
+    options.padding = 2 + 1 + 4;
+    options.extra.assign(kColumns, 0);
+    options.extra[4] = m_grid->verticalHeader()->defaultSectionSize() + 1;
+    options.stretch = 4;
+    ColumnFit::Fit(m_grid, m_baseWidths, options);
+    m_fittedWidth = m_grid->viewport()->width();
+}
+
+bool TrackGridControl::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_grid->viewport() && event->type() == QEvent::Resize
+        && m_grid->viewport()->width() != m_fittedWidth)
+        FitColumns();
+    return QObject::eventFilter(watched, event);
 }
 
 void TrackGridControl::SelectAt(double dateTime, int64_t)

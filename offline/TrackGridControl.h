@@ -89,6 +89,16 @@ public:
     // stop row and the totals rows.
     static int TripOfRow(int row, int rowCount);
 
+    // Columns as wide as their titles and widest texts while the grid has
+    // room, never narrower than the design widths and the sample widths of
+    // the last fill; the place column (4) takes what the others leave. Runs
+    // after every fill and whenever the grid's width changes.
+    void FitColumns();
+
+protected:
+    // The grid's resize fits the columns to the room it has now.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void setText(int row, int column, const QString &text);
     QString text(int row, int column) const;
@@ -103,4 +113,6 @@ private:
     std::function<Source()> m_provider;
     int m_lastRow = -1;
     bool m_rowJustChanged = false;
+    std::vector<int> m_baseWidths;
+    int m_fittedWidth = -1;   // the viewport width the columns were last fitted to
 };

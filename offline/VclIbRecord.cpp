@@ -272,8 +272,16 @@ private:
             const char *style = nullptr;
             if (on)
                 style = PrvOrvelProperties::IsAlarmInputMask(1u << i) ? kRed : kBlue;
-            p.line(LineStart + LineStep * k++, FilterDlg::GetInputName(owner, unsigned(i)),
-                   GetInputStateText(owner, i, on), style);
+            // A configuration that names only some inputs leaves empty names
+            // and texts for the others: they read as the defaults, not as a
+            // bare ":".
+            QString caption = FilterDlg::GetInputName(owner, unsigned(i));
+            if (caption.isEmpty())
+                caption = DeviceInputs::GetInputName(i);
+            QString value = GetInputStateText(owner, i, on);
+            if (value.isEmpty())
+                value = DeviceInputs::GetInputStateText(i, on ? 1 : 0);
+            p.line(LineStart + LineStep * k++, caption, value, style);
         }
     }
 

@@ -42,7 +42,11 @@ TLoginAnsForm::TLoginAnsForm(QWidget *owner)
     InfoLabel = new QLabel(caption("InfoLabel", "Informacje dodatkowe:"), this);
     ServerVersionLabel = new QLabel(caption("ServerVersionLabel", "?"), this);
     ServerVersionLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // The server's message is read, not written: Enter reaches the OK
+    // button and Tab moves the focus on instead of being typed.
     LoginMessageEdit = new QTextEdit(this);
+    LoginMessageEdit->setReadOnly(true);
+    LoginMessageEdit->setTabChangesFocus(true);
     OkButton = new QPushButton(caption("OkButton", "OK"), this);
     OkButton->setDefault(true);
 
@@ -67,4 +71,6 @@ void TLoginAnsForm::showEvent(QShowEvent *event)
         CenterOnScreen(this);
     }
     QDialog::showEvent(event);
+    // Every answer starts on OK, wherever the last one left the focus.
+    OkButton->setFocus();
 }

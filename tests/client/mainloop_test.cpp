@@ -6,6 +6,7 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestEnv.h"
 
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTimer>
@@ -61,6 +62,40 @@ TEST_F(MainLoop, RecordsPerMinuteIsSmoothed)
     }
     EXPECT_EQ(form->RecordsSinceRate, 0);
     EXPECT_FALSE(form->TimeEdit->text().isEmpty());
+}
+
+namespace {
+
+// Whether a line edit shows its whole text: painted with the cursor at the
+// end, the text has not scrolled, so the end lies a text width from the start.
+bool RateFieldShowsWhole(QLineEdit *edit)
+{
+    const auto cursorX = [edit](int position) {
+        edit->setCursorPosition(position);
+        edit->grab();
+        return edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+    };
+    const int start = cursorX(0);
+    const int end = cursorX(int(edit->text().size()));
+    return end - start == QFontMetrics(edit->font()).horizontalAdvance(edit->text());
+}
+
+} // namespace
+
+// A fleet of 2,000 vehicles sends some 118,000 records a minute: the figure
+// reads whole, up to seven digits before the point.
+TEST_F(MainLoop, RecordsPerMinuteFigureReadsWhole)
+{
+    form->LastRateTime = double(now);
+    now += 11;
+    form->RecordsSinceRate = 78552;   // x 0.25 x 6 = 117,828 a minute
+    form->StatusTimerTimer(form->StatusTimer);
+    ASSERT_EQ(form->SamplesMinEdit->text(), QStringLiteral("117828.0"));
+    EXPECT_TRUE(RateFieldShowsWhole(form->SamplesMinEdit)) << form->SamplesMinEdit->width();
+    for (const char *figure : {"117828.1", "9999999.9", "0.0"}) {
+        form->SamplesMinEdit->setText(QString::fromLatin1(figure));
+        EXPECT_TRUE(RateFieldShowsWhole(form->SamplesMinEdit)) << figure << " in " << form->SamplesMinEdit->width();
+    }
 }
 
 TEST_F(MainLoop, AlarmReminder)

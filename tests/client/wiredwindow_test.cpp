@@ -357,6 +357,32 @@ TEST_F(WiredWindow, DoubleClickInTheRowsAreaOpensTheCurrentRowsDetails)
     }
 }
 
+// "Usuń wszystkie obiekty" empties the table: its one empty row is neither
+// current nor selected, and a click on it selects nothing either.
+TEST_F(WiredWindow, EmptiedTableShowsNoSelectedRow)
+{
+    TCSGroupForm form;
+    Open(form);
+    form.SetCurrentRow(ObjectDataStore.GetObject(kTruckId).Row);
+    ASSERT_TRUE(form.ObjStringGrid->selectionModel()->hasSelection());
+
+    form.DeleteAllObjectsMenu->trigger();
+    ASSERT_EQ(form.RowCount(), 2);
+    EXPECT_FALSE(form.ObjStringGrid->currentIndex().isValid());
+    EXPECT_FALSE(form.ObjStringGrid->selectionModel()->hasSelection());
+    EXPECT_EQ(form.CurrentRow(), 0);
+
+    const QRect emptyRow = form.ObjStringGrid->visualRect(form.Model().index(0, 1));
+    QTest::mouseClick(form.ObjStringGrid->viewport(), Qt::LeftButton, {}, emptyRow.center());
+    EXPECT_FALSE(form.ObjStringGrid->selectionModel()->hasSelection());
+    EXPECT_EQ(form.CurrentRow(), 0);
+
+    // A table with objects again selects as before.
+    ShowFleet(form);
+    form.SetCurrentRow(ObjectDataStore.GetObject(kTruckId).Row);
+    EXPECT_TRUE(form.ObjStringGrid->selectionModel()->hasSelection());
+}
+
 // Before the first login the object commands do nothing at all.
 TEST_F(WiredWindow, ObjectCommandsWaitForTheFirstLogin)
 {

@@ -71,8 +71,9 @@ TEST_F(SettingsForm, EmptyRegistryShowsDefaultsAndFirstSaveWritesThem)
     EXPECT_TRUE(form.AutoTimeCorreciontCheckBox->isChecked());
     EXPECT_FALSE(form.ManualTimeCorrectionCSpinEdit->isEnabled());
     EXPECT_EQ(form.ManualTimeCorrectionCSpinEdit->Value(), 0);
-    // The client's own CSV format (TAB and ",") while nothing is stored.
-    EXPECT_EQ(form.ReportSepEdit->text(), QStringLiteral("\t"));
+    // The client's own CSV format (TAB and ",") while nothing is stored; the
+    // TAB shows as a visible mark.
+    EXPECT_EQ(form.ReportSepEdit->text(), QStringLiteral("<TAB>"));
     EXPECT_EQ(form.DigitalPointEdit->text(), QStringLiteral(","));
     EXPECT_FALSE(form.MapPluginCheckBox->isChecked());
     EXPECT_FALSE(form.PluginPropertiesButton->isEnabled());
@@ -276,6 +277,39 @@ TEST_F(SettingsForm, SshValuesAreWrittenOnChangeWithoutThePasswordInTheHive)
     // Without a secret service the owner-only per-user hive is the fallback.
     const QString hive = registry.path() + QStringLiteral("/user.reg");
     EXPECT_EQ(QFile::permissions(hive) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+}
+
+// The separator field shows a stored TAB visibly and stores it as a TAB
+// again; what the user types instead is stored as typed.
+TEST_F(SettingsForm, TabSeparatorShowsAsAMarkAndIsStoredAsATab)
+{
+    struct Case
+    {
+        const char *stored;   // before the form opens
+        const char *shown;    // what the field shows
+        const char *typed;    // what the user leaves in it (nullptr: untouched)
+        const char *saved;    // what Save stores
+    };
+    const Case cases[] = {
+        {"\t", "<TAB>", nullptr, "\t"},
+        {"\t", "<TAB>", ";", ";"},
+        {";", ";", nullptr, ";"},
+        {";", ";", "<tab>", "\t"},
+        {"\t\t", "<TAB><TAB>", nullptr, "\t\t"},
+        {"|", "|", "<TAB>|", "\t|"},
+    };
+    for (const Case &c : cases) {
+        WinRegistry::WriteString(kKey, QStringLiteral("CsvSeparator"), QString::fromLatin1(c.stored));
+        TAlarmConfigForm form;
+        EXPECT_EQ(form.ReportSepEdit->text(), QString::fromLatin1(c.shown)) << c.shown;
+        if (c.typed)
+            form.ReportSepEdit->setText(QString::fromLatin1(c.typed));
+        form.show();
+        form.SaveButtonClick();
+        EXPECT_EQ(str("CsvSeparator"), QString::fromLatin1(c.saved)) << c.shown << " / " << (c.typed ? c.typed : "");
+        // What the client's exports then use.
+        EXPECT_EQ(CsvSettings::Read().separator, QString::fromLatin1(c.saved));
+    }
 }
 
 TEST_F(SettingsForm, TheClientReadsWhatWasSaved)

@@ -275,3 +275,35 @@ TEST(RecordDetails, InputLines)
     const Panel q = build(none, record(0));
     EXPECT_EQ(q.heights[q.names.indexOf("InputsPanel0")], 10);
 }
+
+// A configuration that names only some inputs (the server sends INPUT5 and
+// nothing before it) leaves empty names and texts for the others: those
+// lines show the default name and state text, never a bare ":".
+TEST(RecordDetails, InputsWithoutConfiguredTextsShowTheirDefaults)
+{
+    ObjectDesc &live = ObjectDataStore.GetOrCreateObject(9101);
+    const ObjectDesc saved = live;
+    live.InputNames = {"", "", "", "", "", QStringLiteral("Stacyjka ciągnika")};
+    live.InputOnTexts = {"", "", "", "", "", QStringLiteral("wł.")};
+    live.InputOffTexts = {"", "", "", "", "", QStringLiteral("wył.")};
+    const ObjectDesc o = objectWith([](const DeviceVariant &v) { return PrvOrvelProperties::SupportsInputs(v, 0x3F); });
+    DbRecData r = record(0);
+    r.SENSORBIN = 0x2 | 0x20;   // inputs 1 and 5 on
+    const Panel p = build(o, r);
+    const std::vector<Line> &lines = p.lines.at("InputsPanel0");
+    ASSERT_GE(lines.size(), 6u);
+    for (const Line &line : lines) {
+        EXPECT_FALSE(line.caption.isEmpty()) << "line at " << line.y;
+        EXPECT_FALSE(line.value.isEmpty()) << "line at " << line.y << " " << line.caption.toStdString();
+    }
+    const Line *one = find(p, "InputsPanel0", DeviceInputs::GetInputName(1));
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->value, DeviceInputs::GetInputStateText(1, 1));
+    const Line *two = find(p, "InputsPanel0", DeviceInputs::GetInputName(2));
+    ASSERT_TRUE(two);
+    EXPECT_EQ(two->value, DeviceInputs::GetInputStateText(2, 0));
+    const Line *five = find(p, "InputsPanel0", QStringLiteral("Stacyjka ciągnika"));
+    ASSERT_TRUE(five);
+    EXPECT_EQ(five->value, QStringLiteral("wł."));
+    live = saved;
+}

@@ -1,0 +1,95 @@
+// The user-object categories dialog grows with its window: its grid takes
+// the room and the category names read whole, "Kategoria domyślna." first,
+// at the default size and maximised.
+#include "libwin/MapPushpinDatabase.h"
+#include "mapui/PushpinMapHost.h"
+#include "mapui/VclMapSetVisiblePushPinsForm.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QScreen>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A map that shows every category; nothing else is asked of it here.
+class CategoriesMap : public TPushpinMapHost
+{
+public:
+    int32_t FindPushpinAtScreen(MapPoint) override { return -1; }
+    MapPoint ScreenToGps(MapPoint s) override { return s; }
+    MapPushpinRecord *GetPushpinRecord(int32_t) override { return nullptr; }
+    void DeletePushpin(int32_t) override {}
+    void UpdatePushpin(int32_t) override {}
+    bool AddPushpin(const MapPushpinRecord &) override { return false; }
+    bool IsPushpinCategoryVisible(int) override { return true; }
+    void SetPushpinCategoryVisible(int, bool) override {}
+    void HidePushpins() override {}
+    void ShowPushpins() override {}
+    bool GetShowPushpins() override { return true; }
+    void SetShowPushpins(bool) override {}
+    void Refresh() override {}
+};
+
+class CategoriesDialogSize : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_previous = MapGlobalPushpinDatabase;
+        MapGlobalPushpinDatabase = &database;
+    }
+    void TearDown() override { MapGlobalPushpinDatabase = m_previous; }
+
+    MapPushpinDatabase database;
+    CategoriesMap map;
+
+private:
+    MapPushpinDatabase *m_previous = nullptr;
+};
+
+// Whether every name of column 0 fits its column, and the columns the
+// grid's width.
+void ExpectNamesWhole(const QTableWidget *grid, const char *legend)
+{
+    const QFontMetrics metrics(grid->font());
+    for (int row = 1; row < grid->rowCount(); ++row) {
+        const QString name = grid->item(row, 0)->text();
+        EXPECT_LE(metrics.horizontalAdvance(name) + 4, grid->columnWidth(0)) << legend << ": " << name.toStdString();
+    }
+    const int columns = grid->columnWidth(0) + grid->columnWidth(1) + grid->columnWidth(2);
+    EXPECT_LE(columns, grid->viewport()->width()) << legend;
+    EXPECT_GE(columns, grid->viewport()->width() - 2) << legend;
+}
+
+} // namespace
+
+TEST_F(CategoriesDialogSize, GridGrowsAndNamesReadWholeAtDefaultSizeAndMaximised)
+{
+    database.GetCategoryIndex("Sklep");
+    database.GetCategoryIndex("Stacja paliw całodobowa");
+    TVclMapSetVisiblePushPinsForm form;
+    form.MapManager = &map;
+    form.show();
+    QApplication::processEvents();
+    ASSERT_EQ(form.StringGrid->item(1, 0)->text(), QStringLiteral("Kategoria domyślna."));
+    ExpectNamesWhole(form.StringGrid, "default size");
+    const QSize defaultGrid = form.StringGrid->size();
+
+    form.showMaximized();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    form.resize(screen.size());   // what a window manager does with the maximised window
+    QApplication::processEvents();
+    EXPECT_GT(form.StringGrid->width(), defaultGrid.width() + 200);
+    EXPECT_GT(form.StringGrid->height(), defaultGrid.height() + 200);
+    ExpectNamesWhole(form.StringGrid, "maximised");
+
+    // Shown again at the default size after a maximised showing.
+    form.hide();
+    form.showNormal();
+    form.resize(409, 352);
+    QApplication::processEvents();
+    ExpectNamesWhole(form.StringGrid, "default size again");
+}

@@ -1,0 +1,160 @@
+// The history window's trip and record grids as the user sees them: the trip
+// grid's titles and texts read whole while the window has room, and a click
+// on a trip brings the chosen rows of both grids fully into view.
+#include "offline/CSOfflineDlg.h"
+#include "offline/ItineraryData.h"
+#include "offline/RecordGridControl.h"
+#include "tests/offline/ChartFixture.h"
+#include "tests/offline/RecordBlock.h"
+#include "tests/support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+using RecordBlock::kStart;
+using RecordBlock::kStep;
+
+// Two hundred records two minutes apart and twelve trips with fillings.
+struct HistoryGridsWindow : ::testing::Test
+{
+    TestEnv::RegistrySandbox registry;
+    std::unique_ptr<TCSOfflineForm> window;
+    TItineraryModule *module = nullptr;
+
+    void Open(QSize size)
+    {
+        window = std::make_unique<TCSOfflineForm>(nullptr, nullptr);
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        window->resize(size);
+        module = window->Module();
+        std::vector<RecordBlock::Rec> recs;
+        for (int i = 0; i < 200; ++i) {
+            RecordBlock::Rec r{.id = 1000 + i, .local = kStart + i * kStep, .speed = 40, .lon = 19000000 + i * 1000,
+                               .lat = 52000000};
+            r.inputs = 0x60;
+            recs.push_back(r);
+        }
+        module->Privileges[0] = 0x80;
+        module->AlarmDb.SetTankSize(100);
+        module->AlarmDb.LoadBinary(RecordBlock::blockOf(recs));
+        std::vector<ChartFixture::Seg> trips;
+        for (int i = 0; i < 12; ++i) {
+            const double start = 360 + i * 30;   // minutes after midnight: from 06:00
+            trips.push_back(ChartFixture::Seg{start, start + 20, ChartFixture::kEngine, 12.5, 25.5f, 0, 7,
+                                              "Warszawa, Aleje Jerozolimskie", "Piaseczno, Puławska"});
+        }
+        module->Tracks.LoadBinary(ChartFixture::tripAnswer(trips));
+        module->PeriodFrom = kStart;
+        module->PeriodTo = kStart + 200 * kStep;
+        window->show();
+        module->LoadData(QStringLiteral("Ciężarówka Łódź 1"));
+        window->SetPanelsVisible(true, true, false, true, true);
+        QApplication::processEvents();
+    }
+
+    RecordGridControl &records() { return *window->RecordGridCtl(); }
+};
+
+// Whether the cell's rectangle lies whole inside the view's viewport.
+bool InFullView(const QTableView *view, const QModelIndex &index)
+{
+    const QRect cell = view->visualRect(index);
+    return cell.isValid() && view->viewport()->rect().contains(cell);
+}
+
+} // namespace
+
+TEST_F(HistoryGridsWindow, TripGridTitlesAndTextsReadWholeWhileThereIsRoom)
+{
+    Open(QSize(1600, 1000));
+    QTableWidget *trips = window->TrackGrid;
+    ASSERT_GT(trips->rowCount(), 20);
+    QFont bold = trips->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const QFontMetrics headerMetrics(trips->horizontalHeader()->font());
+    for (int c = 0; c < trips->columnCount(); ++c) {
+        const QString title = trips->model()->headerData(c, Qt::Horizontal).toString();
+        EXPECT_LE(headerMetrics.horizontalAdvance(title) + 4, trips->columnWidth(c)) << c << " " << title.toStdString();
+        for (int r = 1; r < trips->rowCount(); ++r) {
+            const QTableWidgetItem *item = trips->item(r, c);
+            if (!item || item->text().isEmpty() || c == 4)   // places: the parking mark comes first
+                continue;
+            EXPECT_LE(metrics.horizontalAdvance(item->text()) + 3, trips->columnWidth(c))
+                << "row " << r << " column " << c << ": " << item->text().toStdString();
+        }
+    }
+    EXPECT_EQ(trips->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Kierowca"));
+    EXPECT_EQ(trips->model()->headerData(8, Qt::Horizontal).toString(), QStringLiteral("Tankowanie"));
+}
+
+// The first row that the grid shows cut at its bottom edge (-1: none).
+int RowCutAtTheBottom(const QTableView *view, int first, int step)
+{
+    for (int r = first; r < view->model()->rowCount(); r += step) {
+        const QRect cell = view->visualRect(view->model()->index(r, 1));
+        if (cell.bottom() >= view->viewport()->height() && cell.top() < view->viewport()->height() - 2)
+            return r;
+    }
+    return -1;
+}
+
+// Clicks the row where the view shows it, near its top edge, and waits
+// until a double click is no longer possible.
+void ClickRow(QTableView *view, int row)
+{
+    const QRect cell = view->visualRect(view->model()->index(row, 1));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(cell.center().x(), cell.top() + 1));
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+}
+
+TEST_F(HistoryGridsWindow, ClickOnARowHalfHiddenAtTheBottomShowsItWhole)
+{
+    Open(QSize(1000, 700));
+    QTableWidget *trips = window->TrackGrid;
+    QTableView *grid = window->RecordGrid;
+    window->PanelTrack->setFixedHeight(119);   // the trip grid shows its rows cut at the bottom
+    QApplication::processEvents();
+    for (int step = 0; step < 2; ++step) {
+        // A trip (rows 2, 4, ...) half hidden at the bottom edge; with a stop
+        // row there, the grid is scrolled by a row first.
+        int trip = RowCutAtTheBottom(trips, 2, 2);
+        if (trip < 0) {
+            trips->verticalScrollBar()->setValue(trips->verticalScrollBar()->value() + 1);
+            trip = RowCutAtTheBottom(trips, 2, 2);
+        }
+        ASSERT_GE(trip, 0) << "step " << step;
+        ClickRow(trips, trip);
+        ASSERT_EQ(trips->currentRow(), trip);
+        EXPECT_TRUE(InFullView(trips, trips->currentIndex()))
+            << "trip row " << trip << ": " << trips->visualRect(trips->currentIndex()).bottom() << " in "
+            << trips->viewport()->height();
+        ASSERT_GT(records().CurrentRow(), 0);
+        EXPECT_TRUE(InFullView(grid, grid->currentIndex()))
+            << grid->visualRect(grid->currentIndex()).bottom() << " in " << grid->viewport()->height();
+    }
+    // A record half hidden at the record grid's bottom edge (the grid made
+    // a few pixels lower until one is).
+    int record = RowCutAtTheBottom(grid, 0, 1);
+    for (int lower = 1; record < 0 && lower < 16; ++lower) {
+        grid->setFixedHeight(grid->height() - 1);
+        QApplication::processEvents();
+        record = RowCutAtTheBottom(grid, 0, 1);
+    }
+    ASSERT_GE(record, 0);
+    ClickRow(grid, record);
+    ASSERT_EQ(grid->currentIndex().row(), record);
+    EXPECT_TRUE(InFullView(grid, grid->currentIndex()))
+        << grid->visualRect(grid->currentIndex()).bottom() << " in " << grid->viewport()->height();
+}
