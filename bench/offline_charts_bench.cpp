@@ -7,6 +7,9 @@
 //   ChartPages   the builders and then the ten QCustomPlot pages filled with
 //                the point lists and their axes reset (what a build of the
 //                history window does for its charts; nothing is drawn)
+//   ChartPagesCold  the first ChartPages build of a fresh process, in
+//                several processes (see ColdRun.h)
+#include "bench/ColdRun.h"
 #include "offline/AlarmInterbaseDatabase.h"
 #include "offline/HistoryChartData.h"
 #include "offline/HistoryCharts.h"
@@ -146,4 +149,37 @@ void ChartPages(benchmark::State &state)
 }
 BENCHMARK(ChartPages)->Unit(benchmark::kMillisecond);
 
+// The first build after the window's pages are made, as a user's first
+// history window of a run does it.
+void chartPagesCold(ColdRun::Clock &clock)
+{
+    ensureApplication();
+    AlarmInterbaseDatabase &db = database();
+    const HistoryCharts::ChartSettings s = settings();
+    QWidget host;
+    std::array<QWidget *, HistoryCharts::ChartCount> pages{};
+    for (auto &p : pages)
+        p = new QWidget(&host);
+    HistoryCharts::ChartSet charts;
+    charts.CreateCharts(pages, true);
+    clock.Start();
+    HistoryCharts::ChartData data;
+    HistoryCharts::BuildAllCharts(db, s, data);
+    charts.Fill(std::move(data), false, db.GetTankSize(), true);
+    clock.Stop();
+}
+
 } // namespace
+
+int main(int argc, char **argv)
+{
+    ColdRun::Register("ChartPages", chartPagesCold);
+    if (const char *cold = ColdRun::ColdCaseArg(argc, argv))
+        return ColdRun::RunColdCase(cold);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

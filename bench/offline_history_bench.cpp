@@ -12,6 +12,10 @@
 //   OpenWithoutCharts       the same with the chart pages left out: load,
 //                           filter, grid model, map trace, trip grid
 //   Rebuild                 one more build on loaded data (a filter change)
+//   OpenHistoryWindowDataCold, OpenWithoutChartsCold
+//                           the first iteration of the above in a fresh
+//                           process, in several processes (see ColdRun.h)
+#include "bench/ColdRun.h"
 #include "bench/HistoryBlock.h"
 #include "mapui/MapPageControlPanelFactory.h"
 #include "offline/CSOfflineDlg.h"
@@ -73,6 +77,22 @@ void open(benchmark::State &state, bool charts)
     state.counters["rows"] = window->RecordGridCtl()->RowCount() - 1;
 }
 
+// The first opening of a run: the window is made and the blocks are at
+// hand before the clock starts.
+void openCold(ColdRun::Clock &clock, bool charts)
+{
+    const History &h = history();
+    auto window = newWindow();
+    TItineraryModule *module = window->Module();
+    if (!charts)
+        module->Charts.reset();
+    clock.Start();
+    module->AlarmDb.LoadBinary(h.records);
+    module->Tracks.LoadBinary(h.trips);
+    module->LoadData(QStringLiteral("Ciężarówka Łódź 1"));
+    clock.Stop();
+}
+
 void OpenHistoryWindowData(benchmark::State &state)
 {
     open(state, true);
@@ -106,5 +126,12 @@ BENCHMARK(Rebuild)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->MinT
 
 int main(int argc, char **argv)
 {
+    ColdRun::Register("OpenHistoryWindowData", [](ColdRun::Clock &c) { openCold(c, true); });
+    ColdRun::Register("OpenWithoutCharts", [](ColdRun::Clock &c) { openCold(c, false); });
+    if (const char *cold = ColdRun::ColdCaseArg(argc, argv)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        return ColdRun::RunColdCase(cold);
+    }
     return RunQtBenchmarks(argc, argv);
 }
