@@ -5,11 +5,12 @@
 // per run (fresh pages from the system, buffers given back and mapped
 // again). A cold case times the body once, in a process started for it.
 //
-// Driver mode: `<bench> --cold <Case>` prepares the case (untimed), times its
-// first run and prints one line
+// Driver mode: `<bench> --cold <Case> [--runs <n>]` prepares the case
+// (untimed), times its first run and prints one line
 //     cold <Case> wall_ms=<ms> cpu_ms=<ms> sys_ms=<ms> faults=<minor page faults>
 // (CPU time of the whole process, every thread, during the timed part, and
-// the kernel's share of it).
+// the kernel's share of it); with --runs, the further runs in the same
+// process follow as "warm <Case> ..." lines, to set beside the first.
 //
 // The benchmark `<Case>Cold` starts the program itself in driver mode once
 // per repetition (several fresh processes) and reports the children's wall
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -91,12 +93,12 @@ private:
     long m_faultCount = 0;
 };
 
-// A cold case prepares what it needs, then runs its body once between
-// clock.Start() and clock.Stop().
+// A cold case prepares what it needs (untimed) and returns the body that is
+// timed, which keeps what was prepared alive.
 struct Case
 {
     const char *name;
-    std::function<void(Clock &)> run;
+    std::function<std::function<void()>()> prepare;
 };
 
 inline std::vector<Case> &cases()
@@ -105,26 +107,41 @@ inline std::vector<Case> &cases()
     return all;
 }
 
-// The name after "--cold", or nullptr when the program runs as a benchmark.
-inline const char *ColdCaseArg(int argc, char **argv)
+// The value after `option`, or nullptr.
+inline const char *OptionArg(int argc, char **argv, const char *option)
 {
     for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--cold") == 0)
+        if (std::strcmp(argv[i], option) == 0)
             return argv[i + 1];
     return nullptr;
 }
 
-// Driver mode: runs the named case once and prints its line.
-inline int RunColdCase(const char *name)
+// The name after "--cold", or nullptr when the program runs as a benchmark.
+inline const char *ColdCaseArg(int argc, char **argv)
 {
+    return OptionArg(argc, argv, "--cold");
+}
+
+// Driver mode: runs the named case (once, or --runs times) and prints a line
+// per run.
+inline int RunColdCase(int argc, char **argv)
+{
+    const char *name = ColdCaseArg(argc, argv);
+    const char *runsArg = OptionArg(argc, argv, "--runs");
+    const int runs = runsArg ? std::max(1, std::atoi(runsArg)) : 1;
     for (const Case &c : cases()) {
         if (std::strcmp(c.name, name) != 0)
             continue;
-        Clock clock;
-        c.run(clock);
-        std::printf("cold %s wall_ms=%.3f cpu_ms=%.3f sys_ms=%.3f faults=%ld\n", name, clock.WallMs(),
-                    clock.CpuMs(), clock.SysMs(), clock.Faults());
-        std::fflush(stdout);
+        const std::function<void()> body = c.prepare();
+        for (int r = 0; r < runs; ++r) {
+            Clock clock;
+            clock.Start();
+            body();
+            clock.Stop();
+            std::printf("%s %s wall_ms=%.3f cpu_ms=%.3f sys_ms=%.3f faults=%ld\n", r == 0 ? "cold" : "warm", name,
+                        clock.WallMs(), clock.CpuMs(), clock.SysMs(), clock.Faults());
+            std::fflush(stdout);
+        }
         return 0;
     }
     std::fprintf(stderr, "no cold case %s\n", name);
@@ -175,11 +192,11 @@ inline void RunInFreshProcess(benchmark::State &state, const char *name)
     state.counters["faults"] = faults;
 }
 
-// Registers `run` as the cold case `name` and the benchmark `<name>Cold`
-// that runs it in `processes` fresh processes.
-inline void Register(const char *name, std::function<void(Clock &)> run, int processes = 7)
+// Registers the cold case `name` and the benchmark `<name>Cold` that runs it
+// in `processes` fresh processes.
+inline void Register(const char *name, std::function<std::function<void()>()> prepare, int processes = 7)
 {
-    cases().push_back(Case{name, std::move(run)});
+    cases().push_back(Case{name, std::move(prepare)});
     const std::string benchName = std::string(name) + "Cold";
     benchmark::RegisterBenchmark(benchName.c_str(), [name](benchmark::State &state) { RunInFreshProcess(state, name); })
         ->Unit(benchmark::kMillisecond)

@@ -149,24 +149,24 @@ void ChartPages(benchmark::State &state)
 }
 BENCHMARK(ChartPages)->Unit(benchmark::kMillisecond);
 
-// The first build after the window's pages are made, as a user's first
-// history window of a run does it.
-void chartPagesCold(ColdRun::Clock &clock)
+// The build of ChartPages after the window's pages are made; the first one
+// is what a user's first history window of a run does.
+std::function<void()> chartPagesCold()
 {
     ensureApplication();
-    AlarmInterbaseDatabase &db = database();
+    AlarmInterbaseDatabase *db = &database();
     const HistoryCharts::ChartSettings s = settings();
-    QWidget host;
+    auto host = std::make_shared<QWidget>();
     std::array<QWidget *, HistoryCharts::ChartCount> pages{};
     for (auto &p : pages)
-        p = new QWidget(&host);
-    HistoryCharts::ChartSet charts;
-    charts.CreateCharts(pages, true);
-    clock.Start();
-    HistoryCharts::ChartData data;
-    HistoryCharts::BuildAllCharts(db, s, data);
-    charts.Fill(std::move(data), false, db.GetTankSize(), true);
-    clock.Stop();
+        p = new QWidget(host.get());
+    auto charts = std::make_shared<HistoryCharts::ChartSet>();
+    charts->CreateCharts(pages, true);
+    return [db, s, host, charts] {
+        HistoryCharts::ChartData data;
+        HistoryCharts::BuildAllCharts(*db, s, data);
+        charts->Fill(std::move(data), false, db->GetTankSize(), true);
+    };
 }
 
 } // namespace
@@ -174,8 +174,8 @@ void chartPagesCold(ColdRun::Clock &clock)
 int main(int argc, char **argv)
 {
     ColdRun::Register("ChartPages", chartPagesCold);
-    if (const char *cold = ColdRun::ColdCaseArg(argc, argv))
-        return ColdRun::RunColdCase(cold);
+    if (ColdRun::ColdCaseArg(argc, argv))
+        return ColdRun::RunColdCase(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -77,20 +77,20 @@ void open(benchmark::State &state, bool charts)
     state.counters["rows"] = window->RecordGridCtl()->RowCount() - 1;
 }
 
-// The first opening of a run: the window is made and the blocks are at
-// hand before the clock starts.
-void openCold(ColdRun::Clock &clock, bool charts)
+// The opening of open() with the window made and the blocks at hand; the
+// first one is the first opening of a run.
+std::function<void()> openCold(bool charts)
 {
-    const History &h = history();
-    auto window = newWindow();
-    TItineraryModule *module = window->Module();
+    const History *h = &history();
+    std::shared_ptr<TCSOfflineForm> window = newWindow();
     if (!charts)
-        module->Charts.reset();
-    clock.Start();
-    module->AlarmDb.LoadBinary(h.records);
-    module->Tracks.LoadBinary(h.trips);
-    module->LoadData(QStringLiteral("Ciężarówka Łódź 1"));
-    clock.Stop();
+        window->Module()->Charts.reset();
+    return [h, window] {
+        TItineraryModule *module = window->Module();
+        module->AlarmDb.LoadBinary(h->records);
+        module->Tracks.LoadBinary(h->trips);
+        module->LoadData(QStringLiteral("Ciężarówka Łódź 1"));
+    };
 }
 
 void OpenHistoryWindowData(benchmark::State &state)
@@ -126,12 +126,12 @@ BENCHMARK(Rebuild)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->MinT
 
 int main(int argc, char **argv)
 {
-    ColdRun::Register("OpenHistoryWindowData", [](ColdRun::Clock &c) { openCold(c, true); });
-    ColdRun::Register("OpenWithoutCharts", [](ColdRun::Clock &c) { openCold(c, false); });
-    if (const char *cold = ColdRun::ColdCaseArg(argc, argv)) {
+    ColdRun::Register("OpenHistoryWindowData", [] { return openCold(true); });
+    ColdRun::Register("OpenWithoutCharts", [] { return openCold(false); });
+    if (ColdRun::ColdCaseArg(argc, argv)) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
-        return ColdRun::RunColdCase(cold);
+        return ColdRun::RunColdCase(argc, argv);
     }
     return RunQtBenchmarks(argc, argv);
 }

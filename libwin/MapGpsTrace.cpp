@@ -1,6 +1,7 @@
 #include "libwin/MapGpsTrace.h"
 
 #include "libwin/MapManager.h"
+#include "platform/LargeBuffer.h"
 #include "records/GeoCoord.h"
 #include "records/GpsNmea.h"
 #include "records/GpsReader.h"
@@ -187,7 +188,9 @@ void MapGpsTrace::Reserve(size_t n)
     if (needed <= points.capacity())
         return;
     const size_t room = std::max(needed, 2 * points.capacity());
+    const void *before = points.data();
     points.reserve(room);
+    LargeBuffer::AdviseHugePagesAfterReserve(points, before);
     value_index.Reserve(room);
 }
 
