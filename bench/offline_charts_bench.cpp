@@ -7,6 +7,9 @@
 //   ChartPages   the builders and then the ten QCustomPlot pages filled with
 //                the point lists and their axes reset (what a build of the
 //                history window does for its charts; nothing is drawn)
+//   ChartPagesCold  the first ChartPages build of a fresh process, in
+//                several processes (see ColdRun.h)
+#include "bench/ColdRun.h"
 #include "offline/AlarmInterbaseDatabase.h"
 #include "offline/HistoryChartData.h"
 #include "offline/HistoryCharts.h"
@@ -146,4 +149,37 @@ void ChartPages(benchmark::State &state)
 }
 BENCHMARK(ChartPages)->Unit(benchmark::kMillisecond);
 
+// The build of ChartPages after the window's pages are made; the first one
+// is what a user's first history window of a run does.
+std::function<void()> chartPagesCold()
+{
+    ensureApplication();
+    AlarmInterbaseDatabase *db = &database();
+    const HistoryCharts::ChartSettings s = settings();
+    auto host = std::make_shared<QWidget>();
+    std::array<QWidget *, HistoryCharts::ChartCount> pages{};
+    for (auto &p : pages)
+        p = new QWidget(host.get());
+    auto charts = std::make_shared<HistoryCharts::ChartSet>();
+    charts->CreateCharts(pages, true);
+    return [db, s, host, charts] {
+        HistoryCharts::ChartData data;
+        HistoryCharts::BuildAllCharts(*db, s, data);
+        charts->Fill(std::move(data), false, db->GetTankSize(), true);
+    };
+}
+
 } // namespace
+
+int main(int argc, char **argv)
+{
+    ColdRun::Register("ChartPages", chartPagesCold);
+    if (ColdRun::ColdCaseArg(argc, argv))
+        return ColdRun::RunColdCase(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

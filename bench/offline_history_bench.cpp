@@ -12,6 +12,10 @@
 //   OpenWithoutCharts       the same with the chart pages left out: load,
 //                           filter, grid model, map trace, trip grid
 //   Rebuild                 one more build on loaded data (a filter change)
+//   OpenHistoryWindowDataCold, OpenWithoutChartsCold
+//                           the first iteration of the above in a fresh
+//                           process, in several processes (see ColdRun.h)
+#include "bench/ColdRun.h"
 #include "bench/HistoryBlock.h"
 #include "mapui/MapPageControlPanelFactory.h"
 #include "offline/CSOfflineDlg.h"
@@ -73,6 +77,22 @@ void open(benchmark::State &state, bool charts)
     state.counters["rows"] = window->RecordGridCtl()->RowCount() - 1;
 }
 
+// The opening of open() with the window made and the blocks at hand; the
+// first one is the first opening of a run.
+std::function<void()> openCold(bool charts)
+{
+    const History *h = &history();
+    std::shared_ptr<TCSOfflineForm> window = newWindow();
+    if (!charts)
+        window->Module()->Charts.reset();
+    return [h, window] {
+        TItineraryModule *module = window->Module();
+        module->AlarmDb.LoadBinary(h->records);
+        module->Tracks.LoadBinary(h->trips);
+        module->LoadData(QStringLiteral("Ciężarówka Łódź 1"));
+    };
+}
+
 void OpenHistoryWindowData(benchmark::State &state)
 {
     open(state, true);
@@ -106,5 +126,12 @@ BENCHMARK(Rebuild)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->MinT
 
 int main(int argc, char **argv)
 {
+    ColdRun::Register("OpenHistoryWindowData", [] { return openCold(true); });
+    ColdRun::Register("OpenWithoutCharts", [] { return openCold(false); });
+    if (ColdRun::ColdCaseArg(argc, argv)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        return ColdRun::RunColdCase(argc, argv);
+    }
     return RunQtBenchmarks(argc, argv);
 }

@@ -1,6 +1,7 @@
 #include "libwin/MapGpsTrace.h"
 
 #include "libwin/MapManager.h"
+#include "platform/LargeBuffer.h"
 #include "records/GeoCoord.h"
 #include "records/GpsNmea.h"
 #include "records/GpsReader.h"
@@ -56,11 +57,17 @@ MapGpsTrace::~MapGpsTrace()
 MapGpsTrace::PackedObject MapGpsTrace::NewPacked(int room, int first)
 {
     PackedObject p;
-    p.room = room;
-    const size_t bytes = size_t(kPrefix + RecordSize(room));
-    p.block.reset(new unsigned char[bytes]);
+    const auto spareBlock = std::find_if(spare.begin(), spare.end(), [room](const PackedObject &s) { return s.room >= room; });
+    if (spareBlock != spare.end()) {
+        p.block = std::move(spareBlock->block);
+        p.room = spareBlock->room;
+        spare.erase(spareBlock);
+    } else {
+        p.room = room;
+        p.block.reset(new unsigned char[size_t(kPrefix + RecordSize(room))]);
+    }
     MAP_ASSERT(p.block != nullptr, "MapGpsTrace");
-    std::memset(p.block.get(), 0, bytes);
+    std::memset(p.block.get(), 0, size_t(kPrefix + RecordSize(p.room)));
     WriteHeader(p, first, 0);
     return p;
 }
@@ -187,7 +194,9 @@ void MapGpsTrace::Reserve(size_t n)
     if (needed <= points.capacity())
         return;
     const size_t room = std::max(needed, 2 * points.capacity());
+    const void *before = points.data();
     points.reserve(room);
+    LargeBuffer::AdviseHugePagesAfterReserve(points, before);
     value_index.Reserve(room);
 }
 
@@ -212,6 +221,14 @@ void MapGpsTrace::Clear()
         Show(false);
     points.clear();
     value_index.Clear();
+    // The blocks of the other packed objects wait for the next trace: a
+    // history window draws its trace again on every rebuild, and blocks of
+    // this size given back and asked for again come as fresh memory each
+    // time.
+    for (size_t i = 1; i < packed.size(); ++i) {
+        packed[i].id = -1;
+        spare.push_back(std::move(packed[i]));
+    }
     packed.resize(1);
     WriteHeader(packed[0], 0, 0);
     if (wasShown && packed[0].id == -1)

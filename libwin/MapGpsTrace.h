@@ -149,6 +149,7 @@ private:
 
     MapManager *owner;
     std::vector<PackedObject> packed;
+    std::vector<PackedObject> spare;   // blocks of a cleared trace, for the next one
     int capacity = 99;
     bool logging = false;
     bool shown = false;

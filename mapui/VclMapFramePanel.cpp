@@ -1211,6 +1211,8 @@ void TMapFramePanel::AddPointToTraceList(const ViolateObjectList &list)
     }
 }
 
+void TMapFramePanel::ReserveTrace(size_t n) { m_manager->ReserveTracePoints(n); }
+
 void TMapFramePanel::ClearViolateObjects() { m_manager->ClearViolateObjects(); }
 void TMapFramePanel::AddViolateObject(MapPoint point, const MapText &text, int id) { m_manager->AddViolateObject(point, text, id); }
 void TMapFramePanel::DelViolateObject(int id) { m_manager->DelViolateObject(id); }

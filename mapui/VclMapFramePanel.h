@@ -226,6 +226,7 @@ public:
     void SetTracePointPicture(int id, const MapText &picture) override;
     int GetNearestTracePoint(MapPoint pixel) override;
     void AddPointToTraceList(const ViolateObjectList &list) override;
+    void ReserveTrace(size_t n) override;
     void ClearViolateObjects() override;
     void AddViolateObject(MapPoint point, const MapText &text, int id) override;
     void DelViolateObject(int id) override;

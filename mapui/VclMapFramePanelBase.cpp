@@ -55,6 +55,7 @@ void TMapFramePanelBase::SetTracePointPicture(int, const MapText &) {}
 int TMapFramePanelBase::GetNearestTracePoint(MapPoint) { return -1; }
 MapText TMapFramePanelBase::GetTraceObjectPicture(int) { return MapText(); }
 void TMapFramePanelBase::AddPointToTraceList(const ViolateObjectList &) {}
+void TMapFramePanelBase::ReserveTrace(size_t) {}
 void TMapFramePanelBase::ClearViolateObjects() {}
 void TMapFramePanelBase::AddViolateObject(MapPoint, const MapText &, int) {}
 void TMapFramePanelBase::DelViolateObject(int) {}

@@ -82,6 +82,9 @@ public:
     virtual int GetNearestTracePoint(MapPoint pixel);
     virtual MapText GetTraceObjectPicture(int id);
     virtual void AddPointToTraceList(const ViolateObjectList &list);
+    // Room for a trace of up to n points about to be handed over in slices
+    // (after ClearTrace): the trace is then never moved while it grows.
+    virtual void ReserveTrace(size_t n);
     virtual void ClearViolateObjects();
     virtual void AddViolateObject(MapPoint point, const MapText &text, int id);
     virtual void DelViolateObject(int id);

@@ -261,6 +261,11 @@ void VclMapPageControlPanel::AddPointToTraceList(const ViolateObjectList &list)
     ForEach([&](TMapFramePanelBase *p) { p->AddPointToTraceList(list); });
 }
 
+void VclMapPageControlPanel::ReserveTrace(size_t n)
+{
+    ForEach([&](TMapFramePanelBase *p) { p->ReserveTrace(n); });
+}
+
 void VclMapPageControlPanel::SetVisiblePoint(MapPoint point)
 {
     ForEach([&](TMapFramePanelBase *p) { p->SetVisiblePoint(point); });

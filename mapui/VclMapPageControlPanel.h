@@ -74,6 +74,7 @@ public:
     void ClearTrace();
     void AddPointToTrace(MapPoint point, const MapText &text, int id);
     void AddPointToTraceList(const ViolateObjectList &list);
+    void ReserveTrace(size_t n);
     void SetVisiblePoint(MapPoint point);
     void SetIsVisiblePoint(bool visible);
     void SetVisiblePointHint(const char *text, bool enabled);

@@ -1,6 +1,7 @@
 #include "offline/AlarmBasicDatabase.h"
 
 #include "common/TextUtil.h"
+#include "platform/LargeBuffer.h"
 
 #include "records/RecordType.h"
 
@@ -173,9 +174,12 @@ void AlarmBasicDatabase::RecordsReplaced(int n)
     m_minSpeedOn = m_maxSpeedOn = m_minBreakOn = m_fuelChangeOn = false;
     m_inputOnOn = m_inputOffOn = m_driverOn = false;
 
-    m_distance.assign(size_t(n), 0.0);
-    m_fuelLevel.assign(size_t(n), 0.0);
-    m_fuelChange.assign(size_t(n), 0.0);
+    for (std::vector<double> *v : {&m_distance, &m_fuelLevel, &m_fuelChange}) {
+        const void *before = v->data();
+        v->reserve(size_t(n));
+        LargeBuffer::AdviseHugePagesAfterReserve(*v, before);
+        v->assign(size_t(n), 0.0);
+    }
 }
 
 // ---------------------------------------------------------------- filter

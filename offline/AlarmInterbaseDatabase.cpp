@@ -1,6 +1,7 @@
 #include "offline/AlarmInterbaseDatabase.h"
 
 #include "common/WinRegistry.h"
+#include "platform/LargeBuffer.h"
 #include "records/ByteOrder.h"
 #include "records/RecordType.h"
 #include "records/TrackDatabase.h"
@@ -84,7 +85,9 @@ void AlarmInterbaseDatabase::LoadBinary(QByteArrayView answer)
     forEachKept(answer, keepGprsSessions, [&](const unsigned char *, bool gap) { needed += gap ? 2 : 1; });
     if (m_records.capacity() > 2 * needed + 64)
         std::vector<DbRecData>().swap(m_records);   // a much shorter period: give the memory back
+    const void *before = m_records.data();
     m_records.reserve(needed);
+    LargeBuffer::AdviseHugePagesAfterReserve(m_records, before);
 
     forEachKept(answer, keepGprsSessions, [&](const unsigned char *block, bool gap) {
         if (gap) {

@@ -400,7 +400,12 @@ public:
         m_ids.clear();
         rowFor(0);   // records without a driver always have row 1
     }
-    void reserve(int n) override { m_out.bars.reserve(size_t(n)); }
+    void reserve(int n) override
+    {
+        const void *before = m_out.bars.data();
+        m_out.bars.reserve(size_t(n));
+        LargeBuffer::AdviseHugePagesAfterReserve(m_out.bars, before);
+    }
     void firstNotDeleted(const Sample &r) override
     {
         m_start = m_last = r.x;

@@ -21,6 +21,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include "platform/LargeBuffer.h"
+
 #include <qcustomplot.h>
 
 #include <array>
@@ -83,7 +85,12 @@ struct LineData
         points.append(p);
     }
     void clear() { points.clear(); }
-    void reserve(int n) { points.reserve(n); }
+    void reserve(int n)
+    {
+        const void *before = points.constData();
+        points.reserve(n);
+        LargeBuffer::AdviseHugePagesAfterReserve(points, before);
+    }
     int size() const { return int(points.size()); }
     double x(int i) const { return points[i].key; }
     double y(int i) const { return points[i].value; }
@@ -108,7 +115,12 @@ struct CandleData
         candles.append(d);
     }
     void clear() { candles.clear(); }
-    void reserve(int n) { candles.reserve(n); }
+    void reserve(int n)
+    {
+        const void *before = candles.constData();
+        candles.reserve(n);
+        LargeBuffer::AdviseHugePagesAfterReserve(candles, before);
+    }
     int size() const { return int(candles.size()); }
     double x(int i) const { return candles[i].key; }
     double open(int i) const { return candles[i].open; }

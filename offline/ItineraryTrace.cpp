@@ -74,6 +74,9 @@ void TItineraryModule::CreateTrace(bool centre)
     HistoryTrace::TraceWalk walk(AlarmDb, options);
     if (!walk.Start())
         return;
+    // Each record gives at most one point: the trace gets its room once,
+    // instead of growing slice by slice through ever larger fresh blocks.
+    map->ReserveTrace(size_t(AlarmDb.GetMaxId()));
     map->DisableDisplay();
     if (centre) {
         map->SetCenterGps(walk.First(), true);

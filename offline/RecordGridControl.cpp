@@ -4,6 +4,7 @@
 #include "common/Translator.h"
 #include "offline/AlarmInterbaseDatabase.h"
 #include "offline/ItineraryData.h"
+#include "platform/LargeBuffer.h"
 #include "records/RecordType.h"
 
 #include <QFontMetrics>
@@ -159,8 +160,12 @@ void RecordGridModel::Fill(AlarmInterbaseDatabase *db, bool hasTemperature, bool
     m_index.assign(1, 0);
     m_time.assign(1, 0.0);
     if (db) {
+        const void *index = m_index.data();
+        const void *time = m_time.data();
         m_index.reserve(size_t(db->GetMaxId()) + 1);
         m_time.reserve(size_t(db->GetMaxId()) + 1);
+        LargeBuffer::AdviseHugePagesAfterReserve(m_index, index);
+        LargeBuffer::AdviseHugePagesAfterReserve(m_time, time);
         for (db->First(); !db->Eof(); db->Move(1)) {
             m_index.push_back(db->GetCursor());
             m_time.push_back(db->GetTimeCurrent());

@@ -313,6 +313,43 @@ TEST_F(MapManagerTest, ATraceLongerThanSixteenBitsIsSplitAndKeepsEveryPoint)
     EXPECT_EQ(t->PackedCount(), 1);
 }
 
+// A trace cleared and built again (a history window's rebuild) writes its
+// packed objects into the blocks the cleared trace left: what it stores is
+// what a trace built from nothing stores.
+TEST_F(MapManagerTest, ATraceBuiltAgainAfterAClearMatchesAFreshOne)
+{
+    const auto fill = [](MapManager &m, int n, int32_t shift) {
+        for (int i = 0; i < n; ++i)
+            m.AddPointToTrace(MapPoint(21000000 + shift + i % 3000, 52229000 + (i * 7) % 2000), MapText(), i);
+    };
+    manager.LogTrace(true);
+    manager.DisplayTrace(true);
+    fill(manager, 3 * MapGpsTrace::kMaxPackedPoints, 500);
+    manager.ClearTrace();
+    const int n = 2 * MapGpsTrace::kMaxPackedPoints - 100;
+    fill(manager, n, 0);
+
+    MapManager fresh;
+    fresh.SetMapInterface(&view);
+    fresh.SetMapPath(MapText(dir.path().toLocal8Bit().constData()));
+    ASSERT_TRUE(fresh.SetMainMap("miasto.map"));
+    fresh.LogTrace(true);
+    fill(fresh, n, 0);
+
+    const MapGpsTrace *again = manager.PositionTrace(), *from = fresh.PositionTrace();
+    ASSERT_EQ(again->PointCount(), n);
+    ASSERT_EQ(again->PackedCount(), from->PackedCount());
+    for (int k = 0; k < again->PackedCount(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_NE(again->ObjectId(k), -1);
+        ASSERT_EQ(MapObjectPointCount(again->Packed(k)), MapObjectPointCount(from->Packed(k)));
+        EXPECT_EQ(again->Packed(k)->type, from->Packed(k)->type);
+        for (int i = 0; i < MapObjectPointCount(from->Packed(k)); ++i)
+            ASSERT_EQ(MapObjectPoint(again->Packed(k), i), MapObjectPoint(from->Packed(k), i)) << i;
+    }
+    fresh.LogTrace(false);
+}
+
 // A list added at once stores what adding its points one by one (each then
 // given its picture) stores, also with values out of order and repeated:
 // look-ups by value find the last point holding it.

@@ -144,4 +144,30 @@ TEST_F(HistoryOnARealMap, ALongHistoryReachesTheMapTraceWhole)
     }
 }
 
+TEST_F(HistoryOnARealMap, ALongTraceGetsItsRoomOnceAndKeepsItThroughARebuild)
+{
+    // The trace is handed over in slices; its point list must not grow slice
+    // by slice (each growth maps a fresh, larger block and copies the points
+    // into it), but get room for every record once, and a rebuild writes
+    // over the same list.
+    const MapGen::SceneOptions &town = place.town;
+    std::vector<Rec> many;
+    constexpr int kCount = 20000;
+    for (int i = 0; i < kCount; ++i)
+        many.push_back({.id = 1000 + i, .local = kStart + i * kStep / 4, .speed = 30,
+                        .lon = town.lonCentre - 700 + i % 1400, .lat = town.latCentre - 350 + i % 700});
+    module->AlarmDb.LoadBinary(RecordBlock::blockOf(many));
+    module->LoadData(QStringLiteral("Bus"));
+    const MapGpsTrace *trace = window->MapPanel->GetMapManager()->PositionTrace();
+    ASSERT_NE(trace, nullptr);
+    ASSERT_EQ(trace->PointCount(), kCount);
+    EXPECT_EQ(trace->Points().capacity(), size_t(kCount));
+    const MapTracePoint *first = trace->Points().data();
+
+    module->CreateAlarmListActionExecute(nullptr);
+    ASSERT_EQ(trace->PointCount(), kCount);
+    EXPECT_EQ(trace->Points().data(), first);
+    EXPECT_EQ(trace->Points().capacity(), size_t(kCount));
+}
+
 } // namespace

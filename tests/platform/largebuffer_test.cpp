@@ -1,0 +1,120 @@
+// LargeBuffer::AdviseHugePages asks for huge pages behind whole 2 MB blocks
+// inside the buffer only: memory next to the buffer (other allocations in
+// the same mapping or heap) must keep its own paging. The advice shows in
+// the "hg" flag of the mappings in /proc/self/smaps.
+#include "platform/LargeBuffer.h"
+
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr uintptr_t kHugeBlock = uintptr_t(2) << 20;
+constexpr size_t kMiB = size_t(1) << 20;
+
+// The address ranges inside [from, to) whose mapping carries the "hg" flag.
+std::vector<std::pair<uintptr_t, uintptr_t>> advisedRanges(uintptr_t from, uintptr_t to)
+{
+    std::vector<std::pair<uintptr_t, uintptr_t>> out;
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return out;
+    uintptr_t start = 0, end = 0;
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+        const int dash = line.indexOf('-');
+        const int space = line.indexOf(' ');
+        if (dash > 0 && space > dash && !line.startsWith("VmFlags")) {
+            bool ok1 = false, ok2 = false;
+            const uintptr_t s = line.left(dash).toULongLong(&ok1, 16);
+            const uintptr_t e = line.mid(dash + 1, space - dash - 1).toULongLong(&ok2, 16);
+            if (ok1 && ok2) {
+                start = s;
+                end = e;
+            }
+        } else if (line.startsWith("VmFlags:") && QString::fromLatin1(line).split(QLatin1Char(' ')).contains(QStringLiteral("hg"))) {
+            const uintptr_t s = std::max(start, from);
+            const uintptr_t e = std::min(end, to);
+            if (s < e)
+                out.emplace_back(s, e);
+        }
+    }
+    return out;
+}
+
+TEST(LargeBuffer, HugePagesAreAskedForTheWholeBlocksInsideTheBufferOnly)
+{
+    // A mapping of 24 MB stands for a heap or a malloc'ed block; buffers
+    // lie in it at odd offsets.
+    const size_t mapped = 24 * kMiB;
+    void *map = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    const uintptr_t base = reinterpret_cast<uintptr_t>(map);
+    // The first whole 2 MB block of the mapping: the probe of the kernel's
+    // support and the start of the cases' buffers.
+    const uintptr_t block = (base + kHugeBlock - 1) & ~(kHugeBlock - 1);
+    if (madvise(reinterpret_cast<void *>(block), kHugeBlock, MADV_HUGEPAGE) != 0) {
+        munmap(map, mapped);
+        GTEST_SKIP() << "no transparent huge pages in this kernel";
+    }
+    madvise(reinterpret_cast<void *>(block), kHugeBlock, MADV_NOHUGEPAGE);
+
+    struct Case
+    {
+        const char *legend;
+        uintptr_t offset;   // from the first whole block
+        size_t bytes;
+        bool advised;
+    };
+    const Case cases[] = {
+        {"starts inside a block, ends inside one", 100, 9 * kMiB, true},
+        {"exactly two blocks", 0, 4 * kMiB, true},
+        {"below the size worth asking for", 100, 3 * kMiB, false},
+        {"ends just short of a block", 100, 6 * kMiB - 200, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.legend);
+        const uintptr_t data = block + c.offset;
+        ASSERT_LE(data + c.bytes, base + mapped);
+        LargeBuffer::AdviseHugePages(reinterpret_cast<const void *>(data), c.bytes);
+        const uintptr_t first = (data + kHugeBlock - 1) & ~(kHugeBlock - 1);
+        const uintptr_t last = (data + c.bytes) & ~(kHugeBlock - 1);
+        const auto advised = advisedRanges(base, base + mapped);
+        if (c.advised && last > first) {
+            ASSERT_EQ(advised.size(), 1u);
+            EXPECT_EQ(advised[0].first, first);
+            EXPECT_EQ(advised[0].second, last);
+        } else {
+            EXPECT_TRUE(advised.empty());
+        }
+        // Back to plain pages for the next case.
+        madvise(map, mapped, MADV_NOHUGEPAGE);
+        madvise(map, mapped, MADV_NORMAL);
+    }
+    munmap(map, mapped);
+}
+
+TEST(LargeBuffer, AReserveThatFindsItsRoomAsksForNothing)
+{
+    // A rebuild reserves again in the room it has: no advice, so the memory
+    // already in use stays as it is.
+    QList<double> list;
+    list.reserve(int(8 * kMiB / sizeof(double)));
+    const uintptr_t data = reinterpret_cast<uintptr_t>(list.constData());
+    const uintptr_t end = data + size_t(list.capacity()) * sizeof(double);
+    LargeBuffer::AdviseHugePagesAfterReserve(list, list.constData());
+    EXPECT_TRUE(advisedRanges(data, end).empty());
+    LargeBuffer::AdviseHugePagesAfterReserve(list, nullptr);
+    EXPECT_FALSE(advisedRanges(data, end).empty());
+}
+
+} // namespace
