@@ -1,6 +1,7 @@
 #include "offline/RecordGridControl.h"
 
 #include "common/TextUtil.h"
+#include "common/ui/ColumnFit.h"
 #include "common/Translator.h"
 #include "offline/AlarmInterbaseDatabase.h"
 #include "offline/ItineraryData.h"
@@ -12,6 +13,8 @@
 #include <QItemSelectionModel>
 #include <QPainter>
 #include <QApplication>
+#include <QDate>
+#include <QEvent>
 #include <QTableView>
 #include <QTimer>
 
@@ -346,6 +349,8 @@ RecordGridControl::RecordGridControl(QTableView *grid)
     const int widths[] = {20, 107, 33, 50, 42};
     for (int c = 0; c < 5; ++c)
         grid->setColumnWidth(c, widths[c]);
+    // The columns are fitted again whenever the grid's width changes.
+    grid->viewport()->installEventFilter(this);
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { GridClick(); });
     connect(grid, &QAbstractItemView::doubleClicked, this, [this] { GridDblClick(); });
     // The view does not scroll the row a click makes current: one half hidden
@@ -391,21 +396,44 @@ void RecordGridControl::Refresh()
 
 void RecordGridControl::fitColumns()
 {
+    // The base widths hold the widest text each column can show in the
+    // font it is drawn with (numbers, the index and the fillings bold): a
+    // date with a two-digit day and month, the last record's index. The
+    // columns then widen to their headings and the texts of the first rows
+    // while the grid has room.
     const QFontMetrics fm(m_grid->font());
-    // The date column keeps its design width unless the font needs more.
-    m_grid->setColumnWidth(1, std::max(107, fm.horizontalAdvance(TextUtil::DateTimeToStr(40000.9999)) + 8));
-    const int last = RowCount() - 1;
-    const QString lastIndex = m_model->CellText(last, 0);
-    m_grid->setColumnWidth(0, fm.horizontalAdvance(lastIndex.toInt() > 0 ? lastIndex : QStringLiteral("9")) + 2 + 6);
-    m_grid->setColumnWidth(2, fm.horizontalAdvance(QStringLiteral("333")) + 5 + 6);
-    m_grid->setColumnWidth(3, fm.horizontalAdvance(QStringLiteral("33333.333")) + 5 + 6);
-    m_grid->setColumnWidth(4, fm.horizontalAdvance(QStringLiteral("999.9")) + 5 + 6);
+    QFont boldFont = m_grid->font();
+    boldFont.setBold(true);
+    const QFontMetrics bold(boldFont);
+    const double sampleDate = QDate(1899, 12, 30).daysTo(QDate(2009, 12, 28)) + 0.9999;
+    std::vector<int> bases(size_t(m_model->columnCount()), 0);
+    bases[0] = bold.horizontalAdvance(m_model->ListedCount() > 0 ? m_model->CellText(RowCount() - 1, 0)
+                                                                 : QStringLiteral("9"))
+        + 2 + 6;
+    bases[1] = std::max(107, fm.horizontalAdvance(TextUtil::DateTimeToStr(sampleDate)) + 8);
+    bases[2] = bold.horizontalAdvance(QStringLiteral("333")) + 5 + 6;
+    bases[3] = fm.horizontalAdvance(QStringLiteral("33333.333")) + 5 + 6;
+    bases[4] = fm.horizontalAdvance(QStringLiteral("999.9")) + 5 + 6;
     if (m_model->HasTemperature())
-        m_grid->setColumnWidth(5, fm.horizontalAdvance(headerText(5, 6)) + 5 + 6);
-    m_grid->setColumnWidth(
-        m_model->FillingsColumn(),
-        fm.horizontalAdvance(Translate(QStringLiteral("OrvelClient*RecordGridControl*FuelFillings"), QStringLiteral("Tankowanie")))
-            + 5 + 6);
+        bases[5] = fm.horizontalAdvance(headerText(5, 6)) + 5 + 6;
+    bases[size_t(m_model->FillingsColumn())] =
+        bold.horizontalAdvance(
+            Translate(QStringLiteral("OrvelClient*RecordGridControl*FuelFillings"), QStringLiteral("Tankowanie")))
+        + 5 + 6;
+    ColumnFit::Options options;
+    // The painter draws a text 2 pixels in and clips it 1 pixel before the
+    // cell's right edge; the bases cover the rows below the head.
+    options.padding = 2 + 1 + 4;
+    options.maxRows = 200;
+    ColumnFit::Fit(m_grid, bases, options);
+    m_fittedWidth = m_grid->viewport()->width();
+}
+
+bool RecordGridControl::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_grid->viewport() && event->type() == QEvent::Resize && m_grid->viewport()->width() != m_fittedWidth)
+        fitColumns();
+    return QObject::eventFilter(watched, event);
 }
 
 int RecordGridControl::RowCount() const

@@ -186,7 +186,9 @@ public:
 
 private:
     TItineraryModule *module() const;
+    // Widens the columns to their headings and texts while the grid has room.
     void fitColumns();
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     RecordGridModel *m_model = nullptr;
     QTableView *m_grid = nullptr;
@@ -194,4 +196,5 @@ private:
     int m_reentry = 0;
     // Raised while Refresh puts the current row back: no following, no hub.
     bool m_refreshing = false;
+    int m_fittedWidth = -1;   // the viewport width the columns were last fitted to
 };

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QLocale>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTableWidget>
@@ -32,7 +33,8 @@ struct HistoryGridsWindow : ::testing::Test
     std::unique_ptr<TCSOfflineForm> window;
     TItineraryModule *module = nullptr;
 
-    void Open(QSize size)
+    // start: the first record's local time.
+    void Open(QSize size, double start = kStart)
     {
         window = std::make_unique<TCSOfflineForm>(nullptr, nullptr);
         window->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -40,7 +42,7 @@ struct HistoryGridsWindow : ::testing::Test
         module = window->Module();
         std::vector<RecordBlock::Rec> recs;
         for (int i = 0; i < 200; ++i) {
-            RecordBlock::Rec r{.id = 1000 + i, .local = kStart + i * kStep, .speed = 40, .lon = 19000000 + i * 1000,
+            RecordBlock::Rec r{.id = 1000 + i, .local = start + i * kStep, .speed = 40, .lon = 19000000 + i * 1000,
                                .lat = 52000000};
             r.inputs = 0x60;
             recs.push_back(r);
@@ -55,8 +57,8 @@ struct HistoryGridsWindow : ::testing::Test
                                               "Warszawa, Aleje Jerozolimskie", "Piaseczno, Puławska"});
         }
         module->Tracks.LoadBinary(ChartFixture::tripAnswer(trips));
-        module->PeriodFrom = kStart;
-        module->PeriodTo = kStart + 200 * kStep;
+        module->PeriodFrom = start;
+        module->PeriodTo = start + 200 * kStep;
         window->show();
         module->LoadData(QStringLiteral("Ciężarówka Łódź 1"));
         window->SetPanelsVisible(true, true, false, true, true);
@@ -97,6 +99,42 @@ TEST_F(HistoryGridsWindow, TripGridTitlesAndTextsReadWholeWhileThereIsRoom)
     }
     EXPECT_EQ(trips->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Kierowca"));
     EXPECT_EQ(trips->model()->headerData(8, Qt::Horizontal).toString(), QStringLiteral("Tankowanie"));
+}
+
+TEST_F(HistoryGridsWindow, RecordGridDatesReadWholeWhileThereIsRoom)
+{
+    // Polish dates leave out a day's leading zero: the records lie on the
+    // 16th, a day of two digits.
+    const QLocale locale;
+    QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+    struct Restore
+    {
+        QLocale locale;
+        ~Restore() { QLocale::setDefault(locale); }
+    } restore{locale};
+    // The size the first window opens at where nothing maximises it.
+    Open(QSize(1100, 760), kStart + 10);
+    QTableView *grid = window->RecordGrid;
+    const RecordGridModel *model = records().Model();
+    ASSERT_EQ(model->ListedCount(), 200);
+    ASSERT_EQ(model->CellText(1, 1).size(), 19) << model->CellText(1, 1).toStdString();
+    // The painter draws a date 2 pixels in and clips it 1 pixel before the
+    // cell's right edge; the heading keeps its margins.
+    const QFontMetrics metrics(grid->font());
+    const QString title = model->headerData(1, Qt::Horizontal).toString();
+    EXPECT_EQ(title, QStringLiteral("Data"));
+    int widest = 0;
+    for (int r = 1; r <= model->ListedCount(); ++r)
+        widest = std::max(widest, metrics.horizontalAdvance(model->CellText(r, 1)));
+    // Default size, larger, the design size: the grid scrolls rather than
+    // cut a date.
+    for (const QSize size : {QSize(1100, 760), QSize(1600, 1000), QSize(901, 557)}) {
+        window->resize(size);
+        QApplication::processEvents();
+        EXPECT_LE(QFontMetrics(grid->horizontalHeader()->font()).horizontalAdvance(title) + 4, grid->columnWidth(1))
+            << size.width();
+        EXPECT_LE(widest + 3, grid->columnWidth(1)) << size.width() << ": widest date " << widest;
+    }
 }
 
 // The first row that the grid shows cut at its bottom edge (-1: none).
