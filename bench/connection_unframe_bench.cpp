@@ -3,6 +3,7 @@
 // Bytes processed are wire bytes, as read from the socket.
 #include "connection/ClientHdlc.h"
 #include "connection/DataConnection.h"
+#include "tests/connection/UnframeAndJoin.h"
 
 #include <QtEndian>
 #include <benchmark/benchmark.h>
@@ -85,32 +86,10 @@ void BM_UnframeAndJoin(benchmark::State &state)
     for (auto _ : state) {
         ClientHdlc decoder;
         PacketAssembler assembler;
-        for (qsizetype at = 0; at < stream.size(); at += chunk) {
-            const char *p = stream.constData() + at;
-            qsizetype left = qMin(chunk, stream.size() - at);
-            while (left > 0) {
-                const qsizetype used = decoder.Feed(p, left);
-                p += used;
-                left -= used;
-                if (!decoder.IsFrameReady())
-                    continue;
-                // As the link does: a large frame is handed over, and the
-                // assembler keeps a large first part without copying it.
-                const QByteArray packet = decoder.TakeFrame();
-                switch (assembler.Receive(packet, 0)) {
-                case PacketAssembler::Result::Whole:
-                    ++messages;
-                    payloadBytes += packet.size();
-                    break;
-                case PacketAssembler::Result::Joined:
-                    ++messages;
-                    payloadBytes += assembler.TakeMessage().size();
-                    break;
-                case PacketAssembler::Result::Ignored:
-                    break;
-                }
-            }
-        }
+        UnframeAndJoin(decoder, assembler, stream, chunk, [&](qsizetype size) {
+            ++messages;
+            payloadBytes += size;
+        });
         benchmark::DoNotOptimize(messages);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * stream.size());

@@ -6,6 +6,7 @@
 #include "common/ui/CustomData.h"
 #include "config/ConfigKeys.h"
 #include "config/SaveFile.h"
+#include "connection/ProgressWait.h"
 #include "platform/HttpGet.h"
 #include "platform/Prompt.h"
 
@@ -303,38 +304,9 @@ Outcome Run(const Settings &settings, const Fetch &fetch, CSConnection::Progress
 
     // The requests wait in the progress window; its Stop ends the one under
     // way and, through the same flag, the loop before the next file.
-    HttpGet::Cancel cancel;
-    HttpGet::Cancel *const stop = progress ? &cancel : nullptr;
     const QString operation = Text("Downloading", "Pobieranie plików tłumaczeń");
-    bool waiting = false;
-    const auto endWait = [&] {
-        if (waiting)
-            progress->OtherWaitEnded();
-        waiting = false;
-    };
-    if (progress) {
-        progress->OtherWaitStarted(operation, [&cancel] { cancel.cancel(); });
-        waiting = true;
-    }
-
-    const QString listAddress = ListAddress(settings.server);
-    QByteArray answer;
-    const bool listFetched = fetch(listAddress, MaxListBytes, answer, stop);
-    const QStringList names = listFetched ? ParseList(answer) : QStringList();
-    if (!listFetched || names.size() > MaxListedFiles) {
-        endWait();
-        if (cancel.isCancelled())
-            outcome.stopped = true;
-        else
-            Show(errorCaption, Text("ConnectionError",
-                                    "Błąd połączenia lub brak plików tłumaczeń dla tej wersji programu."));
-        if (listFetched)
-            qCDebug(lcDownload) << "refused a list of" << names.size() << "names";
-        return outcome;
-    }
-    outcome.listFetched = true;
-    outcome.listed = int(names.size());
-
+    bool listFetched = false;
+    QStringList names;
     // Refused names are told in one message after the loop, a few by name.
     constexpr int RefusalsNamed = 20;
     QStringList refusals;
@@ -343,48 +315,71 @@ Outcome Run(const Settings &settings, const Fetch &fetch, CSConnection::Progress
         if (++outcome.refused <= RefusalsNamed)
             refusals << RefusalLine(name, check);
     };
-    qint64 savedBytes = 0;
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        if (cancel.isCancelled()) {
-            outcome.stopped = true;
-            break;
-        }
-        const QString &name = names.at(i);
-        if (progress)
-            progress->WaitProgressChanged(CSConnection::DescribeProgress(
-                int(i * 100 / names.size()), operation, 0, int(qMin<qint64>(savedBytes, INT_MAX)), 0));
-        Target target;
-        const NameCheck check = CheckName(settings.installDir, name, &target);
-        if (check != NameCheck::Accepted) {
-            refuse(name, check);
-            continue;
-        }
-        QByteArray body;
-        if (!fetch(FileAddress(listAddress, name), MaxFileBytes, body, stop)) {
-            if (cancel.isCancelled()) {
+    const bool notStopped = ProgressWait::Run(progress, operation, [&](HttpGet::Cancel *stop) {
+        const auto stopped = [stop] { return stop && stop->isCancelled(); };
+        const QString listAddress = ListAddress(settings.server);
+        QByteArray answer;
+        listFetched = fetch(listAddress, MaxListBytes, answer, stop);
+        names = listFetched ? ParseList(answer) : QStringList();
+        if (!listFetched || names.size() > MaxListedFiles)
+            return;
+        outcome.listFetched = true;
+        outcome.listed = int(names.size());
+
+        qint64 savedBytes = 0;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (stopped()) {
                 outcome.stopped = true;
                 break;
             }
-            Show(errorCaption, Text("DownloadError", "Błąd pobrania pliku tłumaczeń:") + QLatin1Char(' ') + name);
-            continue;
+            const QString &name = names.at(i);
+            if (progress)
+                progress->WaitProgressChanged(CSConnection::DescribeProgress(
+                    int(i * 100 / names.size()), operation, 0, int(qMin<qint64>(savedBytes, INT_MAX)), 0));
+            Target target;
+            const NameCheck check = CheckName(settings.installDir, name, &target);
+            if (check != NameCheck::Accepted) {
+                refuse(name, check);
+                continue;
+            }
+            QByteArray body;
+            if (!fetch(FileAddress(listAddress, name), MaxFileBytes, body, stop)) {
+                if (stopped()) {
+                    outcome.stopped = true;
+                    break;
+                }
+                Show(errorCaption,
+                     Text("DownloadError", "Błąd pobrania pliku tłumaczeń:") + QLatin1Char(' ') + name);
+                continue;
+            }
+            // Written through the folders as they are now, which may differ
+            // from what the check saw before the request.
+            switch (SysUtil::SaveBytesBelow(target.root, target.steps, body)) {
+            case SysUtil::SaveResult::Saved:
+                ++outcome.saved;
+                savedBytes += body.size();
+                break;
+            case SysUtil::SaveResult::Link:
+                refuse(name, NameCheck::Link);
+                break;
+            case SysUtil::SaveResult::Failed:
+                Show(errorCaption,
+                     Text("SaveError", "Błąd w trakcie zapisu pliku:") + QLatin1Char(' ') + target.path());
+                outcome.terminate = true;
+                break;
+            }
         }
-        // Written through the folders as they are now, which may differ from
-        // what the check saw before the request.
-        switch (SysUtil::SaveBytesBelow(target.root, target.steps, body)) {
-        case SysUtil::SaveResult::Saved:
-            ++outcome.saved;
-            savedBytes += body.size();
-            break;
-        case SysUtil::SaveResult::Link:
-            refuse(name, NameCheck::Link);
-            break;
-        case SysUtil::SaveResult::Failed:
-            Show(errorCaption, Text("SaveError", "Błąd w trakcie zapisu pliku:") + QLatin1Char(' ') + target.path());
-            outcome.terminate = true;
-            break;
-        }
+    });
+    if (!outcome.listFetched) {
+        if (!notStopped)
+            outcome.stopped = true;
+        else
+            Show(errorCaption, Text("ConnectionError",
+                                    "Błąd połączenia lub brak plików tłumaczeń dla tej wersji programu."));
+        if (listFetched)
+            qCDebug(lcDownload) << "refused a list of" << names.size() << "names";
+        return outcome;
     }
-    endWait();
 
     if (outcome.refused > 0) {
         QString text = Text("RefusedFiles", "Pominięto pliki, których nie wolno pobrać (pobierane są tylko pliki "

@@ -15,8 +15,9 @@
 // have failed. A request may run on any thread: each attempt makes its own
 // HTTP client in the calling thread, so the route thread and the GUI thread
 // never share one. The requests made on the GUI thread (address searches,
-// descriptions) may be given a cancel (a Stop button, see NavServerWait.h):
-// their wait then takes user input, and a cancel ends both attempts at once.
+// descriptions) may be given a cancel (a Stop button, see
+// connection/ProgressWait.h): their wait then takes user input, and a
+// cancel ends both attempts at once.
 
 #include "libwin/MapDefs.h"
 #include "platform/HttpGet.h"

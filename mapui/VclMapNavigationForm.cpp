@@ -3,7 +3,8 @@
 #include "common/LogManager.h"
 #include "common/Translator.h"
 #include "common/ui/DialogFocus.h"
-#include "mapui/NavServerWait.h"
+#include "connection/ClientDataConnection.h"
+#include "connection/ProgressWait.h"
 #include "mapui/VclMapSearchDestForm.h"
 #include "platform/Prompt.h"
 
@@ -304,9 +305,10 @@ bool TVclMapNavigationForm::AddMapPoint(int32_t x, int32_t y)
     bool described = false;
     // The description waits in the progress window; stopped, the point is
     // not added.
-    if (!NavServerWait::Run([&](HttpGet::Cancel *cancel) {
-            described = m_client.GetDescriptions({MapPoint{x, y}}, texts, cancel);
-        }))
+    if (!ProgressWait::Run(CSConnection::GetProgressSink(), ClientDataConnection::WaitingForAnswerText(),
+                           [&](HttpGet::Cancel *cancel) {
+                               described = m_client.GetDescriptions({MapPoint{x, y}}, texts, cancel);
+                           }))
         return false;
     if (described && !texts.empty())
         a.city = texts.front();

@@ -16,7 +16,7 @@
 // Destroying the dialog with a worker running stops the worker's request
 // and waits for the thread. A map point's description is asked on the GUI
 // thread and waits in the connection's progress window, whose Stop ends it
-// (NavServerWait.h).
+// (connection/ProgressWait.h).
 
 #include "mapui/ClientNavInterface.h"
 

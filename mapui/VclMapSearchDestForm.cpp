@@ -2,7 +2,8 @@
 
 #include "common/Translator.h"
 #include "common/ui/DialogFocus.h"
-#include "mapui/NavServerWait.h"
+#include "connection/ClientDataConnection.h"
+#include "connection/ProgressWait.h"
 #include "mapui/VclMapSearchTextForm.h"
 #include "platform/Prompt.h"
 #include "records/GeoCoord.h"
@@ -301,9 +302,10 @@ bool TVclMapSearchDestForm::Find(const QString &country, const QString &city, co
 {
     // A silent server holds the search for up to two attempts of the
     // request's time limit, unless the user stops it.
-    return NavServerWait::Run([&](HttpGet::Cancel *cancel) {
-        result = m_client.FindLocation(country, city, street, number, name, found, cancel);
-    });
+    return ProgressWait::Run(CSConnection::GetProgressSink(), ClientDataConnection::WaitingForAnswerText(),
+                             [&](HttpGet::Cancel *cancel) {
+                                 result = m_client.FindLocation(country, city, street, number, name, found, cancel);
+                             });
 }
 
 void TVclMapSearchDestForm::SearchButtonClick()

@@ -4,6 +4,7 @@
 #include "common/WinRegistry.h"
 #include "connection/AppTerminate.h"
 #include "connection/CSConnection.h"
+#include "connection/ProgressWait.h"
 #include "connection/ServerSelector.h"
 #include "connection/ui/OrvelLoginForm.h"
 #include "common/PasswordStore.h"
@@ -77,16 +78,15 @@ bool OrvelCSGroupLogger::QueryServerSelector(const QString &selectorAddress, con
 {
     QString host;
     int port = 0;
-    // The wait shows in the progress window, whose Stop ends it.
-    HttpGet::Cancel cancel;
-    CSConnection::ProgressSink *const sink = CSConnection::GetProgressSink();
-    if (sink)
-        sink->OtherWaitStarted(Translate(QStringLiteral("OrvelClient*ClientDataConnection*WaitingFor"),
-                                         QStringLiteral("Oczekiwanie na połączenie")),
-                               [&cancel] { cancel.cancel(); });
-    const bool ok = ServerSelector::Query(selectorAddress, company, host, port, sink ? &cancel : nullptr);
-    if (sink)
-        sink->OtherWaitEnded();
+    // The wait shows in the progress window, whose Stop ends it (as a
+    // failed query).
+    bool ok = false;
+    ProgressWait::Run(CSConnection::GetProgressSink(),
+                      Translate(QStringLiteral("OrvelClient*ClientDataConnection*WaitingFor"),
+                                QStringLiteral("Oczekiwanie na połączenie")),
+                      [&](HttpGet::Cancel *cancel) {
+                          ok = ServerSelector::Query(selectorAddress, company, host, port, cancel);
+                      });
     if (!ok)
         return false;
     m_serverAddress = host;

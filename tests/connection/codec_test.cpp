@@ -6,6 +6,7 @@
 #include "records/DebugPipe.h"
 
 #include "tests/connection/LinkMemory.h"
+#include "tests/connection/UnframeAndJoin.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
@@ -504,28 +505,7 @@ struct ReceivePath
     void feed(const QByteArray &stream)
     {
         constexpr qsizetype Chunk = 64 * 1024; // as the socket delivers it
-        for (qsizetype at = 0; at < stream.size(); at += Chunk) {
-            const char *p = stream.constData() + at;
-            qsizetype left = qMin(Chunk, stream.size() - at);
-            while (left > 0) {
-                const qsizetype used = decoder.Feed(p, left);
-                p += used;
-                left -= used;
-                if (!decoder.IsFrameReady())
-                    continue;
-                const QByteArray packet = decoder.TakeFrame();
-                switch (assembler.Receive(packet, 0)) {
-                case PacketAssembler::Result::Whole:
-                    handled.append(packet.size());
-                    break;
-                case PacketAssembler::Result::Joined:
-                    handled.append(assembler.TakeMessage().size());
-                    break;
-                case PacketAssembler::Result::Ignored:
-                    break;
-                }
-            }
-        }
+        UnframeAndJoin(decoder, assembler, stream, Chunk, [this](qsizetype size) { handled.append(size); });
     }
 };
 

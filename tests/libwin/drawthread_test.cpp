@@ -5,6 +5,7 @@
 // display keeps its rebuild for later. Run under ThreadSanitizer in CI.
 #include "libwin/MapCombinedModule.h"
 #include "libwin/MapInterfaceWindowsNT.h"
+#include "tests/support/TestTown.h"
 #include "tools/mapgen/MapGen.h"
 
 #include <QImage>
@@ -49,10 +50,7 @@ class DrawThreadTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        MapGen::SceneOptions o;
-        o.widthMetres = 3000;
-        o.heightMetres = 2000;
-        town = MapGen::WriteDemoTown(dir.filePath("miasto.map").toStdString(), o);
+        town = WriteTestTown(dir);
     }
     static void Wait(MapInterfaceWindowsNT &v)
     {

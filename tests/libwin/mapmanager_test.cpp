@@ -8,6 +8,7 @@
 #include "libwin/MapPushpinManager.h"
 #include "tools/mapgen/MapGen.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestTown.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -24,11 +25,7 @@ class MapManagerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        MapGen::SceneOptions o;
-        o.widthMetres = 3000;
-        o.heightMetres = 2000;
-        o.withChild = true;
-        town = MapGen::WriteDemoTown(dir.filePath("miasto.map").toStdString(), o);
+        town = WriteTestTown(dir, true);
         MapGlobalPushpinDatabase = &db;
         view.Init(MapRect{0, 0, 400, 300}, [] {});
         manager.SetMapInterface(&view);

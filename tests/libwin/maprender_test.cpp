@@ -8,6 +8,7 @@
 #include "libwin/MapLabelPictures.h"
 #include "common/SysUtil.h"
 #include "platform/CodePage.h"
+#include "tests/support/TestTown.h"
 #include "tools/mapgen/MapGen.h"
 
 #include <QDir>
@@ -460,10 +461,7 @@ TEST(MapRender, ViewsOfOnePlanShareTheirLabelPictures)
     // labels of one plan are drawn once for all of them, and a view whose
     // pictures were drawn by another shows the same image.
     QTemporaryDir dir;
-    MapGen::SceneOptions o;
-    o.widthMetres = 3000;
-    o.heightMetres = 2000;
-    const MapGen::SceneResult town = MapGen::WriteDemoTown(dir.filePath("miasto.map").toStdString(), o);
+    const MapGen::SceneResult town = WriteTestTown(dir);
     MapLabelPictures &shared = MapLabelPictures::Shared();
     shared.Clear();
     std::vector<std::unique_ptr<View>> views;
@@ -499,10 +497,7 @@ TEST(MapRender, ViewsOfOnePlanShareTheirLabelPictures)
 TEST(MapRender, DemoTownReadsLikeAMap)
 {
     QTemporaryDir dir;
-    MapGen::SceneOptions o;
-    o.widthMetres = 3000;
-    o.heightMetres = 2000;
-    const MapGen::SceneResult town = MapGen::WriteDemoTown(dir.filePath("miasto.map").toStdString(), o);
+    const MapGen::SceneResult town = WriteTestTown(dir);
     View v(town.mapPath, 1200, 800);
     v.view.SetShowText(true);
     v.view.SetMapModule(&v.module);

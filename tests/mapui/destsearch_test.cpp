@@ -59,6 +59,71 @@ void OnNextModal(std::function<void(QWidget *)> step, const QString &name = QStr
     timer->start();
 }
 
+// A navigation server that takes requests and never answers, and the
+// connection's progress window over a main window, where the waits for it
+// show. Messages are taken, not shown.
+struct SilentNavServer
+{
+    SilentNavServer() { progress.SetMainWindow(&mainWindow); }
+
+    ScriptedPrompt prompt;
+    HostileHttpPeer silent{HostileHttpPeer::Behaviour::Silent};
+    QWidget mainWindow;
+    TConnProgressForm progress;
+};
+
+// A wait for a silent navigation server as the user ends it: the progress
+// window shows over the disabled main window, a while passes, and Stop is
+// clicked there. Made for each case, just before its request; a timer
+// counts its ticks meanwhile.
+struct StoppedSilentWait
+{
+    explicit StoppedSilentWait(SilentNavServer &server)
+        : nav(server), requestsBefore(server.silent.requests())
+    {
+        QObject::connect(&tick, &QTimer::timeout, [this] { ++ticks; });
+        tick.start(20);
+        clock.start();
+    }
+    StoppedSilentWait(const StoppedSilentWait &) = delete;
+    StoppedSilentWait &operator=(const StoppedSilentWait &) = delete;
+
+    // The step for the progress window once it shows.
+    void StopWhenShown(QWidget *window)
+    {
+        waitShown = window == &nav.progress && !nav.mainWindow.isEnabled();
+        // A while of waiting, then a click on Stop as the user does it.
+        QTest::qWait(300);
+        sinceStop.start();
+        QTest::mouseClick(nav.progress.StopB, Qt::LeftButton);
+    }
+
+    // What every stopped wait leaves: it ended at once, the program's events
+    // were handled all through it, one attempt only, no message, and the
+    // progress window gone.
+    void Check() const
+    {
+        EXPECT_TRUE(waitShown);
+        ASSERT_TRUE(sinceStop.isValid());
+        EXPECT_LT(sinceStop.elapsed(), 1000);
+        EXPECT_LT(clock.elapsed(), 5000);
+        // The timer went on firing all through the wait.
+        EXPECT_GE(ticks, 10);
+        EXPECT_EQ(nav.silent.requests(), requestsBefore + 1);
+        EXPECT_EQ(nav.prompt.count(), 0);
+        EXPECT_FALSE(nav.progress.isVisible());
+        EXPECT_TRUE(nav.mainWindow.isEnabled());
+    }
+
+    SilentNavServer &nav;
+    const int requestsBefore;
+    int ticks = 0;
+    QTimer tick;
+    QElapsedTimer clock;
+    QElapsedTimer sinceStop;
+    bool waitShown = false;
+};
+
 class DestSearch : public ::testing::Test
 {
 protected:
@@ -170,13 +235,9 @@ TEST_F(DestSearch, AskButtonsFillOneEdit)
 // dialog open as it was, with no message.
 TEST(DestSearchDialog, ASilentServerIsWaitedForWithAStop)
 {
-    ScriptedPrompt prompt;
-    HostileHttpPeer silent(HostileHttpPeer::Behaviour::Silent);
-    QWidget mainWindow;
-    TConnProgressForm progress;
-    progress.SetMainWindow(&mainWindow);
+    SilentNavServer nav;
     TVclMapSearchDestForm form;
-    form.AddServer(QStringLiteral("127.0.0.1"), silent.port());
+    form.AddServer(QStringLiteral("127.0.0.1"), nav.silent.port());
     form.City->setText(QStringLiteral("Warszawa"));
     form.chosenAddress.city = QStringLiteral("earlier");
 
@@ -192,45 +253,22 @@ TEST(DestSearchDialog, ASilentServerIsWaitedForWithAStop)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.legend);
         CaseScope scope;
-        const int requestsBefore = silent.requests();
-        int ticks = 0;
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
-        tick.start(20);
-        QElapsedTimer sinceStop;
-        bool waitShown = false;
+        StoppedSilentWait wait(nav);
         bool stillOpen = false;
         OnNextModal([&](QWidget *) {
-            OnNextModal([&](QWidget *window) {
-                waitShown = window == &progress && !mainWindow.isEnabled();
-                // A while of waiting, then a click on Stop as the user does it.
-                QTest::qWait(300);
-                sinceStop.start();
-                QTest::mouseClick(progress.StopB, Qt::LeftButton);
-            }, QStringLiteral("ConnProgressForm"));
+            OnNextModal([&](QWidget *window) { wait.StopWhenShown(window); }, QStringLiteral("ConnProgressForm"));
             QTest::mouseClick(c.button, Qt::LeftButton);
             stillOpen = form.isVisible();
             form.reject();
         }, QStringLiteral("VclMapSearchDestForm"));
-        QElapsedTimer clock;
-        clock.start();
         form.exec();
-        EXPECT_TRUE(waitShown);
-        ASSERT_TRUE(sinceStop.isValid());
-        EXPECT_LT(sinceStop.elapsed(), 1000);
-        EXPECT_LT(clock.elapsed(), 5000);
-        // The timer went on firing all through the wait.
-        EXPECT_GE(ticks, 10);
-        // One attempt only, and nothing changed: no message, no address, the
-        // edit as typed, the dialog still open until it was closed.
-        EXPECT_EQ(silent.requests(), requestsBefore + 1);
-        EXPECT_EQ(prompt.count(), 0);
+        ASSERT_NO_FATAL_FAILURE(wait.Check());
+        // Nothing changed: no address, the edit as typed, the dialog still
+        // open until it was closed.
         EXPECT_TRUE(stillOpen);
         EXPECT_EQ(form.resultKind, TVclMapSearchDestForm::ResultCancelled);
         EXPECT_EQ(form.chosenAddress.city, QStringLiteral("earlier"));
         EXPECT_EQ(form.City->text(), QStringLiteral("Warszawa"));
-        EXPECT_FALSE(progress.isVisible());
-        EXPECT_TRUE(mainWindow.isEnabled());
     }
 }
 
@@ -258,14 +296,10 @@ public:
 // silent server in the same way; Stop adds no point and shows no message.
 TEST(DestSearchDialog, ARoutePointsDescriptionIsWaitedForWithAStop)
 {
-    ScriptedPrompt prompt;
-    HostileHttpPeer silent(HostileHttpPeer::Behaviour::Silent);
-    QWidget mainWindow;
-    TConnProgressForm progress;
-    progress.SetMainWindow(&mainWindow);
+    SilentNavServer nav;
     CentreOnlyNavHost panel;
     TVclMapNavigationForm form(nullptr, &panel);
-    form.AddServer(QStringLiteral("127.0.0.1"), silent.port());
+    form.AddServer(QStringLiteral("127.0.0.1"), nav.silent.port());
     ClientNavAddress first;
     first.city = QStringLiteral("Warszawa");
     form.AddAddress(first);
@@ -283,33 +317,12 @@ TEST(DestSearchDialog, ARoutePointsDescriptionIsWaitedForWithAStop)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.legend);
         CaseScope scope;
-        const int requestsBefore = silent.requests();
-        int ticks = 0;
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
-        tick.start(20);
-        QElapsedTimer sinceStop;
-        bool waitShown = false;
-        OnNextModal([&](QWidget *window) {
-            waitShown = window == &progress && !mainWindow.isEnabled();
-            QTest::qWait(300);
-            sinceStop.start();
-            QTest::mouseClick(progress.StopB, Qt::LeftButton);
-        }, QStringLiteral("ConnProgressForm"));
-        QElapsedTimer clock;
-        clock.start();
+        StoppedSilentWait wait(nav);
+        OnNextModal([&](QWidget *window) { wait.StopWhenShown(window); }, QStringLiteral("ConnProgressForm"));
         c.add();
-        EXPECT_TRUE(waitShown);
-        ASSERT_TRUE(sinceStop.isValid());
-        EXPECT_LT(sinceStop.elapsed(), 1000);
-        EXPECT_LT(clock.elapsed(), 5000);
-        EXPECT_GE(ticks, 10);
-        EXPECT_EQ(silent.requests(), requestsBefore + 1);
-        EXPECT_EQ(prompt.count(), 0);
+        ASSERT_NO_FATAL_FAILURE(wait.Check());
         ASSERT_EQ(form.RoutePoints().size(), 1u);
         EXPECT_EQ(form.RoutePoints()[0].city, QStringLiteral("Warszawa"));
-        EXPECT_FALSE(progress.isVisible());
-        EXPECT_TRUE(mainWindow.isEnabled());
         EXPECT_TRUE(form.isVisible());
     }
 }

@@ -14,6 +14,7 @@
 #include "platform/Prompt.h"
 #include "records/GeoCoord.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestTown.h"
 #include "tests/support/map/SettleMapPanel.h"
 #include "tools/mapgen/MapGen.h"
 #include "tests/support/TestEnv.h"
@@ -59,11 +60,7 @@ class FramePanelTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        MapGen::SceneOptions o;
-        o.widthMetres = 3000;
-        o.heightMetres = 2000;
-        o.withChild = true;
-        town = MapGen::WriteDemoTown(dir.filePath("miasto.map").toStdString(), o);
+        town = WriteTestTown(dir, true);
         MapGlobalPushpinDatabase = &db;
         previous = Prompt::setHandler([this](const Prompt::Request &r) {
             messages << r.text;

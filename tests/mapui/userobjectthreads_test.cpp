@@ -13,6 +13,7 @@
 #include "platform/CodePage.h"
 #include "platform/Prompt.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestTown.h"
 #include "tests/support/map/SettleMapPanel.h"
 #include "tools/mapgen/MapGen.h"
 
@@ -73,10 +74,7 @@ class UserObjectThreads : public ::testing::Test
 protected:
     void SetUp() override
     {
-        MapGen::SceneOptions o;
-        o.widthMetres = 3000;
-        o.heightMetres = 2000;
-        town = MapGen::WriteDemoTown(dir.filePath("miasto.map").toStdString(), o);
+        town = WriteTestTown(dir);
         MapGlobalPushpinDatabase = &db;
         previous = Prompt::setHandler([](const Prompt::Request &r) { return r.defaultAnswer; });
         panel.resize(480, 360);
