@@ -444,6 +444,15 @@ void MapGpsTrace::LoadNmea(const MapText &fileName)
     owner->Refresh();
 }
 
+void MapGpsTrace::ValueIndex::Reserve(size_t n)
+{
+    // One entry per point, filled with the points: as large as the trace's
+    // own point list and kept as long.
+    const void *before = items.data();
+    items.reserve(n);
+    LargeBuffer::AdviseHugePagesAfterReserve(items, before);
+}
+
 void MapGpsTrace::ValueIndex::Set(int32_t value, int32_t index)
 {
     if (sorted && !items.empty() && value <= items.back().first) {

@@ -139,7 +139,7 @@ private:
         void Set(int32_t value, int32_t index);
         const int32_t *Find(int32_t value) const; // null when absent
         void Clear() { items.clear(); sorted = true; }
-        void Reserve(size_t n) { items.reserve(n); }
+        void Reserve(size_t n);
 
     private:
         void Sort() const;
