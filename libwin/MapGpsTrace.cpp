@@ -143,7 +143,7 @@ void MapGpsTrace::AddPoint(int32_t x, int32_t y, const MapText &text, int32_t va
     // The last packed object is full: a new one continues from its last point.
     if (packed.back().Count() >= kMaxPackedPoints) {
         const int first = int(points.size()) - 1;
-        PackedObject next = NewPacked(capacity + 1, first);
+        PackedObject next = NewPacked(std::min(capacity + 1, kMaxPackedPoints + 1), first);
         const MapPoint last = owner->IsMapLoaded() ? owner->GpsToMap(points.back().point) : MapPoint(0, 0);
         std::memcpy(next.block.get() + kPrefix + kHeader, &last, 8);
         WriteHeader(next, first, 1);
@@ -442,6 +442,15 @@ void MapGpsTrace::LoadNmea(const MapText &fileName)
         AddRmcPosition(reader);
     logging = wasLogging;
     owner->Refresh();
+}
+
+void MapGpsTrace::ValueIndex::Reserve(size_t n)
+{
+    // One entry per point, filled with the points: as large as the trace's
+    // own point list and kept as long.
+    const void *before = items.data();
+    items.reserve(n);
+    LargeBuffer::AdviseHugePagesAfterReserve(items, before);
 }
 
 void MapGpsTrace::ValueIndex::Set(int32_t value, int32_t index)

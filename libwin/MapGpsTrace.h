@@ -108,6 +108,8 @@ public:
     int ObjectType() const { return object_type; }
     int TraceMode() const { return trace_mode; }
     int PackedCount() const { return int(packed.size()); }
+    // Points the block of packed object i has room for.
+    int PackedRoom(int i) const { return packed[size_t(i)].room; }
     const MapObjectStruct *Packed(int i) const;
     int32_t ObjectId(int i = 0) const;
 
@@ -139,7 +141,7 @@ private:
         void Set(int32_t value, int32_t index);
         const int32_t *Find(int32_t value) const; // null when absent
         void Clear() { items.clear(); sorted = true; }
-        void Reserve(size_t n) { items.reserve(n); }
+        void Reserve(size_t n);
 
     private:
         void Sort() const;

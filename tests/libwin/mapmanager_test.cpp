@@ -298,6 +298,9 @@ TEST_F(MapManagerTest, ATraceLongerThanSixteenBitsIsSplitAndKeepsEveryPoint)
     EXPECT_EQ(MapObjectPointCount(t->Packed(1)), n - MapGpsTrace::kMaxPackedPoints + 1);
     EXPECT_NE(t->ObjectId(0), -1);
     EXPECT_NE(t->ObjectId(1), -1);
+    // No block is larger than a packed object can fill.
+    EXPECT_LE(t->PackedRoom(0), MapGpsTrace::kMaxPackedPoints + 1);
+    EXPECT_LE(t->PackedRoom(1), MapGpsTrace::kMaxPackedPoints + 1);
     // The last point's packed position is the last point's.
     EXPECT_EQ(MapObjectPoint(t->Packed(1), MapObjectPointCount(t->Packed(1)) - 1),
               manager.GpsToMap(MapPoint(21000000 + n - 1, 52229000 + ((n - 1) % 7))));

@@ -103,6 +103,61 @@ TEST(LargeBuffer, HugePagesAreAskedForTheWholeBlocksInsideTheBufferOnly)
     munmap(map, mapped);
 }
 
+// The pages of mapping [from, to) that are present, one flag per 4 KB.
+std::vector<bool> residentPages(uintptr_t from, uintptr_t to)
+{
+    std::vector<unsigned char> flags((to - from) / 4096);
+    std::vector<bool> out(flags.size(), false);
+    if (mincore(reinterpret_cast<void *>(from), to - from, flags.data()) == 0)
+        for (size_t i = 0; i < flags.size(); ++i)
+            out[i] = (flags[i] & 1) != 0;
+    return out;
+}
+
+TEST(LargeBuffer, ThePlainPagesAtTheBufferEdgesAreTakenAtOnceAndKeepTheirContents)
+{
+#ifndef MADV_POPULATE_WRITE
+    GTEST_SKIP() << "no MADV_POPULATE_WRITE in these headers";
+#else
+    const size_t mapped = 16 * kMiB;
+    void *map = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    const uintptr_t base = reinterpret_cast<uintptr_t>(map);
+    if (madvise(map, 4096, MADV_POPULATE_WRITE) != 0) {
+        munmap(map, mapped);
+        GTEST_SKIP() << "the kernel cannot populate";
+    }
+    // A buffer that starts 3 pages and a bit into a block before a whole
+    // block and ends 5 pages and a bit into the block after the last whole
+    // one; its first and last bytes hold data already.
+    const uintptr_t block = (base + 2 * kHugeBlock - 1) & ~(kHugeBlock - 1);
+    const uintptr_t data = block - 3 * 4096 - 100;
+    const uintptr_t end = block + 2 * kHugeBlock + 5 * 4096 + 100;
+    ASSERT_GE(data, base + 4096);
+    ASSERT_LE(end + 4096, base + mapped);
+    *reinterpret_cast<char *>(data) = 'a';
+    *reinterpret_cast<char *>(end - 1) = 'z';
+    LargeBuffer::AdviseHugePages(reinterpret_cast<const void *>(data), end - data);
+
+    const uintptr_t from = block - 5 * 4096;
+    const std::vector<bool> head = residentPages(from, block);
+    // A page before the buffer, the page it shares (written), then its 3
+    // whole pages.
+    EXPECT_FALSE(head[0]);
+    for (size_t i = 1; i < head.size(); ++i)
+        EXPECT_TRUE(head[i]) << "head page " << i;
+    const uintptr_t tail = block + 2 * kHugeBlock;
+    const std::vector<bool> tailPages = residentPages(tail, tail + 8 * 4096);
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_TRUE(tailPages[i]) << "tail page " << i;   // 5 whole, 1 shared and written
+    EXPECT_FALSE(tailPages[6]);
+    EXPECT_FALSE(tailPages[7]);
+    EXPECT_EQ(*reinterpret_cast<char *>(data), 'a');
+    EXPECT_EQ(*reinterpret_cast<char *>(end - 1), 'z');
+    munmap(map, mapped);
+#endif
+}
+
 TEST(LargeBuffer, AReserveThatFindsItsRoomAsksForNothing)
 {
     // A rebuild reserves again in the room it has: no advice, so the memory
