@@ -15,6 +15,20 @@
 
 namespace LinkMemory {
 
+// Under AddressSanitizer freed memory waits in the sanitizer's quarantine
+// and stays resident, so resident memory tells nothing of live buffers
+// there; the buffers' own capacities are checked all the same.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LINK_MEMORY_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(LINK_MEMORY_UNDER_ASAN)
+constexpr bool kResidentShowsLiveBuffers = false;
+#else
+constexpr bool kResidentShowsLiveBuffers = true;
+#endif
+
 // Resident memory of this process. glibc keeps part of what was freed for
 // later use (it counts as resident, though no buffer of ours holds it), so it
 // is handed back first: what remains is what live buffers hold.

@@ -558,7 +558,9 @@ TEST(LinkMemory, LargeFrameGivesItsMemoryBackAfterwardsAfterASmallFrameAndAfterR
         const auto expectBack = [&](const char *when) {
             EXPECT_LE(path.decoder.BufferCapacity(), decoderBefore + Slack) << r.legend << ", " << when;
             EXPECT_LE(path.assembler.PendingCapacity(), assemblerBefore + Slack) << r.legend << ", " << when;
-            EXPECT_LE(LinkMemory::residentBytes(), residentBefore + Slack) << r.legend << ", " << when;
+            if (LinkMemory::kResidentShowsLiveBuffers) {
+                EXPECT_LE(LinkMemory::residentBytes(), residentBefore + Slack) << r.legend << ", " << when;
+            }
         };
         expectBack("after the frame");
         path.feed(small);

@@ -538,11 +538,15 @@ TEST_F(LinkWithPeer, LargeAnswerLeavesNoMemoryBehindOnceRead)
     ASSERT_TRUE(l.link.GetAnswerData(released));
     EXPECT_TRUE(released.isEmpty());
     EXPECT_LE(l.link.Decoder().BufferCapacity(), decoderBefore + Slack);
-    EXPECT_LE(LinkMemory::residentBytes(), residentBefore + Slack);
+    if (LinkMemory::kResidentShowsLiveBuffers) {
+        EXPECT_LE(LinkMemory::residentBytes(), residentBefore + Slack);
+    }
 
     ASSERT_TRUE(ask(small));
     EXPECT_LE(l.link.Decoder().BufferCapacity(), decoderBefore + Slack);
-    EXPECT_LE(LinkMemory::residentBytes(), residentBefore + Slack);
+    if (LinkMemory::kResidentShowsLiveBuffers) {
+        EXPECT_LE(LinkMemory::residentBytes(), residentBefore + Slack);
+    }
 }
 
 // The login callback runs a nested event loop (as a dialog or a blocking
