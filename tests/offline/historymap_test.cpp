@@ -51,6 +51,21 @@ struct HistoryOnARealMap : HistoryWindowOnMap
         ShowAllPanels();
     }
 
+    // More records than the trace is handed over at a time, loaded into the
+    // window.
+    static constexpr int kCount = 20000;
+    std::vector<Rec> loadLongHistory()
+    {
+        const MapGen::SceneOptions &town = place.town;
+        std::vector<Rec> many;
+        for (int i = 0; i < kCount; ++i)
+            many.push_back({.id = 1000 + i, .local = kStart + i * kStep / 4, .speed = 30,
+                            .lon = town.lonCentre - 700 + i % 1400, .lat = town.latCentre - 350 + i % 700});
+        module->AlarmDb.LoadBinary(RecordBlock::blockOf(many));
+        module->LoadData(QStringLiteral("Bus"));
+        return many;
+    }
+
     // Where record i is drawn on the map surface.
     QPoint onSurface(int i)
     {
@@ -125,14 +140,7 @@ TEST_F(HistoryOnARealMap, ALongHistoryReachesTheMapTraceWhole)
     // More records than the trace is handed over at a time: every one of
     // them is on the map's trace once, in record order, with its record
     // index as the value.
-    const MapGen::SceneOptions &town = place.town;
-    std::vector<Rec> many;
-    constexpr int kCount = 20000;
-    for (int i = 0; i < kCount; ++i)
-        many.push_back({.id = 1000 + i, .local = kStart + i * kStep / 4, .speed = 30,
-                        .lon = town.lonCentre - 700 + i % 1400, .lat = town.latCentre - 350 + i % 700});
-    module->AlarmDb.LoadBinary(RecordBlock::blockOf(many));
-    module->LoadData(QStringLiteral("Bus"));
+    const std::vector<Rec> many = loadLongHistory();
     MapManager *m = window->MapPanel->GetMapManager();
     const MapGpsTrace *trace = m->PositionTrace();
     ASSERT_NE(trace, nullptr);
@@ -150,14 +158,7 @@ TEST_F(HistoryOnARealMap, ALongTraceGetsItsRoomOnceAndKeepsItThroughARebuild)
     // by slice (each growth maps a fresh, larger block and copies the points
     // into it), but get room for every record once, and a rebuild writes
     // over the same list.
-    const MapGen::SceneOptions &town = place.town;
-    std::vector<Rec> many;
-    constexpr int kCount = 20000;
-    for (int i = 0; i < kCount; ++i)
-        many.push_back({.id = 1000 + i, .local = kStart + i * kStep / 4, .speed = 30,
-                        .lon = town.lonCentre - 700 + i % 1400, .lat = town.latCentre - 350 + i % 700});
-    module->AlarmDb.LoadBinary(RecordBlock::blockOf(many));
-    module->LoadData(QStringLiteral("Bus"));
+    loadLongHistory();
     const MapGpsTrace *trace = window->MapPanel->GetMapManager()->PositionTrace();
     ASSERT_NE(trace, nullptr);
     ASSERT_EQ(trace->PointCount(), kCount);
