@@ -207,10 +207,7 @@ QByteArray ClientHdlc::TakeFrame()
 
 void ClientHdlc::dropFrame()
 {
-    emptyBuffer();
-    m_sum = 0;
-    m_mask = 0;
-    m_state = Hunting;
+    Reset();
     ++m_dropped;
 }
 
