@@ -36,18 +36,12 @@ public:
 class CategoriesDialogSize : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_previous = MapGlobalPushpinDatabase;
-        MapGlobalPushpinDatabase = &database;
-    }
-    void TearDown() override { MapGlobalPushpinDatabase = m_previous; }
+    // The global database is put back after each case by the shared test
+    // main (tests/support/KeptMapState.h).
+    void SetUp() override { MapGlobalPushpinDatabase = &database; }
 
     MapPushpinDatabase database;
     CategoriesMap map;
-
-private:
-    MapPushpinDatabase *m_previous = nullptr;
 };
 
 // Whether every name of column 0 fits its column, and the columns the
