@@ -122,7 +122,7 @@ void ChartData(benchmark::State &state)
     for (auto _ : state) {
         HistoryCharts::ChartData data;
         HistoryCharts::BuildAllCharts(db, s, data);
-        benchmark::DoNotOptimize(data.speed.candles.data());
+        benchmark::DoNotOptimize(data.speed.points.data());
     }
     state.counters["records"] = db.GetMaxId();
 }

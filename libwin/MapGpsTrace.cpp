@@ -196,8 +196,8 @@ void MapGpsTrace::Reserve(size_t n)
     const size_t room = std::max(needed, 2 * points.capacity());
     const void *before = points.data();
     points.reserve(room);
-    LargeBuffer::AdviseHugePagesAfterReserve(points, before);
-    value_index.Reserve(room);
+    LargeBuffer::TakePagesAfterReserve(points, before, needed);
+    value_index.Reserve(room, needed);
 }
 
 void MapGpsTrace::AddPoints(const std::vector<MapTracePoint> &list)
@@ -331,7 +331,7 @@ bool MapGpsTrace::SetPointPosition(int32_t value, int32_t x, int32_t y)
 void MapGpsTrace::ReindexValues()
 {
     value_index.Clear();
-    value_index.Reserve(points.size());
+    value_index.Reserve(points.size(), points.size());
     for (size_t i = 0; i < points.size(); ++i)
         value_index.Set(points[i].value, int32_t(i));
 }
@@ -444,13 +444,13 @@ void MapGpsTrace::LoadNmea(const MapText &fileName)
     owner->Refresh();
 }
 
-void MapGpsTrace::ValueIndex::Reserve(size_t n)
+void MapGpsTrace::ValueIndex::Reserve(size_t room, size_t written)
 {
     // One entry per point, filled with the points: as large as the trace's
     // own point list and kept as long.
     const void *before = items.data();
-    items.reserve(n);
-    LargeBuffer::AdviseHugePagesAfterReserve(items, before);
+    items.reserve(room);
+    LargeBuffer::TakePagesAfterReserve(items, before, written);
 }
 
 void MapGpsTrace::ValueIndex::Set(int32_t value, int32_t index)

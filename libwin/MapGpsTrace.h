@@ -141,7 +141,8 @@ private:
         void Set(int32_t value, int32_t index);
         const int32_t *Find(int32_t value) const; // null when absent
         void Clear() { items.clear(); sorted = true; }
-        void Reserve(size_t n);
+        // Room for `room` entries, of which the next `written` are filled now.
+        void Reserve(size_t room, size_t written);
 
     private:
         void Sort() const;

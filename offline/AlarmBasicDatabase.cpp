@@ -177,7 +177,7 @@ void AlarmBasicDatabase::RecordsReplaced(int n)
     for (std::vector<double> *v : {&m_distance, &m_fuelLevel, &m_fuelChange}) {
         const void *before = v->data();
         v->reserve(size_t(n));
-        LargeBuffer::AdviseHugePagesAfterReserve(*v, before);
+        LargeBuffer::TakePagesAfterReserve(*v, before);
         v->assign(size_t(n), 0.0);
     }
 }

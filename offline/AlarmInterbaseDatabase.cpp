@@ -87,7 +87,7 @@ void AlarmInterbaseDatabase::LoadBinary(QByteArrayView answer)
         std::vector<DbRecData>().swap(m_records);   // a much shorter period: give the memory back
     const void *before = m_records.data();
     m_records.reserve(needed);
-    LargeBuffer::AdviseHugePagesAfterReserve(m_records, before);
+    LargeBuffer::TakePagesAfterReserve(m_records, before);
 
     forEachKept(answer, keepGprsSessions, [&](const unsigned char *block, bool gap) {
         if (gap) {
@@ -219,16 +219,20 @@ void AlarmInterbaseDatabase::Restore(int i) { SetDelStatus(i, kStatusValid); }
 
 // ---------------------------------------------------------------- record getters
 
+// The getters run once per record and chart in every build: the checks use
+// the count itself, not the virtual Eof and GetMaxId.
 const DbRecData &AlarmInterbaseDatabase::Current(int line)
 {
-    if (Eof())
+    if (m_cursor < 0 || m_cursor >= m_count)
         MapAssert("! Eof()", __FILE__, line);
     return m_records[size_t(m_cursor)];
 }
 
 const DbRecData &AlarmInterbaseDatabase::At(int i, int line)
 {
-    return m_records[size_t(CheckIndex(i, line))];
+    if (i < 0 || i >= m_count)
+        MapAssert("i >= 0 && i < GetMaxId()", __FILE__, line);
+    return m_records[size_t(i)];
 }
 
 bool AlarmInterbaseDatabase::IsDeletedCurrent() { return Current(__LINE__).IsDeleted(); }

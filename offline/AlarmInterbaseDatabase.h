@@ -15,7 +15,7 @@
 
 #include <vector>
 
-class AlarmInterbaseDatabase : public AlarmBasicDatabase
+class AlarmInterbaseDatabase final : public AlarmBasicDatabase
 {
 public:
     AlarmInterbaseDatabase();

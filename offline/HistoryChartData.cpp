@@ -143,9 +143,9 @@ public:
         if (!r.usable || !r.positionValid)
             return;
         if (m_s.speedFilter && r.speed > m_s.speedLimit)
-            m_out.add(r.x, r.speed, r.speed, 0, 0);   // over the limit: falling, red
+            m_out.addToZero(r.x, r.speed);   // over the limit: falling, red
         else
-            m_out.add(r.x, 0, r.speed, 0, r.speed);
+            m_out.addFromZero(r.x, r.speed);
     }
 
 private:
@@ -189,7 +189,7 @@ public:
     {
         if (!r.usable)
             return;
-        m_out.add(r.x, 0, r.*m_value, 0, r.*m_value);
+        m_out.addFromZero(r.x, r.*m_value);
         if (!m_read || r.*m_read)
             m_anyRead = true;
     }
@@ -215,7 +215,8 @@ public:
     }
     void reserve(int n) override
     {
-        m_fuel.reserve(n);
+        // A record adds at most two points: one more after a silent period.
+        m_fuel.reserve(2 * qsizetype(n), n);
         if (m_s.realFuel) {
             m_real.reserve(n);
             m_supp.reserve(n);
@@ -268,7 +269,9 @@ class EngineArea : public Accumulator
 {
 public:
     EngineArea(const ChartSettings &s, LineData &out) : m_out(out), m_gap(s.gap()) { m_out.clear(); }
-    void reserve(int n) override { m_out.reserve(n); }
+    // A record adds at most four points (after a silent period and at a
+    // change), most records one.
+    void reserve(int n) override { m_out.reserve(4 * qsizetype(n), n); }
     void firstNotDeleted(const Sample &r) override
     {
         m_on = r.engine;
@@ -404,7 +407,7 @@ public:
     {
         const void *before = m_out.bars.data();
         m_out.bars.reserve(size_t(n));
-        LargeBuffer::AdviseHugePagesAfterReserve(m_out.bars, before);
+        LargeBuffer::TakePagesAfterReserve(m_out.bars, before);
     }
     void firstNotDeleted(const Sample &r) override
     {
@@ -644,10 +647,11 @@ AxisRanges ResetAxisRanges(int chart, const ChartData &d, int tankSize)
         }
     };
     const auto candle = [&](const CandleData &c) {
-        for (const QCPFinancialData &p : c.candles) {
+        // low is always 0, high the value
+        for (const QCPGraphData &p : c.points) {
             x.add(p.key);
-            y.add(p.low);
-            y.add(p.high);
+            y.add(0);
+            y.add(p.value);
         }
     };
     const auto gantt = [&](const GanttData &g) {

@@ -85,12 +85,15 @@ struct LineData
         points.append(p);
     }
     void clear() { points.clear(); }
-    void reserve(int n)
+    // Room for `room` points, of which about `written` will be written: only
+    // their memory is taken now; room the build does not use costs nothing.
+    void reserve(qsizetype room, qsizetype written)
     {
         const void *before = points.constData();
-        points.reserve(n);
-        LargeBuffer::AdviseHugePagesAfterReserve(points, before);
+        points.reserve(room);
+        LargeBuffer::TakePagesAfterReserve(points, before, size_t(written));
     }
+    void reserve(qsizetype n) { reserve(n, n); }
     int size() const { return int(points.size()); }
     double x(int i) const { return points[i].key; }
     double y(int i) const { return points[i].value; }
@@ -99,37 +102,62 @@ private:
     QCPGraphData m_point;
 };
 
-// Candles: a rising candle (close >= open) and a falling one get the series'
-// two colours.
+// Candles. Every candle of these charts has its body between 0 and a value
+// v and no wick: either it opens at 0 and closes at v (open 0, high v, low 0,
+// close v) or it opens at v and closes at 0 (open v, high v, low 0, close 0).
+// A candle is rising (close >= open) or falling, and the two get the series'
+// two colours. A long history has one candle per record, so a candle is kept
+// as its x and v (the chart library's plain point, 16 bytes) and one bit that
+// says which way it runs, not as five numbers.
 struct CandleData
 {
-    QVector<QCPFinancialData> candles;
-    void add(double px, double o, double h, double l, double c)
+    QVector<QCPGraphData> points;   // key: chart x, value: v
+    std::vector<uint64_t> toZero;   // bit i: candle i opens at v and closes at 0
+
+    // open 0, high v, low 0, close v
+    void addFromZero(double px, double v)
     {
-        QCPFinancialData d = m_candle;
-        d.key = px;
-        d.open = o;
-        d.high = h;
-        d.low = l;
-        d.close = c;
-        candles.append(d);
+        QCPGraphData p = m_point;
+        p.key = px;
+        p.value = v;
+        points.append(p);
     }
-    void clear() { candles.clear(); }
+    // open v, high v, low 0, close 0
+    void addToZero(double px, double v)
+    {
+        const size_t i = size_t(points.size());
+        if (toZero.size() <= i / 64)
+            toZero.resize(i / 64 + 1, 0);
+        toZero[i / 64] |= uint64_t(1) << (i % 64);
+        addFromZero(px, v);
+    }
+    void clear()
+    {
+        points.clear();
+        toZero.clear();
+    }
     void reserve(int n)
     {
-        const void *before = candles.constData();
-        candles.reserve(n);
-        LargeBuffer::AdviseHugePagesAfterReserve(candles, before);
+        const void *before = points.constData();
+        points.reserve(n);
+        LargeBuffer::TakePagesAfterReserve(points, before);
     }
-    int size() const { return int(candles.size()); }
-    double x(int i) const { return candles[i].key; }
-    double open(int i) const { return candles[i].open; }
-    double high(int i) const { return candles[i].high; }
-    double low(int i) const { return candles[i].low; }
-    double close(int i) const { return candles[i].close; }
+    int size() const { return int(points.size()); }
+    double x(int i) const { return points[i].key; }
+    double value(int i) const { return points[i].value; }
+    bool closesAtZero(int i) const
+    {
+        const size_t w = size_t(i) / 64;
+        return w < toZero.size() && (toZero[w] >> (size_t(i) % 64) & 1u);
+    }
+    double open(int i) const { return closesAtZero(i) ? value(i) : 0; }
+    double high(int i) const { return value(i); }
+    double low(int) const { return 0; }
+    double close(int i) const { return closesAtZero(i) ? 0 : value(i); }
+    bool rising(int i) const { return close(i) >= open(i); }
 
 private:
-    QCPFinancialData m_candle;
+    QCPGraphData m_point;
 };
 
 // Bars with a colour each (class-library colour values).

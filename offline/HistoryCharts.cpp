@@ -212,6 +212,127 @@ private:
     const GanttData *m_data = &m_none;
 };
 
+// The candle series. Every candle is a body between 0 and its value, no
+// wick, in the rising colour (close >= open) or the falling one; the body is
+// kCandleWidth pixels wide, centred on its x. Drawing merges the candles
+// that fall on one pixel column: each column gets one body per colour,
+// spanning all of that colour's bodies there, so a series with a candle per
+// record costs at most two rectangles per column. The rising body is drawn
+// first.
+class CandlePlottable : public QCPAbstractPlottable
+{
+public:
+    static constexpr double kCandleWidth = 3;
+
+    CandlePlottable(QCPAxis *keyAxis, QCPAxis *valueAxis) : QCPAbstractPlottable(keyAxis, valueAxis) {}
+
+    // The candles stay the chart set's; a long history has one per record.
+    void setData(const CandleData *data) { m_data = data ? data : &m_none; }
+    const CandleData &data() const { return *m_data; }
+    void setColours(const QColor &rising, const QColor &falling)
+    {
+        m_rising = rising;
+        m_falling = falling;
+    }
+
+    double selectTest(const QPointF &, bool, QVariant *) const override { return -1; }
+
+    QCPRange getKeyRange(bool &found, QCP::SignDomain) const override
+    {
+        const QVector<QCPGraphData> &p = m_data->points;
+        found = !p.isEmpty();
+        if (!found)
+            return QCPRange(0, 0);
+        const auto [lo, hi] = std::minmax_element(p.begin(), p.end(), [](const QCPGraphData &a, const QCPGraphData &b) {
+            return a.key < b.key;
+        });
+        return QCPRange(lo->key, hi->key);
+    }
+    QCPRange getValueRange(bool &found, QCP::SignDomain, const QCPRange &) const override
+    {
+        found = !m_data->points.isEmpty();
+        QCPRange r(0, 0);
+        for (const QCPGraphData &d : m_data->points)
+            r.expand(d.value);
+        return r;
+    }
+
+protected:
+    void draw(QCPPainter *painter) override
+    {
+        QCPAxis *key = keyAxis();
+        QCPAxis *value = valueAxis();
+        const QVector<QCPGraphData> &points = m_data->points;
+        if (!key || !value || points.isEmpty())
+            return;
+        // A candle whose centre lies just outside still shows an edge.
+        const double half = kCandleWidth / 2;
+        const double reach = std::abs(key->pixelToCoord(half + 1) - key->pixelToCoord(0));
+        const double lower = key->range().lower - reach;
+        const double upper = key->range().upper + reach;
+        const double zero = value->coordToPixel(0);
+        applyDefaultAntialiasingHint(painter);
+        painter->setPen(Qt::NoPen);
+
+        struct Span
+        {
+            double top = 0, bottom = 0;
+            bool any = false;
+            void add(double a, double b)
+            {
+                if (!any) {
+                    top = a;
+                    bottom = b;
+                    any = true;
+                    return;
+                }
+                top = std::min(top, a);
+                bottom = std::max(bottom, b);
+            }
+        };
+        long column = 0;
+        bool open = false;
+        Span rising, falling;
+        const auto flush = [&] {
+            const double left = double(column) + 0.5 - half;
+            for (const auto &[span, colour] : {std::pair{rising, m_rising}, std::pair{falling, m_falling}})
+                if (span.any && span.bottom > span.top)
+                    painter->fillRect(QRectF(left, span.top, kCandleWidth, span.bottom - span.top), colour);
+            rising = Span();
+            falling = Span();
+        };
+        for (int i = 0; i < points.size(); ++i) {
+            const double k = points[i].key;
+            if (!(k >= lower && k <= upper))
+                continue;
+            const long c = std::lround(std::floor(key->coordToPixel(k)));
+            if (!open || c != column) {
+                if (open)
+                    flush();
+                column = c;
+                open = true;
+            }
+            const double v = value->coordToPixel(points[i].value);
+            (m_data->rising(i) ? rising : falling).add(std::min(zero, v), std::max(zero, v));
+        }
+        if (open)
+            flush();
+    }
+    void drawLegendIcon(QCPPainter *painter, const QRectF &rect) const override
+    {
+        const double w = std::min(rect.width() / 2, kCandleWidth * 2);
+        const QPointF c = rect.center();
+        painter->fillRect(QRectF(c.x() - w, rect.top() + 2, w, rect.height() - 4), m_rising);
+        painter->fillRect(QRectF(c.x(), rect.top() + 2, w, rect.height() - 4), m_falling);
+    }
+
+private:
+    CandleData m_none;
+    const CandleData *m_data = &m_none;
+    QColor m_rising = ToQColor(ColourBlue);
+    QColor m_falling = ToQColor(ColourRed);
+};
+
 const QString kClientKey = QStringLiteral("SOFTWARE\\Dalvostrem\\OrvelClient");
 const QString kDateTimeFormat = QStringLiteral("yyyy/MM/dd\nhh:mm");
 
@@ -229,10 +350,6 @@ void setLine(QCPGraph *g, const LineData &d)
     g->data()->set(d.points, true);
 }
 
-void setCandles(QCPFinancial *f, const CandleData &d)
-{
-    f->data()->set(d.candles, true);
-}
 
 } // namespace
 
@@ -310,10 +427,11 @@ ChartSet::ChartSet(QObject *parent) : QObject(parent) {}
 
 ChartSet::~ChartSet()
 {
-    // The Gantt series show the set's bars; plots may outlive the set.
-    for (int i : {int(DigitalChart), int(DriverChart)})
-        if (i < m_count && m_charts[size_t(i)])
-            static_cast<GanttPlottable *>(m_series[size_t(i)])->setData(nullptr);
+    // The Gantt and candle series show the set's lists; plots may outlive
+    // the set.
+    for (int i = 0; i < m_count; ++i)
+        if (m_charts[size_t(i)])
+            releaseLists(i);
 }
 
 QCustomPlot *ChartSet::GetChart(int i) const
@@ -372,15 +490,9 @@ void ChartSet::createChart(QWidget *page, const QString &title, int kind)
         series = b;
         break;
     }
-    case KindCandle: {
-        auto *f = new QCPFinancial(plot->xAxis, plot->yAxis);
-        f->setChartStyle(QCPFinancial::csCandlestick);
-        f->setTwoColored(true);
-        f->setWidthType(QCPFinancial::wtAbsolute);
-        f->setWidth(3);
-        series = f;
+    case KindCandle:
+        series = new CandlePlottable(plot->xAxis, plot->yAxis);
         break;
-    }
     default:
         series = new GanttPlottable(plot->xAxis, plot->yAxis);
         break;
@@ -439,11 +551,7 @@ void ChartSet::CreateCharts(const std::array<QWidget *, ChartCount> &pages, bool
         createChart(pages[size_t(i)], QString::fromLatin1(titles[i]), kinds[i]);
 
     const auto candles = [&](int i, int rising, int falling) {
-        auto *f = static_cast<QCPFinancial *>(m_series[size_t(i)]);
-        f->setBrushPositive(ToQColor(rising));
-        f->setBrushNegative(ToQColor(falling));
-        f->setPenPositive(Qt::NoPen);
-        f->setPenNegative(Qt::NoPen);
+        static_cast<CandlePlottable *>(m_series[size_t(i)])->setColours(ToQColor(rising), ToQColor(falling));
     };
     candles(SpeedChart, ColourBlue, ColourRed);
     candles(TemperatureChart, ColourGreen, ColourBlue);
@@ -537,13 +645,10 @@ ChartData ChartSet::TakeBuffers()
     if (m_count != 0) {
         // The series let go of the lists they share with m_data.
         for (int i = 0; i < ChartCount; ++i) {
-            QCPAbstractPlottable *series = m_series[size_t(i)];
-            if (auto *g = qobject_cast<QCPGraph *>(series))
+            if (auto *g = qobject_cast<QCPGraph *>(m_series[size_t(i)]))
                 g->data()->set(QVector<QCPGraphData>(), true);
-            else if (auto *f = qobject_cast<QCPFinancial *>(series))
-                f->data()->set(QVector<QCPFinancialData>(), true);
-            else if (i == DigitalChart || i == DriverChart)
-                static_cast<GanttPlottable *>(series)->setData(nullptr);
+            else
+                releaseLists(i);
         }
         for (QCPGraph *g : {m_realFuel, m_realSuppFuel, m_fillings})
             g->data()->set(QVector<QCPGraphData>(), true);
@@ -564,7 +669,7 @@ void ChartSet::Fill(ChartData built, bool samplesMode, int tankSize, bool fillin
     for (int i = 0; i < ChartCount; ++i)
         m_ranges[size_t(i)] = ResetAxisRanges(i, data, tankSize);
     ++m_settingRanges;
-    setCandles(static_cast<QCPFinancial *>(m_series[SpeedChart]), data.speed);
+    static_cast<CandlePlottable *>(m_series[SpeedChart])->setData(&data.speed);
     setLine(static_cast<QCPGraph *>(m_series[DistanceChart]), data.distance);
     setLine(static_cast<QCPGraph *>(m_series[FuelChart]), data.fuel);
     setLine(m_realFuel, data.realFuel);
@@ -577,7 +682,7 @@ void ChartSet::Fill(ChartData built, bool samplesMode, int tankSize, bool fillin
         m_fillings->setVisible(false);
         m_fillings->removeFromLegend();
     }
-    setCandles(static_cast<QCPFinancial *>(m_series[TemperatureChart]), data.temperature);
+    static_cast<CandlePlottable *>(m_series[TemperatureChart])->setData(&data.temperature);
     setLine(static_cast<QCPGraph *>(m_series[EngineChart]), data.engine);
     fillBars(data.workingTime);
     for (int i : {int(DigitalChart), int(DriverChart)}) {
@@ -588,7 +693,7 @@ void ChartSet::Fill(ChartData built, bool samplesMode, int tankSize, bool fillin
         for (const auto &[row, r] : g.rows)
             ticker->addTick(row, r.label);
     }
-    setCandles(static_cast<QCPFinancial *>(m_series[RotaChart]), data.rota);
+    static_cast<CandlePlottable *>(m_series[RotaChart])->setData(&data.rota);
     setLine(static_cast<QCPGraph *>(m_series[OdometerChart]), data.odometer);
 
     for (int i = 0; i < ChartCount; ++i) {
@@ -605,6 +710,18 @@ void ChartSet::Fill(ChartData built, bool samplesMode, int tankSize, bool fillin
         m_noData[size_t(i)]->setVisible(data.empty[size_t(i)]);
     --m_settingRanges;
     ResetChartAxes();
+}
+
+void ChartSet::releaseLists(int i)
+{
+    switch (i) {
+    case DigitalChart:
+    case DriverChart: static_cast<GanttPlottable *>(m_series[size_t(i)])->setData(nullptr); break;
+    case SpeedChart:
+    case TemperatureChart:
+    case RotaChart: static_cast<CandlePlottable *>(m_series[size_t(i)])->setData(nullptr); break;
+    default: break;
+    }
 }
 
 void ChartSet::fillBars(const BarData &bars)

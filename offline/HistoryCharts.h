@@ -181,6 +181,8 @@ private:
     bool mainSeriesRange(int chart, double &lo, double &hi) const;
     void scheduleScrollZoom(int chart);
     void fillBars(const BarData &bars);
+    // The Gantt or candle series of chart i lets go of the set's lists.
+    void releaseLists(int i);
 
     Hooks m_hooks;
     int m_count = 0;

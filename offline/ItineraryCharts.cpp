@@ -249,8 +249,8 @@ bool ItineraryCharts::SpeedSeriesRange(double &first, double &last)
     const CandleData &speed = m_set.GetData().speed;
     if (speed.size() == 0)
         return false;
-    const auto [lo, hi] = std::minmax_element(speed.candles.begin(), speed.candles.end(),
-                                              [](const QCPFinancialData &a, const QCPFinancialData &b) {
+    const auto [lo, hi] = std::minmax_element(speed.points.begin(), speed.points.end(),
+                                              [](const QCPGraphData &a, const QCPGraphData &b) {
                                                   return a.key < b.key;
                                               });
     first = lo->key;

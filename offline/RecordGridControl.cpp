@@ -167,8 +167,8 @@ void RecordGridModel::Fill(AlarmInterbaseDatabase *db, bool hasTemperature, bool
         const void *time = m_time.data();
         m_index.reserve(size_t(db->GetMaxId()) + 1);
         m_time.reserve(size_t(db->GetMaxId()) + 1);
-        LargeBuffer::AdviseHugePagesAfterReserve(m_index, index);
-        LargeBuffer::AdviseHugePagesAfterReserve(m_time, time);
+        LargeBuffer::TakePagesAfterReserve(m_index, index);
+        LargeBuffer::TakePagesAfterReserve(m_time, time);
         for (db->First(); !db->Eof(); db->Move(1)) {
             m_index.push_back(db->GetCursor());
             m_time.push_back(db->GetTimeCurrent());

@@ -314,13 +314,13 @@ TEST(ChartBuilders, AxisRangesFollowTheData)
     ChartData d;
     d.odometer.add(1, 1234);
     d.odometer.add(2, 5678);
-    d.speed.add(1, 0, 0, 0, 0);
-    d.speed.add(2, 0, 0, 0, 0);
+    d.speed.addFromZero(1, 0);
+    d.speed.addFromZero(2, 0);
     d.workingTime.x = {ChartFixture::kDay + 1, ChartFixture::kDay + 2, ChartFixture::kDay + 3};
     d.workingTime.y = {1, 2, 0};
     d.fuel.add(1, 30);
-    d.temperature.add(1, 0, -10, 0, -10);
-    d.temperature.add(2, 0, 20, 0, 20);
+    d.temperature.addFromZero(1, -10);
+    d.temperature.addFromZero(2, 20);
     struct Case
     {
         int chart;

@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <map>
+
 using namespace HistoryCharts;
 using ChartFixture::kMinute;
 using ChartFixture::kSecond;
@@ -348,6 +350,74 @@ TEST(ChartPages, CursorLinesAndColourBandFollowTheRecord)
     EXPECT_EQ(w.charts.GetColourBand()->bottomRight->coords().x(), afterTen(5));
     EXPECT_FALSE(w.charts.IsDateTimeX(SpeedChart));
     EXPECT_TRUE(w.charts.IsDateTimeX(EngineChart));
+}
+
+// The candle charts draw each candle as a body from 0 to its value in its
+// series' colours; where many candles share a pixel column, the column shows
+// the tallest body of each colour.
+TEST(ChartPages, CandlesAreBodiesFromZeroInTheirSeriesColours)
+{
+    TestEnv::RegistrySandbox sandbox;
+    QWidget host;
+    std::array<QWidget *, ChartCount> pages{};
+    for (auto &p : pages) {
+        p = new QWidget(&host);
+        p->setGeometry(0, 0, 800, 400);
+    }
+    ChartSet charts;
+    charts.CreateCharts(pages, false);
+
+    // Speed: a blue candle at 10:02 and a red one (over the limit) at 10:06,
+    // between empty ones that set the axes; then, from 10:10 to 10:20, ten
+    // thousand candles a few to each pixel column, 20 and 100 km/h by turns,
+    // the tall ones red. Temperature: -10 and 20 degrees.
+    ChartData d;
+    d.speed.addFromZero(afterTen(0), 0);
+    d.speed.addFromZero(afterTen(2), 50);
+    d.speed.addToZero(afterTen(6), 90);
+    for (int i = 0; i < 10000; ++i) {
+        const double x = afterTen(10) + i * (10 * kMinute / 10000);
+        if (i % 2)
+            d.speed.addToZero(x, 100);
+        else
+            d.speed.addFromZero(x, 20);
+    }
+    d.temperature.addFromZero(afterTen(0), 0);
+    d.temperature.addFromZero(afterTen(2), -10);
+    d.temperature.addFromZero(afterTen(6), 20);
+    d.temperature.addFromZero(afterTen(8), 0);
+    charts.Fill(std::move(d), false, 100, false);
+    host.resize(800, 400);
+    host.show();
+
+    const QColor blue = ToQColor(ColourBlue), red = ToQColor(ColourRed), green = ToQColor(ColourGreen);
+    struct Case
+    {
+        const char *legend;
+        int chart;
+        double x, value;   // where the body is looked at
+        QColor expected;
+    } cases[] = {
+        {"speed below the limit", SpeedChart, afterTen(2), 25, blue},
+        {"speed above the limit", SpeedChart, afterTen(6), 45, red},
+        {"speed, above a body", SpeedChart, afterTen(2), 75, Qt::white},
+        {"dense speed, the tall bodies", SpeedChart, afterTen(15), 80, red},
+        {"temperature below zero", TemperatureChart, afterTen(2), -5, blue},
+        {"temperature above zero", TemperatureChart, afterTen(6), 10, green},
+        {"temperature, below a body above zero", TemperatureChart, afterTen(6), -5, Qt::white},
+    };
+    std::map<int, QImage> images;
+    for (int chart : {int(SpeedChart), int(TemperatureChart)}) {
+        QCustomPlot *c = charts.GetChart(chart);
+        c->replot();
+        images[chart] = c->toPixmap(c->width(), c->height()).toImage();
+    }
+    for (const Case &c : cases) {
+        QCustomPlot *plot = charts.GetChart(c.chart);
+        const QPoint at(int(std::lround(plot->xAxis->coordToPixel(c.x))),
+                        int(std::lround(plot->yAxis->coordToPixel(c.value))));
+        EXPECT_EQ(images[c.chart].pixelColor(at).rgb(), c.expected.rgb()) << c.legend;
+    }
 }
 
 TEST(ChartPages, PrintsTheActiveChartToAPrinter)

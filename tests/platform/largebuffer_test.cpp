@@ -1,7 +1,8 @@
-// LargeBuffer::AdviseHugePages asks for huge pages behind whole 2 MB blocks
-// inside the buffer only: memory next to the buffer (other allocations in
-// the same mapping or heap) must keep its own paging. The advice shows in
-// the "hg" flag of the mappings in /proc/self/smaps.
+// LargeBuffer::TakePages asks for huge pages behind whole 2 MB blocks inside
+// the buffer only, and takes the buffer's own whole pages at once: memory
+// next to the buffer (other allocations in the same mapping or heap) must
+// keep its own paging and stay untouched. The advice shows in the "hg" flag
+// of the mappings in /proc/self/smaps, the pages taken in mincore.
 #include "platform/LargeBuffer.h"
 
 #include <QFile>
@@ -22,7 +23,8 @@ namespace {
 constexpr uintptr_t kHugeBlock = uintptr_t(2) << 20;
 constexpr size_t kMiB = size_t(1) << 20;
 
-// The address ranges inside [from, to) whose mapping carries the "hg" flag.
+// The address ranges inside [from, to) whose mapping carries the "hg" flag,
+// neighbours joined.
 std::vector<std::pair<uintptr_t, uintptr_t>> advisedRanges(uintptr_t from, uintptr_t to)
 {
     std::vector<std::pair<uintptr_t, uintptr_t>> out;
@@ -44,7 +46,10 @@ std::vector<std::pair<uintptr_t, uintptr_t>> advisedRanges(uintptr_t from, uintp
         } else if (line.startsWith("VmFlags:") && QString::fromLatin1(line).split(QLatin1Char(' ')).contains(QStringLiteral("hg"))) {
             const uintptr_t s = std::max(start, from);
             const uintptr_t e = std::min(end, to);
-            if (s < e)
+            // Populated pages can leave a range in two neighbouring mappings.
+            if (s < e && !out.empty() && out.back().second == s)
+                out.back().second = e;
+            else if (s < e)
                 out.emplace_back(s, e);
         }
     }
@@ -85,7 +90,7 @@ TEST(LargeBuffer, HugePagesAreAskedForTheWholeBlocksInsideTheBufferOnly)
         SCOPED_TRACE(c.legend);
         const uintptr_t data = block + c.offset;
         ASSERT_LE(data + c.bytes, base + mapped);
-        LargeBuffer::AdviseHugePages(reinterpret_cast<const void *>(data), c.bytes);
+        LargeBuffer::TakePages(reinterpret_cast<const void *>(data), c.bytes);
         const uintptr_t first = (data + kHugeBlock - 1) & ~(kHugeBlock - 1);
         const uintptr_t last = (data + c.bytes) & ~(kHugeBlock - 1);
         const auto advised = advisedRanges(base, base + mapped);
@@ -96,9 +101,10 @@ TEST(LargeBuffer, HugePagesAreAskedForTheWholeBlocksInsideTheBufferOnly)
         } else {
             EXPECT_TRUE(advised.empty());
         }
-        // Back to plain pages for the next case.
+        // Back to plain, absent pages for the next case.
         madvise(map, mapped, MADV_NOHUGEPAGE);
         madvise(map, mapped, MADV_NORMAL);
+        madvise(map, mapped, MADV_DONTNEED);
     }
     munmap(map, mapped);
 }
@@ -114,7 +120,7 @@ std::vector<bool> residentPages(uintptr_t from, uintptr_t to)
     return out;
 }
 
-TEST(LargeBuffer, ThePlainPagesAtTheBufferEdgesAreTakenAtOnceAndKeepTheirContents)
+TEST(LargeBuffer, TheBuffersOwnPagesAreTakenAtOnceAndKeepTheirContents)
 {
 #ifndef MADV_POPULATE_WRITE
     GTEST_SKIP() << "no MADV_POPULATE_WRITE in these headers";
@@ -127,49 +133,78 @@ TEST(LargeBuffer, ThePlainPagesAtTheBufferEdgesAreTakenAtOnceAndKeepTheirContent
         munmap(map, mapped);
         GTEST_SKIP() << "the kernel cannot populate";
     }
+    madvise(map, 4096, MADV_DONTNEED);
     // A buffer that starts 3 pages and a bit into a block before a whole
     // block and ends 5 pages and a bit into the block after the last whole
     // one; its first and last bytes hold data already.
     const uintptr_t block = (base + 2 * kHugeBlock - 1) & ~(kHugeBlock - 1);
     const uintptr_t data = block - 3 * 4096 - 100;
     const uintptr_t end = block + 2 * kHugeBlock + 5 * 4096 + 100;
-    ASSERT_GE(data, base + 4096);
+    ASSERT_GE(data, base + 2 * 4096);
     ASSERT_LE(end + 4096, base + mapped);
     *reinterpret_cast<char *>(data) = 'a';
     *reinterpret_cast<char *>(end - 1) = 'z';
-    LargeBuffer::AdviseHugePages(reinterpret_cast<const void *>(data), end - data);
+    LargeBuffer::TakePages(reinterpret_cast<const void *>(data), end - data);
 
-    const uintptr_t from = block - 5 * 4096;
-    const std::vector<bool> head = residentPages(from, block);
-    // A page before the buffer, the page it shares (written), then its 3
-    // whole pages.
-    EXPECT_FALSE(head[0]);
-    for (size_t i = 1; i < head.size(); ++i)
-        EXPECT_TRUE(head[i]) << "head page " << i;
-    const uintptr_t tail = block + 2 * kHugeBlock;
-    const std::vector<bool> tailPages = residentPages(tail, tail + 8 * 4096);
-    for (size_t i = 0; i < 6; ++i)
-        EXPECT_TRUE(tailPages[i]) << "tail page " << i;   // 5 whole, 1 shared and written
-    EXPECT_FALSE(tailPages[6]);
-    EXPECT_FALSE(tailPages[7]);
+    // From the page before the buffer to the page after it: only that page
+    // and the one after stay absent.
+    const uintptr_t from = (data & ~uintptr_t(4095)) - 4096;
+    const uintptr_t to = ((end + 4095) & ~uintptr_t(4095)) + 4096;
+    const std::vector<bool> pages = residentPages(from, to);
+    ASSERT_GT(pages.size(), 2u);
+    EXPECT_FALSE(pages.front());
+    EXPECT_FALSE(pages.back());
+    size_t absent = 0;
+    for (size_t i = 1; i + 1 < pages.size(); ++i)
+        absent += pages[i] ? 0 : 1;
+    EXPECT_EQ(absent, 0u);
     EXPECT_EQ(*reinterpret_cast<char *>(data), 'a');
     EXPECT_EQ(*reinterpret_cast<char *>(end - 1), 'z');
     munmap(map, mapped);
 #endif
 }
 
-TEST(LargeBuffer, AReserveThatFindsItsRoomAsksForNothing)
+// The room of a container freshly reserved, as TakePagesAfterReserve sees
+// it, over fresh memory of a mapping of its own.
+struct Room
 {
-    // A rebuild reserves again in the room it has: no advice, so the memory
-    // already in use stays as it is.
-    QList<double> list;
-    list.reserve(int(8 * kMiB / sizeof(double)));
-    const uintptr_t data = reinterpret_cast<uintptr_t>(list.constData());
-    const uintptr_t end = data + size_t(list.capacity()) * sizeof(double);
-    LargeBuffer::AdviseHugePagesAfterReserve(list, list.constData());
+    double *p = nullptr;
+    size_t room = 0;
+    const double *data() const { return p; }
+    size_t capacity() const { return room; }
+};
+
+TEST(LargeBuffer, AReserveTakesOnlyWhatWillBeWrittenAndNothingWhenItFindsItsRoom)
+{
+    const size_t mapped = 12 * kMiB;
+    void *map = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    const uintptr_t base = reinterpret_cast<uintptr_t>(map);
+    const uintptr_t data = ((base + kHugeBlock - 1) & ~(kHugeBlock - 1)) + 64;
+    const Room room{reinterpret_cast<double *>(data), 8 * kMiB / sizeof(double)};
+    const uintptr_t end = data + 8 * kMiB;
+    const auto taken = [&](uintptr_t from, uintptr_t to) {
+        const std::vector<bool> pages = residentPages(from, to);
+        return size_t(std::count(pages.begin(), pages.end(), true));
+    };
+
+    // A rebuild reserves again in the room it has: nothing is asked, so the
+    // memory already in use stays as it is.
+    LargeBuffer::TakePagesAfterReserve(room, room.data());
     EXPECT_TRUE(advisedRanges(data, end).empty());
-    LargeBuffer::AdviseHugePagesAfterReserve(list, nullptr);
+    EXPECT_EQ(taken(base, base + mapped), 0u);
+
+    // Room for 8 MB of which the first 5 MB will be written: the pages of
+    // those are taken; past the 2 MB block the written part ends in, nothing.
+    const size_t written = 5 * kMiB / sizeof(double);
+    LargeBuffer::TakePagesAfterReserve(room, nullptr, written);
     EXPECT_FALSE(advisedRanges(data, end).empty());
+    const uintptr_t firstWhole = (data + 4095) & ~uintptr_t(4095);
+    const uintptr_t writtenEnd = (data + written * sizeof(double)) & ~uintptr_t(4095);
+    EXPECT_EQ(taken(firstWhole, writtenEnd), (writtenEnd - firstWhole) / 4096);
+    const uintptr_t rest = (writtenEnd + kHugeBlock - 1) & ~(kHugeBlock - 1);
+    EXPECT_EQ(taken(rest, base + mapped), 0u);
+    munmap(map, mapped);
 }
 
 } // namespace
