@@ -65,6 +65,7 @@ MapGpsTrace::PackedObject MapGpsTrace::NewPacked(int room, int first)
     } else {
         p.room = room;
         p.block.reset(new unsigned char[size_t(kPrefix + RecordSize(room))]);
+        LargeBuffer::TakePages(p.block.get(), size_t(kPrefix + RecordSize(room)));   // all of it is written below
     }
     MAP_ASSERT(p.block != nullptr, "MapGpsTrace");
     std::memset(p.block.get(), 0, size_t(kPrefix + RecordSize(p.room)));

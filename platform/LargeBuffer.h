@@ -18,8 +18,8 @@
 
 namespace LargeBuffer {
 
-// Below this size a buffer is left alone.
-constexpr size_t kMinBytes = size_t(4) << 20;
+// Below this size a buffer is left alone: its traps cost less than asking.
+constexpr size_t kMinBytes = size_t(256) << 10;
 
 // Asks for huge pages behind the whole 2 MB blocks inside [data, data +
 // bytes) and takes the buffer's whole 4 KB pages from the system now, in one

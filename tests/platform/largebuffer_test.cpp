@@ -83,7 +83,7 @@ TEST(LargeBuffer, HugePagesAreAskedForTheWholeBlocksInsideTheBufferOnly)
     const Case cases[] = {
         {"starts inside a block, ends inside one", 100, 9 * kMiB, true},
         {"exactly two blocks", 0, 4 * kMiB, true},
-        {"below the size worth asking for", 100, 3 * kMiB, false},
+        {"below the size worth asking for", 100, kMiB / 8, false},
         {"ends just short of a block", 100, 6 * kMiB - 200, true},
     };
     for (const Case &c : cases) {
