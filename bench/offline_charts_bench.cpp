@@ -9,6 +9,8 @@
 //                history window does for its charts; nothing is drawn)
 //   ChartPagesCold  the first ChartPages build of a fresh process, in
 //                several processes (see ColdRun.h)
+//   PaintCandleCharts  one paint of each candle chart (speed, temperature,
+//                engine speed) at 1000 x 400 pixels, the whole period in view
 #include "bench/ColdRun.h"
 #include "offline/AlarmInterbaseDatabase.h"
 #include "offline/HistoryChartData.h"
@@ -18,6 +20,8 @@
 
 #include <QApplication>
 #include <QWidget>
+
+#include <qcustomplot.h>
 #include <QtEndian>
 
 #include <bit>
@@ -148,6 +152,28 @@ void ChartPages(benchmark::State &state)
     state.counters["driverBars"] = double(charts.GetData().drivers.size());
 }
 BENCHMARK(ChartPages)->Unit(benchmark::kMillisecond);
+
+void PaintCandleCharts(benchmark::State &state)
+{
+    ensureApplication();
+    AlarmInterbaseDatabase &db = database();
+    QWidget host;
+    std::array<QWidget *, HistoryCharts::ChartCount> pages{};
+    for (auto &p : pages)
+        p = new QWidget(&host);
+    HistoryCharts::ChartSet charts;
+    charts.CreateCharts(pages, true);
+    HistoryCharts::ChartData data;
+    HistoryCharts::BuildAllCharts(db, settings(), data);
+    charts.Fill(std::move(data), false, db.GetTankSize(), true);
+    const int candles[] = {HistoryCharts::SpeedChart, HistoryCharts::TemperatureChart, HistoryCharts::RotaChart};
+    for (int i : candles)
+        charts.GetChart(i)->resize(1000, 400);
+    for (auto _ : state)
+        for (int i : candles)
+            benchmark::DoNotOptimize(charts.GetChart(i)->toPixmap(1000, 400).cacheKey());
+}
+BENCHMARK(PaintCandleCharts)->Unit(benchmark::kMillisecond);
 
 // The build of ChartPages after the window's pages are made; the first one
 // is what a user's first history window of a run does.

@@ -216,9 +216,9 @@ private:
 // wick, in the rising colour (close >= open) or the falling one; the body is
 // kCandleWidth pixels wide, centred on its x. Drawing merges the candles
 // that fall on one pixel column: each column gets one body per colour,
-// spanning all of that colour's bodies there, so a series with a candle per
-// record costs at most two rectangles per column. The rising body is drawn
-// first.
+// spanning all of that colour's bodies there, the longer one drawn first, so
+// a series with a candle per record costs at most two rectangles per column
+// and both colours show (the speeds over the limit above the others).
 class CandlePlottable : public QCPAbstractPlottable
 {
 public:
@@ -271,7 +271,7 @@ protected:
         const double lower = key->range().lower - reach;
         const double upper = key->range().upper + reach;
         const double zero = value->coordToPixel(0);
-        applyDefaultAntialiasingHint(painter);
+        painter->setAntialiasing(false);   // the bodies lie on whole pixels
         painter->setPen(Qt::NoPen);
 
         struct Span
@@ -294,10 +294,22 @@ protected:
         bool open = false;
         Span rising, falling;
         const auto flush = [&] {
+            // Whole pixels, so that neighbouring columns do not blend; the
+            // longer body first, so that the shorter one still shows.
             const double left = double(column) + 0.5 - half;
-            for (const auto &[span, colour] : {std::pair{rising, m_rising}, std::pair{falling, m_falling}})
+            const auto fill = [&](const Span &span, const QColor &colour) {
                 if (span.any && span.bottom > span.top)
-                    painter->fillRect(QRectF(left, span.top, kCandleWidth, span.bottom - span.top), colour);
+                    painter->fillRect(QRectF(std::round(left), std::round(span.top), kCandleWidth,
+                                             std::max(1.0, std::round(span.bottom) - std::round(span.top))),
+                                      colour);
+            };
+            if (rising.bottom - rising.top >= falling.bottom - falling.top) {
+                fill(rising, m_rising);
+                fill(falling, m_falling);
+            } else {
+                fill(falling, m_falling);
+                fill(rising, m_rising);
+            }
             rising = Span();
             falling = Span();
         };

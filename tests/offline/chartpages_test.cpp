@@ -354,7 +354,7 @@ TEST(ChartPages, CursorLinesAndColourBandFollowTheRecord)
 
 // The candle charts draw each candle as a body from 0 to its value in its
 // series' colours; where many candles share a pixel column, the column shows
-// the tallest body of each colour.
+// the tallest body of each colour, the shorter one in front.
 TEST(ChartPages, CandlesAreBodiesFromZeroInTheirSeriesColours)
 {
     TestEnv::RegistrySandbox sandbox;
@@ -401,7 +401,8 @@ TEST(ChartPages, CandlesAreBodiesFromZeroInTheirSeriesColours)
         {"speed below the limit", SpeedChart, afterTen(2), 25, blue},
         {"speed above the limit", SpeedChart, afterTen(6), 45, red},
         {"speed, above a body", SpeedChart, afterTen(2), 75, Qt::white},
-        {"dense speed, the tall bodies", SpeedChart, afterTen(15), 80, red},
+        {"dense speed, above the short bodies", SpeedChart, afterTen(15), 80, red},
+        {"dense speed, the short bodies in front", SpeedChart, afterTen(15), 10, blue},
         {"temperature below zero", TemperatureChart, afterTen(2), -5, blue},
         {"temperature above zero", TemperatureChart, afterTen(6), 10, green},
         {"temperature, below a body above zero", TemperatureChart, afterTen(6), -5, Qt::white},
