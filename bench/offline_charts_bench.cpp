@@ -119,6 +119,20 @@ void ensureApplication()
     new QApplication(argc, argv);
 }
 
+// A window's ten chart pages, made.
+struct ChartHost
+{
+    QWidget host;
+    HistoryCharts::ChartSet charts;
+    ChartHost()
+    {
+        std::array<QWidget *, HistoryCharts::ChartCount> pages{};
+        for (auto &p : pages)
+            p = new QWidget(&host);
+        charts.CreateCharts(pages, true);
+    }
+};
+
 void ChartData(benchmark::State &state)
 {
     AlarmInterbaseDatabase &db = database();
@@ -137,12 +151,8 @@ void ChartPages(benchmark::State &state)
     ensureApplication();
     AlarmInterbaseDatabase &db = database();
     const HistoryCharts::ChartSettings s = settings();
-    QWidget host;
-    std::array<QWidget *, HistoryCharts::ChartCount> pages{};
-    for (auto &p : pages)
-        p = new QWidget(&host);
-    HistoryCharts::ChartSet charts;
-    charts.CreateCharts(pages, true);
+    ChartHost window;
+    HistoryCharts::ChartSet &charts = window.charts;
     for (auto _ : state) {
         HistoryCharts::ChartData data;
         HistoryCharts::BuildAllCharts(db, s, data);
@@ -157,12 +167,8 @@ void PaintCandleCharts(benchmark::State &state)
 {
     ensureApplication();
     AlarmInterbaseDatabase &db = database();
-    QWidget host;
-    std::array<QWidget *, HistoryCharts::ChartCount> pages{};
-    for (auto &p : pages)
-        p = new QWidget(&host);
-    HistoryCharts::ChartSet charts;
-    charts.CreateCharts(pages, true);
+    ChartHost window;
+    HistoryCharts::ChartSet &charts = window.charts;
     HistoryCharts::ChartData data;
     HistoryCharts::BuildAllCharts(db, settings(), data);
     charts.Fill(std::move(data), false, db.GetTankSize(), true);
@@ -182,16 +188,11 @@ std::function<void()> chartPagesCold()
     ensureApplication();
     AlarmInterbaseDatabase *db = &database();
     const HistoryCharts::ChartSettings s = settings();
-    auto host = std::make_shared<QWidget>();
-    std::array<QWidget *, HistoryCharts::ChartCount> pages{};
-    for (auto &p : pages)
-        p = new QWidget(host.get());
-    auto charts = std::make_shared<HistoryCharts::ChartSet>();
-    charts->CreateCharts(pages, true);
-    return [db, s, host, charts] {
+    auto window = std::make_shared<ChartHost>();
+    return [db, s, window] {
         HistoryCharts::ChartData data;
         HistoryCharts::BuildAllCharts(*db, s, data);
-        charts->Fill(std::move(data), false, db->GetTankSize(), true);
+        window->charts.Fill(std::move(data), false, db->GetTankSize(), true);
     };
 }
 

@@ -93,15 +93,28 @@ struct Window
     }
 };
 
-TEST(ChartPages, ChartsWithoutDataSaySo)
+// The ten pages of a window, 800 x 400 pixels, without data.
+struct Pages
 {
     TestEnv::RegistrySandbox sandbox;
     QWidget host;
-    std::array<QWidget *, ChartCount> pages{};
-    for (auto &p : pages)
-        p = new QWidget(&host);
     ChartSet charts;
-    charts.CreateCharts(pages, false);
+    Pages()
+    {
+        host.resize(800, 400);
+        std::array<QWidget *, ChartCount> pages{};
+        for (auto &p : pages) {
+            p = new QWidget(&host);
+            p->setGeometry(0, 0, 800, 400);
+        }
+        charts.CreateCharts(pages, false);
+    }
+};
+
+TEST(ChartPages, ChartsWithoutDataSaySo)
+{
+    Pages w;
+    ChartSet &charts = w.charts;
     const auto shown = [&] {
         std::vector<int> out;
         for (int i = 0; i < ChartCount; ++i)
@@ -357,15 +370,8 @@ TEST(ChartPages, CursorLinesAndColourBandFollowTheRecord)
 // the tallest body of each colour, the shorter one in front.
 TEST(ChartPages, CandlesAreBodiesFromZeroInTheirSeriesColours)
 {
-    TestEnv::RegistrySandbox sandbox;
-    QWidget host;
-    std::array<QWidget *, ChartCount> pages{};
-    for (auto &p : pages) {
-        p = new QWidget(&host);
-        p->setGeometry(0, 0, 800, 400);
-    }
-    ChartSet charts;
-    charts.CreateCharts(pages, false);
+    Pages w;
+    ChartSet &charts = w.charts;
 
     // Speed: a blue candle at 10:02 and a red one (over the limit) at 10:06,
     // between empty ones that set the axes; then, from 10:10 to 10:20, ten
@@ -387,8 +393,7 @@ TEST(ChartPages, CandlesAreBodiesFromZeroInTheirSeriesColours)
     d.temperature.addFromZero(afterTen(6), 20);
     d.temperature.addFromZero(afterTen(8), 0);
     charts.Fill(std::move(d), false, 100, false);
-    host.resize(800, 400);
-    host.show();
+    w.host.show();
 
     const QColor blue = ToQColor(ColourBlue), red = ToQColor(ColourRed), green = ToQColor(ColourGreen);
     struct Case
