@@ -6,8 +6,9 @@
 // HistoryChartData in one piece: each main series takes its whole list at
 // once (sorted data, no per-record objects), and the axes are reset to the
 // data. Large line series are thinned by QCustomPlot's adaptive sampling; the
-// Gantt rows (digital inputs, drivers) are one plottable per chart that
-// merges bars closer than a pixel while drawing.
+// candle series (speed, temperature, engine speed) and the Gantt rows
+// (digital inputs, drivers) are plottables of their own that draw the set's
+// lists and merge what falls within a pixel.
 //
 // Every chart has a red cursor line (inactive on the working-time chart).
 // Dragging it, or scrolling a chart so that the line leaves the view, selects
