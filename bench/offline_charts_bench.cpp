@@ -12,6 +12,7 @@
 //   PaintCandleCharts  one paint of each candle chart (speed, temperature,
 //                engine speed) at 1000 x 400 pixels, the whole period in view
 #include "bench/ColdRun.h"
+#include "bench/QtBenchMain.h"
 #include "offline/AlarmInterbaseDatabase.h"
 #include "offline/HistoryChartData.h"
 #include "offline/HistoryCharts.h"
@@ -107,18 +108,6 @@ HistoryCharts::ChartSettings settings()
     return s;
 }
 
-void ensureApplication()
-{
-    if (QApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "offline_charts_bench";
-    static char *argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
-
 // A window's ten chart pages, made.
 struct ChartHost
 {
@@ -148,7 +137,6 @@ BENCHMARK(ChartData)->Unit(benchmark::kMillisecond);
 
 void ChartPages(benchmark::State &state)
 {
-    ensureApplication();
     AlarmInterbaseDatabase &db = database();
     const HistoryCharts::ChartSettings s = settings();
     ChartHost window;
@@ -165,7 +153,6 @@ BENCHMARK(ChartPages)->Unit(benchmark::kMillisecond);
 
 void PaintCandleCharts(benchmark::State &state)
 {
-    ensureApplication();
     AlarmInterbaseDatabase &db = database();
     ChartHost window;
     HistoryCharts::ChartSet &charts = window.charts;
@@ -185,7 +172,6 @@ BENCHMARK(PaintCandleCharts)->Unit(benchmark::kMillisecond);
 // is what a user's first history window of a run does.
 std::function<void()> chartPagesCold()
 {
-    ensureApplication();
     AlarmInterbaseDatabase *db = &database();
     const HistoryCharts::ChartSettings s = settings();
     auto window = std::make_shared<ChartHost>();
@@ -201,12 +187,10 @@ std::function<void()> chartPagesCold()
 int main(int argc, char **argv)
 {
     ColdRun::Register("ChartPages", chartPagesCold);
-    if (ColdRun::ColdCaseArg(argc, argv))
+    if (ColdRun::ColdCaseArg(argc, argv)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
         return ColdRun::RunColdCase(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    }
+    return RunQtBenchmarks(argc, argv);
 }
