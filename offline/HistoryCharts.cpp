@@ -228,7 +228,6 @@ public:
 
     // The candles stay the chart set's; a long history has one per record.
     void setData(const CandleData *data) { m_data = data ? data : &m_none; }
-    const CandleData &data() const { return *m_data; }
     void setColours(const QColor &rising, const QColor &falling)
     {
         m_rising = rising;
