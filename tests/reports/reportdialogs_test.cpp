@@ -40,6 +40,37 @@ void selectRows(QListWidget *list, std::initializer_list<int> rows)
         list->item(r)->setSelected(true);
 }
 
+// The fake server's answer to a report of `type` for the vehicles and groups
+// given as Python lists, 6 to 8 November 2026; empty when it gave none.
+QByteArray fakeServerReport(const char *type, const char *vehicles, const char *groups)
+{
+    QProcess python;
+    python.setWorkingDirectory(TestEnv::sourceDir() + QStringLiteral("/tools/fake_server"));
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import fleet, datetime as d; import sys; sys.stdout.write(fleet.report_xml("
+                                 "fleet.make_fleet(), '%1', %2, %3, d.datetime(2026, 11, 6), "
+                                 "d.datetime(2026, 11, 8)))")
+                      .arg(QLatin1String(type), QLatin1String(vehicles), QLatin1String(groups))});
+    if (!python.waitForFinished(20000))
+        return {};
+    return python.readAllStandardOutput();
+}
+
+// A report file for an answer, written as the client writes it (referring to
+// the installation's stylesheet in a language), then rendered.
+RenderedDocument renderReport(const QString &file, const QString &install, const char *lang, const char *stylesheet,
+                              const QByteArray &answer)
+{
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        return RenderedDocument{.error = QStringLiteral("cannot write ") + file};
+    out.write(ReportRunner::ReportFileText(
+        ReportRunner::StylesheetReference(install, QLatin1String(lang), QLatin1String(stylesheet)), answer));
+    out.close();
+    return DocumentRenderer::Render(file);
+}
+
 } // namespace
 
 TEST(ReportDialogs, PresetPeriodIsThePreviousMonth)
@@ -218,25 +249,11 @@ TEST(ReportStylesheets, EveryStylesheetRendersItsAnswer)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.stylesheet);
-        QProcess python;
-        python.setWorkingDirectory(TestEnv::sourceDir() + QStringLiteral("/tools/fake_server"));
-        python.start(QStringLiteral("python3"),
-                     {QStringLiteral("-c"),
-                      QStringLiteral("import fleet, datetime as d; import sys; sys.stdout.write(fleet.report_xml("
-                                     "fleet.make_fleet(), '%1', [101, 103], [1, 2], d.datetime(2026, 11, 6), "
-                                     "d.datetime(2026, 11, 8)))")
-                          .arg(QLatin1String(c.type))});
-        ASSERT_TRUE(python.waitForFinished(20000));
-        const QByteArray answer = python.readAllStandardOutput();
+        const QByteArray answer = fakeServerReport(c.type, "[101, 103]", "[1, 2]");
         ASSERT_FALSE(answer.isEmpty());
         for (const char *lang : {"pl", "PL", "en"}) {
             const QString file = dir.filePath(QStringLiteral("%1_%2.xml").arg(QLatin1String(c.type), QLatin1String(lang)));
-            QFile out(file);
-            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-            out.write(ReportRunner::ReportFileText(
-                ReportRunner::StylesheetReference(install, QLatin1String(lang), QLatin1String(c.stylesheet)), answer));
-            out.close();
-            const RenderedDocument doc = DocumentRenderer::Render(file);
+            const RenderedDocument doc = renderReport(file, install, lang, c.stylesheet, answer);
             ASSERT_TRUE(doc.ok) << lang << ": " << doc.error.toStdString();
             EXPECT_TRUE(doc.isHtml);
             EXPECT_TRUE(doc.html.contains(QString::fromUtf8(QByteArray(lang) == "en" ? c.enTitle : c.plTitle)))
@@ -280,27 +297,14 @@ TEST(ReportStylesheets, GeneralReportShowsInputTimesAsDurationsAndInputsByName)
     };
     const auto render = [&](const QByteArray &answer, const char *stylesheet, const char *lang) {
         const QString file = dir.filePath(QStringLiteral("general_%1_%2.xml").arg(QLatin1String(stylesheet), QLatin1String(lang)));
-        QFile out(file);
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(ReportRunner::ReportFileText(
-            ReportRunner::StylesheetReference(install, QLatin1String(lang), QLatin1String(stylesheet)), answer));
-        out.close();
-        const RenderedDocument doc = DocumentRenderer::Render(file);
+        const RenderedDocument doc = renderReport(file, install, lang, stylesheet, answer);
         EXPECT_TRUE(doc.ok) << doc.error.toStdString();
         return doc.html;
     };
 
     // The fake server's answer: vehicle 101 has its own name for input 5,
     // none for input 6; both inputs were on for its whole working time.
-    QProcess python;
-    python.setWorkingDirectory(TestEnv::sourceDir() + QStringLiteral("/tools/fake_server"));
-    python.start(QStringLiteral("python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import fleet, datetime as d; import sys; sys.stdout.write(fleet.report_xml("
-                                 "fleet.make_fleet(), 'GENERAL', [101], [], d.datetime(2026, 11, 6), "
-                                 "d.datetime(2026, 11, 8)))")});
-    ASSERT_TRUE(python.waitForFinished(20000));
-    const QByteArray server = python.readAllStandardOutput();
+    const QByteArray server = fakeServerReport("GENERAL", "[101]", "[]");
     ASSERT_FALSE(server.isEmpty());
 
     // Times of 974400 and 59 seconds, an own name left empty, an input past
