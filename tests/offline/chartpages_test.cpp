@@ -93,19 +93,19 @@ struct Window
     }
 };
 
-// The ten pages of a window, 800 x 400 pixels, without data.
+// The ten pages of a window, 800 pixels wide, without data.
 struct Pages
 {
     TestEnv::RegistrySandbox sandbox;
     QWidget host;
+    std::array<QWidget *, ChartCount> pages{};
     ChartSet charts;
-    Pages()
+    explicit Pages(int height = 400)
     {
-        host.resize(800, 400);
-        std::array<QWidget *, ChartCount> pages{};
+        host.resize(800, height);
         for (auto &p : pages) {
             p = new QWidget(&host);
-            p->setGeometry(0, 0, 800, 400);
+            p->setGeometry(0, 0, 800, height);
         }
         charts.CreateCharts(pages, false);
     }
@@ -151,16 +151,8 @@ TEST(ChartPages, ChartsWithoutDataSaySo)
 
 TEST(ChartPages, InputNamesThinOutWhereTheyWouldRunIntoEachOther)
 {
-    TestEnv::RegistrySandbox sandbox;
-    QWidget host;
-    host.resize(800, 600);
-    std::array<QWidget *, ChartCount> pages{};
-    for (auto &p : pages) {
-        p = new QWidget(&host);
-        p->setGeometry(0, 0, 800, 600);
-    }
-    ChartSet charts;
-    charts.CreateCharts(pages, false);
+    Pages w(600);
+    ChartSet &charts = w.charts;
     AlarmInterbaseDatabase db;
     db.LoadBinary(ChartFixture::recordBlock({Rec{.local = afterTen(0)}, Rec{.local = afterTen(1)}}));
     db.Prepare();
@@ -169,10 +161,10 @@ TEST(ChartPages, InputNamesThinOutWhereTheyWouldRunIntoEachOther)
     ChartData data;
     BuildAllCharts(db, s, data);
     charts.Fill(data, false, 100, false);
-    host.show();
+    w.host.show();
     QCustomPlot *c = charts.GetChart(DigitalChart);
     const auto labels = [&](int height) {
-        pages[DigitalChart]->setGeometry(0, 0, 800, height);
+        w.pages[DigitalChart]->setGeometry(0, 0, 800, height);
         QApplication::processEvents();
         c->replot();
         c->replot();   // ticks follow the layout of the replot before
@@ -189,17 +181,9 @@ TEST(ChartPages, InputNamesThinOutWhereTheyWouldRunIntoEachOther)
 // while the dates fit beside each other.
 TEST(ChartPages, WorkingTimeDatesStandOncePerBar)
 {
-    TestEnv::RegistrySandbox sandbox;
-    QWidget host;
-    host.resize(800, 400);
-    std::array<QWidget *, ChartCount> pages{};
-    for (auto &p : pages) {
-        p = new QWidget(&host);
-        p->setGeometry(0, 0, 800, 400);
-    }
-    ChartSet charts;
-    charts.CreateCharts(pages, false);
-    host.show();
+    Pages w;
+    ChartSet &charts = w.charts;
+    w.host.show();
     QCustomPlot *c = charts.GetChart(WorkingTimeChart);
     const struct
     {

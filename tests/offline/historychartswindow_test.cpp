@@ -9,6 +9,7 @@
 #include "offline/ItineraryCharts.h"
 #include "offline/ItineraryData.h"
 #include "offline/RecordGridControl.h"
+#include "tests/offline/BuiltHistoryWindow.h"
 #include "tests/offline/ChartFixture.h"
 #include "tests/offline/RecordBlock.h"
 #include "tests/support/TestEnv.h"
@@ -44,31 +45,24 @@ struct ChartsWindow : ::testing::Test
 
     void SetUp() override
     {
-        window = std::make_unique<TCSOfflineForm>(nullptr, nullptr);
-        window->setAttribute(Qt::WA_DeleteOnClose, false);
-        window->resize(1200, 800);
-        module = window->Module();
+        HistoryWindowData d;
         // Twenty records two minutes apart, the engine on from the fifth.
-        std::vector<Rec> recs;
         for (int i = 0; i < 20; ++i) {
             Rec r{.id = 100 + i, .local = kStart + i * kStep, .speed = 2 * i, .lon = 19000000, .lat = 52000000};
             r.inputs = i >= 4 ? 0x60 : 0;
-            recs.push_back(r);
+            d.records.push_back(r);
         }
-        module->Privileges[0] = 0x80;
-        module->AlarmDb.SetTankSize(100);
-        module->AlarmDb.LoadBinary(RecordBlock::blockOf(recs));
         // Two trips, 06:10-06:20 and 06:31-06:39 (GPS times, no correction).
         using ChartFixture::Seg;
-        module->Tracks.LoadBinary(ChartFixture::tripAnswer({
+        d.trips = ChartFixture::tripAnswer({
             Seg{370, 380, ChartFixture::kEngine, 5, 0, 0, 7, "Baza", "Klient & Syn"},
             Seg{391, 399, ChartFixture::kEngine, 4, 0, 0, 7, "Klient & Syn", "Baza"},
-        }));
-        module->PeriodFrom = kStart;
-        module->PeriodTo = kStart + 1.0 / 24;
-        window->show();
-        module->LoadData(QStringLiteral("Bus"));
-        window->SetPanelsVisible(true, true, false, true, true);
+        });
+        d.from = kStart;
+        d.to = kStart + 1.0 / 24;
+        d.object = QStringLiteral("Bus");
+        window = OpenBuiltHistoryWindow(QSize(1200, 800), d);
+        module = window->Module();
         window->GraphPageControl->setCurrentWidget(window->ChartPage(TItineraryModule::SpeedChart));
     }
 

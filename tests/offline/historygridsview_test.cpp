@@ -1,9 +1,8 @@
 // The history window's trip and record grids as the user sees them: the trip
 // grid's titles and texts read whole while the window has room, and a click
 // on a trip brings the chosen rows of both grids fully into view.
-#include "offline/CSOfflineDlg.h"
-#include "offline/ItineraryData.h"
 #include "offline/RecordGridControl.h"
+#include "tests/offline/BuiltHistoryWindow.h"
 #include "tests/offline/ChartFixture.h"
 #include "tests/offline/RecordBlock.h"
 #include "tests/support/TestEnv.h"
@@ -36,32 +35,25 @@ struct HistoryGridsWindow : ::testing::Test
     // start: the first record's local time.
     void Open(QSize size, double start = kStart)
     {
-        window = std::make_unique<TCSOfflineForm>(nullptr, nullptr);
-        window->setAttribute(Qt::WA_DeleteOnClose, false);
-        window->resize(size);
-        module = window->Module();
-        std::vector<RecordBlock::Rec> recs;
+        HistoryWindowData d;
         for (int i = 0; i < 200; ++i) {
             RecordBlock::Rec r{.id = 1000 + i, .local = start + i * kStep, .speed = 40, .lon = 19000000 + i * 1000,
                                .lat = 52000000};
             r.inputs = 0x60;
-            recs.push_back(r);
+            d.records.push_back(r);
         }
-        module->Privileges[0] = 0x80;
-        module->AlarmDb.SetTankSize(100);
-        module->AlarmDb.LoadBinary(RecordBlock::blockOf(recs));
         std::vector<ChartFixture::Seg> trips;
         for (int i = 0; i < 12; ++i) {
             const double start = 360 + i * 30;   // minutes after midnight: from 06:00
             trips.push_back(ChartFixture::Seg{start, start + 20, ChartFixture::kEngine, 12.5, 25.5f, 0, 7,
                                               "Warszawa, Aleje Jerozolimskie", "Piaseczno, Puławska"});
         }
-        module->Tracks.LoadBinary(ChartFixture::tripAnswer(trips));
-        module->PeriodFrom = start;
-        module->PeriodTo = start + 200 * kStep;
-        window->show();
-        module->LoadData(QStringLiteral("Ciężarówka Łódź 1"));
-        window->SetPanelsVisible(true, true, false, true, true);
+        d.trips = ChartFixture::tripAnswer(trips);
+        d.from = start;
+        d.to = start + 200 * kStep;
+        d.object = QStringLiteral("Ciężarówka Łódź 1");
+        window = OpenBuiltHistoryWindow(size, d);
+        module = window->Module();
         QApplication::processEvents();
     }
 
