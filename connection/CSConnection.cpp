@@ -16,6 +16,8 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcConn, "Comms.CSConnection")
 
 namespace {
@@ -23,8 +25,8 @@ namespace {
 CSConnection *g_instance = nullptr;
 CSConnection::ProgressSink *g_sink = nullptr;
 
-// One round of the wait loop sleeps this long (while still serving events).
-constexpr int WaitRoundMs = 20;
+// While a wait runs, its figures are refreshed this often.
+constexpr int WaitRefreshMs = 50;
 
 QString caption()
 {
@@ -91,6 +93,8 @@ void CSConnection::onStateChanged(int from, int to)
         it->second.done = true;
         if (to == stSignedIn)
             it->second.answered = ClientDataConnection::GetAnswerData(it->second.answer);
+        if (it->second.loop)
+            it->second.loop->quit();
     }
     m_pendingSerial = 0;
     m_pendingClaimed = false;
@@ -102,12 +106,11 @@ bool CSConnection::finished(quint64 serial) const
     return it == m_outcomes.end() || it->second.done;
 }
 
-void CSConnection::pause(int ms)
+void CSConnection::SetStopFlag()
 {
-    // Sleeps without freezing: timers, sockets and paints go on meanwhile.
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    m_stop = true;
+    if (m_waitLoop)
+        m_waitLoop->quit();
 }
 
 CSConnection::WaitProgress CSConnection::DescribeProgress(int progress, const QString &operation, float rate,
@@ -137,34 +140,48 @@ bool CSConnection::WaitForAnswer()
     m_pendingClaimed = true;
     m_outcomes[serial] = Outcome();
 
-    if (++m_waitDepth == 1 && g_sink)
-        g_sink->WaitStarted(*this);
+    ++m_waitDepth;
     m_stop = false;
-    while (!m_stop && !finished(serial)) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        // A wait inside a read handler gets no further read events.
-        ProcessIncoming();
-        if (g_sink)
-            g_sink->WaitProgressChanged(DescribeProgress(GetProgress(), GetStateText(), GetSpeed(),
-                                                         GetReceivedBytes(), GetExpectedBytes()));
-        if (!finished(serial))
-            pause(WaitRoundMs);
-    }
-    if (!finished(serial)) {
-        // Stop: drop the link (it beeps and reconnects by itself); the
-        // request is lost with it.
-        qCDebug(lcConn) << "wait stopped by the user";
-        Close();
+    {
+        WaitNest::Scope scope(g_sink, WaitNest::Kind::Link, [this] { SetStopFlag(); });
+        const auto showProgress = [this, &scope] {
+            scope.Progress(DescribeProgress(GetProgress(), GetStateText(), GetSpeed(), GetReceivedBytes(),
+                                            GetExpectedBytes()));
+        };
+        showProgress();
+        // Sleeps until the request is over or Stop is pressed: timers, socket
+        // events and paints go on meanwhile.
+        QEventLoop loop;
+        m_outcomes[serial].loop = &loop;
+        QEventLoop *const outerLoop = std::exchange(m_waitLoop, &loop);
+        QTimer refresh;
+        refresh.setInterval(WaitRefreshMs);
+        connect(&refresh, &QTimer::timeout, &loop, [this, &showProgress] {
+            // Bytes left over by a nested loop elsewhere are taken here too.
+            ProcessIncoming();
+            showProgress();
+        });
+        refresh.start();
+        if (!m_stop && !finished(serial))
+            loop.exec();
+        m_waitLoop = outerLoop;
+        if (const auto it = m_outcomes.find(serial); it != m_outcomes.end())
+            it->second.loop = nullptr;
+        if (!finished(serial)) {
+            // Stop (or the program ends): drop the link (it beeps and
+            // reconnects by itself); the request is lost with it.
+            qCDebug(lcConn) << "wait stopped";
+            Close();
+        }
     }
     m_stop = false;
+    --m_waitDepth;
 
     Outcome outcome;
     if (const auto it = m_outcomes.find(serial); it != m_outcomes.end()) {
         outcome = std::move(it->second);
         m_outcomes.erase(it);
     }
-    if (--m_waitDepth == 0 && g_sink)
-        g_sink->WaitEnded();
     m_lastWait = std::move(outcome);
     return m_lastWait.answered;
 }

@@ -23,17 +23,22 @@
 // getters of the base class give whatever the link received last; do not use
 // them through a ClientDataConnection pointer.)
 //
-// Received bytes keep their order inside the nested loop: the loop pulls
-// them itself through ClientDataConnection::ProcessIncoming, because a wait
-// that runs inside a read handler gets no further read events.
+// The wait sleeps in its event loop until something ends it: the link
+// reports the request over (answered, or lost with the link) or Stop is
+// pressed. Meanwhile it refreshes the progress figures every 50 ms. Received
+// bytes keep their order inside the nested loop (ClientDataConnection reads
+// them as they come, also inside a read handler).
 //
 // The visible part of a wait (main window disabled, progress window) is a
 // ProgressSink that the GUI installs (TConnProgressForm); without one a wait
-// runs invisibly, which is what the tests use.
+// runs invisibly, which is what the tests use. Waits nest with the waits for
+// other servers (WaitNest): the window shows the whole nest and its Stop
+// ends every wait in it.
 //
 // GUI thread only.
 
 #include "connection/ClientDataConnection.h"
+#include "connection/WaitNest.h"
 
 #include <QByteArray>
 #include <QString>
@@ -42,6 +47,7 @@
 #include <map>
 
 class CSObjectData;
+class QEventLoop;
 class ObjectDesc;
 class DbRecData;
 
@@ -49,39 +55,13 @@ class CSConnection : public ClientDataConnection
 {
     Q_OBJECT
 public:
-    // What a wait shows, refreshed every round of its loop.
-    struct WaitProgress
-    {
-        int progress = 0;    // progress bar, 0..100
-        QString operation;   // the link's state text
-        QString speed;       // "12.5kB/sec"
-        QString received;    // "100.0kB"
-        QString expected;    // "250.0kB"
-    };
+    // What a wait shows, and the window that shows it (WaitNest.h).
+    using WaitProgress = ::WaitProgress;
+    using ProgressSink = WaitProgressSink;
     // The labels for the link's transfer counters (bytes, bytes per second).
     static WaitProgress DescribeProgress(int progress, const QString &operation, float rate, int receivedBytes,
                                          int expectedBytes);
 
-    // The visible side of the waits. WaitStarted/WaitEnded come once around
-    // the outermost wait, so a nested wait never re-enables the main window
-    // while an outer one still runs.
-    class ProgressSink
-    {
-    public:
-        virtual ~ProgressSink() = default;
-        virtual void WaitStarted(CSConnection &connection) = 0;
-        virtual void WaitProgressChanged(const WaitProgress &progress) = 0;
-        virtual void WaitEnded() = 0;
-        // A wait that is not for the connection (the server-selector query,
-        // before the connection exists), shown the same way with the
-        // operation's text; Stop calls stop. Never nested with the others.
-        virtual void OtherWaitStarted(const QString &operation, std::function<void()> stop)
-        {
-            Q_UNUSED(operation);
-            Q_UNUSED(stop);
-        }
-        virtual void OtherWaitEnded() {}
-    };
     // Process-wide; null: waits show nothing.
     static void SetProgressSink(ProgressSink *sink);
     static ProgressSink *GetProgressSink();
@@ -121,8 +101,9 @@ public:
     // (none sent, or refused because another request is waiting), and false
     // when the link dropped or Stop was pressed (Stop drops the link).
     bool WaitForAnswer();
-    // The progress window's Stop button.
-    void SetStopFlag() { m_stop = true; }
+    // The progress window's Stop button: the running wait ends and drops the
+    // link.
+    void SetStopFlag();
     bool GetStopFlag() const { return m_stop; }
     // Depth of the running waits (0: none).
     int WaitDepth() const { return m_waitDepth; }
@@ -189,10 +170,11 @@ private:
         bool done = false;
         bool answered = false;
         QByteArray answer;
+        // the loop of the wait that waits for it (null: none yet)
+        QEventLoop *loop = nullptr;
     };
 
     void onStateChanged(int from, int to);
-    void pause(int ms);
     bool finished(quint64 serial) const;
     // AskData, and on any failure (its box shown) the program is asked to
     // terminate: the start-up lists the client cannot run without.
@@ -200,6 +182,8 @@ private:
 
     bool m_stop = false;
     int m_waitDepth = 0;
+    // The loop of the wait that waits for the pending request (null: none).
+    QEventLoop *m_waitLoop = nullptr;
     // Requests the link queued, numbered from 1; the pending one (0: none)
     // and whether a wait has taken it as its own.
     quint64 m_serial = 0;

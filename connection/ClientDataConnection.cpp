@@ -57,7 +57,15 @@ ClientDataConnection::ClientDataConnection(const QString &distribution, const QS
     m_socket = new QTcpSocket(this);
     connect(m_socket, &QTcpSocket::connected, this, &ClientDataConnection::SocketConnect);
     connect(m_socket, &QTcpSocket::disconnected, this, &ClientDataConnection::SocketDisconnect);
-    connect(m_socket, &QTcpSocket::readyRead, this, &ClientDataConnection::SocketRead);
+    // channelReadyRead, unlike readyRead, also comes while a read handler
+    // runs a nested event loop (a blocking request made from the login
+    // callback): the bytes are then decoded at once, in order.
+    connect(m_socket, &QTcpSocket::channelReadyRead, this, &ClientDataConnection::SocketRead);
+    // Room again in the socket: what the send buffer still holds goes on.
+    connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
+        if (!m_sendBuffer.isEmpty())
+            PumpNow();
+    });
     connect(m_socket, &QTcpSocket::errorOccurred, this, &ClientDataConnection::SocketError);
     m_timer.setInterval(m_timing.tickMs);
     connect(&m_timer, &QTimer::timeout, this, &ClientDataConnection::TimerTick);
@@ -262,6 +270,9 @@ void ClientDataConnection::Pump()
         if (accepted > 0) {
             mirrorSent(accepted);
             m_sendBuffer.remove(0, accepted);
+            // Out to the system now rather than at the next turn of the
+            // event loop.
+            m_socket->flush();
         }
         m_lastTrafficMs = now;
         return;
@@ -311,15 +322,25 @@ void ClientDataConnection::queuePacket(const QByteArray &packet, const QByteArra
     m_assembler.ResetCounters();
 }
 
+void ClientDataConnection::PumpNow()
+{
+    // Before LOGIN has gone out (connecting, or the far end of a forward
+    // not yet checked) the tick decides when bytes may leave.
+    if (m_state >= stWaiting4SignIn && m_state <= stWaiting4Answer)
+        Pump();
+}
+
 void ClientDataConnection::SendPacket(const QByteArray &packet)
 {
     queuePacket(packet, QByteArray());
+    PumpNow();
 }
 
 void ClientDataConnection::SendPackets(const PacketList &packets)
 {
     for (const QByteArray &p : packets)
-        SendPacket(p);
+        queuePacket(p, QByteArray());
+    PumpNow();
 }
 
 void ClientDataConnection::SendLogin()
@@ -354,6 +375,9 @@ bool ClientDataConnection::sendRequest(const Requests::Message &message)
 void ClientDataConnection::SocketConnect()
 {
     if (m_state == stWaiting4Connection) {
+        // Requests are small and each waits for its answer: no holding
+        // them back to fill a segment.
+        m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         setState(stConnected);
         m_lastTrafficMs = nowMs();
         m_connectedMs = m_lastTrafficMs;

@@ -2,8 +2,9 @@
 // The client's one TCP link to the monitoring server.
 //
 // No thread: the socket's events arrive through the GUI event loop, and the
-// link's own 100 ms timer drives connecting, LOGIN, sending, keep-alive and
-// reconnection. The link only moves bytes; ClientHdlc unframes them,
+// link's own 100 ms timer drives connecting, LOGIN, keep-alive and
+// reconnection. A queued request leaves at once (the tick only sends what the
+// socket could not take yet). The link only moves bytes; ClientHdlc unframes them,
 // PacketAssembler joins parts, and each whole message is dispatched by type:
 // the login answer is evaluated here, an answer fills the answer buffer, a
 // notification is queued for the main window to drain.
@@ -17,8 +18,8 @@
 // and calls it there): the nested call goes on with the next byte, and when it
 // returns the outer call continues after whatever the nested one took. Bytes
 // are therefore decoded exactly once and strictly in the order read. Qt does
-// not emit readyRead again while a readyRead handler is running, so a nested
-// wait loop must call ProcessIncoming() itself.
+// not emit readyRead again while a readyRead handler is running, but it does
+// emit channelReadyRead, which is what the link listens to.
 
 #include "connection/ClientHdlc.h"
 #include "connection/DataConnection.h"
@@ -194,6 +195,8 @@ public:
     bool RequestDriverTrackData(int driverId, double from, double to);
 
     // ---- packets ----
+    // Queued and sent at once when the link has signed in or is signing in;
+    // the tick sends whatever the socket could not take yet.
     void SendPackets(const PacketList &packets);
     void SendPacket(const QByteArray &packet);
     void ReceivePacket(const QByteArray &packet);
@@ -213,6 +216,8 @@ protected:
     void SendLogin();
     void TimerTick();
     void Pump();
+    // Pump, once the link may send.
+    void PumpNow();
     void SocketConnect();
     void SocketDisconnect();
     void SocketError(QAbstractSocket::SocketError error);

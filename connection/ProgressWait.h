@@ -4,8 +4,9 @@
 // on the navigation server, the translation download) waits in a progress
 // window with a Stop: the program's events go on being handled, user input
 // reaches only the progress window, and its Stop cancels the request at
-// once. Without a progress window the request waits as it always does,
-// with no cancel.
+// once (and every other wait the request runs in, or that runs inside it:
+// see WaitNest). Without a progress window the request waits as it always
+// does, with no cancel.
 
 #include "connection/CSConnection.h"
 #include "platform/HttpGet.h"

@@ -11,7 +11,7 @@ PACKAGES=(
   libqcustomplot-dev libqcustomplot2.1-qt6
   libxml2-dev libxslt1-dev
   qtkeychain-qt6-dev
-  libgl-dev libqt6opengl6-dev libxkbcommon-dev
+  libgl-dev libqt6opengl6-dev libxkbcommon-dev libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3
   socat

@@ -58,6 +58,7 @@ TConnProgressForm::TConnProgressForm(QWidget *owner)
     layout->addWidget(StopB, 0, Qt::AlignHCenter);
 
     connect(StopB, &QPushButton::clicked, this, &TConnProgressForm::StopBClick);
+    m_closeGuard = new WaitCloseGuard(this);
     CSConnection::SetProgressSink(this);
 }
 
@@ -69,12 +70,22 @@ TConnProgressForm::~TConnProgressForm()
         ConnProgressForm = nullptr;
 }
 
-void TConnProgressForm::WaitStarted(CSConnection &connection)
+void TConnProgressForm::WaitStarted()
 {
-    m_connection = &connection;
-    if (m_mainWindow)
+    if (m_mainWindow) {
+        m_mainWasEnabled = m_mainWindow->isEnabled();
         m_mainWindow->setEnabled(false);
+    }
+    // Over every window, the one that waits included (a modal dialog such
+    // as the destination search): Stop takes clicks, nothing else does
+    // until the wait ends.
+    if (isVisible())
+        hide();
+    setWindowModality(Qt::ApplicationModal);
+    m_closeGuard->Begin();
     show();
+    raise();
+    activateWindow();
 }
 
 void TConnProgressForm::WaitProgressChanged(const CSConnection::WaitProgress &progress)
@@ -88,41 +99,16 @@ void TConnProgressForm::WaitProgressChanged(const CSConnection::WaitProgress &pr
 
 void TConnProgressForm::WaitEnded()
 {
-    if (m_mainWindow)
-        m_mainWindow->setEnabled(true);
-    hide();
-    m_connection = nullptr;
-}
-
-void TConnProgressForm::OtherWaitStarted(const QString &operation, std::function<void()> stop)
-{
-    m_otherStop = std::move(stop);
-    WaitProgressChanged(CSConnection::DescribeProgress(0, operation, 0, 0, 0));
-    if (m_mainWindow)
-        m_mainWindow->setEnabled(false);
-    // Above the window that waits, a modal dialog included (the destination
-    // search): Stop takes clicks, nothing else does until the wait ends.
-    setWindowModality(Qt::ApplicationModal);
-    show();
-}
-
-void TConnProgressForm::OtherWaitEnded()
-{
-    m_otherStop = nullptr;
-    if (m_mainWindow)
-        m_mainWindow->setEnabled(true);
     hide();
     setWindowModality(Qt::NonModal);
+    if (m_mainWindow)
+        m_mainWindow->setEnabled(m_mainWasEnabled);
+    m_closeGuard->End();
 }
 
 void TConnProgressForm::StopBClick()
 {
-    if (m_otherStop) {
-        m_otherStop();
-        return;
-    }
-    if (CSConnection *connection = m_connection ? m_connection.data() : CSConnection::Instance())
-        connection->SetStopFlag();
+    WaitNest::StopAll();
 }
 
 void TConnProgressForm::showEvent(QShowEvent *event)

@@ -1,16 +1,22 @@
 #pragma once
 // The small window shown while a blocking request waits for the server's
 // answer: the link's state, the transfer speed and counters, a progress bar
-// and a Stop button that drops the link. It also disables the main window for
-// the length of the wait. A wait for another server (the server selector,
-// the navigation server's address search) shows it application-modal, over
-// the dialog that waits, with a Stop that ends that wait.
+// and a Stop button that drops the link. A wait for another server (the
+// server selector, the navigation server's address search) shows in it the
+// same way, with a Stop that ends that request.
+//
+// Waits nest (WaitNest): the window opens with the outermost one and stays,
+// application-modal and above the window that waits, until that one ends;
+// the main window takes no input meanwhile. Its Stop ends every wait under
+// way. Closes asked of the windows under it are kept until the waiting code
+// has returned (WaitCloseGuard).
 //
 // Created once at program start and reached through ConnProgressForm; it
 // installs itself as the connection's progress sink while it exists. The
 // main window registers itself with SetMainWindow once it is built.
 
 #include "connection/CSConnection.h"
+#include "connection/ui/WaitCloseGuard.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -30,12 +36,13 @@ public:
     void SetMainWindow(QWidget *window) { m_mainWindow = window; }
     QWidget *MainWindow() const { return m_mainWindow; }
 
-    // CSConnection::ProgressSink
-    void WaitStarted(CSConnection &connection) override;
+    // CSConnection::ProgressSink: around the outermost wait of a nest
+    void WaitStarted() override;
     void WaitProgressChanged(const CSConnection::WaitProgress &progress) override;
     void WaitEnded() override;
-    void OtherWaitStarted(const QString &operation, std::function<void()> stop) override;
-    void OtherWaitEnded() override;
+
+    // The closes kept while the waits run.
+    const WaitCloseGuard &CloseGuard() const { return *m_closeGuard; }
 
     void StopBClick();
 
@@ -59,8 +66,9 @@ protected:
 
 private:
     QPointer<QWidget> m_mainWindow;
-    QPointer<CSConnection> m_connection;
-    std::function<void()> m_otherStop;
+    // Whether the main window took input before the nest began.
+    bool m_mainWasEnabled = true;
+    WaitCloseGuard *m_closeGuard;
     bool m_placed = false;
 };
 

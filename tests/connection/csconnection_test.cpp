@@ -23,6 +23,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 const QString kNotSignedIn = QStringLiteral("W tej chwili brak połączenia z serwerem!");
@@ -43,7 +46,7 @@ class RecordingSink : public CSConnection::ProgressSink
 public:
     RecordingSink() { CSConnection::SetProgressSink(this); }
     ~RecordingSink() override { CSConnection::SetProgressSink(nullptr); }
-    void WaitStarted(CSConnection &) override { ++started; }
+    void WaitStarted() override { ++started; }
     void WaitProgressChanged(const CSConnection::WaitProgress &p) override { shown.append(p); }
     void WaitEnded() override { ++ended; }
 
@@ -318,6 +321,60 @@ TEST_F(WithFakeServer, StopDuringAWaitDropsTheLinkAndTheCallerGetsNoAnswer)
     QString drivers;
     ASSERT_TRUE(c.conn.AskText([&] { return c.conn.RequestDrivers(); }, drivers));
     EXPECT_TRUE(drivers.startsWith(QStringLiteral("<DRIVER>"))) << drivers.left(60).toStdString();
+}
+
+// A request leaves as soon as it is queued and its answer ends the wait as
+// soon as it is in: with the link's tick far longer than the test, twenty
+// requests in a row are answered. Made from a handler of the event loop, and
+// from the login callback, which runs inside the socket's read handler (the
+// answer's bytes then arrive while that handler is still on the stack).
+TEST_F(WithFakeServer, RequestsAreAnsweredWithoutWaitingForTheLinksTick)
+{
+    ASSERT_TRUE(startServer());
+    ClientDataConnection::Timing slow;
+    slow.tickMs = 20000;
+    constexpr int rounds = 20;
+    for (const bool fromLoginCallback : {false, true}) {
+        SCOPED_TRACE(fromLoginCallback ? "from the login callback" : "from the event loop");
+        Connection c(m_server.port());
+        QList<qint64> trips;
+        int answered = 0;
+        const auto askInARow = [&] {
+            c.conn.SetTiming(slow);
+            // A wait that the tick would end is stopped after a second.
+            QTimer limit;
+            limit.setSingleShot(true);
+            QObject::connect(&limit, &QTimer::timeout, &c.conn, [&] { c.conn.SetStopFlag(); });
+            for (int i = 0; i < rounds; ++i) {
+                QElapsedTimer clock;
+                clock.start();
+                limit.start(1000);
+                QString drivers;
+                answered += c.conn.AskText([&] { return c.conn.RequestDrivers(); }, drivers)
+                            && drivers.startsWith(QStringLiteral("<DRIVER>"));
+                limit.stop();
+                trips << clock.elapsed();
+            }
+        };
+        bool asked = false;
+        if (fromLoginCallback) {
+            c.conn.SetLoginAnswerCallback([&](int code, const QString &, const QString &, const QString &,
+                                              const QString &) {
+                if (code == 0 && !std::exchange(asked, true))
+                    askInARow();
+            });
+        }
+        ASSERT_TRUE(c.signIn());
+        if (!fromLoginCallback)
+            QTimer::singleShot(0, &c.conn, [&] { askInARow(); });
+        ASSERT_TRUE(TestEnv::waitFor([&] { return trips.size() == rounds; }, 30000)) << trips.size();
+        EXPECT_EQ(answered, rounds);
+        std::sort(trips.begin(), trips.end());
+        // Each one in a fraction of the tick; on loopback a few milliseconds.
+        EXPECT_LT(trips.at(rounds / 2), 50) << "median round trip";
+        EXPECT_LT(trips.last(), 2000) << "slowest round trip";
+        EXPECT_TRUE(c.prompt.requests().isEmpty());
+    }
 }
 
 TEST_F(WithFakeServer, RequestRefusedDuringAnotherWaitFailsAtOnce)

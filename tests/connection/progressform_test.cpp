@@ -1,13 +1,20 @@
-// The progress window as the waits' visible side, with a real wait against
-// the fake monitoring server: the main window takes no input while a wait
-// runs, the figures are shown, and the Stop button drops the link.
+// The progress window as the waits' visible side, with real waits against
+// the fake monitoring server and HTTP peers: the main window takes no input
+// while a wait runs, the figures are shown, the Stop button drops the link,
+// and waits inside waits keep the window until the outermost one ends.
 #include "connection/AppTerminate.h"
+#include "connection/ProgressWait.h"
 #include "connection/ui/ConnProgressForm.h"
+#include "tests/support/CannedHttpServer.h"
 #include "tests/support/FakeServer.h"
+#include "tests/support/HostileHttpPeer.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestEnv.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QNetworkRequest>
+#include <QUrl>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -94,4 +101,151 @@ TEST_F(ProgressWindow, StopButtonDropsTheLinkAndTheCallerShowsTheError)
     m_form.close();
     EXPECT_TRUE(m_form.isVisible());
     m_form.hide();
+}
+
+// ---- waits inside waits ----
+
+namespace {
+
+// The fake server (GET_GROUPS never answered, the rest 0.3 s late), a silent
+// HTTP server and one that answers at once, the progress window over a main
+// window. Each wait is made as the program makes it: a link request through
+// the pattern, another server's through ProgressWait.
+class NestedWaits : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_server.start({QStringLiteral("--push-interval"), QStringLiteral("0"),
+                                    QStringLiteral("--answer-delay"), QStringLiteral("0.3"),
+                                    QStringLiteral("--silent"), QStringLiteral("GET_GROUPS")}));
+        m_conn = std::make_unique<CSConnection>(QStringLiteral("test"), QStringLiteral("127.0.0.1"),
+                                                m_server.port(), QStringLiteral("demo"),
+                                                QStringLiteral("dispatcher"), QStringLiteral("demo"),
+                                                QStringLiteral("pl"));
+        ClientDataConnection::Timing t;
+        t.tickMs = 10;
+        t.secondMs = 20;
+        m_conn->SetTiming(t);
+        m_conn->SetBeepHook([](int, int) {});
+        m_conn->Start();
+        ASSERT_TRUE(TestEnv::waitFor([&] { return m_conn->GetState() == stSignedIn; }));
+        m_mainWindow.show();
+        m_form.SetMainWindow(&m_mainWindow);
+    }
+
+    // A link request: answered after 0.3 s, or (silent) never.
+    bool linkWait(bool silent)
+    {
+        QString text;
+        return m_conn->AskText([&] { return silent ? m_conn->RequestGroups() : m_conn->RequestDrivers(); }, text);
+    }
+
+    // Another server's request: answered at once, or (silent) never within
+    // limitMs.
+    bool otherWait(bool silent, int limitMs = 20000)
+    {
+        bool fetched = false;
+        const bool notStopped = ProgressWait::Run(
+            CSConnection::GetProgressSink(), QStringLiteral("inny serwer"), [&](HttpGet::Cancel *cancel) {
+                QByteArray body;
+                QString error;
+                const QString url = silent ? m_silent.url(QStringLiteral("/desc")) : m_answering.url("/desc");
+                fetched = HttpGet::fetch(QNetworkRequest(QUrl(url)), {1024, limitMs}, body, error, cancel);
+            });
+        return notStopped && fetched;
+    }
+
+    // What the window and the main window look like now.
+    struct Look
+    {
+        bool shown, modal, mainEnabled;
+    };
+    Look look() const
+    {
+        return {m_form.isVisible(), m_form.windowModality() == Qt::ApplicationModal, m_mainWindow.isEnabled()};
+    }
+
+    TestEnv::RegistrySandbox m_registry;
+    FakeServer m_server;
+    HostileHttpPeer m_silent{HostileHttpPeer::Behaviour::Silent};
+    CannedHttpServer m_answering{"ok"};
+    ScriptedPrompt m_prompt;
+    QWidget m_mainWindow;
+    TConnProgressForm m_form;
+    std::unique_ptr<CSConnection> m_conn;
+};
+
+} // namespace
+
+// Whichever wait is outside, the window stays on screen, modal, over the
+// disabled main window until the outermost one ends, and its Stop ends the
+// wait under way whatever ran and ended inside it.
+TEST_F(NestedWaits, TheWindowShowsTheWholeNestAndStopEndsIt)
+{
+    enum class Wait { Link, SilentLink, Other, SilentOther, BriefSilentOther };
+    struct Case
+    {
+        const char *legend;
+        Wait outer, inner;
+        bool stopDuringInner;   // else Stop after the inner one has ended
+        bool innerResult, outerResult;
+    } cases[] = {
+        {"the link's wait ends inside a wait for another server (a re-login during a route point's description)",
+         Wait::SilentOther, Wait::Link, false, true, false},
+        {"another server's wait ends inside a wait of the link", Wait::SilentLink, Wait::Other, false, true, false},
+        {"a wait for another server ends by its time limit inside another one", Wait::SilentOther,
+         Wait::BriefSilentOther, false, false, false},
+        {"Stop during the link's wait inside a wait for another server ends both", Wait::SilentOther,
+         Wait::SilentLink, true, false, false},
+        {"Stop during another server's wait inside a wait of the link ends both", Wait::SilentLink,
+         Wait::SilentOther, true, false, false},
+    };
+    const auto run = [this](Wait wait) {
+        switch (wait) {
+        case Wait::Link: return linkWait(false);
+        case Wait::SilentLink: return linkWait(true);
+        case Wait::Other: return otherWait(false);
+        case Wait::SilentOther: return otherWait(true);
+        case Wait::BriefSilentOther: return otherWait(true, 300);
+        }
+        return false;
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.legend);
+        ASSERT_TRUE(TestEnv::waitFor([&] { return m_conn->GetState() == stSignedIn; }, 5000));
+        m_prompt.clear();
+        Look duringInner{}, afterInner{};
+        bool innerResult = !k.innerResult, innerDone = false;
+        QTimer::singleShot(50, &m_form, [&] {
+            if (k.stopDuringInner)
+                QTimer::singleShot(200, &m_form, [&] {
+                    duringInner = look();
+                    m_form.StopB->click();
+                });
+            innerResult = run(k.inner);
+            innerDone = true;
+            afterInner = look();
+            if (!k.stopDuringInner)
+                QTimer::singleShot(100, &m_form, [&] { m_form.StopB->click(); });
+        });
+        QElapsedTimer clock;
+        clock.start();
+        const bool outerResult = run(k.outer);
+        EXPECT_LT(clock.elapsed(), 5000);
+        ASSERT_TRUE(innerDone);
+        EXPECT_EQ(innerResult, k.innerResult);
+        EXPECT_EQ(outerResult, k.outerResult);
+        if (k.stopDuringInner) {
+            EXPECT_TRUE(duringInner.shown && duringInner.modal && !duringInner.mainEnabled);
+        }
+        EXPECT_TRUE(afterInner.shown) << "the window went with the inner wait";
+        EXPECT_TRUE(afterInner.modal);
+        EXPECT_FALSE(afterInner.mainEnabled) << "the main window took input under the outer wait";
+        const Look after = look();
+        EXPECT_FALSE(after.shown);
+        EXPECT_FALSE(after.modal);
+        EXPECT_TRUE(after.mainEnabled);
+        EXPECT_EQ(WaitNest::Depth(), 0);
+    }
 }
