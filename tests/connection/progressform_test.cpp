@@ -9,9 +9,15 @@
 #include "tests/support/FakeServer.h"
 #include "tests/support/HostileHttpPeer.h"
 #include "tests/support/ScriptedPrompt.h"
+#include "platform/ui/WindowCloseRequests.h"
 #include "tests/support/TestEnv.h"
 
+#include <QCloseEvent>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTest>
 #include <QLabel>
 #include <QNetworkRequest>
 #include <QUrl>
@@ -247,5 +253,113 @@ TEST_F(NestedWaits, TheWindowShowsTheWholeNestAndStopEndsIt)
         EXPECT_FALSE(after.modal);
         EXPECT_TRUE(after.mainEnabled);
         EXPECT_EQ(WaitNest::Depth(), 0);
+    }
+}
+
+namespace {
+
+// A window that notes when it really closes.
+class NotingWindow : public QDialog
+{
+public:
+    using QDialog::QDialog;
+    std::function<void()> onClose;
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        if (onClose)
+            onClose();
+        QDialog::closeEvent(event);
+    }
+};
+
+} // namespace
+
+// A close asked while a wait runs, by the window manager's close button or by
+// the program, is carried out once the code that waited has returned, never
+// under it (after its wait that code may open a message box, whose loop must
+// not take the window away either): of the window the waiting code belongs
+// to, of the modal dialog it runs in, and of the window that opened that
+// dialog, whose dialog then goes first.
+TEST_F(NestedWaits, ClosesAskedDuringAWaitWaitForTheCodeThatWaited)
+{
+    enum class Where { Window, ModalDialog, OwnerOfModalDialog };
+    enum class How { WindowManager, Program };
+    struct Case
+    {
+        const char *legend;
+        Where where;
+        How how;
+    } cases[] = {
+        {"the window, by the window manager", Where::Window, How::WindowManager},
+        {"the window, by the program", Where::Window, How::Program},
+        {"the modal dialog the wait runs in, by the window manager", Where::ModalDialog, How::WindowManager},
+        {"the modal dialog the wait runs in, by the program", Where::ModalDialog, How::Program},
+        {"the window that opened the dialog, by the window manager", Where::OwnerOfModalDialog, How::WindowManager},
+        {"the window that opened the dialog, by the program", Where::OwnerOfModalDialog, How::Program},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.legend);
+        auto owner = std::make_unique<NotingWindow>();
+        owner->setWindowTitle(QStringLiteral("owner"));
+        QPointer<NotingWindow> dialog = new NotingWindow(owner.get());
+        owner->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(owner.get()));
+        QWidget *const target = k.where == Where::ModalDialog ? static_cast<QWidget *>(dialog.data()) : owner.get();
+
+        bool waitEnded = false, handlerDone = false, ownerCodeDone = false;
+        bool visibleAfterWait = false, visibleInHandlersLoop = false;
+        bool ownerClosedEarly = false, dialogClosedEarly = false;
+        owner->onClose = [&] { ownerClosedEarly = !handlerDone || (k.where != Where::Window && !ownerCodeDone); };
+        dialog->onClose = [&] { dialogClosedEarly = !handlerDone; };
+
+        // The code that waits: a click's handler, then a box of its own.
+        const auto handler = [&] {
+            QTimer::singleShot(150, &m_form, [&] {
+                if (k.how == How::WindowManager)
+                    WindowCloseRequests::Request(target->windowHandle());
+                else
+                    target->close();
+            });
+            QTimer::singleShot(400, &m_form, [&] { m_form.StopB->click(); });
+            otherWait(true);
+            waitEnded = true;
+            visibleAfterWait = target->isVisible();
+            QEventLoop box;
+            QTimer::singleShot(150, &box, [&] {
+                visibleInHandlersLoop = target->isVisible();
+                box.quit();
+            });
+            box.exec();
+            handlerDone = true;
+        };
+        if (k.where == Where::Window) {
+            QTimer::singleShot(0, owner.get(), handler);
+        } else {
+            // The dialog opened from the owner's code; the wait runs in a
+            // handler of the dialog's own loop.
+            QTimer::singleShot(0, owner.get(), [&] {
+                QTimer::singleShot(50, dialog, handler);
+                dialog->exec();
+                // The owner's code goes on after its dialog.
+                ownerCodeDone = true;
+            });
+        }
+        ASSERT_TRUE(TestEnv::waitFor([&] { return handlerDone; }, 10000));
+        EXPECT_TRUE(waitEnded);
+        EXPECT_TRUE(visibleAfterWait);
+        EXPECT_TRUE(visibleInHandlersLoop);
+        ASSERT_TRUE(TestEnv::waitFor([&] { return !target->isVisible(); }, 3000)) << "the close was lost";
+        EXPECT_FALSE(ownerClosedEarly);
+        EXPECT_FALSE(dialogClosedEarly);
+        if (k.where == Where::OwnerOfModalDialog) {
+            EXPECT_FALSE(dialog && dialog->isVisible()) << "the dialog inside the closed window stays";
+            EXPECT_TRUE(ownerCodeDone);
+        }
+        if (k.where == Where::ModalDialog)
+            EXPECT_TRUE(TestEnv::waitFor([&] { return ownerCodeDone; }, 1000));
+        EXPECT_TRUE(owner->isVisible() == (k.where == Where::ModalDialog));
+        EXPECT_TRUE(m_form.CloseGuard().Pending().isEmpty());
     }
 }
