@@ -56,6 +56,16 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
+// The digits of the largest random part of a temporary name.
+constexpr int base36Digits(quint64 value)
+{
+    int digits = 1;
+    for (; value >= 36; value /= 36)
+        ++digits;
+    return digits;
+}
+static_assert(2 + base36Digits(~quint64(0)) == TemporaryNameExtraBytes);
+
 bool isLinkIn(int folder, const QByteArray &name)
 {
     struct stat st{};

@@ -5,7 +5,16 @@
 #include <QList>
 #include <QString>
 
+#include <climits>
+
 namespace SysUtil {
+
+// The new content of a file goes first to a temporary name beside it: "."
+// before the name, "." and up to 13 base-36 digits after it. The longest
+// file name the writers take is therefore this much shorter than the
+// system's limit on a name (in bytes).
+constexpr int TemporaryNameExtraBytes = 15;
+constexpr int MaxFileNameBytes = NAME_MAX - TemporaryNameExtraBytes;
 
 // Creates the missing folders of path, then creates or replaces the file with
 // exactly these bytes. True when every byte reached the file. The old file is

@@ -70,6 +70,9 @@ QString RefusalLine(const QString &name, NameCheck check)
     case NameCheck::Link:
         reason = Text("RefusedLink", "jest dowiązaniem symbolicznym lub prowadzi przez nie poza katalog instalacji");
         break;
+    case NameCheck::TooLong:
+        reason = Text("RefusedTooLong", "nazwa pliku lub katalogu jest za długa");
+        break;
     case NameCheck::Accepted:
         break;
     }
@@ -125,6 +128,13 @@ NameCheck MakeTarget(const QString &installDir, const QString &name, Target &tar
             return NameCheck::Outside;
         if (step != QLatin1String("."))
             steps << QFile::encodeName(step);
+    }
+    // Counted in the bytes the system gets: a folder's name as it is, the
+    // file's with the writer's temporary name around it.
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        const qsizetype longest = i + 1 < steps.size() ? NAME_MAX : SysUtil::MaxFileNameBytes;
+        if (steps.at(i).size() > longest)
+            return NameCheck::TooLong;
     }
     QString folder = installDir;
     folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -306,6 +316,7 @@ Outcome Run(const Settings &settings, const Fetch &fetch, CSConnection::Progress
     // way and, through the same flag, the loop before the next file.
     const QString operation = Text("Downloading", "Pobieranie plików tłumaczeń");
     bool listFetched = false;
+    bool tooManyNames = false;
     QStringList names;
     // Refused names are told in one message after the loop, a few by name.
     constexpr int RefusalsNamed = 20;
@@ -321,7 +332,8 @@ Outcome Run(const Settings &settings, const Fetch &fetch, CSConnection::Progress
         QByteArray answer;
         listFetched = fetch(listAddress, MaxListBytes, answer, stop);
         names = listFetched ? ParseList(answer) : QStringList();
-        if (!listFetched || names.size() > MaxListedFiles)
+        tooManyNames = names.size() > MaxListedFiles;
+        if (!listFetched || tooManyNames)
             return;
         outcome.listFetched = true;
         outcome.listed = int(names.size());
@@ -373,10 +385,14 @@ Outcome Run(const Settings &settings, const Fetch &fetch, CSConnection::Progress
     if (!outcome.listFetched) {
         if (!notStopped)
             outcome.stopped = true;
+        else if (tooManyNames)
+            Show(errorCaption, Text("TooManyFiles", "Lista plików tłumaczeń zawiera za dużo plików (więcej niż %1). "
+                                                    "Pliki tłumaczeń nie zostały pobrane.")
+                                   .arg(MaxListedFiles));
         else
             Show(errorCaption, Text("ConnectionError",
                                     "Błąd połączenia lub brak plików tłumaczeń dla tej wersji programu."));
-        if (listFetched)
+        if (tooManyNames)
             qCDebug(lcDownload) << "refused a list of" << names.size() << "names";
         return outcome;
     }

@@ -39,7 +39,8 @@ constexpr qint64 MaxFileBytes = 16 << 20;
 constexpr int TimeLimitMs = 120000;
 // A translation set is some dozens of files; a list naming more than this is
 // no list of ours, and it would keep the window waiting (each file up to the
-// time limit) for days.
+// time limit) for days. Nothing of such a list is taken, and the user is
+// told so.
 constexpr int MaxListedFiles = 1000;
 
 struct Settings
@@ -81,7 +82,8 @@ struct Target
 // Where a listed name is saved: the installation folder, then the name with
 // its backslashes as folder separators. Empty when the name is no file below
 // the installation folder: a control character in it, a folder's name, an
-// absolute path, a drive letter, or a ".." step.
+// absolute path, a drive letter, a ".." step, or a folder's or the file's
+// name too long to be written (SysUtil::MaxFileNameBytes).
 QString TargetPath(const QString &installDir, const QString &name);
 
 // True when the installation folder can take files: set, and an absolute
@@ -102,6 +104,7 @@ enum class NameCheck {
     Executable,       // the file there now is a program
     NotAFile,         // a folder or something else that is no plain file is there
     Link,             // a symbolic link is at the name or is a folder on the way
+    TooLong,          // a folder's or the file's name is longer than the system takes
 };
 // The verdict on a name; target gets where an accepted one is saved. The
 // folders are looked at again when the file is written (a folder that has
@@ -110,6 +113,7 @@ NameCheck CheckName(const QString &installDir, const QString &name, Target *targ
 
 struct Outcome
 {
+    // The list was fetched and taken (a list over MaxListedFiles is not).
     bool listFetched = false;
     int listed = 0;
     int saved = 0;

@@ -3,17 +3,21 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringList>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,7 +32,7 @@ const QLatin1String kLockName(".lock");
 // The ending of a folder's name while it is being made.
 const QLatin1String kMakingSuffix(".new");
 // How long a folder still being made, or one without a lock file, counts as
-// live after its last change.
+// live after its last change (the latter also while its process runs).
 constexpr qint64 kQuietSeconds = 60;
 
 // The base folders in the order they are tried: absolute paths only, so a
@@ -53,6 +57,20 @@ bool isOwnFolder(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
 }
 
+// A process with this id (the one in a folder's name) runs here, or its id
+// cannot be told apart from one that does: an id taken over by another
+// process keeps the folder too.
+bool processRuns(const QString &id)
+{
+    bool ok = false;
+    const qlonglong pid = id.toLongLong(&ok);
+    // 0 and ids beyond a pid_t's name no process (kill would take 0 or a
+    // negative id for a process group).
+    if (!ok || pid <= 0 || pid > INT_MAX)
+        return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno != ESRCH;
+}
+
 // The folder's contents changed less than kQuietSeconds ago (or it cannot be
 // told).
 bool changedLately(const QString &path)
@@ -61,6 +79,65 @@ bool changedLately(const QString &path)
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return true;
     return qint64(std::time(nullptr)) - qint64(st.st_mtime) < kQuietSeconds;
+}
+
+// Removes everything in the open folder, then leaves it empty. Nothing is
+// followed out of it: a link is removed as itself, a folder is entered
+// through its own handle opened without following a link, and a folder in
+// it that the user cannot write is made writable through that handle (never
+// what a link leads to).
+bool emptyFolder(int folder)
+{
+    const int listed = ::dup(folder);
+    DIR *dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!dir) {
+        if (listed >= 0)
+            ::close(listed);
+        return false;
+    }
+    QList<QByteArray> names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names << name;
+    }
+    ::closedir(dir);
+    bool ok = true;
+    for (const QByteArray &name : names) {
+        struct stat st{};
+        if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            ok = ok && errno == ENOENT;
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            const int inner = ::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (inner < 0) {
+                ok = false;
+                continue;
+            }
+            if ((st.st_mode & S_IRWXU) != S_IRWXU)
+                ::fchmod(inner, (st.st_mode & 07777) | S_IRWXU);
+            ok = emptyFolder(inner) && ok;
+            ::close(inner);
+            ok = ::unlinkat(folder, name.constData(), AT_REMOVEDIR) == 0 && ok;
+        } else {
+            ok = ::unlinkat(folder, name.constData(), 0) == 0 && ok;
+        }
+    }
+    return ok;
+}
+
+// Removes a folder of ours and everything in it (see emptyFolder); a link
+// at path is not followed and nothing is removed then.
+bool removeFolder(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int folder = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return false;
+    const bool emptied = emptyFolder(folder);
+    ::close(folder);
+    return emptied && ::rmdir(native.constData()) == 0;
 }
 
 // Moves the folder to its final name, never over anything that lies there.
@@ -146,7 +223,7 @@ QString MakeFolderIn(const QString &base, int *lock)
         if (!made) {
             if (fd >= 0)
                 ::close(fd);
-            QDir(making).removeRecursively();
+            removeFolder(making);
             if (error == EEXIST)
                 continue;
             return QString();
@@ -162,7 +239,7 @@ QString MakeFolderIn(const QString &base, int *lock)
 
 int SweepStaleIn(const QString &base)
 {
-    static const QRegularExpression name(QStringLiteral("^orvel-[0-9]+-[a-z0-9]+(\\.new)?$"));
+    static const QRegularExpression name(QStringLiteral("^orvel-([0-9]+)-[a-z0-9]+(\\.new)?$"));
     const QDir dir(base);
     int removed = 0;
     const QStringList entries = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
@@ -173,28 +250,43 @@ int SweepStaleIn(const QString &base)
         const QString path = dir.filePath(entry);
         if (!isOwnFolder(path))
             continue;
-        const bool making = !m.captured(1).isEmpty();
-        const int fd = ::open(QFile::encodeName(path + QLatin1Char('/') + kLockName).constData(),
-                              O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        // A lock file that is there but cannot be opened: its state cannot
-        // be told, so the folder stays.
-        if (fd < 0 && errno != ENOENT)
+        const bool making = !m.captured(2).isEmpty();
+        const QByteArray lockPath = QFile::encodeName(path + QLatin1Char('/') + kLockName);
+        // What lies at the lock's name, the name itself (a link is not
+        // followed). Nothing that can be told: the folder stays.
+        struct stat st{};
+        const bool lockThere = ::lstat(lockPath.constData(), &st) == 0;
+        if (!lockThere && errno != ENOENT)
             continue;
-        // Still being made, or with nothing to lock: left alone while it
-        // changes.
-        if ((making || fd < 0) && changedLately(path)) {
-            if (fd >= 0)
-                ::close(fd);
-            continue;
+        int fd = -1;
+        if (lockThere && S_ISREG(st.st_mode)) {
+            // Never blocks, even on a pipe put there in between.
+            fd = ::open(lockPath.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            // A lock file that is there but cannot be opened, or that was
+            // swapped for something else meanwhile: its state cannot be
+            // told, so the folder stays.
+            struct stat opened{};
+            if (fd < 0 || ::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+                if (fd >= 0)
+                    ::close(fd);
+                continue;
+            }
         }
-        // A lock that cannot be taken is held by a program that runs.
-        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (fd < 0) {
+            // Nothing to lock: a folder of an older version, which made no
+            // lock and may still run (during an update), or one whose lock is
+            // no plain file. Told as those versions told it: it goes only
+            // when it has been left alone and its process is gone.
+            if (changedLately(path) || processRuns(m.captured(1)))
+                continue;
+        } else if ((making && changedLately(path)) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            // Still being made, or a lock that cannot be taken: held by a
+            // program that runs.
             ::close(fd);
             continue;
         }
         // Removed while the lock is ours: another sweep passes it by.
-        // removeRecursively removes a link it meets, never what it leads to.
-        if (QDir(path).removeRecursively())
+        if (removeFolder(path))
             ++removed;
         if (fd >= 0)
             ::close(fd);
@@ -266,7 +358,7 @@ void Remove()
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
     if (!s.path.isEmpty() && s.owner == qint64(::getpid()) && isOwnFolder(s.path))
-        QDir(s.path).removeRecursively();
+        removeFolder(s.path);
     // A forked child closes only its copy: the lock stays its parent's.
     if (s.lockFd >= 0)
         ::close(s.lockFd);

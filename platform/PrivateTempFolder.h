@@ -16,9 +16,13 @@
 // runs, and the kernel lets the lock go however the owner ends. A folder is
 // made under a name ending in ".new", locked, and only then renamed to its
 // final name, so a folder with a final name whose lock can be taken is
-// stale. A folder still being made (".new") or one without a lock file
-// (made by an older version) counts as live until it has not changed for a
-// minute.
+// stale. A folder still being made (".new") counts as live until it has not
+// changed for a minute. One without a lock file, or whose ".lock" is no
+// plain file, is told as the versions before the lock told it (an older
+// version made none, and may still run while a new one starts during an
+// update): it counts as live while it changed within the minute or while a
+// process with the id in its name runs (one that took over the id of an
+// ended process keeps it too).
 //
 // Every temporary file of the programs lies here: report documents, the
 // history window's trip report and its picture, server pages, the browser's
@@ -64,7 +68,9 @@ void Remove();
 // (close-on-exec, so no started program keeps it). Without lock the lock is
 // let go at once: the folder is then as one left by a killed program.
 // SweepStaleIn removes the stale folders under base, each while holding its
-// lock, and returns how many it removed.
+// lock where it has one, and returns how many it removed. A folder is
+// removed without following any link in it: a link goes, what it leads to
+// is neither removed nor changed.
 QString MakeFolderIn(const QString &base, int *lock = nullptr);
 int SweepStaleIn(const QString &base);
 

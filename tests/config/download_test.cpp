@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 
 namespace {
 
@@ -499,7 +501,8 @@ TEST_F(Download, HostileNamesAreRefusedInOneMessageAndTouchNothing)
 }
 
 // A list names at most as many files as a translation set can hold; a longer
-// one is no list of this server's, and nothing of it is taken.
+// one is no list of this server's, nothing of it is taken, and the message
+// says so.
 TEST_F(Download, ThousandsOfRefusedNamesGiveOneShortMessage)
 {
     const struct
@@ -522,11 +525,13 @@ TEST_F(Download, ThousandsOfRefusedNamesGiveOneShortMessage)
         QFile::remove(listFile);
         EXPECT_EQ(server.requests().size(), 1) << c.names;
         if (!c.taken) {
+            // Told as what it is: the connection worked.
             EXPECT_FALSE(outcome.listFetched) << c.names;
             EXPECT_EQ(outcome.refused, 0) << c.names;
             ASSERT_EQ(prompt.count(), 1) << c.names;
-            EXPECT_EQ(prompt.last().text,
-                      QStringLiteral("Błąd połączenia lub brak plików tłumaczeń dla tej wersji programu."));
+            EXPECT_EQ(prompt.last().text, QStringLiteral("Lista plików tłumaczeń zawiera za dużo plików (więcej niż "
+                                                         "1000). Pliki tłumaczeń nie zostały pobrane."));
+            EXPECT_EQ(prompt.last().caption, QStringLiteral("Błąd"));
             continue;
         }
         EXPECT_EQ(outcome.refused, c.names);
@@ -536,6 +541,86 @@ TEST_F(Download, ThousandsOfRefusedNamesGiveOneShortMessage)
         EXPECT_EQ(lines.last(), QStringLiteral("…oraz %1 innych").arg(c.names - 20));
         EXPECT_EQ(prompt.requests()[1].text, QStringLiteral("Liczba pobranych plików: 0"));
     }
+}
+
+// A name the system cannot take as a file name is refused with its reason
+// before it is asked for, and the other files are fetched: a folder's name
+// up to 255 bytes, the file's up to 240 (the writer's temporary name is 15
+// bytes longer), counted in the bytes of the file system's encoding.
+TEST_F(Download, NamesTooLongForAFileAreRefusedAndTheRestFetched)
+{
+    const QString ae = QString::fromUtf8("\xc3\xa4"); // two bytes in UTF-8
+    const struct
+    {
+        const char *legend;
+        QString name;
+        bool taken;
+    } cases[] = {
+        {"file name of 240 bytes", QString(236, QLatin1Char('a')) + QStringLiteral(".trs"), true},
+        {"file name of 241 bytes", QString(237, QLatin1Char('b')) + QStringLiteral(".trs"), false},
+        {"file name of 255 bytes", QString(251, QLatin1Char('c')) + QStringLiteral(".trs"), false},
+        {"file name of 300 bytes", QString(296, QLatin1Char('d')) + QStringLiteral(".trs"), false},
+        {"file name of 240 bytes in 122 characters", ae.repeated(118) + QStringLiteral(".trs"), true},
+        {"file name of 242 bytes in 123 characters", ae.repeated(119) + QStringLiteral(".trs"), false},
+        {"folder name of 255 bytes", QString(255, QLatin1Char('e')) + QStringLiteral("\\x.trs"), true},
+        {"folder name of 256 bytes", QString(256, QLatin1Char('f')) + QStringLiteral("\\x.trs"), false},
+        {"a short file in a long folder", QStringLiteral("lang\\") + QString(256, QLatin1Char('g')) +
+                                               QStringLiteral("\\x.trs"), false},
+    };
+    QString list;
+    for (const auto &c : cases)
+        list += c.name + QStringLiteral(";\r\n");
+    list += QStringLiteral("lang\\orvelclient_en.trs;\r\n");
+    // The list as the server sends it: one byte a character.
+    TranslationServer server({QStringLiteral("--list"), list});
+    server.publish(QStringLiteral("lang/orvelclient_en.trs"), "en");
+    // Every name the server's file system takes is published, the refused
+    // ones too: were they asked for, they would be served.
+    for (const auto &c : cases) {
+        QString relative = c.name;
+        relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        const QStringList steps = relative.split(QLatin1Char('/'));
+        const bool fits = std::all_of(steps.cbegin(), steps.cend(),
+                                      [](const QString &step) { return QFile::encodeName(step).size() <= 255; });
+        if (fits)
+            server.publish(relative, c.name.toUtf8());
+    }
+    ASSERT_TRUE(server.start());
+
+    const auto outcome = run(settingsFor(server, install.path()));
+    const int taken = int(std::count_if(std::begin(cases), std::end(cases), [](const auto &c) { return c.taken; }));
+    EXPECT_EQ(outcome.listed, int(std::size(cases)) + 1);
+    EXPECT_EQ(outcome.saved, taken + 1);
+    EXPECT_EQ(outcome.refused, int(std::size(cases)) - taken);
+    EXPECT_FALSE(outcome.terminate);
+
+    // The refusals in one message, each with its reason, then the count.
+    ASSERT_EQ(prompt.count(), 2);
+    const QStringList lines = prompt.requests()[0].text.split(QLatin1Char('\n'));
+    int line = 1;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        QString relative = c.name;
+        relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (c.taken) {
+            EXPECT_EQ(readFile(install.filePath(relative)), c.name.toUtf8());
+            continue;
+        }
+        EXPECT_FALSE(QFileInfo::exists(install.filePath(relative)));
+        EXPECT_EQ(lines.value(line++), c.name + QStringLiteral(" – nazwa pliku lub katalogu jest za długa"));
+    }
+    EXPECT_EQ(lines.size(), line);
+    EXPECT_EQ(prompt.requests()[1].text, QStringLiteral("Liczba pobranych plików: %1").arg(taken + 1));
+    EXPECT_EQ(readFile(install.filePath(QStringLiteral("lang/orvelclient_en.trs"))), QByteArray("en"));
+    // Only the list and the files taken were asked for; no temporary file is left.
+    EXPECT_EQ(server.requests().size(), 1 + taken + 1);
+    QDirIterator it(install.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    int files = 0;
+    while (it.hasNext()) {
+        it.next();
+        ++files;
+    }
+    EXPECT_EQ(files, taken + 1);
 }
 
 TEST_F(Download, EndlessAnswersAreCutOff)

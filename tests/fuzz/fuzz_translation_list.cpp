@@ -2,7 +2,8 @@
 // file inside the installation folder or is refused, and an accepted name is
 // a translation or data file, never the folder itself, and holds no NUL or
 // other control character (the file calls would stop at a NUL and write
-// another file: "a\0.trs" was saved as "a").
+// another file: "a\0.trs" was saved as "a"), nor a name longer than the
+// system takes.
 //
 // The names are also checked against a real installation folder with
 // symbolic links planted in it (a file link and a folder link to a folder
@@ -22,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <climits>
 #include <cstdlib>
 
 #include <unistd.h>
@@ -127,6 +129,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 FUZZ_CHECK(c.category() != QChar::Other_Control);
             for (const QByteArray &step : made.steps)
                 FUZZ_CHECK(!step.isEmpty() && !step.contains('\0') && !step.contains('/') && step != "." && step != "..");
+            // Every name fits the system's limit, the file's with the
+            // writer's temporary name around it.
+            for (qsizetype i = 0; i + 1 < made.steps.size(); ++i)
+                FUZZ_CHECK(made.steps[i].size() <= NAME_MAX);
+            FUZZ_CHECK(made.steps.last().size() <= SysUtil::MaxFileNameBytes);
             const QString suffix = QFileInfo(accepted).suffix().toLower();
             if (suffix == QLatin1String("xsl") || suffix == QLatin1String("bin") || suffix == QLatin1String("so") ||
                 suffix.isEmpty())

@@ -3,7 +3,8 @@
 // removed at the program's end (normal or through _Exit) by a real child
 // process, held by a lock through other programs' sweeps (one in another PID
 // namespace included), made again when it has gone, and swept away at the
-// next start when the program was killed.
+// next start when the program was killed. A folder without a lock (an older
+// version's) is kept while its process runs.
 #include "platform/PrivateTempFolder.h"
 #include "tests/support/TestEnv.h"
 
@@ -200,6 +201,187 @@ TEST(PrivateTempFolder, TheSweepTakesOnlyFoldersNobodyHolds)
     EXPECT_EQ(PrivateTempFolder::SweepStaleIn(base.path()), 2);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(held)));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(made)));
+}
+
+// A folder with nothing to lock (an older version's, which made no lock, or
+// one whose ".lock" is no plain file) goes only when it has been left alone
+// for a minute and no process has the id in its name: an older program that
+// still runs through an update keeps its files. A plain lock file is asked
+// as before, whatever the id.
+TEST(PrivateTempFolder, AFolderWithoutALockGoesOnlyWhenQuietAndItsProcessIsGone)
+{
+    QProcess live;
+    live.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    ASSERT_TRUE(live.waitForStarted(5000));
+    QProcess ended;
+    ended.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(ended.waitForStarted(5000));
+    const qint64 deadPid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished(5000));
+    ASSERT_NE(::kill(pid_t(deadPid), 0), 0);
+
+    QTemporaryDir base;
+    QTemporaryDir outside;
+    writeFile(outside.filePath(QStringLiteral("keep")), "keep");
+    QDir dir(base.path());
+    enum class Lock { None, Folder, LinkToFile, LinkToFolder, Pipe, Free, Held };
+    enum class Pid { Live, Dead, Zero };
+    const struct
+    {
+        const char *legend;
+        Lock lock;
+        Pid pid;
+        bool quiet;
+        bool removed;
+        bool making = false;
+    } cases[] = {
+        {"no lock, quiet, process runs", Lock::None, Pid::Live, true, false},
+        {"no lock, quiet, process gone", Lock::None, Pid::Dead, true, true},
+        {"no lock, changed lately, process gone", Lock::None, Pid::Dead, false, false},
+        {"no lock, quiet, id 0", Lock::None, Pid::Zero, true, true},
+        {"no lock, being made, quiet, process runs", Lock::None, Pid::Live, true, false, true},
+        {"no lock, being made, quiet, process gone", Lock::None, Pid::Dead, true, true, true},
+        {"lock a folder, quiet, process runs", Lock::Folder, Pid::Live, true, false},
+        {"lock a folder, quiet, process gone", Lock::Folder, Pid::Dead, true, true},
+        {"lock a folder, changed lately, process gone", Lock::Folder, Pid::Dead, false, false},
+        {"lock a link to a file, quiet, process runs", Lock::LinkToFile, Pid::Live, true, false},
+        {"lock a link to a file, quiet, process gone", Lock::LinkToFile, Pid::Dead, true, true},
+        {"lock a link to a folder, quiet, process gone", Lock::LinkToFolder, Pid::Dead, true, true},
+        {"lock a pipe, quiet, process runs", Lock::Pipe, Pid::Live, true, false},
+        {"lock a pipe, quiet, process gone", Lock::Pipe, Pid::Dead, true, true},
+        // A lock file tells it alone: an id taken over by another process
+        // keeps no folder whose lock is free, one unknown here loses no
+        // folder whose lock is held.
+        {"free lock, quiet, id of a running process", Lock::Free, Pid::Live, true, true},
+        {"free lock, changed lately, id of a running process", Lock::Free, Pid::Live, false, true},
+        {"held lock, quiet, process gone", Lock::Held, Pid::Dead, true, false},
+    };
+    const auto folderName = [&](size_t i) {
+        const auto &c = cases[i];
+        const qint64 pid = c.pid == Pid::Live ? live.processId() : c.pid == Pid::Dead ? deadPid : 0;
+        return QStringLiteral("orvel-%1-case%2%3").arg(pid).arg(i).arg(QLatin1String(c.making ? ".new" : ""));
+    };
+    QList<int> held;
+    int expectRemoved = 0;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto &c = cases[i];
+        SCOPED_TRACE(c.legend);
+        const QString name = folderName(i);
+        ASSERT_TRUE(dir.mkdir(name));
+        writeFile(dir.filePath(name + QStringLiteral("/report.xml")), "report");
+        const QString lock = dir.filePath(name + QStringLiteral("/.lock"));
+        const QByteArray nativeLock = QFile::encodeName(lock);
+        switch (c.lock) {
+        case Lock::None:
+            break;
+        case Lock::Folder:
+            ASSERT_TRUE(dir.mkpath(name + QStringLiteral("/.lock/inner")));
+            break;
+        case Lock::LinkToFile:
+            ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("keep")), lock));
+            break;
+        case Lock::LinkToFolder:
+            ASSERT_TRUE(QFile::link(outside.path(), lock));
+            break;
+        case Lock::Pipe:
+            ASSERT_EQ(::mkfifo(nativeLock.constData(), 0600), 0);
+            break;
+        case Lock::Free:
+        case Lock::Held: {
+            const int fd = ::open(nativeLock.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            ASSERT_GE(fd, 0);
+            if (c.lock == Lock::Free) {
+                ::close(fd);
+                break;
+            }
+            ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+            held << fd;
+            break;
+        }
+        }
+        if (c.quiet) {
+            const struct timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 120, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(dir.filePath(name)).constData(), times, 0), 0);
+        }
+        expectRemoved += c.removed;
+    }
+
+    EXPECT_EQ(PrivateTempFolder::SweepStaleIn(base.path()), expectRemoved);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto &c = cases[i];
+        const QString name = folderName(i);
+        if (c.removed)
+            EXPECT_FALSE(QFileInfo::exists(dir.filePath(name))) << c.legend;
+        else
+            EXPECT_EQ(readFile(dir.filePath(name + QStringLiteral("/report.xml"))), QByteArray("report")) << c.legend;
+    }
+    // Nothing a link led to was touched.
+    EXPECT_EQ(readFile(outside.filePath(QStringLiteral("keep"))), QByteArray("keep"));
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+              QStringList{QStringLiteral("keep")});
+    for (const int fd : held)
+        ::close(fd);
+    live.kill();
+    live.waitForFinished(5000);
+}
+
+// Links met while a stale folder is removed lead nowhere: in a folder of it
+// that the user cannot write, a link to a read-only file of the user and one
+// to a folder outside. The folder goes whole; the file keeps its mode and
+// bytes, the folder outside its files. The super-user may remove anything
+// anywhere, so run as root the test runs itself again as the user "nobody".
+TEST(PrivateTempFolder, RemovingAFolderChangesNothingALinkInItLeadsTo)
+{
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("ORVEL_TEST_TEMP_UNPRIVILEGED")) {
+        // A folder of that user's own for all it makes.
+        QTemporaryDir own(QStringLiteral("/tmp/orvel-test-nobody-XXXXXX"));
+        ASSERT_EQ(::chown(QFile::encodeName(own.path()).constData(), 65534, 65534), 0);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ORVEL_TEST_TEMP_UNPRIVILEGED"), QStringLiteral("1"));
+        for (const char *name : {"TMPDIR", "HOME", "XDG_RUNTIME_DIR"})
+            env.insert(QString::fromLatin1(name), own.path());
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QStringLiteral("setpriv"),
+                    {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                     QCoreApplication::applicationFilePath(),
+                     QStringLiteral("--gtest_filter=PrivateTempFolder.RemovingAFolderChangesNothingALinkInItLeadsTo")});
+        if (!child.waitForStarted(5000))
+            GTEST_SKIP() << "no setpriv here to run as another user";
+        ASSERT_TRUE(child.waitForFinished(30000));
+        const QByteArray out = child.readAll();
+        EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+        return;
+    }
+    QTemporaryDir base;
+    QTemporaryDir outside;
+    const QString victim = outside.filePath(QStringLiteral("victim"));
+    writeFile(victim, "victim");
+    ASSERT_EQ(::chmod(QFile::encodeName(victim).constData(), 0400), 0);
+    ASSERT_TRUE(QDir(outside.path()).mkpath(QStringLiteral("folder")));
+    writeFile(outside.filePath(QStringLiteral("folder/keep")), "keep");
+
+    // As a killed program leaves it: its lock let go.
+    const QString stale = PrivateTempFolder::MakeFolderIn(base.path());
+    ASSERT_FALSE(stale.isEmpty());
+    const QString shut = stale + QStringLiteral("/shut");
+    ASSERT_TRUE(QDir().mkpath(shut + QStringLiteral("/inner")));
+    writeFile(shut + QStringLiteral("/inner/report.xml"), "report");
+    ASSERT_TRUE(QFile::link(victim, shut + QStringLiteral("/file")));
+    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("folder")), shut + QStringLiteral("/folder")));
+    ASSERT_EQ(::chmod(QFile::encodeName(shut).constData(), 0500), 0);
+
+    EXPECT_EQ(PrivateTempFolder::SweepStaleIn(base.path()), 1);
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_EQ(modeOf(victim), mode_t(0400));
+    EXPECT_EQ(readFile(victim), QByteArray("victim"));
+    EXPECT_EQ(readFile(outside.filePath(QStringLiteral("folder/keep"))), QByteArray("keep"));
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+              (QStringList{QStringLiteral("folder"), QStringLiteral("victim")}));
+    // Left as found, whatever the sweep did.
+    ::chmod(QFile::encodeName(shut).constData(), 0700);
 }
 
 // The child of the next test: makes its folder and a file in it, tells the
