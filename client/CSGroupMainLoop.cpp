@@ -34,6 +34,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <utility>
 
 std::function<void(int)> TCSGroupForm::ExitProcess = [](int code) {
     // No destructor runs; the private folder (server pages, the browser's
@@ -318,7 +319,12 @@ void TCSGroupForm::ShowLoginAnswerWindow(int status, const QString &message, con
     window->LoginStatusPanel->setText(text);
     window->LoginMessageEdit->setPlainText(message);
     window->ServerVersionLabel->setText(serverVersion);
+    // The server's page of this login waits for the answer to be read.
+    m_loginAnswerShown = true;
     window->exec();
+    m_loginAnswerShown = false;
+    if (!m_heldServerPage.isEmpty())
+        OpenServerWindow(std::exchange(m_heldServerPage, QString()));
 }
 
 void TCSGroupForm::AskForDownload(const QString &downloadAddress, bool exitAfterOpening)
@@ -443,6 +449,16 @@ void TCSGroupForm::ShowObjectCount()
 
 bool TCSGroupForm::ShowServerPage(const QString &fileName)
 {
+    if (m_loginAnswerShown) {
+        m_heldServerPage = fileName;
+        return true;
+    }
+    OpenServerWindow(fileName);
+    return true;
+}
+
+void TCSGroupForm::OpenServerWindow(const QString &fileName)
+{
     // Modal for the user, not for the program: a window run with exec()
     // inside the notification timer would hold that timer (Qt does not fire
     // a timer again while its own handler runs), and the table, the markers
@@ -455,7 +471,6 @@ bool TCSGroupForm::ShowServerPage(const QString &fileName)
     connect(window, &QDialog::finished, this, [this] { ServerWindowClosed(); });
     connect(window, &QDialog::finished, window, &QObject::deleteLater);
     window->show();
-    return true;
 }
 
 void TCSGroupForm::ObjStringGridClick(QObject *)

@@ -12,6 +12,8 @@
 #include <QResizeEvent>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 struct ButtonText
@@ -259,6 +261,15 @@ TMapInfoPanel::TMapInfoPanel(QWidget *owner) : QFrame(owner)
     m_scaleBar->setPalette(p);
     m_scaleBar->setGeometry(m_center->geometry().right() + 1 + 5, h + 1, 0, 4);
     setMinimumHeight(h + 7);
+}
+
+int TMapInfoPanel::WholeWidth() const
+{
+    int right = m_scaleBar->x() + LongestScaleBar;
+    const QWidget *const readOuts[] = {m_place, m_distanceLabel, m_distance, m_centerLabel, m_center, m_scaleLabel};
+    for (const QWidget *w : readOuts)
+        right = std::max(right, w->x() + w->width());
+    return right + 1;
 }
 
 QString TMapInfoPanel::MetresText(int metres)

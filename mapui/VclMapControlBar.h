@@ -187,6 +187,11 @@ public:
     // "999 m." below 1000 metres, else kilometres as general text + " km.".
     static QString MetresText(int metres);
 
+    // The longest scale bar the map panel gives the strip, in pixels.
+    static constexpr int LongestScaleBar = 220;
+    // The width that shows every read-out whole and the longest scale bar.
+    int WholeWidth() const;
+
 private:
     QLineEdit *m_place;
     QLabel *m_distanceLabel;

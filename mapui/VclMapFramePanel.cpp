@@ -818,7 +818,7 @@ void TMapFramePanel::RefreshScale()
     int metres = 50, length = m_manager->GetScaleBarLength(50);
     for (int d : distances) {
         const int l = m_manager->GetScaleBarLength(d);
-        if (l <= 220) {
+        if (l <= TMapInfoPanel::LongestScaleBar) {
             metres = d;
             length = l;
             break;

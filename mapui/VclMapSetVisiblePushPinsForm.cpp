@@ -25,6 +25,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QString Key(const char *component)
@@ -48,7 +50,13 @@ public:
             painter->fillRect(option.rect, option.palette.highlight());
         if (index.data().toString() != QLatin1String("1"))
             return;
-        const QRect r = option.rect.adjusted(5, 5, -5, -5);
+        // A square mark in the middle of the cell, as tall as the row less
+        // a small margin: stretched to a cell wider than high it would read
+        // as a dash.
+        const QRect inner = option.rect.adjusted(2, 2, -2, -2);
+        const int side = std::min(inner.width(), inner.height());
+        QRect r(0, 0, side, side);
+        r.moveCenter(inner.center());
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(QPen(Qt::black, 2));

@@ -4,10 +4,12 @@
 #include "common/Exception.h"
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
+#include "common/ui/ColumnFit.h"
 #include "common/ui/DialogFocus.h"
 #include "mapui/NavigationServerSettings.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/SharedPushpinFile.h"
+#include "mapui/VclMapControlBar.h"
 #include "mapui/VclMapFramePanel.h"
 #include "offline/FilterDlg.h"
 #include "platform/CodePage.h"
@@ -35,11 +37,15 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TDestinationForm *DestinationForm = nullptr;
 
 namespace {
 
 constexpr const char *kForm = "DestinationForm";
+// The rules' pages; the map takes the rest of the width.
+constexpr int kLeftPanelWidth = 507;
 
 // The navigation and geocoding server of this deployment (port fixed).
 
@@ -90,7 +96,9 @@ TDestinationForm::TDestinationForm(QWidget *owner)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                    | Qt::WindowCloseButtonHint);
     setMinimumSize(814, 591);
-    resize(877, 582);
+    // Wide enough for the map's info strip beside the rules: the centre
+    // read-out, the scale and its longest bar whole.
+    resize(std::max(877, kLeftPanelWidth + TMapInfoPanel().WholeWidth()), 582);
 
     // Bottom: Ok, Domyślne, Anuluj, centred.
     BottomPanel = new QWidget(this);
@@ -112,7 +120,7 @@ TDestinationForm::TDestinationForm(QWidget *owner)
     buttons->addWidget(CancelButton);
 
     LeftPanel = new QWidget(this);
-    LeftPanel->setFixedWidth(507);
+    LeftPanel->setFixedWidth(kLeftPanelWidth);
     AlarmConfigPageControl = new QTabWidget(LeftPanel);
     auto *left = new QVBoxLayout(LeftPanel);
     left->setContentsMargins(0, 0, 0, 0);
@@ -139,9 +147,10 @@ TDestinationForm::TDestinationForm(QWidget *owner)
     for (int i = 0; i < AlarmRules::InputCount; ++i)
         LabelBit[size_t(i)]->setText(DeviceInputs::GetInputName(i));
     AlarmConfigPageControl->setCurrentWidget(GeneralTabSheet);
-    // No button of this editor takes Enter; "Usuń" and "Domyślne" stay a
-    // click's doing even while they have the focus.
-    DialogFocus::ResetOnEveryShowing(this, GeneralTabSheet, nullptr, {DeleteButton, SetDefaultButton});
+    // Every showing starts at the first input row with "Ok" for Enter;
+    // "Usuń" and "Domyślne" stay a click's doing even while they have the
+    // focus.
+    DialogFocus::ResetOnEveryShowing(this, NonRadioButtonBit[0], OkButton, {DeleteButton, SetDefaultButton});
 }
 
 TDestinationForm::~TDestinationForm() = default;
@@ -354,6 +363,11 @@ void TDestinationForm::BuildPointsPage()
     connect(StringGrid, &QTableWidget::cellClicked, this, [this] { StringGridClick(); });
     connect(StringGrid, &QTableWidget::currentCellChanged, this, [this] { StringGridClick(); });
     RefreshPointList();
+    // Each heading whole; the design widths where they are wider.
+    ColumnFit::Options headings;
+    headings.maxRows = 0;
+    for (int c = 0; c < 6; ++c)
+        StringGrid->setColumnWidth(c, std::max(widths[c], ColumnFit::ColumnNeed(StringGrid, c, headings)));
 }
 
 // ---------------------------------------------------------------- map
@@ -473,8 +487,18 @@ void TDestinationForm::RefreshPointList()
         if (m_mapPanel)
             m_mapPanel->AddPointToTrace(MapPoint(m_points[i].x, m_points[i].y), MapText(""), 0);
     }
-    if (currentRow >= 0 && currentRow < StringGrid->rowCount())
+    if (m_points.isEmpty()) {
+        // The blank row of an empty list holds no point: nothing in it can
+        // be selected, and no row is current.
+        for (int c = 0; c < 6; ++c) {
+            auto *item = new QTableWidgetItem;
+            item->setFlags(Qt::ItemIsEnabled);
+            StringGrid->setItem(0, c, item);
+        }
+        clearGridRow();
+    } else if (currentRow >= 0 && currentRow < StringGrid->rowCount()) {
         StringGrid->setCurrentCell(currentRow, 0);
+    }
     StringGrid->blockSignals(false);
     if (m_mapPanel)
         m_mapPanel->MapRefresh();
@@ -490,6 +514,25 @@ int TDestinationForm::CurrentGridRow() const
 void TDestinationForm::SetCurrentGridRow(int row)
 {
     StringGrid->setCurrentCell(row - 1, 0);
+}
+
+void TDestinationForm::clearGridRow()
+{
+    StringGrid->setCurrentIndex(QModelIndex());
+    StringGrid->clearSelection();
+}
+
+void TDestinationForm::startEditing()
+{
+    AlarmConfigPageControl->setCurrentWidget(GeneralTabSheet);
+    // No point is chosen: the point fields start as a new point's.
+    StringGrid->blockSignals(true);
+    clearGridRow();
+    StringGrid->blockSignals(false);
+    DistEdit->setText(QStringLiteral("10"));
+    DestPointTypeBox->setCurrentIndex(-1);
+    PointNameEdit->clear();
+    PointAlarmBox->setCurrentIndex(-1);
 }
 
 void TDestinationForm::StringGridClick()
@@ -812,6 +855,14 @@ void TDestinationForm::FormActivate()
 void TDestinationForm::FormResize()
 {
     ButtonPanel->move((BottomPanel->width() - ButtonPanel->width()) / 2, 1);
+}
+
+void TDestinationForm::setVisible(bool visible)
+{
+    // Before the Show event, so that the focus goes to the page on top.
+    if (visible && !isVisible())
+        startEditing();
+    QDialog::setVisible(visible);
 }
 
 void TDestinationForm::showEvent(QShowEvent *event)

@@ -163,6 +163,10 @@ public:
     QLineEdit *PointNameEdit = nullptr;
     QComboBox *PointAlarmBox = nullptr;
 
+    // Every showing is a new editing: it starts on the general page with
+    // no point chosen and the point fields as for a new point.
+    void setVisible(bool visible) override;
+
 public slots:
     void done(int result) override;
 
@@ -181,6 +185,8 @@ private:
     DestinationPoints::Fields pointFields() const;
     void showPointError(const QString &message);
     void setRowCount(int pointRows);
+    void clearGridRow();
+    void startEditing();
     bool typedEmailsValid();
 
     QList<PointDesc> m_points;

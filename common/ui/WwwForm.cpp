@@ -66,7 +66,10 @@ TWwwForm::TWwwForm(QWidget *owner) : QDialog(owner), m_printer(std::make_unique<
     CloseButton->setMinimumWidth(75);
     PrintButton->setMinimumWidth(75);
     PrinterSettingsButton->setMinimumWidth(140);
+    // Enter closes the window, wherever the focus is (the document, or a
+    // button after a click); Print and page set-up are a click's doing.
     CloseButton->setAutoDefault(false);
+    CloseButton->setDefault(true);
     PrintButton->setAutoDefault(false);
     PrinterSettingsButton->setAutoDefault(false);
 

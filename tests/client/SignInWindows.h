@@ -41,6 +41,10 @@ public:
     SignInWindows(const SignInWindows &) = delete;
     SignInWindows &operator=(const SignInWindows &) = delete;
 
+    // Only the login dialog is answered: the login answer window and the
+    // server's page are left to the test.
+    bool loginDialogOnly = false;
+
     int loginDialogs = 0;
     int terminateRequests = 0;
     // Status texts of the login answer windows, in order.
@@ -62,6 +66,8 @@ private:
             dialog->EPasswd->setText(m_password);
             dialog->CSavePasswd->setChecked(false);
             dialog->accept();
+        } else if (loginDialogOnly) {
+            return;
         } else if (auto *window = qobject_cast<TLoginAnsForm *>(modal)) {
             answerTexts << window->LoginStatusPanel->text();
             window->accept();

@@ -5,11 +5,13 @@
 #include "platform/CodePage.h"
 #include "platform/PrivateTempFolder.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -178,6 +180,29 @@ TEST(WwwForm, ButtonsAndClosing)
     form.show();
     form.close();
     EXPECT_FALSE(form.isVisible());
+}
+
+TEST(WwwForm, EnterClosesTheWindowWhereverTheFocusIs)
+{
+    Files files;
+    files.write("report.xsl", stylesheet());
+    const QString document = files.write("r.xml", report("report.xsl"));
+    TWwwForm form;
+    const struct
+    {
+        const char *legend;
+        QWidget *focus;
+    } cases[] = {{"the document", form.CppWebBrowser}, {"Drukuj", form.PrintButton},
+                 {"Ustawienia drukowania", form.PrinterSettingsButton}};
+    for (const auto &c : cases) {
+        form.CppWebBrowser->Navigate(document);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        c.focus->setFocus();
+        QTest::keyClick(c.focus, Qt::Key_Return);
+        EXPECT_FALSE(form.isVisible()) << c.legend;
+        form.hide();
+    }
 }
 
 TEST(BrowserAddressTest, WebAddressesUseSlashesBeforeTheQuery)

@@ -4,8 +4,10 @@
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/PushpinMapHost.h"
 #include "mapui/VclMapSetVisiblePushPinsForm.h"
+#include "tests/support/CutTexts.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QFontMetrics>
 #include <QScreen>
 #include <QTableWidget>
@@ -86,4 +88,37 @@ TEST_F(CategoriesDialogSize, GridGrowsAndNamesReadWholeAtDefaultSizeAndMaximised
     form.resize(409, 352);
     QApplication::processEvents();
     ExpectNamesWhole(form.StringGrid, "default size again");
+}
+
+// The "Wid." column's check mark is drawn square in its cell (a cell is
+// wider than high; a mark stretched to it reads as a dash).
+TEST_F(CategoriesDialogSize, CheckMarkIsSquare)
+{
+    database.GetCategoryIndex("Sklep");
+    TVclMapSetVisiblePushPinsForm form;
+    form.MapManager = &map;
+    form.show();
+    QApplication::processEvents();
+    QTableWidget *grid = form.StringGrid;
+    ASSERT_EQ(grid->item(1, 2)->text(), QStringLiteral("1"));
+    grid->clearSelection();
+    grid->setCurrentIndex(QModelIndex());
+    const QRect cell = grid->visualRect(grid->model()->index(1, 2));
+    ASSERT_GT(cell.width(), cell.height() + 4) << "a cell wider than high";
+    const QImage image = grid->viewport()->grab(cell).toImage();
+    QRect mark;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 96)
+                mark |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(mark.isEmpty()) << "no mark drawn";
+    CutTexts::SaveShot(form, QStringLiteral("categories"));
+    // The mark's own shape (a short and a long stroke) is a little taller
+    // than wide in a square.
+    const double proportion = double(mark.width()) / mark.height();
+    EXPECT_GE(proportion, 0.75) << mark.width() << "x" << mark.height() << " in " << cell.width() << "x"
+                                << cell.height();
+    EXPECT_LE(proportion, 1.25) << mark.width() << "x" << mark.height() << " in " << cell.width() << "x"
+                                << cell.height();
+    EXPECT_GE(mark.height(), cell.height() / 2) << "a mark one can see";
 }

@@ -1,7 +1,7 @@
 // The report dialogs the client keeps and shows again (the private-time
 // days, the alarm-rules editor), each shown the way its command shows it,
 // twice: "Usuń" clicked on the first showing, Enter on the second. Enter
-// must remove nothing more.
+// must remove nothing more: it is OK.
 #include "reports/DestinationsPointDlg.h"
 #include "reports/ReportPrivateTimeDlg.h"
 
@@ -13,7 +13,10 @@
 
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -55,19 +58,21 @@ TEST(KeptReportDialogs, EnterAfterAClickOnUsunRemovesNothingMore)
     EXPECT_EQ(second.focus.toStdString(), "MorningCSpinEdit");
     EXPECT_EQ(second.defaultButton.toStdString(), "OkButton");
 
-    // The rules editor: Enter presses no button of its own; after a click on
-    // "Usuń" it must not delete the next point.
+    // The rules editor: after a click on "Usuń" Enter must not delete the
+    // next point; it is "Ok" of an editing that starts afresh.
     TDestinationForm rules;
     DeviceVariant unit;
     PrvOrvelProperties::FindByCode(unit, 1200200);
     ObjectDesc object;
     const auto editRules = [&] {
         rules.LoadConfig(104, kTwoPoints, unit, MapPoint(21000000, 52200000), 5, object);
-        rules.AlarmConfigPageControl->setCurrentWidget(rules.DestTabSheet);
-        rules.SetCurrentGridRow(1);
         rules.exec();
     };
     DialogShowings::Run(&rules, editRules, [&] {
+        QTabBar *pages = rules.AlarmConfigPageControl->tabBar();
+        QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(1).center());
+        QTest::mouseClick(rules.StringGrid->viewport(), Qt::LeftButton, {},
+                          rules.StringGrid->visualRect(rules.StringGrid->model()->index(0, 1)).center());
         DialogShowings::Click(rules.DeleteButton);
         EXPECT_EQ(rules.Points().size(), 1);
         prompt.enqueue(Prompt::Answer::Yes); // close without saving
@@ -77,8 +82,7 @@ TEST(KeptReportDialogs, EnterAfterAClickOnUsunRemovesNothingMore)
         DialogShowings::Key(&rules, Qt::Key_Return);
         EXPECT_EQ(rules.Points().size(), 2) << "Enter deleted a point";
     });
-    EXPECT_TRUE(again.focusWidget && rules.DestTabSheet->isAncestorOf(again.focusWidget)
-                && !qobject_cast<QPushButton *>(again.focusWidget))
-        << "the first field of the page on top, not " << again.focus.toStdString();
-    EXPECT_EQ(again.defaultButton.toStdString(), "");
+    EXPECT_EQ(again.focusWidget, rules.NonRadioButtonBit[0]) << again.focus.toStdString();
+    EXPECT_EQ(again.defaultButton.toStdString(), "OkButton");
+    EXPECT_EQ(rules.result(), int(QDialog::Accepted)) << "Enter is OK";
 }

@@ -15,6 +15,7 @@
 #include "reports/RepChooseObjectsDlg.h"
 #include "reports/ReportPrivateTimeDlg.h"
 #include "tests/client/SignedInWindow.h"
+#include "tests/support/DialogShowings.h"
 
 #include <QAction>
 #include <QDateEdit>
@@ -223,14 +224,25 @@ TEST_F(ReportMenu, GeneralReportAnswersChooseTheStylesheetOrNothing)
     m_prompt.enqueue(Prompt::Answer::No);
     auto dialogShown = OnModal<TRepChooseObjectsForm>([&](TRepChooseObjectsForm *d) { fillObjects(d, QString()); });
     QString shown;
+    QString caption;
+    bool closedByEnter = false;
     auto browserShown = OnModal<TWwwForm>([&](TWwwForm *w) {
         shown = w->CppWebBrowser->toPlainText();
-        w->CloseButton->click();
+        caption = w->windowTitle();
+        // Read and done with: Enter closes the viewer, as it does a box.
+        QApplication::setActiveWindow(w);
+        TestEnv::waitFor([w] { return w->isActiveWindow(); }, 1000);
+        DialogShowings::Key(w, Qt::Key_Return);
+        closedByEnter = !w->isVisible();
+        if (w->isVisible())
+            w->CloseButton->click();
     });
     form.GeneralReportMenu->trigger();
     EXPECT_TRUE(*dialogShown);
     EXPECT_TRUE(*browserShown);
     EXPECT_TRUE(shown.contains(QStringLiteral("Zużycie paliwa bez spustów."))) << shown.toStdString();
+    EXPECT_EQ(caption, QStringLiteral("Raport zbiorczy"));
+    EXPECT_TRUE(closedByEnter) << "Enter left the report open";
     EXPECT_EQ(m_server.requests(QStringLiteral("GET_REPORT")).size(), 1);
 }
 
