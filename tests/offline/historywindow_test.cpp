@@ -3,6 +3,7 @@
 // record grid's selection moves, record navigation, replay (steps, skipped
 // rows, a busy map, a free event loop), layout, chart pages the object
 // cannot have, and the pictures of the followed record and the trace.
+#include "common/ProgramLanguage.h"
 #include "mapui/MapPageControlPanelFactory.h"
 #include "tests/support/map/RecordingMapFramePanel.h"
 #include "mapui/VclMapFramePanel.h"
@@ -17,7 +18,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QKeySequence>
 #include <QMenu>
+#include <QMenuBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTableView>
@@ -277,6 +280,51 @@ TEST_F(HistoryWindow, NothingLoadedHidesThePanelsAndDisablesTheDataCommands)
     EXPECT_TRUE(window->FilterMenu->isEnabled());
     window->close();
     EXPECT_FALSE(module->IsDataLoaded());
+}
+
+TEST_F(HistoryWindow, MenuShortcutsNameTheKeysAsPrintedOrInPolish)
+{
+    // Polish, as the program starts by default.
+    ASSERT_TRUE(ProgramLanguage::Apply(QStringLiteral("pl")));
+    load(tenRecords());
+    const auto shown = [](const QKeySequence &k) { return k.toString(QKeySequence::NativeText); };
+    QStringList records;
+    for (const QAction *a : window->RecordsMenu->actions())
+        if (!a->shortcut().isEmpty())
+            records << a->text() + QStringLiteral(" [") + shown(a->shortcut()) + QStringLiteral("]");
+    EXPECT_EQ(records.join(u'|').toStdString(),
+              "Pierwszy [Home]|Odtwarzanie [Ctrl+R]|Ostatni [End]|Poprzedni [Strzałka w górę]|"
+              "Następny [Strzałka w dół]|Przerwa [Ctrl+P]");
+
+    // Every menu of the window: each key of a shortcut is named as printed
+    // on it or in Polish.
+    const QStringList names = {QStringLiteral("Home"), QStringLiteral("End"), QStringLiteral("PgUp"),
+                               QStringLiteral("PgDn"), QStringLiteral("Ins"), QStringLiteral("Del"),
+                               QStringLiteral("Esc"), QStringLiteral("Enter"), QStringLiteral("Spacja"),
+                               QStringLiteral("Tabulator"), QStringLiteral("Backspace"),
+                               QString::fromUtf8("Strzałka w górę"), QString::fromUtf8("Strzałka w dół"),
+                               QString::fromUtf8("Strzałka w lewo"), QString::fromUtf8("Strzałka w prawo")};
+    int shortcuts = 0;
+    QList<const QMenu *> menus;
+    for (const QAction *a : window->MainMenu->actions())
+        if (a->menu())
+            menus << a->menu();
+    while (!menus.isEmpty()) {
+        const QMenu *menu = menus.takeFirst();
+        for (const QAction *a : menu->actions()) {
+            if (a->menu())
+                menus << a->menu();
+            for (int i = 0; i < a->shortcut().count(); ++i) {
+                ++shortcuts;
+                const QString key = shown(QKeySequence(a->shortcut()[i].key()));
+                const bool named = names.contains(key) || key.size() == 1
+                    || (key.startsWith(u'F') && key.mid(1).toInt() > 0);
+                EXPECT_TRUE(named) << menu->title().toStdString() << " / " << a->text().toStdString() << ": "
+                                   << key.toStdString();
+            }
+        }
+    }
+    EXPECT_GE(shortcuts, 6);
 }
 
 TEST_F(HistoryWindow, ChartPagesTheObjectCannotHaveAreTakenOut)
