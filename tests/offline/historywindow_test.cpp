@@ -238,6 +238,52 @@ TEST_F(HistoryWindow, ChartsHaveRoomAtTheDesignSize)
     EXPECT_GE(window->PanelTrack->height(), 62);
 }
 
+TEST_F(HistoryWindow, MapKeepsItsRoomAtTheDefaultSize)
+{
+    // As under a window manager on a tall screen: the window is loaded and
+    // laid out maximised (the manager's first resize of the loaded window
+    // lays it out again, the next one fits it to the work area), then
+    // restored to its default size. The map keeps a third of the window,
+    // and the charts, trips and records their room.
+    const auto resized = [&](QSize size) {
+        window->resize(size);
+        // Laid out: the splitters fill the window.
+        return QTest::qWaitFor([&] {
+            const QList<int> right = window->RightSplitter->sizes();
+            return window->MainSplitter->geometry().bottom() == size.height() - 1 && right.value(1) > 0
+                && right.value(0) + right.value(1) + window->RightSplitter->handleWidth()
+                == window->RightSplitter->height();
+        }, 2000);
+    };
+    module->Privileges[0] = 0x80;
+    module->AlarmDb.SetTankSize(100);
+    module->AlarmDb.LoadBinary(RecordBlock::blockOf(tenRecords()));
+    window->show();
+    window->showNormal();
+    window->resize(1920, 1400);
+    QCoreApplication::processEvents();
+    module->LoadData(QStringLiteral("Bus Gdańsk"));
+    window->SetPanelsVisible(true, true, true, true, true);
+    ASSERT_TRUE(resized(QSize(1920, 1400)));
+    ASSERT_TRUE(resized(QSize(1920, 1380)));
+    ASSERT_TRUE(resized(QSize(1920, 1370)));
+    const QSize normal(1100, 760);
+    ASSERT_TRUE(resized(normal));
+    EXPECT_GE(window->PanelRightBottom->height(), normal.height() / 3);
+    EXPECT_GE(window->PanelRightTop->height(), 200);
+    EXPECT_GE(window->PanelTrack->height(), 62);
+    EXPECT_GE(window->RecordGrid->viewport()->height(), 20 * 16);
+
+    // A split the user made keeps its share of the height.
+    ASSERT_TRUE(resized(QSize(1920, 1380)));
+    const int right = window->RightSplitter->height();
+    window->RightSplitter->setSizes({right / 2, right - right / 2});
+    emit window->RightSplitter->splitterMoved(right / 2, 1);
+    ASSERT_TRUE(resized(normal));
+    const QList<int> sizes = window->RightSplitter->sizes();
+    EXPECT_NEAR(double(sizes.value(0)) / (sizes.value(0) + sizes.value(1)), 0.5, 0.02);
+}
+
 TEST_F(HistoryWindow, SizeAndSplittersComeBackInTheNextWindow)
 {
     load(tenRecords());
