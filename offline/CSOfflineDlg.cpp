@@ -788,7 +788,8 @@ void TCSOfflineForm::resizeEvent(QResizeEvent *event)
     // A window manager maximises the window after it is shown, often after
     // the main window has laid it out at its design size: the first resize
     // of a loaded window lays it out again at its real size. Later resizes
-    // keep the panels' heights, as the user left them.
+    // keep the trip panel's height and the records' width; the charts and
+    // the map are split again unless the user split them (eventFilter).
     if (m_layoutAfterResize && m_module->IsDataLoaded()) {
         m_layoutAfterResize = false;
         const std::array<bool, 5> shown = shownPanels();
