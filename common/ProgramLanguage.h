@@ -26,7 +26,9 @@ QLocale LocaleOf(const QString &code);
 
 // Makes the language's locale the default one and installs Qt's own
 // translations for it (qtbase_<code>.qm from Qt's translation folder) into
-// the running application. Returns whether such translations were found.
+// the running application; in Polish, key names in shortcuts are the ones
+// printed on the keys (Home, End, PgDn) or Polish ("Strzałka w górę").
+// Returns whether Qt's translations were found.
 // Call it after the application object exists and before any window is
 // made (widgets take the default locale when they are constructed).
 bool Apply(const QString &code);

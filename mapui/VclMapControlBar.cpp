@@ -4,6 +4,7 @@
 #include "libwin/MapGDIDrawing.h"
 #include "records/GeoCoord.h"
 
+#include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -236,31 +237,58 @@ TMapInfoPanel::TMapInfoPanel(QWidget *owner) : QFrame(owner)
 {
     // The read-outs are laid out left to right; heights follow the font so
     // the texts stay legible (the widths are the strip's own).
-    const int h = fontMetrics().height() + 4;
+    m_fieldHeight = fontMetrics().height() + 4;
     m_place = ReadOnlyEdit(this);
     QFont bold = m_place->font();
     bold.setBold(true);
     m_place->setFont(bold);
-    m_place->setGeometry(1, 1, 140, h);
     m_distanceLabel = new QLabel(Translate(QStringLiteral("Libmap*Info*Distance"), QStringLiteral("Odl:")), this);
     m_distanceLabel->adjustSize();
-    m_distanceLabel->move(m_place->geometry().right() + 1 + 5, 3);
     m_distance = ReadOnlyEdit(this);
-    m_distance->setGeometry(m_distanceLabel->geometry().right() + 1 + 5, 1, 80, h);
     m_centerLabel = new QLabel(Translate(QStringLiteral("Libmap*Info*Center"), QString::fromUtf8("Środek:")), this);
     m_centerLabel->adjustSize();
-    m_centerLabel->move(m_distance->geometry().right() + 1 + 5, 3);
     m_center = ReadOnlyEdit(this);
-    m_center->setGeometry(m_centerLabel->geometry().right() + 1 + 5, 1, 200, h);
     m_scaleLabel = new QLabel(this);
-    m_scaleLabel->move(m_center->geometry().right() + 1 + 5, 1);
     m_scaleBar = new QFrame(this);
     m_scaleBar->setAutoFillBackground(true);
     QPalette p = m_scaleBar->palette();
     p.setBrush(QPalette::Window, QBrush(Qt::black, Qt::DiagCrossPattern));
     m_scaleBar->setPalette(p);
-    m_scaleBar->setGeometry(m_center->geometry().right() + 1 + 5, h + 1, 0, 4);
-    setMinimumHeight(h + 7);
+    m_scaleBar->resize(0, 4);
+    layoutFields();
+    setMinimumHeight(m_fieldHeight + 7);
+}
+
+void TMapInfoPanel::layoutFields()
+{
+    const int h = m_fieldHeight;
+    // A frameless line edit draws its text 2 pixels in from either side.
+    constexpr int textMargins = 2 * 2 + 2;
+    const QFontMetrics place(m_place->font());
+    const int needed = place.horizontalAdvance(m_placeText) + textMargins;
+    const int scaleWidth = std::max(m_scaleLabel->sizeHint().width(), m_scaleBar->width());
+    const int others = 5 + m_distanceLabel->width() + 5 + 80 + 5 + m_centerLabel->width() + 5 + 200 + 5 + scaleWidth;
+    const int room = width() - 1 - others;
+    const int placeWidth = std::max(140, std::min(needed, room));
+    const bool whole = needed <= placeWidth;
+    m_place->setText(whole ? m_placeText
+                           : place.elidedText(m_placeText, Qt::ElideRight, placeWidth - textMargins));
+    m_place->setToolTip(whole ? QString() : m_placeText);
+    // The name from its start, whatever the edit scrolled to before.
+    m_place->setCursorPosition(0);
+    m_place->setGeometry(1, 1, placeWidth, h);
+    m_distanceLabel->move(m_place->geometry().right() + 1 + 5, 3);
+    m_distance->setGeometry(m_distanceLabel->geometry().right() + 1 + 5, 1, 80, h);
+    m_centerLabel->move(m_distance->geometry().right() + 1 + 5, 3);
+    m_center->setGeometry(m_centerLabel->geometry().right() + 1 + 5, 1, 200, h);
+    m_scaleLabel->move(m_center->geometry().right() + 1 + 5, 1);
+    m_scaleBar->move(m_center->geometry().right() + 1 + 5, h + 1);
+}
+
+void TMapInfoPanel::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    layoutFields();
 }
 
 int TMapInfoPanel::WholeWidth() const
@@ -298,5 +326,8 @@ void TMapInfoPanel::SetCenter(MapPoint point)
 
 void TMapInfoPanel::SetPlace(const QString &text)
 {
-    m_place->setText(text);
+    if (text == m_placeText)
+        return;
+    m_placeText = text;
+    layoutFields();
 }

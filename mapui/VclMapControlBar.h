@@ -176,7 +176,11 @@ public:
     void SetDistance(int metres);
     void SetScaleInfo(int metres, int pixels);
     void SetCenter(MapPoint point);
+    // The place read-out widens to show the whole name, moving the fields
+    // after it; only a strip too narrow for it shows the name cut at its
+    // end with "…", the whole name in its tool tip.
     void SetPlace(const QString &text);
+    QString Place() const { return m_placeText; }
 
     QLineEdit *PlaceEdit() const { return m_place; }
     QLineEdit *DistanceEdit() const { return m_distance; }
@@ -192,7 +196,16 @@ public:
     // The width that shows every read-out whole and the longest scale bar.
     int WholeWidth() const;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    // Places the read-outs left to right, the place read-out as wide as its
+    // name (at least 140 pixels) while the strip has room.
+    void layoutFields();
+
+    QString m_placeText;
+    int m_fieldHeight = 0;
     QLineEdit *m_place;
     QLabel *m_distanceLabel;
     QLineEdit *m_distance;

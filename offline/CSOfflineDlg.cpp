@@ -148,6 +148,8 @@ TCSOfflineForm::TCSOfflineForm(QWidget *owner, VclGpsEmulateThread *gpsEmulation
                                .isEmpty();
     WindowPlacement::Track(this, PlacementName, {MainSplitter, BottomSplitter, RightSplitter});
     m_keepSplitters = m_placementRestored;
+    // Kept splitters: the charts keep their height, as in the last window.
+    m_userSplitRight = m_keepSplitters;
 
     RunTimer = new QTimer(this);
     RunTimer->setObjectName(QStringLiteral("RunTimer"));
@@ -280,6 +282,7 @@ void TCSOfflineForm::buildPanels()
     RightSplitter->addWidget(PanelRightBottom);
     RightSplitter->setStretchFactor(1, 1);
     RightSplitter->installEventFilter(this);
+    connect(RightSplitter, &QSplitter::splitterMoved, this, [this] { setUserSplitRight(true); });
     auto *mapLayout = new QVBoxLayout(PanelRightBottom);
     mapLayout->setContentsMargins(0, 0, 0, 0);
 }
@@ -684,6 +687,7 @@ void TCSOfflineForm::SetPanelsVisible(bool records, bool charts, bool map, bool 
         // height the guess above missed: the split is made again on the
         // splitter's next resize.
         m_splitPending = true;
+        setUserSplitRight(false);
     }
     // 9. The map's "scale" button is the map-only switch: pressed exactly
     // when the map is shown alone.
@@ -717,9 +721,20 @@ void TCSOfflineForm::splitRight(int rightHeight)
     RightSplitter->setSizes({top, std::max(rightHeight - top, 1)});
 }
 
+void TCSOfflineForm::setUserSplitRight(bool user)
+{
+    m_userSplitRight = user;
+    // A split the user made here: both sides stretch with their heights, so
+    // each keeps its share. Otherwise the charts keep their height between
+    // the splits a resize makes.
+    RightSplitter->setStretchFactor(0, user ? 1 : 0);
+}
+
 bool TCSOfflineForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == RightSplitter && event->type() == QEvent::Resize && m_splitPending) {
+    // Seen before the splitter lays its panels out for the new height; a
+    // split the user made is left to the splitter.
+    if (watched == RightSplitter && event->type() == QEvent::Resize && (m_splitPending || !m_userSplitRight)) {
         const int height = static_cast<QResizeEvent *>(event)->size().height();
         if (height > 0 && PanelRightTop->isVisibleTo(RightSplitter) && PanelRightBottom->isVisibleTo(RightSplitter)) {
             m_splitPending = false;
@@ -773,7 +788,8 @@ void TCSOfflineForm::resizeEvent(QResizeEvent *event)
     // A window manager maximises the window after it is shown, often after
     // the main window has laid it out at its design size: the first resize
     // of a loaded window lays it out again at its real size. Later resizes
-    // keep the panels' heights, as the user left them.
+    // keep the trip panel's height and the records' width; the charts and
+    // the map are split again unless the user split them (eventFilter).
     if (m_layoutAfterResize && m_module->IsDataLoaded()) {
         m_layoutAfterResize = false;
         const std::array<bool, 5> shown = shownPanels();

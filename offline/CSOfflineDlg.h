@@ -263,6 +263,7 @@ private:
     void togglePanel(int which);
     // Charts over the map: the charts' share of the right side's height.
     void splitRight(int rightHeight);
+    void setUserSplitRight(bool user);
 
     TItineraryModule *m_module = nullptr;
     RecordGridControl *m_recordGridControl = nullptr;
@@ -281,4 +282,10 @@ private:
     bool m_keepSplitters = false;
     // The right side is split again on its next resize (see SetPanelsVisible).
     bool m_splitPending = false;
+    // The split between charts and map is the user's (moved in this window,
+    // when a resize keeps each side's share of the height, or kept from the
+    // last window). Otherwise every resize splits the right side afresh, so
+    // that a window laid out maximised and then restored leaves the map its
+    // share, not what the charts' maximised height leaves over.
+    bool m_userSplitRight = false;
 };

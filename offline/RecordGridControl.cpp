@@ -120,7 +120,9 @@ Style CellStyle(const Facts &f, int column, int fillingsColumn, bool selected, i
         s.font = Gray;
     if (column >= 1 && !f.positionValid && s.brush != Red)
         s.font = Red;
-    if (selected) {
+    // The index column is the row's heading: button face and bold, and a
+    // selection does not colour it (white on button face could not be read).
+    if (selected && column != 0) {
         s.font = White;
         s.brush = Blue;
     }

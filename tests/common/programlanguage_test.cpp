@@ -1,6 +1,7 @@
 // The program's language beyond its own texts: LanguageName chooses Qt's
-// translations of the standard buttons and dialogs and the default locale
-// of dates and day and month names, while numbers keep their point.
+// translations of the standard buttons and dialogs, the key names in
+// shortcuts and the default locale of dates and day and month names, while
+// numbers keep their point.
 #include "common/ProgramLanguage.h"
 #include "common/TextUtil.h"
 #include "common/WinRegistry.h"
@@ -8,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QFileDialog>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMessageBox>
 #include <gtest/gtest.h>
@@ -73,6 +75,49 @@ TEST_F(ProgramLanguageTest, PolishButtonsDatesAndNamesButAPointInNumbers)
     EXPECT_EQ(QString::number(1.5), "1.5");
     EXPECT_EQ(QStringLiteral("%1").arg(2.25), "2.25");
     EXPECT_DOUBLE_EQ(QStringLiteral("3.75").toDouble(), 3.75);
+}
+
+TEST_F(ProgramLanguageTest, KeyNamesInShortcutsAsOnTheKeysOrInPolish)
+{
+    ASSERT_TRUE(ProgramLanguage::Apply(QStringLiteral("pl")));
+    struct Case
+    {
+        QKeyCombination key;
+        const char *shown;
+    } cases[] = {
+        {Qt::Key_Home, "Home"},
+        {Qt::Key_End, "End"},
+        {Qt::Key_Up, "Strzałka w górę"},
+        {Qt::Key_Down, "Strzałka w dół"},
+        {Qt::Key_Left, "Strzałka w lewo"},
+        {Qt::Key_Right, "Strzałka w prawo"},
+        {Qt::Key_PageUp, "PgUp"},
+        {Qt::Key_PageDown, "PgDn"},
+        {Qt::Key_Insert, "Ins"},
+        {Qt::Key_Delete, "Del"},
+        {Qt::Key_Escape, "Esc"},
+        {Qt::Key_Return, "Enter"},
+        {Qt::Key_Print, "Print Screen"},
+        {Qt::Key_Space, "Spacja"},
+        {Qt::Key_F5, "F5"},
+        {Qt::ALT | Qt::Key_Left, "Alt+Strzałka w lewo"},
+        {Qt::SHIFT | Qt::Key_Delete, "Shift+Del"},
+        {Qt::CTRL | Qt::Key_Home, "Ctrl+Home"},
+        {Qt::CTRL | Qt::Key_R, "Ctrl+R"},
+        {Qt::CTRL | Qt::Key_Plus, "Ctrl++"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(QKeySequence(c.key).toString(QKeySequence::NativeText).toStdString(), c.shown);
+    // Other Qt texts keep Qt's Polish.
+    QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove(u'&'), "Tak");
+}
+
+TEST_F(ProgramLanguageTest, OtherLanguagesKeepQtsKeyNames)
+{
+    ProgramLanguage::Apply(QStringLiteral("en"));
+    EXPECT_EQ(QKeySequence(Qt::Key_Up).toString(QKeySequence::NativeText), "Up");
+    EXPECT_EQ(QKeySequence(Qt::Key_Home).toString(QKeySequence::NativeText), "Home");
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The map toolbar and the info strip under it: button sets, spring-back,
-// the even layout and the read-out texts.
+// the even layout, the read-out texts and the place name shown whole.
 #include "mapui/VclMapControlBar.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -124,4 +125,44 @@ TEST(TMapInfoPanel, DistanceScaleAndCentreTexts)
     info.SetCenter(MapPoint{21000000, 52250000});
     EXPECT_TRUE(info.CenterEdit()->text().contains(QStringLiteral("; "))) << info.CenterEdit()->text().toStdString();
     EXPECT_TRUE(info.CenterEdit()->text().startsWith(QStringLiteral("52"))) << info.CenterEdit()->text().toStdString();
+}
+
+TEST(TMapInfoPanel, PlaceNameShowsWholeOrCutAtItsEnd)
+{
+    const QString name = QString::fromUtf8("Warszawa,Praga-Północ");
+    struct Case
+    {
+        const char *legend;
+        int stripWidth;
+        bool whole;
+    } cases[] = {
+        {"a strip with room", 900, true},
+        {"a strip too narrow for the whole name", 560, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.legend);
+        TMapInfoPanel info;
+        info.resize(c.stripWidth, 30);
+        info.show();
+        info.SetCenter(MapPoint{21000000, 52250000});
+        info.SetScaleInfo(10000, 120);
+        info.SetPlace(name);
+        const QLineEdit *place = info.PlaceEdit();
+        const int textWidth = QFontMetrics(place->font()).horizontalAdvance(place->text());
+        // The text starts at the read-out's left and fits in it (2 pixels
+        // of margin each side in a frameless edit).
+        EXPECT_EQ(place->cursorPosition(), 0);
+        EXPECT_LE(textWidth + 4, place->width()) << place->text().toStdString();
+        EXPECT_EQ(info.Place(), name);
+        if (c.whole) {
+            EXPECT_EQ(place->text(), name);
+        } else {
+            EXPECT_TRUE(place->text().startsWith(QStringLiteral("Warszawa"))) << place->text().toStdString();
+            EXPECT_TRUE(place->text().endsWith(QChar(0x2026))) << place->text().toStdString();
+            EXPECT_EQ(place->toolTip(), name);
+        }
+        // The fields after it follow its right edge.
+        EXPECT_GT(info.DistanceEdit()->x(), place->geometry().right());
+        EXPECT_GT(info.CenterEdit()->x(), info.DistanceEdit()->geometry().right());
+    }
 }

@@ -1,7 +1,8 @@
 // History chart pages on QCustomPlot: dragging a cursor line with the mouse
 // selects the record grid row of the record there (time and samples axes),
 // scrolling the line out of view selects the record in the middle, undo
-// zoom, the read-out of each page, and printing a chart.
+// zoom, the read-out of each page, the working-time tip, and printing a
+// chart.
 #include "offline/AlarmInterbaseDatabase.h"
 #include "offline/HistoryCharts.h"
 
@@ -17,6 +18,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include <map>
 
@@ -229,6 +231,41 @@ TEST(ChartPages, WorkingTimeDatesStandOncePerBar)
             EXPECT_GT(apart, QFontMetrics(c->xAxis->tickLabelFont()).horizontalAdvance(labels[0])) << shown;
         }
     }
+}
+
+TEST(ChartPages, WorkingTimeTipReadsAsTheDayList)
+{
+    // Engine-on records every 2 minutes from 00:00 to 23:58, and from 08:00
+    // to 08:30 the next day: 23 h 58 min and 30 min.
+    Pages w;
+    w.host.show();
+    std::vector<Rec> recs;
+    for (int m = 0; m < 24 * 60; m += 2)
+        recs.push_back(Rec{.local = ChartFixture::at(m / 60, m % 60), .inputs = kEngine});
+    for (int m = 0; m <= 30; m += 2)
+        recs.push_back(Rec{.local = ChartFixture::at(8, m, 1), .inputs = kEngine});
+    AlarmInterbaseDatabase db;
+    db.LoadBinary(ChartFixture::recordBlock(recs));
+    db.Prepare();
+    ChartData data;
+    BuildAllCharts(db, ChartSettings{}, data);
+    w.charts.Fill(data, false, 100, false);
+    QCustomPlot *c = w.charts.GetChart(WorkingTimeChart);
+    c->replot();
+    const BarData &bars = w.charts.GetData().workingTime;
+    const WorkingDays &days = w.charts.GetData().days;
+    ASSERT_EQ(bars.size(), 2);
+    const char *const expected[] = {"23 h 58 min", "30 min"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const QPointF middle(c->xAxis->coordToPixel(bars.x[i]), c->yAxis->coordToPixel(bars.y[i] / 2));
+        QMouseEvent move(QEvent::MouseMove, middle, c->mapToGlobal(middle), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(c, &move);
+        EXPECT_EQ(QToolTip::text().toStdString(), expected[i]);
+        EXPECT_EQ(QToolTip::text(), days.durations[i].trimmed());
+    }
+    QToolTip::hideText();
 }
 
 TEST(ChartPages, DraggingTheCursorSelectsTheGridRowOfTheRecordThere)

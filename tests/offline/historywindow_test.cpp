@@ -3,6 +3,7 @@
 // record grid's selection moves, record navigation, replay (steps, skipped
 // rows, a busy map, a free event loop), layout, chart pages the object
 // cannot have, and the pictures of the followed record and the trace.
+#include "common/ProgramLanguage.h"
 #include "mapui/MapPageControlPanelFactory.h"
 #include "tests/support/map/RecordingMapFramePanel.h"
 #include "mapui/VclMapFramePanel.h"
@@ -17,7 +18,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QKeySequence>
 #include <QMenu>
+#include <QMenuBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTableView>
@@ -235,6 +238,52 @@ TEST_F(HistoryWindow, ChartsHaveRoomAtTheDesignSize)
     EXPECT_GE(window->PanelTrack->height(), 62);
 }
 
+TEST_F(HistoryWindow, MapKeepsItsRoomAtTheDefaultSize)
+{
+    // As under a window manager on a tall screen: the window is loaded and
+    // laid out maximised (the manager's first resize of the loaded window
+    // lays it out again, the next one fits it to the work area), then
+    // restored to its default size. The map keeps a third of the window,
+    // and the charts, trips and records their room.
+    const auto resized = [&](QSize size) {
+        window->resize(size);
+        // Laid out: the splitters fill the window.
+        return QTest::qWaitFor([&] {
+            const QList<int> right = window->RightSplitter->sizes();
+            return window->MainSplitter->geometry().bottom() == size.height() - 1 && right.value(1) > 0
+                && right.value(0) + right.value(1) + window->RightSplitter->handleWidth()
+                == window->RightSplitter->height();
+        }, 2000);
+    };
+    module->Privileges[0] = 0x80;
+    module->AlarmDb.SetTankSize(100);
+    module->AlarmDb.LoadBinary(RecordBlock::blockOf(tenRecords()));
+    window->show();
+    window->showNormal();
+    window->resize(1920, 1400);
+    QCoreApplication::processEvents();
+    module->LoadData(QStringLiteral("Bus Gdańsk"));
+    window->SetPanelsVisible(true, true, true, true, true);
+    ASSERT_TRUE(resized(QSize(1920, 1400)));
+    ASSERT_TRUE(resized(QSize(1920, 1380)));
+    ASSERT_TRUE(resized(QSize(1920, 1370)));
+    const QSize normal(1100, 760);
+    ASSERT_TRUE(resized(normal));
+    EXPECT_GE(window->PanelRightBottom->height(), normal.height() / 3);
+    EXPECT_GE(window->PanelRightTop->height(), 200);
+    EXPECT_GE(window->PanelTrack->height(), 62);
+    EXPECT_GE(window->RecordGrid->viewport()->height(), 20 * 16);
+
+    // A split the user made keeps its share of the height.
+    ASSERT_TRUE(resized(QSize(1920, 1380)));
+    const int right = window->RightSplitter->height();
+    window->RightSplitter->setSizes({right / 2, right - right / 2});
+    emit window->RightSplitter->splitterMoved(right / 2, 1);
+    ASSERT_TRUE(resized(normal));
+    const QList<int> sizes = window->RightSplitter->sizes();
+    EXPECT_NEAR(double(sizes.value(0)) / (sizes.value(0) + sizes.value(1)), 0.5, 0.02);
+}
+
 TEST_F(HistoryWindow, SizeAndSplittersComeBackInTheNextWindow)
 {
     load(tenRecords());
@@ -277,6 +326,51 @@ TEST_F(HistoryWindow, NothingLoadedHidesThePanelsAndDisablesTheDataCommands)
     EXPECT_TRUE(window->FilterMenu->isEnabled());
     window->close();
     EXPECT_FALSE(module->IsDataLoaded());
+}
+
+TEST_F(HistoryWindow, MenuShortcutsNameTheKeysAsPrintedOrInPolish)
+{
+    // Polish, as the program starts by default.
+    ASSERT_TRUE(ProgramLanguage::Apply(QStringLiteral("pl")));
+    load(tenRecords());
+    const auto shown = [](const QKeySequence &k) { return k.toString(QKeySequence::NativeText); };
+    QStringList records;
+    for (const QAction *a : window->RecordsMenu->actions())
+        if (!a->shortcut().isEmpty())
+            records << a->text() + QStringLiteral(" [") + shown(a->shortcut()) + QStringLiteral("]");
+    EXPECT_EQ(records.join(u'|').toStdString(),
+              "Pierwszy [Home]|Odtwarzanie [Ctrl+R]|Ostatni [End]|Poprzedni [Strzałka w górę]|"
+              "Następny [Strzałka w dół]|Przerwa [Ctrl+P]");
+
+    // Every menu of the window: each key of a shortcut is named as printed
+    // on it or in Polish.
+    const QStringList names = {QStringLiteral("Home"), QStringLiteral("End"), QStringLiteral("PgUp"),
+                               QStringLiteral("PgDn"), QStringLiteral("Ins"), QStringLiteral("Del"),
+                               QStringLiteral("Esc"), QStringLiteral("Enter"), QStringLiteral("Spacja"),
+                               QStringLiteral("Tabulator"), QStringLiteral("Backspace"),
+                               QString::fromUtf8("Strzałka w górę"), QString::fromUtf8("Strzałka w dół"),
+                               QString::fromUtf8("Strzałka w lewo"), QString::fromUtf8("Strzałka w prawo")};
+    int shortcuts = 0;
+    QList<const QMenu *> menus;
+    for (const QAction *a : window->MainMenu->actions())
+        if (a->menu())
+            menus << a->menu();
+    while (!menus.isEmpty()) {
+        const QMenu *menu = menus.takeFirst();
+        for (const QAction *a : menu->actions()) {
+            if (a->menu())
+                menus << a->menu();
+            for (int i = 0; i < a->shortcut().count(); ++i) {
+                ++shortcuts;
+                const QString key = shown(QKeySequence(a->shortcut()[i].key()));
+                const bool named = names.contains(key) || key.size() == 1
+                    || (key.startsWith(u'F') && key.mid(1).toInt() > 0);
+                EXPECT_TRUE(named) << menu->title().toStdString() << " / " << a->text().toStdString() << ": "
+                                   << key.toStdString();
+            }
+        }
+    }
+    EXPECT_GE(shortcuts, 6);
 }
 
 TEST_F(HistoryWindow, ChartPagesTheObjectCannotHaveAreTakenOut)

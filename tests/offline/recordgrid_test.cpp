@@ -1,6 +1,6 @@
-// The record grid: its colour rules as a table, the texts and columns of a
-// filled grid, and a long history filling the model without one widget or
-// string per row.
+// The record grid: its colour rules as a table, the selected row's number
+// as drawn, the texts and columns of a filled grid, and a long history
+// filling the model without one widget or string per row.
 #include "offline/ItineraryData.h"
 #include "offline/RecordGridControl.h"
 #include "offline/RecordTrackDatabase.h"
@@ -10,7 +10,11 @@
 
 #include <QAbstractItemModelTester>
 #include <QTableView>
+#include <QImage>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -100,6 +104,10 @@ std::vector<ColourCase> colourCases()
      Black, true, false, true, true, false},
     {"selected", with(factsOf(0), [](Facts &f) { f.alarm = true; }), 1, true, 0, Blue, White, false, false, false, true,
      false},
+    {"selected index column keeps its heading colours", factsOf(0), 0, true, 0, ButtonFace, Black, true, false, false,
+     true, false},
+    {"selected deleted alarm's index column", with(factsOf(0), [](Facts &f) { f.alarm = f.deleted = true; }), 0, true, 0,
+     ButtonFace, Black, true, false, true, true, false},
     {"drain of 3 litres", factsOf(0), 5, false, -3, Red, White, true, false, false, true, false},
     {"drain under a litre", factsOf(0), 5, false, 0, White, Black, true, false, false, true, false},
     {"drain on the fillings column 6", factsOf(0), 6, false, -3, Red, White, true, false, false, true, false},
@@ -192,6 +200,44 @@ TEST(RecordGrid, NothingPassingTheFilterShowsOnePlaceholderRow)
     EXPECT_EQ(f.grid.Model()->CellText(1, 0), QString());
     f.grid.SetCurrentRow(1);
     EXPECT_EQ(f.grid.CurrentRecordIndex(), -1);
+}
+
+// WCAG contrast ratio of two colours (1 to 21).
+double contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST(RecordGrid, SelectedRowNumberReadsAgainstItsBackground)
+{
+    // Drawn on screen: the index cell of the selected row, its background
+    // taken beside the text and its text the pixel that differs most.
+    GridFixture f;
+    std::vector<Rec> recs;
+    for (int i = 0; i < 12; ++i)
+        recs.push_back(Rec{.id = i + 1, .local = 40000.25 + i * 0.001, .speed = 40, .lon = 19000000, .lat = 52000000});
+    f.module.AlarmDb.LoadBinary(RecordBlock::blockOf(recs));
+    f.view.resize(400, 300);
+    f.view.show();
+    f.grid.Refresh();
+    f.grid.SetCurrentRow(8);   // record 7: one digit, drawn bold
+    QCoreApplication::processEvents();
+    const QRect cell = f.view.visualRect(f.grid.Model()->index(7, 0));
+    ASSERT_FALSE(cell.isEmpty());
+    const QImage picture = f.view.viewport()->grab().toImage();
+    const QColor background = picture.pixelColor(cell.right() - 1, cell.top() + 1);
+    QColor text = background;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x < cell.right(); ++x)
+            if (contrast(picture.pixelColor(x, y), background) > contrast(text, background))
+                text = picture.pixelColor(x, y);
+    EXPECT_GE(contrast(text, background), 4.5) << "text " << text.name().toStdString() << " on "
+                                               << background.name().toStdString();
 }
 
 TEST(RecordGrid, LongHistoryFillsTheModelWithoutPerRowWidgets)

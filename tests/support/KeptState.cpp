@@ -4,6 +4,10 @@
 #include "platform/Prompt.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QList>
+#include <QLocale>
+#include <QTranslator>
 #include <QtGlobal>
 
 #include <vector>
@@ -52,6 +56,23 @@ const bool kCommonKept = [] {
     KeepAcrossTests([] {
         const TTranslator saved = GlobalTranslator();
         return Restore([saved] { GlobalTranslator() = saved; });
+    });
+    // Qt translations a test installed (ProgramLanguage::Apply) and the
+    // default locale.
+    KeepAcrossTests([] {
+        const QLocale locale;
+        QList<QTranslator *> before;
+        if (const QCoreApplication *app = QCoreApplication::instance())
+            before = app->findChildren<QTranslator *>(Qt::FindDirectChildrenOnly);
+        return Restore([locale, before] {
+            QLocale::setDefault(locale);
+            if (const QCoreApplication *app = QCoreApplication::instance())
+                for (QTranslator *t : app->findChildren<QTranslator *>(Qt::FindDirectChildrenOnly))
+                    if (!before.contains(t)) {
+                        QCoreApplication::removeTranslator(t);
+                        delete t;
+                    }
+        });
     });
     return true;
 }();
