@@ -134,8 +134,8 @@ using Fetch = std::function<bool(const QString &url, qint64 maxBytes, QByteArray
 Fetch HttpFetch(const QString &user, const QString &password);
 
 // The whole download with its message boxes (through Prompt). With a
-// progress window, the requests wait in it (OtherWaitStarted .. Ended, its
-// bar counting the files); its Stop ends the request under way and asks for
+// progress window, the requests wait in it (ProgressWait, its bar counting
+// the files); its Stop ends the request under way and asks for
 // no further file. The files saved before stay as they were written.
 Outcome Run(const Settings &settings, const Fetch &fetch, CSConnection::ProgressSink *progress = nullptr);
 

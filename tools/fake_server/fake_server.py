@@ -246,6 +246,8 @@ class Server:
         self.accounts = [Account(*a) for a in DEFAULT_ACCOUNTS]
         self.accounts += options.account or []
         self.log = RequestLog(options.log)
+        self.timing_log = (open(options.timing_log, "a", encoding="utf-8")
+                           if options.timing_log else None)
         self.sessions = set()
         self.connections = 0
 
@@ -351,6 +353,7 @@ class Session(asyncio.Protocol):
         if name in self.options.silent:
             return
         handler = getattr(self, "on_" + name.lower())
+        started = time.perf_counter()
         try:
             payload = handler(body)
         except Exception as e:  # noqa: BLE001 - one bad request must not end the link
@@ -363,6 +366,13 @@ class Session(asyncio.Protocol):
                 "ERROR: %s" % e
         if payload is not None:
             self.answer(answer_type, payload)
+        timings = self.server.timing_log
+        if timings:
+            # From the whole request to its answer handed to the socket
+            # (an --answer-delay not counted).
+            timings.write(json.dumps({"name": name, "ms": round(
+                (time.perf_counter() - started) * 1000.0, 3)}) + "\n")
+            timings.flush()
 
     def on_login(self, body):
         try:
@@ -718,6 +728,9 @@ def build_parser():
                    help="TCP port; 0 picks a free one (default 9100)")
     p.add_argument("--log", help="append every decoded request to this file "
                    "as one JSON line")
+    p.add_argument("--timing-log", metavar="FILE",
+                   help="append the server's own time for every answered "
+                   "request to this file as one JSON line (name, ms)")
     p.add_argument("--account", action="append", type=parse_account,
                    metavar="COMPANY:USER:PASSWORD[:PRIVILEGES]",
                    help="an extra account (repeatable)")
