@@ -8,6 +8,10 @@
 //                           built: the object's inputs and data, its records
 //                           and its trips, one request after another, then
 //                           the window's own work
+//   OpenHistoryWindow2DaysCold, OpenHistoryWindow14DaysCold
+//                           the first opening in a fresh process (see
+//                           ColdRun.h; the child prints the server's and the
+//                           waits' share on its error output)
 //
 // OpenHistoryWindow splits its time in three counters:
 //   server_ms  the server's own time for the requests (its --timing-log)
@@ -15,6 +19,7 @@
 //              start to its end, less the server's time
 //   own_ms     everything else: the program's own work
 // The fake server's generator gives the vehicle a record every two minutes.
+#include "bench/ColdRun.h"
 #include "bench/QtBenchMain.h"
 #include "client/CSGroupMenuRules.h"
 #include "client/HistoryRequests.h"
@@ -37,6 +42,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -167,54 +173,83 @@ void RequestRoundTrip(benchmark::State &state)
 }
 BENCHMARK(RequestRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20)->Repetitions(3);
 
-void OpenHistoryWindow(benchmark::State &state)
+// The main window's part of a history request: its connection signed in,
+// the list of open history windows, a clock on the waits.
+struct HistoryOpening
 {
-    const int days = int(state.range(0));
-    SignedIn link;
-    if (!link.ok()) {
-        state.SkipWithError("not signed in to the fake server");
-        return;
+    HistoryOpening()
+    {
+        HistoryRequests::Context context;
+        context.owner = &owner;
+        context.windowMenu = &windowMenu;
+        context.privileges = &privileges;
+        context.connection = link.connection.get();
+        history = std::make_unique<HistoryRequests>(context);
     }
-    QWidget owner;
-    QMenu windowMenu(&owner);
-    const PrivilegeBytes privileges{0xFF, 0x01, 0x00, 0x00};
-    HistoryRequests::Context context;
-    context.owner = &owner;
-    context.windowMenu = &windowMenu;
-    context.privileges = &privileges;
-    context.connection = link.connection.get();
-    HistoryRequests history(context);
-    WaitClock waits;
-    const double to = TextUtil::FromQDateTime(QDateTime(QDate::currentDate(), QTime(0, 0)));
-    double serverMs = 0, waitMs = 0, totalMs = 0;
-    for (auto _ : state) {
-        // A window of its own each time, for an object the program has not
-        // asked about yet: all four requests go out.
-        state.PauseTiming();
+
+    // Ready for the next opening: an object the program has not asked about
+    // yet, so that all four requests go out, and the clocks at zero.
+    void Reset()
+    {
         ObjectDesc &object = ObjectDataStore.GetOrCreateObject(kVehicle);
         object = ObjectDesc();
         object.Id = kVehicle;
         object.Name = kVehicleName;
         link.server.takeServerMs();
         waits.take();
+    }
+
+    // From the chooser's OK to the window shown and built.
+    bool Open(int days)
+    {
+        const double to = TextUtil::FromQDateTime(QDateTime(QDate::currentDate(), QTime(0, 0)));
+        history->ShowHistory(kVehicle, to - days, to);
+        QCoreApplication::processEvents();
+        return history->FindHistoryWindow(kVehicleName) != nullptr;
+    }
+
+    void Close()
+    {
+        if (TCSOfflineForm *window = history->FindHistoryWindow(kVehicleName))
+            window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    SignedIn link;
+    QWidget owner;
+    QMenu windowMenu{&owner};
+    const PrivilegeBytes privileges{0xFF, 0x01, 0x00, 0x00};
+    std::unique_ptr<HistoryRequests> history;
+    WaitClock waits;
+};
+
+void OpenHistoryWindow(benchmark::State &state)
+{
+    const int days = int(state.range(0));
+    HistoryOpening opening;
+    if (!opening.link.ok()) {
+        state.SkipWithError("not signed in to the fake server");
+        return;
+    }
+    double serverMs = 0, waitMs = 0, totalMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        opening.Reset();
         state.ResumeTiming();
 
         QElapsedTimer clock;
         clock.start();
-        history.ShowHistory(kVehicle, to - days, to);
-        QCoreApplication::processEvents();
+        const bool opened = opening.Open(days);
         totalMs += double(clock.nsecsElapsed()) / 1e6;
 
         state.PauseTiming();
-        TCSOfflineForm *window = history.FindHistoryWindow(kVehicleName);
-        if (!window) {
+        if (!opened) {
             state.SkipWithError("no history window");
             return;
         }
-        waitMs += waits.take();
-        serverMs += link.server.takeServerMs();
-        window->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        waitMs += opening.waits.take();
+        serverMs += opening.link.server.takeServerMs();
+        opening.Close();
         state.ResumeTiming();
     }
     const double n = double(state.iterations());
@@ -230,9 +265,29 @@ BENCHMARK(OpenHistoryWindow)
     ->Iterations(5)
     ->Repetitions(3);
 
+// The first opening in a fresh process (see ColdRun.h).
+std::function<void()> openCold(int days)
+{
+    auto opening = std::make_shared<HistoryOpening>();
+    opening->Reset();
+    return [opening, days] {
+        if (!opening->Open(days))
+            std::fprintf(stderr, "no history window\n");
+        std::fprintf(stderr, "server_ms=%.1f waits_ms=%.1f\n", opening->link.server.takeServerMs(),
+                     opening->waits.take());
+    };
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    ColdRun::Register("OpenHistoryWindow2Days", [] { return openCold(2); });
+    ColdRun::Register("OpenHistoryWindow14Days", [] { return openCold(14); });
+    if (ColdRun::ColdCaseArg(argc, argv)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        return ColdRun::RunColdCase(argc, argv);
+    }
     return RunQtBenchmarks(argc, argv);
 }
