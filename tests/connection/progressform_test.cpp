@@ -29,13 +29,18 @@
 
 namespace {
 
+// The fake server answering 0.3 s late (and with these further options), a
+// connection signed in to it, the progress window over a main window.
 class ProgressWindow : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { SignIn({}); }
+
+    void SignIn(const QStringList &options)
     {
-        ASSERT_TRUE(m_server.start({QStringLiteral("--push-interval"), QStringLiteral("0"),
-                                    QStringLiteral("--answer-delay"), QStringLiteral("0.3")}));
+        ASSERT_TRUE(m_server.start(QStringList{QStringLiteral("--push-interval"), QStringLiteral("0"),
+                                               QStringLiteral("--answer-delay"), QStringLiteral("0.3")}
+                                   + options));
         m_conn = std::make_unique<CSConnection>(QStringLiteral("test"), QStringLiteral("127.0.0.1"),
                                                 m_server.port(), QStringLiteral("demo"),
                                                 QStringLiteral("dispatcher"), QStringLiteral("demo"),
@@ -117,28 +122,10 @@ namespace {
 // HTTP server and one that answers at once, the progress window over a main
 // window. Each wait is made as the program makes it: a link request through
 // the pattern, another server's through ProgressWait.
-class NestedWaits : public ::testing::Test
+class NestedWaits : public ProgressWindow
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_server.start({QStringLiteral("--push-interval"), QStringLiteral("0"),
-                                    QStringLiteral("--answer-delay"), QStringLiteral("0.3"),
-                                    QStringLiteral("--silent"), QStringLiteral("GET_GROUPS")}));
-        m_conn = std::make_unique<CSConnection>(QStringLiteral("test"), QStringLiteral("127.0.0.1"),
-                                                m_server.port(), QStringLiteral("demo"),
-                                                QStringLiteral("dispatcher"), QStringLiteral("demo"),
-                                                QStringLiteral("pl"));
-        ClientDataConnection::Timing t;
-        t.tickMs = 10;
-        t.secondMs = 20;
-        m_conn->SetTiming(t);
-        m_conn->SetBeepHook([](int, int) {});
-        m_conn->Start();
-        ASSERT_TRUE(TestEnv::waitFor([&] { return m_conn->GetState() == stSignedIn; }));
-        m_mainWindow.show();
-        m_form.SetMainWindow(&m_mainWindow);
-    }
+    void SetUp() override { SignIn({QStringLiteral("--silent"), QStringLiteral("GET_GROUPS")}); }
 
     // A link request: answered after 0.3 s, or (silent) never.
     bool linkWait(bool silent)
@@ -172,14 +159,8 @@ protected:
         return {m_form.isVisible(), m_form.windowModality() == Qt::ApplicationModal, m_mainWindow.isEnabled()};
     }
 
-    TestEnv::RegistrySandbox m_registry;
-    FakeServer m_server;
     HostileHttpPeer m_silent{HostileHttpPeer::Behaviour::Silent};
     CannedHttpServer m_answering{"ok"};
-    ScriptedPrompt m_prompt;
-    QWidget m_mainWindow;
-    TConnProgressForm m_form;
-    std::unique_ptr<CSConnection> m_conn;
 };
 
 } // namespace
