@@ -454,10 +454,10 @@ private:
     void EndProcess(int code);
     // Whether the first show sent the link through the tunnel.
     bool m_viaTunnel = false;
-    // The server's page that came while the login answer window was up: it
-    // opens once that window has been closed, not over it.
+    // The server's pages that came while the login answer window was up:
+    // they open once that window has been closed, not over it.
     bool m_loginAnswerShown = false;
-    QString m_heldServerPage;
+    QStringList m_heldServerPages;
     void OpenServerWindow(const QString &fileName);
     // The GPS emulator's position from the current row's record.
     void FeedGpsEmulator(const DbRecData &record);

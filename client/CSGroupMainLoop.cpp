@@ -323,8 +323,8 @@ void TCSGroupForm::ShowLoginAnswerWindow(int status, const QString &message, con
     m_loginAnswerShown = true;
     window->exec();
     m_loginAnswerShown = false;
-    if (!m_heldServerPage.isEmpty())
-        OpenServerWindow(std::exchange(m_heldServerPage, QString()));
+    for (const QString &page : std::exchange(m_heldServerPages, {}))
+        OpenServerWindow(page);
 }
 
 void TCSGroupForm::AskForDownload(const QString &downloadAddress, bool exitAfterOpening)
@@ -450,7 +450,7 @@ void TCSGroupForm::ShowObjectCount()
 bool TCSGroupForm::ShowServerPage(const QString &fileName)
 {
     if (m_loginAnswerShown) {
-        m_heldServerPage = fileName;
+        m_heldServerPages.append(fileName);
         return true;
     }
     OpenServerWindow(fileName);
