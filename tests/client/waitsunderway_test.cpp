@@ -225,7 +225,7 @@ TEST_P(CloseDuringAWait, TheWindowClosesOnceTheHandlerHasReturned)
     }
 
     bool handlerDone = false, deletedUnderTheHandler = false, hiddenUnderTheHandler = false;
-    QObject::connect(target, &QObject::destroyed, [&] { deletedUnderTheHandler = !handlerDone; });
+    QObject::connect(target, &QObject::destroyed, &progress, [&] { deletedUnderTheHandler = !handlerDone; });
     QTimer::singleShot(300, &progress, [&] {
         ASSERT_TRUE(target);
         if (k.how == CloseBy::WindowManager)
