@@ -28,6 +28,7 @@
 #include "libwin/MapObject.h"
 
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <memory>
 #include <vector>
@@ -61,6 +62,14 @@ public:
     };
     // The prefix of a packed object, null when the record is not a trace's.
     static const PackedPrefix *PrefixOf(const MapObjectStruct *obj);
+    // Point i of a trace's packed object, read as the trace writes it: for
+    // the drawing's runs over many thousand points.
+    static MapPoint PackedPoint(const MapObjectStruct *obj, int i)
+    {
+        MapPoint p;
+        std::memcpy(&p, reinterpret_cast<const unsigned char *>(obj) + MapObjectLayout::TracePoints + 8 * i, 8);
+        return p;
+    }
 
     explicit MapGpsTrace(MapManager *owner);
     ~MapGpsTrace();

@@ -663,14 +663,14 @@ void MapInterfaceWindowsNT::DrawTraceSquares(QPainter &dc, const MapObjectStruct
             const MapObjectStruct *part = trace.Packed(k);
             const MapGpsTrace::PackedPrefix *of = MapGpsTrace::PrefixOf(part);
             for (int i = MapObjectPointCount(part) - 1; i >= 0; --i) {
-                const MapPoint p = project(MapReadPoint(part, MapObjectLayout::TracePoints + 8 * i));
+                const MapPoint p = project(MapGpsTrace::PackedPoint(part, i));
                 if (m_markSieve.MayShow(p))
                     m_markSieve.Take(p, paints(of, i));
             }
         }
     }
     for (int i = n - 1; i >= 0; --i) {
-        const MapPoint p = project(MapReadPoint(obj, MapObjectLayout::TracePoints + 8 * i));
+        const MapPoint p = project(MapGpsTrace::PackedPoint(obj, i));
         if (!m_markSieve.MayShow(p))
             continue;
         if (m_markSieve.Take(p, paints(prefix, i)))

@@ -44,7 +44,9 @@ public:
     bool MayShow(MapPoint p) const
     {
         const int cx = p.x + m_touched.left - m_x0, cy = p.y + m_touched.top - m_y0;
-        if (cx <= -kBox || cy <= -kBox || cx >= m_width || cy >= m_height)
+        // -kBox < cx < width and the same for cy, in one comparison each.
+        if (unsigned(cx + kBox - 1) >= unsigned(m_width + kBox - 1) ||
+            unsigned(cy + kBox - 1) >= unsigned(m_height + kBox - 1))
             return false;
         return (m_done[DoneWord(cx, cy)] & DoneBit(cx, cy)) == 0;
     }
