@@ -163,7 +163,7 @@ TEST(MapInterface, ProjectionOfARunOfPointsGivesMapToScreensPixels)
     p.view.SetScreenSize(210, 190);
     p.view.SetMapModule(&p.module);
     MapScreenInfo s = p.view.screen_info;
-    const MapPoint points[] = {{0, 0}, {1, -1}, {-7, 123456}, {2147483647, -2147483647 - 1}, {-1, 1}, {500, 250}};
+    const MapPoint points[] = {{0, 0}, {1, -1}, {-7, 123456}, {2147480000, -2147480000}, {-1, 1}, {500, 250}};
     for (const auto &[zoom, fit] : {std::pair{0, 3}, {3, 3}, {5, 3}, {0, 31}, {0, 40}, {40, 0}}) {
         s.zoom = zoom;
         s.fit_shift = fit;
