@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPaintDevice>
 #include <QPen>
+#include <QTransform>
 
 #include <cmath>
 
@@ -354,9 +355,67 @@ void MapGDIDrawing::FillPolygon(int n, const MapPoint *points, QPainter &dc, uin
     dc.drawPolygon(pts, n, Qt::OddEvenFill);
 }
 
+void MapGDIDrawing::FrameRects(int x, int y, int w, int h, QRect bands[4], QRect &inside)
+{
+    // A 2-pixel pen along the box's edges, not smoothed: the rows above and
+    // below it from x to x + w, the columns beside it from y to y + h - 1,
+    // and one more pixel in from each edge. The corner pixels left of the
+    // box, (x - 1, y - 1) and (x - 1, y + h), stay as they were.
+    bands[0] = QRect(x, y - 1, w + 1, 2);
+    bands[1] = QRect(x, y + h - 1, w + 1, 2);
+    bands[2] = QRect(x - 1, y, 2, h);
+    bands[3] = QRect(x + w - 1, y, 2, h);
+    inside = QRect(x + 1, y + 1, w - 2, h - 2);
+}
+
+bool MapGDIDrawing::DrawsWholePixels(const QPainter &dc, QRect &device)
+{
+    const QPaintDevice *target = dc.device();
+    if (!target || dc.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const QTransform t = dc.deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
+        return false;
+    device = QRect(-int(t.dx()), -int(t.dy()), target->width(), target->height());
+    return true;
+}
+
+void MapGDIDrawing::FillFrameAsRects(QPainter &dc, int alpha, uint32_t fillColour, uint32_t frameColour, int x,
+                                     int y, int w, int h)
+{
+    QRect bands[4], inside;
+    FrameRects(x, y, w, h, bands, inside);
+    const QColor frame = MapColor(frameColour), fill = MapColor(fillColour, alpha & 0xFF);
+    if (fill.alpha() == 255) {
+        // Three rectangles: the box of the top and bottom bands (the inside
+        // included), the column left of it, then the inside over it.
+        dc.fillRect(bands[0].united(bands[1]), frame);
+        dc.fillRect(QRect(bands[2].left(), bands[2].top(), 1, bands[2].height()), frame);
+        if (!inside.isEmpty())
+            dc.fillRect(inside, fill);
+        return;
+    }
+    // Only the inside shows the fill (blended once with what is beneath):
+    // the frame covers the rest of the box opaquely.
+    if (!inside.isEmpty())
+        dc.fillRect(inside, fill);
+    for (const QRect &band : bands)
+        dc.fillRect(band, frame);
+}
+
 void MapGDIDrawing::FillFrame(QPainter &dc, int alpha, uint32_t fillColour, uint32_t frameColour, int x, int y,
                               int w, int h)
 {
+    QRect device;
+    if (w > 0 && h > 0 && DrawsWholePixels(dc, device)) {
+        const bool smooth = dc.testRenderHint(QPainter::Antialiasing);
+        if (smooth)
+            dc.setRenderHint(QPainter::Antialiasing, false);
+        FillFrameAsRects(dc, alpha, fillColour, frameColour, x, y, w, h);
+        if (smooth)
+            dc.setRenderHint(QPainter::Antialiasing, true);
+        return;
+    }
     PainterStateGuard guard(dc);
     dc.setRenderHint(QPainter::Antialiasing, false);
     dc.fillRect(QRect(x, y, w, h), MapColor(fillColour, alpha & 0xFF));

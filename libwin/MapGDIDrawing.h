@@ -76,8 +76,26 @@ public:
     void FillPolygon(int n, const MapPoint *points, QPainter &dc, uint32_t outlineColour, uint32_t fillColour,
                      int width);
     // The rectangle (x, y, w, h) filled with the colour at that alpha, then
-    // framed with an opaque 2-pixel pen.
+    // framed with an opaque 2-pixel pen (not smoothed). Where the painter
+    // draws whole pixels (DrawsWholePixels) the frame is filled as rectangles
+    // of the very pixels the pen covers: a stroked frame takes the painter's
+    // general stroker, thousands of times a paint for a long trace.
     void FillFrame(QPainter &dc, int alpha, uint32_t fillColour, uint32_t frameColour, int x, int y, int w, int h);
+    // FillFrame for a painter that DrawsWholePixels, with smoothing off (a
+    // smoothed fill over the device's edge may leave a pixel short of its
+    // colour).
+    static void FillFrameAsRects(QPainter &dc, int alpha, uint32_t fillColour, uint32_t frameColour, int x, int y,
+                                 int w, int h);
+    // The pixels of FillFrame's box: the frame's four bands (they overlap
+    // at the corners) and the inside the fill shows in (empty below 3 x 3).
+    // The frame reaches a pixel beyond the box on every side but at its two
+    // left corners.
+    static void FrameRects(int x, int y, int w, int h, QRect bands[4], QRect &inside);
+    // Whether the painter maps points to its device by whole pixels only and
+    // paints over what is there (source over): then frames are drawn as
+    // rectangles. `device` gets the device's pixels in the painter's
+    // coordinates.
+    static bool DrawsWholePixels(const QPainter &dc, QRect &device);
     // The picture resource of that name, centred on (x, y) at its own size,
     // the colour of its pixel (1, 1) transparent. Pictures are decoded once
     // and kept; an unknown name is kept as an empty picture that draws

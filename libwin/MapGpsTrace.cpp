@@ -170,6 +170,8 @@ void MapGpsTrace::AddPoint(int32_t x, int32_t y, const MapText &text, int32_t va
     }
     MapTracePoint *tp = AppendPoint(x, y);
     tp->text = text;
+    if (text.Length() > 0)
+        ++texts;
     tp->value = value;
     value_index.Set(value, int32_t(points.size()) - 1);
 }
@@ -221,6 +223,7 @@ void MapGpsTrace::Clear()
     if (packed.size() > 1 && wasShown)
         Show(false);
     points.clear();
+    texts = coloured = 0;
     value_index.Clear();
     // The blocks of the other packed objects wait for the next trace: a
     // history window draws its trace again on every rebuild, and blocks of
@@ -285,8 +288,11 @@ int32_t MapGpsTrace::FindNearestPoint(int32_t x, int32_t y)
 
 void MapGpsTrace::SetPointText(int32_t value, const MapText &text)
 {
-    if (const int32_t *i = value_index.Find(value))
-        points[size_t(*i)].text = text;
+    if (const int32_t *i = value_index.Find(value)) {
+        MapText &old = points[size_t(*i)].text;
+        texts += (text.Length() > 0) - (old.Length() > 0);
+        old = text;
+    }
 }
 
 void MapGpsTrace::SetPointPicture(int32_t value, const MapText &picture)
@@ -306,6 +312,7 @@ void MapGpsTrace::SetPointBgkColors(int32_t value, int32_t alpha, uint32_t colou
 {
     if (const int32_t *i = value_index.Find(value)) {
         MapTracePoint &p = points[size_t(*i)];
+        coloured += (colour != 0) - (p.bk_color != 0);
         p.bk_alpha = alpha;
         p.bk_color = colour;
         p.frame_color = frame;
@@ -342,6 +349,9 @@ bool MapGpsTrace::DeletePoint(int32_t value)
     const int32_t *found = value_index.Find(value);
     if (!found)
         return false;
+    const MapTracePoint &gone = points[size_t(*found)];
+    texts -= gone.text.Length() > 0;
+    coloured -= gone.bk_color != 0;
     points.erase(points.begin() + *found);
     ReindexValues();
     Rebuild();

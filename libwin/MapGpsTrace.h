@@ -28,6 +28,7 @@
 #include "libwin/MapObject.h"
 
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <memory>
 #include <vector>
@@ -61,6 +62,14 @@ public:
     };
     // The prefix of a packed object, null when the record is not a trace's.
     static const PackedPrefix *PrefixOf(const MapObjectStruct *obj);
+    // Point i of a trace's packed object, read as the trace writes it: for
+    // the drawing's runs over many thousand points.
+    static MapPoint PackedPoint(const MapObjectStruct *obj, int i)
+    {
+        MapPoint p;
+        std::memcpy(&p, reinterpret_cast<const unsigned char *>(obj) + MapObjectLayout::TracePoints + 8 * i, 8);
+        return p;
+    }
 
     explicit MapGpsTrace(MapManager *owner);
     ~MapGpsTrace();
@@ -103,6 +112,11 @@ public:
     void LoadNmea(const MapText &fileName);
 
     const std::vector<MapTracePoint> &Points() const { return points; }
+    // Whether some point has a text (a label to place), or a background
+    // colour of its own: the drawing of a long trace without either need
+    // not look at its points one by one.
+    bool HasTexts() const { return texts > 0; }
+    bool HasOwnColours() const { return coloured > 0; }
     int PointCount() const { return int(points.size()); }
     int Capacity() const { return capacity; }
     int ObjectType() const { return object_type; }
@@ -157,6 +171,8 @@ private:
     bool logging = false;
     bool shown = false;
     std::vector<MapTracePoint> points;
+    int texts = 0;    // points whose text is not empty
+    int coloured = 0; // points whose background colour is not 0
     ValueIndex value_index;
     uint32_t fill_color = 0x0000FF; // red until SetColors
     uint32_t pen_color = 0x000000;

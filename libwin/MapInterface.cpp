@@ -54,6 +54,13 @@ MapPoint MapScreenInfo::MapToScreen(MapPoint m) const
     return {ShiftRight(m.x, f - z) - origin.x, ShiftRight(m.y, f - z) - origin.y};
 }
 
+MapScreenInfo::Projection::Projection(const MapScreenInfo &s) : m_origin(s.origin)
+{
+    MAP_ASSERT(s.map_module != 0, "MapInterface");
+    m_left = s.zoom >= s.fit_shift;
+    m_shift = m_left ? s.zoom - s.fit_shift : s.fit_shift - s.zoom;
+}
+
 MapPoint MapScreenInfo::ScreenToMap(MapPoint p) const
 {
     MAP_ASSERT(map_module != 0, "MapInterface");

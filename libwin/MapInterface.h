@@ -89,6 +89,29 @@ struct MapScreenInfo
     // Map units to screen pixels and back at the current zoom and origin.
     MapPoint MapToScreen(MapPoint m) const;
     MapPoint ScreenToMap(MapPoint p) const;
+
+    // MapToScreen for a long run of points (a trace's): the zoom's shift
+    // and the origin are taken once, and each point costs two shifts.
+    class Projection
+    {
+    public:
+        explicit Projection(const MapScreenInfo &s);
+        MapPoint operator()(MapPoint m) const
+        {
+            return {Shift(m.x) - m_origin.x, Shift(m.y) - m_origin.y};
+        }
+
+    private:
+        int32_t Shift(int32_t v) const
+        {
+            if (m_shift >= 32)
+                return m_left || v >= 0 ? 0 : -1;
+            return m_left ? int32_t(uint32_t(v) << m_shift) : v >> m_shift;
+        }
+        bool m_left = true;
+        int m_shift = 0;
+        MapPoint m_origin{0, 0};
+    };
 };
 
 class MapInterface

@@ -494,7 +494,11 @@ int MapInterfaceWindowsNT::DrawLayer(int layer, const ClusterRange &range, bool 
                 objects.clear();
                 module->GetClusterObjects(layer, cluster, objects);
             }
-            for (int32_t address : objects) {
+            // At paint time a trace's marks look ahead to the objects of
+            // this pass still to come (see DrawTraceSquares).
+            RuntimePass pass(*this, runtime ? &objects : nullptr);
+            for (size_t at = 0; at < objects.size(); ++at) {
+                const int32_t address = objects[at];
                 // An object listed in several clusters is drawn once: the
                 // repeats are passed over before their record is read (the
                 // drawn-object bits are the drawing thread's own).
@@ -506,6 +510,8 @@ int MapInterfaceWindowsNT::DrawLayer(int layer, const ClusterRange &range, bool 
                     m_drawn.Set(bit);
                 }
                 std::lock_guard<std::recursive_mutex> g(m_drawLock);
+                if (runtime)
+                    m_runtimeAt = at;
                 if (m_abort.load()) {
                     m_roadInners.clear();
                     m_roadPoints.clear();

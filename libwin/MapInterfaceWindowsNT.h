@@ -31,6 +31,7 @@
 
 #include "libwin/MapGDIDrawing.h"
 #include "libwin/MapInterface.h"
+#include "libwin/MapMarkSieve.h"
 #include "libwin/MapTextDisplayList.h"
 
 #include <QFont>
@@ -122,6 +123,8 @@ public:
     // Objects the last geometry pass drew (each once however many clusters
     // list it).
     int ObjectsDrawn() const { return m_objectsDrawn.load(); }
+    // Point marks of line traces drawn since the view was made.
+    long long TraceMarksDrawn() const { return m_traceMarksDrawn.load(); }
     // A copy of the off-screen image (taken under the drawing lock).
     QImage ImageCopy();
     const QFont &Font(int index) const { return m_fonts[index]; }
@@ -177,11 +180,55 @@ protected:
     // The fonts' ids in the program's label-picture cache (MapLabelPictures).
     int m_fontIds[MAP_MAX_FONT] = {};
     void AddTraceLabels(QPainter &dc, const MapObjectStruct *obj, int above, int font, int32_t bk);
+    // A line trace's point marks: framed squares, or circles (the trace
+    // point style).
+    void DrawTraceSquares(QPainter &dc, const MapObjectStruct *obj, int n, bool inPass);
+    void DrawTraceCircles(QPainter &dc, const MapObjectStruct *obj, int n);
+    // The squares of the trace being drawn that show (reused from paint to
+    // paint, under the drawing lock like all drawing state).
+    struct TraceMark
+    {
+        int index;
+        MapPoint at;
+    };
+    MapMarkSieve m_markSieve;
+    std::vector<TraceMark> m_marks;
+    // While a run-time layer is drawn at paint time (on the window's thread,
+    // under the drawing lock): its objects in the order they are drawn, and
+    // the position of the one being drawn. A build of the image leaves them
+    // alone.
+    const std::vector<int32_t> *m_runtimeObjects = nullptr;
+    size_t m_runtimeAt = 0;
+    class RuntimePass
+    {
+    public:
+        // objects null: not a run-time pass.
+        RuntimePass(MapInterfaceWindowsNT &view, const std::vector<int32_t> *objects)
+            : m_view(view), m_set(objects != nullptr)
+        {
+            if (m_set)
+                m_view.m_runtimeObjects = objects;
+        }
+        ~RuntimePass()
+        {
+            if (m_set)
+                m_view.m_runtimeObjects = nullptr;
+        }
+        RuntimePass(const RuntimePass &) = delete;
+        RuntimePass &operator=(const RuntimePass &) = delete;
+
+    private:
+        MapInterfaceWindowsNT &m_view;
+        bool m_set;
+    };
+    // Whether the run-time object of that id is drawn later in this pass.
+    bool DrawnLaterInThisPass(int32_t id) const;
     QImage m_noPicture;
 
     MapGDIDrawing m_gdi;
     std::atomic<int> m_layersDrawn{0};
     std::atomic<int> m_objectsDrawn{0};
+    std::atomic<long long> m_traceMarksDrawn{0};
     MapTextStyle m_textStyle;
     QPainter *m_paintDC = nullptr; // the paint in progress (run-time objects)
     QPainter *m_memDC = nullptr;   // the build in progress (static image)

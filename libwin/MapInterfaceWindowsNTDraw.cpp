@@ -17,6 +17,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -510,6 +511,8 @@ void MapInterfaceWindowsNT::AddTraceLabels(QPainter &dc, const MapObjectStruct *
     const auto &points = prefix->trace->Points();
     const int n = MapObjectPointCount(obj);
     MAP_ASSERT(prefix->first >= 0 && size_t(prefix->first) + size_t(n) <= points.size(), "MapInterfaceWindowsNT");
+    if (!prefix->trace->HasTexts())
+        return; // a followed vehicle's long trace: nothing to look through
     const MapRect clip{0, 0, screen_info.width, screen_info.height};
     MapLabelStyle style;
     style.centre = m_textStyle.TEXTCENTER;
@@ -547,23 +550,164 @@ void MapInterfaceWindowsNT::DrawType13(int, const MapObjectStruct *obj, bool hig
         if (mode == 3)
             return;
     }
+    if (screen_info.trace_point_style != 0)
+        DrawTraceCircles(*dc, obj, n);
+    else
+        DrawTraceSquares(*dc, obj, n, runtime && !highlighted);
+}
+
+namespace {
+
+// A line trace's point mark: the 6 x 6 framed box whose top-left corner is
+// the point. The pixels it touches around its point, and those its frame
+// paints opaquely (a mark with an opaque fill paints all it touches).
+struct TraceSquare
+{
+    static constexpr int kSide = 6;
+    MapMarkSieve::Shape touched, frame;
+};
+
+const TraceSquare &TraceSquareShape()
+{
+    static const TraceSquare shape = [] {
+        TraceSquare s;
+        QRect bands[4], inside;
+        MapGDIDrawing::FrameRects(0, 0, TraceSquare::kSide, TraceSquare::kSide, bands, inside);
+        QRect box = inside;
+        for (const QRect &band : bands)
+            box |= band;
+        MAP_ASSERT(box.width() <= MapMarkSieve::kBox && box.height() <= MapMarkSieve::kBox, "MapInterfaceWindowsNT");
+        s.touched.left = s.frame.left = box.left();
+        s.touched.top = s.frame.top = box.top();
+        const auto add = [&box](MapMarkSieve::Shape &to, const QRect &r) {
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    to.rows[y - box.top()] |= uint8_t(1u << (x - box.left()));
+        };
+        for (const QRect &band : bands) {
+            add(s.touched, band);
+            add(s.frame, band);
+        }
+        add(s.touched, inside);
+        return s;
+    }();
+    return shape;
+}
+
+struct MarkColours
+{
+    int alpha;
+    uint32_t fill, frame;
+};
+
+// Point i's own colours when it has a background colour, else a red box
+// with a black frame. A trace none of whose points has colours of its own
+// (the followed vehicle's) is not looked through point by point.
+MarkColours ColoursOf(const MapGpsTrace::PackedPrefix *prefix, int i)
+{
+    if (prefix && prefix->trace->HasOwnColours()) {
+        const MapTracePoint &tp = prefix->trace->Points()[size_t(prefix->first + i)];
+        if (tp.bk_color != 0)
+            return {tp.bk_alpha & 0xFF, tp.bk_color, tp.frame_color};
+    }
+    return {255, MapRGB(255, 0, 0), MapRGB(0, 0, 0)};
+}
+
+} // namespace
+
+bool MapInterfaceWindowsNT::DrawnLaterInThisPass(int32_t id) const
+{
+    if (!m_runtimeObjects || id == -1 || m_runtimeAt >= m_runtimeObjects->size())
+        return false;
+    const auto later = m_runtimeObjects->begin() + std::ptrdiff_t(m_runtimeAt) + 1;
+    return std::find(later, m_runtimeObjects->end(), id) != m_runtimeObjects->end();
+}
+
+void MapInterfaceWindowsNT::DrawTraceSquares(QPainter &dc, const MapObjectStruct *obj, int n, bool inPass)
+{
     const MapGpsTrace::PackedPrefix *prefix = MapGpsTrace::PrefixOf(obj);
+    constexpr int side = TraceSquare::kSide;
+    QRect device;
+    if (!MapGDIDrawing::DrawsWholePixels(dc, device)) {
+        for (int i = 0; i < n; ++i) {
+            const MapPoint p = screen_info.MapToScreen(MapObjectPoint(obj, i));
+            const MarkColours c = ColoursOf(prefix, i);
+            m_gdi.FillFrame(dc, c.alpha, c.fill, c.frame, p.x, p.y, side, side);
+        }
+        m_traceMarksDrawn.fetch_add(std::max(n, 0));
+        return;
+    }
+    // A long trace lies over itself: from the last point back, a mark that
+    // later marks cover wholly is left out, and the rest are drawn in their
+    // order, which gives the same pixels as drawing every mark.
+    const TraceSquare &square = TraceSquareShape();
+    const MapScreenInfo::Projection project(screen_info);
+    m_markSieve.Begin(device.x(), device.y(), device.width(), device.height(), square.touched);
+    m_marks.clear();
+    const auto paints = [&](const MapGpsTrace::PackedPrefix *of, int i) -> const MapMarkSieve::Shape & {
+        return ColoursOf(of, i).alpha == 255 ? square.touched : square.frame;
+    };
+    // A trace longer than one packed object holds is drawn as several, one
+    // after another in the same pass: the marks of the later ones, drawn
+    // later, cover this one's first (they are offered to the sieve without
+    // being drawn here).
+    if (inPass && prefix) {
+        const MapGpsTrace &trace = *prefix->trace;
+        int self = trace.PackedCount();
+        while (--self >= 0 && trace.Packed(self) != obj) {
+        }
+        bool later = self >= 0;
+        for (int k = self + 1; later && k < trace.PackedCount(); ++k)
+            later = DrawnLaterInThisPass(trace.ObjectId(k));
+        for (int k = trace.PackedCount() - 1; later && k > self; --k) {
+            const MapObjectStruct *part = trace.Packed(k);
+            const MapGpsTrace::PackedPrefix *of = MapGpsTrace::PrefixOf(part);
+            for (int i = MapObjectPointCount(part) - 1; i >= 0; --i) {
+                const MapPoint p = project(MapGpsTrace::PackedPoint(part, i));
+                if (m_markSieve.MayShow(p))
+                    m_markSieve.Take(p, paints(of, i));
+            }
+        }
+    }
+    for (int i = n - 1; i >= 0; --i) {
+        const MapPoint p = project(MapGpsTrace::PackedPoint(obj, i));
+        if (!m_markSieve.MayShow(p))
+            continue;
+        if (m_markSieve.Take(p, paints(prefix, i)))
+            m_marks.push_back({i, p});
+    }
+    m_markSieve.End();
+    const bool smooth = dc.testRenderHint(QPainter::Antialiasing);
+    dc.setRenderHint(QPainter::Antialiasing, false);
+    for (auto mark = m_marks.rbegin(); mark != m_marks.rend(); ++mark) {
+        const MarkColours c = ColoursOf(prefix, mark->index);
+        MapGDIDrawing::FillFrameAsRects(dc, c.alpha, c.fill, c.frame, mark->at.x, mark->at.y, side, side);
+    }
+    dc.setRenderHint(QPainter::Antialiasing, smooth);
+    m_traceMarksDrawn.fetch_add(static_cast<long long>(m_marks.size()));
+}
+
+void MapInterfaceWindowsNT::DrawTraceCircles(QPainter &dc, const MapObjectStruct *obj, int n)
+{
+    // Circles of radius 3 in the trace's pen and brush; one wholly off the
+    // device (its pen and smoothing included, generously) is left out.
+    QRect device;
+    const bool cull = MapGDIDrawing::DrawsWholePixels(dc, device);
+    const int reach = 3 + int(std::ceil(m_curPen.widthF())) + 2;
+    const QRect around = device.adjusted(-reach, -reach, reach, reach);
+    long long drawn = 0;
+    dc.save();
+    dc.setPen(m_curPen);
+    dc.setBrush(m_curBrush);
     for (int i = 0; i < n; ++i) {
         const MapPoint p = screen_info.MapToScreen(MapObjectPoint(obj, i));
-        if (screen_info.trace_point_style != 0) {
-            dc->save();
-            dc->setPen(m_curPen);
-            dc->setBrush(m_curBrush);
-            dc->drawEllipse(QRect(p.x - 3, p.y - 3, 6, 6));
-            dc->restore();
+        if (cull && !around.contains(p.x, p.y))
             continue;
-        }
-        const MapTracePoint *tp = prefix ? &prefix->trace->Points()[size_t(prefix->first + i)] : nullptr;
-        if (tp && tp->bk_color != 0)
-            m_gdi.FillFrame(*dc, tp->bk_alpha & 0xFF, tp->bk_color, tp->frame_color, p.x, p.y, 6, 6);
-        else
-            m_gdi.FillFrame(*dc, 255, MapRGB(255, 0, 0), MapRGB(0, 0, 0), p.x, p.y, 6, 6);
+        dc.drawEllipse(QRect(p.x - 3, p.y - 3, 6, 6));
+        ++drawn;
     }
+    dc.restore();
+    m_traceMarksDrawn.fetch_add(drawn);
 }
 
 void MapInterfaceWindowsNT::DrawType15(int, const MapObjectStruct *obj, bool highlighted, bool runtime)

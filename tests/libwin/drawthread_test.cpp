@@ -2,9 +2,11 @@
 // repaint; a zoom change during a build aborts it (no repaint from it) and
 // the next build gives the same picture as a fresh view; run-time objects
 // change under the build lock while builds and paints run; a suspended
-// display keeps its rebuild for later. Run under ThreadSanitizer in CI.
+// display keeps its rebuild for later; two views paint their traces on
+// threads of their own. Run under ThreadSanitizer in CI.
 #include "libwin/MapCombinedModule.h"
 #include "libwin/MapInterfaceWindowsNT.h"
+#include "libwin/MapManager.h"
 #include "tests/support/TestTown.h"
 #include "tools/mapgen/MapGen.h"
 
@@ -16,6 +18,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -250,6 +253,52 @@ TEST_F(DrawThreadTest, DamagedObjectEndsTheBuildQuietly)
     Wait(view);
     EXPECT_EQ(repaints.load(), 0);
     view.SetMapModule(nullptr);
+}
+
+// Two views, each painted on a thread of its own, draw their followed
+// vehicles' traces: what the drawing of the marks keeps from paint to
+// paint belongs to one view, nothing of it is shared between views.
+TEST_F(DrawThreadTest, TraceMarksOfTwoViewsArePaintedOnTheirOwnThreads)
+{
+    struct Shown
+    {
+        MapInterfaceWindowsNT view;
+        MapManager manager;
+    };
+    Shown views[2];
+    for (int v = 0; v < 2; ++v) {
+        Shown &s = views[v];
+        s.view.Init(MapRect{0, 0, 320, 240}, [] {});
+        s.manager.SetMapInterface(&s.view);
+        s.manager.SetMapPath(MapText(dir.path().toLocal8Bit().constData()));
+        ASSERT_TRUE(s.manager.SetMainMap("miasto.map"));
+        s.manager.LogTrace(true);
+        s.manager.DisplayTrace(true);
+        const MapPoint a = s.manager.ScreenToGps({0, 0}), b = s.manager.ScreenToGps({100, 100});
+        for (int i = 0; i < 3000; ++i) {
+            const double angle = 0.02 * i;
+            const double x = 160 + (60 + 10 * v) * std::cos(angle), y = 120 + 60 * std::sin(angle);
+            s.manager.AddPointToTrace(MapPoint(a.x + int32_t(x * (b.x - a.x) / 100), a.y + int32_t(y * (b.y - a.y) / 100)),
+                                      MapText(), i);
+        }
+        Wait(s.view);
+    }
+    QImage alone[2], together[2];
+    for (int v = 0; v < 2; ++v)
+        alone[v] = Picture(views[v].view);
+    std::thread painters[2];
+    for (int v = 0; v < 2; ++v)
+        painters[v] = std::thread([&, v] {
+            for (int round = 0; round < 5; ++round)
+                together[v] = Picture(views[v].view);
+        });
+    for (std::thread &t : painters)
+        t.join();
+    for (int v = 0; v < 2; ++v) {
+        EXPECT_EQ(together[v], alone[v]) << v;
+        EXPECT_GT(views[v].view.TraceMarksDrawn(), 0);
+        views[v].manager.LogTrace(false);
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <string>
 
 namespace {
@@ -150,6 +151,25 @@ TEST(MapInterface, MapToScreenAndBackAtEachZoom)
         const MapPoint s = p.view.screen_info.MapToScreen(c.map);
         EXPECT_EQ(s, c.screen) << "zoom " << c.zoom << " map " << c.map.x << "," << c.map.y << " -> " << s.x << ","
                                << s.y;
+    }
+}
+
+// The projection a long trace's points go through gives MapToScreen's
+// pixels, also where the shift leaves all 32 bits behind.
+TEST(MapInterface, ProjectionOfARunOfPointsGivesMapToScreensPixels)
+{
+    QTemporaryDir dir;
+    Plan p(WritePlan(dir, Area(1000, 500)));
+    p.view.SetScreenSize(210, 190);
+    p.view.SetMapModule(&p.module);
+    MapScreenInfo s = p.view.screen_info;
+    const MapPoint points[] = {{0, 0}, {1, -1}, {-7, 123456}, {2147480000, -2147480000}, {-1, 1}, {500, 250}};
+    for (const auto &[zoom, fit] : {std::pair{0, 3}, {3, 3}, {5, 3}, {0, 31}, {0, 40}, {40, 0}}) {
+        s.zoom = zoom;
+        s.fit_shift = fit;
+        const MapScreenInfo::Projection project(s);
+        for (const MapPoint &m : points)
+            EXPECT_EQ(project(m), s.MapToScreen(m)) << "zoom " << zoom << ", fit " << fit << ", " << m.x << "," << m.y;
     }
 }
 

@@ -1,0 +1,429 @@
+// The point marks of line traces: a framed box drawn as filled rectangles
+// gives the pixels of the frame stroked with a 2-pixel pen; of many marks
+// drawn one over another only those that show are drawn, and the picture
+// is the one every mark drawn in turn gives, pixel for pixel, also for a
+// followed vehicle's trace of 100,000 points on the map.
+#include "libwin/MapGDIDrawing.h"
+#include "libwin/MapGpsTrace.h"
+#include "libwin/MapInterfaceWindowsNT.h"
+#include "libwin/MapManager.h"
+#include "libwin/MapMarkSieve.h"
+#include "tests/support/TestTown.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace {
+
+// The framed box as the map drew it before: the fill, then the frame
+// stroked with an opaque 2-pixel pen, not smoothed.
+void StrokedFrame(QPainter &p, int alpha, uint32_t fill, uint32_t frame, int x, int y, int w, int h)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillRect(QRect(x, y, w, h), MapColor(fill, alpha & 0xFF));
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(MapColor(frame), 2.0));
+    p.drawRect(QRect(x, y, w, h));
+    p.restore();
+}
+
+// A background with something in every pixel, so that a blend shows.
+QImage Backdrop(int w, int h, QImage::Format format)
+{
+    QImage img(w, h, format);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, qRgb((x * 37) & 0xFF, (y * 53) & 0xFF, ((x + y) * 11) & 0xFF));
+    return img;
+}
+
+// The first pixel where two pictures differ, as text; empty when equal.
+std::string FirstDifference(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return "sizes differ";
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return "(" + std::to_string(x) + ", " + std::to_string(y) + "): " +
+                       QString::number(a.pixel(x, y), 16).toStdString() + " instead of " +
+                       QString::number(b.pixel(x, y), 16).toStdString();
+    return {};
+}
+
+struct MarkColours
+{
+    int alpha;
+    uint32_t fill, frame;
+};
+
+// Opaque, nearly opaque (the history window's marks), half and fully
+// transparent fills.
+const MarkColours kColours[] = {
+    {255, MapRGB(255, 0, 0), MapRGB(0, 0, 0)},
+    {255, MapRGB(20, 40, 230), MapRGB(250, 220, 60)},
+    {254, MapRGB(0, 160, 0), MapRGB(0, 0, 0)},
+    {100, MapRGB(200, 0, 200), MapRGB(255, 255, 255)},
+    {0, MapRGB(10, 10, 10), MapRGB(0, 128, 255)},
+};
+
+TEST(TraceMarks, FramedBoxesGiveTheStrokedFramesPixelsAtEverySizeAndPlace)
+{
+    struct Painter
+    {
+        const char *legend;
+        QImage::Format format;
+        bool smooth;      // smoothing left on by earlier drawing
+        QTransform world; // a scaled painter keeps the stroked frame
+    };
+    const Painter painters[] = {
+        {"plain", QImage::Format_RGB32, false, QTransform()},
+        {"smoothing on", QImage::Format_RGB32, true, QTransform()},
+        {"premultiplied target", QImage::Format_ARGB32_Premultiplied, false, QTransform()},
+        {"moved by whole pixels", QImage::Format_RGB32, false, QTransform::fromTranslate(7, -3)},
+        {"scaled", QImage::Format_RGB32, true, QTransform::fromScale(1.5, 2)},
+    };
+    const int sizes[] = {1, 2, 3, 4, 6, 9, 17, 20};
+    // Inside, and over each edge and corner of the 24 x 24 picture.
+    const QPoint places[] = {{8, 8}, {-3, 9}, {-6, 2}, {20, 10}, {23, 23}, {9, -2}, {5, 22}, {-1, -1}, {-8, 4}};
+    MapGDIDrawing drawing;
+    for (const Painter &c : painters)
+        for (const MarkColours &colours : kColours)
+            for (int w : sizes)
+                for (int h : sizes)
+                    for (const QPoint &at : places) {
+                        QImage expected = Backdrop(24, 24, c.format), got = expected.copy();
+                        QPainter pe(&expected), pg(&got);
+                        for (QPainter *p : {&pe, &pg}) {
+                            p->setRenderHint(QPainter::Antialiasing, c.smooth);
+                            p->setWorldTransform(c.world);
+                        }
+                        StrokedFrame(pe, colours.alpha, colours.fill, colours.frame, at.x(), at.y(), w, h);
+                        drawing.FillFrame(pg, colours.alpha, colours.fill, colours.frame, at.x(), at.y(), w, h);
+                        pe.end();
+                        pg.end();
+                        ASSERT_EQ(FirstDifference(got, expected), "")
+                            << c.legend << ", alpha " << colours.alpha << ", " << w << " x " << h << " at "
+                            << at.x() << "," << at.y();
+                    }
+}
+
+// The sieve on its own: marks of the trace's 6 x 6 box offered from the last
+// drawn to the first.
+class Sieve : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The box's pixels around its point: x - 1 to x + 6, y - 1 to y + 6
+        // without the two left corners; the inside x + 1 to x + 4.
+        touched.left = touched.top = -1;
+        frame = solid = touched;
+        for (int r = 0; r < 8; ++r) {
+            touched.rows[r] = (r == 0 || r == 7) ? 0xFE : 0xFF;
+            solid.rows[r] = touched.rows[r];
+            frame.rows[r] = (r >= 2 && r <= 5) ? 0xC3 : touched.rows[r];
+        }
+    }
+    // Which of the marks (in drawing order) show.
+    std::vector<bool> Shows(const std::vector<std::pair<MapPoint, bool>> &marks, int w = 40, int h = 30)
+    {
+        std::vector<bool> shows(marks.size());
+        sieve.Begin(0, 0, w, h, touched);
+        for (size_t i = marks.size(); i-- > 0;)
+            shows[i] = sieve.MayShow(marks[i].first) && sieve.Take(marks[i].first, marks[i].second ? solid : frame);
+        sieve.End();
+        return shows;
+    }
+    MapMarkSieve sieve;
+    MapMarkSieve::Shape touched, frame, solid;
+};
+
+TEST_F(Sieve, AMarkShowsUnlessLaterOpaqueMarksCoverEveryPixelItTouches)
+{
+    struct Case
+    {
+        const char *legend;
+        std::vector<std::pair<MapPoint, bool>> marks; // point, opaque fill
+        std::vector<bool> shows;
+    };
+    const Case cases[] = {
+        {"the same spot: only the last", {{{10, 10}, true}, {{10, 10}, true}, {{10, 10}, true}}, {false, false, true}},
+        {"a translucent last one hides only the frame", {{{10, 10}, true}, {{10, 10}, false}}, {true, true}},
+        {"an opaque one over translucent ones", {{{10, 10}, false}, {{10, 10}, false}, {{10, 10}, true}},
+         {false, false, true}},
+        {"a pixel to the side shows a strip", {{{10, 10}, true}, {{11, 10}, true}}, {true, true}},
+        // (6, 10) and (14, 10) are covered by the marks a pixel above and
+        // below them, and (10, 10) by those four.
+        {"covered by its neighbours",
+         {{{10, 10}, true}, {{6, 10}, true}, {{14, 10}, true}, {{6, 11}, true}, {{14, 11}, true}, {{6, 9}, true},
+          {{14, 9}, true}},
+         {false, false, false, true, true, true, true}},
+        {"off the picture", {{{-7, 5}, true}, {{41, 5}, true}, {{5, -7}, true}, {{5, 31}, true}},
+         {false, false, false, false}},
+        {"only an edge column or row on the picture",
+         {{{-6, 5}, true}, {{40, 5}, true}, {{5, -6}, true}, {{5, 30}, true}},
+         {true, true, true, true}},
+        {"at a border, covered where it is on the picture", {{{-6, 5}, true}, {{-5, 5}, true}}, {false, true}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Shows(c.marks), c.shows) << c.legend;
+    // A new pass starts with nothing covered.
+    EXPECT_EQ(Shows({{{10, 10}, true}}), std::vector<bool>{true});
+}
+
+// Many marks of few colour pairs on a small picture, many on the same
+// pixels and over its edges: those the sieve keeps, drawn in their order,
+// give the picture every mark gives.
+TEST_F(Sieve, KeptMarksDrawTheSamePictureAsAllMarks)
+{
+    std::mt19937 random(50);
+    MapGDIDrawing drawing;
+    for (int round = 0; round < 20; ++round) {
+        struct Mark
+        {
+            MapPoint p;
+            MarkColours c;
+        };
+        std::vector<Mark> marks;
+        const int spread = 10 + round * 3; // fewer pixels, more repeats
+        for (int i = 0; i < 3000; ++i) {
+            const MapPoint p(int(random() % unsigned(spread)) - 8, int(random() % unsigned(spread)) - 8);
+            marks.push_back({p, kColours[random() % (round % 2 ? 2 : std::size(kColours))]});
+        }
+        QImage expected = Backdrop(spread - 10, spread - 12, QImage::Format_RGB32), got = expected.copy();
+        // Every other round the painter is moved by whole pixels: the
+        // device's pixels lie elsewhere in the marks' coordinates.
+        const QPoint moved = round % 2 ? QPoint(5, -3) : QPoint(0, 0);
+        {
+            QPainter p(&expected);
+            p.translate(moved);
+            for (const Mark &m : marks)
+                StrokedFrame(p, m.c.alpha, m.c.fill, m.c.frame, m.p.x, m.p.y, 6, 6);
+        }
+        std::vector<size_t> kept;
+        sieve.Begin(-moved.x(), -moved.y(), got.width(), got.height(), touched);
+        for (size_t i = marks.size(); i-- > 0;)
+            if (sieve.MayShow(marks[i].p) && sieve.Take(marks[i].p, marks[i].c.alpha == 255 ? solid : frame))
+                kept.push_back(i);
+        sieve.End();
+        {
+            QPainter p(&got);
+            p.translate(moved);
+            for (size_t k = kept.size(); k-- > 0;) {
+                const Mark &m = marks[kept[k]];
+                drawing.FillFrame(p, m.c.alpha, m.c.fill, m.c.frame, m.p.x, m.p.y, 6, 6);
+            }
+        }
+        ASSERT_EQ(FirstDifference(got, expected), "") << "round " << round;
+        EXPECT_LT(kept.size(), marks.size()) << "round " << round;
+    }
+}
+
+// The followed vehicle's trace on the map: 100,000 points on one circular
+// route, coloured points among them, points whose box reaches over each
+// edge of the view.
+class FollowedTrace : public ::testing::Test
+{
+protected:
+    static constexpr int kLap = 500;
+
+    void SetUp() override
+    {
+        town = WriteTestTown(dir);
+        view.Init(MapRect{0, 0, 400, 300}, [] {});
+        manager.SetMapInterface(&view);
+        manager.SetMapPath(MapText(dir.path().toLocal8Bit().constData()));
+        ASSERT_TRUE(manager.SetMainMap("miasto.map"));
+        manager.LogTrace(true);
+        manager.DisplayTrace(true);
+    }
+    void TearDown() override
+    {
+        view.StopDrawThread();
+        manager.LogTrace(false);
+    }
+    QImage Picture()
+    {
+        for (int i = 0; i < 4000 && view.IsDrawThreadRunning(); ++i)
+            QThread::msleep(2);
+        view.StopDrawThread();
+        QImage img(view.screen_info.width, view.screen_info.height, QImage::Format_RGB32);
+        QPainter p(&img);
+        view.Paint(p);
+        return img;
+    }
+    // The view without the trace, and the box of every point of each of the
+    // trace's packed objects drawn on it in turn, as the map drew them
+    // before.
+    QImage PictureDrawnMarkByMark()
+    {
+        manager.DisplayTrace(false);
+        QImage img = Picture();
+        manager.DisplayTrace(true);
+        QPainter p(&img);
+        const MapGpsTrace &trace = *manager.PositionTrace();
+        for (int k = 0; k < trace.PackedCount(); ++k) {
+            const MapObjectStruct *obj = trace.Packed(k);
+            const int first = MapGpsTrace::PrefixOf(obj)->first;
+            for (int i = 0; i < MapObjectPointCount(obj); ++i) {
+                const MapPoint s = view.screen_info.MapToScreen(MapObjectPoint(obj, i));
+                const MapTracePoint &tp = trace.Points()[size_t(first + i)];
+                if (tp.bk_color != 0)
+                    StrokedFrame(p, tp.bk_alpha, tp.bk_color, tp.frame_color, s.x, s.y, 6, 6);
+                else
+                    StrokedFrame(p, 255, MapRGB(255, 0, 0), MapRGB(0, 0, 0), s.x, s.y, 6, 6);
+            }
+        }
+        return img;
+    }
+    // Laps of a circular route around the middle of the view, each a little
+    // beside the last as a receiver's fixes are.
+    void AddLaps(int firstLap, int laps, int &value)
+    {
+        for (int i = firstLap * kLap; i < (firstLap + laps) * kLap; ++i) {
+            const int lap = i / kLap;
+            const double angle = 2 * std::numbers::pi * (i % kLap) / kLap;
+            AddAtScreen(200 + 110 * std::cos(angle) + 0.8 * std::sin(lap * 1.7 + i * 0.013),
+                        150 + 110 * std::sin(angle) + 0.8 * std::cos(lap * 2.3 + i * 0.011), value++);
+        }
+    }
+    void AddAtScreen(double x, double y, int value)
+    {
+        const MapPoint a = manager.ScreenToGps({0, 0}), b = manager.ScreenToGps({100, 100});
+        const MapPoint g(a.x + int32_t(std::lround(x * (b.x - a.x) / 100.0)),
+                         a.y + int32_t(std::lround(y * (b.y - a.y) / 100.0)));
+        manager.AddPointToTrace(g, MapText(), value);
+    }
+
+    QTemporaryDir dir;
+    MapGen::SceneResult town;
+    MapInterfaceWindowsNT view;
+    MapManager manager;
+};
+
+// A trace keeps count of its points with a text and with colours of their
+// own, so that the drawing of a long trace without either skips its points;
+// the counts follow every change of a point.
+TEST_F(FollowedTrace, TheTraceKnowsWhetherAnyPointHasATextOrColoursOfItsOwn)
+{
+    MapGpsTrace &t = *manager.PositionTrace();
+    struct Step
+    {
+        const char *legend;
+        std::function<void()> change;
+        bool texts, colours;
+    };
+    const Step steps[] = {
+        {"points without either", [&] { for (int v = 1; v <= 3; ++v) t.AddPoint(21000000 + v, 52229000, MapText(), v, true); }, false, false},
+        {"a point added with a text", [&] { t.AddPoint(21000010, 52229000, "Postój", 4, true); }, true, false},
+        {"its text taken away", [&] { t.SetPointText(4, MapText()); }, false, false},
+        {"a text given to a point", [&] { t.SetPointText(2, "Baza"); }, true, false},
+        {"a text for a value no point has", [&] { t.SetPointText(99, "Nikt"); }, true, false},
+        {"colours given", [&] { t.SetPointBgkColors(1, 100, MapRGB(0, 200, 0), 0); }, true, true},
+        {"colours given again", [&] { t.SetPointBgkColors(1, 254, MapRGB(0, 0, 200), 0); }, true, true},
+        {"the labelled point deleted", [&] { t.DeletePoint(2); }, false, true},
+        {"the background colour back to none", [&] { t.SetPointBgkColors(1, 100, 0, MapRGB(1, 2, 3)); }, false, false},
+        {"colours and a text, then all cleared", [&] {
+             t.SetPointBgkColors(3, 255, MapRGB(9, 9, 9), 0);
+             t.SetPointText(3, "Koniec");
+             t.Clear();
+         }, false, false},
+    };
+    for (const Step &step : steps) {
+        step.change();
+        EXPECT_EQ(t.HasTexts(), step.texts) << step.legend;
+        EXPECT_EQ(t.HasOwnColours(), step.colours) << step.legend;
+    }
+}
+
+TEST_F(FollowedTrace, HundredThousandPointsGiveThePictureOfEveryPointDrawnInTurn)
+{
+    int value = 0;
+    for (int k = 0; k < 10; ++k) {
+        AddLaps(k * 20, 20, value);
+        // Now and then a box over an edge or a corner of the view, or just
+        // beyond it.
+        AddAtScreen(-7 + (k % 3), 40 + k * 20, value++);
+        AddAtScreen(398 + (k % 3), 30 + k * 20, value++);
+        AddAtScreen(50 + k * 30, -7 + (k % 3), value++);
+        AddAtScreen(60 + k * 30, 298 + (k % 3), value++);
+        AddAtScreen(-4 - (k % 3), -4, value++);
+    }
+    // Marks over earlier ones on the same spot, away from the route: where
+    // their fill is translucent the earlier mark shows through.
+    const int firstSpot = value;
+    for (const QPoint &spot : {QPoint(30, 30), QPoint(360, 40), QPoint(30, 260)})
+        for (int k = 0; k < 3; ++k)
+            AddAtScreen(spot.x(), spot.y(), value++);
+    ASSERT_GT(value, 100000);
+    // Colours of their own for some points, the last lap's too: where two
+    // points share a pixel the later one's colours show.
+    for (int v = 0; v < value; ++v) {
+        const MarkColours &c = kColours[size_t(v % 7 < 5 ? v % 7 : 0)];
+        if (v % 3 != 0 && c.fill != MapRGB(255, 0, 0))
+            manager.SetTracePointBgkColors(v, c.alpha, c.fill, c.frame);
+    }
+    // Opaque under half transparent, under nearly opaque; fully transparent
+    // over opaque, twice; opaque over translucent.
+    const int spotColours[] = {1, 3, 2, 0, 4, 4, 3, 2, 1};
+    for (int k = 0; k < 9; ++k) {
+        const MarkColours &c = kColours[size_t(spotColours[k])];
+        manager.SetTracePointBgkColors(firstSpot + k, c.alpha, c.fill == MapRGB(255, 0, 0) ? MapRGB(254, 0, 0) : c.fill,
+                                       c.frame);
+    }
+    ASSERT_EQ(manager.PositionTrace()->PackedCount(), 2); // drawn as two objects
+    const QImage got = Picture();
+    const QImage expected = PictureDrawnMarkByMark();
+    EXPECT_EQ(FirstDifference(got, expected), "");
+}
+
+// A vehicle that drives the same round all day: a paint draws about the
+// marks the screen shows, not one for every point the trace has gathered.
+// Its fixes wander by up to a pixel from lap to lap, so at the edges of the
+// route the marks of some older laps still show: about three laps' worth in
+// all, however many laps (and packed objects) the trace holds.
+TEST_F(FollowedTrace, APaintDrawsTheMarksOfAFewLapsHoweverManyLapsTheTraceHolds)
+{
+    int value = 0;
+    AddLaps(0, 1, value);
+    Picture();
+    long long before = view.TraceMarksDrawn();
+    Picture();
+    const long long lap = view.TraceMarksDrawn() - before;
+    EXPECT_EQ(lap, kLap);
+    AddLaps(1, 199, value);
+    Picture();
+    before = view.TraceMarksDrawn();
+    Picture();
+    EXPECT_LT(view.TraceMarksDrawn() - before, 4 * lap);
+}
+
+// Circle marks (the other trace point style) are drawn as before, also
+// where only their edge reaches into the view.
+TEST_F(FollowedTrace, CircleMarksOverTheEdgeAreDrawn)
+{
+    view.screen_info.trace_point_style = 1;
+    const QImage before = Picture();
+    AddAtScreen(-4, 100, 1);
+    AddAtScreen(403, 100, 2);
+    AddAtScreen(-30, 100, 3);
+    const QImage img = Picture();
+    int changed = 0;
+    for (int y = 95; y <= 105; ++y)
+        changed += (img.pixel(0, y) != before.pixel(0, y)) + (img.pixel(399, y) != before.pixel(399, y));
+    EXPECT_GT(changed, 2);
+    view.screen_info.trace_point_style = 0;
+}
+
+} // namespace
