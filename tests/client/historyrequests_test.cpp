@@ -187,16 +187,20 @@ protected:
         return w ? TItineraryModule::Of(w) : nullptr;
     }
 
-    // Sets the connection's stop flag whenever a wait runs, as the progress
-    // window's Stop button would.
-    void pressStopDuringWaits()
+    // Sets the connection's stop flag, as the progress window's Stop button
+    // would, while the wait for the request `silent` runs: once the server
+    // has it, the pending request can only be that one (it is never
+    // answered). The waits before it, answered at once, are left alone.
+    // Pressing goes on while the returned timer lives.
+    std::unique_ptr<QTimer> pressStopDuringWaits(const FakeServer &server, const QString &silent)
     {
-        auto *timer = new QTimer(m_owner.get());
-        QObject::connect(timer, &QTimer::timeout, [this] {
-            if (m_conn && m_conn->WaitDepth() > 0)
+        auto timer = std::make_unique<QTimer>();
+        QObject::connect(timer.get(), &QTimer::timeout, [this, &server, silent] {
+            if (m_conn && m_conn->WaitDepth() > 0 && !server.requests(silent).isEmpty())
                 m_conn->SetStopFlag();
         });
-        timer->start(200);
+        timer->start(100);
+        return timer;
     }
 
     TestEnv::RegistrySandbox m_registry;
@@ -467,7 +471,7 @@ TEST_P(HistoryDownloadFailure, ShowsTheStepsMessageAndLeavesNoWindow)
     // With a version text the store's object data is not asked for, so the
     // one OBJDATA is the history's own.
     ObjectDataStore.GetOrCreateObject(101).Version = QStringLiteral("1301200205000720081125");
-    pressStopDuringWaits();
+    const auto stop = pressStopDuringWaits(m_server, QString::fromLatin1(c.silentRequest));
     const QDate day = QDate::currentDate().addDays(-2);
 
     m_history->ShowHistory(101, dayTime(day, 8), dayTime(day, 9));
@@ -508,7 +512,7 @@ TEST_F(HistoryRequestsTest, FailedReloadKeepsTheListedWindowAndItsData)
     m_conn->Close();
     ASSERT_TRUE(TestEnv::waitFor([&] { return !noTrips.requests(QStringLiteral("LOGIN")).isEmpty() && m_conn->IsSignedIn(); },
                                  10000));
-    pressStopDuringWaits();
+    const auto stop = pressStopDuringWaits(noTrips, QStringLiteral("TRACKDATA"));
     m_history->ShowHistory(101, dayTime(day, 8), dayTime(day, 14));
 
     ASSERT_EQ(noTrips.requests(QStringLiteral("RECDATA")).size(), 1);
