@@ -2,6 +2,7 @@
 // navigation server run as a real process; a silent server waited for in the
 // progress window, with its Stop, by the search and by the route dialog's
 // description of a point.
+#include "connection/WaitNest.h"
 #include "connection/ui/ConnProgressForm.h"
 #include "mapui/VclMapNavigationForm.h"
 #include "mapui/VclMapSearchDestForm.h"
@@ -81,7 +82,10 @@ struct StoppedSilentWait
     explicit StoppedSilentWait(SilentNavServer &server)
         : nav(server), requestsBefore(server.silent.requests())
     {
-        QObject::connect(&tick, &QTimer::timeout, [this] { ++ticks; });
+        QObject::connect(&tick, &QTimer::timeout, [this] {
+            if (WaitNest::Depth() > 0)
+                ++ticks;
+        });
         tick.start(20);
         clock.start();
     }
@@ -107,8 +111,10 @@ struct StoppedSilentWait
         ASSERT_TRUE(sinceStop.isValid());
         EXPECT_LT(sinceStop.elapsed(), 1000);
         EXPECT_LT(clock.elapsed(), 5000);
-        // The timer went on firing all through the wait.
-        EXPECT_GE(ticks, 10);
+        // The timer went on firing all through the wait (some 15 times in the
+        // 300 ms before Stop; fewer on a loaded machine, none at all were the
+        // wait to hold the program's events).
+        EXPECT_GE(ticks, 5);
         EXPECT_EQ(nav.silent.requests(), requestsBefore + 1);
         EXPECT_EQ(nav.prompt.count(), 0);
         EXPECT_FALSE(nav.progress.isVisible());
