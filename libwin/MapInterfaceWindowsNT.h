@@ -21,7 +21,10 @@
 //                takes it around the change and so waits at most one layer;
 //   drawing lock guards the off-screen image, the label list, the current
 //                layer style and the painters; taken around each object,
-//                label and layer set-up, and by Paint while it copies.
+//                label and layer set-up, and by Paint while it copies. What
+//                the view keeps of its traces' marks from paint to paint
+//                (the kept marks, the mark layer) is read and written only
+//                by Paint's drawing of the run-time layer, under it.
 // Order: build lock before drawing lock, never the reverse. StopDrawThread
 // waits for the thread, so its caller must hold neither lock.
 //

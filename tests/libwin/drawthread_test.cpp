@@ -3,7 +3,8 @@
 // the next build gives the same picture as a fresh view; run-time objects
 // change under the build lock while builds and paints run; a suspended
 // display keeps its rebuild for later; two views paint their traces on
-// threads of their own. Run under ThreadSanitizer in CI.
+// threads of their own, also while the traces grow. Run under
+// ThreadSanitizer in CI.
 #include "libwin/MapCombinedModule.h"
 #include "libwin/MapInterfaceWindowsNT.h"
 #include "libwin/MapManager.h"

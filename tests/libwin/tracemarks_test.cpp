@@ -2,7 +2,10 @@
 // gives the pixels of the frame stroked with a 2-pixel pen; of many marks
 // drawn one over another only those that show are drawn, and the picture
 // is the one every mark drawn in turn gives, pixel for pixel, also for a
-// followed vehicle's trace of 100,000 points on the map.
+// followed vehicle's trace of 100,000 points on the map. A paint after
+// points were added works out only their marks over those that showed
+// before, and copies opaque marks from the view's mark layer; the picture
+// stays the same through appends, trims, colours and view changes.
 #include "libwin/MapCombinedModule.h"
 #include "libwin/MapGDIDrawing.h"
 #include "libwin/MapGpsTrace.h"
@@ -274,7 +277,7 @@ TEST_F(Sieve, MarksKeptAcrossAppendsAreThoseOfAPassOverTheWholeSequence)
             whole.End();
             ASSERT_EQ(describe(grown.Kept()), describe(whole.Kept())) << "trial " << trial << ", round " << round;
             EXPECT_EQ(grown.TranslucentKept(), whole.TranslucentKept());
-            EXPECT_LE(grown.Offered(), (long long)(all.size() - before + keptBefore));
+            EXPECT_LE(grown.Offered(), static_cast<long long>(all.size() - before + keptBefore));
             const auto isNew = [&](const MapKeptMarks::Mark &m) { return size_t(m.part * 700 + m.index) >= before; };
             const auto firstOld = std::find_if_not(grown.Kept().begin(), grown.Kept().end(), isNew);
             EXPECT_EQ(size_t(firstOld - grown.Kept().begin()), grown.NewlyKept());
