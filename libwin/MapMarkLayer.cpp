@@ -4,82 +4,93 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 void MapMarkLayer::Reset(QSize size)
 {
-    EndFilling();
-    if (m_image.size() != size) {
-        m_image = QImage(size, QImage::Format_ARGB32_Premultiplied);
-        m_image.fill(Qt::transparent);
-        m_columns = (size.width() + kTile - 1) / kTile;
-        m_rows = (size.height() + kTile - 1) / kTile;
-        m_used.assign(size_t(m_columns) * size_t(m_rows), 0);
+    if (m_pixels && size == m_size) {
+        for (size_t t = 0; t < m_tiles.size(); ++t)
+            if (m_tiles[t].used) {
+                std::memset(TilePixels(t), 0, kTileBytes);
+                m_tiles[t].used = false;
+            }
         return;
     }
-    for (int r = 0; r < m_rows; ++r)
-        for (int c = 0; c < m_columns; ++c) {
-            uint8_t &used = m_used[size_t(r) * size_t(m_columns) + size_t(c)];
-            if (!used)
-                continue;
-            used = 0;
-            const int x = c * kTile, w = std::min(kTile, m_image.width() - x);
-            for (int y = r * kTile; y < std::min((r + 1) * kTile, m_image.height()); ++y)
-                std::memset(m_image.scanLine(y) + size_t(x) * 4, 0, size_t(w) * 4);
-        }
+    Release();
+    m_size = size;
+    m_columns = (size.width() + kTile - 1) / kTile;
+    m_rows = (size.height() + kTile - 1) / kTile;
+    const size_t tiles = size_t(m_columns) * size_t(m_rows);
+    if (tiles == 0)
+        return;
+    // Zeroed: wholly transparent. A block this large mostly comes as fresh
+    // pages from the system, which take memory only once written to.
+    m_pixels.reset(static_cast<uint32_t *>(std::calloc(tiles, kTileBytes)));
+    if (!m_pixels)
+        throw std::bad_alloc();
+    m_tiles.resize(tiles);
 }
 
 void MapMarkLayer::Release()
 {
-    EndFilling();
-    m_image = QImage();
-    m_used.clear();
-    m_used.shrink_to_fit();
+    m_tiles.clear();
+    m_tiles.shrink_to_fit();
+    m_pixels.reset();
+    m_size = QSize();
     m_columns = m_rows = 0;
+}
+
+void MapMarkLayer::Fill(const QRect &r, uint32_t pixel)
+{
+    const QRect clipped = r & QRect(QPoint(0, 0), m_size);
+    if (clipped.isEmpty())
+        return;
+    for (int c = clipped.left() / kTile; c <= clipped.right() / kTile; ++c)
+        for (int row = clipped.top() / kTile; row <= clipped.bottom() / kTile; ++row) {
+            const size_t t = size_t(row) * size_t(m_columns) + size_t(c);
+            const QRect part = clipped & QRect(c * kTile, row * kTile, kTile, kTile);
+            uint32_t *pixels = TilePixels(t);
+            for (int y = part.top(); y <= part.bottom(); ++y) {
+                uint32_t *line = pixels + (y - row * kTile) * kTile - c * kTile;
+                std::fill(line + part.left(), line + part.right() + 1, pixel);
+            }
+            m_tiles[t].used = true;
+        }
 }
 
 void MapMarkLayer::FillFrame(uint32_t fillColour, uint32_t frameColour, int x, int y, int w, int h)
 {
-    if (m_image.isNull())
+    if (!m_pixels)
         return;
-    if (!m_painter)
-        m_painter = std::make_unique<QPainter>(&m_image);
-    MapGDIDrawing::FillFrameAsRects(*m_painter, 255, fillColour, frameColour, x, y, w, h);
-    // The frame reaches a pixel beyond the box on every side.
-    const int c0 = std::max(x - 1, 0) / kTile, c1 = std::min(x + w, m_image.width() - 1);
-    const int r0 = std::max(y - 1, 0) / kTile, r1 = std::min(y + h, m_image.height() - 1);
-    if (c1 < 0 || r1 < 0)
-        return;
-    for (int r = r0; r <= r1 / kTile; ++r)
-        for (int c = c0; c <= c1 / kTile; ++c)
-            m_used[size_t(r) * size_t(m_columns) + size_t(c)] = 1;
+    // Opaque colours: premultiplied they are what fillRect writes.
+    QRect box, left, inside;
+    MapGDIDrawing::OpaqueFrameRects(x, y, w, h, box, left, inside);
+    const uint32_t frame = MapColor(frameColour).rgba(), fill = MapColor(fillColour).rgba();
+    Fill(box, frame);
+    Fill(left, frame);
+    if (!inside.isEmpty())
+        Fill(inside, fill);
 }
 
 void MapMarkLayer::Draw(QPainter &dc, QPoint at)
 {
-    EndFilling();
-    // Runs of used tiles along each row of tiles, one copy a run.
-    for (int r = 0; r < m_rows; ++r) {
-        const uint8_t *row = m_used.data() + size_t(r) * size_t(m_columns);
-        for (int c = 0; c < m_columns;) {
-            if (!row[c]) {
-                ++c;
+    for (int row = 0; row < m_rows; ++row)
+        for (int c = 0; c < m_columns; ++c) {
+            Tile &tile = m_tiles[size_t(row) * size_t(m_columns) + size_t(c)];
+            if (!tile.used)
                 continue;
+            if (tile.image.isNull()) {
+                const int w = std::min(kTile, m_size.width() - c * kTile);
+                const int h = std::min(kTile, m_size.height() - row * kTile);
+                // Read-only over the tile's pixels: never copied.
+                tile.image = QImage(reinterpret_cast<const uchar *>(TilePixels(size_t(&tile - m_tiles.data()))), w, h,
+                                    kTile * 4, QImage::Format_ARGB32_Premultiplied);
             }
-            const int first = c;
-            while (c < m_columns && row[c])
-                ++c;
-            const QRect source = QRect(first * kTile, r * kTile, (c - first) * kTile, kTile) & m_image.rect();
-            dc.drawImage(at + source.topLeft(), m_image, source);
+            dc.drawImage(at + QPoint(c * kTile, row * kTile), tile.image);
         }
-    }
 }
 
 int MapMarkLayer::TilesUsed() const
 {
-    return int(std::count(m_used.begin(), m_used.end(), uint8_t(1)));
-}
-
-void MapMarkLayer::EndFilling()
-{
-    m_painter.reset();
+    return int(std::count_if(m_tiles.begin(), m_tiles.end(), [](const Tile &t) { return t.used; }));
 }

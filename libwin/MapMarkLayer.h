@@ -8,18 +8,23 @@
 // which gives the very pixels the marks filled straight onto the paint in
 // the same order give.
 //
-// The picture is cut into tiles of kTile x kTile pixels; only the tiles a
-// mark was filled into are copied and, when the layer starts afresh,
-// cleared: a trace on a round of the town fills a small part of the view.
+// The picture lies in tiles of kTile x kTile pixels, each tile's pixels
+// together in one page of memory, and only the tiles a mark was filled into
+// are touched: copied, cleared when the layer starts afresh, and given
+// memory by the system at all (the block is taken zeroed, so the pages of
+// tiles never filled are mostly never faulted in). A trace on a round of
+// the town fills a small part of the view.
 //
 // One layer belongs to one view and is used under that view's drawing lock.
 
 #include <QImage>
 #include <QPainter>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -28,17 +33,15 @@ class MapMarkLayer
 public:
     static constexpr int kTile = 32;
 
-    MapMarkLayer() = default;
-    MapMarkLayer(const MapMarkLayer &) = delete;
-    MapMarkLayer &operator=(const MapMarkLayer &) = delete;
-
     // Empty and of that size; the memory is kept when the size stays.
     void Reset(QSize size);
     // Gives the memory back.
     void Release();
-    bool IsNull() const { return m_image.isNull(); }
-    QSize Size() const { return m_image.size(); }
-    size_t Bytes() const { return size_t(m_image.sizeInBytes()); }
+    bool IsNull() const { return !m_pixels; }
+    QSize Size() const { return m_size; }
+    // Bytes the layer's tiles take (the pages of tiles never filled are
+    // not taken from the system).
+    size_t Bytes() const { return m_pixels ? m_tiles.size() * kTileBytes : 0; }
     // Fills the framed box (x, y, w, h) in the layer's pixels, as
     // MapGDIDrawing::FillFrameAsRects does with an opaque fill.
     void FillFrame(uint32_t fillColour, uint32_t frameColour, int x, int y, int w, int h);
@@ -48,10 +51,21 @@ public:
     int TilesUsed() const;
 
 private:
-    void EndFilling();
+    static constexpr size_t kTileBytes = size_t(kTile) * kTile * 4;
+    struct Tile
+    {
+        bool used = false;
+        QImage image; // over the tile's pixels, made when first copied
+    };
+    void Fill(const QRect &r, uint32_t pixel);
+    uint32_t *TilePixels(size_t t) const { return m_pixels.get() + t * size_t(kTile) * kTile; }
 
-    QImage m_image;
-    std::unique_ptr<QPainter> m_painter; // while marks are filled in
-    int m_columns = 0, m_rows = 0;       // tiles
-    std::vector<uint8_t> m_used;         // one a tile: a mark was filled in it
+    struct Free
+    {
+        void operator()(uint32_t *p) const { std::free(p); }
+    };
+    std::unique_ptr<uint32_t[], Free> m_pixels; // tile after tile, rows of tiles top down
+    QSize m_size;
+    int m_columns = 0, m_rows = 0;
+    std::vector<Tile> m_tiles;
 };

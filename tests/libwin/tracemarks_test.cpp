@@ -678,7 +678,8 @@ TEST_F(FollowedTrace, OpaqueMarksAreFilledOnceAndCopiedByLaterPaints)
     const ShownTrace::Counts first = shown.PaintCounted(&img);
     EXPECT_GT(first.drawn, kLap / 2);
     EXPECT_EQ(first.filled, first.drawn);
-    EXPECT_EQ(view.MarkLayerBytes(), size_t(400 * 300 * 4));
+    EXPECT_GE(view.MarkLayerBytes(), size_t(400 * 300 * 4)); // one picture of the view, in whole tiles
+    EXPECT_LE(view.MarkLayerBytes(), size_t(432 * 320 * 4));
     const ShownTrace::Counts again = shown.PaintCounted(&img);
     EXPECT_EQ(again.filled, 0);
     EXPECT_EQ(again.drawn, first.drawn);
