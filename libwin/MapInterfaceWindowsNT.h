@@ -234,10 +234,10 @@ protected:
     // Traces drawn by the last paint; one not drawn by a paint is dropped at
     // its end (hidden, or gone).
     std::vector<std::unique_ptr<TraceMarks>> m_traceMarks;
-    // The marks of one of them, filled in once and copied by each paint
-    // (null while none fits).
+    // The marks of one of them, filled in once and copied by each paint; it
+    // holds no memory while no trace's marks fit it.
     MapMarkLayer m_markLayer;
-    const TraceMarks *m_layerOwner = nullptr;
+    const TraceMarks *m_layerOwner = nullptr; // whose marks it holds
     uint64_t m_paintSerial = 0;     // paints that drew the run-time layer
     std::vector<size_t> m_partsAt;  // a trace's packed objects' places in the pass
     // Draws the squares of one of a trace's packed objects from what the view

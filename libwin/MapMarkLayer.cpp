@@ -2,6 +2,8 @@
 
 #include "libwin/MapGDIDrawing.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -88,9 +90,4 @@ void MapMarkLayer::Draw(QPainter &dc, QPoint at)
             }
             dc.drawImage(at + QPoint(c * kTile, row * kTile), tile.image);
         }
-}
-
-int MapMarkLayer::TilesUsed() const
-{
-    return int(std::count_if(m_tiles.begin(), m_tiles.end(), [](const Tile &t) { return t.used; }));
 }

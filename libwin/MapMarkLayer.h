@@ -18,7 +18,6 @@
 // One layer belongs to one view and is used under that view's drawing lock.
 
 #include <QImage>
-#include <QPainter>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -27,6 +26,8 @@
 #include <cstdlib>
 #include <memory>
 #include <vector>
+
+class QPainter;
 
 class MapMarkLayer
 {
@@ -37,18 +38,15 @@ public:
     void Reset(QSize size);
     // Gives the memory back.
     void Release();
-    bool IsNull() const { return !m_pixels; }
     QSize Size() const { return m_size; }
-    // Bytes the layer's tiles take (the pages of tiles never filled are
-    // not taken from the system).
+    // Bytes held for the layer's tiles (the system mostly gives no memory
+    // to the pages of tiles never filled).
     size_t Bytes() const { return m_pixels ? m_tiles.size() * kTileBytes : 0; }
     // Fills the framed box (x, y, w, h) in the layer's pixels, as
     // MapGDIDrawing::FillFrameAsRects does with an opaque fill.
     void FillFrame(uint32_t fillColour, uint32_t frameColour, int x, int y, int w, int h);
     // Copies the marks onto the painter, the layer's pixel (0, 0) at `at`.
     void Draw(QPainter &dc, QPoint at);
-    // Tiles holding marks.
-    int TilesUsed() const;
 
 private:
     static constexpr size_t kTileBytes = size_t(kTile) * kTile * 4;
