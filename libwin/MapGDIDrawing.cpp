@@ -368,6 +368,16 @@ void MapGDIDrawing::FrameRects(int x, int y, int w, int h, QRect bands[4], QRect
     inside = QRect(x + 1, y + 1, w - 2, h - 2);
 }
 
+void MapGDIDrawing::OpaqueFrameRects(int x, int y, int w, int h, QRect &frameBox, QRect &frameLeft, QRect &inside)
+{
+    // Three rectangles: the box of the top and bottom bands (the inside
+    // included), the column left of it, then the inside over it.
+    QRect bands[4];
+    FrameRects(x, y, w, h, bands, inside);
+    frameBox = bands[0].united(bands[1]);
+    frameLeft = QRect(bands[2].left(), bands[2].top(), 1, bands[2].height());
+}
+
 bool MapGDIDrawing::DrawsWholePixels(const QPainter &dc, QRect &device)
 {
     const QPaintDevice *target = dc.device();
@@ -383,20 +393,21 @@ bool MapGDIDrawing::DrawsWholePixels(const QPainter &dc, QRect &device)
 void MapGDIDrawing::FillFrameAsRects(QPainter &dc, int alpha, uint32_t fillColour, uint32_t frameColour, int x,
                                      int y, int w, int h)
 {
-    QRect bands[4], inside;
-    FrameRects(x, y, w, h, bands, inside);
     const QColor frame = MapColor(frameColour), fill = MapColor(fillColour, alpha & 0xFF);
+    QRect inside;
     if (fill.alpha() == 255) {
-        // Three rectangles: the box of the top and bottom bands (the inside
-        // included), the column left of it, then the inside over it.
-        dc.fillRect(bands[0].united(bands[1]), frame);
-        dc.fillRect(QRect(bands[2].left(), bands[2].top(), 1, bands[2].height()), frame);
+        QRect box, left;
+        OpaqueFrameRects(x, y, w, h, box, left, inside);
+        dc.fillRect(box, frame);
+        dc.fillRect(left, frame);
         if (!inside.isEmpty())
             dc.fillRect(inside, fill);
         return;
     }
     // Only the inside shows the fill (blended once with what is beneath):
     // the frame covers the rest of the box opaquely.
+    QRect bands[4];
+    FrameRects(x, y, w, h, bands, inside);
     if (!inside.isEmpty())
         dc.fillRect(inside, fill);
     for (const QRect &band : bands)

@@ -91,6 +91,10 @@ public:
     // The frame reaches a pixel beyond the box on every side but at its two
     // left corners.
     static void FrameRects(int x, int y, int w, int h, QRect bands[4], QRect &inside);
+    // The rectangles FillFrameAsRects fills for a box with an opaque fill,
+    // in their order: two in the frame colour, then the inside (empty below
+    // 3 x 3) in the fill colour.
+    static void OpaqueFrameRects(int x, int y, int w, int h, QRect &frameBox, QRect &frameLeft, QRect &inside);
     // Whether the painter maps points to its device by whole pixels only and
     // paints over what is there (source over): then frames are drawn as
     // rectangles. `device` gets the device's pixels in the painter's

@@ -7,6 +7,7 @@
 #include "records/GpsReader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -45,7 +46,15 @@ int MapGpsTrace::PackedObject::Count() const
 
 MapGpsTrace::MapGpsTrace(MapManager *owner_) : owner(owner_)
 {
+    Revise();
     packed.push_back(NewPacked(capacity + 1, 0));
+}
+
+void MapGpsTrace::Revise()
+{
+    // Traces of several views live on the threads of their views.
+    static std::atomic<uint64_t> counter{0};
+    revision = counter.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 MapGpsTrace::~MapGpsTrace()
@@ -112,6 +121,7 @@ void MapGpsTrace::SetType(int type)
     case 17: object_type = MAP_OBJECT_TRACE; trace_mode = 3; break;
     default: return;
     }
+    Revise();
     for (PackedObject &p : packed) {
         p.Record()->type = uint8_t(object_type);
         const uint16_t mode = uint16_t(trace_mode);
@@ -128,6 +138,7 @@ void MapGpsTrace::AddToMap(PackedObject &p)
 
 void MapGpsTrace::RegisterStyle(int penWidth)
 {
+    Revise();
     style = uint16_t(owner->RegisterStyle(MapPenStyle{penWidth, 0, int32_t(pen_color)},
                                           MapBrushStyle{3, int32_t(fill_color), int32_t(fill_color)}));
     for (PackedObject &p : packed)
@@ -222,6 +233,7 @@ void MapGpsTrace::Clear()
     const bool wasShown = shown;
     if (packed.size() > 1 && wasShown)
         Show(false);
+    Revise();
     points.clear();
     texts = coloured = 0;
     value_index.Clear();
@@ -245,6 +257,7 @@ void MapGpsTrace::Show(bool on)
     if (!owner->IsMapLoaded())
         return;
     if (on != shown) {
+        Revise();
         if (on) {
             RegisterStyle(1);
             for (PackedObject &p : packed)
@@ -289,6 +302,7 @@ int32_t MapGpsTrace::FindNearestPoint(int32_t x, int32_t y)
 void MapGpsTrace::SetPointText(int32_t value, const MapText &text)
 {
     if (const int32_t *i = value_index.Find(value)) {
+        Revise();
         MapText &old = points[size_t(*i)].text;
         texts += (text.Length() > 0) - (old.Length() > 0);
         old = text;
@@ -297,8 +311,10 @@ void MapGpsTrace::SetPointText(int32_t value, const MapText &text)
 
 void MapGpsTrace::SetPointPicture(int32_t value, const MapText &picture)
 {
-    if (const int32_t *i = value_index.Find(value))
+    if (const int32_t *i = value_index.Find(value)) {
+        Revise();
         points[size_t(*i)].picture = picture;
+    }
 }
 
 MapText MapGpsTrace::GetPointPicture(int32_t value) const
@@ -311,6 +327,7 @@ MapText MapGpsTrace::GetPointPicture(int32_t value) const
 void MapGpsTrace::SetPointBgkColors(int32_t value, int32_t alpha, uint32_t colour, uint32_t frame)
 {
     if (const int32_t *i = value_index.Find(value)) {
+        Revise();
         MapTracePoint &p = points[size_t(*i)];
         coloured += (colour != 0) - (p.bk_color != 0);
         p.bk_alpha = alpha;
@@ -325,6 +342,7 @@ bool MapGpsTrace::SetPointPosition(int32_t value, int32_t x, int32_t y)
     if (!found)
         return false;
     const int i = *found;
+    Revise();
     points[size_t(i)].point = MapPoint(x, y);
     const MapPoint m = owner->IsMapLoaded() ? owner->GpsToMap(MapPoint(x, y)) : MapPoint(0, 0);
     // The point lives in every packed object that holds its list index.
@@ -360,6 +378,7 @@ bool MapGpsTrace::DeletePoint(int32_t value)
 
 void MapGpsTrace::Rebuild()
 {
+    Revise();
     const bool wasShown = shown;
     if (wasShown) {
         for (PackedObject &p : packed)

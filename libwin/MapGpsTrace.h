@@ -117,6 +117,14 @@ public:
     // not look at its points one by one.
     bool HasTexts() const { return texts > 0; }
     bool HasOwnColours() const { return coloured > 0; }
+    // Changes with every change of the trace other than points added at its
+    // end: a point moved, deleted or given colours, text or a picture, the
+    // trace cleared, its type or colours set, its packed objects shown,
+    // hidden or rebuilt. A view keeps what the drawing of the trace's marks
+    // worked out from paint to paint while this stays. The numbers come
+    // from one counter for every trace, so that no two traces, nor two
+    // states of one trace, share one.
+    uint64_t Revision() const { return revision; }
     int PointCount() const { return int(points.size()); }
     int Capacity() const { return capacity; }
     int ObjectType() const { return object_type; }
@@ -144,6 +152,7 @@ private:
     PackedObject NewPacked(int room, int first);
     void ReindexValues();
     MapTracePoint *AppendPoint(int32_t x, int32_t y);
+    void Revise();
 
     // Point value -> list index of the last point holding it. Values mostly
     // come in ascending order (record numbers, positions in a list), so the
@@ -173,6 +182,7 @@ private:
     std::vector<MapTracePoint> points;
     int texts = 0;    // points whose text is not empty
     int coloured = 0; // points whose background colour is not 0
+    uint64_t revision = 0;
     ValueIndex value_index;
     uint32_t fill_color = 0x0000FF; // red until SetColors
     uint32_t pen_color = 0x000000;

@@ -751,6 +751,7 @@ void MapInterfaceWindowsNT::Paint(QPainter &target)
                 TextList.SetEnabled(m_showTexts);
                 TextList.Reset();
                 m_paintDC = &tp;
+                ++m_paintSerial;
                 // The drawing of the run-time objects leaves its pens and
                 // hints set; the points and the cross below start afresh.
                 tp.save();
@@ -795,6 +796,7 @@ void MapInterfaceWindowsNT::Paint(QPainter &target)
             } catch (const MapException &) {
                 m_textPass = false;
             }
+            EndTraceMarkPaint();
             tp.restore();
             m_paintDC = nullptr;
         }

@@ -21,7 +21,10 @@
 //                takes it around the change and so waits at most one layer;
 //   drawing lock guards the off-screen image, the label list, the current
 //                layer style and the painters; taken around each object,
-//                label and layer set-up, and by Paint while it copies.
+//                label and layer set-up, and by Paint while it copies. What
+//                the view keeps of its traces' marks from paint to paint
+//                (the kept marks, the mark layer) is read and written only
+//                by Paint's drawing of the run-time layer, under it.
 // Order: build lock before drawing lock, never the reverse. StopDrawThread
 // waits for the thread, so its caller must hold neither lock.
 //
@@ -31,6 +34,7 @@
 
 #include "libwin/MapGDIDrawing.h"
 #include "libwin/MapInterface.h"
+#include "libwin/MapMarkLayer.h"
 #include "libwin/MapMarkSieve.h"
 #include "libwin/MapTextDisplayList.h"
 
@@ -43,10 +47,12 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+class MapGpsTrace;
 class QPainter;
 
 constexpr int MAP_MAX_FONT = 9;
@@ -123,8 +129,17 @@ public:
     // Objects the last geometry pass drew (each once however many clusters
     // list it).
     int ObjectsDrawn() const { return m_objectsDrawn.load(); }
-    // Point marks of line traces drawn since the view was made.
+    // Point marks of line traces the paints put on the picture since the
+    // view was made (the marks copied from the mark layer counted too).
     long long TraceMarksDrawn() const { return m_traceMarksDrawn.load(); }
+    // Of those, the marks filled with a painter, onto the picture or into
+    // the mark layer.
+    long long TraceMarksFilled() const { return m_traceMarksFilled.load(); }
+    // Points of line traces offered to the mark sieve since the view was
+    // made.
+    long long TraceMarksSieved() const { return m_traceMarksSieved.load(); }
+    // Bytes the mark layer holds (0 while no trace's marks fit it).
+    size_t MarkLayerBytes();
     // A copy of the off-screen image (taken under the drawing lock).
     QImage ImageCopy();
     const QFont &Font(int index) const { return m_fonts[index]; }
@@ -193,6 +208,47 @@ protected:
     };
     MapMarkSieve m_markSieve;
     std::vector<TraceMark> m_marks;
+    // What the drawing of one trace's squares keeps from paint to paint
+    // (see DrawKeptTraceSquares): the marks that show, for the view, the
+    // trace's state and the packed objects they were worked out for.
+    struct TraceMarkView
+    {
+        const MapModule *module = nullptr;
+        int32_t zoom = 0, fitShift = 0;
+        MapPoint origin{0, 0};
+        QRect device; // the painter's device pixels
+        bool operator==(const TraceMarkView &) const = default;
+    };
+    struct TraceMarks
+    {
+        const MapGpsTrace *trace = nullptr; // which trace: compared, never read through
+        uint64_t revision = 0;              // MapGpsTrace::Revision
+        TraceMarkView view;
+        std::vector<int32_t> ids; // its packed objects, as the pass draws them
+        std::vector<int> counts;  // their points
+        MapKeptMarks marks;
+        bool drawn = false;       // by the paint in progress
+        bool layered = false;     // the mark layer holds exactly `marks`
+        uint64_t copied = 0;      // the paint that copied the mark layer
+    };
+    // Traces drawn by the last paint; one not drawn by a paint is dropped at
+    // its end (hidden, or gone).
+    std::vector<std::unique_ptr<TraceMarks>> m_traceMarks;
+    // The marks of one of them, filled in once and copied by each paint; it
+    // holds no memory while no trace's marks fit it.
+    MapMarkLayer m_markLayer;
+    const TraceMarks *m_layerOwner = nullptr; // whose marks it holds
+    uint64_t m_paintSerial = 0;     // paints that drew the run-time layer
+    std::vector<size_t> m_partsAt;  // a trace's packed objects' places in the pass
+    // Draws the squares of one of a trace's packed objects from what the view
+    // keeps for the trace; false when the pass does not draw the trace's
+    // packed objects in their order (they are then drawn afresh).
+    bool DrawKeptTraceSquares(QPainter &dc, const MapObjectStruct *obj, const QRect &device);
+    TraceMarks &TraceMarksOf(const MapGpsTrace &trace);
+    // At the end of a paint that drew the run-time layer: what is kept for
+    // traces it did not draw goes, and the mark layer with it.
+    void EndTraceMarkPaint();
+    void ReleaseMarkLayer();
     // While a run-time layer is drawn at paint time (on the window's thread,
     // under the drawing lock): its objects in the order they are drawn, and
     // the position of the one being drawn. A build of the image leaves them
@@ -229,6 +285,8 @@ protected:
     std::atomic<int> m_layersDrawn{0};
     std::atomic<int> m_objectsDrawn{0};
     std::atomic<long long> m_traceMarksDrawn{0};
+    std::atomic<long long> m_traceMarksFilled{0};
+    std::atomic<long long> m_traceMarksSieved{0};
     MapTextStyle m_textStyle;
     QPainter *m_paintDC = nullptr; // the paint in progress (run-time objects)
     QPainter *m_memDC = nullptr;   // the build in progress (static image)

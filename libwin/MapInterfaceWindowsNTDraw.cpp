@@ -635,6 +635,13 @@ void MapInterfaceWindowsNT::DrawTraceSquares(QPainter &dc, const MapObjectStruct
             m_gdi.FillFrame(dc, c.alpha, c.fill, c.frame, p.x, p.y, side, side);
         }
         m_traceMarksDrawn.fetch_add(std::max(n, 0));
+        m_traceMarksFilled.fetch_add(std::max(n, 0));
+        return;
+    }
+    const bool smooth = dc.testRenderHint(QPainter::Antialiasing);
+    dc.setRenderHint(QPainter::Antialiasing, false);
+    if (inPass && DrawKeptTraceSquares(dc, obj, device)) {
+        dc.setRenderHint(QPainter::Antialiasing, smooth);
         return;
     }
     // A long trace lies over itself: from the last point back, a mark that
@@ -644,6 +651,7 @@ void MapInterfaceWindowsNT::DrawTraceSquares(QPainter &dc, const MapObjectStruct
     const MapScreenInfo::Projection project(screen_info);
     m_markSieve.Begin(device.x(), device.y(), device.width(), device.height(), square.touched);
     m_marks.clear();
+    long long offered = 0;
     const auto paints = [&](const MapGpsTrace::PackedPrefix *of, int i) -> const MapMarkSieve::Shape & {
         return ColoursOf(of, i).alpha == 255 ? square.touched : square.frame;
     };
@@ -662,6 +670,7 @@ void MapInterfaceWindowsNT::DrawTraceSquares(QPainter &dc, const MapObjectStruct
         for (int k = trace.PackedCount() - 1; later && k > self; --k) {
             const MapObjectStruct *part = trace.Packed(k);
             const MapGpsTrace::PackedPrefix *of = MapGpsTrace::PrefixOf(part);
+            offered += MapObjectPointCount(part);
             for (int i = MapObjectPointCount(part) - 1; i >= 0; --i) {
                 const MapPoint p = project(MapGpsTrace::PackedPoint(part, i));
                 if (m_markSieve.MayShow(p))
@@ -669,6 +678,7 @@ void MapInterfaceWindowsNT::DrawTraceSquares(QPainter &dc, const MapObjectStruct
             }
         }
     }
+    offered += std::max(n, 0);
     for (int i = n - 1; i >= 0; --i) {
         const MapPoint p = project(MapGpsTrace::PackedPoint(obj, i));
         if (!m_markSieve.MayShow(p))
@@ -677,14 +687,200 @@ void MapInterfaceWindowsNT::DrawTraceSquares(QPainter &dc, const MapObjectStruct
             m_marks.push_back({i, p});
     }
     m_markSieve.End();
-    const bool smooth = dc.testRenderHint(QPainter::Antialiasing);
-    dc.setRenderHint(QPainter::Antialiasing, false);
     for (auto mark = m_marks.rbegin(); mark != m_marks.rend(); ++mark) {
         const MarkColours c = ColoursOf(prefix, mark->index);
         MapGDIDrawing::FillFrameAsRects(dc, c.alpha, c.fill, c.frame, mark->at.x, mark->at.y, side, side);
     }
     dc.setRenderHint(QPainter::Antialiasing, smooth);
     m_traceMarksDrawn.fetch_add(static_cast<long long>(m_marks.size()));
+    m_traceMarksFilled.fetch_add(static_cast<long long>(m_marks.size()));
+    m_traceMarksSieved.fetch_add(offered);
+}
+
+namespace {
+
+// Whether the painter draws onto a 32-bit picture with nothing that could
+// make a copy of the mark layer differ from the marks filled in turn: no
+// clipping, full opacity (source over and whole pixels are DrawsWholePixels'
+// part).
+bool TakesMarkLayer(const QPainter &dc)
+{
+    const QPaintDevice *target = dc.device();
+    if (!target || target->devType() != QInternal::Image || dc.hasClipping() || dc.opacity() != 1.0)
+        return false;
+    const QImage::Format format = static_cast<const QImage *>(target)->format();
+    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied;
+}
+
+} // namespace
+
+// The marks of a followed vehicle's trace, kept from paint to paint of this
+// view. While the view, the trace's revision and its packed objects stay,
+// a paint offers the sieve only the points added since and the marks that
+// showed before (see MapKeptMarks for why that keeps the same marks); the
+// whole trace counts as one sequence, its packed objects one after another,
+// so the first packed object's marks are worked out together with those of
+// the later ones that cover them. Anything else (the view moved, zoomed or
+// resized, the trace trimmed, cleared or recoloured, a packed object
+// rebuilt, added or missing from the pass) works the marks out afresh.
+//
+// When every mark that shows is opaque and nothing else is drawn between
+// the trace's packed objects, the marks go into the view's mark layer once
+// and the paint copies it where the first packed object is drawn; only the
+// marks of points added since are filled, into the layer over the rest.
+bool MapInterfaceWindowsNT::DrawKeptTraceSquares(QPainter &dc, const MapObjectStruct *obj, const QRect &device)
+{
+    const MapGpsTrace::PackedPrefix *prefix = MapGpsTrace::PrefixOf(obj);
+    if (!prefix || !m_runtimeObjects)
+        return false;
+    const MapGpsTrace &trace = *prefix->trace;
+    const int parts = trace.PackedCount();
+    // Where the pass draws each packed object: each after the one before.
+    m_partsAt.clear();
+    int self = -1;
+    bool together = true; // one right after another
+    for (int k = 0; k < parts; ++k) {
+        const int32_t id = trace.ObjectId(k);
+        const auto found = std::find(m_runtimeObjects->begin(), m_runtimeObjects->end(), id);
+        if (id == -1 || found == m_runtimeObjects->end())
+            return false;
+        const size_t at = size_t(found - m_runtimeObjects->begin());
+        if (k > 0 && at <= m_partsAt.back())
+            return false;
+        together = together && (k == 0 || at == m_partsAt.back() + 1);
+        m_partsAt.push_back(at);
+        if (trace.Packed(k) == obj)
+            self = k;
+    }
+    if (self < 0 || m_partsAt[size_t(self)] != m_runtimeAt)
+        return false;
+
+    TraceMarks &kept = TraceMarksOf(trace);
+    kept.drawn = true;
+    const TraceMarkView view{screen_info.map_module, screen_info.zoom, screen_info.fit_shift, screen_info.origin,
+                             device};
+    bool fresh = kept.revision != trace.Revision() || !(kept.view == view) || kept.ids.size() != size_t(parts);
+    for (int k = 0; !fresh && k < parts; ++k) {
+        const int count = MapObjectPointCount(trace.Packed(k));
+        fresh = kept.ids[size_t(k)] != trace.ObjectId(k) ||
+                (k + 1 < parts ? count != kept.counts[size_t(k)] : count < kept.counts[size_t(k)]);
+    }
+    const int lastCount = MapObjectPointCount(trace.Packed(parts - 1));
+    const bool grown = fresh || lastCount > kept.counts.back();
+    if (grown) {
+        const TraceSquare &square = TraceSquareShape();
+        const MapScreenInfo::Projection project(screen_info);
+        if (fresh)
+            kept.layered = false;
+        kept.marks.Begin(m_markSieve, fresh, device.x(), device.y(), device.width(), device.height(), square.touched,
+                         square.touched, square.frame);
+        const auto offer = [&](int k, int from) {
+            const MapObjectStruct *part = trace.Packed(k);
+            const MapGpsTrace::PackedPrefix *of = MapGpsTrace::PrefixOf(part);
+            for (int i = MapObjectPointCount(part) - 1; i >= from; --i)
+                kept.marks.Offer({project(MapGpsTrace::PackedPoint(part, i)), k, i, ColoursOf(of, i).alpha == 255});
+        };
+        if (fresh) {
+            for (int k = parts - 1; k >= 0; --k)
+                offer(k, 0);
+        } else {
+            offer(parts - 1, kept.counts.back());
+        }
+        kept.marks.End();
+        m_traceMarksSieved.fetch_add(kept.marks.Offered());
+        kept.revision = trace.Revision();
+        kept.view = view;
+        kept.ids.resize(size_t(parts));
+        kept.counts.resize(size_t(parts));
+        for (int k = 0; k < parts; ++k) {
+            kept.ids[size_t(k)] = trace.ObjectId(k);
+            kept.counts[size_t(k)] = MapObjectPointCount(trace.Packed(k));
+        }
+    }
+    const std::vector<MapKeptMarks::Mark> &marks = kept.marks.Kept();
+    constexpr int side = TraceSquare::kSide;
+
+    const int mode = MapReadUInt16(obj, 12);
+    const bool layer = together && (mode == 0 || parts == 1) && !marks.empty() && kept.marks.TranslucentKept() == 0 &&
+                       (!m_layerOwner || m_layerOwner == &kept) && TakesMarkLayer(dc);
+    if (layer && self > 0 && kept.copied == m_paintSerial)
+        return true; // the first packed object's copy of the layer drew these
+    if (layer && self == 0) {
+        long long filled = 0;
+        const auto fill = [&](auto from, auto to) {
+            for (auto m = from; m != to; ++m) {
+                const MarkColours c = ColoursOf(MapGpsTrace::PrefixOf(trace.Packed(m->part)), m->index);
+                m_markLayer.FillFrame(c.fill, c.frame, m->at.x - device.x(), m->at.y - device.y(), side, side);
+                ++filled;
+            }
+        };
+        if (m_layerOwner == &kept && kept.layered && m_markLayer.Size() == device.size()) {
+            if (grown) // the new marks over the rest, in their order
+                fill(marks.rend() - std::ptrdiff_t(kept.marks.NewlyKept()), marks.rend());
+        } else {
+            m_markLayer.Reset(device.size());
+            fill(marks.rbegin(), marks.rend());
+            m_layerOwner = &kept;
+            kept.layered = true;
+        }
+        m_markLayer.Draw(dc, device.topLeft());
+        kept.copied = m_paintSerial;
+        m_traceMarksDrawn.fetch_add(static_cast<long long>(marks.size()));
+        m_traceMarksFilled.fetch_add(filled);
+        return true;
+    }
+    // Filled onto the paint: this packed object's marks, in their order.
+    if (grown || !layer) {
+        kept.layered = false;
+        if (m_layerOwner == &kept)
+            ReleaseMarkLayer();
+    }
+    long long drawn = 0;
+    for (auto m = marks.rbegin(); m != marks.rend(); ++m) {
+        if (m->part != self)
+            continue;
+        const MarkColours c = ColoursOf(prefix, m->index);
+        MapGDIDrawing::FillFrameAsRects(dc, c.alpha, c.fill, c.frame, m->at.x, m->at.y, side, side);
+        ++drawn;
+    }
+    m_traceMarksDrawn.fetch_add(drawn);
+    m_traceMarksFilled.fetch_add(drawn);
+    return true;
+}
+
+MapInterfaceWindowsNT::TraceMarks &MapInterfaceWindowsNT::TraceMarksOf(const MapGpsTrace &trace)
+{
+    for (const std::unique_ptr<TraceMarks> &kept : m_traceMarks)
+        if (kept->trace == &trace)
+            return *kept;
+    m_traceMarks.push_back(std::make_unique<TraceMarks>());
+    m_traceMarks.back()->trace = &trace;
+    return *m_traceMarks.back();
+}
+
+void MapInterfaceWindowsNT::EndTraceMarkPaint()
+{
+    std::erase_if(m_traceMarks, [this](const std::unique_ptr<TraceMarks> &kept) {
+        if (kept->drawn)
+            return false;
+        if (m_layerOwner == kept.get())
+            ReleaseMarkLayer();
+        return true;
+    });
+    for (const std::unique_ptr<TraceMarks> &kept : m_traceMarks)
+        kept->drawn = false;
+}
+
+size_t MapInterfaceWindowsNT::MarkLayerBytes()
+{
+    std::lock_guard<std::recursive_mutex> g(m_drawLock);
+    return m_markLayer.Bytes();
+}
+
+void MapInterfaceWindowsNT::ReleaseMarkLayer()
+{
+    m_markLayer.Release();
+    m_layerOwner = nullptr;
 }
 
 void MapInterfaceWindowsNT::DrawTraceCircles(QPainter &dc, const MapObjectStruct *obj, int n)

@@ -110,3 +110,40 @@ void MapMarkSieve::End()
     m_doneFirst = 1;
     m_doneLast = 0;
 }
+
+void MapKeptMarks::Begin(MapMarkSieve &sieve, bool fresh, int x0, int y0, int width, int height,
+                         const MapMarkSieve::Shape &touched, const MapMarkSieve::Shape &solid,
+                         const MapMarkSieve::Shape &frame)
+{
+    if (fresh)
+        m_kept.clear();
+    m_sieve = &sieve;
+    m_solid = &solid;
+    m_frame = &frame;
+    m_next.clear();
+    m_translucent = 0;
+    m_offered = 0;
+    sieve.Begin(x0, y0, width, height, touched);
+}
+
+void MapKeptMarks::End()
+{
+    m_newlyKept = m_next.size();
+    for (const Mark &m : m_kept) {
+        ++m_offered;
+        if (m_sieve->MayShow(m.at) && m_sieve->Take(m.at, m.opaque ? *m_solid : *m_frame))
+            Keep(m);
+    }
+    m_sieve->End();
+    m_sieve = nullptr;
+    m_kept.swap(m_next);
+    m_next.clear();
+}
+
+void MapKeptMarks::Clear()
+{
+    m_kept.clear();
+    m_next.clear();
+    m_newlyKept = m_translucent = 0;
+    m_offered = 0;
+}

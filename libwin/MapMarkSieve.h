@@ -83,3 +83,83 @@ private:
     int m_coverFirst = 0, m_coverLast = -1; // rows of m_cover written
     size_t m_doneFirst = 1, m_doneLast = 0; // words of m_done written (none while first > last)
 };
+
+// The marks of one long sequence that show, kept from pass to pass while the
+// sequence only grows at its end (a followed vehicle's trace between two
+// paints of one view): a pass offers the sieve the marks added since, last
+// first, and then the marks kept before, last first, instead of the whole
+// sequence again.
+//
+// That keeps the very marks a pass over the whole sequence keeps. Whether a
+// mark shows depends only on the marks drawn after it: it shows unless the
+// opaque pixels of later marks cover every pixel it touches. So:
+//  - a mark hidden before stays hidden: marks added since come after it and
+//    only cover more;
+//  - a mark hidden covers nothing beyond what the later marks that hide it
+//    cover, so the coverage a mark meets is the one the later marks that
+//    show give; leaving the hidden marks out of the pass changes no
+//    decision for the marks before them (nor the sieve's record of spots
+//    wholly covered, which follows from the coverage alone);
+//  - the marks added since meet the same later marks either way.
+// By induction from the last mark back, each kept mark meets the same
+// coverage as in the whole pass and is decided the same way. This holds
+// for translucent marks as well: they cover only the pixels they paint
+// opaquely (their frame), whatever hides them.
+//
+// Used under the drawing lock of the view that keeps it, like its sieve.
+class MapKeptMarks
+{
+public:
+    struct Mark
+    {
+        MapPoint at;   // the point, in the sieve's coordinates
+        int32_t part;  // which run of the sequence (a trace's packed object)
+        int32_t index; // the point in its run
+        bool opaque;   // its fill paints every pixel it touches opaquely
+    };
+
+    // Starts a pass on `sieve` over the device pixels (x0, y0) to
+    // (x0 + width - 1, y0 + height - 1). `fresh`: the marks kept so far are
+    // forgotten and the whole sequence is offered. Marks touch `touched`;
+    // an opaque one paints `solid`, a translucent one `frame`.
+    void Begin(MapMarkSieve &sieve, bool fresh, int x0, int y0, int width, int height,
+               const MapMarkSieve::Shape &touched, const MapMarkSieve::Shape &solid,
+               const MapMarkSieve::Shape &frame);
+    // The marks added since the last pass, from the last one back.
+    void Offer(const Mark &m)
+    {
+        ++m_offered;
+        if (m_sieve->MayShow(m.at) && m_sieve->Take(m.at, m.opaque ? *m_solid : *m_frame))
+            Keep(m);
+    }
+    // Ends the pass: the marks kept before are offered after the new ones.
+    void End();
+    // Forgets every mark kept.
+    void Clear();
+
+    // The marks that show, the last drawn first.
+    const std::vector<Mark> &Kept() const { return m_kept; }
+    // Of Kept(), the first NewlyKept() are marks offered by Offer in the
+    // last pass (all of them after a fresh pass); they lie over the rest.
+    size_t NewlyKept() const { return m_newlyKept; }
+    // Kept marks whose fill is translucent.
+    size_t TranslucentKept() const { return m_translucent; }
+    // Marks offered to the sieve by the last pass, those kept before
+    // included.
+    long long Offered() const { return m_offered; }
+
+private:
+    void Keep(const Mark &m)
+    {
+        m_next.push_back(m);
+        m_translucent += !m.opaque;
+    }
+
+    MapMarkSieve *m_sieve = nullptr;
+    const MapMarkSieve::Shape *m_solid = nullptr;
+    const MapMarkSieve::Shape *m_frame = nullptr;
+    std::vector<Mark> m_kept, m_next;
+    size_t m_newlyKept = 0;
+    size_t m_translucent = 0;
+    long long m_offered = 0;
+};

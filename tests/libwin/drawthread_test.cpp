@@ -3,7 +3,8 @@
 // the next build gives the same picture as a fresh view; run-time objects
 // change under the build lock while builds and paints run; a suspended
 // display keeps its rebuild for later; two views paint their traces on
-// threads of their own. Run under ThreadSanitizer in CI.
+// threads of their own, also while the traces grow. Run under
+// ThreadSanitizer in CI.
 #include "libwin/MapCombinedModule.h"
 #include "libwin/MapInterfaceWindowsNT.h"
 #include "libwin/MapManager.h"
@@ -298,6 +299,65 @@ TEST_F(DrawThreadTest, TraceMarksOfTwoViewsArePaintedOnTheirOwnThreads)
         EXPECT_EQ(together[v], alone[v]) << v;
         EXPECT_GT(views[v].view.TraceMarksDrawn(), 0);
         views[v].manager.LogTrace(false);
+    }
+}
+
+// Two views, each painted on a thread of its own while its followed
+// vehicle's trace takes points (and now and then starts afresh): what a
+// view keeps of a trace's marks from paint to paint is its own, and the
+// counter that tells the traces' states apart serves both threads.
+TEST_F(DrawThreadTest, GrowingTracesOfTwoViewsArePaintedOnTheirOwnThreads)
+{
+    struct Shown
+    {
+        MapInterfaceWindowsNT view;
+        MapManager manager;
+        MapPoint a{0, 0}, b{0, 0}; // screen (0, 0) and (100, 100)
+    };
+    Shown views[2];
+    for (Shown &s : views) {
+        s.view.Init(MapRect{0, 0, 320, 240}, [] {});
+        s.manager.SetMapInterface(&s.view);
+        s.manager.SetMapPath(MapText(dir.path().toLocal8Bit().constData()));
+        ASSERT_TRUE(s.manager.SetMainMap("miasto.map"));
+        s.manager.LogTrace(true);
+        s.manager.DisplayTrace(true);
+        s.a = s.manager.ScreenToGps({0, 0});
+        s.b = s.manager.ScreenToGps({100, 100});
+        Wait(s.view);
+    }
+    QImage last[2];
+    long long whole[2] = {0, 0}; // points paints of the whole trace would sieve
+    std::thread painters[2];
+    for (int v = 0; v < 2; ++v)
+        painters[v] = std::thread([&, v] {
+            Shown &s = views[v];
+            int i = 0;
+            for (int round = 0; round < 40; ++round) {
+                if (round % 15 == 14)
+                    s.manager.ClearTrace();
+                for (int k = 0; k < 25; ++k, ++i) {
+                    const double angle = 2 * 3.14159265 * (i % 100) / 100; // laps of 100 points
+                    const double x = 160 + (60 + 10 * v) * std::cos(angle), y = 120 + 60 * std::sin(angle);
+                    s.manager.AddPointToTrace(MapPoint(s.a.x + int32_t(x * (s.b.x - s.a.x) / 100),
+                                                       s.a.y + int32_t(y * (s.b.y - s.a.y) / 100)),
+                                              MapText(), i);
+                }
+                last[v] = Picture(s.view);
+                whole[v] += s.manager.PositionTrace()->PointCount();
+            }
+        });
+    for (std::thread &t : painters)
+        t.join();
+    for (Shown &s : views) {
+        const long long sieved = s.view.TraceMarksSieved();
+        EXPECT_LT(sieved, whole[&s - views] * 3 / 4); // not the whole trace at every paint
+        // Shown again: its marks worked out afresh.
+        s.manager.DisplayTrace(false);
+        s.manager.DisplayTrace(true);
+        EXPECT_EQ(Picture(s.view), last[&s - views]);
+        EXPECT_GT(s.view.TraceMarksSieved(), sieved);
+        s.manager.LogTrace(false);
     }
 }
 
