@@ -73,8 +73,6 @@ protected:
         m_prompt.clear();
     }
 
-    int LoggedRequests(const QString &name) const { return int(m_server.requests(name).size()); }
-
     HostileHttpPeer m_nav{HostileHttpPeer::Behaviour::Silent};
     TMapFramePanel::Creator m_recordingPanels;
 };
@@ -113,10 +111,23 @@ private:
 // all through, and its Stop ends the wait.
 TEST_F(WaitsUnderway, NavigationWaitsHoldTheirWindowThroughARelogin)
 {
-    ASSERT_NO_FATAL_FAILURE(Prepare({QStringLiteral("--drop-after"), QStringLiteral("0.5")}));
+    ASSERT_NO_FATAL_FAILURE(Prepare());
     TCSGroupForm form;
     ASSERT_NO_FATAL_FAILURE(Open(form));
     ASSERT_TRUE(form.MapPanel->GetDialogs()->HasNavigationServer());
+    // With the fleet in the table, the link moves to a server that closes it
+    // half a second after every login.
+    FakeServer dropping;
+    ASSERT_TRUE(dropping.start({QStringLiteral("--push-interval"), QStringLiteral("0"),
+                                QStringLiteral("--drop-after"), QStringLiteral("0.5")}));
+    CSConnection *link = CSConnection::Instance();
+    link->SetServer(QStringLiteral("127.0.0.1"), dropping.port());
+    link->Close();
+    ASSERT_TRUE(TestEnv::waitFor(
+        [&] { return !dropping.requests(QStringLiteral("SUBSCRIBE")).isEmpty() && link->IsSignedIn(); }, 10000));
+    const auto logged = [&dropping](const char *name) {
+        return int(dropping.requests(QLatin1String(name)).size());
+    };
     TConnProgressForm progress;
     progress.SetMainWindow(&form);
     TMapPanelDialogs *dialogs = form.MapPanel->GetDialogs();
@@ -150,15 +161,15 @@ TEST_F(WaitsUnderway, NavigationWaitsHoldTheirWindowThroughARelogin)
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.legend);
-        const int loginsBefore = LoggedRequests(QStringLiteral("LOGIN"));
-        const int subscribesBefore = LoggedRequests(QStringLiteral("SUBSCRIBE"));
+        const int loginsBefore = logged("LOGIN");
+        const int subscribesBefore = logged("SUBSCRIBE");
         const int navBefore = m_nav.requests();
         int loginsDuringWait = 0, subscribesDuringWait = 0;
         QElapsedTimer sinceStop;
         // Long enough for the link to drop and sign in again more than once.
         QTimer::singleShot(2500, &progress, [&] {
-            loginsDuringWait = LoggedRequests(QStringLiteral("LOGIN")) - loginsBefore;
-            subscribesDuringWait = LoggedRequests(QStringLiteral("SUBSCRIBE")) - subscribesBefore;
+            loginsDuringWait = logged("LOGIN") - loginsBefore;
+            subscribesDuringWait = logged("SUBSCRIBE") - subscribesBefore;
             sinceStop.start();
             progress.StopB->click();
         });
@@ -175,7 +186,7 @@ TEST_F(WaitsUnderway, NavigationWaitsHoldTheirWindowThroughARelogin)
         EXPECT_TRUE(form.isEnabled());
         EXPECT_EQ(WaitNest::Depth(), 0);
         // The link comes back by itself.
-        ASSERT_TRUE(TestEnv::waitFor([] { return CSConnection::Instance()->IsSignedIn(); }, 5000));
+        ASSERT_TRUE(TestEnv::waitFor([&] { return link->IsSignedIn(); }, 5000));
     }
 }
 
