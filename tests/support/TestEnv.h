@@ -35,6 +35,8 @@ private:
     bool m_hadPrevious = false;
     QByteArray m_previousData;
     bool m_hadPreviousData = false;
+    QByteArray m_previousSandbox;
+    bool m_hadPreviousSandbox = false;
 };
 
 // Keeps a process-wide variable's value for the lifetime of the object and
