@@ -8,6 +8,7 @@
 #include "libwin/MapCombinedModule.h"
 #include "libwin/MapInterfaceWindowsNT.h"
 #include "libwin/MapManager.h"
+#include "tests/support/MapViewPicture.h"
 #include "tests/support/TestTown.h"
 #include "tools/mapgen/MapGen.h"
 
@@ -56,19 +57,8 @@ protected:
     {
         town = WriteTestTown(dir);
     }
-    static void Wait(MapInterfaceWindowsNT &v)
-    {
-        for (int i = 0; i < 4000 && v.IsDrawThreadRunning(); ++i)
-            QThread::msleep(2);
-        v.StopDrawThread();
-    }
-    static QImage Picture(MapInterfaceWindowsNT &v)
-    {
-        QImage img(v.screen_info.width, v.screen_info.height, QImage::Format_RGB32);
-        QPainter p(&img);
-        v.Paint(p);
-        return img;
-    }
+    static void Wait(MapInterfaceWindowsNT &v) { SettleMapView(v); }
+    static QImage Picture(MapInterfaceWindowsNT &v) { return MapViewPicture(v); }
 
     QTemporaryDir dir;
     MapGen::SceneResult town;

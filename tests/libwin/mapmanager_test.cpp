@@ -8,6 +8,7 @@
 #include "libwin/MapPushpinManager.h"
 #include "tools/mapgen/MapGen.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/MapViewPicture.h"
 #include "tests/support/TestTown.h"
 
 #include <QFile>
@@ -15,7 +16,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -36,20 +36,8 @@ protected:
     {
         view.StopDrawThread();
     }
-    void Settle()
-    {
-        for (int i = 0; i < 4000 && view.IsDrawThreadRunning(); ++i)
-            QThread::msleep(2);
-        view.StopDrawThread();
-    }
-    QImage Picture()
-    {
-        Settle();
-        QImage img(view.screen_info.width, view.screen_info.height, QImage::Format_RGB32);
-        QPainter p(&img);
-        view.Paint(p);
-        return img;
-    }
+    void Settle() { SettleMapView(view); }
+    QImage Picture() { return SettledMapViewPicture(view); }
 
     QTemporaryDir dir;
     MapGen::SceneResult town;

@@ -9,6 +9,7 @@
 #include "common/SysUtil.h"
 #include "platform/CodePage.h"
 #include "tests/support/TestTown.h"
+#include "tests/support/MapViewPicture.h"
 #include "tools/mapgen/MapGen.h"
 
 #include <QDir>
@@ -16,7 +17,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -146,19 +146,8 @@ public:
         view.SetMapModule(&module);
         Wait();
     }
-    void Wait()
-    {
-        for (int i = 0; i < 2000 && view.IsDrawThreadRunning(); ++i)
-            QThread::msleep(5);
-        view.StopDrawThread();
-    }
-    QImage Picture()
-    {
-        QImage img(view.screen_info.width, view.screen_info.height, QImage::Format_RGB32);
-        QPainter p(&img);
-        view.Paint(p);
-        return img;
-    }
+    void Wait() { SettleMapView(view); }
+    QImage Picture() { return MapViewPicture(view); }
 
     MapCombinedModule module;
     MapInterfaceWindowsNT view;

@@ -12,12 +12,12 @@
 #include "libwin/MapInterfaceWindowsNT.h"
 #include "libwin/MapManager.h"
 #include "libwin/MapMarkSieve.h"
+#include "tests/support/MapViewPicture.h"
 #include "tests/support/TestTown.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -304,20 +304,8 @@ struct ShownTrace
         view.StopDrawThread();
         manager.LogTrace(false);
     }
-    void Settle()
-    {
-        for (int i = 0; i < 4000 && view.IsDrawThreadRunning(); ++i)
-            QThread::msleep(2);
-        view.StopDrawThread();
-    }
-    QImage Picture()
-    {
-        Settle();
-        QImage img(view.screen_info.width, view.screen_info.height, QImage::Format_RGB32);
-        QPainter p(&img);
-        view.Paint(p);
-        return img;
-    }
+    void Settle() { SettleMapView(view); }
+    QImage Picture() { return SettledMapViewPicture(view); }
     // The view without the trace, and the box of every point of each of the
     // trace's packed objects drawn on it in turn, as the map drew them
     // before.

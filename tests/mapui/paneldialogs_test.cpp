@@ -16,6 +16,7 @@
 #include "mapui/VclMapSetVisiblePushPinsForm.h"
 #include "mapui/VclMapTreeForm.h"
 #include "tests/support/DialogShowings.h"
+#include "tests/support/MapViewPicture.h"
 #include "tests/support/PythonPeer.h"
 #include "tools/mapgen/MapGen.h"
 #include "tests/support/TestEnv.h"
@@ -33,7 +34,6 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
@@ -67,16 +67,7 @@ protected:
         dialogs.reset();
         view.StopDrawThread();
     }
-    QImage Picture()
-    {
-        for (int i = 0; i < 4000 && view.IsDrawThreadRunning(); ++i)
-            QThread::msleep(2);
-        view.StopDrawThread();
-        QImage img(view.screen_info.width, view.screen_info.height, QImage::Format_RGB32);
-        QPainter p(&img);
-        view.Paint(p);
-        return img;
-    }
+    QImage Picture() { return SettledMapViewPicture(view); }
 
     QTemporaryDir dir;
     // The global database is this test's own while it runs.

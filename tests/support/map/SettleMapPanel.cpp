@@ -1,16 +1,14 @@
 #include "tests/support/map/SettleMapPanel.h"
 
 #include "mapui/VclMapFramePanel.h"
+#include "tests/support/MapViewPicture.h"
 
 #include <QCoreApplication>
-#include <QThread>
 
 void SettleMapPanel(TMapFramePanel &panel)
 {
     MapInterface *v = panel.GetMapPanel()->GetMapInterface();
     QCoreApplication::processEvents();
-    for (int i = 0; i < 4000 && v->IsDrawThreadRunning(); ++i)
-        QThread::msleep(2);
-    v->StopDrawThread();
+    SettleMapView(*v);
     QCoreApplication::processEvents();
 }
