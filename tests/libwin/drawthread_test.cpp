@@ -59,6 +59,19 @@ protected:
     }
     static void Wait(MapInterfaceWindowsNT &v) { SettleMapView(v); }
     static QImage Picture(MapInterfaceWindowsNT &v) { return MapViewPicture(v); }
+    // A 320 x 240 view of the test town with the followed vehicle's trace
+    // logged and shown; false when the town's plan does not open.
+    bool ShowTrace(MapInterfaceWindowsNT &view, MapManager &manager)
+    {
+        view.Init(MapRect{0, 0, 320, 240}, [] {});
+        manager.SetMapInterface(&view);
+        manager.SetMapPath(MapText(dir.path().toLocal8Bit().constData()));
+        if (!manager.SetMainMap("miasto.map"))
+            return false;
+        manager.LogTrace(true);
+        manager.DisplayTrace(true);
+        return true;
+    }
 
     QTemporaryDir dir;
     MapGen::SceneResult town;
@@ -259,12 +272,7 @@ TEST_F(DrawThreadTest, TraceMarksOfTwoViewsArePaintedOnTheirOwnThreads)
     Shown views[2];
     for (int v = 0; v < 2; ++v) {
         Shown &s = views[v];
-        s.view.Init(MapRect{0, 0, 320, 240}, [] {});
-        s.manager.SetMapInterface(&s.view);
-        s.manager.SetMapPath(MapText(dir.path().toLocal8Bit().constData()));
-        ASSERT_TRUE(s.manager.SetMainMap("miasto.map"));
-        s.manager.LogTrace(true);
-        s.manager.DisplayTrace(true);
+        ASSERT_TRUE(ShowTrace(s.view, s.manager));
         const MapPoint a = s.manager.ScreenToGps({0, 0}), b = s.manager.ScreenToGps({100, 100});
         for (int i = 0; i < 3000; ++i) {
             const double angle = 0.02 * i;
@@ -306,12 +314,7 @@ TEST_F(DrawThreadTest, GrowingTracesOfTwoViewsArePaintedOnTheirOwnThreads)
     };
     Shown views[2];
     for (Shown &s : views) {
-        s.view.Init(MapRect{0, 0, 320, 240}, [] {});
-        s.manager.SetMapInterface(&s.view);
-        s.manager.SetMapPath(MapText(dir.path().toLocal8Bit().constData()));
-        ASSERT_TRUE(s.manager.SetMainMap("miasto.map"));
-        s.manager.LogTrace(true);
-        s.manager.DisplayTrace(true);
+        ASSERT_TRUE(ShowTrace(s.view, s.manager));
         s.a = s.manager.ScreenToGps({0, 0});
         s.b = s.manager.ScreenToGps({100, 100});
         Wait(s.view);
