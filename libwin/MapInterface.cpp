@@ -8,23 +8,6 @@
 
 namespace {
 
-// Shifts of 32-bit plane coordinates. A shift by 32 or more is what the
-// fit shift of a huge map or a deep zoom can ask for; it must not be
-// undefined: left shifts wrap like the 32-bit arithmetic they stand for.
-int32_t ShiftLeft(int32_t v, int s)
-{
-    if (s >= 32)
-        return 0;
-    return int32_t(uint32_t(v) << s);
-}
-
-int32_t ShiftRight(int32_t v, int s)
-{
-    if (s >= 32)
-        return v < 0 ? -1 : 0;
-    return v >> s;
-}
-
 void CopyCut(char *target, const char *text)
 {
     std::strncpy(target, text ? text : "", 127);
@@ -50,8 +33,8 @@ MapPoint MapScreenInfo::MapToScreen(MapPoint m) const
     MAP_ASSERT(map_module != 0, "MapInterface");
     const int z = zoom, f = fit_shift;
     if (z >= f)
-        return {ShiftLeft(m.x, z - f) - origin.x, ShiftLeft(m.y, z - f) - origin.y};
-    return {ShiftRight(m.x, f - z) - origin.x, ShiftRight(m.y, f - z) - origin.y};
+        return {MapShiftLeft(m.x, z - f) - origin.x, MapShiftLeft(m.y, z - f) - origin.y};
+    return {MapShiftRight(m.x, f - z) - origin.x, MapShiftRight(m.y, f - z) - origin.y};
 }
 
 MapScreenInfo::Projection::Projection(const MapScreenInfo &s) : m_origin(s.origin)
@@ -66,8 +49,8 @@ MapPoint MapScreenInfo::ScreenToMap(MapPoint p) const
     MAP_ASSERT(map_module != 0, "MapInterface");
     const int z = zoom, f = fit_shift;
     if (z >= f)
-        return {ShiftRight(p.x + origin.x, z - f), ShiftRight(p.y + origin.y, z - f)};
-    return {ShiftLeft(p.x + origin.x, f - z), ShiftLeft(p.y + origin.y, f - z)};
+        return {MapShiftRight(p.x + origin.x, z - f), MapShiftRight(p.y + origin.y, z - f)};
+    return {MapShiftLeft(p.x + origin.x, f - z), MapShiftLeft(p.y + origin.y, f - z)};
 }
 
 MapInterface::MapInterface() = default;

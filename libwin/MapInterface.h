@@ -40,6 +40,23 @@ inline bool MapIsRuntimeId(int32_t id)
     return (uint32_t(id) & MAP_COMBINED_MODULE_MASK) != 0;
 }
 
+// Shifts of 32-bit plane coordinates. A shift by 32 or more is what the
+// fit shift of a huge map or a deep zoom can ask for; it must not be
+// undefined: left shifts wrap like the 32-bit arithmetic they stand for.
+inline int32_t MapShiftLeft(int32_t v, int s)
+{
+    if (s >= 32)
+        return 0;
+    return int32_t(uint32_t(v) << s);
+}
+
+inline int32_t MapShiftRight(int32_t v, int s)
+{
+    if (s >= 32)
+        return v < 0 ? -1 : 0;
+    return v >> s;
+}
+
 // The screen geometry of a view and what its drawing code reads per layer.
 struct MapScreenInfo
 {
@@ -102,12 +119,7 @@ struct MapScreenInfo
         }
 
     private:
-        int32_t Shift(int32_t v) const
-        {
-            if (m_shift >= 32)
-                return m_left || v >= 0 ? 0 : -1;
-            return m_left ? int32_t(uint32_t(v) << m_shift) : v >> m_shift;
-        }
+        int32_t Shift(int32_t v) const { return m_left ? MapShiftLeft(v, m_shift) : MapShiftRight(v, m_shift); }
         bool m_left = true;
         int m_shift = 0;
         MapPoint m_origin{0, 0};
