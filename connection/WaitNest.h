@@ -52,11 +52,6 @@ enum class Kind {
     Other, // a request to another server; stopping it cancels that request
 };
 
-class Scope;
-bool Running(Kind kind);
-void StopAll();
-void Progress(const WaitProgress &progress);
-
 class Scope
 {
 public:
