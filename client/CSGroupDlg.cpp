@@ -210,12 +210,12 @@ TCSGroupForm::TCSGroupForm(QWidget *owner)
         panel->SetTracePointBgkColors(id, value, unsigned(first), unsigned(second));
     };
     // The record databases of the history windows work with the same values.
-    // A record marked deleted or valid again there is reported to the server
-    // through this window.
+    // A record is marked deleted or valid again there once the server,
+    // asked through this window, has answered.
     AlarmDatabaseSettings records = AlarmDatabase::GetSettings();
     records.gpsTimeCorrection = settings.GpsTimeCorrection;
     records.minFuelFillings = settings.MinFuelFillings;
-    records.setRecordDelStatus = [this](int64_t recordId, int status) { SetRecordDelStatus(recordId, status); };
+    records.setRecordDelStatus = [this](int64_t recordId, int status) { return SetRecordDelStatus(recordId, status); };
     AlarmDatabase::SetSettings(records);
     // A history window's record details show in the shared details window,
     // with the alarm operator's description the connection adds.

@@ -342,9 +342,10 @@ public:
     TCSOfflineForm *FindHistoryWindow(const QString &objectName) const;
     void RemoveHistoryWindow(TCSOfflineForm *window);
     void WindowMenuItemClick(QObject *Sender);
-    // Tells the server a record's new deletion status; throws Exception when
-    // the link is down (after the notice), as the record databases expect.
-    void SetRecordDelStatus(qint64 recordId, int status);
+    // Tells the server a record's new deletion status; true when it
+    // answered. Throws Exception when the link is down (after the notice), as
+    // the record databases expect.
+    bool SetRecordDelStatus(qint64 recordId, int status);
 
     // ---- device commands and alarm confirmation ----
     // Both show their failures themselves; true when the server answered.

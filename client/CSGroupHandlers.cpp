@@ -158,9 +158,9 @@ void TCSGroupForm::WindowMenuItemClick(QObject *Sender)
     History->WindowMenuItemClick(Sender);
 }
 
-void TCSGroupForm::SetRecordDelStatus(qint64 recordId, int status)
+bool TCSGroupForm::SetRecordDelStatus(qint64 recordId, int status)
 {
-    History->SetRecordDelStatus(recordId, status);
+    return History->SetRecordDelStatus(recordId, status);
 }
 
 void TCSGroupForm::HistoryWindowCountChanged(int count)

@@ -346,20 +346,22 @@ void HistoryRequests::windowDestroyed(QObject *window)
 
 // ---------------------------------------------------------------- deletion status
 
-void HistoryRequests::SetRecordDelStatus(qint64 recordId, int status)
+bool HistoryRequests::SetRecordDelStatus(qint64 recordId, int status)
 {
     CSConnection *conn = connection();
     if (!conn || !conn->IsSignedIn()) {
         CSGroupTexts::ShowNotSignedIn();
-        // The record is already marked locally; the caller learns that the
-        // server was not told.
+        // The caller learns that the server was not told.
         throw Exception(QStringLiteral("Brak połączenia z serwerem"));
     }
     QByteArray answer;
     // The answer's content does not matter, only that one came.
     if (conn->Request([&] { return conn->SetDelStatus(recordId, status); }, answer)
-        != CSConnection::RequestResult::Answered)
+        != CSConnection::RequestResult::Answered) {
         CSConnection::ShowCommunicationError();
+        return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- driver history

@@ -18,9 +18,10 @@
 // (RemoveHistoryWindow from its close handler) and, should it be destroyed
 // some other way, when it is destroyed.
 //
-// Deletion status: the record databases call SetRecordDelStatus after they
-// have changed a record; when the link is down it shows the notice and
-// throws an Exception, which the history window's record command catches.
+// Deletion status: the record databases call SetRecordDelStatus before they
+// change a record, and change it only when the server has answered; when the
+// link is down it shows the notice and throws an Exception, which the history
+// window's record command catches.
 //
 // Boxes go through platform/Prompt.h. GUI thread only.
 
@@ -103,9 +104,11 @@ public:
     QAction *MenuItemOf(TCSOfflineForm *window) const;
 
     // ---- deletion status ----
-    // Tells the server the new CALCDELETED of a record (1 deleted, 2 valid).
-    // Not signed in: the notice, then Exception("Brak połączenia z serwerem").
-    void SetRecordDelStatus(qint64 recordId, int status);
+    // Tells the server the new CALCDELETED of a record (1 deleted, 2 valid);
+    // true when it answered. No answer (Stop, a lost link): the communication
+    // error, false. Not signed in: the notice, then
+    // Exception("Brak połączenia z serwerem").
+    bool SetRecordDelStatus(qint64 recordId, int status);
 
     // ---- driver history ----
     // The "Historia kierowcy" command for the driver named in the table's

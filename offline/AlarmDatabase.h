@@ -35,10 +35,12 @@ struct AlarmDatabaseSettings
     // Smallest fuel change that the fuel-change filter shows, in percent of
     // the tank size.
     int minFuelFillings = 10;
-    // Tells the server the new deletion status of a record (1 deleted,
-    // 2 valid) after the database has changed it locally. It may throw; the
-    // exception reaches the caller of the delete or restore operation.
-    std::function<void(int64_t recordId, int status)> setRecordDelStatus;
+    // Asks the server to give a record a new deletion status (1 deleted,
+    // 2 valid); true once it has answered. The database marks the record
+    // only then. It may throw (no link); the exception reaches the caller of
+    // the delete or restore operation. None set: nobody to ask, the mark is
+    // made at once.
+    std::function<bool(int64_t recordId, int status)> setRecordDelStatus;
 };
 
 class AlarmDatabase

@@ -202,14 +202,20 @@ void AlarmInterbaseDatabase::ApplyFuelEvents(const TrackDatabase &trips)
 
 void AlarmInterbaseDatabase::SetDelStatus(int i, int status)
 {
-    DbRecData &r = m_records[size_t(CheckIndex(i, __LINE__))];
+    const DbRecData &r = m_records[size_t(CheckIndex(i, __LINE__))];
     if (r.CALCDELETED == status)
         return;
-    // Changed here first; the server hears of it afterwards, and a failure to
-    // tell it leaves the local mark in place.
-    r.CALCDELETED = status;
-    if (const auto &tell = GetSettings().setRecordDelStatus)
-        tell(r.RECID, status);
+    // The record keeps its status until the server has taken the new one:
+    // a mark the server never heard of (Stop, a lost link, no link at all)
+    // would show the record otherwise than the server holds it. The question
+    // waits in the event loop, where the window may be rebuilt meanwhile; the
+    // rebuild sees the record as it still is.
+    const int64_t id = r.RECID;
+    if (const auto &tell = GetSettings().setRecordDelStatus; tell && !tell(id, status))
+        return;
+    // Records loaded anew during the wait may hold another record here.
+    if (i < m_count && m_records[size_t(i)].RECID == id)
+        m_records[size_t(i)].CALCDELETED = status;
 }
 
 void AlarmInterbaseDatabase::DeleteCurrent() { SetDelStatus(GetCursor(), kStatusDeleted); }

@@ -5,7 +5,7 @@
 // than 10 minutes. It derives the cumulative distance and fuel level per
 // record, places the trips' fuel events on records, repairs odometers of
 // records the server rejected, and marks records deleted or valid on the
-// user's command, telling the server.
+// user's command once the server has taken the change.
 
 #include "offline/AlarmBasicDatabase.h"
 #include "records/DbRecData.h"

@@ -461,8 +461,8 @@ bool TItineraryModule::changeRecord(int index, bool deleted)
             AlarmDb.RestoreCurrent();
     } catch (const Exception &e) {
         // The server could not be told (the link is down); the record keeps
-        // its new mark locally, and the notice has been shown already. The
-        // error ends here instead of unwinding through the window's event.
+        // the mark it had, and the notice has been shown already. The error
+        // ends here instead of unwinding through the window's event.
         Prompt::showException(e.Message());
     }
     return true;

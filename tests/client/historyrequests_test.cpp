@@ -45,7 +45,11 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -112,7 +116,7 @@ protected:
         loadLanguageFile();
         GpsTimeCorrection = 0;
         AlarmDatabaseSettings settings;
-        settings.setRecordDelStatus = [this](int64_t id, int status) { m_history->SetRecordDelStatus(id, status); };
+        settings.setRecordDelStatus = [this](int64_t id, int status) { return m_history->SetRecordDelStatus(id, status); };
         AlarmDatabase::SetSettings(settings);
         resetObject(101, kTruck);
         resetObject(102, kVan);
@@ -614,7 +618,7 @@ TEST_F(HistoryRequestsTest, DeletingAndRestoringSendsTheStatusOnceAndTheServerKe
     EXPECT_EQ(m_prompt.count(), 0);
 }
 
-TEST_F(HistoryRequestsTest, DeletingWhileTheLinkIsDownKeepsTheMarkAndShowsBothMessages)
+TEST_F(HistoryRequestsTest, DeletingWhileTheLinkIsDownLeavesTheRecordAndShowsBothMessages)
 {
     connect();
     const QDate day = QDate::currentDate().addDays(-2);
@@ -626,7 +630,7 @@ TEST_F(HistoryRequestsTest, DeletingWhileTheLinkIsDownKeepsTheMarkAndShowsBothMe
 
     // Nothing escapes the record command.
     EXPECT_NO_THROW(module->DeleteRecord(10));
-    EXPECT_TRUE(module->AlarmDb.IsDeleted(10));
+    EXPECT_FALSE(module->AlarmDb.IsDeleted(10));
     ASSERT_EQ(m_prompt.count(), 2);
     EXPECT_EQ(m_prompt.requests().at(0).caption, kCsgCaption);
     EXPECT_EQ(m_prompt.requests().at(0).text, kCsgNoLink);
@@ -636,6 +640,165 @@ TEST_F(HistoryRequestsTest, DeletingWhileTheLinkIsDownKeepsTheMarkAndShowsBothMe
     ASSERT_TRUE(TestEnv::waitFor([&] { return m_conn->IsSignedIn(); }, 10000));
     EXPECT_TRUE(m_server.requests(QStringLiteral("SET_DEL_STATUS")).isEmpty());
 }
+
+// What a history window shows that hangs on its records' deletion marks:
+// each record's status and odometer (a build repairs the odometers of the
+// records not judged valid), every record row's texts (cumulative distance,
+// fuel level) and strike-out, the points of the map trace and the totals of
+// the summary report.
+struct WindowFigures
+{
+    std::vector<std::pair<int, double>> records; // CALCDELETED, CALCODOMETER
+    std::vector<std::string> rows;
+    int tracePoints = 0;
+    double distance = 0;
+    int workSeconds = 0;
+};
+
+WindowFigures figuresOf(TCSOfflineForm *window)
+{
+    WindowFigures f;
+    TItineraryModule *module = TItineraryModule::Of(window);
+    AlarmInterbaseDatabase &db = module->AlarmDb;
+    for (int i = 0; i < db.GetMaxId(); ++i)
+        f.records.emplace_back(db.GetRecord(i).CALCDELETED, db.GetRecord(i).CALCODOMETER);
+    const RecordGridModel *model = window->RecordGridCtl()->Model();
+    for (int row = 1; row < window->RecordGridCtl()->RowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < model->columnCount(); ++column)
+            cells << model->CellText(row, column);
+        RecordGridColours::Facts facts;
+        if (model->FactsOfRow(row, facts)
+            && RecordGridColours::CellStyle(facts, 1, model->FillingsColumn(), false, 0).strikeOut)
+            cells << QStringLiteral("struck out");
+        f.rows.push_back(cells.join(u'|').toStdString());
+    }
+    const QStringList calls = MapCalls(window->MapPanel);
+    for (qsizetype i = calls.lastIndexOf(QStringLiteral("ClearTrace()")) + 1; i < calls.size(); ++i)
+        if (calls.at(i).startsWith(QStringLiteral("AddPointToTraceList(")))
+            f.tracePoints += calls.at(i).section(u'(', 1).chopped(1).toInt();
+    f.distance = db.GetFilteredDistance();
+    f.workSeconds = db.GetWorkSeconds();
+    return f;
+}
+
+enum class Mark { Delete, Restore };
+enum class Failure { None, StopPressed, LinkDropped, NotSignedIn };
+
+struct MarkCase
+{
+    const char *legend;
+    Mark mark;
+    Failure failure;
+};
+
+void PrintTo(const MarkCase &c, std::ostream *os)
+{
+    *os << c.legend;
+}
+
+class RecordMark : public HistoryRequestsTest, public ::testing::WithParamInterface<MarkCase>
+{
+};
+
+// The record grid's "Usuń" or "Przywróć" on a record of a downloaded history:
+// the server's answer makes the mark; without it (Stop pressed during the
+// wait, the link lost during it, no link at all) the window shows exactly
+// what it showed before, after the same message as ever.
+TEST_P(RecordMark, FollowsTheServersConfirmation)
+{
+    const MarkCase &c = GetParam();
+    connect(c.failure == Failure::None ? QStringList()
+                                       : QStringList{QStringLiteral("--silent"), QStringLiteral("SET_DEL_STATUS")});
+    const QDate day = QDate::currentDate().addDays(-2);
+    m_history->ShowHistory(101, dayTime(day, 8), dayTime(day, 9));
+    TCSOfflineForm *window = m_history->FindHistoryWindow(kTruck);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(m_prompt.count(), 0);
+    AlarmInterbaseDatabase &db = TItineraryModule::Of(window)->AlarmDb;
+
+    // A moving record on the trace to delete; the record the server judged
+    // wrong to restore.
+    int record = -1;
+    for (int i = 2; i < db.GetMaxId() && record < 0; ++i)
+        if (db.IsDeleted(i) == (c.mark == Mark::Restore) && db.GetRecordType(i) == 0 && db.IsPositionValid(i)
+            && db.GetRecord(i).CALCDIST > 0)
+            record = i;
+    ASSERT_GE(record, 0);
+    const int row = window->RecordGridCtl()->Model()->RowOfRecordIndex(record);
+    ASSERT_GE(row, 1);
+    window->RecordGridCtl()->SetCurrentRow(row);
+    const WindowFigures before = figuresOf(window);
+
+    std::unique_ptr<QTimer> during;
+    switch (c.failure) {
+    case Failure::None:
+        break;
+    case Failure::StopPressed:
+        during = pressStopDuringWaits(m_server, QStringLiteral("SET_DEL_STATUS"));
+        break;
+    case Failure::LinkDropped:
+        during = std::make_unique<QTimer>();
+        QObject::connect(during.get(), &QTimer::timeout, [this] {
+            if (m_conn->WaitDepth() > 0 && !m_server.requests(QStringLiteral("SET_DEL_STATUS")).isEmpty())
+                m_server.stop();
+        });
+        during->start(100);
+        break;
+    case Failure::NotSignedIn:
+        m_server.stop();
+        ASSERT_TRUE(TestEnv::waitFor([&] { return !m_conn->IsSignedIn(); }));
+        break;
+    }
+    if (c.mark == Mark::Delete)
+        window->PopupDeleteClick();
+    else
+        window->PopupUnDeleteClick();
+    during.reset();
+    const WindowFigures after = figuresOf(window);
+
+    EXPECT_EQ(window->RecordGridCtl()->CurrentRecordIndex(), record);
+    if (c.failure == Failure::None) {
+        EXPECT_EQ(m_prompt.count(), 0);
+        EXPECT_EQ(db.IsDeleted(record), c.mark == Mark::Delete);
+        EXPECT_NE(after.rows.at(size_t(row - 1)), before.rows.at(size_t(row - 1)));
+        EXPECT_EQ(after.tracePoints, before.tracePoints + (c.mark == Mark::Delete ? -1 : 1));
+        return;
+    }
+    EXPECT_EQ(after.records, before.records);
+    EXPECT_EQ(after.rows, before.rows);
+    EXPECT_EQ(after.tracePoints, before.tracePoints);
+    EXPECT_DOUBLE_EQ(after.distance, before.distance);
+    EXPECT_EQ(after.workSeconds, before.workSeconds);
+    // The messages are those of an unanswered request, or of no link.
+    const bool noLink = c.failure == Failure::NotSignedIn;
+    QStringList texts;
+    for (const Prompt::Request &r : m_prompt.requests())
+        texts << r.text;
+    EXPECT_EQ(texts.join(u'\n').toStdString(),
+              (noLink ? kCsgNoLink + QStringLiteral("\nBrak połączenia z serwerem") : kConnCommError).toStdString());
+    ASSERT_GE(m_prompt.count(), 1);
+    EXPECT_EQ(m_prompt.requests().first().caption, noLink ? kCsgCaption : kConnCaption);
+    EXPECT_EQ(m_server.requests(QStringLiteral("SET_DEL_STATUS")).size(), noLink ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, RecordMark,
+    ::testing::Values(MarkCase{"delete confirmed", Mark::Delete, Failure::None},
+                      MarkCase{"restore confirmed", Mark::Restore, Failure::None},
+                      MarkCase{"delete, Stop pressed", Mark::Delete, Failure::StopPressed},
+                      MarkCase{"restore, Stop pressed", Mark::Restore, Failure::StopPressed},
+                      MarkCase{"delete, link dropped", Mark::Delete, Failure::LinkDropped},
+                      MarkCase{"restore, link dropped", Mark::Restore, Failure::LinkDropped},
+                      MarkCase{"delete, not signed in", Mark::Delete, Failure::NotSignedIn},
+                      MarkCase{"restore, not signed in", Mark::Restore, Failure::NotSignedIn}),
+    [](const ::testing::TestParamInfo<MarkCase> &info) {
+        std::string name;
+        for (const char *p = info.param.legend; *p; ++p)
+            if (std::isalnum(static_cast<unsigned char>(*p)))
+                name += *p;
+        return name;
+    });
 
 // ---------------------------------------------------------------- commands with the chooser
 

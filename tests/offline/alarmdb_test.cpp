@@ -18,6 +18,7 @@
 #include <climits>
 #include <functional>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -551,7 +552,10 @@ TEST_F(RecordDb, DeleteAndRestoreTellTheServerOnce)
 {
     std::vector<std::pair<qint64, int>> sent;
     AlarmDatabaseSettings s;
-    s.setRecordDelStatus = [&](int64_t id, int status) { sent.emplace_back(id, status); };
+    s.setRecordDelStatus = [&](int64_t id, int status) {
+        sent.emplace_back(id, status);
+        return true;
+    };
     AlarmDatabase::SetSettings(s);
 
     AlarmInterbaseDatabase db;
@@ -570,12 +574,82 @@ TEST_F(RecordDb, DeleteAndRestoreTellTheServerOnce)
     EXPECT_FALSE(db.IsDeleted(1));
     EXPECT_TRUE(db.IsRecordOk(2));
 
-    // Without a link the mark stays and the error reaches the caller.
-    s.setRecordDelStatus = [](int64_t, int) { throw Exception("Brak połączenia z serwerem"); };
+    // Without a link the error reaches the caller and the record stays as
+    // it was.
+    s.setRecordDelStatus = [](int64_t, int) -> bool { throw Exception("Brak połączenia z serwerem"); };
     AlarmDatabase::SetSettings(s);
     db.SetCursor(1);
     EXPECT_THROW(db.DeleteCurrent(), Exception);
-    EXPECT_TRUE(db.IsDeletedCurrent());
+    EXPECT_FALSE(db.IsDeletedCurrent());
+}
+
+// The server is asked in a wait that runs the event loop, where the window
+// may be rebuilt (the database prepared again, which repairs the odometers
+// of the records not judged valid). Only the server's answer makes the mark;
+// without one (Stop, a lost link: false; no link: an error) every record is
+// left exactly as it was.
+TEST_F(RecordDb, OnlyAConfirmedMarkChangesTheRecords)
+{
+    enum class Answer { Confirmed, None, NoLink };
+    const struct Case
+    {
+        const char *legend;
+        bool remove;     // delete, else restore
+        Answer answer;
+        int status;      // CALCDELETED of the record afterwards
+    } cases[] = {
+        {"delete confirmed", true, Answer::Confirmed, 1},    {"restore confirmed", false, Answer::Confirmed, 2},
+        {"delete unanswered", true, Answer::None, 2},        {"restore unanswered", false, Answer::None, 1},
+        {"delete without a link", true, Answer::NoLink, 2},  {"restore without a link", false, Answer::NoLink, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.legend);
+        AlarmInterbaseDatabase db;
+        db.LoadBinary(blockOf({{.id = 100, .local = kMonday, .odometer = 10},
+                               {.id = 101, .local = kMonday + kMinute, .deleted = c.remove ? 2 : 1, .odometer = 20},
+                               {.id = 102, .local = kMonday + 2 * kMinute, .odometer = 30}}));
+        db.Prepare();
+        std::vector<std::pair<int, double>> before;
+        for (int i = 0; i < db.GetMaxId(); ++i)
+            before.emplace_back(db.GetRecord(i).CALCDELETED, db.GetRecord(i).CALCODOMETER);
+        AlarmDatabaseSettings s;
+        s.setRecordDelStatus = [&](int64_t id, int status) {
+            EXPECT_EQ(id, 101);
+            EXPECT_EQ(status, c.remove ? 1 : 2);
+            db.Prepare();
+            if (c.answer == Answer::NoLink)
+                throw Exception("Brak połączenia z serwerem");
+            return c.answer == Answer::Confirmed;
+        };
+        AlarmDatabase::SetSettings(s);
+
+        if (c.answer == Answer::NoLink)
+            EXPECT_THROW(c.remove ? db.Delete(1) : db.Restore(1), Exception);
+        else
+            c.remove ? db.Delete(1) : db.Restore(1);
+
+        EXPECT_EQ(db.GetRecord(1).CALCDELETED, c.status);
+        if (c.answer != Answer::Confirmed) {
+            std::vector<std::pair<int, double>> after;
+            for (int i = 0; i < db.GetMaxId(); ++i)
+                after.emplace_back(db.GetRecord(i).CALCDELETED, db.GetRecord(i).CALCODOMETER);
+            EXPECT_EQ(after, before);
+        }
+    }
+
+    // Records of another period loaded while the server was asked: the
+    // record now at that place is another one and keeps its status.
+    AlarmInterbaseDatabase db;
+    db.LoadBinary(blockOf({{.id = 100, .local = kMonday}, {.id = 101, .local = kMonday + kMinute}}));
+    AlarmDatabaseSettings s;
+    s.setRecordDelStatus = [&](int64_t, int) {
+        db.LoadBinary(blockOf({{.id = 200, .local = kMonday + kHour}, {.id = 201, .local = kMonday + kHour + kMinute}}));
+        return true;
+    };
+    AlarmDatabase::SetSettings(s);
+    db.Delete(1);
+    EXPECT_EQ(db.GetRecord(1).RECID, 201);
+    EXPECT_FALSE(db.IsDeleted(1));
 }
 
 TEST_F(RecordDb, MisuseEndsInTheAssertionHandler)
