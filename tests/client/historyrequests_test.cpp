@@ -116,7 +116,9 @@ protected:
         loadLanguageFile();
         GpsTimeCorrection = 0;
         AlarmDatabaseSettings settings;
-        settings.setRecordDelStatus = [this](int64_t id, int status) { return m_history->SetRecordDelStatus(id, status); };
+        settings.setRecordDelStatus = [this](int64_t id, int status) {
+            return m_history->SetRecordDelStatus(id, status);
+        };
         AlarmDatabase::SetSettings(settings);
         resetObject(101, kTruck);
         resetObject(102, kVan);

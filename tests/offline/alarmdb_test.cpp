@@ -643,7 +643,8 @@ TEST_F(RecordDb, OnlyAConfirmedMarkChangesTheRecords)
     db.LoadBinary(blockOf({{.id = 100, .local = kMonday}, {.id = 101, .local = kMonday + kMinute}}));
     AlarmDatabaseSettings s;
     s.setRecordDelStatus = [&](int64_t, int) {
-        db.LoadBinary(blockOf({{.id = 200, .local = kMonday + kHour}, {.id = 201, .local = kMonday + kHour + kMinute}}));
+        db.LoadBinary(
+            blockOf({{.id = 200, .local = kMonday + kHour}, {.id = 201, .local = kMonday + kHour + kMinute}}));
         return true;
     };
     AlarmDatabase::SetSettings(s);
