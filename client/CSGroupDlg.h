@@ -62,6 +62,7 @@ class QTimer;
 class QToolButton;
 class SshTunnelThread;
 class TCSOfflineForm;
+class TLoginAnsForm;
 class TMapFramePanel;
 class VclGpsEmulateThread;
 
@@ -455,10 +456,24 @@ private:
     void EndProcess(int code);
     // Whether the first show sent the link through the tunnel.
     bool m_viaTunnel = false;
-    // The server's pages that came while the login answer window was up:
-    // they open once that window has been closed, not over it.
-    bool m_loginAnswerShown = false;
+    // The login answer window while it is up, and the server's pages that
+    // came meanwhile: they open once that window has been closed, not over it.
+    TLoginAnsForm *m_openAnswerWindow = nullptr;
     QStringList m_heldServerPages;
+    // The first successful login's answer window has been shown (it is
+    // shown once, also when the company's lists wait for a later login).
+    bool m_firstAnswerShown = false;
+    // The first successful login's answer is being shown or its lists
+    // loaded, further up the stack: a login answer that comes in one of
+    // their nested loops leaves that work to it.
+    bool m_firstLoginUnderWay = false;
+    // The privilege text of the latest successful login answer.
+    QString m_loginPrivilegeText;
+    // Privileges and the menus that follow them, from m_loginPrivilegeText.
+    void ApplyLoginPrivileges();
+    // The company's object list into the store, the driver and group
+    // dictionaries; then FirstLoginDone.
+    void LoadCompanyLists();
     void OpenServerWindow(const QString &fileName);
     // The GPS emulator's position from the current row's record.
     void FeedGpsEmulator(const DbRecData &record);

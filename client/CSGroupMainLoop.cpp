@@ -8,6 +8,7 @@
 #include "client/HistoryRequests.h"
 #include "common/LogManager.h"
 #include "common/PasswordStore.h"
+#include "common/ProgramLanguage.h"
 #include "common/SshTunnelThread.h"
 #include "common/SysUtil.h"
 #include "common/TextUtil.h"
@@ -24,9 +25,12 @@
 
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QScopedValueRollback>
 #include <QTableView>
 #include <QTextEdit>
 #include <QTimer>
@@ -65,6 +69,14 @@ constexpr int kClockPadding = 12;
 constexpr int kLoginOk = 0;
 constexpr int kLoginNewVersion = 3;
 
+void FillAnswerWindow(TLoginAnsForm &window, const QString &statusText, const QString &message,
+                      const QString &serverVersion)
+{
+    window.LoginStatusPanel->setText(statusText);
+    window.LoginMessageEdit->setPlainText(message);
+    window.ServerVersionLabel->setText(serverVersion);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- first show
@@ -98,8 +110,9 @@ void TCSGroupForm::FormShow(QObject *)
     }
     const QString distribution = WinRegistry::ReadString(ClientRegistryKey, QStringLiteral("OrvelDistribution"),
                                                          QStringLiteral("orvelclient"));
-    const QString language = WinRegistry::ReadString(ClientRegistryKey, QStringLiteral("LanguageName"),
-                                                     QStringLiteral("pl"));
+    // The settings program stores an empty name for its "--" entry; that
+    // is the default language, Polish, as everywhere else in the program.
+    const QString language = ProgramLanguage::Code(ClientRegistryKey);
 
     CSConnection *connection = CSConnection::CreateInstance(distribution, address, port, Login.Company(),
                                                             Login.User(), Login.Password(), language);
@@ -310,19 +323,31 @@ void TCSGroupForm::ShowLoginAnswerWindow(int status, const QString &message, con
         text = KeyText("OrvelClient*CSGroupForm*BadLogin", "Błędne logowanie");
         break;
     }
+    if (m_openAnswerWindow) {
+        // The window is up already: an answer that came while the user reads
+        // it (the link dropped and was answered again) is shown in it, and
+        // this call goes on once it has been closed. It cannot be run a
+        // second time from inside its own run.
+        QPointer<TLoginAnsForm> window = m_openAnswerWindow;
+        FillAnswerWindow(*window, text, message, serverVersion);
+        QEventLoop closed;
+        connect(window.data(), &QDialog::finished, &closed, &QEventLoop::quit);
+        connect(window.data(), &QObject::destroyed, &closed, &QEventLoop::quit);
+        if (window && window->isVisible())
+            closed.exec();
+        return;
+    }
     std::unique_ptr<TLoginAnsForm> own;
     TLoginAnsForm *window = LoginAnsForm;
     if (!window) {
         own = std::make_unique<TLoginAnsForm>(this);
         window = own.get();
     }
-    window->LoginStatusPanel->setText(text);
-    window->LoginMessageEdit->setPlainText(message);
-    window->ServerVersionLabel->setText(serverVersion);
+    FillAnswerWindow(*window, text, message, serverVersion);
     // The server's page of this login waits for the answer to be read.
-    m_loginAnswerShown = true;
+    m_openAnswerWindow = window;
     window->exec();
-    m_loginAnswerShown = false;
+    m_openAnswerWindow = nullptr;
     for (const QString &page : std::exchange(m_heldServerPages, {}))
         OpenServerWindow(page);
 }
@@ -350,27 +375,36 @@ void TCSGroupForm::LoginAnswer(int status, const QString &message, const QString
     }
 
     Login.SaveLastServerSelector(ClientRegistryKey);
-    const bool firstLogin = !FirstLoginDone;
-    if (!FirstLoginDone) {
-        ShowLoginAnswerWindow(status, message, serverVersion);
-        if (status == kLoginNewVersion)
-            AskForDownload(downloadAddress, true);
+    m_loginPrivilegeText = privilegeText;
+    if (m_firstLoginUnderWay) {
+        // The link dropped and signed in again while the first answer is
+        // read or its lists are loaded (the window, the question and the
+        // requests run nested loops). That call goes on with the link as it
+        // then stands and subscribes; this one only takes the privileges.
+        ApplyLoginPrivileges();
+        return;
     }
 
-    Privileges = DecodePrivileges(privilegeText);
-    CSGroupMenuRules::ApplyLoginPrivileges(MenuState, Privileges);
-    ApplyMenuState();
-
-    CSConnection *connection = CSConnection::Instance();
-    if (!FirstLoginDone && connection) {
-        QString list;
-        connection->GetObjectsText(list);
-        QList<int> ids;
-        ParseObjectList(Store().GetObjects(), ids, list);
-        Store().AddObjectIdsByName(ids);
-        connection->LoadDrivers();
-        connection->LoadGroups();
-        FirstLoginDone = true;
+    bool firstLogin = false;
+    if (!FirstLoginDone) {
+        const QScopedValueRollback underWay(m_firstLoginUnderWay, true);
+        // The answer window and the question come with the first login
+        // only, also when its lists wait for a later one.
+        if (!m_firstAnswerShown) {
+            m_firstAnswerShown = true;
+            ShowLoginAnswerWindow(status, message, serverVersion);
+            if (status == kLoginNewVersion)
+                AskForDownload(downloadAddress, true);
+        }
+        ApplyLoginPrivileges();
+        // The link may have dropped meanwhile: the lists are then loaded
+        // by the answer of the next login, with nothing shown now.
+        if (!LinkSignedIn())
+            return;
+        LoadCompanyLists();
+        firstLogin = true;
+    } else {
+        ApplyLoginPrivileges();
     }
 
     if (!SubscribeShownObjects())
@@ -381,9 +415,30 @@ void TCSGroupForm::LoginAnswer(int status, const QString &message, const QString
 
     // A demonstration set-up (make run writes it) opens with the whole fleet
     // in the table and on the map, as "Dodaj wszystkie obiekty" would.
-    if (firstLogin && FirstLoginDone
-        && WinRegistry::ReadBool(ClientRegistryKey, QStringLiteral("ShowAllObjectsAtStart"), false))
+    if (firstLogin && WinRegistry::ReadBool(ClientRegistryKey, QStringLiteral("ShowAllObjectsAtStart"), false))
         AddAllMenuClick(this);
+}
+
+void TCSGroupForm::ApplyLoginPrivileges()
+{
+    Privileges = DecodePrivileges(m_loginPrivilegeText);
+    CSGroupMenuRules::ApplyLoginPrivileges(MenuState, Privileges);
+    ApplyMenuState();
+}
+
+void TCSGroupForm::LoadCompanyLists()
+{
+    // A request that fails here shows its error and ends the program, as
+    // the client cannot work without these lists.
+    CSConnection *connection = CSConnection::Instance();
+    QString list;
+    connection->GetObjectsText(list);
+    QList<int> ids;
+    ParseObjectList(Store().GetObjects(), ids, list);
+    Store().AddObjectIdsByName(ids);
+    connection->LoadDrivers();
+    connection->LoadGroups();
+    FirstLoginDone = true;
 }
 
 bool TCSGroupForm::SubscribeShownObjects()
@@ -449,7 +504,7 @@ void TCSGroupForm::ShowObjectCount()
 
 bool TCSGroupForm::ShowServerPage(const QString &fileName)
 {
-    if (m_loginAnswerShown) {
+    if (m_openAnswerWindow) {
         m_heldServerPages.append(fileName);
         return true;
     }

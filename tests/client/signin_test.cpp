@@ -261,6 +261,34 @@ TEST_F(SignIn, NewerClientOfferedOnTheFirstLoginOnly)
     form.close();
 }
 
+// The settings program stores an empty LanguageName for its "--" entry and
+// an upper-case code for a language file; LOGIN carries the language's
+// code, Polish for none, and the stored value stays as it is.
+TEST_F(SignIn, LoginCarriesTheCodeOfTheStoredLanguage)
+{
+    ASSERT_TRUE(StartServer({QStringLiteral("--push-interval"), QStringLiteral("0")}));
+    struct Case { const char *stored; const char *sent; }; // stored null: no value
+    const Case cases[] = {{nullptr, "pl"}, {"", "pl"}, {"EN", "en"}};
+    for (const Case &c : cases) {
+        if (c.stored)
+            WinRegistry::WriteString(ClientRegistryKey, QStringLiteral("LanguageName"), QString::fromLatin1(c.stored));
+        SignInWindows windows(SignInWindows::Login::Accept, QStringLiteral("demo"));
+        TCSGroupForm form;
+        form.show();
+        ASSERT_NE(CSConnection::Instance(), nullptr);
+        FastLink();
+        const QString body = server.waitForRequest(QStringLiteral("LOGIN")).value(QStringLiteral("body")).toString();
+        EXPECT_TRUE(body.contains(QStringLiteral("<LANGUAGE>%1</LANGUAGE>").arg(QLatin1String(c.sent))))
+            << (c.stored ? c.stored : "(none)") << ": " << body.toStdString();
+        EXPECT_TRUE(TestEnv::waitFor([&] { return form.FirstLoginDone; }));
+        if (c.stored)
+            EXPECT_EQ(WinRegistry::ReadString(ClientRegistryKey, QStringLiteral("LanguageName"), QStringLiteral("?")),
+                      QLatin1String(c.stored));
+        form.close();
+        CSConnection::Instance()->Stop();
+    }
+}
+
 // A refused login switches the link off for good (the program ends), so
 // this is the last test of the file that signs in over the network.
 TEST_F(SignIn, RefusedLoginEndsTheProgramWithCodeOne)
