@@ -8,7 +8,6 @@
 #include "client/HistoryRequests.h"
 #include "common/LogManager.h"
 #include "common/PasswordStore.h"
-#include "common/ProgramLanguage.h"
 #include "common/SshTunnelThread.h"
 #include "common/SysUtil.h"
 #include "common/TextUtil.h"
@@ -112,7 +111,10 @@ void TCSGroupForm::FormShow(QObject *)
                                                          QStringLiteral("orvelclient"));
     // The settings program stores an empty name for its "--" entry; that
     // is the default language, Polish, as everywhere else in the program.
-    const QString language = ProgramLanguage::Code(ClientRegistryKey);
+    // A name that is set goes to the server as it is stored.
+    QString language = WinRegistry::ReadString(ClientRegistryKey, QStringLiteral("LanguageName"), QString());
+    if (language.isEmpty())
+        language = QStringLiteral("pl");
 
     CSConnection *connection = CSConnection::CreateInstance(distribution, address, port, Login.Company(),
                                                             Login.User(), Login.Password(), language);

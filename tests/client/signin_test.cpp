@@ -268,7 +268,7 @@ TEST_F(SignIn, LoginCarriesTheCodeOfTheStoredLanguage)
 {
     ASSERT_TRUE(StartServer({QStringLiteral("--push-interval"), QStringLiteral("0")}));
     struct Case { const char *stored; const char *sent; }; // stored null: no value
-    const Case cases[] = {{nullptr, "pl"}, {"", "pl"}, {"EN", "en"}};
+    const Case cases[] = {{nullptr, "pl"}, {"", "pl"}, {"EN", "EN"}, {"pl", "pl"}};
     for (const Case &c : cases) {
         if (c.stored)
             WinRegistry::WriteString(ClientRegistryKey, QStringLiteral("LanguageName"), QString::fromLatin1(c.stored));
