@@ -108,7 +108,10 @@ template <class Layers, class Visit, class WholeCluster>
 bool WalkObjectsNear(MapModule &module, MapPlaceIndex &index, const Layers &layers, MapPoint p, int half,
                      Visit visit, WholeCluster wholeCluster)
 {
-    const MapPoint c1(p.x - half, p.y - half), c2(p.x + half, p.y + half);
+    // The box ends at the edges of the 32-bit map units (a point beside
+    // them comes from an area record that puts the plan there).
+    auto shifted = [](int32_t v, int d) { return int32_t(std::clamp<int64_t>(int64_t(v) + d, INT32_MIN, INT32_MAX)); };
+    const MapPoint c1(shifted(p.x, -half), shifted(p.y, -half)), c2(shifted(p.x, half), shifted(p.y, half));
     size_t k = 0;
     for (auto it = layers.begin(); it != layers.end(); ++it, ++k) {
         const int layer = *it;

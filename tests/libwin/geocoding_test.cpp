@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <string>
 #include <thread>
@@ -326,9 +327,31 @@ TEST(Geocoding, CopiedClustersAnswerAsTheBlockCache)
     }
 }
 
-// The drawing thread's labels and the table may ask places at once: four
-// threads on one fresh module, copying the same clusters at the same time,
-// all answer as the block cache does.
+// Four threads ask one fresh module the places of the points at once (the
+// drawing thread's labels and the table may), copying the same clusters at
+// the same time: all answer as the direct reading does.
+void ExpectThreadsAnswerAsTheDirectReading(const std::string &path, const std::vector<MapPoint> &points)
+{
+    std::vector<std::vector<std::string>> expected;
+    {
+        UncopiedModule read(MapText(path.c_str()));
+        for (const MapPoint &p : points)
+            expected.push_back(PlacesAt(read, p));
+    }
+    MapDynamicModule shared(MapText(path.c_str()));
+    std::vector<std::vector<std::vector<std::string>>> got(4);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < got.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (const MapPoint &p : points)
+                got[t].push_back(PlacesAt(shared, p));
+        });
+    for (std::thread &t : threads)
+        t.join();
+    for (size_t t = 0; t < got.size(); ++t)
+        EXPECT_EQ(got[t], expected) << "thread " << t;
+}
+
 TEST(Geocoding, ThreadsAskingAtOnceAnswerAlike)
 {
     QTemporaryDir dir;
@@ -339,29 +362,53 @@ TEST(Geocoding, ThreadsAskingAtOnceAnswerAlike)
         for (int j = 0; j < 15; ++j)
             points.emplace_back(int(int64_t(town.area.max_x) * (2 * i + 1) / 30),
                                 int(int64_t(town.area.max_y) * (2 * j + 1) / 30));
-    std::vector<std::string> expected;
-    {
-        UncopiedModule read(MapText(town.mapPath.c_str()));
-        for (const MapPoint &p : points)
-            expected.push_back(Text(read.GetPointCity(p)) + "|" + Text(read.GetPointStreet(p)));
-    }
-    MapDynamicModule shared(MapText(town.mapPath.c_str()));
-    std::vector<std::vector<std::string>> got(4);
-    std::vector<std::thread> threads;
-    for (size_t t = 0; t < got.size(); ++t)
-        threads.emplace_back([&, t] {
-            for (const MapPoint &p : points)
-                got[t].push_back(Text(shared.GetPointCity(p)) + "|" + Text(shared.GetPointStreet(p)));
-        });
-    for (std::thread &t : threads)
-        t.join();
-    for (size_t t = 0; t < got.size(); ++t)
-        EXPECT_EQ(got[t], expected) << "thread " << t;
+    ExpectThreadsAnswerAsTheDirectReading(town.mapPath, points);
 }
 
 // The small plan of the fixture program with its child map (as
-// `orvel_mapgen small FILE --child` writes it) with one cluster's object
-// count made negative (its top byte 0xCA). The place answers read the
+// `orvel_mapgen small FILE --child` writes it), its bytes and the layers its
+// place answers read.
+struct SmallMapWithChild
+{
+    explicit SmallMapWithChild(const QTemporaryDir &dir)
+        : result(MapGen::WriteSmallMap(dir.filePath("small.map").toStdString(), WithChild())), tables(result.mapPath)
+    {
+        MapDynamicModule sound(MapText(result.mapPath.c_str()));
+        const MapXMLLayerControl *c = sound.GetLayerControl();
+        streets.assign(c->streetLayers.begin(), c->streetLayers.end());
+        regions.assign(c->regionLayers.begin(), c->regionLayers.end());
+        for (const MapList<int> *list : {&c->cityLayers, &c->streetLayers, &c->regionLayers, &c->hintLayers})
+            read.insert(read.end(), list->begin(), list->end());
+    }
+    static MapGen::SceneOptions WithChild()
+    {
+        MapGen::SceneOptions o;
+        o.withChild = true;
+        return o;
+    }
+    // The top byte of the object count of the layer's last cluster.
+    int32_t LastCountTop(int layer) const
+    {
+        return tables.Cluster(layer, tables.ClusterCount(layer) - 1) + 8 + 3;
+    }
+    // A copy, with its style file, whose bytes at the offsets are 0xCA.
+    std::string Damaged(const QTemporaryDir &dir, const QString &name, const std::vector<int32_t> &offsets) const
+    {
+        FileTables bad = tables;
+        for (int32_t at : offsets)
+            bad.bytes[at] = char(0xCA);
+        const std::string path = dir.filePath(name).toStdString();
+        bad.Write(path, result.lyrPath);
+        return path;
+    }
+
+    MapGen::SceneResult result;
+    FileTables tables;
+    std::vector<int> streets, regions, read;
+};
+
+// The small plan with one cluster's object count made negative (its top
+// byte 0xCA). The place answers read the
 // clusters around the point only: a count they do not reach refuses nothing,
 // one they reach refuses them as it refuses the direct reading, whatever the
 // module was asked before.
@@ -369,44 +416,28 @@ TEST(Geocoding, NegativeClusterCountRefusesOnlyWhereItIsRead)
 {
     ScriptedPrompt prompt;
     QTemporaryDir dir;
-    MapGen::SceneOptions o;
-    o.withChild = true;
-    const MapGen::SceneResult plan = MapGen::WriteSmallMap(dir.filePath("small.map").toStdString(), o);
-    const FileTables tables(plan.mapPath);
-    ASSERT_FALSE(tables.bytes.isEmpty());
-    std::vector<int> read, streets, regions;
-    {
-        MapDynamicModule sound(MapText(plan.mapPath.c_str()));
-        const MapXMLLayerControl *c = sound.GetLayerControl();
-        streets.assign(c->streetLayers.begin(), c->streetLayers.end());
-        regions.assign(c->regionLayers.begin(), c->regionLayers.end());
-        for (const MapList<int> *list : {&c->cityLayers, &c->streetLayers, &c->regionLayers, &c->hintLayers})
-            read.insert(read.end(), list->begin(), list->end());
-    }
-    ASSERT_FALSE(streets.empty());
-    ASSERT_FALSE(regions.empty());
+    const SmallMapWithChild plan(dir);
+    ASSERT_FALSE(plan.tables.bytes.isEmpty());
+    ASSERT_FALSE(plan.streets.empty());
+    ASSERT_FALSE(plan.regions.empty());
     int unread = 0;
-    while (std::find(read.begin(), read.end(), unread) != read.end())
+    while (std::find(plan.read.begin(), plan.read.end(), unread) != plan.read.end())
         ++unread;
-    ASSERT_LT(unread, tables.LayerCount());
-    // The top byte of the object count of the layer's last cluster.
-    auto lastCount = [&](int layer) { return tables.Cluster(layer, tables.ClusterCount(layer) - 1) + 8 + 3; };
+    ASSERT_LT(unread, plan.tables.LayerCount());
     struct Case { const char *legend; int32_t byte; };
     const Case cases[] = {
         // Byte 10067 of the file as the fixture program writes it today.
-        {"the last cluster of a layer no place answer reads", lastCount(unread)},
-        {"the last cluster of the region layer", lastCount(regions.front())},
-        {"the last cluster of the first street layer", lastCount(streets.front())},
+        {"the last cluster of a layer no place answer reads", plan.LastCountTop(unread)},
+        {"the last cluster of the region layer", plan.LastCountTop(plan.regions.front())},
+        {"the last cluster of the first street layer", plan.LastCountTop(plan.streets.front())},
     };
-    const std::vector<MapPoint> grid = GridOver(plan.area);
-    const MapPoint middle(plan.area.max_x / 2, plan.area.max_y / 2);
+    const MapAreaStruct &area = plan.result.area;
+    const std::vector<MapPoint> grid = GridOver(area);
+    const MapPoint middle(area.max_x / 2, area.max_y / 2);
     int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.legend);
-        FileTables bad = tables;
-        bad.bytes[c.byte] = char(0xCA);
-        const std::string path = dir.filePath(QStringLiteral("bad%1.map").arg(n++)).toStdString();
-        bad.Write(path, plan.lyrPath);
+        const std::string path = plan.Damaged(dir, QStringLiteral("bad%1.map").arg(n++), {c.byte});
         UncopiedModule direct(MapText(path.c_str()));
         {
             MapDynamicModule fresh(MapText(path.c_str()));
@@ -417,6 +448,19 @@ TEST(Geocoding, NegativeClusterCountRefusesOnlyWhereItIsRead)
         EXPECT_EQ(PlacesAt(asked, middle), PlacesAt(direct, middle));
         ExpectAnswersOfTheDirectReading(asked, direct, grid);
     }
+}
+
+// Threads asking one module at once meet the same refusals and answers.
+TEST(Geocoding, ThreadsAskingAtOnceOnADamagedPlanAnswerAlike)
+{
+    QTemporaryDir dir;
+    const SmallMapWithChild plan(dir);
+    ASSERT_FALSE(plan.streets.empty());
+    ASSERT_FALSE(plan.regions.empty());
+    const std::string path = plan.Damaged(dir, QStringLiteral("bad.map"),
+                                          {plan.LastCountTop(plan.regions.front()),
+                                           plan.LastCountTop(plan.streets.front())});
+    ExpectThreadsAnswerAsTheDirectReading(path, GridOver(plan.result.area));
 }
 
 // Record sizes the block cache refuses with "record size error" (a size at
@@ -481,6 +525,51 @@ TEST_F(PlacesTest, RecordSizeErrorsRefuseOnlyWhereTheyAreRead)
         for (const MapPoint &p : points)
             PlacesAt(asked, p);
         EXPECT_EQ(prompt.count(), 0) << "message boxes of a second round of asks";
+    }
+}
+
+// A plan at the edge of the 32-bit map units (its area record may put it
+// there): the box around a point beside the edge ends at the edge instead of
+// wrapping round to the far end of the range, so the street beside the
+// point is found, by the copies and by the direct reading alike.
+TEST(Geocoding, PlanAtTheEdgeOfTheMapUnitsFindsItsStreets)
+{
+    QTemporaryDir dir;
+    constexpr int32_t kMax = INT32_MAX, kMin = INT32_MIN;
+    struct Case { const char *legend; MapPoint lo, hi; std::vector<MapPoint> street; MapPoint at; };
+    const Case cases[] = {
+        {"east edge", {kMax - 4000, 0}, {kMax, 4000}, {{kMax - 12, 0}, {kMax - 12, 4000}}, {kMax - 10, 2000}},
+        {"edge of y", {0, kMax - 4000}, {4000, kMax}, {{0, kMax - 12}, {4000, kMax - 12}}, {2000, kMax - 10}},
+        {"west edge", {kMin, 0}, {kMin + 4000, 4000}, {{kMin + 12, 0}, {kMin + 12, 4000}}, {kMin + 10, 2000}},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.legend);
+        MapGen::MapWriter w("Plan na krawędzi");
+        MapAreaStruct area = MapGen::AreaAround(20000000, 52000000, 4000, 4000);
+        area.min_x = c.lo.x;
+        area.min_y = c.lo.y;
+        area.max_x = c.hi.x;
+        area.max_y = c.hi.y;
+        w.SetArea(area);
+        const int streets = w.AddLayer("Ulice", 0, 4, 4);
+        w.ShowLayerAt(streets, 0);
+        w.AddPolyline(streets, c.street, w.AddPalette({1, 0, 0}, {}), "Brzegowa");
+        MapGen::LyrWriter lyr;
+        MapGen::LyrLayer l;
+        l.num = streets;
+        l.name = "Ulice";
+        l.abr = "UL";
+        lyr.AddLayer(l);
+        lyr.AddStreet("UL");
+        lyr.ShowAt(0, {"UL"});
+        const std::string path = dir.filePath(QStringLiteral("edge%1.map").arg(n++)).toStdString();
+        w.Write(path);
+        lyr.Write(path.substr(0, path.size() - 3) + "LYR");
+        MapDynamicModule copied(MapText(path.c_str()));
+        UncopiedModule direct(MapText(path.c_str()));
+        EXPECT_EQ(Text(copied.GetPointStreet(c.at)), "Brzegowa");
+        EXPECT_EQ(Text(direct.GetPointStreet(c.at)), "Brzegowa");
     }
 }
 
