@@ -19,11 +19,10 @@
 namespace {
 
 // One object met by the walk: its record and, when the walk read it from
-// the place index, its text already read.
+// the place index, its copy (with its text already read).
 struct PlaceObject
 {
     const MapObjectStruct *obj;
-    const MapText *text;                 // null: ask the module
     const MapPlaceIndex::Object *copied; // null: read through the module
 
     // The object's distance from p (as MapObjectDistance) when it is below
@@ -62,9 +61,15 @@ struct PlaceObject
         return double(gx) * double(gx) + double(gy) * double(gy);
     }
 
+    // The object's text; refused with the check that refused it at the copy
+    // (as the module refuses it).
     MapText Text(MapModule &module) const
     {
-        return text ? *text : module.GetText(MapReadInt32(obj, MapObjectLayout::Text));
+        if (!copied)
+            return module.GetText(MapReadInt32(obj, MapObjectLayout::Text));
+        if (copied->textFailure)
+            throw MapException(*copied->textFailure);
+        return copied->text;
     }
 };
 
@@ -76,7 +81,7 @@ bool WalkCluster(MapModule &module, int layer, int cluster, size_t k, Visit &vis
     const int count = module.GetObjectNum(layer, cluster);
     for (int i = 0; i < count; ++i) {
         const MapRecordPtr rec = module.GetObject(layer, cluster, i);
-        if (visit(k, PlaceObject{rec.as<MapObjectStruct>(), nullptr, nullptr}))
+        if (visit(k, PlaceObject{rec.as<MapObjectStruct>(), nullptr}))
             return true;
     }
     return false;
@@ -97,17 +102,24 @@ enum class ClusterDone
 // true to end the walk; the walk returns whether it was ended. The layers of
 // the map file are read from the index's copies, without the block cache;
 // wholeCluster(k, copy) may answer for a copied cluster at once instead.
+// Where the copy holds a failure the walk throws it, at the same step at
+// which walking the module directly throws it.
 template <class Layers, class Visit, class WholeCluster>
 bool WalkObjectsNear(MapModule &module, MapPlaceIndex &index, const Layers &layers, MapPoint p, int half,
                      Visit visit, WholeCluster wholeCluster)
 {
-    const MapPoint c1(p.x - half, p.y - half), c2(p.x + half, p.y + half);
+    // The box ends at the edges of the 32-bit map units (a point beside
+    // them comes from an area record that puts the plan there).
+    auto shifted = [](int32_t v, int d) { return int32_t(std::clamp<int64_t>(int64_t(v) + d, INT32_MIN, INT32_MAX)); };
+    const MapPoint c1(shifted(p.x, -half), shifted(p.y, -half)), c2(shifted(p.x, half), shifted(p.y, half));
     size_t k = 0;
     for (auto it = layers.begin(); it != layers.end(); ++it, ++k) {
         const int layer = *it;
         if (layer < 0 || layer >= module.LayerNum())
             continue;
         const MapPlaceIndex::Layer *copied = module.IsLayerFixed(layer) ? index.LayerOf(module, layer) : nullptr;
+        if (copied && copied->failure)
+            throw MapException(*copied->failure);
         if (copied && copied->filledColumns.empty())
             copied = nullptr; // a grid that does not match its cluster count
         if (!copied) {
@@ -136,9 +148,10 @@ bool WalkObjectsNear(MapModule &module, MapPlaceIndex &index, const Layers &laye
                 if (wholeCluster(k, *objects) == ClusterDone::Yes)
                     continue;
                 for (const MapPlaceIndex::Object &o : objects->objects)
-                    if (visit(k, PlaceObject{reinterpret_cast<const MapObjectStruct *>(o.record),
-                                             o.textRead ? &o.text : nullptr, &o}))
+                    if (visit(k, PlaceObject{reinterpret_cast<const MapObjectStruct *>(o.record), &o}))
                         return true;
+                if (objects->failure)
+                    throw MapException(*objects->failure);
             }
         }
     }

@@ -44,19 +44,38 @@ const MapPlaceIndex::Layer *MapPlaceIndex::LayerOf(MapModule &module, int layer)
     if (const Layer *l = slot.load(std::memory_order_acquire))
         return l;
     auto made = std::make_unique<Layer>();
-    made->grid = module.GetClusterGrid(layer);
-    made->size = module.GetClusterSize(layer);
-    const int count = module.GetClusterNum(layer);
+    int count = 0;
+    try {
+        made->grid = module.GetClusterGrid(layer);
+        made->size = module.GetClusterSize(layer);
+        count = module.GetClusterNum(layer);
+    } catch (const MapException &e) {
+        made->failure = e;
+        return Publish(slot, std::move(made));
+    }
     made->clusterCount = count > 0 ? count : 0;
     made->clusters.reset(new std::atomic<const Cluster *>[size_t(made->clusterCount)]);
     for (int i = 0; i < made->clusterCount; ++i)
         made->clusters[size_t(i)].store(nullptr, std::memory_order_relaxed);
     if (made->grid.x > 0 && made->grid.y > 0 && int64_t(made->grid.x) * made->grid.y == made->clusterCount) {
         made->filledColumns.resize(size_t(made->grid.y));
-        for (int r = 0; r < made->grid.y; ++r)
-            for (int c = 0; c < made->grid.x; ++c)
-                if (module.GetObjectNum(layer, r * made->grid.x + c) > 0)
-                    made->filledColumns[size_t(r)].push_back(c);
+        for (int r = 0; r < made->grid.y; ++r) {
+            for (int c = 0; c < made->grid.x; ++c) {
+                const int cluster = r * made->grid.x + c;
+                try {
+                    if (module.GetObjectNum(layer, cluster) <= 0)
+                        continue;
+                } catch (const MapException &e) {
+                    // Kept as the cluster's copy: a walk that comes here is
+                    // refused with it, without reading the record again.
+                    auto unreadable = std::make_unique<Cluster>();
+                    unreadable->readPointsOnly = false;
+                    unreadable->failure = e;
+                    made->clusters[size_t(cluster)].store(unreadable.release(), std::memory_order_relaxed);
+                }
+                made->filledColumns[size_t(r)].push_back(c);
+            }
+        }
     }
     return Publish(slot, std::move(made));
 }
@@ -69,35 +88,42 @@ const MapPlaceIndex::Cluster *MapPlaceIndex::ClusterOf(MapModule &module, int la
     if (const Cluster *c = slot.load(std::memory_order_acquire))
         return c;
 
-    const int count = module.GetObjectNum(layer, cluster);
-    std::vector<MapRecordPtr> records;
-    records.reserve(size_t(count > 0 ? count : 0));
-    size_t words = 0;
-    for (int i = 0; i < count; ++i) {
-        records.push_back(module.GetObject(layer, cluster, i));
-        words += (size_t(records.back().size()) + 3) / 4;
-    }
     auto made = std::make_unique<Cluster>();
+    // The records up to the first one that cannot be read; the walk that
+    // reads the cluster directly stops there too.
+    std::vector<MapRecordPtr> records;
+    size_t words = 0;
+    try {
+        const int count = module.GetObjectNum(layer, cluster);
+        records.reserve(size_t(count > 0 ? count : 0));
+        for (int i = 0; i < count; ++i) {
+            records.push_back(module.GetObject(layer, cluster, i));
+            words += (size_t(records.back().size()) + 3) / 4;
+        }
+    } catch (const MapException &e) {
+        made->failure = e;
+        made->readPointsOnly = false;
+    }
     made->bytes.resize(words);
-    made->objects.reserve(records.size());
+    made->objects.resize(records.size());
     size_t at = 0;
-    for (const MapRecordPtr &r : records) {
+    for (size_t k = 0; k < records.size(); ++k) {
+        const MapRecordPtr &r = records[k];
+        Object &object = made->objects[k];
         auto *copy = reinterpret_cast<unsigned char *>(made->bytes.data() + at);
         std::memcpy(copy, r.data(), size_t(r.size()));
         at += (size_t(r.size()) + 3) / 4;
-        Object object{copy, MapText(), true, MapPoint(0, 0), GeoCoord::Radians(MapPoint(0, 0)), false, MapPoint(0, 0),
-                      MapPoint(0, 0)};
+        object.record = copy;
         try {
             object.text = module.GetText(MapReadInt32(r.data(), MapObjectLayout::Text));
-        } catch (const MapException &) {
-            object.textRead = false;
+        } catch (const MapException &e) {
+            object.textFailure = std::make_unique<const MapException>(e);
+            made->readPointsOnly = false;
         }
         if (MapObjectTypeOf(r.data()) == MAP_OBJECT_POINT) {
             object.point = MapReadPoint(r.data(), 12);
             object.gps = GeoCoord::Radians(MapAreaToGps(*module.GetArea(), object.point));
         } else
-            made->readPointsOnly = false;
-        if (!object.textRead)
             made->readPointsOnly = false;
         if (MapObjectTypeOf(r.data()) == MAP_OBJECT_POLYLINE) {
             // The distance measures the first segment whatever the count.
@@ -111,7 +137,6 @@ const MapPlaceIndex::Cluster *MapPlaceIndex::ClusterOf(MapModule &module, int la
                 object.hi = MapPoint(std::max(object.hi.x, q.x), std::max(object.hi.y, q.y));
             }
         }
-        made->objects.push_back(std::move(object));
     }
     return Publish(slot, std::move(made));
 }

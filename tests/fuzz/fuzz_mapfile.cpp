@@ -2,10 +2,20 @@
 // read outside a record, loop, or stop the program, whatever the bytes. The
 // walk touches every part a module offers: layers, clusters, objects with
 // their decoders, palette, texts, text searches, box searches.
+//
+// The same bytes with a style file beside them: the city, street and region
+// answers of a module, read from the copies it keeps of its clusters, equal
+// those of a module that reads every object through the block cache,
+// refusals included (the same failed check), at points over the plan and
+// near its first objects, and again when asked a second time.
 #include "libwin/MapDynamicModule.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tools/mapgen/MapGen.h"
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -57,14 +67,123 @@ bool MapFileWalk(const MapText &fileName, int objectBudget = 20000)
     }
 }
 
+// Reads every object through the block cache, as the place answers did
+// before they kept copies.
+class DirectModule : public MapDynamicModule
+{
+public:
+    using MapDynamicModule::MapDynamicModule;
+    bool IsLayerFixed(int) override { return false; }
+};
+
+// Layers L0..L15; the lists name the layers where the generated plans keep
+// their places (the demo town: regions 0, streets 7-9, cities 12-13) and
+// layer 0, which holds every object of the plan of all types.
+QByteArray PlacesStyleFile()
+{
+    MapGen::LyrWriter lyr;
+    std::vector<std::string> all;
+    for (int l = 0; l < 16; ++l) {
+        MapGen::LyrLayer layer;
+        layer.num = l;
+        layer.name = layer.abr = "L" + std::to_string(l);
+        lyr.AddLayer(layer);
+        all.push_back(layer.abr);
+    }
+    lyr.ShowAt(0, all);
+    for (const char *abr : {"L12", "L13", "L0"})
+        lyr.AddCity(abr);
+    for (const char *abr : {"L0", "L7", "L8", "L9"})
+        lyr.AddStreet(abr);
+    for (const char *abr : {"L0", "L3"})
+        lyr.AddRegion(abr);
+    const std::string text = lyr.Text();
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+std::string Outcome(const std::function<MapText()> &ask)
+{
+    try {
+        return std::string("=") + ask().c_str();
+    } catch (const MapException &e) {
+        return std::string("!") + e.message;
+    }
+}
+
+std::string PlacesAt(MapModule &m, MapPoint p)
+{
+    return Outcome([&] { return m.GetPointCity(p); }) + "|" + Outcome([&] { return m.GetPointStreet(p); }) + "|"
+           + Outcome([&] { return m.GetPointRegion(p); });
+}
+
+// Points to ask: a 4 x 4 grid over the area and the lowest corners of the
+// first objects of the listed layers; none when the listed layers hold more
+// objects than a run can walk from every point.
+std::vector<MapPoint> ProbePoints(MapModule &m)
+{
+    std::vector<MapPoint> points;
+    const MapXMLLayerControl *c = m.GetLayerControl();
+    if (!c || !c->loaded)
+        return points;
+    int objects = 0;
+    for (const MapList<int> *list : {&c->cityLayers, &c->streetLayers, &c->regionLayers}) {
+        for (int l : *list) {
+            if (l < 0 || l >= m.LayerNum())
+                continue;
+            try {
+                const int clusters = m.GetClusterNum(l);
+                if (clusters > 4096)
+                    return {};
+                for (int k = 0; k < clusters; ++k) {
+                    try {
+                        const int n = m.GetObjectNum(l, k);
+                        objects += n;
+                        if (objects > 3000)
+                            return {};
+                        for (int i = 0; i < n && points.size() < 8; ++i)
+                            points.push_back(MapObjectMinPoint(m.GetObject(l, k, i).as<MapObjectStruct>()));
+                    } catch (const MapException &) {
+                    }
+                }
+            } catch (const MapException &) {
+            }
+        }
+    }
+    const MapAreaStruct *a = m.GetArea();
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            points.emplace_back(int32_t(a->min_x + (int64_t(a->max_x) - a->min_x) * i / 3),
+                                int32_t(a->min_y + (int64_t(a->max_y) - a->min_y) * j / 3));
+    return points;
+}
+
+void CopiesAnswerAsTheDirectReading(const MapText &fileName)
+{
+    try {
+        DirectModule direct(fileName);
+        MapDynamicModule copied(fileName);
+        const std::vector<MapPoint> points = ProbePoints(direct);
+        for (int round = 0; round < 2; ++round)
+            for (const MapPoint &p : points)
+                FUZZ_CHECK(PlacesAt(copied, p) == PlacesAt(direct, p));
+    } catch (const MapException &) {
+        // A file the module refuses to open.
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzSetUp();
     // The engine reads maps by file name: each input becomes a file.
-    const QString path = FuzzWriteFile(QStringLiteral("input.map"),
-                                       QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QString path = FuzzWriteFile(QStringLiteral("input.map"), bytes);
     MapFileWalk(MapText(path.toLocal8Bit().constData()));
+
+    // The style file of placed.map, written once.
+    static const QString style = FuzzWriteFile(QStringLiteral("placed.LYR"), PlacesStyleFile());
+    Q_UNUSED(style);
+    CopiesAnswerAsTheDirectReading(MapText(FuzzWriteFile(QStringLiteral("placed.map"), bytes).toLocal8Bit().constData()));
     return 0;
 }

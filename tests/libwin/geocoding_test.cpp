@@ -4,11 +4,16 @@
 #include "libwin/MapCombinedModule.h"
 #include "platform/CodePage.h"
 #include "tests/libwin/MapTextCp1250.h"
+#include "tests/support/ScriptedPrompt.h"
 #include "tools/mapgen/MapGen.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +21,131 @@
 namespace {
 
 struct City { int position; int x, y; const char *name; };
+
+// The same module read through the block cache at every object, as the
+// place answers were read before they kept copies of the clusters.
+class UncopiedModule : public MapDynamicModule
+{
+public:
+    using MapDynamicModule::MapDynamicModule;
+    bool IsLayerFixed(int) override { return false; }
+};
+
+// A place answer, or the check of the damaged file that refused it.
+std::string Outcome(const std::function<MapText()> &ask)
+{
+    try {
+        return Text(ask());
+    } catch (const MapException &e) {
+        return std::string("refused: ") + e.message;
+    }
+}
+
+// The city, street and region of a point, each an Outcome.
+std::vector<std::string> PlacesAt(MapModule &m, MapPoint p)
+{
+    return {Outcome([&] { return m.GetPointCity(p); }), Outcome([&] { return m.GetPointStreet(p); }),
+            Outcome([&] { return m.GetPointRegion(p); })};
+}
+
+// 11 x 11 points over the plan, edges included: with the three answers at
+// each, 363 lookups.
+std::vector<MapPoint> GridOver(const MapAreaStruct &area)
+{
+    std::vector<MapPoint> points;
+    for (int i = 0; i <= 10; ++i)
+        for (int j = 0; j <= 10; ++j)
+            points.emplace_back(int(area.min_x + (int64_t(area.max_x) - area.min_x) * i / 10),
+                                int(area.min_y + (int64_t(area.max_y) - area.min_y) * j / 10));
+    return points;
+}
+
+// The answers of `copied` at the points equal those of the direct reading,
+// refusals included; returns how many lookups the direct reading answered
+// with a name.
+int ExpectAnswersOfTheDirectReading(MapModule &copied, MapModule &direct, const std::vector<MapPoint> &points)
+{
+    int named = 0, differing = 0;
+    for (const MapPoint &p : points) {
+        const std::vector<std::string> expected = PlacesAt(direct, p);
+        const std::vector<std::string> got = PlacesAt(copied, p);
+        for (size_t k = 0; k < expected.size(); ++k) {
+            named += !expected[k].empty() && expected[k].rfind("refused: ", 0) != 0;
+            if (got[k] != expected[k] && ++differing <= 3)
+                ADD_FAILURE() << (k == 0 ? "city" : k == 1 ? "street" : "region") << " at " << p.x << "," << p.y
+                              << "\n  direct: " << expected[k] << "\n  copied: " << got[k];
+        }
+    }
+    EXPECT_EQ(differing, 0) << "lookups differing from the direct reading";
+    return named;
+}
+
+// What the running program may have asked a module before its place
+// answers: a walk of every layer and cluster (a damaged part ends the walk
+// of its layer), a search of the text index and the clusters under a box.
+void AskAroundFirst(MapModule &m)
+{
+    for (int l = 0; l < m.LayerNum(); ++l) {
+        try {
+            for (int c = 0; c < m.GetClusterNum(l); ++c)
+                for (int i = 0; i < m.GetObjectNum(l, c); ++i)
+                    m.GetObject(l, c, i);
+        } catch (const MapException &) {
+        }
+    }
+    try {
+        MapList<MapText> texts;
+        m.FindTexts(texts, MapText("a"));
+        for (const MapText &t : texts) {
+            const int32_t address = m.FindText(t);
+            for (int32_t o = address > 0 ? m.FindFirstObject(address, -1) : -1; o != -1; o = m.FindNextObject())
+                m.GetObjectAt(o);
+        }
+    } catch (const MapException &) {
+    }
+    const MapAreaStruct *a = m.GetArea();
+    MapList<int> clusters;
+    for (int l = 0; l < m.LayerNum(); ++l) {
+        try {
+            m.GetClustersInBox(l, clusters, MapPoint(a->min_x, a->min_y), MapPoint(a->max_x / 2, a->max_y / 2));
+        } catch (const MapException &) {
+        }
+    }
+}
+
+// A map file's bytes and the addresses its own tables give.
+struct FileTables
+{
+    explicit FileTables(const std::string &path)
+    {
+        QFile f(QString::fromStdString(path));
+        if (f.open(QIODevice::ReadOnly))
+            bytes = f.readAll();
+    }
+    int32_t At(int32_t offset) const { return MapReadInt32(bytes.constData(), offset); }
+    int32_t LayerTable() const { return At(128 + 16); }
+    int LayerCount() const { return At(LayerTable() + 4); }
+    int32_t Layer(int layer) const { return At(LayerTable() + 8 + 4 * layer); }
+    int ClusterCount(int layer) const { return At(Layer(layer) + 40) * At(Layer(layer) + 44); }
+    int32_t Cluster(int layer, int cluster) const { return At(Layer(layer) + 52 + 4 * cluster); }
+    void Put(int32_t offset, int32_t v)
+    {
+        for (int k = 0; k < 4; ++k)
+            bytes[offset + k] = char(uint32_t(v) >> (8 * k));
+    }
+    // Writes the bytes as `path` with a copy of the style file `lyr`.
+    void Write(const std::string &path, const std::string &lyr) const
+    {
+        QFile out(QString::fromStdString(path));
+        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            out.write(bytes);
+        out.close();
+        const QString lyrCopy = QString::fromStdString(path.substr(0, path.size() - 3) + "LYR");
+        QFile::remove(lyrCopy);
+        QFile::copy(QString::fromStdString(lyr), lyrCopy);
+    }
+    QByteArray bytes;
+};
 
 // An 80 x 80 km plan (one unit about a metre) with `cityLayers` point layers
 // of cities, streets and two regions. Layers: cities..., streets, regions.
@@ -158,15 +288,6 @@ TEST(Geocoding, DemoTownAnswersItsOwnNames)
     EXPECT_NE(Text(module.GetPointCity(centre)).find(o.cityName), std::string::npos);
 }
 
-// The same module read through the block cache at every object, as the
-// place answers were read before they kept copies of the clusters.
-class UncopiedModule : public MapDynamicModule
-{
-public:
-    using MapDynamicModule::MapDynamicModule;
-    bool IsLayerFixed(int) override { return false; }
-};
-
 // Answers from the copied clusters equal those read object by object through
 // the block cache, point for point, on plans of both kinds; a second round
 // (all clusters copied by then) answers the same again.
@@ -206,9 +327,31 @@ TEST(Geocoding, CopiedClustersAnswerAsTheBlockCache)
     }
 }
 
-// The drawing thread's labels and the table may ask places at once: four
-// threads on one fresh module, copying the same clusters at the same time,
-// all answer as the block cache does.
+// Four threads ask one fresh module the places of the points at once (the
+// drawing thread's labels and the table may), copying the same clusters at
+// the same time: all answer as the direct reading does.
+void ExpectThreadsAnswerAsTheDirectReading(const std::string &path, const std::vector<MapPoint> &points)
+{
+    std::vector<std::vector<std::string>> expected;
+    {
+        UncopiedModule read(MapText(path.c_str()));
+        for (const MapPoint &p : points)
+            expected.push_back(PlacesAt(read, p));
+    }
+    MapDynamicModule shared(MapText(path.c_str()));
+    std::vector<std::vector<std::vector<std::string>>> got(4);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < got.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (const MapPoint &p : points)
+                got[t].push_back(PlacesAt(shared, p));
+        });
+    for (std::thread &t : threads)
+        t.join();
+    for (size_t t = 0; t < got.size(); ++t)
+        EXPECT_EQ(got[t], expected) << "thread " << t;
+}
+
 TEST(Geocoding, ThreadsAskingAtOnceAnswerAlike)
 {
     QTemporaryDir dir;
@@ -219,24 +362,215 @@ TEST(Geocoding, ThreadsAskingAtOnceAnswerAlike)
         for (int j = 0; j < 15; ++j)
             points.emplace_back(int(int64_t(town.area.max_x) * (2 * i + 1) / 30),
                                 int(int64_t(town.area.max_y) * (2 * j + 1) / 30));
-    std::vector<std::string> expected;
+    ExpectThreadsAnswerAsTheDirectReading(town.mapPath, points);
+}
+
+// The small plan of the fixture program with its child map (as
+// `orvel_mapgen small FILE --child` writes it), its bytes and the layers its
+// place answers read.
+struct SmallMapWithChild
+{
+    explicit SmallMapWithChild(const QTemporaryDir &dir)
+        : result(MapGen::WriteSmallMap(dir.filePath("small.map").toStdString(), WithChild())), tables(result.mapPath)
     {
-        UncopiedModule read(MapText(town.mapPath.c_str()));
-        for (const MapPoint &p : points)
-            expected.push_back(Text(read.GetPointCity(p)) + "|" + Text(read.GetPointStreet(p)));
+        MapDynamicModule sound(MapText(result.mapPath.c_str()));
+        const MapXMLLayerControl *c = sound.GetLayerControl();
+        streets.assign(c->streetLayers.begin(), c->streetLayers.end());
+        regions.assign(c->regionLayers.begin(), c->regionLayers.end());
+        for (const MapList<int> *list : {&c->cityLayers, &c->streetLayers, &c->regionLayers, &c->hintLayers})
+            read.insert(read.end(), list->begin(), list->end());
     }
-    MapDynamicModule shared(MapText(town.mapPath.c_str()));
-    std::vector<std::vector<std::string>> got(4);
-    std::vector<std::thread> threads;
-    for (size_t t = 0; t < got.size(); ++t)
-        threads.emplace_back([&, t] {
-            for (const MapPoint &p : points)
-                got[t].push_back(Text(shared.GetPointCity(p)) + "|" + Text(shared.GetPointStreet(p)));
-        });
-    for (std::thread &t : threads)
-        t.join();
-    for (size_t t = 0; t < got.size(); ++t)
-        EXPECT_EQ(got[t], expected) << "thread " << t;
+    static MapGen::SceneOptions WithChild()
+    {
+        MapGen::SceneOptions o;
+        o.withChild = true;
+        return o;
+    }
+    // The top byte of the object count of the layer's last cluster.
+    int32_t LastCountTop(int layer) const
+    {
+        return tables.Cluster(layer, tables.ClusterCount(layer) - 1) + 8 + 3;
+    }
+    // A copy, with its style file, whose bytes at the offsets are 0xCA.
+    std::string Damaged(const QTemporaryDir &dir, const QString &name, const std::vector<int32_t> &offsets) const
+    {
+        FileTables bad = tables;
+        for (int32_t at : offsets)
+            bad.bytes[at] = char(0xCA);
+        const std::string path = dir.filePath(name).toStdString();
+        bad.Write(path, result.lyrPath);
+        return path;
+    }
+
+    MapGen::SceneResult result;
+    FileTables tables;
+    std::vector<int> streets, regions, read;
+};
+
+// The small plan with one cluster's object count made negative (its top
+// byte 0xCA). The place answers read the
+// clusters around the point only: a count they do not reach refuses nothing,
+// one they reach refuses them as it refuses the direct reading, whatever the
+// module was asked before.
+TEST(Geocoding, NegativeClusterCountRefusesOnlyWhereItIsRead)
+{
+    ScriptedPrompt prompt;
+    QTemporaryDir dir;
+    const SmallMapWithChild plan(dir);
+    ASSERT_FALSE(plan.tables.bytes.isEmpty());
+    ASSERT_FALSE(plan.streets.empty());
+    ASSERT_FALSE(plan.regions.empty());
+    int unread = 0;
+    while (std::find(plan.read.begin(), plan.read.end(), unread) != plan.read.end())
+        ++unread;
+    ASSERT_LT(unread, plan.tables.LayerCount());
+    struct Case { const char *legend; int32_t byte; };
+    const Case cases[] = {
+        // Byte 10067 of the file as the fixture program writes it today.
+        {"the last cluster of a layer no place answer reads", plan.LastCountTop(unread)},
+        {"the last cluster of the region layer", plan.LastCountTop(plan.regions.front())},
+        {"the last cluster of the first street layer", plan.LastCountTop(plan.streets.front())},
+    };
+    const MapAreaStruct &area = plan.result.area;
+    const std::vector<MapPoint> grid = GridOver(area);
+    const MapPoint middle(area.max_x / 2, area.max_y / 2);
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.legend);
+        const std::string path = plan.Damaged(dir, QStringLiteral("bad%1.map").arg(n++), {c.byte});
+        UncopiedModule direct(MapText(path.c_str()));
+        {
+            MapDynamicModule fresh(MapText(path.c_str()));
+            EXPECT_GT(ExpectAnswersOfTheDirectReading(fresh, direct, grid), 100);
+        }
+        MapDynamicModule asked(MapText(path.c_str()));
+        AskAroundFirst(asked);
+        EXPECT_EQ(PlacesAt(asked, middle), PlacesAt(direct, middle));
+        ExpectAnswersOfTheDirectReading(asked, direct, grid);
+    }
+}
+
+// Threads asking one module at once meet the same refusals and answers.
+TEST(Geocoding, ThreadsAskingAtOnceOnADamagedPlanAnswerAlike)
+{
+    QTemporaryDir dir;
+    const SmallMapWithChild plan(dir);
+    ASSERT_FALSE(plan.streets.empty());
+    ASSERT_FALSE(plan.regions.empty());
+    const std::string path = plan.Damaged(dir, QStringLiteral("bad.map"),
+                                          {plan.LastCountTop(plan.regions.front()),
+                                           plan.LastCountTop(plan.streets.front())});
+    ExpectThreadsAnswerAsTheDirectReading(path, GridOver(plan.result.area));
+}
+
+// Record sizes the block cache refuses with "record size error" (a size at
+// or beyond its limit, after its message box, or one below its own size
+// field), in parts a lookup need not reach: a street after the three the
+// answer stops at, a cluster away from the point, the text of a street away
+// from it. The answers are those of the direct reading, refusals included,
+// and a part that could not be copied is not read again at the next ask (no
+// second message box).
+TEST_F(PlacesTest, RecordSizeErrorsRefuseOnlyWhereTheyAreRead)
+{
+    ScriptedPrompt prompt;
+    const FileTables tables(path);
+    int32_t fourthStreet = 0, farCluster = 0, polnaText = 0;
+    {
+        MapDynamicModule sound(MapText(path.c_str()));
+        polnaText = sound.FindText(MapText("Polna"));
+        const int streets = sound.GetLayerControl()->streetLayers.front();
+        MapList<int> clusters;
+        sound.GetClustersInBox(streets, clusters, MapPoint(50500, 50500), MapPoint(50500, 50500));
+        for (int cluster : clusters)
+            for (int i = 0; i < sound.GetObjectNum(streets, cluster); ++i)
+                if (Text(sound.GetText(MapReadInt32(sound.GetObject(streets, cluster, i).data(), 8))) == "Ulica 4")
+                    fourthStreet = sound.GetObjectAddress(streets, cluster, i);
+        sound.GetClustersInBox(streets, clusters, MapPoint(20500, 10000), MapPoint(20500, 10000));
+        ASSERT_FALSE(clusters.empty());
+        farCluster = tables.Cluster(streets, clusters.front());
+    }
+    ASSERT_GT(fourthStreet, 0);
+    ASSERT_GT(polnaText, 0);
+    struct Case { const char *legend; int32_t record; int32_t size; MapPoint at; const char *street; };
+    const Case cases[] = {
+        {"the fourth street's record at the size limit", fourthStreet, int32_t(MAP_DATA_MAX_BLOCK), {50500, 50500},
+         "Ulica 1,Ulica 2,Ulica 3"},
+        {"the fourth street's record smaller than its size field", fourthStreet, 2, {50500, 50500},
+         "Ulica 1,Ulica 2,Ulica 3"},
+        {"a far street cluster beyond the size limit", farCluster, -1, {15000, 20500}, "Łąkowa"},
+        {"the text of a far street at the size limit", polnaText, int32_t(MAP_DATA_MAX_BLOCK), {15000, 20500},
+         "Łąkowa"},
+    };
+    std::vector<MapPoint> points = GridOver(MapGen::AreaAround(20000000, 52000000, 80000, 80000));
+    for (const MapPoint p : {MapPoint(50500, 50500), MapPoint(15000, 20500), MapPoint(20500, 20503),
+                             MapPoint(50500, 50600), MapPoint(20500, 12000)})
+        points.push_back(p);
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.legend);
+        FileTables bad = tables;
+        bad.Put(c.record, c.size);
+        const std::string damaged = dir.filePath(QStringLiteral("bad%1.map").arg(n++)).toStdString();
+        bad.Write(damaged, path.substr(0, path.size() - 3) + "LYR");
+        UncopiedModule direct(MapText(damaged.c_str()));
+        EXPECT_EQ(Outcome([&] { return direct.GetPointStreet(c.at); }), c.street);
+        {
+            MapDynamicModule fresh(MapText(damaged.c_str()));
+            ExpectAnswersOfTheDirectReading(fresh, direct, points);
+        }
+        MapDynamicModule asked(MapText(damaged.c_str()));
+        AskAroundFirst(asked);
+        ExpectAnswersOfTheDirectReading(asked, direct, points);
+        prompt.clear();
+        for (const MapPoint &p : points)
+            PlacesAt(asked, p);
+        EXPECT_EQ(prompt.count(), 0) << "message boxes of a second round of asks";
+    }
+}
+
+// A plan at the edge of the 32-bit map units (its area record may put it
+// there): the box around a point beside the edge ends at the edge instead of
+// wrapping round to the far end of the range, so the street beside the
+// point is found, by the copies and by the direct reading alike.
+TEST(Geocoding, PlanAtTheEdgeOfTheMapUnitsFindsItsStreets)
+{
+    QTemporaryDir dir;
+    constexpr int32_t kMax = INT32_MAX, kMin = INT32_MIN;
+    struct Case { const char *legend; MapPoint lo, hi; std::vector<MapPoint> street; MapPoint at; };
+    const Case cases[] = {
+        {"east edge", {kMax - 4000, 0}, {kMax, 4000}, {{kMax - 12, 0}, {kMax - 12, 4000}}, {kMax - 10, 2000}},
+        {"edge of y", {0, kMax - 4000}, {4000, kMax}, {{0, kMax - 12}, {4000, kMax - 12}}, {2000, kMax - 10}},
+        {"west edge", {kMin, 0}, {kMin + 4000, 4000}, {{kMin + 12, 0}, {kMin + 12, 4000}}, {kMin + 10, 2000}},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.legend);
+        MapGen::MapWriter w("Plan na krawędzi");
+        MapAreaStruct area = MapGen::AreaAround(20000000, 52000000, 4000, 4000);
+        area.min_x = c.lo.x;
+        area.min_y = c.lo.y;
+        area.max_x = c.hi.x;
+        area.max_y = c.hi.y;
+        w.SetArea(area);
+        const int streets = w.AddLayer("Ulice", 0, 4, 4);
+        w.ShowLayerAt(streets, 0);
+        w.AddPolyline(streets, c.street, w.AddPalette({1, 0, 0}, {}), "Brzegowa");
+        MapGen::LyrWriter lyr;
+        MapGen::LyrLayer l;
+        l.num = streets;
+        l.name = "Ulice";
+        l.abr = "UL";
+        lyr.AddLayer(l);
+        lyr.AddStreet("UL");
+        lyr.ShowAt(0, {"UL"});
+        const std::string path = dir.filePath(QStringLiteral("edge%1.map").arg(n++)).toStdString();
+        w.Write(path);
+        lyr.Write(path.substr(0, path.size() - 3) + "LYR");
+        MapDynamicModule copied(MapText(path.c_str()));
+        UncopiedModule direct(MapText(path.c_str()));
+        EXPECT_EQ(Text(copied.GetPointStreet(c.at)), "Brzegowa");
+        EXPECT_EQ(Text(direct.GetPointStreet(c.at)), "Brzegowa");
+    }
 }
 
 } // namespace
