@@ -145,8 +145,17 @@ TAlarmConfigForm::TAlarmConfigForm(QWidget *owner)
         dialog.exec();
     };
 
+    // The download's progress window. Given to the download only: the
+    // program has no connection whose waits it would show.
+    CSConnection::ProgressSink *const connectionSink = CSConnection::GetProgressSink();
+    m_progress = std::make_unique<TConnProgressForm>();
+    CSConnection::SetProgressSink(connectionSink);
+    m_progress->SetMainWindow(this);
+
     LoadValues();
 }
+
+TAlarmConfigForm::~TAlarmConfigForm() = default;
 
 void TAlarmConfigForm::BuildControls()
 {
@@ -542,17 +551,10 @@ void TAlarmConfigForm::SoundEnabledCheckBoxClick()
 void TAlarmConfigForm::DownloadTranslationsButtonClick()
 {
     const TranslationDownload::Settings settings = TranslationDownload::Settings::FromRegistry();
-    // The download waits in the connection's progress window, whose Stop
-    // ends it; this form takes no input meanwhile.
-    CSConnection::ProgressSink *const connectionSink = CSConnection::GetProgressSink();
-    // A window of its own: as a child of this form it would be disabled with it.
-    TConnProgressForm progress;
-    // Given to the download only: the program has no connection whose waits
-    // it would show.
-    CSConnection::SetProgressSink(connectionSink);
-    progress.SetMainWindow(this);
+    // The download waits in the progress window, whose Stop ends it; this
+    // form takes no input meanwhile.
     const TranslationDownload::Outcome outcome = TranslationDownload::Run(
-        settings, TranslationDownload::HttpFetch(settings.user, settings.password), &progress);
+        settings, TranslationDownload::HttpFetch(settings.user, settings.password), m_progress.get());
     if (!outcome.listFetched)
         return;
     if (outcome.terminate)

@@ -8,8 +8,10 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class CSpinEdit;
+class TConnProgressForm;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -24,6 +26,7 @@ class TAlarmConfigForm : public QDialog
 {
 public:
     explicit TAlarmConfigForm(QWidget *owner = nullptr);
+    ~TAlarmConfigForm() override;
 
     void FillLanguageList();
 
@@ -99,4 +102,10 @@ private:
     QStringList m_languageFiles;
     QString m_lastSoundFolder;
     bool m_loading = false;
+    // The window the translation download waits in, made with the form and
+    // living as long as it, as the client's progress window lives as long as
+    // its main window: a close of this form asked during a download is kept
+    // by it and carried out once the handler has returned. A window of its
+    // own: as a child of this form it would be disabled with it.
+    std::unique_ptr<TConnProgressForm> m_progress;
 };

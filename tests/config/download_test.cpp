@@ -6,6 +6,8 @@
 #include "config/SaveFile.h"
 #include "config/TranslationDownload.h"
 #include "connection/ui/ConnProgressForm.h"
+#include "platform/ui/WindowCloseRequests.h"
+#include "tests/config/DownloadUnderway.h"
 #include "tests/support/CannedHttpServer.h"
 #include "tests/support/PythonPeer.h"
 #include "tests/support/ScriptedPrompt.h"
@@ -22,6 +24,8 @@
 #include <QPair>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -30,31 +34,6 @@
 
 
 namespace {
-
-// The download server over a folder of published files.
-class TranslationServer : public PythonPeer
-{
-public:
-    explicit TranslationServer(QStringList options = {})
-        : PythonPeer(QStringLiteral("tools/translation_server/translation_server.py"))
-        , m_options(std::move(options))
-    {
-        QDir().mkpath(root());
-    }
-    QString root() const { return scratch() + QStringLiteral("/published"); }
-    void publish(const QString &relative, const QByteArray &bytes)
-    {
-        const QString path = root() + QLatin1Char('/') + relative;
-        QDir().mkpath(QFileInfo(path).path());
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-    bool start() { return PythonPeer::start(QStringList{QStringLiteral("--root"), root()} + m_options); }
-
-private:
-    QStringList m_options;
-};
 
 TranslationDownload::Settings settingsFor(const TranslationServer &server, const QString &installDir)
 {
@@ -898,4 +877,77 @@ TEST_F(Download, StopInTheProgressWindowEndsTheDownloadBetweenFiles)
     ASSERT_EQ(prompt.count(), 1);
     EXPECT_EQ(prompt.last().text, QStringLiteral("Liczba pobranych plików: 1"));
     EXPECT_EQ(form.LanguageCodes(), QStringList{QStringLiteral("EN")});
+}
+
+// A close of the settings window asked while its download waits, by the
+// window manager's close button (which the progress window blocks) or by the
+// program, is kept until the click's handler has returned and then carried
+// out once: the window closes as by Cancel, writing nothing, and the
+// download runs as it does without a close.
+TEST_F(Download, ACloseAskedDuringTheDownloadClosesTheFormOnceTheHandlerHasReturned)
+{
+    enum class How { WindowManager, Program };
+    const struct
+    {
+        const char *legend;
+        How how;
+        bool stop; // Stop pressed once the slow file is under way
+    } cases[] = {
+        {"by the window manager, the download ending by itself", How::WindowManager, false},
+        {"by the program, the download ending by itself", How::Program, false},
+        {"by the window manager, then Stop", How::WindowManager, true},
+        {"by the program, then Stop", How::Program, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        prompt.clear();
+        QTemporaryDir installation;
+        TranslationServer server(TranslationServer::SlowSecondFile());
+        server.PublishSlowSecondFile();
+        ASSERT_TRUE(server.start());
+        server.SetForTheForm(installation.path());
+
+        TAlarmConfigForm form;
+        int closings = 0;
+        QObject::connect(&form, &QDialog::finished, &form, [&] { ++closings; });
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        bool shownAfterAsking = false;
+        QTimer stopOnceSlow;
+        stopOnceSlow.setInterval(20);
+        QObject::connect(&stopOnceSlow, &QTimer::timeout, &form, [&] {
+            if (server.requests().size() < 3)
+                return;
+            stopOnceSlow.stop();
+            if (TConnProgressForm *progress = ShownProgressWindow())
+                progress->StopB->click();
+        });
+        const DownloadClick click = ClickDownload(form, [&] {
+            if (c.how == How::WindowManager)
+                WindowCloseRequests::Request(form.windowHandle());
+            else
+                form.close();
+            shownAfterAsking = form.isVisible();
+            if (c.stop)
+                stopOnceSlow.start();
+        });
+        ASSERT_TRUE(click.handlerReturned);
+        EXPECT_TRUE(click.calledDuringWait);
+        EXPECT_TRUE(shownAfterAsking) << "closed under the download";
+        EXPECT_TRUE(click.visibleAfterHandler) << "closed under the handler";
+        EXPECT_TRUE(TestEnv::waitFor([&] { return !form.isVisible(); }, 3000)) << "the close was lost";
+        QTest::qWait(100);
+        EXPECT_EQ(closings, 1);
+        EXPECT_EQ(ShownProgressWindow(), nullptr);
+        // Closed as by Cancel.
+        EXPECT_EQ(WinRegistry::ReadString(ConfigKeys::ClientKey, QStringLiteral("OrvelServerAddress"),
+                                          QStringLiteral("<missing>")),
+                  QStringLiteral("<missing>"));
+        // The download as without the close.
+        EXPECT_EQ(readFile(installation.filePath(QStringLiteral("lang/orvelclient_en.trs"))), QByteArray("en"));
+        EXPECT_FALSE(QFileInfo::exists(installation.filePath(QStringLiteral("lang/orvelclient_xx.trs"))));
+        EXPECT_EQ(form.LanguageCodes(), QStringList{QStringLiteral("EN")});
+        ASSERT_EQ(prompt.count(), c.stop ? 1 : 2);
+        EXPECT_EQ(prompt.last().text, QStringLiteral("Liczba pobranych plików: 1"));
+    }
 }
