@@ -46,6 +46,12 @@ CSConnection::CSConnection(const QString &distribution, const QString &host, int
 
 CSConnection::~CSConnection()
 {
+    // The link stops while this object is still whole: its last change of
+    // state reaches onStateChanged and every other listener now, and nothing
+    // the base class's destructor does can call back into members that are
+    // gone by then.
+    Stop();
+    disconnect(this, &ClientDataConnection::StateChanged, this, &CSConnection::onStateChanged);
     if (g_instance == this)
         g_instance = nullptr;
 }

@@ -84,6 +84,7 @@ public:
 
     CSConnection(const QString &distribution, const QString &host, int port, const QString &company,
                  const QString &user, const QString &password, const QString &language, QObject *parent = nullptr);
+    // Stops the link first, while the whole object still hears of it.
     ~CSConnection() override;
 
     // ---- the global instance ----

@@ -247,8 +247,7 @@ void ClientDataConnection::TimerTick()
             }
         }
         SendLogin();
-        setState(stWaiting4SignIn);
-        Pump();
+        enterAndSend(stWaiting4SignIn);
         return;
     default:
         // Bytes that arrived while a nested event loop ran inside a read
@@ -322,6 +321,17 @@ void ClientDataConnection::queuePacket(const QByteArray &packet, const QByteArra
     m_assembler.ResetCounters();
 }
 
+void ClientDataConnection::enterAndSend(int state)
+{
+    // The socket may find the link gone inside the write (a reset that came
+    // while the program was busy) and report it there and then: the link is
+    // down (stStarted) before the write returns. The state the queued bytes
+    // stand for is therefore set first, and whatever the socket reports
+    // while they go out has the last word.
+    setState(state);
+    PumpNow();
+}
+
 void ClientDataConnection::PumpNow()
 {
     // Before LOGIN has gone out (connecting, or the far end of a forward
@@ -365,8 +375,11 @@ bool ClientDataConnection::sendRequest(const Requests::Message &message)
         return false;
     PacketList packets;
     MakePackets(packets, message.type, m_answerCounter, message.body, false);
-    SendPackets(packets);
-    setState(stWaiting4Answer);
+    for (const QByteArray &p : packets)
+        queuePacket(p, QByteArray());
+    // A link lost while the request is written ends the request at once
+    // (back to stStarted); its wait then returns without an answer.
+    enterAndSend(stWaiting4Answer);
     return true;
 }
 

@@ -196,7 +196,9 @@ public:
 
     // ---- packets ----
     // Queued and sent at once when the link has signed in or is signing in;
-    // the tick sends whatever the socket could not take yet.
+    // the tick sends whatever the socket could not take yet. The link may be
+    // down when they return (the socket can report a lost link from inside
+    // the write): a state that goes with the packets is set before them.
     void SendPackets(const PacketList &packets);
     void SendPacket(const QByteArray &packet);
     void ReceivePacket(const QByteArray &packet);
@@ -218,6 +220,11 @@ protected:
     void Pump();
     // Pump, once the link may send.
     void PumpNow();
+    // Puts the link in the state that the bytes just queued stand for, then
+    // sends them. Every change of state that goes with sending is made so,
+    // never after the send: the socket may report the link lost from inside
+    // the write, and that must not be overwritten.
+    void enterAndSend(int state);
     void SocketConnect();
     void SocketDisconnect();
     void SocketError(QAbstractSocket::SocketError error);

@@ -2,11 +2,14 @@
 // server as a real process (and, for exact transfer figures, a small frame
 // peer in the test): each helper gets its answer, nothing is sent while not
 // signed in, Stop drops the link, a refused or nested request never takes
-// another request's answer; then the answer readers on small fixtures.
+// another request's answer, a request into a reset link fails at once, a
+// deleted connection stops its link while whole; then the answer readers on
+// small fixtures.
 #include "common/TextUtil.h"
 #include "connection/AppTerminate.h"
 #include "connection/CSConnection.h"
 #include "connection/ClientHdlc.h"
+#include "connection/ui/ConnProgressForm.h"
 #include "records/CSObjectData.h"
 #include "records/DbRecData.h"
 #include "records/DriverDatabase.h"
@@ -20,11 +23,16 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
+
+#include <sys/socket.h>
 
 namespace {
 
@@ -528,7 +536,7 @@ TEST(CSConnectionGlobal, CreateInstanceMakesOneInstance)
 namespace {
 
 // Speaks frames: answers LOGIN with STATUS 0 and lets the test send the
-// parts of an answer one by one.
+// parts of an answer one by one, or reset the link.
 class PartsFramePeer : public QObject
 {
 public:
@@ -537,22 +545,35 @@ public:
         m_server.listen(QHostAddress::LocalHost, 0);
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             m_socket = m_server.nextPendingConnection();
+            m_decoder.Reset();
             connect(m_socket, &QTcpSocket::readyRead, this, [this] {
                 for (char ch : m_socket->readAll()) {
                     if (!m_decoder.Decode(quint8(ch)))
                         continue;
                     const QByteArray packet = m_decoder.GetFrame();
                     const quint8 type = quint8(packet.at(0));
-                    if (type == MsgLogin)
+                    if (type == MsgLogin) {
+                        ++m_logins;
                         send(MsgLoginAnswer, "<LOGIN><STATUS>0</STATUS></LOGIN>", 0, 1);
-                    else
+                    } else {
                         m_requests.append(type);
+                    }
                 }
             });
         });
     }
     quint16 port() const { return m_server.serverPort(); }
     const QList<quint8> &requests() const { return m_requests; }
+    int logins() const { return m_logins; }
+
+    // Resets the link (RST, not an orderly close): the socket is closed with
+    // a zero linger time.
+    void reset()
+    {
+        const struct linger now{1, 0};
+        ASSERT_EQ(::setsockopt(int(m_socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now), 0);
+        m_socket->abort();
+    }
 
     void send(quint8 type, const QByteArray &payload, quint16 index, quint16 count, quint32 total = 0)
     {
@@ -570,6 +591,7 @@ private:
     QPointer<QTcpSocket> m_socket;
     ClientHdlc m_decoder;
     QList<quint8> m_requests;
+    int m_logins = 0;
 };
 
 } // namespace
@@ -655,6 +677,93 @@ TEST(CSConnectionProgress, LabelsInKilobytesWithOneDecimal)
         EXPECT_EQ(p.speed, QLatin1String(k.speed));
         EXPECT_EQ(p.received, QLatin1String(k.receivedText));
         EXPECT_EQ(p.expected, QLatin1String(k.expectedText));
+    }
+}
+
+// ---- a link lost under a request, and a connection deleted ----
+
+// The server resets the link while the program is busy (its event loop held
+// for 100 ms), so the reset is still unread when the next request is
+// written: the socket finds the link gone inside that write. The request
+// fails at once with the usual box, the progress window is gone, nothing sets
+// the request pending again afterwards, and the link comes back and signs in
+// again.
+TEST(CSConnectionLinkLost, RequestWrittenIntoAResetLinkFailsAtOnce)
+{
+    PartsFramePeer peer;
+    Connection c(peer.port());
+    ClientDataConnection::Timing timing = fastConnectionTiming();
+    timing.keepAliveAfter = 1000000; // no keep-alive that finds the dead link later
+    c.conn.SetTiming(timing);
+    QWidget mainWindow;
+    mainWindow.show();
+    TConnProgressForm form;
+    form.SetMainWindow(&mainWindow);
+    ASSERT_TRUE(c.signIn());
+
+    QList<std::pair<int, int>> changes;
+    QObject changesScope;
+    QObject::connect(&c.conn, &ClientDataConnection::StateChanged, &changesScope,
+                     [&](int from, int to) { changes.append({from, to}); });
+    peer.reset();
+    QThread::msleep(100);
+
+    // A wait that nothing else ends is stopped after three seconds.
+    QTimer stop;
+    stop.setSingleShot(true);
+    QObject::connect(&stop, &QTimer::timeout, &c.conn, [&] { c.conn.SetStopFlag(); });
+    stop.start(3000);
+    QElapsedTimer clock;
+    clock.start();
+    QString answer = QStringLiteral("stale");
+    EXPECT_FALSE(c.conn.AskText([&] { return c.conn.RequestObjects(); }, answer));
+    const qint64 elapsed = clock.elapsed();
+    stop.stop();
+    EXPECT_LT(elapsed, 1000);
+    EXPECT_TRUE(answer.isEmpty());
+    EXPECT_EQ(texts(c.prompt), QStringList{kCommError});
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(mainWindow.isEnabled());
+    EXPECT_EQ(c.conn.GetState(), stStarted);
+    EXPECT_EQ(changes, (QList<std::pair<int, int>>{{stSignedIn, stWaiting4Answer}, {stWaiting4Answer, stStarted}}));
+
+    // Back as usual: a new connection, LOGIN, signed in.
+    ASSERT_TRUE(TestEnv::waitFor([&] { return c.conn.GetState() == stSignedIn; }));
+    EXPECT_EQ(peer.logins(), 2);
+}
+
+// Deleting a connection stops its link while the connection is still whole:
+// the link's last change of state reaches the connection's own handler and
+// every other listener from a CSConnection, not from what is left of one
+// once its members are gone.
+TEST(CSConnectionLifetime, DeletingAConnectionStopsItsLinkWhileItIsWhole)
+{
+    PartsFramePeer peer;
+    const struct
+    {
+        const char *legend;
+        std::function<void(CSConnection &)> bring;
+        int state;
+    } cases[] = {
+        {"signed in", [](CSConnection &) {}, stSignedIn},
+        {"request pending", [](CSConnection &conn) { EXPECT_TRUE(conn.RequestObjects()); }, stWaiting4Answer},
+        {"link dropped", [](CSConnection &conn) { EXPECT_TRUE(conn.Close()); }, stStarted},
+    };
+    for (const auto &k : cases) {
+        auto c = std::make_unique<Connection>(peer.port());
+        ASSERT_TRUE(c->signIn()) << k.legend;
+        k.bring(c->conn);
+        ASSERT_EQ(c->conn.GetState(), k.state) << k.legend;
+
+        // (new state, whether a whole CSConnection reported it)
+        QList<std::pair<int, bool>> seen;
+        QObject observer;
+        const QObject *const link = &c->conn;
+        QObject::connect(&c->conn, &ClientDataConnection::StateChanged, &observer, [&, link](int, int to) {
+            seen.append({to, link->metaObject() == &CSConnection::staticMetaObject});
+        });
+        c.reset();
+        EXPECT_EQ(seen, (QList<std::pair<int, bool>>{{stInitial, true}})) << k.legend;
     }
 }
 
