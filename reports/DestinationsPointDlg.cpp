@@ -44,8 +44,12 @@ TDestinationForm *DestinationForm = nullptr;
 namespace {
 
 constexpr const char *kForm = "DestinationForm";
-// The rules' pages; the map takes the rest of the width.
+// The rules' pages at least this wide (wider when the input names need it);
+// the map takes the rest of the width.
 constexpr int kLeftPanelWidth = 507;
+// The smallest size of the editor.
+constexpr int kMinWidth = 814;
+constexpr int kMinHeight = 591;
 
 // The navigation and geocoding server of this deployment (port fixed).
 
@@ -95,10 +99,8 @@ TDestinationForm::TDestinationForm(QWidget *owner)
     setWindowTitle(ReportTexts::WindowCaption(kForm, QStringLiteral("Alarmy i ostrzeżenia")));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                    | Qt::WindowCloseButtonHint);
-    setMinimumSize(814, 591);
-    // Wide enough for the map's info strip beside the rules: the centre
-    // read-out, the scale and its longest bar whole.
-    resize(std::max(877, kLeftPanelWidth + TMapInfoPanel().WholeWidth()), 582);
+    setMinimumSize(kMinWidth, kMinHeight);
+    resize(877, 582);
 
     // Bottom: Ok, Domyślne, Anuluj, centred.
     BottomPanel = new QWidget(this);
@@ -120,7 +122,10 @@ TDestinationForm::TDestinationForm(QWidget *owner)
     buttons->addWidget(CancelButton);
 
     LeftPanel = new QWidget(this);
-    LeftPanel->setFixedWidth(kLeftPanelWidth);
+    // As wide as its texts: the input names are the units' own ("Błąd
+    // czujnika przyśpieszeń") or the object's.
+    LeftPanel->setMinimumWidth(kLeftPanelWidth);
+    LeftPanel->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     AlarmConfigPageControl = new QTabWidget(LeftPanel);
     auto *left = new QVBoxLayout(LeftPanel);
     left->setContentsMargins(0, 0, 0, 0);
@@ -146,6 +151,7 @@ TDestinationForm::TDestinationForm(QWidget *owner)
 
     for (int i = 0; i < AlarmRules::InputCount; ++i)
         LabelBit[size_t(i)]->setText(DeviceInputs::GetInputName(i));
+    FitWidth();
     AlarmConfigPageControl->setCurrentWidget(GeneralTabSheet);
     // Every showing starts at the first input row with "Ok" for Enter;
     // "Usuń" and "Domyślne" stay a click's doing even while they have the
@@ -154,6 +160,17 @@ TDestinationForm::TDestinationForm(QWidget *owner)
 }
 
 TDestinationForm::~TDestinationForm() = default;
+
+void TDestinationForm::FitWidth()
+{
+    // The rules' pages as wide as their texts, and beside them the map with
+    // its info strip whole (the centre read-out, the scale and its longest
+    // bar); at the smallest size the map keeps the design's share.
+    const int left = std::max(kLeftPanelWidth, LeftPanel->sizeHint().width());
+    setMinimumWidth(std::max(kMinWidth, left + kMinWidth - kLeftPanelWidth));
+    if (!isMaximized() && !isFullScreen())
+        resize(std::max(width(), left + TMapInfoPanel().WholeWidth()), height());
+}
 
 void TDestinationForm::BuildGeneralPage()
 {
@@ -700,6 +717,8 @@ void TDestinationForm::load(int objectId, const QByteArray &answer, const Device
         }
     }
     rulesToControls(rules);
+    // The names just shown may need a wider page.
+    FitWidth();
     m_unreadable = result.outcome == AlarmRulesDocument::ReadOutcome::Unreadable;
     m_warnUnreadable = m_unreadable;
     RefreshPointList();
