@@ -1,6 +1,7 @@
 #include "offline/GenerProgressDlg.h"
 
 #include "common/Translator.h"
+#include "common/ui/TitleWidth.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -38,6 +39,7 @@ TGenerProgressForm::TGenerProgressForm(QWidget *owner)
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    TitleWidth::Keep(this);
 }
 
 TGenerProgressForm::~TGenerProgressForm() = default;

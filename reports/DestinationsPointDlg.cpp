@@ -6,6 +6,7 @@
 #include "common/WinRegistry.h"
 #include "common/ui/ColumnFit.h"
 #include "common/ui/DialogFocus.h"
+#include "common/ui/TitleWidth.h"
 #include "mapui/NavigationServerSettings.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/SharedPushpinFile.h"
@@ -157,6 +158,7 @@ TDestinationForm::TDestinationForm(QWidget *owner)
     // "Usuń" and "Domyślne" stay a click's doing even while they have the
     // focus.
     DialogFocus::ResetOnEveryShowing(this, NonRadioButtonBit[0], OkButton, {DeleteButton, SetDefaultButton});
+    TitleWidth::Keep(this);
 }
 
 TDestinationForm::~TDestinationForm() = default;
