@@ -18,8 +18,10 @@ namespace FileDialogs {
 
 namespace {
 
-// The file-system model's columns of sizes and modification times.
+// The file-system model's columns of sizes, kinds of file and modification
+// times.
 constexpr int kSizeColumn = 1;
+constexpr int kTypeColumn = 2;
 constexpr int kDateColumn = 3;
 
 // The file-system model as it is, but for the texts of its dates and file
@@ -64,30 +66,38 @@ int DateColumnNeed(const QTreeView &view)
     return std::max(headingNeed, cellNeed);
 }
 
-// Keeps the date column of a file dialog's detail view wide enough for its
-// dates, at the dialog's showing and whenever the view changes its size.
-class DateColumnFit : public QObject
+// Keeps the columns of a file dialog's detail view wide enough for their
+// texts: the dates, the sizes and the kinds of file (Qt sizes the latter for
+// "mp3Folder", which cuts "Zwykły plik tekstowy"). It fits them at the
+// dialog's showing, when a folder has been read and whenever the view
+// changes its size; what they take comes off the names' column where the
+// view is too narrow for all, down to half the width that column had.
+class DetailColumns : public QObject
 {
 public:
-    static constexpr const char *kName = "DateColumnFit";
+    static constexpr const char *kName = "DetailColumns";
 
-    explicit DateColumnFit(QTreeView *view) : QObject(view), m_view(view), m_names(view->header()->sectionSize(0))
+    DetailColumns(QTreeView *view, const QFileSystemModel *files)
+        : QObject(view), m_view(view), m_names(view->header()->sectionSize(0))
     {
         setObjectName(QLatin1String(kName));
         view->installEventFilter(this);
+        // Once the view has its new rows.
+        connect(files, &QFileSystemModel::directoryLoaded, this, &DetailColumns::Fit, Qt::QueuedConnection);
     }
 
     void Fit()
     {
         QHeaderView *header = m_view->header();
-        if (header->count() <= kDateColumn || header->isSectionHidden(kDateColumn))
-            return;
-        const int need = DateColumnNeed(*m_view);
-        if (header->sectionSize(kDateColumn) < need)
-            header->resizeSection(kDateColumn, need);
-        // The columns within the view where they fit: the room the dates
-        // take comes off the names' column, which keeps at least half the
-        // width it had.
+        const QAbstractItemView *cells = m_view; // the rows shown now
+        for (const int c : {kSizeColumn, kTypeColumn, kDateColumn}) {
+            if (c >= header->count() || header->isSectionHidden(c))
+                continue;
+            const int need = c == kDateColumn ? DateColumnNeed(*m_view)
+                                              : std::max(header->sectionSizeHint(c), cells->sizeHintForColumn(c));
+            if (header->sectionSize(c) < need)
+                header->resizeSection(c, need);
+        }
         int room = m_view->maximumViewportSize().width();
         if (m_view->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
             room -= m_view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_view->verticalScrollBar());
@@ -128,18 +138,20 @@ void Prepare(QFileDialog *dialog)
     auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
     if (!view)
         return;
-    auto *fit = static_cast<DateColumnFit *>(
-        view->findChild<QObject *>(QLatin1String(DateColumnFit::kName), Qt::FindDirectChildrenOnly));
+    auto *fit = static_cast<DetailColumns *>(
+        view->findChild<QObject *>(QLatin1String(DetailColumns::kName), Qt::FindDirectChildrenOnly));
     if (!fit) {
-        if (dialog->proxyModel())
+        const auto *files = qobject_cast<const QFileSystemModel *>(view->model());
+        if (!files || dialog->proxyModel())
             return;
         // A new model resets the view's columns: their widths are kept.
         QHeaderView *header = view->header();
         const QByteArray columns = header->saveState();
         dialog->setProxyModel(new LocaleProxy(dialog));
         header->restoreState(columns);
-        fit = new DateColumnFit(view);
+        fit = new DetailColumns(view, files);
     }
     fit->Fit();
 }
+
 } // namespace FileDialogs

@@ -4,9 +4,9 @@
 // writes the modification dates and sizes of its detail view in the
 // system's locale ("14 Dec 2025", "0 bytes" under a C or English system,
 // whatever the program's language), the dates into a column sized for
-// "10/29/81 02:02PM". Prepare() shows both in the default locale (the
-// program's language, month names included), the dates in a column wide
-// enough for them.
+// "10/29/81 02:02PM" and the kinds of file into one sized for "mp3Folder".
+// Prepare() shows both in the default locale (the program's language, month
+// names included), and each column wide enough for its texts.
 //
 // The application object (OrvelApplication) prepares every Qt file dialog
 // as it shows: those the programs make and those Qt makes itself (the print
@@ -24,11 +24,12 @@ namespace FileDialogs {
 QString DateText(const QDateTime &time);
 
 // Gives the detail view of dialog the dates of DateText and the default
-// locale's file sizes, and widens the date column to the widest date and
-// its heading (taken off the names' column where the view is too narrow for
-// all; again whenever the view changes its size). A native dialog (no widgets
-// of Qt's) and one with a proxy model of its own are left as they are.
-// Called again (at every showing), it only widens the column again.
+// locale's file sizes, and widens the columns of sizes, kinds and dates to
+// their texts and headings (again when a folder has been read and whenever
+// the view changes its size; the room comes off the names' column where the
+// view is too narrow for all). A native dialog (no widgets of Qt's) and one
+// with a proxy model of its own are left as they are. Called again (at
+// every showing), it only fits the columns again.
 void Prepare(QFileDialog *dialog);
 
 } // namespace FileDialogs

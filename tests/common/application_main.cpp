@@ -108,7 +108,7 @@ struct Shown
 {
     QString size;
     QString date;
-    QString cut; // the date column's finding, empty when the date is whole
+    QString cut; // the findings of the size, kind and date, empty when whole
 };
 
 Shown ShownFile(QFileDialog &dialog, const QString &name)
@@ -131,22 +131,28 @@ Shown ShownFile(QFileDialog &dialog, const QString &name)
     shown.size = row.siblingAtColumn(1).data().toString();
     shown.date = row.siblingAtColumn(3).data().toString();
     const QHeaderView *header = view->header();
-    const int needed = view->fontMetrics().horizontalAdvance(shown.date) + 6;
-    const int given = header->sectionSize(3);
-    const int end = header->sectionViewportPosition(3) + given;
-    if (needed > given || end > view->viewport()->width())
-        shown.cut = QStringLiteral("\"%1\" needs %2 px, has %3, the column ends at %4 of %5")
-                        .arg(shown.date)
-                        .arg(needed)
-                        .arg(given)
-                        .arg(end)
-                        .arg(view->viewport()->width());
+    QStringList cut;
+    for (int column = 1; column <= 3; ++column) {
+        const QString text = row.siblingAtColumn(column).data().toString();
+        const int needed = view->fontMetrics().horizontalAdvance(text) + 6;
+        const int given = header->sectionSize(column);
+        const int end = header->sectionViewportPosition(column) + given;
+        if (needed > given || end > view->viewport()->width())
+            cut << QStringLiteral("\"%1\" needs %2 px, has %3, the column ends at %4 of %5")
+                       .arg(text)
+                       .arg(needed)
+                       .arg(given)
+                       .arg(end)
+                       .arg(view->viewport()->width());
+    }
+    shown.cut = cut.join(QStringLiteral("; "));
     return shown;
 }
 
 // A file dialog shows its files' dates and sizes in the program's language
-// (the default locale), whatever the system's, with the date column wide
-// enough: the programs' own dialogs and the ones Qt's static functions make.
+// (the default locale), whatever the system's, and the size, the kind and
+// the date whole: the programs' own dialogs and the ones Qt's static
+// functions make.
 TEST(OrvelApplication, FileDialogsShowDatesInTheProgramsLanguage)
 {
     const QLocale before;
@@ -210,6 +216,10 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt's file dialogs keep their columns and folders in the user's
+    // settings: these runs keep theirs apart, and start without any.
+    QTemporaryDir settings;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path()));
     OrvelApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
