@@ -7,8 +7,6 @@
 #include <QMainWindow>
 #include <QScreen>
 
-#include <algorithm>
-
 LibDialog::LibDialog(QWidget *owner, QSize clientSize, const QString &fontFamily, Placement placement)
     : QDialog(owner), m_designSize(clientSize), m_placement(placement)
 {
@@ -33,22 +31,6 @@ void LibDialog::MakeResizable(const QString &placementName)
     WindowPlacement::Track(this, placementName);
     // Its sizes are new: never narrower than its title all the same.
     TitleWidth::Keep(this);
-}
-
-void LibDialog::resizeEvent(QResizeEvent *event)
-{
-    QDialog::resizeEvent(event);
-    // A dialog laid out by hand keeps its design in the middle of a window
-    // wider than designed (a long title).
-    if (layout())
-        return;
-    const int shift = std::max(0, (width() - m_designSize.width()) / 2);
-    if (shift == m_shift)
-        return;
-    for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        if (!child->isWindow())
-            child->move(child->x() + shift - m_shift, child->y());
-    m_shift = shift;
 }
 
 void LibDialog::reject()

@@ -2,8 +2,7 @@
 // Base of the shared small dialogs: a fixed-size dialog frame with title bar
 // and close box, modal results 1 for OK and 2 for cancel (the close box and
 // Escape give 2 as well), opened centred on the screen or on the program's
-// main window. The frame is never narrower than its title (TitleWidth); a
-// dialog laid out by hand then keeps its design in the middle.
+// main window. The frame is never narrower than its title (TitleWidth).
 
 #include <QDialog>
 
@@ -21,7 +20,6 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
     // For a dialog whose contents follow Qt layouts: from then on it opens
     // at its design size (or at the size the user last left it, kept under
@@ -33,6 +31,4 @@ private:
     QSize m_designSize;
     Placement m_placement;
     bool m_placed = false;
-    // How far the children of a dialog without a layout are moved right.
-    int m_shift = 0;
 };

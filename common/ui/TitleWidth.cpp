@@ -31,6 +31,20 @@ public:
 
     static constexpr const char *kName = "TitleWidthKeeper";
 
+    // The smallest width a layout gives its window.
+    static int LayoutMin(const QLayout &layout)
+    {
+        switch (layout.sizeConstraint()) {
+        case QLayout::SetNoConstraint:
+        case QLayout::SetMaximumSize:
+            return 0;
+        case QLayout::SetFixedSize:
+            return layout.totalSizeHint().width();
+        default:
+            return layout.totalMinimumSize().width();
+        }
+    }
+
     void Apply()
     {
         QWidget &w = *m_window;
@@ -38,24 +52,46 @@ public:
         // smallest and largest widths itself.
         if (QLayout *layout = w.layout())
             layout->activate();
-        if (w.minimumWidth() != m_setMin)
+        if (w.minimumWidth() != m_setMin) {
             m_ownMin = w.minimumWidth();
+            // Not set by the window's code but by its layout, which no longer
+            // sets it once a width is set here: then the layout's need counts,
+            // as it changes.
+            m_ownFromLayout = w.layout() && m_ownMin == LayoutMin(*w.layout());
+        }
         if (w.maximumWidth() != m_setMax)
             m_ownMax = w.maximumWidth();
-        int least = m_ownMin;
-        // Once a smallest width is set here, the layout no longer sets the
-        // window's own; its need still counts.
-        if (const QLayout *layout = w.layout(); layout && layout->sizeConstraint() != QLayout::SetNoConstraint
-                                                && layout->sizeConstraint() != QLayout::SetMaximumSize)
-            least = std::max(least, layout->totalMinimumSize().width());
+        const int least = m_ownFromLayout && w.layout() ? LayoutMin(*w.layout()) : m_ownMin;
         const int min = std::max(least, Needed(w));
         const int max = std::max(m_ownMax, min);
         if (min == w.minimumWidth() && max == w.maximumWidth())
             return;
         m_setMin = min;
         m_setMax = max;
-        w.setMaximumWidth(max);
-        w.setMinimumWidth(min);
+        // In the order that never has the smallest width above the largest:
+        // Qt would keep the window at the old one.
+        if (min < w.minimumWidth()) {
+            w.setMinimumWidth(min);
+            w.setMaximumWidth(max);
+        } else {
+            w.setMaximumWidth(max);
+            w.setMinimumWidth(min);
+        }
+    }
+
+    // A window of fixed width laid out by hand (no layout) keeps its design
+    // in the middle when it is widened.
+    void Centre()
+    {
+        QWidget &w = *m_window;
+        const bool byHand = !w.layout() && m_ownMin == m_ownMax;
+        const int shift = byHand ? std::max(0, (w.width() - m_ownMax) / 2) : 0;
+        if (shift == m_shift)
+            return;
+        for (QWidget *child : w.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            if (!child->isWindow())
+                child->move(child->x() + shift - m_shift, child->y());
+        m_shift = shift;
     }
 
 protected:
@@ -68,6 +104,9 @@ protected:
             case QEvent::LayoutRequest:
                 Apply();
                 break;
+            case QEvent::Resize:
+                Centre();
+                break;
             default:
                 break;
             }
@@ -79,8 +118,11 @@ private:
     QPointer<QWidget> m_window;
     int m_ownMin = 0;
     int m_ownMax = QWIDGETSIZE_MAX;
+    bool m_ownFromLayout = false;
     int m_setMin = -1;
     int m_setMax = -1;
+    // How far the children of a window laid out by hand are moved right.
+    int m_shift = 0;
 };
 
 } // namespace

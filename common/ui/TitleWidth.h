@@ -27,8 +27,9 @@ int Needed(const QWidget &window);
 
 // From now on window is never narrower than Needed(window): at once, at
 // every showing, and whenever its title or its layout changes. A window of
-// fixed width is widened to it. Called again (after the window set sizes of
-// its own), it applies at once.
+// fixed width is widened to it; one laid out by hand (no layout) then keeps
+// its design in the middle. Called again (after the window set sizes of its
+// own), it applies at once.
 void Keep(QWidget *window);
 
 } // namespace TitleWidth

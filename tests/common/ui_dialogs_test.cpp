@@ -353,3 +353,30 @@ TEST(DialogTitles, WidthFollowsTheTitleAndKeepsTheWindowsOwn)
         EXPECT_EQ(dialog.minimumWidth(), shortMin) << "the window's own smallest width back";
     }
 }
+
+// A dialog laid out by hand keeps its design in the middle of the width its
+// title adds, and goes back when the title shortens.
+TEST(DialogTitles, DialogLaidOutByHandKeepsItsDesignInTheMiddle)
+{
+    QDialog dialog;
+    dialog.setFixedSize(200, 100);
+    auto *button = new QPushButton(QStringLiteral("OK"), &dialog);
+    button->setGeometry(60, 60, 80, 25);
+    dialog.setWindowTitle(QStringLiteral("Opcje"));
+    TitleWidth::Keep(&dialog);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const struct
+    {
+        const char *title;
+    } titles[] = {{"Opcje śladu wybranego pojazdu na mapie"}, {"Opcje"}};
+    for (const auto &t : titles) {
+        SCOPED_TRACE(t.title);
+        dialog.setWindowTitle(QString::fromUtf8(t.title));
+        QTest::qWait(20);
+        EXPECT_EQ(dialog.width(), std::max(200, TitleWidth::Needed(dialog)));
+        // Moved right by half of what the title added.
+        EXPECT_EQ(button->x(), 60 + (dialog.width() - 200) / 2);
+        EXPECT_EQ(button->y(), 60);
+    }
+}
