@@ -7,8 +7,8 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
-#include <QScrollBar>
 #include <QLocale>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTreeView>
 
