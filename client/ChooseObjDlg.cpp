@@ -4,12 +4,15 @@
 #include "platform/CodePage.h"
 #include "records/DriverDatabase.h"
 
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -34,8 +37,19 @@ QTableWidget *makeGrid(QWidget *parent, const char *name)
     g->verticalHeader()->setDefaultSectionSize(18);
     g->horizontalHeader()->setStretchLastSection(true);
     g->setColumnWidth(0, 12);
-    g->setGeometry(8, 32, 321, 253);
     return g;
+}
+
+// A page: "Szukaj:" and the search field above the grid, which fills the
+// rest.
+void layOutPage(QWidget *page, QLabel *label, QLineEdit *search, QTableWidget *grid)
+{
+    auto *layout = new QGridLayout(page);
+    layout->setContentsMargins(8, 6, 8, 8);
+    layout->setVerticalSpacing(5);
+    layout->addWidget(label, 0, 0);
+    layout->addWidget(search, 0, 1);
+    layout->addWidget(grid, 1, 0, 1, 2);
 }
 
 // Name of data row r (1-based) of a grid.
@@ -61,38 +75,48 @@ TChooseObjForm::TChooseObjForm(QWidget *owner)
 
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
-    PageControl->setGeometry(4, 4, 346, 322);
 
     ObjTabSheet = new QWidget;
     ObjTabSheet->setObjectName(QStringLiteral("ObjTabSheet"));
     Find2Label = new QLabel(text("Find2Label*Caption", "Szukaj:"), ObjTabSheet);
     Find2Label->setObjectName(QStringLiteral("Find2Label"));
-    Find2Label->setGeometry(8, 10, 48, 13);
     TextEdit = new QLineEdit(ObjTabSheet);
     TextEdit->setObjectName(QStringLiteral("TextEdit"));
-    TextEdit->setGeometry(60, 6, 269, 21);
     ObjStringGrid = makeGrid(ObjTabSheet, "ObjStringGrid");
+    layOutPage(ObjTabSheet, Find2Label, TextEdit, ObjStringGrid);
     PageControl->addTab(ObjTabSheet, text("ObjTabSheet*Caption", "Obiekty"));
 
     GroupTabSheet = new QWidget;
     GroupTabSheet->setObjectName(QStringLiteral("GroupTabSheet"));
     Find1Label = new QLabel(text("Find1Label*Caption", "Szukaj:"), GroupTabSheet);
     Find1Label->setObjectName(QStringLiteral("Find1Label"));
-    Find1Label->setGeometry(8, 10, 48, 13);
     Edit1 = new QLineEdit(GroupTabSheet);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setGeometry(60, 6, 269, 21);
     GroupStringGrid = makeGrid(GroupTabSheet, "GroupStringGrid");
+    layOutPage(GroupTabSheet, Find1Label, Edit1, GroupStringGrid);
     PageControl->addTab(GroupTabSheet, text("GroupTabSheet*Caption", "Grupy"));
     PageControl->setCurrentIndex(0);
 
     OkButton = new QPushButton(text("OkButton*Caption", "OK"), this);
     OkButton->setObjectName(QStringLiteral("OkButton"));
-    OkButton->setGeometry(96, 336, 75, 25);
     OkButton->setDefault(true);
     CancelButton = new QPushButton(text("CancelButton*Caption", "Anuluj"), this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    CancelButton->setGeometry(182, 336, 75, 25);
+    // The pages fill the window (wider than designed for a long title); the
+    // two buttons stay centred below them.
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(11);
+    buttons->addStretch(1);
+    for (QPushButton *b : {OkButton, CancelButton}) {
+        b->setMinimumSize(75, 25);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch(1);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 9);
+    layout->setSpacing(10);
+    layout->addWidget(PageControl, 1);
+    layout->addLayout(buttons);
     connect(OkButton, &QPushButton::clicked, this, [this] { done(1); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { done(2); });
 

@@ -4,6 +4,7 @@
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
 #include "common/ui/DialogFocus.h"
+#include "common/ui/TitleWidth.h"
 #include "records/DeviceInputs.h"
 
 #include <QCheckBox>
@@ -85,6 +86,7 @@ TInputMapVisualizerForm::TInputMapVisualizerForm(QWidget *owner)
     connect(OKButton, &QPushButton::clicked, this, [this] { OKButtonClick(OKButton); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { done(2); });
     DialogFocus::ResetOnEveryShowing(this, CheckBoxIconsType, OKButton);
+    TitleWidth::Keep(this);
 }
 
 void TInputMapVisualizerForm::showEvent(QShowEvent *event)

@@ -2,6 +2,7 @@
 
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
+#include "common/ui/TitleWidth.h"
 #include "platform/Prompt.h"
 
 #include <QCheckBox>
@@ -62,6 +63,7 @@ TMapPluginDetectForm::TMapPluginDetectForm(QWidget *owner)
     connect(MapPluginListBox, &QListWidget::itemClicked, this, [this] { MapPluginListBoxClick(); });
     connect(SaveButton, &QPushButton::clicked, this, [this] { SaveButtonClick(); });
     connect(CloseButton, &QPushButton::clicked, this, [this] { CloseButtonClick(); });
+    TitleWidth::Keep(this);
 }
 
 void TMapPluginDetectForm::LoadPlugins(const QString &clientKey)

@@ -6,6 +6,7 @@
 #include "common/WinRegistry.h"
 #include "common/ui/CSpinEdit.h"
 #include "common/ui/CustomData.h"
+#include "common/ui/TitleWidth.h"
 #include "common/ui/WindowPlacement.h"
 #include "config/ConfigKeys.h"
 #include "config/MapPluginDetectDlg.h"
@@ -153,6 +154,7 @@ TAlarmConfigForm::TAlarmConfigForm(QWidget *owner)
     m_progress->SetMainWindow(this);
 
     LoadValues();
+    TitleWidth::Keep(this);
 }
 
 TAlarmConfigForm::~TAlarmConfigForm() = default;

@@ -2,6 +2,7 @@
 
 #include "common/Translator.h"
 #include "common/ui/DialogFocus.h"
+#include "common/ui/TitleWidth.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -151,6 +152,7 @@ TVclMapDisplaySettingsForm::TVclMapDisplaySettingsForm(QWidget *owner) : QDialog
     connect(Button3, &QPushButton::clicked, this, &TVclMapDisplaySettingsForm::Button3Click);
     connect(Button4, &QPushButton::clicked, this, &TVclMapDisplaySettingsForm::Button4Click);
     DialogFocus::ResetOnEveryShowing(this, Radio1, Button1);
+    TitleWidth::Keep(this);
 }
 
 uint32_t TVclMapDisplaySettingsForm::ShapeColor(const QFrame *shape)

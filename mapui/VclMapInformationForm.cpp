@@ -1,6 +1,7 @@
 #include "mapui/VclMapInformationForm.h"
 
 #include "common/Translator.h"
+#include "common/ui/TitleWidth.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -36,6 +37,7 @@ TVclMapInformationForm::TVclMapInformationForm(QWidget *owner)
     MainPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     layout->addWidget(MainPanel);
     setFixedSize(264 + 10, 41 + 10);
+    TitleWidth::Keep(this);
 }
 
 void TVclMapInformationForm::FormShow()

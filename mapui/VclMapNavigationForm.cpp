@@ -3,6 +3,7 @@
 #include "common/LogManager.h"
 #include "common/Translator.h"
 #include "common/ui/DialogFocus.h"
+#include "common/ui/TitleWidth.h"
 #include "connection/ClientDataConnection.h"
 #include "connection/ProgressWait.h"
 #include "mapui/VclMapSearchDestForm.h"
@@ -178,6 +179,7 @@ TVclMapNavigationForm::TVclMapNavigationForm(QWidget *owner, TNavigationMapHost 
 
     ClearDistance();
     UpdateButtons();
+    TitleWidth::Keep(this);
 }
 
 TVclMapNavigationForm::~TVclMapNavigationForm()

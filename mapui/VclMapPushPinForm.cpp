@@ -2,6 +2,7 @@
 
 #include "common/Translator.h"
 #include "common/ui/DialogFocus.h"
+#include "common/ui/TitleWidth.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/PushpinMapHost.h"
 #include "platform/CodePage.h"
@@ -95,6 +96,7 @@ TVclMapPushPinForm::TVclMapPushPinForm(QWidget *owner) : QDialog(owner)
     // The dialog serves one object after another: each showing starts at the
     // object's text with OK for Enter, and "Usuń" deletes only when clicked.
     DialogFocus::ResetOnEveryShowing(this, EText, OkButton, {DeleteButton});
+    TitleWidth::Keep(this);
 }
 
 void TVclMapPushPinForm::SetData(const QString &latitude, const QString &longitude, const QString &text)
@@ -149,6 +151,7 @@ TVclPushpinImportForm::TVclPushpinImportForm(QWidget *owner)
     layout->setContentsMargins(5, 5, 5, 5);
     layout->addWidget(ImportPanel);
     resize(350, 58);
+    TitleWidth::Keep(this);
 }
 
 void RunPushPinCommand(TVclMapPushPinForm &form, TPushpinMapHost &map, MapPushpinDatabase &database,

@@ -2,6 +2,7 @@
 
 #include "common/Translator.h"
 #include "common/ui/DialogFocus.h"
+#include "common/ui/TitleWidth.h"
 #include "connection/ClientDataConnection.h"
 #include "connection/ProgressWait.h"
 #include "mapui/VclMapSearchTextForm.h"
@@ -175,6 +176,7 @@ TVclMapSearchDestForm::TVclMapSearchDestForm(QWidget *owner) : QDialog(owner)
     connect(AskStreetButton, &QToolButton::clicked, this, &TVclMapSearchDestForm::AskStreetButtonClick);
 
     resultKind = ResultCancelled;
+    TitleWidth::Keep(this);
 }
 
 void TVclMapSearchDestForm::AddServer(const QString &host, int port)

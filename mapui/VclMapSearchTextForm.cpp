@@ -2,6 +2,7 @@
 
 #include "common/Translator.h"
 #include "common/ui/DialogFocus.h"
+#include "common/ui/TitleWidth.h"
 #include "records/GeoCoord.h"
 
 #include <QHBoxLayout>
@@ -74,6 +75,7 @@ TVclMapSearchTextForm::TVclMapSearchTextForm(QWidget *owner) : QDialog(owner)
 
     setWindowTitle(QStringLiteral("?"));
     choice = ChoiceChoose;
+    TitleWidth::Keep(this);
 }
 
 void TVclMapSearchTextForm::SetFindPoints(const std::vector<FindPointDesc> &points, const QString &caption)

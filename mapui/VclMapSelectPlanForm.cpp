@@ -2,6 +2,7 @@
 
 #include "common/Translator.h"
 #include "common/ui/DialogFocus.h"
+#include "common/ui/TitleWidth.h"
 #include "platform/CodePage.h"
 
 #include <QGroupBox>
@@ -49,6 +50,7 @@ TVclMapSelectPlanForm::TVclMapSelectPlanForm(QWidget *owner) : QDialog(owner)
     connect(CancelButton, &QPushButton::clicked, this, [this] { done(2); });
     connect(ListBox, &QListWidget::itemDoubleClicked, this, [this] { ListBoxDblClick(); });
     DialogFocus::ResetOnEveryShowing(this, ListBox, OkButton);
+    TitleWidth::Keep(this);
 }
 
 void TVclMapSelectPlanForm::SetPlans(const MapList<MapText> &plans)

@@ -3,6 +3,7 @@
 #include "common/Translator.h"
 #include "common/ui/ColumnFit.h"
 #include "common/ui/DialogFocus.h"
+#include "common/ui/TitleWidth.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "libwin/MapPushpinManager.h"
 #include "mapui/PushpinMapHost.h"
@@ -147,6 +148,7 @@ TVclMapSetVisiblePushPinsForm::TVclMapSetVisiblePushPinsForm(QWidget *owner) : Q
     connect(UAMButton, &QPushButton::clicked, this, &TVclMapSetVisiblePushPinsForm::UAMButtonClick);
     connect(StringGrid, &QTableWidget::cellDoubleClicked, this, &TVclMapSetVisiblePushPinsForm::StringGridDblClick);
     DialogFocus::ResetOnEveryShowing(this, StringGrid, OK);
+    TitleWidth::Keep(this);
 }
 
 void TVclMapSetVisiblePushPinsForm::showEvent(QShowEvent *event)

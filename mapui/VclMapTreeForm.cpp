@@ -2,6 +2,7 @@
 
 #include "common/Translator.h"
 #include "common/ui/DialogFocus.h"
+#include "common/ui/TitleWidth.h"
 #include "libwin/MapManager.h"
 #include "platform/CodePage.h"
 
@@ -48,6 +49,7 @@ TVclMapTreeForm::TVclMapTreeForm(QWidget *owner) : QDialog(owner)
     connect(CancelButton, &QPushButton::clicked, this, [this] { done(2); });
     connect(MapTree, &QTreeWidget::itemDoubleClicked, this, [this] { MapTreeDblClick(); });
     DialogFocus::ResetOnEveryShowing(this, MapTree, CloseButton);
+    TitleWidth::Keep(this);
 }
 
 void TVclMapTreeForm::showEvent(QShowEvent *event)

@@ -5,6 +5,7 @@
 #include "common/Translator.h"
 #include "common/ui/CSpinEdit.h"
 #include "common/ui/ChooseDateForm.h"
+#include "common/ui/TitleWidth.h"
 
 #include <QCheckBox>
 #include <QCollator>
@@ -230,6 +231,7 @@ TFileOpenForm::TFileOpenForm(QWidget *owner)
         DayObjectList->setCurrentIndex(index);
         TwoMonthObjectList->setCurrentIndex(index);
     });
+    TitleWidth::Keep(this);
 }
 
 TFileOpenForm::~TFileOpenForm() = default;

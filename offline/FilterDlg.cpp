@@ -3,6 +3,7 @@
 #include "common/TextUtil.h"
 #include "common/Translator.h"
 #include "common/ui/DialogFocus.h"
+#include "common/ui/TitleWidth.h"
 #include "offline/AlarmBasicDatabase.h"
 #include "records/CSObjectData.h"
 #include "records/DeviceInputs.h"
@@ -238,6 +239,7 @@ TFilterForm::TFilterForm(QWidget *owner)
     connect(EventsCheckBox, &QCheckBox::toggled, this, [this] { EventsCheckBoxClick(); });
     connect(DriversCheckBox, &QCheckBox::toggled, this, [this] { EventsCheckBoxClick(); });
     connect(InputsCheckBox, &QCheckBox::toggled, this, [this] { InputsCheckBoxClick(); });
+    TitleWidth::Keep(this);
 }
 
 TFilterForm::~TFilterForm() = default;

@@ -1,12 +1,14 @@
 #include "offline/GenerProgressDlg.h"
 
 #include "common/Translator.h"
+#include "common/ui/TitleWidth.h"
 
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScreen>
+#include <QVBoxLayout>
 
 TGenerProgressForm *GenerProgressForm = nullptr;
 
@@ -22,20 +24,31 @@ TGenerProgressForm::TGenerProgressForm(QWidget *owner)
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameShape(QFrame::StyledPanel);
-    Panel1->setGeometry(4, 4, width() - 8, height() - 8);
 
     ProgressLabel = new QLabel(Translate(QStringLiteral("OrvelClient*GenerProgressForm*ProgressLabel*Caption"),
                                          QStringLiteral("Generacja danych...")),
                                Panel1);
     ProgressLabel->setObjectName(QStringLiteral("ProgressLabel"));
-    ProgressLabel->setGeometry(16, 20, Panel1->width() - 32, 20);
+    ProgressLabel->setFixedHeight(20);
 
     ProgressBar = new QProgressBar(Panel1);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
     ProgressBar->setRange(0, 100);
     ProgressBar->setValue(50);
-    ProgressBar->setGeometry(16, 56, Panel1->width() - 32, 22);
+    ProgressBar->setFixedHeight(22);
 
+    // The panel fills the window (wider than designed for a long title).
+    auto *panel = new QVBoxLayout(Panel1);
+    panel->setContentsMargins(16, 20, 16, 16);
+    panel->setSpacing(16);
+    panel->addWidget(ProgressLabel);
+    panel->addWidget(ProgressBar);
+    panel->addStretch(1);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(Panel1);
+
+    TitleWidth::Keep(this);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }

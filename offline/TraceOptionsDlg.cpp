@@ -3,6 +3,7 @@
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
 #include "common/ui/DialogFocus.h"
+#include "common/ui/TitleWidth.h"
 #include "offline/HistorySettings.h"
 
 #include <QCheckBox>
@@ -97,6 +98,7 @@ TTraceOptionsForm::TTraceOptionsForm(QWidget *owner, int *animationDelay)
     if (WinRegistry::ReadInteger(kClientKey, QStringLiteral("TraceAutoZoom"), 0) != 0)
         AutoScale->setChecked(true);
     AnimEdit->setText(QString::number(*m_animationDelay));
+    TitleWidth::Keep(this);
 }
 
 TTraceOptionsForm::~TTraceOptionsForm() = default;

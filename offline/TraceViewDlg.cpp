@@ -2,6 +2,7 @@
 
 #include "common/TextUtil.h"
 #include "common/Translator.h"
+#include "common/ui/TitleWidth.h"
 #include "records/TrackDatabase.h"
 
 #include <QFrame>
@@ -80,6 +81,7 @@ TTraceViewForm::TTraceViewForm(QWidget *owner)
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    TitleWidth::Keep(this);
 }
 
 TTraceViewForm::~TTraceViewForm() = default;

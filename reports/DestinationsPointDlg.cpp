@@ -6,6 +6,7 @@
 #include "common/WinRegistry.h"
 #include "common/ui/ColumnFit.h"
 #include "common/ui/DialogFocus.h"
+#include "common/ui/TitleWidth.h"
 #include "mapui/NavigationServerSettings.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/SharedPushpinFile.h"
@@ -44,8 +45,12 @@ TDestinationForm *DestinationForm = nullptr;
 namespace {
 
 constexpr const char *kForm = "DestinationForm";
-// The rules' pages; the map takes the rest of the width.
+// The rules' pages at least this wide (wider when the input names need it);
+// the map takes the rest of the width.
 constexpr int kLeftPanelWidth = 507;
+// The smallest size of the editor.
+constexpr int kMinWidth = 814;
+constexpr int kMinHeight = 591;
 
 // The navigation and geocoding server of this deployment (port fixed).
 
@@ -95,10 +100,8 @@ TDestinationForm::TDestinationForm(QWidget *owner)
     setWindowTitle(ReportTexts::WindowCaption(kForm, QStringLiteral("Alarmy i ostrzeżenia")));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                    | Qt::WindowCloseButtonHint);
-    setMinimumSize(814, 591);
-    // Wide enough for the map's info strip beside the rules: the centre
-    // read-out, the scale and its longest bar whole.
-    resize(std::max(877, kLeftPanelWidth + TMapInfoPanel().WholeWidth()), 582);
+    setMinimumSize(kMinWidth, kMinHeight);
+    resize(877, 582);
 
     // Bottom: Ok, Domyślne, Anuluj, centred.
     BottomPanel = new QWidget(this);
@@ -120,7 +123,10 @@ TDestinationForm::TDestinationForm(QWidget *owner)
     buttons->addWidget(CancelButton);
 
     LeftPanel = new QWidget(this);
-    LeftPanel->setFixedWidth(kLeftPanelWidth);
+    // As wide as its texts: the input names are the units' own ("Błąd
+    // czujnika przyśpieszeń") or the object's.
+    LeftPanel->setMinimumWidth(kLeftPanelWidth);
+    LeftPanel->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     AlarmConfigPageControl = new QTabWidget(LeftPanel);
     auto *left = new QVBoxLayout(LeftPanel);
     left->setContentsMargins(0, 0, 0, 0);
@@ -146,14 +152,27 @@ TDestinationForm::TDestinationForm(QWidget *owner)
 
     for (int i = 0; i < AlarmRules::InputCount; ++i)
         LabelBit[size_t(i)]->setText(DeviceInputs::GetInputName(i));
+    FitWidth();
     AlarmConfigPageControl->setCurrentWidget(GeneralTabSheet);
     // Every showing starts at the first input row with "Ok" for Enter;
     // "Usuń" and "Domyślne" stay a click's doing even while they have the
     // focus.
     DialogFocus::ResetOnEveryShowing(this, NonRadioButtonBit[0], OkButton, {DeleteButton, SetDefaultButton});
+    TitleWidth::Keep(this);
 }
 
 TDestinationForm::~TDestinationForm() = default;
+
+void TDestinationForm::FitWidth()
+{
+    // The rules' pages as wide as their texts, and beside them the map with
+    // its info strip whole (the centre read-out, the scale and its longest
+    // bar); at the smallest size the map keeps the design's share.
+    const int left = std::max(kLeftPanelWidth, LeftPanel->sizeHint().width());
+    setMinimumWidth(std::max(kMinWidth, left + kMinWidth - kLeftPanelWidth));
+    if (!isMaximized() && !isFullScreen())
+        resize(std::max(width(), left + TMapInfoPanel().WholeWidth()), height());
+}
 
 void TDestinationForm::BuildGeneralPage()
 {
@@ -700,6 +719,8 @@ void TDestinationForm::load(int objectId, const QByteArray &answer, const Device
         }
     }
     rulesToControls(rules);
+    // The names just shown may need a wider page.
+    FitWidth();
     m_unreadable = result.outcome == AlarmRulesDocument::ReadOutcome::Unreadable;
     m_warnUnreadable = m_unreadable;
     RefreshPointList();

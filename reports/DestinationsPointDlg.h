@@ -176,6 +176,9 @@ protected:
 
 private:
     void BuildGeneralPage();
+    // Widens the rules' pages to their texts and the editor to both them
+    // and the map beside them.
+    void FitWidth();
     void BuildPointsPage();
     void load(int objectId, const QByteArray &answer, const DeviceVariant *variant, MapPoint centre, int scale,
               const ObjectDesc &object, bool inputs);

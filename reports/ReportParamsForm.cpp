@@ -1,5 +1,6 @@
 #include "reports/ReportParamsForm.h"
 
+#include "common/ui/TitleWidth.h"
 #include "reports/ReportTexts.h"
 
 #include <QBoxLayout>
@@ -45,6 +46,7 @@ TReportParamsForm::TReportParamsForm(QWidget *owner, const char *form)
     : QDialog(owner)
     , m_form(form)
 {
+    TitleWidth::Keep(this);
 }
 
 TReportParamsForm::~TReportParamsForm() = default;

@@ -4,6 +4,7 @@
 #include "common/ui/CSpinEdit.h"
 #include "common/ui/ChooseDateForm.h"
 #include "common/ui/DialogFocus.h"
+#include "common/ui/TitleWidth.h"
 #include "platform/Prompt.h"
 #include "reports/ReportTexts.h"
 
@@ -109,6 +110,7 @@ TReportPrivateTimeForm::TReportPrivateTimeForm(QWidget *owner)
     // "Usuń" (the button named AddButton) removes a day: a click does that,
     // never Enter.
     DialogFocus::ResetOnEveryShowing(this, MorningCSpinEdit, OkButton, {AddButton});
+    TitleWidth::Keep(this);
 }
 
 TReportPrivateTimeForm::~TReportPrivateTimeForm() = default;

@@ -1,5 +1,6 @@
 #include "common/ui/LibDialog.h"
 
+#include "common/ui/TitleWidth.h"
 #include "common/ui/WindowPlacement.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@ LibDialog::LibDialog(QWidget *owner, QSize clientSize, const QString &fontFamily
         setFont(f);
     }
     setFixedSize(clientSize);
+    TitleWidth::Keep(this);
 }
 
 void LibDialog::MakeResizable(const QString &placementName)
@@ -27,6 +29,8 @@ void LibDialog::MakeResizable(const QString &placementName)
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     resize(m_designSize);
     WindowPlacement::Track(this, placementName);
+    // Its sizes are new: never narrower than its title all the same.
+    TitleWidth::Keep(this);
 }
 
 void LibDialog::reject()

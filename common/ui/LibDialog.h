@@ -2,7 +2,7 @@
 // Base of the shared small dialogs: a fixed-size dialog frame with title bar
 // and close box, modal results 1 for OK and 2 for cancel (the close box and
 // Escape give 2 as well), opened centred on the screen or on the program's
-// main window.
+// main window. The frame is never narrower than its title (TitleWidth).
 
 #include <QDialog>
 

@@ -3,7 +3,8 @@
 // handler, so that no exception ever crosses the Qt event loop (which would
 // end the program): an Exception (common/Exception.h) is shown in the
 // standard error box with its message, any other exception with an empty
-// message, and the program goes on with the next event.
+// message, and the program goes on with the next event. Every Qt file dialog
+// is given the program's dates as it shows (FileDialogs).
 
 #include <QApplication>
 

@@ -6,6 +6,7 @@
 #include "common/XmlDocument.h"
 #include "common/ui/CSpinEdit.h"
 #include "common/ui/SmartWindowComponent.h"
+#include "common/ui/TitleWidth.h"
 #include "platform/Prompt.h"
 
 #include <QButtonGroup>
@@ -216,6 +217,7 @@ TSmartWindow::TSmartWindow(QWidget *owner) : QDialog(owner)
     m_minLeft = 100000;
     m_maxRight = 150;
     m_maxBottom = 0;
+    TitleWidth::Keep(this);
 }
 
 TSmartWindow::~TSmartWindow() = default;

@@ -3,6 +3,7 @@
 #include "common/Exception.h"
 #include "common/Translator.h"
 #include "common/ui/DocumentRenderer.h"
+#include "common/ui/TitleWidth.h"
 #include "common/ui/VclPrinterSelectForm.h"
 #include "common/ui/WindowPlacement.h"
 #include "platform/PrivateTempFolder.h"
@@ -90,6 +91,7 @@ TWwwForm::TWwwForm(QWidget *owner) : QDialog(owner), m_printer(std::make_unique<
     connect(PrinterSettingsButton, &QPushButton::clicked, this, [this] { PrinterSettingsButtonClick(); });
     TVclPrinterSelectForm::ApplyCurrentPrinter(*m_printer);
     WindowPlacement::Track(this, QStringLiteral("WwwForm"));
+    TitleWidth::Keep(this);
 }
 
 TWwwForm::~TWwwForm() = default;

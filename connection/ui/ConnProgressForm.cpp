@@ -1,6 +1,7 @@
 #include "connection/ui/ConnProgressForm.h"
 
 #include "common/Translator.h"
+#include "common/ui/TitleWidth.h"
 #include "connection/ui/ScreenCenter.h"
 
 #include <QCloseEvent>
@@ -60,6 +61,7 @@ TConnProgressForm::TConnProgressForm(QWidget *owner)
     connect(StopB, &QPushButton::clicked, this, &TConnProgressForm::StopBClick);
     m_closeGuard = new WaitCloseGuard(this);
     CSConnection::SetProgressSink(this);
+    TitleWidth::Keep(this);
 }
 
 TConnProgressForm::~TConnProgressForm()

@@ -1,6 +1,7 @@
 #include "connection/ui/LoginAnsForm.h"
 
 #include "common/Translator.h"
+#include "common/ui/TitleWidth.h"
 #include "connection/ui/ScreenCenter.h"
 
 #include <QHBoxLayout>
@@ -62,6 +63,7 @@ TLoginAnsForm::TLoginAnsForm(QWidget *owner)
     resize(400, 260);
 
     connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
+    TitleWidth::Keep(this);
 }
 
 void TLoginAnsForm::showEvent(QShowEvent *event)

@@ -1,6 +1,7 @@
 #include "connection/ui/OrvelLoginForm.h"
 
 #include "common/Translator.h"
+#include "common/ui/TitleWidth.h"
 #include "connection/ui/ScreenCenter.h"
 
 #include <QCheckBox>
@@ -91,6 +92,7 @@ TOrvelLoginForm::TOrvelLoginForm(QWidget *owner)
 
     connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    TitleWidth::Keep(this);
 }
 
 void TOrvelLoginForm::showEvent(QShowEvent *event)

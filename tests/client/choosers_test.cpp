@@ -1,10 +1,13 @@
 // The object-or-group chooser (rows, search, tabs, double click), the group
-// chooser and the record details window's parts that need no server.
+// chooser and the record details window's parts that need no server; each
+// of these windows as wide as its title and with no text cut.
 #include "client/BrowseDetailsDlg.h"
 #include "client/ChooseGroupDlg.h"
 #include "client/ChooseObjDlg.h"
+#include "client/ChooseObjectDlg.h"
 #include "records/CSObjectData.h"
 #include "records/DriverDatabase.h"
+#include "tests/support/CutTexts.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedPrompt.h"
 
@@ -205,6 +208,38 @@ TEST(ChooseObj, ShowingPutsTheFocusIntoTheObjectSearch)
     form.show();
     QApplication::setActiveWindow(&form);
     EXPECT_TRUE(QTest::qWaitFor([&] { return form.TextEdit->hasFocus(); }, 2000));
+}
+
+// The choosers and the details window are small: the frame's title bar
+// (the title, " — " and the program's name, the icon and the buttons) must
+// still show the title whole, and nothing inside is cut.
+TEST(Choosers, EachWindowIsAsWideAsItsTitle)
+{
+    TChooseObjForm objOrGroup;
+    const Lists lists = makeLists({QStringLiteral("Autobus 12"), QStringLiteral("Żuraw")}, {QStringLiteral("Busy")});
+    objOrGroup.Fill(lists.objects, lists.objectIds, lists.groupIds);
+    TChooseGroupForm group;
+    TChooseObjectForm object;
+    TBrowseDetailsForm details;
+    const struct
+    {
+        const char *shot;
+        QDialog *window;
+    } windows[] = {
+        {"object-or-group-chooser", &objOrGroup},
+        {"group-chooser", &group},
+        {"object-chooser", &object},
+        {"record-details", &details},
+    };
+    for (const auto &w : windows) {
+        SCOPED_TRACE(w.shot);
+        w.window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window));
+        EXPECT_EQ(CutTexts::CutTitle(*w.window), QString());
+        EXPECT_EQ(CutTexts::Find(*w.window), QStringList());
+        CutTexts::SaveShot(*w.window, QLatin1String(w.shot));
+        w.window->hide();
+    }
 }
 
 // ---- group chooser ----

@@ -4,7 +4,8 @@
 // afresh: on the general page at its first control with "Ok" for Enter, the
 // point fields as for a new point, no row picked in the empty grid, every
 // heading of the grid whole, and the map strip's read-outs whole at the
-// editor's default size.
+// editor's default size. The company's rules show the units' own input
+// names, the longest of them whole at the default size and maximised.
 //
 // ORVEL_FORM_SHOTS=<folder> keeps pictures of the editor's pages.
 #include "common/ClientStartup.h"
@@ -183,5 +184,56 @@ TEST_F(RulesEditorShowings, EachEditingStartsAfreshWithItsTextsWhole)
     // Enter is "Ok": the rules go back to the server.
     EXPECT_EQ(editor.result(), int(QDialog::Accepted));
     EXPECT_FALSE(m_server.waitForRequest(QStringLiteral("SET_CONFIG")).isEmpty());
+    EXPECT_EQ(m_prompt.count(), 0);
+}
+
+// The company's rules name the inputs as the units do ("Błąd czujnika
+// przyśpieszeń" the longest): each name whole at the editor's default size
+// and maximised on a large screen (the same size whatever the screen the
+// tests run on).
+TEST_F(RulesEditorShowings, CompanyRulesShowEveryInputNameWhole)
+{
+    ASSERT_TRUE(StartServerAndSettings());
+    WriteMapSettings();
+    const TMapFramePanel::Creator recording = TMapFramePanel::SetCreator(nullptr);
+    TDestinationForm editor;
+    TestEnv::KeptValue<TDestinationForm *> keptEditor{DestinationForm};
+    DestinationForm = &editor;
+
+    TCSGroupForm form;
+    ASSERT_TRUE(ShowSignedIn(form));
+
+    const struct
+    {
+        const char *legend;
+        QSize size; // empty: as the editor opens
+        const char *shot;
+    } sizes[] = {
+        {"default size", QSize(), "company-rules-default"},
+        {"maximised", QSize(1600, 1000), "company-rules-max"},
+    };
+    QStringList names;
+    QStringList cut;
+    DialogShowings::Run(&editor, [&] { form.EditCompanyAlarmsMenuClick(&form); }, [&] {
+        for (const QLabel *label : editor.LabelBit)
+            names << label->text();
+        for (const auto &s : sizes) {
+            if (s.size.isValid())
+                editor.setGeometry(QRect(editor.screen()->availableGeometry().topLeft(), s.size));
+            QTest::qWait(50);
+            for (const QString &finding : CutTexts::Find(editor))
+                cut << QStringLiteral("%1 at %2x%3: %4")
+                           .arg(QLatin1String(s.legend))
+                           .arg(editor.width())
+                           .arg(editor.height())
+                           .arg(finding);
+            CutTexts::SaveShot(editor, QLatin1String(s.shot));
+        }
+        DialogShowings::Key(&editor, Qt::Key_Escape);
+    });
+    TMapFramePanel::SetCreator(recording);
+
+    EXPECT_TRUE(names.contains(QString::fromUtf8("Błąd czujnika przyśpieszeń"))) << names.join(u'|').toStdString();
+    EXPECT_EQ(cut, QStringList());
     EXPECT_EQ(m_prompt.count(), 0);
 }

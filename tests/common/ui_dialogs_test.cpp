@@ -1,14 +1,16 @@
-// Shared small dialogs: translated captions, results and the date chooser's
-// fields.
+// Shared small dialogs: translated captions, results, the date chooser's
+// fields, and windows as wide as their titles.
 #include "common/TextUtil.h"
 #include "common/Translator.h"
 #include "common/ui/CSpinEdit.h"
 #include "common/ui/ChooseDateForm.h"
 #include "common/ui/ComPortConfigForm.h"
 #include "common/ui/EnterStringForm.h"
+#include "common/ui/TitleWidth.h"
 #include "common/ui/VclPrinterSelectForm.h"
 #include "common/ui/VclSmsMonitorObjectForm.h"
 #include "platform/CodePage.h"
+#include "tests/support/CutTexts.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -19,6 +21,8 @@
 #include <QPushButton>
 #include <QSerialPortInfo>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -268,5 +272,111 @@ TEST(SmsMonitor, DefaultsAndLimits)
     for (const Case &c : cases) {
         c.field->findChild<QLineEdit *>()->setText(QString::fromLatin1(c.typed));
         EXPECT_EQ(c.field == form.CSpinEdit1 ? form.GetMessageCount() : form.GetFrequency(), c.read) << c.legend;
+    }
+}
+
+// The shared dialogs are small: the frame's title bar (the title, " — " and
+// the program's name, the icon and the buttons) must still show the title
+// whole, also when the caller sets the title.
+TEST(DialogTitles, SharedDialogsAreAsWideAsTheirTitles)
+{
+    TChooseDateForm date;
+    TComPortConfigForm port;
+    TEnterStringForm command;
+    command.setWindowTitle(QString::fromUtf8("Polecenie dla wybranego obiektu"));
+    TVclPrinterSelectForm printer;
+    TVclSmsMonitorObjectForm sms;
+    const struct
+    {
+        const char *shot;
+        QDialog *window;
+    } windows[] = {
+        {"date", &date}, {"com-port", &port}, {"enter-string", &command}, {"printer", &printer}, {"sms-monitor", &sms},
+    };
+    for (const auto &w : windows) {
+        SCOPED_TRACE(w.shot);
+        w.window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window));
+        EXPECT_EQ(CutTexts::CutTitle(*w.window).toStdString(), "");
+        CutTexts::SaveShot(*w.window, QLatin1String(w.shot));
+        w.window->hide();
+    }
+}
+
+// A kept window follows its title: a longer one widens it, a shorter one
+// gives it back its own smallest width (set by its code, or by its layout),
+// and a window of fixed width (by its code or by a layout of fixed size) is
+// widened all the same.
+TEST(DialogTitles, WidthFollowsTheTitleAndKeepsTheWindowsOwn)
+{
+    const QString longTitle = QString::fromUtf8("Alarmy i dopuszczalny obszar pracy: Przedsiębiorstwo Komunikacyjne");
+    const QString shortTitle = QStringLiteral("Alarmy");
+    const struct
+    {
+        const char *legend;
+        std::function<void(QDialog &)> build;
+        int ownMin; // the window's smallest width under the short title
+    } cases[] = {
+        {"smallest width of its own", [](QDialog &d) { d.setMinimumWidth(300); }, 300},
+        {"fixed width", [](QDialog &d) { d.setFixedWidth(250); }, 250},
+        {"layout of fixed size",
+         [](QDialog &d) {
+             auto *layout = new QVBoxLayout(&d);
+             auto *button = new QPushButton(QStringLiteral("Zamknij"), &d);
+             button->setFixedWidth(220);
+             layout->addWidget(button);
+             layout->setSizeConstraint(QLayout::SetFixedSize);
+         },
+         -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        QDialog dialog;
+        c.build(dialog);
+        dialog.setWindowTitle(shortTitle);
+        TitleWidth::Keep(&dialog);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        const int shortMin = dialog.minimumWidth();
+        if (c.ownMin > 0)
+            EXPECT_EQ(shortMin, std::max(c.ownMin, TitleWidth::Needed(dialog)));
+        EXPECT_EQ(CutTexts::CutTitle(dialog).toStdString(), "");
+
+        dialog.setWindowTitle(longTitle);
+        QTest::qWait(20);
+        EXPECT_GT(dialog.minimumWidth(), shortMin);
+        EXPECT_GE(dialog.width(), dialog.minimumWidth());
+        EXPECT_EQ(CutTexts::CutTitle(dialog).toStdString(), "");
+
+        dialog.setWindowTitle(shortTitle);
+        QTest::qWait(20);
+        EXPECT_EQ(dialog.minimumWidth(), shortMin) << "the window's own smallest width back";
+    }
+}
+
+// A dialog laid out by hand keeps its design in the middle of the width its
+// title adds, and goes back when the title shortens.
+TEST(DialogTitles, DialogLaidOutByHandKeepsItsDesignInTheMiddle)
+{
+    QDialog dialog;
+    dialog.setFixedSize(200, 100);
+    auto *button = new QPushButton(QStringLiteral("OK"), &dialog);
+    button->setGeometry(60, 60, 80, 25);
+    dialog.setWindowTitle(QStringLiteral("Opcje"));
+    TitleWidth::Keep(&dialog);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const struct
+    {
+        const char *title;
+    } titles[] = {{"Opcje śladu wybranego pojazdu na mapie"}, {"Opcje"}};
+    for (const auto &t : titles) {
+        SCOPED_TRACE(t.title);
+        dialog.setWindowTitle(QString::fromUtf8(t.title));
+        QTest::qWait(20);
+        EXPECT_EQ(dialog.width(), std::max(200, TitleWidth::Needed(dialog)));
+        // Moved right by half of what the title added.
+        EXPECT_EQ(button->x(), 60 + (dialog.width() - 200) / 2);
+        EXPECT_EQ(button->y(), 60);
     }
 }

@@ -3,6 +3,7 @@
 // translator here, so this program holds nothing else.
 #include "common/Translator.h"
 #include "connection/CSConnection.h"
+#include "common/ui/TitleWidth.h"
 #include "connection/ui/ConnProgressForm.h"
 #include "connection/ui/LoginAnsForm.h"
 #include "connection/ui/OrvelLoginForm.h"
@@ -111,7 +112,8 @@ TEST_F(FormTexts, ProgressWindow)
     EXPECT_EQ(f.Label4->text(), t("OrvelClient*ConnProgressForm*Label4*Caption"));
     EXPECT_EQ(f.ExpectedLabel->text(), t("OrvelClient*ConnProgressForm*ExpectedLabel*Caption"));
     EXPECT_EQ(f.StopB->text(), t("OrvelClient*ConnProgressForm*StopB*Caption"));
-    EXPECT_EQ(f.size(), QSize(437, 260));
+    // The design's size, wider only as far as the (long) title needs.
+    EXPECT_EQ(f.size(), QSize(std::max(437, TitleWidth::Needed(f)), 260));
 }
 
 TEST_F(FormTexts, ConnectionMessagesAndAlarmDescription)

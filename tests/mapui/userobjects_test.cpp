@@ -6,6 +6,8 @@
 #include "mapui/VclMapPushPinForm.h"
 #include "mapui/VclMapSetVisiblePushPinsForm.h"
 #include "platform/CodePage.h"
+#include "tests/support/CutTexts.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedPrompt.h"
 
 #include <QApplication>
@@ -155,6 +157,27 @@ TEST_F(UserObjects, NewObjectIsStoredOnlyThroughOk)
             EXPECT_EQ(QString::fromLatin1(database.GetCategoryName(r.category)), QLatin1String(c.category));
         }
     }
+}
+
+// The dialog is small: the frame's title bar (the title, " — " and the
+// program's name, the icon and the buttons) must still show "Obiekt
+// użytkownika" whole, and nothing inside is cut.
+TEST_F(UserObjects, DialogIsAsWideAsItsTitle)
+{
+    database.Clear();
+    database.categories.push_back(MapText(""));
+    TVclMapPushPinForm form;
+    QString cutTitle = QStringLiteral("not shown");
+    QStringList cut;
+    OnNextModal([&](QWidget *) {
+        cutTitle = CutTexts::CutTitle(form);
+        cut = CutTexts::Find(form);
+        CutTexts::SaveShot(form, QStringLiteral("user-object"));
+        form.CancelButton->click();
+    });
+    RunPushPinCommand(form, map, database, MapPoint(300, 300));
+    EXPECT_EQ(cutTitle, QString());
+    EXPECT_EQ(cut, QStringList());
 }
 
 TEST_F(UserObjects, ExistingObjectIsEditedDeletedOrLeftAlone)

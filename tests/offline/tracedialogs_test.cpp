@@ -1,5 +1,6 @@
 // Trace options (registry values in and out, animation delay), trip view
 // texts and the progress window's design.
+#include "common/ui/TitleWidth.h"
 #include "offline/GenerProgressDlg.h"
 #include "offline/TraceOptionsDlg.h"
 #include "offline/TraceViewDlg.h"
@@ -143,7 +144,8 @@ TEST(GenerProgress, DesignOfTheProgressWindow)
 {
     TGenerProgressForm form;
     EXPECT_EQ(form.windowTitle(), "Informacja...");
-    EXPECT_EQ(form.size(), QSize(320, 120));
+    // The design's size, wider only as far as the title needs.
+    EXPECT_EQ(form.size(), QSize(std::max(320, TitleWidth::Needed(form)), 120));
     EXPECT_EQ(form.ProgressLabel->text(), "Generacja danych...");
     EXPECT_EQ(form.ProgressBar->minimum(), 0);
     EXPECT_EQ(form.ProgressBar->maximum(), 100);

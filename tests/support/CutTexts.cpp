@@ -3,7 +3,9 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>
+#include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -14,6 +16,8 @@
 #include <QTableWidget>
 #include <QTextDocument>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace CutTexts {
 
@@ -139,6 +143,22 @@ QStringList Find(const QWidget &window)
         }
     }
     return found;
+}
+
+QString CutTitle(const QWidget &window)
+{
+    QString shown = window.windowTitle();
+    const QString name = QGuiApplication::applicationDisplayName();
+    if (!name.isEmpty() && !shown.endsWith(name))
+        shown += (shown.isEmpty() ? QString() : QStringLiteral(" \u2014 ")) + name;
+    if (shown.isEmpty())
+        return QString();
+    const QFontMetrics title(QFontDatabase::systemFont(QFontDatabase::TitleFont));
+    const int bar = std::max(window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window), title.height());
+    const int needed = title.horizontalAdvance(shown) + 4 * bar;
+    if (needed <= window.width())
+        return QString();
+    return QStringLiteral("title \"%1\": needs %2 px, has %3").arg(shown).arg(needed).arg(window.width());
 }
 
 void SaveShot(QWidget &window, const QString &name)

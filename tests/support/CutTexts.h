@@ -17,6 +17,13 @@ namespace CutTexts {
 
 QStringList Find(const QWidget &window);
 
+// The window's title cut by its frame: empty when the window is at least as
+// wide as the title bar needs for it, else a finding with both widths. The
+// frame shows the title as Qt hands it over under X11 (followed by " — "
+// and the application's display name) in the title font, beside the
+// window's icon and three buttons, each a square as high as a title bar.
+QString CutTitle(const QWidget &window);
+
 // The window's picture under ORVEL_FORM_SHOTS, when set; nothing else.
 void SaveShot(QWidget &window, const QString &name);
 
