@@ -22,6 +22,7 @@
 #include "offline/VclIbRecord.h"
 #include "libwin/MapInterface.h"
 #include "libwin/MapManager.h"
+#include "mapui/VclMapControlBar.h"
 #include "mapui/VclMapFramePanel.h"
 #include "records/RecordType.h"
 #include "records/VclGpsEmulateThread.h"
@@ -861,7 +862,10 @@ void TCSGroupForm::FitTableColumns()
     options.mayScroll = false;
     // The first fill of a table panel that still has its built-in width
     // (the user never set one) widens the panel beside the map to hold the
-    // texts whole, up to half the window; later the user's width stands.
+    // texts whole, up to half the window, and never so far that the map
+    // side of the window at its normal size (restored after it was
+    // maximised) is narrower than the map's info strip needs for its
+    // read-outs; later the user's width stands.
     if (m_builtInPanelWidth && !Panel2->isHidden() && RowObjectIds.value(1, -1) > 0) {
         m_builtInPanelWidth = false;
         std::vector<int> needs;
@@ -875,11 +879,20 @@ void TCSGroupForm::FitTableColumns()
             ? 0
             : ObjStringGrid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ObjStringGrid);
         const int wanted = columns + bar + TablePanelWidth() - ObjStringGrid->viewport()->width();
+        const int normalWidth = normalGeometry().isValid() ? normalGeometry().width() : width();
+        const int limit = std::min(width() / 2, normalWidth - kSplitterWidth - MapSideNeed());
         if (wanted > TablePanelWidth())
-            SetTablePanelWidth(std::min(wanted, std::max(TablePanelWidth(), width() / 2)));
+            SetTablePanelWidth(std::min(wanted, std::max(TablePanelWidth(), limit)));
     }
     ColumnFit::Fit(ObjStringGrid, bases, options);
     m_tableFitWidth = ObjStringGrid->viewport()->width();
+}
+
+int TCSGroupForm::MapSideNeed() const
+{
+    if (MapPanel && MapPanel->GetVisibleInfo())
+        return std::max(kMinMapSideWidth, MapPanel->GetInfoPanel()->WholeWidth());
+    return kMinMapSideWidth;
 }
 
 void TCSGroupForm::Panel1Resize(QObject *)

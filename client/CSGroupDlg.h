@@ -250,6 +250,9 @@ public:
     // The table panel's width as the user set it (also while it is hidden).
     int TablePanelWidth() const;
     void SetTablePanelWidth(int width);
+    // The width the map side needs for the map's info strip with its
+    // read-outs whole (the side's least width while the strip is hidden).
+    int MapSideNeed() const;
     void LoadMapInputSettings();
     // Hands MapVisualizeInput1, MapVisualizeInput2 and MapIconType as they
     // are now to the history windows (HistorySettings).

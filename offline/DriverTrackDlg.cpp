@@ -8,6 +8,7 @@
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/NavigationServerSettings.h"
 #include "mapui/SharedPushpinFile.h"
+#include "mapui/VclMapControlBar.h"
 #include "mapui/VclMapFramePanel.h"
 #include "offline/AlarmDatabase.h"
 #include "platform/CodePage.h"
@@ -164,7 +165,6 @@ TDriverTrackForm::TDriverTrackForm(QWidget *owner)
     Panel3->setAccessibleName(K(QStringLiteral("Panel3*Caption"), QStringLiteral("Panel3")));
     Splitter1->setStretchFactor(0, 1);
     Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({600, 400});
     layout->addWidget(Splitter1, 1);
 
     connect(TrackGrid, &QTableWidget::cellClicked, this, [this] { TrackGridClick(TrackGrid); });
@@ -172,6 +172,14 @@ TDriverTrackForm::TDriverTrackForm(QWidget *owner)
     connect(TrackGrid, &QTableWidget::cellDoubleClicked, this, [this] { TrackGridDblClick(TrackGrid); });
 
     SetupMapPanel();
+
+    // The map side keeps the room its info strip needs for the centre and
+    // the scale (only the place name gives way); at the window's size it
+    // gets the whole strip, the table the rest.
+    const TMapInfoPanel *strip = MapPanel->GetInfoPanel();
+    Panel3->setMinimumWidth(strip->minimumSizeHint().width());
+    const int mapWidth = std::max(400, strip->WholeWidth());
+    Splitter1->setSizes({std::max(1, width() - Splitter1->handleWidth() - mapWidth), mapWidth});
 }
 
 TDriverTrackForm::~TDriverTrackForm() = default;
