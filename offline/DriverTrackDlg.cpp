@@ -165,6 +165,7 @@ TDriverTrackForm::TDriverTrackForm(QWidget *owner)
     Panel3->setAccessibleName(K(QStringLiteral("Panel3*Caption"), QStringLiteral("Panel3")));
     Splitter1->setStretchFactor(0, 1);
     Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({600, 400});
     layout->addWidget(Splitter1, 1);
 
     connect(TrackGrid, &QTableWidget::cellClicked, this, [this] { TrackGridClick(TrackGrid); });
@@ -174,12 +175,9 @@ TDriverTrackForm::TDriverTrackForm(QWidget *owner)
     SetupMapPanel();
 
     // The map side keeps the room its info strip needs for the centre and
-    // the scale (only the place name gives way); at the window's size it
-    // gets the whole strip, the table the rest.
-    const TMapInfoPanel *strip = MapPanel->GetInfoPanel();
-    Panel3->setMinimumWidth(strip->minimumSizeHint().width());
-    const int mapWidth = std::max(400, strip->WholeWidth());
-    Splitter1->setSizes({std::max(1, width() - Splitter1->handleWidth() - mapWidth), mapWidth});
+    // the scale; where the window is too narrow for the table and the whole
+    // strip, the place name gives way.
+    Panel3->setMinimumWidth(MapPanel->GetInfoPanel()->minimumSizeHint().width());
 }
 
 TDriverTrackForm::~TDriverTrackForm() = default;

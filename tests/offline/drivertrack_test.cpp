@@ -175,8 +175,8 @@ TEST_F(DriverTrack, ClickShowsTheCarAtAStopAndDoubleClickOpensTheHistory)
 
 // The window's map on the real panel: at the window's default size, larger
 // (maximised) and back at the default size, the strip shows the centre's
-// latitude and longitude and the scale whole; only the place name may give
-// up room.
+// latitude and longitude and the scale whole; only at the default size,
+// beside the table, may the place name give up room.
 TEST(DriverTrackMap, CentreAndScaleWholeAtTheDefaultSizeAndAfterMaximising)
 {
     HistoryTownMap map;
@@ -187,15 +187,19 @@ TEST(DriverTrackMap, CentreAndScaleWholeAtTheDefaultSizeAndAfterMaximising)
     SettleMapPanel(*w.MapPanel);
     ASSERT_TRUE(w.MapPanel->GetMapManager()->IsMapLoaded());
     const TMapInfoPanel &strip = *w.MapPanel->GetInfoPanel();
-    const QSize normal(1000, 700);
-    for (const QSize size : {normal, QSize(1600, 1000), normal}) {
-        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
-        w.resize(size);
+    const struct
+    {
+        QSize size;
+        bool placeWhole;
+    } sizes[] = {{QSize(1000, 700), false}, {QSize(1600, 1000), true}, {QSize(1000, 700), false}};
+    for (const auto &s : sizes) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(s.size.width()).arg(s.size.height()).toStdString());
+        w.resize(s.size);
         QTest::qWait(50);
         SettleMapPanel(*w.MapPanel);
-        EXPECT_EQ(w.size(), size);
-        EXPECT_EQ(MapStripCuts(strip, false).join(u'\n').toStdString(), "");
+        EXPECT_EQ(w.size(), s.size);
+        EXPECT_EQ(MapStripCuts(strip, s.placeWhole).join(u'\n').toStdString(), "");
         // The table keeps a share of the window.
-        EXPECT_GE(w.TrackGrid->width(), size.width() / 4);
+        EXPECT_GE(w.TrackGrid->width(), s.size.width() / 4);
     }
 }
