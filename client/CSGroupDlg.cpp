@@ -22,6 +22,7 @@
 #include "offline/VclIbRecord.h"
 #include "libwin/MapInterface.h"
 #include "libwin/MapManager.h"
+#include "mapui/VclMapControlBar.h"
 #include "mapui/VclMapFramePanel.h"
 #include "records/RecordType.h"
 #include "records/VclGpsEmulateThread.h"
@@ -42,7 +43,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QScrollBar>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTableView>
@@ -515,6 +516,7 @@ void TCSGroupForm::BuildWorkArea(QWidget *parent)
 {
     Panel3 = new QWidget(parent);
     Panel3->setObjectName(QStringLiteral("Panel3"));
+    Panel3->installEventFilter(this);
     auto *row = new QHBoxLayout(Panel3);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -559,8 +561,10 @@ void TCSGroupForm::BuildWorkArea(QWidget *parent)
     });
     row->addWidget(Panel1);
 
+    // The drag starts from the width shown and stops where the map side has
+    // no more room to give.
     Splitter1 = new SplitterBar(
-        Panel3, [this] { return TablePanelWidth(); }, [this](int w) { SetTablePanelWidth(w); });
+        Panel3, [this] { return Panel1->width(); }, [this](int w) { SetTablePanelWidth(std::min(w, TablePanelRoom())); });
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     row->addWidget(Splitter1);
 
@@ -820,7 +824,31 @@ int TCSGroupForm::TablePanelWidth() const
 void TCSGroupForm::SetTablePanelWidth(int width)
 {
     m_tablePanelWidth = qMax(width, kMinTablePanelWidth);
-    Panel1->setFixedWidth(m_tablePanelWidth);
+    Panel1->setFixedWidth(std::min(m_tablePanelWidth, TablePanelRoom()));
+}
+
+int TCSGroupForm::TablePanelRoom() const
+{
+    // While the window is narrower than its screen (at its normal size, as
+    // when it is restored after it was maximised) the map side keeps the
+    // room its info strip needs for every read-out (the place name may give
+    // way), so a table widened in the maximised window does not squeeze the
+    // map; a window as wide as its screen leaves the table panel its width.
+    const QScreen *where = screen();
+    if (Panel2->isHidden() || !Panel3->isVisible()
+        || (where && frameGeometry().width() >= where->availableGeometry().width()))
+        return std::numeric_limits<int>::max();
+    int mapSide = kMinMapSideWidth;
+    if (MapPanel && MapPanel->GetVisibleInfo())
+        mapSide = std::max(mapSide, MapPanel->GetInfoPanel()->minimumSizeHint().width());
+    // The work area spans the window's width (before it is laid out anew).
+    return std::max(kMinTablePanelWidth, width() - kSplitterWidth - mapSide);
+}
+
+void TCSGroupForm::ShowTablePanelWidth()
+{
+    if (Panel1 && Panel2 && !Panel2->isHidden())
+        Panel1->setFixedWidth(std::min(m_tablePanelWidth, TablePanelRoom()));
 }
 
 // ---------------------------------------------------------------- table
@@ -870,11 +898,12 @@ void TCSGroupForm::FitTableColumns()
         int columns = 0;
         for (int width : ColumnFit::Widths(needs, bases, std::numeric_limits<int>::max()))
             columns += width;
-        const QScrollBar *vertical = ObjStringGrid->verticalScrollBar();
-        const int bar = vertical && vertical->isVisible()
-            ? 0
-            : ObjStringGrid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ObjStringGrid);
-        const int wanted = columns + bar + TablePanelWidth() - ObjStringGrid->viewport()->width();
+        // Beside its columns the panel holds the view's margins, its frame
+        // and room for a vertical scroll bar. Taken from those, not from the
+        // view's present width: the first fill may come as the work area is
+        // shown, before the view has its width in the panel.
+        const int wanted = columns + 2 * ObjStringGrid->x() + 2 * ObjStringGrid->frameWidth()
+                         + ObjStringGrid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ObjStringGrid);
         if (wanted > TablePanelWidth())
             SetTablePanelWidth(std::min(wanted, std::max(TablePanelWidth(), width() / 2)));
     }
@@ -932,6 +961,8 @@ bool TCSGroupForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Panel1 && event->type() == QEvent::Resize)
         Panel1Resize(Panel1);
+    if (watched == Panel3 && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        ShowTablePanelWidth();
     if (ObjStringGrid && watched == ObjStringGrid->viewport() && event->type() == QEvent::MouseButtonDblClick)
         ObjStringGridDblClick(ObjStringGrid);
     return QMainWindow::eventFilter(watched, event);

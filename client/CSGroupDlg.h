@@ -251,6 +251,9 @@ public:
     // The table panel's width as the user set it (also while it is hidden).
     int TablePanelWidth() const;
     void SetTablePanelWidth(int width);
+    // The widest the table panel is shown beside the map (no limit while
+    // the window is as wide as its screen or the map side hidden).
+    int TablePanelRoom() const;
     void LoadMapInputSettings();
     // Hands MapVisualizeInput1, MapVisualizeInput2 and MapIconType as they
     // are now to the history windows (HistorySettings).
@@ -387,6 +390,8 @@ private:
     using Handler = void (TCSGroupForm::*)(QObject *);
 
     void BuildComponents();
+    // Gives the table panel its width, as far as the map side has room.
+    void ShowTablePanelWidth();
     void BuildToolBar(QWidget *parent);
     void BuildWorkArea(QWidget *parent);
     void BuildMainMenu();

@@ -231,6 +231,22 @@ QLineEdit *ReadOnlyEdit(QWidget *parent)
     e->setPalette(p);
     return e;
 }
+
+// A frameless line edit draws its text 2 pixels in from either side, and
+// keeps one more for the cursor.
+constexpr int kTextMargins = 2 * 2 + 2;
+// The gap between two read-outs.
+constexpr int kGap = 5;
+// The read-outs' design widths; a text that needs more widens its read-out.
+constexpr int kPlaceWidth = 140;
+constexpr int kDistanceWidth = 80;
+constexpr int kCenterWidth = 200;
+const QChar kEllipsis(0x2026);
+
+int TextNeed(const QLineEdit *edit, const QString &text)
+{
+    return QFontMetrics(edit->font()).horizontalAdvance(text) + kTextMargins;
+}
 } // namespace
 
 TMapInfoPanel::TMapInfoPanel(QWidget *owner) : QFrame(owner)
@@ -243,10 +259,8 @@ TMapInfoPanel::TMapInfoPanel(QWidget *owner) : QFrame(owner)
     bold.setBold(true);
     m_place->setFont(bold);
     m_distanceLabel = new QLabel(Translate(QStringLiteral("Libmap*Info*Distance"), QStringLiteral("Odl:")), this);
-    m_distanceLabel->adjustSize();
     m_distance = ReadOnlyEdit(this);
     m_centerLabel = new QLabel(Translate(QStringLiteral("Libmap*Info*Center"), QString::fromUtf8("Środek:")), this);
-    m_centerLabel->adjustSize();
     m_center = ReadOnlyEdit(this);
     m_scaleLabel = new QLabel(this);
     m_scaleBar = new QFrame(this);
@@ -255,34 +269,75 @@ TMapInfoPanel::TMapInfoPanel(QWidget *owner) : QFrame(owner)
     p.setBrush(QPalette::Window, QBrush(Qt::black, Qt::DiagCrossPattern));
     m_scaleBar->setPalette(p);
     m_scaleBar->resize(0, 4);
-    layoutFields();
     setMinimumHeight(m_fieldHeight + 7);
+    ReadOutsChanged();
+}
+
+int TMapInfoPanel::DistanceWidth() const
+{
+    return std::max(kDistanceWidth, TextNeed(m_distance, m_distance->text()));
+}
+
+int TMapInfoPanel::CenterWidth() const
+{
+    return std::max(kCenterWidth, TextNeed(m_center, m_center->text()));
+}
+
+int TMapInfoPanel::ScaleWidth() const
+{
+    return std::max(m_scaleLabel->sizeHint().width(), m_scaleBar->width());
+}
+
+int TMapInfoPanel::AfterPlace(int scaleWidth) const
+{
+    return kGap + m_distanceLabel->sizeHint().width() + kGap + DistanceWidth() + kGap
+         + m_centerLabel->sizeHint().width() + kGap + CenterWidth() + kGap + scaleWidth;
+}
+
+int TMapInfoPanel::LeastPlaceWidth() const
+{
+    return TextNeed(m_place, QString(kEllipsis));
 }
 
 void TMapInfoPanel::layoutFields()
 {
     const int h = m_fieldHeight;
-    // A frameless line edit draws its text 2 pixels in from either side.
-    constexpr int textMargins = 2 * 2 + 2;
-    const QFontMetrics place(m_place->font());
-    const int needed = place.horizontalAdvance(m_placeText) + textMargins;
-    const int scaleWidth = std::max(m_scaleLabel->sizeHint().width(), m_scaleBar->width());
-    const int others = 5 + m_distanceLabel->width() + 5 + 80 + 5 + m_centerLabel->width() + 5 + 200 + 5 + scaleWidth;
-    const int room = width() - 1 - others;
-    const int placeWidth = std::max(140, std::min(needed, room));
+    // The place name gives up room first: the read-outs after it keep
+    // theirs, the scale as wide as its bar of the moment.
+    const int needed = TextNeed(m_place, m_placeText);
+    const int room = width() - 1 - AfterPlace(ScaleWidth());
+    const int placeWidth = std::max(LeastPlaceWidth(), std::min(std::max(kPlaceWidth, needed), room));
     const bool whole = needed <= placeWidth;
+    const QFontMetrics place(m_place->font());
     m_place->setText(whole ? m_placeText
-                           : place.elidedText(m_placeText, Qt::ElideRight, placeWidth - textMargins));
+                           : place.elidedText(m_placeText, Qt::ElideRight, placeWidth - kTextMargins));
     m_place->setToolTip(whole ? QString() : m_placeText);
     // The name from its start, whatever the edit scrolled to before.
     m_place->setCursorPosition(0);
     m_place->setGeometry(1, 1, placeWidth, h);
-    m_distanceLabel->move(m_place->geometry().right() + 1 + 5, 3);
-    m_distance->setGeometry(m_distanceLabel->geometry().right() + 1 + 5, 1, 80, h);
-    m_centerLabel->move(m_distance->geometry().right() + 1 + 5, 3);
-    m_center->setGeometry(m_centerLabel->geometry().right() + 1 + 5, 1, 200, h);
-    m_scaleLabel->move(m_center->geometry().right() + 1 + 5, 1);
-    m_scaleBar->move(m_center->geometry().right() + 1 + 5, h + 1);
+    m_distanceLabel->adjustSize();
+    m_distanceLabel->move(m_place->geometry().right() + 1 + kGap, 3);
+    m_distance->setGeometry(m_distanceLabel->geometry().right() + 1 + kGap, 1, DistanceWidth(), h);
+    m_distance->setCursorPosition(0);
+    m_centerLabel->adjustSize();
+    m_centerLabel->move(m_distance->geometry().right() + 1 + kGap, 3);
+    m_center->setGeometry(m_centerLabel->geometry().right() + 1 + kGap, 1, CenterWidth(), h);
+    m_center->setCursorPosition(0);
+    m_scaleLabel->adjustSize();
+    m_scaleLabel->move(m_center->geometry().right() + 1 + kGap, 1);
+    m_scaleBar->move(m_center->geometry().right() + 1 + kGap, h + 1);
+}
+
+void TMapInfoPanel::ReadOutsChanged()
+{
+    layoutFields();
+    // The windows that hold the strip make room for it again when what it
+    // needs has changed.
+    const int least = minimumSizeHint().width();
+    if (least != m_leastWidth) {
+        m_leastWidth = least;
+        updateGeometry();
+    }
 }
 
 void TMapInfoPanel::resizeEvent(QResizeEvent *event)
@@ -291,13 +346,23 @@ void TMapInfoPanel::resizeEvent(QResizeEvent *event)
     layoutFields();
 }
 
+void TMapInfoPanel::changeEvent(QEvent *event)
+{
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        ReadOutsChanged();
+}
+
 int TMapInfoPanel::WholeWidth() const
 {
-    int right = m_scaleBar->x() + LongestScaleBar;
-    const QWidget *const readOuts[] = {m_place, m_distanceLabel, m_distance, m_centerLabel, m_center, m_scaleLabel};
-    for (const QWidget *w : readOuts)
-        right = std::max(right, w->x() + w->width());
-    return right + 1;
+    const int scale = std::max(ScaleWidth(), LongestScaleBar);
+    return 1 + std::max(kPlaceWidth, TextNeed(m_place, m_placeText)) + AfterPlace(scale);
+}
+
+QSize TMapInfoPanel::minimumSizeHint() const
+{
+    const int scale = std::max(ScaleWidth(), LongestScaleBar);
+    return QSize(1 + LeastPlaceWidth() + AfterPlace(scale), minimumHeight());
 }
 
 QString TMapInfoPanel::MetresText(int metres)
@@ -310,18 +375,20 @@ QString TMapInfoPanel::MetresText(int metres)
 void TMapInfoPanel::SetDistance(int metres)
 {
     m_distance->setText(metres == 0 ? QString() : MetresText(metres));
+    ReadOutsChanged();
 }
 
 void TMapInfoPanel::SetScaleInfo(int metres, int pixels)
 {
     m_scaleLabel->setText(MetresText(metres));
-    m_scaleLabel->adjustSize();
     m_scaleBar->resize(std::max(0, pixels), 4);
+    ReadOutsChanged();
 }
 
 void TMapInfoPanel::SetCenter(MapPoint point)
 {
     m_center->setText(GeoCoord::FormatLatitude(point) + QStringLiteral("; ") + GeoCoord::FormatLongitude(point));
+    ReadOutsChanged();
 }
 
 void TMapInfoPanel::SetPlace(const QString &text)
@@ -329,5 +396,5 @@ void TMapInfoPanel::SetPlace(const QString &text)
     if (text == m_placeText)
         return;
     m_placeText = text;
-    layoutFields();
+    ReadOutsChanged();
 }

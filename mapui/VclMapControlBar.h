@@ -177,8 +177,9 @@ public:
     void SetScaleInfo(int metres, int pixels);
     void SetCenter(MapPoint point);
     // The place read-out widens to show the whole name, moving the fields
-    // after it; only a strip too narrow for it shows the name cut at its
-    // end with "…", the whole name in its tool tip.
+    // after it; a strip too narrow for it cuts the name at its end with
+    // "…", the whole name in its tool tip. The other read-outs and the scale
+    // bar are never cut: every change of a read-out lays the strip out again.
     void SetPlace(const QString &text);
     QString Place() const { return m_placeText; }
 
@@ -195,17 +196,31 @@ public:
     static constexpr int LongestScaleBar = 220;
     // The width that shows every read-out whole and the longest scale bar.
     int WholeWidth() const;
+    // The least width: every read-out but the place name whole and the
+    // longest scale bar, the place name cut down to "…".
+    QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     // Places the read-outs left to right, the place read-out as wide as its
-    // name (at least 140 pixels) while the strip has room.
+    // name (140 pixels at least) as far as the strip has room for it.
     void layoutFields();
+    // Lays the strip out again after a read-out or the font has changed,
+    // and tells the layout that holds it when its least width changed.
+    void ReadOutsChanged();
+    int DistanceWidth() const;
+    int CenterWidth() const;
+    int ScaleWidth() const;
+    int LeastPlaceWidth() const;
+    // The room the read-outs after the place need, with the scale's.
+    int AfterPlace(int scaleWidth) const;
 
     QString m_placeText;
     int m_fieldHeight = 0;
+    int m_leastWidth = -1;
     QLineEdit *m_place;
     QLabel *m_distanceLabel;
     QLineEdit *m_distance;

@@ -813,9 +813,12 @@ void TMapFramePanel::Refresh()
 
 void TMapFramePanel::RefreshScale()
 {
-    static const int distances[] = {1000000, 500000, 200000, 100000, 75000, 50000, 25000, 10000, 7500,
-                                    5000,    2500,   1000,   750,    500,   250,   100,   50};
-    int metres = 50, length = m_manager->GetScaleBarLength(50);
+    // Down to a metre: at the deepest zooms even 50 m is longer than the
+    // strip, and a bar cut by its edge would give a wrong scale.
+    static const int distances[] = {1000000, 500000, 200000, 100000, 75000, 50000, 25000, 10000, 7500, 5000,
+                                    2500,    1000,   750,    500,    250,   100,   50,    25,    10,   5,
+                                    2,       1};
+    int metres = 1, length = m_manager->GetScaleBarLength(1);
     for (int d : distances) {
         const int l = m_manager->GetScaleBarLength(d);
         if (l <= TMapInfoPanel::LongestScaleBar) {

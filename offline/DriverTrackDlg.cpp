@@ -8,6 +8,7 @@
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/NavigationServerSettings.h"
 #include "mapui/SharedPushpinFile.h"
+#include "mapui/VclMapControlBar.h"
 #include "mapui/VclMapFramePanel.h"
 #include "offline/AlarmDatabase.h"
 #include "platform/CodePage.h"
@@ -172,6 +173,11 @@ TDriverTrackForm::TDriverTrackForm(QWidget *owner)
     connect(TrackGrid, &QTableWidget::cellDoubleClicked, this, [this] { TrackGridDblClick(TrackGrid); });
 
     SetupMapPanel();
+
+    // The map side keeps the room its info strip needs for the centre and
+    // the scale; where the window is too narrow for the table and the whole
+    // strip, the place name gives way.
+    Panel3->setMinimumWidth(MapPanel->GetInfoPanel()->minimumSizeHint().width());
 }
 
 TDriverTrackForm::~TDriverTrackForm() = default;

@@ -15,6 +15,7 @@
 #include "tests/client/SignedInWindow.h"
 #include "tests/support/CutTexts.h"
 #include "tests/support/DialogShowings.h"
+#include "tests/support/map/MapStripCuts.h"
 #include "tools/mapgen/MapGen.h"
 
 #include <QComboBox>
@@ -72,28 +73,6 @@ void TypeInto(QLineEdit *edit, const QString &text)
     QTest::keyClicks(edit, text);
 }
 
-// The strip's read-outs that lie past its right edge, cut by it.
-QStringList CutReadOuts(const TMapInfoPanel &strip)
-{
-    QStringList cut;
-    const struct
-    {
-        const char *name;
-        const QWidget *widget;
-    } parts[] = {{"place", strip.PlaceEdit()},
-                 {"distance", strip.DistanceEdit()},
-                 {"centre", strip.CenterEdit()},
-                 {"scale", strip.ScaleLabel()},
-                 {"scale bar", strip.ScaleBar()}};
-    for (const auto &part : parts)
-        if (part.widget->geometry().right() >= strip.width())
-            cut << QStringLiteral("%1 ends at %2 of %3")
-                       .arg(QLatin1String(part.name))
-                       .arg(part.widget->geometry().right() + 1)
-                       .arg(strip.width());
-    return cut;
-}
-
 } // namespace
 
 TEST_F(RulesEditorShowings, EachEditingStartsAfreshWithItsTextsWhole)
@@ -145,7 +124,7 @@ TEST_F(RulesEditorShowings, EachEditingStartsAfreshWithItsTextsWhole)
         rowPicked = !editor.StringGrid->selectedItems().isEmpty() || editor.StringGrid->currentRow() >= 0;
         cutOnPoints = CutTexts::Find(editor);
         if (auto *panel = dynamic_cast<TMapFramePanel *>(editor.MapPanel()))
-            cutReadOuts = CutReadOuts(*panel->GetInfoPanel());
+            cutReadOuts = MapStripCuts(*panel->GetInfoPanel());
         else
             cutReadOuts << QStringLiteral("no map panel");
         CutTexts::SaveShot(editor, QStringLiteral("rules-editor-points"));
@@ -157,7 +136,7 @@ TEST_F(RulesEditorShowings, EachEditingStartsAfreshWithItsTextsWhole)
             QTest::qWait(50);
             cutMaximised = CutTexts::Find(editor);
             if (auto *panel = dynamic_cast<TMapFramePanel *>(editor.MapPanel()))
-                cutMaximised << CutReadOuts(*panel->GetInfoPanel());
+                cutMaximised << MapStripCuts(*panel->GetInfoPanel());
             CutTexts::SaveShot(editor, QStringLiteral("rules-editor-max"));
         }
         DialogShowings::Key(&editor, Qt::Key_Return);

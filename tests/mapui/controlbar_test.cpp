@@ -137,7 +137,7 @@ TEST(TMapInfoPanel, PlaceNameShowsWholeOrCutAtItsEnd)
         bool whole;
     } cases[] = {
         {"a strip with room", 900, true},
-        {"a strip too narrow for the whole name", 560, false},
+        {"a strip too narrow for the whole name", 620, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.legend);
@@ -164,5 +164,94 @@ TEST(TMapInfoPanel, PlaceNameShowsWholeOrCutAtItsEnd)
         // The fields after it follow its right edge.
         EXPECT_GT(info.DistanceEdit()->x(), place->geometry().right());
         EXPECT_GT(info.CenterEdit()->x(), info.DistanceEdit()->geometry().right());
+    }
+}
+
+// Whatever order the map panel sets the read-outs in, the strip is laid out
+// for all of them: the scale bar lies whole inside the strip with the width
+// its text goes with, the scale text, the distance and the centre read whole,
+// and only the place name gives up room (cut at its end, whole in its tip).
+TEST(TMapInfoPanel, EveryReadOutChangeLaysTheStripOutAgain)
+{
+    const QString longName = QString::fromUtf8("Warszawa,Praga-Północ Żerań Fabryka Samochodów Osobowych");
+    const QString shortName = QString::fromUtf8("Łódź");
+    struct Step
+    {
+        enum { Place, Scale, Distance } what;
+        QString place;
+        int metres;
+        int pixels;
+    };
+    const auto place = [](const QString &name) { return Step{Step::Place, name, 0, 0}; };
+    const auto scale = [](int metres, int pixels) { return Step{Step::Scale, QString(), metres, pixels}; };
+    const auto distance = [](int metres) { return Step{Step::Distance, QString(), metres, 0}; };
+    // Strip width 0: the least width the strip asks of its window.
+    struct Case
+    {
+        const char *legend;
+        int stripWidth;
+        std::vector<Step> steps;
+        bool nameWhole;
+    };
+    const Case cases[] = {
+        {"a long name, then a zoom that lengthens the bar", 800,
+         {place(longName), scale(1000, 100), scale(2000, 215)}, false},
+        {"the scale before the long name", 800, {scale(2000, 215), place(longName)}, false},
+        {"a long name, then a short one", 800, {scale(2000, 215), place(longName), place(shortName)}, true},
+        {"a long name, then a zoom that shortens the bar", 800,
+         {place(longName), scale(2000, 215), scale(500, 54)}, false},
+        {"a long distance measured beside a long name", 800,
+         {place(longName), scale(2000, 215), distance(123456789)}, false},
+        {"a strip wide enough for the long name", 1300, {place(longName), scale(1000, 100), scale(2000, 215)}, true},
+        {"a strip at its least width", 0, {place(longName), scale(1000, 100), scale(2000, 215)}, false},
+        {"a strip at its least width, the short name", 0, {scale(2000, 215), place(shortName)}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.legend);
+        TMapInfoPanel info;
+        info.resize(c.stripWidth > 0 ? c.stripWidth : info.minimumSizeHint().width(), 30);
+        info.show();
+        info.SetCenter(MapPoint{21012200, 52229700});
+        QString name;
+        int pixels = 0;
+        for (const Step &s : c.steps) {
+            if (s.what == Step::Place) {
+                info.SetPlace(s.place);
+                name = s.place;
+            } else if (s.what == Step::Scale) {
+                info.SetScaleInfo(s.metres, s.pixels);
+                pixels = s.pixels;
+            } else {
+                info.SetDistance(s.metres);
+            }
+        }
+        const QRect strip = info.rect();
+        const QFrame *bar = info.ScaleBar();
+        EXPECT_EQ(bar->width(), pixels);
+        EXPECT_TRUE(strip.contains(bar->geometry())) << "bar " << bar->x() << "+" << bar->width() << " on "
+                                                     << strip.width();
+        const QLabel *scaleText = info.ScaleLabel();
+        EXPECT_TRUE(strip.contains(scaleText->geometry())) << scaleText->text().toStdString();
+        EXPECT_LE(scaleText->fontMetrics().horizontalAdvance(scaleText->text()), scaleText->width());
+        for (const QLineEdit *edit : {info.CenterEdit(), info.DistanceEdit()}) {
+            EXPECT_TRUE(strip.contains(edit->geometry())) << edit->text().toStdString() << " ends at "
+                                                          << edit->geometry().right() + 1 << " of " << strip.width();
+            EXPECT_LE(QFontMetrics(edit->font()).horizontalAdvance(edit->text()) + 4, edit->width())
+                << edit->text().toStdString();
+        }
+        const QLineEdit *placeEdit = info.PlaceEdit();
+        EXPECT_LT(placeEdit->geometry().right(), info.DistanceEdit()->x());
+        EXPECT_LE(QFontMetrics(placeEdit->font()).horizontalAdvance(placeEdit->text()) + 4, placeEdit->width());
+        if (c.nameWhole) {
+            EXPECT_EQ(placeEdit->text(), name);
+            EXPECT_EQ(placeEdit->toolTip(), QString());
+        } else {
+            EXPECT_TRUE(placeEdit->text().endsWith(QChar(0x2026))) << placeEdit->text().toStdString();
+            EXPECT_TRUE(name.startsWith(placeEdit->text().chopped(1))) << placeEdit->text().toStdString();
+            EXPECT_EQ(placeEdit->toolTip(), name);
+        }
+        // What the strip asks for is what it shows whole at that width.
+        if (c.stripWidth > 0 && c.stripWidth >= info.WholeWidth())
+            EXPECT_TRUE(c.nameWhole);
     }
 }

@@ -8,6 +8,7 @@
 #include "libwin/MapPushpinDatabase.h"
 #include "libwin/MapPushpinManager.h"
 #include "libwin/MapTextDisplayList.h"
+#include "mapui/VclMapControlBar.h"
 #include "mapui/VclMapPanel.h"
 #include "mapui/VclMapPushPinForm.h"
 #include "platform/CodePage.h"
@@ -15,6 +16,7 @@
 #include "records/GeoCoord.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestTown.h"
+#include "tests/support/map/MapStripCuts.h"
 #include "tests/support/map/SettleMapPanel.h"
 #include "tools/mapgen/MapGen.h"
 #include "tests/support/TestEnv.h"
@@ -23,6 +25,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -37,6 +40,7 @@
 
 #include <cstring>
 #include <functional>
+#include <set>
 
 namespace {
 
@@ -534,4 +538,52 @@ TEST_F(FramePanelTest, LongTraceListArrivesWholeAndInOrder)
         EXPECT_STREQ(p.picture.c_str(), i % 2 ? "AR_U" : "PARKING") << i;
     }
     Settle();
+}
+
+// The panel sets the place before the scale at every refresh. Beside a long
+// place name, zooming in and out level by level keeps the scale bar whole
+// inside the strip, with the length its text goes with, and the centre and
+// the scale text whole; only the place name gives up room.
+TEST(FramePanelStrip, ZoomsKeepTheScaleWholeBesideALongPlaceName)
+{
+    QTemporaryDir dir;
+    MapGen::SceneOptions town;
+    town.widthMetres = 3000;
+    town.heightMetres = 2000;
+    town.cityName = "Warszawa Praga-Polnoc Zeran Fabryka Samochodow Osobowych";
+    MapGen::WriteDemoTown(dir.filePath(QStringLiteral("miasto.map")).toStdString(), town);
+    MapPushpinDatabase db;
+    TestEnv::KeptValue<MapPushpinDatabase *> keptPushpins{MapGlobalPushpinDatabase};
+    MapGlobalPushpinDatabase = &db;
+    TMapFramePanel panel;
+    panel.resize(800, 480);
+    panel.show();
+    panel.SetMapPath(MapText(dir.path().toLocal8Bit().constData()));
+    panel.SetMainMap("miasto.map");
+    SettleMapPanel(panel);
+    ASSERT_TRUE(panel.GetMapManager()->IsMapLoaded());
+    const TMapInfoPanel &strip = *panel.GetInfoPanel();
+    ASSERT_TRUE(strip.Place().startsWith(QStringLiteral("Warszawa Praga"))) << strip.Place().toStdString();
+    ASSERT_GT(strip.WholeWidth(), strip.width()) << "the name fits: nothing to give up";
+
+    MapInterface *view = panel.GetMapManager()->GetMapInterface();
+    std::vector<int> levels;
+    for (int level = view->GetMinZoom(); level <= std::min(view->GetMaxZoom(), view->GetMinZoom() + 8); ++level)
+        levels.push_back(level);
+    levels.insert(levels.end(), levels.rbegin() + 1, levels.rend());
+    std::set<int> barLengths;
+    for (const int level : levels) {
+        SCOPED_TRACE(level);
+        panel.SetScale(level);
+        SettleMapPanel(panel);
+        EXPECT_EQ(MapStripCuts(strip, false).join(u'\n').toStdString(), "");
+        // The bar shown is the one its text gives.
+        const QString text = strip.ScaleLabel()->text();
+        const int barWidth = strip.ScaleBar()->width();
+        panel.RefreshScale();
+        EXPECT_EQ(strip.ScaleLabel()->text(), text);
+        EXPECT_EQ(strip.ScaleBar()->width(), barWidth);
+        barLengths.insert(barWidth);
+    }
+    EXPECT_GT(barLengths.size(), 2u) << "zooms that lengthen and shorten the bar";
 }

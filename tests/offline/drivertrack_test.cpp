@@ -1,16 +1,23 @@
 // Driver trip window: the rows built from a driver's trips (vehicle, stop and
-// drive rows), the totals, the stops marked on the map, and what a click and
-// a double click on a row do.
+// drive rows), the totals, the stops marked on the map, what a click and a
+// double click on a row do, and the map's info strip at the window's sizes.
 #include "HistoryFixture.h"
+#include "tests/support/map/HistoryTownMap.h"
+#include "tests/support/map/MapStripCuts.h"
 #include "tests/support/map/RecordingMapFramePanel.h"
+#include "tests/support/map/SettleMapPanel.h"
 
 #include "offline/DriverTrackDlg.h"
 
 #include "common/TextUtil.h"
+#include "libwin/MapManager.h"
+#include "mapui/VclMapControlBar.h"
 #include "mapui/VclMapFramePanel.h"
 #include "records/CSObjectData.h"
 
 #include <QLineEdit>
+#include <QTableWidget>
+#include <QTest>
 
 #include <algorithm>
 
@@ -164,4 +171,35 @@ TEST_F(DriverTrack, ClickShowsTheCarAtAStopAndDoubleClickOpensTheHistory)
     w.TrackGridDblClick(nullptr);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], std::make_tuple(502, HistoryFixture::kDay, HistoryFixture::kDay + 1));
+}
+
+// The window's map on the real panel: at the window's default size, larger
+// (maximised) and back at the default size, the strip shows the centre's
+// latitude and longitude and the scale whole; only at the default size,
+// beside the table, may the place name give up room.
+TEST(DriverTrackMap, CentreAndScaleWholeAtTheDefaultSizeAndAfterMaximising)
+{
+    HistoryTownMap map;
+    TDriverTrackForm w;
+    w.showNormal();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_NE(w.MapPanel, nullptr);
+    SettleMapPanel(*w.MapPanel);
+    ASSERT_TRUE(w.MapPanel->GetMapManager()->IsMapLoaded());
+    const TMapInfoPanel &strip = *w.MapPanel->GetInfoPanel();
+    const struct
+    {
+        QSize size;
+        bool placeWhole;
+    } sizes[] = {{QSize(1000, 700), false}, {QSize(1600, 1000), true}, {QSize(1000, 700), false}};
+    for (const auto &s : sizes) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(s.size.width()).arg(s.size.height()).toStdString());
+        w.resize(s.size);
+        QTest::qWait(50);
+        SettleMapPanel(*w.MapPanel);
+        EXPECT_EQ(w.size(), s.size);
+        EXPECT_EQ(MapStripCuts(strip, s.placeWhole).join(u'\n').toStdString(), "");
+        // The table keeps a share of the window.
+        EXPECT_GE(w.TrackGrid->width(), s.size.width() / 4);
+    }
 }

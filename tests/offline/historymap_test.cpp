@@ -1,7 +1,8 @@
 // The history window on the real own-engine map panel with a generated town
 // plan, offscreen: the trace items of the map's popup menu work on the trace
 // point nearest to where the popup was opened, not on where the cursor is
-// when an item is clicked.
+// when an item is clicked; the map's info strip beside the records and under
+// the charts shows its read-outs whole at the first window's size.
 #include "libwin/MapInterface.h"
 #include "libwin/MapManager.h"
 #include "mapui/VclMapControlBar.h"
@@ -13,6 +14,7 @@
 #include "tests/offline/HistoryWindowOnMap.h"
 #include "tests/offline/RecordBlock.h"
 #include "tests/support/map/HistoryTownMap.h"
+#include "tests/support/map/MapStripCuts.h"
 #include "tests/support/map/SettleMapPanel.h"
 
 #include <QAction>
@@ -172,3 +174,21 @@ TEST_F(HistoryOnARealMap, ALongTraceGetsItsRoomOnceAndKeepsItThroughARebuild)
 }
 
 } // namespace
+
+// The first history window opens at 1100 x 760 where the screen allows:
+// there, maximised and back again, with records, charts and map shown, the
+// map's info strip shows every read-out whole, also after a zoom.
+TEST_F(HistoryOnARealMap, StripReadOutsWholeAtTheFirstWindowsSize)
+{
+    const TMapInfoPanel &strip = *window->MapPanel->GetInfoPanel();
+    for (const QSize size : {QSize(1100, 760), QSize(1920, 1050), QSize(1100, 760)}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        window->resize(size);
+        QTest::qWait(50);
+        SettleMapPanel(*window->MapPanel);
+        EXPECT_EQ(MapStripCuts(strip).join(u'\n').toStdString(), "") << "map side " << strip.width();
+        window->MapPanel->ZoomIn();
+        SettleMapPanel(*window->MapPanel);
+        EXPECT_EQ(MapStripCuts(strip).join(u'\n').toStdString(), "") << "after a zoom";
+    }
+}
