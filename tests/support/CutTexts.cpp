@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -13,6 +14,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QStyleOption>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTextDocument>
 #include <QToolButton>
@@ -63,23 +66,45 @@ void CheckLabel(const QLabel &label, QStringList &found)
         found << Finding(label, text, needed, given);
 }
 
+// The width a push button gives its label: what the style draws it in, the
+// button's frame (and a default button's indicator) left out.
+int PushButtonContentsWidth(const QAbstractButton &button)
+{
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.text = button.text();
+    option.icon = button.icon();
+    option.iconSize = button.iconSize();
+    if (const auto *push = qobject_cast<const QPushButton *>(&button)) {
+        if (push->isFlat())
+            option.features |= QStyleOptionButton::Flat;
+        if (push->autoDefault())
+            option.features |= QStyleOptionButton::AutoDefaultButton;
+        if (push->isDefault())
+            option.features |= QStyleOptionButton::DefaultButton;
+    }
+    return button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button).width();
+}
+
 void CheckButton(const QAbstractButton &button, QStringList &found)
 {
     if (button.text().isEmpty())
         return;
     const QStyle *style = button.style();
     int needed = TextWidth(button.fontMetrics(), button.text());
+    int given = button.width();
     if (qobject_cast<const QCheckBox *>(&button))
         needed += style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &button)
                   + style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, &button);
     else if (qobject_cast<const QRadioButton *>(&button))
         needed += style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, &button)
                   + style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, &button);
-    else
-        needed += 2 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, &button)
-                  + (button.icon().isNull() ? 0 : button.iconSize().width() + 4);
-    if (needed > button.width())
-        found << Finding(button, button.text(), needed, button.width());
+    else {
+        needed += button.icon().isNull() ? 0 : button.iconSize().width() + 4;
+        given = PushButtonContentsWidth(button);
+    }
+    if (needed > given)
+        found << Finding(button, button.text(), needed, given);
 }
 
 void CheckGroupBox(const QGroupBox &box, QStringList &found)
@@ -141,6 +166,30 @@ QStringList Find(const QWidget &window)
             if (qobject_cast<const QTableWidget *>(w))
                 CheckTable(*table, found);
         }
+    }
+    return found;
+}
+
+QStringList FindOnEveryPage(QWidget &window)
+{
+    QStringList found = Find(window);
+    for (QTabWidget *tabs : window.findChildren<QTabWidget *>()) {
+        if (!tabs->isVisibleTo(&window) || tabs->window() != &window)
+            continue;
+        const int shown = tabs->currentIndex();
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (i == shown || !tabs->isTabVisible(i))
+                continue;
+            tabs->setCurrentIndex(i);
+            // The page's layouts as the shown page has them.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            for (const QString &finding : Find(window)) {
+                const QString named = QStringLiteral("[%1] %2").arg(tabs->tabText(i), finding);
+                if (!found.contains(finding) && !found.contains(named))
+                    found << named;
+            }
+        }
+        tabs->setCurrentIndex(shown);
     }
     return found;
 }

@@ -17,6 +17,11 @@ namespace CutTexts {
 
 QStringList Find(const QWidget &window);
 
+// Find on every page of the window's tab widgets in turn (each page made
+// current, then the one current before brought back); a finding on a page
+// other than the first shown names the page's tab.
+QStringList FindOnEveryPage(QWidget &window);
+
 // The window's title cut by its frame: empty when the window is at least as
 // wide as the title bar needs for it, else a finding with both widths. The
 // frame shows the title as Qt hands it over under X11 (followed by " — "
