@@ -4,8 +4,10 @@
 #include "common/ui/DialogFocus.h"
 #include "records/DriverDatabase.h"
 
+#include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 TChooseGroupForm *ChooseGroupForm = nullptr;
 
@@ -26,15 +28,28 @@ TChooseGroupForm::TChooseGroupForm(QWidget *owner)
 
     GroupListBox = new QListWidget(this);
     GroupListBox->setObjectName(QStringLiteral("GroupListBox"));
-    GroupListBox->setGeometry(8, 8, 249, 273);
 
     OkButton = new QPushButton(text("OkButton*Caption", "Ok"), this);
     OkButton->setObjectName(QStringLiteral("OkButton"));
-    OkButton->setGeometry(48, 292, 75, 25);
     OkButton->setDefault(true);
     CancelButton = new QPushButton(text("CancelButton*Caption", "Anuluj"), this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    CancelButton->setGeometry(140, 292, 75, 25);
+
+    // The list above, the two buttons centred below it.
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(17);
+    buttons->addStretch(1);
+    for (QPushButton *b : {OkButton, CancelButton}) {
+        b->setMinimumSize(75, 25);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch(1);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 10);
+    layout->setSpacing(11);
+    layout->addWidget(GroupListBox, 1);
+    layout->addLayout(buttons);
+    KeepDesignSize();
 
     connect(OkButton, &QPushButton::clicked, this, [this] {
         OkButtonClick();

@@ -3,8 +3,10 @@
 #include "common/Translator.h"
 
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 TChooseObjectForm *ChooseObjectForm = nullptr;
 
@@ -25,19 +27,36 @@ TChooseObjectForm::TChooseObjectForm(QWidget *owner)
 
     Label1 = new QLabel(text("Label1*Caption", "Obiekt"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(8, 8, 249, 13);
     ObjectComboBox = new QComboBox(this);
     ObjectComboBox->setObjectName(QStringLiteral("ObjectComboBox"));
-    ObjectComboBox->setGeometry(8, 26, 249, 21);
     ObjectComboBox->setEditable(false);
+    // As wide as designed, whatever the longest object name.
+    ObjectComboBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ObjectComboBox->setMinimumWidth(249);
 
     OkButton = new QPushButton(text("OkButton*Caption", "OK"), this);
     OkButton->setObjectName(QStringLiteral("OkButton"));
-    OkButton->setGeometry(48, 70, 75, 25);
     OkButton->setDefault(true);
     CancelButton = new QPushButton(text("CancelButton*Caption", "Anuluj"), this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    CancelButton->setGeometry(140, 70, 75, 25);
+
+    // The label over the list, the two buttons centred below them.
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(17);
+    buttons->addStretch(1);
+    for (QPushButton *b : {OkButton, CancelButton}) {
+        b->setMinimumSize(75, 25);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch(1);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 10);
+    layout->setSpacing(5);
+    layout->addWidget(Label1);
+    layout->addWidget(ObjectComboBox);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
+    KeepDesignSize();
     connect(OkButton, &QPushButton::clicked, this, [this] { done(1); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { done(2); });
 }

@@ -6,11 +6,17 @@
 #include "records/DeviceVersion.h"
 
 #include <QDomDocument>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <initializer_list>
+#include <utility>
 
 TViewObjDataForm *ViewObjDataForm = nullptr;
 
@@ -22,21 +28,36 @@ QString text(const char *component, const char *polish)
                      QString::fromUtf8(polish));
 }
 
-QLabel *label(const char *name, const char *polish, QWidget *parent, int x, int y)
+QLabel *label(const char *name, const char *polish, QWidget *parent)
 {
     auto *l = new QLabel(text((QByteArray(name) + "*Caption").constData(), polish), parent);
     l->setObjectName(QLatin1String(name));
-    l->setGeometry(x, y, 120, 16);
     return l;
 }
 
-QLineEdit *field(const char *name, QWidget *parent, int x, int y, int width, bool readOnly = true)
+QLineEdit *field(const char *name, QWidget *parent, bool readOnly = true)
 {
     auto *e = new QLineEdit(parent);
     e->setObjectName(QLatin1String(name));
-    e->setGeometry(x, y, width, 21);
     e->setReadOnly(readOnly);
     return e;
+}
+
+// Labels in a column at least labelWidth wide, each field beside its label.
+QGridLayout *fieldGrid(int labelWidth, std::initializer_list<std::pair<QLabel *, QLineEdit *>> rows)
+{
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(7);
+    grid->setColumnMinimumWidth(0, labelWidth);
+    grid->setColumnStretch(1, 1);
+    int row = 0;
+    for (const auto &[l, e] : rows) {
+        grid->addWidget(l, row, 0);
+        grid->addWidget(e, row, 1);
+        ++row;
+    }
+    return grid;
 }
 
 } // namespace
@@ -47,38 +68,55 @@ TViewObjDataForm::TViewObjDataForm(QWidget *owner)
     setObjectName(QStringLiteral("ViewObjDataForm"));
     setWindowTitle(text("Caption", "Dane obiektu"));
 
-    NameL = label("NameL", "Nazwa:", this, 8, 12);
-    EName = field("EName", this, 136, 8, 249);
-    SerialNumL = label("SerialNumL", "Numer seryjny:", this, 8, 40);
-    ESerial = field("ESerial", this, 136, 36, 249);
-    GroupL = label("GroupL", "Grupa:", this, 8, 68);
-    EGroup = field("EGroup", this, 136, 64, 249);
-    Label1 = label("Label1", "Wersja", this, 8, 96);
+    NameL = label("NameL", "Nazwa:", this);
+    EName = field("EName", this);
+    SerialNumL = label("SerialNumL", "Numer seryjny:", this);
+    ESerial = field("ESerial", this);
+    GroupL = label("GroupL", "Grupa:", this);
+    EGroup = field("EGroup", this);
+    Label1 = label("Label1", "Wersja", this);
     // The only field the user may edit; nothing reads it back.
-    ObjVersionEdit = field("ObjVersionEdit", this, 136, 92, 249, false);
+    ObjVersionEdit = field("ObjVersionEdit", this, false);
 
     ParamsG = new QGroupBox(text("ParamsG*Caption", " Parametry "), this);
     ParamsG->setObjectName(QStringLiteral("ParamsG"));
-    ParamsG->setGeometry(8, 120, 377, 104);
-    PhoneL = label("PhoneL", "Telefon", ParamsG, 8, 24);
-    EPhone = field("EPhone", ParamsG, 128, 20, 241);
-    ObjectTypeL = label("ObjectTypeL", "Typ obiektu:", ParamsG, 8, 52);
-    EType = field("EType", ParamsG, 128, 48, 241);
-    TankSizeL = label("TankSizeL", "Rozmiar baku:", ParamsG, 8, 80);
-    ETankSize = field("ETankSize", ParamsG, 128, 76, 241);
+    PhoneL = label("PhoneL", "Telefon", ParamsG);
+    EPhone = field("EPhone", ParamsG);
+    ObjectTypeL = label("ObjectTypeL", "Typ obiektu:", ParamsG);
+    EType = field("EType", ParamsG);
+    TankSizeL = label("TankSizeL", "Rozmiar baku:", ParamsG);
+    ETankSize = field("ETankSize", ParamsG);
 
-    InfoL = label("InfoL", "Informacja dodatkowa:", this, 8, 232);
-    InfoL->setFixedWidth(200);
+    InfoL = label("InfoL", "Informacja dodatkowa:", this);
     ERNote = new QTextEdit(this);
     ERNote->setObjectName(QStringLiteral("ERNote"));
-    ERNote->setGeometry(8, 250, 377, 92);
     ERNote->setReadOnly(true);
     ERNote->setAcceptRichText(false);
 
     OkButton = new QPushButton(text("OkButton*Caption", "OK"), this);
     OkButton->setObjectName(QStringLiteral("OkButton"));
-    OkButton->setGeometry(159, 352, 75, 25);
+    OkButton->setMinimumSize(75, 25);
     OkButton->setDefault(true);
+
+    // Top to bottom as designed: the object's fields, its parameters in a
+    // frame, the note and the button centred below; the labels' column as
+    // wide as its longest text needs.
+    QGridLayout *params = fieldGrid(112, {{PhoneL, EPhone}, {ObjectTypeL, EType}, {TankSizeL, ETankSize}});
+    params->setContentsMargins(8, 8, 8, 8);
+    ParamsG->setLayout(params);
+    auto *button = new QHBoxLayout;
+    button->addStretch(1);
+    button->addWidget(OkButton);
+    button->addStretch(1);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(6);
+    layout->addLayout(fieldGrid(120, {{NameL, EName}, {SerialNumL, ESerial}, {GroupL, EGroup}, {Label1, ObjVersionEdit}}));
+    layout->addWidget(ParamsG);
+    layout->addWidget(InfoL);
+    layout->addWidget(ERNote, 1);
+    layout->addLayout(button);
+    KeepDesignSize();
     connect(OkButton, &QPushButton::clicked, this, [this] { done(1); });
 }
 

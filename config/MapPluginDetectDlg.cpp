@@ -2,14 +2,16 @@
 
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
-#include "common/ui/TitleWidth.h"
+#include "common/ui/DesignSize.h"
 #include "platform/Prompt.h"
 
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -30,31 +32,54 @@ QString InstalledKey(const QString &kind, const QString &name)
 TMapPluginDetectForm::TMapPluginDetectForm(QWidget *owner)
     : QDialog(owner)
 {
-    setFixedSize(440, 230);
     setWindowTitle(Translate(QStringLiteral("Plagin*MapPluginDetectForm*Caption"),
                              QStringLiteral("Konfiguracja wtyczek map")));
     MapPluginListBox = new QListWidget(this);
-    MapPluginListBox->setGeometry(8, 8, 200, 176);
+    MapPluginListBox->setMinimumWidth(200);
     NameLabel = new QLabel(Caption(QStringLiteral("NameLabel"), QStringLiteral("Nazwa")), this);
-    NameLabel->setGeometry(220, 8, 200, 16);
     NameEdit = new QLineEdit(this);
-    NameEdit->setGeometry(220, 26, 210, 22);
     VersionLabel = new QLabel(Caption(QStringLiteral("VersionLabel"), QStringLiteral("Wersja")), this);
-    VersionLabel->setGeometry(220, 56, 200, 16);
     VersionEdit = new QLineEdit(this);
-    VersionEdit->setGeometry(220, 74, 210, 22);
     for (QLineEdit *edit : {NameEdit, VersionEdit}) {
+        edit->setMinimumWidth(210);
         edit->setReadOnly(true);
         QPalette p = edit->palette();
         p.setColor(QPalette::Base, p.color(QPalette::Button));
         edit->setPalette(p);
     }
     EnabledCheckBox = new QCheckBox(Caption(QStringLiteral("EnabledCheckBox"), QStringLiteral("Włączony")), this);
-    EnabledCheckBox->setGeometry(220, 106, 200, 20);
     SaveButton = new QPushButton(Caption(QStringLiteral("SaveButton"), QStringLiteral("Zapisz")), this);
-    SaveButton->setGeometry(220, 136, 90, 25);
     CloseButton = new QPushButton(Caption(QStringLiteral("CloseButton"), QStringLiteral("Zamknij")), this);
-    CloseButton->setGeometry(340, 196, 90, 25);
+    for (QPushButton *b : {SaveButton, CloseButton})
+        b->setMinimumSize(90, 25);
+
+    // The list on the left, the chosen entry's fields and switch beside it;
+    // "Zamknij" at the bottom right.
+    auto *entry = new QVBoxLayout;
+    entry->setSpacing(2);
+    entry->addWidget(NameLabel);
+    entry->addWidget(NameEdit);
+    entry->addSpacing(8);
+    entry->addWidget(VersionLabel);
+    entry->addWidget(VersionEdit);
+    entry->addSpacing(8);
+    entry->addWidget(EnabledCheckBox);
+    entry->addSpacing(8);
+    entry->addWidget(SaveButton, 0, Qt::AlignLeft);
+    entry->addStretch(1);
+    auto *top = new QHBoxLayout;
+    top->setSpacing(12);
+    top->addWidget(MapPluginListBox, 1);
+    top->addLayout(entry);
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    bottom->addWidget(CloseButton);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 10, 9);
+    layout->setSpacing(12);
+    layout->addLayout(top, 1);
+    layout->addLayout(bottom);
+    DesignSize::Keep(this, QSize(440, 230));
 
     // The fields follow the current entry however it changes (mouse, arrow
     // keys, Home/End, typing a letter), so Save always writes the switch of
@@ -63,7 +88,6 @@ TMapPluginDetectForm::TMapPluginDetectForm(QWidget *owner)
     connect(MapPluginListBox, &QListWidget::itemClicked, this, [this] { MapPluginListBoxClick(); });
     connect(SaveButton, &QPushButton::clicked, this, [this] { SaveButtonClick(); });
     connect(CloseButton, &QPushButton::clicked, this, [this] { CloseButtonClick(); });
-    TitleWidth::Keep(this);
 }
 
 void TMapPluginDetectForm::LoadPlugins(const QString &clientKey)

@@ -1,7 +1,7 @@
 #include "mapui/VclMapInformationForm.h"
 
 #include "common/Translator.h"
-#include "common/ui/TitleWidth.h"
+#include "common/ui/DesignSize.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -36,8 +36,7 @@ TVclMapInformationForm::TVclMapInformationForm(QWidget *owner)
     MainPanel->setAlignment(Qt::AlignCenter);
     MainPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     layout->addWidget(MainPanel);
-    setFixedSize(264 + 10, 41 + 10);
-    TitleWidth::Keep(this);
+    DesignSize::Keep(this, QSize(264 + 10, 41 + 10));
 }
 
 void TVclMapInformationForm::FormShow()

@@ -3,15 +3,17 @@
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
 #include "common/ui/DialogFocus.h"
-#include "common/ui/TitleWidth.h"
+#include "common/ui/DesignSize.h"
 #include "offline/HistorySettings.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QVBoxLayout>
 
 TTraceOptionsForm *TraceOptionsForm = nullptr;
 
@@ -47,41 +49,61 @@ TTraceOptionsForm::TTraceOptionsForm(QWidget *owner, int *animationDelay)
     setObjectName(QStringLiteral("TraceOptionsForm"));
     setWindowTitle(Translate(QStringLiteral("OrvelClient*TraceOptionsForm*Caption"), QStringLiteral("Opcje śladu")));
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(194, 215);
 
     OproinsRadioGroup = new QGroupBox(designText("OproinsRadioGroup", " Podpis "), this);
     OproinsRadioGroup->setObjectName(QStringLiteral("OproinsRadioGroup"));
-    OproinsRadioGroup->setGeometry(8, 4, 178, 100);
-    const auto radio = [&](const char *name, const char *caption, int top) {
+    auto *radios = new QVBoxLayout(OproinsRadioGroup);
+    radios->setContentsMargins(10, 4, 8, 4);
+    radios->setSpacing(1);
+    const auto radio = [&](const char *name, const char *caption) {
         auto *r = new QRadioButton(designText(name, caption), OproinsRadioGroup);
         r->setObjectName(QString::fromLatin1(name));
-        r->setGeometry(10, top, 160, 19);
+        r->setMinimumHeight(19);
+        radios->addWidget(r);
         return r;
     };
-    NoCaption = radio("NoCaption", "brak podpisu", 18);
-    DateCaption = radio("DateCaption", "data i godzina", 38);
-    TimeCaption = radio("TimeCaption", "godzina", 58);
-    Number = radio("Number", "numer", 78);
+    NoCaption = radio("NoCaption", "brak podpisu");
+    DateCaption = radio("DateCaption", "data i godzina");
+    TimeCaption = radio("TimeCaption", "godzina");
+    Number = radio("Number", "numer");
     Number->setChecked(true);
 
     AutoScale = new QCheckBox(designText("AutoScale", "automatyczna zmiana skali"), this);
     AutoScale->setObjectName(QStringLiteral("AutoScale"));
-    AutoScale->setGeometry(8, 112, 180, 19);
 
     AnimationDelay = new QLabel(designText("AnimationDelay", "Animacja"), this);
     AnimationDelay->setObjectName(QStringLiteral("AnimationDelay"));
-    AnimationDelay->setGeometry(8, 142, 70, 21);
     AnimEdit = new QLineEdit(this);
     AnimEdit->setObjectName(QStringLiteral("AnimEdit"));
-    AnimEdit->setGeometry(80, 140, 70, 23);
+    AnimEdit->setFixedWidth(70);
     MsLabel = new QLabel(designText("MsLabel", "ms."), this);
     MsLabel->setObjectName(QStringLiteral("MsLabel"));
-    MsLabel->setGeometry(156, 142, 30, 21);
 
     Button1 = new QPushButton(designText("Button1", "OK"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(60, 178, 75, 27);
+    Button1->setMinimumSize(75, 27);
     Button1->setDefault(true);
+
+    // Top to bottom as designed: the caption frame, the zoom box, the delay
+    // row and the button centred below; a longer text widens the dialog.
+    auto *delay = new QHBoxLayout;
+    delay->addWidget(AnimationDelay);
+    delay->addWidget(AnimEdit);
+    delay->addWidget(MsLabel);
+    delay->addStretch(1);
+    auto *button = new QHBoxLayout;
+    button->addStretch(1);
+    button->addWidget(Button1);
+    button->addStretch(1);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 4, 8, 10);
+    layout->setSpacing(8);
+    layout->addWidget(OproinsRadioGroup);
+    layout->addWidget(AutoScale);
+    layout->addLayout(delay);
+    layout->addStretch(1);
+    layout->addLayout(button);
+
     connect(Button1, &QPushButton::clicked, this, [this] {
         Button1Click(Button1);
         accept();
@@ -98,7 +120,7 @@ TTraceOptionsForm::TTraceOptionsForm(QWidget *owner, int *animationDelay)
     if (WinRegistry::ReadInteger(kClientKey, QStringLiteral("TraceAutoZoom"), 0) != 0)
         AutoScale->setChecked(true);
     AnimEdit->setText(QString::number(*m_animationDelay));
-    TitleWidth::Keep(this);
+    DesignSize::Keep(this, QSize(194, 215));
 }
 
 TTraceOptionsForm::~TTraceOptionsForm() = default;

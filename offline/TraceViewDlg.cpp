@@ -2,17 +2,21 @@
 
 #include "common/TextUtil.h"
 #include "common/Translator.h"
-#include "common/ui/TitleWidth.h"
+#include "common/ui/DesignSize.h"
 #include "records/TrackDatabase.h"
 
 #include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 TTraceViewForm *TraceViewForm = nullptr;
 
@@ -32,56 +36,93 @@ TTraceViewForm::TTraceViewForm(QWidget *owner)
     setObjectName(QStringLiteral("TraceViewForm"));
     setWindowTitle(Translate(QStringLiteral("OrvelClient*TraceViewForm*Caption"), QStringLiteral("Szczegóły trasy")));
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(585, 244);
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameShape(QFrame::StyledPanel);
-    Panel1->setGeometry(4, 4, 577, 190);
 
-    const auto label = [&](const char *name, const char *design, int x, int y, int w) {
+    const auto label = [&](const char *name, const char *design) {
         auto *l = new QLabel(designText(name, design), Panel1);
         l->setObjectName(QString::fromLatin1(name));
-        l->setGeometry(x, y, w, 21);
         return l;
     };
-    const auto edit = [&](const char *name, int x, int y, int w) {
+    const auto edit = [&](const char *name, int w) {
         auto *e = new QLineEdit(Panel1);
         e->setObjectName(QString::fromLatin1(name));
         e->setReadOnly(true);
-        e->setGeometry(x, y, w, 23);
+        e->setMinimumWidth(w);
         return e;
     };
-    FromNameLabel = label("FromNameLabel", "Od", 8, 10, 60);
-    EFromName = edit("EFromName", 70, 8, 330);
-    EFromTime = edit("EFromTime", 408, 8, 160);
-    ToNameLabel = label("ToNameLabel", "Do:", 8, 40, 60);
-    EToName = edit("EToName", 70, 38, 330);
-    EToTime = edit("EToTime", 408, 38, 160);
-    WorkingTimeLabel = label("WorkingTimeLabel", "Czas pracy (silnik):", 8, 76, 230);
-    EWorkingTime = edit("EWorkingTime", 240, 74, 160);
-    TimeTotalLabel = label("TimeTotalLabel", "Czas od początku do końca trasy", 8, 104, 230);
-    ETotalTime = edit("ETotalTime", 240, 102, 160);
-    DistanceLabel = label("DistanceLabel", "Dystans", 8, 132, 230);
-    EDistance = edit("EDistance", 240, 130, 160);
-    AvgSpeedLabel = label("AvgSpeedLabel", "Średnia predkość", 8, 160, 230);
-    ESpeed = edit("ESpeed", 240, 158, 160);
+    FromNameLabel = label("FromNameLabel", "Od");
+    EFromName = edit("EFromName", 200);
+    EFromTime = edit("EFromTime", 160);
+    ToNameLabel = label("ToNameLabel", "Do:");
+    EToName = edit("EToName", 200);
+    EToTime = edit("EToTime", 160);
+    WorkingTimeLabel = label("WorkingTimeLabel", "Czas pracy (silnik):");
+    EWorkingTime = edit("EWorkingTime", 160);
+    TimeTotalLabel = label("TimeTotalLabel", "Czas od początku do końca trasy");
+    ETotalTime = edit("ETotalTime", 160);
+    DistanceLabel = label("DistanceLabel", "Dystans");
+    EDistance = edit("EDistance", 160);
+    AvgSpeedLabel = label("AvgSpeedLabel", "Średnia predkość");
+    ESpeed = edit("ESpeed", 160);
 
-    const auto button = [&](const char *name, const char *design, int x, int w, int result) {
+    const auto button = [&](const char *name, const char *design, int w, int result) {
         auto *b = new QPushButton(designText(name, design), this);
         b->setObjectName(QString::fromLatin1(name));
-        b->setGeometry(x, 204, w, 30);
+        b->setMinimumSize(w, 30);
         connect(b, &QPushButton::clicked, this, [this, result] { done(result); });
         return b;
     };
-    OkButton = button("OkButton", "Ok", 8, 90, ResultOk);
-    SetFilterButton = button("SetFilterButton", "Ustaw filtr na trasę", 250, 160, ResultRetry);
-    ClearFilterButton = button("ClearFilterButton", "Kasuj filtr daty", 418, 160, ResultCancel);
+    OkButton = button("OkButton", "Ok", 90, ResultOk);
+    SetFilterButton = button("SetFilterButton", "Ustaw filtr na trasę", 160, ResultRetry);
+    ClearFilterButton = button("ClearFilterButton", "Kasuj filtr daty", 160, ResultCancel);
     OkButton->setDefault(true);
+
+    // On the panel the two places with their times, then the trip's figures
+    // in a column of their own; below it "Ok" on the left and the filter
+    // buttons on the right. Labels as wide as their texts need.
+    auto *places = new QGridLayout;
+    places->setColumnMinimumWidth(0, 60);
+    places->setColumnStretch(1, 1);
+    places->addWidget(FromNameLabel, 0, 0);
+    places->addWidget(EFromName, 0, 1);
+    places->addWidget(EFromTime, 0, 2);
+    places->addWidget(ToNameLabel, 1, 0);
+    places->addWidget(EToName, 1, 1);
+    places->addWidget(EToTime, 1, 2);
+    auto *figures = new QGridLayout;
+    figures->setColumnMinimumWidth(0, 226);
+    figures->setColumnStretch(2, 1);
+    int row = 0;
+    for (const auto &[l, e] : {std::pair{WorkingTimeLabel, EWorkingTime}, std::pair{TimeTotalLabel, ETotalTime},
+                               std::pair{DistanceLabel, EDistance}, std::pair{AvgSpeedLabel, ESpeed}}) {
+        figures->addWidget(l, row, 0);
+        figures->addWidget(e, row, 1);
+        ++row;
+    }
+    auto *panel = new QVBoxLayout(Panel1);
+    panel->setContentsMargins(8, 8, 8, 8);
+    panel->setSpacing(8);
+    panel->addLayout(places);
+    panel->addLayout(figures);
+    panel->addStretch(1);
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(4, 0, 3, 0);
+    buttons->addWidget(OkButton);
+    buttons->addStretch(1);
+    buttons->addWidget(SetFilterButton);
+    buttons->addWidget(ClearFilterButton);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 8);
+    layout->setSpacing(8);
+    layout->addWidget(Panel1, 1);
+    layout->addLayout(buttons);
+    DesignSize::Keep(this, QSize(585, 244));
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    TitleWidth::Keep(this);
 }
 
 TTraceViewForm::~TTraceViewForm() = default;

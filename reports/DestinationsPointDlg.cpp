@@ -107,7 +107,6 @@ TDestinationForm::TDestinationForm(QWidget *owner)
     BottomPanel = new QWidget(this);
     BottomPanel->setFixedHeight(39);
     ButtonPanel = new QWidget(BottomPanel);
-    ButtonPanel->setFixedSize(270, 37);
     OkButton = new QPushButton(caption("OkButton", QStringLiteral("Ok")), ButtonPanel);
     OkButton->setObjectName(QStringLiteral("OkButton"));
     SetDefaultButton = new QPushButton(caption("SetDefaultButton", QStringLiteral("Domyślne")), ButtonPanel);
@@ -121,6 +120,8 @@ TDestinationForm::TDestinationForm(QWidget *owner)
     buttons->addWidget(OkButton);
     buttons->addWidget(SetDefaultButton);
     buttons->addWidget(CancelButton);
+    // The design's width, or what longer captions need.
+    ButtonPanel->setFixedSize(std::max(270, ButtonPanel->sizeHint().width()), 37);
 
     LeftPanel = new QWidget(this);
     // As wide as its texts: the input names are the units' own ("Błąd

@@ -4,9 +4,11 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSerialPortInfo>
+#include <QVBoxLayout>
 
 TComPortConfigForm::TComPortConfigForm(QWidget *owner)
     : LibDialog(owner, QSize(206, 124), QStringLiteral("MS Sans Serif"), Placement::ScreenCenter)
@@ -14,12 +16,12 @@ TComPortConfigForm::TComPortConfigForm(QWidget *owner)
     setWindowTitle(Translate(QStringLiteral("Libdlg*ComPortConfigForm*Caption"), QStringLiteral("Wybór portu")));
     GroupBox1 = new QGroupBox(Translate(QStringLiteral("Libdlg*ComPortConfigForm*GroupBox1*Caption"),
                                         QStringLiteral("Połączenie")), this);
-    GroupBox1->setGeometry(8, 4, 190, 73);
     Label1 = new QLabel(Translate(QStringLiteral("Libdlg*ComPortConfigForm*Label1*Caption"), QStringLiteral("Port:")),
                         GroupBox1);
-    Label1->setGeometry(12, 32, 40, 13);
     PortComboBox = new QComboBox(GroupBox1);
-    PortComboBox->setGeometry(56, 28, 120, 22);
+    PortComboBox->setMinimumWidth(120);
+    // As wide as designed, whatever the longest port name.
+    PortComboBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     PortComboBox->setEditable(true);
     PortComboBox->setInsertPolicy(QComboBox::NoInsert);
     const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
@@ -29,10 +31,30 @@ TComPortConfigForm::TComPortConfigForm(QWidget *owner)
 
     OkButton = new QPushButton(Translate(QStringLiteral("Libdlg*ComPortConfigForm*OkButton*Caption"), QStringLiteral("OK")),
                                this);
-    OkButton->setGeometry(24, 88, 75, 25);
     CancelButton = new QPushButton(
         Translate(QStringLiteral("Libdlg*ComPortConfigForm*CancelButton*Caption"), QStringLiteral("Anuluj")), this);
-    CancelButton->setGeometry(107, 88, 75, 25);
+
+    // The label beside the list inside the frame, the two buttons centred
+    // below it.
+    auto *port = new QHBoxLayout(GroupBox1);
+    port->setContentsMargins(12, 8, 12, 12);
+    port->addWidget(Label1);
+    port->addWidget(PortComboBox, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    for (QPushButton *b : {OkButton, CancelButton}) {
+        b->setMinimumSize(75, 25);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch(1);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 4, 8, 11);
+    layout->setSpacing(11);
+    layout->addWidget(GroupBox1, 1);
+    layout->addLayout(buttons);
+    KeepDesignSize();
+
     connect(OkButton, &QPushButton::clicked, this, [this] { done(1); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { done(2); });
 }

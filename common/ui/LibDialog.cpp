@@ -1,5 +1,6 @@
 #include "common/ui/LibDialog.h"
 
+#include "common/ui/DesignSize.h"
 #include "common/ui/TitleWidth.h"
 #include "common/ui/WindowPlacement.h"
 
@@ -31,6 +32,11 @@ void LibDialog::MakeResizable(const QString &placementName)
     WindowPlacement::Track(this, placementName);
     // Its sizes are new: never narrower than its title all the same.
     TitleWidth::Keep(this);
+}
+
+void LibDialog::KeepDesignSize()
+{
+    DesignSize::Keep(this, m_designSize);
 }
 
 void LibDialog::reject()

@@ -27,6 +27,11 @@ protected:
     // layout needs.
     void MakeResizable(const QString &placementName);
 
+    // For a dialog whose contents follow Qt layouts and whose frame stays of
+    // fixed size: it opens at its design size, grown to what its layout
+    // needs (DesignSize).
+    void KeepDesignSize();
+
 private:
     QSize m_designSize;
     Placement m_placement;

@@ -4,10 +4,12 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -24,23 +26,44 @@ TVclPrinterSelectForm::TVclPrinterSelectForm(QWidget *owner)
 {
     setWindowTitle(Translate(QStringLiteral("Libdlg*VclPrinterSelectForm*Caption"), QStringLiteral("Wybór drukarki")));
     GroupBox1 = new QGroupBox(this);
-    GroupBox1->setGeometry(8, 4, 292, 105);
     Label1 = new QLabel(Translate(QStringLiteral("Libdlg*VclPrinterSelectForm*Label1*Caption"),
                                   QStringLiteral("Wybierz drukarkę")),
                         GroupBox1);
-    Label1->setGeometry(16, 24, 260, 13);
     PrinterComboBox = new QComboBox(GroupBox1);
-    PrinterComboBox->setGeometry(16, 44, 260, 22);
+    PrinterComboBox->setMinimumWidth(260);
+    // As wide as designed, whatever the longest printer name.
+    PrinterComboBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     PrinterComboBox->setEditable(false);
     PrinterComboBox->addItems(QPrinterInfo::availablePrinterNames());
     PrinterComboBox->setCurrentIndex(PrinterComboBox->findText(CurrentPrinterName()));
 
     OkButton = new QPushButton(
         Translate(QStringLiteral("Libdlg*VclPrinterSelectForm*OkButton*Caption"), QStringLiteral("OK")), this);
-    OkButton->setGeometry(72, 122, 75, 25);
     CancelButton = new QPushButton(
         Translate(QStringLiteral("Libdlg*VclPrinterSelectForm*CancelButton*Caption"), QStringLiteral("Anuluj")), this);
-    CancelButton->setGeometry(160, 122, 75, 25);
+
+    // The label over the list inside the frame, the two buttons centred
+    // below it.
+    auto *printer = new QVBoxLayout(GroupBox1);
+    printer->setContentsMargins(16, 16, 16, 16);
+    printer->setSpacing(7);
+    printer->addWidget(Label1);
+    printer->addWidget(PrinterComboBox);
+    printer->addStretch(1);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(13);
+    buttons->addStretch(1);
+    for (QPushButton *b : {OkButton, CancelButton}) {
+        b->setMinimumSize(75, 25);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch(1);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 4, 8, 12);
+    layout->setSpacing(13);
+    layout->addWidget(GroupBox1, 1);
+    layout->addLayout(buttons);
+    KeepDesignSize();
     connect(OkButton, &QPushButton::clicked, this, [this] { done(1); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { done(2); });
 }

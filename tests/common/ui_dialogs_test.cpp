@@ -3,6 +3,7 @@
 #include "common/TextUtil.h"
 #include "common/Translator.h"
 #include "common/ui/CSpinEdit.h"
+#include "common/ui/DesignSize.h"
 #include "common/ui/ChooseDateForm.h"
 #include "common/ui/ComPortConfigForm.h"
 #include "common/ui/EnterStringForm.h"
@@ -380,3 +381,52 @@ TEST(DialogTitles, DialogLaidOutByHandKeepsItsDesignInTheMiddle)
         EXPECT_EQ(button->y(), 60);
     }
 }
+
+// A dialog of fixed size laid out with layouts opens at its design size;
+// longer texts (at once or set later) grow it to what its layout needs, and
+// its title still widens it.
+TEST(DesignSize, DesignSizeGrownToTheLayoutAndTheTitle)
+{
+    const QString longText = QString::fromUtf8(
+        "Liczba wiadomości tekstowych wysyłanych przez wybrany pojazd co pół minuty do centrum monitorowania");
+    const QString longTitle = QString::fromUtf8("Wybór portu szeregowego dla emulacji GPS");
+    // Designed wider than its short title needs.
+    QDialog probe;
+    probe.setWindowTitle(QStringLiteral("Port"));
+    const QSize design(TitleWidth::Needed(probe) + 20, 100);
+    const struct
+    {
+        const char *legend;
+        QString label;       // when made
+        QString labelLater;  // once shown; empty: unchanged
+        QString title;
+        bool wider;          // than designed
+    } cases[] = {
+        {"short texts", QStringLiteral("Port:"), QString(), QStringLiteral("Port"), false},
+        {"long label", longText, QString(), QStringLiteral("Port"), true},
+        {"label lengthened once shown", QStringLiteral("Port:"), longText, QStringLiteral("Port"), true},
+        {"long title", QStringLiteral("Port:"), QString(), longTitle, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        QDialog dialog;
+        dialog.setWindowTitle(c.title);
+        auto *label = new QLabel(c.label, &dialog);
+        auto *layout = new QVBoxLayout(&dialog);
+        layout->addWidget(label);
+        layout->addWidget(new QPushButton(QStringLiteral("OK"), &dialog));
+        DesignSize::Keep(&dialog, design);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        if (!c.labelLater.isEmpty()) {
+            label->setText(c.labelLater);
+            QTest::qWait(20);
+        }
+        EXPECT_EQ(dialog.height(), design.height());
+        EXPECT_EQ(dialog.width() > design.width(), c.wider) << dialog.width();
+        EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << "of fixed size";
+        EXPECT_EQ(CutTexts::Find(dialog).join(u'\n').toStdString(), "");
+        EXPECT_EQ(CutTexts::CutTitle(dialog).toStdString(), "");
+    }
+}
+

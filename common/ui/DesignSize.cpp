@@ -1,0 +1,58 @@
+#include "common/ui/DesignSize.h"
+
+#include "common/ui/TitleWidth.h"
+
+#include <QEvent>
+#include <QLayout>
+#include <QPointer>
+#include <QWidget>
+
+namespace DesignSize {
+
+namespace {
+
+class Keeper : public QObject
+{
+public:
+    Keeper(QWidget *window, QSize design) : QObject(window), m_window(window), m_design(design)
+    {
+        window->installEventFilter(this);
+    }
+
+    void Apply()
+    {
+        QWidget &w = *m_window;
+        QLayout *layout = w.layout();
+        const QSize size = layout ? m_design.expandedTo(layout->totalMinimumSize()) : m_design;
+        if (size == m_set)
+            return;
+        m_set = size;
+        w.setFixedSize(size);
+        // The title's width counts on top of the window's own.
+        TitleWidth::Keep(&w);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show))
+            Apply();
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    QSize m_design;
+    QSize m_set;
+};
+
+} // namespace
+
+void Keep(QWidget *window, QSize design)
+{
+    if (!window)
+        return;
+    (new Keeper(window, design))->Apply();
+}
+
+} // namespace DesignSize

@@ -1,0 +1,18 @@
+#pragma once
+// Dialogs of fixed size whose contents follow Qt layouts. The frame cannot
+// be resized by the user; it opens at its design size, grown to what its
+// layout needs so that no text is cut (a longer translation, a larger font),
+// and follows the layout as its contents change. A window kept as wide as
+// its title (TitleWidth) is widened for it all the same.
+
+#include <QSize>
+
+class QWidget;
+
+namespace DesignSize {
+
+// From now on window (which has a layout) is of fixed size: design, grown to
+// its layout's smallest size, at once and whenever the layout changes.
+void Keep(QWidget *window, QSize design);
+
+} // namespace DesignSize
