@@ -121,12 +121,20 @@ int MapInterface::SetZoom(int level, bool redraw)
     screen_info.visible_layer_count = int(screen_info.visible_layers.size());
 
     RecomputeOrigin();
-    return redraw ? Rebuild() : 0;
+    return Redraw(redraw);
 }
 
 int MapInterface::GetZoom()
 {
     return screen_info.zoom;
+}
+
+int MapInterface::Redraw(bool redraw)
+{
+    if (redraw)
+        return Rebuild();
+    m_drawingDue = false;
+    return 0;
 }
 
 int MapInterface::ZoomBy(double step, bool redraw)
@@ -141,7 +149,7 @@ int MapInterface::SetCenterGps(int x, int y, bool redraw)
     StopDrawThread();
     screen_info.center = GpsToMap(MapPoint(x, y));
     RecomputeOrigin();
-    return redraw ? Rebuild() : 0;
+    return Redraw(redraw);
 }
 
 int MapInterface::SetCenterMap(int x, int y, bool redraw)
@@ -155,7 +163,7 @@ int MapInterface::SetCenterMap(int x, int y, bool redraw)
     y = std::min(std::max(y, area->min_y), area->max_y);
     screen_info.center = MapPoint(x, y);
     RecomputeOrigin();
-    return redraw ? Rebuild() : 0;
+    return Redraw(redraw);
 }
 
 MapPoint MapInterface::GetCenterGps()

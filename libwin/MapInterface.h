@@ -230,11 +230,20 @@ public:
 
     int StopDisplayCounter() const { return stop_display_counter; }
     bool IsDrawThreadRunning() const { return IsThread.load(); }
+    // Whether drawing the view was asked for is still to be done: true from
+    // the moment a build is asked for (also while it waits for a suspended
+    // display) until a build ends on its own (whole, or as far as a damaged
+    // map let it). A build stopped half way leaves it true; a change of zoom
+    // or centre made without redraw asks for no drawing and clears it (its
+    // caller rebuilds when it is done).
+    bool IsDrawingDue() const { return m_drawingDue.load(); }
 
     MapScreenInfo screen_info;
 
 protected:
     void RecomputeOrigin();
+    // The end of a change of zoom or centre: Rebuild when asked to redraw.
+    int Redraw(bool redraw);
 
     MapBitVector m_drawn;          // one bit per 4 bytes of the map file
     bool m_showTexts = false;
@@ -242,6 +251,7 @@ protected:
     int m_layerLimit = 0;
     std::atomic<bool> IsThread{false};
     std::atomic<bool> m_abort{false};
+    std::atomic<bool> m_drawingDue{false};
     // Read by the drawing thread's closing repaint while the window's thread
     // may be suspending the display.
     std::atomic<int> stop_display_counter{0};

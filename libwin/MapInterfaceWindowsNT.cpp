@@ -43,6 +43,14 @@ private:
     QPainter m_painter;
 };
 
+// The view's off-screen image before anything is drawn on it.
+QImage WhiteImage(int width, int height)
+{
+    QImage image(std::max(width, 0), std::max(height, 0), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    return image;
+}
+
 QString Key(const QString &layerKey, const char *suffix)
 {
     return layerKey + QLatin1String(suffix);
@@ -66,8 +74,7 @@ MapInterfaceWindowsNT::~MapInterfaceWindowsNT()
 void MapInterfaceWindowsNT::Init(const MapRect &client, InvalidateHandler invalidate)
 {
     m_initialised = true;
-    m_image = QImage(std::max(client.right, 0), std::max(client.bottom, 0), QImage::Format_RGB32);
-    m_image.fill(Qt::white);
+    m_image = WhiteImage(client.right, client.bottom);
     screen_info.width = client.right;
     screen_info.height = client.bottom;
     screen_info.highlight_box = false;
@@ -86,8 +93,8 @@ void MapInterfaceWindowsNT::SetOutput(const MapRect &client)
     StopDrawThread();
     {
         std::lock_guard<std::recursive_mutex> g(m_drawLock);
-        m_image = QImage(std::max(client.right, 0), std::max(client.bottom, 0), QImage::Format_RGB32);
-        m_image.fill(Qt::white);
+        m_image = WhiteImage(client.right, client.bottom);
+        m_imageWhole = false;
     }
     screen_info.width = client.right;
     screen_info.height = client.bottom;
@@ -176,10 +183,7 @@ int MapInterfaceWindowsNT::Rebuild()
     screen_info.map_extent = screen_info.map_max - screen_info.map_min;
     if (module->LayerNum() > 0)
         StoreClusterGeometry(0);
-    {
-        std::lock_guard<std::recursive_mutex> g(m_drawLock);
-        m_image.fill(Qt::white);
-    }
+    // The image is cleared when the build starts (StartDrawThread).
     m_rebuilt = true;
     StartDrawThread();
     return 1;
@@ -207,10 +211,26 @@ void MapInterfaceWindowsNT::StartDrawThread()
         return;
     if (stop_display_counter.load() > 0) {
         StopDrawThread();
+        if (m_rebuilt)
+            m_drawingDue = true;
         m_pendingRebuild = true;
         return;
     }
     StopDrawThread();
+    if (m_rebuilt) {
+        // Every build starts from a white image, also one that takes up a
+        // build stopped half way: drawn over a part of the map, the edges
+        // and label halos of that part would come out twice as dark. Paints
+        // show the last whole picture meanwhile (see Paint).
+        std::lock_guard<std::recursive_mutex> g(m_drawLock);
+        if (m_image.isDetached())
+            m_image.fill(Qt::white);
+        else
+            m_image = WhiteImage(m_image.width(), m_image.height());
+        m_layersDrawn = 0;
+        m_imageWhole = false;
+        m_drawingDue = true;
+    }
     IsThread = true;
     DrawThreadHandle = std::thread([this] { DrawThreadProc(); });
     MAP_ASSERT(DrawThreadHandle.joinable(), "MapInterfaceWindowsNT");
@@ -235,11 +255,25 @@ void MapInterfaceWindowsNT::DrawThreadProc()
         MakeImage();
     } catch (const MapException &) {
         // A damaged map block ends the build; the image stays as far as it
-        // was drawn and no repaint is asked for.
+        // was drawn and no repaint is asked for. No other build will draw
+        // more of it: it is the view's image now.
+        BuildEnded(false);
     } catch (const std::exception &) {
+        BuildEnded(false);
     }
     IsThread = false;
     UnlockBuild();
+}
+
+void MapInterfaceWindowsNT::BuildEnded(bool whole)
+{
+    if (m_abort.load())
+        return;
+    std::lock_guard<std::recursive_mutex> g(m_drawLock);
+    if (whole)
+        m_lastWhole = m_image;
+    m_imageWhole = true;
+    m_drawingDue = false;
 }
 
 QImage MapInterfaceWindowsNT::ImageCopy()
@@ -379,6 +413,7 @@ void MapInterfaceWindowsNT::MakeImage()
             m_textPass = false;
         }
     }
+    BuildEnded(true);
     IsThread = false;
     if (!m_abort.load())
         Repaint();
@@ -735,9 +770,13 @@ void MapInterfaceWindowsNT::Paint(QPainter &target)
     QImage temp(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
     QPainter tp(&temp);
     {
+        // Until the build in progress has drawn 5 layers, and after a build
+        // stopped before that, the window shows the last whole picture,
+        // never the cleared image.
         std::lock_guard<std::recursive_mutex> g(m_drawLock);
+        const bool shown = m_imageWhole || m_layersDrawn.load() >= 5 || m_lastWhole.isNull();
         temp.fill(Qt::white);
-        tp.drawImage(QPoint(-screen_info.drag_offset.x, -screen_info.drag_offset.y), m_image);
+        tp.drawImage(QPoint(-screen_info.drag_offset.x, -screen_info.drag_offset.y), shown ? m_image : m_lastWhole);
     }
     MapModule *module = screen_info.map_module;
     if (screen_info.drag_offset == MapPoint(0, 0)) {

@@ -7,12 +7,14 @@
 // visible and marked points and the centre cross. Labels are collected in a
 // MapTextDisplayList and drawn after the geometry.
 //
-// Build cycle: Rebuild clears the image and starts the thread; the thread
-// runs MakeImage (labels of highlighted objects, geometry pass, highlighted
+// Build cycle: Rebuild starts the thread on a cleared image; the thread runs
+// MakeImage (labels of highlighted objects, geometry pass, highlighted
 // geometry, text pass, label drawing) and ends by asking for a repaint. Any
 // change of map, zoom, centre or size first stops a running build: the abort
 // flag is raised and the caller waits for the thread, so at most one drawing
-// thread exists and it never sees the geometry change under it.
+// thread exists and it never sees the geometry change under it. Until a
+// build has drawn 5 layers a paint shows the image of the last build that
+// ran to its end, so the window never flashes a cleared image.
 //
 // Locks (both re-entrant for their holder):
 //   build lock   held by the drawing thread for the whole build except the
@@ -189,6 +191,9 @@ protected:
     static constexpr int kPointCullMargin = 64; // pixels
     void FlushRoadInners();
     void DrawThreadProc();
+    // At the end of a build that was not asked to stop: its image is the
+    // view's image (whole: also the last whole picture).
+    void BuildEnded(bool whole);
     // A point object's disc, plain and highlighted, with room for its pen.
     static constexpr int kPointMargin = 2;
     QImage m_pointPictures[2];
@@ -291,6 +296,8 @@ protected:
     QPainter *m_paintDC = nullptr; // the paint in progress (run-time objects)
     QPainter *m_memDC = nullptr;   // the build in progress (static image)
     QImage m_image;                // the off-screen image of the static layers
+    QImage m_lastWhole;            // the image of the last build that ran to its end
+    bool m_imageWhole = false;     // m_image is all its build drew (drawing lock)
     QFont m_fonts[MAP_MAX_FONT];
     MapTextDisplayList TextList;
     MapTextLookup m_textLookup;

@@ -64,6 +64,19 @@ MapManager::BuildLock::~BuildLock()
         manager->map_interface->UnlockBuild();
 }
 
+MapManager::DrawingPause::DrawingPause(MapManager *m)
+    : view(m->m_buildLockDepth == 0 ? m->map_interface : nullptr)
+{
+    if (view)
+        view->StopDisplay();
+}
+
+MapManager::DrawingPause::~DrawingPause()
+{
+    if (view)
+        view->StartDisplay();
+}
+
 void MapManager::StopDrawThread()
 {
     if (map_interface && m_buildLockDepth == 0)
@@ -138,6 +151,10 @@ void MapManager::SetMapModule(MapCombinedModule *m)
 {
     MAP_ASSERT(map_interface != 0, "MapManager");
     StopDrawThread();
+    // The view builds the new map's image once its traces and push-pins are
+    // on it: the build asked for by the new module waits for the end of the
+    // change, so that no stop on the way leaves the image half drawn.
+    map_interface->StopDisplay();
     pushpin_manager->HideAll();
     const bool positionShown = position_trace->IsShown();
     position_trace->Show(false);
@@ -159,6 +176,7 @@ void MapManager::SetMapModule(MapCombinedModule *m)
         t->Show(true);
     }
     pushpin_manager->ShowAll();
+    map_interface->StartDisplay();
     Refresh();
 }
 

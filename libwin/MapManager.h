@@ -225,6 +225,20 @@ private:
         MapManager *manager;
     };
     friend class BuildLock;
+    // Stops the drawing thread for a change of the run-time objects and, once
+    // the change is made, starts again a build it stopped, so the view is not
+    // left with part of its image. Under the build lock nothing is stopped.
+    class DrawingPause
+    {
+    public:
+        explicit DrawingPause(MapManager *m);
+        ~DrawingPause();
+        DrawingPause(const DrawingPause &) = delete;
+        DrawingPause &operator=(const DrawingPause &) = delete;
+
+    private:
+        MapInterface *view;
+    };
 
     void StopDrawThread();
     // Opens `path` as the new module; false (nothing changed) when refused.

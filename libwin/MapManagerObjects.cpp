@@ -17,17 +17,15 @@ int32_t MapManager::AddObject(MapObjectStruct *record, const MapText &text)
 {
     if (!map_interface || !map_module)
         return -1;
-    StopDrawThread();
+    DrawingPause pause(this);
     return map_module->AddObject(record, text, true);
 }
 
 MapObjectStruct *MapManager::RemoveObject(int32_t id)
 {
-    if (map_interface && m_buildLockDepth == 0) {
-        StopDrawThread();
-        if (map_interface->IsHighlighted(id))
-            map_interface->HighlightText(MapText());
-    }
+    DrawingPause pause(this);
+    if (map_interface && m_buildLockDepth == 0 && map_interface->IsHighlighted(id))
+        map_interface->HighlightText(MapText());
     MAP_ASSERT(map_module != NULL, "MapManager");
     const MapRecordPtr r = map_module->GetObjectAt(id);
     auto *record = const_cast<MapObjectStruct *>(r.as<MapObjectStruct>());
@@ -49,7 +47,7 @@ int32_t MapManager::AddPushpinObject(const MapText &text, MapPoint g, int catego
 {
     if (!map_interface || !map_module)
         return -1;
-    StopDrawThread();
+    DrawingPause pause(this);
     auto *r = new MapObjectPushPinStruct{};
     r->header.size = 28;
     r->header.type = MAP_OBJECT_PUSHPIN;

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -48,6 +49,35 @@ public:
     std::atomic<bool> m_held{false};
     std::atomic<bool> m_sawAbort{false};
     bool m_limitSeen = false; // the layer limit as the build saw it when aborted
+};
+
+// How many pixels of two pictures of one size differ.
+int PicturePixelsApart(const QImage &a, const QImage &b)
+{
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+// A view whose drawing thread, once started, waits before it draws anything
+// while the test holds it, as a thread kept off a busy processor does; a
+// request to stop lets it go on (and end at once).
+class LateStartView : public MapInterfaceWindowsNT
+{
+public:
+    void LockBuild() override
+    {
+        if (std::this_thread::get_id() != m_windowThread)
+            while (m_holding.load() && !m_abort.load())
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        MapInterfaceWindowsNT::LockBuild();
+    }
+    std::atomic<bool> m_holding{false};
+
+private:
+    const std::thread::id m_windowThread = std::this_thread::get_id();
 };
 
 class DrawThreadTest : public ::testing::Test
@@ -221,6 +251,110 @@ TEST_F(DrawThreadTest, ResizeBindsANewImageAndRebuilds)
     EXPECT_EQ(view.GetZoom(), zoom);
     EXPECT_EQ(repaints.load(), 2);
     view.SetMapModule(nullptr);
+}
+
+// A paint between the start of a build and its fifth layer (the thread may
+// start late on a busy processor) shows the last whole picture, never the
+// cleared image; the view asks for no repaint before the build's own one, and
+// the map control, which holds back below five layers, holds back too. The
+// build, once it runs, gives the picture of a view that drew at once.
+TEST_F(DrawThreadTest, APaintBeforeABuildHasDrawnShowsTheLastWholePicture)
+{
+    struct Change
+    {
+        const char *legend;
+        std::function<void(MapInterfaceWindowsNT &)> make;
+    };
+    const Change changes[] = {
+        {"rebuilt", [](MapInterfaceWindowsNT &v) { v.Rebuild(); }},
+        {"zoomed in", [](MapInterfaceWindowsNT &v) { v.SetZoom(v.GetZoom() + 1, true); }},
+        {"moved", [](MapInterfaceWindowsNT &v) {
+             const MapPoint c = v.GetCenterMap();
+             v.SetCenterMap(c.x + 400, c.y - 300, true);
+         }},
+        {"texts shown", [](MapInterfaceWindowsNT &v) { v.SetShowText(true); }},
+        {"layer limit set", [](MapInterfaceWindowsNT &v) { v.SetDrawLayerLimit(true, 2); }},
+    };
+    for (const Change &change : changes) {
+        MapCombinedModule module(new MapDynamicModule(MapText(town.mapPath.c_str())));
+        LateStartView view;
+        std::atomic<int> repaints{0};
+        view.Init(MapRect{0, 0, 320, 240}, [&] { ++repaints; });
+        view.SetMapModule(&module);
+        Wait(view);
+        const QImage whole = Picture(view);
+        repaints = 0;
+
+        view.m_holding = true;
+        change.make(view);
+        EXPECT_TRUE(view.IsDrawThreadRunning()) << change.legend;
+        EXPECT_LT(view.GetLayersDrawn(), 5) << change.legend;
+        EXPECT_EQ(view.Repaint(), 0) << change.legend;
+        EXPECT_EQ(PicturePixelsApart(Picture(view), whole), 0) << change.legend;
+        view.m_holding = false;
+        Wait(view);
+        EXPECT_EQ(repaints.load(), 1) << change.legend;
+
+        MapCombinedModule module2(new MapDynamicModule(MapText(town.mapPath.c_str())));
+        MapInterfaceWindowsNT fresh;
+        fresh.Init(MapRect{0, 0, 320, 240}, [] {});
+        fresh.SetMapModule(&module2);
+        Wait(fresh);
+        change.make(fresh);
+        Wait(fresh);
+        EXPECT_EQ(PicturePixelsApart(Picture(view), Picture(fresh)), 0) << change.legend;
+        fresh.SetMapModule(nullptr);
+        view.SetMapModule(nullptr);
+    }
+}
+
+// Opening a map, or adding or removing a run-time object outside the build
+// lock, stops the drawing thread; a build it stops before the end (here one
+// whose start waits) is drawn again to its end, so the view does not stay
+// with a white or half-drawn map. Its picture is that of the view rebuilt.
+TEST_F(DrawThreadTest, ABuildStoppedForAMapOrRunTimeObjectChangeIsDrawnToItsEnd)
+{
+    LateStartView view;
+    MapManager manager;
+    MapGpsTrace other(&manager);
+    int32_t pushpin = -1;
+    struct Step
+    {
+        const char *legend;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"the map opened", [&] { ASSERT_TRUE(ShowTrace(view, manager)); }},
+        {"the map opened again", [&] { ASSERT_TRUE(manager.SetMainMap("miasto.map")); }},
+        {"a trace shown", [&] { other.Show(true); }},
+        {"a push-pin added", [&] { pushpin = manager.AddPushpinObject("Baza", manager.GetCenterGps(), 0); }},
+        {"the push-pin removed", [&] {
+             delete reinterpret_cast<MapObjectPushPinStruct *>(manager.RemoveObject(pushpin));
+         }},
+        {"the trace hidden", [&] { other.Show(false); }},
+    };
+    for (const Step &step : steps) {
+        view.m_holding = true;
+        if (manager.IsMapLoaded())
+            manager.Rebuild(); // a build in progress when the change comes
+        step.change();
+        if (&step == &steps[0]) {
+            // Points for the followed vehicle's trace and for another one.
+            other.SetLogging(true);
+            for (int i = 0; i < 200; ++i) {
+                const MapPoint g = manager.ScreenToGps({40 + i, 60 + i / 2});
+                manager.AddPointToTrace(g, MapText(), i);
+                other.AddPoint(g.x, g.y + 3000, MapText(), i, true);
+            }
+        }
+        view.m_holding = false;
+        Wait(view);
+        const QImage got = Picture(view);
+        manager.Rebuild();
+        Wait(view);
+        EXPECT_EQ(PicturePixelsApart(got, Picture(view)), 0) << step.legend;
+    }
+    manager.LogTrace(false);
 }
 
 TEST_F(DrawThreadTest, DamagedObjectEndsTheBuildQuietly)
