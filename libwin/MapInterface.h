@@ -242,7 +242,8 @@ public:
 
 protected:
     void RecomputeOrigin();
-    // The end of a change of zoom or centre: Rebuild when asked to redraw.
+    // The end of a change of zoom or centre: Rebuild when asked to redraw;
+    // without redraw no drawing is due (IsDrawingDue).
     int Redraw(bool redraw);
 
     MapBitVector m_drawn;          // one bit per 4 bytes of the map file

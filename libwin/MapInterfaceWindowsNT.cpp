@@ -774,9 +774,10 @@ void MapInterfaceWindowsNT::Paint(QPainter &target)
         // stopped before that, the window shows the last whole picture,
         // never the cleared image.
         std::lock_guard<std::recursive_mutex> g(m_drawLock);
-        const bool shown = m_imageWhole || m_layersDrawn.load() >= 5 || m_lastWhole.isNull();
+        const bool buildShown = m_imageWhole || m_layersDrawn.load() >= 5 || m_lastWhole.isNull();
         temp.fill(Qt::white);
-        tp.drawImage(QPoint(-screen_info.drag_offset.x, -screen_info.drag_offset.y), shown ? m_image : m_lastWhole);
+        tp.drawImage(QPoint(-screen_info.drag_offset.x, -screen_info.drag_offset.y),
+                     buildShown ? m_image : m_lastWhole);
     }
     MapModule *module = screen_info.map_module;
     if (screen_info.drag_offset == MapPoint(0, 0)) {

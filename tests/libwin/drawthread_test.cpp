@@ -1,9 +1,11 @@
 // The view's drawing thread: a build runs to its end and asks for one
 // repaint; a zoom change during a build aborts it (no repaint from it) and
-// the next build gives the same picture as a fresh view; run-time objects
-// change under the build lock while builds and paints run; a suspended
-// display keeps its rebuild for later; two views paint their traces on
-// threads of their own, also while the traces grow. Run under
+// the next build gives the same picture as a fresh view; a paint before a
+// build has drawn five layers shows the last whole picture; a build stopped
+// by a change of map or of run-time objects is drawn again to its end;
+// run-time objects change under the build lock while builds and paints run;
+// a suspended display keeps its rebuild for later; two views paint their
+// traces on threads of their own, also while the traces grow. Run under
 // ThreadSanitizer in CI.
 #include "libwin/MapCombinedModule.h"
 #include "libwin/MapInterfaceWindowsNT.h"
