@@ -985,8 +985,11 @@ bool MapInterfaceWindowsNT::HighlightText(const MapText &text)
     MapPoint lo(0, 0), hi(0, 0);
     try {
         const int32_t t = module->FindText(text);
-        if (t == -1)
+        if (t == -1) {
+            // The highlight is gone: the image is drawn again without it.
+            Rebuild();
             return false;
+        }
         int32_t o = module->FindFirstObject(t, -1);
         if (o != -1)
             screen_info.highlight_box = true;
@@ -1011,6 +1014,7 @@ bool MapInterfaceWindowsNT::HighlightText(const MapText &text)
     } catch (const MapException &) {
         screen_info.highlighted.clear();
         screen_info.highlight_box = false;
+        Rebuild();
         return false;
     }
     if (screen_info.highlighted.empty()) {

@@ -113,7 +113,8 @@ MapText MapManager::GetDynFileName(const MapText &mapFile) const
 
 bool MapManager::TryOpen(const MapText &path)
 {
-    StopDrawThread();
+    // A map refused leaves the view as it was, its build drawn to its end.
+    DrawingPause pause(this);
     MapDynamicModule *file = nullptr;
     try {
         file = new MapDynamicModule(path);
@@ -131,7 +132,7 @@ bool MapManager::TryOpen(const MapText &path)
 
 bool MapManager::SetMainMap(const MapText &name)
 {
-    StopDrawThread();
+    DrawingPause pause(this);
     const MapText oldMain = main_map, oldCurrent = current_map;
     main_map = current_map = name;
     if (!TryOpen(MapPathJoin(map_path, name))) {
@@ -151,32 +152,33 @@ void MapManager::SetMapModule(MapCombinedModule *m)
 {
     MAP_ASSERT(map_interface != 0, "MapManager");
     StopDrawThread();
-    // The view builds the new map's image once its traces and push-pins are
-    // on it: the build asked for by the new module waits for the end of the
-    // change, so that no stop on the way leaves the image half drawn.
-    map_interface->StopDisplay();
-    pushpin_manager->HideAll();
-    const bool positionShown = position_trace->IsShown();
-    position_trace->Show(false);
-    marker_trace->Show(false);
-    for (MapGpsTrace *t : traces)
-        t->Show(false);
-    if (map_module)
-        MAP_ASSERT(map_module->GetFirstObject() == -1, "MapManager");
-    map_interface->SetMapModule(m);
-    map_interface->CreateFonts();
-    delete map_module;
-    map_module = m;
-    position_trace->Rebuild();
-    position_trace->Show(positionShown);
-    marker_trace->Rebuild();
-    marker_trace->Show(true);
-    for (MapGpsTrace *t : traces) {
-        t->Rebuild();
-        t->Show(true);
+    {
+        // The view builds the new map's image once its traces and push-pins
+        // are on it: the build asked for by the new module waits for the end
+        // of the change, so that no stop on the way leaves it half drawn.
+        DrawingPause pause(this);
+        pushpin_manager->HideAll();
+        const bool positionShown = position_trace->IsShown();
+        position_trace->Show(false);
+        marker_trace->Show(false);
+        for (MapGpsTrace *t : traces)
+            t->Show(false);
+        if (map_module)
+            MAP_ASSERT(map_module->GetFirstObject() == -1, "MapManager");
+        map_interface->SetMapModule(m);
+        map_interface->CreateFonts();
+        delete map_module;
+        map_module = m;
+        position_trace->Rebuild();
+        position_trace->Show(positionShown);
+        marker_trace->Rebuild();
+        marker_trace->Show(true);
+        for (MapGpsTrace *t : traces) {
+            t->Rebuild();
+            t->Show(true);
+        }
+        pushpin_manager->ShowAll();
     }
-    pushpin_manager->ShowAll();
-    map_interface->StartDisplay();
     Refresh();
 }
 
@@ -220,7 +222,7 @@ bool MapManager::GoToChildMap(const MapText &name, bool redraw)
 {
     if (!map_interface)
         return false;
-    StopDrawThread();
+    DrawingPause pause(this); // a refused map: the view's build goes on
     const MapPoint c = GetCenterGps();
     parent_maps.push_back(current_map);
     const MapText old = current_map;
@@ -239,7 +241,7 @@ bool MapManager::GoToParentMap(bool)
 {
     if (!map_interface || parent_maps.empty())
         return false;
-    StopDrawThread();
+    DrawingPause pause(this); // a refused map: the view's build goes on
     const MapPoint c = GetCenterGps();
     const MapText name = parent_maps.back();
     const MapText old = current_map;
@@ -479,7 +481,9 @@ bool MapManager::IsOnMap(MapPoint g)
 // going round for ever.
 bool MapManager::DescendToChildMapsAt(MapPoint g)
 {
-    StopDrawThread();
+    // Also when no map changes (and the scale stays, SetTheSameScale) the
+    // view's build goes on to its end.
+    DrawingPause pause(this);
     bool changed = CheckInMapGps(g, false);
     std::set<std::string> visited{std::string(current_map.c_str())};
     MapList<MapText> children;

@@ -310,10 +310,12 @@ TEST_F(DrawThreadTest, APaintBeforeABuildHasDrawnShowsTheLastWholePicture)
     }
 }
 
-// Opening a map, or adding or removing a run-time object outside the build
-// lock, stops the drawing thread; a build it stops before the end (here one
-// whose start waits) is drawn again to its end, so the view does not stay
-// with a white or half-drawn map. Its picture is that of the view rebuilt.
+// Opening a map (also one refused), looking for a text, a place shown at the
+// scale the view has, or adding or removing a run-time object outside the
+// build lock, stops the drawing thread; a build it stops before the end
+// (here one whose start waits) is drawn again to its end, so the view does
+// not stay with a white or half-drawn map. Its picture is that of the view
+// rebuilt.
 TEST_F(DrawThreadTest, ABuildStoppedForAMapOrRunTimeObjectChangeIsDrawnToItsEnd)
 {
     LateStartView view;
@@ -334,8 +336,18 @@ TEST_F(DrawThreadTest, ABuildStoppedForAMapOrRunTimeObjectChangeIsDrawnToItsEnd)
              delete reinterpret_cast<MapObjectPushPinStruct *>(manager.RemoveObject(pushpin));
          }},
         {"the trace hidden", [&] { other.Show(false); }},
+        {"a map refused", [&] { EXPECT_FALSE(manager.SetMainMap("brak.map")); }},
+        {"a text not on the map looked for", [&] { EXPECT_FALSE(manager.SelectText("Nieznana")); }},
+        {"the vehicle's place shown at the scale it had", [&] {
+             // The first may go down into a child map; the second finds the
+             // view where it should be and changes nothing.
+             manager.SetScale(view.GetMaxZoom());
+             manager.SetTheSameScale(manager.GetCenterGps());
+             manager.SetTheSameScale(manager.GetCenterGps());
+         }},
     };
     for (const Step &step : steps) {
+        SCOPED_TRACE(step.legend);
         view.m_holding = true;
         if (manager.IsMapLoaded())
             manager.Rebuild(); // a build in progress when the change comes
