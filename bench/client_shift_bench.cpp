@@ -221,7 +221,8 @@ void BM_ShiftPaired(benchmark::State &state)
         tables[i] = std::make_unique<FleetTable>(stores[i]);
         FillFleetTable(stores[i], *tables[i], kVehicles);
     }
-    WatchColumns(*tables[0]);
+    if (state.range(1))
+        WatchColumns(*tables[0]);
     const double start = TextUtil::ToDateTime(2024, 3, 5, 6, 0, 0, 0);
     for (auto _ : state) {
         std::vector<double> ratios;
@@ -250,8 +251,9 @@ void BM_ShiftPaired(benchmark::State &state)
         state.counters["fit_watching"] = tables[0]->Model().FitWatch().Watching() ? 1 : 0;
     }
 }
-// Minutes of the shift.
-BENCHMARK(BM_ShiftPaired)->Arg(20)->Iterations(1)->Unit(benchmark::kSecond);
+// Minutes of the shift; whether the first fleet is watched (0: neither is,
+// what the method itself shows between two equal fleets).
+BENCHMARK(BM_ShiftPaired)->Args({20, 1})->Args({20, 0})->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -163,6 +163,7 @@ QRect IconRect(const QRect &cell)
 
 // ---------------------------------------------------------------- model
 
+
 VehicleTableModel::VehicleTableModel(const CSObjectData &store, QObject *parent)
     : QAbstractTableModel(parent), m_store(store), m_rows(1), m_dirtyFlag(1, 0)
 {
@@ -265,7 +266,10 @@ void VehicleTableModel::SetCell(int logical, int gridRow, const QString &text)
     }
     const int modelRow = gridRow - 1;
     QString &cell = m_rows[size_t(modelRow)][logical];
-    if (m_fitWatch.Watching() && cell != text)
+    // A text that is not the one the cell holds (a shared copy of it) is
+    // checked; its characters are read, not the old text's: a fleet's cells
+    // are long out of the cache by the time the next record rewrites them.
+    if (m_fitWatch.Watching() && cell.constData() != text.constData())
         m_fitWatch.Check(column, text);
     cell = text;
     // Also an unchanged text: writing a cell is how the window asks for it

@@ -16,10 +16,11 @@
 // to the event loop. Rows are only ever added or removed at the end.
 //
 // Column widths: the view's owner arms FitWatch() after each fit of the
-// columns; every data cell whose text changes is then checked against its
-// column, and a Flush after which a text has outgrown its column while the
-// table has room emits TextsOutgrewColumns (once, until the watch is armed
-// again) for the owner to fit the columns anew.
+// columns; every text written into a data cell that is not the text the
+// cell holds (a shared copy of it) is then checked against its column, and
+// a Flush after which a text has outgrown its column while the table has
+// room emits TextsOutgrewColumns (once, until the watch is armed again) for
+// the owner to fit the columns anew.
 //
 // VehicleCells holds the rules of texts, icons and colours as plain
 // functions, so they can be checked without painting.

@@ -9,6 +9,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace ColumnFit {
@@ -166,7 +167,7 @@ int GrowthWatch::FaceOf(const QFont &font)
     face.metrics = QFontMetrics(font);
     const QFontMetricsF exact(font);
     for (int c = 0; c < kTableSize; ++c)
-        face.advance[size_t(c)] = float(exact.horizontalAdvance(QChar(c)));
+        face.advance[size_t(c)] = int(std::lround(exact.horizontalAdvance(QChar(c)) * kUnit));
     m_faces.push_back(std::move(face));
     return int(m_faces.size()) - 1;
 }
@@ -243,7 +244,8 @@ void GrowthWatch::Check(int column, const QString &text)
         return;
     Watched &w = m_columns[size_t(column)];
     const Face &face = m_faces[size_t(w.face)];
-    float estimate = 0;
+    // The sum of the characters' advances (no kerning), in 1/64 pixel.
+    long long estimate = 0;
     bool known = true;
     for (const QChar c : text) {
         const char16_t u = c.unicode();
@@ -253,7 +255,7 @@ void GrowthWatch::Check(int column, const QString &text)
         }
         estimate += face.advance[u];
     }
-    if (known && estimate + float(w.extra) <= float(w.limit + m_slack))
+    if (known && estimate <= (long long)(w.limit + m_slack - w.extra) * kUnit)
         return;
     const int need = face.metrics.horizontalAdvance(text) + w.extra;
     if (need <= w.limit)

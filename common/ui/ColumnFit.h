@@ -84,7 +84,8 @@ Fitted Fit(QTableView *view, const std::vector<int> &bases, const Options &optio
 // them, cheaply enough to be asked for every text a live table writes.
 //
 // Arm() takes what the fit left. From then on Check() is given each text
-// that replaces a different one; a text outgrows its column when it needs
+// written in place of another (one equal to the text it replaces may come
+// too and fits as that did); a text outgrows its column when it needs
 // more than both the column's width and the widest need the column had at
 // the fit (a column the fit had to cut stays quiet for texts no longer than
 // those it cut). Nothing is looked at while the columns fill the room (no
@@ -120,18 +121,19 @@ public:
     // Whether Check has anything to look at: armed, the columns short of
     // the room, nothing outgrown yet.
     bool Watching() const { return m_watching; }
-    // A text written into the column in place of a different one.
+    // A text written into the column in place of another.
     void Check(int column, const QString &text);
     // Whether a checked text outgrew its column since the watch was armed.
     bool Outgrown() const { return m_outgrown; }
 
 private:
     static constexpr int kTableSize = 0x180; // Basic Latin to Latin Extended-A
+    static constexpr int kUnit = 64;         // advances in 1/64 pixel
     struct Face
     {
         QFont font;
         QFontMetrics metrics{QFont()};
-        std::array<float, kTableSize> advance{};
+        std::array<int, kTableSize> advance{};
     };
     struct Watched
     {
