@@ -163,7 +163,6 @@ QRect IconRect(const QRect &cell)
 
 // ---------------------------------------------------------------- model
 
-
 VehicleTableModel::VehicleTableModel(const CSObjectData &store, QObject *parent)
     : QAbstractTableModel(parent), m_store(store), m_rows(1), m_dirtyFlag(1, 0)
 {
