@@ -351,8 +351,10 @@ TCSGroupForm::~TCSGroupForm()
     AlarmDatabaseSettings records = AlarmDatabase::GetSettings();
     records.setRecordDelStatus = nullptr;
     AlarmDatabase::SetSettings(records);
-    // The view goes with the window's widgets, after the table it shows.
+    // The view goes with the window's widgets, after the table it shows;
+    // the table no longer asks the window for a fit.
     ObjStringGrid->setModel(nullptr);
+    disconnect(&Model(), nullptr, this, nullptr);
     if (CSGroupForm == this)
         CSGroupForm = nullptr;
 }
@@ -551,6 +553,10 @@ void TCSGroupForm::BuildWorkArea(QWidget *parent)
     // opens the current row's details; the view's own signal would miss the
     // empty part.
     ObjStringGrid->viewport()->installEventFilter(this);
+    // A column the user resizes keeps its new width as the least it gets.
+    connect(ObjStringGrid->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int width) { Model().FitWatch().SetWidth(column, width); });
+    connect(&Model(), &VehicleTableModel::TextsOutgrewColumns, this, [this] { FitTableColumns(); });
     connect(ObjStringGrid->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
             [this](int column) { HeaderDoubleClicked(column); });
     connect(ObjStringGrid, &QWidget::customContextMenuRequested, this, [this](QPoint pos) {
@@ -907,8 +913,12 @@ void TCSGroupForm::FitTableColumns()
         if (wanted > TablePanelWidth())
             SetTablePanelWidth(std::min(wanted, std::max(TablePanelWidth(), width() / 2)));
     }
-    ColumnFit::Fit(ObjStringGrid, bases, options);
+    const ColumnFit::Fitted fitted = ColumnFit::Fit(ObjStringGrid, bases, options);
     m_tableFitWidth = ObjStringGrid->viewport()->width();
+    // Texts that come later (cities, drivers, statuses of pushed records)
+    // bring the next fit when one outgrows its column while there is room;
+    // a text may take a third of its padding without one.
+    Model().FitWatch().Arm(ObjStringGrid, fitted, options, options.padding / 3);
 }
 
 void TCSGroupForm::Panel1Resize(QObject *)

@@ -228,6 +228,8 @@ void VehicleTableModel::SetColumns(const CSGroupColControl &columns)
         CSGroupColControl::SetVisible(m_columns, logical, true);
         endInsertColumns();
     }
+    // The watched columns are no longer those of the last fit.
+    m_fitWatch.Disarm();
 }
 
 void VehicleTableModel::SetGridRowCount(int rows)
@@ -262,7 +264,13 @@ void VehicleTableModel::SetCell(int logical, int gridRow, const QString &text)
         return;
     }
     const int modelRow = gridRow - 1;
-    m_rows[size_t(modelRow)][logical] = text;
+    QString &cell = m_rows[size_t(modelRow)][logical];
+    // A text that is not the one the cell holds (a shared copy of it) is
+    // checked; its characters are read, not the old text's: a fleet's cells
+    // are long out of the cache by the time the next record rewrites them.
+    if (m_fitWatch.Watching() && cell.constData() != text.constData())
+        m_fitWatch.Check(column, text);
+    cell = text;
     // Also an unchanged text: writing a cell is how the window asks for it
     // to be drawn again.
     MarkDirty(modelRow);
@@ -321,6 +329,8 @@ void VehicleTableModel::Flush()
         emit dataChanged(index(rows[i], 0), index(rows[j], lastColumn));
         i = j + 1;
     }
+    if (m_fitWatch.Outgrown())
+        emit TextsOutgrewColumns();
 }
 
 const ObjectDesc *VehicleTableModel::ObjectOfRow(int modelRow) const

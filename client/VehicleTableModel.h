@@ -15,12 +15,20 @@
 // notification batch and, for writes made elsewhere, once control returns
 // to the event loop. Rows are only ever added or removed at the end.
 //
+// Column widths: the view's owner arms FitWatch() after each fit of the
+// columns; every text written into a data cell that is not the text the
+// cell holds (a shared copy of it) is then checked against its column, and
+// a Flush after which a text has outgrown its column while the table has
+// room emits TextsOutgrewColumns (once, until the watch is armed again) for
+// the owner to fit the columns anew.
+//
 // VehicleCells holds the rules of texts, icons and colours as plain
 // functions, so they can be checked without painting.
 //
 // GUI thread only.
 
 #include "client/CSGroupColControl.h"
+#include "common/ui/ColumnFit.h"
 #include "records/CSObjectData.h"
 
 #include <QAbstractTableModel>
@@ -144,6 +152,10 @@ public:
     // The style of a cell for its object (the delegate adds the selection).
     VehicleCells::CellStyle StyleAt(const QModelIndex &index, bool selected) const;
 
+    // Watches the texts written for outgrowing their columns (by model
+    // column); disarmed whenever the columns change.
+    ColumnFit::GrowthWatch &FitWatch() { return m_fitWatch; }
+
     // QAbstractTableModel
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -152,6 +164,11 @@ public:
     bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
                        int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+signals:
+    // A changed text has outgrown its column and the table has room: the
+    // columns want fitting again. At most once per Flush.
+    void TextsOutgrewColumns();
 
 private:
     int LogicalOf(int visibleColumn) const;
@@ -171,6 +188,7 @@ private:
     std::vector<char> m_dirtyFlag;              // per model row
     std::vector<int> m_dirtyRows;
     bool m_flushScheduled = false;
+    ColumnFit::GrowthWatch m_fitWatch;
 };
 
 // Paints a cell as the table wants it: background and text colours, bold or

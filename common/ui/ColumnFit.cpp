@@ -9,6 +9,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace ColumnFit {
@@ -112,11 +113,23 @@ int ColumnNeed(const QTableView *view, int column, const Options &options)
     return std::max(heading, widest > 0 ? widest + options.padding + extra : 0);
 }
 
-void Fit(QTableView *view, const std::vector<int> &bases, const Options &options)
+QFont TextFont(const QTableView *view, int column, const Options &options)
+{
+    QFont viewFont = view->font();
+    if (options.bold)
+        viewFont.setBold(true);
+    const QAbstractItemModel *model = view->model();
+    if (!model || model->rowCount() == 0)
+        return viewFont;
+    const QVariant own = model->index(0, column).data(Qt::FontRole);
+    return own.canConvert<QFont>() ? own.value<QFont>() : viewFont;
+}
+
+Fitted Fit(QTableView *view, const std::vector<int> &bases, const Options &options)
 {
     const QAbstractItemModel *model = view->model();
     if (!model)
-        return;
+        return {};
     const int columns = model->columnCount();
     std::vector<int> needs(size_t(columns), 0);
     std::vector<int> base(size_t(columns), 0);
@@ -135,10 +148,121 @@ void Fit(QTableView *view, const std::vector<int> &bases, const Options &options
     if (view->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && vertical && !vertical->isVisible()
         && view->verticalHeader()->length() > view->viewport()->height())
         room -= view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
-    const std::vector<int> widths = Widths(needs, base, room, options.stretch, options.mayScroll);
+    std::vector<int> widths = Widths(needs, base, room, options.stretch, options.mayScroll);
     for (int c = 0; c < columns; ++c)
         if (!view->isColumnHidden(c) && view->columnWidth(c) != widths[size_t(c)])
             view->setColumnWidth(c, widths[size_t(c)]);
+    return Fitted{std::move(needs), std::move(widths), room};
+}
+
+// ---------------------------------------------------------------- growth watch
+
+int GrowthWatch::FaceOf(const QFont &font)
+{
+    for (size_t i = 0; i < m_faces.size(); ++i)
+        if (m_faces[i].font == font)
+            return int(i);
+    Face face;
+    face.font = font;
+    face.metrics = QFontMetrics(font);
+    const QFontMetricsF exact(font);
+    for (int c = 0; c < kTableSize; ++c)
+        face.advance[size_t(c)] = int(std::lround(exact.horizontalAdvance(QChar(c)) * kUnit));
+    m_faces.push_back(std::move(face));
+    return int(m_faces.size()) - 1;
+}
+
+void GrowthWatch::Arm(const std::vector<Column> &columns, int room, int slack)
+{
+    // A text that outgrew a column and that the fit did not see (a row it
+    // does not measure) is not to bring the same fit back.
+    const bool same = m_armed && columns.size() == m_columns.size();
+    // The advance tables of fonts no longer used go now and then (the
+    // view's font changed); every column takes its face anew below.
+    if (m_faces.size() > 8)
+        m_faces.clear();
+    std::vector<Watched> watched(columns.size());
+    for (size_t i = 0; i < columns.size(); ++i) {
+        Watched &w = watched[i];
+        w.face = FaceOf(columns[i].font);
+        w.width = columns[i].width;
+        w.extra = columns[i].extra;
+        w.need = std::max(columns[i].need, same ? m_columns[i].outgrownNeed : 0);
+        w.limit = std::max(w.width, w.need);
+    }
+    m_columns = std::move(watched);
+    m_room = room;
+    m_slack = std::max(0, slack);
+    m_armed = true;
+    m_outgrown = false;
+    Update();
+}
+
+void GrowthWatch::Arm(const QTableView *view, const Fitted &fitted, const Options &options, int slack)
+{
+    std::vector<Column> columns(std::min(fitted.needs.size(), fitted.widths.size()));
+    for (size_t c = 0; c < columns.size(); ++c) {
+        columns[c].font = TextFont(view, int(c), options);
+        columns[c].width = fitted.widths[c];
+        columns[c].need = fitted.needs[c];
+        columns[c].extra = options.padding + (c < options.extra.size() ? options.extra[c] : 0);
+    }
+    Arm(columns, fitted.room, slack);
+}
+
+void GrowthWatch::Disarm()
+{
+    m_armed = false;
+    m_outgrown = false;
+    m_columns.clear();
+    Update();
+}
+
+void GrowthWatch::SetWidth(int column, int width)
+{
+    if (!m_armed || column < 0 || size_t(column) >= m_columns.size())
+        return;
+    // A column narrowed below its texts is not widened again for them; only
+    // a text wider than those brings a fit.
+    Watched &w = m_columns[size_t(column)];
+    w.width = width;
+    w.limit = std::max(width, w.need);
+    Update();
+}
+
+void GrowthWatch::Update()
+{
+    long long used = 0;
+    for (const Watched &w : m_columns)
+        used += w.width;
+    m_watching = m_armed && !m_outgrown && used < m_room;
+}
+
+void GrowthWatch::Check(int column, const QString &text)
+{
+    if (!m_watching || column < 0 || size_t(column) >= m_columns.size() || text.isEmpty())
+        return;
+    Watched &w = m_columns[size_t(column)];
+    const Face &face = m_faces[size_t(w.face)];
+    // The sum of the characters' advances (no kerning), in 1/64 pixel.
+    long long estimate = 0;
+    bool known = true;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= kTableSize) {
+            known = false;
+            break;
+        }
+        estimate += face.advance[u];
+    }
+    if (known && estimate <= (long long)(w.limit + m_slack - w.extra) * kUnit)
+        return;
+    const int need = face.metrics.horizontalAdvance(text) + w.extra;
+    if (need <= w.limit)
+        return;
+    w.outgrownNeed = std::max(w.outgrownNeed, need);
+    m_outgrown = true;
+    m_watching = false;
 }
 
 } // namespace ColumnFit

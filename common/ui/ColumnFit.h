@@ -13,12 +13,16 @@
 // scroll for it (widths the user set) keeps strictly to the room instead.
 //
 // Widths() is the plain rule; Fit() measures a view's model and applies it.
+// GrowthWatch tells a view whose texts keep changing (a live table) when a
+// new text has outgrown its column, so that it is fitted again only then.
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QString>
 
+#include <array>
 #include <vector>
 
-class QFontMetrics;
 class QTableView;
 
 namespace ColumnFit {
@@ -57,9 +61,99 @@ struct Options
 // extra. A hidden column needs 0.
 int ColumnNeed(const QTableView *view, int column, const Options &options = {});
 
+// The font the texts of a column are measured in: that of its first row's
+// Qt::FontRole, else the view's font (bold with options.bold). For a view
+// whose cells of one column share a font.
+QFont TextFont(const QTableView *view, int column, const Options &options = {});
+
+// What a fit found and left: per column the need and the width set (0 for
+// a hidden column), and the room the columns were fitted to.
+struct Fitted
+{
+    std::vector<int> needs;
+    std::vector<int> widths;
+    int room = 0;
+};
+
 // Measures every column of the view and sets the widths of Widths() for the
 // room its viewport has now. bases: one per column; missing entries are the
 // column's present width.
-void Fit(QTableView *view, const std::vector<int> &bases, const Options &options = {});
+Fitted Fit(QTableView *view, const std::vector<int> &bases, const Options &options = {});
+
+// Whether texts written into a view's columns after a fit have outgrown
+// them, cheaply enough to be asked for every text a live table writes.
+//
+// Arm() takes what the fit left. From then on Check() is given each text
+// written in place of another (one equal to the text it replaces may come
+// too and fits as that did); a text outgrows its column when it needs
+// more than both the column's width and the widest need the column had at
+// the fit (a column the fit had to cut stays quiet for texts no longer than
+// those it cut). Nothing is looked at while the columns fill the room (no
+// fit could widen one), nor after a text has outgrown its column until the
+// watch is armed again by the next fit: a busy moment costs a flag test per
+// text and at most one fit.
+//
+// A text's width is estimated from a table of character advances per font
+// (Latin letters, the Polish ones included) and measured exactly only when
+// the estimate comes within the slack of the column's limit or the text
+// holds other characters.
+class GrowthWatch
+{
+public:
+    struct Column
+    {
+        QFont font;     // the font its texts are measured in
+        int width = 0;  // the width the fit left it
+        int need = 0;   // what its texts needed at the fit
+        int extra = 0;  // pixels besides the text (the cell's padding)
+    };
+    // Starts watching the columns of a fit to room pixels. A text may need
+    // up to slack pixels more than its column's limit and still count as
+    // fitting (a part of the padding it may take).
+    void Arm(const std::vector<Column> &columns, int room, int slack = 0);
+    // The same for a view's fit: fonts from TextFont, extra = the padding.
+    void Arm(const QTableView *view, const Fitted &fitted, const Options &options, int slack = 0);
+    // Stops watching until armed again (the view's columns changed).
+    void Disarm();
+    // A column's width changed outside a fit (the user dragged its border).
+    void SetWidth(int column, int width);
+
+    // Whether Check has anything to look at: armed, the columns short of
+    // the room, nothing outgrown yet.
+    bool Watching() const { return m_watching; }
+    // A text written into the column in place of another.
+    void Check(int column, const QString &text);
+    // Whether a checked text outgrew its column since the watch was armed.
+    bool Outgrown() const { return m_outgrown; }
+
+private:
+    static constexpr int kTableSize = 0x180; // Basic Latin to Latin Extended-A
+    static constexpr int kUnit = 64;         // advances in 1/64 pixel
+    struct Face
+    {
+        QFont font;
+        QFontMetrics metrics{QFont()};
+        std::array<int, kTableSize> advance{};
+    };
+    struct Watched
+    {
+        int face = 0;
+        int width = 0;
+        int need = 0;         // at the fit, or of a text that outgrew it then
+        int limit = 0;        // the widest need that still fits: max(width, need)
+        int extra = 0;
+        int outgrownNeed = 0; // the widest need of a text that outgrew the column
+    };
+    int FaceOf(const QFont &font);
+    void Update();
+
+    std::vector<Face> m_faces;
+    std::vector<Watched> m_columns;
+    int m_room = 0;
+    int m_slack = 0;
+    bool m_armed = false;
+    bool m_outgrown = false;
+    bool m_watching = false;
+};
 
 } // namespace ColumnFit

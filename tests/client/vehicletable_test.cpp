@@ -10,6 +10,7 @@
 #include "tests/support/QtPrinters.h"
 
 #include <QAbstractItemModelTester>
+#include <QFontMetrics>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -391,6 +392,53 @@ TEST_F(VehicleTable, ChangedRowsAreAnnouncedOneRangeAtATime)
     EXPECT_EQ(range(3).first.row(), 0);
     EXPECT_EQ(range(3).second.row(), 9);
     EXPECT_EQ(reset.count(), 0);
+}
+
+TEST_F(VehicleTable, ChangedTextsOutgrowingTheirColumnsAskForOneFitPerBatch)
+{
+    for (int id = 1; id <= 20; ++id) {
+        Add(id, QStringLiteral("Pojazd %1").arg(id));
+        table.AddObjectRow(id, false);
+        table.SetCell(C::City, table.RowCount() - 1, QStringLiteral("Warszawa,Żoliborz"));
+    }
+    table.FlushTable();
+    const int visible = CSGroupColControl::VisibleCount(table.Columns);
+    const int city = table.Columns.LogicalToVisibleIndex[C::City];
+    // After a fit that left every column 40 pixels wide (the city column
+    // held to that by a short room, knowing what its texts need) and room
+    // for more since.
+    const QFont font;
+    const int cityNeed = QFontMetrics(font).horizontalAdvance(QStringLiteral("Warszawa,Żoliborz")) + 6;
+    const auto arm = [&] {
+        std::vector<ColumnFit::GrowthWatch::Column> columns(size_t(visible), {font, 40, 0, 6});
+        columns[size_t(city)].need = cityNeed;
+        table.Model().FitWatch().Arm(columns, visible * 40 + 200);
+    };
+    arm();
+    QSignalSpy asked(&table.Model(), &VehicleTableModel::TextsOutgrewColumns);
+
+    // Texts written again unchanged, and changed ones that fit: nothing.
+    for (int row = 1; row <= 20; ++row) {
+        table.SetCell(C::City, row, QStringLiteral("Warszawa,Żoliborz"));
+        table.SetCell(C::Speed, row, QString::number(row));
+    }
+    table.FlushTable();
+    EXPECT_EQ(asked.count(), 0);
+
+    // A batch in which many texts outgrow their columns: one ask.
+    for (int row = 1; row <= 20; ++row) {
+        table.SetCell(C::City, row, QStringLiteral("Warszawa,Żoliborz Marymont-Ruda"));
+        table.SetCell(C::Driver, row, QStringLiteral("Zdzisław Wiśniewski"));
+    }
+    table.FlushTable();
+    EXPECT_EQ(asked.count(), 1);
+
+    // The columns changed: nothing is asked until the next fit.
+    CSGroupColControl::SetVisible(table.Columns, C::Street, false);
+    table.ApplyColumns();
+    table.SetCell(C::City, 1, QStringLiteral("Warszawa,Żoliborz Marymont-Ruda Północ"));
+    table.FlushTable();
+    EXPECT_EQ(asked.count(), 1);
 }
 
 TEST_F(VehicleTable, ColumnsComeAndGoWithoutDisturbingTheOthers)

@@ -97,3 +97,98 @@ TEST(ColumnFitView, HeadingsAndCellsShowWholeWhileThereIsRoom)
     view.setColumnHidden(1, true);
     EXPECT_EQ(ColumnFit::ColumnNeed(&view, 1), 0);
 }
+
+namespace {
+
+// Columns of a watch in the view's font, each with a width (that the fit
+// found its texts needed).
+std::vector<ColumnFit::GrowthWatch::Column> WatchedColumns(const QFont &font, const std::vector<int> &widths,
+                                                          int extra)
+{
+    std::vector<ColumnFit::GrowthWatch::Column> columns;
+    for (int width : widths)
+        columns.push_back({font, width, width, extra});
+    return columns;
+}
+
+} // namespace
+
+TEST(ColumnFitGrowthWatch, TextsThatOutgrowTheirColumnWhileThereIsRoom)
+{
+    const QFont font;
+    const QFontMetrics metrics(font);
+    constexpr int padding = 6, slack = 2;
+    const auto need = [&](const char *text) { return metrics.horizontalAdvance(QString::fromUtf8(text)) + padding; };
+    const int city = need("Warszawa,Żoliborz");
+    const struct
+    {
+        const char *legend;
+        std::vector<int> widths;
+        int room;
+        int userColumn, userWidth; // a column the user resized after the fit (-1: none)
+        int column;
+        const char *text;
+        bool outgrown;
+    } cases[] = {
+        {"as wide as the column", {city, 100}, 400, -1, 0, 0, "Warszawa,Żoliborz", false},
+        {"narrower", {city, 100}, 400, -1, 0, 0, "Łódź", false},
+        {"empty", {city, 100}, 400, -1, 0, 0, "", false},
+        {"wider", {city, 100}, 400, -1, 0, 0, "Warszawa,Żoliborz Marymont-Ruda", true},
+        {"a little wider than the slack", {city - slack - 2, 100}, 400, -1, 0, 0, "Warszawa,Żoliborz", true},
+        {"wider, in the column of another width", {city, 60}, 400, -1, 0, 1, "Warszawa,Żoliborz", true},
+        {"wider, letters outside the advance table", {city, 100}, 400, -1, 0, 0, "Москва,Хорошёво-Мнёвники", true},
+        {"narrower, letters outside the advance table", {city, 100}, 400, -1, 0, 0, "Москва", false},
+        {"wider, the columns fill the room", {city, 100}, city + 100, -1, 0, 0, "Warszawa,Żoliborz Marymont-Ruda",
+         false},
+        {"wider, a column the user widened fills the room", {city, 100}, 400, 1, 400 - city, 0,
+         "Warszawa,Żoliborz Marymont-Ruda", false},
+        {"as wide as the fit saw, the column narrowed by the user", {city, 100}, 400, 0, 40, 0,
+         "Warszawa,Żoliborz", false},
+        {"wider than the fit saw, the column narrowed by the user", {city, 100}, 400, 0, 40, 0,
+         "Warszawa,Żoliborz Marymont-Ruda", true},
+        {"as wide as the column the user widened", {city, 100}, 400, 0, need("Warszawa,Żoliborz Marymont-Ruda"), 0,
+         "Warszawa,Żoliborz Marymont-Ruda", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        ColumnFit::GrowthWatch watch;
+        watch.Arm(WatchedColumns(font, c.widths, padding), c.room, slack);
+        if (c.userColumn >= 0)
+            watch.SetWidth(c.userColumn, c.userWidth);
+        watch.Check(c.column, QString::fromUtf8(c.text));
+        EXPECT_EQ(watch.Outgrown(), c.outgrown);
+        // Once a text has outgrown its column nothing more is looked at
+        // until the next fit.
+        if (c.outgrown)
+            EXPECT_FALSE(watch.Watching());
+    }
+}
+
+TEST(ColumnFitGrowthWatch, AFitThatCouldNotWidenIsNotAskedAgainForTheSameText)
+{
+    const QFont font;
+    const QFontMetrics metrics(font);
+    const QString longer = QStringLiteral("Warszawa,Żoliborz Marymont-Ruda");
+    const QString longest = longer + QStringLiteral(" Północ");
+    ColumnFit::GrowthWatch watch;
+    watch.Arm(WatchedColumns(font, {60, 60}, 6), 400);
+    watch.Check(0, longer);
+    ASSERT_TRUE(watch.Outgrown());
+
+    // The fit that followed left the column as it was (it measures the
+    // head of a long table only, and this text lay past it): the same
+    // text, written again, does not bring it back; a wider one does.
+    watch.Arm(WatchedColumns(font, {60, 60}, 6), 400);
+    EXPECT_TRUE(watch.Watching());
+    watch.Check(0, longer);
+    EXPECT_FALSE(watch.Outgrown());
+    watch.Check(0, longest);
+    EXPECT_TRUE(watch.Outgrown());
+
+    // New columns: nothing is watched until their first fit.
+    watch.Disarm();
+    EXPECT_FALSE(watch.Watching());
+    watch.Check(0, longest + longest);
+    EXPECT_FALSE(watch.Outgrown());
+    EXPECT_GT(metrics.horizontalAdvance(longer) + 6, 60);
+}
