@@ -1,6 +1,7 @@
 #include "client/ChooseGroupDlg.h"
 
 #include "common/Translator.h"
+#include "common/ui/DesignSize.h"
 #include "common/ui/DialogFocus.h"
 #include "records/DriverDatabase.h"
 
@@ -36,14 +37,7 @@ TChooseGroupForm::TChooseGroupForm(QWidget *owner)
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
 
     // The list above, the two buttons centred below it.
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(17);
-    buttons->addStretch(1);
-    for (QPushButton *b : {OkButton, CancelButton}) {
-        b->setMinimumSize(75, 25);
-        buttons->addWidget(b);
-    }
-    buttons->addStretch(1);
+    QHBoxLayout *buttons = DesignSize::CentredButtons({OkButton, CancelButton}, 17);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 10);
     layout->setSpacing(11);

@@ -1,6 +1,7 @@
 #include "client/ChooseObjDlg.h"
 
 #include "common/Translator.h"
+#include "common/ui/DesignSize.h"
 #include "platform/CodePage.h"
 #include "records/DriverDatabase.h"
 
@@ -104,14 +105,7 @@ TChooseObjForm::TChooseObjForm(QWidget *owner)
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
     // The pages fill the window (wider than designed for a long title); the
     // two buttons stay centred below them.
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(11);
-    buttons->addStretch(1);
-    for (QPushButton *b : {OkButton, CancelButton}) {
-        b->setMinimumSize(75, 25);
-        buttons->addWidget(b);
-    }
-    buttons->addStretch(1);
+    QHBoxLayout *buttons = DesignSize::CentredButtons({OkButton, CancelButton}, 11);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 9);
     layout->setSpacing(10);

@@ -1,6 +1,7 @@
 #include "client/ChooseObjectDlg.h"
 
 #include "common/Translator.h"
+#include "common/ui/DesignSize.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -41,14 +42,7 @@ TChooseObjectForm::TChooseObjectForm(QWidget *owner)
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
 
     // The label over the list, the two buttons centred below them.
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(17);
-    buttons->addStretch(1);
-    for (QPushButton *b : {OkButton, CancelButton}) {
-        b->setMinimumSize(75, 25);
-        buttons->addWidget(b);
-    }
-    buttons->addStretch(1);
+    QHBoxLayout *buttons = DesignSize::CentredButtons({OkButton, CancelButton}, 17);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 10);
     layout->setSpacing(5);

@@ -1,6 +1,7 @@
 #include "common/ui/ComPortConfigForm.h"
 
 #include "common/Translator.h"
+#include "common/ui/DesignSize.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -40,14 +41,7 @@ TComPortConfigForm::TComPortConfigForm(QWidget *owner)
     port->setContentsMargins(12, 8, 12, 12);
     port->addWidget(Label1);
     port->addWidget(PortComboBox, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
-    for (QPushButton *b : {OkButton, CancelButton}) {
-        b->setMinimumSize(75, 25);
-        buttons->addWidget(b);
-    }
-    buttons->addStretch(1);
+    QHBoxLayout *buttons = DesignSize::CentredButtons({OkButton, CancelButton}, 8);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 4, 8, 11);
     layout->setSpacing(11);

@@ -2,9 +2,11 @@
 
 #include "common/ui/TitleWidth.h"
 
+#include <QBoxLayout>
 #include <QEvent>
 #include <QLayout>
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 
 namespace DesignSize {
@@ -53,6 +55,19 @@ void Keep(QWidget *window, QSize design)
     if (!window)
         return;
     (new Keeper(window, design))->Apply();
+}
+
+QHBoxLayout *CentredButtons(std::initializer_list<QPushButton *> buttons, int spacing)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(spacing);
+    row->addStretch(1);
+    for (QPushButton *b : buttons) {
+        b->setMinimumSize(75, 25);
+        row->addWidget(b);
+    }
+    row->addStretch(1);
+    return row;
 }
 
 } // namespace DesignSize

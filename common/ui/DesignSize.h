@@ -7,6 +7,10 @@
 
 #include <QSize>
 
+#include <initializer_list>
+
+class QHBoxLayout;
+class QPushButton;
 class QWidget;
 
 namespace DesignSize {
@@ -14,5 +18,9 @@ namespace DesignSize {
 // From now on window (which has a layout) is of fixed size: design, grown to
 // its layout's smallest size, at once and whenever the layout changes.
 void Keep(QWidget *window, QSize design);
+
+// A row of buttons centred in their dialog's width, spacing pixels apart,
+// each at least of the design's 75x25.
+QHBoxLayout *CentredButtons(std::initializer_list<QPushButton *> buttons, int spacing);
 
 } // namespace DesignSize

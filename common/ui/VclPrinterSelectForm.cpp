@@ -1,6 +1,7 @@
 #include "common/ui/VclPrinterSelectForm.h"
 
 #include "common/Translator.h"
+#include "common/ui/DesignSize.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -50,14 +51,7 @@ TVclPrinterSelectForm::TVclPrinterSelectForm(QWidget *owner)
     printer->addWidget(Label1);
     printer->addWidget(PrinterComboBox);
     printer->addStretch(1);
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(13);
-    buttons->addStretch(1);
-    for (QPushButton *b : {OkButton, CancelButton}) {
-        b->setMinimumSize(75, 25);
-        buttons->addWidget(b);
-    }
-    buttons->addStretch(1);
+    QHBoxLayout *buttons = DesignSize::CentredButtons({OkButton, CancelButton}, 13);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 4, 8, 12);
     layout->setSpacing(13);

@@ -2,6 +2,7 @@
 
 #include "common/Translator.h"
 #include "common/ui/CSpinEdit.h"
+#include "common/ui/DesignSize.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -56,14 +57,7 @@ TVclSmsMonitorObjectForm::TVclSmsMonitorObjectForm(QWidget *owner)
     fields->addWidget(FrequencyLabel, 1, 0);
     fields->addWidget(CSpinEdit2, 1, 1);
     fields->addWidget(Label1, 1, 2);
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(19);
-    buttons->addStretch(1);
-    for (QPushButton *b : {OkButton, CancelButton}) {
-        b->setMinimumSize(75, 25);
-        buttons->addWidget(b);
-    }
-    buttons->addStretch(1);
+    QHBoxLayout *buttons = DesignSize::CentredButtons({OkButton, CancelButton}, 19);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 4, 8, 10);
     layout->setSpacing(11);

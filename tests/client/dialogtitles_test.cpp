@@ -60,11 +60,7 @@ std::function<std::unique_ptr<QWidget>()> make()
     return [] { return std::make_unique<Form>(); };
 }
 
-struct ClientDialog
-{
-    const char *name;
-    std::function<std::unique_ptr<QWidget>()> create;
-};
+using ClientDialog = CutTexts::Dialog;
 
 // Every dialog of the client, as it is made.
 const std::vector<ClientDialog> &Dialogs()
@@ -377,25 +373,6 @@ const char16_t kLongerTexts[] =
     u"OrvelClient*ReportPrivateTimeForm*OkButton*Caption := Create the report\n"
     u"OrvelClient*ReportPrivateTimeForm*CancelButton*Caption := Cancel the report\n";
 
-// Shows each dialog as it opens and answers what it cuts, on every page.
-QStringList CutInEveryDialog(const char *language)
-{
-    QStringList found;
-    for (const ClientDialog &d : Dialogs()) {
-        const std::unique_ptr<QWidget> window = d.create();
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get())) {
-            found << QStringLiteral("%1: not shown").arg(QLatin1String(d.name));
-            continue;
-        }
-        for (const QString &finding : CutTexts::FindOnEveryPage(*window))
-            found << QStringLiteral("%1: %2").arg(QLatin1String(d.name), finding);
-        CutTexts::SaveShot(*window, QStringLiteral("texts-%1-%2").arg(QLatin1String(d.name), QLatin1String(language)));
-        window->hide();
-    }
-    return found;
-}
-
 TEST(DialogTitles, EveryDialogIsAsWideAsItsTitle)
 {
     TestEnv::RegistrySandbox registry;
@@ -416,11 +393,11 @@ TEST(DialogTexts, EveryDialogShowsItsTextsWhole)
 {
     TestEnv::RegistrySandbox registry;
     ScriptedPrompt prompt;
-    EXPECT_EQ(CutInEveryDialog("polish").join(u'\n').toStdString(), "");
+    EXPECT_EQ(CutTexts::FindInEveryDialog(Dialogs(), "polish").join(u'\n').toStdString(), "");
     {
         LanguageFile language(QString::fromUtf16(kLongerTexts));
         ASSERT_TRUE(language.loaded());
-        EXPECT_EQ(CutInEveryDialog("longer").join(u'\n').toStdString(), "");
+        EXPECT_EQ(CutTexts::FindInEveryDialog(Dialogs(), "longer").join(u'\n').toStdString(), "");
     }
     EXPECT_EQ(prompt.count(), 0);
 }

@@ -15,6 +15,7 @@
 #include "libwin/MapManager.h"
 #include "mapui/VclMapControlBar.h"
 #include "mapui/VclMapFramePanel.h"
+#include "tests/client/MainWindowOnAPlan.h"
 #include "tests/client/SignedInWindow.h"
 #include "tests/support/CutTexts.h"
 #include "tests/support/map/MapStripCuts.h"
@@ -30,48 +31,16 @@ namespace {
 class MainWindowMapSide : public SignedInWindow
 {
 protected:
-    void SetUp() override
-    {
-        SignedInWindow::SetUp();
-        MapGen::SceneOptions town;
-        town.widthMetres = 3000;
-        town.heightMetres = 2000;
-        MapGen::WriteDemoTown(m_maps.filePath(QStringLiteral("miasto.map")).toStdString(), town);
-    }
-
-    void TearDown() override
-    {
-        TMapFramePanel::SetCreator(m_recording);
-        SignedInWindow::TearDown();
-    }
-
     void WriteMapSettings() const
     {
-        WinRegistry::WriteString(ClientStartup::ClientKey, QStringLiteral("MapDir"), m_maps.path());
-        WinRegistry::WriteString(ClientStartup::ClientKey, QStringLiteral("MapFile"), QStringLiteral("miasto.map"));
+        m_plan.WriteMapSettings();
         // The whole fleet fills the table at the first login, as the work
         // area is shown.
         WinRegistry::WriteBool(ClientStartup::ClientKey, QStringLiteral("ShowAllObjectsAtStart"), true);
     }
 
-    QTemporaryDir m_maps;
-    // The main window gets the real panel; the recording double comes back.
-    const TMapFramePanel::Creator m_recording = TMapFramePanel::SetCreator(nullptr);
+    MainWindowPlan m_plan;
 };
-
-// Maximises or restores the window and waits until it has the new size,
-// its map side is laid out and its map drawn.
-void Show(TCSGroupForm &form, bool maximised)
-{
-    const QSize before = form.size();
-    if (maximised)
-        form.showMaximized();
-    else
-        form.showNormal();
-    TestEnv::waitFor([&] { return form.size() != before; }, 1000);
-    QTest::qWait(50);
-    SettleMapPanel(*form.MapPanel);
-}
 
 } // namespace
 
@@ -102,7 +71,7 @@ TEST_F(MainWindowMapSide, MapStripKeepsItsReadOutsWhenRestoredAfterMaximising)
     for (const auto &state : states) {
         SCOPED_TRACE(state.legend);
         if (form.isMaximized() != state.maximised)
-            Show(form, state.maximised);
+            ShowMainWindowAt(form, state.maximised);
         if (!state.maximised)
             EXPECT_EQ(form.size(), normal);
         // Maximised the table has its own width and the strip room for every

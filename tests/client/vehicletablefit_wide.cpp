@@ -16,6 +16,7 @@
 #include "connection/DataConnection.h"
 #include "libwin/MapManager.h"
 #include "mapui/VclMapFramePanel.h"
+#include "tests/client/MainWindowOnAPlan.h"
 #include "tests/support/CutTexts.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestEnv.h"
@@ -74,17 +75,8 @@ QByteArray RecordMessage(int id, int64_t recordId, double gpsTime, int lon, int 
 class VehicleTableLateTexts : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        MapGen::SceneOptions town;
-        town.widthMetres = 3000;
-        town.heightMetres = 2000;
-        MapGen::WriteDemoTown(m_maps.filePath(QStringLiteral("miasto.map")).toStdString(), town);
-    }
-
     void TearDown() override
     {
-        TMapFramePanel::SetCreator(m_recording);
         for (int i = 0; i < kObjects; ++i)
             ObjectDataStore.GetObjects().erase(kFirstObject + i);
     }
@@ -93,8 +85,7 @@ protected:
     // width when the user has set one (0: none stored).
     void WriteSettings(int panelWidth) const
     {
-        WinRegistry::WriteString(ClientStartup::ClientKey, QStringLiteral("MapDir"), m_maps.path());
-        WinRegistry::WriteString(ClientStartup::ClientKey, QStringLiteral("MapFile"), QStringLiteral("miasto.map"));
+        m_plan.WriteMapSettings();
         if (panelWidth > 0)
             WinRegistry::WriteInteger(ClientStartup::ClientKey, QStringLiteral("ObjPanelWidth"), panelWidth);
     }
@@ -109,25 +100,9 @@ protected:
         QApplication::processEvents();
     }
 
-    QTemporaryDir m_maps;
+    MainWindowPlan m_plan;
     TestEnv::KeptValue<double> m_gpsTimeCorrection{::GpsTimeCorrection};
-    // The main window gets the real panel; the recording double comes back.
-    const TMapFramePanel::Creator m_recording = TMapFramePanel::SetCreator(nullptr);
 };
-
-// Maximises or restores the window and waits until it has the new size and
-// its map is drawn.
-void ShowAt(TCSGroupForm &form, bool maximised)
-{
-    const QSize before = form.size();
-    if (maximised)
-        form.showMaximized();
-    else
-        form.showNormal();
-    TestEnv::waitFor([&] { return form.size() != before; }, 1000);
-    QTest::qWait(50);
-    SettleMapPanel(*form.MapPanel);
-}
 
 } // namespace
 
@@ -160,7 +135,7 @@ TEST_F(VehicleTableLateTexts, CitiesThatArriveLaterReadWholeWhereTheTableHasRoom
         form.SignedInOnce = true;
         form.show();
         form.Panel3->show();
-        ShowAt(form, c.maximised);
+        ShowMainWindowAt(form, c.maximised);
         ASSERT_NE(form.MapPanel, nullptr);
         ASSERT_TRUE(form.MapPanel->GetMapManager()->IsMapLoaded());
         ::GpsTimeCorrection = 0;

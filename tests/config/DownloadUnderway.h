@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -86,6 +88,31 @@ struct DownloadClick
     bool calledDuringWait = false;
     // The form was on screen when the handler returned.
     bool visibleAfterHandler = false;
+};
+
+// A settings form on screen whose download will take seconds (the second
+// file comes without end), with an installation folder of its own, and how
+// often the form was closed.
+class SlowDownloadForm
+{
+public:
+    // Starts the server and shows the form; false when either fails.
+    bool Open()
+    {
+        server.PublishSlowSecondFile();
+        if (!server.start())
+            return false;
+        server.SetForTheForm(installation.path());
+        form = std::make_unique<TAlarmConfigForm>();
+        QObject::connect(form.get(), &QDialog::finished, form.get(), [this] { ++closings; });
+        form->show();
+        return QTest::qWaitForWindowExposed(form.get());
+    }
+
+    QTemporaryDir installation;
+    TranslationServer server{TranslationServer::SlowSecondFile()};
+    std::unique_ptr<TAlarmConfigForm> form;
+    int closings = 0;
 };
 
 // Clicks the form's download button from the event loop, as a user's click

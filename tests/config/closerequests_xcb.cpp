@@ -19,17 +19,9 @@ TEST(ConfigCloseRequestsOnX11, TheSettingsWindowsCloseButtonDuringTheDownloadClo
     ASSERT_TRUE(wm.ok());
     TestEnv::RegistrySandbox registry;
     ScriptedPrompt prompt;
-    QTemporaryDir installation;
-    TranslationServer server(TranslationServer::SlowSecondFile());
-    server.PublishSlowSecondFile();
-    ASSERT_TRUE(server.start());
-    server.SetForTheForm(installation.path());
-
-    TAlarmConfigForm form;
-    int closings = 0;
-    QObject::connect(&form, &QDialog::finished, &form, [&] { ++closings; });
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    SlowDownloadForm slow;
+    ASSERT_TRUE(slow.Open());
+    TAlarmConfigForm &form = *slow.form;
     bool shownAfterAsking = false, askedInTheDownload = false;
     const DownloadClick click = ClickDownload(form, [&] {
         wm.AskToClose(&form);
@@ -47,7 +39,7 @@ TEST(ConfigCloseRequestsOnX11, TheSettingsWindowsCloseButtonDuringTheDownloadClo
     EXPECT_TRUE(click.visibleAfterHandler) << "closed under the handler";
     EXPECT_TRUE(TestEnv::waitFor([&] { return !form.isVisible(); }, 3000)) << "the close was lost";
     QTest::qWait(100);
-    EXPECT_EQ(closings, 1);
+    EXPECT_EQ(slow.closings, 1);
     EXPECT_EQ(ShownProgressWindow(), nullptr);
     EXPECT_EQ(WinRegistry::ReadString(ConfigKeys::ClientKey, QStringLiteral("OrvelServerAddress"),
                                       QStringLiteral("<missing>")),

@@ -60,28 +60,11 @@ std::function<std::unique_ptr<QWidget>()> makeForm()
 // Shows each dialog as it opens and answers what it cuts, on every page.
 QStringList CutInEveryConfigDialog(const char *language)
 {
-    const struct
-    {
-        const char *name;
-        std::function<std::unique_ptr<QWidget>()> create;
-    } dialogs[] = {
+    const std::vector<CutTexts::Dialog> dialogs = {
         {"AlarmConfigForm", makeForm<TAlarmConfigForm>()},
         {"MapPluginDetectForm", makeForm<TMapPluginDetectForm>()},
     };
-    QStringList found;
-    for (const auto &d : dialogs) {
-        const std::unique_ptr<QWidget> window = d.create();
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get())) {
-            found << QStringLiteral("%1: not shown").arg(QLatin1String(d.name));
-            continue;
-        }
-        for (const QString &finding : CutTexts::FindOnEveryPage(*window))
-            found << QStringLiteral("%1: %2").arg(QLatin1String(d.name), finding);
-        CutTexts::SaveShot(*window, QStringLiteral("texts-%1-%2").arg(QLatin1String(d.name), QLatin1String(language)));
-        window->hide();
-    }
-    return found;
+    return CutTexts::FindInEveryDialog(dialogs, language);
 }
 
 TEST(ConfigDialogTexts, EveryDialogShowsItsTextsWhole)

@@ -901,17 +901,10 @@ TEST_F(Download, ACloseAskedDuringTheDownloadClosesTheFormOnceTheHandlerHasRetur
     for (const auto &c : cases) {
         SCOPED_TRACE(c.legend);
         prompt.clear();
-        QTemporaryDir installation;
-        TranslationServer server(TranslationServer::SlowSecondFile());
-        server.PublishSlowSecondFile();
-        ASSERT_TRUE(server.start());
-        server.SetForTheForm(installation.path());
-
-        TAlarmConfigForm form;
-        int closings = 0;
-        QObject::connect(&form, &QDialog::finished, &form, [&] { ++closings; });
-        form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        SlowDownloadForm slow;
+        ASSERT_TRUE(slow.Open());
+        TAlarmConfigForm &form = *slow.form;
+        const TranslationServer &server = slow.server;
         bool shownAfterAsking = false;
         QTimer stopOnceSlow;
         stopOnceSlow.setInterval(20);
@@ -937,15 +930,15 @@ TEST_F(Download, ACloseAskedDuringTheDownloadClosesTheFormOnceTheHandlerHasRetur
         EXPECT_TRUE(click.visibleAfterHandler) << "closed under the handler";
         EXPECT_TRUE(TestEnv::waitFor([&] { return !form.isVisible(); }, 3000)) << "the close was lost";
         QTest::qWait(100);
-        EXPECT_EQ(closings, 1);
+        EXPECT_EQ(slow.closings, 1);
         EXPECT_EQ(ShownProgressWindow(), nullptr);
         // Closed as by Cancel.
         EXPECT_EQ(WinRegistry::ReadString(ConfigKeys::ClientKey, QStringLiteral("OrvelServerAddress"),
                                           QStringLiteral("<missing>")),
                   QStringLiteral("<missing>"));
         // The download as without the close.
-        EXPECT_EQ(readFile(installation.filePath(QStringLiteral("lang/orvelclient_en.trs"))), QByteArray("en"));
-        EXPECT_FALSE(QFileInfo::exists(installation.filePath(QStringLiteral("lang/orvelclient_xx.trs"))));
+        EXPECT_EQ(readFile(slow.installation.filePath(QStringLiteral("lang/orvelclient_en.trs"))), QByteArray("en"));
+        EXPECT_FALSE(QFileInfo::exists(slow.installation.filePath(QStringLiteral("lang/orvelclient_xx.trs"))));
         EXPECT_EQ(form.LanguageCodes(), QStringList{QStringLiteral("EN")});
         ASSERT_EQ(prompt.count(), c.stop ? 1 : 2);
         EXPECT_EQ(prompt.last().text, QStringLiteral("Liczba pobranych plików: 1"));

@@ -16,6 +16,7 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabWidget>
+#include <QTest>
 #include <QTableWidget>
 #include <QTextDocument>
 #include <QToolButton>
@@ -217,6 +218,24 @@ void SaveShot(QWidget &window, const QString &name)
         return;
     QDir().mkpath(folder);
     window.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+QStringList FindInEveryDialog(const std::vector<Dialog> &dialogs, const char *language)
+{
+    QStringList found;
+    for (const Dialog &d : dialogs) {
+        const std::unique_ptr<QWidget> window = d.create();
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get())) {
+            found << QStringLiteral("%1: not shown").arg(QLatin1String(d.name));
+            continue;
+        }
+        for (const QString &finding : FindOnEveryPage(*window))
+            found << QStringLiteral("%1: %2").arg(QLatin1String(d.name), finding);
+        SaveShot(*window, QStringLiteral("texts-%1-%2").arg(QLatin1String(d.name), QLatin1String(language)));
+        window->hide();
+    }
+    return found;
 }
 
 } // namespace CutTexts

@@ -11,6 +11,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 class QWidget;
 
 namespace CutTexts {
@@ -31,5 +35,17 @@ QString CutTitle(const QWidget &window);
 
 // The window's picture under ORVEL_FORM_SHOTS, when set; nothing else.
 void SaveShot(QWidget &window, const QString &name);
+
+// A dialog by its name and how it is made.
+struct Dialog
+{
+    const char *name;
+    std::function<std::unique_ptr<QWidget>()> create;
+};
+
+// Shows each dialog as it opens and answers what it cuts, on every page,
+// each finding led by the dialog's name; the pictures (SaveShot) are named
+// texts-<dialog>-<language>.
+QStringList FindInEveryDialog(const std::vector<Dialog> &dialogs, const char *language);
 
 } // namespace CutTexts

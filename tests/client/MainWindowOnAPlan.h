@@ -1,0 +1,58 @@
+#pragma once
+// The main window on the real own-engine map panel with a generated plan
+// (3 x 2 km of Warsaw): the plan written into a folder of its own, the
+// settings that open it, and the window maximised or restored with its map
+// drawn. For test programs that run on a screen of their own.
+
+#include "client/CSGroupDlg.h"
+#include "common/ClientStartup.h"
+#include "common/WinRegistry.h"
+#include "mapui/VclMapFramePanel.h"
+#include "tests/support/TestEnv.h"
+#include "tests/support/map/SettleMapPanel.h"
+#include "tools/mapgen/MapGen.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+class MainWindowPlan
+{
+public:
+    MainWindowPlan()
+    {
+        MapGen::SceneOptions town;
+        town.widthMetres = 3000;
+        town.heightMetres = 2000;
+        MapGen::WriteDemoTown(m_maps.filePath(QStringLiteral("miasto.map")).toStdString(), town);
+    }
+    // The recording double the other tests use comes back.
+    ~MainWindowPlan() { TMapFramePanel::SetCreator(m_recording); }
+    MainWindowPlan(const MainWindowPlan &) = delete;
+    MainWindowPlan &operator=(const MainWindowPlan &) = delete;
+
+    // The client's settings that open the plan.
+    void WriteMapSettings() const
+    {
+        WinRegistry::WriteString(ClientStartup::ClientKey, QStringLiteral("MapDir"), m_maps.path());
+        WinRegistry::WriteString(ClientStartup::ClientKey, QStringLiteral("MapFile"), QStringLiteral("miasto.map"));
+    }
+
+private:
+    QTemporaryDir m_maps;
+    // The main window gets the real panel.
+    const TMapFramePanel::Creator m_recording = TMapFramePanel::SetCreator(nullptr);
+};
+
+// Maximises or restores the window and waits until it has the new size, its
+// map side is laid out and its map drawn.
+inline void ShowMainWindowAt(TCSGroupForm &form, bool maximised)
+{
+    const QSize before = form.size();
+    if (maximised)
+        form.showMaximized();
+    else
+        form.showNormal();
+    TestEnv::waitFor([&] { return form.size() != before; }, 1000);
+    QTest::qWait(50);
+    SettleMapPanel(*form.MapPanel);
+}
