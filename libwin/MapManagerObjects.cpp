@@ -40,6 +40,8 @@ int32_t MapManager::GetFirstObject()
 
 int MapManager::RegisterStyle(const MapPenStyle &pen, const MapBrushStyle &brush)
 {
+    // The palette is read by the build.
+    BuildLock lock(this);
     return map_module ? uint16_t(map_module->AddPaletteStyle(pen, brush)) : 0;
 }
 

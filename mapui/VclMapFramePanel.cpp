@@ -301,9 +301,17 @@ void TMapFramePanel::SetMainMap(const MapText &file)
         qWarning("map: %s", qPrintable(m_manager->LastOpenError()));
         return;
     }
-    m_manager->PositionTrace()->SetColors(m_traceColour, m_traceBorderColour);
-    m_surface->GetMapInterface()->screen_info.color_factor = m_bwFactor;
+    ApplyColours();
     Refresh();
+}
+
+void TMapFramePanel::ApplyColours()
+{
+    MapInterface *view = m_surface->GetMapInterface();
+    view->StopDisplay();
+    m_manager->PositionTrace()->SetColors(m_traceColour, m_traceBorderColour);
+    view->screen_info.color_factor = m_bwFactor;
+    view->StartDisplay();
 }
 
 QAction *TMapFramePanel::MenuAction(int slot) const
@@ -533,8 +541,7 @@ int TMapFramePanel::DisplaySettings()
     m_traceColour = form->traceColor;
     m_traceBorderColour = form->traceBorderColor;
     m_bwFactor = form->colorFactor;
-    m_manager->PositionTrace()->SetColors(m_traceColour, m_traceBorderColour);
-    m_surface->GetMapInterface()->screen_info.color_factor = m_bwFactor;
+    ApplyColours();
     if (RegistryKey.Length() > 0) {
         const QString key = Text(RegistryKey);
         WinRegistry::WriteString(key, QStringLiteral("MapConf"), Text(GetDisplaySettings()));

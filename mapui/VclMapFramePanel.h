@@ -249,6 +249,9 @@ public:
 
 private:
     void SetMode(int mode);
+    // The followed vehicle's trace colours and the colour factor given to
+    // the view, with its drawing held meanwhile (a build reads both).
+    void ApplyColours();
     void UpdateScrollAndInfo();
     void SetCursors(Qt::CursorShape shape);
     void MenuItemsClick(int tag);
