@@ -54,10 +54,12 @@ void TMapBitmap::PaintMap(QPainter &dc)
 
 MapInterfaceWindowsNT::InvalidateHandler TMapBitmap::InvalidateHandler()
 {
+    // Called from the drawing thread: only posts. The call carries nothing
+    // of ours across threads (Qt drops it if the window goes first).
     QPointer<TMapBitmap> self(this);
     return [self] {
         if (self)
-            QMetaObject::invokeMethod(self.data(), [self] { if (self) self->update(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(self.data(), "update", Qt::QueuedConnection);
     };
 }
 
