@@ -3,12 +3,12 @@
 #include "common/Exception.h"
 #include "common/TextUtil.h"
 #include "common/Translator.h"
+#include "common/ui/DesignSize.h"
 #include "records/DeviceVersion.h"
 
 #include <QDomDocument>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -95,7 +95,6 @@ TViewObjDataForm::TViewObjDataForm(QWidget *owner)
 
     OkButton = new QPushButton(text("OkButton*Caption", "OK"), this);
     OkButton->setObjectName(QStringLiteral("OkButton"));
-    OkButton->setMinimumSize(75, 25);
     OkButton->setDefault(true);
 
     // Top to bottom as designed: the object's fields, its parameters in a
@@ -104,10 +103,6 @@ TViewObjDataForm::TViewObjDataForm(QWidget *owner)
     QGridLayout *params = fieldGrid(112, {{PhoneL, EPhone}, {ObjectTypeL, EType}, {TankSizeL, ETankSize}});
     params->setContentsMargins(8, 8, 8, 8);
     ParamsG->setLayout(params);
-    auto *button = new QHBoxLayout;
-    button->addStretch(1);
-    button->addWidget(OkButton);
-    button->addStretch(1);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(6);
@@ -115,7 +110,7 @@ TViewObjDataForm::TViewObjDataForm(QWidget *owner)
     layout->addWidget(ParamsG);
     layout->addWidget(InfoL);
     layout->addWidget(ERNote, 1);
-    layout->addLayout(button);
+    layout->addLayout(DesignSize::CentredButtons({OkButton}, 6));
     KeepDesignSize();
     connect(OkButton, &QPushButton::clicked, this, [this] { done(1); });
 }

@@ -346,10 +346,15 @@ void ClientDataConnection::SendPacket(const QByteArray &packet)
     PumpNow();
 }
 
-void ClientDataConnection::SendPackets(const PacketList &packets)
+void ClientDataConnection::queuePackets(const PacketList &packets)
 {
     for (const QByteArray &p : packets)
         queuePacket(p, QByteArray());
+}
+
+void ClientDataConnection::SendPackets(const PacketList &packets)
+{
+    queuePackets(packets);
     PumpNow();
 }
 
@@ -375,8 +380,7 @@ bool ClientDataConnection::sendRequest(const Requests::Message &message)
         return false;
     PacketList packets;
     MakePackets(packets, message.type, m_answerCounter, message.body, false);
-    for (const QByteArray &p : packets)
-        queuePacket(p, QByteArray());
+    queuePackets(packets);
     // A link lost while the request is written ends the request at once
     // (back to stStarted); its wait then returns without an answer.
     enterAndSend(stWaiting4Answer);

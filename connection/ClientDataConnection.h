@@ -238,6 +238,8 @@ private:
     bool sendRequest(const Requests::Message &message);
     // frame of `packet`; the mirrors get `mirror` instead when it is given
     void queuePacket(const QByteArray &packet, const QByteArray &mirror);
+    // Each packet queued as it is (its mirror the same bytes).
+    void queuePackets(const PacketList &packets);
     void deactivateSocket();
     void restart();
     // link down without beep or callback

@@ -225,9 +225,13 @@ private:
         MapManager *manager;
     };
     friend class BuildLock;
-    // Stops the drawing thread for a change of the run-time objects and, once
-    // the change is made, starts again a build it stopped, so the view is not
-    // left with part of its image. Under the build lock nothing is stopped.
+
+public:
+    // Stops the drawing thread for a change of what the build reads (the
+    // map, run-time objects, styles) and, once the change is made, starts
+    // again a build it stopped or one asked for meanwhile, so the view is not
+    // left with part of its image and builds once. Under the build lock
+    // nothing is stopped.
     class DrawingPause
     {
     public:
@@ -239,6 +243,8 @@ private:
     private:
         MapInterface *view;
     };
+
+private:
 
     void StopDrawThread();
     // Opens `path` as the new module; false (nothing changed) when refused.

@@ -297,21 +297,23 @@ void TMapFramePanel::SetMainMap(const MapText &file)
     }
     if (file.Length() == 0)
         return; // no map set up
-    if (!m_manager->SetMainMap(name)) {
-        qWarning("map: %s", qPrintable(m_manager->LastOpenError()));
-        return;
+    {
+        // The new map's first build starts once, with its colours.
+        const MapManager::DrawingPause pause(m_manager.get());
+        if (!m_manager->SetMainMap(name)) {
+            qWarning("map: %s", qPrintable(m_manager->LastOpenError()));
+            return;
+        }
+        ApplyColours();
     }
-    ApplyColours();
     Refresh();
 }
 
 void TMapFramePanel::ApplyColours()
 {
-    MapInterface *view = m_surface->GetMapInterface();
-    view->StopDisplay();
+    const MapManager::DrawingPause pause(m_manager.get());
     m_manager->PositionTrace()->SetColors(m_traceColour, m_traceBorderColour);
-    view->screen_info.color_factor = m_bwFactor;
-    view->StartDisplay();
+    m_surface->GetMapInterface()->screen_info.color_factor = m_bwFactor;
 }
 
 QAction *TMapFramePanel::MenuAction(int slot) const

@@ -25,6 +25,15 @@ long long SumAt(const std::vector<int> &needs, const std::vector<int> &bases, in
     return sum;
 }
 
+// The font of cells without one of their own.
+QFont ViewFont(const QTableView *view, const Options &options)
+{
+    QFont font = view->font();
+    if (options.bold)
+        font.setBold(true);
+    return font;
+}
+
 } // namespace
 
 std::vector<int> Widths(const std::vector<int> &needs, const std::vector<int> &bases, int room, int stretch,
@@ -69,9 +78,7 @@ int ColumnNeed(const QTableView *view, int column, const Options &options)
     const QAbstractItemModel *model = view->model();
     if (!model || view->isColumnHidden(column))
         return 0;
-    QFont viewFont = view->font();
-    if (options.bold)
-        viewFont.setBold(true);
+    const QFont viewFont = ViewFont(view, options);
     const QFontMetrics viewMetrics(viewFont);
     int widest = 0;
     const auto measure = [&](const QVariant &text, const QVariant &font, const QFontMetrics &fallback) {
@@ -115,9 +122,7 @@ int ColumnNeed(const QTableView *view, int column, const Options &options)
 
 QFont TextFont(const QTableView *view, int column, const Options &options)
 {
-    QFont viewFont = view->font();
-    if (options.bold)
-        viewFont.setBold(true);
+    const QFont viewFont = ViewFont(view, options);
     const QAbstractItemModel *model = view->model();
     if (!model || model->rowCount() == 0)
         return viewFont;
