@@ -10,6 +10,9 @@
 //
 // Each screen is a virtual X server of its own (OnScreen::Run); the cases of
 // WindowsOnScreen run there and skip anywhere else.
+//
+// ORVEL_FORM_SHOTS=<folder> keeps a picture of the screen with each window
+// maximised and restored.
 #include "client/CSGroupDlg.h"
 #include "client/HistoryRequests.h"
 #include "common/ClientStartup.h"
@@ -25,6 +28,7 @@
 #include "tests/support/OnScreen.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QLayout>
 #include <QScreen>
 #include <QTableWidget>
@@ -120,16 +124,32 @@ void Restore(QWidget &window)
     Settled(window, false);
 }
 
-// Checks a window maximised, then restored from maximised.
-void CheckMaximisedAndRestored(QWidget &window, const char *legend)
+// With ORVEL_FORM_SHOTS=<folder>, a picture of the whole screen, frames and
+// all, as <name>-<width>x<height>.png.
+void ScreenShot(const QString &name)
+{
+    const QString folder = qEnvironmentVariable("ORVEL_FORM_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const QString file = QStringLiteral("%1-%2x%3.png").arg(name).arg(screen->size().width()).arg(screen->size().height());
+    screen->grabWindow(0).save(QDir(folder).filePath(file));
+}
+
+// Checks a window maximised, then restored from maximised; shot names it
+// in the pictures.
+void CheckMaximisedAndRestored(QWidget &window, const char *legend, const char *shot)
 {
     SCOPED_TRACE(legend);
     if (!window.isMaximized())
         Maximise(window);
     EXPECT_EQ(OffTheArea(window), "") << "maximised";
+    ScreenShot(QString::fromLatin1(shot) + QStringLiteral("-maximised"));
     Restore(window);
     EXPECT_EQ(OffTheArea(window), "") << "restored from maximised";
     EXPECT_EQ(LeastOffTheArea(window), "");
+    ScreenShot(QString::fromLatin1(shot) + QStringLiteral("-default"));
 }
 
 class WindowsOnScreen : public SignedInWindow
@@ -192,8 +212,8 @@ protected:
 TEST_F(WindowsOnScreen, MainWindow)
 {
     TCSGroupForm &form = SignedInMainWindow();
-    CheckMaximisedAndRestored(form, "main window");
-    CheckMaximisedAndRestored(form, "main window, maximised and restored again");
+    CheckMaximisedAndRestored(form, "main window", "main-window");
+    CheckMaximisedAndRestored(form, "main window, maximised and restored again", "main-window-again");
 }
 
 TEST_F(WindowsOnScreen, HistoryWindowAndTheWindowsItOpens)
@@ -201,14 +221,14 @@ TEST_F(WindowsOnScreen, HistoryWindowAndTheWindowsItOpens)
     SignedInMainWindow();
     TCSOfflineForm *history = OpenHistory(101);
     ASSERT_NE(history, nullptr);
-    CheckMaximisedAndRestored(*history, "history window, first opened");
+    CheckMaximisedAndRestored(*history, "history window, first opened", "history-window");
     // Closed at its normal size and opened again: as it was left.
     Close(history);
     history = OpenHistory(101);
     ASSERT_NE(history, nullptr);
     EXPECT_FALSE(history->isMaximized());
     EXPECT_EQ(OffTheArea(*history), "") << "history window, reopened";
-    CheckMaximisedAndRestored(*history, "history window, reopened");
+    CheckMaximisedAndRestored(*history, "history window, reopened", "history-window-reopened");
     Close(history);
 
     // The driver's trips, and a vehicle's history opened from them.
@@ -216,7 +236,7 @@ TEST_F(WindowsOnScreen, HistoryWindowAndTheWindowsItOpens)
                                                                 TwoDaysAgo(13));
     ASSERT_NE(trips, nullptr);
     Settled(*trips, trips->isMaximized());
-    CheckMaximisedAndRestored(*trips, "driver's trips");
+    CheckMaximisedAndRestored(*trips, "driver's trips", "driver-trips");
     int row = 1;
     while (row < trips->TrackGrid->rowCount() && trips->RowObjects[size_t(row)] < 0)
         ++row;
@@ -228,7 +248,7 @@ TEST_F(WindowsOnScreen, HistoryWindowAndTheWindowsItOpens)
     ASSERT_NE(history, nullptr);
     Settled(*history, history->isMaximized());
     EXPECT_EQ(OffTheArea(*history), "") << "history window, from the driver's trips";
-    CheckMaximisedAndRestored(*history, "history window, from the driver's trips");
+    CheckMaximisedAndRestored(*history, "history window, from the driver's trips", "history-from-driver-trips");
     Close(history);
     trips->close();
 }
