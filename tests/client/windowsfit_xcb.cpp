@@ -144,7 +144,10 @@ void CheckMaximisedAndRestored(QWidget &window, const char *legend, const char *
     SCOPED_TRACE(legend);
     if (!window.isMaximized())
         Maximise(window);
-    EXPECT_EQ(OffTheArea(window), "") << "maximised";
+    // Maximised, the frame is the window manager's alone (and Qt may still
+    // hold the margins of the normal frame): the window's own area counts.
+    EXPECT_TRUE(window.screen()->availableGeometry().contains(window.geometry()))
+        << "maximised: " << Text(window.geometry());
     ScreenShot(QString::fromLatin1(shot) + QStringLiteral("-maximised"));
     Restore(window);
     EXPECT_EQ(OffTheArea(window), "") << "restored from maximised";
