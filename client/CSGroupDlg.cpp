@@ -10,6 +10,7 @@
 #include "common/WinRegistry.h"
 #include "common/ui/ColumnFit.h"
 #include "common/ui/CustomData.h"
+#include "common/ui/ScreenFit.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/MapPageControlPanelFactory.h"
 #include "mapui/VclAppPluginFactory.h"
@@ -376,8 +377,11 @@ void TCSGroupForm::RunStopHook(StopStep step)
 
 void TCSGroupForm::BuildComponents()
 {
-    // Design size; the constructor maximizes the window.
+    // Design size, as far as the screen has room for it with the window's
+    // frame: the constructor maximizes the window, and restored it comes
+    // back to this.
     setGeometry(0, 20, 1110, 604);
+    ScreenFit::Fit(this, size());
     QFont f = font();
     f.setPixelSize(11);
     setFont(f);

@@ -4,6 +4,7 @@
 #include "common/Exception.h"
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
+#include "common/ui/ScreenFit.h"
 #include "common/ui/WindowPlacement.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/MapPageControlPanelFactory.h"
@@ -37,7 +38,6 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
@@ -571,11 +571,12 @@ void TCSOfflineForm::FormShow()
     // 4. Nothing is loaded yet: every panel stays hidden until the main
     // window lays the window out after loading.
     if (!m_placementRestored) {
-        // Where nothing maximises the window it keeps its normal size: the
-        // design size leaves the charts no room beside the map's minimum,
-        // so the first window opens larger where the screen allows.
-        if (const QScreen *where = screen())
-            resize(size().expandedTo(QSize(1100, 760)).boundedTo(where->availableGeometry().size()));
+        // Where nothing maximises the window it keeps its normal size, and
+        // restored from maximised it comes back to it: the design size
+        // leaves the charts no room beside the map's minimum, so the first
+        // window opens larger as far as the screen has room for it with its
+        // frame.
+        ScreenFit::Fit(this, size().expandedTo(QSize(1100, 760)));
         setWindowState(windowState() | Qt::WindowMaximized);
     }
     m_layoutAfterResize = true;

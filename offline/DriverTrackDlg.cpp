@@ -5,6 +5,7 @@
 #include "common/TextUtil.h"
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
+#include "common/ui/ScreenFit.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/NavigationServerSettings.h"
 #include "mapui/SharedPushpinFile.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QSize>
 #include <QSplitter>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -114,7 +116,9 @@ TDriverTrackForm::TDriverTrackForm(QWidget *owner)
 {
     setObjectName(QStringLiteral("DriverTrackForm"));
     setWindowTitle(Translate(QStringLiteral("OrvelClient*DriverTrackForm*Caption"), QStringLiteral("Trasy kierowcy")));
-    resize(1000, 700);
+    // Restored from maximised, the window comes back to this size, as far
+    // as the screen has room for it with the window's frame.
+    ScreenFit::Fit(this, QSize(1000, 700));
     setWindowState(Qt::WindowMaximized);
 
     auto *layout = new QVBoxLayout(this);

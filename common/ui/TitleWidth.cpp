@@ -146,12 +146,18 @@ int Needed(const QWidget &window)
     if (shown.isEmpty())
         return 0;
     const QFontMetrics title(QFontDatabase::systemFont(QFontDatabase::TitleFont));
-    const int bar = std::max(window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window), title.height());
+    const int bar = BarHeight(window);
     // The icon and three buttons, and half a bar either side of the text.
     const int needed = title.horizontalAdvance(shown) + 4 * bar + bar;
     if (const QScreen *screen = window.screen())
         return std::min(needed, screen->availableGeometry().width());
     return needed;
+}
+
+int BarHeight(const QWidget &window)
+{
+    const QFontMetrics title(QFontDatabase::systemFont(QFontDatabase::TitleFont));
+    return std::max(window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window), title.height());
 }
 
 void Keep(QWidget *window)

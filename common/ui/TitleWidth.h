@@ -25,6 +25,10 @@ QString Shown(const QString &title);
 // 0 for a window without a title bar (frameless, or not a window).
 int Needed(const QWidget &window);
 
+// The height of window's title bar: the style's, or the title font's where
+// that is higher.
+int BarHeight(const QWidget &window);
+
 // From now on window is never narrower than Needed(window): at once, at
 // every showing, and whenever its title or its layout changes. A window of
 // fixed width is widened to it; one laid out by hand (no layout) then keeps

@@ -2,11 +2,18 @@
 
 #include "common/ClientStartup.h"
 #include "common/WinRegistry.h"
+#include "common/ui/ScreenFit.h"
 
+#include <QDataStream>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QIODevice>
 #include <QPointer>
+#include <QScreen>
 #include <QSplitter>
 #include <QWidget>
+
+#include <optional>
 
 namespace WindowPlacement {
 
@@ -29,6 +36,82 @@ QByteArray ReadBlob(const QString &valueName)
 void WriteBlob(const QString &valueName, const QByteArray &blob)
 {
     WinRegistry::WriteString(RegistryKey(), valueName, QString::fromLatin1(blob.toBase64()));
+}
+
+// The geometry QWidget::saveGeometry keeps (its version 3, the one Qt 6
+// writes; versions 1 and 2 lack the last fields): the frame, the normal
+// geometry (the window's own area when not maximised), the screen's number,
+// the states, the screen's width and the geometry as it was.
+struct SavedGeometry
+{
+    QRect frame;
+    QRect normal;
+    qint32 screen = 0;
+    quint8 maximised = 0;
+    quint8 fullScreen = 0;
+    qint32 screenWidth = 0;
+    QRect geometry;
+};
+
+constexpr quint32 kMagic = 0x1D9D0CB;
+
+std::optional<SavedGeometry> Decode(const QByteArray &blob)
+{
+    QDataStream in(blob);
+    in.setVersion(QDataStream::Qt_4_0);
+    quint32 magic = 0;
+    quint16 major = 0;
+    quint16 minor = 0;
+    in >> magic >> major >> minor;
+    if (magic != kMagic || major < 1 || major > 3)
+        return std::nullopt;
+    SavedGeometry g;
+    in >> g.frame >> g.normal >> g.screen >> g.maximised >> g.fullScreen;
+    if (major > 1)
+        in >> g.screenWidth;
+    if (major > 2)
+        in >> g.geometry;
+    else
+        g.geometry = g.normal;
+    if (in.status() != QDataStream::Ok || !g.normal.isValid())
+        return std::nullopt;
+    return g;
+}
+
+QByteArray Encode(const SavedGeometry &g)
+{
+    QByteArray blob;
+    QDataStream out(&blob, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_4_0);
+    out << kMagic << quint16(3) << quint16(0) << g.frame << g.normal << g.screen << g.maximised << g.fullScreen
+        << g.screenWidth << g.geometry;
+    return blob;
+}
+
+// A saved size larger than the screen the window opens on is cut to it for
+// the showing; the size saved stays the user's until the user sizes the
+// window. The user's size is kept on the window.
+const char *const kUserSize = "WindowPlacement.userSize";
+
+// The saved geometry, with the user's size where the window still shows the
+// size it was cut to.
+QByteArray UsersGeometry(const QWidget &window)
+{
+    const QByteArray blob = window.saveGeometry();
+    const QSize user = window.property(kUserSize).toSize();
+    const QSize shown = ScreenFit::Given(window);
+    if (!user.isValid() || !shown.isValid() || user == shown || window.normalGeometry().size() != shown)
+        return blob;
+    std::optional<SavedGeometry> g = Decode(blob);
+    if (!g)
+        return blob;
+    const QSize grown = user - shown;
+    g->normal.setSize(user);
+    if (!g->maximised && !g->fullScreen) {
+        g->frame.setSize(g->frame.size() + grown);
+        g->geometry.setSize(user);
+    }
+    return Encode(*g);
 }
 
 // Saves the tracked window's placement when it is hidden or closed.
@@ -70,8 +153,24 @@ QString RegistryKey()
 void Restore(QWidget *window, const QString &name, const QList<QSplitter *> &splitters)
 {
     const QByteArray geometry = ReadBlob(ValueName(name, QStringLiteral("Geometry")));
-    if (!geometry.isEmpty())
+    // Read here rather than by QWidget::restoreGeometry, which gives up on a
+    // geometry saved on a screen of another width and leaves the window at
+    // its design size: the size is the user's on any screen, cut to the
+    // screen's work area where it is larger, frame and all.
+    if (const std::optional<SavedGeometry> saved = Decode(geometry)) {
+        if (QScreen *screen = QGuiApplication::screenAt(saved->normal.center()))
+            window->setScreen(screen);
+        window->setWindowState(window->windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+        window->setGeometry(saved->normal);
+        ScreenFit::Fit(window, saved->normal.size());
+        window->setProperty(kUserSize, saved->normal.size());
+        if (saved->fullScreen)
+            window->setWindowState(window->windowState() | Qt::WindowFullScreen);
+        else if (saved->maximised)
+            window->setWindowState(window->windowState() | Qt::WindowMaximized);
+    } else if (!geometry.isEmpty()) {
         window->restoreGeometry(geometry);
+    }
     for (QSplitter *s : splitters) {
         const QByteArray state = ReadBlob(ValueName(name, s->objectName()));
         if (!state.isEmpty())
@@ -81,7 +180,7 @@ void Restore(QWidget *window, const QString &name, const QList<QSplitter *> &spl
 
 void Save(const QWidget *window, const QString &name, const QList<QSplitter *> &splitters)
 {
-    WriteBlob(ValueName(name, QStringLiteral("Geometry")), window->saveGeometry());
+    WriteBlob(ValueName(name, QStringLiteral("Geometry")), UsersGeometry(*window));
     for (QSplitter *s : splitters)
         WriteBlob(ValueName(name, s->objectName()), s->saveState());
 }

@@ -7,8 +7,10 @@
 // values live in the per-user hive under the client's key, sub-key "Windows":
 // "<Name>.Geometry" (the window's saved geometry) and "<Name>.<Splitter>"
 // (each splitter's saved state), both as base64 texts. A missing or unreadable
-// value leaves the window at its default size; a saved size larger than the
-// screen the window opens on is clamped to that screen by Qt.
+// value leaves the window at its default size. The saved size is used on any
+// screen; where it is larger than the screen's work area (frame included)
+// the window is shown cut to it, and the size saved stays the user's until
+// the user sizes the window.
 
 #include <QList>
 #include <QString>

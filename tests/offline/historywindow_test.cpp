@@ -287,8 +287,9 @@ TEST_F(HistoryWindow, MapKeepsItsRoomAtTheDefaultSize)
 TEST_F(HistoryWindow, SizeAndSplittersComeBackInTheNextWindow)
 {
     load(tenRecords());
+    // A size of the user's that the test's screen (800x600) has room for.
     window->showNormal();
-    window->resize(1000, 700);
+    window->resize(760, 540);
     QCoreApplication::processEvents();
     window->SetPanelsVisible(true, true, true, true, true);
     QCoreApplication::processEvents();
@@ -305,11 +306,11 @@ TEST_F(HistoryWindow, SizeAndSplittersComeBackInTheNextWindow)
     // The next window opens at that size, not maximised, with the splitters
     // as they were left once it is loaded and laid out.
     SetUp();
-    EXPECT_EQ(window->size(), QSize(1000, 700));
+    EXPECT_EQ(window->size(), QSize(760, 540));
     load(tenRecords());
     QCoreApplication::processEvents();
     EXPECT_FALSE(window->isMaximized());
-    EXPECT_EQ(window->size(), QSize(1000, 700));
+    EXPECT_EQ(window->size(), QSize(760, 540));
     EXPECT_EQ(window->MainSplitter->sizes(), main);
     EXPECT_EQ(window->BottomSplitter->sizes(), bottom);
     EXPECT_EQ(window->RightSplitter->sizes(), right);

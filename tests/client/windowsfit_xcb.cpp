@@ -1,0 +1,348 @@
+// The main window, the history window and the windows they open on the
+// screens of a first day, 800x600, 1024x768 and 1366x768, framed by a real
+// window manager (a title bar of some 25 pixels): maximised at first, then
+// restored, each lies whole in the screen's work area, frame and all, and
+// can be made as small as it lets itself be there; a history window closed
+// and opened again, also from the driver's trips, comes back inside the
+// screen. A history window's size left by the user on one screen is the size
+// it opens at on a larger one (1920x1080), is cut to a smaller one while
+// shown there, and is kept as the user's for the next larger screen.
+//
+// Each screen is a virtual X server of its own (OnScreen::Run); the cases of
+// WindowsOnScreen run there and skip anywhere else.
+//
+// ORVEL_FORM_SHOTS=<folder> keeps a picture of the screen with each window
+// maximised and restored.
+#include "client/CSGroupDlg.h"
+#include "client/HistoryRequests.h"
+#include "common/ClientStartup.h"
+#include "common/TextUtil.h"
+#include "common/WinRegistry.h"
+#include "common/ui/WindowPlacement.h"
+#include "offline/CSOfflineDlg.h"
+#include "offline/DriverTrackDlg.h"
+#include "records/CSObjectData.h"
+#include "tests/client/MainWindowOnAPlan.h"
+#include "tests/client/SignedInWindow.h"
+#include "tests/support/FramingWindowManager.h"
+#include "tests/support/OnScreen.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QLayout>
+#include <QScreen>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace {
+
+const QString kHistoryGeometry = QStringLiteral("HistoryWindow.Geometry");
+
+// Daytime hours two days ago: trips of every vehicle, with their places.
+double TwoDaysAgo(int hour)
+{
+    return TextUtil::FromQDateTime(QDateTime(QDate::currentDate().addDays(-2), QTime(hour, 0)));
+}
+
+// "1200x700" as a size.
+QSize SizeOf(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char('x'));
+    return parts.size() == 2 ? QSize(parts[0].toInt(), parts[1].toInt()) : QSize();
+}
+
+std::string Text(const QRect &r)
+{
+    std::ostringstream s;
+    s << r.width() << "x" << r.height() << " at " << r.x() << "," << r.y();
+    return s.str();
+}
+
+// What of the window's frame lies outside its screen's work area: empty when
+// it lies whole inside.
+std::string OffTheArea(const QWidget &window)
+{
+    const QRect area = window.screen()->availableGeometry();
+    const QRect frame = window.frameGeometry();
+    if (area.contains(frame))
+        return {};
+    return "frame " + Text(frame) + " (inside " + Text(window.geometry()) + ") outside the work area " + Text(area);
+}
+
+// The least size the window lets itself be made, with its frame: empty when
+// it fits the screen's work area.
+std::string LeastOffTheArea(const QWidget &window)
+{
+    QSize least = window.minimumSize();
+    if (QLayout *layout = window.layout())
+        least = least.expandedTo(layout->totalMinimumSize());
+    const QRect frame = window.frameGeometry();
+    const QRect inside = window.geometry();
+    const QSize framed = least + QSize(frame.width() - inside.width(), frame.height() - inside.height());
+    const QSize area = window.screen()->availableGeometry().size();
+    if (framed.width() <= area.width() && framed.height() <= area.height())
+        return {};
+    std::ostringstream s;
+    s << "least size " << least.width() << "x" << least.height() << ", framed " << framed.width() << "x"
+      << framed.height() << ", on a work area of " << area.width() << "x" << area.height();
+    return s.str();
+}
+
+// Waits until the window manager has the window in that state and its
+// geometry no longer changes.
+bool Settled(QWidget &window, bool maximised)
+{
+    const bool state =
+        TestEnv::waitFor([&] { return window.isVisible() && window.isMaximized() == maximised; }, 5000);
+    QRect last;
+    TestEnv::waitFor(
+        [&] {
+            const QRect now = window.frameGeometry();
+            const bool same = now == last;
+            last = now;
+            QTest::qWait(100);
+            return same;
+        },
+        3000);
+    return state;
+}
+
+void Maximise(QWidget &window)
+{
+    window.showMaximized();
+    Settled(window, true);
+}
+
+void Restore(QWidget &window)
+{
+    window.showNormal();
+    Settled(window, false);
+}
+
+// With ORVEL_FORM_SHOTS=<folder>, a picture of the whole screen, frames and
+// all, as <name>-<width>x<height>.png.
+void ScreenShot(const QString &name)
+{
+    const QString folder = qEnvironmentVariable("ORVEL_FORM_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const QString file = QStringLiteral("%1-%2x%3.png").arg(name).arg(screen->size().width()).arg(screen->size().height());
+    screen->grabWindow(0).save(QDir(folder).filePath(file));
+}
+
+// Checks a window maximised, then restored from maximised; shot names it
+// in the pictures.
+void CheckMaximisedAndRestored(QWidget &window, const char *legend, const char *shot)
+{
+    SCOPED_TRACE(legend);
+    if (!window.isMaximized())
+        Maximise(window);
+    // Maximised, the frame is the window manager's alone (and Qt may still
+    // hold the margins of the normal frame): the window's own area counts.
+    EXPECT_TRUE(window.screen()->availableGeometry().contains(window.geometry()))
+        << "maximised: " << Text(window.geometry());
+    ScreenShot(QString::fromLatin1(shot) + QStringLiteral("-maximised"));
+    Restore(window);
+    EXPECT_EQ(OffTheArea(window), "") << "restored from maximised";
+    EXPECT_EQ(LeastOffTheArea(window), "");
+    ScreenShot(QString::fromLatin1(shot) + QStringLiteral("-default"));
+}
+
+class WindowsOnScreen : public SignedInWindow
+{
+protected:
+    void SetUp() override
+    {
+        SignedInWindow::SetUp();
+        if (!OnScreen::Size().isValid())
+            GTEST_SKIP() << "runs on a screen of its own (WindowsFitTheScreen)";
+        m_manager = std::make_unique<FramingWindowManager>();
+        ASSERT_TRUE(m_manager->ok()) << "no window manager (openbox) on the screen";
+        ASSERT_EQ(QGuiApplication::primaryScreen()->size(), OnScreen::Size());
+    }
+
+    void TearDown() override
+    {
+        m_form.reset();
+        SignedInWindow::TearDown();
+        m_manager.reset();
+    }
+
+    // The main window signed in, its fleet and map shown, maximised as it
+    // opens.
+    TCSGroupForm &SignedInMainWindow()
+    {
+        EXPECT_TRUE(StartServerAndSettings());
+        m_plan.WriteMapSettings();
+        m_form = std::make_unique<TCSGroupForm>();
+        EXPECT_TRUE(ShowSignedIn(*m_form));
+        ShowFleet(*m_form);
+        SettleMapPanel(*m_form->MapPanel);
+        Settled(*m_form, true);
+        return *m_form;
+    }
+
+    // The object's history window of the period, shown and settled.
+    TCSOfflineForm *OpenHistory(int objectId)
+    {
+        m_form->ShowHistory(objectId, TwoDaysAgo(9), TwoDaysAgo(13));
+        TCSOfflineForm *window = m_form->FindHistoryWindow(ObjectDataStore.GetObject(objectId).Name);
+        if (window)
+            Settled(*window, window->isMaximized());
+        return window;
+    }
+
+    void Close(TCSOfflineForm *window)
+    {
+        const QString name = window->GetObjectName();
+        window->close();
+        TestEnv::waitFor([&] { return !m_form->FindHistoryWindow(name); });
+        QTest::qWait(50);
+    }
+
+    std::unique_ptr<FramingWindowManager> m_manager;
+    MainWindowPlan m_plan;
+    std::unique_ptr<TCSGroupForm> m_form;
+};
+
+TEST_F(WindowsOnScreen, MainWindow)
+{
+    TCSGroupForm &form = SignedInMainWindow();
+    CheckMaximisedAndRestored(form, "main window", "main-window");
+    CheckMaximisedAndRestored(form, "main window, maximised and restored again", "main-window-again");
+}
+
+TEST_F(WindowsOnScreen, HistoryWindowAndTheWindowsItOpens)
+{
+    SignedInMainWindow();
+    TCSOfflineForm *history = OpenHistory(101);
+    ASSERT_NE(history, nullptr);
+    CheckMaximisedAndRestored(*history, "history window, first opened", "history-window");
+    // Closed at its normal size and opened again: as it was left.
+    Close(history);
+    history = OpenHistory(101);
+    ASSERT_NE(history, nullptr);
+    EXPECT_FALSE(history->isMaximized());
+    EXPECT_EQ(OffTheArea(*history), "") << "history window, reopened";
+    CheckMaximisedAndRestored(*history, "history window, reopened", "history-window-reopened");
+    Close(history);
+
+    // The driver's trips, and a vehicle's history opened from them.
+    TDriverTrackForm *trips = m_form->History->ShowDriverHistory(QStringLiteral("Anna Nowak"), TwoDaysAgo(9),
+                                                                TwoDaysAgo(13));
+    ASSERT_NE(trips, nullptr);
+    Settled(*trips, trips->isMaximized());
+    CheckMaximisedAndRestored(*trips, "driver's trips", "driver-trips");
+    int row = 1;
+    while (row < trips->TrackGrid->rowCount() && trips->RowObjects[size_t(row)] < 0)
+        ++row;
+    ASSERT_LT(row, trips->TrackGrid->rowCount());
+    const int vehicle = trips->RowObjects[size_t(row)];
+    trips->TrackGrid->setCurrentCell(row, 0);
+    trips->TrackGridDblClick(trips->TrackGrid);
+    history = m_form->FindHistoryWindow(ObjectDataStore.GetObject(vehicle).Name);
+    ASSERT_NE(history, nullptr);
+    Settled(*history, history->isMaximized());
+    EXPECT_EQ(OffTheArea(*history), "") << "history window, from the driver's trips";
+    CheckMaximisedAndRestored(*history, "history window, from the driver's trips", "history-from-driver-trips");
+    Close(history);
+    trips->close();
+}
+
+// The user leaves the history window at a size of their own on this screen
+// (the handover's "Size", or as large as fits with room to spare) and closes
+// it: the window's saved values go on in the handover.
+TEST_F(WindowsOnScreen, HistorySizeLeftByTheUser)
+{
+    SignedInMainWindow();
+    TCSOfflineForm *history = OpenHistory(101);
+    ASSERT_NE(history, nullptr);
+    Restore(*history);
+    const QSize size = SizeOf(OnScreen::Taken(QStringLiteral("Size")));
+    ASSERT_TRUE(size.isValid());
+    history->resize(size);
+    history->move(history->screen()->availableGeometry().topLeft() + QPoint(40, 40));
+    Settled(*history, false);
+    ASSERT_EQ(history->size(), size);
+    ASSERT_EQ(OffTheArea(*history), "");
+    Close(history);
+    OnScreen::Hand(kHistoryGeometry, WinRegistry::ReadString(WindowPlacement::RegistryKey(), kHistoryGeometry, {}));
+}
+
+// The history window opens with the saved values handed over: at the size
+// the user left where it fits the screen with its frame, else cut to the
+// screen; closed without a change of size, it keeps the user's size for the
+// next screen.
+TEST_F(WindowsOnScreen, HistorySizeTakenOver)
+{
+    const QString saved = OnScreen::Taken(kHistoryGeometry);
+    ASSERT_FALSE(saved.isEmpty());
+    const QSize size = SizeOf(OnScreen::Taken(QStringLiteral("Size")));
+    ASSERT_TRUE(size.isValid());
+    SignedInMainWindow();
+    WinRegistry::WriteString(WindowPlacement::RegistryKey(), kHistoryGeometry, saved);
+    TCSOfflineForm *history = OpenHistory(101);
+    ASSERT_NE(history, nullptr);
+    EXPECT_FALSE(history->isMaximized());
+    EXPECT_EQ(OffTheArea(*history), "");
+    const QRect area = history->screen()->availableGeometry();
+    const QSize frame = history->frameGeometry().size() - history->size();
+    const QSize room = area.size() - frame;
+    EXPECT_EQ(history->size(), size.boundedTo(room)) << "screen " << area.width() << "x" << area.height();
+    Close(history);
+    OnScreen::Hand(kHistoryGeometry, WinRegistry::ReadString(WindowPlacement::RegistryKey(), kHistoryGeometry, {}));
+}
+
+// ---------------------------------------------------------------- the table
+
+class WindowsFitTheScreen : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (OnScreen::Size().isValid())
+            GTEST_SKIP() << "runs the screens";
+    }
+
+    OnScreen::Result Run(QSize screen, const char *cases)
+    {
+        return OnScreen::Run(screen, QStringLiteral("WindowsOnScreen.") + QString::fromLatin1(cases),
+                             m_dir.filePath(QStringLiteral("handover.ini")));
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(WindowsFitTheScreen, MainWindowAndHistoryWindowsOnEachScreen)
+{
+    for (const QSize screen : {QSize(800, 600), QSize(1024, 768), QSize(1366, 768)}) {
+        SCOPED_TRACE(QStringLiteral("screen %1x%2").arg(screen.width()).arg(screen.height()).toStdString());
+        const OnScreen::Result main = Run(screen, "MainWindow");
+        EXPECT_TRUE(main.Passed()) << main.output.toStdString();
+        const OnScreen::Result history = Run(screen, "HistoryWindowAndTheWindowsItOpens");
+        EXPECT_TRUE(history.Passed()) << history.output.toStdString();
+    }
+}
+
+TEST_F(WindowsFitTheScreen, HistorySizeGoesFromScreenToScreen)
+{
+    // Left at 1200x700 on a 1366x768 screen; opened on a larger screen, then
+    // on smaller ones and on the larger again.
+    OnScreen::Hand(QStringLiteral("Size"), QStringLiteral("1200x700"), m_dir.filePath(QStringLiteral("handover.ini")));
+    const OnScreen::Result left = Run(QSize(1366, 768), "HistorySizeLeftByTheUser");
+    ASSERT_TRUE(left.Passed()) << left.output.toStdString();
+    for (const QSize screen : {QSize(1920, 1080), QSize(1024, 768), QSize(800, 600), QSize(1920, 1080)}) {
+        SCOPED_TRACE(QStringLiteral("screen %1x%2").arg(screen.width()).arg(screen.height()).toStdString());
+        const OnScreen::Result taken = Run(screen, "HistorySizeTakenOver");
+        EXPECT_TRUE(taken.Passed()) << taken.output.toStdString();
+    }
+}
+
+} // namespace

@@ -1,0 +1,70 @@
+#pragma once
+// A real window manager on the X server of the test (openbox): it frames
+// our windows with a title bar and borders, maximises them on request and
+// tells their frames (_NET_FRAME_EXTENTS), as a user's desktop does. For
+// cases run by OnScreen::Run; link PkgConfig::XCB.
+#include "tests/support/TestEnv.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
+class FramingWindowManager
+{
+public:
+    FramingWindowManager()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
+            return;
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        if (!m_process.waitForStarted())
+            return;
+        m_ok = TestEnv::waitFor([] { return Managing(); }, 10000);
+    }
+    ~FramingWindowManager()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(3000)) {
+                m_process.kill();
+                m_process.waitForFinished();
+            }
+        }
+    }
+    FramingWindowManager(const FramingWindowManager &) = delete;
+    FramingWindowManager &operator=(const FramingWindowManager &) = delete;
+
+    // It runs and manages the screen.
+    bool ok() const { return m_ok; }
+
+private:
+    // The manager has put up its check window on the root window.
+    static bool Managing()
+    {
+        xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+        bool managing = false;
+        if (!xcb_connection_has_error(c)) {
+            const char *name = "_NET_SUPPORTING_WM_CHECK";
+            xcb_intern_atom_reply_t *atom =
+                xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(std::strlen(name)), name), nullptr);
+            const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+            if (atom && atom->atom != XCB_ATOM_NONE && screen) {
+                xcb_get_property_reply_t *p = xcb_get_property_reply(
+                    c, xcb_get_property(c, 0, screen->root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+                managing = p && xcb_get_property_value_length(p) == 4;
+                std::free(p);
+            }
+            std::free(atom);
+        }
+        xcb_disconnect(c);
+        return managing;
+    }
+
+    QProcess m_process;
+    bool m_ok = false;
+};
