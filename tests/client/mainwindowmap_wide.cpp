@@ -179,8 +179,9 @@ TEST_F(MainWindowMapSide, ScaleBarInsideTheStripAtEveryZoomDownToTheDeepest)
                 // On the wide screen the window has room for the table and the
                 // whole strip; maximised on a narrower one the table keeps its
                 // width and the strip's bar gives way.
-                if (wide)
+                if (wide) {
                     EXPECT_GE(strip.width(), least);
+                }
             }
             if (!plan.child)
                 CutTexts::SaveShot(form, QStringLiteral("main-window-deepest-%1-%2-%3")

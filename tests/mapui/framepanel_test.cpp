@@ -697,15 +697,17 @@ TEST(FramePanelStrip, EveryZoomDownToTheDeepestKeepsTheScaleBarInsideAndTrue)
             EXPECT_NEAR(bar, stated * perMetre, slack) << text.toStdString();
             const auto step = std::find(steps.begin(), steps.end(), stated);
             ASSERT_NE(step, steps.end()) << text.toStdString();
-            if (step != steps.begin())
+            if (step != steps.begin()) {
                 EXPECT_GT(*(step - 1) * perMetre, room - 1 - slack)
                     << text.toStdString() << ": " << *(step - 1) << " m would fit";
+            }
             EXPECT_EQ(strip.minimumSizeHint().width(), least);
             EXPECT_EQ(panel.width(), width);
-            if (level == view->GetMaxZoom())
+            if (level == view->GetMaxZoom()) {
                 deepestBar = bar;
-            else if (level > view->GetMaxZoom())
+            } else if (level > view->GetMaxZoom()) {
                 EXPECT_EQ(bar, deepestBar);
+            }
         }
     }
 }
