@@ -361,6 +361,21 @@ int MapInterface::GetScaleBarLength(int metres)
     return int(std::trunc(std::sqrt(dx * dx + dy * dy)));
 }
 
+double MapInterface::GetScaleBarPixelsPerMetre()
+{
+    if (!screen_info.map_module)
+        return 0;
+    // The bar runs east along the centre's latitude: micro-degrees of
+    // longitude to map units by the area's x scale, map units to pixels by
+    // the zoom's shift.
+    const MapAreaStruct *area = screen_info.map_module->GetArea();
+    if (area->scale_x == 0)
+        return 0;
+    const long double degreesPerMetre = 1.42749061424921e-05L;
+    const long double units = degreesPerMetre * 1000000.0L * 100000.0L / std::abs((long double)area->scale_x);
+    return double(std::ldexp(units, screen_info.zoom - screen_info.fit_shift));
+}
+
 bool MapInterface::SetGpsInScreen(MapPoint geographic)
 {
     if (!screen_info.map_module)

@@ -206,6 +206,12 @@ public:
     int GetVisiblePointDistance();
     int GetDistanceMap(MapPoint a, MapPoint b);
     int GetScaleBarLength(int metres);
+    // The length of a metre of the scale bar in pixels, unrounded: the
+    // measure of GetScaleBarLength without its whole micro-degrees, map
+    // units and pixels, which at the deepest zooms (a map unit of about a
+    // metre drawn hundreds of pixels long) are as long as the bar. 0 without
+    // a map.
+    double GetScaleBarPixelsPerMetre();
     bool SetGpsInScreen(MapPoint geographic);
     bool GetGpsInScreen(MapPoint geographic, double fraction);
     // Whether any pixel lies inside the band GetGpsInScreen tests: a view

@@ -591,6 +591,11 @@ int MapManager::GetScaleBarLength(int metres)
     return map_interface && map_module ? map_interface->GetScaleBarLength(metres) : 0;
 }
 
+double MapManager::GetScaleBarPixelsPerMetre()
+{
+    return map_interface && map_module ? map_interface->GetScaleBarPixelsPerMetre() : 0;
+}
+
 // ---------------------------------------------------------------- display settings
 
 void MapManager::SetShowText(bool on)

@@ -109,6 +109,8 @@ public:
     int GetDistanceGps(MapPoint a, MapPoint b);
     MapPoint GetNearestPoint(const MapList<MapPoint> &points, MapPoint g);
     int GetScaleBarLength(int metres);
+    // A metre of the scale bar in pixels, unrounded (0 without a map).
+    double GetScaleBarPixelsPerMetre();
 
     // ---- display settings
     void SetShowText(bool on);
