@@ -147,13 +147,13 @@ void ScreenShot(const QString &name)
 }
 
 // What the map's info strip cuts, its map drawn: empty when every read-out
-// shows whole inside the strip (the place name may give way, cut at its end
-// with "…", whole in its tip) and a scale bar is drawn.
-std::string StripCuts(TMapFramePanel &map)
+// shows whole inside the strip (unless withPlace, the place name may give
+// way, cut at its end with "…", whole in its tip) and a scale bar is drawn.
+std::string StripCuts(TMapFramePanel &map, bool withPlace = false)
 {
     SettleMapPanel(map);
     const TMapInfoPanel &strip = *map.GetInfoPanel();
-    QStringList cut = MapStripCuts(strip, false);
+    QStringList cut = MapStripCuts(strip, withPlace);
     if (strip.ScaleBar()->width() <= 0)
         cut << QStringLiteral("no scale bar beside \"%1\"").arg(strip.ScaleLabel()->text());
     if (cut.isEmpty())
@@ -166,8 +166,10 @@ std::string StripCuts(TMapFramePanel &map)
 }
 
 // Checks a window maximised, then restored from maximised, with its map's
-// strip; shot names it in the pictures.
-void CheckMaximisedAndRestored(QWidget &window, TMapFramePanel *map, const char *legend, const char *shot)
+// strip (with placeWhole, maximised on a screen 1024 pixels wide or wider,
+// the place name whole too); shot names it in the pictures.
+void CheckMaximisedAndRestored(QWidget &window, TMapFramePanel *map, const char *legend, const char *shot,
+                               bool placeWhole = true)
 {
     SCOPED_TRACE(legend);
     ASSERT_NE(map, nullptr);
@@ -177,7 +179,7 @@ void CheckMaximisedAndRestored(QWidget &window, TMapFramePanel *map, const char 
     // hold the margins of the normal frame): the window's own area counts.
     EXPECT_TRUE(window.screen()->availableGeometry().contains(window.geometry()))
         << "maximised: " << Text(window.geometry());
-    EXPECT_EQ(StripCuts(*map), "") << "maximised";
+    EXPECT_EQ(StripCuts(*map, placeWhole && window.screen()->size().width() >= 1024), "") << "maximised";
     ScreenShot(QString::fromLatin1(shot) + QStringLiteral("-maximised"));
     Restore(window);
     EXPECT_EQ(OffTheArea(window), "") << "restored from maximised";
@@ -270,7 +272,9 @@ TEST_F(WindowsOnScreen, HistoryWindowAndTheWindowsItOpens)
                                                                 TwoDaysAgo(13));
     ASSERT_NE(trips, nullptr);
     Settled(*trips, trips->isMaximized());
-    CheckMaximisedAndRestored(*trips, trips->MapPanel, "driver's trips", "driver-trips");
+    // The trips' table keeps the larger share of the window, and the place
+    // name may give way beside it.
+    CheckMaximisedAndRestored(*trips, trips->MapPanel, "driver's trips", "driver-trips", false);
     int row = 1;
     while (row < trips->TrackGrid->rowCount() && trips->RowObjects[size_t(row)] < 0)
         ++row;
