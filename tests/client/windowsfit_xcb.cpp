@@ -22,10 +22,10 @@
 #include "common/TextUtil.h"
 #include "common/WinRegistry.h"
 #include "common/ui/WindowPlacement.h"
-#include "offline/CSOfflineDlg.h"
-#include "offline/DriverTrackDlg.h"
 #include "mapui/VclMapControlBar.h"
 #include "mapui/VclMapFramePanel.h"
+#include "offline/CSOfflineDlg.h"
+#include "offline/DriverTrackDlg.h"
 #include "records/CSObjectData.h"
 #include "reports/DestinationsPointDlg.h"
 #include "tests/client/MainWindowOnAPlan.h"
@@ -33,13 +33,16 @@
 #include "tests/support/DialogShowings.h"
 #include "tests/support/FramingWindowManager.h"
 #include "tests/support/OnScreen.h"
+#include "tests/support/TestEnv.h"
 #include "tests/support/map/MapStripCuts.h"
 #include "tests/support/map/SettleMapPanel.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QLabel>
 #include <QLayout>
 #include <QScreen>
+#include <QStringList>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>

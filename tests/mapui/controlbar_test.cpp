@@ -8,9 +8,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QString>
+#include <QStringList>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
