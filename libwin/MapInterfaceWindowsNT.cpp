@@ -249,6 +249,7 @@ void MapInterfaceWindowsNT::StopDrawThread()
 
 void MapInterfaceWindowsNT::DrawThreadProc()
 {
+    m_drawThread = std::this_thread::get_id();
     LockBuild();
     IsThread = true;
     try {
@@ -263,6 +264,7 @@ void MapInterfaceWindowsNT::DrawThreadProc()
     }
     IsThread = false;
     UnlockBuild();
+    m_drawThread = std::thread::id();
 }
 
 void MapInterfaceWindowsNT::BuildEnded(bool whole)
