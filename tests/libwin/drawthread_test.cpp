@@ -6,9 +6,10 @@
 // run-time objects change under the build lock while builds and paints run;
 // a suspended display keeps its rebuild for later, and the end of a pause
 // starts the build the view still needs; a pause asked for on the drawing
-// thread, or one whose stop fails, leaves the display as it was; two views
-// paint their traces on threads of their own, also while the traces grow.
-// Run under ThreadSanitizer in CI.
+// thread, or one whose stop fails, leaves the display as it was; builds
+// take turns with the view's two images; two views paint their traces on
+// threads of their own, also while the traces grow. Run under
+// ThreadSanitizer in CI.
 #include "libwin/MapCombinedModule.h"
 #include "libwin/MapInterfaceWindowsNT.h"
 #include "libwin/MapManager.h"
@@ -501,6 +502,90 @@ TEST_F(DrawThreadTest, AFailedStopLeavesTheDisplayCounterAsItWas)
     EXPECT_THROW(const MapManager::DrawingPause pause(&manager), std::system_error);
     EXPECT_EQ(view.StopDisplayCounter(), 0);
     view.m_fail = false;
+}
+
+// The view keeps two images of its size: the one being built and the last
+// whole picture. A build that ran to its end leaves its picture to be shown
+// while the next one draws into the other image, so builds take turns with
+// the two and take no new memory; only a new size does. Meanwhile a paint
+// before the build has drawn shows the newest whole picture (after a resize
+// at the top left of the new size), and every build's picture is that of a
+// view that drew at once.
+TEST_F(DrawThreadTest, BuildsTakeTurnsWithTheViewsTwoImages)
+{
+    MapCombinedModule module(new MapDynamicModule(MapText(town.mapPath.c_str())));
+    LateStartView view;
+    view.Init(MapRect{0, 0, 320, 240}, [] {});
+    view.SetShowText(true);
+    view.SetMapModule(&module);
+    Wait(view);
+    auto fresh = [&](int zoom, const QSize &size) {
+        MapCombinedModule module2(new MapDynamicModule(MapText(town.mapPath.c_str())));
+        MapInterfaceWindowsNT other;
+        other.Init(MapRect{0, 0, size.width(), size.height()}, [] {});
+        other.SetShowText(true);
+        other.SetMapModule(&module2);
+        other.SetZoom(zoom, true);
+        Wait(other);
+        const QImage picture = Picture(other);
+        other.SetMapModule(nullptr);
+        return picture;
+    };
+
+    std::vector<qint64> memory;
+    QImage last;
+    for (int zoom = 1; zoom <= 4; ++zoom) {
+        view.SetZoom(zoom, true);
+        Wait(view);
+        memory.push_back(view.ImageMemoryId());
+        last = Picture(view);
+        EXPECT_EQ(PicturePixelsApart(last, fresh(zoom, QSize(320, 240))), 0) << zoom;
+    }
+    EXPECT_NE(memory[0], memory[1]);
+    EXPECT_EQ(memory[2], memory[0]);
+    EXPECT_EQ(memory[3], memory[1]);
+
+    // Held before it draws, a build shows the newest whole picture.
+    view.m_holding = true;
+    view.SetZoom(5, true);
+    EXPECT_EQ(PicturePixelsApart(Picture(view), last), 0);
+    view.m_holding = false;
+    Wait(view);
+    EXPECT_EQ(view.ImageMemoryId(), memory[0]);
+    last = Picture(view);
+    EXPECT_EQ(PicturePixelsApart(last, fresh(5, QSize(320, 240))), 0);
+
+    // The same size again: the same two images.
+    view.SetOutput(MapRect{0, 0, 320, 240});
+    Wait(view);
+    EXPECT_EQ(view.ImageMemoryId(), memory[1]);
+    last = Picture(view);
+
+    // A new size: two new images; until the build has drawn, the last whole
+    // picture at the top left, white beside it.
+    view.m_holding = true;
+    view.SetOutput(MapRect{0, 0, 400, 300});
+    QImage expected(400, 300, QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    {
+        QPainter p(&expected);
+        p.drawImage(QPoint(0, 0), last);
+    }
+    EXPECT_EQ(PicturePixelsApart(Picture(view), expected), 0);
+    view.m_holding = false;
+    Wait(view);
+    const qint64 resized = view.ImageMemoryId();
+    EXPECT_NE(resized, memory[0]);
+    EXPECT_NE(resized, memory[1]);
+    EXPECT_EQ(PicturePixelsApart(Picture(view), fresh(5, QSize(400, 300))), 0);
+    view.SetZoom(4, true);
+    Wait(view);
+    const qint64 other = view.ImageMemoryId();
+    view.SetZoom(5, true);
+    Wait(view);
+    EXPECT_NE(other, resized);
+    EXPECT_EQ(view.ImageMemoryId(), resized);
+    view.SetMapModule(nullptr);
 }
 
 TEST_F(DrawThreadTest, DamagedObjectEndsTheBuildQuietly)
