@@ -1,9 +1,9 @@
 // The history window's trace made right after a zoom of its map, while the
 // zoom's build has not drawn yet: whether no record passes the filter (the
 // trace ends early) or the trace runs, the map ends drawn at the new scale
-// with the trace, the picture a fresh drawing gives. The window stops the
-// build through the hooks the main window sets; they are set here as it
-// sets them. Run under ThreadSanitizer in CI.
+// with the trace, the picture a fresh drawing gives. The window's map hooks
+// are those the main window sets (the trace once stopped the build through
+// one of them and never drew it again). Run under ThreadSanitizer in CI.
 #include "libwin/MapGpsTrace.h"
 #include "libwin/MapManager.h"
 #include "mapui/VclMapFramePanel.h"
@@ -34,7 +34,7 @@ struct HistoryTraceAfterAZoom : HistoryWindowOnMap
 
     void SetUp() override
     {
-        // As the main window sets it: a trace stops the map's build first.
+        // As the main window sets it.
         HistoryMapHooks::Get().StopDrawing = [](TMapFramePanel *panel) {
             if (MapInterface *view = panel->GetMapManager()->GetMapInterface())
                 view->StopDrawThread();
