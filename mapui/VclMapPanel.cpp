@@ -42,8 +42,12 @@ void TMapBitmap::PaintMap(QPainter &dc)
     if (!m_view)
         return;
     Bind();
-    // While a build has drawn fewer than 5 layers the previous picture stays.
-    if (!(m_view->IsDrawThreadRunning() && m_view->GetLayersDrawn() < 5) || m_picture.size() != size()) {
+    // While a build has drawn fewer than 5 layers the previous picture stays,
+    // with its run-time layers, which the view draws only between builds.
+    // A drag shows no run-time layers: the view's last whole picture then
+    // follows the mouse also while a build starts.
+    const bool dragged = !(m_view->screen_info.drag_offset == MapPoint(0, 0));
+    if (!(m_view->IsDrawThreadRunning() && m_view->GetLayersDrawn() < 5) || dragged || m_picture.size() != size()) {
         QImage picture(std::max(1, width()), std::max(1, height()), QImage::Format_RGB32);
         picture.fill(palette().color(QPalette::Button));
         QPainter p(&picture);

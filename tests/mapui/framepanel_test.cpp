@@ -34,6 +34,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPixmap>
 #include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -280,10 +282,10 @@ TEST_F(FramePanelTest, MapImageFormatFollowsTheExtensionExactly)
 }
 
 // Right after a zoom, while its build has not drawn yet, the user acts on
-// the map: a right press (the popup), a press while measuring, the child
-// map where there is none, the child map whose file is refused. Each stops
-// the build for a moment and starts it again: once settled, the map shows
-// the new scale, the picture a fresh drawing gives.
+// the map: a right press (the popup), a press while measuring, a drag, the
+// child map where there is none, the child map whose file is refused. Each
+// stops the build for a moment and starts it again: once settled, the map
+// shows the new scale, the picture a fresh drawing gives.
 TEST_F(FramePanelTest, AnActionRightAfterAZoomLeavesTheMapDrawnAtTheNewScale)
 {
     MapManager *m = panel.GetMapManager();
@@ -307,6 +309,16 @@ TEST_F(FramePanelTest, AnActionRightAfterAZoomLeavesTheMapDrawnAtTheNewScale)
              panel.StartLengthCheck();
              QTest::mousePress(Bitmap(), Qt::LeftButton, {}, QPoint(100, 100));
              QTest::mousePress(Bitmap(), Qt::LeftButton, {}, QPoint(200, 100));
+         }},
+        {"a drag", centre, [&] {
+             QTest::mousePress(Bitmap(), Qt::LeftButton, {}, QPoint(200, 150));
+             QMouseEvent move(QEvent::MouseMove, QPointF(250, 170), Bitmap()->mapToGlobal(QPointF(250, 170)),
+                              Qt::NoButton, Qt::LeftButton, {});
+             QCoreApplication::sendEvent(Bitmap(), &move);
+             // The map follows the mouse while the build starts.
+             EXPECT_TRUE(Bitmap()->grab().toImage().convertToFormat(QImage::Format_RGB32)
+                         == MapViewPicture(view).convertToFormat(QImage::Format_RGB32));
+             QTest::mouseRelease(Bitmap(), Qt::LeftButton, {}, QPoint(250, 170));
          }},
         {"the child map where there is none", corner, [&] {
              MapList<MapText> children;
