@@ -11,9 +11,11 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
