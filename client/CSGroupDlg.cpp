@@ -196,7 +196,7 @@ TCSGroupForm::TCSGroupForm(QWidget *owner)
     HistorySettings::Get().sampleDiffTime = settings.SampleDiffTime;
     // The history windows' map panels: a panel without a map keeps its trace
     // as it is and opens the configured map, the replay waits while a panel
-    // draws, a rebuild stops the drawing first, the "Linie" trace style
+    // draws, a closing window stops the drawing, the "Linie" trace style
     // colours the trace points.
     HistoryMapHooks &mapHooks = HistoryMapHooks::Get();
     mapHooks.IsMapLoaded = [](TMapFramePanel *panel) { return panel->GetMapManager()->IsMapLoaded(); };

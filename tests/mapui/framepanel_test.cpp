@@ -17,6 +17,8 @@
 #include "records/GeoCoord.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestTown.h"
+#include "tests/support/MapViewPicture.h"
+#include "tests/support/map/LateStartSurfaces.h"
 #include "tests/support/map/MapStripCuts.h"
 #include "tests/support/map/SettleMapPanel.h"
 #include "tools/mapgen/MapGen.h"
@@ -34,6 +36,8 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPixmap>
 #include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -94,6 +98,8 @@ protected:
     MapPushpinDatabase db;
     QStringList messages;
     Prompt::Handler previous;
+    // The panel's view, whose builds a test may hold before they draw.
+    LateStartSurfaces surfaces;
     TMapFramePanel panel;
 };
 
@@ -276,6 +282,86 @@ TEST_F(FramePanelTest, MapImageFormatFollowsTheExtensionExactly)
             QImage img(path, c.format);
             EXPECT_EQ(img.size(), panel.GetMapPanel()->MapBitmap()->size()) << c.name;
         }
+    }
+}
+
+// Right after a zoom, while its build has not drawn yet, the user acts on
+// the map: a right press (the popup), a press while measuring, a drag, the
+// child map where there is none, the child map whose file is refused. Each
+// stops the build for a moment and starts it again: once settled, the map
+// shows the new scale, the picture a fresh drawing gives.
+TEST_F(FramePanelTest, AnActionRightAfterAZoomLeavesTheMapDrawnAtTheNewScale)
+{
+    MapManager *m = panel.GetMapManager();
+    LateStartView &view = LateStartSurfaces::ViewOf(panel);
+    const MapAreaStruct area = town.area;
+    const MapPoint centre = m->GetCenterGps();
+    const MapPoint corner = m->MapToGps(MapPoint(area.min_x + (area.max_x - area.min_x) / 20,
+                                                 area.min_y + (area.max_y - area.min_y) / 20));
+    struct Case
+    {
+        const char *legend;
+        MapPoint at; // where the view is centred before the zoom
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"a right press", centre, [&] {
+             QTest::mousePress(Bitmap(), Qt::RightButton, {}, QPoint(300, 200));
+             panel.PopupMenu()->hide();
+         }},
+        {"a press while measuring", centre, [&] {
+             panel.StartLengthCheck();
+             QTest::mousePress(Bitmap(), Qt::LeftButton, {}, QPoint(100, 100));
+             QTest::mousePress(Bitmap(), Qt::LeftButton, {}, QPoint(200, 100));
+         }},
+        {"a drag", centre, [&] {
+             QTest::mousePress(Bitmap(), Qt::LeftButton, {}, QPoint(200, 150));
+             QMouseEvent move(QEvent::MouseMove, QPointF(250, 170), Bitmap()->mapToGlobal(QPointF(250, 170)),
+                              Qt::NoButton, Qt::LeftButton, {});
+             QCoreApplication::sendEvent(Bitmap(), &move);
+             // The map follows the mouse while the build starts.
+             EXPECT_TRUE(Bitmap()->grab().toImage().convertToFormat(QImage::Format_RGB32)
+                         == MapViewPicture(view).convertToFormat(QImage::Format_RGB32));
+             QTest::mouseRelease(Bitmap(), Qt::LeftButton, {}, QPoint(250, 170));
+         }},
+        {"the child map where there is none", corner, [&] {
+             MapList<MapText> children;
+             view.GetChildMapsAt(children);
+             EXPECT_TRUE(children.empty());
+             panel.GoToChildMap();
+         }},
+        {"the child map whose file is refused", centre, [&] {
+             QFile child(QString::fromStdString(town.childPath));
+             ASSERT_TRUE(child.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             child.write("not a map at all");
+             child.close();
+             messages.clear();
+             panel.GoToChildMap();
+             EXPECT_EQ(messages.size(), 1);
+             EXPECT_STREQ(m->GetCurrentMap().c_str(), "miasto.map");
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.legend);
+        panel.SetCenterGps(c.at, true);
+        Settle();
+        const int zoom = panel.GetScale();
+        view.m_holding = true;
+        panel.ZoomIn();
+        ASSERT_TRUE(view.IsDrawThreadRunning());
+        c.act();
+        view.m_holding = false;
+        Settle();
+        EXPECT_EQ(panel.GetScale(), zoom + 1);
+        const QImage shown = MapViewPicture(view);
+        m->Rebuild();
+        Settle();
+        EXPECT_TRUE(shown == MapViewPicture(view));
+        if (panel.MouseMode() != 1)
+            QTest::mousePress(Bitmap(), Qt::RightButton, {}, QPoint(200, 100)); // ends measuring
+        EXPECT_EQ(panel.MouseMode(), 1);
+        panel.ZoomOut();
+        Settle();
     }
 }
 
