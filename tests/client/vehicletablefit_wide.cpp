@@ -4,11 +4,11 @@
 // the real map panel). On a screen larger than the window's normal size
 // (the offscreen platform with the screen of widescreen.json), maximised and
 // at the normal size: the city reads whole where the table has room, the
-// columns never grow past the table, and a column the user widened keeps at
-// least that width. A column the user narrowed by dragging its border keeps
-// that width through every later fit (texts that arrive, maximising and
-// restoring, the column chooser, the table shown full width, a restart);
-// only the columns the user never touched grow with their texts.
+// columns never grow past the table. A column the user widened or narrowed
+// by dragging its border keeps that width through every later fit (texts
+// that arrive, maximising and restoring, the column chooser, the table
+// shown full width, sorting, signing in again, a restart); only the columns
+// the user never touched grow with their texts.
 //
 // ORVEL_FORM_SHOTS=<folder> keeps a picture of the window in each state.
 #include "client/CSGroupColumnsDlg.h"
@@ -258,7 +258,7 @@ TEST_F(VehicleTableLateTexts, CitiesThatArriveLaterReadWholeWhereTheTableHasRoom
         if (c.userWidened >= 0) {
             widened = form.Columns.LogicalToVisibleIndex[c.userWidened];
             widenedTo = grid->columnWidth(widened) + (grid->viewport()->width() - ColumnsWidth(grid)) / 3;
-            grid->horizontalHeader()->resizeSection(widened, widenedTo);
+            DragColumnTo(form, c.userWidened, widenedTo);
         }
         std::map<int, int> widthsBefore;
         for (int i = 0; i < grid->horizontalHeader()->count(); ++i)
@@ -283,8 +283,9 @@ TEST_F(VehicleTableLateTexts, CitiesThatArriveLaterReadWholeWhereTheTableHasRoom
         // Never past the table; what the user set stays; the city whole
         // where the other columns leave it room, else as wide as they let it.
         EXPECT_LE(ColumnsWidth(grid), grid->viewport()->width());
-        if (widened >= 0)
-            EXPECT_GE(grid->columnWidth(widened), widenedTo);
+        if (widened >= 0) {
+            EXPECT_EQ(grid->columnWidth(widened), widenedTo);
+        }
         for (const auto &[column, width] : widthsBefore)
             EXPECT_GE(grid->columnWidth(column), width) << "column " << column;
         if (others + cityNeed <= grid->viewport()->width())
@@ -374,8 +375,9 @@ TEST_F(VehicleTableLateTexts, AColumnTheUserNarrowedStaysNarrowedThroughLaterFit
         const auto [longest, cityNeed] = LongestCity(form);
         ASSERT_FALSE(longest.isEmpty()) << "the plan names the town's places";
         const int others = ColumnsWidth(grid) - LogicalWidth(form, C::City);
-        if (others + cityNeed <= grid->viewport()->width())
+        if (others + cityNeed <= grid->viewport()->width()) {
             EXPECT_GE(LogicalWidth(form, C::City), cityNeed) << "\"" << longest.toStdString() << "\"";
+        }
         CutTexts::SaveShot(form, QStringLiteral("narrowed-") + QString::fromLatin1(c.legend)
                                      .replace(QStringLiteral(", "), QStringLiteral("-"))
                                      .replace(u' ', u'-'));
@@ -431,12 +433,14 @@ TEST_F(VehicleTableLateTexts, WidthsTheUserSetBeforeARestartAreKept)
         EXPECT_EQ(LogicalWidth(next, C::Name), narrowed) << "after the cities came";
         const auto [longest, cityNeed] = LongestCity(next);
         ASSERT_FALSE(longest.isEmpty());
-        if (!c.storedByEarlierVersion)
+        if (!c.storedByEarlierVersion) {
             EXPECT_LT(cityBefore, cityNeed) << "a city longer than the width saved at close";
+        }
         QTableView *grid = next.ObjStringGrid;
         const int others = ColumnsWidth(grid) - LogicalWidth(next, C::City);
-        if (cityBefore < cityNeed && others + cityNeed <= grid->viewport()->width())
+        if (cityBefore < cityNeed && others + cityNeed <= grid->viewport()->width()) {
             EXPECT_GE(LogicalWidth(next, C::City), cityNeed) << "the city column grows after a restart";
+        }
         ShowMainWindowAt(next, false);
         ShowMainWindowAt(next, true);
         EXPECT_EQ(LogicalWidth(next, C::Name), narrowed) << "restored and maximised again";
