@@ -199,8 +199,7 @@ void GrowthWatch::Arm(const std::vector<Column> &columns, int room, int slack)
         w.width = columns[i].width;
         w.extra = columns[i].extra;
         w.need = std::max(columns[i].need, same ? m_columns[i].outgrownNeed : 0);
-        w.limit = std::max(w.width, w.need);
-        w.kept = columns[i].kept;
+        w.limit = columns[i].kept ? kKeptLimit : std::max(w.width, w.need);
     }
     m_columns = std::move(watched);
     m_room = room;
@@ -239,8 +238,7 @@ void GrowthWatch::SetWidth(int column, int width)
     // them brings a fit.
     Watched &w = m_columns[size_t(column)];
     w.width = width;
-    w.limit = std::max(width, w.need);
-    w.kept = true;
+    w.limit = kKeptLimit;
     Update();
 }
 
@@ -257,8 +255,6 @@ void GrowthWatch::Check(int column, const QString &text)
     if (!m_watching || column < 0 || size_t(column) >= m_columns.size() || text.isEmpty())
         return;
     Watched &w = m_columns[size_t(column)];
-    if (w.kept)
-        return;
     const Face &face = m_faces[size_t(w.face)];
     // The sum of the characters' advances (no kerning), in 1/64 pixel.
     long long estimate = 0;

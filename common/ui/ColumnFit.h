@@ -157,11 +157,13 @@ private:
         int face = 0;
         int width = 0;
         int need = 0;         // at the fit, or of a text that outgrew it then
-        int limit = 0;        // the widest need that still fits: max(width, need)
+        int limit = 0;        // the widest need that still fits: max(width, need), or kKeptLimit
         int extra = 0;
         int outgrownNeed = 0; // the widest need of a text that outgrew the column
-        bool kept = false;
     };
+    // The limit of a kept column: every text fits it (with room for the
+    // slack and the padding in int arithmetic).
+    static constexpr int kKeptLimit = 1 << 28;
     int FaceOf(const QFont &font);
     void Update();
 
