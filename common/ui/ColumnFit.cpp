@@ -267,7 +267,7 @@ void GrowthWatch::Check(int column, const QString &text)
         }
         estimate += face.advance[u];
     }
-    if (known && estimate <= (long long)(w.limit + m_slack - w.extra) * kUnit)
+    if (known && estimate <= ((long long)w.limit + m_slack - w.extra) * kUnit)
         return;
     const int need = face.metrics.horizontalAdvance(text) + w.extra;
     if (need <= w.limit)
