@@ -140,6 +140,48 @@ TEST(MainWindowSettings, BuiltInWidthsFollowTheFont)
     EXPECT_EQ(CSGroupSettings::Read(ClientRegistryKey, 0).ObjPanelWidth, 358) << "without a font, the design";
 }
 
+// Beside a stored width, its mark tells whether the user set it: the
+// table's own width (marked 1) grows with its texts in the next window, the
+// user's (marked 0, or stored by an earlier version without a mark) stays.
+TEST(MainWindowSettings, WhoseTheStoredWidthsAre)
+{
+    const QString columns = ClientRegistryKey + QStringLiteral("\\COLUMNS");
+    const struct
+    {
+        const char *legend;
+        QVariant width, mark; // invalid: not stored
+        bool byUser;
+    } cases[] = {
+        {"nothing stored", {}, {}, false},
+        {"a width without a mark", 60, {}, true},
+        {"a width marked as the user's", 60, 0, true},
+        {"a width marked as the table's own", 60, 1, false},
+        {"a mark without a width", {}, 0, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        TestEnv::RegistrySandbox sandbox;
+        if (c.width.isValid())
+            WriteValue(columns, "ObjColWidth3", c.width);
+        if (c.mark.isValid())
+            WriteValue(columns, "ObjColAutoWidth3", c.mark);
+        const CSGroupSettings s = CSGroupSettings::Read(ClientRegistryKey, 0);
+        EXPECT_EQ(s.ColumnWidthByUser[CSGroupColControl::Name], c.byUser);
+        EXPECT_EQ(s.ColumnWidth[CSGroupColControl::Name], c.width.isValid() ? 60 : 100);
+        EXPECT_FALSE(s.ColumnWidthByUser[CSGroupColControl::GpsTime]);
+    }
+
+    // What the close writes reads back the same.
+    TestEnv::RegistrySandbox sandbox;
+    CSGroupSettings::WriteColumnWidths(ClientRegistryKey, {{CSGroupColControl::Name, 70, true},
+                                                           {CSGroupColControl::City, 140, false}});
+    const CSGroupSettings s = CSGroupSettings::Read(ClientRegistryKey, 0);
+    EXPECT_EQ(s.ColumnWidth[CSGroupColControl::Name], 70);
+    EXPECT_TRUE(s.ColumnWidthByUser[CSGroupColControl::Name]);
+    EXPECT_EQ(s.ColumnWidth[CSGroupColControl::City], 140);
+    EXPECT_FALSE(s.ColumnWidthByUser[CSGroupColControl::City]);
+}
+
 TEST(MainWindowSettings, LeadingIntegerOfAText)
 {
     struct Case { const char *text; int value; };
