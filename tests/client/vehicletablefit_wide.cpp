@@ -186,8 +186,9 @@ TEST_F(VehicleTableLateTexts, CitiesThatArriveLaterReadWholeWhereTheTableHasRoom
         // Never past the table; what the user set stays; the city whole
         // where the other columns leave it room, else as wide as they let it.
         EXPECT_LE(ColumnsWidth(grid), grid->viewport()->width());
-        if (widened >= 0)
+        if (widened >= 0) {
             EXPECT_GE(grid->columnWidth(widened), widenedTo);
+        }
         for (const auto &[column, width] : widthsBefore)
             EXPECT_GE(grid->columnWidth(column), width) << "column " << column;
         if (others + cityNeed <= grid->viewport()->width())

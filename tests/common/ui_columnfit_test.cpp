@@ -159,8 +159,9 @@ TEST(ColumnFitGrowthWatch, TextsThatOutgrowTheirColumnWhileThereIsRoom)
         EXPECT_EQ(watch.Outgrown(), c.outgrown);
         // Once a text has outgrown its column nothing more is looked at
         // until the next fit.
-        if (c.outgrown)
+        if (c.outgrown) {
             EXPECT_FALSE(watch.Watching());
+        }
     }
 }
 
