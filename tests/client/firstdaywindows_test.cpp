@@ -13,6 +13,7 @@
 #include "common/ui/ChooseDateForm.h"
 #include "common/ui/SmartWindow.h"
 #include "offline/DriverTrackDlg.h"
+#include "records/CSObjectData.h"
 #include "records/PrvOrvelProperties.h"
 #include "tests/client/SignedInServer.h"
 #include "tests/support/CutTexts.h"
