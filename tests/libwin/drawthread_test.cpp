@@ -369,7 +369,7 @@ TEST_F(DrawThreadTest, ABuildStoppedForAMapOrRunTimeObjectChangeIsDrawnToItsEnd)
         view.m_holding = true;
         if (manager.IsMapLoaded())
             manager.Rebuild(); // a build in progress when the change comes
-        step.change();
+        ASSERT_NO_FATAL_FAILURE(step.change());
         if (&step == &steps[0]) {
             // Points for the followed vehicle's trace and for another one.
             other.SetLogging(true);

@@ -409,14 +409,14 @@ TEST_F(FramePanelTest, UserObjectFilesSavedReadAndCleared)
         asked << save;
         return chosen;
     };
-    click(saveItem);
+    ASSERT_NO_FATAL_FAILURE(click(saveItem));
     ASSERT_TRUE(QFile::exists(file));
     EXPECT_TRUE(messages.isEmpty());
 
-    click(clearItem);
+    ASSERT_NO_FATAL_FAILURE(click(clearItem));
     EXPECT_EQ(db.GetRecordCount(), 0);
 
-    click(readItem);
+    ASSERT_NO_FATAL_FAILURE(click(readItem));
     ASSERT_EQ(db.GetRecordCount(), 1);
     EXPECT_EQ(QString::fromUtf8(db.GetRecord(0).text.c_str()), QStringLiteral("Łódź, magazyn"));
     EXPECT_TRUE(db.IsModified());
@@ -424,11 +424,11 @@ TEST_F(FramePanelTest, UserObjectFilesSavedReadAndCleared)
 
     // Cancelled choosers do nothing; a folder that cannot be written is reported.
     chosen.clear();
-    click(saveItem);
-    click(readItem);
+    ASSERT_NO_FATAL_FAILURE(click(saveItem));
+    ASSERT_NO_FATAL_FAILURE(click(readItem));
     EXPECT_EQ(db.GetRecordCount(), 1);
     chosen = dir.filePath(QStringLiteral("no/such/folder/x.xml"));
-    click(saveItem);
+    ASSERT_NO_FATAL_FAILURE(click(saveItem));
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.last().contains(chosen));
 
@@ -438,7 +438,7 @@ TEST_F(FramePanelTest, UserObjectFilesSavedReadAndCleared)
     broken.write("<pushpins><" + QByteArray(400, 'A') + ">");
     broken.close();
     chosen = broken.fileName();
-    click(readItem);
+    ASSERT_NO_FATAL_FAILURE(click(readItem));
     EXPECT_EQ(messages.size(), 2);
 }
 
@@ -475,7 +475,7 @@ TEST_F(FramePanelTest, ClearingOrReadingUserObjectsKeepsEveryOpenMapInStep)
     };
     const QString file = dir.filePath(QStringLiteral("obiekty.xml"));
     panel.ChoosePushpinFile = [&](bool) { return file; };
-    click("Zapisz obiekty użytkownika do pliku");
+    ASSERT_NO_FATAL_FAILURE(click("Zapisz obiekty użytkownika do pliku"));
     const auto inStep = [&](MapManager &m) {
         const std::vector<int32_t> &ids = m.GetPushpinManager()->ShownIds();
         if (int(ids.size()) != db.GetRecordCount())
@@ -486,7 +486,7 @@ TEST_F(FramePanelTest, ClearingOrReadingUserObjectsKeepsEveryOpenMapInStep)
         return true;
     };
 
-    click("Czyść obiekty użytkownika");
+    ASSERT_NO_FATAL_FAILURE(click("Czyść obiekty użytkownika"));
     EXPECT_EQ(db.GetRecordCount(), 0);
     EXPECT_TRUE(inStep(*own));
     EXPECT_TRUE(inStep(other));
@@ -496,7 +496,7 @@ TEST_F(FramePanelTest, ClearingOrReadingUserObjectsKeepsEveryOpenMapInStep)
     const int32_t third = other.GetPushpinManager()->ShownIds().back();
     EXPECT_STREQ(other.GetPushpinRecord(third)->text, "trzeci");
 
-    click("Odczytaj obiekty użytkownika z pliku");
+    ASSERT_NO_FATAL_FAILURE(click("Odczytaj obiekty użytkownika z pliku"));
     ASSERT_EQ(db.GetRecordCount(), 3);
     EXPECT_TRUE(inStep(*own));
     ASSERT_TRUE(inStep(other));
