@@ -5,6 +5,9 @@
 #include "libwin/MapPushpinDatabase.h"
 #include "libwin/MapPushpinManager.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -464,9 +467,11 @@ MapText MapManager::GetObjectHint(MapPoint s, QPainter *dc)
         return MapText();
     BuildLock lock(this);
     const MapPoint p = ScreenToMap(s);
-    const MapPoint a = ScreenToMap(MapPoint(s.x + 15, s.y + 15)), b = ScreenToMap(MapPoint(s.x - 15, s.y - 15));
-    const MapPoint box(std::abs(a.x - b.x), std::abs(a.y - b.y));
-    const int32_t id = map_module->FindHintObject(p.x, p.y, box.x, box.y, map_interface->GetZoom());
+    // 15 pixels either side of the mouse, in map units.
+    const MapBox pixels = MapBoxAround(s, 15, 15);
+    const MapPoint a = ScreenToMap(pixels.hi), b = ScreenToMap(pixels.lo);
+    auto span = [](int32_t u, int32_t v) { return int32_t(std::min<int64_t>(std::abs(int64_t(u) - v), INT32_MAX)); };
+    const int32_t id = map_module->FindHintObject(p.x, p.y, span(a.x, b.x), span(a.y, b.y), map_interface->GetZoom());
     if (id == -1)
         return MapText();
     const MapRecordPtr r = map_module->GetObjectAt(id);
