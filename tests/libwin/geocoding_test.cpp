@@ -7,11 +7,14 @@
 #include "libwin/MapPushpinDatabase.h"
 #include "platform/CodePage.h"
 #include "tests/libwin/MapTextCp1250.h"
+#include "tests/support/MapViewPicture.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestEnv.h"
 #include "tools/mapgen/MapGen.h"
 
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -456,6 +459,90 @@ TEST(Geocoding, NegativeClusterCountRefusesOnlyWhereItIsRead)
     }
 }
 
+// Text addresses of the file with the bits of run-time ids (a damaged text
+// field: past the end of the file, or negative) in a street of the small
+// plan and in one of its districts (a city and hint layer): the combined
+// module the view draws leaves them to the file, which refuses the first
+// and reads the second as no name, so its place answers are those of the
+// direct reading, the view draws the plan, and the hint over the street is
+// refused (no hint) instead of ending the program. Another street's objects
+// listed under its name include an address past the end of the file: its
+// hint stands, its highlighting ends there.
+TEST(Geocoding, TextAddressesWithTheRunTimeBitsInTheFileAreTheFiles)
+{
+    ScriptedPrompt prompt;
+    QTemporaryDir dir;
+    const SmallMapWithChild plan(dir);
+    int32_t street = -1, district = -1, other = -1;
+    MapPoint onTheStreet(0, 0), onTheOther(0, 0);
+    std::string otherName;
+    {
+        MapDynamicModule sound(MapText(plan.result.mapPath.c_str()));
+        auto find = [&](const char *name, int32_t &address, const std::function<bool(int32_t)> &wanted) {
+            for (int l = 0; l < sound.LayerNum() && address == -1; ++l)
+                if (Text(sound.GetLayerName(l)) == name)
+                    for (int c = 0; c < sound.GetClusterNum(l) && address == -1; ++c)
+                        for (int i = 0; i < sound.GetObjectNum(l, c) && address == -1; ++i)
+                            if (wanted(sound.GetObjectAddress(l, c, i)))
+                                address = sound.GetObjectAddress(l, c, i);
+        };
+        auto textOf = [&](int32_t o) { return MapReadInt32(sound.GetObjectAt(o).data(), MapObjectLayout::Text); };
+        find("Ulice", street, [](int32_t) { return true; });
+        find("Dzielnice", district, [](int32_t) { return true; });
+        ASSERT_NE(street, -1);
+        ASSERT_NE(district, -1);
+        find("Ulice", other, [&](int32_t o) { return textOf(o) > 0 && textOf(o) != textOf(street); });
+        ASSERT_NE(other, -1);
+        otherName = Text(sound.GetText(textOf(other)));
+        auto middleOfTheFirstSegment = [&](int32_t o) {
+            const auto *obj = sound.GetObjectAt(o).as<MapObjectStruct>();
+            const MapPoint a = MapObjectPoint(obj, 0), b = MapObjectPoint(obj, 1);
+            return MapPoint((a.x + b.x) / 2, (a.y + b.y) / 2);
+        };
+        onTheStreet = middleOfTheFirstSegment(street);
+        onTheOther = middleOfTheFirstSegment(other);
+    }
+    FileTables bad = plan.tables;
+    bad.Put(street + 8, int32_t(0x60FFFF58));
+    bad.Put(district + 8, int32_t(0xF0000003));
+    const std::string path = dir.filePath("masked.map").toStdString();
+    bad.Write(path, plan.result.lyrPath);
+    FileTables badList = plan.tables;
+    const int32_t list = badList.At(badList.At(other + 8) + 4);
+    ASSERT_GT(badList.At(list + 4), 0);
+    badList.Put(list + 8 + 8 * (badList.At(list + 4) - 1), int32_t(badList.bytes.size() + 400) & ~3);
+    badList.Write(dir.filePath("list.map").toStdString(), plan.result.lyrPath);
+
+    UncopiedModule direct(MapText(path.c_str()));
+    MapCombinedModule combined(new MapDynamicModule(MapText(path.c_str())));
+    std::vector<MapPoint> points = GridOver(plan.result.area);
+    points.push_back(onTheStreet);
+    EXPECT_GT(ExpectAnswersOfTheDirectReading(combined, direct, points), 100);
+    EXPECT_EQ(Outcome([&] { return direct.GetPointStreet(onTheStreet); }).rfind("refused: ", 0), 0u);
+
+    TestEnv::KeptValue<MapPushpinDatabase *> keptPushpins{MapGlobalPushpinDatabase};
+    MapPushpinDatabase db;
+    MapGlobalPushpinDatabase = &db;
+    MapInterfaceWindowsNT view;
+    view.Init(MapRect{0, 0, 400, 300}, [] {});
+    MapManager manager;
+    manager.SetMapInterface(&view);
+    manager.SetMapPath(MapText(dir.path().toLocal8Bit().constData()));
+    ASSERT_TRUE(manager.SetMainMap("masked.map"));
+    manager.SetScale(view.GetMaxZoom(), false);
+    manager.SetCenterMap(onTheStreet, false);
+    EXPECT_FALSE(SettledMapViewPicture(view).isNull());
+    EXPECT_EQ(Text(manager.GetObjectHint(view.screen_info.MapToScreen(onTheStreet), nullptr)), "");
+    ASSERT_TRUE(manager.SetMainMap("list.map"));
+    manager.SetScale(view.GetMaxZoom(), false);
+    manager.SetCenterMap(onTheOther, false);
+    QImage picture = SettledMapViewPicture(view);
+    QPainter painter(&picture);
+    EXPECT_EQ(Text(manager.GetObjectHint(view.screen_info.MapToScreen(onTheOther), &painter)), otherName);
+    painter.end();
+    view.StopDrawThread();
+}
+
 // Threads asking one module at once meet the same refusals and answers.
 TEST(Geocoding, ThreadsAskingAtOnceOnADamagedPlanAnswerAlike)
 {
@@ -630,8 +717,8 @@ TEST(Geocoding, CopiesAnswerAsTheDirectReadingForEveryOrderOfObjectKinds)
 }
 
 // A 4 x 4-cluster plan over the box lo..hi (its area record may put it at
-// the edge of the 32-bit map units) with one named line "Brzegowa", a street
-// and a hint shown at zoom levels 0 to 5.
+// the edge of the 32-bit map units), a map unit a micro-degree, with one
+// named line "Brzegowa", a street and a hint shown at zoom levels 0 to 5.
 std::string WriteEdgePlan(const QTemporaryDir &dir, const QString &name, MapPoint lo, MapPoint hi,
                           const std::vector<MapPoint> &street)
 {
@@ -641,6 +728,12 @@ std::string WriteEdgePlan(const QTemporaryDir &dir, const QString &name, MapPoin
     area.min_y = lo.y;
     area.max_x = hi.x;
     area.max_y = hi.y;
+    // A unit a micro-degree from (20, 52) degrees: map points beside the
+    // west edge still have their geographic point in 32 bits.
+    area.offset_x = 20000000;
+    area.offset_y = 52000000;
+    area.scale_x = 100000;
+    area.scale_y = -100000;
     w.SetArea(area);
     const int streets = w.AddLayer("Ulice", 0, 4, 4);
     w.ShowLayerAt(streets, 0);
@@ -816,5 +909,60 @@ INSTANTIATE_TEST_SUITE_P(
         MouseCase{"OneBelowTheHighestPixel", {0, 0}, {4000, 4000}, {{0, 2000}, {4000, 2000}}, 0, false,
                   {kMax - 1, kMax - 1}}),
     [](const ::testing::TestParamInfo<MouseCase> &info) { return std::string(info.param.name); });
+
+// The run-time objects under the mouse (a vehicle marker, a point of the
+// position trace, a push-pin) beside a plan at the west edge of the map
+// units, the whole plan in view and its edge 75 (centred), 15 or 5 pixels
+// from the screen's left side: the pixels left of the edge stand for map
+// units beyond the range, so the tolerance of 10 or 20 pixels and the
+// distances are worked out in 64 bits. Each object is found under the
+// mouse, none three pixels left of the edge. Each case on its own, as the
+// sanitizer ends the program at the first wrap-round.
+class RunTimeObjectsUnderTheMouse : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(RunTimeObjectsUnderTheMouse, AreFoundBesideTheWestEdge)
+{
+    const int edgePixel = GetParam();
+    QTemporaryDir dir;
+    TestEnv::KeptValue<MapPushpinDatabase *> keptPushpins{MapGlobalPushpinDatabase};
+    MapPushpinDatabase db;
+    MapGlobalPushpinDatabase = &db;
+    WriteEdgePlan(dir, QStringLiteral("edge.map"), {kMin, 0}, {kMin + 4000, 4000}, {{kMin + 1, 0}, {kMin + 1, 4000}});
+    MapInterfaceWindowsNT view;
+    view.Init(MapRect{0, 0, 400, 300}, [] {});
+    MapManager manager;
+    manager.SetMapInterface(&view);
+    manager.SetMapPath(MapText(dir.path().toLocal8Bit().constData()));
+    ASSERT_TRUE(manager.SetMainMap("edge.map"));
+    manager.SetScale(0, false);
+    manager.SetCenterMap(MapPoint(kMin + (200 - edgePixel) * 16, 2000), false);
+    ASSERT_EQ(view.screen_info.MapToScreen(MapPoint(kMin, 0)).x, edgePixel);
+
+    const MapPoint marker(kMin + 400, 1000), tracePoint(kMin + 400, 3000), pushpin(kMin + 400, 2000);
+    manager.ClearViolateObjects();
+    manager.AddViolateObject(manager.MapToGps(marker), "Pojazd", 7);
+    manager.LogTrace(true);
+    manager.DisplayTrace(true);
+    manager.AddPointToTrace(manager.MapToGps(tracePoint), MapText(), 11);
+    const int32_t pin = manager.AddPushpinObject("Baza", manager.MapToGps(pushpin), 0);
+    auto pixel = [&](MapPoint m) { return view.screen_info.MapToScreen(m); };
+    EXPECT_EQ(manager.GetNearestViolateObject(pixel(marker)), 7);
+    EXPECT_EQ(manager.GetNearestTracePoint(pixel(tracePoint)), 11);
+    EXPECT_EQ(manager.FindPushpinAtScreen(pixel(pushpin)), pin);
+    const MapPoint beyond(edgePixel - 3, pixel(marker).y);
+    EXPECT_EQ(manager.GetNearestViolateObject(beyond), -1);
+    EXPECT_EQ(manager.GetNearestTracePoint(MapPoint(beyond.x, pixel(tracePoint).y)), -1);
+
+    delete reinterpret_cast<MapObjectPushPinStruct *>(manager.RemoveObject(pin));
+    manager.LogTrace(false);
+    view.StopDrawThread();
+}
+
+INSTANTIATE_TEST_SUITE_P(Geocoding, RunTimeObjectsUnderTheMouse, ::testing::Values(75, 15, 5),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return "WestEdgeAtPixel" + std::to_string(info.param);
+                         });
 
 } // namespace
