@@ -201,7 +201,7 @@ bool MapCombinedModule::HandedOut(int32_t id) const
 
 MapRecordPtr MapCombinedModule::GetObjectAt(int32_t address)
 {
-    if (!MapIsRuntimeId(address) || !HandedOut(address))
+    if (!HandedOut(address))
         return file_module->GetObjectAt(address);
     auto it = map_object_list.find(address);
     MAP_ASSERT(it != map_object_list.end(), "MapCombinedModule");
@@ -240,7 +240,7 @@ int MapCombinedModule::AddPaletteStyle(const MapPenStyle &pen, const MapBrushSty
 
 MapText MapCombinedModule::GetText(int32_t address)
 {
-    if (!MapIsRuntimeId(address) || !HandedOut(address))
+    if (!HandedOut(address))
         return file_module->GetText(address);
     auto it = map_object_list.find(address);
     MAP_ASSERT(it != map_object_list.end(), "MapCombinedModule");
