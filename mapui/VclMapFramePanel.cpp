@@ -36,6 +36,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -579,7 +581,18 @@ void TMapFramePanel::DefaultOnMapClickEvent(QObject *sender, Qt::MouseButton but
 {
     if (!m_manager->IsMapLoaded())
         return;
-    m_surface->GetMapInterface()->StopDrawThread();
+    if (!HandleMapPress(button, x, y))
+        return;
+    if (OnMapClick)
+        OnMapClick(sender, button, shift, x, y);
+}
+
+bool TMapFramePanel::HandleMapPress(Qt::MouseButton button, int x, int y)
+{
+    // The view holds still while the press is handled; whatever the press
+    // leads to (a popup, a leg measured, a drag begun, a zoom), the end of
+    // the pause starts the build the view still needs.
+    const MapManager::DrawingPause pause(m_manager.get());
     m_surface->MapBitmap()->DisplayHint(0, 0, QString());
     if (button == Qt::LeftButton) {
         if (m_manager->GetDrawLayerLimit()) {
@@ -612,7 +625,7 @@ void TMapFramePanel::DefaultOnMapClickEvent(QObject *sender, Qt::MouseButton but
             SetMode(4);
             m_clickPoint = MapPoint(x, y);
             SetCursors(Qt::PointingHandCursor);
-            return;
+            return false;
         }
     } else if (button == Qt::MiddleButton) {
         m_clickPoint = MapPoint(x, y);
@@ -628,8 +641,7 @@ void TMapFramePanel::DefaultOnMapClickEvent(QObject *sender, Qt::MouseButton but
             Refresh();
         }
     }
-    if (OnMapClick)
-        OnMapClick(sender, button, shift, x, y);
+    return true;
 }
 
 void TMapFramePanel::DefaultOnMapMoveEvent(QObject *sender, Qt::KeyboardModifiers shift, int x, int y)
@@ -693,7 +705,6 @@ void TMapFramePanel::DefaultOnMapScrollEvent(QObject *, int x, int y)
 {
     if (!m_manager->IsMapLoaded())
         return;
-    m_surface->GetMapInterface()->StopDrawThread();
     DisableDisplay();
     m_manager->ScrollToRatio(x, y);
     UpdateScrollAndInfo();
@@ -1009,15 +1020,20 @@ void TMapFramePanel::GoToChildMap()
 {
     if (!m_manager->IsMapLoaded())
         return;
-    m_surface->GetMapInterface()->StopDrawThread();
+    // The links are read with the view still. The pause ends before any
+    // dialog (the plans to choose from, the error of a map refused), so
+    // the view's build goes on behind it, and on every way out.
+    std::optional<MapManager::DrawingPause> pause(std::in_place, m_manager.get());
     MapList<MapText> children;
     m_surface->GetMapInterface()->GetChildMapsAt(children);
     if (children.empty()) {
+        pause.reset();
         Refresh();
         return;
     }
     MapText name = children.front();
     if (children.size() > 1) {
+        pause.reset();
         MapList<MapText> titles;
         m_manager->GetMapTitles(children, titles);
         TVclMapSelectPlanForm *chooser = m_dialogs->SelectPlanForm();
@@ -1026,7 +1042,9 @@ void TMapFramePanel::GoToChildMap()
             return;
         name = *MapListAdvance(children.begin(), chooser->selectedIndex);
     }
-    if (!m_manager->GoToChildMap(name, true))
+    const bool opened = m_manager->GoToChildMap(name, true);
+    pause.reset();
+    if (!opened)
         ErrorBox(QStringLiteral("Libmap*Message*MapNotLoaded"), m_manager->LastOpenError());
     Refresh();
 }

@@ -76,12 +76,14 @@ TEST_F(MainWindowMapSide, MapStripKeepsItsReadOutsWhenRestoredAfterMaximising)
         SCOPED_TRACE(state.legend);
         if (form.isMaximized() != state.maximised)
             ShowMainWindowAt(form, state.maximised);
-        if (!state.maximised)
+        if (!state.maximised) {
             EXPECT_EQ(form.size(), normal);
+        }
         // Maximised the table has its own width and the strip room for every
         // read-out; at the normal size the place name may give way.
-        if (state.maximised)
+        if (state.maximised) {
             EXPECT_EQ(form.Panel1->width(), form.TablePanelWidth());
+        }
         const bool withPlace = state.maximised;
         EXPECT_EQ(MapStripCuts(strip, withPlace).join(u'\n').toStdString(), "")
             << "table " << form.Panel1->width() << ", map side " << form.Panel2->width();

@@ -281,8 +281,9 @@ TEST(TMapInfoPanel, EveryReadOutChangeLaysTheStripOutAgain)
             EXPECT_EQ(placeEdit->toolTip(), name);
         }
         // What the strip asks for is what it shows whole at that width.
-        if (c.stripWidth > 0 && c.stripWidth >= info.WholeWidth())
+        if (c.stripWidth > 0 && c.stripWidth >= info.WholeWidth()) {
             EXPECT_TRUE(c.nameWhole);
+        }
     }
 }
 

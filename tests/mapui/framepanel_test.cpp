@@ -17,6 +17,8 @@
 #include "records/GeoCoord.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestTown.h"
+#include "tests/support/MapViewPicture.h"
+#include "tests/support/map/LateStartSurfaces.h"
 #include "tests/support/map/MapStripCuts.h"
 #include "tests/support/map/SettleMapPanel.h"
 #include "tools/mapgen/MapGen.h"
@@ -34,6 +36,8 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPixmap>
 #include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -94,6 +98,8 @@ protected:
     MapPushpinDatabase db;
     QStringList messages;
     Prompt::Handler previous;
+    // The panel's view, whose builds a test may hold before they draw.
+    LateStartSurfaces surfaces;
     TMapFramePanel panel;
 };
 
@@ -279,6 +285,86 @@ TEST_F(FramePanelTest, MapImageFormatFollowsTheExtensionExactly)
     }
 }
 
+// Right after a zoom, while its build has not drawn yet, the user acts on
+// the map: a right press (the popup), a press while measuring, a drag, the
+// child map where there is none, the child map whose file is refused. Each
+// stops the build for a moment and starts it again: once settled, the map
+// shows the new scale, the picture a fresh drawing gives.
+TEST_F(FramePanelTest, AnActionRightAfterAZoomLeavesTheMapDrawnAtTheNewScale)
+{
+    MapManager *m = panel.GetMapManager();
+    LateStartView &view = LateStartSurfaces::ViewOf(panel);
+    const MapAreaStruct area = town.area;
+    const MapPoint centre = m->GetCenterGps();
+    const MapPoint corner = m->MapToGps(MapPoint(area.min_x + (area.max_x - area.min_x) / 20,
+                                                 area.min_y + (area.max_y - area.min_y) / 20));
+    struct Case
+    {
+        const char *legend;
+        MapPoint at; // where the view is centred before the zoom
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"a right press", centre, [&] {
+             QTest::mousePress(Bitmap(), Qt::RightButton, {}, QPoint(300, 200));
+             panel.PopupMenu()->hide();
+         }},
+        {"a press while measuring", centre, [&] {
+             panel.StartLengthCheck();
+             QTest::mousePress(Bitmap(), Qt::LeftButton, {}, QPoint(100, 100));
+             QTest::mousePress(Bitmap(), Qt::LeftButton, {}, QPoint(200, 100));
+         }},
+        {"a drag", centre, [&] {
+             QTest::mousePress(Bitmap(), Qt::LeftButton, {}, QPoint(200, 150));
+             QMouseEvent move(QEvent::MouseMove, QPointF(250, 170), Bitmap()->mapToGlobal(QPointF(250, 170)),
+                              Qt::NoButton, Qt::LeftButton, {});
+             QCoreApplication::sendEvent(Bitmap(), &move);
+             // The map follows the mouse while the build starts.
+             EXPECT_TRUE(Bitmap()->grab().toImage().convertToFormat(QImage::Format_RGB32)
+                         == MapViewPicture(view).convertToFormat(QImage::Format_RGB32));
+             QTest::mouseRelease(Bitmap(), Qt::LeftButton, {}, QPoint(250, 170));
+         }},
+        {"the child map where there is none", corner, [&] {
+             MapList<MapText> children;
+             view.GetChildMapsAt(children);
+             EXPECT_TRUE(children.empty());
+             panel.GoToChildMap();
+         }},
+        {"the child map whose file is refused", centre, [&] {
+             QFile child(QString::fromStdString(town.childPath));
+             ASSERT_TRUE(child.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             child.write("not a map at all");
+             child.close();
+             messages.clear();
+             panel.GoToChildMap();
+             EXPECT_EQ(messages.size(), 1);
+             EXPECT_STREQ(m->GetCurrentMap().c_str(), "miasto.map");
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.legend);
+        panel.SetCenterGps(c.at, true);
+        Settle();
+        const int zoom = panel.GetScale();
+        view.m_holding = true;
+        panel.ZoomIn();
+        ASSERT_TRUE(view.IsDrawThreadRunning());
+        c.act();
+        view.m_holding = false;
+        Settle();
+        EXPECT_EQ(panel.GetScale(), zoom + 1);
+        const QImage shown = MapViewPicture(view);
+        m->Rebuild();
+        Settle();
+        EXPECT_TRUE(shown == MapViewPicture(view));
+        if (panel.MouseMode() != 1)
+            QTest::mousePress(Bitmap(), Qt::RightButton, {}, QPoint(200, 100)); // ends measuring
+        EXPECT_EQ(panel.MouseMode(), 1);
+        panel.ZoomOut();
+        Settle();
+    }
+}
+
 TEST_F(FramePanelTest, ChildMapFromTheToolbarAndBack)
 {
     EXPECT_TRUE(panel.HasChildMap());
@@ -323,14 +409,14 @@ TEST_F(FramePanelTest, UserObjectFilesSavedReadAndCleared)
         asked << save;
         return chosen;
     };
-    click(saveItem);
+    ASSERT_NO_FATAL_FAILURE(click(saveItem));
     ASSERT_TRUE(QFile::exists(file));
     EXPECT_TRUE(messages.isEmpty());
 
-    click(clearItem);
+    ASSERT_NO_FATAL_FAILURE(click(clearItem));
     EXPECT_EQ(db.GetRecordCount(), 0);
 
-    click(readItem);
+    ASSERT_NO_FATAL_FAILURE(click(readItem));
     ASSERT_EQ(db.GetRecordCount(), 1);
     EXPECT_EQ(QString::fromUtf8(db.GetRecord(0).text.c_str()), QStringLiteral("Łódź, magazyn"));
     EXPECT_TRUE(db.IsModified());
@@ -338,11 +424,11 @@ TEST_F(FramePanelTest, UserObjectFilesSavedReadAndCleared)
 
     // Cancelled choosers do nothing; a folder that cannot be written is reported.
     chosen.clear();
-    click(saveItem);
-    click(readItem);
+    ASSERT_NO_FATAL_FAILURE(click(saveItem));
+    ASSERT_NO_FATAL_FAILURE(click(readItem));
     EXPECT_EQ(db.GetRecordCount(), 1);
     chosen = dir.filePath(QStringLiteral("no/such/folder/x.xml"));
-    click(saveItem);
+    ASSERT_NO_FATAL_FAILURE(click(saveItem));
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.last().contains(chosen));
 
@@ -352,7 +438,7 @@ TEST_F(FramePanelTest, UserObjectFilesSavedReadAndCleared)
     broken.write("<pushpins><" + QByteArray(400, 'A') + ">");
     broken.close();
     chosen = broken.fileName();
-    click(readItem);
+    ASSERT_NO_FATAL_FAILURE(click(readItem));
     EXPECT_EQ(messages.size(), 2);
 }
 
@@ -389,7 +475,7 @@ TEST_F(FramePanelTest, ClearingOrReadingUserObjectsKeepsEveryOpenMapInStep)
     };
     const QString file = dir.filePath(QStringLiteral("obiekty.xml"));
     panel.ChoosePushpinFile = [&](bool) { return file; };
-    click("Zapisz obiekty użytkownika do pliku");
+    ASSERT_NO_FATAL_FAILURE(click("Zapisz obiekty użytkownika do pliku"));
     const auto inStep = [&](MapManager &m) {
         const std::vector<int32_t> &ids = m.GetPushpinManager()->ShownIds();
         if (int(ids.size()) != db.GetRecordCount())
@@ -400,7 +486,7 @@ TEST_F(FramePanelTest, ClearingOrReadingUserObjectsKeepsEveryOpenMapInStep)
         return true;
     };
 
-    click("Czyść obiekty użytkownika");
+    ASSERT_NO_FATAL_FAILURE(click("Czyść obiekty użytkownika"));
     EXPECT_EQ(db.GetRecordCount(), 0);
     EXPECT_TRUE(inStep(*own));
     EXPECT_TRUE(inStep(other));
@@ -410,7 +496,7 @@ TEST_F(FramePanelTest, ClearingOrReadingUserObjectsKeepsEveryOpenMapInStep)
     const int32_t third = other.GetPushpinManager()->ShownIds().back();
     EXPECT_STREQ(other.GetPushpinRecord(third)->text, "trzeci");
 
-    click("Odczytaj obiekty użytkownika z pliku");
+    ASSERT_NO_FATAL_FAILURE(click("Odczytaj obiekty użytkownika z pliku"));
     ASSERT_EQ(db.GetRecordCount(), 3);
     EXPECT_TRUE(inStep(*own));
     ASSERT_TRUE(inStep(other));

@@ -104,10 +104,10 @@ TEST_F(HistoryOnARealMap, PopupItemsUseTheTracePointWhereThePopupOpened)
     // Distinct points on the surface, so the nearest one is unambiguous.
     ASSERT_GT((onSurface(6) - onSurface(5)).manhattanLength(), 6);
 
-    popupItem(onSurface(6) + QPoint(2, 1), QStringLiteral("Przejdź do punktu śladu"));
+    ASSERT_NO_FATAL_FAILURE(popupItem(onSurface(6) + QPoint(2, 1), QStringLiteral("Przejdź do punktu śladu")));
     EXPECT_EQ(window->RecordGridCtl()->CurrentRecordIndex(), 6);
 
-    popupItem(onSurface(2), QStringLiteral("Ustaw filtr - OD"));
+    ASSERT_NO_FATAL_FAILURE(popupItem(onSurface(2), QStringLiteral("Ustaw filtr - OD")));
     EXPECT_TRUE(module->FilterDialog->DateFilterFrom->isChecked());
     EXPECT_NEAR(module->FilterDialog->GetFrom(), kStart + 2 * kStep, 1.0 / 86400);
 }
