@@ -190,20 +190,23 @@ TEST_F(RulesFilterScreens, RulesEditorFitsEveryScreen)
         EXPECT_EQ(CutTexts::FindOnEveryPage(editor), QStringList());
         QScrollArea *rules = PageArea(editor.GeneralTabSheet);
         ASSERT_NE(rules, nullptr);
-        if (c.rulesWhole)
+        if (c.rulesWhole) {
             EXPECT_FALSE(rules->horizontalScrollBar()->isVisible())
                 << "the rules scroll sideways at " << editor.LeftPanel->width() << " of " << editor.width();
+        }
         auto *panel = dynamic_cast<TMapFramePanel *>(editor.MapPanel());
         ASSERT_NE(panel, nullptr);
-        if (c.stripWhole)
+        if (c.stripWhole) {
             EXPECT_EQ(MapStripCuts(*panel->GetInfoPanel()), QStringList()) << "first size";
+        }
 
         ASSERT_TRUE(ShowMaximised(editor));
         CutTexts::SaveShot(editor, shot + QStringLiteral("-max"));
         EXPECT_EQ(PastTheScreen(editor), QStringList()) << "maximised";
         EXPECT_EQ(CutTexts::FindOnEveryPage(editor), QStringList()) << "maximised";
-        if (c.stripWhole)
+        if (c.stripWhole) {
             EXPECT_EQ(MapStripCuts(*panel->GetInfoPanel()), QStringList()) << "maximised";
+        }
         editor.hide();
     }
     EXPECT_EQ(m_prompt.count(), 0);
@@ -228,8 +231,8 @@ TEST_F(RulesFilterScreens, RecordFilterFitsEveryScreen)
         // The panels may scroll down on a low screen, never sideways: no
         // filter is hidden beside another.
         QScrollArea *panels = filter.findChild<QScrollArea *>();
-        if (panels)
-            EXPECT_FALSE(panels->horizontalScrollBar()->isVisible());
+        ASSERT_NE(panels, nullptr);
+        EXPECT_FALSE(panels->horizontalScrollBar()->isVisible());
         filter.hide();
     }
     EXPECT_EQ(m_prompt.count(), 0);
@@ -262,8 +265,9 @@ TEST_F(RulesFilterScreens, DestinationNamesWholeWhenMaximised)
         }
         EXPECT_EQ(CutTexts::Find(editor), QStringList());
         // On the widest screen every column of the list is in view.
-        if (QLatin1String(name) == QLatin1String("S1920"))
+        if (QLatin1String(name) == QLatin1String("S1920")) {
             EXPECT_LE(grid->horizontalHeader()->length(), grid->viewport()->width());
+        }
         editor.hide();
     }
 }

@@ -364,9 +364,11 @@ TEST_F(DestinationFormTest, UnnamedInputsShowTheirDefaultNames)
     EXPECT_EQ(form.LabelBit[3]->text(), QStringLiteral("Wejście dod +"));
     EXPECT_EQ(form.LabelBit[4]->text(), QStringLiteral("Zasilanie"));
     EXPECT_EQ(form.LabelBit[5]->text(), QStringLiteral("Stacyjka pojazdu"));
-    for (int i = 0; i < filter.Inputs->count(); ++i)
-        if (form.LabelBit[size_t(i)]->isEnabled())
+    for (int i = 0; i < filter.Inputs->count(); ++i) {
+        if (form.LabelBit[size_t(i)]->isEnabled()) {
             EXPECT_EQ(form.LabelBit[size_t(i)]->text(), filter.Inputs->itemText(i)) << "input " << i;
+        }
+    }
 }
 
 // Through the fake server: the rules read from CONFIG, sent back with the
