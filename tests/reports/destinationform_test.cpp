@@ -22,6 +22,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -369,6 +371,29 @@ TEST_F(DestinationFormTest, UnnamedInputsShowTheirDefaultNames)
             EXPECT_EQ(form.LabelBit[size_t(i)]->text(), filter.Inputs->itemText(i)) << "input " << i;
         }
     }
+}
+
+// The names' column is as wide as the points' names; a width the user gives
+// it stays through the next changes of the list.
+TEST_F(DestinationFormTest, NamesColumnFitsTheNamesAndKeepsTheUsersWidth)
+{
+    TDestinationForm form;
+    ObjectDesc object;
+    form.LoadConfig(104, kRules, gprsUnit(), MapPoint(21000000, 52200000), 5, object);
+    form.PointNameEdit->setText(QStringLiteral("Strefa Śródmieście-Północ"));
+    form.AddButton->click();
+    ASSERT_EQ(form.Points().size(), 2);
+    for (int r = 0; r < 2; ++r) {
+        const QTableWidgetItem *cell = form.StringGrid->item(r, 1);
+        EXPECT_LE(QFontMetrics(cell->font()).horizontalAdvance(cell->text()), form.StringGrid->columnWidth(1))
+            << cell->text().toStdString();
+    }
+
+    form.StringGrid->horizontalHeader()->resizeSection(1, 60);
+    form.AddButton->click();
+    form.SetCurrentGridRow(1);
+    form.DeleteButton->click();
+    EXPECT_EQ(form.StringGrid->columnWidth(1), 60);
 }
 
 // Through the fake server: the rules read from CONFIG, sent back with the
