@@ -3,10 +3,15 @@
 #include "common/ui/TitleWidth.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QDialog>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
 #include <QWidget>
+#include <QWindow>
 
 namespace ScreenFit {
 
@@ -117,6 +122,8 @@ public:
         m_done = false;
     }
 
+    QSize Given() const { return m_given; }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -156,11 +163,6 @@ private:
             w.setGeometry(placed);
     }
 
-public:
-    QSize Given() const { return m_given; }
-
-private:
-
     QPointer<QWidget> m_window;
     QSize m_wanted;
     QMargins m_frame;
@@ -168,7 +170,70 @@ private:
     bool m_done = true;
 };
 
+// A scroll area as large as its contents wherever it is given the room.
+class Scroller : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+
+    QSize sizeHint() const override
+    {
+        const QWidget *contents = widget();
+        if (!contents)
+            return QScrollArea::sizeHint();
+        return Framed(contents->sizeHint().expandedTo(Least(*contents)));
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        const QWidget *contents = widget();
+        if (!contents)
+            return QScrollArea::minimumSizeHint();
+        return Framed(Least(*contents));
+    }
+
+protected:
+    // The contents' needs changed (a text, a row added): the window's layout
+    // asks for the area's hints anew.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+private:
+    static QSize Least(const QWidget &contents)
+    {
+        return contents.minimumSizeHint().expandedTo(contents.minimumSize());
+    }
+
+    QSize Framed(QSize size) const
+    {
+        const int frame = 2 * frameWidth();
+        return size + QSize(frame, frame);
+    }
+};
+
 } // namespace
+
+QRect Area(const QWidget &window)
+{
+    const QScreen *screen = window.screen();
+    // Qt centres a dialog that is not on the screen yet (and not placed by
+    // its code) over its parent window, or without one on the screen of the
+    // mouse pointer.
+    const QWindow *shown = window.windowHandle();
+    if ((!shown || !shown->isVisible()) && !window.testAttribute(Qt::WA_Moved)
+        && qobject_cast<const QDialog *>(&window)) {
+        if (const QWidget *parent = window.parentWidget())
+            screen = parent->window()->screen();
+        else if (QGuiApplication::primaryScreen() && QGuiApplication::primaryScreen()->virtualSiblings().size() > 1)
+            if (const QScreen *pointer = QGuiApplication::screenAt(QCursor::pos()))
+                screen = pointer;
+    }
+    return screen ? screen->availableGeometry() : QRect();
+}
 
 QMargins Frame(const QWidget &window)
 {
@@ -182,12 +247,6 @@ QMargins Frame(const QWidget &window)
         frame = QMargins(kBorder, bar + kBorder, kBorder, kBorder);
     }
     return frame;
-}
-
-QRect Area(const QWidget &window)
-{
-    const QScreen *screen = window.screen();
-    return screen ? screen->availableGeometry() : QRect();
 }
 
 QSize Room(const QWidget &window)
@@ -214,7 +273,11 @@ void Fit(QWidget *window, QSize size)
 {
     if (!window || (window->windowState() & kNotNormal))
         return;
-    window->setGeometry(Placed(*window, size));
+    // A window placed before keeps its place where it need not move (a
+    // position its code gave to the frame stays the frame's).
+    const QRect placed = Placed(*window, size);
+    if (placed != window->geometry() || !window->testAttribute(Qt::WA_Moved))
+        window->setGeometry(placed);
     if (!HasFrame(*window))
         return;
     auto *refit = static_cast<Refit *>(
@@ -222,6 +285,25 @@ void Fit(QWidget *window, QSize size)
     if (!refit)
         refit = new Refit(window);
     refit->Fitted(size, Frame(*window), window->size());
+}
+
+void Keep(QWidget *window)
+{
+    TitleWidth::Keep(window, true);
+}
+
+QScrollArea *Scrolled(QWidget *contents, QWidget *parent)
+{
+    auto *area = new Scroller(parent);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    // The background of the page the area sits on, not a view's.
+    area->setBackgroundRole(QPalette::Window);
+    area->viewport()->setAutoFillBackground(false);
+    contents->setAutoFillBackground(false);
+    area->setWidget(contents);
+    contents->installEventFilter(area);
+    return area;
 }
 
 } // namespace ScreenFit
