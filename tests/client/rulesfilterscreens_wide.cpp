@@ -13,21 +13,19 @@
 // whole.
 //
 // ORVEL_FORM_SHOTS=<folder> keeps a picture of each state.
-#include "common/ClientStartup.h"
-#include "common/WinRegistry.h"
 #include "mapui/VclMapFramePanel.h"
 #include "offline/FilterDlg.h"
 #include "records/CSObjectData.h"
 #include "records/PrvOrvelProperties.h"
 #include "reports/DestinationsPointDlg.h"
 #include "tests/client/LongerTexts.h"
+#include "tests/client/MainWindowOnAPlan.h"
 #include "tests/support/CutTexts.h"
 #include "tests/support/LanguageFile.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/map/MapStripCuts.h"
 #include "tests/support/map/SettleMapPanel.h"
-#include "tools/mapgen/MapGen.h"
 
 #include <QCursor>
 #include <QFontMetrics>
@@ -38,7 +36,6 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -54,15 +51,22 @@ QScreen *ScreenNamed(const QString &name)
     return nullptr;
 }
 
-// Shows the window as the program does with the mouse pointer on screen.
-bool ShowOn(QWidget &window, QScreen *screen)
+// Shows the window as the program does with the mouse pointer on the screen
+// of that name; it is to open there.
+::testing::AssertionResult ShownOn(QWidget &window, const char *name)
 {
+    QScreen *screen = ScreenNamed(QLatin1String(name));
+    if (!screen)
+        return ::testing::AssertionFailure() << "no screen " << name << " in rulesfilterscreens.json";
     QCursor::setPos(screen->geometry().center());
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
-        return false;
+        return ::testing::AssertionFailure() << "not shown";
     QTest::qWait(50);
-    return true;
+    if (window.screen() != screen)
+        return ::testing::AssertionFailure() << "opened on " << window.screen()->name().toStdString() << ", not "
+                                             << name;
+    return ::testing::AssertionSuccess();
 }
 
 bool ShowMaximised(QWidget &window)
@@ -122,9 +126,16 @@ const ScreenCase kScreens[] = {
     {"S800", true, false, false},  {"S1024", true, true, false},  {"S1366", true, true, false},
 };
 
-QString Legend(const ScreenCase &c)
+// "S800-polish": the case in traces and in the pictures' names.
+QString Name(const ScreenCase &c)
 {
-    return QStringLiteral("%1 %2").arg(QLatin1String(c.screen), c.longer ? QStringLiteral("longer") : QStringLiteral("polish"));
+    return QStringLiteral("%1-%2").arg(QLatin1String(c.screen), c.longer ? QStringLiteral("longer") : QStringLiteral("polish"));
+}
+
+// The case's texts, in force while the file returned lives (none for Polish).
+std::unique_ptr<LanguageFile> Texts(const ScreenCase &c)
+{
+    return c.longer ? std::make_unique<LanguageFile>(QString::fromUtf16(kLongerTexts)) : nullptr;
 }
 
 class RulesFilterScreens : public ::testing::Test
@@ -133,18 +144,10 @@ protected:
     void SetUp() override
     {
         // The editor's own map: the real panel on a generated plan.
-        MapGen::SceneOptions town;
-        town.widthMetres = 3000;
-        town.heightMetres = 2000;
-        MapGen::WriteDemoTown(m_maps.filePath(QStringLiteral("miasto.map")).toStdString(), town);
-        WinRegistry::WriteString(ClientStartup::ClientKey, QStringLiteral("MapDir"), m_maps.path());
-        WinRegistry::WriteString(ClientStartup::ClientKey, QStringLiteral("MapFile"), QStringLiteral("miasto.map"));
-        m_creator = TMapFramePanel::SetCreator(nullptr);
+        m_plan.WriteMapSettings();
         m_unit = std::make_unique<DeviceVariant>();
         PrvOrvelProperties::FindByCode(*m_unit, 1200200);
     }
-
-    void TearDown() override { TMapFramePanel::SetCreator(m_creator); }
 
     // The editor loaded with a vehicle's rules and three destination points,
     // as the main window loads it before showing it.
@@ -161,8 +164,7 @@ protected:
 
     TestEnv::RegistrySandbox m_registry;
     ScriptedPrompt m_prompt;
-    QTemporaryDir m_maps;
-    TMapFramePanel::Creator m_creator;
+    MainWindowPlan m_plan;
     std::unique_ptr<DeviceVariant> m_unit;
 };
 
@@ -171,19 +173,14 @@ protected:
 TEST_F(RulesFilterScreens, RulesEditorFitsEveryScreen)
 {
     for (const ScreenCase &c : kScreens) {
-        SCOPED_TRACE(Legend(c).toStdString());
-        QScreen *screen = ScreenNamed(QLatin1String(c.screen));
-        ASSERT_NE(screen, nullptr) << "the screens of rulesfilterscreens.json";
-        std::unique_ptr<LanguageFile> language;
-        if (c.longer)
-            language = std::make_unique<LanguageFile>(QString::fromUtf16(kLongerTexts));
+        SCOPED_TRACE(Name(c).toStdString());
+        const std::unique_ptr<LanguageFile> texts = Texts(c);
         TDestinationForm editor;
         Load(editor);
-        ASSERT_TRUE(ShowOn(editor, screen));
-        ASSERT_EQ(editor.screen(), screen);
+        ASSERT_TRUE(ShownOn(editor, c.screen));
         if (auto *panel = dynamic_cast<TMapFramePanel *>(editor.MapPanel()))
             SettleMapPanel(*panel);
-        const QString shot = QStringLiteral("rules-%1-%2").arg(QLatin1String(c.screen), c.longer ? QStringLiteral("longer") : QStringLiteral("polish"));
+        const QString shot = QStringLiteral("rules-") + Name(c);
         CutTexts::SaveShot(editor, shot);
 
         EXPECT_EQ(PastTheScreen(editor), QStringList()) << "first size " << editor.width() << "x" << editor.height();
@@ -215,17 +212,11 @@ TEST_F(RulesFilterScreens, RulesEditorFitsEveryScreen)
 TEST_F(RulesFilterScreens, RecordFilterFitsEveryScreen)
 {
     for (const ScreenCase &c : kScreens) {
-        SCOPED_TRACE(Legend(c).toStdString());
-        QScreen *screen = ScreenNamed(QLatin1String(c.screen));
-        ASSERT_NE(screen, nullptr) << "the screens of rulesfilterscreens.json";
-        std::unique_ptr<LanguageFile> language;
-        if (c.longer)
-            language = std::make_unique<LanguageFile>(QString::fromUtf16(kLongerTexts));
+        SCOPED_TRACE(Name(c).toStdString());
+        const std::unique_ptr<LanguageFile> texts = Texts(c);
         TFilterForm filter;
-        ASSERT_TRUE(ShowOn(filter, screen));
-        ASSERT_EQ(filter.screen(), screen);
-        CutTexts::SaveShot(filter,
-                           QStringLiteral("filter-%1-%2").arg(QLatin1String(c.screen), c.longer ? QStringLiteral("longer") : QStringLiteral("polish")));
+        ASSERT_TRUE(ShownOn(filter, c.screen));
+        CutTexts::SaveShot(filter, QStringLiteral("filter-") + Name(c));
         EXPECT_EQ(PastTheScreen(filter), QStringList()) << "first size " << filter.width() << "x" << filter.height();
         EXPECT_EQ(CutTexts::Find(filter), QStringList());
         // The panels may scroll down on a low screen, never sideways: no
@@ -244,11 +235,9 @@ TEST_F(RulesFilterScreens, DestinationNamesWholeWhenMaximised)
 {
     for (const char *name : {"S1366", "S1920"}) {
         SCOPED_TRACE(name);
-        QScreen *screen = ScreenNamed(QLatin1String(name));
-        ASSERT_NE(screen, nullptr) << "the screens of rulesfilterscreens.json";
         TDestinationForm editor;
         Load(editor);
-        ASSERT_TRUE(ShowOn(editor, screen));
+        ASSERT_TRUE(ShownOn(editor, name));
         editor.AlarmConfigPageControl->setCurrentWidget(editor.DestTabSheet);
         ASSERT_TRUE(ShowMaximised(editor));
         CutTexts::SaveShot(editor, QStringLiteral("rules-points-%1-max").arg(QLatin1String(name)));
