@@ -22,6 +22,13 @@ constexpr int kBorder = 4;
 
 constexpr Qt::WindowStates kNotNormal = Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized;
 
+// The window's native window is on the screen (shown, and not hidden since).
+bool OnScreen(const QWidget &window)
+{
+    const QWindow *handle = window.windowHandle();
+    return handle && handle->isVisible();
+}
+
 bool HasFrame(const QWidget &window)
 {
     if (!window.isWindow() || window.windowFlags().testFlag(Qt::FramelessWindowHint))
@@ -38,15 +45,17 @@ bool HasFrame(const QWidget &window)
 }
 
 // The frame the window system gave a shown window at its normal size; null
-// while it is not known (not shown yet, or not framed yet).
+// while it is not known (not shown yet, or not framed yet). A frame being
+// built may show margins below nothing: not known either.
 QMargins ShownFrame(const QWidget &window)
 {
-    if (!window.isVisible() || (window.windowState() & kNotNormal))
+    const QWindow *handle = window.windowHandle();
+    if (!window.isVisible() || (window.windowState() & kNotNormal) || !handle)
         return {};
-    const QRect frame = window.frameGeometry();
-    const QRect own = window.geometry();
-    return QMargins(own.left() - frame.left(), own.top() - frame.top(), frame.right() - own.right(),
-                    frame.bottom() - own.bottom());
+    const QMargins frame = handle->frameMargins();
+    if (frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0)
+        return {};
+    return frame;
 }
 
 // The other shown windows' frame: first one of the same kind, else any.
@@ -120,6 +129,7 @@ public:
         m_frame = frame;
         m_given = given;
         m_done = false;
+        WatchHandle();
     }
 
     QSize Given() const { return m_given; }
@@ -127,32 +137,52 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched != m_window || m_done)
+        if (m_done || !m_window)
             return false;
-        switch (event->type()) {
-        // A window manager that frames the window without moving it sends
-        // no move: its first painting comes after the framing.
-        case QEvent::Show:
-        case QEvent::Move:
-        case QEvent::Resize:
-        case QEvent::Paint:
-        case QEvent::ActivationChange:
+        if (watched == m_window) {
+            switch (event->type()) {
+            case QEvent::Show:
+                WatchHandle();
+                Check();
+                break;
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::Paint:
+            case QEvent::ActivationChange:
+                Check();
+                break;
+            default:
+                break;
+            }
+        } else if (watched == m_window->windowHandle() && event->type() == QEvent::Expose) {
+            // A window manager that frames the window without moving it
+            // sends the widget no move, and the widget need not be painted
+            // again: the native window's exposure comes after the framing.
             Check();
-            break;
-        default:
-            break;
         }
         return false;
     }
 
 private:
+    // The window's native window, once it has one, is watched too.
+    void WatchHandle()
+    {
+        QWindow *handle = m_window->windowHandle();
+        if (handle && handle != m_handle) {
+            m_handle = handle;
+            handle->installEventFilter(this);
+        }
+    }
+
     void Check()
     {
         QWidget &w = *m_window;
-        // Framed, at the size it was given (not yet the window manager's
-        // restored size, or sized since).
+        // On the screen, framed, at the size it was given (not yet the window
+        // manager's restored size, or sized since). Until the window system
+        // has exposed the window, its frame may be one half built round it.
+        const QWindow *handle = w.windowHandle();
         const QMargins frame = ShownFrame(w);
-        if (frame.isNull() || w.size() != m_given)
+        if (!handle || !handle->isExposed() || frame.isNull() || w.size() != m_given)
             return;
         m_done = true;
         if (frame == m_frame)
@@ -164,6 +194,7 @@ private:
     }
 
     QPointer<QWidget> m_window;
+    QPointer<QWindow> m_handle;
     QSize m_wanted;
     QMargins m_frame;
     QSize m_given;
@@ -223,9 +254,7 @@ QRect Area(const QWidget &window)
     // Qt centres a dialog that is not on the screen yet (and not placed by
     // its code) over its parent window, or without one on the screen of the
     // mouse pointer.
-    const QWindow *shown = window.windowHandle();
-    if ((!shown || !shown->isVisible()) && !window.testAttribute(Qt::WA_Moved)
-        && qobject_cast<const QDialog *>(&window)) {
+    if (!OnScreen(window) && !window.testAttribute(Qt::WA_Moved) && qobject_cast<const QDialog *>(&window)) {
         if (const QWidget *parent = window.parentWidget())
             screen = parent->window()->screen();
         else if (QGuiApplication::primaryScreen() && QGuiApplication::primaryScreen()->virtualSiblings().size() > 1)
@@ -266,17 +295,18 @@ QSize Given(const QWidget &window)
 
 QRect Placed(const QWidget &window, QSize size)
 {
-    return Place(window, size, !window.testAttribute(Qt::WA_Moved));
+    return Place(window, size, !window.testAttribute(Qt::WA_Moved) && !OnScreen(window));
 }
 
 void Fit(QWidget *window, QSize size)
 {
     if (!window || (window->windowState() & kNotNormal))
         return;
-    // A window placed before keeps its place where it need not move (a
-    // position its code gave to the frame stays the frame's).
+    // A window placed before, or on the screen, stays as it is where it need
+    // not move: a position its code gave to the frame stays the frame's, and
+    // a dialog Qt placed is placed by Qt again at its next showing.
     const QRect placed = Placed(*window, size);
-    if (placed != window->geometry() || !window->testAttribute(Qt::WA_Moved))
+    if (placed != window->geometry() || !(window->testAttribute(Qt::WA_Moved) || OnScreen(*window)))
         window->setGeometry(placed);
     if (!HasFrame(*window))
         return;

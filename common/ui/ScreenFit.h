@@ -42,7 +42,7 @@ QSize Room(const QWidget &window);
 
 // The geometry (own area) of window at size cut to the room, placed so
 // that its frame lies in the area: where it is, moved in as little as
-// needed; a window never moved is centred.
+// needed; a window neither moved nor on the screen yet is centred.
 QRect Placed(const QWidget &window, QSize size);
 
 // Gives window the geometry Placed; nothing for a window maximised, full
@@ -59,13 +59,14 @@ QSize Given(const QWidget &window);
 // From now on window fits Room: its least size (its own, set by its code or
 // its layout, and the width its title needs, as TitleWidth::Keep keeps it)
 // is cut to the room, at once, at every showing, whenever its title or
-// layout changes and when it moves to another screen; at every showing and
-// screen change its size is cut to the room (unless maximised), and at a
-// showing a window placed by its code is fitted where it was put (Fit). A
-// window not placed is left to Qt, which centres a dialog within the area.
-// A window of fixed size is fixed at the size cut. Takes over
-// TitleWidth::Keep for the window. Called again (after the window set sizes
-// of its own), it applies at once.
+// layout changes and when it moves to another screen. Unless maximised, at
+// a showing a window placed by its code is fitted where it was put (Fit),
+// any other has its size cut to the room (Qt centres a dialog it places
+// within the area); on the screen, a window that moves to another screen
+// or whose least size grows it is fitted where it is. A window of fixed
+// size is fixed at the size cut. Takes over TitleWidth::Keep for the
+// window. Called again (after the window set sizes of its own), it applies
+// at once.
 void Keep(QWidget *window);
 
 // A frameless scroll area around contents, for a window kept by Keep: its

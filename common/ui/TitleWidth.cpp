@@ -98,36 +98,32 @@ public:
             return;
         m_setMin = min;
         m_setMax = max;
-        // In the order that never has the smallest size above the largest:
-        // Qt would keep the window at the old one.
-        if (min.width() < w.minimumWidth()) {
-            w.setMinimumWidth(min.width());
-            w.setMaximumWidth(max.width());
-        } else {
-            w.setMaximumWidth(max.width());
-            w.setMinimumWidth(min.width());
-        }
-        if (min.height() < w.minimumHeight()) {
-            w.setMinimumHeight(min.height());
-            w.setMaximumHeight(max.height());
-        } else {
-            w.setMaximumHeight(max.height());
-            w.setMinimumHeight(min.height());
-        }
+        const QSize before = w.size();
+        // In the order that never has the smallest size above the largest
+        // (Qt would keep the window at the old one): the smallest lowered
+        // first, then the largest, then the smallest raised.
+        w.setMinimumSize(min.boundedTo(w.minimumSize()));
+        w.setMaximumSize(max);
+        w.setMinimumSize(min);
+        // Grown (its least size, cut to a room it now knows better, rose):
+        // its frame kept within the area.
+        if (w.size() != before)
+            Bound(false);
     }
 
-    // A window fitting its screen: its size cut to the room, unless the
-    // window system sizes it (maximised, full screen); at a showing a window
-    // its code placed is fitted where it was put (ScreenFit::Fit: its frame
-    // moved inside the area, and again once the window system has framed
-    // it). A dialog not placed yet is centred by Qt after this, within the
-    // area.
+    // A window fitting its screen, unless the window system sizes it
+    // (maximised, full screen): at a showing, one its code placed is fitted
+    // where it was put (ScreenFit::Fit: its frame moved inside the area, and
+    // again once the window system has framed it), any other has its size
+    // cut to the room (a dialog not placed yet is centred by Qt after this,
+    // within the area); a window on the screen is fitted where it is.
     void Bound(bool showing)
     {
         QWidget &w = *m_window;
         if (!m_fitScreen || (w.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
             return;
-        if (showing && w.testAttribute(Qt::WA_Moved)) {
+        const QWindow *handle = w.windowHandle();
+        if ((showing && w.testAttribute(Qt::WA_Moved)) || (handle && handle->isVisible())) {
             ScreenFit::Fit(&w, w.size());
             return;
         }
@@ -172,7 +168,13 @@ protected:
             case QEvent::Show:
                 Apply();
                 WatchScreen();
-                Bound(true);
+                // Once a showing: a filter that Bound installs on the window
+                // (ScreenFit's) has Qt pass this very event here again.
+                Bound(!m_shown);
+                m_shown = true;
+                break;
+            case QEvent::Hide:
+                m_shown = false;
                 break;
             case QEvent::WindowTitleChange:
             case QEvent::LayoutRequest:
@@ -198,6 +200,8 @@ private:
     QSize m_setMin{-1, -1};
     QSize m_setMax{-1, -1};
     bool m_fitScreen = false;
+    // Shown since the last showing was handled.
+    bool m_shown = false;
     // How far the children of a window laid out by hand are moved right.
     int m_shift = 0;
 };
