@@ -21,17 +21,34 @@
 // The lighter cases for scaling: the dense city of at least 100,000 objects
 // at every zoom level of its style, and denser plans at the level where
 // buildings show.
+//
+// Builds in a fresh process (ColdRun.h): CityViewBuild and WideViewBuild
+// time one build, with labels, of a view set up in a process started for it,
+// which opens the benchmark city as the program opens a map (a process of
+// its own writes the plan, so the heap holds no more than the program's
+// would); `libwin_render_bench --cold CityViewBuild --runs 12` prints the
+// first twelve builds of that process one by one, which a warm benchmark
+// never sees (each may take fresh pages from the system, until the C
+// library keeps them).
 #include "libwin/MapCombinedModule.h"
 #include "libwin/MapLabelPictures.h"
 #include "libwin/MapInterfaceWindowsNT.h"
 #include "libwin/MapObject.h"
 #include "tools/mapgen/MapGen.h"
 
+#include "bench/ColdRun.h"
+
+#include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
+#include <QString>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <unordered_set>
@@ -92,28 +109,41 @@ int ObjectsInView(MapInterfaceWindowsNT &view, MapModule &module)
     return int(seen.size());
 }
 
+// A 1920 x 1080 view of the plan at the zoom level, nothing drawn yet;
+// `finished` counts the closing repaint requests of its builds.
+void SetUpView(MapInterfaceWindowsNT &view, std::atomic<int> &finished, MapCombinedModule &module, int zoom,
+               bool labels)
+{
+    view.Init(MapRect{0, 0, 1920, 1080}, [&finished] {
+        finished.fetch_add(1);
+        finished.notify_all();
+    });
+    view.SetShowText(labels);
+    view.StopDisplay(); // no build while setting up
+    view.SetMapModule(&module);
+    view.SetZoom(zoom, false);
+    view.StartDisplay();
+    view.StopDrawThread();
+}
+
+// One build, from Rebuild until the drawing thread has finished.
+void BuildOnce(MapInterfaceWindowsNT &view, std::atomic<int> &finished)
+{
+    const int before = finished.load();
+    view.Rebuild();
+    finished.wait(before);
+    view.StopDrawThread();
+}
+
 // Builds the image of one view again and again: Rebuild starts the drawing
 // thread, the closing repaint request ends the wait.
 void BuildRepeatedly(benchmark::State &state, Plan &plan, int zoom, bool labels)
 {
     std::atomic<int> finished{0};
     MapInterfaceWindowsNT view;
-    view.Init(MapRect{0, 0, 1920, 1080}, [&] {
-        finished.fetch_add(1);
-        finished.notify_all();
-    });
-    view.SetShowText(labels);
-    view.StopDisplay(); // no build while setting up
-    view.SetMapModule(plan.module.get());
-    view.SetZoom(zoom, false);
-    view.StartDisplay();
-    view.StopDrawThread();
-    for (auto _ : state) {
-        const int before = finished.load();
-        view.Rebuild();
-        finished.wait(before);
-        view.StopDrawThread();
-    }
+    SetUpView(view, finished, *plan.module, zoom, labels);
+    for (auto _ : state)
+        BuildOnce(view, finished);
     state.counters["in_view"] = ObjectsInView(view, *plan.module);
     state.counters["objects"] = view.ObjectsDrawn();
     state.counters["labels"] = view.Labels().Count();
@@ -131,21 +161,10 @@ void FirstBuilds(benchmark::State &state, Plan &plan, int zoom)
         state.PauseTiming();
         std::atomic<int> finished{0};
         auto view = std::make_unique<MapInterfaceWindowsNT>();
-        view->Init(MapRect{0, 0, 1920, 1080}, [&] {
-            finished.fetch_add(1);
-            finished.notify_all();
-        });
-        view->SetShowText(true);
-        view->StopDisplay();
-        view->SetMapModule(plan.module.get());
-        view->SetZoom(zoom, false);
-        view->StartDisplay();
-        view->StopDrawThread();
+        SetUpView(*view, finished, *plan.module, zoom, true);
         MapLabelPictures::Shared().Clear();
         state.ResumeTiming();
-        view->Rebuild();
-        finished.wait(0);
-        view->StopDrawThread();
+        BuildOnce(*view, finished);
         state.PauseTiming();
         objects = view->ObjectsDrawn();
         labels = view->Labels().Count();
@@ -191,6 +210,28 @@ void BM_BuildByObjectsOnScreen(benchmark::State &state)
     BuildRepeatedly(state, PlanOf(int(state.range(0))), 4, true);
 }
 
+// A build, with labels, of a view of the benchmark city set up in a process
+// started for it (ColdRun.h); each further run builds the same view again.
+std::function<void()> ColdBuilds(int zoom)
+{
+    struct Prepared
+    {
+        QTemporaryDir dir;
+        std::unique_ptr<MapCombinedModule> module;
+        std::atomic<int> finished{0};
+        MapInterfaceWindowsNT view;
+    };
+    auto prepared = std::make_shared<Prepared>();
+    const QString path = prepared->dir.filePath(QStringLiteral("duze.map"));
+    if (QProcess::execute(QStringLiteral("/proc/self/exe"), {QStringLiteral("--write-city"), path}) != 0) {
+        std::fprintf(stderr, "the benchmark city was not written\n");
+        std::exit(2);
+    }
+    prepared->module = std::make_unique<MapCombinedModule>(new MapDynamicModule(MapText(QFile::encodeName(path).constData())));
+    SetUpView(prepared->view, prepared->finished, *prepared->module, zoom, true);
+    return [prepared] { BuildOnce(prepared->view, prepared->finished); };
+}
+
 } // namespace
 
 // The CPU column is the process's CPU time (the drawing thread's, the
@@ -217,8 +258,16 @@ BENCHMARK(BM_BuildByObjectsOnScreen)
 
 int main(int argc, char **argv)
 {
+    ColdRun::Register("CityViewBuild", [] { return ColdBuilds(2); });
+    ColdRun::Register("WideViewBuild", [] { return ColdBuilds(0); });
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv); // fonts for the labels
+    if (const char *city = ColdRun::OptionArg(argc, argv, "--write-city")) {
+        MapGen::WriteBenchCity(city, MapGen::SceneOptions());
+        return 0;
+    }
+    if (ColdRun::ColdCaseArg(argc, argv))
+        return ColdRun::RunColdCase(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

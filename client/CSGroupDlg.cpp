@@ -196,7 +196,7 @@ TCSGroupForm::TCSGroupForm(QWidget *owner)
     HistorySettings::Get().sampleDiffTime = settings.SampleDiffTime;
     // The history windows' map panels: a panel without a map keeps its trace
     // as it is and opens the configured map, the replay waits while a panel
-    // draws, a rebuild stops the drawing first, the "Linie" trace style
+    // draws, a closing window stops the drawing, the "Linie" trace style
     // colours the trace points.
     HistoryMapHooks &mapHooks = HistoryMapHooks::Get();
     mapHooks.IsMapLoaded = [](TMapFramePanel *panel) { return panel->GetMapManager()->IsMapLoaded(); };
@@ -258,8 +258,11 @@ TCSGroupForm::TCSGroupForm(QWidget *owner)
     DateFormatString = settings.DateFormatString;
     ShortFormatString = settings.ShortFormatString;
 
-    // 14.-15. Columns, their widths and the header row.
+    // 14.-15. Columns, their widths and the header row. A stored width the
+    // user set stays his through the fits to come.
     Columns = settings.StartColumns();
+    for (int logical = 0; logical < CSGroupColControl::ColumnCount; ++logical)
+        m_userColumnWidth[logical] = settings.ColumnWidthByUser[logical] ? settings.ColumnWidth[logical] : 0;
     ApplyColumns();
     for (int i = 0; i < CSGroupColControl::VisibleCount(Columns); ++i)
         ObjStringGrid->horizontalHeader()->resizeSection(
@@ -557,9 +560,9 @@ void TCSGroupForm::BuildWorkArea(QWidget *parent)
     // opens the current row's details; the view's own signal would miss the
     // empty part.
     ObjStringGrid->viewport()->installEventFilter(this);
-    // A column the user resizes keeps its new width as the least it gets.
-    connect(ObjStringGrid->horizontalHeader(), &QHeaderView::sectionResized, this,
-            [this](int column, int, int width) { Model().FitWatch().SetWidth(column, width); });
+    // A column the user resizes keeps its new width through later fits.
+    m_userResizes = new ColumnFit::UserResizes(ObjStringGrid->horizontalHeader(),
+                                               [this](int column, int width) { UserSizedColumn(column, width); });
     connect(&Model(), &VehicleTableModel::TextsOutgrewColumns, this, [this] { FitTableColumns(); });
     connect(ObjStringGrid->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
             [this](int column) { HeaderDoubleClicked(column); });
@@ -885,18 +888,43 @@ void TCSGroupForm::DropSelectionOfEmptyTable()
         selection->clear();
 }
 
+void TCSGroupForm::UserSizedColumn(int visibleColumn, int width)
+{
+    if (visibleColumn < 0 || visibleColumn >= CSGroupColControl::VisibleCount(Columns))
+        return;
+    m_userColumnWidth[Columns.VisibleToLogicalIndex[visibleColumn]] = width;
+    Model().FitWatch().SetWidth(visibleColumn, width);
+}
+
+QList<CSGroupSettings::StoredWidth> TCSGroupForm::ColumnWidthsToStore() const
+{
+    QList<CSGroupSettings::StoredWidth> widths;
+    const QHeaderView *header = ObjStringGrid->horizontalHeader();
+    for (int i = 0; i < CSGroupColControl::VisibleCount(Columns); ++i) {
+        const int logical = Columns.VisibleToLogicalIndex[i];
+        widths.append({logical, header->sectionSize(i), m_userColumnWidth[logical] > 0});
+    }
+    return widths;
+}
+
 void TCSGroupForm::FitTableColumns()
 {
-    // The delegate draws a cell's text from its left edge, names bold; the
-    // widths the user left are the least each column keeps.
+    // The delegate draws a cell's text from its left edge, names bold. A
+    // column the user set keeps his width; the others keep at least the
+    // width they have and grow with their texts.
+    const ColumnFit::UserResizes::ProgramSizing fitting(m_userResizes);
     QHeaderView *header = ObjStringGrid->horizontalHeader();
-    std::vector<int> bases;
-    for (int i = 0; i < header->count(); ++i)
-        bases.push_back(header->sectionSize(i));
     ColumnFit::Options options;
     options.bold = true;
     options.padding = 6;
     options.mayScroll = false;
+    std::vector<int> bases;
+    for (int i = 0; i < header->count(); ++i) {
+        const int logical = Columns.VisibleToLogicalIndex[i];
+        const int user = i < CSGroupColControl::VisibleCount(Columns) ? m_userColumnWidth[logical] : 0;
+        bases.push_back(user > 0 ? user : header->sectionSize(i));
+        options.kept.push_back(user > 0);
+    }
     // The first fill of a table panel that still has its built-in width
     // (the user never set one) widens the panel beside the map to hold the
     // texts whole, up to half the window; later the user's width stands.
@@ -904,7 +932,7 @@ void TCSGroupForm::FitTableColumns()
         m_builtInPanelWidth = false;
         std::vector<int> needs;
         for (int i = 0; i < header->count(); ++i)
-            needs.push_back(ColumnFit::ColumnNeed(ObjStringGrid, i, options));
+            needs.push_back(options.kept[size_t(i)] ? 0 : ColumnFit::ColumnNeed(ObjStringGrid, i, options));
         int columns = 0;
         for (int width : ColumnFit::Widths(needs, bases, std::numeric_limits<int>::max()))
             columns += width;
@@ -949,11 +977,7 @@ void TCSGroupForm::FormClose(QObject *)
     const int panelWidth = Panel2->isHidden() ? SavedTableWidth : TablePanelWidth();
     CSGroupSettings::WritePanelWidth(ClientRegistryKey, panelWidth);
 
-    QList<std::pair<int, int>> widths;
-    QHeaderView *header = ObjStringGrid->horizontalHeader();
-    for (int i = 0; i < CSGroupColControl::VisibleCount(Columns); ++i)
-        widths.append({Columns.VisibleToLogicalIndex[i], header->sectionSize(i)});
-    CSGroupSettings::WriteColumnWidths(ClientRegistryKey, widths);
+    CSGroupSettings::WriteColumnWidths(ClientRegistryKey, ColumnWidthsToStore());
 
     if (MapGlobalPushpinDatabase)
         MapGlobalPushpinDatabase->SaveIfModified();

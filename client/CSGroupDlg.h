@@ -49,6 +49,9 @@
 
 class CommandDesc;
 class HistoryRequests;
+namespace ColumnFit {
+class UserResizes;
+}
 class MapPageControlPanelFactory;
 class VclAppPluginFactory;
 class QAction;
@@ -247,6 +250,7 @@ public:
     // Widens the table's columns to their headings and widest texts while
     // the table has room (never narrower than they are, never past the
     // room): after the rows change by a command and when the table resizes.
+    // A column whose width the user set keeps that width.
     void FitTableColumns();
     // The table panel's width as the user set it (also while it is hidden).
     int TablePanelWidth() const;
@@ -490,6 +494,16 @@ private:
     // with objects may widen it to show the columns' texts whole.
     bool m_builtInPanelWidth = false;
     int m_tableFitWidth = -1;   // the table's width its columns were last fitted to
+    // Per logical column, the width the user set (by dragging its border in
+    // this window, or stored as the user's by an earlier one); 0 where the
+    // column has the table's own width, which grows with its texts.
+    std::array<int, CSGroupColControl::ColumnCount> m_userColumnWidth{};
+    // Tells the user's drags of the table's column borders (the header's child).
+    ColumnFit::UserResizes *m_userResizes = nullptr;
+    // The user dragged the border of the grid column: its width is the user's.
+    void UserSizedColumn(int visibleColumn, int width);
+    // The visible columns' widths as they are to be stored, with whose they are.
+    QList<CSGroupSettings::StoredWidth> ColumnWidthsToStore() const;
     std::array<std::function<void()>, 5> m_stopHooks;
     // Components translated by the constructor, in menu order: the hint or
     // caption owner and its design text.

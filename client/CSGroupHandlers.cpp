@@ -14,6 +14,7 @@
 #include "client/GlobalSettings.h"
 #include "client/ViewObjectAlarmsDlg.h"
 #include "common/Translator.h"
+#include "common/ui/ColumnFit.h"
 #include "mapui/VclMapFramePanel.h"
 #include "offline/CSOfflineDlg.h"
 #include "records/CSObjectData.h"
@@ -191,6 +192,7 @@ void TCSGroupForm::ShowNamesSpeedButtonClick(QObject *)
         ApplyColumns();
         SetCell(C::City, 0, Translate(QStringLiteral("OrvelClient*CSGroupForm*City"), QStringLiteral("Miasto")));
         SetCell(C::Street, 0, Translate(QStringLiteral("OrvelClient*CSGroupForm*Street"), QStringLiteral("Ulica")));
+        const ColumnFit::UserResizes::ProgramSizing sizing(m_userResizes);
         ObjStringGrid->horizontalHeader()->resizeSection(Columns.LogicalToVisibleIndex[C::Street], kStreetColumnWidth);
     } else {
         if (auto *row = qobject_cast<QBoxLayout *>(Panel3->layout()))

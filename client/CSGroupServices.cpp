@@ -13,6 +13,7 @@
 #include "client/InputMapVisualizerDlg.h"
 #include "common/Exception.h"
 #include "common/WinRegistry.h"
+#include "common/ui/ColumnFit.h"
 #include "common/ui/ComPortConfigForm.h"
 #include "common/ui/WwwForm.h"
 #include "connection/CSConnection.h"
@@ -60,11 +61,8 @@ void openPage(const QString &address)
 void TCSGroupForm::SelectColumnsSBClick(QObject *)
 {
     QHeaderView *header = ObjStringGrid->horizontalHeader();
-    // The widths as the user left them are kept, whatever the dialog's result.
-    QList<std::pair<int, int>> widths;
-    for (int i = 0; i < CSGroupColControl::VisibleCount(Columns); ++i)
-        widths.append({Columns.VisibleToLogicalIndex[i], header->sectionSize(i)});
-    CSGroupSettings::WriteColumnWidths(ClientRegistryKey, widths);
+    // The widths as they are now are kept, whatever the dialog's result.
+    CSGroupSettings::WriteColumnWidths(ClientRegistryKey, ColumnWidthsToStore());
 
     std::unique_ptr<TCSGroupColumnsForm> own;
     TCSGroupColumnsForm *dialog = formOrOwn(CSGroupColumnsForm, own, this);
@@ -81,6 +79,7 @@ void TCSGroupForm::SelectColumnsSBClick(QObject *)
     for (const auto &[logical, box] : boxes)
         CSGroupColControl::SetVisible(Columns, logical, box->isChecked());
     ApplyColumns();
+    const ColumnFit::UserResizes::ProgramSizing sizing(m_userResizes);
     for (int i = 0; i < CSGroupColControl::VisibleCount(Columns); ++i) {
         const int logical = Columns.VisibleToLogicalIndex[i];
         const QFontMetrics metrics = header->fontMetrics();

@@ -72,8 +72,11 @@ CSGroupSettings CSGroupSettings::Read(const QString &key, double timeZoneOffsetH
         const QString suffix = QString::number(n);
         s.ColumnVisible[n] =
             ReadInteger(columns, QStringLiteral("ObjColVisible") + suffix, DefaultColumnVisible[n] ? 1 : 0) != 0;
-        s.ColumnWidth[n] = ReadInteger(columns, QStringLiteral("ObjColWidth") + suffix,
-                                       BuiltInColumnWidth(n, DefaultColumnWidth[n], metrics));
+        constexpr int kNone = std::numeric_limits<int>::min();
+        const int stored = ReadInteger(columns, QStringLiteral("ObjColWidth") + suffix, kNone);
+        s.ColumnWidth[n] = stored != kNone ? stored : BuiltInColumnWidth(n, DefaultColumnWidth[n], metrics);
+        s.ColumnWidthByUser[n] =
+            stored != kNone && ReadInteger(columns, QStringLiteral("ObjColAutoWidth") + suffix, 0) == 0;
     }
     // The panel's built-in width holds the columns it starts with (frame and
     // scroll bar included) in the program's font.
@@ -124,11 +127,14 @@ void CSGroupSettings::WritePanelWidth(const QString &clientKey, int width)
     WinRegistry::WriteInteger(clientKey, QStringLiteral("ObjPanelWidth"), width);
 }
 
-void CSGroupSettings::WriteColumnWidths(const QString &clientKey, const QList<std::pair<int, int>> &logicalWidths)
+void CSGroupSettings::WriteColumnWidths(const QString &clientKey, const QList<StoredWidth> &widths)
 {
     const QString columns = ColumnsKey(clientKey);
-    for (const auto &[logical, width] : logicalWidths)
-        WinRegistry::WriteInteger(columns, QStringLiteral("ObjColWidth") + QString::number(logical), width);
+    for (const StoredWidth &w : widths) {
+        const QString suffix = QString::number(w.logical);
+        WinRegistry::WriteInteger(columns, QStringLiteral("ObjColWidth") + suffix, w.width);
+        WinRegistry::WriteInteger(columns, QStringLiteral("ObjColAutoWidth") + suffix, w.byUser ? 0 : 1);
+    }
 }
 
 int CSGroupSettings::ReadColumnWidth(const QString &clientKey, int logical, int defaultWidth)

@@ -6,7 +6,10 @@
 // All values lie under the client key (per-user hive first, machine-wide as
 // fallback); the column values under its "\COLUMNS" sub-key as ObjColVisible<n>
 // and ObjColWidth<n> for the logical columns n = 0..12. Any failure gives the
-// default. Numbers stored as texts (SampleDiffTime, MinFuelFillings,
+// default. Beside a stored width, ObjColAutoWidth<n> tells whose it is: 1
+// for the table's own width (built in, or widened to the column's texts),
+// 0 or missing for a width the user set (every width an earlier version
+// stored is the user's). Numbers stored as texts (SampleDiffTime, MinFuelFillings,
 // AnimationDelay, ManualGpsTimeCorection) are read by their leading integer:
 // text that does not begin with a number gives 0.
 
@@ -44,6 +47,9 @@ struct CSGroupSettings
     bool ShortFormatString = false;
     std::array<bool, CSGroupColControl::ColumnCount> ColumnVisible = DefaultColumnVisible;
     std::array<int, CSGroupColControl::ColumnCount> ColumnWidth = DefaultColumnWidth;
+    // Whether ColumnWidth is a width the user set (stored, and not marked
+    // as the table's own).
+    std::array<bool, CSGroupColControl::ColumnCount> ColumnWidthByUser{};
     int MapVisualizeInput1 = -1;
     int MapVisualizeInput2 = -1;
     int MapIconType = 1;
@@ -74,10 +80,16 @@ struct CSGroupSettings
     static QString ColumnHeaderText(int logical);
 
     // What the close handler writes: the table panel width under the client
-    // key, and ObjColWidth<logical> for each (logical column, width) pair
-    // under "\COLUMNS". Results are ignored by the caller.
+    // key, and ObjColWidth<logical> with ObjColAutoWidth<logical> for each
+    // column under "\COLUMNS". Results are ignored by the caller.
+    struct StoredWidth
+    {
+        int logical = 0;
+        int width = 0;
+        bool byUser = false; // the user set it (else the table's own)
+    };
     static void WritePanelWidth(const QString &clientKey, int width);
-    static void WriteColumnWidths(const QString &clientKey, const QList<std::pair<int, int>> &logicalWidths);
+    static void WriteColumnWidths(const QString &clientKey, const QList<StoredWidth> &widths);
     // The stored width ObjColWidth<logical>, else defaultWidth.
     static int ReadColumnWidth(const QString &clientKey, int logical, int defaultWidth);
     // What the column chooser's OK stores: the three formats under the

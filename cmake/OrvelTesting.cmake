@@ -14,6 +14,13 @@ function(orvel_add_test)
     set_target_properties(${T_NAME}_tests PROPERTIES
       UNITY_BUILD ON
       UNITY_BUILD_BATCH_SIZE ${ORVEL_UNITY_TESTS_BATCH_SIZE})
+    # GCC takes a test file included into a unity source for a header, and
+    # warns of every test whose fixture sits in the file's anonymous
+    # namespace (its class would differ per file that includes the header);
+    # each file is in one translation unit only, so nothing can differ.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${T_NAME}_tests PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)

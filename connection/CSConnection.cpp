@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QTimer>
 
 #include <utility>
@@ -46,6 +47,14 @@ CSConnection::CSConnection(const QString &distribution, const QString &host, int
 
 CSConnection::~CSConnection()
 {
+    // A wait of this connection may be running (this object deleted from a
+    // handler inside its event loop): it ends as soon as the handler
+    // returns, and touches nothing of the connection once it is gone.
+    for (auto &[serial, outcome] : m_outcomes) {
+        outcome.done = true;
+        if (outcome.loop)
+            outcome.loop->quit();
+    }
     // The link stops while this object is still whole: its last change of
     // state reaches onStateChanged and every other listener now, and nothing
     // the base class's destructor does can call back into members that are
@@ -148,8 +157,16 @@ bool CSConnection::WaitForAnswer()
 
     ++m_waitDepth;
     m_stop = false;
+    // Null once this connection is deleted, which a handler run by the loop
+    // below may do: the wait then ends touching nothing of it.
+    const QPointer<CSConnection> self(this);
     {
-        WaitNest::Scope scope(g_sink, WaitNest::Kind::Link, [this] { SetStopFlag(); });
+        // The progress window's Stop may come from a loop nested deeper
+        // still, after this connection is gone.
+        WaitNest::Scope scope(g_sink, WaitNest::Kind::Link, [self] {
+            if (self)
+                self->SetStopFlag();
+        });
         const auto showProgress = [this, &scope] {
             scope.Progress(DescribeProgress(GetProgress(), GetStateText(), GetSpeed(), GetReceivedBytes(),
                                             GetExpectedBytes()));
@@ -162,7 +179,9 @@ bool CSConnection::WaitForAnswer()
         QEventLoop *const outerLoop = std::exchange(m_waitLoop, &loop);
         QTimer refresh;
         refresh.setInterval(WaitRefreshMs);
-        connect(&refresh, &QTimer::timeout, &loop, [this, &showProgress] {
+        connect(&refresh, &QTimer::timeout, &loop, [this, self, &showProgress] {
+            if (!self)
+                return;
             // Bytes left over by a nested loop elsewhere are taken here too.
             ProcessIncoming();
             showProgress();
@@ -170,6 +189,8 @@ bool CSConnection::WaitForAnswer()
         refresh.start();
         if (!m_stop && !finished(serial))
             loop.exec();
+        if (!self)
+            return false;
         m_waitLoop = outerLoop;
         if (const auto it = m_outcomes.find(serial); it != m_outcomes.end())
             it->second.loop = nullptr;

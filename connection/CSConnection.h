@@ -84,7 +84,10 @@ public:
 
     CSConnection(const QString &distribution, const QString &host, int port, const QString &company,
                  const QString &user, const QString &password, const QString &language, QObject *parent = nullptr);
-    // Stops the link first, while the whole object still hears of it.
+    // Stops the link first, while the whole object still hears of it. A
+    // wait of this connection under way (it was deleted from inside that
+    // wait's event loop) returns false once control is back in it, and
+    // touches nothing of the connection.
     ~CSConnection() override;
 
     // ---- the global instance ----

@@ -81,6 +81,7 @@ ClientDataConnection::~ClientDataConnection()
     // destructor, when this object is no longer whole.
     m_socket->disconnect(this);
     m_socket->abort();
+    m_ending.Release();
 }
 
 void ClientDataConnection::SetTiming(const Timing &timing)
@@ -160,6 +161,7 @@ void ClientDataConnection::deactivateSocket()
     // machine halfway through a restart.
     const QSignalBlocker block(m_socket);
     m_socket->abort();
+    m_ending.Release();
 }
 
 void ClientDataConnection::dropQuietly()
@@ -395,6 +397,10 @@ void ClientDataConnection::SocketConnect()
         // Requests are small and each waits for its answer: no holding
         // them back to fill a segment.
         m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        // Qt closes its descriptor before it reports the server's close;
+        // the watch keeps the connection to ask how it ended.
+        if (!m_ending.Attach(m_socket->socketDescriptor()))
+            qCDebug(lcLink) << "the end of this connection cannot be told apart";
         setState(stConnected);
         m_lastTrafficMs = nowMs();
         m_connectedMs = m_lastTrafficMs;
@@ -405,16 +411,23 @@ void ClientDataConnection::SocketConnect()
 
 void ClientDataConnection::SocketDisconnect()
 {
+    m_ending.Release();
     setState(stStarted);
 }
 
 void ClientDataConnection::SocketError(QAbstractSocket::SocketError error)
 {
-    // An orderly close by the server is a disconnect, reported next by
-    // disconnected(); it neither beeps nor counts as a lost link.
-    if (error == QAbstractSocket::RemoteHostClosedError)
+    // Qt calls the server's orderly close and its reset alike "remote host
+    // closed", in a read and in a write. An orderly close is a disconnect,
+    // reported next by disconnected(); it neither beeps nor counts as a lost
+    // link. A reset is a lost link like any other socket error.
+    const TcpEnding::Ending ending =
+        error == QAbstractSocket::RemoteHostClosedError ? m_ending.Ended() : TcpEnding::Ending::Unknown;
+    m_ending.Release();
+    if (error == QAbstractSocket::RemoteHostClosedError && ending != TcpEnding::Ending::Reset)
         return;
-    qCDebug(lcLink) << "socket error" << error << m_socket->errorString();
+    qCDebug(lcLink) << "socket error" << error << m_socket->errorString()
+                    << (ending == TcpEnding::Ending::Reset ? "(reset by the server)" : "");
     if (m_state != stInitial) {
         setState(stStarted);
         m_lastAttemptMs = nowMs();

@@ -24,6 +24,7 @@
 #include "connection/ClientHdlc.h"
 #include "connection/DataConnection.h"
 #include "connection/Requests.h"
+#include "platform/TcpEnding.h"
 #include "records/DebugPipe.h"
 
 #include <QAbstractSocket>
@@ -267,6 +268,9 @@ private:
     qint64 m_lastAttemptMs = 0;
     quint16 m_answerCounter = 0;
     QTcpSocket *m_socket = nullptr;
+    // The connected socket kept open until its end has been read: a reset
+    // by the server is a lost link, its orderly close is not.
+    TcpEnding::Watch m_ending;
     ClientHdlc m_decoder;
     PacketAssembler m_assembler;
     QByteArray m_sendBuffer;

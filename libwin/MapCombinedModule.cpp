@@ -193,9 +193,15 @@ int32_t MapCombinedModule::GetObjectAddress(int _layer, int _cluster, int _objec
     return dynamic_layer_obj[size_t(_object)];
 }
 
+bool MapCombinedModule::HandedOut(int32_t id) const
+{
+    return (uint32_t(id) & MAP_COMBINED_MODULE_MASK) == MAP_COMBINED_MODULE_MASK
+           && (uint32_t(id) & ~MAP_COMBINED_MODULE_MASK) < uint32_t(object_counter);
+}
+
 MapRecordPtr MapCombinedModule::GetObjectAt(int32_t address)
 {
-    if (!MapIsRuntimeId(address))
+    if (!HandedOut(address))
         return file_module->GetObjectAt(address);
     auto it = map_object_list.find(address);
     MAP_ASSERT(it != map_object_list.end(), "MapCombinedModule");
@@ -234,7 +240,7 @@ int MapCombinedModule::AddPaletteStyle(const MapPenStyle &pen, const MapBrushSty
 
 MapText MapCombinedModule::GetText(int32_t address)
 {
-    if (!MapIsRuntimeId(address))
+    if (!HandedOut(address))
         return file_module->GetText(address);
     auto it = map_object_list.find(address);
     MAP_ASSERT(it != map_object_list.end(), "MapCombinedModule");

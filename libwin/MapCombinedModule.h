@@ -9,7 +9,12 @@
 // MAP_COMBINED_MODULE_MASK bits, is answered by the file module; the same on
 // a run-time layer, or with a masked id, from the lists here. Run-time ids
 // are object_counter | 0xF0000000, never reused, so as signed numbers they
-// ascend in order of addition; an object's text id is its own id.
+// ascend in order of addition; an object's text id is its own id. A masked
+// id or text id this module never handed out is no run-time object's: it
+// comes from the file (a damaged text field or object list, or an address
+// past 256 MB), and the file module answers for it as for any other
+// address (refusing it, or the empty text); asking for one it handed out
+// and that was removed since is the caller's error (an assertion).
 //
 // Whoever adds an object keeps its record and frees it after removing it;
 // every object must be removed before the module is destroyed.
@@ -94,6 +99,8 @@ public:
 private:
     int FileLayers() const { return m_fileLayers; }
     const std::vector<int32_t> &RuntimeLayer(int _layer) const;
+    // The id was handed out to a run-time object (whether still held or not).
+    bool HandedOut(int32_t id) const;
 
     std::unique_ptr<MapDynamicModule> file_module;
     int m_fileLayers = 0;

@@ -6,7 +6,9 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -399,6 +401,16 @@ int MapStrFindNoCase(const MapText &text, const MapText &part)
 }
 
 // ---------------------------------------------------------------- geometry
+
+MapBox MapBoxAround(MapPoint p, int64_t hx, int64_t hy)
+{
+    // A half-size beyond the range reaches as far as the range itself.
+    const int64_t wide = UINT32_MAX;
+    hx = std::clamp(hx, -wide, wide);
+    hy = std::clamp(hy, -wide, wide);
+    auto shifted = [](int32_t v, int64_t d) { return int32_t(std::clamp<int64_t>(v + d, INT32_MIN, INT32_MAX)); };
+    return {MapPoint(shifted(p.x, -hx), shifted(p.y, -hy)), MapPoint(shifted(p.x, hx), shifted(p.y, hy))};
+}
 
 double MapPointSegmentDistance(MapPoint p, MapPoint a, MapPoint b)
 {

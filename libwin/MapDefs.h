@@ -162,3 +162,15 @@ int MapStrFindNoCase(const MapText &text, const MapText &part);
 
 // Distance from p to the segment a-b, truncated to a whole number.
 double MapPointSegmentDistance(MapPoint p, MapPoint a, MapPoint b);
+
+// The box of half-sizes (hx, hy) around p, in map units (the finds of the
+// map, hints and place names, read the clusters under it) or in pixels. A
+// corner that would pass an edge of the 32-bit units stays at that edge
+// instead of wrapping round to the far end of the range: an area record may
+// put a plan beside an edge, and a tolerance may be of any size.
+struct MapBox
+{
+    MapPoint lo;
+    MapPoint hi;
+};
+MapBox MapBoxAround(MapPoint p, int64_t hx, int64_t hy);

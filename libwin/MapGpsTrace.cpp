@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -285,14 +286,18 @@ int32_t MapGpsTrace::FindNearestPoint(int32_t x, int32_t y)
 {
     const MapPoint a = owner->ScreenToMap(MapPoint(10, 10));
     const MapPoint b = owner->ScreenToMap(MapPoint(0, 0));
-    const MapPoint t(std::abs(a.x - b.x), std::abs(a.y - b.y));
-    MapPoint best(1000000, 1000000);
+    // Differences in 64 bits: beside a plan at an edge of the 32-bit units
+    // the points compared may lie further apart than 32 bits hold.
+    auto gap = [](int32_t u, int32_t v) { return std::abs(int64_t(u) - v); };
+    const int64_t tx = gap(a.x, b.x), ty = gap(a.y, b.y);
+    int64_t bestX = 1000000, bestY = 1000000;
     int32_t result = -1;
     for (const MapTracePoint &p : points) {
         const MapPoint m = owner->GpsToMap(p.point);
-        const MapPoint d(std::abs(m.x - x), std::abs(m.y - y));
-        if (d.x < t.x && d.y < t.y && d.x < best.x && d.y < best.y) {
-            best = d;
+        const int64_t dx = gap(m.x, x), dy = gap(m.y, y);
+        if (dx < tx && dy < ty && dx < bestX && dy < bestY) {
+            bestX = dx;
+            bestY = dy;
             result = p.value;
         }
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -240,22 +241,44 @@ int MapInterface::GetFontCharSet()
     return screen_info.map_module ? screen_info.map_module->GetFontCharSet() : 1;
 }
 
+bool MapInterface::OnDrawThread() const
+{
+    return m_drawThread.load() == std::this_thread::get_id();
+}
+
 int MapInterface::StopDisplay()
 {
+    // The drawing thread is the build: it cannot wait for itself, and what
+    // it changes is drawn by the paints or by the build it is part of.
+    if (OnDrawThread())
+        return stop_display_counter;
     ++stop_display_counter;
     if (IsThread.load())
         m_pendingRebuild = true;
-    StopDrawThread();
+    try {
+        StopDrawThread();
+    } catch (...) {
+        // No pause was taken: no StartDisplay will follow to lower the
+        // counter.
+        --stop_display_counter;
+        throw;
+    }
     return stop_display_counter;
 }
 
 bool MapInterface::StartDisplay()
 {
+    if (OnDrawThread())
+        return stop_display_counter == 0;
     --stop_display_counter;
     MAP_ASSERT(stop_display_counter >= 0, "MapInterface");
     if (stop_display_counter > 0)
         return false;
-    if (m_pendingRebuild) {
+    // A build that was running when the display stopped, one asked for
+    // meanwhile, and one stopped half way by anything else before or during
+    // the suspension all start again here: the view never keeps an
+    // unfinished image once its display is back.
+    if (m_pendingRebuild || (m_drawingDue.load() && !IsThread.load())) {
         m_pendingRebuild = false;
         StartDrawThread();
     } else if (m_pendingRepaint) {
@@ -359,6 +382,21 @@ int MapInterface::GetScaleBarLength(int metres)
     const MapPoint b = screen_info.MapToScreen(GpsToMap(e));
     const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
     return int(std::trunc(std::sqrt(dx * dx + dy * dy)));
+}
+
+double MapInterface::GetScaleBarPixelsPerMetre()
+{
+    if (!screen_info.map_module)
+        return 0;
+    // The bar runs east along the centre's latitude: micro-degrees of
+    // longitude to map units by the area's x scale, map units to pixels by
+    // the zoom's shift.
+    const MapAreaStruct *area = screen_info.map_module->GetArea();
+    if (area->scale_x == 0)
+        return 0;
+    const long double degreesPerMetre = 1.42749061424921e-05L;
+    const long double units = degreesPerMetre * 1000000.0L * 100000.0L / std::abs((long double)area->scale_x);
+    return double(std::ldexp(units, screen_info.zoom - screen_info.fit_shift));
 }
 
 bool MapInterface::SetGpsInScreen(MapPoint geographic)

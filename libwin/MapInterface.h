@@ -31,6 +31,7 @@ class QPainter;
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 // Run-time objects carry ids with these bits set (the combined module).
@@ -189,6 +190,13 @@ public:
     virtual void DrawObjectOn(QPainter *, const MapObjectStruct *) {}
     virtual void CreateFonts() = 0;
     virtual int GetFontCharSet();
+    // Display suspension: StopDisplay counts one more nested pause and stops
+    // the drawing thread; StartDisplay ends one, and at the end of the
+    // outermost it starts the build that drawing the view still needs
+    // (IsDrawingDue), whether it was running when the pause began, asked for
+    // during it, or stopped half way by anything else. Both are no-ops on
+    // the drawing thread itself. A StopDisplay that throws leaves the counter
+    // as it was.
     virtual int StopDisplay();
     virtual bool StartDisplay();
 
@@ -206,6 +214,12 @@ public:
     int GetVisiblePointDistance();
     int GetDistanceMap(MapPoint a, MapPoint b);
     int GetScaleBarLength(int metres);
+    // The length of a metre of the scale bar in pixels, unrounded: the
+    // measure of GetScaleBarLength without its whole micro-degrees, map
+    // units and pixels, which at the deepest zooms (a map unit of about a
+    // metre drawn hundreds of pixels long) are as long as the bar. 0 without
+    // a map.
+    double GetScaleBarPixelsPerMetre();
     bool SetGpsInScreen(MapPoint geographic);
     bool GetGpsInScreen(MapPoint geographic, double fraction);
     // Whether any pixel lies inside the band GetGpsInScreen tests: a view
@@ -230,6 +244,8 @@ public:
 
     int StopDisplayCounter() const { return stop_display_counter; }
     bool IsDrawThreadRunning() const { return IsThread.load(); }
+    // Whether the caller runs on the view's drawing thread (in a build).
+    bool OnDrawThread() const;
     // Whether drawing the view was asked for is still to be done: true from
     // the moment a build is asked for (also while it waits for a suspended
     // display) until a build ends on its own (whole, or as far as a damaged
@@ -253,6 +269,8 @@ protected:
     std::atomic<bool> IsThread{false};
     std::atomic<bool> m_abort{false};
     std::atomic<bool> m_drawingDue{false};
+    // The drawing thread's id while it runs (set by the thread itself).
+    std::atomic<std::thread::id> m_drawThread{};
     // Read by the drawing thread's closing repaint while the window's thread
     // may be suspending the display.
     std::atomic<int> stop_display_counter{0};

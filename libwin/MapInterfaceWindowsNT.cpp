@@ -11,9 +11,11 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -74,7 +76,14 @@ MapInterfaceWindowsNT::~MapInterfaceWindowsNT()
 void MapInterfaceWindowsNT::Init(const MapRect &client, InvalidateHandler invalidate)
 {
     m_initialised = true;
-    m_image = WhiteImage(client.right, client.bottom);
+    {
+        std::lock_guard<std::recursive_mutex> g(m_drawLock);
+        m_image = WhiteImage(client.right, client.bottom);
+        m_lastWhole = WhiteImage(client.right, client.bottom);
+        m_hasLastWhole = false;
+        m_imageComplete = false;
+        m_imageWhole = false;
+    }
     screen_info.width = client.right;
     screen_info.height = client.bottom;
     screen_info.highlight_box = false;
@@ -92,9 +101,25 @@ void MapInterfaceWindowsNT::SetOutput(const MapRect &client)
         return;
     StopDrawThread();
     {
+        // The view's two images get the new size; at the same size they
+        // stay, and the rebuild below clears the one it draws into.
         std::lock_guard<std::recursive_mutex> g(m_drawLock);
-        m_image = WhiteImage(client.right, client.bottom);
-        m_imageWhole = false;
+        const QSize size(std::max(client.right, 0), std::max(client.bottom, 0));
+        if (m_image.size() != size) {
+            // Until the rebuild has drawn 5 layers the window shows the
+            // last whole picture as it was, at the top left of the new size.
+            QImage last = WhiteImage(size.width(), size.height());
+            if (m_imageComplete || m_hasLastWhole) {
+                QPainter p(&last);
+                p.drawImage(QPoint(0, 0), m_imageComplete ? m_image : m_lastWhole);
+            }
+            m_hasLastWhole = m_hasLastWhole || m_imageComplete;
+            m_lastWhole = std::move(last);
+            m_image = WhiteImage(size.width(), size.height());
+            m_imageComplete = false;
+            m_imageWhole = false;
+            m_layersDrawn = 0;
+        }
     }
     screen_info.width = client.right;
     screen_info.height = client.bottom;
@@ -221,12 +246,17 @@ void MapInterfaceWindowsNT::StartDrawThread()
         // Every build starts from a white image, also one that takes up a
         // build stopped half way: drawn over a part of the map, the edges
         // and label halos of that part would come out twice as dark. Paints
-        // show the last whole picture meanwhile (see Paint).
+        // show the last whole picture meanwhile (see Paint). The picture of
+        // a build that ran to its end becomes the last whole one, and the
+        // build draws into the other image: the two are kept for the view's
+        // size, no build takes a new one.
         std::lock_guard<std::recursive_mutex> g(m_drawLock);
-        if (m_image.isDetached())
-            m_image.fill(Qt::white);
-        else
-            m_image = WhiteImage(m_image.width(), m_image.height());
+        if (m_imageComplete) {
+            std::swap(m_image, m_lastWhole);
+            m_hasLastWhole = true;
+            m_imageComplete = false;
+        }
+        m_image.fill(Qt::white);
         m_layersDrawn = 0;
         m_imageWhole = false;
         m_drawingDue = true;
@@ -249,6 +279,7 @@ void MapInterfaceWindowsNT::StopDrawThread()
 
 void MapInterfaceWindowsNT::DrawThreadProc()
 {
+    m_drawThread = std::this_thread::get_id();
     LockBuild();
     IsThread = true;
     try {
@@ -263,6 +294,7 @@ void MapInterfaceWindowsNT::DrawThreadProc()
     }
     IsThread = false;
     UnlockBuild();
+    m_drawThread = std::thread::id();
 }
 
 void MapInterfaceWindowsNT::BuildEnded(bool whole)
@@ -270,8 +302,7 @@ void MapInterfaceWindowsNT::BuildEnded(bool whole)
     if (m_abort.load())
         return;
     std::lock_guard<std::recursive_mutex> g(m_drawLock);
-    if (whole)
-        m_lastWhole = m_image;
+    m_imageComplete = whole;
     m_imageWhole = true;
     m_drawingDue = false;
 }
@@ -280,6 +311,12 @@ QImage MapInterfaceWindowsNT::ImageCopy()
 {
     std::lock_guard<std::recursive_mutex> g(m_drawLock);
     return m_image.copy();
+}
+
+qint64 MapInterfaceWindowsNT::ImageMemoryId()
+{
+    std::lock_guard<std::recursive_mutex> g(m_drawLock);
+    return m_image.cacheKey() >> 32; // the low half counts the changes
 }
 
 void MapInterfaceWindowsNT::ResetLayerStyle()
@@ -774,7 +811,7 @@ void MapInterfaceWindowsNT::Paint(QPainter &target)
         // stopped before that, the window shows the last whole picture,
         // never the cleared image.
         std::lock_guard<std::recursive_mutex> g(m_drawLock);
-        const bool buildShown = m_imageWhole || m_layersDrawn.load() >= 5 || m_lastWhole.isNull();
+        const bool buildShown = m_imageWhole || m_layersDrawn.load() >= 5 || !m_hasLastWhole;
         temp.fill(Qt::white);
         tp.drawImage(QPoint(-screen_info.drag_offset.x, -screen_info.drag_offset.y),
                      buildShown ? m_image : m_lastWhole);

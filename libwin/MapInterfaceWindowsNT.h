@@ -144,6 +144,9 @@ public:
     size_t MarkLayerBytes();
     // A copy of the off-screen image (taken under the drawing lock).
     QImage ImageCopy();
+    // Which memory the image being built (or last built) lives in: QImage's
+    // serial number of its data, which only new memory changes.
+    qint64 ImageMemoryId();
     const QFont &Font(int index) const { return m_fonts[index]; }
     const MapTextDisplayList &Labels() const { return TextList; }
 
@@ -295,9 +298,16 @@ protected:
     MapTextStyle m_textStyle;
     QPainter *m_paintDC = nullptr; // the paint in progress (run-time objects)
     QPainter *m_memDC = nullptr;   // the build in progress (static image)
-    QImage m_image;                // the off-screen image of the static layers
-    QImage m_lastWhole;            // the image of the last build that ran to its end
-    bool m_imageWhole = false;     // m_image is all its build drew (drawing lock)
+    // The view's two images of the static layers, both of the view's size
+    // (drawing lock): the one the build in progress (or the last build)
+    // draws into, and the picture of the last build that ran to its end
+    // before it. A build that runs to its end leaves its picture in m_image;
+    // the next build swaps the two and draws into the older one.
+    QImage m_image;
+    QImage m_lastWhole;
+    bool m_hasLastWhole = false;   // m_lastWhole holds such a picture
+    bool m_imageComplete = false;  // m_image is the picture of a build that ran to its end
+    bool m_imageWhole = false;     // m_image is all its build drew
     QFont m_fonts[MAP_MAX_FONT];
     MapTextDisplayList TextList;
     MapTextLookup m_textLookup;

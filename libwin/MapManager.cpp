@@ -77,12 +77,6 @@ MapManager::DrawingPause::~DrawingPause()
         view->StartDisplay();
 }
 
-void MapManager::StopDrawThread()
-{
-    if (map_interface && m_buildLockDepth == 0)
-        map_interface->StopDrawThread();
-}
-
 void MapManager::SetMapInterface(MapInterface *view)
 {
     map_interface = view;
@@ -151,7 +145,6 @@ bool MapManager::OpenMap(const MapText &fullPath)
 void MapManager::SetMapModule(MapCombinedModule *m)
 {
     MAP_ASSERT(map_interface != 0, "MapManager");
-    StopDrawThread();
     {
         // The view builds the new map's image once its traces and push-pins
         // are on it: the build asked for by the new module waits for the end
@@ -288,7 +281,7 @@ int MapManager::ZoomMin()
 {
     if (!map_interface || !map_module)
         return 0;
-    StopDrawThread();
+    DrawingPause pause(this);
     const MapPoint c = GetCenterMap();
     map_interface->ShowWholeMap(false);
     SetCenterMap(c, true);
@@ -299,7 +292,7 @@ int MapManager::ZoomMax()
 {
     if (!map_interface || !map_module)
         return 0;
-    StopDrawThread();
+    DrawingPause pause(this);
     const MapPoint c = GetCenterMap();
     map_interface->SetZoom(map_interface->GetMaxZoom(), false);
     SetCenterMap(c, true);
@@ -310,12 +303,12 @@ int MapManager::ZoomOut()
 {
     if (!map_interface || !map_module)
         return 0;
-    StopDrawThread();
-    map_interface->StopDisplay();
-    const MapPoint c = GetCenterMap();
-    map_interface->ZoomBy(-1.0, false);
-    SetCenterMap(c, true);
-    map_interface->StartDisplay();
+    {
+        DrawingPause pause(this);
+        const MapPoint c = GetCenterMap();
+        map_interface->ZoomBy(-1.0, false);
+        SetCenterMap(c, true);
+    }
     Refresh();
     return 0;
 }
@@ -324,12 +317,12 @@ int MapManager::ZoomIn()
 {
     if (!map_interface || !map_module)
         return 0;
-    StopDrawThread();
-    map_interface->StopDisplay();
-    const MapPoint c = GetCenterMap();
-    map_interface->ZoomBy(1.0, false);
-    SetCenterMap(c, true);
-    map_interface->StartDisplay();
+    {
+        DrawingPause pause(this);
+        const MapPoint c = GetCenterMap();
+        map_interface->ZoomBy(1.0, false);
+        SetCenterMap(c, true);
+    }
     Refresh();
     return 0;
 }
@@ -424,7 +417,7 @@ void MapManager::ScrollToRatio(int rx, int ry)
 {
     if (!map_interface || !map_module)
         return;
-    StopDrawThread();
+    DrawingPause pause(this);
     const MapAreaStruct *a = map_module->GetArea();
     const double ex = double(a->max_x) - a->min_x, ey = double(a->max_y) - a->min_y;
     const MapPoint d(Trunc(ex * rx * 0.0000001 + 0.5), Trunc(ey * ry * 0.0000001 + 0.5));
@@ -591,6 +584,11 @@ int MapManager::GetScaleBarLength(int metres)
     return map_interface && map_module ? map_interface->GetScaleBarLength(metres) : 0;
 }
 
+double MapManager::GetScaleBarPixelsPerMetre()
+{
+    return map_interface && map_module ? map_interface->GetScaleBarPixelsPerMetre() : 0;
+}
+
 // ---------------------------------------------------------------- display settings
 
 void MapManager::SetShowText(bool on)
@@ -621,7 +619,7 @@ bool MapManager::SelectText(const MapText &text)
 {
     if (!map_interface || !map_module)
         return false;
-    StopDrawThread();
+    DrawingPause pause(this);
     return map_interface->HighlightText(text);
 }
 

@@ -109,6 +109,8 @@ public:
     int GetDistanceGps(MapPoint a, MapPoint b);
     MapPoint GetNearestPoint(const MapList<MapPoint> &points, MapPoint g);
     int GetScaleBarLength(int metres);
+    // A metre of the scale bar in pixels, unrounded (0 without a map).
+    double GetScaleBarPixelsPerMetre();
 
     // ---- display settings
     void SetShowText(bool on);
@@ -227,11 +229,15 @@ private:
     friend class BuildLock;
 
 public:
-    // Stops the drawing thread for a change of what the build reads (the
-    // map, run-time objects, styles) and, once the change is made, starts
-    // again a build it stopped or one asked for meanwhile, so the view is not
-    // left with part of its image and builds once. Under the build lock
-    // nothing is stopped.
+    // The one door through which anything outside the view stops its
+    // drawing: for a change of what the build reads (the map, the zoom and
+    // centre, run-time objects, styles) or for a moment the panel needs the
+    // view still. It stops the drawing thread, and the end of the outermost
+    // pause starts the build that drawing the view still needs (the one it
+    // stopped, one asked for meanwhile, one stopped half way before), so the
+    // view is never left with part of its image, however the pause's owner
+    // leaves, and builds once. Under the build lock, and on the drawing
+    // thread itself, nothing is stopped.
     class DrawingPause
     {
     public:
@@ -245,8 +251,6 @@ public:
     };
 
 private:
-
-    void StopDrawThread();
     // Opens `path` as the new module; false (nothing changed) when refused.
     bool TryOpen(const MapText &path);
 

@@ -5,6 +5,9 @@
 #include "libwin/MapPushpinDatabase.h"
 #include "libwin/MapPushpinManager.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -76,8 +79,10 @@ int32_t MapManager::FindPushpinAtScreen(MapPoint s)
         return -1;
     const MapPoint d = MapObjectDistance(r.as<MapObjectStruct>(), p.x, p.y);
     const MapPoint a = ScreenToMap(MapPoint(20, 20)), b = ScreenToMap(MapPoint(0, 0));
-    const MapPoint t(std::abs(a.x - b.x), std::abs(a.y - b.y));
-    if (d.x < t.x && d.y < t.y && MapObjectTypeOf(r.data()) == MAP_OBJECT_PUSHPIN)
+    // 20 pixels in map units, in 64 bits (beside an edge of the 32-bit
+    // units the two corners may lie further apart than 32 bits hold).
+    if (d.x < std::abs(int64_t(a.x) - b.x) && d.y < std::abs(int64_t(a.y) - b.y)
+        && MapObjectTypeOf(r.data()) == MAP_OBJECT_PUSHPIN)
         return id;
     return -1;
 }
@@ -464,22 +469,35 @@ MapText MapManager::GetObjectHint(MapPoint s, QPainter *dc)
         return MapText();
     BuildLock lock(this);
     const MapPoint p = ScreenToMap(s);
-    const MapPoint a = ScreenToMap(MapPoint(s.x + 15, s.y + 15)), b = ScreenToMap(MapPoint(s.x - 15, s.y - 15));
-    const MapPoint box(std::abs(a.x - b.x), std::abs(a.y - b.y));
-    const int32_t id = map_module->FindHintObject(p.x, p.y, box.x, box.y, map_interface->GetZoom());
-    if (id == -1)
+    // 15 pixels either side of the mouse, in map units.
+    const MapBox pixels = MapBoxAround(s, 15, 15);
+    const MapPoint a = ScreenToMap(pixels.hi), b = ScreenToMap(pixels.lo);
+    auto span = [](int32_t u, int32_t v) { return int32_t(std::min<int64_t>(std::abs(int64_t(u) - v), INT32_MAX)); };
+    // A damaged part of the map file met on the way refuses the hint (no
+    // hint), or ends the highlighting of its objects (the hint stands).
+    MapText text;
+    try {
+        const int32_t id =
+            map_module->FindHintObject(p.x, p.y, span(a.x, b.x), span(a.y, b.y), map_interface->GetZoom());
+        if (id == -1)
+            return MapText();
+        const MapRecordPtr r = map_module->GetObjectAt(id);
+        if (!r)
+            return MapText();
+        text = map_module->GetText(r.as<MapObjectStruct>()->text);
+    } catch (const MapException &) {
         return MapText();
-    const MapRecordPtr r = map_module->GetObjectAt(id);
-    if (!r)
-        return MapText();
-    const MapText text = map_module->GetText(r.as<MapObjectStruct>()->text);
-    const int32_t t = map_module->FindText(text);
-    if (t != -1 && dc) {
-        for (int32_t o = map_module->FindFirstObject(t, -1); o != -1; o = map_module->FindNextObject()) {
-            const MapRecordPtr obj = map_module->GetObjectAt(o);
-            if (obj)
-                map_interface->DrawObjectOn(dc, obj.as<MapObjectStruct>());
+    }
+    try {
+        const int32_t t = map_module->FindText(text);
+        if (t != -1 && dc) {
+            for (int32_t o = map_module->FindFirstObject(t, -1); o != -1; o = map_module->FindNextObject()) {
+                const MapRecordPtr obj = map_module->GetObjectAt(o);
+                if (obj)
+                    map_interface->DrawObjectOn(dc, obj.as<MapObjectStruct>());
+            }
         }
+    } catch (const MapException &) {
     }
     return text;
 }

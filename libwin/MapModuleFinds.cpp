@@ -59,7 +59,8 @@ int32_t MapModule::FindHintObject(int x, int y, int w, int h, int z)
     const MapXMLLayerControl *control = GetLayerControl();
     if (!control || !control->loaded)
         return -1;
-    const MapPoint c1(x - 5 * w, y - 5 * h), c2(x + 5 * w, y + 5 * h);
+    const MapBox box = MapBoxAround(MapPoint(x, y), 5 * int64_t(w), 5 * int64_t(h));
+    const MapPoint c1 = box.lo, c2 = box.hi;
     MapList<int> clusters;
     for (int layer : control->hintLayers) {
         if (layer >= LayerNum() || !IsLayerVisible(layer, z))

@@ -108,10 +108,8 @@ template <class Layers, class Visit, class WholeCluster>
 bool WalkObjectsNear(MapModule &module, MapPlaceIndex &index, const Layers &layers, MapPoint p, int half,
                      Visit visit, WholeCluster wholeCluster)
 {
-    // The box ends at the edges of the 32-bit map units (a point beside
-    // them comes from an area record that puts the plan there).
-    auto shifted = [](int32_t v, int d) { return int32_t(std::clamp<int64_t>(int64_t(v) + d, INT32_MIN, INT32_MAX)); };
-    const MapPoint c1(shifted(p.x, -half), shifted(p.y, -half)), c2(shifted(p.x, half), shifted(p.y, half));
+    const MapBox box = MapBoxAround(p, half, half);
+    const MapPoint c1 = box.lo, c2 = box.hi;
     size_t k = 0;
     for (auto it = layers.begin(); it != layers.end(); ++it, ++k) {
         const int layer = *it;
@@ -170,14 +168,22 @@ MapText MapModule::GetPointCity(MapPoint p)
         return answer;
     const size_t n = size_t(control->cityLayers.size());
     std::vector<int> dist(n, 1000000);
-    // The map point whose distance from p is the layer's distance, measured
-    // once the walk is over.
-    std::vector<MapPoint> distFrom(n);
-    std::vector<char> hasDistFrom(n, 0);
+    // The point object whose distance from p is the layer's distance: the
+    // last point that became the layer's nearest. A nearer line or area
+    // after it takes the name, not the distance. Measured once the walk is
+    // over, from the copy (its radians worked out at the copy) or from the
+    // record's point.
+    struct DistanceFrom
+    {
+        const MapPlaceIndex::Object *copy = nullptr;
+        MapPoint point{0, 0};
+        bool set = false;
+    };
+    std::vector<DistanceFrom> distFrom(n);
     std::vector<MapPoint> nearest(n, MapPoint(1000000, 1000000));
     std::vector<MapText> name(n);
-    // The layer's nearest when a copied cluster chose it; its name and
-    // distance are taken once the walk is over.
+    // The layer's nearest when a copied cluster chose it as a whole; its
+    // name is taken once the walk is over.
     std::vector<const MapPlaceIndex::Object *> chosen(n, nullptr);
     // An object with a text that is nearer than the layer's nearest so far
     // (in both parts of its distance) becomes the layer's nearest.
@@ -193,10 +199,7 @@ MapText MapModule::GetPointCity(MapPoint p)
         name[k] = text;
         chosen[k] = nullptr;
         if (MapObjectTypeOf(obj) == MAP_OBJECT_POINT)
-        {
-            distFrom[k] = MapReadPoint(obj, 12);
-            hasDistFrom[k] = 1;
-        }
+            distFrom[k] = DistanceFrom{o.copied, MapReadPoint(obj, 12), true};
         return false;
     };
     // A copied cluster of named points gives the same in one tight pass: a
@@ -225,6 +228,7 @@ MapText MapModule::GetPointCity(MapPoint p)
         if (best) {
             nearest[k] = MapPoint(bound, bound);
             chosen[k] = best;
+            distFrom[k] = DistanceFrom{best, best->point, true};
         }
         return ClusterDone::Yes;
     };
@@ -233,12 +237,13 @@ MapText MapModule::GetPointCity(MapPoint p)
     // once for every layer.
     const GeoCoord::Radians g(MapAreaToGps(*GetArea(), p));
     for (size_t k = 0; k < n; ++k) {
-        if (chosen[k]) {
+        if (chosen[k])
             name[k] = chosen[k]->text;
-            dist[k] = GeoCoord::Distance(g, chosen[k]->gps);
-        } else if (hasDistFrom[k]) {
-            dist[k] = GeoCoord::Distance(g, GeoCoord::Radians(MapAreaToGps(*GetArea(), distFrom[k])));
-        }
+        const DistanceFrom &from = distFrom[k];
+        if (from.copy)
+            dist[k] = GeoCoord::Distance(g, from.copy->gps);
+        else if (from.set)
+            dist[k] = GeoCoord::Distance(g, GeoCoord::Radians(MapAreaToGps(*GetArea(), from.point)));
     }
     if (n < 2)
         return answer;

@@ -14,6 +14,8 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -288,6 +290,11 @@ int TMapInfoPanel::ScaleWidth() const
     return std::max(m_scaleLabel->sizeHint().width(), m_scaleBar->width());
 }
 
+int TMapInfoPanel::ScaleRoom() const
+{
+    return std::max(m_scaleLabel->sizeHint().width(), LongestScaleBar);
+}
+
 int TMapInfoPanel::AfterPlace(int scaleWidth) const
 {
     return kGap + m_distanceLabel->sizeHint().width() + kGap + DistanceWidth() + kGap
@@ -355,21 +362,46 @@ void TMapInfoPanel::changeEvent(QEvent *event)
 
 int TMapInfoPanel::WholeWidth() const
 {
-    const int scale = std::max(ScaleWidth(), LongestScaleBar);
-    return 1 + std::max(kPlaceWidth, TextNeed(m_place, m_placeText)) + AfterPlace(scale);
+    return 1 + std::max(kPlaceWidth, TextNeed(m_place, m_placeText)) + AfterPlace(ScaleRoom());
 }
 
 QSize TMapInfoPanel::minimumSizeHint() const
 {
-    const int scale = std::max(ScaleWidth(), LongestScaleBar);
-    return QSize(1 + LeastPlaceWidth() + AfterPlace(scale), minimumHeight());
+    return QSize(1 + LeastPlaceWidth() + AfterPlace(ScaleRoom()), minimumHeight());
 }
+
+int TMapInfoPanel::ScaleBarRoom() const
+{
+    const int room = width() - 1 - LeastPlaceWidth() - AfterPlace(0);
+    return std::clamp(room, 0, int(LongestScaleBar));
+}
+
+namespace {
+// General text with the system's decimal separator and no digit grouping: a
+// grouping separator reads as the decimal one in other languages ("1.000 km."
+// beside "1,5 km.").
+QString GeneralNumber(double value)
+{
+    QLocale system = QLocale::system();
+    system.setNumberOptions(system.numberOptions() | QLocale::OmitGroupSeparator);
+    return system.toString(value, 'g', 15);
+}
+} // namespace
 
 QString TMapInfoPanel::MetresText(int metres)
 {
     if (metres < 1000)
         return QString::number(metres) + QStringLiteral(" m.");
-    return QLocale::system().toString(metres / 1000.0, 'g', 15) + QStringLiteral(" km.");
+    return GeneralNumber(metres / 1000.0) + QStringLiteral(" km.");
+}
+
+QString TMapInfoPanel::MetresText(double metres)
+{
+    if (metres == std::trunc(metres) && std::abs(metres) <= std::numeric_limits<int>::max())
+        return MetresText(int(metres));
+    if (metres >= 1000)
+        return GeneralNumber(metres / 1000.0) + QStringLiteral(" km.");
+    return GeneralNumber(metres) + QStringLiteral(" m.");
 }
 
 void TMapInfoPanel::SetDistance(int metres)
@@ -379,6 +411,11 @@ void TMapInfoPanel::SetDistance(int metres)
 }
 
 void TMapInfoPanel::SetScaleInfo(int metres, int pixels)
+{
+    SetScaleInfo(double(metres), pixels);
+}
+
+void TMapInfoPanel::SetScaleInfo(double metres, int pixels)
 {
     m_scaleLabel->setText(MetresText(metres));
     m_scaleBar->resize(std::max(0, pixels), 4);

@@ -175,6 +175,9 @@ public:
 
     void SetDistance(int metres);
     void SetScaleInfo(int metres, int pixels);
+    // Also a fraction of a metre, the deepest zooms' bars: "0.25 m." (the
+    // system's decimal separator).
+    void SetScaleInfo(double metres, int pixels);
     void SetCenter(MapPoint point);
     // The place read-out widens to show the whole name, moving the fields
     // after it; a strip too narrow for it cuts the name at its end with
@@ -191,14 +194,23 @@ public:
 
     // "999 m." below 1000 metres, else kilometres as general text + " km.".
     static QString MetresText(int metres);
+    // MetresText, fractions of a metre as general text + " m.": "0.25 m.".
+    static QString MetresText(double metres);
 
-    // The longest scale bar the map panel gives the strip, in pixels.
+    // The longest scale bar the map panel gives the strip, in pixels, at
+    // every zoom: the strip keeps this room for the scale whatever its bar
+    // of the moment, so what it asks of its window never changes with the
+    // zoom.
     static constexpr int LongestScaleBar = 220;
     // The width that shows every read-out whole and the longest scale bar.
     int WholeWidth() const;
     // The least width: every read-out but the place name whole and the
     // longest scale bar, the place name cut down to "…".
     QSize minimumSizeHint() const override;
+    // The longest bar the strip shows whole at its width, the place name cut
+    // down to "…": LongestScaleBar in a strip of its least width or wider,
+    // less where a window gives the strip less.
+    int ScaleBarRoom() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -214,6 +226,9 @@ private:
     int DistanceWidth() const;
     int CenterWidth() const;
     int ScaleWidth() const;
+    // The room the strip keeps for the scale: the longest bar, or its text
+    // where that is wider.
+    int ScaleRoom() const;
     int LeastPlaceWidth() const;
     // The room the read-outs after the place need, with the scale's.
     int AfterPlace(int scaleWidth) const;

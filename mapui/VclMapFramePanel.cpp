@@ -36,8 +36,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 namespace {
+
+// The shortest scale bar, however little room the strip has.
+constexpr int kShortestScaleBar = 30;
 
 QString Text(const MapText &t)
 {
@@ -109,7 +114,8 @@ TMapFramePanel::TMapFramePanel(QWidget *owner) : TMapFramePanelBase(owner)
     m_surface->OnMapLeave = [this](QObject *) { DefaultOnMapLeaveEvent(); };
     // The zoom level is relative to the view's size: a surface that gets a
     // new size (a window laid out or maximised after its map was set) draws
-    // the same level at a new scale, and the read-out follows it.
+    // the same level at a new scale, and the read-out follows it. The strip
+    // above it is laid out first, and the bar chosen for the room it has.
     m_surface->OnMapResize = [this] {
         if (m_manager && m_manager->IsMapLoaded())
             RefreshScale();
@@ -574,7 +580,18 @@ void TMapFramePanel::DefaultOnMapClickEvent(QObject *sender, Qt::MouseButton but
 {
     if (!m_manager->IsMapLoaded())
         return;
-    m_surface->GetMapInterface()->StopDrawThread();
+    if (!HandleMapPress(button, x, y))
+        return;
+    if (OnMapClick)
+        OnMapClick(sender, button, shift, x, y);
+}
+
+bool TMapFramePanel::HandleMapPress(Qt::MouseButton button, int x, int y)
+{
+    // The view holds still while the press is handled; whatever the press
+    // leads to (a popup, a leg measured, a drag begun, a zoom), the end of
+    // the pause starts the build the view still needs.
+    const MapManager::DrawingPause pause(m_manager.get());
     m_surface->MapBitmap()->DisplayHint(0, 0, QString());
     if (button == Qt::LeftButton) {
         if (m_manager->GetDrawLayerLimit()) {
@@ -607,7 +624,7 @@ void TMapFramePanel::DefaultOnMapClickEvent(QObject *sender, Qt::MouseButton but
             SetMode(4);
             m_clickPoint = MapPoint(x, y);
             SetCursors(Qt::PointingHandCursor);
-            return;
+            return false;
         }
     } else if (button == Qt::MiddleButton) {
         m_clickPoint = MapPoint(x, y);
@@ -623,8 +640,7 @@ void TMapFramePanel::DefaultOnMapClickEvent(QObject *sender, Qt::MouseButton but
             Refresh();
         }
     }
-    if (OnMapClick)
-        OnMapClick(sender, button, shift, x, y);
+    return true;
 }
 
 void TMapFramePanel::DefaultOnMapMoveEvent(QObject *sender, Qt::KeyboardModifiers shift, int x, int y)
@@ -688,7 +704,6 @@ void TMapFramePanel::DefaultOnMapScrollEvent(QObject *, int x, int y)
 {
     if (!m_manager->IsMapLoaded())
         return;
-    m_surface->GetMapInterface()->StopDrawThread();
     DisableDisplay();
     m_manager->ScrollToRatio(x, y);
     UpdateScrollAndInfo();
@@ -822,21 +837,42 @@ void TMapFramePanel::Refresh()
 
 void TMapFramePanel::RefreshScale()
 {
-    // Down to a metre: at the deepest zooms even 50 m is longer than the
-    // strip, and a bar cut by its edge would give a wrong scale.
-    static const int distances[] = {1000000, 500000, 200000, 100000, 75000, 50000, 25000, 10000, 7500, 5000,
-                                    2500,    1000,   750,    500,    250,   100,   50,    25,    10,   5,
-                                    2,       1};
-    int metres = 1, length = m_manager->GetScaleBarLength(1);
+    // The longest bar, or as long as a strip squeezed below its least width
+    // shows whole (a window too narrow for it and what stands beside it).
+    const int longest = std::max(m_info->ScaleBarRoom(), kShortestScaleBar);
+    static const int distances[] = {1000000, 500000, 200000, 100000, 75000, 50000, 25000, 10000, 7500,
+                                    5000,    2500,   1000,   750,    500,    250,   100,   50};
     for (int d : distances) {
         const int l = m_manager->GetScaleBarLength(d);
-        if (l <= TMapInfoPanel::LongestScaleBar) {
-            metres = d;
-            length = l;
-            break;
+        if (l <= longest) {
+            m_info->SetScaleInfo(d, l);
+            return;
         }
     }
-    m_info->SetScaleInfo(metres, length);
+    // Shorter bars are measured from the unrounded length of a metre: a map
+    // unit is about a metre, and a bar counted in whole units would be as
+    // much as a unit off. The steps go on below a metre (0.5, 0.25, 0.1 m,
+    // then a tenth of each, and so on) until a bar fits the strip, so that
+    // the bar never runs past it and its text states what it stands for.
+    const double perMetre = m_manager->GetScaleBarPixelsPerMetre();
+    const auto fits = [&](double metres) {
+        const double l = metres * perMetre;
+        if (!(l <= longest))
+            return false;
+        m_info->SetScaleInfo(metres, int(l));
+        return true;
+    };
+    for (double d : {25.0, 10.0, 5.0, 2.0, 1.0})
+        if (fits(d))
+            return;
+    for (int places = 1; places <= 300; ++places) {
+        const double decade = std::pow(10.0, places);
+        for (double d : {5.0, 2.5, 1.0})
+            if (fits(d / decade))
+                return;
+    }
+    // A metre that cannot be measured: no bar.
+    m_info->SetScaleInfo(0, 0);
 }
 
 void TMapFramePanel::DefaultOnTimer()
@@ -983,15 +1019,20 @@ void TMapFramePanel::GoToChildMap()
 {
     if (!m_manager->IsMapLoaded())
         return;
-    m_surface->GetMapInterface()->StopDrawThread();
+    // The links are read with the view still. The pause ends before any
+    // dialog (the plans to choose from, the error of a map refused), so
+    // the view's build goes on behind it, and on every way out.
+    std::optional<MapManager::DrawingPause> pause(std::in_place, m_manager.get());
     MapList<MapText> children;
     m_surface->GetMapInterface()->GetChildMapsAt(children);
     if (children.empty()) {
+        pause.reset();
         Refresh();
         return;
     }
     MapText name = children.front();
     if (children.size() > 1) {
+        pause.reset();
         MapList<MapText> titles;
         m_manager->GetMapTitles(children, titles);
         TVclMapSelectPlanForm *chooser = m_dialogs->SelectPlanForm();
@@ -1000,7 +1041,9 @@ void TMapFramePanel::GoToChildMap()
             return;
         name = *MapListAdvance(children.begin(), chooser->selectedIndex);
     }
-    if (!m_manager->GoToChildMap(name, true))
+    const bool opened = m_manager->GoToChildMap(name, true);
+    pause.reset();
+    if (!opened)
         ErrorBox(QStringLiteral("Libmap*Message*MapNotLoaded"), m_manager->LastOpenError());
     Refresh();
 }

@@ -249,6 +249,9 @@ public:
 
 private:
     void SetMode(int mode);
+    // The mouse press on the map, with the view's drawing held meanwhile;
+    // false when OnMapClick is not to be fired (a drag begins).
+    bool HandleMapPress(Qt::MouseButton button, int x, int y);
     // The followed vehicle's trace colours and the colour factor given to
     // the view, with its drawing held meanwhile (a build reads both).
     void ApplyColours();

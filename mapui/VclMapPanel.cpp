@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QScrollBar>
 
+#include <utility>
+
 // ---------------------------------------------------------------- TMapBitmap
 
 TMapBitmap::TMapBitmap(QWidget *owner) : QWidget(owner)
@@ -40,8 +42,12 @@ void TMapBitmap::PaintMap(QPainter &dc)
     if (!m_view)
         return;
     Bind();
-    // While a build has drawn fewer than 5 layers the previous picture stays.
-    if (!(m_view->IsDrawThreadRunning() && m_view->GetLayersDrawn() < 5) || m_picture.size() != size()) {
+    // While a build has drawn fewer than 5 layers the previous picture stays,
+    // with its run-time layers, which the view draws only between builds.
+    // A drag shows no run-time layers: the view's last whole picture then
+    // follows the mouse also while a build starts.
+    const bool dragged = !(m_view->screen_info.drag_offset == MapPoint(0, 0));
+    if (!(m_view->IsDrawThreadRunning() && m_view->GetLayersDrawn() < 5) || dragged || m_picture.size() != size()) {
         QImage picture(std::max(1, width()), std::max(1, height()), QImage::Format_RGB32);
         picture.fill(palette().color(QPalette::Button));
         QPainter p(&picture);
@@ -166,7 +172,26 @@ void TMapBitmap::leaveEvent(QEvent *e)
 
 // ---------------------------------------------------------------- TMapPanel
 
-TMapPanel::TMapPanel(QWidget *owner) : QFrame(owner), m_view(std::make_unique<MapInterfaceWindowsNT>())
+namespace {
+TMapPanel::ViewCreator &ViewCreatorSlot()
+{
+    static TMapPanel::ViewCreator creator;
+    return creator;
+}
+
+std::unique_ptr<MapInterfaceWindowsNT> NewView()
+{
+    return ViewCreatorSlot() ? ViewCreatorSlot()() : std::make_unique<MapInterfaceWindowsNT>();
+}
+} // namespace
+
+TMapPanel::ViewCreator TMapPanel::SetViewCreator(ViewCreator creator)
+{
+    std::swap(creator, ViewCreatorSlot());
+    return creator;
+}
+
+TMapPanel::TMapPanel(QWidget *owner) : QFrame(owner), m_view(NewView())
 {
     m_bitmap = new TMapBitmap(this);
     // The view is bound at once, so that a map opened before the first
@@ -268,7 +293,10 @@ void TMapPanel::showEvent(QShowEvent *event)
 
 void TMapPanel::OnResizeMapPanel()
 {
-    m_view->StopDrawThread();
+    // The view holds still while the bitmap takes its new size; the rebuild
+    // at that size (or the build stopped, when the view is not bound yet)
+    // starts at the end of the pause.
+    m_view->StopDisplay();
     const int w = width(), h = height(), m = m_margin;
     if (m_visibleBars) {
         const int hh = m_horz->sizeHint().height();
@@ -283,6 +311,7 @@ void TMapPanel::OnResizeMapPanel()
     m_vert->setVisible(m_visibleBars);
     if (m_view->IsInitialised())
         m_view->SetOutput(MapRect{0, 0, std::max(1, m_bitmap->width()), std::max(1, m_bitmap->height())});
+    m_view->StartDisplay();
     if (OnMapResize)
         OnMapResize();
 }

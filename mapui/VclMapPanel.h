@@ -91,6 +91,11 @@ public:
     explicit TMapPanel(QWidget *owner = nullptr);
     ~TMapPanel() override;
 
+    // Every surface makes its view here; tests install a creator that makes
+    // a view whose drawing they can hold.
+    using ViewCreator = std::function<std::unique_ptr<MapInterfaceWindowsNT>()>;
+    static ViewCreator SetViewCreator(ViewCreator creator);
+
     MapInterfaceWindowsNT *GetMapInterface() const { return m_view.get(); }
     TMapBitmap *MapBitmap() const { return m_bitmap; }
     QScrollBar *HorzBar() const { return m_horz; }

@@ -35,7 +35,9 @@ struct HistoryMapHooks
     std::function<bool(TMapFramePanel *panel)> IsMapLoaded;
     // The panel's view is building its image (the replay waits for it).
     std::function<bool(TMapFramePanel *panel)> IsDrawing;
-    // Stops an image build in progress and waits for it.
+    // Stops an image build in progress and waits for it, for good: for a
+    // window that closes. A change of the map holds its drawing through the
+    // panels' DisableDisplay/EnableDisplay, which draw the map again.
     std::function<void(TMapFramePanel *panel)> StopDrawing;
     // Background colours of the trace point with that id (the "Linie" style).
     std::function<void(TMapFramePanel *panel, int id, int value, int first, int second)> SetTracePointBgkColors;

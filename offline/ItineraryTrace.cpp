@@ -21,6 +21,23 @@
 
 #include <algorithm>
 
+namespace {
+
+// Ends the maps' display hold of a trace on every way out.
+class DisplayHold
+{
+public:
+    explicit DisplayHold(MapPageControlPanelFactory *map) : m_map(map) {}
+    ~DisplayHold() { m_map->EnableDisplay(); }
+    DisplayHold(const DisplayHold &) = delete;
+    DisplayHold &operator=(const DisplayHold &) = delete;
+
+private:
+    MapPageControlPanelFactory *m_map;
+};
+
+} // namespace
+
 void TItineraryModule::LoadMap()
 {
     TMapFramePanel *panel = m_window ? m_window->MapPanel : nullptr;
@@ -57,9 +74,12 @@ void TItineraryModule::CreateTrace(bool centre)
     TMapFramePanel *panel = m_window->MapPanel;
     if (panel && hooks.IsMapLoaded && !hooks.IsMapLoaded(panel))
         return;
-    // 3. A new trace replaces the old one completely.
-    if (panel && hooks.StopDrawing)
-        hooks.StopDrawing(panel);
+    // 3. A new trace replaces the old one completely. The maps hold their
+    // drawing (the own-engine view's build stops) until the whole trace is
+    // in place, and the end of the hold draws them again whichever way the
+    // trace ends, also when no record is traced.
+    map->DisableDisplay();
+    const DisplayHold hold(map);
     map->ClearTrace();
     map->LogTrace(true);
     map->DisplayTrace(true);
@@ -77,7 +97,6 @@ void TItineraryModule::CreateTrace(bool centre)
     // Each record gives at most one point: the trace gets its room once,
     // instead of growing slice by slice through ever larger fresh blocks.
     map->ReserveTrace(size_t(AlarmDb.GetMaxId()));
-    map->DisableDisplay();
     if (centre) {
         map->SetCenterGps(walk.First(), true);
         if (panel)
@@ -96,8 +115,7 @@ void TItineraryModule::CreateTrace(bool centre)
     // 9.
     if (centre && panel)
         panel->ViewArea(walk.Min(), walk.Max());
-    // 10.
-    map->EnableDisplay();
+    // 10. The hold's end.
 }
 
 void TItineraryModule::MapInputSettingsChanged()

@@ -147,6 +147,10 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 };
 
+namespace ColumnFit {
+class UserResizes;
+}
+
 class RecordGridControl : public QObject, public IRecordTrackControl
 {
     Q_OBJECT
@@ -186,7 +190,8 @@ public:
 
 private:
     TItineraryModule *module() const;
-    // Widens the columns to their headings and texts while the grid has room.
+    // Widens the columns to their headings and texts while the grid has
+    // room; a column whose width the user set keeps it.
     void fitColumns();
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -197,4 +202,8 @@ private:
     // Raised while Refresh puts the current row back: no following, no hub.
     bool m_refreshing = false;
     int m_fittedWidth = -1;   // the viewport width the columns were last fitted to
+    // Per column, the width the user gave it by dragging its border; 0 for
+    // a column the fits size.
+    std::vector<int> m_userWidths;
+    ColumnFit::UserResizes *m_userResizes = nullptr; // the header's child
 };

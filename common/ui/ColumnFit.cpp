@@ -1,9 +1,11 @@
 #include "common/ui/ColumnFit.h"
 
 #include <QAbstractItemModel>
+#include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
@@ -141,7 +143,8 @@ Fitted Fit(QTableView *view, const std::vector<int> &bases, const Options &optio
     for (int c = 0; c < columns; ++c) {
         if (view->isColumnHidden(c))
             continue;
-        needs[size_t(c)] = ColumnNeed(view, c, options);
+        const bool kept = size_t(c) < options.kept.size() && options.kept[size_t(c)];
+        needs[size_t(c)] = kept ? 0 : ColumnNeed(view, c, options);
         // The header never makes a section narrower than its minimum.
         base[size_t(c)] = std::max(view->horizontalHeader()->minimumSectionSize(),
                                    size_t(c) < bases.size() ? bases[size_t(c)] : view->columnWidth(c));
@@ -153,7 +156,10 @@ Fitted Fit(QTableView *view, const std::vector<int> &bases, const Options &optio
     if (view->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && vertical && !vertical->isVisible()
         && view->verticalHeader()->length() > view->viewport()->height())
         room -= view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
-    std::vector<int> widths = Widths(needs, base, room, options.stretch, options.mayScroll);
+    // A kept column takes no room left over either.
+    const bool stretchKept = options.stretch >= 0 && size_t(options.stretch) < options.kept.size()
+                          && options.kept[size_t(options.stretch)];
+    std::vector<int> widths = Widths(needs, base, room, stretchKept ? -1 : options.stretch, options.mayScroll);
     for (int c = 0; c < columns; ++c)
         if (!view->isColumnHidden(c) && view->columnWidth(c) != widths[size_t(c)])
             view->setColumnWidth(c, widths[size_t(c)]);
@@ -193,7 +199,7 @@ void GrowthWatch::Arm(const std::vector<Column> &columns, int room, int slack)
         w.width = columns[i].width;
         w.extra = columns[i].extra;
         w.need = std::max(columns[i].need, same ? m_columns[i].outgrownNeed : 0);
-        w.limit = std::max(w.width, w.need);
+        w.limit = columns[i].kept ? kKeptLimit : std::max(w.width, w.need);
     }
     m_columns = std::move(watched);
     m_room = room;
@@ -211,6 +217,7 @@ void GrowthWatch::Arm(const QTableView *view, const Fitted &fitted, const Option
         columns[c].width = fitted.widths[c];
         columns[c].need = fitted.needs[c];
         columns[c].extra = options.padding + (c < options.extra.size() ? options.extra[c] : 0);
+        columns[c].kept = c < options.kept.size() && options.kept[c];
     }
     Arm(columns, fitted.room, slack);
 }
@@ -227,11 +234,11 @@ void GrowthWatch::SetWidth(int column, int width)
 {
     if (!m_armed || column < 0 || size_t(column) >= m_columns.size())
         return;
-    // A column narrowed below its texts is not widened again for them; only
-    // a text wider than those brings a fit.
+    // The user's width stays whatever the column's texts need: none of
+    // them brings a fit.
     Watched &w = m_columns[size_t(column)];
     w.width = width;
-    w.limit = std::max(width, w.need);
+    w.limit = kKeptLimit;
     Update();
 }
 
@@ -260,7 +267,7 @@ void GrowthWatch::Check(int column, const QString &text)
         }
         estimate += face.advance[u];
     }
-    if (known && estimate <= (long long)(w.limit + m_slack - w.extra) * kUnit)
+    if (known && estimate <= ((long long)w.limit + m_slack - w.extra) * kUnit)
         return;
     const int need = face.metrics.horizontalAdvance(text) + w.extra;
     if (need <= w.limit)
@@ -268,6 +275,42 @@ void GrowthWatch::Check(int column, const QString &text)
     w.outgrownNeed = std::max(w.outgrownNeed, need);
     m_outgrown = true;
     m_watching = false;
+}
+
+// ---------------------------------------------------------------- the user's widths
+
+UserResizes::UserResizes(QHeaderView *header, std::function<void(int section, int width)> sized)
+    : QObject(header), m_sized(std::move(sized))
+{
+    // The header takes its mouse on its viewport.
+    header->viewport()->installEventFilter(this);
+    connect(header, &QHeaderView::sectionResized, this, [this](int section, int, int width) {
+        if (m_pressed && m_program == 0 && m_sized)
+            m_sized(section, width);
+    });
+}
+
+bool UserResizes::eventFilter(QObject *watched, QEvent *event)
+{
+    // The header sizes its sections under the left button only.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            m_pressed = true;
+        break;
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+        // A release that went elsewhere ends the press at the next move.
+        m_pressed = static_cast<QMouseEvent *>(event)->buttons().testFlag(Qt::LeftButton);
+        break;
+    case QEvent::Hide:
+        m_pressed = false;
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace ColumnFit

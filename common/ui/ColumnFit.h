@@ -12,17 +12,25 @@
 // their needs up to that width and the view scrolls. A view that should not
 // scroll for it (widths the user set) keeps strictly to the room instead.
 //
+// A column whose width the user set is kept at it (Options::kept): its
+// texts neither widen nor narrow it. UserResizes tells the widths the user
+// gives a view's columns from those the program sets.
+//
 // Widths() is the plain rule; Fit() measures a view's model and applies it.
 // GrowthWatch tells a view whose texts keep changing (a live table) when a
 // new text has outgrown its column, so that it is fitted again only then.
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QObject>
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <vector>
 
+class QEvent;
+class QHeaderView;
 class QTableView;
 
 namespace ColumnFit {
@@ -54,6 +62,10 @@ struct Options
     // Extra pixels a column needs besides its widest text (a picture drawn
     // before the text); indexed by column, missing entries are 0.
     std::vector<int> extra;
+    // Columns kept at their base whatever their texts need (widths the user
+    // set); indexed by column, missing entries are false. Their texts are
+    // not measured.
+    std::vector<bool> kept;
 };
 
 // What one column of the view needs: the widest of its measured texts (each
@@ -67,7 +79,8 @@ int ColumnNeed(const QTableView *view, int column, const Options &options = {});
 QFont TextFont(const QTableView *view, int column, const Options &options = {});
 
 // What a fit found and left: per column the need and the width set (0 for
-// a hidden column), and the room the columns were fitted to.
+// a hidden column; the need is 0 for a kept one), and the room the columns
+// were fitted to.
 struct Fitted
 {
     std::vector<int> needs;
@@ -76,8 +89,8 @@ struct Fitted
 };
 
 // Measures every column of the view and sets the widths of Widths() for the
-// room its viewport has now. bases: one per column; missing entries are the
-// column's present width.
+// room its viewport has now; a kept column gets its base. bases: one per
+// column; missing entries are the column's present width.
 Fitted Fit(QTableView *view, const std::vector<int> &bases, const Options &options = {});
 
 // Whether texts written into a view's columns after a fit have outgrown
@@ -88,7 +101,8 @@ Fitted Fit(QTableView *view, const std::vector<int> &bases, const Options &optio
 // too and fits as that did); a text outgrows its column when it needs
 // more than both the column's width and the widest need the column had at
 // the fit (a column the fit had to cut stays quiet for texts no longer than
-// those it cut). Nothing is looked at while the columns fill the room (no
+// those it cut). A kept column (a width the user set) takes every text, as
+// no fit widens it. Nothing is looked at while the columns fill the room (no
 // fit could widen one), nor after a text has outgrown its column until the
 // watch is armed again by the next fit: a busy moment costs a flag test per
 // text and at most one fit.
@@ -106,16 +120,19 @@ public:
         int width = 0;  // the width the fit left it
         int need = 0;   // what its texts needed at the fit
         int extra = 0;  // pixels besides the text (the cell's padding)
+        bool kept = false; // its width is kept whatever its texts need
     };
     // Starts watching the columns of a fit to room pixels. A text may need
     // up to slack pixels more than its column's limit and still count as
     // fitting (a part of the padding it may take).
     void Arm(const std::vector<Column> &columns, int room, int slack = 0);
-    // The same for a view's fit: fonts from TextFont, extra = the padding.
+    // The same for a view's fit: fonts from TextFont, extra = the padding,
+    // the kept columns of the options.
     void Arm(const QTableView *view, const Fitted &fitted, const Options &options, int slack = 0);
     // Stops watching until armed again (the view's columns changed).
     void Disarm();
-    // A column's width changed outside a fit (the user dragged its border).
+    // The user set a column's width (dragged its border): it is kept from
+    // now on, and its texts bring no fit.
     void SetWidth(int column, int width);
 
     // Whether Check has anything to look at: armed, the columns short of
@@ -140,10 +157,13 @@ private:
         int face = 0;
         int width = 0;
         int need = 0;         // at the fit, or of a text that outgrew it then
-        int limit = 0;        // the widest need that still fits: max(width, need)
+        int limit = 0;        // the widest need that still fits: max(width, need), or kKeptLimit
         int extra = 0;
         int outgrownNeed = 0; // the widest need of a text that outgrew the column
     };
+    // The limit of a kept column: every text fits it (with room for the
+    // slack and the padding in int arithmetic).
+    static constexpr int kKeptLimit = 1 << 28;
     int FaceOf(const QFont &font);
     void Update();
 
@@ -154,6 +174,47 @@ private:
     bool m_armed = false;
     bool m_outgrown = false;
     bool m_watching = false;
+};
+
+// Tells the widths the user gives a header's sections from those the
+// program sets. A section resized while the left mouse button is down on the
+// header (a drag of its border, a double click on the border that fits it
+// to its texts) is the user's, unless the program resizes it meanwhile in
+// a ProgramSizing scope (a fit that a double click on a heading brings).
+// sized(section, width) is called for each of the user's resizes.
+class UserResizes : public QObject
+{
+public:
+    UserResizes(QHeaderView *header, std::function<void(int section, int width)> sized);
+
+    // While one lives, every resize is the program's.
+    class ProgramSizing
+    {
+    public:
+        explicit ProgramSizing(UserResizes *resizes) : m_resizes(resizes)
+        {
+            if (m_resizes)
+                ++m_resizes->m_program;
+        }
+        ~ProgramSizing()
+        {
+            if (m_resizes)
+                --m_resizes->m_program;
+        }
+        ProgramSizing(const ProgramSizing &) = delete;
+        ProgramSizing &operator=(const ProgramSizing &) = delete;
+
+    private:
+        UserResizes *m_resizes;
+    };
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::function<void(int, int)> m_sized;
+    bool m_pressed = false;
+    int m_program = 0;
 };
 
 } // namespace ColumnFit

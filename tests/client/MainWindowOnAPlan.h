@@ -12,6 +12,7 @@
 #include "tests/support/map/SettleMapPanel.h"
 #include "tools/mapgen/MapGen.h"
 
+#include <QString>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,6 +37,9 @@ public:
         WinRegistry::WriteString(ClientStartup::ClientKey, QStringLiteral("MapDir"), m_maps.path());
         WinRegistry::WriteString(ClientStartup::ClientKey, QStringLiteral("MapFile"), QStringLiteral("miasto.map"));
     }
+
+    // The plan's folder, where a test may put other plans.
+    QString Folder() const { return m_maps.path(); }
 
 private:
     QTemporaryDir m_maps;

@@ -300,7 +300,7 @@ TEST_P(CommandItems, SendWhatTheItemSaysAfterItsQuestions)
 
     DeviceCommands::Execute(c.command, kObject);
 
-    ExpectBoxes(c.boxes);
+    ASSERT_NO_FATAL_FAILURE(ExpectBoxes(c.boxes));
     if (c.hex)
         EXPECT_EQ(SentBody(), Body(QString::fromLatin1(c.hex)));
     else if (c.text)
@@ -356,7 +356,7 @@ TEST_F(Commands, MonitoringSendsTheDialogsFrequencyAndCount)
     DeviceCommands::Execute(Command::Monitoring, kObject);
     EXPECT_TRUE(*ran);
     EXPECT_EQ(SentBody(), Body(TextRecord(G, "MO 005 012")));
-    ExpectBoxes({kAccepted});
+    ASSERT_NO_FATAL_FAILURE(ExpectBoxes({kAccepted}));
 }
 
 TEST_F(Commands, MonitoringCancelledOrForAUnitOfNoKindSendsNothing)
@@ -386,12 +386,12 @@ TEST_F(Commands, NotSignedInShowsTheNoticeAndSendsNothing)
     Connection().Stop();
 
     DeviceCommands::Execute(Command::SetOffAlarm, kObject);
-    ExpectBoxes({kNotSignedIn});
+    ASSERT_NO_FATAL_FAILURE(ExpectBoxes({kNotSignedIn}));
     EXPECT_EQ(m_prompt.last().caption, QStringLiteral("Błąd"));
 
     m_prompt.clear();
     EXPECT_FALSE(DeviceCommands::SendDeviceCommand(kObject, CommandDesc::CreateText(G, QStringLiteral("2"))));
-    ExpectBoxes({kNotSignedIn});
+    ASSERT_NO_FATAL_FAILURE(ExpectBoxes({kNotSignedIn}));
     EXPECT_TRUE(m_server.requests(QStringLiteral("SENDCOMMAND")).isEmpty());
 }
 
@@ -443,7 +443,7 @@ TEST_F(Commands, LinkLostBeforeTheAnswerIsNoAcceptance)
         m_server.stop();
     });
     DeviceCommands::Execute(Command::SetOffAlarm, kObject);
-    ExpectBoxes({kCommError});
+    ASSERT_NO_FATAL_FAILURE(ExpectBoxes({kCommError}));
     EXPECT_EQ(m_server.requests(QStringLiteral("SENDCOMMAND")).size(), 1);
 }
 

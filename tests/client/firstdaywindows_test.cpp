@@ -13,6 +13,7 @@
 #include "common/ui/ChooseDateForm.h"
 #include "common/ui/SmartWindow.h"
 #include "offline/DriverTrackDlg.h"
+#include "records/CSObjectData.h"
 #include "records/PrvOrvelProperties.h"
 #include "tests/client/SignedInServer.h"
 #include "tests/support/CutTexts.h"
@@ -63,11 +64,11 @@ class FirstDayWindows : public SignedInServer
 TEST_F(FirstDayWindows, DateChooserColumnChooserAndInputsOnTheMap)
 {
     TChooseDateForm date;
-    CheckBothSizes(date, QStringLiteral("date-chooser"));
+    ASSERT_NO_FATAL_FAILURE(CheckBothSizes(date, QStringLiteral("date-chooser")));
     TCSGroupColumnsForm columns;
-    CheckBothSizes(columns, QStringLiteral("column-chooser"));
+    ASSERT_NO_FATAL_FAILURE(CheckBothSizes(columns, QStringLiteral("column-chooser")));
     TInputMapVisualizerForm inputs;
-    CheckBothSizes(inputs, QStringLiteral("inputs-on-map"));
+    ASSERT_NO_FATAL_FAILURE(CheckBothSizes(inputs, QStringLiteral("inputs-on-map")));
 }
 
 TEST_F(FirstDayWindows, ObjectDataAndInputConfiguration)
@@ -111,7 +112,7 @@ TEST_F(FirstDayWindows, DriverTrips)
     ASSERT_NE(window, nullptr);
     ASSERT_GT(window->TrackGrid->rowCount(), 4);
     window->showNormal();
-    CheckBothSizes(*window, QStringLiteral("driver-trips"));
+    ASSERT_NO_FATAL_FAILURE(CheckBothSizes(*window, QStringLiteral("driver-trips")));
     window->close();
 }
 

@@ -158,7 +158,7 @@ TEST(FleetPagesAtExit, ThePasswordPageGoesWithTheProgram)
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=FleetPagesExitChild.Run")});
-    ASSERT_TRUE(child.waitForStarted(5000));
+    ASSERT_TRUE(child.waitForStarted(TestEnv::StartUpMs));
     ASSERT_TRUE(child.waitForFinished(60000));
     const QByteArray out = child.readAllStandardOutput();
     ASSERT_TRUE(out.contains("page ")) << out.toStdString();

@@ -113,7 +113,7 @@ class HistoryRequestsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        loadLanguageFile();
+        ASSERT_NO_FATAL_FAILURE(loadLanguageFile());
         GpsTimeCorrection = 0;
         AlarmDatabaseSettings settings;
         settings.setRecordDelStatus = [this](int64_t id, int status) {
@@ -246,7 +246,7 @@ class HistoryDownload : public HistoryRequestsTest, public ::testing::WithParamI
 TEST_P(HistoryDownload, FillsTheWindowsDatabasesWithWhatTheServerSent)
 {
     const DownloadCase &c = GetParam();
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     GpsTimeCorrection = c.correctionHours;
     const double correction = c.correctionHours / 24.0;
     const double utcFrom = dayTime(c.day, c.utcFromHour);
@@ -332,7 +332,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(HistoryRequestsTest, PeriodEndingInTheFutureIsAskedInFullAndShownUntilNow)
 {
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     const double from = TextUtil::Now() - 0.5;
     const double to = from + 2.0;
     m_history->ShowHistory(101, from, to);
@@ -348,7 +348,7 @@ TEST_F(HistoryRequestsTest, PeriodEndingInTheFutureIsAskedInFullAndShownUntilNow
 
 TEST_F(HistoryRequestsTest, RefusesPeriodsOverSeventyFiveDays)
 {
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     const double to = dayTime(QDate::currentDate(), 0);
     const double oneSecond = 1.0 / 86400;
 
@@ -373,7 +373,7 @@ TEST_F(HistoryRequestsTest, RefusesPeriodsOverSeventyFiveDays)
 
 TEST_F(HistoryRequestsTest, ReusesTheObjectsWindowAndKeepsOneMenuItem)
 {
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     const QDate day = QDate::currentDate().addDays(-2);
     m_history->ShowHistory(101, dayTime(day, 8), dayTime(day, 10));
     TCSOfflineForm *first = m_history->FindHistoryWindow(kTruck);
@@ -397,7 +397,7 @@ TEST_F(HistoryRequestsTest, ReusesTheObjectsWindowAndKeepsOneMenuItem)
 
 TEST_F(HistoryRequestsTest, ClosingWindowsRemovesTheirItemsAndTheLastDisablesTheMenu)
 {
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     const QDate day = QDate::currentDate().addDays(-2);
     m_history->ShowHistory(101, dayTime(day, 8), dayTime(day, 9));
     m_history->ShowHistory(102, dayTime(day, 8), dayTime(day, 9));
@@ -438,7 +438,7 @@ TEST_F(HistoryRequestsTest, ClosingWindowsRemovesTheirItemsAndTheLastDisablesThe
 
 TEST_F(HistoryRequestsTest, AListedWindowDestroyedWithoutClosingLeavesTheList)
 {
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     const QDate day = QDate::currentDate().addDays(-2);
     m_history->ShowHistory(101, dayTime(day, 8), dayTime(day, 9));
     delete m_history->FindHistoryWindow(kTruck);
@@ -473,7 +473,7 @@ class HistoryDownloadFailure : public HistoryRequestsTest, public ::testing::Wit
 TEST_P(HistoryDownloadFailure, ShowsTheStepsMessageAndLeavesNoWindow)
 {
     const FailureCase &c = GetParam();
-    connect({QStringLiteral("--silent"), QString::fromLatin1(c.silentRequest)});
+    ASSERT_NO_FATAL_FAILURE(connect({QStringLiteral("--silent"), QString::fromLatin1(c.silentRequest)}));
     // With a version text the store's object data is not asked for, so the
     // one OBJDATA is the history's own.
     ObjectDataStore.GetOrCreateObject(101).Version = QStringLiteral("1301200205000720081125");
@@ -502,7 +502,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, HistoryDownloadFailure,
 
 TEST_F(HistoryRequestsTest, FailedReloadKeepsTheListedWindowAndItsData)
 {
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     const QDate day = QDate::currentDate().addDays(-2);
     m_history->ShowHistory(101, dayTime(day, 8), dayTime(day, 9));
     TCSOfflineForm *window = m_history->FindHistoryWindow(kTruck);
@@ -537,7 +537,7 @@ TEST_F(HistoryRequestsTest, FailedReloadKeepsTheListedWindowAndItsData)
 TEST_F(HistoryRequestsTest, NotSignedInEveryCommandShowsTheNoticeAndSendsNothing)
 {
     // The server takes the connection but never answers LOGIN.
-    connect({QStringLiteral("--silent"), QStringLiteral("LOGIN")}, false);
+    ASSERT_NO_FATAL_FAILURE(connect({QStringLiteral("--silent"), QStringLiteral("LOGIN")}, false));
     ASSERT_FALSE(m_conn->IsSignedIn());
     bool chooserShown = false;
     m_history->SetChooserRunner([&](TFileOpenForm &) {
@@ -594,7 +594,7 @@ TEST_F(HistoryRequestsTest, NotSignedInEveryCommandShowsTheNoticeAndSendsNothing
 
 TEST_F(HistoryRequestsTest, DeletingAndRestoringSendsTheStatusOnceAndTheServerKeepsIt)
 {
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     const QDate day = QDate::currentDate().addDays(-2);
     m_history->ShowHistory(101, dayTime(day, 8), dayTime(day, 9));
     TItineraryModule *module = moduleOf(kTruck);
@@ -622,7 +622,7 @@ TEST_F(HistoryRequestsTest, DeletingAndRestoringSendsTheStatusOnceAndTheServerKe
 
 TEST_F(HistoryRequestsTest, DeletingWhileTheLinkIsDownLeavesTheRecordAndShowsBothMessages)
 {
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     const QDate day = QDate::currentDate().addDays(-2);
     m_history->ShowHistory(101, dayTime(day, 8), dayTime(day, 9));
     TItineraryModule *module = moduleOf(kTruck);
@@ -710,8 +710,9 @@ class RecordMark : public HistoryRequestsTest, public ::testing::WithParamInterf
 TEST_P(RecordMark, FollowsTheServersConfirmation)
 {
     const MarkCase &c = GetParam();
-    connect(c.failure == Failure::None ? QStringList()
-                                       : QStringList{QStringLiteral("--silent"), QStringLiteral("SET_DEL_STATUS")});
+    ASSERT_NO_FATAL_FAILURE(connect(c.failure == Failure::None
+                                        ? QStringList()
+                                        : QStringList{QStringLiteral("--silent"), QStringLiteral("SET_DEL_STATUS")}));
     const QDate day = QDate::currentDate().addDays(-2);
     m_history->ShowHistory(101, dayTime(day, 8), dayTime(day, 9));
     TCSOfflineForm *window = m_history->FindHistoryWindow(kTruck);
@@ -806,7 +807,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(HistoryRequestsTest, HistoryCommandRaisesAnOpenWindowWithoutAskingForAPeriod)
 {
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     const QDate day = QDate::currentDate().addDays(-2);
     m_history->ShowHistory(101, dayTime(day, 8), dayTime(day, 9));
     TCSOfflineForm *window = m_history->FindHistoryWindow(kTruck);
@@ -829,7 +830,7 @@ TEST_F(HistoryRequestsTest, HistoryCommandRaisesAnOpenWindowWithoutAskingForAPer
 
 TEST_F(HistoryRequestsTest, HistoryCommandAsksForTheObjectAndDownloadsItsHistory)
 {
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     QString preselected;
     QList<int> results{int(QDialog::Rejected), int(QDialog::Accepted)};
     m_history->SetChooserRunner([&](TFileOpenForm &chooser) {
@@ -852,7 +853,7 @@ TEST_F(HistoryRequestsTest, HistoryCommandAsksForTheObjectAndDownloadsItsHistory
 // vehicle row of a driver's trips.
 TEST_F(HistoryRequestsTest, EveryHistoryRoadEndsInALoadedHistoryWindow)
 {
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     m_privileges[0] = 0x80;
     m_history->SetChooserRunner([&](TFileOpenForm &chooser) {
         chooser.OpenTypePageControl->setCurrentWidget(chooser.NumDaysTabSheet);
@@ -934,7 +935,7 @@ class DriverHistory : public HistoryRequestsTest, public ::testing::WithParamInt
 TEST_P(DriverHistory, DownloadsTheDriversTripsIntoANewWindow)
 {
     const DriverCase &c = GetParam();
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     ASSERT_TRUE(m_conn->LoadDrivers());
     GpsTimeCorrection = 1.0;
     const QDate day = QDate::currentDate().addDays(-2);
@@ -966,7 +967,7 @@ INSTANTIATE_TEST_SUITE_P(Drivers, DriverHistory,
 
 TEST_F(HistoryRequestsTest, DriverHistoryCommandRelabelsTheChooserForDrivers)
 {
-    connect();
+    ASSERT_NO_FATAL_FAILURE(connect());
     ASSERT_TRUE(m_conn->LoadDrivers());
     QStringList labels;
     QStringList boxes;

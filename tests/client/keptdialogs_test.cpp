@@ -83,7 +83,8 @@ TEST(KeptClientDialogs, EachShowingStartsAtTheFirstFieldWithOkForEnter)
         EXPECT_EQ(second.focusWidget, c.firstField)
             << c.legend << ": the focus was on " << second.focus.toStdString();
         EXPECT_EQ(second.defaultButton, c.okButton ? c.okButton->objectName() : QString()) << c.legend;
-        if (c.okButton)
+        if (c.okButton) {
             EXPECT_EQ(c.dialog->result(), 1) << c.legend << ": Enter is OK";
+        }
     }
 }

@@ -102,8 +102,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        writeScript("companion.sh", kStandIn);
-        writeScript("stubborn.sh", kStubborn);
+        ASSERT_NO_FATAL_FAILURE(writeScript("companion.sh", kStandIn));
+        ASSERT_NO_FATAL_FAILURE(writeScript("stubborn.sh", kStubborn));
     }
 
     void writeScript(const char *name, const char *text)
@@ -155,9 +155,9 @@ class LauncherRun : public Launcher, public ::testing::WithParamInterface<RunCas
 TEST_P(LauncherRun, StartsTheProgramWithTheCredentials)
 {
     const RunCase &c = GetParam();
-    install(CSGroupPluginManager::RulesKey, QStringLiteral("companion.sh"));
-    install(CSGroupPluginManager::ReportKey, QStringLiteral("companion.sh"));
-    install(CSGroupPluginManager::AdminKey, QStringLiteral("companion.sh"));
+    ASSERT_NO_FATAL_FAILURE(install(CSGroupPluginManager::RulesKey, QStringLiteral("companion.sh")));
+    ASSERT_NO_FATAL_FAILURE(install(CSGroupPluginManager::ReportKey, QStringLiteral("companion.sh")));
+    ASSERT_NO_FATAL_FAILURE(install(CSGroupPluginManager::AdminKey, QStringLiteral("companion.sh")));
     m_main.rowObject = c.rowObject;
     m_main.group = c.group;
 
@@ -212,7 +212,7 @@ TEST_F(Launcher, CommandLineTexts)
 
 TEST_F(Launcher, OnlyTheReportProgramInstalled)
 {
-    install(CSGroupPluginManager::ReportKey, QStringLiteral("companion.sh"));
+    ASSERT_NO_FATAL_FAILURE(install(CSGroupPluginManager::ReportKey, QStringLiteral("companion.sh")));
     CSGroupPluginManager launcher;
     launcher.Init(m_main.hooks());
     EXPECT_TRUE(launcher.HasReportProgram());
@@ -239,8 +239,8 @@ TEST_F(Launcher, OnlyTheReportProgramInstalled)
 
 TEST_F(Launcher, RulesProgramTakesOverTheRuleItems)
 {
-    install(CSGroupPluginManager::RulesKey, QStringLiteral("companion.sh"));
-    install(CSGroupPluginManager::AdminKey, QStringLiteral("companion.sh"));
+    ASSERT_NO_FATAL_FAILURE(install(CSGroupPluginManager::RulesKey, QStringLiteral("companion.sh")));
+    ASSERT_NO_FATAL_FAILURE(install(CSGroupPluginManager::AdminKey, QStringLiteral("companion.sh")));
     CSGroupPluginManager launcher;
     launcher.Init(m_main.hooks());
     launcher.SetCredentials(QStringLiteral("demo"), QStringLiteral("dispatcher"), QStringLiteral("demo"));
@@ -274,7 +274,7 @@ TEST_F(Launcher, RulesProgramTakesOverTheRuleItems)
 
 TEST_F(Launcher, AProgramThatCannotStartIsIgnored)
 {
-    install(CSGroupPluginManager::ReportKey, QStringLiteral("missing.sh"));
+    ASSERT_NO_FATAL_FAILURE(install(CSGroupPluginManager::ReportKey, QStringLiteral("missing.sh")));
     CSGroupPluginManager launcher;
     launcher.Init(m_main.hooks());
     launcher.RunReportProgram(nullptr);
@@ -286,8 +286,8 @@ TEST_F(Launcher, AProgramThatCannotStartIsIgnored)
 
 TEST_F(Launcher, DestroyingTheLauncherEndsEveryStartedProgram)
 {
-    install(CSGroupPluginManager::ReportKey, QStringLiteral("companion.sh"));
-    install(CSGroupPluginManager::AdminKey, QStringLiteral("stubborn.sh"));
+    ASSERT_NO_FATAL_FAILURE(install(CSGroupPluginManager::ReportKey, QStringLiteral("companion.sh")));
+    ASSERT_NO_FATAL_FAILURE(install(CSGroupPluginManager::AdminKey, QStringLiteral("stubborn.sh")));
     QList<qint64> pids;
     {
         CSGroupPluginManager launcher;

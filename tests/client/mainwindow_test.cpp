@@ -103,7 +103,7 @@ TEST(MainWindowSettings, RegistryValuesAndTheirDefaults)
     for (const Case &c : cases) {
         TestEnv::RegistrySandbox sandbox;
         for (const auto &[name, value] : c.values)
-            WriteValue(ClientRegistryKey, name, value);
+            ASSERT_NO_FATAL_FAILURE(WriteValue(ClientRegistryKey, name, value));
         const CSGroupSettings s = CSGroupSettings::Read(ClientRegistryKey, tz);
         EXPECT_EQ(s.SampleDiffTime, c.sampleDiffTime) << c.legend;
         EXPECT_EQ(s.MinFuelFillings, c.minFuel) << c.legend;
@@ -126,7 +126,7 @@ TEST(MainWindowSettings, BuiltInWidthsFollowTheFont)
         << "a small font never shrinks the design";
 
     TestEnv::RegistrySandbox sandbox;
-    WriteValue(ClientRegistryKey + QStringLiteral("\\COLUMNS"), "ObjColWidth11", 55);
+    ASSERT_NO_FATAL_FAILURE(WriteValue(ClientRegistryKey + QStringLiteral("\\COLUMNS"), "ObjColWidth11", 55));
     const CSGroupSettings s = CSGroupSettings::Read(ClientRegistryKey, 0, &metrics);
     EXPECT_GE(s.ColumnWidth[CSGroupColControl::GpsTime], metrics.horizontalAdvance(QStringLiteral("2026-12-13 01:11:16")));
     EXPECT_GE(s.ColumnWidth[CSGroupColControl::Fuel], metrics.horizontalAdvance(QStringLiteral("Paliwo")));
@@ -138,6 +138,48 @@ TEST(MainWindowSettings, BuiltInWidthsFollowTheFont)
         columns += s.ColumnWidth[n];
     EXPECT_GE(s.ObjPanelWidth, columns) << "the panel holds the columns it starts with";
     EXPECT_EQ(CSGroupSettings::Read(ClientRegistryKey, 0).ObjPanelWidth, 358) << "without a font, the design";
+}
+
+// Beside a stored width, its mark tells whether the user set it: the
+// table's own width (marked 1) grows with its texts in the next window, the
+// user's (marked 0, or stored by an earlier version without a mark) stays.
+TEST(MainWindowSettings, WhoseTheStoredWidthsAre)
+{
+    const QString columns = ClientRegistryKey + QStringLiteral("\\COLUMNS");
+    const struct
+    {
+        const char *legend;
+        QVariant width, mark; // invalid: not stored
+        bool byUser;
+    } cases[] = {
+        {"nothing stored", {}, {}, false},
+        {"a width without a mark", 60, {}, true},
+        {"a width marked as the user's", 60, 0, true},
+        {"a width marked as the table's own", 60, 1, false},
+        {"a mark without a width", {}, 0, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        TestEnv::RegistrySandbox sandbox;
+        if (c.width.isValid())
+            WriteValue(columns, "ObjColWidth3", c.width);
+        if (c.mark.isValid())
+            WriteValue(columns, "ObjColAutoWidth3", c.mark);
+        const CSGroupSettings s = CSGroupSettings::Read(ClientRegistryKey, 0);
+        EXPECT_EQ(s.ColumnWidthByUser[CSGroupColControl::Name], c.byUser);
+        EXPECT_EQ(s.ColumnWidth[CSGroupColControl::Name], c.width.isValid() ? 60 : 100);
+        EXPECT_FALSE(s.ColumnWidthByUser[CSGroupColControl::GpsTime]);
+    }
+
+    // What the close writes reads back the same.
+    TestEnv::RegistrySandbox sandbox;
+    CSGroupSettings::WriteColumnWidths(ClientRegistryKey, {{CSGroupColControl::Name, 70, true},
+                                                           {CSGroupColControl::City, 140, false}});
+    const CSGroupSettings s = CSGroupSettings::Read(ClientRegistryKey, 0);
+    EXPECT_EQ(s.ColumnWidth[CSGroupColControl::Name], 70);
+    EXPECT_TRUE(s.ColumnWidthByUser[CSGroupColControl::Name]);
+    EXPECT_EQ(s.ColumnWidth[CSGroupColControl::City], 140);
+    EXPECT_FALSE(s.ColumnWidthByUser[CSGroupColControl::City]);
 }
 
 TEST(MainWindowSettings, LeadingIntegerOfAText)
@@ -154,17 +196,17 @@ TEST(MainWindowSettings, LeadingIntegerOfAText)
 TEST(MainWindow, ConstructionPublishesTheSettings)
 {
     TestEnv::RegistrySandbox sandbox;
-    WriteValue(ClientRegistryKey, "SampleDiffTime", "6");
-    WriteValue(ClientRegistryKey, "MinFuelFillings", "15");
-    WriteValue(ClientRegistryKey, "AnimationDelay", "120");
-    WriteValue(ClientRegistryKey, "AutoGpsTimeCorection", false);
-    WriteValue(ClientRegistryKey, "ManualGpsTimeCorection", "2");
-    WriteValue(ClientRegistryKey, "MapVisualizeInput1", 3);
-    WriteValue(ClientRegistryKey, "MapVisualizeInput2", 5);
-    WriteValue(ClientRegistryKey, "MapIconType", 0);
-    WriteValue(ClientRegistryKey, "RemindAlarmSound", "/sounds/remind.wav");
-    WriteValue(ClientRegistryKey, "AlarmSoundEnabled", false);
-    WriteValue(ClientRegistryKey, "DateFormatString", "dd.mm.yyyy");
+    ASSERT_NO_FATAL_FAILURE(WriteValue(ClientRegistryKey, "SampleDiffTime", "6"));
+    ASSERT_NO_FATAL_FAILURE(WriteValue(ClientRegistryKey, "MinFuelFillings", "15"));
+    ASSERT_NO_FATAL_FAILURE(WriteValue(ClientRegistryKey, "AnimationDelay", "120"));
+    ASSERT_NO_FATAL_FAILURE(WriteValue(ClientRegistryKey, "AutoGpsTimeCorection", false));
+    ASSERT_NO_FATAL_FAILURE(WriteValue(ClientRegistryKey, "ManualGpsTimeCorection", "2"));
+    ASSERT_NO_FATAL_FAILURE(WriteValue(ClientRegistryKey, "MapVisualizeInput1", 3));
+    ASSERT_NO_FATAL_FAILURE(WriteValue(ClientRegistryKey, "MapVisualizeInput2", 5));
+    ASSERT_NO_FATAL_FAILURE(WriteValue(ClientRegistryKey, "MapIconType", 0));
+    ASSERT_NO_FATAL_FAILURE(WriteValue(ClientRegistryKey, "RemindAlarmSound", "/sounds/remind.wav"));
+    ASSERT_NO_FATAL_FAILURE(WriteValue(ClientRegistryKey, "AlarmSoundEnabled", false));
+    ASSERT_NO_FATAL_FAILURE(WriteValue(ClientRegistryKey, "DateFormatString", "dd.mm.yyyy"));
 
     TCSGroupForm form;
     EXPECT_EQ(SampleDiffTime, 6);
@@ -354,11 +396,11 @@ TEST(MainWindow, EmptyRegistryGivesTheDesignLayoutInTheProgramsFont)
 TEST(MainWindow, StoredColumnsAndTheAlwaysHiddenStreet)
 {
     TestEnv::RegistrySandbox sandbox;
-    WriteValue(kColumnsKey, "ObjColVisible12", 1);
-    WriteValue(kColumnsKey, "ObjColVisible4", 1);
-    WriteValue(kColumnsKey, "ObjColWidth4", 140);
-    WriteValue(kColumnsKey, "ObjColVisible7", 0);
-    WriteValue(kColumnsKey, "ObjColWidth11", 90);
+    ASSERT_NO_FATAL_FAILURE(WriteValue(kColumnsKey, "ObjColVisible12", 1));
+    ASSERT_NO_FATAL_FAILURE(WriteValue(kColumnsKey, "ObjColVisible4", 1));
+    ASSERT_NO_FATAL_FAILURE(WriteValue(kColumnsKey, "ObjColWidth4", 140));
+    ASSERT_NO_FATAL_FAILURE(WriteValue(kColumnsKey, "ObjColVisible7", 0));
+    ASSERT_NO_FATAL_FAILURE(WriteValue(kColumnsKey, "ObjColWidth11", 90));
     TCSGroupForm form;
     const QList<std::pair<int, int>> expected = {
         {0, 20}, {1, 20}, {3, Design(form, 3)}, {4, 140}, {6, Design(form, 6)}, {8, Design(form, 8)}, {11, 90}};
@@ -427,7 +469,7 @@ TEST(MainWindow, LoadsThePushpinsAndOffersToSaveThemOnClose)
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write("<pushpins><pushpin><text>Baza</text><lat_num>52000000</lat_num></pushpin>" + c.tail);
         }
-        WriteValue(ClientRegistryKey, "PushpinFile", path);
+        ASSERT_NO_FATAL_FAILURE(WriteValue(ClientRegistryKey, "PushpinFile", path));
         MapPushpinDatabase db;
         // The window reaches the database through the global pointer.
         struct Installed
@@ -569,7 +611,7 @@ TEST(MainWindow, MenusAndShortcutsAsDesigned)
 TEST(MainWindow, FleetManagementSettingShowsItsItems)
 {
     TestEnv::RegistrySandbox sandbox;
-    WriteValue(ClientRegistryKey, "AllowFleetManagement", 2);
+    ASSERT_NO_FATAL_FAILURE(WriteValue(ClientRegistryKey, "AllowFleetManagement", 2));
     TCSGroupForm form;
     EXPECT_TRUE(form.FleetManagmentMenu->isVisible());
     EXPECT_TRUE(form.VehicleFleetManagmentMenu->isVisible());

@@ -12,6 +12,7 @@
 //
 // ORVEL_FORM_SHOTS=<folder> keeps a picture of the window in each state.
 #include "common/ClientStartup.h"
+#include "libwin/MapInterface.h"
 #include "libwin/MapManager.h"
 #include "mapui/VclMapControlBar.h"
 #include "mapui/VclMapFramePanel.h"
@@ -22,9 +23,12 @@
 #include "tests/support/map/SettleMapPanel.h"
 #include "tools/mapgen/MapGen.h"
 
+#include <QDir>
 #include <QScreen>
+#include <QString>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -72,12 +76,14 @@ TEST_F(MainWindowMapSide, MapStripKeepsItsReadOutsWhenRestoredAfterMaximising)
         SCOPED_TRACE(state.legend);
         if (form.isMaximized() != state.maximised)
             ShowMainWindowAt(form, state.maximised);
-        if (!state.maximised)
+        if (!state.maximised) {
             EXPECT_EQ(form.size(), normal);
+        }
         // Maximised the table has its own width and the strip room for every
         // read-out; at the normal size the place name may give way.
-        if (state.maximised)
+        if (state.maximised) {
             EXPECT_EQ(form.Panel1->width(), form.TablePanelWidth());
+        }
         const bool withPlace = state.maximised;
         EXPECT_EQ(MapStripCuts(strip, withPlace).join(u'\n').toStdString(), "")
             << "table " << form.Panel1->width() << ", map side " << form.Panel2->width();
@@ -112,4 +118,77 @@ TEST_F(MainWindowMapSide, FirstFillWidensTheTableAsMuchAtTheFirstLoginAsLater)
         // Not closed: closing would store the width for the next window.
     }
     EXPECT_EQ(widths.value(1), widths.value(0));
+}
+
+// Every zoom of the town, of the small plan and of its child map, down to
+// the deepest (where a metre is longer than the strip's longest bar) and
+// one past it, maximised and at the window's normal size: the map's scale
+// bar lies whole inside the strip, no longer than the longest bar, and what
+// the strip asks of the window is the same at every zoom. Runs on the wide
+// screen, where the strip gets what it asks, and on a 1024 x 768 screen,
+// where the table beside it leaves it less.
+TEST_F(MainWindowMapSide, ScaleBarInsideTheStripAtEveryZoomDownToTheDeepest)
+{
+    ASSERT_TRUE(StartServerAndSettings());
+    WriteMapSettings();
+    MapGen::SceneOptions small;
+    small.withChild = true;
+    MapGen::WriteSmallMap(QDir(m_plan.Folder()).filePath(QStringLiteral("maly.map")).toStdString(), small);
+    TCSGroupForm form;
+    ASSERT_TRUE(ShowSignedIn(form));
+    ASSERT_NE(form.MapPanel, nullptr);
+    ASSERT_TRUE(TestEnv::waitFor([&] { return form.RowCount() > 2; }, 5000));
+    SettleMapPanel(*form.MapPanel);
+    ASSERT_TRUE(form.MapPanel->GetMapManager()->IsMapLoaded());
+    TMapFramePanel &panel = *form.MapPanel;
+    const TMapInfoPanel &strip = *panel.GetInfoPanel();
+    MapInterface *view = panel.GetMapManager()->GetMapInterface();
+    const int least = strip.minimumSizeHint().width();
+    const QSize screen = form.screen()->availableGeometry().size();
+    const QString screenName = QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height());
+    const bool wide = screen.width() >= form.normalGeometry().width() * 3 / 2;
+
+    const struct
+    {
+        const char *legend;
+        const char *file;
+        bool child;
+    } plans[] = {{"the town", "miasto.map", false}, {"the small plan", "maly.map", false},
+                 {"the small plan's child map", "maly.map", true}};
+    for (const bool maximised : {true, false}) {
+        SCOPED_TRACE(maximised ? "maximised" : "at the normal size");
+        if (form.isMaximized() != maximised)
+            ShowMainWindowAt(form, maximised);
+        for (const auto &plan : plans) {
+            SCOPED_TRACE(plan.legend);
+            panel.SetMainMap(plan.file);
+            SettleMapPanel(panel);
+            if (plan.child) {
+                (*panel.GetControlBar())[mcbDetailMap]->click();
+                SettleMapPanel(panel);
+                ASSERT_FALSE(panel.GetMapManager()->HasChildMap()) << "still on the main plan";
+            }
+            for (int level = view->GetMinZoom(); level <= view->GetMaxZoom() + 1; ++level) {
+                SCOPED_TRACE(level);
+                panel.SetScale(level);
+                SettleMapPanel(panel);
+                EXPECT_EQ(MapStripCuts(strip, false).join(u'\n').toStdString(), "")
+                    << "table " << form.Panel1->width() << ", map side " << form.Panel2->width();
+                EXPECT_GT(strip.ScaleBar()->width(), 0) << strip.ScaleLabel()->text().toStdString();
+                EXPECT_LE(strip.ScaleBar()->width(), TMapInfoPanel::LongestScaleBar)
+                    << strip.ScaleLabel()->text().toStdString();
+                EXPECT_EQ(strip.minimumSizeHint().width(), least);
+                // On the wide screen the window has room for the table and the
+                // whole strip; maximised on a narrower one the table keeps its
+                // width and the strip's bar gives way.
+                if (wide) {
+                    EXPECT_GE(strip.width(), least);
+                }
+            }
+            if (!plan.child)
+                CutTexts::SaveShot(form, QStringLiteral("main-window-deepest-%1-%2-%3")
+                                             .arg(QString::fromLatin1(plan.file).chopped(4),
+                                                  QLatin1String(maximised ? "maximised" : "normal"), screenName));
+        }
+    }
 }

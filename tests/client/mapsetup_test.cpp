@@ -130,7 +130,7 @@ TEST(MapSetup, RegistryValuesReachTheOwnEnginePanel)
     };
     for (const Case &c : cases) {
         TestEnv::RegistrySandbox registry;
-        Write(c.values);
+        ASSERT_NO_FATAL_FAILURE(Write(c.values));
         SetUpRun run;
         const QStringList calls = run.calls();
         for (const QString &call : c.present)
@@ -146,7 +146,7 @@ TEST(MapSetup, RegistryValuesReachTheOwnEnginePanel)
 TEST(MapSetup, PushpinFileIsLoadedBeforeTheMapAndAnOpenMapEndsTheSetUpEarly)
 {
     TestEnv::RegistrySandbox registry;
-    Write({{"PushpinFile", QStringLiteral("/home/u/pinezki.pin")}});
+    ASSERT_NO_FATAL_FAILURE(Write({{"PushpinFile", QStringLiteral("/home/u/pinezki.pin")}}));
     QStringList order;
     MapSetup::Hooks hooks;
     TMapFramePanel *seen = nullptr;
@@ -179,7 +179,8 @@ TEST(MapSetup, NavigationServerIsASettingWithTheDeploymentsServerAsDefault)
     MapSetup::Settings s = MapSetup::Settings::Read(ClientRegistryKey);
     EXPECT_EQ(s.NavigationHost, MapSetup::NavigationServerHost);
     EXPECT_EQ(s.NavigationPort, 9498);
-    Write({{"NavigationServerHost", QStringLiteral("127.0.0.1")}, {"NavigationServerPort", 9598}});
+    ASSERT_NO_FATAL_FAILURE(
+        Write({{"NavigationServerHost", QStringLiteral("127.0.0.1")}, {"NavigationServerPort", 9598}}));
     s = MapSetup::Settings::Read(ClientRegistryKey);
     EXPECT_EQ(s.NavigationHost, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(s.NavigationPort, 9598);

@@ -384,8 +384,9 @@ TEST_F(SelectedOnMap, FollowedTraceTakesNoRepeatsAndStaysWithinTheRecentTraceLim
             recent << QString("AddPointToTrace(%1,%2,,-1)").arg(p.x).arg(p.y);
         EXPECT_EQ(mapTrace, recent) << r.legend;
         EXPECT_LE(largest, qsizetype(ObjectDesc::TraceLimit)) << r.legend;
-        if (r.moving == 0)
+        if (r.moving == 0) {
             EXPECT_EQ(mapTrace, QStringList({"AddPointToTrace(1,7,,-1)"})) << r.legend;
+        }
     }
 }
 

@@ -175,7 +175,7 @@ TEST(GpsEmulationMenu, CommandsOnTheWindow)
          {true, false, true}, false, 3},
     };
     for (const Step &s : steps) {
-        s.act();
+        ASSERT_NO_FATAL_FAILURE(s.act()) << s.legend;
         EXPECT_EQ(Items(form), s.items) << s.legend;
         EXPECT_EQ(form.GpsEmulation->IsPortOpen(), s.portOpen) << s.legend;
         EXPECT_EQ(prompt.count(), s.boxes) << s.legend;

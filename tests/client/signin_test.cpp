@@ -17,14 +17,17 @@
 #include "tests/support/TestEnv.h"
 
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFrame>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
 
 namespace {
@@ -230,6 +233,69 @@ TEST_F(SignIn, FirstShowSignsInSubscribesAndFollowsTheServer)
     form.close();
 }
 
+// The server resets the link (RST) while the window is signed in: the link
+// is lost at once, as with any socket error, not only once a later attempt
+// fails: by the next attempt every object is stale, the table shows it, the
+// link has beeped once, and the attempt waits for the pause (more than five
+// link seconds). The link then signs in again and subscribes the same rows.
+TEST_F(SignIn, AResetByTheServerMakesEveryObjectStaleAtOnce)
+{
+    ASSERT_TRUE(StartServer({QStringLiteral("--push-interval"), QStringLiteral("0.2"), QStringLiteral("--reset-after"),
+                             QStringLiteral("2")}));
+    SignInWindows windows(SignInWindows::Login::Accept, QStringLiteral("demo"));
+    TCSGroupForm form;
+    for (int id : {101, 103}) {
+        ObjectDataStore.GetOrCreateObject(id);
+        form.AddObjectRow(id, false);
+    }
+    form.show();
+    ASSERT_NE(CSConnection::Instance(), nullptr);
+    FastLink();
+    CSConnection &connection = *CSConnection::Instance();
+    // Counted in a counter of its own: the connection outlives the test.
+    const auto beeps = std::make_shared<int>(0);
+    connection.SetBeepHook([beeps](int, int) { ++*beeps; });
+    ASSERT_TRUE(TestEnv::waitFor([&] { return form.FirstLoginDone && form.SignedInOnce; }));
+    ASSERT_TRUE(TestEnv::waitFor([] { return ObjectDataStore.GetObject(101).LiveTime > 0; }, 5000));
+
+    // What the window shows when the link drops and when it next connects.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 droppedAt = -1, attemptAt = -1;
+    bool staleAtAttempt = false;
+    int iconAtAttempt = -1, beepsAtAttempt = -1;
+    QObject watcher;
+    QObject::connect(&connection, &ClientDataConnection::StateChanged, &watcher, [&](int, int to) {
+        if (to == stStarted && droppedAt < 0) {
+            droppedAt = clock.elapsed();
+        } else if (to == stWaiting4Connection && droppedAt >= 0 && attemptAt < 0) {
+            attemptAt = clock.elapsed();
+            staleAtAttempt = true;
+            for (const auto &[id, o] : ObjectDataStore.GetObjects())
+                staleAtAttempt = staleAtAttempt && o.LiveTime == 0 && !o.Gprs;
+            iconAtAttempt = form.Model().index(RowOf(101) - 1, 1).data(VehicleTableModel::IconRole).toInt();
+            beepsAtAttempt = *beeps;
+        }
+    });
+    ASSERT_TRUE(TestEnv::waitFor([&] { return attemptAt >= 0; }, 8000));
+    EXPECT_TRUE(staleAtAttempt);
+    EXPECT_EQ(iconAtAttempt, 13);
+    EXPECT_EQ(beepsAtAttempt, 1);
+    EXPECT_GE(attemptAt - droppedAt, 5 * 20);
+
+    // Back: signed in again, the same rows subscribed, no second list.
+    EXPECT_EQ(server.waitForRequest(QStringLiteral("SUBSCRIBE")).value(QStringLiteral("conn")).toInt(), 1);
+    const QJsonObject again = server.waitForRequest(QStringLiteral("SUBSCRIBE"), 8000);
+    ASSERT_FALSE(again.isEmpty());
+    EXPECT_EQ(again.value(QStringLiteral("conn")).toInt(), 2);
+    EXPECT_EQ(again.value(QStringLiteral("body")).toString(),
+              "<SUBSCRIBE><OBJID>101</OBJID><OBJID>103</OBJID></SUBSCRIBE>");
+    EXPECT_EQ(server.requests(QStringLiteral("GET_OBJECTS")).size(), 1);
+    EXPECT_EQ(windows.loginDialogs, 1);
+    EXPECT_TRUE(exitCodes.isEmpty());
+    form.close();
+}
+
 TEST_F(SignIn, NewerClientOfferedOnTheFirstLoginOnly)
 {
     ASSERT_TRUE(StartServer({QStringLiteral("--push-interval"), QStringLiteral("0"), QStringLiteral("--login-status"),
@@ -281,9 +347,10 @@ TEST_F(SignIn, LoginCarriesTheCodeOfTheStoredLanguage)
         EXPECT_TRUE(body.contains(QStringLiteral("<LANGUAGE>%1</LANGUAGE>").arg(QLatin1String(c.sent))))
             << (c.stored ? c.stored : "(none)") << ": " << body.toStdString();
         EXPECT_TRUE(TestEnv::waitFor([&] { return form.FirstLoginDone; }));
-        if (c.stored)
+        if (c.stored) {
             EXPECT_EQ(WinRegistry::ReadString(ClientRegistryKey, QStringLiteral("LanguageName"), QStringLiteral("?")),
                       QLatin1String(c.stored));
+        }
         form.close();
         CSConnection::Instance()->Stop();
     }

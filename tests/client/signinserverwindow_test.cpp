@@ -17,6 +17,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -257,7 +258,7 @@ TEST_F(SignInAnswerWindow, ALoginAnsweredWhileTheAnswerIsReadIsASilentRelogin)
     });
 
     TCSGroupForm form;
-    Show(form);
+    ASSERT_NO_FATAL_FAILURE(Show(form));
     ASSERT_TRUE(TestEnv::waitFor([&] { return form.FirstLoginDone && !ShownPages().isEmpty(); }, 30000));
     EXPECT_TRUE(signedInAgain.isValid()) << "the link did not sign in again while the answer was open";
     EXPECT_EQ(m_seen.events.count(QStringLiteral("answer")), 1) << m_seen.events.join(", ").toStdString();
@@ -303,7 +304,7 @@ TEST_F(SignInAnswerWindow, ListsOfAnAnswerClosedWhileTheLinkIsDownComeWithTheNex
     });
 
     TCSGroupForm form;
-    Show(form);
+    ASSERT_NO_FATAL_FAILURE(Show(form));
     ASSERT_TRUE(TestEnv::waitFor([&] { return serverGone && !m_answer->isVisible(); }, 30000));
     // The link keeps trying meanwhile.
     QTest::qWait(500);
@@ -361,7 +362,7 @@ TEST_F(SignInAnswerWindow, ARefusalWhileTheAnswerIsReadIsShownInTheSameWindow)
     });
 
     TCSGroupForm form;
-    Show(form);
+    ASSERT_NO_FATAL_FAILURE(Show(form));
     ASSERT_TRUE(TestEnv::waitFor([&] { return !m_exitCodes.isEmpty(); }, 30000));
     EXPECT_EQ(shownAtClose, "Błędne parametry logowania");
     EXPECT_EQ(cutAtClose, QStringList());

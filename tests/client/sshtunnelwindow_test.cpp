@@ -8,10 +8,13 @@
 #include "tests/client/SignedInWindow.h"
 #include "tests/support/StandInSsh.h"
 
+#include <QJsonObject>
+#include <QList>
 #include <QTcpServer>
 #include <QTest>
 
 #include <csignal>
+#include <memory>
 
 namespace {
 
@@ -70,15 +73,15 @@ TEST_F(SshTunnelWindow, NothingReachesALocalListenerWhileTheTunnelIsDown)
         // before, tunnel or not.
         ASSERT_TRUE(StartWithTunnel());
         TCSGroupForm form;
-        Show(form);
-        ASSERT_TRUE(TestEnv::waitFor([&] { return m_ssh.forwardPort() != 0; }, 10000));
+        ASSERT_NO_FATAL_FAILURE(Show(form));
+        ASSERT_TRUE(TestEnv::waitFor([&] { return m_ssh.forwardPort() != 0; }, TestEnv::StartUpMs));
         // Another process on the forward's port.
         QTcpServer squatter;
         if (c.mode == Mode::Stay) {
             ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, m_ssh.forwardPort()));
         }
         if (c.shown) {
-            ASSERT_TRUE(TestEnv::waitFor([&] { return m_prompt.count() > 0; }, 10000));
+            ASSERT_TRUE(TestEnv::waitFor([&] { return m_prompt.count() > 0; }, TestEnv::StartUpMs));
             EXPECT_TRUE(m_prompt.last().text.split(QLatin1Char('\n')).contains(QString::fromLatin1(c.shown)))
                 << m_prompt.last().text.toStdString();
             EXPECT_TRUE(m_prompt.last().text.startsWith(
@@ -101,7 +104,7 @@ TEST_F(SshTunnelWindow, AnAddressTheClientWouldReadAsAnOptionConnectsNowhere)
     ASSERT_TRUE(StartWithTunnel());
     WinRegistry::WriteString(ClientRegistryKey, QStringLiteral("OrvelServerAddress"), QStringLiteral("-oProxyCommand=x"));
     TCSGroupForm form;
-    Show(form);
+    ASSERT_NO_FATAL_FAILURE(Show(form));
     QTest::qWait(500);
     EXPECT_FALSE(form.SshTunnel);
     EXPECT_TRUE(m_ssh.logLines().isEmpty());
@@ -109,6 +112,35 @@ TEST_F(SshTunnelWindow, AnAddressTheClientWouldReadAsAnOptionConnectsNowhere)
     EXPECT_TRUE(m_prompt.last().text.endsWith(
         QStringLiteral("Adres serwera nie nadaje się dla klienta SSH: -oProxyCommand=x")));
     EXPECT_TRUE(m_server.requests(QStringLiteral("LOGIN")).isEmpty());
+}
+
+// Behind the tunnel the server ends the link, by an orderly close or by a
+// reset. The SSH client passes either on as an orderly close of its local
+// connection, so the link sees no error: no beep, no box, and it connects
+// again through the tunnel, its far end checked as the tunnel's, and signs
+// in again.
+TEST_F(SshTunnelWindow, TheServerEndingTheLinkBehindTheTunnelBringsItBackThroughTheTunnel)
+{
+    for (const char *option : {"--drop-after", "--reset-after"}) {
+        SCOPED_TRACE(option);
+        ASSERT_TRUE(m_ssh.setMode(Mode::Forward));
+        m_prompt.clear();
+        ASSERT_TRUE(StartWithTunnel({QString::fromLatin1(option), QStringLiteral("1")}));
+        TCSGroupForm form;
+        ASSERT_NO_FATAL_FAILURE(Show(form));
+        // Counted in a counter of its own: the connection outlives the test.
+        const auto beeps = std::make_shared<int>(0);
+        Connection().SetBeepHook([beeps](int, int) { ++*beeps; });
+        ASSERT_TRUE(TestEnv::waitFor([&] { return m_server.requests(QStringLiteral("LOGIN")).size() >= 2; },
+                                     TestEnv::StartUpMs));
+        EXPECT_TRUE(TestEnv::waitFor([&] { return Connection().IsSignedIn(); }));
+        const QList<QJsonObject> logins = m_server.requests(QStringLiteral("LOGIN"));
+        EXPECT_EQ(logins.value(1).value(QStringLiteral("conn")).toInt(), 2);
+        EXPECT_EQ(*beeps, 0);
+        EXPECT_EQ(m_prompt.count(), 0);
+        Connection().Stop();
+        m_server.stop();
+    }
 }
 
 // A refused login switches the link off for good, so this is the last test
@@ -128,7 +160,7 @@ TEST_F(SshTunnelWindow, ARefusedLoginEndsTheTunnelBeforeTheProgram)
         pid = m_ssh.logLines().value(0).section(QLatin1Char(' '), 0, 0).toLongLong();
         clientAtExit = pid > 0 && ::kill(pid_t(pid), 0) == 0;
     };
-    Show(form);
+    ASSERT_NO_FATAL_FAILURE(Show(form));
     ASSERT_TRUE(TestEnv::waitFor([&] { return !m_exitCodes.isEmpty(); }, 30000));
     EXPECT_EQ(m_exitCodes, QList<int>{1});
     ASSERT_GT(pid, 0);

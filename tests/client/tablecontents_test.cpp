@@ -247,7 +247,7 @@ class TableContentsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        LoadMessageTexts();
+        ASSERT_NO_FATAL_FAILURE(LoadMessageTexts());
         link.SetTiming(FastTiming());
         link.SetBeepHook([](int, int) {});
     }

@@ -52,8 +52,9 @@ TEST(VehicleTableFit, CityReadsWholeWhileTheTableHasRoom)
     const bool fittedBefore = ColumnsWidth(form.ObjStringGrid) <= form.ObjStringGrid->viewport()->width();
     form.FitTableColumns();
     EXPECT_GE(form.ObjStringGrid->columnWidth(cityColumn), before);
-    if (fittedBefore)
+    if (fittedBefore) {
         EXPECT_LE(ColumnsWidth(form.ObjStringGrid), form.ObjStringGrid->viewport()->width());
+    }
 
     // A wider table panel: the city reads whole.
     form.SetTablePanelWidth(std::min(700, form.width() - 60));

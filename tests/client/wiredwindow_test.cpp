@@ -65,7 +65,7 @@ protected:
 TEST_F(WiredWindow, RowMenuSelectsTheRowAndSendsTheChosenCommand)
 {
     TCSGroupForm form;
-    Open(form);
+    ASSERT_NO_FATAL_FAILURE(Open(form));
 
     // Outside the cells no menu opens; a data row is selected by the right click.
     bool handled = false;
@@ -99,7 +99,7 @@ TEST_F(WiredWindow, RowMenuSelectsTheRowAndSendsTheChosenCommand)
 TEST_F(WiredWindow, CommandFromTheRowMenuByMouseAndByKeyboard)
 {
     TCSGroupForm form;
-    Open(form);
+    ASSERT_NO_FATAL_FAILURE(Open(form));
     const bool gprs = ObjectDataStore.GetObject(kTruckId).Gprs;
     const auto command = [&](int n) {
         const QJsonObject line = m_server.waitForRequest(QStringLiteral("SENDCOMMAND"));
@@ -151,7 +151,7 @@ TEST_F(WiredWindow, CommandFromTheRowMenuByMouseAndByKeyboard)
 TEST_F(WiredWindow, AlarmListOpensFromTheRowMenuWithTheServersRows)
 {
     TCSGroupForm form;
-    Open(form);
+    ASSERT_NO_FATAL_FAILURE(Open(form));
 
     ASSERT_TRUE(RightClickRow(form, kBus));
     ASSERT_TRUE(form.AlarmsPopupMenu->isVisible());
@@ -177,7 +177,7 @@ TEST_F(WiredWindow, AlarmListOpensFromTheRowMenuWithTheServersRows)
 TEST_F(WiredWindow, HistoryDownloadsIntoAWindowListedInTheWindowMenu)
 {
     TCSGroupForm form;
-    Open(form);
+    ASSERT_NO_FATAL_FAILURE(Open(form));
     EXPECT_FALSE(form.WindowMenu->isEnabled());
 
     ASSERT_TRUE(RightClickRow(form, kTruckId));
@@ -222,7 +222,7 @@ TEST_F(WiredWindow, HistoryDownloadsIntoAWindowListedInTheWindowMenu)
 TEST_F(WiredWindow, InputsOnTheMapReachTheMarkersAndTheOpenHistoryWindows)
 {
     TCSGroupForm form;
-    Open(form);
+    ASSERT_NO_FATAL_FAILURE(Open(form));
     ASSERT_TRUE(RightClickRow(form, kTruckId));
     auto chosen = OnModal<TFileOpenForm>([](TFileOpenForm *chooser) { chooser->accept(); });
     Choose(form, form.HistoryPopupMenu);
@@ -267,7 +267,7 @@ TEST_F(WiredWindow, InputsOnTheMapReachTheMarkersAndTheOpenHistoryWindows)
 TEST_F(WiredWindow, DriverHistoryChooserOpensOnTheRowsDriver)
 {
     TCSGroupForm form;
-    Open(form);
+    ASSERT_NO_FATAL_FAILURE(Open(form));
     ASSERT_FALSE(form.Columns.Visible[CSGroupColControl::Driver]);
     ASSERT_TRUE(TestEnv::waitFor([] { return ObjectDataStore.GetObject(kBus).Rec.DRIVERID == 3; }));
     ASSERT_TRUE(RightClickRow(form, kBus));
@@ -286,7 +286,7 @@ TEST_F(WiredWindow, DriverHistoryChooserOpensOnTheRowsDriver)
 TEST_F(WiredWindow, ObjectWindowsOpenFromTheRowMenu)
 {
     TCSGroupForm form;
-    Open(form);
+    ASSERT_NO_FATAL_FAILURE(Open(form));
 
     const struct
     {
@@ -324,7 +324,7 @@ TEST_F(WiredWindow, ObjectWindowsOpenFromTheRowMenu)
 TEST_F(WiredWindow, DoubleClickInTheRowsAreaOpensTheCurrentRowsDetails)
 {
     TCSGroupForm form;
-    Open(form);
+    ASSERT_NO_FATAL_FAILURE(Open(form));
     const int row = ObjectDataStore.GetObject(kTruckId).Row;
     QWidget *viewport = form.ObjStringGrid->viewport();
     const QRect truckCell = form.ObjStringGrid->visualRect(form.Model().index(row - 1, 3));
@@ -362,7 +362,7 @@ TEST_F(WiredWindow, DoubleClickInTheRowsAreaOpensTheCurrentRowsDetails)
 TEST_F(WiredWindow, EmptiedTableShowsNoSelectedRow)
 {
     TCSGroupForm form;
-    Open(form);
+    ASSERT_NO_FATAL_FAILURE(Open(form));
     form.SetCurrentRow(ObjectDataStore.GetObject(kTruckId).Row);
     ASSERT_TRUE(form.ObjStringGrid->selectionModel()->hasSelection());
 

@@ -197,15 +197,15 @@ TEST_F(RegistryTest, KeyNamesInCreationOrderWithCaseKept)
 
 TEST_F(RegistryTest, HandWrittenHiveIsRead)
 {
-    writeFile(hiveFile("machine.reg"),
-              "; comment\r\n"
-              "[SOFTWARE\\Dalvostrem\\OrvelClient]\r\n"
-              "\"Version\"=\"5.09.061\"\r\n"
-              "\"Port\"=dword:2a\r\n"
-              "@=\"unnamed\"\r\n"
-              "\r\n"
-              "[SOFTWARE\\Dalvostrem\\OrvelClient\\COLUMNS\\B]\r\n"
-              "[SOFTWARE\\Dalvostrem\\OrvelClient\\COLUMNS\\A]\r\n");
+    ASSERT_NO_FATAL_FAILURE(writeFile(hiveFile("machine.reg"),
+                                      "; comment\r\n"
+                                      "[SOFTWARE\\Dalvostrem\\OrvelClient]\r\n"
+                                      "\"Version\"=\"5.09.061\"\r\n"
+                                      "\"Port\"=dword:2a\r\n"
+                                      "@=\"unnamed\"\r\n"
+                                      "\r\n"
+                                      "[SOFTWARE\\Dalvostrem\\OrvelClient\\COLUMNS\\B]\r\n"
+                                      "[SOFTWARE\\Dalvostrem\\OrvelClient\\COLUMNS\\A]\r\n"));
     EXPECT_EQ(WinRegistry::ReadString(kMachine + kClient, "Version", "d"), "5.09.061");
     EXPECT_EQ(WinRegistry::ReadInteger(kMachine + kClient, "Port", 0), 42);
     EXPECT_EQ(WinRegistry::ReadString(kMachine + kClient, "", "d"), "unnamed");
@@ -223,16 +223,16 @@ TEST_F(RegistryTest, CorruptHiveReadsEmptyAndIsKeptUntilAWriteReplacesIt)
         "[K]\n\"Name\"=\"\xC3\x28\"\n", // not UTF-8
     };
     for (const QByteArray &bytes : corrupt) {
-        writeFile(hiveFile("machine.reg"), bytes);
+        ASSERT_NO_FATAL_FAILURE(writeFile(hiveFile("machine.reg"), bytes));
         EXPECT_EQ(WinRegistry::ReadString("\\HKEY_LOCAL_MACHINE\\SOFTWARE\\X", "Version", "d"), "d");
         EXPECT_TRUE(WinRegistry::GetKeyNames("\\HKEY_LOCAL_MACHINE\\K").isEmpty());
         EXPECT_EQ(readFile(hiveFile("machine.reg")), bytes) << "reading leaves the file alone";
     }
     // Reads in the same second as the rewrite still see the new contents.
-    writeFile(hiveFile("machine.reg"), "[SOFTWARE\\X]\n\"Version\"=\"5.09.061\"\n");
+    ASSERT_NO_FATAL_FAILURE(writeFile(hiveFile("machine.reg"), "[SOFTWARE\\X]\n\"Version\"=\"5.09.061\"\n"));
     EXPECT_EQ(WinRegistry::ReadString("\\HKEY_LOCAL_MACHINE\\SOFTWARE\\X", "Version", "d"), "5.09.061");
 
-    writeFile(hiveFile("machine.reg"), corrupt[0]);
+    ASSERT_NO_FATAL_FAILURE(writeFile(hiveFile("machine.reg"), corrupt[0]));
     ASSERT_TRUE(WinRegistry::WriteString("\\HKEY_LOCAL_MACHINE\\SOFTWARE\\X", "New", "v"));
     EXPECT_EQ(WinRegistry::ReadString("\\HKEY_LOCAL_MACHINE\\SOFTWARE\\X", "New", "d"), "v");
     EXPECT_EQ(WinRegistry::ReadString("\\HKEY_LOCAL_MACHINE\\SOFTWARE\\X", "Version", "d"), "d");

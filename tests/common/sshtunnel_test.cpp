@@ -153,8 +153,8 @@ TEST_F(SshTunnel, RestartsAClientThatEndsAndKeepsThePasswordOffTheCommandLineAnd
             EXPECT_TRUE(passwordFiles().isEmpty()) << "no password file on disk, ever";
             return tunnel->ClientStarts() >= 2;
         },
-        5000));
-    ASSERT_TRUE(TestEnv::waitFor([&] { return logLines().size() >= 4; }, 2000));
+        TestEnv::StartUpMs));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return logLines().size() >= 4; }, TestEnv::StartUpMs));
     const QStringList lines = logLines();
     const QString args = lines[0].section(QLatin1Char(' '), 1);
     EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^\[-L\] \[127\.0\.0\.1:\d+:10\.1\.2\.3:9100\] \[ssh\.example\.com\] )"
@@ -167,7 +167,7 @@ TEST_F(SshTunnel, RestartsAClientThatEndsAndKeepsThePasswordOffTheCommandLineAnd
     EXPECT_EQ(lines[1], QStringLiteral("pwfile 600 tajne hasło"));
     EXPECT_EQ(lines[3], QStringLiteral("pwfile 600 tajne hasło"));
     // A client that ends at once, saying nothing, is reported once.
-    ASSERT_TRUE(TestEnv::waitFor([&] { return !reports().isEmpty(); }, 2000));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return !reports().isEmpty(); }, TestEnv::StartUpMs));
     EXPECT_EQ(reports(), QStringList{QStringLiteral("Klient SSH zakończył pracę (kod 0).")});
     EXPECT_EQ(tunnel->UpPort(), 0);
     tunnel.reset();
@@ -176,13 +176,13 @@ TEST_F(SshTunnel, RestartsAClientThatEndsAndKeepsThePasswordOffTheCommandLineAnd
 
 TEST_F(SshTunnel, DestructionEndsTheRunningClient)
 {
-    stayRunning();
+    ASSERT_NO_FATAL_FAILURE(stayRunning());
     auto tunnel = make();
     tunnel->Start();
     tunnel->Resume();
-    ASSERT_TRUE(TestEnv::waitFor([&] { return tunnel->ClientProcessId() > 0; }, 5000));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return tunnel->ClientProcessId() > 0; }, TestEnv::StartUpMs));
     const int64_t pid = tunnel->ClientProcessId();
-    ASSERT_TRUE(TestEnv::waitFor([&] { return logLines().size() >= 2; }, 2000)); // the script has run
+    ASSERT_TRUE(TestEnv::waitFor([&] { return logLines().size() >= 2; }, TestEnv::StartUpMs)); // the script has run
     QThread::msleep(300);
     EXPECT_TRUE(alive(pid));
     EXPECT_EQ(tunnel->ClientStarts(), 1); // a running client is not started again
@@ -196,11 +196,11 @@ TEST_F(SshTunnel, DestructionEndsTheRunningClient)
 
 TEST_F(SshTunnel, StopLetsTheClientRunButStartsNoOther)
 {
-    stayRunning();
+    ASSERT_NO_FATAL_FAILURE(stayRunning());
     auto tunnel = make();
     tunnel->Start();
     tunnel->Resume();
-    ASSERT_TRUE(TestEnv::waitFor([&] { return tunnel->ClientProcessId() > 0; }, 5000));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return tunnel->ClientProcessId() > 0; }, TestEnv::StartUpMs));
     const int64_t pid = tunnel->ClientProcessId();
     tunnel->Stop();
     QThread::msleep(300);
@@ -245,7 +245,7 @@ TEST_F(SshTunnel, OpenSshClientGetsNoPasswordFile)
     auto tunnel = make(SshTunnelThread::OpenSsh);
     tunnel->Start();
     tunnel->Resume();
-    ASSERT_TRUE(TestEnv::waitFor([&] { return !logLines().isEmpty(); }, 5000));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return !logLines().isEmpty(); }, TestEnv::StartUpMs));
     EXPECT_FALSE(logLines().first().contains(QStringLiteral("pwfile")));
     EXPECT_TRUE(logLines().first().endsWith(QStringLiteral(
         "[-l] [orvel] [-N] [-o] [ExitOnForwardFailure=yes] [-o] [BatchMode=yes] [-o] [StrictHostKeyChecking=yes]")));
@@ -289,7 +289,7 @@ TEST_F(SshTunnel, UpOnlyWhenTheClientHoldsTheForward)
         auto tunnel = make(c.kind, forward);
         tunnel->Start();
         tunnel->Resume();
-        ASSERT_TRUE(TestEnv::waitFor([&] { return m_ssh.forwardPort() != 0; }, 5000));
+        ASSERT_TRUE(TestEnv::waitFor([&] { return m_ssh.forwardPort() != 0; }, TestEnv::StartUpMs));
         const quint16 port = m_ssh.forwardPort();
         // The server's own port is taken (by the server): another one.
         EXPECT_NE(port, server.serverPort());
@@ -298,7 +298,7 @@ TEST_F(SshTunnel, UpOnlyWhenTheClientHoldsTheForward)
             ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, port));
         }
         if (c.up) {
-            ASSERT_TRUE(TestEnv::waitFor([&] { return tunnel->UpPort() != 0; }, 5000));
+            ASSERT_TRUE(TestEnv::waitFor([&] { return tunnel->UpPort() != 0; }, TestEnv::StartUpMs));
             EXPECT_EQ(tunnel->UpPort(), port);
             // A connection through it reaches the server, and its far end
             // is the client's.
@@ -327,7 +327,7 @@ TEST_F(SshTunnel, UpOnlyWhenTheClientHoldsTheForward)
                 EXPECT_EQ(tunnel->CheckPeer(socket.localPort(), port), SshTunnelThread::Peer::Foreign);
             }
             if (c.reported) {
-                ASSERT_TRUE(TestEnv::waitFor([&] { return !reports().isEmpty(); }, 3000));
+                ASSERT_TRUE(TestEnv::waitFor([&] { return !reports().isEmpty(); }, TestEnv::StartUpMs));
                 EXPECT_TRUE(reports().first().split(QLatin1Char('\n')).contains(QString::fromLatin1(c.reported)))
                     << reports().first().toStdString();
                 EXPECT_EQ(reports().size(), 1) << "the same words are not reported again";
@@ -348,7 +348,7 @@ TEST_F(SshTunnel, ThePreferredLocalPortIsTheServersWhenFree)
                        SshTunnelThread::Forward{QStringLiteral("ssh.example.com"), QStringLiteral("10.1.2.3"), port});
     tunnel->Start();
     tunnel->Resume();
-    ASSERT_TRUE(TestEnv::waitFor([&] { return tunnel->UpPort() != 0; }, 5000));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return tunnel->UpPort() != 0; }, TestEnv::StartUpMs));
     EXPECT_EQ(tunnel->UpPort(), port);
 }
 
@@ -368,7 +368,7 @@ TEST(SshTunnelExitChild, Run)
         QStringLiteral("orvel"), QStringLiteral("tajne"));
     tunnel->Start();
     tunnel->Resume();
-    ASSERT_TRUE(TestEnv::waitFor([&] { return tunnel->UpPort() != 0; }, 10000));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return tunnel->UpPort() != 0; }, TestEnv::StartUpMs));
     std::printf("client %lld %d\n", static_cast<long long>(tunnel->ClientProcessId()), tunnel->UpPort());
     std::fflush(stdout);
     // The parent looks at the running tunnel first, then says go (a line) or
@@ -411,7 +411,7 @@ TEST_F(SshTunnel, EndsWithTheProgramOnEveryWayOut)
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SshTunnelExitChild.Run")});
-        ASSERT_TRUE(program.waitForStarted(5000));
+        ASSERT_TRUE(program.waitForStarted(TestEnv::StartUpMs));
         int64_t client = 0;
         quint16 port = 0;
         QByteArray out;
@@ -421,13 +421,14 @@ TEST_F(SshTunnel, EndsWithTheProgramOnEveryWayOut)
                 const QRegularExpressionMatch m =
                     QRegularExpression(QStringLiteral(R"(client (\d+) (\d+)\n)")).match(QString::fromLatin1(out));
                 if (!m.hasMatch())
-                    return false;
+                    return program.state() == QProcess::NotRunning;
                 client = m.captured(1).toLongLong();
                 port = quint16(m.captured(2).toUInt());
                 return true;
             },
-            15000))
+            TestEnv::StartUpMs))
             << out.toStdString();
+        ASSERT_NE(client, 0) << out.toStdString();
         EXPECT_TRUE(running(client));
         EXPECT_FALSE(portFree(port));
         if (c.signal)

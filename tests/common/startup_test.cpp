@@ -107,7 +107,7 @@ protected:
         p.setProcessEnvironment(env);
         p.start(m_program, args);
         Result r;
-        if (!p.waitForStarted(10000))
+        if (!p.waitForStarted(TestEnv::StartUpMs))
             return r;
         r.finished = p.waitForFinished(timeoutMs);
         if (!r.finished) {

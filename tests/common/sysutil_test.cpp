@@ -175,7 +175,7 @@ TEST(FilePlayer, PlaysOnlyReadableWaveFiles)
 {
     QTemporaryDir dir;
     const QString wave = dir.filePath("alarm.wav");
-    writeWave(wave);
+    ASSERT_NO_FATAL_FAILURE(writeWave(wave));
     const QString text = dir.filePath("notes.wav");
     {
         QFile f(text);

@@ -1,12 +1,20 @@
 // Column widths that show headings and cells whole while the view has room:
-// the rule on its own, then on a real table view.
+// the rule on its own, then on a real table view; the columns the user sized
+// kept, and the user's resizes told from the program's.
 #include "common/ui/ColumnFit.h"
+#include "tests/support/HeaderDrag.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QPoint>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 
 TEST(ColumnFitRule, WidthsWithinTheRoom)
@@ -98,6 +106,82 @@ TEST(ColumnFitView, HeadingsAndCellsShowWholeWhileThereIsRoom)
     EXPECT_EQ(ColumnFit::ColumnNeed(&view, 1), 0);
 }
 
+// A kept column (a width the user set) has its base whatever its texts
+// need, narrower or wider, with room to spare or short of it; the others
+// fit around it as before.
+TEST(ColumnFitView, KeptColumnsHaveTheirBase)
+{
+    QStandardItemModel model(2, 3);
+    model.setHorizontalHeaderLabels({QStringLiteral("Nazwa"), QStringLiteral("Czas GPS"), QStringLiteral("Miasto")});
+    model.setItem(0, 0, new QStandardItem(QStringLiteral("Ciężarówka Gdańsk 12")));
+    model.setItem(0, 1, new QStandardItem(QStringLiteral("2026-12-13 01:11:16")));
+    model.setItem(1, 2, new QStandardItem(QStringLiteral("Warszawa,Żoliborz Marymont-Ruda")));
+    QTableView view;
+    view.setModel(&model);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.horizontalHeader()->setMinimumSectionSize(4);
+    view.show();
+    const QFontMetrics metrics(view.font());
+    const int padding = ColumnFit::Options().padding;
+    const int nameNeed = metrics.horizontalAdvance(QStringLiteral("Ciężarówka Gdańsk 12")) + padding;
+    const int cityNeed = metrics.horizontalAdvance(model.item(1, 2)->text()) + padding;
+
+    const struct
+    {
+        const char *legend;
+        int viewWidth;
+        std::vector<int> bases;
+        std::vector<bool> kept;
+        bool mayScroll;
+    } cases[] = {
+        {"wide, the name narrowed", 1400, {40, 20, 20}, {true}, true},
+        {"wide, the name widened", 1400, {nameNeed + 90, 20, 20}, {true, false, false}, true},
+        {"wide, name and time narrowed", 1400, {40, 30, 20}, {true, true}, false},
+        {"short, the name narrowed", 260, {40, 20, 20}, {true}, false},
+        {"short, the city narrowed", 260, {20, 20, 50}, {false, false, true}, true},
+        {"short of room even for the kept widths", 120, {300, 20, 20}, {true}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        view.resize(c.viewWidth, 200);
+        QApplication::processEvents();
+        for (int column = 0; column < 3; ++column)
+            view.setColumnWidth(column, 100);
+        ColumnFit::Options options;
+        options.kept = c.kept;
+        options.mayScroll = c.mayScroll;
+        const ColumnFit::Fitted fitted = ColumnFit::Fit(&view, c.bases, options);
+        std::vector<int> free;
+        for (size_t column = 0; column < 3; ++column) {
+            const bool kept = column < c.kept.size() && c.kept[column];
+            if (kept) {
+                EXPECT_EQ(view.columnWidth(int(column)), c.bases[column]) << "column " << column;
+                EXPECT_EQ(fitted.needs[column], 0) << "column " << column << ": not measured";
+            } else {
+                EXPECT_GE(view.columnWidth(int(column)), c.bases[column]) << "column " << column;
+                free.push_back(int(column));
+            }
+        }
+        // The columns not kept fit the room the kept ones leave, as they
+        // would beside columns of those widths.
+        std::vector<int> needs = fitted.needs, bases = c.bases;
+        const std::vector<int> expected = ColumnFit::Widths(needs, bases, fitted.room, -1, c.mayScroll);
+        for (int column : free)
+            EXPECT_EQ(view.columnWidth(column), expected[size_t(column)]) << "column " << column;
+    }
+    // With room, a column not kept reads whole beside a narrowed one.
+    view.resize(1400, 200);
+    ColumnFit::Options options;
+    options.kept = {true};
+    ColumnFit::Fit(&view, {40, 20, 20}, options);
+    EXPECT_GE(view.columnWidth(2), cityNeed);
+    EXPECT_LT(view.columnWidth(0), nameNeed);
+    // Nor does a kept column take the room left over.
+    options.stretch = 0;
+    ColumnFit::Fit(&view, {40, 20, 20}, options);
+    EXPECT_EQ(view.columnWidth(0), 40);
+}
+
 namespace {
 
 // Columns of a watch in the view's font, each with a width (that the fit
@@ -145,6 +229,10 @@ TEST(ColumnFitGrowthWatch, TextsThatOutgrowTheirColumnWhileThereIsRoom)
         {"as wide as the fit saw, the column narrowed by the user", {city, 100}, 400, 0, 40, 0,
          "Warszawa,Żoliborz", false},
         {"wider than the fit saw, the column narrowed by the user", {city, 100}, 400, 0, 40, 0,
+         "Warszawa,Żoliborz Marymont-Ruda", false},
+        {"wider, letters outside the advance table, the column narrowed by the user", {city, 100}, 400, 0, 40, 0,
+         "Москва,Хорошёво-Мнёвники", false},
+        {"wider, in another column than the one narrowed by the user", {city, 100}, 400, 0, 40, 1,
          "Warszawa,Żoliborz Marymont-Ruda", true},
         {"as wide as the column the user widened", {city, 100}, 400, 0, need("Warszawa,Żoliborz Marymont-Ruda"), 0,
          "Warszawa,Żoliborz Marymont-Ruda", false},
@@ -159,9 +247,31 @@ TEST(ColumnFitGrowthWatch, TextsThatOutgrowTheirColumnWhileThereIsRoom)
         EXPECT_EQ(watch.Outgrown(), c.outgrown);
         // Once a text has outgrown its column nothing more is looked at
         // until the next fit.
-        if (c.outgrown)
+        if (c.outgrown) {
             EXPECT_FALSE(watch.Watching());
+        }
     }
+}
+
+TEST(ColumnFitGrowthWatch, KeptColumnsTakeEveryText)
+{
+    const QFont font;
+    const QString longer = QStringLiteral("Warszawa,Żoliborz Marymont-Ruda");
+    std::vector<ColumnFit::GrowthWatch::Column> columns = WatchedColumns(font, {40, 40}, 6);
+    columns[0].kept = true;
+    ColumnFit::GrowthWatch watch;
+    watch.Arm(columns, 400);
+    ASSERT_TRUE(watch.Watching());
+    watch.Check(0, longer);
+    watch.Check(0, QStringLiteral("Москва,Хорошёво-Мнёвники"));
+    EXPECT_FALSE(watch.Outgrown()) << "no fit widens a kept column";
+    watch.Check(1, longer);
+    EXPECT_TRUE(watch.Outgrown()) << "the column beside it is watched";
+
+    // Kept also when the next fit arms the watch anew.
+    watch.Arm(columns, 400);
+    watch.Check(0, longer + longer);
+    EXPECT_FALSE(watch.Outgrown());
 }
 
 TEST(ColumnFitGrowthWatch, AFitThatCouldNotWidenIsNotAskedAgainForTheSameText)
@@ -191,4 +301,76 @@ TEST(ColumnFitGrowthWatch, AFitThatCouldNotWidenIsNotAskedAgainForTheSameText)
     watch.Check(0, longest + longest);
     EXPECT_FALSE(watch.Outgrown());
     EXPECT_GT(metrics.horizontalAdvance(longer) + 6, 60);
+}
+
+// The resizes the user makes on a header (a drag of a section's border, a
+// double click on the border that fits the column to its texts) are told
+// from those the program makes, also from a program's resize that runs
+// while the user's button is down on the header.
+TEST(ColumnFitUserResizes, TheUsersResizesAndTheProgramsApart)
+{
+    QStandardItemModel model(2, 3);
+    model.setHorizontalHeaderLabels({QStringLiteral("Nazwa"), QStringLiteral("Czas GPS"), QStringLiteral("Miasto")});
+    model.setItem(0, 1, new QStandardItem(QStringLiteral("2026-12-13 01:11:16")));
+    QTableView view;
+    view.setModel(&model);
+    view.resize(600, 200);
+    for (int column = 0; column < 3; ++column)
+        view.setColumnWidth(column, 100);
+    view.show();
+    QApplication::processEvents();
+    QHeaderView *header = view.horizontalHeader();
+    std::vector<std::pair<int, int>> reported;
+    auto *resizes = new ColumnFit::UserResizes(header, [&](int section, int width) {
+        reported.push_back({section, width});
+    });
+
+    // The program's resizes are not the user's.
+    view.setColumnWidth(0, 90);
+    header->resizeSection(1, 110);
+    EXPECT_TRUE(reported.empty());
+
+    // A drag: each step the user's, the last one the width it left.
+    HeaderDrag::DragSectionTo(header, 0, 50);
+    ASSERT_FALSE(reported.empty());
+    EXPECT_EQ(reported.back(), std::make_pair(0, 50));
+    EXPECT_EQ(view.columnWidth(0), 50);
+
+    // A double click on a border: the column fits its texts, as the user asked.
+    reported.clear();
+    const QPoint border(header->sectionViewportPosition(1) + header->sectionSize(1) - 1, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, border);
+    QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, border);
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, border);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].first, 1);
+    EXPECT_EQ(reported[0].second, view.columnWidth(1));
+    EXPECT_NE(view.columnWidth(1), 110);
+
+    // Under a press on a heading the program resizes in its own scope (a
+    // fit a double click on a heading brings): not the user's; without it,
+    // it would count as the user's.
+    reported.clear();
+    const QMetaObject::Connection program = QObject::connect(header, &QHeaderView::sectionPressed, [&] {
+        const ColumnFit::UserResizes::ProgramSizing fitting(resizes);
+        header->resizeSection(2, 140);
+    });
+    const QPoint heading(header->sectionViewportPosition(2) + header->sectionSize(2) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, heading);
+    EXPECT_EQ(view.columnWidth(2), 140);
+    EXPECT_TRUE(reported.empty());
+    QObject::disconnect(program);
+    QObject::connect(header, &QHeaderView::sectionPressed, [&] { header->resizeSection(2, 150); });
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, heading);
+    ASSERT_EQ(reported.size(), 1u) << "a resize under the press, outside the program's scope";
+
+    // After the release the program's resizes are its own again, also
+    // under a right button held on the header (its context menu may take
+    // the release).
+    reported.clear();
+    header->resizeSection(2, 160);
+    QTest::mousePress(header->viewport(), Qt::RightButton, {}, heading);
+    header->resizeSection(2, 170);
+    QTest::mouseRelease(header->viewport(), Qt::RightButton, {}, heading);
+    EXPECT_TRUE(reported.empty());
 }

@@ -81,7 +81,7 @@ QString labelText(const TSmartWindow *w, int index)
 TEST(CustomData, BuildsEverythingFromAGoodFile)
 {
     Install install;
-    install.write(goodConfig().toUtf8());
+    ASSERT_NO_FATAL_FAILURE(install.write(goodConfig().toUtf8()));
     CustomData data;
     EXPECT_EQ(data.GetClientName(), "Klient");
     EXPECT_EQ(data.GetConfigName(), "Konfigurator");
@@ -124,7 +124,7 @@ TEST_P(CustomDataFiles, LoadOrConfigurationError)
     else
         text = QString::fromUtf8(c.to);
     Install install;
-    install.write(text.toUtf8());
+    ASSERT_NO_FATAL_FAILURE(install.write(text.toUtf8()));
     try {
         CustomData data;
         EXPECT_TRUE(c.ok) << "loaded";
@@ -165,7 +165,7 @@ TEST(CustomData, LowerCaseIconDigitsAndEightBitNames)
     text.replace("encoding=\"UTF-8\"", "encoding=\"windows-1250\"");
     QByteArray bytes = text.toLatin1();
     bytes.replace("Klient", "Klient \xB9\xE6"); // ą ć in code page 1250
-    install.write(bytes);
+    ASSERT_NO_FATAL_FAILURE(install.write(bytes));
     CustomData data;
     EXPECT_FALSE(data.GetClientIcon().isNull());
     EXPECT_EQ(data.GetClientName(), QStringLiteral("Klient ąć"));
@@ -189,11 +189,11 @@ TEST(CustomData, WithoutInstallDirReadsTheWorkingDirectory)
 TEST(CustomData, GlobalObjectLifecycle)
 {
     Install install;
-    install.write("broken");
+    ASSERT_NO_FATAL_FAILURE(install.write("broken"));
     EXPECT_THROW(CreateCustomData(), Exception);
     EXPECT_EQ(GetCustomData(), nullptr);
 
-    install.write(goodConfig().toUtf8());
+    ASSERT_NO_FATAL_FAILURE(install.write(goodConfig().toUtf8()));
     CustomData *created = CreateCustomData();
     ASSERT_NE(created, nullptr);
     EXPECT_EQ(GetCustomData(), created);

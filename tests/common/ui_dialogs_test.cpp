@@ -339,8 +339,9 @@ TEST(DialogTitles, WidthFollowsTheTitleAndKeepsTheWindowsOwn)
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
         const int shortMin = dialog.minimumWidth();
-        if (c.ownMin > 0)
+        if (c.ownMin > 0) {
             EXPECT_EQ(shortMin, std::max(c.ownMin, TitleWidth::Needed(dialog)));
+        }
         EXPECT_EQ(CutTexts::CutTitle(dialog).toStdString(), "");
 
         dialog.setWindowTitle(longTitle);

@@ -36,13 +36,13 @@ public:
         QDir().mkpath(root());
     }
     QString root() const { return scratch() + QStringLiteral("/published"); }
-    void publish(const QString &relative, const QByteArray &bytes)
+    // False when the file could not be written.
+    [[nodiscard]] bool publish(const QString &relative, const QByteArray &bytes)
     {
         const QString path = root() + QLatin1Char('/') + relative;
         QDir().mkpath(QFileInfo(path).path());
         QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
     }
     bool start() { return PythonPeer::start(QStringList{QStringLiteral("--root"), root()} + m_options); }
 
@@ -53,10 +53,10 @@ public:
     {
         return {QStringLiteral("--endless"), QStringLiteral("lang\\orvelclient_xx.trs")};
     }
-    void PublishSlowSecondFile()
+    [[nodiscard]] bool PublishSlowSecondFile()
     {
-        publish(QStringLiteral("lang/orvelclient_en.trs"), "en");
-        publish(QStringLiteral("lang/orvelclient_xx.trs"), "placeholder");
+        return publish(QStringLiteral("lang/orvelclient_en.trs"), "en") &&
+               publish(QStringLiteral("lang/orvelclient_xx.trs"), "placeholder");
     }
 
     // The client key points the settings program at this server and at the
@@ -99,8 +99,7 @@ public:
     // Starts the server and shows the form; false when either fails.
     bool Open()
     {
-        server.PublishSlowSecondFile();
-        if (!server.start())
+        if (!server.PublishSlowSecondFile() || !server.start())
             return false;
         server.SetForTheForm(installation.path());
         form = std::make_unique<TAlarmConfigForm>();

@@ -200,8 +200,8 @@ protected:
 TEST_F(Download, FilesAreFetchedWithAuthenticationAndSaved)
 {
     TranslationServer server;
-    server.publish(QStringLiteral("lang/orvelclient_en.trs"), "OrvelClient*X:=Y\r\n");
-    server.publish(QStringLiteral("lang/orvelclient_de.trs"), "OrvelClient*X:=\xe4\r\n");
+    ASSERT_TRUE(server.publish(QStringLiteral("lang/orvelclient_en.trs"), "OrvelClient*X:=Y\r\n"));
+    ASSERT_TRUE(server.publish(QStringLiteral("lang/orvelclient_de.trs"), "OrvelClient*X:=\xe4\r\n"));
     ASSERT_TRUE(server.start());
 
     const auto outcome = run(settingsFor(server, install.path()));
@@ -248,7 +248,7 @@ TEST_F(Download, FailedAndRefusedNamesAreReportedAndOnlySavedFilesCounted)
     TranslationServer server({QStringLiteral("--list"),
                               QStringLiteral("lang\\orvelclient_en.trs;\nmissing.trs;\n..\\outside.trs;\n"),
                               QStringLiteral("--fail"), QStringLiteral("missing.trs")});
-    server.publish(QStringLiteral("lang/orvelclient_en.trs"), "x");
+    ASSERT_TRUE(server.publish(QStringLiteral("lang/orvelclient_en.trs"), "x"));
     ASSERT_TRUE(server.start());
     const auto outcome = run(settingsFor(server, install.path()));
     EXPECT_EQ(outcome.listed, 3);
@@ -279,7 +279,7 @@ TEST_F(Download, EmptyListAndUnwritableTarget)
     {
         // A folder where not even the super-user may create anything.
         TranslationServer server;
-        server.publish(QStringLiteral("lang/orvelclient_en.trs"), "x");
+        ASSERT_TRUE(server.publish(QStringLiteral("lang/orvelclient_en.trs"), "x"));
         ASSERT_TRUE(server.start());
         const auto outcome = run(settingsFor(server, QStringLiteral("/proc")));
         EXPECT_TRUE(outcome.terminate);
@@ -292,7 +292,7 @@ TEST_F(Download, EmptyListAndUnwritableTarget)
 TEST_F(Download, TheFormListsTheNewLanguageAndKeepsTheStoredOneUntilChosen)
 {
     TranslationServer server;
-    server.publish(QStringLiteral("lang/orvelclient_cs.trs"), "x");
+    ASSERT_TRUE(server.publish(QStringLiteral("lang/orvelclient_cs.trs"), "x"));
     ASSERT_TRUE(server.start());
     WinRegistry::WriteString(ConfigKeys::ClientKey, QStringLiteral("InstallDir"), install.path());
     WinRegistry::WriteString(ConfigKeys::ClientKey, QStringLiteral("TranslationServer"), server.host());
@@ -359,7 +359,7 @@ QMap<QString, QPair<QByteArray, bool>> snapshot(const QString &root)
 TEST(TranslationList, OnlyTranslationAndDataFilesAreTaken)
 {
     QTemporaryDir install;
-    fillInstallation(install.path());
+    ASSERT_NO_FATAL_FAILURE(fillInstallation(install.path()));
     using C = TranslationDownload::NameCheck;
     const struct
     {
@@ -427,7 +427,7 @@ TEST(TranslationList, InstallDirMustBeAnAbsolutePath)
 
 TEST_F(Download, HostileNamesAreRefusedInOneMessageAndTouchNothing)
 {
-    fillInstallation(install.path());
+    ASSERT_NO_FATAL_FAILURE(fillInstallation(install.path()));
     const QStringList hostile = {
         QStringLiteral("OrvelClient"),       QStringLiteral("config.bin"),
         QStringLiteral("plugins\\map_plugin_demo"), QStringLiteral("lib\\libevil.so"),
@@ -439,12 +439,12 @@ TEST_F(Download, HostileNamesAreRefusedInOneMessageAndTouchNothing)
     TranslationServer server({QStringLiteral("--list"),
                               QStringLiteral("lang\\orvelclient_en.trs;\r\n") + hostile.join(QStringLiteral(";\r\n")) +
                                   QStringLiteral(";\r\nlang\\orvelclient_de.trs;\r\n")});
-    server.publish(QStringLiteral("lang/orvelclient_en.trs"), "new en");
-    server.publish(QStringLiteral("lang/orvelclient_de.trs"), "new de");
+    ASSERT_TRUE(server.publish(QStringLiteral("lang/orvelclient_en.trs"), "new en"));
+    ASSERT_TRUE(server.publish(QStringLiteral("lang/orvelclient_de.trs"), "new de"));
     // Published as the server would serve them, were they asked for.
-    server.publish(QStringLiteral("OrvelClient"), "hostile");
-    server.publish(QStringLiteral("config.bin"), "hostile");
-    server.publish(QStringLiteral("tools/check.txt"), "hostile");
+    ASSERT_TRUE(server.publish(QStringLiteral("OrvelClient"), "hostile"));
+    ASSERT_TRUE(server.publish(QStringLiteral("config.bin"), "hostile"));
+    ASSERT_TRUE(server.publish(QStringLiteral("tools/check.txt"), "hostile"));
     ASSERT_TRUE(server.start());
     auto before = snapshot(install.path());
 
@@ -552,7 +552,7 @@ TEST_F(Download, NamesTooLongForAFileAreRefusedAndTheRestFetched)
     list += QStringLiteral("lang\\orvelclient_en.trs;\r\n");
     // The list as the server sends it: one byte a character.
     TranslationServer server({QStringLiteral("--list"), list});
-    server.publish(QStringLiteral("lang/orvelclient_en.trs"), "en");
+    ASSERT_TRUE(server.publish(QStringLiteral("lang/orvelclient_en.trs"), "en"));
     // Every name the server's file system takes is published, the refused
     // ones too: were they asked for, they would be served.
     for (const auto &c : cases) {
@@ -561,8 +561,9 @@ TEST_F(Download, NamesTooLongForAFileAreRefusedAndTheRestFetched)
         const QStringList steps = relative.split(QLatin1Char('/'));
         const bool fits = std::all_of(steps.cbegin(), steps.cend(),
                                       [](const QString &step) { return QFile::encodeName(step).size() <= 255; });
-        if (fits)
-            server.publish(relative, c.name.toUtf8());
+        if (fits) {
+            ASSERT_TRUE(server.publish(relative, c.name.toUtf8()));
+        }
     }
     ASSERT_TRUE(server.start());
 
@@ -621,9 +622,9 @@ TEST_F(Download, EndlessAnswersAreCutOff)
     {
         // One file: a download error for it; the others are saved.
         TranslationServer server({QStringLiteral("--endless"), QStringLiteral("lang\\orvelclient_xx.trs")});
-        server.publish(QStringLiteral("lang/orvelclient_en.trs"), "en");
-        server.publish(QStringLiteral("lang/orvelclient_xx.trs"), "placeholder");
-        server.publish(QStringLiteral("lang/orvelclient_zz.trs"), "zz");
+        ASSERT_TRUE(server.publish(QStringLiteral("lang/orvelclient_en.trs"), "en"));
+        ASSERT_TRUE(server.publish(QStringLiteral("lang/orvelclient_xx.trs"), "placeholder"));
+        ASSERT_TRUE(server.publish(QStringLiteral("lang/orvelclient_zz.trs"), "zz"));
         ASSERT_TRUE(server.start());
         QElapsedTimer clock;
         clock.start();
@@ -641,8 +642,10 @@ TEST_F(Download, EndlessAnswersAreCutOff)
 TEST_F(Download, AFileUpToTheLimitIsTaken)
 {
     TranslationServer server;
-    server.publish(QStringLiteral("lang/orvelclient_en.trs"), QByteArray(TranslationDownload::MaxFileBytes, 'a'));
-    server.publish(QStringLiteral("lang/orvelclient_de.trs"), QByteArray(TranslationDownload::MaxFileBytes + 1, 'a'));
+    ASSERT_TRUE(
+        server.publish(QStringLiteral("lang/orvelclient_en.trs"), QByteArray(TranslationDownload::MaxFileBytes, 'a')));
+    ASSERT_TRUE(server.publish(QStringLiteral("lang/orvelclient_de.trs"),
+                               QByteArray(TranslationDownload::MaxFileBytes + 1, 'a')));
     ASSERT_TRUE(server.start());
     const auto outcome = run(settingsFor(server, install.path()));
     EXPECT_EQ(outcome.saved, 1);
@@ -654,7 +657,7 @@ TEST_F(Download, AFileUpToTheLimitIsTaken)
 TEST_F(Download, WithoutAnInstallationFolderNothingIsAskedOrWritten)
 {
     TranslationServer server;
-    server.publish(QStringLiteral("lang/orvelclient_cs.trs"), "x");
+    ASSERT_TRUE(server.publish(QStringLiteral("lang/orvelclient_cs.trs"), "x"));
     ASSERT_TRUE(server.start());
     WinRegistry::WriteString(ConfigKeys::ClientKey, QStringLiteral("TranslationServer"), server.host());
     // Started in a folder of its own, which must stay empty.
@@ -699,7 +702,7 @@ TEST_F(Download, LinksInTheInstallationLeadNothingOutside)
     TranslationServer server({QStringLiteral("--list"),
                               QStringLiteral("lang\\x.trs;\r\nlinked\\y.trs;\r\nlang\\ok.trs;\r\n")});
     for (const char *name : {"lang/x.trs", "linked/y.trs", "lang/ok.trs"})
-        server.publish(QString::fromLatin1(name), "hostile");
+        ASSERT_TRUE(server.publish(QString::fromLatin1(name), "hostile"));
     ASSERT_TRUE(server.start());
 
     const auto outcome = run(settingsFor(server, links.install.path()));
@@ -748,9 +751,10 @@ void writeFile(const QString &path, const QByteArray &bytes, bool executable = f
 // program "orvelclient" or a report stylesheet in place of a ".trs" file.
 TEST_F(Download, NamesWithControlCharactersAreRefusedAndTouchNothing)
 {
-    writeFile(install.filePath(QStringLiteral("orvelclient")), "\x7f" "ELF client", true);
-    writeFile(install.filePath(QStringLiteral("Reports/pl/report01.xsl")), "<xsl:stylesheet/>");
-    writeFile(install.filePath(QStringLiteral("readme.txt")), "readme");
+    ASSERT_NO_FATAL_FAILURE(writeFile(install.filePath(QStringLiteral("orvelclient")), "\x7f" "ELF client", true));
+    ASSERT_NO_FATAL_FAILURE(
+        writeFile(install.filePath(QStringLiteral("Reports/pl/report01.xsl")), "<xsl:stylesheet/>"));
+    ASSERT_NO_FATAL_FAILURE(writeFile(install.filePath(QStringLiteral("readme.txt")), "readme"));
     const struct
     {
         const char *legend;
@@ -807,8 +811,9 @@ TEST_F(Download, AFolderSwappedForALinkDuringTheFetchTakesNothingOutside)
         QTemporaryDir installation;
         QTemporaryDir outside;
         const QString lang = installation.filePath(QStringLiteral("lang"));
-        if (c.folderThere)
-            writeFile(lang + QStringLiteral("/orvelclient_en.trs"), "old");
+        if (c.folderThere) {
+            ASSERT_NO_FATAL_FAILURE(writeFile(lang + QStringLiteral("/orvelclient_en.trs"), "old"));
+        }
         CannedHttpServer server("lang\\orvelclient_en.trs;\r\n");
         server.onRequest([&](const QByteArray &line) {
             if (!line.contains("orvelclient_en.trs"))

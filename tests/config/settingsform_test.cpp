@@ -165,7 +165,7 @@ TEST_F(SettingsForm, LanguageListSelectionAndSave)
 {
     QTemporaryDir install;
     WinRegistry::WriteString(kKey, QStringLiteral("InstallDir"), install.path());
-    makeLanguageFiles(install.path(), {QStringLiteral("en"), QStringLiteral("de")});
+    ASSERT_NO_FATAL_FAILURE(makeLanguageFiles(install.path(), {QStringLiteral("en"), QStringLiteral("de")}));
     QDir().mkpath(install.path() + QStringLiteral("/lang/orvelclient_xx.trs")); // a folder, not listed
 
     const struct

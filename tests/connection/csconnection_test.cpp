@@ -9,6 +9,7 @@
 #include "connection/AppTerminate.h"
 #include "connection/CSConnection.h"
 #include "connection/ClientHdlc.h"
+#include "connection/WaitNest.h"
 #include "connection/ui/ConnProgressForm.h"
 #include "records/CSObjectData.h"
 #include "records/DbRecData.h"
@@ -19,6 +20,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonObject>
 #include <QPointer>
 #include <QTcpServer>
@@ -705,7 +707,7 @@ TEST(CSConnectionLinkLost, RequestWrittenIntoAResetLinkFailsAtOnce)
     QObject changesScope;
     QObject::connect(&c.conn, &ClientDataConnection::StateChanged, &changesScope,
                      [&](int from, int to) { changes.append({from, to}); });
-    peer.reset();
+    ASSERT_NO_FATAL_FAILURE(peer.reset());
     QThread::msleep(100);
 
     // A wait that nothing else ends is stopped after three seconds.
@@ -764,6 +766,83 @@ TEST(CSConnectionLifetime, DeletingAConnectionStopsItsLinkWhileItIsWhole)
         });
         c.reset();
         EXPECT_EQ(seen, (QList<std::pair<int, bool>>{{stInitial, true}})) << k.legend;
+    }
+}
+
+// A connection deleted from inside its own wait (a handler run by the wait's
+// event loop deletes it, at once or through deleteLater, or a window's own
+// loop nested in the wait does, and the progress window's Stop comes after):
+// the wait returns false once control is back in it, touching nothing of the
+// connection, and the progress window is told the wait ended.
+TEST(CSConnectionLifetime, DeletedDuringItsOwnWaitTheWaitEndsWithoutTouchingIt)
+{
+    PartsFramePeer peer; // answers LOGIN only: the request waits for ever
+    enum class How { Delete, DeleteLater, DeleteInALoopInsideThenStop };
+    const struct
+    {
+        const char *legend;
+        How how;
+    } cases[] = {
+        {"deleted by a handler inside the wait", How::Delete},
+        {"deleteLater from inside the wait", How::DeleteLater},
+        {"deleted in a loop nested in the wait, then Stop", How::DeleteInALoopInsideThenStop},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.legend);
+        RecordingSink sink;
+        auto *conn = new CSConnection(QStringLiteral("test"), QStringLiteral("127.0.0.1"), peer.port(),
+                                      QStringLiteral("demo"), QStringLiteral("dispatcher"), QStringLiteral("demo"),
+                                      QStringLiteral("pl"));
+        const QPointer<CSConnection> alive(conn);
+        conn->SetTiming(fastConnectionTiming());
+        conn->SetBeepHook([](int, int) {});
+        conn->Start();
+        ASSERT_TRUE(TestEnv::waitFor([&] { return conn->GetState() == stSignedIn; }));
+        ASSERT_TRUE(conn->RequestObjects());
+
+        bool nestedRan = false;
+        QTimer::singleShot(30, [&] {
+            switch (k.how) {
+            case How::Delete:
+                delete conn;
+                break;
+            case How::DeleteLater:
+                conn->deleteLater();
+                break;
+            case How::DeleteInALoopInsideThenStop: {
+                // A modal window's loop: the connection goes in it, then
+                // Stop is pressed while the wait's refresh timer still runs.
+                QEventLoop inner;
+                QTimer::singleShot(20, &inner, [&] { delete conn; });
+                QTimer::singleShot(140, &inner, [] { WaitNest::StopAll(); });
+                QTimer::singleShot(200, &inner, [&] { inner.quit(); });
+                inner.exec();
+                nestedRan = true;
+                break;
+            }
+            }
+        });
+        // A wait that nothing ends fails the case instead of hanging.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            if (alive)
+                alive->SetStopFlag();
+        });
+        guard.start(5000);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(conn->WaitForAnswer());
+        EXPECT_LT(clock.elapsed(), 3000);
+        EXPECT_TRUE(alive.isNull());
+        if (k.how == How::DeleteInALoopInsideThenStop) {
+            EXPECT_TRUE(nestedRan);
+        }
+        EXPECT_EQ(sink.started, 1);
+        EXPECT_EQ(sink.ended, 1);
+        EXPECT_EQ(WaitNest::Depth(), 0);
+        if (alive)
+            delete alive.data();
     }
 }
 

@@ -18,10 +18,13 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <sys/socket.h>
 
 namespace {
 
@@ -275,6 +278,25 @@ public:
         last()->flush();
     }
 
+    // How the server ends the newest connection.
+    enum class End {
+        Reset, // closed with a zero linger time: a reset (RST)
+        Close, // closed: an orderly close (FIN), but a reset when bytes of the client's lie unread
+        ShutdownThenClose, // the server's side shut first (FIN), then closed
+    };
+    void end(End how)
+    {
+        QTcpSocket *s = last();
+        const int fd = int(s->socketDescriptor());
+        if (how == End::Reset) {
+            const struct linger now{1, 0};
+            ASSERT_EQ(::setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now), 0);
+        } else if (how == End::ShutdownThenClose) {
+            ASSERT_EQ(::shutdown(fd, SHUT_WR), 0);
+        }
+        s->abort();
+    }
+
     // Waits for the link's LOGIN on the newest connection.
     bool waitForLogin()
     {
@@ -364,7 +386,7 @@ TEST_F(LinkWithPeer, EmptyLoginAnswerKeepsWaiting)
 TEST_F(LinkWithPeer, KeepAliveAfterThirtyIdleSecondsAndAgainWhileIdle)
 {
     Link l(m_peer.port());
-    signIn(l);
+    ASSERT_NO_FATAL_FAILURE(signIn(l));
     QElapsedTimer idle;
     idle.start();
     const QByteArray keepAlive(4, '\x7E');
@@ -381,7 +403,7 @@ TEST_F(LinkWithPeer, KeepAliveAfterThirtyIdleSecondsAndAgainWhileIdle)
 TEST_F(LinkWithPeer, AnswerWithoutRequestMakesTheLinkReconnect)
 {
     Link l(m_peer.port());
-    signIn(l);
+    ASSERT_NO_FATAL_FAILURE(signIn(l));
     m_peer.send(FramePeer::message(MsgGetObjects + 1, "<OBJ/>"));
     ASSERT_TRUE(TestEnv::waitFor([&] { return m_peer.connections() == 2; }));
     ASSERT_TRUE(m_peer.waitForLogin());
@@ -393,7 +415,7 @@ TEST_F(LinkWithPeer, AnswerCounterCountsAnswersAndStrangersButNotNotifications)
     // A request sent from inside the login callback goes out before the
     // login answer is counted.
     l.onLogin = [&l] { EXPECT_TRUE(l.link.RequestObjects()); };
-    signIn(l);
+    ASSERT_NO_FATAL_FAILURE(signIn(l));
     EXPECT_EQ(l.link.GetAnswerCounter(), 1);
     ASSERT_TRUE(TestEnv::waitFor([&] { return m_peer.packets(0).size() == 2; }));
     EXPECT_EQ(quint8(m_peer.packets(0)[1].at(0)), MsgGetObjects);
@@ -422,7 +444,7 @@ TEST_F(LinkWithPeer, AnswerCounterCountsAnswersAndStrangersButNotNotifications)
 TEST_F(LinkWithPeer, ProgressAndStateTextFollowTheAnswerParts)
 {
     Link l(m_peer.port());
-    signIn(l);
+    ASSERT_NO_FATAL_FAILURE(signIn(l));
     ASSERT_TRUE(l.link.RequestRecData(5, 45000.0, 45001.0));
     EXPECT_FALSE(l.link.RequestGroups()); // one request at a time
     EXPECT_EQ(l.link.GetStateText(), QStringLiteral("Oczekiwanie na odpowiedź serwera"));
@@ -453,7 +475,7 @@ TEST_F(LinkWithPeer, ProgressAndStateTextFollowTheAnswerParts)
 TEST_F(LinkWithPeer, AnswerTextStopsAtNulButDataKeepsIt)
 {
     Link l(m_peer.port());
-    signIn(l);
+    ASSERT_NO_FATAL_FAILURE(signIn(l));
     ASSERT_TRUE(l.link.RequestObjInfo(3, QString(), false));
     m_peer.send(FramePeer::message(31, QByteArray("ab\0cd", 5)));
     ASSERT_TRUE(TestEnv::waitFor([&] { return !l.link.IsBusy(); }));
@@ -472,7 +494,7 @@ TEST_F(LinkWithPeer, AnswerTextStopsAtNulButDataKeepsIt)
 TEST_F(LinkWithPeer, SurvivesGarbageAndOverLongFrames)
 {
     Link l(m_peer.port());
-    signIn(l);
+    ASSERT_NO_FATAL_FAILURE(signIn(l));
     QByteArray garbage(2 * 1024 * 1024, '\0');
     QRandomGenerator rng(3);
     for (char &c : garbage) {
@@ -502,7 +524,7 @@ TEST_F(LinkWithPeer, LargeAnswerLeavesNoMemoryBehindOnceRead)
     constexpr qsizetype Answer = 24 * 1024 * 1024;
     constexpr qsizetype Slack = 16 * 1024 * 1024;
     Link l(m_peer.port());
-    signIn(l);
+    ASSERT_NO_FATAL_FAILURE(signIn(l));
     // A request answered by the peer with one frame.
     const auto ask = [&](const QByteArray &frame) {
         if (!l.link.SubscribeAll())
@@ -587,6 +609,97 @@ TEST_F(LinkWithPeer, BytesDecodedInOrderAcrossNestedLoops)
         order.append(QString::fromLatin1(n.mid(PacketHeader::Size)));
     EXPECT_EQ(order, (QStringList{"1", "2", "3", "4", "5"}));
     EXPECT_EQ(l.link.GetState(), stSignedIn);
+}
+
+// How the server ends the link decides what it is. A reset is a lost link:
+// the connection-lost callback, the beep, and the next attempt only after
+// the pause (more than five link seconds from the loss). An orderly close is
+// a plain disconnect: none of these, and the next attempt as soon as the
+// pause since the last attempt allows. The end may be found in a read (the
+// link idle, or waiting for an answer) or inside a request's write (the
+// program was busy as it came).
+TEST(LinkEnded, AResetIsALostLinkButAnOrderlyCloseIsNot)
+{
+    using End = FramePeer::End;
+    struct Case
+    {
+        const char *legend;
+        End end;
+        bool requestBefore; // a request written just before the end, unread by the server
+        bool busy; // the end comes while the program is busy; the next request's write finds it
+        QByteArray lastBytes; // what the server sends before its end
+        bool lost;
+    };
+    const QByteArray notification = FramePeer::message(MsgStatus, "<STATUS>ostatni</STATUS>");
+    const Case cases[] = {
+        {"reset while idle", End::Reset, false, false, {}, true},
+        {"reset while a request waits for its answer", End::Reset, true, false, {}, true},
+        {"reset found by the next request's write", End::Reset, false, true, {}, true},
+        {"closed with the request unread: the system resets", End::Close, true, false, {}, true},
+        {"orderly close while idle", End::Close, false, false, {}, false},
+        {"orderly close right after a notification", End::Close, false, false, notification, false},
+        {"orderly close found by the next request's write", End::Close, false, true, {}, false},
+        {"shut with the request unread, then reset by the system", End::ShutdownThenClose, true, false, {}, false},
+    };
+    // One link second is 40 ms here: the pause is more than 200 ms.
+    ClientDataConnection::Timing timing = fastLinkTiming();
+    timing.secondMs = 40;
+    const qint64 pauseMs = qint64(timing.reconnectAfter) * timing.secondMs;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.legend);
+        FramePeer peer;
+        Link l(peer.port());
+        l.link.SetTiming(timing);
+        l.link.Start();
+        ASSERT_TRUE(peer.waitForLogin());
+        peer.send(FramePeer::message(MsgLoginAnswer, loginAnswer("0")));
+        ASSERT_TRUE(TestEnv::waitFor([&] { return l.link.IsSignedIn(); }));
+        // The last attempt more than the pause ago, as on a link that has
+        // been up for a while.
+        QTest::qWait(int(pauseMs + 2 * timing.secondMs));
+
+        QElapsedTimer clock;
+        clock.start();
+        qint64 droppedAt = -1, attemptAt = -1;
+        // what the link held when it dropped (the next attempt empties it)
+        QByteArray notified;
+        QObject watcher;
+        QObject::connect(&l.link, &ClientDataConnection::StateChanged, &watcher, [&](int, int to) {
+            if (to == stStarted && droppedAt < 0) {
+                droppedAt = clock.elapsed();
+                l.link.GetNextNotification(notified);
+            } else if (to == stWaiting4Connection && attemptAt < 0) {
+                attemptAt = clock.elapsed();
+            }
+        });
+        if (!c.lastBytes.isEmpty())
+            peer.send(c.lastBytes);
+        if (c.requestBefore) {
+            ASSERT_TRUE(l.link.RequestObjects());
+        }
+        ASSERT_NO_FATAL_FAILURE(peer.end(c.end));
+        if (c.busy) {
+            // Busy: the end arrives, nothing reads it; the next request is
+            // written into it.
+            QThread::msleep(50);
+            EXPECT_TRUE(l.link.RequestObjects());
+        }
+        ASSERT_TRUE(TestEnv::waitFor([&] { return droppedAt >= 0; }));
+        EXPECT_EQ(l.lost, c.lost ? 1 : 0);
+        EXPECT_EQ(l.beeps, c.lost ? 1 : 0);
+        EXPECT_FALSE(l.link.IsBusy());
+        ASSERT_TRUE(TestEnv::waitFor([&] { return attemptAt >= 0; }, 5000));
+        ASSERT_TRUE(TestEnv::waitFor([&] { return peer.connections() == 2; }));
+        if (c.lost)
+            EXPECT_GE(attemptAt - droppedAt, pauseMs);
+        else
+            EXPECT_LT(attemptAt - droppedAt, pauseMs);
+        if (!c.lastBytes.isEmpty()) {
+            EXPECT_TRUE(notified.endsWith("<STATUS>ostatni</STATUS>")) << notified.constData();
+        }
+        // The attempt did not report the loss a second time.
+        EXPECT_EQ(l.lost, c.lost ? 1 : 0);
+    }
 }
 
 TEST(LinkWithoutServer, RefusedConnectionsAreRetriedAfterThePause)

@@ -60,7 +60,8 @@ TEST(LoginAnswerWindow, MessageIsReadOnlyEnterMeansOkTabMovesOn)
         const AnswerWindowRun shown = RunAnswerWindow(form, tabFirst);
         EXPECT_EQ(shown.result, QDialog::Accepted) << "tab first: " << tabFirst;
         EXPECT_EQ(shown.textWhileOpen, kMessage) << "tab first: " << tabFirst;
-        if (tabFirst)
+        if (tabFirst) {
             EXPECT_EQ(shown.focusAfterTab, form.OkButton);
+        }
     }
 }

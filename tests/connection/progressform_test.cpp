@@ -338,8 +338,9 @@ TEST_F(NestedWaits, ClosesAskedDuringAWaitWaitForTheCodeThatWaited)
             EXPECT_FALSE(dialog && dialog->isVisible()) << "the dialog inside the closed window stays";
             EXPECT_TRUE(ownerCodeDone);
         }
-        if (k.where == Where::ModalDialog)
+        if (k.where == Where::ModalDialog) {
             EXPECT_TRUE(TestEnv::waitFor([&] { return ownerCodeDone; }, 1000));
+        }
         EXPECT_TRUE(owner->isVisible() == (k.where == Where::ModalDialog));
         EXPECT_TRUE(m_form.CloseGuard().Pending().isEmpty());
     }

@@ -7,12 +7,19 @@
 // answers of a module, read from the copies it keeps of its clusters, equal
 // those of a module that reads every object through the block cache,
 // refusals included (the same failed check), at points over the plan and
-// near its first objects, and again when asked a second time.
+// near its first objects, and again when asked a second time; the same for
+// the combined module over the file (what the view asks). The seed
+// kinds.map (`orvel_mapgen kinds kinds.map --kinds PLAMPMPAL`) gives layer 0
+// clusters of points only, lines, areas and both in turn: the copies answer
+// for a cluster of points as a whole, and a later nearer line or area must
+// leave the point's distance as the direct reading leaves it.
+#include "libwin/MapCombinedModule.h"
 #include "libwin/MapDynamicModule.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tools/mapgen/MapGen.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -157,15 +164,30 @@ std::vector<MapPoint> ProbePoints(MapModule &m)
     return points;
 }
 
+// The answers of `copied` at p are those of the direct reading; the point
+// and both answers go with a broken property.
+bool AnswersAlike(MapModule &copied, MapModule &direct, MapPoint p, const char *which)
+{
+    const std::string expected = PlacesAt(direct, p), got = PlacesAt(copied, p);
+    if (got == expected)
+        return true;
+    std::fprintf(stderr, "%s at %d,%d:\n  direct: %s\n  copied: %s\n", which, p.x, p.y, expected.c_str(), got.c_str());
+    return false;
+}
+
 void CopiesAnswerAsTheDirectReading(const MapText &fileName)
 {
     try {
         DirectModule direct(fileName);
         MapDynamicModule copied(fileName);
+        // The map the view shows: the file's layers under the run-time ones.
+        MapCombinedModule combined(new MapDynamicModule(fileName));
         const std::vector<MapPoint> points = ProbePoints(direct);
         for (int round = 0; round < 2; ++round)
-            for (const MapPoint &p : points)
-                FUZZ_CHECK(PlacesAt(copied, p) == PlacesAt(direct, p));
+            for (const MapPoint &p : points) {
+                FUZZ_CHECK(AnswersAlike(copied, direct, p, "file module"));
+                FUZZ_CHECK(AnswersAlike(combined, direct, p, "combined module"));
+            }
     } catch (const MapException &) {
         // A file the module refuses to open.
     }

@@ -174,4 +174,23 @@ TEST_F(CombinedModuleTest, FileLayersAnsweredByTheFileModule)
     EXPECT_EQ(module->GetArea()->max_x, 1000);
 }
 
+// Masked ids the module never handed out come from the file (a damaged text
+// field or object list): the file answers for them, with no text at a
+// negative address and a refusal past its end. One handed out and removed
+// since is still the caller's error.
+TEST_F(CombinedModuleTest, MaskedIdsNeverHandedOutAreTheFiles)
+{
+    PointRecord r = Point(5, 5);
+    const int32_t id = Add(r, "Pinezka");
+    EXPECT_STREQ(module->GetText(int32_t(0xF0000001)).c_str(), "");
+    EXPECT_THROW(module->GetText(0x60FFFF58), MapException);
+    EXPECT_THROW(module->GetObjectAt(int32_t(0xF0000001)), MapException);
+    EXPECT_STREQ(module->GetText(id).c_str(), "Pinezka");
+    EXPECT_EQ(module->GetObjectAt(id).data(), reinterpret_cast<const unsigned char *>(&r.header));
+    Remove(id);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(module->GetText(id), "Assertion failed: it != map_object_list.end\\(\\)");
+    EXPECT_DEATH(module->GetObjectAt(id), "Assertion failed: it != map_object_list.end\\(\\)");
+}
+
 } // namespace

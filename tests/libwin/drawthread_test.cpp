@@ -4,12 +4,16 @@
 // build has drawn five layers shows the last whole picture; a build stopped
 // by a change of map or of run-time objects is drawn again to its end;
 // run-time objects change under the build lock while builds and paints run;
-// a suspended display keeps its rebuild for later; two views paint their
-// traces on threads of their own, also while the traces grow. Run under
+// a suspended display keeps its rebuild for later, and the end of a pause
+// starts the build the view still needs; a pause asked for on the drawing
+// thread, or one whose stop fails, leaves the display as it was; builds
+// take turns with the view's two images; two views paint their traces on
+// threads of their own, also while the traces grow. Run under
 // ThreadSanitizer in CI.
 #include "libwin/MapCombinedModule.h"
 #include "libwin/MapInterfaceWindowsNT.h"
 #include "libwin/MapManager.h"
+#include "tests/support/LateStartMapView.h"
 #include "tests/support/MapViewPicture.h"
 #include "tests/support/TestTown.h"
 #include "tools/mapgen/MapGen.h"
@@ -21,9 +25,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <functional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -63,23 +67,37 @@ int PicturePixelsApart(const QImage &a, const QImage &b)
     return n;
 }
 
-// A view whose drawing thread, once started, waits before it draws anything
-// while the test holds it, as a thread kept off a busy processor does; a
-// request to stop lets it go on (and end at once).
-class LateStartView : public MapInterfaceWindowsNT
+// A view whose first drawn line, on the drawing thread, runs what the test
+// gives it (a pause asked for by code the build calls).
+class PausingView : public MapInterfaceWindowsNT
 {
 public:
-    void LockBuild() override
+    void DrawType2(int cluster, const MapObjectStruct *obj, bool highlighted, bool runtime) override
     {
-        if (std::this_thread::get_id() != m_windowThread)
-            while (m_holding.load() && !m_abort.load())
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-        MapInterfaceWindowsNT::LockBuild();
+        MapInterfaceWindowsNT::DrawType2(cluster, obj, highlighted, runtime);
+        if (m_armed.exchange(false)) {
+            m_onDrawThread = OnDrawThread();
+            m_inBuild();
+            m_ran = true;
+        }
     }
-    std::atomic<bool> m_holding{false};
+    std::function<void()> m_inBuild;
+    std::atomic<bool> m_armed{false};
+    std::atomic<bool> m_ran{false};
+    std::atomic<bool> m_onDrawThread{false};
+};
 
-private:
-    const std::thread::id m_windowThread = std::this_thread::get_id();
+// A view whose stop of the drawing thread fails while the test says so.
+class FailingStopView : public MapInterfaceWindowsNT
+{
+public:
+    void StopDrawThread() override
+    {
+        if (m_fail)
+            throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur));
+        MapInterfaceWindowsNT::StopDrawThread();
+    }
+    bool m_fail = false;
 };
 
 class DrawThreadTest : public ::testing::Test
@@ -351,7 +369,7 @@ TEST_F(DrawThreadTest, ABuildStoppedForAMapOrRunTimeObjectChangeIsDrawnToItsEnd)
         view.m_holding = true;
         if (manager.IsMapLoaded())
             manager.Rebuild(); // a build in progress when the change comes
-        step.change();
+        ASSERT_NO_FATAL_FAILURE(step.change());
         if (&step == &steps[0]) {
             // Points for the followed vehicle's trace and for another one.
             other.SetLogging(true);
@@ -369,6 +387,205 @@ TEST_F(DrawThreadTest, ABuildStoppedForAMapOrRunTimeObjectChangeIsDrawnToItsEnd)
         EXPECT_EQ(PicturePixelsApart(got, Picture(view)), 0) << step.legend;
     }
     manager.LogTrace(false);
+}
+
+// Whatever stopped a build (the pause itself, or a stop outside any pause
+// before it), the end of the outermost pause starts the build the view
+// still needs, also when nothing inside the pause asked for one; the end of
+// an inner pause starts nothing, and a pause with nothing due starts
+// nothing. The picture drawn is that of the view rebuilt.
+TEST_F(DrawThreadTest, ThePauseEndsWithTheBuildTheViewStillNeeds)
+{
+    LateStartView view;
+    MapManager manager;
+    ASSERT_TRUE(ShowTrace(view, manager));
+    Wait(view);
+    struct Case
+    {
+        const char *legend;
+        bool zoomed;        // a build in progress when the case begins
+        bool stoppedBefore; // stopped outside a pause before it
+        bool nested;
+    };
+    const Case cases[] = {
+        {"a build in progress when the pause begins", true, false, false},
+        {"a build stopped before the pause", true, true, false},
+        {"a build stopped before two nested pauses", true, true, true},
+        {"nothing due", false, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.legend);
+        view.m_holding = true;
+        if (c.zoomed) {
+            manager.ZoomIn();
+            ASSERT_TRUE(view.IsDrawThreadRunning());
+        }
+        if (c.stoppedBefore)
+            view.StopDrawThread();
+        {
+            const MapManager::DrawingPause outer(&manager);
+            EXPECT_FALSE(view.IsDrawThreadRunning());
+            if (c.nested) {
+                { const MapManager::DrawingPause inner(&manager); }
+                EXPECT_FALSE(view.IsDrawThreadRunning());
+            }
+        }
+        EXPECT_EQ(view.IsDrawThreadRunning(), c.zoomed);
+        view.m_holding = false;
+        Wait(view);
+        const QImage got = Picture(view);
+        manager.Rebuild();
+        Wait(view);
+        EXPECT_EQ(PicturePixelsApart(got, Picture(view)), 0);
+    }
+    manager.LogTrace(false);
+}
+
+// A pause asked for on the drawing thread (by code the build calls) cannot
+// stop the build it is part of: it is no pause there. The build goes on to
+// its end, the display's counter stays as it was, and later changes are
+// drawn.
+TEST_F(DrawThreadTest, APauseAskedForOnTheDrawingThreadLeavesTheDisplayAsItWas)
+{
+    PausingView view;
+    MapManager manager;
+    ASSERT_TRUE(ShowTrace(view, manager));
+    Wait(view);
+    struct Case
+    {
+        const char *legend;
+        std::function<void()> pause;
+    };
+    const Case cases[] = {
+        {"the map manager's pause", [&] { const MapManager::DrawingPause pause(&manager); }},
+        {"the view's own", [&] {
+             view.StopDisplay();
+             view.StartDisplay();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.legend);
+        view.m_inBuild = c.pause;
+        view.m_ran = false;
+        view.m_armed = true;
+        manager.Rebuild();
+        Wait(view);
+        EXPECT_TRUE(view.m_ran.load());
+        EXPECT_TRUE(view.m_onDrawThread.load());
+        EXPECT_EQ(view.StopDisplayCounter(), 0);
+        EXPECT_FALSE(view.IsDrawingDue());
+        const QImage got = Picture(view);
+        // A later change is drawn.
+        manager.ZoomIn();
+        EXPECT_TRUE(view.IsDrawThreadRunning() || !view.IsDrawingDue());
+        Wait(view);
+        EXPECT_FALSE(view.IsDrawingDue());
+        EXPECT_EQ(view.StopDisplayCounter(), 0);
+        manager.ZoomOut();
+        Wait(view);
+        EXPECT_EQ(PicturePixelsApart(got, Picture(view)), 0);
+    }
+    manager.LogTrace(false);
+}
+
+// A stop that fails takes no pause: the counter is left as it was, so the
+// display is not suspended for good.
+TEST_F(DrawThreadTest, AFailedStopLeavesTheDisplayCounterAsItWas)
+{
+    FailingStopView view;
+    view.Init(MapRect{0, 0, 320, 240}, [] {});
+    MapManager manager;
+    manager.SetMapInterface(&view);
+    view.m_fail = true;
+    EXPECT_THROW(view.StopDisplay(), std::system_error);
+    EXPECT_EQ(view.StopDisplayCounter(), 0);
+    EXPECT_THROW(const MapManager::DrawingPause pause(&manager), std::system_error);
+    EXPECT_EQ(view.StopDisplayCounter(), 0);
+    view.m_fail = false;
+}
+
+// The view keeps two images of its size: the one being built and the last
+// whole picture. A build that ran to its end leaves its picture to be shown
+// while the next one draws into the other image, so builds take turns with
+// the two and take no new memory; only a new size does. Meanwhile a paint
+// before the build has drawn shows the newest whole picture (after a resize
+// at the top left of the new size), and every build's picture is that of a
+// view that drew at once.
+TEST_F(DrawThreadTest, BuildsTakeTurnsWithTheViewsTwoImages)
+{
+    MapCombinedModule module(new MapDynamicModule(MapText(town.mapPath.c_str())));
+    LateStartView view;
+    view.Init(MapRect{0, 0, 320, 240}, [] {});
+    view.SetShowText(true);
+    view.SetMapModule(&module);
+    Wait(view);
+    auto fresh = [&](int zoom, const QSize &size) {
+        MapCombinedModule module2(new MapDynamicModule(MapText(town.mapPath.c_str())));
+        MapInterfaceWindowsNT other;
+        other.Init(MapRect{0, 0, size.width(), size.height()}, [] {});
+        other.SetShowText(true);
+        other.SetMapModule(&module2);
+        other.SetZoom(zoom, true);
+        Wait(other);
+        const QImage picture = Picture(other);
+        other.SetMapModule(nullptr);
+        return picture;
+    };
+
+    std::vector<qint64> memory;
+    QImage last;
+    for (int zoom = 1; zoom <= 4; ++zoom) {
+        view.SetZoom(zoom, true);
+        Wait(view);
+        memory.push_back(view.ImageMemoryId());
+        last = Picture(view);
+        EXPECT_EQ(PicturePixelsApart(last, fresh(zoom, QSize(320, 240))), 0) << zoom;
+    }
+    EXPECT_NE(memory[0], memory[1]);
+    EXPECT_EQ(memory[2], memory[0]);
+    EXPECT_EQ(memory[3], memory[1]);
+
+    // Held before it draws, a build shows the newest whole picture.
+    view.m_holding = true;
+    view.SetZoom(5, true);
+    EXPECT_EQ(PicturePixelsApart(Picture(view), last), 0);
+    view.m_holding = false;
+    Wait(view);
+    EXPECT_EQ(view.ImageMemoryId(), memory[0]);
+    last = Picture(view);
+    EXPECT_EQ(PicturePixelsApart(last, fresh(5, QSize(320, 240))), 0);
+
+    // The same size again: the same two images.
+    view.SetOutput(MapRect{0, 0, 320, 240});
+    Wait(view);
+    EXPECT_EQ(view.ImageMemoryId(), memory[1]);
+    last = Picture(view);
+
+    // A new size: two new images; until the build has drawn, the last whole
+    // picture at the top left, white beside it.
+    view.m_holding = true;
+    view.SetOutput(MapRect{0, 0, 400, 300});
+    QImage expected(400, 300, QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    {
+        QPainter p(&expected);
+        p.drawImage(QPoint(0, 0), last);
+    }
+    EXPECT_EQ(PicturePixelsApart(Picture(view), expected), 0);
+    view.m_holding = false;
+    Wait(view);
+    const qint64 resized = view.ImageMemoryId();
+    EXPECT_NE(resized, memory[0]);
+    EXPECT_NE(resized, memory[1]);
+    EXPECT_EQ(PicturePixelsApart(Picture(view), fresh(5, QSize(400, 300))), 0);
+    view.SetZoom(4, true);
+    Wait(view);
+    const qint64 other = view.ImageMemoryId();
+    view.SetZoom(5, true);
+    Wait(view);
+    EXPECT_NE(other, resized);
+    EXPECT_EQ(view.ImageMemoryId(), resized);
+    view.SetMapModule(nullptr);
 }
 
 TEST_F(DrawThreadTest, DamagedObjectEndsTheBuildQuietly)

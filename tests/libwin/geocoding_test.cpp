@@ -2,20 +2,29 @@
 // points, answered from the layers the style file names, by the file module
 // and by the combined module alike; nothing without a style file.
 #include "libwin/MapCombinedModule.h"
+#include "libwin/MapInterfaceWindowsNT.h"
+#include "libwin/MapManager.h"
+#include "libwin/MapPushpinDatabase.h"
 #include "platform/CodePage.h"
 #include "tests/libwin/MapTextCp1250.h"
+#include "tests/support/MapViewPicture.h"
 #include "tests/support/ScriptedPrompt.h"
+#include "tests/support/TestEnv.h"
 #include "tools/mapgen/MapGen.h"
 
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -450,6 +459,90 @@ TEST(Geocoding, NegativeClusterCountRefusesOnlyWhereItIsRead)
     }
 }
 
+// Text addresses of the file with the bits of run-time ids (a damaged text
+// field: past the end of the file, or negative) in a street of the small
+// plan and in one of its districts (a city and hint layer): the combined
+// module the view draws leaves them to the file, which refuses the first
+// and reads the second as no name, so its place answers are those of the
+// direct reading, the view draws the plan, and the hint over the street is
+// refused (no hint) instead of ending the program. Another street's objects
+// listed under its name include an address past the end of the file: its
+// hint stands, its highlighting ends there.
+TEST(Geocoding, TextAddressesWithTheRunTimeBitsInTheFileAreTheFiles)
+{
+    ScriptedPrompt prompt;
+    QTemporaryDir dir;
+    const SmallMapWithChild plan(dir);
+    int32_t street = -1, district = -1, other = -1;
+    MapPoint onTheStreet(0, 0), onTheOther(0, 0);
+    std::string otherName;
+    {
+        MapDynamicModule sound(MapText(plan.result.mapPath.c_str()));
+        auto find = [&](const char *name, int32_t &address, const std::function<bool(int32_t)> &wanted) {
+            for (int l = 0; l < sound.LayerNum() && address == -1; ++l)
+                if (Text(sound.GetLayerName(l)) == name)
+                    for (int c = 0; c < sound.GetClusterNum(l) && address == -1; ++c)
+                        for (int i = 0; i < sound.GetObjectNum(l, c) && address == -1; ++i)
+                            if (wanted(sound.GetObjectAddress(l, c, i)))
+                                address = sound.GetObjectAddress(l, c, i);
+        };
+        auto textOf = [&](int32_t o) { return MapReadInt32(sound.GetObjectAt(o).data(), MapObjectLayout::Text); };
+        find("Ulice", street, [](int32_t) { return true; });
+        find("Dzielnice", district, [](int32_t) { return true; });
+        ASSERT_NE(street, -1);
+        ASSERT_NE(district, -1);
+        find("Ulice", other, [&](int32_t o) { return textOf(o) > 0 && textOf(o) != textOf(street); });
+        ASSERT_NE(other, -1);
+        otherName = Text(sound.GetText(textOf(other)));
+        auto middleOfTheFirstSegment = [&](int32_t o) {
+            const auto *obj = sound.GetObjectAt(o).as<MapObjectStruct>();
+            const MapPoint a = MapObjectPoint(obj, 0), b = MapObjectPoint(obj, 1);
+            return MapPoint((a.x + b.x) / 2, (a.y + b.y) / 2);
+        };
+        onTheStreet = middleOfTheFirstSegment(street);
+        onTheOther = middleOfTheFirstSegment(other);
+    }
+    FileTables bad = plan.tables;
+    bad.Put(street + 8, int32_t(0x60FFFF58));
+    bad.Put(district + 8, int32_t(0xF0000003));
+    const std::string path = dir.filePath("masked.map").toStdString();
+    bad.Write(path, plan.result.lyrPath);
+    FileTables badList = plan.tables;
+    const int32_t list = badList.At(badList.At(other + 8) + 4);
+    ASSERT_GT(badList.At(list + 4), 0);
+    badList.Put(list + 8 + 8 * (badList.At(list + 4) - 1), int32_t(badList.bytes.size() + 400) & ~3);
+    badList.Write(dir.filePath("list.map").toStdString(), plan.result.lyrPath);
+
+    UncopiedModule direct(MapText(path.c_str()));
+    MapCombinedModule combined(new MapDynamicModule(MapText(path.c_str())));
+    std::vector<MapPoint> points = GridOver(plan.result.area);
+    points.push_back(onTheStreet);
+    EXPECT_GT(ExpectAnswersOfTheDirectReading(combined, direct, points), 100);
+    EXPECT_EQ(Outcome([&] { return direct.GetPointStreet(onTheStreet); }).rfind("refused: ", 0), 0u);
+
+    TestEnv::KeptValue<MapPushpinDatabase *> keptPushpins{MapGlobalPushpinDatabase};
+    MapPushpinDatabase db;
+    MapGlobalPushpinDatabase = &db;
+    MapInterfaceWindowsNT view;
+    view.Init(MapRect{0, 0, 400, 300}, [] {});
+    MapManager manager;
+    manager.SetMapInterface(&view);
+    manager.SetMapPath(MapText(dir.path().toLocal8Bit().constData()));
+    ASSERT_TRUE(manager.SetMainMap("masked.map"));
+    manager.SetScale(view.GetMaxZoom(), false);
+    manager.SetCenterMap(onTheStreet, false);
+    EXPECT_FALSE(SettledMapViewPicture(view).isNull());
+    EXPECT_EQ(Text(manager.GetObjectHint(view.screen_info.MapToScreen(onTheStreet), nullptr)), "");
+    ASSERT_TRUE(manager.SetMainMap("list.map"));
+    manager.SetScale(view.GetMaxZoom(), false);
+    manager.SetCenterMap(onTheOther, false);
+    QImage picture = SettledMapViewPicture(view);
+    QPainter painter(&picture);
+    EXPECT_EQ(Text(manager.GetObjectHint(view.screen_info.MapToScreen(onTheOther), &painter)), otherName);
+    painter.end();
+    view.StopDrawThread();
+}
+
 // Threads asking one module at once meet the same refusals and answers.
 TEST(Geocoding, ThreadsAskingAtOnceOnADamagedPlanAnswerAlike)
 {
@@ -528,6 +621,141 @@ TEST_F(PlacesTest, RecordSizeErrorsRefuseOnlyWhereTheyAreRead)
     }
 }
 
+// The small plan of the fixture program, its style file listing the points
+// layer ("POI") first among the city layers, and one object address of the
+// points layer's last cluster pointing at the river's record: the layer's
+// earlier clusters hold named points only (the copies answer for them as a
+// whole), its last one a nearer named line. The line gives the layer its
+// name, the point before it its distance, in the copies as in the direct
+// reading.
+TEST(Geocoding, PointsThenANearerLineInACityLayerAnswerAsTheDirectReading)
+{
+    QTemporaryDir dir;
+    const MapGen::SceneResult small =
+        MapGen::WriteSmallMap(dir.filePath("small.map").toStdString(), MapGen::SceneOptions());
+    FileTables tables(small.mapPath);
+    ASSERT_FALSE(tables.bytes.isEmpty());
+    int poi = -1;
+    int32_t river = -1;
+    {
+        MapDynamicModule sound(MapText(small.mapPath.c_str()));
+        for (int l = 0; l < sound.LayerNum(); ++l)
+            if (Text(sound.GetLayerName(l)) == "Punkty")
+                poi = l;
+        const int32_t wisla = sound.FindText(Cp(QStringLiteral("Wisła")));
+        ASSERT_NE(wisla, -1);
+        for (int32_t o = sound.FindFirstObject(wisla, -1); o != -1 && river == -1; o = sound.FindNextObject())
+            if (MapObjectTypeOf(sound.GetObjectAt(o).data()) == MAP_OBJECT_POLYLINE)
+                river = o;
+    }
+    ASSERT_GE(poi, 0);
+    ASSERT_NE(river, -1);
+    const int32_t last = tables.Cluster(poi, tables.ClusterCount(poi) - 1);
+    const int32_t count = tables.At(last + 8);
+    ASSERT_GT(count, 0);
+    tables.Put(last + 12 + 4 * (count - 1), river);
+    QFile lyrFile(QString::fromStdString(small.lyrPath));
+    ASSERT_TRUE(lyrFile.open(QIODevice::ReadOnly));
+    QByteArray lyr = lyrFile.readAll();
+    const qsizetype firstCity = lyr.indexOf("<CITY>");
+    ASSERT_GE(firstCity, 0);
+    lyr.insert(firstCity, "<CITY>POI</CITY>\n");
+    const std::string lyrPath = dir.filePath("poi-city-style.LYR").toStdString();
+    {
+        QFile out(QString::fromStdString(lyrPath));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(lyr);
+    }
+    const std::string path = dir.filePath("poi-city.map").toStdString();
+    tables.Write(path, lyrPath);
+
+    UncopiedModule direct(MapText(path.c_str()));
+    MapDynamicModule copied(MapText(path.c_str()));
+    ASSERT_FALSE(direct.GetLayerControl()->cityLayers.empty());
+    ASSERT_EQ(direct.GetLayerControl()->cityLayers.front(), poi);
+    // The river's name stands first where its point's distance counts.
+    EXPECT_EQ(Text(direct.GetPointCity(MapPoint(0, 0))).rfind("Wisła,", 0), 0u) << Text(direct.GetPointCity({0, 0}));
+    std::vector<MapPoint> grid;
+    for (int i = 0; i <= 12; ++i)
+        for (int j = 0; j <= 12; ++j)
+            grid.emplace_back(int(int64_t(small.area.max_x) * i / 12), int(int64_t(small.area.max_y) * j / 12));
+    for (int round = 0; round < 2; ++round)
+        EXPECT_GT(ExpectAnswersOfTheDirectReading(copied, direct, grid), 100) << "round " << round;
+}
+
+// Every order of the four kinds of cluster (named points only, which the
+// copies answer for as a whole; a line; an area; a point and a line) over
+// the four clusters of a city layer (60 x 60 km, so the city box reaches
+// one to four of them), the layer first or second in the city list: the
+// copies' city, street and region answer as the direct reading's at 13 x 13
+// points over the plan.
+TEST(Geocoding, CopiesAnswerAsTheDirectReadingForEveryOrderOfObjectKinds)
+{
+    QTemporaryDir dir;
+    const char kinds[] = "PLAM";
+    int plans = 0, named = 0;
+    for (int order = 0; order < 4 * 4 * 4 * 4; ++order) {
+        std::string sequence;
+        for (int c = 0, rest = order; c < 4; ++c, rest /= 4)
+            sequence += kinds[rest % 4];
+        for (const bool mixedFirst : {true, false}) {
+            SCOPED_TRACE(sequence + (mixedFirst ? ", first in the city list" : ", second in the city list"));
+            const MapGen::SceneResult plan = MapGen::WriteKindsMap(
+                dir.filePath(QStringLiteral("k%1.map").arg(plans++)).toStdString(), sequence, mixedFirst);
+            UncopiedModule direct(MapText(plan.mapPath.c_str()));
+            MapDynamicModule copied(MapText(plan.mapPath.c_str()));
+            std::vector<MapPoint> grid;
+            for (int i = 0; i <= 12; ++i)
+                for (int j = 0; j <= 12; ++j)
+                    grid.emplace_back(int(int64_t(plan.area.max_x) * i / 12), int(int64_t(plan.area.max_y) * j / 12));
+            named += ExpectAnswersOfTheDirectReading(copied, direct, grid);
+            if (HasFailure())
+                return;
+        }
+    }
+    EXPECT_GT(named, plans * 169);
+}
+
+// A 4 x 4-cluster plan over the box lo..hi (its area record may put it at
+// the edge of the 32-bit map units), a map unit a micro-degree, with one
+// named line "Brzegowa", a street and a hint shown at zoom levels 0 to 5.
+std::string WriteEdgePlan(const QTemporaryDir &dir, const QString &name, MapPoint lo, MapPoint hi,
+                          const std::vector<MapPoint> &street)
+{
+    MapGen::MapWriter w("Plan na krawędzi");
+    MapAreaStruct area = MapGen::AreaAround(20000000, 52000000, 4000, 4000);
+    area.min_x = lo.x;
+    area.min_y = lo.y;
+    area.max_x = hi.x;
+    area.max_y = hi.y;
+    // A unit a micro-degree from (20, 52) degrees: map points beside the
+    // west edge still have their geographic point in 32 bits.
+    area.offset_x = 20000000;
+    area.offset_y = 52000000;
+    area.scale_x = 100000;
+    area.scale_y = -100000;
+    w.SetArea(area);
+    const int streets = w.AddLayer("Ulice", 0, 4, 4);
+    w.ShowLayerAt(streets, 0);
+    w.AddPolyline(streets, street, w.AddPalette({1, 0, 0}, {}), "Brzegowa");
+    MapGen::LyrWriter lyr;
+    MapGen::LyrLayer l;
+    l.num = streets;
+    l.name = "Ulice";
+    l.abr = "UL";
+    lyr.AddLayer(l);
+    lyr.AddStreet("UL");
+    lyr.AddHint("UL");
+    for (int z = 0; z <= 5; ++z)
+        lyr.ShowAt(z, {"UL"});
+    const std::string path = dir.filePath(name).toStdString();
+    w.Write(path);
+    lyr.Write(path.substr(0, path.size() - 3) + "LYR");
+    return path;
+}
+
+constexpr int32_t kMax = INT32_MAX, kMin = INT32_MIN;
+
 // A plan at the edge of the 32-bit map units (its area record may put it
 // there): the box around a point beside the edge ends at the edge instead of
 // wrapping round to the far end of the range, so the street beside the
@@ -535,7 +763,6 @@ TEST_F(PlacesTest, RecordSizeErrorsRefuseOnlyWhereTheyAreRead)
 TEST(Geocoding, PlanAtTheEdgeOfTheMapUnitsFindsItsStreets)
 {
     QTemporaryDir dir;
-    constexpr int32_t kMax = INT32_MAX, kMin = INT32_MIN;
     struct Case { const char *legend; MapPoint lo, hi; std::vector<MapPoint> street; MapPoint at; };
     const Case cases[] = {
         {"east edge", {kMax - 4000, 0}, {kMax, 4000}, {{kMax - 12, 0}, {kMax - 12, 4000}}, {kMax - 10, 2000}},
@@ -545,32 +772,197 @@ TEST(Geocoding, PlanAtTheEdgeOfTheMapUnitsFindsItsStreets)
     int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.legend);
-        MapGen::MapWriter w("Plan na krawędzi");
-        MapAreaStruct area = MapGen::AreaAround(20000000, 52000000, 4000, 4000);
-        area.min_x = c.lo.x;
-        area.min_y = c.lo.y;
-        area.max_x = c.hi.x;
-        area.max_y = c.hi.y;
-        w.SetArea(area);
-        const int streets = w.AddLayer("Ulice", 0, 4, 4);
-        w.ShowLayerAt(streets, 0);
-        w.AddPolyline(streets, c.street, w.AddPalette({1, 0, 0}, {}), "Brzegowa");
-        MapGen::LyrWriter lyr;
-        MapGen::LyrLayer l;
-        l.num = streets;
-        l.name = "Ulice";
-        l.abr = "UL";
-        lyr.AddLayer(l);
-        lyr.AddStreet("UL");
-        lyr.ShowAt(0, {"UL"});
-        const std::string path = dir.filePath(QStringLiteral("edge%1.map").arg(n++)).toStdString();
-        w.Write(path);
-        lyr.Write(path.substr(0, path.size() - 3) + "LYR");
+        const std::string path = WriteEdgePlan(dir, QStringLiteral("edge%1.map").arg(n++), c.lo, c.hi, c.street);
         MapDynamicModule copied(MapText(path.c_str()));
         UncopiedModule direct(MapText(path.c_str()));
         EXPECT_EQ(Text(copied.GetPointStreet(c.at)), "Brzegowa");
         EXPECT_EQ(Text(direct.GetPointStreet(c.at)), "Brzegowa");
     }
 }
+
+// The hint under a point on a line that runs along an edge of the 32-bit
+// map units, or one unit inside it, asked with a tolerance of one unit at
+// zoom level 5: the search box (five times the tolerance around the point)
+// ends at the edge. Each case on its own, as the sanitizer ends the program
+// at the first wrap-round.
+struct HintCase
+{
+    const char *name;
+    MapPoint lo, hi;
+    std::vector<MapPoint> line;
+    MapPoint at;
+    int tolerance;
+};
+
+void PrintTo(const HintCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class HintAtTheEdge : public ::testing::TestWithParam<HintCase>
+{
+};
+
+TEST_P(HintAtTheEdge, FindsTheLineUnderThePoint)
+{
+    const HintCase &c = GetParam();
+    QTemporaryDir dir;
+    const std::string path = WriteEdgePlan(dir, QStringLiteral("edge.map"), c.lo, c.hi, c.line);
+    MapDynamicModule module(MapText(path.c_str()));
+    MapCombinedModule combined(new MapDynamicModule(MapText(path.c_str())));
+    for (MapModule *m : {static_cast<MapModule *>(&module), static_cast<MapModule *>(&combined)}) {
+        const int32_t found = m->FindHintObject(c.at.x, c.at.y, c.tolerance, c.tolerance, 5);
+        ASSERT_NE(found, -1);
+        EXPECT_EQ(Text(m->GetText(MapReadInt32(m->GetObjectAt(found).data(), MapObjectLayout::Text))), "Brzegowa");
+        // Not shown at zoom level 6: no hint.
+        EXPECT_EQ(m->FindHintObject(c.at.x, c.at.y, c.tolerance, c.tolerance, 6), -1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Geocoding, HintAtTheEdge,
+    ::testing::Values(
+        HintCase{"WestEdge", {kMin, 0}, {kMin + 4000, 4000}, {{kMin, 0}, {kMin, 4000}}, {kMin, 2000}, 1},
+        HintCase{"OneInsideTheWestEdge", {kMin, 0}, {kMin + 4000, 4000}, {{kMin + 1, 0}, {kMin + 1, 4000}},
+                 {kMin + 1, 2000}, 1},
+        HintCase{"EastEdge", {kMax - 4000, 0}, {kMax, 4000}, {{kMax, 0}, {kMax, 4000}}, {kMax, 2000}, 1},
+        HintCase{"OneInsideTheEastEdge", {kMax - 4000, 0}, {kMax, 4000}, {{kMax - 1, 0}, {kMax - 1, 4000}},
+                 {kMax - 1, 2000}, 1},
+        HintCase{"LowEdgeOfY", {0, kMin}, {4000, kMin + 4000}, {{0, kMin}, {4000, kMin}}, {2000, kMin}, 1},
+        HintCase{"OneInsideTheLowEdgeOfY", {0, kMin}, {4000, kMin + 4000}, {{0, kMin + 1}, {4000, kMin + 1}},
+                 {2000, kMin + 1}, 1},
+        HintCase{"HighEdgeOfY", {0, kMax - 4000}, {4000, kMax}, {{0, kMax}, {4000, kMax}}, {2000, kMax}, 1},
+        HintCase{"OneInsideTheHighEdgeOfY", {0, kMax - 4000}, {4000, kMax}, {{0, kMax - 1}, {4000, kMax - 1}},
+                 {2000, kMax - 1}, 1},
+        // A tolerance whose box passes both ends of the range.
+        HintCase{"ToleranceWiderThanTheRange", {0, 0}, {4000, 4000}, {{0, 2000}, {4000, 2000}}, {2000, 2000},
+                 kMax / 2}),
+    [](const ::testing::TestParamInfo<HintCase> &info) { return std::string(info.param.name); });
+
+// The hint under the mouse: the search box is 15 pixels either side of the
+// mouse in map units, around the map point under it. Beside a plan at the
+// low edges of the map units, with the whole plan in view (the pixels left
+// of and above the plan stand for map units beyond the range), the line one
+// unit inside the edge is found; a mouse position at either end of the
+// pixel range finds nothing there. Each case on its own, as the sanitizer
+// ends the program at the first wrap-round.
+struct MouseCase
+{
+    const char *name;
+    MapPoint lo, hi;
+    std::vector<MapPoint> line;
+    int zoom;
+    bool onTheLine; // the mouse over `at` (a map point), else at `at` (a pixel)
+    MapPoint at;
+};
+
+void PrintTo(const MouseCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class HintUnderTheMouse : public ::testing::TestWithParam<MouseCase>
+{
+};
+
+TEST_P(HintUnderTheMouse, FindsTheLineBesideTheEdgeAndNothingBeyondThePixels)
+{
+    const MouseCase &c = GetParam();
+    QTemporaryDir dir;
+    TestEnv::KeptValue<MapPushpinDatabase *> keptPushpins{MapGlobalPushpinDatabase};
+    MapPushpinDatabase db;
+    MapGlobalPushpinDatabase = &db;
+    WriteEdgePlan(dir, QStringLiteral("edge.map"), c.lo, c.hi, c.line);
+    MapInterfaceWindowsNT view;
+    view.Init(MapRect{0, 0, 400, 300}, [] {});
+    MapManager manager;
+    manager.SetMapInterface(&view);
+    manager.SetMapPath(MapText(dir.path().toLocal8Bit().constData()));
+    ASSERT_TRUE(manager.SetMainMap("edge.map"));
+    manager.SetScale(c.zoom, false);
+    const MapPoint mouse = c.onTheLine ? view.screen_info.MapToScreen(c.at) : c.at;
+    if (c.onTheLine) {
+        // The pixel holds the point (16 map units a pixel with the whole
+        // plan in view).
+        ASSERT_EQ(manager.ScreenToMap(mouse).x >> 4, c.at.x >> 4);
+        ASSERT_EQ(manager.ScreenToMap(mouse).y >> 4, c.at.y >> 4);
+    }
+    EXPECT_EQ(Text(manager.GetObjectHint(mouse, nullptr)), c.onTheLine ? "Brzegowa" : "");
+    view.StopDrawThread();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Geocoding, HintUnderTheMouse,
+    ::testing::Values(
+        MouseCase{"WestEdgeWholePlanInView", {kMin, 0}, {kMin + 4000, 4000}, {{kMin + 1, 0}, {kMin + 1, 4000}}, 0,
+                  true, {kMin + 1, 2000}},
+        MouseCase{"LowEdgeOfYWholePlanInView", {0, kMin}, {4000, kMin + 4000}, {{0, kMin + 1}, {4000, kMin + 1}}, 0,
+                  true, {2000, kMin + 1}},
+        // Zoomed in, the plan's top-left pixel is right of and below the
+        // screen's: the lowest pixels stay within the range.
+        MouseCase{"TheLowestPixel", {0, 0}, {4000, 4000}, {{0, 2000}, {4000, 2000}}, 5, false, {kMin, kMin}},
+        MouseCase{"OneAboveTheLowestPixel", {0, 0}, {4000, 4000}, {{0, 2000}, {4000, 2000}}, 5, false,
+                  {kMin + 1, kMin + 1}},
+        // The whole plan in view, its top-left pixel left of and above the
+        // screen's: the highest pixels stay within the range.
+        MouseCase{"TheHighestPixel", {0, 0}, {4000, 4000}, {{0, 2000}, {4000, 2000}}, 0, false, {kMax, kMax}},
+        MouseCase{"OneBelowTheHighestPixel", {0, 0}, {4000, 4000}, {{0, 2000}, {4000, 2000}}, 0, false,
+                  {kMax - 1, kMax - 1}}),
+    [](const ::testing::TestParamInfo<MouseCase> &info) { return std::string(info.param.name); });
+
+// The run-time objects under the mouse (a vehicle marker, a point of the
+// position trace, a push-pin) beside a plan at the west edge of the map
+// units, the whole plan in view and its edge 75 (centred), 15 or 5 pixels
+// from the screen's left side: the pixels left of the edge stand for map
+// units beyond the range, so the tolerance of 10 or 20 pixels and the
+// distances are worked out in 64 bits. Each object is found under the
+// mouse, none three pixels left of the edge. Each case on its own, as the
+// sanitizer ends the program at the first wrap-round.
+class RunTimeObjectsUnderTheMouse : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(RunTimeObjectsUnderTheMouse, AreFoundBesideTheWestEdge)
+{
+    const int edgePixel = GetParam();
+    QTemporaryDir dir;
+    TestEnv::KeptValue<MapPushpinDatabase *> keptPushpins{MapGlobalPushpinDatabase};
+    MapPushpinDatabase db;
+    MapGlobalPushpinDatabase = &db;
+    WriteEdgePlan(dir, QStringLiteral("edge.map"), {kMin, 0}, {kMin + 4000, 4000}, {{kMin + 1, 0}, {kMin + 1, 4000}});
+    MapInterfaceWindowsNT view;
+    view.Init(MapRect{0, 0, 400, 300}, [] {});
+    MapManager manager;
+    manager.SetMapInterface(&view);
+    manager.SetMapPath(MapText(dir.path().toLocal8Bit().constData()));
+    ASSERT_TRUE(manager.SetMainMap("edge.map"));
+    manager.SetScale(0, false);
+    manager.SetCenterMap(MapPoint(kMin + (200 - edgePixel) * 16, 2000), false);
+    ASSERT_EQ(view.screen_info.MapToScreen(MapPoint(kMin, 0)).x, edgePixel);
+
+    const MapPoint marker(kMin + 400, 1000), tracePoint(kMin + 400, 3000), pushpin(kMin + 400, 2000);
+    manager.ClearViolateObjects();
+    manager.AddViolateObject(manager.MapToGps(marker), "Pojazd", 7);
+    manager.LogTrace(true);
+    manager.DisplayTrace(true);
+    manager.AddPointToTrace(manager.MapToGps(tracePoint), MapText(), 11);
+    const int32_t pin = manager.AddPushpinObject("Baza", manager.MapToGps(pushpin), 0);
+    auto pixel = [&](MapPoint m) { return view.screen_info.MapToScreen(m); };
+    EXPECT_EQ(manager.GetNearestViolateObject(pixel(marker)), 7);
+    EXPECT_EQ(manager.GetNearestTracePoint(pixel(tracePoint)), 11);
+    EXPECT_EQ(manager.FindPushpinAtScreen(pixel(pushpin)), pin);
+    const MapPoint beyond(edgePixel - 3, pixel(marker).y);
+    EXPECT_EQ(manager.GetNearestViolateObject(beyond), -1);
+    EXPECT_EQ(manager.GetNearestTracePoint(MapPoint(beyond.x, pixel(tracePoint).y)), -1);
+
+    delete reinterpret_cast<MapObjectPushPinStruct *>(manager.RemoveObject(pin));
+    manager.LogTrace(false);
+    view.StopDrawThread();
+}
+
+INSTANTIATE_TEST_SUITE_P(Geocoding, RunTimeObjectsUnderTheMouse, ::testing::Values(75, 15, 5),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return "WestEdgeAtPixel" + std::to_string(info.param);
+                         });
 
 } // namespace

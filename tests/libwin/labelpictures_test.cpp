@@ -125,8 +125,9 @@ TEST(MapLabelPictures, FontsShareIdsAndExtentsAreTheTextsMeasure)
     for (int y = 0; y < bare.image.height(); ++y)
         for (int x = 0; x < bare.image.width(); ++x) {
             const QRgb t = bare.image.pixel(x, y), h = halo.image.pixel(x, y);
-            if (qAlpha(t) == 255)
+            if (qAlpha(t) == 255) {
                 EXPECT_EQ(h, t);
+            }
             if (qAlpha(t) == 0 && qAlpha(h) == 255 && qRed(h) == 255)
                 ++rim;
         }

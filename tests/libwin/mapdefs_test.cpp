@@ -184,7 +184,7 @@ protected:
 
 TEST_F(MapFileTest, EmptyFileReadsZeroAndIsAtEnd)
 {
-    writeFile("empty", {});
+    ASSERT_NO_FATAL_FAILURE(writeFile("empty", {}));
     MapFile f;
     ASSERT_TRUE(f.Open(path("empty").toLocal8Bit(), MapFile::ReadOnly));
     EXPECT_TRUE(f.Eof());
@@ -223,7 +223,7 @@ TEST_F(MapFileTest, WriteThenReadRawBytes)
 
 TEST_F(MapFileTest, WriteOnlyTruncatesExistingFile)
 {
-    writeFile("old", "0123456789");
+    ASSERT_NO_FATAL_FAILURE(writeFile("old", "0123456789"));
     MapFile f;
     ASSERT_TRUE(f.Open(path("old").toLocal8Bit(), MapFile::WriteOnly));
     EXPECT_EQ(f.GetSize(), 0);
@@ -236,7 +236,7 @@ TEST_F(MapFileTest, WriteOnlyTruncatesExistingFile)
 
 TEST_F(MapFileTest, FailuresThrowWithTheirMessage)
 {
-    writeFile("short", "abc");
+    ASSERT_NO_FATAL_FAILURE(writeFile("short", "abc"));
     MapFile f;
     ASSERT_TRUE(f.Open(path("short").toLocal8Bit(), MapFile::ReadOnly));
     char buf[8];
@@ -265,7 +265,7 @@ TEST_F(MapFileTest, ByteWiseReadingMixesWithBlockReadsAndSeeks)
     QByteArray big;
     for (int i = 0; i < 200000; ++i)
         big.append(char('a' + i % 26));
-    writeFile("big", big);
+    ASSERT_NO_FATAL_FAILURE(writeFile("big", big));
     MapFile f;
     ASSERT_TRUE(f.Open(path("big").toLocal8Bit(), MapFile::ReadOnly));
     EXPECT_EQ(f.ReadChar(), 'a');

@@ -257,6 +257,20 @@ TEST(MapInterface, ScaleBarAndPointInScreen)
     // The constant is degrees of longitude per metre at about 51° north;
     // on this plan 100 m of it measure 1.4275e-3° x 111320 m x cos 52.23°.
     EXPECT_NEAR(p.view.GetScaleBarLength(100), 142.749061424921 * 1.1132 * std::cos(52.23 * M_PI / 180), 2);
+    // A metre unrounded: what a long bar measures a metre at, from the
+    // shallowest zoom to the deepest, where a unit (about a metre) is tens
+    // of pixels long and a bar of a few metres counted in whole units would
+    // be a unit off.
+    ASSERT_GT(p.view.GetMaxZoom(), p.view.screen_info.fit_shift + 3);
+    for (int zoom = p.view.GetMinZoom(); zoom <= p.view.GetMaxZoom(); ++zoom) {
+        p.view.SetZoom(zoom, false);
+        ASSERT_EQ(p.view.GetZoom(), zoom);
+        const double metres = zoom <= p.view.screen_info.fit_shift ? 1000000 : 10000;
+        EXPECT_NEAR(p.view.GetScaleBarPixelsPerMetre(), p.view.GetScaleBarLength(int(metres)) / metres,
+                    p.view.GetScaleBarPixelsPerMetre() * 0.001 + 2 / metres)
+            << zoom;
+    }
+    p.view.SetZoom(p.view.screen_info.fit_shift, false);
     const MapPoint centre = p.view.GetCenterGps();
     EXPECT_TRUE(p.view.GetGpsInScreen(centre, 0.9));
     EXPECT_TRUE(p.view.GetGpsInScreen(MapPoint(centre.x + 5000, centre.y), 0.9));  // ~340 m east: x ~840

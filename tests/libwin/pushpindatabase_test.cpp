@@ -53,11 +53,10 @@ QByteArray ReadAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void WriteAll(const QString &path, const QByteArray &bytes)
+bool WriteAll(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
 // Real files in a temporary folder; the global coordinate format and the
@@ -79,12 +78,14 @@ protected:
 
     QString Path(const QString &name) const { return m_dir.filePath(name); }
 
-    // A push-pin file holding the given records, wrapped as the writer does.
+    // A push-pin file holding the given records, wrapped as the writer does;
+    // its path, empty when it could not be written.
     QString WriteFile(const QString &name, const QByteArray &records)
     {
         const QString path = Path(name);
-        WriteAll(path, "<?xml version=\"1.0\" encoding =\"iso8859-2\"?>\r\n<pushpins>\r\n" + records + "</pushpins>\r\n");
-        return path;
+        const QByteArray file =
+            "<?xml version=\"1.0\" encoding =\"iso8859-2\"?>\r\n<pushpins>\r\n" + records + "</pushpins>\r\n";
+        return WriteAll(path, file) ? path : QString();
     }
 
     QTemporaryDir m_dir;
@@ -460,6 +461,7 @@ TEST_F(PushpinFile, ReadingHandWrittenFiles)
     for (const Case &c : cases) {
         MapPushpinDatabase db;
         const QString path = WriteFile(QStringLiteral("hand.pin"), c.records);
+        ASSERT_FALSE(path.isEmpty());
         db.Load(Cp(path), false);
         EXPECT_EQ(db.GetFileName().Length(), 0) << c.legend; // not remembered
         ASSERT_EQ(db.GetRecordCount(), int(c.pins.size())) << c.legend;
@@ -480,6 +482,7 @@ TEST_F(PushpinFile, LoadingAddsToWhatIsThereAndSkipsWhatItHolds)
 {
     const QString path = WriteFile(QStringLiteral("p.pin"), "<pushpin><text>A</text><lat_num>1</lat_num></pushpin>"
                                                             "<pushpin><text>B</text><lat_num>2</lat_num></pushpin>");
+    ASSERT_FALSE(path.isEmpty());
     MapPushpinDatabase db;
     db.Add(Pin(0, 5, QStringLiteral("own")));
     db.modified = true;
@@ -524,6 +527,7 @@ TEST_F(PushpinFile, MalformedFileKeepsWhatWasReadAndHidesTheNotice)
         MapPushpinDatabase::SetLoadingNotice([&] { visible = true; ++shown; }, [&] { visible = false; });
         MapPushpinDatabase db;
         const QString path = WriteFile(QStringLiteral("bad.pin"), good + c.tail);
+        ASSERT_FALSE(path.isEmpty());
         EXPECT_THROW(db.Load(Cp(path), true), XMLParcerError) << c.legend;
         EXPECT_EQ(shown, 1) << c.legend;
         EXPECT_FALSE(visible) << c.legend;
@@ -538,7 +542,9 @@ TEST_F(PushpinFile, CategoriesBeyondTheBitmapSlotsLoadWithoutTheirBitmaps)
         records += "<pushpin><text>" + QByteArray::number(i) + "</text><category>c" + QByteArray::number(i)
                  + "</category><bitmap>b" + QByteArray::number(i) + "</bitmap></pushpin>";
     MapPushpinDatabase db;
-    db.Load(Cp(WriteFile(QStringLiteral("many.pin"), records)), false);
+    const QString path = WriteFile(QStringLiteral("many.pin"), records);
+    ASSERT_FALSE(path.isEmpty());
+    db.Load(Cp(path), false);
     ASSERT_EQ(db.GetRecordCount(), 1001);
     EXPECT_EQ(db.GetRecord(1000).category, 1001);
     EXPECT_STREQ(db.GetCategoryBitmap(999), "b999");

@@ -42,10 +42,10 @@ TEST(AppPluginMenu, OnlyEnabledPluginsGetItems)
         ASSERT_NE(none.PluginItem(), nullptr);
         EXPECT_EQ(none.PluginItem()->title(), "Plugin");
     }
-    Install(QStringLiteral("Tacho"), "1", QStringLiteral("/opt/tacho"));
-    Install(QStringLiteral("Quiet"), nullptr, QStringLiteral("/opt/quiet"));
-    Install(QStringLiteral("Off"), "0", QStringLiteral("/opt/off"));
-    Install(QStringLiteral("Fuel"), "1", QStringLiteral("/opt/fuel"));
+    ASSERT_NO_FATAL_FAILURE(Install(QStringLiteral("Tacho"), "1", QStringLiteral("/opt/tacho")));
+    ASSERT_NO_FATAL_FAILURE(Install(QStringLiteral("Quiet"), nullptr, QStringLiteral("/opt/quiet")));
+    ASSERT_NO_FATAL_FAILURE(Install(QStringLiteral("Off"), "0", QStringLiteral("/opt/off")));
+    ASSERT_NO_FATAL_FAILURE(Install(QStringLiteral("Fuel"), "1", QStringLiteral("/opt/fuel")));
     VclAppPluginFactory f(kClientKey);
     ASSERT_TRUE(f.HasPlugins());
     QStringList items;
@@ -70,7 +70,7 @@ TEST(AppPluginMenu, RunningProgramIsStartedOnceAndAgainAfterItEnded)
         f.close();
         f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
     }
-    Install(QStringLiteral("Tacho"), "1", script);
+    ASSERT_NO_FATAL_FAILURE(Install(QStringLiteral("Tacho"), "1", script));
     VclAppPluginFactory f(kClientKey);
     QAction *item = f.PluginItem()->actions().value(0);
     ASSERT_NE(item, nullptr);
@@ -100,7 +100,7 @@ TEST(AppPluginMenu, RunningProgramIsStartedOnceAndAgainAfterItEnded)
 TEST(AppPluginMenu, FailedStartIsTriedAgainAndStrangeItemsAreReported)
 {
     TestEnv::RegistrySandbox sandbox;
-    Install(QStringLiteral("Gone"), "1", QStringLiteral("/nonexistent/plugin"));
+    ASSERT_NO_FATAL_FAILURE(Install(QStringLiteral("Gone"), "1", QStringLiteral("/nonexistent/plugin")));
     VclAppPluginFactory f(kClientKey);
     ScriptedPrompt prompt;
     f.PluginClick(f.PluginItem()->actions().value(0));

@@ -114,6 +114,10 @@ TEST(TMapInfoPanel, DistanceScaleAndCentreTexts)
         {999, QStringLiteral("999 m."), QStringLiteral("999 m.")},
         {1500, QStringLiteral("1") + sep + QStringLiteral("5 km."), QStringLiteral("1") + sep + QStringLiteral("5 km.")},
         {2000, QStringLiteral("2 km."), QStringLiteral("2 km.")},
+        // No digit grouping, whose separator reads as the decimal one in
+        // other languages.
+        {1234500, QStringLiteral("1234") + sep + QStringLiteral("5 km."),
+         QStringLiteral("1234") + sep + QStringLiteral("5 km.")},
     };
     for (const Case &c : cases) {
         info.SetDistance(c.metres);
@@ -121,6 +125,26 @@ TEST(TMapInfoPanel, DistanceScaleAndCentreTexts)
         info.SetScaleInfo(c.metres, 37);
         EXPECT_EQ(info.ScaleLabel()->text(), c.scale) << c.metres;
         EXPECT_EQ(info.ScaleBar()->width(), 37);
+    }
+    // The deepest zooms' bars, shorter than a metre; what the strip asks of
+    // its window stays as it was for the longest.
+    info.SetScaleInfo(1000000, TMapInfoPanel::LongestScaleBar);
+    EXPECT_EQ(info.ScaleLabel()->text(), QStringLiteral("1000 km."));
+    const int least = info.minimumSizeHint().width();
+    struct Fraction { double metres; QString scale; };
+    const Fraction fractions[] = {
+        {0.5, QStringLiteral("0") + sep + QStringLiteral("5 m.")},
+        {0.25, QStringLiteral("0") + sep + QStringLiteral("25 m.")},
+        {0.1, QStringLiteral("0") + sep + QStringLiteral("1 m.")},
+        {0.025, QStringLiteral("0") + sep + QStringLiteral("025 m.")},
+        {0.01, QStringLiteral("0") + sep + QStringLiteral("01 m.")},
+        {25.0, QStringLiteral("25 m.")},
+    };
+    for (const Fraction &f : fractions) {
+        info.SetScaleInfo(f.metres, 124);
+        EXPECT_EQ(info.ScaleLabel()->text(), f.scale) << f.metres;
+        EXPECT_EQ(info.ScaleBar()->width(), 124);
+        EXPECT_EQ(info.minimumSizeHint().width(), least) << f.metres;
     }
     info.SetCenter(MapPoint{21000000, 52250000});
     EXPECT_TRUE(info.CenterEdit()->text().contains(QStringLiteral("; "))) << info.CenterEdit()->text().toStdString();
@@ -251,7 +275,8 @@ TEST(TMapInfoPanel, EveryReadOutChangeLaysTheStripOutAgain)
             EXPECT_EQ(placeEdit->toolTip(), name);
         }
         // What the strip asks for is what it shows whole at that width.
-        if (c.stripWidth > 0 && c.stripWidth >= info.WholeWidth())
+        if (c.stripWidth > 0 && c.stripWidth >= info.WholeWidth()) {
             EXPECT_TRUE(c.nameWhole);
+        }
     }
 }

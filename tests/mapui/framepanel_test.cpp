@@ -3,6 +3,7 @@
 // companion object files (.DYN), good and damaged; the map image export.
 #include "mapui/VclMapFramePanel.h"
 
+#include "libwin/MapInterface.h"
 #include "libwin/MapInterfaceWindowsNT.h"
 #include "libwin/MapManager.h"
 #include "libwin/MapPushpinDatabase.h"
@@ -16,6 +17,8 @@
 #include "records/GeoCoord.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestTown.h"
+#include "tests/support/MapViewPicture.h"
+#include "tests/support/map/LateStartSurfaces.h"
 #include "tests/support/map/MapStripCuts.h"
 #include "tests/support/map/SettleMapPanel.h"
 #include "tools/mapgen/MapGen.h"
@@ -30,17 +33,22 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPixmap>
 #include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -90,6 +98,8 @@ protected:
     MapPushpinDatabase db;
     QStringList messages;
     Prompt::Handler previous;
+    // The panel's view, whose builds a test may hold before they draw.
+    LateStartSurfaces surfaces;
     TMapFramePanel panel;
 };
 
@@ -275,6 +285,86 @@ TEST_F(FramePanelTest, MapImageFormatFollowsTheExtensionExactly)
     }
 }
 
+// Right after a zoom, while its build has not drawn yet, the user acts on
+// the map: a right press (the popup), a press while measuring, a drag, the
+// child map where there is none, the child map whose file is refused. Each
+// stops the build for a moment and starts it again: once settled, the map
+// shows the new scale, the picture a fresh drawing gives.
+TEST_F(FramePanelTest, AnActionRightAfterAZoomLeavesTheMapDrawnAtTheNewScale)
+{
+    MapManager *m = panel.GetMapManager();
+    LateStartView &view = LateStartSurfaces::ViewOf(panel);
+    const MapAreaStruct area = town.area;
+    const MapPoint centre = m->GetCenterGps();
+    const MapPoint corner = m->MapToGps(MapPoint(area.min_x + (area.max_x - area.min_x) / 20,
+                                                 area.min_y + (area.max_y - area.min_y) / 20));
+    struct Case
+    {
+        const char *legend;
+        MapPoint at; // where the view is centred before the zoom
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"a right press", centre, [&] {
+             QTest::mousePress(Bitmap(), Qt::RightButton, {}, QPoint(300, 200));
+             panel.PopupMenu()->hide();
+         }},
+        {"a press while measuring", centre, [&] {
+             panel.StartLengthCheck();
+             QTest::mousePress(Bitmap(), Qt::LeftButton, {}, QPoint(100, 100));
+             QTest::mousePress(Bitmap(), Qt::LeftButton, {}, QPoint(200, 100));
+         }},
+        {"a drag", centre, [&] {
+             QTest::mousePress(Bitmap(), Qt::LeftButton, {}, QPoint(200, 150));
+             QMouseEvent move(QEvent::MouseMove, QPointF(250, 170), Bitmap()->mapToGlobal(QPointF(250, 170)),
+                              Qt::NoButton, Qt::LeftButton, {});
+             QCoreApplication::sendEvent(Bitmap(), &move);
+             // The map follows the mouse while the build starts.
+             EXPECT_TRUE(Bitmap()->grab().toImage().convertToFormat(QImage::Format_RGB32)
+                         == MapViewPicture(view).convertToFormat(QImage::Format_RGB32));
+             QTest::mouseRelease(Bitmap(), Qt::LeftButton, {}, QPoint(250, 170));
+         }},
+        {"the child map where there is none", corner, [&] {
+             MapList<MapText> children;
+             view.GetChildMapsAt(children);
+             EXPECT_TRUE(children.empty());
+             panel.GoToChildMap();
+         }},
+        {"the child map whose file is refused", centre, [&] {
+             QFile child(QString::fromStdString(town.childPath));
+             ASSERT_TRUE(child.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             child.write("not a map at all");
+             child.close();
+             messages.clear();
+             panel.GoToChildMap();
+             EXPECT_EQ(messages.size(), 1);
+             EXPECT_STREQ(m->GetCurrentMap().c_str(), "miasto.map");
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.legend);
+        panel.SetCenterGps(c.at, true);
+        Settle();
+        const int zoom = panel.GetScale();
+        view.m_holding = true;
+        panel.ZoomIn();
+        ASSERT_TRUE(view.IsDrawThreadRunning());
+        c.act();
+        view.m_holding = false;
+        Settle();
+        EXPECT_EQ(panel.GetScale(), zoom + 1);
+        const QImage shown = MapViewPicture(view);
+        m->Rebuild();
+        Settle();
+        EXPECT_TRUE(shown == MapViewPicture(view));
+        if (panel.MouseMode() != 1)
+            QTest::mousePress(Bitmap(), Qt::RightButton, {}, QPoint(200, 100)); // ends measuring
+        EXPECT_EQ(panel.MouseMode(), 1);
+        panel.ZoomOut();
+        Settle();
+    }
+}
+
 TEST_F(FramePanelTest, ChildMapFromTheToolbarAndBack)
 {
     EXPECT_TRUE(panel.HasChildMap());
@@ -319,14 +409,14 @@ TEST_F(FramePanelTest, UserObjectFilesSavedReadAndCleared)
         asked << save;
         return chosen;
     };
-    click(saveItem);
+    ASSERT_NO_FATAL_FAILURE(click(saveItem));
     ASSERT_TRUE(QFile::exists(file));
     EXPECT_TRUE(messages.isEmpty());
 
-    click(clearItem);
+    ASSERT_NO_FATAL_FAILURE(click(clearItem));
     EXPECT_EQ(db.GetRecordCount(), 0);
 
-    click(readItem);
+    ASSERT_NO_FATAL_FAILURE(click(readItem));
     ASSERT_EQ(db.GetRecordCount(), 1);
     EXPECT_EQ(QString::fromUtf8(db.GetRecord(0).text.c_str()), QStringLiteral("Łódź, magazyn"));
     EXPECT_TRUE(db.IsModified());
@@ -334,11 +424,11 @@ TEST_F(FramePanelTest, UserObjectFilesSavedReadAndCleared)
 
     // Cancelled choosers do nothing; a folder that cannot be written is reported.
     chosen.clear();
-    click(saveItem);
-    click(readItem);
+    ASSERT_NO_FATAL_FAILURE(click(saveItem));
+    ASSERT_NO_FATAL_FAILURE(click(readItem));
     EXPECT_EQ(db.GetRecordCount(), 1);
     chosen = dir.filePath(QStringLiteral("no/such/folder/x.xml"));
-    click(saveItem);
+    ASSERT_NO_FATAL_FAILURE(click(saveItem));
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.last().contains(chosen));
 
@@ -348,7 +438,7 @@ TEST_F(FramePanelTest, UserObjectFilesSavedReadAndCleared)
     broken.write("<pushpins><" + QByteArray(400, 'A') + ">");
     broken.close();
     chosen = broken.fileName();
-    click(readItem);
+    ASSERT_NO_FATAL_FAILURE(click(readItem));
     EXPECT_EQ(messages.size(), 2);
 }
 
@@ -385,7 +475,7 @@ TEST_F(FramePanelTest, ClearingOrReadingUserObjectsKeepsEveryOpenMapInStep)
     };
     const QString file = dir.filePath(QStringLiteral("obiekty.xml"));
     panel.ChoosePushpinFile = [&](bool) { return file; };
-    click("Zapisz obiekty użytkownika do pliku");
+    ASSERT_NO_FATAL_FAILURE(click("Zapisz obiekty użytkownika do pliku"));
     const auto inStep = [&](MapManager &m) {
         const std::vector<int32_t> &ids = m.GetPushpinManager()->ShownIds();
         if (int(ids.size()) != db.GetRecordCount())
@@ -396,7 +486,7 @@ TEST_F(FramePanelTest, ClearingOrReadingUserObjectsKeepsEveryOpenMapInStep)
         return true;
     };
 
-    click("Czyść obiekty użytkownika");
+    ASSERT_NO_FATAL_FAILURE(click("Czyść obiekty użytkownika"));
     EXPECT_EQ(db.GetRecordCount(), 0);
     EXPECT_TRUE(inStep(*own));
     EXPECT_TRUE(inStep(other));
@@ -406,7 +496,7 @@ TEST_F(FramePanelTest, ClearingOrReadingUserObjectsKeepsEveryOpenMapInStep)
     const int32_t third = other.GetPushpinManager()->ShownIds().back();
     EXPECT_STREQ(other.GetPushpinRecord(third)->text, "trzeci");
 
-    click("Odczytaj obiekty użytkownika z pliku");
+    ASSERT_NO_FATAL_FAILURE(click("Odczytaj obiekty użytkownika z pliku"));
     ASSERT_EQ(db.GetRecordCount(), 3);
     EXPECT_TRUE(inStep(*own));
     ASSERT_TRUE(inStep(other));
@@ -586,4 +676,164 @@ TEST(FramePanelStrip, ZoomsKeepTheScaleWholeBesideALongPlaceName)
         barLengths.insert(barWidth);
     }
     EXPECT_GT(barLengths.size(), 2u) << "zooms that lengthen and shorten the bar";
+}
+
+namespace {
+
+// The metres a scale text such as "500 m.", "1,5 km." or "0,25 m." states.
+double ScaleTextMetres(const QString &text)
+{
+    const bool km = text.endsWith(QStringLiteral(" km."));
+    const QString number = text.chopped(km ? 4 : 3);
+    bool ok = false;
+    const double value = QLocale::system().toDouble(number, &ok);
+    return ok ? (km ? value * 1000 : value) : -1;
+}
+
+} // namespace
+
+// Every zoom of the small plan, of its child map and of the town, down to
+// the deepest, where a metre is longer than the strip's longest bar, and one
+// past it: in a 640 px panel, in a panel as wide as its strip asks and in
+// one narrower, the scale bar lies whole inside the strip, no longer than
+// the longest bar (or the room a squeezed strip has), and as long as the
+// distance its text states (measured over 100 km, where a map
+// unit's rounding is lost); the next longer step would not fit; the strip
+// asks the same least width at every zoom.
+TEST(FramePanelStrip, EveryZoomDownToTheDeepestKeepsTheScaleBarInsideAndTrue)
+{
+    // The steps of the scale, longest first.
+    const std::vector<double> steps = {1000000, 500000, 200000, 100000, 75000, 50000, 25000, 10000, 7500, 5000,
+                                       2500,    1000,   750,    500,    250,   100,   50,    25,    10,   5,
+                                       2,       1,      0.5,    0.25,   0.1,   0.05,  0.025, 0.01};
+    struct Case
+    {
+        const char *legend;
+        bool small;
+        bool child;
+        int panelWidth; // 0 or less: the strip's least width and that much more
+    };
+    const Case cases[] = {
+        {"the small plan in 640 px", true, false, 640},
+        {"the small plan's child map in 640 px", true, true, 640},
+        {"the town in 640 px", false, false, 640},
+        {"the small plan in a panel of the strip's least width", true, false, 0},
+        {"the small plan's child map in a panel of the strip's least width", true, true, 0},
+        {"the town in a panel of the strip's least width", false, false, 0},
+        {"the town squeezed 100 px below the strip's least width", false, false, -100},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.legend);
+        QTemporaryDir dir;
+        MapGen::SceneOptions o;
+        o.withChild = c.child;
+        if (c.small) {
+            MapGen::WriteSmallMap(dir.filePath(QStringLiteral("miasto.map")).toStdString(), o);
+        } else {
+            o.widthMetres = 3000;
+            o.heightMetres = 2000;
+            MapGen::WriteDemoTown(dir.filePath(QStringLiteral("miasto.map")).toStdString(), o);
+        }
+        MapPushpinDatabase db;
+        TestEnv::KeptValue<MapPushpinDatabase *> keptPushpins{MapGlobalPushpinDatabase};
+        MapGlobalPushpinDatabase = &db;
+        TMapFramePanel panel;
+        panel.resize(c.panelWidth > 0 ? c.panelWidth : 640, 480);
+        panel.show();
+        panel.SetMapPath(MapText(dir.path().toLocal8Bit().constData()));
+        panel.SetMainMap("miasto.map");
+        SettleMapPanel(panel);
+        MapManager *m = panel.GetMapManager();
+        ASSERT_TRUE(m->IsMapLoaded());
+        if (c.child) {
+            // The user's way down: the plan's detail button over its centre.
+            (*panel.GetControlBar())[mcbDetailMap]->click();
+            SettleMapPanel(panel);
+            ASSERT_FALSE(m->HasChildMap()) << "still on the main plan";
+        }
+        const TMapInfoPanel &strip = *panel.GetInfoPanel();
+        MapInterface *view = m->GetMapInterface();
+        const int least = strip.minimumSizeHint().width();
+        if (c.panelWidth <= 0) {
+            panel.resize(least + c.panelWidth, 480);
+            SettleMapPanel(panel);
+        }
+        const int width = panel.width();
+        ASSERT_EQ(width, c.panelWidth > 0 ? c.panelWidth : least + c.panelWidth);
+        // The longest bar, or less in the squeezed strip.
+        const int room = std::min(width - least + TMapInfoPanel::LongestScaleBar, int(TMapInfoPanel::LongestScaleBar));
+        ASSERT_EQ(strip.ScaleBarRoom(), room);
+        int deepestBar = -1;
+        for (int level = view->GetMinZoom(); level <= view->GetMaxZoom() + 1; ++level) {
+            SCOPED_TRACE(level);
+            panel.SetScale(level);
+            SettleMapPanel(panel);
+            EXPECT_EQ(panel.GetScale(), std::min(level, view->GetMaxZoom()));
+            const QString text = strip.ScaleLabel()->text();
+            const int bar = strip.ScaleBar()->width();
+            EXPECT_EQ(MapStripCuts(strip, false).join(u'\n').toStdString(), "");
+            EXPECT_GT(bar, 0) << text.toStdString();
+            EXPECT_LE(bar, room) << text.toStdString();
+            // What a metre measures over a long bar.
+            const double perMetre = m->GetScaleBarLength(100000) / 100000.0;
+            const double stated = ScaleTextMetres(text);
+            // The longer steps go by the view's own measure, a map unit's
+            // rounding and all; below 50 m a unit would be much of the bar.
+            const double slack = stated >= 50 ? 1 + stated * perMetre * 0.03 : 1;
+            EXPECT_NEAR(bar, stated * perMetre, slack) << text.toStdString();
+            const auto step = std::find(steps.begin(), steps.end(), stated);
+            ASSERT_NE(step, steps.end()) << text.toStdString();
+            if (step != steps.begin()) {
+                EXPECT_GT(*(step - 1) * perMetre, room - 1 - slack)
+                    << text.toStdString() << ": " << *(step - 1) << " m would fit";
+            }
+            EXPECT_EQ(strip.minimumSizeHint().width(), least);
+            EXPECT_EQ(panel.width(), width);
+            if (level == view->GetMaxZoom()) {
+                deepestBar = bar;
+            } else if (level > view->GetMaxZoom()) {
+                EXPECT_EQ(bar, deepestBar);
+            }
+        }
+    }
+}
+
+// The strip hidden with the toolbar's scale button while its panel narrows
+// below the strip's least width, and shown again: the bar it shows fits the
+// room it has now.
+TEST(FramePanelStrip, AStripShownAgainInANarrowerPanelShowsABarThatFits)
+{
+    QTemporaryDir dir;
+    WriteTestTown(dir);
+    MapPushpinDatabase db;
+    TestEnv::KeptValue<MapPushpinDatabase *> keptPushpins{MapGlobalPushpinDatabase};
+    MapGlobalPushpinDatabase = &db;
+    TMapFramePanel panel;
+    panel.resize(800, 480);
+    panel.show();
+    panel.SetMapPath(MapText(dir.path().toLocal8Bit().constData()));
+    panel.SetMainMap("miasto.map");
+    SettleMapPanel(panel);
+    ASSERT_TRUE(panel.GetMapManager()->IsMapLoaded());
+    const TMapInfoPanel &strip = *panel.GetInfoPanel();
+    // A zoom whose bar is near the longest.
+    int level = 0;
+    while (strip.ScaleBar()->width() < TMapInfoPanel::LongestScaleBar * 3 / 4 && level < 6) {
+        panel.SetScale(++level);
+        SettleMapPanel(panel);
+    }
+    ASSERT_GE(strip.ScaleBar()->width(), TMapInfoPanel::LongestScaleBar * 3 / 4);
+
+    QToolButton *scale = (*panel.GetControlBar())[mcbShowScale];
+    ASSERT_NE(scale, nullptr);
+    scale->click();
+    SettleMapPanel(panel);
+    ASSERT_TRUE(strip.isHidden());
+    panel.resize(strip.minimumSizeHint().width() - 100, 480);
+    SettleMapPanel(panel);
+    scale->click();
+    SettleMapPanel(panel);
+    ASSERT_FALSE(strip.isHidden());
+    EXPECT_EQ(strip.width(), panel.width());
+    EXPECT_EQ(MapStripCuts(strip, false).join(u'\n').toStdString(), "");
 }

@@ -364,10 +364,10 @@ TEST(MapBackEndFactory, MapControlIsProbedOnlyWhenSwitchedOn)
 TEST(MapBackEndFactory, PluginsFollowTheirSwitchAndTheSkipLists)
 {
     TestEnv::RegistrySandbox sandbox;
-    InstallPlugin(QStringLiteral("Alpha"), "1", QStringLiteral("Fast"));
-    InstallPlugin(QStringLiteral("Beta"), "1", QStringLiteral("Other,SlowTrace"));
-    InstallPlugin(QStringLiteral("Gamma"), nullptr, QString());   // no Enabled value
-    InstallPlugin(QStringLiteral("Delta"), "0", QString());
+    ASSERT_NO_FATAL_FAILURE(InstallPlugin(QStringLiteral("Alpha"), "1", QStringLiteral("Fast")));
+    ASSERT_NO_FATAL_FAILURE(InstallPlugin(QStringLiteral("Beta"), "1", QStringLiteral("Other,SlowTrace")));
+    ASSERT_NO_FATAL_FAILURE(InstallPlugin(QStringLiteral("Gamma"), nullptr, QString()));   // no Enabled value
+    ASSERT_NO_FATAL_FAILURE(InstallPlugin(QStringLiteral("Delta"), "0", QString()));
 
     using Choice = MapPageControlPanelFactory::PluginChoice;
     const auto names = [](const QList<Choice> &list) {
@@ -388,7 +388,7 @@ TEST(MapBackEndFactory, PluginsFollowTheirSwitchAndTheSkipLists)
 TEST(MapBackEndFactory, SkipTextAddedLaterLeavesExistingPages)
 {
     TestEnv::RegistrySandbox sandbox;
-    InstallPlugin(QStringLiteral("Beta"), "1", QStringLiteral("SlowTrace"));
+    ASSERT_NO_FATAL_FAILURE(InstallPlugin(QStringLiteral("Beta"), "1", QStringLiteral("SlowTrace")));
     QStringList created;
     MapPageControlPanelFactory::SetPluginPanelCreator([&](const QString &name, bool skipTrace) -> TMapFramePanelBase * {
         created << name + (skipTrace ? QStringLiteral("/notrace") : QString());

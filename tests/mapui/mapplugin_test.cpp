@@ -52,7 +52,7 @@ protected:
         m_log = m_dir.filePath(QStringLiteral("records.log"));
         qputenv("ORVEL_MAP_PLUGIN_LOG", QFile::encodeName(m_log));
         qunsetenv("ORVEL_MAP_PLUGIN_MODE");
-        Describe(QStringLiteral("Demo"), QStringLiteral("Demo map"), DemoPath());
+        ASSERT_NO_FATAL_FAILURE(Describe(QStringLiteral("Demo"), QStringLiteral("Demo map"), DemoPath()));
     }
     void TearDown() override
     {
@@ -290,7 +290,8 @@ TEST_F(MapPluginTest, PluginThatIgnoresDetachIsWaitedForOnlyUpToTheLimit)
 
 TEST_F(MapPluginTest, PanelWithoutPluginWindowPostsNothingAndDoesNotWait)
 {
-    Describe(QStringLiteral("Demo"), QStringLiteral("Demo map"), QStringLiteral("/nonexistent/plugin"));
+    ASSERT_NO_FATAL_FAILURE(
+        Describe(QStringLiteral("Demo"), QStringLiteral("Demo map"), QStringLiteral("/nonexistent/plugin")));
     VclMapAppFramePanel *panel = new VclMapAppFramePanel(nullptr, QStringLiteral("Demo"));
     // A failed start: false, and the next activation tries again.
     EXPECT_FALSE(panel->Initialize(panel, {}));
@@ -371,8 +372,8 @@ TEST_F(MapPluginTest, FactoryBuildsThePagesOfTheRegistryTables)
         SCOPED_TRACE(c.name);
         TestEnv::RegistrySandbox sandbox;
         for (const auto &[name, enabled, property] : c.plugins) {
-            Describe(name, name + QStringLiteral(" map"), DemoPath(), property);
-            Enable(name, enabled);
+            ASSERT_NO_FATAL_FAILURE(Describe(name, name + QStringLiteral(" map"), DemoPath(), property));
+            ASSERT_NO_FATAL_FAILURE(Enable(name, enabled));
         }
         MapPageControlPanelFactory page;
         if (c.history)

@@ -291,9 +291,11 @@ TEST_F(PanelDialogs, EveryDialogOfThePanelStartsEachShowingAtItsFirstFieldWithOk
             DialogShowings::Run(c.dialog, c.command, [&] { DialogShowings::Key(c.dialog, c.closingKey); });
         EXPECT_EQ(second.focus.toStdString(), c.firstField) << c.legend;
         EXPECT_EQ(second.defaultButton.toStdString(), c.okButton) << c.legend;
-        if (c.closingKey == Qt::Key_Return)
+        if (c.closingKey == Qt::Key_Return) {
             EXPECT_EQ(c.dialog->result(), 1) << c.legend << ": Enter is OK";
-        if (c.dialog == d->PushPinForm())
+        }
+        if (c.dialog == d->PushPinForm()) {
             EXPECT_EQ(db.GetRecordCount(), records + 1) << "Enter confirms the new object";
+        }
     }
 }

@@ -150,7 +150,7 @@ TEST_F(UserObjectThreads, FilesReadClearedAndCategoriesEditedWhileMapsDraw)
                               WritePins(QStringLiteral("b.xml"), "obrazki/drugi-zestaw")};
     QString chosen = files[0];
     panel.ChoosePushpinFile = [&](bool) { return chosen; };
-    Click("Odczytaj obiekty użytkownika z pliku");
+    ASSERT_NO_FATAL_FAILURE(Click("Odczytaj obiekty użytkownika z pliku"));
     ASSERT_EQ(db.GetRecordCount(), 30);
 
     MapManager *maps[] = {panel.GetMapManager(), others[0].get(), others[1].get()};
@@ -167,7 +167,7 @@ TEST_F(UserObjectThreads, FilesReadClearedAndCategoriesEditedWhileMapsDraw)
         case 0:
             drawEveryMap(round);
             chosen = files[(round / 3) % 2];
-            Click("Odczytaj obiekty użytkownika z pliku");
+            ASSERT_NO_FATAL_FAILURE(Click("Odczytaj obiekty użytkownika z pliku"));
             break;
         case 1:
             // The maps start drawing once the dialog is up (and the window
@@ -179,7 +179,7 @@ TEST_F(UserObjectThreads, FilesReadClearedAndCategoriesEditedWhileMapsDraw)
                         QStringLiteral("obrazki/z-okna-kategorii-%1-%2.bmp").arg(round).arg(row));
                 form.OK->click();
             });
-            Click("Kategorie obiektów użytkownika");
+            ASSERT_NO_FATAL_FAILURE(Click("Kategorie obiektów użytkownika"));
             {
                 const int parking = db.GetCategoryIndex("Parking");
                 EXPECT_EQ(QString::fromLatin1(db.GetCategoryBitmap(parking).c_str()),
@@ -189,10 +189,10 @@ TEST_F(UserObjectThreads, FilesReadClearedAndCategoriesEditedWhileMapsDraw)
             break;
         default:
             drawEveryMap(round);
-            Click("Czyść obiekty użytkownika");
+            ASSERT_NO_FATAL_FAILURE(Click("Czyść obiekty użytkownika"));
             EXPECT_EQ(db.GetRecordCount(), 0);
             chosen = files[1];
-            Click("Odczytaj obiekty użytkownika z pliku");
+            ASSERT_NO_FATAL_FAILURE(Click("Odczytaj obiekty użytkownika z pliku"));
             break;
         }
         ASSERT_EQ(db.GetRecordCount(), 30) << "round " << round;

@@ -10,6 +10,7 @@
 #include "offline/DriverTrackDlg.h"
 
 #include "common/TextUtil.h"
+#include "libwin/MapInterface.h"
 #include "libwin/MapManager.h"
 #include "mapui/VclMapControlBar.h"
 #include "mapui/VclMapFramePanel.h"
@@ -176,7 +177,11 @@ TEST_F(DriverTrack, ClickShowsTheCarAtAStopAndDoubleClickOpensTheHistory)
 // The window's map on the real panel: at the window's default size, larger
 // (maximised) and back at the default size, the strip shows the centre's
 // latitude and longitude and the scale whole; only at the default size,
-// beside the table, may the place name give up room.
+// beside the table, may the place name give up room. So at every zoom down
+// to the deepest (where a metre is longer than the strip's longest bar) and
+// one past it, where a longer bar may take the place name's room: the least
+// width the window gave the map side at its construction is what the strip
+// asks at every zoom.
 TEST(DriverTrackMap, CentreAndScaleWholeAtTheDefaultSizeAndAfterMaximising)
 {
     HistoryTownMap map;
@@ -201,5 +206,19 @@ TEST(DriverTrackMap, CentreAndScaleWholeAtTheDefaultSizeAndAfterMaximising)
         EXPECT_EQ(MapStripCuts(strip, s.placeWhole).join(u'\n').toStdString(), "");
         // The table keeps a share of the window.
         EXPECT_GE(w.TrackGrid->width(), s.size.width() / 4);
+        MapInterface *view = w.MapPanel->GetMapManager()->GetMapInterface();
+        const int first = w.MapPanel->GetScale();
+        for (int level = view->GetMinZoom(); level <= view->GetMaxZoom() + 1; ++level) {
+            SCOPED_TRACE(level);
+            w.MapPanel->SetScale(level);
+            SettleMapPanel(*w.MapPanel);
+            // A longer bar may take the place name's room.
+            EXPECT_EQ(MapStripCuts(strip, false).join(u'\n').toStdString(), "") << "map side " << strip.width();
+            EXPECT_LE(strip.ScaleBar()->width(), TMapInfoPanel::LongestScaleBar);
+            EXPECT_EQ(strip.minimumSizeHint().width(), w.Panel3->minimumWidth());
+            EXPECT_EQ(w.size(), s.size);
+        }
+        w.MapPanel->SetScale(first);
+        SettleMapPanel(*w.MapPanel);
     }
 }

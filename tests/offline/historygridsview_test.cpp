@@ -1,10 +1,12 @@
 // The history window's trip and record grids as the user sees them: the trip
 // grid's titles and texts read whole while the window has room, and a click
-// on a trip brings the chosen rows of both grids fully into view.
+// on a trip brings the chosen rows of both grids fully into view; the
+// record grid's columns the user sized keep their widths.
 #include "offline/RecordGridControl.h"
 #include "tests/offline/BuiltHistoryWindow.h"
 #include "tests/offline/ChartFixture.h"
 #include "tests/offline/RecordBlock.h"
+#include "tests/support/HeaderDrag.h"
 #include "tests/support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +20,8 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -126,6 +130,42 @@ TEST_F(HistoryGridsWindow, RecordGridDatesReadWholeWhileThereIsRoom)
         EXPECT_LE(QFontMetrics(grid->horizontalHeader()->font()).horizontalAdvance(title) + 4, grid->columnWidth(1))
             << size.width();
         EXPECT_LE(widest + 3, grid->columnWidth(1)) << size.width() << ": widest date " << widest;
+    }
+}
+
+// The record grid's columns the user narrowed or widened by dragging their
+// borders keep those widths when the window is resized and when the grid
+// is filled anew (a filter applied); the others are fitted as before.
+TEST_F(HistoryGridsWindow, RecordGridColumnsTheUserSizedKeepTheirWidths)
+{
+    Open(QSize(1600, 1000));
+    QTableView *grid = window->RecordGrid;
+    QHeaderView *header = grid->horizontalHeader();
+    ASSERT_GT(header->count(), 4);
+    const int date = grid->columnWidth(1) / 2;
+    const int kind = grid->columnWidth(2) + 60;
+    HeaderDrag::DragSectionTo(header, 1, date);
+    HeaderDrag::DragSectionTo(header, 2, kind);
+    ASSERT_EQ(grid->columnWidth(1), date);
+    ASSERT_EQ(grid->columnWidth(2), kind);
+    const int speed = grid->columnWidth(4);
+
+    const struct
+    {
+        const char *legend;
+        std::function<void()> step;
+    } steps[] = {
+        {"smaller", [&] { window->resize(1100, 760); }},
+        {"larger", [&] { window->resize(1600, 1000); }},
+        {"filled anew", [&] { records().Refresh(); }},
+        {"the design size", [&] { window->resize(901, 557); }},
+    };
+    for (const auto &s : steps) {
+        s.step();
+        QApplication::processEvents();
+        EXPECT_EQ(grid->columnWidth(1), date) << s.legend;
+        EXPECT_EQ(grid->columnWidth(2), kind) << s.legend;
+        EXPECT_GE(grid->columnWidth(4), std::min(speed, grid->viewport()->width() / 8)) << s.legend;
     }
 }
 

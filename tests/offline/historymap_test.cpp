@@ -104,10 +104,10 @@ TEST_F(HistoryOnARealMap, PopupItemsUseTheTracePointWhereThePopupOpened)
     // Distinct points on the surface, so the nearest one is unambiguous.
     ASSERT_GT((onSurface(6) - onSurface(5)).manhattanLength(), 6);
 
-    popupItem(onSurface(6) + QPoint(2, 1), QStringLiteral("Przejdź do punktu śladu"));
+    ASSERT_NO_FATAL_FAILURE(popupItem(onSurface(6) + QPoint(2, 1), QStringLiteral("Przejdź do punktu śladu")));
     EXPECT_EQ(window->RecordGridCtl()->CurrentRecordIndex(), 6);
 
-    popupItem(onSurface(2), QStringLiteral("Ustaw filtr - OD"));
+    ASSERT_NO_FATAL_FAILURE(popupItem(onSurface(2), QStringLiteral("Ustaw filtr - OD")));
     EXPECT_TRUE(module->FilterDialog->DateFilterFrom->isChecked());
     EXPECT_NEAR(module->FilterDialog->GetFrom(), kStart + 2 * kStep, 1.0 / 86400);
 }
@@ -190,5 +190,32 @@ TEST_F(HistoryOnARealMap, StripReadOutsWholeAtTheFirstWindowsSize)
         window->MapPanel->ZoomIn();
         SettleMapPanel(*window->MapPanel);
         EXPECT_EQ(MapStripCuts(strip).join(u'\n').toStdString(), "") << "after a zoom";
+    }
+}
+
+// At every zoom down to the deepest (where a metre is longer than the
+// strip's longest bar) and one past it, at the first window's size and
+// maximised: the map's strip is as wide as it asks, the same at every zoom,
+// and shows its scale bar whole (a longer bar may take the place name's
+// room).
+TEST_F(HistoryOnARealMap, StripScaleWholeAtEveryZoomDownToTheDeepest)
+{
+    const TMapInfoPanel &strip = *window->MapPanel->GetInfoPanel();
+    MapInterface *view = window->MapPanel->GetMapManager()->GetMapInterface();
+    const int least = strip.minimumSizeHint().width();
+    for (const QSize size : {QSize(1100, 760), QSize(1920, 1050)}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        window->resize(size);
+        QTest::qWait(50);
+        SettleMapPanel(*window->MapPanel);
+        for (int level = view->GetMinZoom(); level <= view->GetMaxZoom() + 1; ++level) {
+            SCOPED_TRACE(level);
+            window->MapPanel->SetScale(level);
+            SettleMapPanel(*window->MapPanel);
+            EXPECT_EQ(MapStripCuts(strip, false).join(u'\n').toStdString(), "") << "map side " << strip.width();
+            EXPECT_LE(strip.ScaleBar()->width(), TMapInfoPanel::LongestScaleBar);
+            EXPECT_EQ(strip.minimumSizeHint().width(), least);
+            EXPECT_GE(strip.width(), least);
+        }
     }
 }

@@ -9,6 +9,7 @@
 #include "tests/offline/RecordBlock.h"
 
 #include <QAbstractItemModelTester>
+#include <QCoreApplication>
 #include <QTableView>
 #include <QImage>
 #include <gtest/gtest.h>

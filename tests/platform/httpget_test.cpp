@@ -73,8 +73,9 @@ TEST(HttpGet, HostilePeersEndInFailureWithinTheLimits)
         EXPECT_EQ(peer.requests(), 1) << c.legend;
         // The time limit counts from the start, also while bytes still come.
         EXPECT_LT(elapsed, 4000) << c.legend;
-        if (c.behaviour != HostileHttpPeer::Behaviour::Endless)
+        if (c.behaviour != HostileHttpPeer::Behaviour::Endless) {
             EXPECT_GE(elapsed, 1400) << c.legend;
+        }
         // The client hung up instead of reading on.
         EXPECT_TRUE(TestEnv::waitFor([&] { return peer.hangUps() == 1; }, 3000)) << c.legend;
     }

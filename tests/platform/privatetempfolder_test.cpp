@@ -68,7 +68,7 @@ TEST(PrivateTempFolder, IsTheUsersAloneWithANameNobodyCanGuess)
         EXPECT_EQ(modeOf(folder), mode_t(0700));
     }
     // No base to make it in.
-    writeFile(base.filePath(QStringLiteral("file")), "x");
+    ASSERT_NO_FATAL_FAILURE(writeFile(base.filePath(QStringLiteral("file")), "x"));
     for (const QString &bad : {QString(), QStringLiteral("relative/tmp"), base.filePath(QStringLiteral("file")),
                                base.filePath(QStringLiteral("missing"))})
         EXPECT_TRUE(PrivateTempFolder::MakeFolderIn(bad).isEmpty()) << bad.toStdString();
@@ -88,7 +88,7 @@ TEST(PrivateTempFolder, FilesAreCreatedWithoutFollowingLinks)
 {
     QTemporaryDir outside;
     const QString victim = outside.filePath(QStringLiteral("victim"));
-    writeFile(victim, "victim");
+    ASSERT_NO_FATAL_FAILURE(writeFile(victim, "victim"));
     const QString folder = PrivateTempFolder::Path();
     ASSERT_FALSE(folder.isEmpty());
     const struct
@@ -104,7 +104,7 @@ TEST(PrivateTempFolder, FilesAreCreatedWithoutFollowingLinks)
         SCOPED_TRACE(c.legend);
         const QString path = folder + QStringLiteral("/trace-link-test");
         if (c.leadsTo.isEmpty())
-            writeFile(path, "older");
+            ASSERT_NO_FATAL_FAILURE(writeFile(path, "older"));
         else
             ASSERT_TRUE(QFile::link(c.leadsTo, path));
         QFile file;
@@ -133,7 +133,7 @@ TEST(PrivateTempFolder, TheSweepTakesOnlyFoldersNobodyHolds)
 {
     QProcess ended;
     ended.start(QStringLiteral("sleep"), {QStringLiteral("0.1")});
-    ASSERT_TRUE(ended.waitForStarted(5000));
+    ASSERT_TRUE(ended.waitForStarted(TestEnv::StartUpMs));
     const qint64 pid = ended.processId();
     ASSERT_TRUE(ended.waitForFinished(5000));
     ASSERT_NE(::kill(pid_t(pid), 0), 0);
@@ -141,13 +141,13 @@ TEST(PrivateTempFolder, TheSweepTakesOnlyFoldersNobodyHolds)
 
     QTemporaryDir base;
     QTemporaryDir outside;
-    writeFile(outside.filePath(QStringLiteral("keep")), "keep");
+    ASSERT_NO_FATAL_FAILURE(writeFile(outside.filePath(QStringLiteral("keep")), "keep"));
     QDir dir(base.path());
     // As a killed program leaves it: its lock let go.
     const QString stale = QFileInfo(PrivateTempFolder::MakeFolderIn(base.path())).fileName();
     ASSERT_FALSE(stale.isEmpty());
     ASSERT_TRUE(dir.mkpath(stale + QStringLiteral("/inner")));
-    writeFile(dir.filePath(stale + QStringLiteral("/inner/report.xml")), "old");
+    ASSERT_NO_FATAL_FAILURE(writeFile(dir.filePath(stale + QStringLiteral("/inner/report.xml")), "old"));
     // A link inside the stale folder is removed, not followed.
     ASSERT_TRUE(QFile::link(outside.path(), dir.filePath(stale + QStringLiteral("/out"))));
     // Left alone for more than a minute: without a lock file (an older
@@ -156,7 +156,7 @@ TEST(PrivateTempFolder, TheSweepTakesOnlyFoldersNobodyHolds)
     const QString quietMaking = QStringLiteral("orvel-%1-quiet111.new").arg(deadPid);
     ASSERT_TRUE(dir.mkdir(quietNoLock));
     ASSERT_TRUE(dir.mkdir(quietMaking));
-    writeFile(dir.filePath(quietMaking + QStringLiteral("/.lock")), "");
+    ASSERT_NO_FATAL_FAILURE(writeFile(dir.filePath(quietMaking + QStringLiteral("/.lock")), ""));
     for (const QString &name : {quietNoLock, quietMaking}) {
         const struct timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 120, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(dir.filePath(name)).constData(), times, 0), 0);
@@ -212,17 +212,17 @@ TEST(PrivateTempFolder, AFolderWithoutALockGoesOnlyWhenQuietAndItsProcessIsGone)
 {
     QProcess live;
     live.start(QStringLiteral("sleep"), {QStringLiteral("60")});
-    ASSERT_TRUE(live.waitForStarted(5000));
+    ASSERT_TRUE(live.waitForStarted(TestEnv::StartUpMs));
     QProcess ended;
     ended.start(QStringLiteral("true"), {});
-    ASSERT_TRUE(ended.waitForStarted(5000));
+    ASSERT_TRUE(ended.waitForStarted(TestEnv::StartUpMs));
     const qint64 deadPid = ended.processId();
     ASSERT_TRUE(ended.waitForFinished(5000));
     ASSERT_NE(::kill(pid_t(deadPid), 0), 0);
 
     QTemporaryDir base;
     QTemporaryDir outside;
-    writeFile(outside.filePath(QStringLiteral("keep")), "keep");
+    ASSERT_NO_FATAL_FAILURE(writeFile(outside.filePath(QStringLiteral("keep")), "keep"));
     QDir dir(base.path());
     enum class Lock { None, Folder, LinkToFile, LinkToFolder, Pipe, Free, Held };
     enum class Pid { Live, Dead, Zero };
@@ -268,7 +268,7 @@ TEST(PrivateTempFolder, AFolderWithoutALockGoesOnlyWhenQuietAndItsProcessIsGone)
         SCOPED_TRACE(c.legend);
         const QString name = folderName(i);
         ASSERT_TRUE(dir.mkdir(name));
-        writeFile(dir.filePath(name + QStringLiteral("/report.xml")), "report");
+        ASSERT_NO_FATAL_FAILURE(writeFile(dir.filePath(name + QStringLiteral("/report.xml")), "report"));
         const QString lock = dir.filePath(name + QStringLiteral("/.lock"));
         const QByteArray nativeLock = QFile::encodeName(lock);
         switch (c.lock) {
@@ -347,7 +347,7 @@ TEST(PrivateTempFolder, RemovingAFolderChangesNothingALinkInItLeadsTo)
                     {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
                      QCoreApplication::applicationFilePath(),
                      QStringLiteral("--gtest_filter=PrivateTempFolder.RemovingAFolderChangesNothingALinkInItLeadsTo")});
-        if (!child.waitForStarted(5000))
+        if (!child.waitForStarted(TestEnv::StartUpMs))
             GTEST_SKIP() << "no setpriv here to run as another user";
         ASSERT_TRUE(child.waitForFinished(30000));
         const QByteArray out = child.readAll();
@@ -358,17 +358,17 @@ TEST(PrivateTempFolder, RemovingAFolderChangesNothingALinkInItLeadsTo)
     QTemporaryDir base;
     QTemporaryDir outside;
     const QString victim = outside.filePath(QStringLiteral("victim"));
-    writeFile(victim, "victim");
+    ASSERT_NO_FATAL_FAILURE(writeFile(victim, "victim"));
     ASSERT_EQ(::chmod(QFile::encodeName(victim).constData(), 0400), 0);
     ASSERT_TRUE(QDir(outside.path()).mkpath(QStringLiteral("folder")));
-    writeFile(outside.filePath(QStringLiteral("folder/keep")), "keep");
+    ASSERT_NO_FATAL_FAILURE(writeFile(outside.filePath(QStringLiteral("folder/keep")), "keep"));
 
     // As a killed program leaves it: its lock let go.
     const QString stale = PrivateTempFolder::MakeFolderIn(base.path());
     ASSERT_FALSE(stale.isEmpty());
     const QString shut = stale + QStringLiteral("/shut");
     ASSERT_TRUE(QDir().mkpath(shut + QStringLiteral("/inner")));
-    writeFile(shut + QStringLiteral("/inner/report.xml"), "report");
+    ASSERT_NO_FATAL_FAILURE(writeFile(shut + QStringLiteral("/inner/report.xml"), "report"));
     ASSERT_TRUE(QFile::link(victim, shut + QStringLiteral("/file")));
     ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("folder")), shut + QStringLiteral("/folder")));
     ASSERT_EQ(::chmod(QFile::encodeName(shut).constData(), 0500), 0);
@@ -451,7 +451,7 @@ TEST(PrivateTempFolder, GoesAtEveryWayOutButAKill)
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=PrivateTempFolderChild.Run")});
-        ASSERT_TRUE(child.waitForStarted(5000));
+        ASSERT_TRUE(child.waitForStarted(TestEnv::StartUpMs));
         QByteArray out;
         ASSERT_TRUE(TestEnv::waitFor(
             [&] {
@@ -469,8 +469,9 @@ TEST(PrivateTempFolder, GoesAtEveryWayOutButAKill)
         else
             child.write("\n");
         ASSERT_TRUE(child.waitForFinished(10000));
-        if (QByteArray(c.way) == "exit")
+        if (QByteArray(c.way) == "exit") {
             EXPECT_EQ(child.exitCode(), 3);
+        }
         EXPECT_EQ(QFileInfo::exists(folder), !c.removed);
         if (!c.removed) {
             // The next start of a program takes it away.
@@ -548,7 +549,7 @@ TEST(PrivateTempFolder, ARunningProgramKeepsItsFolderThroughASweep)
         } else {
             child.start(run.first(), run.mid(1));
         }
-        ASSERT_TRUE(child.waitForStarted(5000));
+        ASSERT_TRUE(child.waitForStarted(TestEnv::StartUpMs));
         QByteArray out;
         // The next line the child prints that starts with one of the words.
         const auto answer = [&](const QList<QByteArray> &words) {
@@ -573,9 +574,10 @@ TEST(PrivateTempFolder, ARunningProgramKeepsItsFolderThroughASweep)
         ASSERT_FALSE(first.isEmpty());
         const QString folder = QString::fromLocal8Bit(first.mid(7));
         EXPECT_EQ(QFileInfo(folder).absolutePath(), QFileInfo(base.path()).absoluteFilePath());
-        if (c.ownPidNamespace)
+        if (c.ownPidNamespace) {
             EXPECT_TRUE(QFileInfo(folder).fileName().startsWith(QStringLiteral("orvel-%1-").arg(unused)))
                 << folder.toStdString();
+        }
 
         // Another program's start-up sweep passes it by; the program goes
         // on making files there.

@@ -63,8 +63,11 @@ RenderedDocument renderReport(const QString &file, const QString &install, const
                               const QByteArray &answer)
 {
     QFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return RenderedDocument{.error = QStringLiteral("cannot write ") + file};
+    if (!out.open(QIODevice::WriteOnly)) {
+        RenderedDocument failed;
+        failed.error = QStringLiteral("cannot write ") + file;
+        return failed;
+    }
     out.write(ReportRunner::ReportFileText(
         ReportRunner::StylesheetReference(install, QLatin1String(lang), QLatin1String(stylesheet)), answer));
     out.close();

@@ -73,8 +73,8 @@ public:
         SettleMapPanel(mainPanel);
         ASSERT_TRUE(Main().IsMapLoaded());
         centre = Main().MapToGps(Main().GetCenterMap());
-        WriteFile(file, {"A", "B"});
-        WriteFile(other, {"D"});
+        ASSERT_NO_FATAL_FAILURE(WriteFile(file, {"A", "B"}));
+        ASSERT_NO_FATAL_FAILURE(WriteFile(other, {"D"}));
         WinRegistry::WriteString(ClientStartup::ClientKey, QStringLiteral("PushpinFile"), file);
         // The main window reads the file at start-up.
         LoadSharedPushpinFile(file);
@@ -123,8 +123,9 @@ public:
             EXPECT_EQ(int(ids.size()), db.GetRecordCount()) << legend;
             for (size_t i = 0; i < ids.size() && int(i) < db.GetRecordCount(); ++i) {
                 EXPECT_NE(ids[i], -1) << legend << " #" << i;
-                if (ids[i] != -1)
+                if (ids[i] != -1) {
                     EXPECT_EQ(m->GetPushpinRecord(ids[i]), &db.GetRecord(int(i))) << legend << " #" << i;
+                }
             }
         }
         return open;

@@ -11,8 +11,8 @@
 #include <cstdio>
 
 namespace {
-const int kStartTimeoutMs = 10000;
-const int kRestartTimeoutMs = 10000;
+const int kStartTimeoutMs = TestEnv::StartUpMs;
+const int kRestartTimeoutMs = TestEnv::StartUpMs;
 const char kListening[] = "LISTENING ";
 } // namespace
 

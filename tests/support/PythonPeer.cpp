@@ -2,6 +2,7 @@
 
 #include "tests/support/TestEnv.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
 
@@ -26,11 +27,12 @@ bool PythonPeer::start(const QStringList &options)
     const QString script = TestEnv::sourceDir() + QLatin1Char('/') + m_script;
     m_process.start(QStringLiteral("python3"),
                     QStringList{script, QStringLiteral("--log"), m_log} + options);
-    if (!m_process.waitForStarted(5000))
+    const QDeadlineTimer deadline(TestEnv::StartUpMs);
+    if (!m_process.waitForStarted(int(deadline.remainingTime())))
         return false;
     QByteArray line;
     while (!line.contains('\n')) {
-        if (!m_process.waitForReadyRead(10000))
+        if (!m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
             break;
         line += m_process.readLine();
     }

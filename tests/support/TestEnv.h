@@ -14,6 +14,12 @@ QString binaryDir();
 // A free TCP port on 127.0.0.1 at the time of the call.
 quint16 freeLoopbackPort();
 
+// How long a helper program may take to start and be ready: the fake
+// server, a Python peer, a stand-in SSH client, a child process of a test.
+// On a machine loaded with other builds and test runs, starting Python alone
+// takes seconds; a program that cannot start fails at once, well before this.
+constexpr int StartUpMs = 60000;
+
 // Runs the event loop until pred() is true or timeoutMs passes; returns pred().
 template <typename Pred>
 bool waitFor(Pred pred, int timeoutMs = 5000);

@@ -690,6 +690,14 @@ class FaultSwitchTest(unittest.TestCase):
         self.assertTrue(client.eof)
         self.assertLess(time.monotonic() - started, 2.0)
 
+    def test_link_reset_after_login(self):
+        _, client = self.run_session("--reset-after", "0.3")
+        started = time.monotonic()
+        with self.assertRaises(ConnectionResetError):
+            client.receive(3.0)
+        self.assertFalse(client.eof)
+        self.assertLess(time.monotonic() - started, 2.0)
+
     def test_silent_request_and_junk_message(self):
         server, client = self.run_session("--silent", "GET_DRIVERS",
                                           "--junk-type", "47")

@@ -14,6 +14,8 @@ import argparse
 import asyncio
 import json
 import signal
+import socket
+import struct
 import sys
 import time
 import traceback
@@ -312,6 +314,17 @@ class Session(asyncio.Protocol):
             self.closed = True
             self.transport.close()
 
+    def reset(self):
+        """Ends the link with a reset (RST), not an orderly close: the
+        socket goes with a zero linger time."""
+        if not self.closed and self.transport:
+            self.closed = True
+            sock = self.transport.get_extra_info("socket")
+            if sock is not None:
+                sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
+                                struct.pack("ii", 1, 0))
+            self.transport.abort()
+
     def send(self, msg_type, payload):
         if isinstance(payload, str):
             payload = payload.encode("utf-8")
@@ -419,6 +432,11 @@ class Session(asyncio.Protocol):
                 self.drop_handle.cancel()
             self.drop_handle = loop.call_later(self.options.drop_after,
                                                self.close)
+        if self.options.reset_after is not None:
+            if self.drop_handle:
+                self.drop_handle.cancel()
+            self.drop_handle = loop.call_later(self.options.reset_after,
+                                               self.reset)
         if self.options.push_interval > 0 and self.push_task is None:
             self.push_task = loop.create_task(self.push_loop())
         if self.options.windows == "login" and self.options.push_interval > 0:
@@ -745,6 +763,8 @@ def build_parser():
                    "in turn over the ticks (default: every push tick)")
     p.add_argument("--drop-after", type=float, metavar="SECONDS",
                    help="close the link this long after every login")
+    p.add_argument("--reset-after", type=float, metavar="SECONDS",
+                   help="reset the link (RST) this long after every login")
     p.add_argument("--bad-checksum-every", type=int, default=0, metavar="N",
                    help="send every N-th frame first with a damaged "
                    "checksum, then intact")

@@ -262,5 +262,15 @@ SceneResult WriteSmallMap(const std::string &mapPath, const SceneOptions &option
 // layer of kind 1, a child-map link to "CHILD.MAP"; every object has a text.
 // For drawing each kind, and as a fuzzing seed.
 SceneResult WriteTypesMap(const std::string &mapPath);
+// A plan for the place answers, 10 m a map unit: layer 0 "Rodzaje" is a
+// grid of clusters of 3000 x 3000 units (as many columns as rows, enough
+// for `kinds`), the k-th cluster in the engine's order (row 0 at max y
+// first, then by column) holding, by kinds[k]: 'P' two named points and a
+// nameless one, 'L' a named line, 'A' a named area, 'M' a named point and a
+// named line, anything else nothing. Layer 1 "Miasta" holds one named point
+// in the middle. Its LYR file lists layer 0 as a city, street and region
+// layer and layer 1 as a city layer, after layer 0 (or before it when
+// `kindsFirst` is false).
+SceneResult WriteKindsMap(const std::string &mapPath, const std::string &kinds, bool kindsFirst = true);
 
 } // namespace MapGen

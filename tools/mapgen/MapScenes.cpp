@@ -6,6 +6,8 @@
 #include <cmath>
 #include <filesystem>
 #include <random>
+#include <string>
+#include <utility>
 
 namespace MapGen {
 
@@ -642,6 +644,73 @@ SceneResult WriteTypesMap(const std::string &mapPath)
     r.mapPath = mapPath;
     r.objects = w.ObjectCount();
     r.area = a;
+    return r;
+}
+
+SceneResult WriteKindsMap(const std::string &mapPath, const std::string &kinds, bool kindsFirst)
+{
+    constexpr int32_t kSize = 3000;
+    const int n = std::max(int(kinds.size()), 1);
+    const int columns = int(std::ceil(std::sqrt(double(n)))), rows = (n + columns - 1) / columns;
+    MapWriter w("Rodzaje obiektów");
+    w.SetArea(AreaAround(20000000, 52000000, columns * kSize * 10, rows * kSize * 10, 10.0));
+    const int line = w.AddPalette({1, 0, 0}, {});
+    const int fill = w.AddPalette({1, 0, 0}, {1, Rgb(255, 255, 255), Rgb(255, 255, 255)});
+    const int mixed = w.AddLayer("Rodzaje", 0, columns, rows);
+    const int cities = w.AddLayer("Miasta", 0, 1, 1);
+    for (int c = 0; c < int(kinds.size()); ++c) {
+        const int32_t x0 = (c % columns) * kSize, y0 = (rows - 1 - c / columns) * kSize;
+        const std::string tag = std::to_string(c);
+        auto at = [&](int32_t dx, int32_t dy) { return MapPoint(x0 + dx, y0 + dy); };
+        switch (kinds[size_t(c)]) {
+        case 'P':
+            w.AddPoint(mixed, at(700, 800), line, "Punkt " + tag + "a");
+            w.AddPoint(mixed, at(1500, 1500), line);
+            w.AddPoint(mixed, at(2300, 2100), line, "Punkt " + tag + "b");
+            break;
+        case 'L':
+            w.AddPolyline(mixed, {at(300, 1400), at(1500, 1700), at(2700, 1500)}, line, "Droga " + tag);
+            break;
+        case 'A':
+            w.AddArea(mixed, at(1500, 1500),
+                      {at(1000, 1000), at(2000, 1000), at(2000, 2000), at(1000, 2000), at(1000, 1000)}, fill,
+                      "Obszar " + tag);
+            break;
+        case 'M':
+            w.AddPoint(mixed, at(2500, 600), line, "Punkt " + tag + "m");
+            w.AddPolyline(mixed, {at(400, 2600), at(2600, 2400)}, line, "Droga " + tag + "m");
+            break;
+        default:
+            break;
+        }
+    }
+    w.AddPoint(cities, {columns * kSize / 2 + 100, rows * kSize / 2 - 100}, line, "Stolica");
+    for (int z = 0; z <= 12; ++z) {
+        w.ShowLayerAt(mixed, z);
+        w.ShowLayerAt(cities, z);
+    }
+    w.Write(mapPath);
+
+    LyrWriter lyr;
+    for (const auto &[l, abr] : {std::pair{mixed, "ROD"}, std::pair{cities, "MIA"}}) {
+        LyrLayer s;
+        s.num = l;
+        s.name = abr;
+        s.abr = abr;
+        lyr.AddLayer(s);
+    }
+    for (int z = 0; z <= 12; ++z)
+        lyr.ShowAt(z, {"ROD", "MIA"});
+    lyr.AddCity(kindsFirst ? "ROD" : "MIA");
+    lyr.AddCity(kindsFirst ? "MIA" : "ROD");
+    lyr.AddStreet("ROD");
+    lyr.AddRegion("ROD");
+    SceneResult r;
+    r.mapPath = mapPath;
+    r.lyrPath = LyrPathOf(mapPath);
+    lyr.Write(r.lyrPath);
+    r.objects = w.ObjectCount();
+    r.area = w.Area();
     return r;
 }
 

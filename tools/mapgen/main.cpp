@@ -5,6 +5,10 @@
 //   orvel_mapgen bench OUT.map     the drawing benchmark's city (12 x 6.75 km)
 //   orvel_mapgen small OUT.map [options]
 //   orvel_mapgen types OUT.map     one object of every type a map file carries
+//   orvel_mapgen kinds OUT.map [--kinds PLAM]
+//                                  a layer whose clusters hold points (P), a
+//                                  line (L), an area (A), a point and a line
+//                                  (M) or nothing (-), in the engine's order
 //
 // Positions are micro-degrees (21012200 = 21.0122 E). Options:
 //   --centre LON,LAT   centre of the plan (default Warsaw, 21012200,52229700)
@@ -36,9 +40,9 @@ bool Pair(const char *text, int32_t &a, int32_t &b)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: orvel_mapgen demo|dense|bench|small|types OUT.map [--box LONMIN,LATMIN,LONMAX,LATMAX] "
-                         "[--centre LON,LAT] [--size W,H] [--density D] [--objects N] [--no-lyr] [--child] "
-                         "[--title TEXT] [--seed N]\n");
+    std::fprintf(stderr, "usage: orvel_mapgen demo|dense|bench|small|types|kinds OUT.map "
+                         "[--box LONMIN,LATMIN,LONMAX,LATMAX] [--centre LON,LAT] [--size W,H] [--density D] "
+                         "[--objects N] [--no-lyr] [--child] [--title TEXT] [--seed N] [--kinds PLAM]\n");
     return 2;
 }
 
@@ -51,6 +55,7 @@ int main(int argc, char **argv)
         return Usage();
     const std::string kind = argv[1], out = argv[2];
     MapGen::SceneOptions o;
+    std::string kinds = "PLAM";
     for (int i = 3; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -71,6 +76,8 @@ int main(int argc, char **argv)
             o.title = argv[++i];
         } else if (a == "--seed" && hasValue) {
             o.seed = uint32_t(std::strtoul(argv[++i], nullptr, 10));
+        } else if (a == "--kinds" && hasValue) {
+            kinds = argv[++i];
         } else if (a == "--no-lyr") {
             o.withLyr = false;
         } else if (a == "--child") {
@@ -91,6 +98,8 @@ int main(int argc, char **argv)
             r = MapGen::WriteSmallMap(out, o);
         else if (kind == "types")
             r = MapGen::WriteTypesMap(out);
+        else if (kind == "kinds")
+            r = MapGen::WriteKindsMap(out, kinds);
         else
             return Usage();
         std::printf("%s: %d objects, extent %d x %d map units\n", r.mapPath.c_str(), r.objects, r.area.max_x,
