@@ -250,8 +250,7 @@ void TFilterForm::SetObject(int objectId)
     const ObjectDesc &object = ObjectDataStore.GetObject(objectId);
     Inputs->clear();
     for (unsigned i = 0; i < 16; ++i) {
-        const QString name = FilterDlg::GetInputName(object, i);
-        Inputs->addItem(name.isEmpty() ? DeviceInputs::GetInputName(int(i)) : name);
+        Inputs->addItem(DeviceInputs::NameOrDefault(FilterDlg::GetInputName(object, i), int(i)));
     }
     Inputs->setCurrentIndex(0);
 }
