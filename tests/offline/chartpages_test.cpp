@@ -13,7 +13,9 @@
 
 #include <qcustomplot.h>
 
+#include <QLocale>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -230,6 +232,52 @@ TEST(ChartPages, WorkingTimeDatesStandOncePerBar)
             const double apart = c->xAxis->coordToPixel(ticks[1]) - c->xAxis->coordToPixel(ticks[0]);
             EXPECT_GT(apart, QFontMetrics(c->xAxis->tickLabelFont()).horizontalAdvance(labels[0])) << shown;
         }
+    }
+}
+
+// The dates of the bottom axes are written year, month, day with the date
+// separator of the regional settings between them: the time charts' date
+// over the time, the working-time chart's date alone.
+TEST(ChartPages, AxisDatesTakeTheRegionalDateSeparator)
+{
+    const QLocale kept;
+    struct Restore
+    {
+        QLocale locale;
+        ~Restore() { QLocale::setDefault(locale); }
+    } restore{kept};
+    const struct
+    {
+        QLocale locale;
+        QChar separator;
+    } cases[] = {
+        {QLocale(QLocale::Polish, QLocale::Poland), u'.'},
+        {QLocale(QLocale::Swedish, QLocale::Sweden), u'-'},
+        {QLocale::c(), u'/'},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        QLocale::setDefault(c.locale);
+        Window w;
+        const QString date = QStringLiteral("2009") + c.separator + QStringLiteral("07") + c.separator
+                             + QStringLiteral("06");
+        const auto labels = [&](int chart) {
+            QCustomPlot *plot = w.charts.GetChart(chart);
+            plot->replot();
+            plot->replot();   // ticks follow the layout of the replot before
+            return plot->xAxis->tickVectorLabels();
+        };
+        const QStringList speed = labels(SpeedChart);
+        ASSERT_FALSE(speed.isEmpty());
+        for (const QString &label : speed)
+            EXPECT_TRUE(QRegularExpression(QRegularExpression::escape(date) + QStringLiteral("\\n10:\\d\\d"))
+                            .match(label)
+                            .hasMatch())
+                << label.toStdString();
+        const QStringList days = labels(WorkingTimeChart);
+        ASSERT_FALSE(days.isEmpty());
+        for (const QString &label : days)
+            EXPECT_EQ(label.toStdString(), date.toStdString());
     }
 }
 
