@@ -92,7 +92,9 @@ private:
 
 // Row names of the Gantt charts: one label per row while they fit beside
 // the rows, else every second (third, ...) one, so that the names of many
-// inputs in a low chart never run into each other.
+// inputs in a low chart never run into each other; and only names that
+// stand wholly between the axis' ends, clear of the dates below and of the
+// chart's top.
 class RowTicker : public QCPAxisTickerText
 {
 public:
@@ -108,16 +110,22 @@ protected:
         const int pixels = rect ? m_axis->parentPlot()->viewport().height() - rect->margins().top()
                                       - rect->margins().bottom()
                                 : 0;
-        if (all.size() < 2 || pixels <= 0 || range.size() <= 0)
+        if (pixels <= 0 || range.size() <= 0)
             return all;
         const double perRow = pixels / range.size();   // rows are 1 apart
         const int lineHeight = QFontMetrics(m_axis->tickLabelFont()).height();
+        // A name is centred on its row; half a line and a pixel of room on
+        // both sides keep it off the axis' ends.
+        const double room = lineHeight / 2.0 + 1;
         const int every = perRow >= lineHeight ? 1 : int(std::ceil(lineHeight / perRow));
-        if (every <= 1)
-            return all;
         QVector<double> some;
-        for (qsizetype i = 0; i < all.size(); i += every)
-            some.append(all[i]);
+        for (const double tick : all) {
+            if ((tick - range.lower) * perRow < room || (range.upper - tick) * perRow < room)
+                continue;
+            if (!some.isEmpty() && tick - some.last() < every - 0.5)
+                continue;
+            some.append(tick);
+        }
         return some;
     }
 
