@@ -201,9 +201,10 @@ private:
         p.operation = m_operation;
         p.progress = bar(received, declared);
         if (received > 0) {
-            const CSConnection::WaitProgress figures = CSConnection::DescribeProgress(
-                0, m_operation, float(double(received) * 1000.0 / double(std::max<qint64>(1, m_clock.elapsed()))),
-                int(std::min<qint64>(received, INT_MAX)), int(std::min<qint64>(std::max<qint64>(declared, 0), INT_MAX)));
+            const double rate = double(received) * 1000.0 / double(std::max<qint64>(1, m_clock.elapsed()));
+            const auto capped = [](qint64 bytes) { return int(std::clamp<qint64>(bytes, 0, INT_MAX)); };
+            const CSConnection::WaitProgress figures =
+                CSConnection::DescribeProgress(0, m_operation, float(rate), capped(received), capped(declared));
             p.speed = figures.speed;
             p.received = figures.received;
             if (declared > 0)

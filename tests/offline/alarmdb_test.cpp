@@ -705,8 +705,9 @@ TEST_F(RecordDb, AConfirmedMarkFindsItsRecordInRecordsLoadedDuringTheWait)
         for (int i = 0; i < db.GetMaxId(); ++i) {
             const bool marked = i == c.marked;
             EXPECT_EQ(db.GetRecord(i).CALCDELETED, marked ? 3 - before : before) << "record " << labelAt(db, i);
-            if (marked)
+            if (marked) {
                 EXPECT_EQ(labelAt(db, i), id);
+            }
         }
     }
 }

@@ -310,7 +310,9 @@ TEST(ChartPages, RowNamesStandClearOfTheAxes)
         db.Prepare();
         ChartSettings s;
         s.supportedInputs = (1u << c.rows) - 1;
-        s.inputName = [](int n) { return n == 0 ? QStringLiteral("Przycisk napadowy") : QStringLiteral("Wejście %1").arg(n); };
+        s.inputName = [](int n) {
+            return n == 0 ? QStringLiteral("Przycisk napadowy") : QStringLiteral("Wejście %1").arg(n);
+        };
         s.driverName = [](int id) { return QStringLiteral("Kierowca %1").arg(id); };
         ChartData data;
         BuildAllCharts(db, s, data);
@@ -347,10 +349,11 @@ TEST(ChartPages, RowNamesStandClearOfTheAxes)
         const QStringList names = plot->yAxis->tickVectorLabels();
         const int lineHeight = QFontMetrics(plot->yAxis->tickLabelFont()).height();
         const double perRow = plot->axisRect()->height() / plot->yAxis->range().size();
-        if (perRow >= lineHeight + 2)
+        if (perRow >= lineHeight + 2) {
             EXPECT_EQ(names.size(), rows) << names.join(u',').toStdString();
-        else
+        } else {
             EXPECT_GE(names.size(), 1);
+        }
     }
 }
 

@@ -87,8 +87,9 @@ TEST(HttpGet, ProgressTellsTheBytesAsTheyCome)
             EXPECT_LE(told[i].first, c.cap);
             EXPECT_GT(told[i].first, i > 0 ? told[i - 1].first : 0);
         }
-        if (c.last > 0)
+        if (c.last > 0) {
             EXPECT_EQ(told.last().first, c.last);
+        }
     }
 }
 
