@@ -92,7 +92,7 @@ QString GetInputName(int n)
 
 QString NameOrDefault(const QString &ownName, int n)
 {
-    return ownName.isEmpty() ? GetInputName(n) : ownName;
+    return ownName.trimmed().isEmpty() ? GetInputName(n) : ownName;
 }
 
 QString GetInputStateText(int n, int state)
