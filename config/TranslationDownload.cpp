@@ -11,11 +11,13 @@
 #include "platform/Prompt.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QNetworkRequest>
 #include <QUrl>
 
+#include <algorithm>
 #include <climits>
 
 #include <fcntl.h>
@@ -158,6 +160,85 @@ QString Target::path() const
 
 namespace {
 
+// The figures of the request under way, for the progress window.
+class TransferMeter
+{
+public:
+    TransferMeter(CSConnection::ProgressSink *sink, const QString &operation) : m_sink(sink), m_operation(operation) {}
+
+    // A request begins: the list (no files counted yet), or a file after
+    // `done` of `files`. Its figures are empty until its first byte.
+    void Begin(int done, int files)
+    {
+        m_done = done;
+        m_files = files;
+        m_clock.start();
+        m_shown.invalidate();
+        show(0, -1);
+    }
+
+    // What HttpGet tells of the request's body.
+    HttpGet::Progress Progress()
+    {
+        if (!m_sink)
+            return {};
+        return [this](qint64 received, qint64 declared) {
+            // The first piece at once, then no more often than the window
+            // can be read; the last piece of a declared length too.
+            if (m_shown.isValid() && m_shown.elapsed() < ProgressIntervalMs && received != declared)
+                return;
+            m_shown.start();
+            show(received, declared);
+        };
+    }
+
+private:
+    void show(qint64 received, qint64 declared)
+    {
+        if (!m_sink)
+            return;
+        CSConnection::WaitProgress p;
+        p.operation = m_operation;
+        p.progress = bar(received, declared);
+        if (received > 0) {
+            const double rate = double(received) * 1000.0 / double(std::max<qint64>(1, m_clock.elapsed()));
+            const auto capped = [](qint64 bytes) { return int(std::clamp<qint64>(bytes, 0, INT_MAX)); };
+            const CSConnection::WaitProgress figures =
+                CSConnection::DescribeProgress(0, m_operation, float(rate), capped(received), capped(declared));
+            p.speed = figures.speed;
+            p.received = figures.received;
+            if (declared > 0)
+                p.expected = figures.expected;
+        }
+        m_sink->WaitProgressChanged(p);
+    }
+
+    // Percent of the files, the current one's part included; -1 (a bar
+    // without a figure) while nothing can be counted. A transfer under way
+    // never shows an empty bar.
+    int bar(qint64 received, qint64 declared) const
+    {
+        if (m_files <= 0)
+            return -1;
+        double part = 0;
+        if (declared > 0)
+            part = std::min(1.0, double(received) / double(declared));
+        else if (m_done == 0)
+            return -1;
+        int percent = int((m_done + part) * 100.0 / m_files);
+        if (percent == 0 && received > 0)
+            percent = 1;
+        return std::min(percent, 100);
+    }
+
+    CSConnection::ProgressSink *m_sink;
+    QString m_operation;
+    int m_done = 0;
+    int m_files = 0;
+    QElapsedTimer m_clock;
+    QElapsedTimer m_shown;
+};
+
 } // namespace
 
 Settings Settings::FromRegistry()
@@ -277,7 +358,8 @@ Fetch HttpFetch(const QString &user, const QString &password)
 {
     const QByteArray authorization =
         "Basic " + (user + QLatin1Char(':') + password).toUtf8().toBase64();
-    return [authorization](const QString &address, qint64 maxBytes, QByteArray &body, HttpGet::Cancel *cancel) {
+    return [authorization](const QString &address, qint64 maxBytes, QByteArray &body, HttpGet::Cancel *cancel,
+                           const HttpGet::Progress &progress) {
         const QUrl url(address);
         if (!url.isValid() || url.host().isEmpty())
             return false;
@@ -288,7 +370,7 @@ Fetch HttpFetch(const QString &user, const QString &password)
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::NoLessSafeRedirectPolicy);
         QString error;
-        const bool ok = HttpGet::fetch(request, {maxBytes, TimeLimitMs}, body, error, cancel);
+        const bool ok = HttpGet::fetch(request, {maxBytes, TimeLimitMs}, body, error, cancel, progress);
         if (!ok)
             qCDebug(lcDownload) << "GET" << url.path() << "failed:" << error;
         return ok;
@@ -326,11 +408,13 @@ Outcome Run(const Settings &settings, const Fetch &fetch, CSConnection::Progress
         if (++outcome.refused <= RefusalsNamed)
             refusals << RefusalLine(name, check);
     };
+    TransferMeter meter(progress, operation);
     const bool notStopped = ProgressWait::Run(progress, operation, [&](HttpGet::Cancel *stop) {
         const auto stopped = [stop] { return stop && stop->isCancelled(); };
         const QString listAddress = ListAddress(settings.server);
         QByteArray answer;
-        listFetched = fetch(listAddress, MaxListBytes, answer, stop);
+        meter.Begin(0, 0);
+        listFetched = fetch(listAddress, MaxListBytes, answer, stop, meter.Progress());
         names = listFetched ? ParseList(answer) : QStringList();
         tooManyNames = names.size() > MaxListedFiles;
         if (!listFetched || tooManyNames)
@@ -338,16 +422,13 @@ Outcome Run(const Settings &settings, const Fetch &fetch, CSConnection::Progress
         outcome.listFetched = true;
         outcome.listed = int(names.size());
 
-        qint64 savedBytes = 0;
         for (qsizetype i = 0; i < names.size(); ++i) {
             if (stopped()) {
                 outcome.stopped = true;
                 break;
             }
             const QString &name = names.at(i);
-            if (progress)
-                progress->WaitProgressChanged(CSConnection::DescribeProgress(
-                    int(i * 100 / names.size()), operation, 0, int(qMin<qint64>(savedBytes, INT_MAX)), 0));
+            meter.Begin(int(i), int(names.size()));
             Target target;
             const NameCheck check = CheckName(settings.installDir, name, &target);
             if (check != NameCheck::Accepted) {
@@ -355,7 +436,7 @@ Outcome Run(const Settings &settings, const Fetch &fetch, CSConnection::Progress
                 continue;
             }
             QByteArray body;
-            if (!fetch(FileAddress(listAddress, name), MaxFileBytes, body, stop)) {
+            if (!fetch(FileAddress(listAddress, name), MaxFileBytes, body, stop, meter.Progress())) {
                 if (stopped()) {
                     outcome.stopped = true;
                     break;
@@ -369,7 +450,6 @@ Outcome Run(const Settings &settings, const Fetch &fetch, CSConnection::Progress
             switch (SysUtil::SaveBytesBelow(target.root, target.steps, body)) {
             case SysUtil::SaveResult::Saved:
                 ++outcome.saved;
-                savedBytes += body.size();
                 break;
             case SysUtil::SaveResult::Link:
                 refuse(name, NameCheck::Link);

@@ -26,7 +26,7 @@
 // What the progress window shows of a wait.
 struct WaitProgress
 {
-    int progress = 0;    // progress bar, 0..100
+    int progress = 0;    // progress bar, 0..100; -1: busy, no figure
     QString operation;   // the link's state text, or the other wait's text
     QString speed;       // "12.5kB/sec"
     QString received;    // "100.0kB"

@@ -211,11 +211,23 @@ void AlarmInterbaseDatabase::SetDelStatus(int i, int status)
     // waits in the event loop, where the window may be rebuilt meanwhile; the
     // rebuild sees the record as it still is.
     const int64_t id = r.RECID;
+    const bool breakRecord = r.RECTYPE == RecordType::KindBreak;
     if (const auto &tell = GetSettings().setRecordDelStatus; tell && !tell(id, status))
         return;
-    // Records loaded anew during the wait may hold another record here.
-    if (i < m_count && m_records[size_t(i)].RECID == id)
+    // Records loaded anew during the wait may hold the record at another
+    // place, or not at all; it is found again by its id. A break record
+    // carries the id of the record after it, so the kind tells the two
+    // apart.
+    const auto same = [&](const DbRecData &x) {
+        return x.RECID == id && (x.RECTYPE == RecordType::KindBreak) == breakRecord;
+    };
+    if (i < m_count && same(m_records[size_t(i)])) {
         m_records[size_t(i)].CALCDELETED = status;
+        return;
+    }
+    const auto end = m_records.begin() + m_count;
+    if (const auto it = std::find_if(m_records.begin(), end, same); it != end)
+        it->CALCDELETED = status;
 }
 
 void AlarmInterbaseDatabase::DeleteCurrent() { SetDelStatus(GetCursor(), kStatusDeleted); }

@@ -3,7 +3,7 @@
 #include "common/TextUtil.h"
 #include "common/Translator.h"
 #include "common/ui/DialogFocus.h"
-#include "common/ui/TitleWidth.h"
+#include "common/ui/ScreenFit.h"
 #include "offline/AlarmBasicDatabase.h"
 #include "records/CSObjectData.h"
 #include "records/DeviceInputs.h"
@@ -18,15 +18,20 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimeEdit>
+#include <QVBoxLayout>
 
 #include <cmath>
 
 TFilterForm *FilterForm = nullptr;
 
 namespace {
+
+constexpr QSize kDesignSize(798, 447);
 
 double fractionOf(const QTime &t)
 {
@@ -46,17 +51,21 @@ TFilterForm::TFilterForm(QWidget *owner)
     setObjectName(QStringLiteral("FilterForm"));
     setWindowTitle(QStringLiteral("Filtr"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    resize(798, 447);
+    resize(kDesignSize);
 
-    auto *grid = new QGridLayout(this);
-    // One bordered panel per filter, two columns.
+    // One bordered panel per filter, in two columns where the screen has
+    // room for them (ArrangePanels); they scroll on a screen too small.
+    m_panels = new QWidget;
+    auto *grid = new QGridLayout(m_panels);
+    grid->setContentsMargins(0, 0, 0, 0);
     const auto panel = [&](int row, int column, const char *name = nullptr) {
-        auto *frame = new QFrame(this);
+        auto *frame = new QFrame(m_panels);
         frame->setFrameShape(QFrame::StyledPanel);
         if (name)
             frame->setObjectName(QString::fromLatin1(name));
         auto *layout = new QHBoxLayout(frame);
         grid->addWidget(frame, row, column);
+        m_panelCells.push_back({frame, row, column});
         return std::make_pair(frame, layout);
     };
     const auto check = [this](const char *name, const char *caption, QHBoxLayout *layout) {
@@ -97,6 +106,9 @@ TFilterForm::TFilterForm(QWidget *owner)
     const auto combo = [this](const char *name, QHBoxLayout *layout) {
         auto *c = new QComboBox(this);
         c->setObjectName(QString::fromLatin1(name));
+        // As wide as its items from the start: the panels' columns are
+        // chosen before the dialog is first shown.
+        c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         layout->addWidget(c, 1);
         return c;
     };
@@ -204,7 +216,9 @@ TFilterForm::TFilterForm(QWidget *owner)
     buttons->addStretch();
     buttons->addWidget(OkButton);
     buttons->addWidget(ClearButton);
-    grid->addLayout(buttons, 7, 0, 1, 2);
+    auto *form = new QVBoxLayout(this);
+    form->addWidget(ScreenFit::Scrolled(m_panels), 1);
+    form->addLayout(buttons);
 
     // Captions in their language keys' order, each defaulting to its design
     // text.
@@ -239,7 +253,48 @@ TFilterForm::TFilterForm(QWidget *owner)
     connect(EventsCheckBox, &QCheckBox::toggled, this, [this] { EventsCheckBoxClick(); });
     connect(DriversCheckBox, &QCheckBox::toggled, this, [this] { EventsCheckBoxClick(); });
     connect(InputsCheckBox, &QCheckBox::toggled, this, [this] { InputsCheckBoxClick(); });
-    TitleWidth::Keep(this);
+    // Within the screen it opens on, as wide as its title.
+    ScreenFit::Keep(this);
+}
+
+void TFilterForm::setVisible(bool visible)
+{
+    // Each showing lays the panels out for the screen the dialog opens on.
+    if (visible && !isVisible())
+        ArrangePanels();
+    QDialog::setVisible(visible);
+}
+
+void TFilterForm::ArrangePanels()
+{
+    auto *grid = static_cast<QGridLayout *>(m_panels->layout());
+    const auto arrange = [&](int columns) {
+        for (const PanelCell &cell : m_panelCells)
+            grid->removeWidget(cell.frame);
+        // One column keeps the pairs of the two in their order.
+        for (const PanelCell &cell : m_panelCells) {
+            if (columns == 2)
+                grid->addWidget(cell.frame, cell.row, cell.column);
+            else
+                grid->addWidget(cell.frame, cell.row * 2 + cell.column, 0);
+        }
+        // The texts as they are now, in a dialog not shown yet.
+        for (QWidget *w : findChildren<QWidget *>())
+            w->updateGeometry();
+        for (QLayout *l : findChildren<QLayout *>())
+            l->invalidate();
+        // Every panel whole (a drop-down list would give way first), or the
+        // panels scroll.
+        m_panels->setMinimumSize(0, 0);
+        m_panels->setMinimumSize(m_panels->sizeHint());
+    };
+    arrange(2);
+    if (layout()->totalMinimumSize().width() > ScreenFit::Room(*this).width())
+        arrange(1);
+    // The size it had (at first the design's), or what the panels need
+    // whole; ScreenFit then cuts it to the screen.
+    resize(size().expandedTo(layout()->totalSizeHint()));
+    ScreenFit::Keep(this);
 }
 
 TFilterForm::~TFilterForm() = default;
@@ -249,10 +304,8 @@ void TFilterForm::SetObject(int objectId)
     m_objectId = objectId;
     const ObjectDesc &object = ObjectDataStore.GetObject(objectId);
     Inputs->clear();
-    for (unsigned i = 0; i < 16; ++i) {
-        const QString name = FilterDlg::GetInputName(object, i);
-        Inputs->addItem(name.isEmpty() ? DeviceInputs::GetInputName(int(i)) : name);
-    }
+    for (unsigned i = 0; i < 16; ++i)
+        Inputs->addItem(DeviceInputs::NameOrDefault(FilterDlg::GetInputName(object, i), int(i)));
     Inputs->setCurrentIndex(0);
 }
 

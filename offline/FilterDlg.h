@@ -19,6 +19,7 @@
 #include <QString>
 
 #include <array>
+#include <vector>
 
 class AlarmBasicDatabase;
 class ObjectDesc;
@@ -127,9 +128,24 @@ public:
     QPushButton *OkButton = nullptr;
     QPushButton *ClearButton = nullptr;
 
+    // Every showing lays the panels out for the screen it opens on.
+    void setVisible(bool visible) override;
+
 private:
+    // The panels in two columns, or in one when two are wider than the
+    // screen has room for.
+    void ArrangePanels();
+
+    struct PanelCell
+    {
+        QFrame *frame;
+        int row;
+        int column;
+    };
     int m_objectId = -1;
     QList<int> m_driverIds;
+    QWidget *m_panels = nullptr;
+    std::vector<PanelCell> m_panelCells;
 };
 
 namespace FilterDlg {

@@ -688,6 +688,12 @@ AxisRanges ResetAxisRanges(int chart, const ChartData &d, int tankSize)
     } else if (chart == OdometerChart) {
         r.yMin = std::trunc(y.lo);
         r.yMax = std::trunc(y.hi) + 20;
+    } else if (chart == DigitalChart || chart == DriverChart) {
+        // Rows stand at whole numbers, their bars 0.3 above and below: the
+        // lowest and the highest row get half a row of room, so that neither
+        // a bar nor a row's name is cut by an axis or runs into the dates.
+        r.yMin = y.lo - 0.5;
+        r.yMax = std::max(1.1 * y.hi, y.hi + 0.5);
     } else {
         r.yMin = y.lo;
         r.yMax = 1.1 * y.hi;

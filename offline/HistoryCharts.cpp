@@ -22,11 +22,13 @@ namespace HistoryCharts {
 namespace {
 
 // Ticks of day-based date-times (days since 30 December 1899): steps of whole
-// seconds, minutes, hours or days, labels in a Qt date-time format.
+// seconds, minutes, hours or days, labels in a date-time pattern of the
+// settings' form (TextUtil::FormatDateTimePattern: each '/' the date
+// separator of the regional settings).
 class DayTimeTicker : public QCPAxisTicker
 {
 public:
-    explicit DayTimeTicker(const QString &format) : m_format(format) {}
+    explicit DayTimeTicker(const QString &pattern) : m_pattern(pattern) {}
 
 protected:
     double getTickStep(const QCPRange &range) override
@@ -43,11 +45,11 @@ protected:
     int getSubTickCount(double) override { return 0; }
     QString getTickLabel(double tick, const QLocale &, QChar, int) override
     {
-        return TextUtil::ToQDateTime(tick).toString(m_format);
+        return TextUtil::FormatDateTimePattern(m_pattern, tick);
     }
 
 private:
-    QString m_format;
+    QString m_pattern;
 };
 
 // Ticks of the working-time chart, whose bars stand at the starts of days
@@ -57,7 +59,7 @@ private:
 class DayTicker : public QCPAxisTicker
 {
 public:
-    DayTicker(QCPAxis *axis, const QString &format) : m_axis(axis), m_format(format) {}
+    DayTicker(QCPAxis *axis, const QString &pattern) : m_axis(axis), m_pattern(pattern) {}
 
 protected:
     double getTickStep(const QCPRange &range) override
@@ -72,7 +74,7 @@ protected:
             return 1;
         // A date and the room of two more characters beside it.
         const QFontMetrics fm(m_axis->tickLabelFont());
-        const int label = fm.horizontalAdvance(TextUtil::ToQDateTime(40000).toString(m_format))
+        const int label = fm.horizontalAdvance(TextUtil::FormatDateTimePattern(m_pattern, 40000))
                           + 2 * fm.horizontalAdvance(QLatin1Char('0'));
         const double perDay = pixels / range.size();
         return std::max(1.0, std::ceil(label / perDay));
@@ -80,17 +82,19 @@ protected:
     int getSubTickCount(double) override { return 0; }
     QString getTickLabel(double tick, const QLocale &, QChar, int) override
     {
-        return TextUtil::ToQDateTime(tick).toString(m_format);
+        return TextUtil::FormatDateTimePattern(m_pattern, tick);
     }
 
 private:
     QCPAxis *m_axis;
-    QString m_format;
+    QString m_pattern;
 };
 
 // Row names of the Gantt charts: one label per row while they fit beside
 // the rows, else every second (third, ...) one, so that the names of many
-// inputs in a low chart never run into each other.
+// inputs in a low chart never run into each other; and only names that
+// stand wholly between the axis' ends, clear of the dates below and of the
+// chart's top.
 class RowTicker : public QCPAxisTickerText
 {
 public:
@@ -106,16 +110,22 @@ protected:
         const int pixels = rect ? m_axis->parentPlot()->viewport().height() - rect->margins().top()
                                       - rect->margins().bottom()
                                 : 0;
-        if (all.size() < 2 || pixels <= 0 || range.size() <= 0)
+        if (pixels <= 0 || range.size() <= 0)
             return all;
         const double perRow = pixels / range.size();   // rows are 1 apart
         const int lineHeight = QFontMetrics(m_axis->tickLabelFont()).height();
+        // A name is centred on its row; half a line and a pixel of room on
+        // both sides keep it off the axis' ends.
+        const double room = lineHeight / 2.0 + 1;
         const int every = perRow >= lineHeight ? 1 : int(std::ceil(lineHeight / perRow));
-        if (every <= 1)
-            return all;
         QVector<double> some;
-        for (qsizetype i = 0; i < all.size(); i += every)
-            some.append(all[i]);
+        for (const double tick : all) {
+            if ((tick - range.lower) * perRow < room || (range.upper - tick) * perRow < room)
+                continue;
+            if (!some.isEmpty() && tick - some.last() < every - 0.5)
+                continue;
+            some.append(tick);
+        }
         return some;
     }
 
@@ -345,7 +355,10 @@ private:
 };
 
 const QString kClientKey = QStringLiteral("SOFTWARE\\Dalvostrem\\OrvelClient");
-const QString kDateTimeFormat = QStringLiteral("yyyy/MM/dd\nhh:mm");
+// The bottom axes' labels, date over time; the working-time chart's, the
+// date alone.
+const QString kDateTimePattern = QStringLiteral("yyyy/mm/dd\nhh:nn");
+const QString kDatePattern = QStringLiteral("yyyy/mm/dd");
 
 enum SeriesKind { KindLine = 0, KindArea = 1, KindBar = 2, KindCandle = 3, KindGantt = 4 };
 
@@ -510,7 +523,7 @@ void ChartSet::createChart(QWidget *page, const QString &title, int kind)
     }
     series->setName(title);
 
-    plot->xAxis->setTicker(QSharedPointer<DayTimeTicker>::create(kDateTimeFormat));
+    plot->xAxis->setTicker(QSharedPointer<DayTimeTicker>::create(kDateTimePattern));
     plot->axisRect()->setMargins(QMargins(0, 0, 0, 14));
     plot->axisRect()->setAutoMargins(QCP::msLeft | QCP::msTop | QCP::msRight | QCP::msBottom);
     plot->legend->setVisible(true);
@@ -589,7 +602,7 @@ void ChartSet::CreateCharts(const std::array<QWidget *, ChartCount> &pages, bool
     m_fillings->setPen(QPen(ToQColor(ColourRed), 3));
 
     QCustomPlot *work = m_charts[WorkingTimeChart];
-    work->xAxis->setTicker(QSharedPointer<DayTicker>::create(work->xAxis, QStringLiteral("yyyy/MM/dd")));
+    work->xAxis->setTicker(QSharedPointer<DayTicker>::create(work->xAxis, kDatePattern));
     work->xAxis->grid()->setVisible(false);
     work->legend->setVisible(false);
     m_lines[WorkingTimeChart]->setVisible(false);   // never drawn, never dragged
@@ -714,7 +727,7 @@ void ChartSet::Fill(ChartData built, bool samplesMode, int tankSize, bool fillin
         if (samplesMode)
             x->setTicker(QSharedPointer<QCPAxisTicker>::create());
         else if (!x->ticker().dynamicCast<DayTimeTicker>())
-            x->setTicker(QSharedPointer<DayTimeTicker>::create(kDateTimeFormat));
+            x->setTicker(QSharedPointer<DayTimeTicker>::create(kDateTimePattern));
     }
     m_charts[DigitalChart]->yAxis->setRange(0.5, data.digitalAxisMax);
     for (int i = 0; i < ChartCount; ++i)

@@ -7,6 +7,7 @@
 #include "offline/HistorySettings.h"
 #include "offline/ItineraryData.h"
 #include "offline/RecordGridControl.h"
+#include "records/DeviceInputs.h"
 #include "records/DriverDatabase.h"
 #include "records/PrvOrvelProperties.h"
 
@@ -83,7 +84,9 @@ ChartSettings ItineraryCharts::Settings() const
         if (PrvOrvelProperties::SupportsInputs(m_module->Variant, 1u << n))
             s.supportedInputs |= 1u << n;
     const ObjectDesc object = m_module->Object;
-    s.inputName = [object](int n) { return FilterDlg::GetInputName(object, unsigned(n)); };
+    s.inputName = [object](int n) {
+        return DeviceInputs::NameOrDefault(FilterDlg::GetInputName(object, unsigned(n)), n);
+    };
     s.driverName = [](int id) { return DriverDictionary.GetNameById(id); };
     WorkingTimeFilter &wt = s.workingTime;
     wt.from = f->GetFrom();

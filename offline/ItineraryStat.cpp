@@ -11,6 +11,7 @@
 #include "offline/FilterDlg.h"
 #include "platform/PrivateTempFolder.h"
 #include "records/CSObjectData.h"
+#include "records/DeviceInputs.h"
 #include "records/DriverDatabase.h"
 #include "records/PrvOrvelProperties.h"
 #include "records/TrackDatabase.h"
@@ -214,7 +215,7 @@ void ItineraryStat::WriteInputTable(QString &doc, double totalSeconds, double to
 
     const ObjectDesc &object = ObjectDataStore.GetObject(received.front().objId);
     openTable(doc, E(K("WithActiveInput", "Z aktywnym wejściem") + QLatin1Char(' ')
-                     + FilterDlg::GetInputName(object, unsigned(input))));
+                     + DeviceInputs::NameOrDefault(FilterDlg::GetInputName(object, unsigned(input)), input)));
     const double d = m_trips->GetDistance();
     const double s = m_trips->GetDriveSeconds();
     if (totalDistance > 0)

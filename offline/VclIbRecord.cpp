@@ -275,9 +275,7 @@ private:
             // A configuration that names only some inputs leaves empty names
             // and texts for the others: they read as the defaults, not as a
             // bare ":".
-            QString caption = FilterDlg::GetInputName(owner, unsigned(i));
-            if (caption.isEmpty())
-                caption = DeviceInputs::GetInputName(i);
+            const QString caption = DeviceInputs::NameOrDefault(FilterDlg::GetInputName(owner, unsigned(i)), i);
             QString value = GetInputStateText(owner, i, on);
             if (value.isEmpty())
                 value = DeviceInputs::GetInputStateText(i, on ? 1 : 0);

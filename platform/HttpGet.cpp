@@ -15,7 +15,8 @@ void Cancel::cancel()
         m_abort();
 }
 
-bool fetch(const QNetworkRequest &request, const Limits &limits, QByteArray &body, QString &error, Cancel *cancel)
+bool fetch(const QNetworkRequest &request, const Limits &limits, QByteArray &body, QString &error, Cancel *cancel,
+           const Progress &progress)
 {
     if (cancel && cancel->isCancelled()) {
         error = QStringLiteral("cancelled");
@@ -42,12 +43,18 @@ bool fetch(const QNetworkRequest &request, const Limits &limits, QByteArray &bod
         received.squeeze();
         reply->abort();
     };
+    qint64 declared = -1;
     const auto take = [&] {
         if (refusal != Refusal::None)
             return;
-        received += reply->readAll();
+        const QByteArray piece = reply->readAll();
+        if (piece.isEmpty())
+            return;
+        received += piece;
         if (received.size() > limits.maxBytes)
             refuse(Refusal::TooLarge);
+        else if (progress)
+            progress(received.size(), declared);
     };
     // A declared length over the limit is refused before its body comes,
     // and so is a compressed answer that was not asked for: its bytes are
@@ -57,7 +64,8 @@ bool fetch(const QNetworkRequest &request, const Limits &limits, QByteArray &bod
         if (!coding.isEmpty() && coding != "identity")
             refuse(Refusal::Compressed);
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > limits.maxBytes)
+        declared = length.isValid() ? length.toLongLong() : -1;
+        if (length.isValid() && declared > limits.maxBytes)
             refuse(Refusal::TooLarge);
     });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, take);

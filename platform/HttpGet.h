@@ -41,16 +41,22 @@ public:
     bool isCancelled() const { return m_cancelled; }
 
 private:
-    friend bool fetch(const QNetworkRequest &, const Limits &, QByteArray &, QString &, Cancel *);
+    friend bool fetch(const QNetworkRequest &, const Limits &, QByteArray &, QString &, Cancel *,
+                      const std::function<void(qint64, qint64)> &);
     bool m_cancelled = false;
     std::function<void()> m_abort;
 };
+
+// Told as the body comes: the bytes of it received so far and the length
+// the server declared (-1 when it declared none). Called from the wait's
+// event loop, once for every piece taken.
+using Progress = std::function<void(qint64 received, qint64 declared)>;
 
 // True and the body of a successful answer, or false and an error text
 // (Qt's, or one naming the cap or the time limit that was passed, or the
 // compression of an answer). The body
 // is read as it comes, so no more than about limits.maxBytes is ever held.
 bool fetch(const QNetworkRequest &request, const Limits &limits, QByteArray &body, QString &error,
-           Cancel *cancel = nullptr);
+           Cancel *cancel = nullptr, const Progress &progress = {});
 
 } // namespace HttpGet

@@ -90,6 +90,11 @@ QString GetInputName(int n)
     return translate(Inputs[n].name);
 }
 
+QString NameOrDefault(const QString &ownName, int n)
+{
+    return ownName.trimmed().isEmpty() ? GetInputName(n) : ownName;
+}
+
 QString GetInputStateText(int n, int state)
 {
     if (state == 1)

@@ -6,7 +6,7 @@
 #include "common/WinRegistry.h"
 #include "common/ui/ColumnFit.h"
 #include "common/ui/DialogFocus.h"
-#include "common/ui/TitleWidth.h"
+#include "common/ui/ScreenFit.h"
 #include "mapui/NavigationServerSettings.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/SharedPushpinFile.h"
@@ -23,15 +23,18 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QTimer>
@@ -48,9 +51,28 @@ constexpr const char *kForm = "DestinationForm";
 // The rules' pages at least this wide (wider when the input names need it);
 // the map takes the rest of the width.
 constexpr int kLeftPanelWidth = 507;
-// The smallest size of the editor.
+// The smallest size of the editor: the map's share of its width is the
+// least the rules' pages leave the map.
 constexpr int kMinWidth = 814;
 constexpr int kMinHeight = 591;
+constexpr int kMapShare = kMinWidth - kLeftPanelWidth;
+// The rules' pages never narrower than this (they scroll).
+constexpr int kLeftPanelLeast = 250;
+// The design widths of the point grid's columns.
+constexpr std::array<int, 6> kGridWidths = {30, 81, 180, 181, 43, 65};
+
+// How wide the rules' pages are in an editor width pixels wide, beside the
+// map: whole (rulesWhole) while the map keeps its design share; then the map
+// grows to its strip's least width and to its strip's whole width; then the
+// pages grow to show the point grid's columns whole (rulesWide); the map
+// takes the rest. On a narrow screen the pages give way and scroll.
+int RulesSideWidth(int width, int rulesWhole, int rulesWide, int mapLeast, int mapWhole)
+{
+    int side = std::min(rulesWhole, width - std::min(kMapShare, mapLeast));
+    side = std::max(side, std::min(rulesWhole, width - mapLeast));
+    side = std::max(side, std::min(rulesWide, width - mapWhole));
+    return std::max(side, std::min(rulesWhole, kLeftPanelLeast));
+}
 
 // The navigation and geocoding server of this deployment (port fixed).
 
@@ -123,11 +145,10 @@ TDestinationForm::TDestinationForm(QWidget *owner)
     // The design's width, or what longer captions need.
     ButtonPanel->setFixedSize(std::max(270, ButtonPanel->sizeHint().width()), 37);
 
+    // As wide as its texts (the input names are the units' own, "Błąd
+    // czujnika przyśpieszeń", or the object's) where the screen has room:
+    // ArrangeSides sets its width.
     LeftPanel = new QWidget(this);
-    // As wide as its texts: the input names are the units' own ("Błąd
-    // czujnika przyśpieszeń") or the object's.
-    LeftPanel->setMinimumWidth(kLeftPanelWidth);
-    LeftPanel->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     AlarmConfigPageControl = new QTabWidget(LeftPanel);
     auto *left = new QVBoxLayout(LeftPanel);
     left->setContentsMargins(0, 0, 0, 0);
@@ -153,32 +174,91 @@ TDestinationForm::TDestinationForm(QWidget *owner)
 
     for (int i = 0; i < AlarmRules::InputCount; ++i)
         LabelBit[size_t(i)]->setText(DeviceInputs::GetInputName(i));
+    // Within the screen it opens on (ScreenFit), as wide as its title.
     FitWidth();
     AlarmConfigPageControl->setCurrentWidget(GeneralTabSheet);
     // Every showing starts at the first input row with "Ok" for Enter;
     // "Usuń" and "Domyślne" stay a click's doing even while they have the
     // focus.
     DialogFocus::ResetOnEveryShowing(this, NonRadioButtonBit[0], OkButton, {DeleteButton, SetDefaultButton});
-    TitleWidth::Keep(this);
 }
 
 TDestinationForm::~TDestinationForm() = default;
+
+int TDestinationForm::RulesWhole() const
+{
+    // The pages' frame and tab bar around the wider page.
+    const int general = GeneralTabSheet->sizeHint().width();
+    const int points = DestTabSheet->sizeHint().width();
+    const int frame = std::max(0, AlarmConfigPageControl->sizeHint().width() - std::max(general, points));
+    // The point grid scrolls; the row of buttons and edits below it does not.
+    return std::max(kLeftPanelWidth, frame + std::max(general, DestBottomPanel->sizeHint().width()));
+}
+
+int TDestinationForm::RulesWide() const
+{
+    // The point grid's columns whole, its size hint following them.
+    return std::max(RulesWhole(), AlarmConfigPageControl->sizeHint().width());
+}
+
+int TDestinationForm::MapLeast() const
+{
+    return m_mapPanel ? m_mapPanel->minimumSizeHint().width() : m_stripLeast;
+}
 
 void TDestinationForm::FitWidth()
 {
     // The rules' pages as wide as their texts, and beside them the map with
     // its info strip whole (the centre read-out, the scale and its longest
-    // bar); at the smallest size the map keeps the design's share.
-    const int left = std::max(kLeftPanelWidth, LeftPanel->sizeHint().width());
-    setMinimumWidth(std::max(kMinWidth, left + kMinWidth - kLeftPanelWidth));
+    // bar); at the smallest size the map keeps the design's share. Neither
+    // more than the screen has (ScreenFit): the pages then scroll.
+    //
+    // A window that is hidden (or was never shown) passes a text's change on
+    // to its layouts only as it shows them: the pages' needs are asked anew.
+    for (QWidget *w : LeftPanel->findChildren<QWidget *>())
+        w->updateGeometry();
+    for (QLayout *l : LeftPanel->findChildren<QLayout *>())
+        l->invalidate();
+    const TMapInfoPanel strip;
+    m_stripWhole = strip.WholeWidth();
+    m_stripLeast = strip.minimumSizeHint().width();
+    const int left = RulesWhole();
+    setMinimumSize(std::max(kMinWidth, left + kMapShare), kMinHeight);
+    ScreenFit::Keep(this);
     if (!isMaximized() && !isFullScreen())
-        resize(std::max(width(), left + TMapInfoPanel().WholeWidth()), height());
+        resize(std::min(ScreenFit::Room(*this).width(), std::max(width(), left + m_stripWhole)), height());
+    ArrangeSides();
+}
+
+void TDestinationForm::ArrangeSides()
+{
+    const int side = RulesSideWidth(width(), RulesWhole(), RulesWide(), MapLeast(), m_stripWhole);
+    if (LeftPanel->minimumWidth() != side || LeftPanel->maximumWidth() != side)
+        LeftPanel->setFixedWidth(side);
+}
+
+void TDestinationForm::FitGridColumns()
+{
+    // Each column as wide as its heading and cells (the points' names whole),
+    // at least its design width; a column the user sized keeps that size.
+    const ColumnFit::Options options;
+    m_fittingColumns = true;
+    for (int c = 0; c < StringGrid->columnCount(); ++c) {
+        const int set = m_userColumnWidths[size_t(c)];
+        StringGrid->setColumnWidth(
+            c, set > 0 ? set : std::max(kGridWidths[size_t(c)], ColumnFit::ColumnNeed(StringGrid, c, options)));
+    }
+    m_fittingColumns = false;
+    StringGrid->updateGeometry();
+    ArrangeSides();
 }
 
 void TDestinationForm::BuildGeneralPage()
 {
+    // The page scrolls when the screen is too small for it.
+    auto *contents = new QWidget;
     DigitalInputsGroupBox =
-        new QGroupBox(caption("DigitalInputsGroupBox", QStringLiteral("Wejścia cyfrowe")), GeneralTabSheet);
+        new QGroupBox(caption("DigitalInputsGroupBox", QStringLiteral("Wejścia cyfrowe")), contents);
     auto *inputs = new QGridLayout(DigitalInputsGroupBox);
     inputs->setVerticalSpacing(0);
     static const char *const headerNames[3] = {"DigitalInputs1Label", "DigitalInputs2Label", "DigitalInputs3Label"};
@@ -219,7 +299,7 @@ void TDestinationForm::BuildGeneralPage()
                 b->setEnabled(false);
     }
 
-    SpeedGroupBox = new QGroupBox(caption("SpeedGroupBox", QStringLiteral("Prędkość")), GeneralTabSheet);
+    SpeedGroupBox = new QGroupBox(caption("SpeedGroupBox", QStringLiteral("Prędkość")), contents);
     SpeedLabel = new QLabel(caption("SpeedLabel", QStringLiteral("Prędkość maksymalna")), SpeedGroupBox);
     MaxSpeed = new QLineEdit(SpeedGroupBox);
     MaxSpeed->setObjectName(QStringLiteral("MaxSpeed"));
@@ -240,7 +320,7 @@ void TDestinationForm::BuildGeneralPage()
     speed->addWidget(AlarmSpeedRadioButton, 1, 2);
     speed->addWidget(WarningSpeedRadioButton, 1, 3);
 
-    SmsEmailGroupBox = new QGroupBox(caption("SmsEmailGroupBox", QStringLiteral("Powiadamianie")), GeneralTabSheet);
+    SmsEmailGroupBox = new QGroupBox(caption("SmsEmailGroupBox", QStringLiteral("Powiadamianie")), contents);
     AlarmLabel = new QLabel(caption("AlarmLabel", QStringLiteral("Alarm")), SmsEmailGroupBox);
     WarningLabel = new QLabel(caption("WarningLabel", QStringLiteral("Ostrz.")), SmsEmailGroupBox);
     SmsLabel = new QLabel(caption("SmsLabel", QStringLiteral("SMS:")), SmsEmailGroupBox);
@@ -289,11 +369,14 @@ void TDestinationForm::BuildGeneralPage()
                                                        AlarmEmail2, WarningEmail2})
         w->hide();
 
+    auto *groups = new QVBoxLayout(contents);
+    groups->addWidget(DigitalInputsGroupBox);
+    groups->addWidget(SpeedGroupBox);
+    groups->addWidget(SmsEmailGroupBox);
+    groups->addStretch(1);
     auto *page = new QVBoxLayout(GeneralTabSheet);
-    page->addWidget(DigitalInputsGroupBox);
-    page->addWidget(SpeedGroupBox);
-    page->addWidget(SmsEmailGroupBox);
-    page->addStretch(1);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(ScreenFit::Scrolled(contents));
 
     connect(MaxSpeed, &QLineEdit::textChanged, this, [this] { MaxSpeedChange(); });
     connect(SMS1, &QLineEdit::textEdited, this, [this] { SMS1Change(); });
@@ -304,7 +387,10 @@ void TDestinationForm::BuildGeneralPage()
 
 void TDestinationForm::BuildPointsPage()
 {
-    DestTopPanel = new QWidget(DestTabSheet);
+    // The page scrolls when the screen is too small for its buttons and
+    // edits; the grid scrolls on its own.
+    auto *contents = new QWidget;
+    DestTopPanel = new QWidget(contents);
     DestTopPanel->setAccessibleName(caption("DestTopPanel", QString()));
     StringGrid = new QTableWidget(DestTopPanel);
     StringGrid->setObjectName(QStringLiteral("StringGrid"));
@@ -316,9 +402,11 @@ void TDestinationForm::BuildPointsPage()
     StringGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     StringGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    const int widths[6] = {30, 81, 180, 181, 43, 65};
+    // Its size hint is its columns' width: the pages grow to it where the
+    // window has room.
+    StringGrid->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     for (int c = 0; c < 6; ++c)
-        StringGrid->setColumnWidth(c, widths[c]);
+        StringGrid->setColumnWidth(c, kGridWidths[size_t(c)]);
     QPalette p = StringGrid->palette();
     p.setColor(QPalette::Highlight, QColor(0, 0, 255));
     p.setColor(QPalette::HighlightedText, Qt::white);
@@ -327,7 +415,7 @@ void TDestinationForm::BuildPointsPage()
     top->setContentsMargins(0, 0, 0, 0);
     top->addWidget(StringGrid);
 
-    DestBottomPanel = new QWidget(DestTabSheet);
+    DestBottomPanel = new QWidget(contents);
     DestBottomPanel->setFixedHeight(65);
     AddButton = new QPushButton(caption("AddButton", QStringLiteral("Dodaj")), DestBottomPanel);
     DeleteButton = new QPushButton(caption("DeleteButton", QStringLiteral("Usuń")), DestBottomPanel);
@@ -372,22 +460,25 @@ void TDestinationForm::BuildPointsPage()
     bottom->addWidget(PointNameEdit, 1, 1, 1, 3);
     bottom->addWidget(PointAlarmBox, 1, 4, 1, 2);
 
+    auto *parts = new QVBoxLayout(contents);
+    parts->setContentsMargins(0, 0, 0, 0);
+    parts->addWidget(DestTopPanel, 1);
+    parts->addWidget(DestBottomPanel);
     auto *page = new QVBoxLayout(DestTabSheet);
     page->setContentsMargins(0, 0, 0, 0);
-    page->addWidget(DestTopPanel, 1);
-    page->addWidget(DestBottomPanel);
+    page->addWidget(ScreenFit::Scrolled(contents));
 
     connect(AddButton, &QPushButton::clicked, this, [this] { AddButtonClick(); });
     connect(ChangeButton, &QPushButton::clicked, this, [this] { ChangeButtonClick(); });
     connect(DeleteButton, &QPushButton::clicked, this, [this] { DeleteButtonClick(); });
     connect(StringGrid, &QTableWidget::cellClicked, this, [this] { StringGridClick(); });
     connect(StringGrid, &QTableWidget::currentCellChanged, this, [this] { StringGridClick(); });
+    // A column the user sizes keeps its width through later fits.
+    connect(StringGrid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+        if (!m_fittingColumns && column >= 0 && column < int(m_userColumnWidths.size()))
+            m_userColumnWidths[size_t(column)] = size;
+    });
     RefreshPointList();
-    // Each heading whole; the design widths where they are wider.
-    ColumnFit::Options headings;
-    headings.maxRows = 0;
-    for (int c = 0; c < 6; ++c)
-        StringGrid->setColumnWidth(c, std::max(widths[c], ColumnFit::ColumnNeed(StringGrid, c, headings)));
 }
 
 // ---------------------------------------------------------------- map
@@ -446,6 +537,8 @@ void TDestinationForm::SetupMapPanel()
     if (auto *grid = qobject_cast<QGridLayout *>(layout()))
         grid->addWidget(m_mapPanel, 0, 1);
     m_mapPanel->show();
+    // The map's least width is the new panel's.
+    ArrangeSides();
     // A fresh panel shows the points being edited too.
     if (!m_points.isEmpty())
         RefreshPointList();
@@ -520,6 +613,7 @@ void TDestinationForm::RefreshPointList()
         StringGrid->setCurrentCell(currentRow, 0);
     }
     StringGrid->blockSignals(false);
+    FitGridColumns();
     if (m_mapPanel)
         m_mapPanel->MapRefresh();
     StringGridClick();
@@ -596,6 +690,7 @@ void TDestinationForm::AddButtonClick()
     const PointDesc &point = m_points.last();
     setRowCount(int(m_points.size()));
     setGridRow(int(m_points.size()), point, int(m_points.size()));
+    FitGridColumns();
     if (m_mapPanel) {
         m_mapPanel->AddPointToTrace(MapPoint(point.x, point.y), MapText(""), 0);
         // Drawn now, not at the next move of the map.
@@ -690,8 +785,10 @@ void TDestinationForm::rulesToControls(const AlarmRules &rules)
 void TDestinationForm::load(int objectId, const QByteArray &answer, const DeviceVariant *variant, MapPoint centre,
                             int scale, const ObjectDesc &object, bool inputs)
 {
+    // An input the object's configuration leaves unnamed shows its default
+    // name, as the record filter lists it.
     for (int i = 0; i < AlarmRules::InputCount; ++i)
-        LabelBit[size_t(i)]->setText(FilterDlg::GetInputName(object, unsigned(i)));
+        LabelBit[size_t(i)]->setText(DeviceInputs::NameOrDefault(FilterDlg::GetInputName(object, unsigned(i)), i));
     SetupMapPanel();
     m_mapPanel->SetCenterGps(centre, true);
     m_mapPanel->SetVisiblePoint(object.Rec.GetPosition());
@@ -715,7 +812,8 @@ void TDestinationForm::load(int objectId, const QByteArray &answer, const Device
                                                                WarningRadioButtonBit[size_t(i)], LabelBit[size_t(i)]})
                 w->setEnabled(available);
             LabelBit[size_t(i)]->setText(
-                available ? FilterDlg::GetInputName(ObjectDataStore.GetObject(objectId), unsigned(i))
+                available ? DeviceInputs::NameOrDefault(
+                                FilterDlg::GetInputName(ObjectDataStore.GetObject(objectId), unsigned(i)), i)
                           : text("Unavaliable", QStringLiteral("Nie dostępne")));
         }
     }
@@ -889,6 +987,9 @@ void TDestinationForm::setVisible(bool visible)
 
 void TDestinationForm::showEvent(QShowEvent *event)
 {
+    // On the screen it opens on, before Qt centres it there at its size.
+    if (!event->spontaneous())
+        FitWidth();
     QDialog::showEvent(event);
     // Each showing is one activation of the editor.
     if (!event->spontaneous())
@@ -899,5 +1000,14 @@ void TDestinationForm::showEvent(QShowEvent *event)
 void TDestinationForm::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
+    ArrangeSides();
     FormResize();
+}
+
+bool TDestinationForm::event(QEvent *event)
+{
+    // What the pages or the map need has changed (a text, the map's strip).
+    if (event->type() == QEvent::LayoutRequest)
+        ArrangeSides();
+    return QDialog::event(event);
 }

@@ -171,14 +171,24 @@ public slots:
     void done(int result) override;
 
 protected:
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void BuildGeneralPage();
     // Widens the rules' pages to their texts and the editor to both them
-    // and the map beside them.
+    // and the map beside them, as far as the screen allows.
     void FitWidth();
+    // The rules' pages' width for the editor's width (RulesSideWidth).
+    void ArrangeSides();
+    // The point grid's columns to their texts.
+    void FitGridColumns();
+    // The width the rules' pages need whole, and with the point grid's
+    // columns whole too; the map panel's least width.
+    int RulesWhole() const;
+    int RulesWide() const;
+    int MapLeast() const;
     void BuildPointsPage();
     void load(int objectId, const QByteArray &answer, const DeviceVariant *variant, MapPoint centre, int scale,
               const ObjectDesc &object, bool inputs);
@@ -202,6 +212,13 @@ private:
     bool m_unreadable = false;
     bool m_warnUnreadable = false;
     TMapFramePanelBase *m_mapPanel = nullptr;
+    // Widths the user gave the grid's columns (0: none).
+    std::array<int, 6> m_userColumnWidths{};
+    // A map strip's whole and least widths (the texts of the language and
+    // the font in use).
+    int m_stripWhole = 0;
+    int m_stripLeast = 0;
+    bool m_fittingColumns = false;
 };
 
 extern TDestinationForm *DestinationForm;

@@ -3,10 +3,15 @@
 #include "common/ui/TitleWidth.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QDialog>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
 #include <QWidget>
+#include <QWindow>
 
 namespace ScreenFit {
 
@@ -16,6 +21,13 @@ namespace {
 constexpr int kBorder = 4;
 
 constexpr Qt::WindowStates kNotNormal = Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized;
+
+// The window's native window is on the screen (shown, and not hidden since).
+bool OnScreen(const QWidget &window)
+{
+    const QWindow *handle = window.windowHandle();
+    return handle && handle->isVisible();
+}
 
 bool HasFrame(const QWidget &window)
 {
@@ -33,15 +45,17 @@ bool HasFrame(const QWidget &window)
 }
 
 // The frame the window system gave a shown window at its normal size; null
-// while it is not known (not shown yet, or not framed yet).
+// while it is not known (not shown yet, or not framed yet). A frame being
+// built may show margins below nothing: not known either.
 QMargins ShownFrame(const QWidget &window)
 {
-    if (!window.isVisible() || (window.windowState() & kNotNormal))
+    const QWindow *handle = window.windowHandle();
+    if (!window.isVisible() || (window.windowState() & kNotNormal) || !handle)
         return {};
-    const QRect frame = window.frameGeometry();
-    const QRect own = window.geometry();
-    return QMargins(own.left() - frame.left(), own.top() - frame.top(), frame.right() - own.right(),
-                    frame.bottom() - own.bottom());
+    const QMargins frame = handle->frameMargins();
+    if (frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0)
+        return {};
+    return frame;
 }
 
 // The other shown windows' frame: first one of the same kind, else any.
@@ -115,37 +129,60 @@ public:
         m_frame = frame;
         m_given = given;
         m_done = false;
+        WatchHandle();
     }
+
+    QSize Given() const { return m_given; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched != m_window || m_done)
+        if (m_done || !m_window)
             return false;
-        switch (event->type()) {
-        // A window manager that frames the window without moving it sends
-        // no move: its first painting comes after the framing.
-        case QEvent::Show:
-        case QEvent::Move:
-        case QEvent::Resize:
-        case QEvent::Paint:
-        case QEvent::ActivationChange:
+        if (watched == m_window) {
+            switch (event->type()) {
+            case QEvent::Show:
+                WatchHandle();
+                Check();
+                break;
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::Paint:
+            case QEvent::ActivationChange:
+                Check();
+                break;
+            default:
+                break;
+            }
+        } else if (watched == m_window->windowHandle() && event->type() == QEvent::Expose) {
+            // A window manager that frames the window without moving it
+            // sends the widget no move, and the widget need not be painted
+            // again: the native window's exposure comes after the framing.
             Check();
-            break;
-        default:
-            break;
         }
         return false;
     }
 
 private:
+    // The window's native window, once it has one, is watched too.
+    void WatchHandle()
+    {
+        QWindow *handle = m_window->windowHandle();
+        if (handle && handle != m_handle) {
+            m_handle = handle;
+            handle->installEventFilter(this);
+        }
+    }
+
     void Check()
     {
         QWidget &w = *m_window;
-        // Framed, at the size it was given (not yet the window manager's
-        // restored size, or sized since).
+        // On the screen, framed, at the size it was given (not yet the window
+        // manager's restored size, or sized since). Until the window system
+        // has exposed the window, its frame may be one half built round it.
+        const QWindow *handle = w.windowHandle();
         const QMargins frame = ShownFrame(w);
-        if (frame.isNull() || w.size() != m_given)
+        if (!handle || !handle->isExposed() || frame.isNull() || w.size() != m_given)
             return;
         m_done = true;
         if (frame == m_frame)
@@ -156,19 +193,76 @@ private:
             w.setGeometry(placed);
     }
 
-public:
-    QSize Given() const { return m_given; }
-
-private:
-
     QPointer<QWidget> m_window;
+    QPointer<QWindow> m_handle;
     QSize m_wanted;
     QMargins m_frame;
     QSize m_given;
     bool m_done = true;
 };
 
+// A scroll area as large as its contents wherever it is given the room.
+class Scroller : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+
+    QSize sizeHint() const override
+    {
+        const QWidget *contents = widget();
+        if (!contents)
+            return QScrollArea::sizeHint();
+        return Framed(contents->sizeHint().expandedTo(Least(*contents)));
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        const QWidget *contents = widget();
+        if (!contents)
+            return QScrollArea::minimumSizeHint();
+        return Framed(Least(*contents));
+    }
+
+protected:
+    // The contents' needs changed (a text, a row added): the window's layout
+    // asks for the area's hints anew.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+private:
+    static QSize Least(const QWidget &contents)
+    {
+        return contents.minimumSizeHint().expandedTo(contents.minimumSize());
+    }
+
+    QSize Framed(QSize size) const
+    {
+        const int frame = 2 * frameWidth();
+        return size + QSize(frame, frame);
+    }
+};
+
 } // namespace
+
+QRect Area(const QWidget &window)
+{
+    const QScreen *screen = window.screen();
+    // Qt centres a dialog that is not on the screen yet (and not placed by
+    // its code) over its parent window, or without one on the screen of the
+    // mouse pointer.
+    if (!OnScreen(window) && !window.testAttribute(Qt::WA_Moved) && qobject_cast<const QDialog *>(&window)) {
+        if (const QWidget *parent = window.parentWidget())
+            screen = parent->window()->screen();
+        else if (QGuiApplication::primaryScreen() && QGuiApplication::primaryScreen()->virtualSiblings().size() > 1)
+            if (const QScreen *pointer = QGuiApplication::screenAt(QCursor::pos()))
+                screen = pointer;
+    }
+    return screen ? screen->availableGeometry() : QRect();
+}
 
 QMargins Frame(const QWidget &window)
 {
@@ -182,12 +276,6 @@ QMargins Frame(const QWidget &window)
         frame = QMargins(kBorder, bar + kBorder, kBorder, kBorder);
     }
     return frame;
-}
-
-QRect Area(const QWidget &window)
-{
-    const QScreen *screen = window.screen();
-    return screen ? screen->availableGeometry() : QRect();
 }
 
 QSize Room(const QWidget &window)
@@ -207,14 +295,19 @@ QSize Given(const QWidget &window)
 
 QRect Placed(const QWidget &window, QSize size)
 {
-    return Place(window, size, !window.testAttribute(Qt::WA_Moved));
+    return Place(window, size, !window.testAttribute(Qt::WA_Moved) && !OnScreen(window));
 }
 
 void Fit(QWidget *window, QSize size)
 {
     if (!window || (window->windowState() & kNotNormal))
         return;
-    window->setGeometry(Placed(*window, size));
+    // A window placed before, or on the screen, stays as it is where it need
+    // not move: a position its code gave to the frame stays the frame's, and
+    // a dialog Qt placed is placed by Qt again at its next showing.
+    const QRect placed = Placed(*window, size);
+    if (placed != window->geometry() || !(window->testAttribute(Qt::WA_Moved) || OnScreen(*window)))
+        window->setGeometry(placed);
     if (!HasFrame(*window))
         return;
     auto *refit = static_cast<Refit *>(
@@ -222,6 +315,25 @@ void Fit(QWidget *window, QSize size)
     if (!refit)
         refit = new Refit(window);
     refit->Fitted(size, Frame(*window), window->size());
+}
+
+void Keep(QWidget *window)
+{
+    TitleWidth::Keep(window, true);
+}
+
+QScrollArea *Scrolled(QWidget *contents, QWidget *parent)
+{
+    auto *area = new Scroller(parent);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    // The background of the page the area sits on, not a view's.
+    area->setBackgroundRole(QPalette::Window);
+    area->viewport()->setAutoFillBackground(false);
+    contents->setAutoFillBackground(false);
+    area->setWidget(contents);
+    contents->installEventFilter(area);
+    return area;
 }
 
 } // namespace ScreenFit

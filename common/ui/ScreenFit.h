@@ -1,35 +1,48 @@
 #pragma once
-// Windows that lie whole in their screen's work area, frame and all. The
-// frame is the window manager's (a title bar of some 25 pixels, borders);
-// it is known once the window is shown, and estimated before: the frame
-// the program's other shown windows have (one window manager frames them
-// all alike), else a title bar as TitleWidth counts it and a border.
+// Windows that lie whole in their screen's available area (the screen less
+// its panels and docks), frame and all. A window is laid out for its texts
+// (a longer translation, the units' own input names) and may want more than
+// a small screen has: its frame then runs off the screen, and a least size
+// larger than the screen cannot be undone by the user.
 //
-// A window that opens maximised is restored to its normal geometry, the one
-// it had when it was maximised (the window manager keeps it from the first
-// showing on): Fit it before it is maximised.
+// The frame is the window manager's (a title bar of some 25 pixels,
+// borders): known once the window has been shown with it at its normal
+// size; before that the frame the program's other shown windows have (one
+// window manager frames them all alike), else a title bar as TitleWidth
+// counts it and a thin border.
+//
+// Fit places a window at a size of its code's choosing; Keep holds a window
+// within its screen from then on, and what the window then lacks its scroll
+// areas (Scrolled) give up. A window that opens maximised is restored to its
+// normal geometry, the one it had when it was maximised (the window manager
+// keeps it from the first showing on): Fit it before it is maximised.
 
 #include <QMargins>
 #include <QRect>
 #include <QSize>
 
+class QScrollArea;
 class QWidget;
 
 namespace ScreenFit {
 
-// The margins the frame adds around window's own area (none for a window
-// without a frame).
-QMargins Frame(const QWidget &window);
-
-// The work area of window's screen: the screen less its panels and docks.
+// The available area of the screen the window is on, or opens on: a dialog
+// not yet placed opens over its parent window, on that window's screen, or
+// without one where the mouse pointer is. An empty rectangle when there is
+// no screen.
 QRect Area(const QWidget &window);
 
-// The largest size of window's own area whose frame fits the work area.
+// The margins the frame adds around the window's own area; none for a child
+// widget or a frameless window.
+QMargins Frame(const QWidget &window);
+
+// The largest size of the window's own area whose frame fits the area.
+// Without a screen: no limit (QWIDGETSIZE_MAX).
 QSize Room(const QWidget &window);
 
 // The geometry (own area) of window at size cut to the room, placed so
-// that its frame lies in the work area: where it is, moved in as little as
-// needed; a window never moved is centred.
+// that its frame lies in the area: where it is, moved in as little as
+// needed; a window neither moved nor on the screen yet is centred.
 QRect Placed(const QWidget &window, QSize size);
 
 // Gives window the geometry Placed; nothing for a window maximised, full
@@ -42,5 +55,26 @@ void Fit(QWidget *window, QSize size);
 // The size the last Fit (or its placing again) gave window; invalid for a
 // window never fitted.
 QSize Given(const QWidget &window);
+
+// From now on window fits Room: its least size (its own, set by its code or
+// its layout, and the width its title needs, as TitleWidth::Keep keeps it)
+// is cut to the room, at once, at every showing, whenever its title or
+// layout changes and when it moves to another screen. Unless maximised, at
+// a showing a window placed by its code is fitted where it was put (Fit),
+// any other has its size cut to the room (Qt centres a dialog it places
+// within the area); on the screen, a window that moves to another screen
+// or whose least size grows it is fitted where it is. A window of fixed
+// size is fixed at the size cut. Takes over TitleWidth::Keep for the
+// window. Called again (after the window set sizes of its own), it applies
+// at once.
+void Keep(QWidget *window);
+
+// A frameless scroll area around contents, for a window kept by Keep: its
+// size hint and least size are those of the contents, so the window is laid
+// out with them whole wherever the screen has room, and only a window held
+// smaller than its contents shows scroll bars. The contents follow the
+// area's size (they grow with the window) and keep the background of the
+// widget the area sits in.
+QScrollArea *Scrolled(QWidget *contents, QWidget *parent = nullptr);
 
 } // namespace ScreenFit

@@ -1,5 +1,7 @@
 #include "common/ui/TitleWidth.h"
 
+#include "common/ui/ScreenFit.h"
+
 #include <QEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -9,6 +11,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -17,9 +20,11 @@ namespace TitleWidth {
 namespace {
 
 // Watches one window and keeps its smallest width at what its title needs.
-// The window's own smallest and largest widths (set by its code or by its
+// The window's own smallest and largest sizes (set by its code or by its
 // layout) are remembered apart from the ones set here, so that a shorter
-// title gives the window back its own.
+// title, or a larger screen, gives the window back its own. With fitScreen
+// (ScreenFit::Keep) the window's sizes are besides cut to the room its
+// screen has.
 class Keeper : public QObject
 {
 public:
@@ -31,52 +36,113 @@ public:
 
     static constexpr const char *kName = "TitleWidthKeeper";
 
-    // The smallest width a layout gives its window.
-    static int LayoutMin(const QLayout &layout)
+    // The smallest size a layout gives its window.
+    static QSize LayoutMin(const QLayout &layout)
     {
         switch (layout.sizeConstraint()) {
         case QLayout::SetNoConstraint:
         case QLayout::SetMaximumSize:
-            return 0;
+            return QSize(0, 0);
         case QLayout::SetFixedSize:
-            return layout.totalSizeHint().width();
+            return layout.totalSizeHint();
         default:
-            return layout.totalMinimumSize().width();
+            return layout.totalMinimumSize();
         }
+    }
+
+    void FitScreen()
+    {
+        m_fitScreen = true;
     }
 
     void Apply()
     {
         QWidget &w = *m_window;
         // The layout's sizes first: a layout of fixed size sets the window's
-        // smallest and largest widths itself.
-        if (QLayout *layout = w.layout())
+        // smallest and largest sizes itself.
+        QLayout *layout = w.layout();
+        if (layout)
             layout->activate();
-        if (w.minimumWidth() != m_setMin) {
-            m_ownMin = w.minimumWidth();
-            // Not set by the window's code but by its layout, which no longer
-            // sets it once a width is set here: then the layout's need counts,
-            // as it changes.
-            m_ownFromLayout = w.layout() && m_ownMin == LayoutMin(*w.layout());
+        const QSize layoutMin = layout ? LayoutMin(*layout) : QSize(0, 0);
+        // Not set here but by the window's code or by its layout, which no
+        // longer sets it once a size is set here: then the layout's need
+        // counts, as it changes.
+        if (w.minimumWidth() != m_setMin.width()) {
+            m_ownMin.setWidth(w.minimumWidth());
+            m_widthFromLayout = layout && m_ownMin.width() == layoutMin.width();
         }
-        if (w.maximumWidth() != m_setMax)
-            m_ownMax = w.maximumWidth();
-        const int least = m_ownFromLayout && w.layout() ? LayoutMin(*w.layout()) : m_ownMin;
-        const int min = std::max(least, Needed(w));
-        const int max = std::max(m_ownMax, min);
-        if (min == w.minimumWidth() && max == w.maximumWidth())
+        if (w.maximumWidth() != m_setMax.width())
+            m_ownMax.setWidth(w.maximumWidth());
+        // The height is looked after only for the screen.
+        if (!m_fitScreen || w.minimumHeight() != m_setMin.height()) {
+            m_ownMin.setHeight(w.minimumHeight());
+            m_heightFromLayout = layout && m_ownMin.height() == layoutMin.height();
+        }
+        if (!m_fitScreen || w.maximumHeight() != m_setMax.height())
+            m_ownMax.setHeight(w.maximumHeight());
+
+        QSize least(m_widthFromLayout ? layoutMin.width() : m_ownMin.width(),
+                    m_fitScreen && m_heightFromLayout ? layoutMin.height() : m_ownMin.height());
+        least.setWidth(std::max(least.width(), Needed(w)));
+        QSize min = least;
+        QSize max = m_ownMax.expandedTo(least);
+        if (m_fitScreen) {
+            min = least.boundedTo(ScreenFit::Room(w));
+            // A window of fixed width or height stays fixed, at the size cut.
+            if (max.width() <= least.width())
+                max.setWidth(min.width());
+            if (max.height() <= least.height())
+                max.setHeight(min.height());
+        }
+        if (min == w.minimumSize() && max == w.maximumSize())
             return;
         m_setMin = min;
         m_setMax = max;
-        // In the order that never has the smallest width above the largest:
-        // Qt would keep the window at the old one.
-        if (min < w.minimumWidth()) {
-            w.setMinimumWidth(min);
-            w.setMaximumWidth(max);
-        } else {
-            w.setMaximumWidth(max);
-            w.setMinimumWidth(min);
+        const QSize before = w.size();
+        // In the order that never has the smallest size above the largest
+        // (Qt would keep the window at the old one): the smallest lowered
+        // first, then the largest, then the smallest raised.
+        w.setMinimumSize(min.boundedTo(w.minimumSize()));
+        w.setMaximumSize(max);
+        w.setMinimumSize(min);
+        // Grown (its least size, cut to a room it now knows better, rose):
+        // its frame kept within the area.
+        if (w.size() != before)
+            Bound(false);
+    }
+
+    // A window fitting its screen, unless the window system sizes it
+    // (maximised, full screen): at a showing, one its code placed is fitted
+    // where it was put (ScreenFit::Fit: its frame moved inside the area, and
+    // again once the window system has framed it), any other has its size
+    // cut to the room (a dialog not placed yet is centred by Qt after this,
+    // within the area); a window on the screen is fitted where it is.
+    void Bound(bool showing)
+    {
+        QWidget &w = *m_window;
+        if (!m_fitScreen || (w.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+            return;
+        const QWindow *handle = w.windowHandle();
+        if ((showing && w.testAttribute(Qt::WA_Moved)) || (handle && handle->isVisible())) {
+            ScreenFit::Fit(&w, w.size());
+            return;
         }
+        const QSize cut = w.size().boundedTo(ScreenFit::Room(w));
+        if (cut != w.size())
+            w.resize(cut);
+    }
+
+    // The screen the window is on, watched once it has a window handle.
+    void WatchScreen()
+    {
+        QWindow *handle = m_window->windowHandle();
+        if (!m_fitScreen || !handle || handle == m_watched)
+            return;
+        m_watched = handle;
+        connect(handle, &QWindow::screenChanged, this, [this] {
+            Apply();
+            Bound(false);
+        });
     }
 
     // A window of fixed width laid out by hand (no layout) keeps its design
@@ -84,8 +150,8 @@ public:
     void Centre()
     {
         QWidget &w = *m_window;
-        const bool byHand = !w.layout() && m_ownMin == m_ownMax;
-        const int shift = byHand ? std::max(0, (w.width() - m_ownMax) / 2) : 0;
+        const bool byHand = !w.layout() && m_ownMin.width() == m_ownMax.width();
+        const int shift = byHand ? std::max(0, (w.width() - m_ownMax.width()) / 2) : 0;
         if (shift == m_shift)
             return;
         for (QWidget *child : w.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
@@ -99,8 +165,18 @@ protected:
     {
         if (watched == m_window) {
             switch (event->type()) {
-            case QEvent::WindowTitleChange:
             case QEvent::Show:
+                Apply();
+                WatchScreen();
+                // Once a showing: a filter that Bound installs on the window
+                // (ScreenFit's) has Qt pass this very event here again.
+                Bound(!m_shown);
+                m_shown = true;
+                break;
+            case QEvent::Hide:
+                m_shown = false;
+                break;
+            case QEvent::WindowTitleChange:
             case QEvent::LayoutRequest:
                 Apply();
                 break;
@@ -116,11 +192,16 @@ protected:
 
 private:
     QPointer<QWidget> m_window;
-    int m_ownMin = 0;
-    int m_ownMax = QWIDGETSIZE_MAX;
-    bool m_ownFromLayout = false;
-    int m_setMin = -1;
-    int m_setMax = -1;
+    QPointer<QWindow> m_watched;
+    QSize m_ownMin{0, 0};
+    QSize m_ownMax{QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+    bool m_widthFromLayout = false;
+    bool m_heightFromLayout = false;
+    QSize m_setMin{-1, -1};
+    QSize m_setMax{-1, -1};
+    bool m_fitScreen = false;
+    // Shown since the last showing was handled.
+    bool m_shown = false;
     // How far the children of a window laid out by hand are moved right.
     int m_shift = 0;
 };
@@ -160,7 +241,7 @@ int BarHeight(const QWidget &window)
     return std::max(window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window), title.height());
 }
 
-void Keep(QWidget *window)
+void Keep(QWidget *window, bool fitScreen)
 {
     if (!window)
         return;
@@ -169,7 +250,18 @@ void Keep(QWidget *window)
         window->findChild<QObject *>(QLatin1String(Keeper::kName), Qt::FindDirectChildrenOnly));
     if (!keeper)
         keeper = new Keeper(window);
+    if (fitScreen)
+        keeper->FitScreen();
     keeper->Apply();
+    if (fitScreen) {
+        keeper->WatchScreen();
+        keeper->Bound(false);
+    }
+}
+
+void Keep(QWidget *window)
+{
+    Keep(window, false);
 }
 
 } // namespace TitleWidth

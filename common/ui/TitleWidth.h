@@ -35,5 +35,8 @@ int BarHeight(const QWidget &window);
 // its design in the middle. Called again (after the window set sizes of its
 // own), it applies at once.
 void Keep(QWidget *window);
+// The same; with fitScreen the window besides fits its screen from now on
+// (ScreenFit::Keep). A later Keep(window) leaves that on.
+void Keep(QWidget *window, bool fitScreen);
 
 } // namespace TitleWidth

@@ -92,7 +92,13 @@ void TConnProgressForm::WaitStarted()
 
 void TConnProgressForm::WaitProgressChanged(const CSConnection::WaitProgress &progress)
 {
-    ProgressBar->setValue(progress.progress);
+    // A wait that cannot say how far it is shows a busy bar.
+    if (progress.progress < 0) {
+        ProgressBar->setRange(0, 0);
+    } else {
+        ProgressBar->setRange(0, 100);
+        ProgressBar->setValue(progress.progress);
+    }
     OperationLabel->setText(progress.operation);
     SpeedLabel->setText(progress.speed);
     ReceivedLabel->setText(progress.received);

@@ -803,6 +803,70 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// The same object's records loaded anew while the server is asked (it
+// answers after 0.6 s), from 08:10 instead of 08:00: the record asked about,
+// the eighth, is now the third. No window path loads records during the
+// wait today (the link is busy); the confirmation marks that record where it
+// now stands all the same, and no other.
+TEST_F(HistoryRequestsTest, AConfirmedMarkFindsItsRecordInRecordsLoadedDuringTheWait)
+{
+    ASSERT_NO_FATAL_FAILURE(connect({QStringLiteral("--answer-delay"), QStringLiteral("0.6")}));
+    const QDate day = QDate::currentDate().addDays(-2);
+    m_history->ShowHistory(101, dayTime(day, 8), dayTime(day, 9));
+    TCSOfflineForm *window = m_history->FindHistoryWindow(kTruck);
+    ASSERT_NE(window, nullptr);
+    TItineraryModule *module = TItineraryModule::Of(window);
+    AlarmInterbaseDatabase &db = module->AlarmDb;
+    const int record = 7;
+    ASSERT_GT(db.GetMaxId(), record);
+    ASSERT_FALSE(db.IsDeleted(record));
+    ASSERT_NE(db.GetRecordType(record), 27);
+    const qint64 recid = db.GetRecord(record).RECID;
+
+    // The later period's records as the server sends them.
+    QByteArray later;
+    ASSERT_EQ(m_conn->Request([&] { return m_conn->RequestRecData(101, dayTime(day, 8, 10), dayTime(day, 9)); },
+                              later),
+              CSConnection::RequestResult::Answered);
+    AlarmInterbaseDatabase fresh;
+    fresh.LoadBinary(later);
+    int moved = -1;
+    std::vector<int> statuses;
+    for (int i = 0; i < fresh.GetMaxId(); ++i) {
+        statuses.push_back(fresh.GetRecord(i).CALCDELETED);
+        if (fresh.GetRecord(i).RECID == recid && fresh.GetRecordType(i) != 27)
+            moved = i;
+    }
+    ASSERT_EQ(moved, 2);
+
+    window->RecordGridCtl()->SetCurrentRow(window->RecordGridCtl()->Model()->RowOfRecordIndex(record));
+    ASSERT_EQ(window->RecordGridCtl()->CurrentRecordIndex(), record);
+    bool reloaded = false;
+    QTimer during;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (reloaded || m_conn->WaitDepth() == 0 || m_server.requests(QStringLiteral("SET_DEL_STATUS")).isEmpty())
+            return;
+        reloaded = true;
+        db.LoadBinary(later);
+        module->LoadData(kTruck);
+    });
+    during.start(20);
+    window->PopupDeleteClick();
+    during.stop();
+
+    ASSERT_TRUE(reloaded) << "the server answered before the records were loaded anew";
+    EXPECT_EQ(m_prompt.count(), 0);
+    EXPECT_EQ(lastBody(QStringLiteral("SET_DEL_STATUS")),
+              QStringLiteral("<SET_DEL_STATUS><RECID>%1</RECID><STATUS>1</STATUS></SET_DEL_STATUS>").arg(recid));
+    ASSERT_EQ(db.GetMaxId(), fresh.GetMaxId());
+    statuses[size_t(moved)] = 1;
+    std::vector<int> after;
+    for (int i = 0; i < db.GetMaxId(); ++i)
+        after.push_back(db.GetRecord(i).CALCDELETED);
+    EXPECT_EQ(after, statuses);
+    EXPECT_TRUE(db.IsDeleted(moved));
+}
+
 // ---------------------------------------------------------------- commands with the chooser
 
 TEST_F(HistoryRequestsTest, HistoryCommandRaisesAnOpenWindowWithoutAskingForAPeriod)

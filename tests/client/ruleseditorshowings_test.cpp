@@ -4,11 +4,13 @@
 // afresh: on the general page at its first control with "Ok" for Enter, the
 // point fields as for a new point, no row picked in the empty grid, every
 // heading of the grid whole, and the map strip's read-outs whole at the
-// editor's default size. The company's rules show the units' own input
-// names, the longest of them whole at the default size and maximised.
+// editor's default size where the screen has room for them. The company's
+// rules show the units' own input names, the longest of them whole at the
+// default size and maximised.
 //
 // ORVEL_FORM_SHOTS=<folder> keeps pictures of the editor's pages.
 #include "common/ClientStartup.h"
+#include "common/ui/ScreenFit.h"
 #include "mapui/VclMapControlBar.h"
 #include "mapui/VclMapFramePanel.h"
 #include "reports/DestinationsPointDlg.h"
@@ -123,22 +125,24 @@ TEST_F(RulesEditorShowings, EachEditingStartsAfreshWithItsTextsWhole)
         QTest::qWait(50);
         rowPicked = !editor.StringGrid->selectedItems().isEmpty() || editor.StringGrid->currentRow() >= 0;
         cutOnPoints = CutTexts::Find(editor);
-        if (auto *panel = dynamic_cast<TMapFramePanel *>(editor.MapPanel()))
-            cutReadOuts = MapStripCuts(*panel->GetInfoPanel());
-        else
+        // The strip whole where the screen has room for it beside the rules;
+        // on a smaller screen the map gives way (the screens' test).
+        const auto *panel = dynamic_cast<TMapFramePanel *>(editor.MapPanel());
+        const auto roomForStrip = [&] {
+            return ScreenFit::Room(editor).width() >= editor.LeftPanel->width() + panel->GetInfoPanel()->WholeWidth();
+        };
+        if (!panel)
             cutReadOuts << QStringLiteral("no map panel");
+        else if (roomForStrip())
+            cutReadOuts = MapStripCuts(*panel->GetInfoPanel());
         CutTexts::SaveShot(editor, QStringLiteral("rules-editor-points"));
-        // Maximised (the screen's work area, as a window manager gives it),
-        // on a screen larger than the default size.
-        const QRect area = editor.screen()->availableGeometry();
-        if (area.width() >= startSize.width() && area.height() >= startSize.height()) {
-            editor.setGeometry(area);
-            QTest::qWait(50);
-            cutMaximised = CutTexts::Find(editor);
-            if (auto *panel = dynamic_cast<TMapFramePanel *>(editor.MapPanel()))
-                cutMaximised << MapStripCuts(*panel->GetInfoPanel());
-            CutTexts::SaveShot(editor, QStringLiteral("rules-editor-max"));
-        }
+        // Maximised (the screen's work area, as a window manager gives it).
+        editor.setGeometry(QRect(editor.screen()->availableGeometry().topLeft(), ScreenFit::Room(editor)));
+        QTest::qWait(50);
+        cutMaximised = CutTexts::Find(editor);
+        if (panel && roomForStrip())
+            cutMaximised << MapStripCuts(*panel->GetInfoPanel());
+        CutTexts::SaveShot(editor, QStringLiteral("rules-editor-max"));
         DialogShowings::Key(&editor, Qt::Key_Return);
     });
     TMapFramePanel::SetCreator(recording);

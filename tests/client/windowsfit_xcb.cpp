@@ -6,10 +6,13 @@
 // and opened again, also from the driver's trips, comes back inside the
 // screen. A history window's size left by the user on one screen is the size
 // it opens at on a larger one (1920x1080), is cut to a smaller one while
-// shown there, and is kept as the user's for the next larger screen. In each
-// of them, and in the alarm-rules editor, the map's info strip shows every
-// read-out whole (the place name may give way, cut with "…" and whole in its
-// tip) and its scale bar, at whatever width the window gives it.
+// shown there, and is kept as the user's for the next larger screen. A
+// dialog that keeps itself within its screen (ScreenFit::Keep), placed by
+// its code where its frame would run off the work area, lies whole in it
+// once framed. In each window, and in the alarm-rules editor, the map's
+// info strip shows every read-out whole (the place name may give way, cut
+// with "…" and whole in its tip) and its scale bar, at whatever width the
+// window gives it.
 //
 // Each screen is a virtual X server of its own (OnScreen::Run); the cases of
 // WindowsOnScreen run there and skip anywhere else.
@@ -21,6 +24,7 @@
 #include "common/ClientStartup.h"
 #include "common/TextUtil.h"
 #include "common/WinRegistry.h"
+#include "common/ui/ScreenFit.h"
 #include "common/ui/WindowPlacement.h"
 #include "mapui/VclMapControlBar.h"
 #include "mapui/VclMapFramePanel.h"
@@ -33,19 +37,24 @@
 #include "tests/support/DialogShowings.h"
 #include "tests/support/FramingWindowManager.h"
 #include "tests/support/OnScreen.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/map/MapStripCuts.h"
 #include "tests/support/map/SettleMapPanel.h"
 
 #include <QDateTime>
+#include <QDialog>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QPushButton>
 #include <QScreen>
 #include <QStringList>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <memory>
 #include <sstream>
@@ -373,6 +382,55 @@ TEST_F(WindowsOnScreen, HistorySizeTakenOver)
     OnScreen::Hand(kHistoryGeometry, WinRegistry::ReadString(WindowPlacement::RegistryKey(), kHistoryGeometry, {}));
 }
 
+// Dialogs kept within their screen, placed by their code at the work area's
+// corner, larger than it, or past its far corner, or left to Qt to place
+// while their layout wants more than the area: framed by the window
+// manager, each lies whole in the area, at the size asked for as far as the
+// area has room for it with the real frame.
+TEST_F(WindowsOnScreen, KeptDialogsPlacedAtTheEdges)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize larger = area.size() + QSize(100, 100);
+    const struct
+    {
+        const char *legend;
+        QRect placed; // invalid: not placed
+        QSize least;  // the layout's need
+    } cases[] = {
+        {"at the area's top-left corner", QRect(area.topLeft(), QSize(300, 200)), QSize()},
+        {"larger than the area", QRect(area.topLeft(), larger), QSize()},
+        {"past the area's bottom-right corner", QRect(area.bottomRight() - QPoint(150, 100), QSize(300, 200)), QSize()},
+        {"placed, its layout larger than the area", QRect(area.topLeft() + QPoint(50, 50), QSize(300, 200)), larger},
+        {"not placed, its layout larger than the area", QRect(), larger},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        QDialog dialog;
+        dialog.setWindowTitle(QStringLiteral("Alarmy"));
+        auto *layout = new QVBoxLayout(&dialog);
+        auto *button = new QPushButton(QStringLiteral("OK"), &dialog);
+        if (c.least.isValid())
+            button->setMinimumSize(c.least);
+        layout->addWidget(button);
+        ScreenFit::Keep(&dialog);
+        if (c.placed.isValid())
+            dialog.setGeometry(c.placed);
+        const QSize asked = c.placed.isValid() ? c.placed.size() : dialog.size();
+        dialog.show();
+        // Framed by the window manager, not only shown.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        ASSERT_TRUE(TestEnv::waitFor([&] { return dialog.frameGeometry() != dialog.geometry(); }, 5000));
+        ASSERT_TRUE(Settled(dialog, false));
+        EXPECT_EQ(OffTheArea(dialog), "");
+        const QSize frame = dialog.frameGeometry().size() - dialog.size();
+        const QSize room = area.size() - frame;
+        EXPECT_LE(dialog.minimumWidth(), room.width());
+        EXPECT_LE(dialog.minimumHeight(), room.height());
+        // As wide as its title at the least.
+        EXPECT_EQ(dialog.size(), asked.boundedTo(room).expandedTo(dialog.minimumSize()));
+    }
+}
+
 // ---------------------------------------------------------------- the table
 
 class WindowsFitTheScreen : public ::testing::Test
@@ -404,6 +462,12 @@ TEST_F(WindowsFitTheScreen, MainWindowAndHistoryWindowsOnEachScreen)
         const OnScreen::Result rules = Run(screen, "RulesEditorMap");
         EXPECT_TRUE(rules.Passed()) << rules.output.toStdString();
     }
+}
+
+TEST_F(WindowsFitTheScreen, KeptDialogsOnASmallScreen)
+{
+    const OnScreen::Result run = Run(QSize(800, 600), "KeptDialogsPlacedAtTheEdges");
+    EXPECT_TRUE(run.Passed()) << run.output.toStdString();
 }
 
 TEST_F(WindowsFitTheScreen, HistorySizeGoesFromScreenToScreen)

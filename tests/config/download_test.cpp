@@ -19,9 +19,12 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMap>
 #include <QPair>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -882,6 +885,115 @@ TEST_F(Download, StopInTheProgressWindowEndsTheDownloadBetweenFiles)
     ASSERT_EQ(prompt.count(), 1);
     EXPECT_EQ(prompt.last().text, QStringLiteral("Liczba pobranych plików: 1"));
     EXPECT_EQ(form.LanguageCodes(), QStringList{QStringLiteral("EN")});
+}
+
+// The progress window while a file comes slowly: its received bytes and
+// speed grow from the first piece on, the expected bytes are the length the
+// server declared (none when it declared none), and the bar counts the
+// files done and the part of the current one, or runs without a figure
+// while there is nothing to count.
+TEST_F(Download, TheProgressWindowShowsTheBytesAsTheyCome)
+{
+    const QString slowName = QStringLiteral("lang\\orvelclient_xx.trs");
+    const QByteArray slowBody(1 << 20, 'x');
+    enum class Bar { Busy, Half, Growing };
+    const struct
+    {
+        const char *legend;
+        QStringList options;
+        bool firstFileToo;   // "lang\orvelclient_en.trs" comes at once before it
+        QString expected;    // the expected bytes shown
+        Bar bar;
+    } cases[] = {
+        {"a lone file without a length", {QStringLiteral("--endless"), slowName}, false, QString(), Bar::Busy},
+        {"a second file without a length", {QStringLiteral("--endless"), slowName}, true, QString(), Bar::Half},
+        {"a lone file of a declared length",
+         {QStringLiteral("--slow"), slowName, QStringLiteral("--piece"), QStringLiteral("2048")}, false,
+         QStringLiteral("1048.6kB"), Bar::Growing},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        prompt.clear();
+        QTemporaryDir installation;
+        TranslationServer server(c.options);
+        if (c.firstFileToo)
+            server.publish(QStringLiteral("lang/orvelclient_en.trs"), "en");
+        server.publish(QStringLiteral("lang/orvelclient_xx.trs"), slowBody);
+        ASSERT_TRUE(server.start());
+        server.SetForTheForm(installation.path());
+        TAlarmConfigForm form;
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+        // Samples of the window taken every 150 ms from 300 ms after the slow
+        // file was asked for, while its bytes come; then Stop for an answer
+        // without end.
+        struct Sample
+        {
+            QString speed, received, expected;
+            int value = 0, maximum = 0;
+        };
+        QList<Sample> samples;
+        QElapsedTimer sinceAsked;
+        QTimer sampler;
+        sampler.setInterval(150);
+        QObject::connect(&sampler, &QTimer::timeout, [&] {
+            TConnProgressForm *window = ShownProgressWindow();
+            if (!window || samples.size() >= 5)
+                return;
+            if (!sinceAsked.isValid()) {
+                for (const QJsonObject &r : server.requests())
+                    if (r.value(QStringLiteral("path")).toString().endsWith(QStringLiteral("orvelclient_xx.trs")))
+                        sinceAsked.start();
+                return;
+            }
+            if (sinceAsked.elapsed() < 300)
+                return;
+            samples << Sample{window->SpeedLabel->text(), window->ReceivedLabel->text(),
+                              window->ExpectedLabel->text(), window->ProgressBar->value(),
+                              window->ProgressBar->maximum()};
+            if (samples.size() == 5 && c.bar != Bar::Growing)
+                window->StopB->click();
+        });
+        sampler.start();
+        form.DownloadTranslationsButtonClick();
+        sampler.stop();
+
+        ASSERT_EQ(samples.size(), 5);
+        const auto kB = [](const QString &text, const char *unit) {
+            return text.endsWith(QLatin1String(unit)) ? text.chopped(qsizetype(qstrlen(unit))).toDouble() : -1.0;
+        };
+        for (const Sample &s : samples) {
+            SCOPED_TRACE((s.speed + u' ' + s.received + u' ' + s.expected + u' ' + QString::number(s.value) + u'/'
+                          + QString::number(s.maximum))
+                             .toStdString());
+            EXPECT_GT(kB(s.received, "kB"), 0);
+            EXPECT_GT(kB(s.speed, "kB/sec"), 0);
+            EXPECT_EQ(s.expected.toStdString(), c.expected.toStdString());
+            switch (c.bar) {
+            case Bar::Busy: EXPECT_EQ(s.maximum, 0); break;
+            case Bar::Half:
+                EXPECT_EQ(s.maximum, 100);
+                EXPECT_EQ(s.value, 50);
+                break;
+            case Bar::Growing:
+                EXPECT_EQ(s.maximum, 100);
+                EXPECT_GT(s.value, 0);
+                EXPECT_LT(s.value, 100);
+                break;
+            }
+        }
+        EXPECT_GT(kB(samples.last().received, "kB"), kB(samples.first().received, "kB"));
+        if (c.bar == Bar::Growing) {
+            EXPECT_GT(samples.last().value, samples.first().value);
+            EXPECT_EQ(readFile(installation.filePath(QStringLiteral("lang/orvelclient_xx.trs"))), slowBody);
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(installation.filePath(QStringLiteral("lang/orvelclient_xx.trs"))));
+        }
+        ASSERT_GE(prompt.count(), 1);
+        EXPECT_EQ(prompt.last().text,
+                  QStringLiteral("Liczba pobranych plików: %1").arg(c.bar == Bar::Growing || c.firstFileToo ? 1 : 0));
+    }
 }
 
 // A close of the settings window asked while its download waits, by the

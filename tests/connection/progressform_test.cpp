@@ -94,6 +94,21 @@ TEST_F(ProgressWindow, MainWindowTakesNoInputWhileAWaitRuns)
     EXPECT_TRUE(m_prompt.requests().isEmpty());
 }
 
+// A wait that cannot say how far it is (-1) shows a busy bar; the next wait
+// that can shows its figure on the bar again.
+TEST_F(ProgressWindow, ABusyBarGivesWayToTheNextWaitsFigure)
+{
+    CSConnection::WaitProgress busy;
+    busy.progress = -1;
+    m_form.WaitProgressChanged(busy);
+    EXPECT_EQ(m_form.ProgressBar->maximum(), 0);
+    int maximum = -1;
+    QTimer::singleShot(120, &m_form, [&] { maximum = m_form.ProgressBar->maximum(); });
+    QString drivers;
+    ASSERT_TRUE(m_conn->AskText([&] { return m_conn->RequestDrivers(); }, drivers));
+    EXPECT_EQ(maximum, 100);
+}
+
 TEST_F(ProgressWindow, StopButtonDropsTheLinkAndTheCallerShowsTheError)
 {
     QTimer::singleShot(100, &m_form, [&] { m_form.StopB->click(); });

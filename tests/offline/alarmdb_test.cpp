@@ -653,6 +653,65 @@ TEST_F(RecordDb, OnlyAConfirmedMarkChangesTheRecords)
     EXPECT_FALSE(db.IsDeleted(1));
 }
 
+// The same object's records loaded anew while the server was asked, from a
+// later start: the record asked about stands at another place, maybe after
+// a break record that carries its id, or is no longer loaded. The server's
+// confirmation marks that record wherever it now stands, and nothing else.
+TEST_F(RecordDb, AConfirmedMarkFindsItsRecordInRecordsLoadedDuringTheWait)
+{
+    // 100 .. 107 a minute apart, 108 after a silence (a break record
+    // before it, carrying its id).
+    std::vector<Rec> day;
+    for (int k = 0; k < 8; ++k)
+        day.push_back({.id = 100 + k, .local = kMonday + k * kMinute});
+    day.push_back({.id = 108, .local = kMonday + kHour});
+    const auto from = [&](int first) { return std::vector<Rec>(day.begin() + first, day.end()); };
+    const struct Case
+    {
+        const char *legend;
+        int asked;                 // index of the record asked about
+        bool remove;
+        std::vector<Rec> reloaded; // the records loaded during the wait
+        int marked;                // index of the record marked afterwards, -1: none
+    } cases[] = {
+        {"deleted, moved from 7 to 2", 7, true, from(5), 2},
+        {"restored, moved from 7 to 2", 7, false, from(5), 2},
+        {"deleted after a break record, moved from 9 to 4", 9, true, from(5), 4},
+        {"deleted, no longer loaded", 3, true, from(5), -1},
+        {"deleted, nothing loaded", 3, true, {}, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.legend);
+        const int before = c.remove ? 2 : 1;
+        std::vector<Rec> all = day;
+        for (Rec &r : all)
+            r.deleted = before;
+        std::vector<Rec> reloaded = c.reloaded;
+        for (Rec &r : reloaded)
+            r.deleted = before;
+        AlarmInterbaseDatabase db;
+        db.LoadBinary(blockOf(all));
+        ASSERT_EQ(db.GetMaxId(), 10);
+        const qint64 id = db.GetRecord(c.asked).RECID;
+        AlarmDatabaseSettings s;
+        s.setRecordDelStatus = [&](int64_t asked, int) {
+            EXPECT_EQ(asked, id);
+            db.LoadBinary(blockOf(reloaded));
+            return true;
+        };
+        AlarmDatabase::SetSettings(s);
+        c.remove ? db.Delete(c.asked) : db.Restore(c.asked);
+
+        for (int i = 0; i < db.GetMaxId(); ++i) {
+            const bool marked = i == c.marked;
+            EXPECT_EQ(db.GetRecord(i).CALCDELETED, marked ? 3 - before : before) << "record " << labelAt(db, i);
+            if (marked) {
+                EXPECT_EQ(labelAt(db, i), id);
+            }
+        }
+    }
+}
+
 TEST_F(RecordDb, MisuseEndsInTheAssertionHandler)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

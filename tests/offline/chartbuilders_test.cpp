@@ -321,6 +321,10 @@ TEST(ChartBuilders, AxisRangesFollowTheData)
     d.fuel.add(1, 30);
     d.temperature.addFromZero(1, -10);
     d.temperature.addFromZero(2, 20);
+    // Rows 1 to 3 of the digital inputs, row 2 alone of the drivers: half a
+    // row of room below the lowest and above the highest.
+    d.digital.bars = {{1, 2, 1}, {1, 2, 3}};
+    d.drivers.bars = {{1, 2, 2}};
     struct Case
     {
         int chart;
@@ -332,7 +336,9 @@ TEST(ChartBuilders, AxisRangesFollowTheData)
         {FuelChart, {1, 1, 0, 80}},
         {TemperatureChart, {1, 2, -10, 22}},
         {EngineChart, {0, 0, 0, 1}},
-        {DriverChart, {0, 0, 0, 1}},
+        {DigitalChart, {1, 2, 0.5, 3.5}},
+        {DriverChart, {1, 2, 1.5, 2.5}},
+        {RotaChart, {0, 0, 0, 1}},
     };
     for (const Case &c : cases) {
         const AxisRanges r = ResetAxisRanges(c.chart, d, 80);

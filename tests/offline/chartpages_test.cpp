@@ -13,7 +13,10 @@
 
 #include <qcustomplot.h>
 
+#include <QImage>
+#include <QLocale>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -21,6 +24,7 @@
 #include <QToolTip>
 
 #include <map>
+#include <set>
 
 using namespace HistoryCharts;
 using ChartFixture::kMinute;
@@ -229,6 +233,126 @@ TEST(ChartPages, WorkingTimeDatesStandOncePerBar)
         if (ticks.size() > 1) {
             const double apart = c->xAxis->coordToPixel(ticks[1]) - c->xAxis->coordToPixel(ticks[0]);
             EXPECT_GT(apart, QFontMetrics(c->xAxis->tickLabelFont()).horizontalAdvance(labels[0])) << shown;
+        }
+    }
+}
+
+// The dates of the bottom axes are written year, month, day with the date
+// separator of the regional settings between them: the time charts' date
+// over the time, the working-time chart's date alone.
+TEST(ChartPages, AxisDatesTakeTheRegionalDateSeparator)
+{
+    const QLocale kept;
+    struct Restore
+    {
+        QLocale locale;
+        ~Restore() { QLocale::setDefault(locale); }
+    } restore{kept};
+    const struct
+    {
+        QLocale locale;
+        QChar separator;
+    } cases[] = {
+        {QLocale(QLocale::Polish, QLocale::Poland), u'.'},
+        {QLocale(QLocale::Swedish, QLocale::Sweden), u'-'},
+        {QLocale::c(), u'/'},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        QLocale::setDefault(c.locale);
+        Window w;
+        const QString date = QStringLiteral("2009") + c.separator + QStringLiteral("07") + c.separator
+                             + QStringLiteral("06");
+        const auto labels = [&](int chart) {
+            QCustomPlot *plot = w.charts.GetChart(chart);
+            plot->replot();
+            plot->replot();   // ticks follow the layout of the replot before
+            return plot->xAxis->tickVectorLabels();
+        };
+        const QStringList speed = labels(SpeedChart);
+        ASSERT_FALSE(speed.isEmpty());
+        for (const QString &label : speed)
+            EXPECT_TRUE(QRegularExpression(QRegularExpression::escape(date) + QStringLiteral("\\n10:\\d\\d"))
+                            .match(label)
+                            .hasMatch())
+                << label.toStdString();
+        const QStringList days = labels(WorkingTimeChart);
+        ASSERT_FALSE(days.isEmpty());
+        for (const QString &label : days)
+            EXPECT_EQ(label.toStdString(), date.toStdString());
+    }
+}
+
+// The names of the rows of the digital inputs and drivers charts stand
+// wholly inside the plot: the lowest one above the bottom axis, clear of the
+// dates under it, the highest one below the chart's top; every row keeps
+// its name while the names fit beside the rows. Seen on the drawn chart:
+// the names are drawn in a colour of their own and looked for in a grab.
+TEST(ChartPages, RowNamesStandClearOfTheAxes)
+{
+    const struct
+    {
+        int chart;
+        int rows;
+        int height;
+    } cases[] = {
+        {DigitalChart, 1, 400}, {DigitalChart, 3, 400},  {DigitalChart, 3, 150}, {DigitalChart, 3, 100},
+        {DigitalChart, 16, 600}, {DigitalChart, 16, 150}, {DriverChart, 3, 150},  {DriverChart, 5, 100},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "chart " << c.chart << ", " << c.rows << " rows, " << c.height << " px");
+        Pages w(c.height);
+        std::vector<Rec> recs;
+        for (int i = 0; i < 2 * c.rows; ++i)
+            recs.push_back(Rec{.local = afterTen(i), .inputs = i % 2 ? 0 : -1, .driver = 1 + i / 2});
+        AlarmInterbaseDatabase db;
+        db.LoadBinary(ChartFixture::recordBlock(recs));
+        db.Prepare();
+        ChartSettings s;
+        s.supportedInputs = (1u << c.rows) - 1;
+        s.inputName = [](int n) {
+            return n == 0 ? QStringLiteral("Przycisk napadowy") : QStringLiteral("Wejście %1").arg(n);
+        };
+        s.driverName = [](int id) { return QStringLiteral("Kierowca %1").arg(id); };
+        ChartData data;
+        BuildAllCharts(db, s, data);
+        w.charts.Fill(data, false, 100, false);
+        w.host.show();
+        QCustomPlot *plot = w.charts.GetChart(c.chart);
+        w.pages[size_t(c.chart)]->raise();
+        plot->yAxis->setTickLabelColor(Qt::magenta);
+        QApplication::processEvents();
+        plot->replot();
+        plot->replot();   // ticks follow the layout of the replot before
+        // The rows with bars (the drivers chart's row of no driver has none
+        // here).
+        std::set<int> barRows;
+        for (const GanttBar &bar : (c.chart == DigitalChart ? data.digital : data.drivers).bars)
+            barRows.insert(bar.row);
+        const int rows = int(barRows.size());
+        ASSERT_EQ(rows, c.rows);
+
+        const QImage image = plot->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int top = image.height(), bottom = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < plot->axisRect()->left(); ++x) {
+                const QColor p = image.pixelColor(x, y);
+                if (p.red() > 200 && p.blue() > 200 && p.green() < 200) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        ASSERT_GE(bottom, 0) << "no row names drawn";
+        const int axis = int(std::lround(plot->xAxis->axisRect()->bottom()));
+        EXPECT_LT(bottom, axis - 1) << "the lowest name reaches the bottom axis at " << axis;
+        EXPECT_GT(top, 0) << "the highest name is cut by the chart's top";
+        const QStringList names = plot->yAxis->tickVectorLabels();
+        const int lineHeight = QFontMetrics(plot->yAxis->tickLabelFont()).height();
+        const double perRow = plot->axisRect()->height() / plot->yAxis->range().size();
+        if (perRow >= lineHeight + 2) {
+            EXPECT_EQ(names.size(), rows) << names.join(u',').toStdString();
+        } else {
+            EXPECT_GE(names.size(), 1);
         }
     }
 }

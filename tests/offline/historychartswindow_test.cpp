@@ -9,6 +9,8 @@
 #include "offline/ItineraryCharts.h"
 #include "offline/ItineraryData.h"
 #include "offline/RecordGridControl.h"
+#include "records/DeviceInputs.h"
+#include "records/PrvOrvelProperties.h"
 #include "tests/offline/BuiltHistoryWindow.h"
 #include "tests/offline/ChartFixture.h"
 #include "tests/offline/RecordBlock.h"
@@ -90,6 +92,39 @@ TEST_F(ChartsWindow, DraggingTheSpeedCursorSelectsTheRecordRow)
     // The record is followed: every chart-x cursor is at its time.
     EXPECT_NEAR(charts().Set().GetCursorValue(HistoryCharts::DistanceChart), kStart + 12 * kStep, 1e-9);
     EXPECT_EQ(window->EChartValue->text(), QStringLiteral("24"));
+}
+
+// The digital inputs chart names each of its rows: by the object's own name
+// of the input, by the default name where the own one is empty or blank.
+TEST_F(ChartsWindow, DigitalRowsCarryTheDefaultNameWhereTheObjectsOwnIsEmpty)
+{
+    for (int i = 0; i < PrvOrvelProperties::RowCount; ++i) {
+        DeviceVariant v;
+        v.index = i;
+        if (PrvOrvelProperties::SupportsInputs(v, 0x7)) {
+            module->Variant = v;
+            break;
+        }
+    }
+    ASSERT_TRUE(PrvOrvelProperties::SupportsInputs(module->Variant, 0x7));
+    module->Object.InputNames = {QString(), QStringLiteral("Drzwi"), QStringLiteral("  ")};
+    module->CreateAlarmListActionExecute(nullptr);
+
+    const HistoryCharts::GanttData &digital = charts().Set().GetData().digital;
+    QCustomPlot *chart = charts().Set().GetChart(HistoryCharts::DigitalChart);
+    const auto ticks = qSharedPointerCast<QCPAxisTickerText>(chart->yAxis->ticker())->ticks();
+    int row = 0;
+    for (int n = 0; n < 32; ++n) {
+        if (!PrvOrvelProperties::SupportsInputs(module->Variant, 1u << n))
+            continue;
+        ++row;
+        SCOPED_TRACE(n);
+        const QString expected = n == 1 ? QStringLiteral("Drzwi") : DeviceInputs::GetInputName(n);
+        ASSERT_TRUE(digital.rows.count(row));
+        EXPECT_EQ(digital.rows.at(row).label.toStdString(), expected.toStdString());
+        EXPECT_EQ(ticks.value(row).toStdString(), expected.toStdString());
+    }
+    EXPECT_GE(row, 3);
 }
 
 TEST_F(ChartsWindow, ReadoutIsHiddenOnTheWorkingTimePage)

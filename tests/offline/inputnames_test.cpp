@@ -25,6 +25,12 @@ TEST(InputNames, OwnNamesWinWhereTheConfigurationHasThem)
     for (const Case &c : cases)
         EXPECT_EQ(FilterDlg::GetInputName(o, c.input), c.name) << c.input;
 
+    // Shown, an empty or blank own name gives way to the default.
+    EXPECT_EQ(DeviceInputs::NameOrDefault(FilterDlg::GetInputName(o, 0), 0), QStringLiteral("Drzwi"));
+    for (const QString &own : {QString(), QStringLiteral(" \t ")})
+        EXPECT_EQ(DeviceInputs::NameOrDefault(own, 1), DeviceInputs::GetInputName(1));
+    EXPECT_EQ(DeviceInputs::NameOrDefault(QStringLiteral(" Drzwi "), 1), QStringLiteral(" Drzwi "));
+
     EXPECT_EQ(VclIbRecord::GetInputStateText(o, 0, true), QStringLiteral("otwarte"));
     EXPECT_EQ(VclIbRecord::GetInputStateText(o, 0, false), QStringLiteral("zamknięte"));
     EXPECT_EQ(VclIbRecord::GetInputStateText(o, 1, false), QStringLiteral("wył."));

@@ -6,6 +6,8 @@
 
 #include "common/WinRegistry.h"
 #include "common/ui/DocumentRenderer.h"
+#include "records/CSObjectData.h"
+#include "records/DeviceInputs.h"
 #include "records/PrvOrvelProperties.h"
 
 #include <QDir>
@@ -203,6 +205,26 @@ TEST(SummaryReport, DaysTableAndSpeedLimit)
     EXPECT_TRUE(doc.contains("<TABLE><TABLE_NAME>Predkość mniejsza 50</TABLE_NAME>"
                              + row("Orientacyjny Czas pracy:", "10 min ", "33.3%") + "</TABLE>\n"))
         << doc.toStdString();
+}
+
+// The input tables are titled by the object's own names of its inputs, by
+// the default names where its own are empty.
+TEST(SummaryReport, InputTablesNameEveryInput)
+{
+    ObjectDesc &object = ObjectDataStore.GetOrCreateObject(HistoryFixture::kObjectId);
+    const ObjectDesc kept = object;
+    object.InputNames = {QStringLiteral("Napad"), QString(), QStringLiteral("Pompa"), QStringLiteral("  ")};
+    Report r = withSegs({drive(HistoryFixture::kDay + 8 * kHour, 1, 50, 80, 70)});
+    r.variant = variantWhere([](const DeviceVariant &v) {
+        return PrvOrvelProperties::HasRecorder(v) && PrvOrvelProperties::SupportsInputs(v, 0xE);
+    });
+    const QString doc = body(r);
+    object = kept;
+    for (const QString &name : {DeviceInputs::GetInputName(1), QStringLiteral("Pompa"), DeviceInputs::GetInputName(3)})
+        EXPECT_TRUE(doc.contains(QStringLiteral("<TABLE_NAME>Z aktywnym wejściem %1</TABLE_NAME>").arg(name)))
+            << name.toStdString() << "\nin: " << doc.toStdString();
+    EXPECT_FALSE(doc.contains(QStringLiteral("wejściem </TABLE_NAME>"))) << doc.toStdString();
+    EXPECT_FALSE(doc.contains(QStringLiteral("wejściem   </TABLE_NAME>"))) << doc.toStdString();
 }
 
 TEST(SummaryReport, FillingsListTheSegmentsWithFuelEvents)

@@ -2,7 +2,7 @@
 // taken whole; a peer that never answers, one that streams without end and
 // one that trickles each end in failure within the time limit, without the
 // body ever being held; a cancel ends a wait at once; a compressed answer is
-// refused without being inflated.
+// refused without being inflated; the body's bytes are told as they come.
 #include "platform/HttpGet.h"
 #include "tests/support/CannedHttpServer.h"
 #include "tests/support/HostileHttpPeer.h"
@@ -12,7 +12,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
+#include <QList>
 #include <QNetworkRequest>
+#include <QPair>
 #include <QProcess>
 #include <QTimer>
 #include <QUrl>
@@ -43,6 +45,50 @@ TEST(HttpGet, BodyUpToTheCapIsTakenOneMoreByteIsRefused)
         } else {
             EXPECT_EQ(got, QByteArray("unchanged"));
             EXPECT_EQ(error, QStringLiteral("answer longer than 4095 bytes"));
+        }
+    }
+}
+
+// The body's bytes are told as they come, with the length the server
+// declared: growing counts, never past the cap, the last one the whole body
+// of an answer taken.
+TEST(HttpGet, ProgressTellsTheBytesAsTheyCome)
+{
+    const QByteArray body(4096, 'a');
+    CannedHttpServer canned(body);
+    HostileHttpPeer endless(HostileHttpPeer::Behaviour::Endless);
+    HostileHttpPeer trickle(HostileHttpPeer::Behaviour::Trickle);
+    const struct
+    {
+        const char *legend;
+        QString url;
+        qint64 cap;
+        bool ok;
+        qint64 declared;
+        qint64 last; // the last count told; 0: any
+        int least;   // reports at least
+    } cases[] = {
+        {"a whole answer", canned.url(QStringLiteral("/x")), 65536, true, 4096, 4096, 1},
+        {"an endless answer, cut at the cap", endless.url(QStringLiteral("/x")), 4 << 20, false, -1, 0, 1},
+        // A byte every 50 ms for a second.
+        {"a trickle, ended by the time limit", trickle.url(QStringLiteral("/x")), 65536, false, 1000, 0, 5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        QList<QPair<qint64, qint64>> told;
+        QByteArray got;
+        QString error;
+        EXPECT_EQ(HttpGet::fetch(requestFor(c.url), {c.cap, 1000}, got, error, nullptr,
+                                 [&](qint64 received, qint64 declared) { told.append({received, declared}); }),
+                  c.ok);
+        ASSERT_GE(told.size(), c.least);
+        for (qsizetype i = 0; i < told.size(); ++i) {
+            EXPECT_EQ(told[i].second, c.declared);
+            EXPECT_LE(told[i].first, c.cap);
+            EXPECT_GT(told[i].first, i > 0 ? told[i - 1].first : 0);
+        }
+        if (c.last > 0) {
+            EXPECT_EQ(told.last().first, c.last);
         }
     }
 }

@@ -11,15 +11,20 @@
 #include "mapui/VclMapFramePanel.h"
 #include "common/ClientStartup.h"
 #include "common/WinRegistry.h"
+#include "offline/FilterDlg.h"
 #include "tools/mapgen/MapGen.h"
 #include "platform/CodePage.h"
 #include "records/CSObjectData.h"
 #include "tests/client/SignedInServer.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestEnv.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -341,6 +346,54 @@ TEST_F(DestinationFormTest, UnreadableRulesAreNotReplacedWithoutAsking)
     // A readable answer next time asks nothing.
     form.LoadConfig(104, kRules, gprsUnit(), MapPoint(0, 0), 2, object);
     EXPECT_FALSE(form.LastLoadUnreadable());
+}
+
+// A vehicle whose configuration leaves inputs 3 and 4 unnamed: the editor
+// shows their default names, as the record filter lists them, and the
+// vehicle's own names elsewhere.
+TEST_F(DestinationFormTest, UnnamedInputsShowTheirDefaultNames)
+{
+    const TestEnv::KeptValue<CSObjectData> keptStore(ObjectDataStore);
+    ObjectDesc &vehicle = ObjectDataStore.GetOrCreateObject(104);
+    vehicle.InputNames = {QStringLiteral("Przycisk napadowy"), QStringLiteral("Drzwi"), QStringLiteral("Pompa"),
+                          QString(), QString(), QStringLiteral("Stacyjka pojazdu")};
+    TDestinationForm form;
+    form.LoadConfig(104, kRules, gprsUnit(), MapPoint(21000000, 52200000), 5, vehicle);
+    TFilterForm filter;
+    filter.SetObject(104);
+
+    ASSERT_TRUE(form.LabelBit[3]->isEnabled() && form.LabelBit[4]->isEnabled()) << "inputs of the unit";
+    EXPECT_EQ(form.LabelBit[3]->text(), QStringLiteral("Wejście dod +"));
+    EXPECT_EQ(form.LabelBit[4]->text(), QStringLiteral("Zasilanie"));
+    EXPECT_EQ(form.LabelBit[5]->text(), QStringLiteral("Stacyjka pojazdu"));
+    for (int i = 0; i < filter.Inputs->count(); ++i) {
+        if (form.LabelBit[size_t(i)]->isEnabled()) {
+            EXPECT_EQ(form.LabelBit[size_t(i)]->text(), filter.Inputs->itemText(i)) << "input " << i;
+        }
+    }
+}
+
+// The names' column is as wide as the points' names; a width the user gives
+// it stays through the next changes of the list.
+TEST_F(DestinationFormTest, NamesColumnFitsTheNamesAndKeepsTheUsersWidth)
+{
+    TDestinationForm form;
+    ObjectDesc object;
+    form.LoadConfig(104, kRules, gprsUnit(), MapPoint(21000000, 52200000), 5, object);
+    form.PointNameEdit->setText(QStringLiteral("Strefa Śródmieście-Północ"));
+    form.AddButton->click();
+    ASSERT_EQ(form.Points().size(), 2);
+    for (int r = 0; r < 2; ++r) {
+        const QTableWidgetItem *cell = form.StringGrid->item(r, 1);
+        EXPECT_LE(QFontMetrics(cell->font()).horizontalAdvance(cell->text()), form.StringGrid->columnWidth(1))
+            << cell->text().toStdString();
+    }
+
+    form.StringGrid->horizontalHeader()->resizeSection(1, 60);
+    form.AddButton->click();
+    form.SetCurrentGridRow(1);
+    form.DeleteButton->click();
+    EXPECT_EQ(form.StringGrid->columnWidth(1), 60);
 }
 
 // Through the fake server: the rules read from CONFIG, sent back with the

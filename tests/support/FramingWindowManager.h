@@ -24,7 +24,7 @@ public:
         m_process.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
         if (!m_process.waitForStarted())
             return;
-        m_ok = TestEnv::waitFor([] { return Managing(); }, 10000);
+        m_ok = TestEnv::waitFor([] { return Managing(); }, 10000) && TestEnv::waitFor([] { return Frames(); }, 10000);
     }
     ~FramingWindowManager()
     {
@@ -63,6 +63,34 @@ private:
         }
         xcb_disconnect(c);
         return managing;
+    }
+
+    // The manager frames a window mapped now. One mapped while it still
+    // starts up may be left as it is, neither framed nor shown.
+    static bool Frames()
+    {
+        xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+        bool framed = false;
+        if (!xcb_connection_has_error(c)) {
+            const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+            const xcb_window_t probe = xcb_generate_id(c);
+            xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 10, 10, 0,
+                              XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+            xcb_map_window(c, probe);
+            xcb_flush(c);
+            framed = TestEnv::waitFor(
+                [&] {
+                    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, probe), nullptr);
+                    const bool reparented = tree && tree->parent != tree->root;
+                    std::free(tree);
+                    return reparented;
+                },
+                1000);
+            xcb_destroy_window(c, probe);
+            xcb_flush(c);
+        }
+        xcb_disconnect(c);
+        return framed;
     }
 
     QProcess m_process;

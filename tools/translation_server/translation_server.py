@@ -14,7 +14,9 @@ Hostile answers, for tests of the client's limits: --endless NAME streams an
 answer without end for that file name (--endless "" for the list: an endless
 list of names), in small pieces with a pause between them, until the client
 hangs up; --list-file reads the list answer from a file (a list too long for
-a command line).
+a command line). Slow answers, for tests of the client's progress figures:
+--slow NAME sends that file with its length declared, in pieces of --piece
+bytes with the same pause between them.
 
 Prints "listening on <port>" on standard output when it is ready.
 """
@@ -55,6 +57,20 @@ def make_handler(args):
             self.send_header("Connection", "close")
             self.end_headers()
             self.wfile.write(body)
+
+        def _slow(self, body):
+            self._log(200)
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(body)))
+            self.send_header("Connection", "close")
+            self.end_headers()
+            try:
+                for at in range(0, len(body), args.piece):
+                    self.wfile.write(body[at:at + args.piece])
+                    self.wfile.flush()
+                    time.sleep(args.pause)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
 
         def _endless(self, piece):
             self._log(200)
@@ -105,7 +121,10 @@ def make_handler(args):
             if not os.path.isfile(full):
                 return self._answer(404)
             with open(full, "rb") as f:
-                return self._answer(200, f.read())
+                body = f.read()
+            if name in args.slow:
+                return self._slow(body)
+            return self._answer(200, body)
 
     return Handler
 
@@ -122,7 +141,10 @@ def main():
     p.add_argument("--fail", action="append", default=[], help="answer 500 for this name")
     p.add_argument("--endless", action="append", default=[],
                    help='stream an endless answer for this name ("" for the list)')
-    p.add_argument("--pause", type=float, default=0.005, help="seconds between pieces of an endless answer")
+    p.add_argument("--slow", action="append", default=[],
+                   help="send this file in pieces, its length declared")
+    p.add_argument("--piece", type=int, default=4096, help="bytes of a piece of a slow answer")
+    p.add_argument("--pause", type=float, default=0.005, help="seconds between pieces of an endless or slow answer")
     p.add_argument("--log", default=None)
     args = p.parse_args()
     server = ThreadingHTTPServer(("127.0.0.1", args.port), make_handler(args))
