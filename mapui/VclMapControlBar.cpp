@@ -239,6 +239,8 @@ QLineEdit *ReadOnlyEdit(QWidget *parent)
 constexpr int kTextMargins = 2 * 2 + 2;
 // The gap between two read-outs.
 constexpr int kGap = 5;
+// The height of a row of read-outs at the usual font.
+constexpr int kRowHeight = 26;
 // The read-outs' design widths; a text that needs more widens its read-out.
 constexpr int kPlaceWidth = 140;
 constexpr int kDistanceWidth = 80;
@@ -253,8 +255,8 @@ int TextNeed(const QLineEdit *edit, const QString &text)
 
 TMapInfoPanel::TMapInfoPanel(QWidget *owner) : QFrame(owner)
 {
-    // The read-outs are laid out left to right; heights follow the font so
-    // the texts stay legible (the widths are the strip's own).
+    // The read-outs are laid out in rows; heights follow the font so the
+    // texts stay legible (the widths are the strip's own).
     m_fieldHeight = fontMetrics().height() + 4;
     m_place = ReadOnlyEdit(this);
     QFont bold = m_place->font();
@@ -271,8 +273,13 @@ TMapInfoPanel::TMapInfoPanel(QWidget *owner) : QFrame(owner)
     p.setBrush(QPalette::Window, QBrush(Qt::black, Qt::DiagCrossPattern));
     m_scaleBar->setPalette(p);
     m_scaleBar->resize(0, 4);
-    setMinimumHeight(m_fieldHeight + 7);
     ReadOutsChanged();
+}
+
+int TMapInfoPanel::RowHeight() const
+{
+    // The scale's text over its 4-pixel bar fills a row.
+    return std::max(kRowHeight, m_fieldHeight + 7);
 }
 
 int TMapInfoPanel::DistanceWidth() const
@@ -282,7 +289,12 @@ int TMapInfoPanel::DistanceWidth() const
 
 int TMapInfoPanel::CenterWidth() const
 {
-    return std::max(kCenterWidth, TextNeed(m_center, m_center->text()));
+    return std::max(kCenterWidth, CenterNeed());
+}
+
+int TMapInfoPanel::CenterNeed() const
+{
+    return TextNeed(m_center, m_center->text());
 }
 
 int TMapInfoPanel::ScaleWidth() const
@@ -295,10 +307,19 @@ int TMapInfoPanel::ScaleRoom() const
     return std::max(m_scaleLabel->sizeHint().width(), LongestScaleBar);
 }
 
+int TMapInfoPanel::DistanceGroup() const
+{
+    return m_distanceLabel->sizeHint().width() + kGap + DistanceWidth();
+}
+
+int TMapInfoPanel::CentreGroup(int centreWidth) const
+{
+    return m_centerLabel->sizeHint().width() + kGap + centreWidth;
+}
+
 int TMapInfoPanel::AfterPlace(int scaleWidth) const
 {
-    return kGap + m_distanceLabel->sizeHint().width() + kGap + DistanceWidth() + kGap
-         + m_centerLabel->sizeHint().width() + kGap + CenterWidth() + kGap + scaleWidth;
+    return kGap + DistanceGroup() + kGap + CentreGroup(CenterWidth()) + kGap + scaleWidth;
 }
 
 int TMapInfoPanel::LeastPlaceWidth() const
@@ -306,13 +327,48 @@ int TMapInfoPanel::LeastPlaceWidth() const
     return TextNeed(m_place, QString(kEllipsis));
 }
 
+int TMapInfoPanel::OneRowLeast() const
+{
+    return 1 + LeastPlaceWidth() + AfterPlace(ScaleRoom());
+}
+
+int TMapInfoPanel::CentreAndScaleWidth() const
+{
+    return std::max(1 + kPlaceWidth + kGap + DistanceGroup(), 1 + CentreGroup(CenterWidth()) + kGap + ScaleRoom());
+}
+
+TMapInfoPanel::Rows TMapInfoPanel::RowsFor(int width) const
+{
+    // Fixed widths decide, never the place name: a map moved from town to
+    // town keeps its strip's rows, and the map below keeps its height.
+    if (width >= OneRowLeast())
+        return Rows::One;
+    if (width >= std::max(CentreAndScaleWidth(), minimumSizeHint().width()))
+        return Rows::CentreAndScale;
+    return Rows::CentreBelow;
+}
+
+int TMapInfoPanel::RowCount() const
+{
+    return RowsFor(width()) == Rows::One ? 1 : 2;
+}
+
 void TMapInfoPanel::layoutFields()
 {
+    const Rows rows = RowsFor(width());
+    const int height = (rows == Rows::One ? 1 : 2) * RowHeight();
+    if (minimumHeight() != height || maximumHeight() != height)
+        setFixedHeight(height);
     const int h = m_fieldHeight;
-    // The place name gives up room first: the read-outs after it keep
+    const int below = RowHeight();
+    // The place name gives up room first: the read-outs beside it keep
     // theirs, the scale as wide as its bar of the moment.
+    int room = width() - 1 - kGap - DistanceGroup();
+    if (rows == Rows::One)
+        room = width() - 1 - AfterPlace(ScaleWidth());
+    else if (rows == Rows::CentreBelow)
+        room -= kGap + ScaleWidth();
     const int needed = TextNeed(m_place, m_placeText);
-    const int room = width() - 1 - AfterPlace(ScaleWidth());
     const int placeWidth = std::max(LeastPlaceWidth(), std::min(std::max(kPlaceWidth, needed), room));
     const bool whole = needed <= placeWidth;
     const QFontMetrics place(m_place->font());
@@ -326,13 +382,33 @@ void TMapInfoPanel::layoutFields()
     m_distanceLabel->move(m_place->geometry().right() + 1 + kGap, 3);
     m_distance->setGeometry(m_distanceLabel->geometry().right() + 1 + kGap, 1, DistanceWidth(), h);
     m_distance->setCursorPosition(0);
+    // The centre after the distance, or at the start of the second row; alone
+    // there, as wide as the row has room for down to its text's need.
+    int centreLeft = m_distance->geometry().right() + 1 + kGap;
+    int centreTop = 0;
+    int centreWidth = CenterWidth();
+    if (rows != Rows::One) {
+        centreLeft = 1;
+        centreTop = below;
+    }
     m_centerLabel->adjustSize();
-    m_centerLabel->move(m_distance->geometry().right() + 1 + kGap, 3);
-    m_center->setGeometry(m_centerLabel->geometry().right() + 1 + kGap, 1, CenterWidth(), h);
+    m_centerLabel->move(centreLeft, centreTop + 3);
+    const int centreRead = m_centerLabel->geometry().right() + 1 + kGap;
+    if (rows == Rows::CentreBelow)
+        centreWidth = std::max(CenterNeed(), std::min(centreWidth, width() - centreRead));
+    m_center->setGeometry(centreRead, centreTop + 1, centreWidth, h);
     m_center->setCursorPosition(0);
+    // The scale's text over its bar: after the centre, or after the distance
+    // when the centre has the second row to itself.
+    int scaleLeft = m_center->geometry().right() + 1 + kGap;
+    int scaleTop = centreTop;
+    if (rows == Rows::CentreBelow) {
+        scaleLeft = m_distance->geometry().right() + 1 + kGap;
+        scaleTop = 0;
+    }
     m_scaleLabel->adjustSize();
-    m_scaleLabel->move(m_center->geometry().right() + 1 + kGap, 1);
-    m_scaleBar->move(m_center->geometry().right() + 1 + kGap, h + 1);
+    m_scaleLabel->move(scaleLeft, scaleTop + 1);
+    m_scaleBar->move(scaleLeft, scaleTop + h + 1);
 }
 
 void TMapInfoPanel::ReadOutsChanged()
@@ -367,12 +443,15 @@ int TMapInfoPanel::WholeWidth() const
 
 QSize TMapInfoPanel::minimumSizeHint() const
 {
-    return QSize(1 + LeastPlaceWidth() + AfterPlace(ScaleRoom()), minimumHeight());
+    // The place, the distance and the longest bar above; the centre below.
+    const int above = 1 + LeastPlaceWidth() + kGap + DistanceGroup() + kGap + ScaleRoom();
+    const int below = 1 + CentreGroup(CenterNeed());
+    return QSize(std::max(above, below), 2 * RowHeight());
 }
 
 int TMapInfoPanel::ScaleBarRoom() const
 {
-    const int room = width() - 1 - LeastPlaceWidth() - AfterPlace(0);
+    const int room = width() - minimumSizeHint().width() + ScaleRoom();
     return std::clamp(room, 0, int(LongestScaleBar));
 }
 

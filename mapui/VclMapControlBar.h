@@ -166,6 +166,11 @@ private:
     bool m_inLayout = false;
 };
 
+// TMapInfoPanel: the place, distance, centre and scale read-outs in one
+// row where the strip has room for them all (the place name may give way),
+// else in two: the place and the distance above, the centre and the scale
+// below, or, narrower still, the centre alone below. The strip's height
+// follows its rows.
 class TMapInfoPanel : public QFrame
 {
     Q_OBJECT
@@ -202,36 +207,62 @@ public:
     // of the moment, so what it asks of its window never changes with the
     // zoom.
     static constexpr int LongestScaleBar = 220;
-    // The width that shows every read-out whole and the longest scale bar.
+    // The width that shows every read-out whole and the longest scale bar in
+    // one row.
     int WholeWidth() const;
-    // The least width: every read-out but the place name whole and the
-    // longest scale bar, the place name cut down to "…".
+    // The least width: the two rows of the narrowest arrangement, the place
+    // name cut down to "…" beside the distance and the longest scale bar,
+    // the centre whole below; as high as those two rows.
     QSize minimumSizeHint() const override;
-    // The longest bar the strip shows whole at its width, the place name cut
-    // down to "…": LongestScaleBar in a strip of its least width or wider,
-    // less where a window gives the strip less.
+    // The longest bar the strip shows whole at its width: LongestScaleBar in
+    // a strip of its least width or wider, less where a window gives the
+    // strip less (by as much as it lacks).
     int ScaleBarRoom() const;
+    // How many rows the read-outs take at the strip's width.
+    int RowCount() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
-    // Places the read-outs left to right, the place read-out as wide as its
-    // name (140 pixels at least) as far as the strip has room for it.
+    // How the read-outs are arranged in the strip's width.
+    enum class Rows {
+        One,            // place, distance, centre, scale
+        CentreAndScale, // place, distance / centre, scale
+        CentreBelow,    // place, distance, scale / centre
+    };
+    Rows RowsFor(int width) const;
+    // The height of one row: a read-out, or the scale's text over its bar.
+    int RowHeight() const;
+    // Places the read-outs for the strip's width, the place read-out as wide
+    // as its name (140 pixels at least) as far as its row has room for it.
     void layoutFields();
     // Lays the strip out again after a read-out or the font has changed,
     // and tells the layout that holds it when its least width changed.
     void ReadOutsChanged();
     int DistanceWidth() const;
+    // The centre read-out's design width, or its text's where wider.
     int CenterWidth() const;
+    // The room the centre's text needs.
+    int CenterNeed() const;
     int ScaleWidth() const;
     // The room the strip keeps for the scale: the longest bar, or its text
     // where that is wider.
     int ScaleRoom() const;
     int LeastPlaceWidth() const;
-    // The room the read-outs after the place need, with the scale's.
+    // The distance's label and read-out; the centre's with a read-out of
+    // that width.
+    int DistanceGroup() const;
+    int CentreGroup(int centreWidth) const;
+    // The room the read-outs after the place need in one row, with the
+    // scale's.
     int AfterPlace(int scaleWidth) const;
+    // The least width of one row (the place name cut down to "…") and the
+    // width from which the centre and the longest scale bar share the second
+    // row (the place at its design width beside the distance above).
+    int OneRowLeast() const;
+    int CentreAndScaleWidth() const;
 
     QString m_placeText;
     int m_fieldHeight = 0;

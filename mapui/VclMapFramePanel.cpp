@@ -93,8 +93,9 @@ TMapFramePanel::TMapFramePanel(QWidget *owner) : TMapFramePanelBase(owner)
     m_bar->OnMapNavClick = [this](QObject *s, TMapControlBarBtn b) { DefaultOnNavClickEvent(s, b); };
     layout->addWidget(m_bar);
 
+    // The strip keeps its own height: one row of read-outs, or two where the
+    // panel is too narrow for one.
     m_info = new TMapInfoPanel(this);
-    m_info->setFixedHeight(std::max(26, m_info->minimumHeight()));
     layout->addWidget(m_info);
 
     m_surface = new TMapPanel(this);

@@ -8,9 +8,9 @@
 // fits there, and no text is cut: what the screen lacks the dialog's pages
 // give up by scrolling. The editor's rules are whole wherever the screen has
 // room for them beside the map's design share, the map's info strip whole
-// where there is room for it too, the filter's panels never scroll
-// sideways, and maximised the editor shows the destination points' names
-// whole.
+// where there is room for it too (elsewhere every read-out but the place
+// name, which may give way), the filter's panels never scroll sideways, and
+// maximised the editor shows the destination points' names whole.
 //
 // ORVEL_FORM_SHOTS=<folder> keeps a picture of each state.
 #include "mapui/VclMapFramePanel.h"
@@ -117,12 +117,14 @@ struct ScreenCase
     // Whether the screen has room for the editor's rules whole beside the
     // map's design share (the rules then never scroll sideways).
     bool rulesWhole;
-    // Whether it has room for the map's info strip whole beside them too.
+    // Whether it has room for the map's info strip whole beside them too;
+    // elsewhere only the place name may give way (cut at its end with "…",
+    // whole in its tip).
     bool stripWhole;
 };
 
 const ScreenCase kScreens[] = {
-    {"S800", false, false, false}, {"S1024", false, true, false}, {"S1366", false, true, true},
+    {"S800", false, false, false}, {"S1024", false, true, true}, {"S1366", false, true, true},
     {"S800", true, false, false},  {"S1024", true, true, false},  {"S1366", true, true, false},
 };
 
@@ -193,17 +195,15 @@ TEST_F(RulesFilterScreens, RulesEditorFitsEveryScreen)
         }
         auto *panel = dynamic_cast<TMapFramePanel *>(editor.MapPanel());
         ASSERT_NE(panel, nullptr);
-        if (c.stripWhole) {
-            EXPECT_EQ(MapStripCuts(*panel->GetInfoPanel()), QStringList()) << "first size";
-        }
+        EXPECT_EQ(MapStripCuts(*panel->GetInfoPanel(), c.stripWhole), QStringList())
+            << "first size, a strip of " << panel->GetInfoPanel()->width() << " px";
 
         ASSERT_TRUE(ShowMaximised(editor));
         CutTexts::SaveShot(editor, shot + QStringLiteral("-max"));
         EXPECT_EQ(PastTheScreen(editor), QStringList()) << "maximised";
         EXPECT_EQ(CutTexts::FindOnEveryPage(editor), QStringList()) << "maximised";
-        if (c.stripWhole) {
-            EXPECT_EQ(MapStripCuts(*panel->GetInfoPanel()), QStringList()) << "maximised";
-        }
+        EXPECT_EQ(MapStripCuts(*panel->GetInfoPanel(), c.stripWhole), QStringList())
+            << "maximised, a strip of " << panel->GetInfoPanel()->width() << " px";
         editor.hide();
     }
     EXPECT_EQ(m_prompt.count(), 0);

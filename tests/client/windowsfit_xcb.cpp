@@ -9,7 +9,10 @@
 // shown there, and is kept as the user's for the next larger screen. A
 // dialog that keeps itself within its screen (ScreenFit::Keep), placed by
 // its code where its frame would run off the work area, lies whole in it
-// once framed.
+// once framed. In each window, and in the alarm-rules editor, the map's
+// info strip shows every read-out whole (the place name may give way, cut
+// with "…" and whole in its tip) and its scale bar, at whatever width the
+// window gives it.
 //
 // Each screen is a virtual X server of its own (OnScreen::Run); the cases of
 // WindowsOnScreen run there and skip anywhere else.
@@ -23,22 +26,31 @@
 #include "common/WinRegistry.h"
 #include "common/ui/ScreenFit.h"
 #include "common/ui/WindowPlacement.h"
+#include "mapui/VclMapControlBar.h"
+#include "mapui/VclMapFramePanel.h"
 #include "offline/CSOfflineDlg.h"
 #include "offline/DriverTrackDlg.h"
 #include "records/CSObjectData.h"
+#include "reports/DestinationsPointDlg.h"
 #include "tests/client/MainWindowOnAPlan.h"
 #include "tests/client/SignedInWindow.h"
+#include "tests/support/DialogShowings.h"
 #include "tests/support/FramingWindowManager.h"
 #include "tests/support/OnScreen.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TestEnv.h"
+#include "tests/support/map/MapStripCuts.h"
+#include "tests/support/map/SettleMapPanel.h"
 
 #include <QDateTime>
 #include <QDialog>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLayout>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringList>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -146,21 +158,45 @@ void ScreenShot(const QString &name)
     screen->grabWindow(0).save(QDir(folder).filePath(file));
 }
 
-// Checks a window maximised, then restored from maximised; shot names it
-// in the pictures.
-void CheckMaximisedAndRestored(QWidget &window, const char *legend, const char *shot)
+// What the map's info strip cuts, its map drawn: empty when every read-out
+// shows whole inside the strip (unless withPlace, the place name may give
+// way, cut at its end with "…", whole in its tip) and a scale bar is drawn.
+std::string StripCuts(TMapFramePanel &map, bool withPlace = false)
+{
+    SettleMapPanel(map);
+    const TMapInfoPanel &strip = *map.GetInfoPanel();
+    QStringList cut = MapStripCuts(strip, withPlace);
+    if (strip.ScaleBar()->width() <= 0)
+        cut << QStringLiteral("no scale bar beside \"%1\"").arg(strip.ScaleLabel()->text());
+    if (cut.isEmpty())
+        return {};
+    return QStringLiteral("strip of %1 px in %2 rows: %3")
+        .arg(strip.width())
+        .arg(strip.RowCount())
+        .arg(cut.join(QStringLiteral("; ")))
+        .toStdString();
+}
+
+// Checks a window maximised, then restored from maximised, with its map's
+// strip (with placeWhole, maximised on a screen 1024 pixels wide or wider,
+// the place name whole too); shot names it in the pictures.
+void CheckMaximisedAndRestored(QWidget &window, TMapFramePanel *map, const char *legend, const char *shot,
+                               bool placeWhole = true)
 {
     SCOPED_TRACE(legend);
+    ASSERT_NE(map, nullptr);
     if (!window.isMaximized())
         Maximise(window);
     // Maximised, the frame is the window manager's alone (and Qt may still
     // hold the margins of the normal frame): the window's own area counts.
     EXPECT_TRUE(window.screen()->availableGeometry().contains(window.geometry()))
         << "maximised: " << Text(window.geometry());
+    EXPECT_EQ(StripCuts(*map, placeWhole && window.screen()->size().width() >= 1024), "") << "maximised";
     ScreenShot(QString::fromLatin1(shot) + QStringLiteral("-maximised"));
     Restore(window);
     EXPECT_EQ(OffTheArea(window), "") << "restored from maximised";
     EXPECT_EQ(LeastOffTheArea(window), "");
+    EXPECT_EQ(StripCuts(*map), "") << "restored from maximised";
     ScreenShot(QString::fromLatin1(shot) + QStringLiteral("-default"));
 }
 
@@ -224,8 +260,8 @@ protected:
 TEST_F(WindowsOnScreen, MainWindow)
 {
     TCSGroupForm &form = SignedInMainWindow();
-    CheckMaximisedAndRestored(form, "main window", "main-window");
-    CheckMaximisedAndRestored(form, "main window, maximised and restored again", "main-window-again");
+    CheckMaximisedAndRestored(form, form.MapPanel, "main window", "main-window");
+    CheckMaximisedAndRestored(form, form.MapPanel, "main window, maximised and restored again", "main-window-again");
 }
 
 TEST_F(WindowsOnScreen, HistoryWindowAndTheWindowsItOpens)
@@ -233,14 +269,14 @@ TEST_F(WindowsOnScreen, HistoryWindowAndTheWindowsItOpens)
     SignedInMainWindow();
     TCSOfflineForm *history = OpenHistory(101);
     ASSERT_NE(history, nullptr);
-    CheckMaximisedAndRestored(*history, "history window, first opened", "history-window");
+    CheckMaximisedAndRestored(*history, history->MapPanel, "history window, first opened", "history-window");
     // Closed at its normal size and opened again: as it was left.
     Close(history);
     history = OpenHistory(101);
     ASSERT_NE(history, nullptr);
     EXPECT_FALSE(history->isMaximized());
     EXPECT_EQ(OffTheArea(*history), "") << "history window, reopened";
-    CheckMaximisedAndRestored(*history, "history window, reopened", "history-window-reopened");
+    CheckMaximisedAndRestored(*history, history->MapPanel, "history window, reopened", "history-window-reopened");
     Close(history);
 
     // The driver's trips, and a vehicle's history opened from them.
@@ -248,7 +284,9 @@ TEST_F(WindowsOnScreen, HistoryWindowAndTheWindowsItOpens)
                                                                 TwoDaysAgo(13));
     ASSERT_NE(trips, nullptr);
     Settled(*trips, trips->isMaximized());
-    CheckMaximisedAndRestored(*trips, "driver's trips", "driver-trips");
+    // The trips' table keeps the larger share of the window, and the place
+    // name may give way beside it.
+    CheckMaximisedAndRestored(*trips, trips->MapPanel, "driver's trips", "driver-trips", false);
     int row = 1;
     while (row < trips->TrackGrid->rowCount() && trips->RowObjects[size_t(row)] < 0)
         ++row;
@@ -260,9 +298,44 @@ TEST_F(WindowsOnScreen, HistoryWindowAndTheWindowsItOpens)
     ASSERT_NE(history, nullptr);
     Settled(*history, history->isMaximized());
     EXPECT_EQ(OffTheArea(*history), "") << "history window, from the driver's trips";
-    CheckMaximisedAndRestored(*history, "history window, from the driver's trips", "history-from-driver-trips");
+    CheckMaximisedAndRestored(*history, history->MapPanel, "history window, from the driver's trips",
+                              "history-from-driver-trips");
     Close(history);
     trips->close();
+}
+
+// The alarm-rules editor of a vehicle, opened from the row menu: its map's
+// strip as it opens, maximised and restored. (Whether the editor itself
+// fits the screen is the rules editor's own tests' matter.)
+TEST_F(WindowsOnScreen, RulesEditorMap)
+{
+    TDestinationForm editor;
+    TestEnv::KeptValue<TDestinationForm *> keptEditor{DestinationForm};
+    DestinationForm = &editor;
+    TCSGroupForm &form = SignedInMainWindow();
+    form.SetCurrentRow(1);
+    std::string opened = "not shown";
+    std::string maximised = "not shown";
+    std::string restored = "not shown";
+    DialogShowings::Run(&editor, [&] { form.AlarmsConfigPopupMenuClick(form.AlarmsConfigPopupMenu); }, [&] {
+        auto *map = dynamic_cast<TMapFramePanel *>(editor.MapPanel());
+        if (!map)
+            return;
+        Settled(editor, editor.isMaximized());
+        opened = StripCuts(*map);
+        ScreenShot(QStringLiteral("rules-editor-opened"));
+        Maximise(editor);
+        maximised = StripCuts(*map);
+        ScreenShot(QStringLiteral("rules-editor-maximised"));
+        Restore(editor);
+        restored = StripCuts(*map);
+        ScreenShot(QStringLiteral("rules-editor-default"));
+        // The rules as loaded: nothing is asked, nothing sent.
+        DialogShowings::Key(&editor, Qt::Key_Escape);
+    });
+    EXPECT_EQ(opened, "") << "as it opens";
+    EXPECT_EQ(maximised, "") << "maximised";
+    EXPECT_EQ(restored, "") << "restored from maximised";
 }
 
 // The user leaves the history window at a size of their own on this screen
@@ -386,6 +459,8 @@ TEST_F(WindowsFitTheScreen, MainWindowAndHistoryWindowsOnEachScreen)
         EXPECT_TRUE(main.Passed()) << main.output.toStdString();
         const OnScreen::Result history = Run(screen, "HistoryWindowAndTheWindowsItOpens");
         EXPECT_TRUE(history.Passed()) << history.output.toStdString();
+        const OnScreen::Result rules = Run(screen, "RulesEditorMap");
+        EXPECT_TRUE(rules.Passed()) << rules.output.toStdString();
     }
 }
 

@@ -1,14 +1,20 @@
 // The map toolbar and the info strip under it: button sets, spring-back,
 // the even layout, the read-out texts and the place name shown whole.
 #include "mapui/VclMapControlBar.h"
+#include "tests/support/LanguageFile.h"
+#include "tests/support/map/MapStripCuts.h"
 
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QString>
+#include <QStringList>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 TEST(TMapControlBar, NewBarShowsTheFirstTwelveButtonsAndSpringsBackAllButFour)
@@ -277,6 +283,81 @@ TEST(TMapInfoPanel, EveryReadOutChangeLaysTheStripOutAgain)
         // What the strip asks for is what it shows whole at that width.
         if (c.stripWidth > 0 && c.stripWidth >= info.WholeWidth()) {
             EXPECT_TRUE(c.nameWhole);
+        }
+    }
+}
+
+// The widths the windows give the map's strip, from the main window's map
+// side beside its table on an 800x600 screen (about 300 pixels) and the
+// rules editor's least share of its width (307) up: at every one, in Polish
+// and with longer translations, the scale bar as long as the strip has room
+// for and the widest scale text, every read-out shows whole (the place name
+// may give way, cut at its end with "…", whole in its tip) inside the strip,
+// which takes at most two rows' height. Where a window gives the strip more
+// than its two rows need, as the main window maximised on a 1024x768 screen
+// does, the place name shows whole.
+TEST(TMapInfoPanel, EveryReadOutWholeAtEveryWidthAWindowGives)
+{
+    const struct
+    {
+        const char *legend;
+        const char16_t *texts; // null: the Polish defaults
+        bool windowsWidths;    // the windows' widths below are for these texts
+    } languages[] = {
+        {"Polish", nullptr, true},
+        {"longer texts",
+         u"Libmap*Info*Distance := Distance:\n"
+         u"Libmap*Info*Center := Centre of the map:\n",
+         false},
+    };
+    const struct
+    {
+        const char *legend;
+        int width;
+    } wholeNames[] = {
+        {"the history window's map on an 800x600 screen", 495},
+        {"the main window's map maximised on a 1024x768 screen", 529},
+        {"the driver's trips' map on an 800x600 screen", 610},
+    };
+    const QString place = QString::fromUtf8("Warszawa,Śródmieście");
+    for (const auto &language : languages) {
+        SCOPED_TRACE(language.legend);
+        std::optional<LanguageFile> file;
+        if (language.texts) {
+            file.emplace(QString::fromUtf16(language.texts));
+            ASSERT_TRUE(file->loaded());
+        }
+        TMapInfoPanel info;
+        info.show();
+        info.SetCenter(MapPoint{21012200, 52229700});
+        info.SetPlace(place);
+        info.SetDistance(12345);
+        const auto setWidth = [&](int width) {
+            info.resize(width, info.height());
+            // As the map panel sets the scale: the bar as long as the strip
+            // has room for.
+            info.SetScaleInfo(1000000, 0);
+            info.SetScaleInfo(1000000, info.ScaleBarRoom());
+        };
+        setWidth(1300);
+        const int oneRow = info.height();
+        QStringList cut;
+        int tallest = 0;
+        for (int width = 300; width <= 1300; ++width) {
+            setWidth(width);
+            for (const QString &finding : MapStripCuts(info, false))
+                cut << QStringLiteral("%1 px: %2").arg(width).arg(finding);
+            if (info.ScaleBar()->width() <= 0)
+                cut << QStringLiteral("%1 px: no scale bar").arg(width);
+            tallest = std::max(tallest, info.height());
+        }
+        EXPECT_EQ(cut.mid(0, 8).join(u'\n').toStdString(), "") << cut.size() << " findings";
+        EXPECT_LE(tallest, 2 * oneRow);
+        for (const auto &w : wholeNames) {
+            if (!language.windowsWidths)
+                break;
+            setWidth(w.width);
+            EXPECT_EQ(info.PlaceEdit()->text(), place) << w.legend;
         }
     }
 }
