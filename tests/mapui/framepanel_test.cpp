@@ -630,6 +630,32 @@ TEST_F(FramePanelTest, LongTraceListArrivesWholeAndInOrder)
     Settle();
 }
 
+namespace {
+
+// A map panel of its own with the plan "miasto.map" of a folder, the global
+// user-object database its own while it lives: the strip's tests.
+struct StripPanel
+{
+    StripPanel() { MapGlobalPushpinDatabase = &db; }
+    // Shown `width` x 480 px with the plan, once drawn; false when the plan
+    // does not open.
+    bool Open(const QTemporaryDir &dir, int width)
+    {
+        panel.resize(width, 480);
+        panel.show();
+        panel.SetMapPath(MapText(dir.path().toLocal8Bit().constData()));
+        panel.SetMainMap("miasto.map");
+        SettleMapPanel(panel);
+        return panel.GetMapManager()->IsMapLoaded();
+    }
+
+    TestEnv::KeptValue<MapPushpinDatabase *> keptPushpins{MapGlobalPushpinDatabase};
+    MapPushpinDatabase db;
+    TMapFramePanel panel;
+};
+
+} // namespace
+
 // The panel sets the place before the scale at every refresh. Beside a long
 // place name, zooming in and out level by level keeps the scale bar whole
 // inside the strip, with the length its text goes with, and the centre and
@@ -642,16 +668,9 @@ TEST(FramePanelStrip, ZoomsKeepTheScaleWholeBesideALongPlaceName)
     town.heightMetres = 2000;
     town.cityName = "Warszawa Praga-Polnoc Zeran Fabryka Samochodow Osobowych";
     MapGen::WriteDemoTown(dir.filePath(QStringLiteral("miasto.map")).toStdString(), town);
-    MapPushpinDatabase db;
-    TestEnv::KeptValue<MapPushpinDatabase *> keptPushpins{MapGlobalPushpinDatabase};
-    MapGlobalPushpinDatabase = &db;
-    TMapFramePanel panel;
-    panel.resize(800, 480);
-    panel.show();
-    panel.SetMapPath(MapText(dir.path().toLocal8Bit().constData()));
-    panel.SetMainMap("miasto.map");
-    SettleMapPanel(panel);
-    ASSERT_TRUE(panel.GetMapManager()->IsMapLoaded());
+    StripPanel shown;
+    ASSERT_TRUE(shown.Open(dir, 800));
+    TMapFramePanel &panel = shown.panel;
     const TMapInfoPanel &strip = *panel.GetInfoPanel();
     ASSERT_TRUE(strip.Place().startsWith(QStringLiteral("Warszawa Praga"))) << strip.Place().toStdString();
     ASSERT_GT(strip.WholeWidth(), strip.width()) << "the name fits: nothing to give up";
@@ -734,17 +753,10 @@ TEST(FramePanelStrip, EveryZoomDownToTheDeepestKeepsTheScaleBarInsideAndTrue)
             o.heightMetres = 2000;
             MapGen::WriteDemoTown(dir.filePath(QStringLiteral("miasto.map")).toStdString(), o);
         }
-        MapPushpinDatabase db;
-        TestEnv::KeptValue<MapPushpinDatabase *> keptPushpins{MapGlobalPushpinDatabase};
-        MapGlobalPushpinDatabase = &db;
-        TMapFramePanel panel;
-        panel.resize(c.panelWidth > 0 ? c.panelWidth : 640, 480);
-        panel.show();
-        panel.SetMapPath(MapText(dir.path().toLocal8Bit().constData()));
-        panel.SetMainMap("miasto.map");
-        SettleMapPanel(panel);
+        StripPanel shown;
+        ASSERT_TRUE(shown.Open(dir, c.panelWidth > 0 ? c.panelWidth : 640));
+        TMapFramePanel &panel = shown.panel;
         MapManager *m = panel.GetMapManager();
-        ASSERT_TRUE(m->IsMapLoaded());
         if (c.child) {
             // The user's way down: the plan's detail button over its centre.
             (*panel.GetControlBar())[mcbDetailMap]->click();
@@ -805,16 +817,9 @@ TEST(FramePanelStrip, AStripShownAgainInANarrowerPanelShowsABarThatFits)
 {
     QTemporaryDir dir;
     WriteTestTown(dir);
-    MapPushpinDatabase db;
-    TestEnv::KeptValue<MapPushpinDatabase *> keptPushpins{MapGlobalPushpinDatabase};
-    MapGlobalPushpinDatabase = &db;
-    TMapFramePanel panel;
-    panel.resize(800, 480);
-    panel.show();
-    panel.SetMapPath(MapText(dir.path().toLocal8Bit().constData()));
-    panel.SetMainMap("miasto.map");
-    SettleMapPanel(panel);
-    ASSERT_TRUE(panel.GetMapManager()->IsMapLoaded());
+    StripPanel shown;
+    ASSERT_TRUE(shown.Open(dir, 800));
+    TMapFramePanel &panel = shown.panel;
     const TMapInfoPanel &strip = *panel.GetInfoPanel();
     // A zoom whose bar is near the longest.
     int level = 0;
