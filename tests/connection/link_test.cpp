@@ -616,35 +616,52 @@ TEST_F(LinkWithPeer, BytesDecodedInOrderAcrossNestedLoops)
 // the pause (more than five link seconds from the loss). An orderly close is
 // a plain disconnect: none of these, and the next attempt as soon as the
 // pause since the last attempt allows. The end may be found in a read (the
-// link idle, or waiting for an answer) or inside a request's write (the
-// program was busy as it came).
+// link idle, waiting for an answer or for LOGIN's, or amid a frame) or
+// inside a request's write (the program was busy as it came), also one too
+// large for the system to take in one write.
 TEST(LinkEnded, AResetIsALostLinkButAnOrderlyCloseIsNot)
 {
     using End = FramePeer::End;
+    // What the program writes into the ended link while busy.
+    enum class Busy {
+        No,
+        Request,      // a short request
+        LargeRequest, // the company's rules of 1 MB: more than the system takes in one write
+    };
     struct Case
     {
         const char *legend;
         End end;
+        bool signedIn; // false: the end comes while LOGIN waits for its answer
         bool requestBefore; // a request written just before the end, unread by the server
-        bool busy; // the end comes while the program is busy; the next request's write finds it
+        Busy busy; // the end comes while the program is busy; the next request's write finds it
         QByteArray lastBytes; // what the server sends before its end
         bool lost;
     };
     const QByteArray notification = FramePeer::message(MsgStatus, "<STATUS>ostatni</STATUS>");
+    const QByteArray halfFrame = notification.left(notification.size() / 2);
     const Case cases[] = {
-        {"reset while idle", End::Reset, false, false, {}, true},
-        {"reset while a request waits for its answer", End::Reset, true, false, {}, true},
-        {"reset found by the next request's write", End::Reset, false, true, {}, true},
-        {"closed with the request unread: the system resets", End::Close, true, false, {}, true},
-        {"orderly close while idle", End::Close, false, false, {}, false},
-        {"orderly close right after a notification", End::Close, false, false, notification, false},
-        {"orderly close found by the next request's write", End::Close, false, true, {}, false},
-        {"shut with the request unread, then reset by the system", End::ShutdownThenClose, true, false, {}, false},
+        {"reset while idle", End::Reset, true, false, Busy::No, {}, true},
+        {"reset while a request waits for its answer", End::Reset, true, true, Busy::No, {}, true},
+        {"reset found by the next request's write", End::Reset, true, false, Busy::Request, {}, true},
+        {"reset found by a large request's write", End::Reset, true, false, Busy::LargeRequest, {}, true},
+        {"reset while LOGIN waits for its answer", End::Reset, false, false, Busy::No, {}, true},
+        {"reset amid a frame", End::Reset, true, false, Busy::No, halfFrame, true},
+        {"closed with the request unread: the system resets", End::Close, true, true, Busy::No, {}, true},
+        {"orderly close while idle", End::Close, true, false, Busy::No, {}, false},
+        {"orderly close right after a notification", End::Close, true, false, Busy::No, notification, false},
+        {"orderly close amid a frame", End::Close, true, false, Busy::No, halfFrame, false},
+        {"orderly close while LOGIN waits for its answer", End::Close, false, false, Busy::No, {}, false},
+        {"orderly close found by the next request's write", End::Close, true, false, Busy::Request, {}, false},
+        {"orderly close found by a large request's write", End::Close, true, false, Busy::LargeRequest, {}, false},
+        {"shut with the request unread, then reset by the system", End::ShutdownThenClose, true, true, Busy::No, {},
+         false},
     };
     // One link second is 40 ms here: the pause is more than 200 ms.
     ClientDataConnection::Timing timing = fastLinkTiming();
     timing.secondMs = 40;
     const qint64 pauseMs = qint64(timing.reconnectAfter) * timing.secondMs;
+    const QString largeRules = QStringLiteral("<RULES>%1</RULES>").arg(QString(1 << 20, QLatin1Char('r')));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.legend);
         FramePeer peer;
@@ -652,11 +669,14 @@ TEST(LinkEnded, AResetIsALostLinkButAnOrderlyCloseIsNot)
         l.link.SetTiming(timing);
         l.link.Start();
         ASSERT_TRUE(peer.waitForLogin());
-        peer.send(FramePeer::message(MsgLoginAnswer, loginAnswer("0")));
-        ASSERT_TRUE(TestEnv::waitFor([&] { return l.link.IsSignedIn(); }));
+        if (c.signedIn) {
+            peer.send(FramePeer::message(MsgLoginAnswer, loginAnswer("0")));
+            ASSERT_TRUE(TestEnv::waitFor([&] { return l.link.IsSignedIn(); }));
+        }
         // The last attempt more than the pause ago, as on a link that has
         // been up for a while.
         QTest::qWait(int(pauseMs + 2 * timing.secondMs));
+        ASSERT_EQ(l.link.GetState(), c.signedIn ? stSignedIn : stWaiting4SignIn);
 
         QElapsedTimer clock;
         clock.start();
@@ -678,11 +698,12 @@ TEST(LinkEnded, AResetIsALostLinkButAnOrderlyCloseIsNot)
             ASSERT_TRUE(l.link.RequestObjects());
         }
         ASSERT_NO_FATAL_FAILURE(peer.end(c.end));
-        if (c.busy) {
+        if (c.busy != Busy::No) {
             // Busy: the end arrives, nothing reads it; the next request is
             // written into it.
             QThread::msleep(50);
-            EXPECT_TRUE(l.link.RequestObjects());
+            EXPECT_TRUE(c.busy == Busy::Request ? l.link.RequestObjects()
+                                                : l.link.SetCompanyConfig(largeRules, QString()));
         }
         ASSERT_TRUE(TestEnv::waitFor([&] { return droppedAt >= 0; }));
         EXPECT_EQ(l.lost, c.lost ? 1 : 0);
@@ -694,7 +715,7 @@ TEST(LinkEnded, AResetIsALostLinkButAnOrderlyCloseIsNot)
             EXPECT_GE(attemptAt - droppedAt, pauseMs);
         else
             EXPECT_LT(attemptAt - droppedAt, pauseMs);
-        if (!c.lastBytes.isEmpty()) {
+        if (c.lastBytes == notification) {
             EXPECT_TRUE(notified.endsWith("<STATUS>ostatni</STATUS>")) << notified.constData();
         }
         // The attempt did not report the loss a second time.
