@@ -132,8 +132,8 @@ TEST(AlarmList, InputsWithoutAnOwnNameAreCalledByTheirDefaultNames)
     object.InputNames = {QString(), QStringLiteral("Drzwi"), QStringLiteral("  "), QStringLiteral("Brama")};
     TViewObjectAlarmsForm form;
     // Inputs 0 to 3 and 5 (beyond the object's list).
-    form.LoadAlarmList(List(Row("<RECID>1</RECID><RECTYPE>0</RECTYPE><RECSTATE>256</RECSTATE><SENSORBIN>47</SENSORBIN>")),
-                       Id);
+    form.LoadAlarmList(
+        List(Row("<RECID>1</RECID><RECTYPE>0</RECTYPE><RECSTATE>256</RECSTATE><SENSORBIN>47</SENSORBIN>")), Id);
     ObjectDataStore.GetObject(Id).InputNames = savedNames;
     ASSERT_EQ(form.RowCount(), 2);
     EXPECT_EQ(form.Cell(1, 1), DeviceInputs::GetInputName(0) + QStringLiteral(", Drzwi, ") +
