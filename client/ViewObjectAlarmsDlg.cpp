@@ -9,6 +9,7 @@
 #include "connection/CSConnection.h"
 #include "offline/FilterDlg.h"
 #include "records/CSObjectData.h"
+#include "records/DeviceInputs.h"
 #include "records/RecordType.h"
 #include "records/ServerXml.h"
 
@@ -187,7 +188,7 @@ QString TViewObjectAlarmsForm::DescribeRecord(int recordType, int recordState, u
                 continue;
             if (!text.isEmpty())
                 text += QStringLiteral(", ");
-            text += FilterDlg::GetInputName(object, n);
+            text += DeviceInputs::NameOrDefault(FilterDlg::GetInputName(object, n), int(n));
         }
         if (text.isEmpty())
             text += QLatin1Char(' ') + Translate(kKeyPrefix + QStringLiteral("Sensors"), QStringLiteral("Wejścia cyfrowe"));

@@ -266,8 +266,10 @@ void ClientDataConnection::Pump()
     const qint64 now = nowMs();
     if (!m_sendBuffer.isEmpty()) {
         qint64 accepted = 0;
-        if (m_socket->state() == QAbstractSocket::ConnectedState && m_socket->bytesToWrite() < SocketBacklog)
+        if (m_socket->state() == QAbstractSocket::ConnectedState && m_socket->bytesToWrite() < SocketBacklog) {
+            m_ending.BeforeWrite();
             accepted = m_socket->write(m_sendBuffer);
+        }
         if (accepted > 0) {
             mirrorSent(accepted);
             m_sendBuffer.remove(0, accepted);
@@ -282,8 +284,10 @@ void ClientDataConnection::Pump()
         m_lastTrafficMs = now;
         static const char keepAlive[] = {0x7E, 0x7E, 0x7E, 0x7E};
         qint64 sent = -1;
-        if (m_socket->state() == QAbstractSocket::ConnectedState)
+        if (m_socket->state() == QAbstractSocket::ConnectedState) {
+            m_ending.BeforeWrite();
             sent = m_socket->write(keepAlive, sizeof keepAlive);
+        }
         if (sent <= 0) {
             qCDebug(lcLink) << "keep-alive not sent; link dropped";
             dropQuietly();

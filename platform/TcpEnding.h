@@ -15,7 +15,11 @@
 // closed (CLOSE). A reset that follows a FIN (the far end closed with bytes
 // of ours unread, or our bytes reached it after its close) leaves EPIPE as
 // the socket's pending error, where a reset of an open connection leaves
-// ECONNRESET or, once a read or write has taken that error, none.
+// ECONNRESET or, once a read or write has taken that error, none. A write
+// takes EPIPE too: bytes written after the far end's FIN draw its system's
+// reset, and the next write of the same burst (a request larger than the
+// socket takes at once) meets it. So the watch is asked before each write
+// (BeforeWrite), and a FIN found then keeps the end an orderly one.
 //
 // GUI thread or any one thread per watch; nothing is shared.
 
@@ -45,6 +49,9 @@ public:
     // Ends the watch: the connection is released to whatever Qt did with it.
     void Release();
     bool IsWatching() const { return m_descriptor >= 0; }
+    // Before bytes are written into the connection: notes whether the far
+    // end's FIN has come, which a reset drawn by these bytes would hide.
+    void BeforeWrite();
     // How the far end ended the connection, asked of the system now. Reading
     // it takes the socket's pending error, so ask once, when Qt reports the
     // close.
@@ -52,6 +59,8 @@ public:
 
 private:
     int m_descriptor = -1;
+    // The far end's FIN was found before a write.
+    bool m_finBeforeWrite = false;
 };
 
 } // namespace TcpEnding

@@ -7,6 +7,7 @@
 #include "common/TextUtil.h"
 #include "connection/Requests.h"
 #include "records/CSObjectData.h"
+#include "records/DeviceInputs.h"
 #include "tests/client/SignedInServer.h"
 #include "tests/support/LanguageFile.h"
 #include "tests/support/QtPrinters.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <vector>
 
 namespace {
 
@@ -117,6 +119,26 @@ TEST(AlarmList, RowsTimesAndTheLargestRecordId)
     EXPECT_EQ(form.Cell(0, 2), TextUtil::DateToStr(TextUtil::ToDateTime(2008, 11, 26, 0, 0, 0, 0)));
     EXPECT_EQ(form.Cell(0, 3), QString());
     EXPECT_EQ(form.Cell(1, 3), QStringLiteral("Przekroczony okres testu"));
+}
+
+// An object whose configuration names some inputs and leaves others empty
+// or blank: the causes read its own names where it has them and the default
+// names elsewhere, never an empty name between two commas.
+TEST(AlarmList, InputsWithoutAnOwnNameAreCalledByTheirDefaultNames)
+{
+    constexpr int Id = 4343;
+    ObjectDesc &object = ObjectDataStore.GetOrCreateObject(Id);
+    const std::vector<QString> savedNames = object.InputNames;
+    object.InputNames = {QString(), QStringLiteral("Drzwi"), QStringLiteral("  "), QStringLiteral("Brama")};
+    TViewObjectAlarmsForm form;
+    // Inputs 0 to 3 and 5 (beyond the object's list).
+    form.LoadAlarmList(
+        List(Row("<RECID>1</RECID><RECTYPE>0</RECTYPE><RECSTATE>256</RECSTATE><SENSORBIN>47</SENSORBIN>")), Id);
+    ObjectDataStore.GetObject(Id).InputNames = savedNames;
+    ASSERT_EQ(form.RowCount(), 2);
+    EXPECT_EQ(form.Cell(1, 1), DeviceInputs::GetInputName(0) + QStringLiteral(", Drzwi, ") +
+                                   DeviceInputs::GetInputName(2) + QStringLiteral(", Brama, ") +
+                                   DeviceInputs::GetInputName(5));
 }
 
 struct ListCase

@@ -10,10 +10,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QList>
 #include <QLocalSocket>
+#include <QPair>
 #include <QPointer>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -24,7 +28,9 @@
 
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -616,35 +622,52 @@ TEST_F(LinkWithPeer, BytesDecodedInOrderAcrossNestedLoops)
 // the pause (more than five link seconds from the loss). An orderly close is
 // a plain disconnect: none of these, and the next attempt as soon as the
 // pause since the last attempt allows. The end may be found in a read (the
-// link idle, or waiting for an answer) or inside a request's write (the
-// program was busy as it came).
+// link idle, waiting for an answer or for LOGIN's, or amid a frame) or
+// inside a request's write (the program was busy as it came), also one too
+// large for the system to take in one write.
 TEST(LinkEnded, AResetIsALostLinkButAnOrderlyCloseIsNot)
 {
     using End = FramePeer::End;
+    // What the program writes into the ended link while busy.
+    enum class Busy {
+        No,
+        Request,      // a short request
+        LargeRequest, // the company's rules of 1 MB: more than the system takes in one write
+    };
     struct Case
     {
         const char *legend;
         End end;
+        bool signedIn; // false: the end comes while LOGIN waits for its answer
         bool requestBefore; // a request written just before the end, unread by the server
-        bool busy; // the end comes while the program is busy; the next request's write finds it
+        Busy busy; // the end comes while the program is busy; the next request's write finds it
         QByteArray lastBytes; // what the server sends before its end
         bool lost;
     };
     const QByteArray notification = FramePeer::message(MsgStatus, "<STATUS>ostatni</STATUS>");
+    const QByteArray halfFrame = notification.left(notification.size() / 2);
     const Case cases[] = {
-        {"reset while idle", End::Reset, false, false, {}, true},
-        {"reset while a request waits for its answer", End::Reset, true, false, {}, true},
-        {"reset found by the next request's write", End::Reset, false, true, {}, true},
-        {"closed with the request unread: the system resets", End::Close, true, false, {}, true},
-        {"orderly close while idle", End::Close, false, false, {}, false},
-        {"orderly close right after a notification", End::Close, false, false, notification, false},
-        {"orderly close found by the next request's write", End::Close, false, true, {}, false},
-        {"shut with the request unread, then reset by the system", End::ShutdownThenClose, true, false, {}, false},
+        {"reset while idle", End::Reset, true, false, Busy::No, {}, true},
+        {"reset while a request waits for its answer", End::Reset, true, true, Busy::No, {}, true},
+        {"reset found by the next request's write", End::Reset, true, false, Busy::Request, {}, true},
+        {"reset found by a large request's write", End::Reset, true, false, Busy::LargeRequest, {}, true},
+        {"reset while LOGIN waits for its answer", End::Reset, false, false, Busy::No, {}, true},
+        {"reset amid a frame", End::Reset, true, false, Busy::No, halfFrame, true},
+        {"closed with the request unread: the system resets", End::Close, true, true, Busy::No, {}, true},
+        {"orderly close while idle", End::Close, true, false, Busy::No, {}, false},
+        {"orderly close right after a notification", End::Close, true, false, Busy::No, notification, false},
+        {"orderly close amid a frame", End::Close, true, false, Busy::No, halfFrame, false},
+        {"orderly close while LOGIN waits for its answer", End::Close, false, false, Busy::No, {}, false},
+        {"orderly close found by the next request's write", End::Close, true, false, Busy::Request, {}, false},
+        {"orderly close found by a large request's write", End::Close, true, false, Busy::LargeRequest, {}, false},
+        {"shut with the request unread, then reset by the system", End::ShutdownThenClose, true, true, Busy::No, {},
+         false},
     };
     // One link second is 40 ms here: the pause is more than 200 ms.
     ClientDataConnection::Timing timing = fastLinkTiming();
     timing.secondMs = 40;
     const qint64 pauseMs = qint64(timing.reconnectAfter) * timing.secondMs;
+    const QString largeRules = QStringLiteral("<RULES>%1</RULES>").arg(QString(1 << 20, QLatin1Char('r')));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.legend);
         FramePeer peer;
@@ -652,11 +675,14 @@ TEST(LinkEnded, AResetIsALostLinkButAnOrderlyCloseIsNot)
         l.link.SetTiming(timing);
         l.link.Start();
         ASSERT_TRUE(peer.waitForLogin());
-        peer.send(FramePeer::message(MsgLoginAnswer, loginAnswer("0")));
-        ASSERT_TRUE(TestEnv::waitFor([&] { return l.link.IsSignedIn(); }));
+        if (c.signedIn) {
+            peer.send(FramePeer::message(MsgLoginAnswer, loginAnswer("0")));
+            ASSERT_TRUE(TestEnv::waitFor([&] { return l.link.IsSignedIn(); }));
+        }
         // The last attempt more than the pause ago, as on a link that has
         // been up for a while.
         QTest::qWait(int(pauseMs + 2 * timing.secondMs));
+        ASSERT_EQ(l.link.GetState(), c.signedIn ? stSignedIn : stWaiting4SignIn);
 
         QElapsedTimer clock;
         clock.start();
@@ -678,11 +704,12 @@ TEST(LinkEnded, AResetIsALostLinkButAnOrderlyCloseIsNot)
             ASSERT_TRUE(l.link.RequestObjects());
         }
         ASSERT_NO_FATAL_FAILURE(peer.end(c.end));
-        if (c.busy) {
+        if (c.busy != Busy::No) {
             // Busy: the end arrives, nothing reads it; the next request is
             // written into it.
             QThread::msleep(50);
-            EXPECT_TRUE(l.link.RequestObjects());
+            EXPECT_TRUE(c.busy == Busy::Request ? l.link.RequestObjects()
+                                                : l.link.SetCompanyConfig(largeRules, QString()));
         }
         ASSERT_TRUE(TestEnv::waitFor([&] { return droppedAt >= 0; }));
         EXPECT_EQ(l.lost, c.lost ? 1 : 0);
@@ -694,11 +721,128 @@ TEST(LinkEnded, AResetIsALostLinkButAnOrderlyCloseIsNot)
             EXPECT_GE(attemptAt - droppedAt, pauseMs);
         else
             EXPECT_LT(attemptAt - droppedAt, pauseMs);
-        if (!c.lastBytes.isEmpty()) {
+        if (c.lastBytes == notification) {
             EXPECT_TRUE(notified.endsWith("<STATUS>ostatni</STATUS>")) << notified.constData();
         }
         // The attempt did not report the loss a second time.
         EXPECT_EQ(l.lost, c.lost ? 1 : 0);
+    }
+}
+
+// The system's inode of the loopback connection from localPort to
+// remotePort, 0 when there is none.
+quint64 socketInode(quint16 localPort, quint16 remotePort)
+{
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return 0;
+    const auto portOf = [](const QByteArray &address) { return address.split(':').value(1).toUShort(nullptr, 16); };
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 9 && portOf(fields[1]) == localPort && portOf(fields[2]) == remotePort)
+            return fields[9].toULongLong();
+    }
+    return 0;
+}
+
+// This process's descriptors of the socket with this inode, each with
+// whether it closes on exec.
+QList<QPair<QString, bool>> descriptorsOf(quint64 inode)
+{
+    QList<QPair<QString, bool>> out;
+    const QString socket = QStringLiteral("socket:[%1]").arg(inode);
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64] = {};
+        const ssize_t n = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target - 1);
+        if (n <= 0 || QLatin1String(target, n) != socket)
+            continue;
+        QFile info(QStringLiteral("/proc/self/fdinfo/") + fd);
+        bool closesOnExec = false;
+        if (info.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : info.readAll().split('\n'))
+                if (line.startsWith("flags:"))
+                    closesOnExec = line.mid(6).trimmed().toUInt(nullptr, 8) & O_CLOEXEC;
+        }
+        out.append({fd, closesOnExec});
+    }
+    return out;
+}
+
+// Every descriptor the link holds of its connection, Qt's and the one kept
+// to read how the connection ended, closes on exec: a program started
+// meanwhile (the SSH client, a companion program) holds none. However the
+// connection ends, none is left once it has: not after the server's reset
+// or close (the link down, its next attempt not yet made), the link's own
+// close (Stop), or the link's end.
+TEST(LinkEnded, NoDescriptorOfAConnectionOutlivesItOrGoesToAChild)
+{
+    using End = FramePeer::End;
+    enum class How { ServerReset, ServerClose, LinkClose, LinkDeleted };
+    const struct
+    {
+        const char *legend;
+        How how;
+    } cases[] = {
+        {"reset by the server", How::ServerReset},
+        {"closed by the server", How::ServerClose},
+        {"closed by the link (Stop)", How::LinkClose},
+        {"the link deleted", How::LinkDeleted},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        FramePeer peer;
+        auto l = std::make_unique<Link>(peer.port());
+        l->link.Start();
+        ASSERT_TRUE(peer.waitForLogin());
+        peer.send(FramePeer::message(MsgLoginAnswer, loginAnswer("0")));
+        ASSERT_TRUE(TestEnv::waitFor([&] { return l->link.IsSignedIn(); }));
+        const quint64 inode = socketInode(peer.last()->peerPort(), peer.port());
+        ASSERT_NE(inode, 0u);
+        const auto held = descriptorsOf(inode);
+        ASSERT_FALSE(held.isEmpty());
+        for (const auto &[fd, closesOnExec] : held)
+            EXPECT_TRUE(closesOnExec) << "descriptor " << fd.toStdString();
+
+        QProcess child;
+        child.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("ls -l /proc/self/fd")});
+        ASSERT_TRUE(child.waitForFinished(TestEnv::StartUpMs));
+        const QByteArray childFds = child.readAllStandardOutput();
+        EXPECT_TRUE(childFds.contains("->")) << childFds.constData();
+        EXPECT_FALSE(childFds.contains(QStringLiteral("socket:[%1]").arg(inode).toLatin1())) << childFds.constData();
+
+        // The descriptors still held as the link goes down, before anything
+        // else runs.
+        qsizetype heldAtTheDrop = -1;
+        QObject watcher;
+        QObject::connect(&l->link, &ClientDataConnection::StateChanged, &watcher, [&](int, int to) {
+            if (to == stStarted && heldAtTheDrop < 0)
+                heldAtTheDrop = descriptorsOf(inode).size();
+        });
+        switch (c.how) {
+        case How::ServerReset:
+        case How::ServerClose:
+            ASSERT_NO_FATAL_FAILURE(peer.end(c.how == How::ServerReset ? End::Reset : End::Close));
+            // Ended, and connected again.
+            ASSERT_TRUE(TestEnv::waitFor([&] { return peer.connections() == 2 && peer.waitForLogin(); }));
+            break;
+        case How::LinkClose:
+            ASSERT_TRUE(l->link.Close());
+            break;
+        case How::LinkDeleted:
+            l.reset();
+            break;
+        }
+        if (c.how != How::LinkDeleted) {
+            EXPECT_EQ(heldAtTheDrop, 0);
+        }
+        EXPECT_TRUE(descriptorsOf(inode).isEmpty());
+        if (l && peer.connections() == 2) {
+            // The new connection is held as the first one was, no more.
+            const quint64 again = socketInode(peer.last()->peerPort(), peer.port());
+            ASSERT_NE(again, 0u);
+            EXPECT_EQ(descriptorsOf(again).size(), held.size());
+        }
     }
 }
 
