@@ -3,6 +3,7 @@
 // on a trip brings the chosen rows of both grids fully into view; the
 // record grid's columns the user sized keep their widths.
 #include "offline/RecordGridControl.h"
+#include "offline/TrackGridControl.h"
 #include "tests/offline/BuiltHistoryWindow.h"
 #include "tests/offline/ChartFixture.h"
 #include "tests/offline/RecordBlock.h"
@@ -166,6 +167,47 @@ TEST_F(HistoryGridsWindow, RecordGridColumnsTheUserSizedKeepTheirWidths)
         EXPECT_EQ(grid->columnWidth(1), date) << s.legend;
         EXPECT_EQ(grid->columnWidth(2), kind) << s.legend;
         EXPECT_GE(grid->columnWidth(4), std::min(speed, grid->viewport()->width() / 8)) << s.legend;
+    }
+}
+
+// The trip grid's columns the user sized keep their widths in the same way:
+// when the window is resized (each resize fits the grid anew) and when the
+// trips are filled anew; the place column, which the user never touched,
+// still takes the room the others leave.
+TEST_F(HistoryGridsWindow, TripGridColumnsTheUserSizedKeepTheirWidths)
+{
+    Open(QSize(1600, 1000));
+    QTableWidget *trips = window->TrackGrid;
+    auto *control = trips->findChild<TrackGridControl *>();
+    ASSERT_NE(control, nullptr);
+    QHeaderView *header = trips->horizontalHeader();
+    ASSERT_EQ(header->count(), 10);
+    const int time = trips->columnWidth(3) / 2;
+    const int distance = trips->columnWidth(6) + 60;
+    HeaderDrag::DragSectionTo(header, 3, time);
+    HeaderDrag::DragSectionTo(header, 6, distance);
+    ASSERT_EQ(trips->columnWidth(3), time);
+    ASSERT_EQ(trips->columnWidth(6), distance);
+
+    const struct
+    {
+        const char *legend;
+        std::function<void()> step;
+    } steps[] = {
+        {"smaller", [&] { window->resize(1100, 760); }},
+        {"larger", [&] { window->resize(1600, 1000); }},
+        {"filled anew", [&] { control->Refresh(); }},
+        {"the design size", [&] { window->resize(901, 557); }},
+    };
+    for (const auto &s : steps) {
+        s.step();
+        QApplication::processEvents();
+        EXPECT_EQ(trips->columnWidth(3), time) << s.legend;
+        EXPECT_EQ(trips->columnWidth(6), distance) << s.legend;
+        int columns = 0;
+        for (int c = 0; c < header->count(); ++c)
+            columns += trips->columnWidth(c);
+        EXPECT_GE(columns, trips->viewport()->width()) << s.legend << ": the place column fills the grid";
     }
 }
 
