@@ -45,7 +45,7 @@ TEST_F(MainWindowMapSide, MapStripKeepsItsReadOutsWhenRestoredAfterMaximising)
     WriteMapSettings();
     TCSGroupForm form;
     const QSize normal = form.normalGeometry().size();
-    if (form.screen()->availableGeometry().width() < normal.width() * 3 / 2)
+    if (!ScreenWiderThanNormal(form))
         GTEST_SKIP() << "a screen larger than the window's normal size is needed (widescreen.json)";
     ASSERT_TRUE(ShowSignedIn(form));
     ASSERT_NE(form.MapPanel, nullptr);

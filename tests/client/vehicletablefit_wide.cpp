@@ -225,8 +225,7 @@ TEST_F(VehicleTableLateTexts, CitiesThatArriveLaterReadWholeWhereTheTableHasRoom
         WriteSettings(c.panelWidth);
         ForgetRows();
         TCSGroupForm form;
-        const QSize normal = form.normalGeometry().size();
-        if (form.screen()->availableGeometry().width() < normal.width() * 3 / 2)
+        if (!ScreenWiderThanNormal(form))
             GTEST_SKIP() << "a screen larger than the window's normal size is needed (widescreen.json)";
         // The fleet's first records: positions without a city; the table
         // is filled and fitted as a table command leaves it.
@@ -327,8 +326,7 @@ TEST_F(VehicleTableLateTexts, AColumnTheUserNarrowedStaysNarrowedThroughLaterFit
         WriteSettings(0);
         ForgetRows();
         TCSGroupForm form;
-        const QSize normal = form.normalGeometry().size();
-        if (form.screen()->availableGeometry().width() < normal.width() * 3 / 2)
+        if (!ScreenWiderThanNormal(form))
             GTEST_SKIP() << "a screen larger than the window's normal size is needed (widescreen.json)";
         ASSERT_NO_FATAL_FAILURE(ShowFirstRecords(form, c.maximised));
         QTableView *grid = form.ObjStringGrid;
@@ -385,8 +383,7 @@ TEST_F(VehicleTableLateTexts, WidthsTheUserSetBeforeARestartAreKept)
         } else {
             ForgetRows();
             TCSGroupForm first;
-            const QSize normal = first.normalGeometry().size();
-            if (first.screen()->availableGeometry().width() < normal.width() * 3 / 2)
+            if (!ScreenWiderThanNormal(first))
                 GTEST_SKIP() << "a screen larger than the window's normal size is needed (widescreen.json)";
             ASSERT_NO_FATAL_FAILURE(ShowFirstRecords(first, true));
             narrowed = LogicalWidth(first, C::Name) / 2;
@@ -439,8 +436,7 @@ TEST_F(VehicleTableSignedIn, ColumnsTheUserNarrowedStaySoWhenTheWindowSignsInAga
     ASSERT_TRUE(StartServerAndSettings({QStringLiteral("--push-interval"), QStringLiteral("0.2")}));
     WriteMapSettings();
     TCSGroupForm form;
-    const QSize normal = form.normalGeometry().size();
-    if (form.screen()->availableGeometry().width() < normal.width() * 3 / 2)
+    if (!ScreenWiderThanNormal(form))
         GTEST_SKIP() << "a screen larger than the window's normal size is needed (widescreen.json)";
     ASSERT_TRUE(ShowSignedIn(form));
     ASSERT_TRUE(TestEnv::waitFor([&] { return form.RowCount() > 2; }, 5000));
