@@ -2,6 +2,7 @@
 
 #include "common/Translator.h"
 #include "common/ui/DialogFocus.h"
+#include "common/ui/ScreenFit.h"
 #include "offline/VclIbRecord.h"
 #include "records/CSObjectData.h"
 
@@ -11,7 +12,6 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -131,17 +131,16 @@ void TBrowseDetailsForm::WidenForPanel()
 {
     // The panel is as wide as its longest line (the position with its
     // coordinates); the window grows so that the scroll box shows it whole
-    // beside the vertical scroll bar, as far as the screen allows.
+    // beside the vertical scroll bar, as far as the screen's work area has
+    // room for it with its frame.
     const QMargins inner = DetailsPanel->layout()->contentsMargins();
     const QMargins outer = layout()->contentsMargins();
     const int bar = DetailsScrollBox->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, DetailsScrollBox);
     const int wanted = m_panel->minimumWidth() + 2 * DetailsScrollBox->frameWidth() + bar + inner.left() + inner.right()
         + outer.left() + outer.right();
-    int width = std::max(this->width(), wanted);
-    if (const QScreen *screen = this->screen())
-        width = std::min(width, screen->availableGeometry().width());
+    const int width = std::min(std::max(this->width(), wanted), ScreenFit::Room(*this).width());
     if (width > this->width())
-        resize(width, height());
+        ScreenFit::Fit(this, QSize(width, height()));
 }
 
 void TBrowseDetailsForm::ClearDetailsPanel()

@@ -142,11 +142,9 @@ TCSOfflineForm::TCSOfflineForm(QWidget *owner, VclGpsEmulateThread *gpsEmulation
     SetTrackGridControl(trips);
     keepTitleRowInView(TrackGrid);
 
-    // 6. The size and splitters the last history window was left with.
-    m_placementRestored = !WinRegistry::ReadString(WindowPlacement::RegistryKey(),
-                                                   PlacementName + QStringLiteral(".Geometry"), QString())
-                               .isEmpty();
-    WindowPlacement::Track(this, PlacementName, {MainSplitter, BottomSplitter, RightSplitter});
+    // 6. The size and splitters the last history window was left with; a
+    // saved size that cannot be read counts as none.
+    m_placementRestored = WindowPlacement::Track(this, PlacementName, {MainSplitter, BottomSplitter, RightSplitter});
     m_keepSplitters = m_placementRestored;
     // Kept splitters: the charts keep their height, as in the last window.
     m_userSplitRight = m_keepSplitters;

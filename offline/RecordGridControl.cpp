@@ -354,13 +354,7 @@ RecordGridControl::RecordGridControl(QTableView *grid)
     // The columns are fitted again whenever the grid's width changes; those
     // the user sizes keep their widths.
     grid->viewport()->installEventFilter(this);
-    m_userResizes = new ColumnFit::UserResizes(grid->horizontalHeader(), [this](int column, int width) {
-        if (column < 0)
-            return;
-        if (size_t(column) >= m_userWidths.size())
-            m_userWidths.resize(size_t(column) + 1, 0);
-        m_userWidths[size_t(column)] = width;
-    });
+    m_userWidths = new ColumnFit::UserWidths(grid->horizontalHeader());
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { GridClick(); });
     connect(grid, &QAbstractItemView::doubleClicked, this, [this] { GridDblClick(); });
     // The view does not scroll the row a click makes current: one half hidden
@@ -435,14 +429,7 @@ void RecordGridControl::fitColumns()
     // cell's right edge; the bases cover the rows below the head.
     options.padding = 2 + 1 + 4;
     options.maxRows = 200;
-    options.kept.assign(bases.size(), false);
-    for (size_t c = 0; c < bases.size() && c < m_userWidths.size(); ++c)
-        if (m_userWidths[c] > 0) {
-            bases[c] = m_userWidths[c];
-            options.kept[c] = true;
-        }
-    const ColumnFit::UserResizes::ProgramSizing fitting(m_userResizes);
-    ColumnFit::Fit(m_grid, bases, options);
+    m_userWidths->Fit(m_grid, bases, options);
     m_fittedWidth = m_grid->viewport()->width();
 }
 

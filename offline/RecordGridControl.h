@@ -148,7 +148,7 @@ public:
 };
 
 namespace ColumnFit {
-class UserResizes;
+class UserWidths;
 }
 
 class RecordGridControl : public QObject, public IRecordTrackControl
@@ -202,8 +202,7 @@ private:
     // Raised while Refresh puts the current row back: no following, no hub.
     bool m_refreshing = false;
     int m_fittedWidth = -1;   // the viewport width the columns were last fitted to
-    // Per column, the width the user gave it by dragging its border; 0 for
-    // a column the fits size.
-    std::vector<int> m_userWidths;
-    ColumnFit::UserResizes *m_userResizes = nullptr; // the header's child
+    // The widths the user gave the columns by dragging their borders, which
+    // the fits keep (the header's child).
+    ColumnFit::UserWidths *m_userWidths = nullptr;
 };

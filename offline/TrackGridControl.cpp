@@ -172,6 +172,8 @@ TrackGridControl::TrackGridControl(QTableWidget *grid) : QObject(grid), m_grid(g
     m_grid->setItemDelegate(new TrackGridPainter(this, this));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->viewport()->installEventFilter(this);
+    // The columns the user sizes keep their widths through the fits.
+    m_userWidths = new ColumnFit::UserWidths(m_grid->horizontalHeader());
     connect(m_grid, &QTableWidget::currentCellChanged, this, [this](int row, int, int previousRow, int) {
         if (row == previousRow)
             return;
@@ -381,7 +383,7 @@ void TrackGridControl::FitColumns()
     options.extra.assign(kColumns, 0);
     options.extra[4] = m_grid->verticalHeader()->defaultSectionSize() + 1;
     options.stretch = 4;
-    ColumnFit::Fit(m_grid, m_baseWidths, options);
+    m_userWidths->Fit(m_grid, m_baseWidths, options);
     m_fittedWidth = m_grid->viewport()->width();
 }
 

@@ -28,6 +28,9 @@
 
 class QTableWidget;
 class TrackDatabase;
+namespace ColumnFit {
+class UserWidths;
+}
 
 class TrackGridControl : public QObject, public IRecordTrackControl
 {
@@ -114,5 +117,8 @@ private:
     int m_lastRow = -1;
     bool m_rowJustChanged = false;
     std::vector<int> m_baseWidths;
+    // The widths the user gave the columns by dragging their borders, which
+    // the fits keep (the header's child).
+    ColumnFit::UserWidths *m_userWidths = nullptr;
     int m_fittedWidth = -1;   // the viewport width the columns were last fitted to
 };

@@ -313,4 +313,34 @@ bool UserResizes::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+UserWidths::UserWidths(QHeaderView *header)
+    : UserResizes(header, [this](int section, int width) {
+          if (section < 0)
+              return;
+          if (size_t(section) >= m_widths.size())
+              m_widths.resize(size_t(section) + 1, 0);
+          m_widths[size_t(section)] = width;
+      })
+{
+}
+
+Fitted UserWidths::Fit(QTableView *view, std::vector<int> bases, Options options)
+{
+    const size_t columns = size_t(std::max(0, view->model() ? view->model()->columnCount() : 0));
+    if (bases.size() < columns) {
+        const size_t given = bases.size();
+        bases.resize(columns);
+        for (size_t c = given; c < columns; ++c)
+            bases[c] = view->columnWidth(int(c));
+    }
+    options.kept.resize(std::max(options.kept.size(), bases.size()), false);
+    for (size_t c = 0; c < bases.size() && c < m_widths.size(); ++c)
+        if (m_widths[c] > 0) {
+            bases[c] = m_widths[c];
+            options.kept[c] = true;
+        }
+    const ProgramSizing fitting(this);
+    return ColumnFit::Fit(view, bases, options);
+}
+
 } // namespace ColumnFit

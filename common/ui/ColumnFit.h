@@ -14,7 +14,8 @@
 //
 // A column whose width the user set is kept at it (Options::kept): its
 // texts neither widen nor narrow it. UserResizes tells the widths the user
-// gives a view's columns from those the program sets.
+// gives a view's columns from those the program sets; UserWidths keeps them
+// through a view's fits.
 //
 // Widths() is the plain rule; Fit() measures a view's model and applies it.
 // GrowthWatch tells a view whose texts keep changing (a live table) when a
@@ -215,6 +216,21 @@ private:
     std::function<void(int, int)> m_sized;
     bool m_pressed = false;
     int m_program = 0;
+};
+
+// The widths the user gives a view's columns by dragging their borders
+// (UserResizes), kept by the view's fits: Fit() fits the view as
+// ColumnFit::Fit does, each column the user sized kept at the user's width,
+// and its own resizes are the program's.
+class UserWidths : public UserResizes
+{
+public:
+    explicit UserWidths(QHeaderView *header);
+
+    Fitted Fit(QTableView *view, std::vector<int> bases, Options options);
+
+private:
+    std::vector<int> m_widths; // per column, the user's width; 0: none
 };
 
 } // namespace ColumnFit

@@ -101,10 +101,22 @@ public:
         const QSize before = w.size();
         // In the order that never has the smallest size above the largest
         // (Qt would keep the window at the old one): the smallest lowered
-        // first, then the largest, then the smallest raised.
-        w.setMinimumSize(min.boundedTo(w.minimumSize()));
-        w.setMaximumSize(max);
-        w.setMinimumSize(min);
+        // first, then the largest, then the smallest raised. Each dimension
+        // is set on its own and only where it changes: a size set here is
+        // one the window's layout no longer sets, and a height left alone
+        // stays the layout's.
+        const auto setMin = [&w](QSize size) {
+            if (size.width() != w.minimumWidth())
+                w.setMinimumWidth(size.width());
+            if (size.height() != w.minimumHeight())
+                w.setMinimumHeight(size.height());
+        };
+        setMin(min.boundedTo(w.minimumSize()));
+        if (max.width() != w.maximumWidth())
+            w.setMaximumWidth(max.width());
+        if (max.height() != w.maximumHeight())
+            w.setMaximumHeight(max.height());
+        setMin(min);
         // Grown (its least size, cut to a room it now knows better, rose):
         // its frame kept within the area.
         if (w.size() != before)

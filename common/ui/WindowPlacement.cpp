@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QIODevice>
 #include <QPointer>
+#include <QRect>
 #include <QScreen>
 #include <QSplitter>
 #include <QWidget>
@@ -55,6 +56,17 @@ struct SavedGeometry
 
 constexpr quint32 kMagic = 0x1D9D0CB;
 
+// A window's own area as a window system can have it: a size of at least a
+// pixel and at most QWIDGETSIZE_MAX, its corners within QWIDGETSIZE_MAX of
+// the origin (so that no width, frame or centre overflows an int).
+bool Sane(const QRect &r)
+{
+    const auto within = [](int v) { return v >= -QWIDGETSIZE_MAX && v <= QWIDGETSIZE_MAX; };
+    if (!within(r.left()) || !within(r.top()) || !within(r.right()) || !within(r.bottom()))
+        return false;
+    return r.isValid() && r.width() <= QWIDGETSIZE_MAX && r.height() <= QWIDGETSIZE_MAX;
+}
+
 std::optional<SavedGeometry> Decode(const QByteArray &blob)
 {
     QDataStream in(blob);
@@ -73,7 +85,7 @@ std::optional<SavedGeometry> Decode(const QByteArray &blob)
         in >> g.geometry;
     else
         g.geometry = g.normal;
-    if (in.status() != QDataStream::Ok || !g.normal.isValid())
+    if (in.status() != QDataStream::Ok || !Sane(g.normal))
         return std::nullopt;
     return g;
 }
@@ -150,14 +162,17 @@ QString RegistryKey()
     return ClientStartup::ClientKey + QStringLiteral("\\Windows");
 }
 
-void Restore(QWidget *window, const QString &name, const QList<QSplitter *> &splitters)
+bool Restore(QWidget *window, const QString &name, const QList<QSplitter *> &splitters)
 {
     const QByteArray geometry = ReadBlob(ValueName(name, QStringLiteral("Geometry")));
     // Read here rather than by QWidget::restoreGeometry, which gives up on a
     // geometry saved on a screen of another width and leaves the window at
     // its design size: the size is the user's on any screen, cut to the
-    // screen's work area where it is larger, frame and all.
-    if (const std::optional<SavedGeometry> saved = Decode(geometry)) {
+    // screen's work area where it is larger, frame and all. A value it cannot
+    // read whole (damaged, cut short, an area no screen has) is left alone:
+    // Qt's reader would take a cut one and give the window a size of a pixel.
+    const std::optional<SavedGeometry> saved = Decode(geometry);
+    if (saved) {
         if (QScreen *screen = QGuiApplication::screenAt(saved->normal.center()))
             window->setScreen(screen);
         window->setWindowState(window->windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
@@ -168,14 +183,13 @@ void Restore(QWidget *window, const QString &name, const QList<QSplitter *> &spl
             window->setWindowState(window->windowState() | Qt::WindowFullScreen);
         else if (saved->maximised)
             window->setWindowState(window->windowState() | Qt::WindowMaximized);
-    } else if (!geometry.isEmpty()) {
-        window->restoreGeometry(geometry);
     }
     for (QSplitter *s : splitters) {
         const QByteArray state = ReadBlob(ValueName(name, s->objectName()));
         if (!state.isEmpty())
             s->restoreState(state);
     }
+    return saved.has_value();
 }
 
 void Save(const QWidget *window, const QString &name, const QList<QSplitter *> &splitters)
@@ -185,10 +199,11 @@ void Save(const QWidget *window, const QString &name, const QList<QSplitter *> &
         WriteBlob(ValueName(name, s->objectName()), s->saveState());
 }
 
-void Track(QWidget *window, const QString &name, const QList<QSplitter *> &splitters)
+bool Track(QWidget *window, const QString &name, const QList<QSplitter *> &splitters)
 {
-    Restore(window, name, splitters);
+    const bool restored = Restore(window, name, splitters);
     window->installEventFilter(new Saver(window, name, splitters));
+    return restored;
 }
 
 } // namespace WindowPlacement

@@ -26,12 +26,13 @@ QString RegistryKey();
 // Restores window's geometry (and the listed splitters' states, each under
 // its objectName(), which must not be empty) now, and saves them whenever
 // window is hidden (closing hides it too), for as long as it lives. Call once, after the
-// window's layout is built and before it is first shown.
-void Track(QWidget *window, const QString &name, const QList<QSplitter *> &splitters = {});
+// window's layout is built and before it is first shown. True when a saved
+// geometry was read and given to the window.
+bool Track(QWidget *window, const QString &name, const QList<QSplitter *> &splitters = {});
 
 // The same two steps on their own, for windows that save at a moment of
 // their own choosing.
-void Restore(QWidget *window, const QString &name, const QList<QSplitter *> &splitters = {});
+bool Restore(QWidget *window, const QString &name, const QList<QSplitter *> &splitters = {});
 void Save(const QWidget *window, const QString &name, const QList<QSplitter *> &splitters = {});
 
 } // namespace WindowPlacement

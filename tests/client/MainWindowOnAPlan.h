@@ -12,6 +12,7 @@
 #include "tests/support/map/SettleMapPanel.h"
 #include "tools/mapgen/MapGen.h"
 
+#include <QScreen>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,4 +60,12 @@ inline void ShowMainWindowAt(TCSGroupForm &form, bool maximised)
     TestEnv::waitFor([&] { return form.size() != before; }, 1000);
     QTest::qWait(50);
     SettleMapPanel(*form.MapPanel);
+}
+
+// Whether the window's screen is half as wide again as the window's normal
+// size: the room that cases comparing the maximised window with its normal
+// size need (widescreen.json).
+inline bool ScreenWiderThanNormal(const TCSGroupForm &form)
+{
+    return form.screen()->availableGeometry().width() >= form.normalGeometry().width() * 3 / 2;
 }

@@ -12,12 +12,13 @@
 //
 // ORVEL_FORM_SHOTS=<folder> keeps a picture of the window in each state.
 #include "common/ClientStartup.h"
+#include "common/WinRegistry.h"
 #include "libwin/MapInterface.h"
 #include "libwin/MapManager.h"
 #include "mapui/VclMapControlBar.h"
 #include "mapui/VclMapFramePanel.h"
 #include "tests/client/MainWindowOnAPlan.h"
-#include "tests/client/SignedInWindow.h"
+#include "tests/client/SignedInOnAPlan.h"
 #include "tests/support/CutTexts.h"
 #include "tests/support/map/MapStripCuts.h"
 #include "tests/support/map/SettleMapPanel.h"
@@ -32,18 +33,8 @@
 
 namespace {
 
-class MainWindowMapSide : public SignedInWindow
+class MainWindowMapSide : public SignedInOnAPlan
 {
-protected:
-    void WriteMapSettings() const
-    {
-        m_plan.WriteMapSettings();
-        // The whole fleet fills the table at the first login, as the work
-        // area is shown.
-        WinRegistry::WriteBool(ClientStartup::ClientKey, QStringLiteral("ShowAllObjectsAtStart"), true);
-    }
-
-    MainWindowPlan m_plan;
 };
 
 } // namespace
@@ -54,7 +45,7 @@ TEST_F(MainWindowMapSide, MapStripKeepsItsReadOutsWhenRestoredAfterMaximising)
     WriteMapSettings();
     TCSGroupForm form;
     const QSize normal = form.normalGeometry().size();
-    if (form.screen()->availableGeometry().width() < normal.width() * 3 / 2)
+    if (!ScreenWiderThanNormal(form))
         GTEST_SKIP() << "a screen larger than the window's normal size is needed (widescreen.json)";
     ASSERT_TRUE(ShowSignedIn(form));
     ASSERT_NE(form.MapPanel, nullptr);

@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -65,3 +66,23 @@ TEST(RecordDetailsWindow, PositionLineReadsWholeAtTheDefaultSize)
     form.ClearDetailsPanel();
     ObjectDataStore.GetObjects().erase(kDetailsObjectId);
 }
+
+// A panel wider than the screen widens the window as far as the screen's
+// work area has room for it with its frame: the frame stays on the screen.
+TEST(RecordDetailsWindow, APanelWiderThanTheScreenKeepsTheFrameOnIt)
+{
+    TestEnv::RegistrySandbox registry;
+    TBrowseDetailsForm form;
+    const QRect area = form.screen()->availableGeometry();
+    auto *panel = new QLabel(QStringLiteral("Pozycja"));
+    panel->setMinimumWidth(area.width() + 200);
+    form.SetDetailsPanel(panel);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_GT(form.width(), area.width() / 2) << "widened";
+    EXPECT_LE(form.frameGeometry().width(), area.width());
+    EXPECT_TRUE(area.contains(form.frameGeometry()));
+    form.hide();
+    form.ClearDetailsPanel();
+}
+

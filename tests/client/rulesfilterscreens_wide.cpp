@@ -24,6 +24,7 @@
 #include "tests/support/LanguageFile.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/WithinScreen.h"
 #include "tests/support/map/MapStripCuts.h"
 #include "tests/support/map/SettleMapPanel.h"
 
@@ -81,27 +82,8 @@ bool ShowMaximised(QWidget &window)
 // its least size with the frame around it.
 QStringList PastTheScreen(const QWidget &window)
 {
-    QStringList found;
-    const QRect area = window.screen()->availableGeometry();
-    const QRect frame = window.frameGeometry();
-    if (!area.contains(frame))
-        found << QStringLiteral("frame %1,%2 %3x%4 past the area %5,%6 %7x%8")
-                     .arg(frame.x())
-                     .arg(frame.y())
-                     .arg(frame.width())
-                     .arg(frame.height())
-                     .arg(area.x())
-                     .arg(area.y())
-                     .arg(area.width())
-                     .arg(area.height());
-    const QSize border = frame.size() - window.size();
-    const QSize least = window.minimumSize() + border;
-    if (least.width() > area.width() || least.height() > area.height())
-        found << QStringLiteral("least size %1x%2 with its frame, the area %3x%4")
-                     .arg(least.width())
-                     .arg(least.height())
-                     .arg(area.width())
-                     .arg(area.height());
+    QStringList found{WithinScreen::FrameOutside(window), WithinScreen::LeastOutside(window, false)};
+    found.removeAll(QString());
     return found;
 }
 

@@ -21,6 +21,7 @@
 #include "libwin/MapManager.h"
 #include "mapui/VclMapFramePanel.h"
 #include "tests/client/MainWindowOnAPlan.h"
+#include "tests/client/SignedInOnAPlan.h"
 #include "tests/client/SignedInWindow.h"
 #include "tests/support/CutTexts.h"
 #include "tests/support/HeaderDrag.h"
@@ -222,32 +223,13 @@ TEST_F(VehicleTableLateTexts, CitiesThatArriveLaterReadWholeWhereTheTableHasRoom
         SCOPED_TRACE(c.legend);
         TestEnv::RegistrySandbox registry;
         WriteSettings(c.panelWidth);
-        for (auto &[id, object] : ObjectDataStore.GetObjects())
-            object.Row = -1;
+        ForgetRows();
         TCSGroupForm form;
-        const QSize normal = form.normalGeometry().size();
-        if (form.screen()->availableGeometry().width() < normal.width() * 3 / 2)
+        if (!ScreenWiderThanNormal(form))
             GTEST_SKIP() << "a screen larger than the window's normal size is needed (widescreen.json)";
-        form.ShownOnce = true; // no sign-in: the records are handed over here
-        form.SignedInOnce = true;
-        form.show();
-        form.Panel3->show();
-        ShowMainWindowAt(form, c.maximised);
-        ASSERT_NE(form.MapPanel, nullptr);
-        ASSERT_TRUE(form.MapPanel->GetMapManager()->IsMapLoaded());
-        ::GpsTimeCorrection = 0;
-        const double now = TextUtil::Now();
-
         // The fleet's first records: positions without a city; the table
         // is filled and fitted as a table command leaves it.
-        QList<QByteArray> first;
-        for (int i = 0; i < kObjects; ++i) {
-            const int id = kFirstObject + i;
-            ObjectDataStore.GetOrCreateObject(id).Name = QStringLiteral("Ciężarówka %1").arg(i + 1);
-            first << RecordMessage(id, 100, now - 2.0 / 1440, kNowhereLon, kNowhereLat + i * 1000);
-        }
-        Push(form, first);
-        form.FitTableColumns();
+        ASSERT_NO_FATAL_FAILURE(ShowFirstRecords(form, c.maximised));
         const int cityColumn = form.Columns.LogicalToVisibleIndex[C::City];
         ASSERT_GE(cityColumn, 0);
         ASSERT_EQ(form.GetCell(C::City, 1), QString());
@@ -264,20 +246,9 @@ TEST_F(VehicleTableLateTexts, CitiesThatArriveLaterReadWholeWhereTheTableHasRoom
         for (int i = 0; i < grid->horizontalHeader()->count(); ++i)
             widthsBefore[i] = grid->columnWidth(i);
 
-        // The cities come with the next records, one batch a second.
-        for (int second = 1; second <= 2; ++second) {
-            QList<QByteArray> batch;
-            for (int i = 0; i < kObjects; ++i)
-                batch << RecordMessage(kFirstObject + i, 100 + second, now - 2.0 / 1440 + second / 86400.0,
-                                       kTownLon - 18000 + i * 9000, kTownLat - 6000 + i * 3000);
-            Push(form, batch);
-        }
-        QString longest;
-        for (int row = 1; row < form.RowCount(); ++row)
-            if (form.GetCell(C::City, row).size() > longest.size())
-                longest = form.GetCell(C::City, row);
+        CitiesArrive(form);
+        const auto [longest, cityNeed] = LongestCity(form);
         ASSERT_FALSE(longest.isEmpty()) << "the plan names the town's places";
-        const int cityNeed = QFontMetrics(grid->font()).horizontalAdvance(longest) + 2;
         const int others = ColumnsWidth(grid) - grid->columnWidth(cityColumn);
 
         // Never past the table; what the user set stays; the city whole
@@ -355,8 +326,7 @@ TEST_F(VehicleTableLateTexts, AColumnTheUserNarrowedStaysNarrowedThroughLaterFit
         WriteSettings(0);
         ForgetRows();
         TCSGroupForm form;
-        const QSize normal = form.normalGeometry().size();
-        if (form.screen()->availableGeometry().width() < normal.width() * 3 / 2)
+        if (!ScreenWiderThanNormal(form))
             GTEST_SKIP() << "a screen larger than the window's normal size is needed (widescreen.json)";
         ASSERT_NO_FATAL_FAILURE(ShowFirstRecords(form, c.maximised));
         QTableView *grid = form.ObjStringGrid;
@@ -413,8 +383,7 @@ TEST_F(VehicleTableLateTexts, WidthsTheUserSetBeforeARestartAreKept)
         } else {
             ForgetRows();
             TCSGroupForm first;
-            const QSize normal = first.normalGeometry().size();
-            if (first.screen()->availableGeometry().width() < normal.width() * 3 / 2)
+            if (!ScreenWiderThanNormal(first))
                 GTEST_SKIP() << "a screen larger than the window's normal size is needed (widescreen.json)";
             ASSERT_NO_FATAL_FAILURE(ShowFirstRecords(first, true));
             narrowed = LogicalWidth(first, C::Name) / 2;
@@ -452,16 +421,8 @@ namespace {
 
 // The window signed in to the fake monitoring server, the whole fleet in
 // the table from the first login, the generated plan on its map.
-class VehicleTableSignedIn : public SignedInWindow
+class VehicleTableSignedIn : public SignedInOnAPlan
 {
-protected:
-    void WriteMapSettings() const
-    {
-        m_plan.WriteMapSettings();
-        WinRegistry::WriteBool(ClientStartup::ClientKey, QStringLiteral("ShowAllObjectsAtStart"), true);
-    }
-
-    MainWindowPlan m_plan;
 };
 
 } // namespace
@@ -475,8 +436,7 @@ TEST_F(VehicleTableSignedIn, ColumnsTheUserNarrowedStaySoWhenTheWindowSignsInAga
     ASSERT_TRUE(StartServerAndSettings({QStringLiteral("--push-interval"), QStringLiteral("0.2")}));
     WriteMapSettings();
     TCSGroupForm form;
-    const QSize normal = form.normalGeometry().size();
-    if (form.screen()->availableGeometry().width() < normal.width() * 3 / 2)
+    if (!ScreenWiderThanNormal(form))
         GTEST_SKIP() << "a screen larger than the window's normal size is needed (widescreen.json)";
     ASSERT_TRUE(ShowSignedIn(form));
     ASSERT_TRUE(TestEnv::waitFor([&] { return form.RowCount() > 2; }, 5000));

@@ -39,6 +39,7 @@
 #include "tests/support/OnScreen.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/WithinScreen.h"
 #include "tests/support/map/MapStripCuts.h"
 #include "tests/support/map/SettleMapPanel.h"
 
@@ -81,36 +82,6 @@ std::string Text(const QRect &r)
 {
     std::ostringstream s;
     s << r.width() << "x" << r.height() << " at " << r.x() << "," << r.y();
-    return s.str();
-}
-
-// What of the window's frame lies outside its screen's work area: empty when
-// it lies whole inside.
-std::string OffTheArea(const QWidget &window)
-{
-    const QRect area = window.screen()->availableGeometry();
-    const QRect frame = window.frameGeometry();
-    if (area.contains(frame))
-        return {};
-    return "frame " + Text(frame) + " (inside " + Text(window.geometry()) + ") outside the work area " + Text(area);
-}
-
-// The least size the window lets itself be made, with its frame: empty when
-// it fits the screen's work area.
-std::string LeastOffTheArea(const QWidget &window)
-{
-    QSize least = window.minimumSize();
-    if (QLayout *layout = window.layout())
-        least = least.expandedTo(layout->totalMinimumSize());
-    const QRect frame = window.frameGeometry();
-    const QRect inside = window.geometry();
-    const QSize framed = least + QSize(frame.width() - inside.width(), frame.height() - inside.height());
-    const QSize area = window.screen()->availableGeometry().size();
-    if (framed.width() <= area.width() && framed.height() <= area.height())
-        return {};
-    std::ostringstream s;
-    s << "least size " << least.width() << "x" << least.height() << ", framed " << framed.width() << "x"
-      << framed.height() << ", on a work area of " << area.width() << "x" << area.height();
     return s.str();
 }
 
@@ -194,8 +165,8 @@ void CheckMaximisedAndRestored(QWidget &window, TMapFramePanel *map, const char 
     EXPECT_EQ(StripCuts(*map, placeWhole && window.screen()->size().width() >= 1024), "") << "maximised";
     ScreenShot(QString::fromLatin1(shot) + QStringLiteral("-maximised"));
     Restore(window);
-    EXPECT_EQ(OffTheArea(window), "") << "restored from maximised";
-    EXPECT_EQ(LeastOffTheArea(window), "");
+    EXPECT_EQ(WithinScreen::FrameOutside(window), QString()) << "restored from maximised";
+    EXPECT_EQ(WithinScreen::LeastOutside(window, true), QString());
     EXPECT_EQ(StripCuts(*map), "") << "restored from maximised";
     ScreenShot(QString::fromLatin1(shot) + QStringLiteral("-default"));
 }
@@ -275,7 +246,7 @@ TEST_F(WindowsOnScreen, HistoryWindowAndTheWindowsItOpens)
     history = OpenHistory(101);
     ASSERT_NE(history, nullptr);
     EXPECT_FALSE(history->isMaximized());
-    EXPECT_EQ(OffTheArea(*history), "") << "history window, reopened";
+    EXPECT_EQ(WithinScreen::FrameOutside(*history), QString()) << "history window, reopened";
     CheckMaximisedAndRestored(*history, history->MapPanel, "history window, reopened", "history-window-reopened");
     Close(history);
 
@@ -297,7 +268,7 @@ TEST_F(WindowsOnScreen, HistoryWindowAndTheWindowsItOpens)
     history = m_form->FindHistoryWindow(ObjectDataStore.GetObject(vehicle).Name);
     ASSERT_NE(history, nullptr);
     Settled(*history, history->isMaximized());
-    EXPECT_EQ(OffTheArea(*history), "") << "history window, from the driver's trips";
+    EXPECT_EQ(WithinScreen::FrameOutside(*history), QString()) << "history window, from the driver's trips";
     CheckMaximisedAndRestored(*history, history->MapPanel, "history window, from the driver's trips",
                               "history-from-driver-trips");
     Close(history);
@@ -353,7 +324,7 @@ TEST_F(WindowsOnScreen, HistorySizeLeftByTheUser)
     history->move(history->screen()->availableGeometry().topLeft() + QPoint(40, 40));
     Settled(*history, false);
     ASSERT_EQ(history->size(), size);
-    ASSERT_EQ(OffTheArea(*history), "");
+    ASSERT_EQ(WithinScreen::FrameOutside(*history), QString());
     Close(history);
     OnScreen::Hand(kHistoryGeometry, WinRegistry::ReadString(WindowPlacement::RegistryKey(), kHistoryGeometry, {}));
 }
@@ -373,7 +344,7 @@ TEST_F(WindowsOnScreen, HistorySizeTakenOver)
     TCSOfflineForm *history = OpenHistory(101);
     ASSERT_NE(history, nullptr);
     EXPECT_FALSE(history->isMaximized());
-    EXPECT_EQ(OffTheArea(*history), "");
+    EXPECT_EQ(WithinScreen::FrameOutside(*history), QString());
     const QRect area = history->screen()->availableGeometry();
     const QSize frame = history->frameGeometry().size() - history->size();
     const QSize room = area.size() - frame;
@@ -421,7 +392,7 @@ TEST_F(WindowsOnScreen, KeptDialogsPlacedAtTheEdges)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
         ASSERT_TRUE(TestEnv::waitFor([&] { return dialog.frameGeometry() != dialog.geometry(); }, 5000));
         ASSERT_TRUE(Settled(dialog, false));
-        EXPECT_EQ(OffTheArea(dialog), "");
+        EXPECT_EQ(WithinScreen::FrameOutside(dialog), QString());
         const QSize frame = dialog.frameGeometry().size() - dialog.size();
         const QSize room = area.size() - frame;
         EXPECT_LE(dialog.minimumWidth(), room.width());

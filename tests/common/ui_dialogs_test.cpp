@@ -27,6 +27,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -353,6 +354,45 @@ TEST(DialogTitles, WidthFollowsTheTitleAndKeepsTheWindowsOwn)
         dialog.setWindowTitle(shortTitle);
         QTest::qWait(20);
         EXPECT_EQ(dialog.minimumWidth(), shortMin) << "the window's own smallest width back";
+    }
+}
+
+// The height stays the layout's to set while the title widens the window:
+// rows shown later raise the window's smallest height (and grow it), rows
+// hidden lower it again; kept within the screen or not.
+TEST(DialogTitles, HeightStaysTheLayoutsWhileTheTitleWidens)
+{
+    for (const bool fitScreen : {false, true}) {
+        SCOPED_TRACE(fitScreen ? "kept within the screen" : "title only");
+        QDialog dialog;
+        dialog.setWindowTitle(QString::fromUtf8("Alarmy i dopuszczalny obszar pracy: Przedsiębiorstwo"));
+        auto *layout = new QVBoxLayout(&dialog);
+        layout->addWidget(new QLabel(QStringLiteral("Port:"), &dialog));
+        std::vector<QLabel *> rows;
+        for (int i = 0; i < 5; ++i) {
+            rows.push_back(new QLabel(QStringLiteral("Wiersz %1").arg(i), &dialog));
+            rows.back()->setMinimumHeight(40);
+            rows.back()->hide();
+            layout->addWidget(rows.back());
+        }
+        TitleWidth::Keep(&dialog, fitScreen);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        ASSERT_GT(dialog.minimumWidth(), layout->totalMinimumSize().width()) << "the title widens it";
+        const int shortHeight = dialog.minimumHeight();
+        EXPECT_EQ(shortHeight, layout->totalMinimumSize().height());
+
+        for (QLabel *row : rows)
+            row->show();
+        QTest::qWait(20);
+        EXPECT_EQ(dialog.minimumHeight(), layout->totalMinimumSize().height()) << "rows shown";
+        EXPECT_GT(dialog.minimumHeight(), shortHeight + 5 * 40 - 1);
+        EXPECT_GE(dialog.height(), dialog.minimumHeight());
+
+        for (QLabel *row : rows)
+            row->hide();
+        QTest::qWait(20);
+        EXPECT_EQ(dialog.minimumHeight(), shortHeight) << "rows hidden again";
     }
 }
 

@@ -1,8 +1,9 @@
 // The history window's trip and record grids as the user sees them: the trip
 // grid's titles and texts read whole while the window has room, and a click
 // on a trip brings the chosen rows of both grids fully into view; the
-// record grid's columns the user sized keep their widths.
+// columns the user sized in either grid keep their widths.
 #include "offline/RecordGridControl.h"
+#include "offline/TrackGridControl.h"
 #include "tests/offline/BuiltHistoryWindow.h"
 #include "tests/offline/ChartFixture.h"
 #include "tests/offline/RecordBlock.h"
@@ -133,22 +134,39 @@ TEST_F(HistoryGridsWindow, RecordGridDatesReadWholeWhileThereIsRoom)
     }
 }
 
-// The record grid's columns the user narrowed or widened by dragging their
-// borders keep those widths when the window is resized and when the grid
-// is filled anew (a filter applied); the others are fitted as before.
-TEST_F(HistoryGridsWindow, RecordGridColumnsTheUserSizedKeepTheirWidths)
+// The columns of the record grid and of the trip grid that the user
+// narrowed or widened by dragging their borders keep those widths when the
+// window is resized (each resize fits the grids anew) and when a grid is
+// filled anew (a filter applied); the others are fitted as before: the
+// record grid's speed keeps its room, and the trip grid's place column,
+// which the user never touched, takes the room the others leave.
+TEST_F(HistoryGridsWindow, ColumnsTheUserSizedKeepTheirWidths)
 {
     Open(QSize(1600, 1000));
-    QTableView *grid = window->RecordGrid;
-    QHeaderView *header = grid->horizontalHeader();
-    ASSERT_GT(header->count(), 4);
-    const int date = grid->columnWidth(1) / 2;
-    const int kind = grid->columnWidth(2) + 60;
-    HeaderDrag::DragSectionTo(header, 1, date);
-    HeaderDrag::DragSectionTo(header, 2, kind);
-    ASSERT_EQ(grid->columnWidth(1), date);
-    ASSERT_EQ(grid->columnWidth(2), kind);
-    const int speed = grid->columnWidth(4);
+    QTableView *recordGrid = window->RecordGrid;
+    QTableWidget *tripGrid = window->TrackGrid;
+    auto *trips = tripGrid->findChild<TrackGridControl *>();
+    ASSERT_NE(trips, nullptr);
+    ASSERT_GT(recordGrid->horizontalHeader()->count(), 4);
+    ASSERT_EQ(tripGrid->horizontalHeader()->count(), 10);
+    // In each grid one column narrowed to half, one widened by 60 pixels.
+    const struct
+    {
+        const char *legend;
+        QTableView *grid;
+        int column;
+        int width;
+    } sized[] = {
+        {"the records' date", recordGrid, 1, recordGrid->columnWidth(1) / 2},
+        {"the records' kind", recordGrid, 2, recordGrid->columnWidth(2) + 60},
+        {"the trips' time", tripGrid, 3, tripGrid->columnWidth(3) / 2},
+        {"the trips' distance", tripGrid, 6, tripGrid->columnWidth(6) + 60},
+    };
+    for (const auto &c : sized) {
+        HeaderDrag::DragSectionTo(c.grid->horizontalHeader(), c.column, c.width);
+        ASSERT_EQ(c.grid->columnWidth(c.column), c.width) << c.legend;
+    }
+    const int speed = recordGrid->columnWidth(4);
 
     const struct
     {
@@ -157,15 +175,21 @@ TEST_F(HistoryGridsWindow, RecordGridColumnsTheUserSizedKeepTheirWidths)
     } steps[] = {
         {"smaller", [&] { window->resize(1100, 760); }},
         {"larger", [&] { window->resize(1600, 1000); }},
-        {"filled anew", [&] { records().Refresh(); }},
+        {"the records filled anew", [&] { records().Refresh(); }},
+        {"the trips filled anew", [&] { trips->Refresh(); }},
         {"the design size", [&] { window->resize(901, 557); }},
     };
     for (const auto &s : steps) {
+        SCOPED_TRACE(s.legend);
         s.step();
         QApplication::processEvents();
-        EXPECT_EQ(grid->columnWidth(1), date) << s.legend;
-        EXPECT_EQ(grid->columnWidth(2), kind) << s.legend;
-        EXPECT_GE(grid->columnWidth(4), std::min(speed, grid->viewport()->width() / 8)) << s.legend;
+        for (const auto &c : sized)
+            EXPECT_EQ(c.grid->columnWidth(c.column), c.width) << c.legend;
+        EXPECT_GE(recordGrid->columnWidth(4), std::min(speed, recordGrid->viewport()->width() / 8));
+        int columns = 0;
+        for (int c = 0; c < tripGrid->horizontalHeader()->count(); ++c)
+            columns += tripGrid->columnWidth(c);
+        EXPECT_GE(columns, tripGrid->viewport()->width()) << "the place column fills the trip grid";
     }
 }
 

@@ -4,6 +4,8 @@
 // rows, a busy map, a free event loop), layout, chart pages the object
 // cannot have, and the pictures of the followed record and the trace.
 #include "common/ProgramLanguage.h"
+#include "common/WinRegistry.h"
+#include "common/ui/WindowPlacement.h"
 #include "mapui/MapPageControlPanelFactory.h"
 #include "tests/support/map/RecordingMapFramePanel.h"
 #include "mapui/VclMapFramePanel.h"
@@ -314,6 +316,24 @@ TEST_F(HistoryWindow, SizeAndSplittersComeBackInTheNextWindow)
     EXPECT_EQ(window->MainSplitter->sizes(), main);
     EXPECT_EQ(window->BottomSplitter->sizes(), bottom);
     EXPECT_EQ(window->RightSplitter->sizes(), right);
+}
+
+// A saved size that cannot be read is no saved size: the window opens as
+// the first one does, maximised, and its splitters are laid out anew.
+TEST_F(HistoryWindow, ADamagedSavedSizeOpensTheWindowAsTheFirstOne)
+{
+    // Not base64; the mark and version of a saved geometry and nothing after.
+    for (const QString &stored : {QStringLiteral("not base64 at all!"), QStringLiteral("AdnQywADAAA=")}) {
+        SCOPED_TRACE(stored.toStdString());
+        window.reset();
+        ASSERT_TRUE(WinRegistry::WriteString(WindowPlacement::RegistryKey(), QStringLiteral("HistoryWindow.Geometry"),
+                                             stored));
+        SetUp();
+        load(tenRecords());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window->isMaximized());
+        window->close();
+    }
 }
 
 TEST_F(HistoryWindow, NothingLoadedHidesThePanelsAndDisablesTheDataCommands)

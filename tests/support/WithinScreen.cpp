@@ -1,0 +1,48 @@
+#include "tests/support/WithinScreen.h"
+
+#include <QLayout>
+#include <QRect>
+#include <QScreen>
+#include <QSize>
+#include <QWidget>
+
+namespace WithinScreen {
+
+namespace {
+
+QString Text(const QRect &r)
+{
+    return QStringLiteral("%1x%2 at %3,%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+}
+
+QString Text(const QSize &s)
+{
+    return QStringLiteral("%1x%2").arg(s.width()).arg(s.height());
+}
+
+} // namespace
+
+QString FrameOutside(const QWidget &window)
+{
+    const QRect area = window.screen()->availableGeometry();
+    const QRect frame = window.frameGeometry();
+    if (area.contains(frame))
+        return QString();
+    return QStringLiteral("frame %1 (inside %2) outside the work area %3")
+        .arg(Text(frame), Text(window.geometry()), Text(area));
+}
+
+QString LeastOutside(const QWidget &window, bool withLayout)
+{
+    QSize least = window.minimumSize();
+    if (withLayout)
+        if (const QLayout *layout = window.layout())
+            least = least.expandedTo(layout->totalMinimumSize());
+    const QSize framed = least + (window.frameGeometry().size() - window.size());
+    const QSize area = window.screen()->availableGeometry().size();
+    if (framed.width() <= area.width() && framed.height() <= area.height())
+        return QString();
+    return QStringLiteral("least size %1, framed %2, on a work area of %3").arg(Text(least), Text(framed), Text(area));
+}
+
+} // namespace WithinScreen

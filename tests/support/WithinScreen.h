@@ -1,0 +1,24 @@
+#pragma once
+// Whether a window lies whole in its screen's available area (the screen
+// less its panels and docks), frame and all: where it is now, and at the
+// least size the user can make it.
+#include <QString>
+
+class QWidget;
+
+namespace WithinScreen {
+
+// What of the window's frame lies outside its screen's available area, as
+// "frame 1004x704 at -2,98 (inside 1000x700 at 0,100) outside the work
+// area 800x600 at 0,0"; empty when it lies whole inside.
+QString FrameOutside(const QWidget &window);
+
+// Where the window's least size with its frame around it is larger than its
+// screen's available area, what it is and the area's size; empty when the
+// area has room for it. The least size is the window's own smallest; with
+// withLayout also its layout's, below which its contents are squeezed (a
+// window that keeps itself within its screen, ScreenFit::Keep, may be held
+// below that: its contents then scroll).
+QString LeastOutside(const QWidget &window, bool withLayout);
+
+} // namespace WithinScreen
