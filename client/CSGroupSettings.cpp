@@ -76,7 +76,7 @@ CSGroupSettings CSGroupSettings::Read(const QString &key, double timeZoneOffsetH
         const int stored = ReadInteger(columns, QStringLiteral("ObjColWidth") + suffix, kNone);
         s.ColumnWidth[n] = stored != kNone ? stored : BuiltInColumnWidth(n, DefaultColumnWidth[n], metrics);
         s.ColumnWidthByUser[n] =
-            stored != kNone && ReadInteger(columns, QStringLiteral("ObjColAutoWidth") + suffix, 0) == 0;
+            stored != kNone && ReadInteger(columns, QStringLiteral("ObjColAutoWidth") + suffix, 1) == 0;
     }
     // The panel's built-in width holds the columns it starts with (frame and
     // scroll bar included) in the program's font.

@@ -6,10 +6,11 @@
 // All values lie under the client key (per-user hive first, machine-wide as
 // fallback); the column values under its "\COLUMNS" sub-key as ObjColVisible<n>
 // and ObjColWidth<n> for the logical columns n = 0..12. Any failure gives the
-// default. Beside a stored width, ObjColAutoWidth<n> tells whose it is: 1
-// for the table's own width (built in, or widened to the column's texts),
-// 0 or missing for a width the user set (every width an earlier version
-// stored is the user's). Numbers stored as texts (SampleDiffTime, MinFuelFillings,
+// default. Beside a stored width, ObjColAutoWidth<n> tells whose it is: 0
+// for a width the user set, 1 or missing for the table's own (built in, or
+// widened to the column's texts). An earlier version stored every visible
+// column's width without a mark, the user's and the table's alike; such a
+// width grows with its texts, as it did there. Numbers stored as texts (SampleDiffTime, MinFuelFillings,
 // AnimationDelay, ManualGpsTimeCorection) are read by their leading integer:
 // text that does not begin with a number gives 0.
 

@@ -141,8 +141,8 @@ TEST(MainWindowSettings, BuiltInWidthsFollowTheFont)
 }
 
 // Beside a stored width, its mark tells whether the user set it: the
-// table's own width (marked 1) grows with its texts in the next window, the
-// user's (marked 0, or stored by an earlier version without a mark) stays.
+// table's own width (marked 1, or stored by an earlier version without a
+// mark) grows with its texts in the next window, the user's (marked 0) stays.
 TEST(MainWindowSettings, WhoseTheStoredWidthsAre)
 {
     const QString columns = ClientRegistryKey + QStringLiteral("\\COLUMNS");
@@ -153,7 +153,7 @@ TEST(MainWindowSettings, WhoseTheStoredWidthsAre)
         bool byUser;
     } cases[] = {
         {"nothing stored", {}, {}, false},
-        {"a width without a mark", 60, {}, true},
+        {"a width without a mark", 60, {}, false},
         {"a width marked as the user's", 60, 0, true},
         {"a width marked as the table's own", 60, 1, false},
         {"a mark without a width", {}, 0, false},

@@ -356,11 +356,11 @@ TEST_F(VehicleTableLateTexts, AColumnTheUserNarrowedStaysNarrowedThroughLaterFit
 }
 
 // The widths the user set are the user's also in the next window: the name
-// column narrowed by a drag and saved at close, or a width stored by an
-// earlier version of the program (without the mark this one writes beside
-// it), stays as it is when the cities arrive. The city column, which the
-// user never touched, grows with its texts also after a restart, though
-// its width was saved at close too.
+// column narrowed by a drag and saved at close stays as it is when the
+// cities arrive. The city column, which the user never touched, grows with
+// its texts also after a restart, though its width was saved at close too;
+// so does a width an earlier version stored (without the mark this one
+// writes beside it), as it did in that version.
 TEST_F(VehicleTableLateTexts, WidthsTheUserSetBeforeARestartAreKept)
 {
     const struct
@@ -375,7 +375,6 @@ TEST_F(VehicleTableLateTexts, WidthsTheUserSetBeforeARestartAreKept)
         SCOPED_TRACE(c.legend);
         TestEnv::RegistrySandbox registry;
         WriteSettings(0);
-        // An earlier version stored the width as the user left it.
         int narrowed = 40;
         if (c.storedByEarlierVersion) {
             WinRegistry::WriteInteger(ClientStartup::ClientKey + QStringLiteral("\\COLUMNS"),
@@ -396,10 +395,16 @@ TEST_F(VehicleTableLateTexts, WidthsTheUserSetBeforeARestartAreKept)
         TCSGroupForm next;
         EXPECT_EQ(LogicalWidth(next, C::Name), narrowed) << "as the window starts";
         ASSERT_NO_FATAL_FAILURE(ShowFirstRecords(next, true));
-        EXPECT_EQ(LogicalWidth(next, C::Name), narrowed) << "after the first fill";
+        if (c.storedByEarlierVersion) {
+            // The names need more than 40 pixels: the table's width grows.
+            EXPECT_GT(LogicalWidth(next, C::Name), narrowed) << "after the first fill";
+        } else {
+            EXPECT_EQ(LogicalWidth(next, C::Name), narrowed) << "after the first fill";
+        }
+        const int nameAfterFill = LogicalWidth(next, C::Name);
         const int cityBefore = LogicalWidth(next, C::City);
         CitiesArrive(next);
-        EXPECT_EQ(LogicalWidth(next, C::Name), narrowed) << "after the cities came";
+        EXPECT_EQ(LogicalWidth(next, C::Name), nameAfterFill) << "after the cities came";
         const auto [longest, cityNeed] = LongestCity(next);
         ASSERT_FALSE(longest.isEmpty());
         if (!c.storedByEarlierVersion) {
@@ -412,7 +417,9 @@ TEST_F(VehicleTableLateTexts, WidthsTheUserSetBeforeARestartAreKept)
         }
         ShowMainWindowAt(next, false);
         ShowMainWindowAt(next, true);
-        EXPECT_EQ(LogicalWidth(next, C::Name), narrowed) << "restored and maximised again";
+        if (!c.storedByEarlierVersion) {
+            EXPECT_EQ(LogicalWidth(next, C::Name), narrowed) << "restored and maximised again";
+        }
         next.hide();
     }
 }
