@@ -187,7 +187,7 @@ QString TViewObjectAlarmsForm::DescribeRecord(int recordType, int recordState, u
                 continue;
             if (!text.isEmpty())
                 text += QStringLiteral(", ");
-            text += FilterDlg::GetInputName(object, n);
+            text += FilterDlg::ShownInputName(object, n);
         }
         if (text.isEmpty())
             text += QLatin1Char(' ') + Translate(kKeyPrefix + QStringLiteral("Sensors"), QStringLiteral("Wejścia cyfrowe"));

@@ -93,6 +93,22 @@ INSTANTIATE_TEST_SUITE_P(
                 "<RECID>1</RECID><RECTYPE>x</RECTYPE><RECSTATE>1.5</RECSTATE><SENSORBIN>y</SENSORBIN>",
                 QStringLiteral("Nierozpoznany typ rekordu: -1"), true}));
 
+// An object with names of its own for some inputs, empty or blank ones for
+// others and none past its list: each input set in the row is shown by its
+// own name, or by the inputs table's default where that is empty.
+TEST(AlarmRow, InputsWithoutTheirOwnNamesShowTheDefaultNames)
+{
+    ObjectDesc &o = ObjectDataStore.GetOrCreateObject(4343);
+    o.Id = 4343;
+    o.InputNames = {QStringLiteral("Drzwi"), QString(), QStringLiteral("  "), QString(), QStringLiteral("Pompa")};
+    TViewObjectAlarmsForm form;
+    // An alarm caused by inputs 0 to 5.
+    form.LoadAlarmList(
+        List(Row("<RECID>1</RECID><RECTYPE>0</RECTYPE><RECSTATE>257</RECSTATE><SENSORBIN>63</SENSORBIN>")), 4343);
+    ASSERT_EQ(form.RowCount(), 2);
+    EXPECT_EQ(form.Cell(1, 1), QStringLiteral("Drzwi, Mechaniczne, Wejście dod -, Wejście dod +, Pompa, Stacyjka"));
+}
+
 // ---- whole lists ----
 
 TEST(AlarmList, RowsTimesAndTheLargestRecordId)
