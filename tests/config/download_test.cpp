@@ -916,9 +916,10 @@ TEST_F(Download, TheProgressWindowShowsTheBytesAsTheyCome)
         prompt.clear();
         QTemporaryDir installation;
         TranslationServer server(c.options);
-        if (c.firstFileToo)
-            server.publish(QStringLiteral("lang/orvelclient_en.trs"), "en");
-        server.publish(QStringLiteral("lang/orvelclient_xx.trs"), slowBody);
+        if (c.firstFileToo) {
+            ASSERT_TRUE(server.publish(QStringLiteral("lang/orvelclient_en.trs"), "en"));
+        }
+        ASSERT_TRUE(server.publish(QStringLiteral("lang/orvelclient_xx.trs"), slowBody));
         ASSERT_TRUE(server.start());
         server.SetForTheForm(installation.path());
         TAlarmConfigForm form;
