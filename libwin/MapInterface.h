@@ -71,6 +71,16 @@ inline int64_t MapShiftLeft64(int64_t v, int s)
     return v * (int64_t(1) << s);
 }
 
+// A pixel past 2^30 (a far point at a deep zoom, or beside a plan at an
+// edge of the map units) is held there: far off any screen, with room left
+// in 32 bits for the offsets the drawing adds to a pixel (a picture's, a
+// label's, the marked cross's).
+constexpr int64_t MAP_FAR_PIXEL = int64_t(1) << 30;
+inline int32_t MapHoldPixel(int64_t v)
+{
+    return int32_t(v < -MAP_FAR_PIXEL ? -MAP_FAR_PIXEL : v > MAP_FAR_PIXEL ? MAP_FAR_PIXEL : v);
+}
+
 // The screen geometry of a view and what its drawing code reads per layer.
 struct MapScreenInfo
 {
@@ -124,8 +134,9 @@ struct MapScreenInfo
     // (centre pixels - origin), and back. Beside a plan at an edge of the
     // 32-bit units a pixel may stand for units beyond them, and a far point
     // for a pixel beyond 32 bits: ScreenToMapExact gives those units as they
-    // are, ScreenToMap and MapToScreen hold the result at the edge of the
-    // 32-bit range instead of wrapping round to its far end.
+    // are, ScreenToMap holds them at the edge of the 32-bit range and
+    // MapToScreen its pixels at MAP_FAR_PIXEL, instead of wrapping round to
+    // the far end of the range.
     MapPoint MapToScreen(MapPoint m) const;
     MapPoint ScreenToMap(MapPoint p) const;
     MapPoint64 ScreenToMapExact(MapPoint p) const;
@@ -138,8 +149,8 @@ struct MapScreenInfo
         explicit Projection(const MapScreenInfo &s);
         MapPoint operator()(MapPoint m) const
         {
-            return {MapClamp32(Offset(m.x, m_center.x) + m_centerPixel.x),
-                    MapClamp32(Offset(m.y, m_center.y) + m_centerPixel.y)};
+            return {MapHoldPixel(Offset(m.x, m_center.x) + m_centerPixel.x),
+                    MapHoldPixel(Offset(m.y, m_center.y) + m_centerPixel.y)};
         }
 
     private:

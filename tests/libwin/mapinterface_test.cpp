@@ -9,10 +9,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <utility>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -176,13 +178,14 @@ TEST(MapInterface, ProjectionOfARunOfPointsGivesMapToScreensPixels)
 // A plan in the corner of the 32-bit map units (its area record may put it
 // there): west of it and south of it the pixels stand for units beyond the
 // range, and the far end of the range lies beyond the pixels. Both ways the
-// conversions are exact, and what lies beyond 32 bits is held at the edge
-// instead of wrapping round to the far end: at one unit a pixel (the centre
-// on the plan's corner), with the whole plan in view, and zoomed in, where
-// the plane's pixels of the plan leave 32 bits behind.
+// conversions are exact, and what lies beyond is held at the edge of the
+// units, or far off the screen, instead of wrapping round to the far end of
+// the range: at one unit a pixel (the centre on the plan's corner), with the
+// whole plan in view, and zoomed in, where the plane's pixels of the plan
+// leave 32 bits behind.
 TEST(MapInterface, ConversionsBesideTheEdgesOfTheMapUnits)
 {
-    constexpr int32_t kMin = INT32_MIN, kMax = INT32_MAX;
+    constexpr int32_t kMin = INT32_MIN, kMax = INT32_MAX, kFar = int32_t(MAP_FAR_PIXEL);
     QTemporaryDir dir;
     MapAreaStruct area = Area(0, 0);
     area.min_x = kMin;
@@ -207,7 +210,7 @@ TEST(MapInterface, ConversionsBesideTheEdgesOfTheMapUnits)
     };
     const Case cases[] = {
         {"one unit a pixel, centred on the corner", 4, {kMin, kMax},
-         {{{kMin, kMax}, {200, 150}}, {{kMin + 10, kMax - 10}, {210, 140}}, {{kMax, kMin}, {kMax, kMin}}},
+         {{{kMin, kMax}, {200, 150}}, {{kMin + 10, kMax - 10}, {210, 140}}, {{kMax, kMin}, {kFar, -kFar}}},
          {{{200, 150}, {kMin, kMax}},
           {{0, 0}, {kMin, kMax - 150}},
           {{400, 300}, {kMin + 200, kMax}},
@@ -220,7 +223,7 @@ TEST(MapInterface, ConversionsBesideTheEdgesOfTheMapUnits)
           {{200, 300}, {kMin + 2000, kMax}},
           {{kMin, kMax}, {kMin, kMax}}}},
         {"four pixels a unit", 6, middle,
-         {{middle, {200, 150}}, {{kMin + 2010, kMax - 1510}, {240, 110}}, {{kMax, kMin}, {kMax, kMin}}},
+         {{middle, {200, 150}}, {{kMin + 2010, kMax - 1510}, {240, 110}}, {{kMax, kMin}, {kFar, -kFar}}},
          {{{240, 110}, {kMin + 2010, kMax - 1510}},
           {{0, 0}, {kMin + 1950, kMax - 1538}},
           {{-20000, 300}, {kMin, kMax - 1463}},
