@@ -9,7 +9,6 @@
 #include "connection/CSConnection.h"
 #include "offline/FilterDlg.h"
 #include "records/CSObjectData.h"
-#include "records/DeviceInputs.h"
 #include "records/RecordType.h"
 #include "records/ServerXml.h"
 
@@ -188,7 +187,7 @@ QString TViewObjectAlarmsForm::DescribeRecord(int recordType, int recordState, u
                 continue;
             if (!text.isEmpty())
                 text += QStringLiteral(", ");
-            text += DeviceInputs::NameOrDefault(FilterDlg::GetInputName(object, n), int(n));
+            text += FilterDlg::ShownInputName(object, n);
         }
         if (text.isEmpty())
             text += QLatin1Char(' ') + Translate(kKeyPrefix + QStringLiteral("Sensors"), QStringLiteral("Wejścia cyfrowe"));

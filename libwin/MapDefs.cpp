@@ -408,7 +408,7 @@ MapBox MapBoxAround(MapPoint p, int64_t hx, int64_t hy)
     const int64_t wide = UINT32_MAX;
     hx = std::clamp(hx, -wide, wide);
     hy = std::clamp(hy, -wide, wide);
-    auto shifted = [](int32_t v, int64_t d) { return int32_t(std::clamp<int64_t>(v + d, INT32_MIN, INT32_MAX)); };
+    auto shifted = [](int32_t v, int64_t d) { return MapClamp32(v + d); };
     return {MapPoint(shifted(p.x, -hx), shifted(p.y, -hy)), MapPoint(shifted(p.x, hx), shifted(p.y, hy))};
 }
 

@@ -163,6 +163,27 @@ int MapStrFindNoCase(const MapText &text, const MapText &part);
 // Distance from p to the segment a-b, truncated to a whole number.
 double MapPointSegmentDistance(MapPoint p, MapPoint a, MapPoint b);
 
+// A value formed in 64 bits, held within the 32-bit map units (or pixels):
+// past an edge of the range it stays at that edge instead of wrapping round
+// to the far end.
+inline int32_t MapClamp32(int64_t v)
+{
+    return int32_t(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+}
+
+// A point in 64 bits: the map units under a pixel beside a plan at an edge
+// of the 32-bit range, which may lie beyond it.
+struct MapPoint64
+{
+    int64_t x;
+    int64_t y;
+};
+
+inline MapPoint MapClamp32(MapPoint64 p)
+{
+    return MapPoint(MapClamp32(p.x), MapClamp32(p.y));
+}
+
 // The box of half-sizes (hx, hy) around p, in map units (the finds of the
 // map, hints and place names, read the clusters under it) or in pixels. A
 // corner that would pass an edge of the 32-bit units stays at that edge

@@ -282,13 +282,14 @@ void MapGpsTrace::SetColors(uint32_t fill, uint32_t pen)
     RegisterStyle(4);
 }
 
-int32_t MapGpsTrace::FindNearestPoint(int32_t x, int32_t y)
+int32_t MapGpsTrace::FindNearestPoint(int64_t x, int64_t y)
 {
-    const MapPoint a = owner->ScreenToMap(MapPoint(10, 10));
-    const MapPoint b = owner->ScreenToMap(MapPoint(0, 0));
-    // Differences in 64 bits: beside a plan at an edge of the 32-bit units
+    // In 64 bits: beside a plan at an edge of the 32-bit units the pixels
+    // (the tolerance's, the mouse's) may stand for units beyond them, and
     // the points compared may lie further apart than 32 bits hold.
-    auto gap = [](int32_t u, int32_t v) { return std::abs(int64_t(u) - v); };
+    const MapPoint64 a = owner->ScreenToMapExact(MapPoint(10, 10));
+    const MapPoint64 b = owner->ScreenToMapExact(MapPoint(0, 0));
+    auto gap = [](int64_t u, int64_t v) { return std::abs(u - v); };
     const int64_t tx = gap(a.x, b.x), ty = gap(a.y, b.y);
     int64_t bestX = 1000000, bestY = 1000000;
     int32_t result = -1;

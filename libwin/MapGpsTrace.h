@@ -92,7 +92,7 @@ public:
     bool IsLogging() const { return logging; }
     void SetColors(uint32_t fill, uint32_t pen);
     // Value of the point nearest to a map point within 10 pixels, -1 if none.
-    int32_t FindNearestPoint(int32_t x, int32_t y);
+    int32_t FindNearestPoint(int64_t x, int64_t y);
     void SetPointText(int32_t value, const MapText &text);
     void SetPointPicture(int32_t value, const MapText &picture);
     MapText GetPointPicture(int32_t value) const;

@@ -29,29 +29,53 @@ struct ScreenBand
 
 } // namespace
 
-MapPoint MapScreenInfo::MapToScreen(MapPoint m) const
+namespace {
+
+// The pixel of the view's centre: the origin is the centre's plane pixel
+// less it, both wrapped round alike where a deep zoom's plane runs past 32
+// bits, so their difference modulo 2^32 is the pixel itself.
+MapPoint64 CenterPixel(const MapScreenInfo &s)
 {
-    MAP_ASSERT(map_module != 0, "MapInterface");
-    const int z = zoom, f = fit_shift;
-    if (z >= f)
-        return {MapShiftLeft(m.x, z - f) - origin.x, MapShiftLeft(m.y, z - f) - origin.y};
-    return {MapShiftRight(m.x, f - z) - origin.x, MapShiftRight(m.y, f - z) - origin.y};
+    return {int32_t(uint32_t(s.center_pixels.x) - uint32_t(s.origin.x)),
+            int32_t(uint32_t(s.center_pixels.y) - uint32_t(s.origin.y))};
 }
 
-MapScreenInfo::Projection::Projection(const MapScreenInfo &s) : m_origin(s.origin)
+} // namespace
+
+MapScreenInfo::Projection::Projection(const MapScreenInfo &s)
+    : m_center(s.center), m_centerPixel(CenterPixel(s))
 {
     MAP_ASSERT(s.map_module != 0, "MapInterface");
     m_left = s.zoom >= s.fit_shift;
-    m_shift = m_left ? s.zoom - s.fit_shift : s.fit_shift - s.zoom;
+    m_shift = std::min(m_left ? s.zoom - s.fit_shift : s.fit_shift - s.zoom, 63);
+}
+
+MapPoint MapScreenInfo::MapToScreen(MapPoint m) const
+{
+    return Projection(*this)(m); // asserts a module
+}
+
+MapPoint64 MapScreenInfo::ScreenToMapExact(MapPoint p) const
+{
+    MAP_ASSERT(map_module != 0, "MapInterface");
+    const MapPoint64 k = CenterPixel(*this);
+    const int64_t dx = int64_t(p.x) - k.x, dy = int64_t(p.y) - k.y;
+    const int z = zoom, f = fit_shift;
+    if (z >= f) {
+        // A unit covers 2^s pixels, and the centre's plane pixel starts a
+        // unit: the pixels from it, shifted down, are the units from it.
+        const int s = std::min(z - f, 63);
+        return {center.x + (dx >> s), center.y + (dy >> s)};
+    }
+    // A pixel covers 2^s units: the centre's plane pixel moved by the
+    // pixels, shifted up.
+    const int s = std::min(f - z, 63);
+    return {MapShiftLeft64((int64_t(center.x) >> s) + dx, s), MapShiftLeft64((int64_t(center.y) >> s) + dy, s)};
 }
 
 MapPoint MapScreenInfo::ScreenToMap(MapPoint p) const
 {
-    MAP_ASSERT(map_module != 0, "MapInterface");
-    const int z = zoom, f = fit_shift;
-    if (z >= f)
-        return {MapShiftRight(p.x + origin.x, z - f), MapShiftRight(p.y + origin.y, z - f)};
-    return {MapShiftLeft(p.x + origin.x, f - z), MapShiftLeft(p.y + origin.y, f - z)};
+    return MapClamp32(ScreenToMapExact(p));
 }
 
 MapInterface::MapInterface() = default;
@@ -85,10 +109,14 @@ int MapInterface::GetMaxZoom()
 
 void MapInterface::RecomputeOrigin()
 {
-    screen_info.origin = MapPoint(0, 0);
-    screen_info.center_pixels = screen_info.MapToScreen(screen_info.center);
-    screen_info.origin = MapPoint(screen_info.center_pixels.x - screen_info.width / 2,
-                                  screen_info.center_pixels.y - screen_info.height / 2);
+    // Plane pixels in 32 bits, wrapped round where a deep zoom runs past
+    // them; the conversions read the centre's pixel from their difference.
+    MapScreenInfo &s = screen_info;
+    const int z = s.zoom, f = s.fit_shift;
+    auto plane = [&](int32_t v) { return z >= f ? MapShiftLeft(v, z - f) : MapShiftRight(v, f - z); };
+    s.center_pixels = MapPoint(plane(s.center.x), plane(s.center.y));
+    s.origin = MapPoint(int32_t(uint32_t(s.center_pixels.x) - uint32_t(s.width / 2)),
+                        int32_t(uint32_t(s.center_pixels.y) - uint32_t(s.height / 2)));
 }
 
 int MapInterface::SetZoom(int level, bool redraw)

@@ -58,6 +58,29 @@ inline int32_t MapShiftRight(int32_t v, int s)
     return v >> s;
 }
 
+// v shifted left by s (a count of 0 or more) in 64 bits: exact while the
+// result is within 2^60, held there beyond (far past any 32-bit value, and
+// the difference of two such values still fits).
+inline int64_t MapShiftLeft64(int64_t v, int s)
+{
+    constexpr int64_t far = int64_t(1) << 60;
+    if (v == 0)
+        return 0;
+    if (s >= 60 || v >= (far >> s) || v <= -(far >> s))
+        return v < 0 ? -far : far;
+    return v * (int64_t(1) << s);
+}
+
+// A pixel past 2^30 (a far point at a deep zoom, or beside a plan at an
+// edge of the map units) is held there: far off any screen, with room left
+// in 32 bits for the offsets the drawing adds to a pixel (a picture's, a
+// label's, the marked cross's).
+constexpr int64_t MAP_FAR_PIXEL = int64_t(1) << 30;
+inline int32_t MapHoldPixel(int64_t v)
+{
+    return int32_t(v < -MAP_FAR_PIXEL ? -MAP_FAR_PIXEL : v > MAP_FAR_PIXEL ? MAP_FAR_PIXEL : v);
+}
+
 // The screen geometry of a view and what its drawing code reads per layer.
 struct MapScreenInfo
 {
@@ -105,25 +128,43 @@ struct MapScreenInfo
     int32_t visible_point_colors[3] = {0, 0, 0};
 
     // Map units to screen pixels and back at the current zoom and origin.
+    // The plane pixels of a deep zoom run past 32 bits (the origin holds
+    // them wrapped round), so both are worked out from the centre, exactly,
+    // in 64 bits: a pixel is (m - centre) shifted plus the centre's pixel
+    // (centre pixels - origin), and back. Beside a plan at an edge of the
+    // 32-bit units a pixel may stand for units beyond them, and a far point
+    // for a pixel beyond 32 bits: ScreenToMapExact gives those units as they
+    // are, ScreenToMap holds them at the edge of the 32-bit range and
+    // MapToScreen its pixels at MAP_FAR_PIXEL, instead of wrapping round to
+    // the far end of the range.
     MapPoint MapToScreen(MapPoint m) const;
     MapPoint ScreenToMap(MapPoint p) const;
+    MapPoint64 ScreenToMapExact(MapPoint p) const;
 
-    // MapToScreen for a long run of points (a trace's): the zoom's shift
-    // and the origin are taken once, and each point costs two shifts.
+    // MapToScreen for a long run of points (a trace's): the zoom's shift,
+    // the centre and its pixel are taken once.
     class Projection
     {
     public:
         explicit Projection(const MapScreenInfo &s);
         MapPoint operator()(MapPoint m) const
         {
-            return {Shift(m.x) - m_origin.x, Shift(m.y) - m_origin.y};
+            return {MapHoldPixel(Offset(m.x, m_center.x) + m_centerPixel.x),
+                    MapHoldPixel(Offset(m.y, m_center.y) + m_centerPixel.y)};
         }
 
     private:
-        int32_t Shift(int32_t v) const { return m_left ? MapShiftLeft(v, m_shift) : MapShiftRight(v, m_shift); }
+        // Plane pixels from the centre's to v's.
+        int64_t Offset(int32_t v, int32_t c) const
+        {
+            if (m_left)
+                return MapShiftLeft64(int64_t(v) - c, m_shift);
+            return (int64_t(v) >> m_shift) - (int64_t(c) >> m_shift);
+        }
         bool m_left = true;
         int m_shift = 0;
-        MapPoint m_origin{0, 0};
+        MapPoint m_center{0, 0};
+        MapPoint64 m_centerPixel{0, 0};
     };
 };
 

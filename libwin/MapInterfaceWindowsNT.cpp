@@ -475,7 +475,7 @@ void MapInterfaceWindowsNT::CreateMapView()
     {
         std::lock_guard<std::recursive_mutex> g(m_drawLock);
         m_drawn.Resize(m_drawn.Size());
-        m_fivePixels = screen_info.ScreenToMap(MapPoint(5, 5)) - screen_info.ScreenToMap(MapPoint(0, 0));
+        m_fivePixels = FivePixels();
     }
 
     auto drawOne = [&](int position, int layer, bool withStatistics) {
@@ -617,6 +617,13 @@ MapInterfaceWindowsNT::ViewBox MapInterfaceWindowsNT::CullBox() const
                                              screen_info.height + kPointCullMargin))};
 }
 
+MapPoint MapInterfaceWindowsNT::FivePixels() const
+{
+    const MapPoint64 a = screen_info.ScreenToMapExact(MapPoint(5, 5));
+    const MapPoint64 b = screen_info.ScreenToMapExact(MapPoint(0, 0));
+    return MapClamp32(MapPoint64{a.x - b.x, a.y - b.y});
+}
+
 bool MapInterfaceWindowsNT::OutsideView(const MapObjectStruct *obj, const ViewBox &box) const
 {
     const MapPoint lo = box.lo, hi = box.hi;
@@ -718,7 +725,7 @@ void MapInterfaceWindowsNT::DrawLayerTexts()
     {
         std::lock_guard<std::recursive_mutex> g(m_drawLock);
         m_drawn.Resize(m_drawn.Size());
-        m_fivePixels = screen_info.ScreenToMap(MapPoint(5, 5)) - screen_info.ScreenToMap(MapPoint(0, 0));
+        m_fivePixels = FivePixels();
         for (int l : screen_info.visible_layers)
             order.emplace(module->GetLayerTextNum(l), l);
     }

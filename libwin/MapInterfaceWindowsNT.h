@@ -190,6 +190,9 @@ protected:
     // margin wider than half of any line drawn, and for points wider than
     // half of a point picture.
     ViewBox CullBox() const;
+    // The map-unit size of 5 pixels, the same wherever the view lies (also
+    // beside a plan at an edge of the 32-bit units).
+    MapPoint FivePixels() const;
     static constexpr int kCullMargin = 32;      // pixels
     static constexpr int kPointCullMargin = 64; // pixels
     void FlushRoadInners();

@@ -140,13 +140,16 @@ int MapInterfaceWindowsNT::ProjectThinned(const MapObjectStruct *obj, int, int c
     if (int(m_points.size()) < count)
         m_points.resize(size_t(count));
     int n = 0;
+    const MapScreenInfo::Projection project(screen_info);
     MapPoint last = MapObjectPoint(obj, 0);
-    m_points[size_t(n++)] = screen_info.MapToScreen(last);
+    m_points[size_t(n++)] = project(last);
     for (int i = 1; i < count; ++i) {
         const MapPoint p = MapObjectPoint(obj, i);
-        if (keepAll || i == count - 1 || std::abs(p.x - last.x) >= m_fivePixels.x
-            || std::abs(p.y - last.y) >= m_fivePixels.y) {
-            m_points[size_t(n++)] = screen_info.MapToScreen(p);
+        // In 64 bits: the points of a damaged object may lie further apart
+        // than 32 bits hold.
+        if (keepAll || i == count - 1 || std::abs(int64_t(p.x) - last.x) >= m_fivePixels.x
+            || std::abs(int64_t(p.y) - last.y) >= m_fivePixels.y) {
+            m_points[size_t(n++)] = project(p);
             last = p;
         }
     }

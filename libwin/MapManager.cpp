@@ -523,6 +523,12 @@ MapPoint MapManager::ScreenToMap(MapPoint s)
     return map_interface->screen_info.ScreenToMap(s);
 }
 
+MapPoint64 MapManager::ScreenToMapExact(MapPoint s)
+{
+    MAP_ASSERT(map_interface != 0, "MapManager");
+    return map_interface->screen_info.ScreenToMapExact(s);
+}
+
 MapPoint MapManager::ScreenToGps(MapPoint s)
 {
     MAP_ASSERT(map_interface != 0, "MapManager");

@@ -102,6 +102,10 @@ public:
 
     // ---- coordinates and distances
     MapPoint ScreenToMap(MapPoint s);
+    // The map units under a pixel as they are, also beyond the 32-bit range
+    // (MapScreenInfo::ScreenToMapExact): a tolerance in pixels and the
+    // distance of a mouse left of a plan at the range's edge.
+    MapPoint64 ScreenToMapExact(MapPoint s);
     MapPoint ScreenToGps(MapPoint s);
     MapPoint MapToGps(MapPoint m);
     MapPoint GpsToMap(MapPoint g);

@@ -70,7 +70,11 @@ int32_t MapManager::FindPushpinAtScreen(MapPoint s)
 {
     if (!map_interface || !map_module)
         return -1;
-    const MapPoint p = ScreenToMap(s);
+    // Beside a plan at an edge of the 32-bit units the mouse may lie over
+    // units beyond them: the object nearest to the edge under it is the
+    // nearest, and its distance grows by how far the mouse lies beyond.
+    const MapPoint64 exact = ScreenToMapExact(s);
+    const MapPoint p = MapClamp32(exact);
     const int32_t id = map_module->FindNearestObject(p);
     if (id == -1)
         return -1;
@@ -78,10 +82,9 @@ int32_t MapManager::FindPushpinAtScreen(MapPoint s)
     if (!r)
         return -1;
     const MapPoint d = MapObjectDistance(r.as<MapObjectStruct>(), p.x, p.y);
-    const MapPoint a = ScreenToMap(MapPoint(20, 20)), b = ScreenToMap(MapPoint(0, 0));
-    // 20 pixels in map units, in 64 bits (beside an edge of the 32-bit
-    // units the two corners may lie further apart than 32 bits hold).
-    if (d.x < std::abs(int64_t(a.x) - b.x) && d.y < std::abs(int64_t(a.y) - b.y)
+    // 20 pixels in map units, in 64 bits (wherever the two corners lie).
+    const MapPoint64 a = ScreenToMapExact(MapPoint(20, 20)), b = ScreenToMapExact(MapPoint(0, 0));
+    if (d.x + std::abs(exact.x - p.x) < std::abs(a.x - b.x) && d.y + std::abs(exact.y - p.y) < std::abs(a.y - b.y)
         && MapObjectTypeOf(r.data()) == MAP_OBJECT_PUSHPIN)
         return id;
     return -1;
@@ -268,7 +271,7 @@ int MapManager::GetNearestTracePoint(MapPoint s)
 {
     if (!position_trace || !map_interface || !map_module)
         return -1;
-    const MapPoint m = ScreenToMap(s);
+    const MapPoint64 m = ScreenToMapExact(s);
     return position_trace->FindNearestPoint(m.x, m.y);
 }
 
@@ -343,7 +346,7 @@ int MapManager::GetNearestViolateObject(MapPoint s)
 {
     if (!marker_trace || !map_interface || !map_module)
         return -1;
-    const MapPoint m = ScreenToMap(s);
+    const MapPoint64 m = ScreenToMapExact(s);
     return marker_trace->FindNearestPoint(m.x, m.y);
 }
 
@@ -468,17 +471,25 @@ MapText MapManager::GetObjectHint(MapPoint s, QPainter *dc)
     if (!map_interface || !map_module)
         return MapText();
     BuildLock lock(this);
-    const MapPoint p = ScreenToMap(s);
-    // 15 pixels either side of the mouse, in map units.
+    // The map point under the mouse and 15 pixels either side of it in map
+    // units, in 64 bits: beside a plan at an edge of the 32-bit units the
+    // pixels may stand for units beyond them. A mouse beyond the edge asks
+    // at the edge, with as much less reach as it lies beyond: the objects
+    // all lie within the range.
+    const MapPoint64 exact = ScreenToMapExact(s);
+    const MapPoint p = MapClamp32(exact);
     const MapBox pixels = MapBoxAround(s, 15, 15);
-    const MapPoint a = ScreenToMap(pixels.hi), b = ScreenToMap(pixels.lo);
-    auto span = [](int32_t u, int32_t v) { return int32_t(std::min<int64_t>(std::abs(int64_t(u) - v), INT32_MAX)); };
+    const MapPoint64 a = ScreenToMapExact(pixels.hi), b = ScreenToMapExact(pixels.lo);
+    auto span = [](int64_t u, int64_t v, int64_t beyond) {
+        return MapClamp32(std::max<int64_t>(std::abs(u - v) - beyond, 0));
+    };
     // A damaged part of the map file met on the way refuses the hint (no
     // hint), or ends the highlighting of its objects (the hint stands).
     MapText text;
     try {
         const int32_t id =
-            map_module->FindHintObject(p.x, p.y, span(a.x, b.x), span(a.y, b.y), map_interface->GetZoom());
+            map_module->FindHintObject(p.x, p.y, span(a.x, b.x, std::abs(exact.x - p.x)),
+                                       span(a.y, b.y, std::abs(exact.y - p.y)), map_interface->GetZoom());
         if (id == -1)
             return MapText();
         const MapRecordPtr r = map_module->GetObjectAt(id);

@@ -34,19 +34,14 @@ void BoxCorners(const MapObjectStruct *obj, MapPoint &lo, MapPoint &hi)
 }
 
 // Differences of coordinates far apart do not fit 32 bits; they are formed
-// in 64 bits and held at the largest distance.
-int32_t Clamp32(int64_t v)
-{
-    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
+// in 64 bits and held at the largest distance (MapClamp32).
 int32_t AxisBoxDistance(int32_t p, int32_t lo, int32_t hi)
 {
     if (p < lo)
-        return Clamp32(int64_t(lo) - p);
+        return MapClamp32(int64_t(lo) - p);
     if (p < hi)
         return 0;
-    return Clamp32(int64_t(p) - hi);
+    return MapClamp32(int64_t(p) - hi);
 }
 
 MapPoint BoxDistance(const MapObjectStruct *obj, int x, int y)
@@ -64,7 +59,7 @@ MapPoint Same(double d)
 
 MapPoint AbsoluteOffsets(MapPoint p, int x, int y)
 {
-    return MapPoint(Clamp32(std::abs(int64_t(x) - p.x)), Clamp32(std::abs(int64_t(y) - p.y)));
+    return MapPoint(MapClamp32(std::abs(int64_t(x) - p.x)), MapClamp32(std::abs(int64_t(y) - p.y)));
 }
 
 // Smallest and largest over the points of a polyline, area or trace. A

@@ -305,7 +305,7 @@ void TFilterForm::SetObject(int objectId)
     const ObjectDesc &object = ObjectDataStore.GetObject(objectId);
     Inputs->clear();
     for (unsigned i = 0; i < 16; ++i)
-        Inputs->addItem(DeviceInputs::NameOrDefault(FilterDlg::GetInputName(object, i), int(i)));
+        Inputs->addItem(FilterDlg::ShownInputName(object, i));
     Inputs->setCurrentIndex(0);
 }
 
@@ -473,6 +473,11 @@ QString GetInputName(const ObjectDesc &object, unsigned input)
     if (input < object.InputNames.size())
         return object.InputNames[input];
     return DeviceInputs::GetInputName(int(input));
+}
+
+QString ShownInputName(const ObjectDesc &object, unsigned input)
+{
+    return DeviceInputs::NameOrDefault(GetInputName(object, input), int(input));
 }
 
 int LeadingNumber(const QString &text)

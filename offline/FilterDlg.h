@@ -153,6 +153,10 @@ namespace FilterDlg {
 // The object's own name of input i when its list of input names has an
 // entry i (even an empty one), else the default name of the inputs table.
 QString GetInputName(const ObjectDesc &object, unsigned input);
+// The name input i is shown by wherever the object's inputs are named (the
+// editor of the object's own names aside): its own name, or the default name
+// of the inputs table where that is empty or only blanks.
+QString ShownInputName(const ObjectDesc &object, unsigned input);
 
 // A numeric edit's text read as a whole number: its leading digits; none
 // gives 0.

@@ -7,7 +7,6 @@
 #include "offline/HistorySettings.h"
 #include "offline/ItineraryData.h"
 #include "offline/RecordGridControl.h"
-#include "records/DeviceInputs.h"
 #include "records/DriverDatabase.h"
 #include "records/PrvOrvelProperties.h"
 
@@ -85,7 +84,7 @@ ChartSettings ItineraryCharts::Settings() const
             s.supportedInputs |= 1u << n;
     const ObjectDesc object = m_module->Object;
     s.inputName = [object](int n) {
-        return DeviceInputs::NameOrDefault(FilterDlg::GetInputName(object, unsigned(n)), n);
+        return FilterDlg::ShownInputName(object, unsigned(n));
     };
     s.driverName = [](int id) { return DriverDictionary.GetNameById(id); };
     WorkingTimeFilter &wt = s.workingTime;

@@ -11,7 +11,6 @@
 #include "offline/FilterDlg.h"
 #include "platform/PrivateTempFolder.h"
 #include "records/CSObjectData.h"
-#include "records/DeviceInputs.h"
 #include "records/DriverDatabase.h"
 #include "records/PrvOrvelProperties.h"
 #include "records/TrackDatabase.h"
@@ -215,7 +214,7 @@ void ItineraryStat::WriteInputTable(QString &doc, double totalSeconds, double to
 
     const ObjectDesc &object = ObjectDataStore.GetObject(received.front().objId);
     openTable(doc, E(K("WithActiveInput", "Z aktywnym wejściem") + QLatin1Char(' ')
-                     + DeviceInputs::NameOrDefault(FilterDlg::GetInputName(object, unsigned(input)), input)));
+                     + FilterDlg::ShownInputName(object, unsigned(input))));
     const double d = m_trips->GetDistance();
     const double s = m_trips->GetDriveSeconds();
     if (totalDistance > 0)

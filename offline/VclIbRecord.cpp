@@ -275,7 +275,7 @@ private:
             // A configuration that names only some inputs leaves empty names
             // and texts for the others: they read as the defaults, not as a
             // bare ":".
-            const QString caption = DeviceInputs::NameOrDefault(FilterDlg::GetInputName(owner, unsigned(i)), i);
+            const QString caption = FilterDlg::ShownInputName(owner, unsigned(i));
             QString value = GetInputStateText(owner, i, on);
             if (value.isEmpty())
                 value = DeviceInputs::GetInputStateText(i, on ? 1 : 0);

@@ -788,7 +788,7 @@ void TDestinationForm::load(int objectId, const QByteArray &answer, const Device
     // An input the object's configuration leaves unnamed shows its default
     // name, as the record filter lists it.
     for (int i = 0; i < AlarmRules::InputCount; ++i)
-        LabelBit[size_t(i)]->setText(DeviceInputs::NameOrDefault(FilterDlg::GetInputName(object, unsigned(i)), i));
+        LabelBit[size_t(i)]->setText(FilterDlg::ShownInputName(object, unsigned(i)));
     SetupMapPanel();
     m_mapPanel->SetCenterGps(centre, true);
     m_mapPanel->SetVisiblePoint(object.Rec.GetPosition());
@@ -811,10 +811,9 @@ void TDestinationForm::load(int objectId, const QByteArray &answer, const Device
                                                                AlarmRadioButtonBit[size_t(i)],
                                                                WarningRadioButtonBit[size_t(i)], LabelBit[size_t(i)]})
                 w->setEnabled(available);
-            LabelBit[size_t(i)]->setText(
-                available ? DeviceInputs::NameOrDefault(
-                                FilterDlg::GetInputName(ObjectDataStore.GetObject(objectId), unsigned(i)), i)
-                          : text("Unavaliable", QStringLiteral("Nie dostępne")));
+            LabelBit[size_t(i)]->setText(available
+                                             ? FilterDlg::ShownInputName(ObjectDataStore.GetObject(objectId), unsigned(i))
+                                             : text("Unavaliable", QStringLiteral("Nie dostępne")));
         }
     }
     rulesToControls(rules);

@@ -161,10 +161,12 @@ TEST(MainWindowSettings, WhoseTheStoredWidthsAre)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.legend);
         TestEnv::RegistrySandbox sandbox;
-        if (c.width.isValid())
-            WriteValue(columns, "ObjColWidth3", c.width);
-        if (c.mark.isValid())
-            WriteValue(columns, "ObjColAutoWidth3", c.mark);
+        if (c.width.isValid()) {
+            ASSERT_NO_FATAL_FAILURE(WriteValue(columns, "ObjColWidth3", c.width));
+        }
+        if (c.mark.isValid()) {
+            ASSERT_NO_FATAL_FAILURE(WriteValue(columns, "ObjColAutoWidth3", c.mark));
+        }
         const CSGroupSettings s = CSGroupSettings::Read(ClientRegistryKey, 0);
         EXPECT_EQ(s.ColumnWidthByUser[CSGroupColControl::Name], c.byUser);
         EXPECT_EQ(s.ColumnWidth[CSGroupColControl::Name], c.width.isValid() ? 60 : 100);

@@ -4,6 +4,7 @@
 #include "common/SysUtil.h"
 
 #include "common/TextUtil.h"
+#include "tests/support/TestEnv.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -132,7 +133,7 @@ TEST(SysUtil, IsProcessAlive)
     // A child that has ended and been reaped no longer exists.
     QProcess child;
     child.start("sleep", {"0.1"});
-    ASSERT_TRUE(child.waitForStarted());
+    ASSERT_TRUE(child.waitForStarted(TestEnv::StartUpMs));
     const qint64 pid = child.processId();
     EXPECT_TRUE(SysUtil::IsProcessAlive(pid));
     ASSERT_TRUE(child.waitForFinished());

@@ -34,7 +34,7 @@ namespace {
 class ProgressWindow : public ::testing::Test
 {
 protected:
-    void SetUp() override { SignIn({}); }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(SignIn({})); }
 
     void SignIn(const QStringList &options)
     {
@@ -140,7 +140,10 @@ namespace {
 class NestedWaits : public ProgressWindow
 {
 protected:
-    void SetUp() override { SignIn({QStringLiteral("--silent"), QStringLiteral("GET_GROUPS")}); }
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(SignIn({QStringLiteral("--silent"), QStringLiteral("GET_GROUPS")}));
+    }
 
     // A link request: answered after 0.3 s, or (silent) never.
     bool linkWait(bool silent)

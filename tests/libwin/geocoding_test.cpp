@@ -841,19 +841,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The hint under the mouse: the search box is 15 pixels either side of the
 // mouse in map units, around the map point under it. Beside a plan at the
-// low edges of the map units, with the whole plan in view (the pixels left
-// of and above the plan stand for map units beyond the range), the line one
-// unit inside the edge is found; a mouse position at either end of the
-// pixel range finds nothing there. Each case on its own, as the sanitizer
-// ends the program at the first wrap-round.
+// low edges of the map units (the pixels left of and above the plan stand
+// for map units beyond the range), with the whole plan in view or at one
+// unit a pixel and the west edge a few pixels from the screen's side, the
+// line under the mouse is found, one further than the box reaches is not,
+// and a mouse left of the edge finds the line as far as the box reaches
+// from where it is; a mouse position at either end of the pixel range finds
+// nothing there. Each case on its own, as the sanitizer ends the program at
+// the first wrap-round.
 struct MouseCase
 {
     const char *name;
     MapPoint lo, hi;
     std::vector<MapPoint> line;
     int zoom;
-    bool onTheLine; // the mouse over `at` (a map point), else at `at` (a pixel)
+    MapPoint centre; // (0,0): the whole plan's centre, as the plan opens
+    bool overTheMap; // the mouse over `at` (a map point), else at `at` (a pixel)
     MapPoint at;
+    bool found;
 };
 
 void PrintTo(const MouseCase &c, std::ostream *os)
@@ -880,34 +885,55 @@ TEST_P(HintUnderTheMouse, FindsTheLineBesideTheEdgeAndNothingBeyondThePixels)
     manager.SetMapPath(MapText(dir.path().toLocal8Bit().constData()));
     ASSERT_TRUE(manager.SetMainMap("edge.map"));
     manager.SetScale(c.zoom, false);
-    const MapPoint mouse = c.onTheLine ? view.screen_info.MapToScreen(c.at) : c.at;
-    if (c.onTheLine) {
+    if (c.centre != MapPoint(0, 0))
+        manager.SetCenterMap(c.centre, false);
+    const MapPoint mouse = c.overTheMap ? view.screen_info.MapToScreen(c.at) : c.at;
+    if (c.overTheMap) {
         // The pixel holds the point (16 map units a pixel with the whole
-        // plan in view).
-        ASSERT_EQ(manager.ScreenToMap(mouse).x >> 4, c.at.x >> 4);
-        ASSERT_EQ(manager.ScreenToMap(mouse).y >> 4, c.at.y >> 4);
+        // plan in view, one at zoom level 4).
+        const int shift = 4 - c.zoom;
+        ASSERT_EQ(manager.ScreenToMap(mouse).x >> shift, c.at.x >> shift);
+        ASSERT_EQ(manager.ScreenToMap(mouse).y >> shift, c.at.y >> shift);
     }
-    EXPECT_EQ(Text(manager.GetObjectHint(mouse, nullptr)), c.onTheLine ? "Brzegowa" : "");
+    EXPECT_EQ(Text(manager.GetObjectHint(mouse, nullptr)), c.found ? "Brzegowa" : "");
     view.StopDrawThread();
 }
+
+// At zoom level 4 a pixel is a map unit, and the view centred at x = kMin +
+// 195 puts the west edge at pixel 5, at kMin + 50 at pixel 150.
+const std::vector<MapPoint> kLineInside = {{kMin + 1, 0}, {kMin + 1, 4000}};
 
 INSTANTIATE_TEST_SUITE_P(
     Geocoding, HintUnderTheMouse,
     ::testing::Values(
-        MouseCase{"WestEdgeWholePlanInView", {kMin, 0}, {kMin + 4000, 4000}, {{kMin + 1, 0}, {kMin + 1, 4000}}, 0,
-                  true, {kMin + 1, 2000}},
-        MouseCase{"LowEdgeOfYWholePlanInView", {0, kMin}, {4000, kMin + 4000}, {{0, kMin + 1}, {4000, kMin + 1}}, 0,
-                  true, {2000, kMin + 1}},
+        MouseCase{"WestEdgeWholePlanInView", {kMin, 0}, {kMin + 4000, 4000}, kLineInside, 0, {}, true,
+                  {kMin + 1, 2000}, true},
+        MouseCase{"LowEdgeOfYWholePlanInView", {0, kMin}, {4000, kMin + 4000}, {{0, kMin + 1}, {4000, kMin + 1}}, 0, {},
+                  true, {2000, kMin + 1}, true},
+        // One unit a pixel, the west edge 5 pixels from the screen's side:
+        // the box's west side lies beyond the range.
+        MouseCase{"WestEdgeFivePixelsAwayOneUnitAPixel", {kMin, 0}, {kMin + 4000, 4000}, kLineInside, 4,
+                  {kMin + 195, 2000}, true, {kMin + 1, 2000}, true},
+        MouseCase{"LineFurtherThanTheBoxBesideTheWestEdge", {kMin, 0}, {kMin + 4000, 4000},
+                  {{kMin + 45, 0}, {kMin + 45, 4000}}, 4, {kMin + 195, 2000}, true, {kMin + 1, 2000}, false},
+        // The mouse left of the edge, over no map unit: 6 and 21 pixels from
+        // the line, within the box's reach; 141 pixels, beyond it.
+        MouseCase{"MouseFivePixelsLeftOfTheWestEdge", {kMin, 0}, {kMin + 4000, 4000}, kLineInside, 4,
+                  {kMin + 195, 2000}, false, {0, 150}, true},
+        MouseCase{"MouseTwentyPixelsLeftOfTheWestEdge", {kMin, 0}, {kMin + 4000, 4000}, kLineInside, 4,
+                  {kMin + 50, 2000}, false, {130, 150}, true},
+        MouseCase{"MouseFarLeftOfTheWestEdge", {kMin, 0}, {kMin + 4000, 4000}, kLineInside, 4, {kMin + 50, 2000},
+                  false, {10, 150}, false},
         // Zoomed in, the plan's top-left pixel is right of and below the
         // screen's: the lowest pixels stay within the range.
-        MouseCase{"TheLowestPixel", {0, 0}, {4000, 4000}, {{0, 2000}, {4000, 2000}}, 5, false, {kMin, kMin}},
-        MouseCase{"OneAboveTheLowestPixel", {0, 0}, {4000, 4000}, {{0, 2000}, {4000, 2000}}, 5, false,
-                  {kMin + 1, kMin + 1}},
+        MouseCase{"TheLowestPixel", {0, 0}, {4000, 4000}, {{0, 2000}, {4000, 2000}}, 5, {}, false, {kMin, kMin}, false},
+        MouseCase{"OneAboveTheLowestPixel", {0, 0}, {4000, 4000}, {{0, 2000}, {4000, 2000}}, 5, {}, false,
+                  {kMin + 1, kMin + 1}, false},
         // The whole plan in view, its top-left pixel left of and above the
         // screen's: the highest pixels stay within the range.
-        MouseCase{"TheHighestPixel", {0, 0}, {4000, 4000}, {{0, 2000}, {4000, 2000}}, 0, false, {kMax, kMax}},
-        MouseCase{"OneBelowTheHighestPixel", {0, 0}, {4000, 4000}, {{0, 2000}, {4000, 2000}}, 0, false,
-                  {kMax - 1, kMax - 1}}),
+        MouseCase{"TheHighestPixel", {0, 0}, {4000, 4000}, {{0, 2000}, {4000, 2000}}, 0, {}, false, {kMax, kMax}, false},
+        MouseCase{"OneBelowTheHighestPixel", {0, 0}, {4000, 4000}, {{0, 2000}, {4000, 2000}}, 0, {}, false,
+                  {kMax - 1, kMax - 1}, false}),
     [](const ::testing::TestParamInfo<MouseCase> &info) { return std::string(info.param.name); });
 
 // The run-time objects under the mouse (a vehicle marker, a point of the
@@ -916,7 +942,8 @@ INSTANTIATE_TEST_SUITE_P(
 // from the screen's left side: the pixels left of the edge stand for map
 // units beyond the range, so the tolerance of 10 or 20 pixels and the
 // distances are worked out in 64 bits. Each object is found under the
-// mouse, none three pixels left of the edge. Each case on its own, as the
+// mouse, none three pixels left of the edge; one on the edge is found from
+// left of it as far as the tolerance reaches. Each case on its own, as the
 // sanitizer ends the program at the first wrap-round.
 class RunTimeObjectsUnderTheMouse : public ::testing::TestWithParam<int>
 {
@@ -955,6 +982,22 @@ TEST_P(RunTimeObjectsUnderTheMouse, AreFoundBesideTheWestEdge)
     EXPECT_EQ(manager.GetNearestViolateObject(beyond), -1);
     EXPECT_EQ(manager.GetNearestTracePoint(MapPoint(beyond.x, pixel(tracePoint).y)), -1);
 
+    // Objects on the edge itself, the mouse left of it: 3 pixels away they
+    // are within the tolerance, 12 (25 for the push-pin) beyond it.
+    const MapPoint edgeMarker(kMin, 500), edgeTracePoint(kMin, 3500), edgePushpin(kMin, 2600);
+    manager.AddViolateObject(manager.MapToGps(edgeMarker), "Na krawędzi", 8);
+    manager.AddPointToTrace(manager.MapToGps(edgeTracePoint), MapText(), 12);
+    const int32_t edgePin = manager.AddPushpinObject("Brzeg", manager.MapToGps(edgePushpin), 0);
+    auto left = [&](MapPoint m, int pixels) { return pixel(m) - MapPoint(pixels, 0); };
+    ASSERT_EQ(pixel(edgeMarker).x, edgePixel);
+    EXPECT_EQ(manager.GetNearestViolateObject(left(edgeMarker, 3)), 8);
+    EXPECT_EQ(manager.GetNearestViolateObject(left(edgeMarker, 12)), -1);
+    EXPECT_EQ(manager.GetNearestTracePoint(left(edgeTracePoint, 3)), 12);
+    EXPECT_EQ(manager.GetNearestTracePoint(left(edgeTracePoint, 12)), -1);
+    EXPECT_EQ(manager.FindPushpinAtScreen(left(edgePushpin, 3)), edgePin);
+    EXPECT_EQ(manager.FindPushpinAtScreen(left(edgePushpin, 25)), -1);
+
+    delete reinterpret_cast<MapObjectPushPinStruct *>(manager.RemoveObject(edgePin));
     delete reinterpret_cast<MapObjectPushPinStruct *>(manager.RemoveObject(pin));
     manager.LogTrace(false);
     view.StopDrawThread();

@@ -9,10 +9,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <utility>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -170,6 +172,75 @@ TEST(MapInterface, ProjectionOfARunOfPointsGivesMapToScreensPixels)
         const MapScreenInfo::Projection project(s);
         for (const MapPoint &m : points)
             EXPECT_EQ(project(m), s.MapToScreen(m)) << "zoom " << zoom << ", fit " << fit << ", " << m.x << "," << m.y;
+    }
+}
+
+// A plan in the corner of the 32-bit map units (its area record may put it
+// there): west of it and south of it the pixels stand for units beyond the
+// range, and the far end of the range lies beyond the pixels. Both ways the
+// conversions are exact, and what lies beyond is held at the edge of the
+// units, or far off the screen, instead of wrapping round to the far end of
+// the range: at one unit a pixel (the centre on the plan's corner), with the
+// whole plan in view, and zoomed in, where the plane's pixels of the plan
+// leave 32 bits behind.
+TEST(MapInterface, ConversionsBesideTheEdgesOfTheMapUnits)
+{
+    constexpr int32_t kMin = INT32_MIN, kMax = INT32_MAX, kFar = int32_t(MAP_FAR_PIXEL);
+    QTemporaryDir dir;
+    MapAreaStruct area = Area(0, 0);
+    area.min_x = kMin;
+    area.max_x = kMin + 4000;
+    area.min_y = kMax - 3000;
+    area.max_y = kMax;
+    Plan p(WritePlan(dir, area));
+    p.view.SetScreenSize(400, 300);
+    p.view.SetMapModule(&p.module);
+    ASSERT_EQ(p.view.screen_info.fit_shift, 4);
+    const MapPoint middle(kMin + 2000, kMax - 1500);
+    ASSERT_EQ(p.view.GetCenterMap(), middle);
+
+    using Pairs = std::vector<std::pair<MapPoint, MapPoint>>;
+    struct Case
+    {
+        const char *legend;
+        int zoom;
+        MapPoint centre;
+        Pairs mapToScreen;
+        Pairs screenToMap;
+    };
+    const Case cases[] = {
+        {"one unit a pixel, centred on the corner", 4, {kMin, kMax},
+         {{{kMin, kMax}, {200, 150}}, {{kMin + 10, kMax - 10}, {210, 140}}, {{kMax, kMin}, {kFar, -kFar}}},
+         {{{200, 150}, {kMin, kMax}},
+          {{0, 0}, {kMin, kMax - 150}},
+          {{400, 300}, {kMin + 200, kMax}},
+          {{-1814, 0}, {kMin, kMax - 150}},
+          {{kMin, kMax}, {kMin, kMax}}}},
+        {"the whole plan in view", 0, middle,
+         {{{kMin, kMax - 1500}, {75, 150}}, {{kMax, kMin}, {268435530, -268435212}}},
+         {{{0, 150}, {kMin, kMax - 1503}},
+          {{400, 0}, {kMin + 5200, kMax - 3903}},
+          {{200, 300}, {kMin + 2000, kMax}},
+          {{kMin, kMax}, {kMin, kMax}}}},
+        {"four pixels a unit", 6, middle,
+         {{middle, {200, 150}}, {{kMin + 2010, kMax - 1510}, {240, 110}}, {{kMax, kMin}, {kFar, -kFar}}},
+         {{{240, 110}, {kMin + 2010, kMax - 1510}},
+          {{0, 0}, {kMin + 1950, kMax - 1538}},
+          {{-20000, 300}, {kMin, kMax - 1463}},
+          {{kMax, kMin}, {-1610610787, 1610611197}}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.legend);
+        p.view.SetZoom(c.zoom, false);
+        p.view.SetCenterMap(c.centre.x, c.centre.y, false);
+        const MapScreenInfo &s = p.view.screen_info;
+        const MapScreenInfo::Projection project(s);
+        for (const auto &[map, screen] : c.mapToScreen) {
+            EXPECT_EQ(s.MapToScreen(map), screen) << map.x << "," << map.y;
+            EXPECT_EQ(project(map), screen) << map.x << "," << map.y;
+        }
+        for (const auto &[screen, map] : c.screenToMap)
+            EXPECT_EQ(s.ScreenToMap(screen), map) << screen.x << "," << screen.y;
     }
 }
 

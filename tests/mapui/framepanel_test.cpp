@@ -349,7 +349,7 @@ TEST_F(FramePanelTest, AnActionRightAfterAZoomLeavesTheMapDrawnAtTheNewScale)
         view.m_holding = true;
         panel.ZoomIn();
         ASSERT_TRUE(view.IsDrawThreadRunning());
-        c.act();
+        ASSERT_NO_FATAL_FAILURE(c.act());
         view.m_holding = false;
         Settle();
         EXPECT_EQ(panel.GetScale(), zoom + 1);

@@ -167,7 +167,7 @@ TEST_F(MapPluginTest, AttachesReceivesExactRecordsAndReportsItsCentre)
 {
     int ready = 0;
     auto panel = StartPanel(&ready);
-    ASSERT_TRUE(TestEnv::waitFor([&] { return panel->PluginWindow() != 0; }));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return panel->PluginWindow() != 0; }, TestEnv::StartUpMs));
     EXPECT_EQ(ready, 1);
     EXPECT_EQ(panel->GetMapPanelName(), "Demo map");
     // A second activation starts nothing.
@@ -243,7 +243,7 @@ TEST_F(MapPluginTest, SkipTraceSendsNoTracePointsButTheTraceSwitches)
     int ready = 0;
     auto panel = StartPanel(&ready);
     panel->SetSkipTrace(true);
-    ASSERT_TRUE(TestEnv::waitFor([&] { return panel->PluginWindow() != 0; }));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return panel->PluginWindow() != 0; }, TestEnv::StartUpMs));
     panel->AddPointToTrace(MapPoint(1, 1), "x", 1);
     panel->AddPointToTraceList({ViolateObjectStruct{}});
     panel->ClearTrace();
@@ -259,7 +259,7 @@ TEST_F(MapPluginTest, PluginEndsWhenItsPanelGoes)
 {
     int ready = 0;
     auto panel = StartPanel(&ready);
-    ASSERT_TRUE(TestEnv::waitFor([&] { return panel->PluginWindow() != 0; }));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return panel->PluginWindow() != 0; }, TestEnv::StartUpMs));
     const int64_t pid = panel->ProcessId();
     QElapsedTimer t;
     t.start();
@@ -273,7 +273,7 @@ TEST_F(MapPluginTest, PluginThatIgnoresDetachIsWaitedForOnlyUpToTheLimit)
     qputenv("ORVEL_MAP_PLUGIN_MODE", "ignoredetach");
     int ready = 0;
     auto panel = StartPanel(&ready);
-    ASSERT_TRUE(TestEnv::waitFor([&] { return panel->PluginWindow() != 0; }));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return panel->PluginWindow() != 0; }, TestEnv::StartUpMs));
     EXPECT_EQ(panel->DetachWaitMs, 20000);
     panel->DetachWaitMs = 600;
     const int64_t pid = panel->ProcessId();
@@ -331,8 +331,8 @@ TEST_F(MapPluginTest, ProcessesThePanelDidNotStartAreRefused)
     const auto runIntruder = [&] {
         QProcess intruder;
         intruder.start(DemoPath(), {QStringLiteral("/plugin"), QStringLiteral("0x%1").arg(panel->Handle(), 8, 16, QLatin1Char('0'))});
-        EXPECT_TRUE(intruder.waitForStarted());
-        TestEnv::waitFor([&] { return intruder.state() == QProcess::NotRunning; }, 10000);
+        EXPECT_TRUE(intruder.waitForStarted(TestEnv::StartUpMs));
+        TestEnv::waitFor([&] { return intruder.state() == QProcess::NotRunning; }, TestEnv::StartUpMs);
         return intruder.exitCode();
     };
     EXPECT_EQ(runIntruder(), 2);
@@ -343,7 +343,7 @@ TEST_F(MapPluginTest, ProcessesThePanelDidNotStartAreRefused)
     int ready = 0;
     EXPECT_TRUE(panel->Initialize(panel.get(), [&](QObject *, TMapFramePanelBase *) { ++ready; }));
     m_toKill << panel->ProcessId();
-    ASSERT_TRUE(TestEnv::waitFor([&] { return panel->PluginWindow() != 0; }));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return panel->PluginWindow() != 0; }, TestEnv::StartUpMs));
     const uint32_t own = panel->PluginWindow();
     EXPECT_EQ(runIntruder(), 2);
     EXPECT_EQ(panel->RefusedPeers(), 2);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 TEST(InputNames, OwnNamesWinWhereTheConfigurationHasThem)
 {
     ObjectDesc o;
@@ -26,7 +28,11 @@ TEST(InputNames, OwnNamesWinWhereTheConfigurationHasThem)
         EXPECT_EQ(FilterDlg::GetInputName(o, c.input), c.name) << c.input;
 
     // Shown, an empty or blank own name gives way to the default.
-    EXPECT_EQ(DeviceInputs::NameOrDefault(FilterDlg::GetInputName(o, 0), 0), QStringLiteral("Drzwi"));
+    o.InputNames[2] = QStringLiteral(" \t ");
+    const QString shown[] = {QStringLiteral("Drzwi"), DeviceInputs::GetInputName(1), DeviceInputs::GetInputName(2),
+                             QStringLiteral("Napad"), DeviceInputs::GetInputName(4)};
+    for (unsigned n = 0; n < std::size(shown); ++n)
+        EXPECT_EQ(FilterDlg::ShownInputName(o, n), shown[n]) << n;
     for (const QString &own : {QString(), QStringLiteral(" \t ")})
         EXPECT_EQ(DeviceInputs::NameOrDefault(own, 1), DeviceInputs::GetInputName(1));
     EXPECT_EQ(DeviceInputs::NameOrDefault(QStringLiteral(" Drzwi "), 1), QStringLiteral(" Drzwi "));

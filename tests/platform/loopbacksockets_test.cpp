@@ -1,6 +1,7 @@
 // Who holds a loopback socket, read from the kernel's tables, with real
 // sockets of this process and of a child process.
 #include "platform/LoopbackSockets.h"
+#include "tests/support/TestEnv.h"
 
 #include <QProcess>
 #include <QTcpServer>
@@ -24,7 +25,7 @@ TEST(LoopbackSockets, ListenersAndConnectionsAndTheirHolder)
     // Another process holds none of it.
     QProcess other;
     other.start(QStringLiteral("sleep"), {QStringLiteral("30")});
-    ASSERT_TRUE(other.waitForStarted());
+    ASSERT_TRUE(other.waitForStarted(TestEnv::StartUpMs));
     EXPECT_FALSE(LoopbackSockets::ProcessHolds(other.processId(), *listener));
     EXPECT_FALSE(LoopbackSockets::ListenersHeldBy(port, other.processId()));
     other.kill();

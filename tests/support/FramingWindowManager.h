@@ -22,9 +22,10 @@ public:
             return;
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        if (!m_process.waitForStarted())
+        if (!m_process.waitForStarted(TestEnv::StartUpMs))
             return;
-        m_ok = TestEnv::waitFor([] { return Managing(); }, 10000) && TestEnv::waitFor([] { return Frames(); }, 10000);
+        m_ok = TestEnv::waitFor([] { return Managing(); }, TestEnv::StartUpMs)
+               && TestEnv::waitFor([] { return Frames(); }, TestEnv::StartUpMs);
     }
     ~FramingWindowManager()
     {

@@ -1,5 +1,7 @@
 #include "tests/support/OnScreen.h"
 
+#include "tests/support/TestEnv.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -50,7 +52,7 @@ Result Run(QSize size, const QString &filter, const QString &handover, int timeo
               {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 %1x24").arg(screen),
                QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + filter});
     Result result;
-    if (!run.waitForStarted()) {
+    if (!run.waitForStarted(TestEnv::StartUpMs)) {
         result.output = QStringLiteral("xvfb-run did not start: ") + run.errorString();
         return result;
     }
