@@ -5,6 +5,7 @@
 #include "common/TextUtil.h"
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
+#include "common/ui/ColumnFit.h"
 #include "common/ui/ScreenFit.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/NavigationServerSettings.h"
@@ -32,6 +33,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 TDriverTrackForm *DriverTrackForm = nullptr;
 
@@ -163,6 +166,8 @@ TDriverTrackForm::TDriverTrackForm(QWidget *owner)
     TrackGrid->setItemDelegate(new TrackGridDrawCell(this));
     for (int c = 0; c < ColumnCount; ++c)
         TrackGrid->setColumnWidth(c, kColumnWidths[c]);
+    // The columns the user sizes keep their widths through the fits.
+    m_userWidths = new ColumnFit::UserWidths(TrackGrid->horizontalHeader());
     left->addWidget(TrackGrid);
     Panel3 = new QFrame(Splitter1);
     Panel3->setObjectName(QStringLiteral("Panel3"));
@@ -261,7 +266,10 @@ void TDriverTrackForm::SetRow(int row)
 
 void TDriverTrackForm::setCell(int column, int row, const QString &text)
 {
-    TrackGrid->setItem(row - 1, column, new QTableWidgetItem(text));
+    auto *item = new QTableWidgetItem(text);
+    // The font the cell is drawn in, for the columns' fit to measure it by.
+    item->setFont(CellFont(TrackGrid->font(), column, text));
+    TrackGrid->setItem(row - 1, column, item);
 }
 
 void TDriverTrackForm::addRow(unsigned colour, MapPoint point, int object)
@@ -384,26 +392,14 @@ void TDriverTrackForm::FillTrackGrid()
 
 void TDriverTrackForm::FitColumns()
 {
-    // Each text column is as wide as its design width, its heading and its
-    // widest cell in the cell's own font need, whichever is most; the text is
-    // drawn 2 pixels in from the left and 1 from the right.
-    const QFont base = TrackGrid->font();
-    const QFontMetrics headingMetrics(TrackGrid->horizontalHeader()->font());
-    const int headingMargin = 2 * TrackGrid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr,
-                                                                  TrackGrid->horizontalHeader()) + 8;
-    for (int c = 2; c < ColumnCount; ++c) {
-        int width = kColumnWidths[c];
-        if (const QTableWidgetItem *heading = TrackGrid->horizontalHeaderItem(c))
-            width = std::max(width, headingMetrics.horizontalAdvance(heading->text()) + headingMargin);
-        for (int r = 0; r < TrackGrid->rowCount(); ++r) {
-            const QTableWidgetItem *item = TrackGrid->item(r, c);
-            if (!item || item->text().isEmpty())
-                continue;
-            const QFontMetrics cell(CellFont(base, c, item->text()));
-            width = std::max(width, cell.horizontalAdvance(item->text()) + 6);
-        }
-        TrackGrid->setColumnWidth(c, width);
-    }
+    // Each column is as wide as its design width, its heading and its
+    // widest cell in the cell's own font need, whichever is most: the grid
+    // scrolls rather than cut a text. The text is drawn 2 pixels in from the
+    // left and 1 from the right.
+    ColumnFit::Options options;
+    options.padding = 6;
+    options.whole = true;
+    m_userWidths->Fit(TrackGrid, std::vector<int>(std::begin(kColumnWidths), std::end(kColumnWidths)), options);
 }
 
 void TDriverTrackForm::showMarkedStops()

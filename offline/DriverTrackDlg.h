@@ -28,6 +28,9 @@ class QLineEdit;
 class QSplitter;
 class QTableWidget;
 class TMapFramePanel;
+namespace ColumnFit {
+class UserWidths;
+}
 
 class TDriverTrackForm : public QWidget
 {
@@ -93,11 +96,15 @@ private:
     // Appends a row to the grid and the row lists.
     void addRow(unsigned colour, MapPoint point, int object);
     void markStop(int row);
-    // Widens the text columns to their headings and cells.
+    // Widens the text columns to their headings and cells; a column the
+    // user sized keeps the user's width.
     void FitColumns();
     // Fits the map to the marked stops.
     void showMarkedStops();
     QString timeText(double dateTime) const;
+
+    // The widths the user gave the grid's columns by dragging their borders.
+    ColumnFit::UserWidths *m_userWidths = nullptr;
 };
 
 extern TDriverTrackForm *DriverTrackForm;

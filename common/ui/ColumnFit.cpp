@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace ColumnFit {
@@ -159,7 +160,9 @@ Fitted Fit(QTableView *view, const std::vector<int> &bases, const Options &optio
     // A kept column takes no room left over either.
     const bool stretchKept = options.stretch >= 0 && size_t(options.stretch) < options.kept.size()
                           && options.kept[size_t(options.stretch)];
-    std::vector<int> widths = Widths(needs, base, room, stretchKept ? -1 : options.stretch, options.mayScroll);
+    std::vector<int> widths = options.whole
+        ? Widths(needs, base, std::numeric_limits<int>::max())
+        : Widths(needs, base, room, stretchKept ? -1 : options.stretch, options.mayScroll);
     for (int c = 0; c < columns; ++c)
         if (!view->isColumnHidden(c) && view->columnWidth(c) != widths[size_t(c)])
             view->setColumnWidth(c, widths[size_t(c)]);

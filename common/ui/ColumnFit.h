@@ -58,6 +58,10 @@ struct Options
     // Whether columns may grow past the room up to the widest base (the
     // view scrolls), or keep strictly within it.
     bool mayScroll = true;
+    // Every column gets the larger of its base and its need, whatever the
+    // room: the view scrolls rather than cut a text (a grid whose every
+    // text is to be read whole). The room then plays no part.
+    bool whole = false;
     // Texts are measured bold: for a delegate that draws some cells bold.
     bool bold = false;
     // Extra pixels a column needs besides its widest text (a picture drawn

@@ -2,6 +2,7 @@
 // drive rows), the totals, the stops marked on the map, what a click and a
 // double click on a row do, and the map's info strip at the window's sizes.
 #include "HistoryFixture.h"
+#include "tests/support/HeaderDrag.h"
 #include "tests/support/map/HistoryTownMap.h"
 #include "tests/support/map/MapStripCuts.h"
 #include "tests/support/map/RecordingMapFramePanel.h"
@@ -16,11 +17,16 @@
 #include "mapui/VclMapFramePanel.h"
 #include "records/CSObjectData.h"
 
+#include <QApplication>
+#include <QFont>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 
 using HistoryFixture::tripBlock;
 using HistoryFixture::records;
@@ -172,6 +178,68 @@ TEST_F(DriverTrack, ClickShowsTheCarAtAStopAndDoubleClickOpensTheHistory)
     w.TrackGridDblClick(nullptr);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], std::make_tuple(502, HistoryFixture::kDay, HistoryFixture::kDay + 1));
+}
+
+// The columns the user sized by dragging their borders keep their widths
+// when the grid is filled anew, also with texts that would widen them, and
+// when the window is resized, maximised and restored; a column the user
+// never touched still widens to its texts.
+TEST_F(DriverTrack, ColumnsTheUserSizedKeepTheirWidths)
+{
+    TDriverTrackForm w;
+    const double t = HistoryFixture::kDay + 8 * kHour;
+    const auto fill = [&](const char *place) {
+        w.Tracks.LoadBinary(tripBlock({trip(501, t, 1, 50, "Start", place),
+                                       trip(501, t + 3 * kHour, 0.5, 1234.5, place, "Koniec")}));
+        w.FillTrackGrid();
+    };
+    fill("Punkt 1");
+    w.showNormal();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.resize(1000, 700);
+    QApplication::processEvents();
+    QHeaderView *header = w.TrackGrid->horizontalHeader();
+    // The place narrowed to half, the distance widened by 60 pixels.
+    const struct
+    {
+        const char *legend;
+        int column;
+        int width;
+    } sized[] = {
+        {"the place", 3, w.TrackGrid->columnWidth(3) / 2},
+        {"the distance", 5, w.TrackGrid->columnWidth(5) + 60},
+    };
+    for (const auto &c : sized) {
+        HeaderDrag::DragSectionTo(header, c.column, c.width);
+        ASSERT_EQ(w.TrackGrid->columnWidth(c.column), c.width) << c.legend;
+    }
+
+    const struct
+    {
+        const char *legend;
+        std::function<void()> step;
+    } steps[] = {
+        {"filled anew with a longer place and vehicle name",
+         [&] {
+             ObjectDataStore.GetOrCreateObject(501).Name = QStringLiteral("Samochód dostawczy Auto A z Żyrardowa");
+             fill("Warszawa, Aleje Jerozolimskie 123, przy stacji paliw");
+         }},
+        {"larger", [&] { w.resize(1600, 1000); }},
+        {"maximised", [&] { w.showMaximized(); }},
+        {"filled anew", [&] { fill("Punkt 1"); }},
+        {"restored", [&] { w.showNormal(); }},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.legend);
+        s.step();
+        QApplication::processEvents();
+        for (const auto &c : sized)
+            EXPECT_EQ(w.TrackGrid->columnWidth(c.column), c.width) << c.legend;
+        // The vehicle's name, in a column the user left alone, shows whole.
+        QFont italic = w.TrackGrid->font();
+        italic.setItalic(true);
+        EXPECT_GE(w.TrackGrid->columnWidth(2), QFontMetrics(italic).horizontalAdvance(w.Cell(2, 1)) + 3);
+    }
 }
 
 // The window's map on the real panel: at the window's default size, larger
