@@ -37,6 +37,8 @@ bool isDigit(QChar c)
 
 // A day-based date-time split into its calendar day and the milliseconds of
 // that day. For negative values the fraction counts forwards from the day too.
+// A day number that names no date (TextUtil::kLastDayNumber) gives an
+// invalid date and no milliseconds.
 struct DayAndTime
 {
     QDate date;
@@ -45,6 +47,9 @@ struct DayAndTime
 
 DayAndTime split(double dateTime)
 {
+    // NaN fails the comparison too.
+    if (!(std::fabs(dateTime) <= TextUtil::kLastDayNumber))
+        return {};
     double whole = std::trunc(dateTime);
     qint64 msecs = std::llround(std::fabs(dateTime - whole) * kMsecsPerDay);
     if (msecs >= kMsecsPerDay) {
@@ -227,6 +232,8 @@ double ParseDateTime(const QString &text)
 QString FormatDateTime(double dateTime)
 {
     const DayAndTime dt = split(dateTime);
+    if (!dt.date.isValid())
+        return QString();
     const qint64 secs = dt.msecs / 1000;
     return QStringLiteral("%1/%2/%3 %4:%5:%6")
         .arg(dt.date.year(), 4, 10, QLatin1Char('0'))
@@ -302,6 +309,8 @@ double ToDateTime(uint16_t year, uint16_t month, uint16_t day,
 QDateTime ToQDateTime(double dateTime, Qt::TimeSpec timeSpec)
 {
     const DayAndTime dt = split(dateTime);
+    if (!dt.date.isValid())
+        return QDateTime();
     return QDateTime(dt.date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(dt.msecs)), timeSpec);
 }
 
@@ -322,6 +331,8 @@ double Now()
 QString FormatDateTimePattern(const QString &pattern, double dateTime)
 {
     const DayAndTime dt = split(dateTime);
+    if (!dt.date.isValid())
+        return QString();
     const QDate date = dt.date;
     const QTime time = QTime::fromMSecsSinceStartOfDay(static_cast<int>(dt.msecs));
     const QLocale locale = QLocale();
@@ -472,7 +483,10 @@ QString DateToStr(double dateTime)
 
 QString TimeToStr(double dateTime)
 {
-    const QTime t = QTime::fromMSecsSinceStartOfDay(static_cast<int>(split(dateTime).msecs));
+    const DayAndTime dt = split(dateTime);
+    if (!dt.date.isValid())
+        return QString();
+    const QTime t = QTime::fromMSecsSinceStartOfDay(static_cast<int>(dt.msecs));
     return QLocale().toString(t, longTimeFormat());
 }
 

@@ -67,6 +67,13 @@ int64_t ToLongInt(const QString &text);
 
 // ---- date-times ----
 
+// The day numbers that name a date lie within kLastDayNumber days either
+// side of 30 December 1899 (some 270 million years; a moment's milliseconds
+// then still fit 64 bits). A day number past them (a chart zoomed far out,
+// NaN or infinity from a broken block) names none: the texts below are
+// empty for it and ToQDateTime gives an invalid QDateTime.
+inline constexpr double kLastDayNumber = 1e11;
+
 // Day-based date-time of a calendar date and time of day; year 1..9999,
 // month 1..12, day within the month (Gregorian leap years), hour < 24,
 // minute < 60, second < 60, msec < 1000, else throws

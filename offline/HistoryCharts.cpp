@@ -14,6 +14,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -402,7 +403,9 @@ int CursorRow(AlarmDatabase &db, bool dateTimeX, double value, const std::vector
             return -1;
         r = db.GetCursor();
     } else {
-        r = int64_t(std::trunc(value));
+        // A chart scrolled far out puts its cursor at any number its axis
+        // takes: one past every row counts as the first or last row.
+        r = std::isnan(value) ? 0 : int64_t(std::clamp(std::trunc(value), -1e18, 1e18));
     }
     if (rowIndex.empty())
         return -1;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 
 using namespace TextUtil;
@@ -321,6 +322,50 @@ TEST(TextUtilTexts, FormatDateTimePattern)
         EXPECT_EQ(FormatDateTimePattern(QString::fromLatin1(c.pattern), t), c.expected);
     }
     EXPECT_EQ(FormatDateTimePattern("h am/pm", ToDateTime(2008, 3, 5, 0, 30, 0, 0)), "12 am");
+}
+
+// A chart zoomed far out asks for the labels of day numbers far past any
+// date, up to what a double holds, and a broken block may hold NaN: the
+// texts of a day number that names no date are empty, its QDateTime is
+// invalid; the last day number that names one still has its texts.
+TEST(TextUtilTexts, DayNumbersPastEveryDateGiveEmptyTexts)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct
+    {
+        double dateTime;
+        bool named;
+    } cases[] = {
+        {ToDateTime(2008, 3, 5, 14, 7, 9, 45), true},
+        {-ToDateTime(2008, 3, 5, 14, 7, 9, 45), true},
+        {kLastDayNumber, true},
+        {-kLastDayNumber, true},
+        {std::nextafter(kLastDayNumber, inf), false},
+        {-std::nextafter(kLastDayNumber, inf), false},
+        {9.3e18, false}, // past 64 bits
+        {-9.3e18, false},
+        {1e250, false},  // the charts' widest range
+        {1e300, false},
+        {-1e300, false},
+        {std::numeric_limits<double>::max(), false},
+        {inf, false},
+        {-inf, false},
+        {nan, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.dateTime);
+        const QString pattern = QStringLiteral("yyyy/mm/dd hh:nn:ss");
+        EXPECT_EQ(FormatDateTimePattern(pattern, c.dateTime).isEmpty(), !c.named)
+            << FormatDateTimePattern(pattern, c.dateTime).toStdString();
+        EXPECT_EQ(FormatDateTime(c.dateTime).isEmpty(), !c.named) << FormatDateTime(c.dateTime).toStdString();
+        EXPECT_EQ(DateToStr(c.dateTime).isEmpty(), !c.named);
+        EXPECT_EQ(TimeToStr(c.dateTime).isEmpty(), !c.named);
+        EXPECT_EQ(DateTimeToStr(c.dateTime).isEmpty(), !c.named);
+        EXPECT_EQ(FormatTimeStamp(c.dateTime, 0, "yyyy-mm-dd", "hh:nn:ss", false).isEmpty(), !c.named);
+        EXPECT_EQ(ToQDateTime(c.dateTime, Qt::UTC).isValid(), c.named);
+        EXPECT_EQ(ToQDateTime(c.dateTime).date().isValid(), c.named);
+    }
 }
 
 TEST(TextUtilTexts, FormatTimeStamp)

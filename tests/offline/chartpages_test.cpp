@@ -3,6 +3,7 @@
 // scrolling the line out of view selects the record in the middle, undo
 // zoom, the read-out of each page, the working-time tip, and printing a
 // chart.
+#include "common/TextUtil.h"
 #include "offline/AlarmInterbaseDatabase.h"
 #include "offline/HistoryCharts.h"
 
@@ -13,6 +14,7 @@
 
 #include <qcustomplot.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QLocale>
 #include <QPrinter>
@@ -22,7 +24,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
+#include <QVector>
 
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -450,6 +454,53 @@ TEST(ChartPages, ScrollingTheLineOutOfViewSelectsTheRecordInTheMiddle)
     // A line still in view stays where it is; the window follows anyway.
     w.charts.ZoomChart(FuelChart, -0.2);
     EXPECT_EQ(w.follows, follows + 1);
+}
+
+// A chart zoomed and scrolled far out, up to the widest range the charts
+// take: the axis leaves the ticks past every date without a label and
+// dates the others, and a cursor line scrolled out of view is put in the
+// middle, whatever number that is, selecting the grid's row nearest to it
+// (the last row far right, the first far left).
+TEST(ChartPages, ZoomedFarOutTheAxisDatesWhatIsADateAndTheCursorFindsItsRow)
+{
+    Window w(true);   // the speed chart over the samples, the engine chart over time
+    const struct
+    {
+        double lower;
+        double upper;
+        int row;   // the grid's current row after, for the speed chart's cursor
+    } ranges[] = {
+        {-1e10, 1e10, -1},   // the cursor line stays in view
+        {-4e249, 4e249, -1},
+        {1e249, 9e249, 4},
+        {1e11, 1e12, 4},     // ticks on both sides of the last date
+        {-1e19, -1e18, 1},
+    };
+    for (const int chart : {int(SpeedChart), int(EngineChart)}) {
+        QCustomPlot *c = w.charts.GetChart(chart);
+        for (const auto &r : ranges) {
+            SCOPED_TRACE(testing::Message() << "chart " << chart << ", " << r.lower << " .. " << r.upper);
+            w.charts.SetCursorLines(4, afterTen(4));
+            w.grid.setCurrentCell(2, 0);
+            c->xAxis->setRange(r.lower, r.upper);
+            ASSERT_EQ(c->xAxis->range().lower, r.lower);
+            ASSERT_EQ(c->xAxis->range().upper, r.upper);
+            c->replot();
+            c->replot();   // ticks follow the layout of the replot before
+            QApplication::processEvents();   // the scroll's selection
+            if (chart == SpeedChart)
+                EXPECT_EQ(w.grid.currentRow(), r.row < 0 ? 2 : r.row);
+            if (chart != EngineChart)
+                continue;
+            const QVector<double> ticks = c->xAxis->tickVector();
+            const QVector<QString> labels = c->xAxis->tickVectorLabels();
+            ASSERT_EQ(ticks.size(), labels.size());
+            ASSERT_FALSE(ticks.isEmpty());
+            for (qsizetype i = 0; i < ticks.size(); ++i)
+                EXPECT_EQ(labels[i].isEmpty(), std::fabs(ticks[i]) > TextUtil::kLastDayNumber)
+                    << ticks[i] << ": " << labels[i].toStdString();
+        }
+    }
 }
 
 TEST(ChartPages, UndoZoomResetsEveryChartToItsData)
