@@ -5,8 +5,8 @@
 #include "common/Translator.h"
 #include "common/XmlDocument.h"
 #include "common/ui/CSpinEdit.h"
+#include "common/ui/ScreenFit.h"
 #include "common/ui/SmartWindowComponent.h"
-#include "common/ui/TitleWidth.h"
 #include "platform/Prompt.h"
 
 #include <QButtonGroup>
@@ -14,8 +14,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDomDocument>
+#include <QEvent>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -23,7 +23,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
+#include <QRect>
+#include <QScrollArea>
 #include <QTextStream>
 #include <QVBoxLayout>
 
@@ -217,7 +218,8 @@ TSmartWindow::TSmartWindow(QWidget *owner) : QDialog(owner)
     m_minLeft = 100000;
     m_maxRight = 150;
     m_maxBottom = 0;
-    TitleWidth::Keep(this);
+    // As wide as its title needs, within its screen's room.
+    ScreenFit::Keep(this);
 }
 
 TSmartWindow::~TSmartWindow() = default;
@@ -553,9 +555,13 @@ void TSmartWindow::ApplyWindowProperties(const QDomElement &form)
     QString position;
     const bool centre = !present("POSITION", position) || position == QLatin1String("poScreenCenter");
     if (centre) {
-        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-            const QRect area = screen->availableGeometry();
-            move(area.center() - QPoint(m_windowSize.width() / 2, m_windowSize.height() / 2));
+        // In the middle of the screen it opens on; a window larger than the
+        // screen's area is cut to it when shown, and is centred as cut.
+        const QRect area = ScreenFit::Area(*this);
+        if (!area.isEmpty()) {
+            const QSize frame = m_dialogFrame ? QSize(kFrameWidth, kFrameHeight) : QSize(0, 0);
+            const QSize shown = (QWidget::size() + frame).boundedTo(area.size());
+            move(area.center() - QPoint(shown.width() / 2, shown.height() / 2));
         }
     } else {
         // Placement left to the window system.
@@ -575,6 +581,7 @@ void TSmartWindow::ApplyFrame()
         setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     }
     client = client.expandedTo(QSize(1, 1));
+    m_laidOut = client;
     setFixedSize(client);
 }
 
@@ -593,18 +600,68 @@ void TSmartWindow::MakeResizable()
 void TSmartWindow::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
+    // Held smaller than the client area its controls were laid out for
+    // (cut to its screen's room): from now on they scroll.
+    if (!m_scroll && !m_laidOut.isEmpty() && (width() < m_laidOut.width() || height() < m_laidOut.height()))
+        ScrollControls();
+    if (m_scroll) {
+        // The contents follow the area and are laid out as they are resized.
+        m_scroll->setGeometry(rect());
+        return;
+    }
+    Relayout(size());
+}
+
+bool TSmartWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_contents && event->type() == QEvent::Resize)
+        Relayout(m_contents->size());
+    return QDialog::eventFilter(watched, event);
+}
+
+void TSmartWindow::ScrollControls()
+{
+    // The controls keep their places, now in the scroll area's contents,
+    // which are never smaller than the area they were laid out for nor
+    // than the shown controls reach.
+    m_contents = new QWidget;
+    m_contents->setObjectName(QStringLiteral("SmartWindowContents"));
+    QSize extent = m_laidOut;
+    for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow())
+            continue;
+        const bool hidden = child->isHidden();
+        const QRect geometry = child->geometry();
+        child->setParent(m_contents);
+        child->setGeometry(geometry);
+        if (!hidden) {
+            child->show();
+            extent = extent.expandedTo(QSize(geometry.right() + 1, geometry.bottom() + 1));
+        }
+    }
+    m_contents->setMinimumSize(extent.boundedTo(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)));
+    m_scroll = ScreenFit::Scrolled(m_contents, this);
+    m_scroll->setObjectName(QStringLiteral("SmartWindowScroll"));
+    m_scroll->setGeometry(rect());
+    m_scroll->show();
+    m_contents->installEventFilter(this);
+}
+
+void TSmartWindow::Relayout(QSize client)
+{
     if (m_designGeometry.size() != m_controls.size() || m_designClient.isEmpty())
         return;
-    const int dx = width() - m_designClient.width();
-    const int dy = height() - m_designClient.height();
+    QWidget *surface = m_contents ? m_contents : static_cast<QWidget *>(this);
+    const int dx = client.width() - m_designClient.width();
+    const int dy = client.height() - m_designClient.height();
     QList<QRect> placed = m_designGeometry;
-    SpreadRow(this, dx, placed);
+    SpreadRow(surface, dx, placed);
 
     // Higher: the lowest memo of the window takes the height gained and what
     // lies below it moves down; the buttons keep to the bottom, centred.
     int lowestMemo = -1;
     for (qsizetype i = 0; i < m_controls.size(); ++i)
-        if (m_controls[i].kind == Kind::Memo && m_controls[i].widget->parentWidget() == this
+        if (m_controls[i].kind == Kind::Memo && m_controls[i].widget->parentWidget() == surface
             && (lowestMemo < 0 || m_designGeometry[i].bottom() > m_designGeometry[lowestMemo].bottom()))
             lowestMemo = int(i);
     for (qsizetype i = 0; i < m_controls.size(); ++i) {
@@ -612,8 +669,8 @@ void TSmartWindow::resizeEvent(QResizeEvent *event)
         QRect &r = placed[i];
         if (control.kind == Kind::Button) {
             const int offset = m_designGeometry[i].center().x() - m_designClient.width() / 2;
-            r.moveTo(width() / 2 + offset - r.width() / 2, r.top() + dy);
-        } else if (lowestMemo >= 0 && control.widget->parentWidget() == this) {
+            r.moveTo(client.width() / 2 + offset - r.width() / 2, r.top() + dy);
+        } else if (lowestMemo >= 0 && control.widget->parentWidget() == surface) {
             if (i == lowestMemo)
                 r.setHeight(r.height() + dy);
             else if (m_designGeometry[i].top() > m_designGeometry[lowestMemo].bottom())

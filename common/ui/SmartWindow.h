@@ -13,6 +13,11 @@
 // W = max right + min left + 6 wide (max right + 20 with no control), frame
 // included, and the buttons sit 14 pixels below the lowest control.
 //
+// The window keeps within its screen's available area (ScreenFit::Keep): one
+// laid out larger than the screen has room for is cut to the room, and its
+// controls, at their fixed positions, then scroll in a scroll area that
+// takes the window's whole client area. A window that fits keeps its size.
+//
 // The values element stays the caller's (QDomElement is a shared handle):
 // "Ok" writes every input control's value back into it and ends the modal
 // showing with 1; cancel and the close box end it with 2 and write nothing.
@@ -25,6 +30,7 @@
 #include <QStringList>
 
 class QPushButton;
+class QScrollArea;
 
 class TSmartWindow : public QDialog
 {
@@ -90,6 +96,7 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool ParseForm(const QDomElement &form);
@@ -101,6 +108,11 @@ private:
     // MakeResizable: spreads the width gained among the controls of parent.
     void SpreadRow(QWidget *parent, int dx, QList<QRect> &placed) const;
     void ShowError(const QString &caption, const QString &message);
+    // MakeResizable: lays the controls out for a client area of that size.
+    void Relayout(QSize client);
+    // Moves the controls into a scroll area filling the window, for a
+    // window held smaller than the client area they were laid out for.
+    void ScrollControls();
 
     int m_minLeft = 100000;
     int m_maxRight = 150;
@@ -118,4 +130,10 @@ private:
     // out.
     QSize m_designClient;
     QList<QRect> m_designGeometry;
+    // The client area the controls were laid out for (empty before Load),
+    // and once the window has been held smaller, the scroll area and the
+    // widget in it that hold the controls.
+    QSize m_laidOut;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_contents = nullptr;
 };

@@ -28,11 +28,8 @@
 #include "tests/support/map/MapStripCuts.h"
 #include "tests/support/map/SettleMapPanel.h"
 
-#include <QCursor>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QHeaderView>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -44,31 +41,7 @@
 
 namespace {
 
-QScreen *ScreenNamed(const QString &name)
-{
-    for (QScreen *screen : QGuiApplication::screens())
-        if (screen->name() == name)
-            return screen;
-    return nullptr;
-}
-
-// Shows the window as the program does with the mouse pointer on the screen
-// of that name; it is to open there.
-::testing::AssertionResult ShownOn(QWidget &window, const char *name)
-{
-    QScreen *screen = ScreenNamed(QLatin1String(name));
-    if (!screen)
-        return ::testing::AssertionFailure() << "no screen " << name << " in rulesfilterscreens.json";
-    QCursor::setPos(screen->geometry().center());
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
-        return ::testing::AssertionFailure() << "not shown";
-    QTest::qWait(50);
-    if (window.screen() != screen)
-        return ::testing::AssertionFailure() << "opened on " << window.screen()->name().toStdString() << ", not "
-                                             << name;
-    return ::testing::AssertionSuccess();
-}
+using WithinScreen::ShownOn;
 
 bool ShowMaximised(QWidget &window)
 {

@@ -1,9 +1,12 @@
 #include "tests/support/WithinScreen.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QLayout>
 #include <QRect>
 #include <QScreen>
 #include <QSize>
+#include <QTest>
 #include <QWidget>
 
 namespace WithinScreen {
@@ -43,6 +46,30 @@ QString LeastOutside(const QWidget &window, bool withLayout)
     if (framed.width() <= area.width() && framed.height() <= area.height())
         return QString();
     return QStringLiteral("least size %1, framed %2, on a work area of %3").arg(Text(least), Text(framed), Text(area));
+}
+
+QScreen *ScreenNamed(const QString &name)
+{
+    for (QScreen *screen : QGuiApplication::screens())
+        if (screen->name() == name)
+            return screen;
+    return nullptr;
+}
+
+::testing::AssertionResult ShownOn(QWidget &window, const char *screenName)
+{
+    QScreen *screen = ScreenNamed(QLatin1String(screenName));
+    if (!screen)
+        return ::testing::AssertionFailure() << "no screen " << screenName << " on this platform";
+    QCursor::setPos(screen->geometry().center());
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return ::testing::AssertionFailure() << "not shown";
+    QTest::qWait(50);
+    if (window.screen() != screen)
+        return ::testing::AssertionFailure() << "opened on " << window.screen()->name().toStdString() << ", not "
+                                             << screenName;
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace WithinScreen

@@ -1,9 +1,13 @@
 #pragma once
 // Whether a window lies whole in its screen's available area (the screen
 // less its panels and docks), frame and all: where it is now, and at the
-// least size the user can make it.
+// least size the user can make it; and a window shown on a screen of the
+// offscreen platform's several (QT_QPA_PLATFORM=offscreen:configfile=FILE).
 #include <QString>
 
+#include <gtest/gtest.h>
+
+class QScreen;
 class QWidget;
 
 namespace WithinScreen {
@@ -20,5 +24,13 @@ QString FrameOutside(const QWidget &window);
 // window that keeps itself within its screen, ScreenFit::Keep, may be held
 // below that: its contents then scroll).
 QString LeastOutside(const QWidget &window, bool withLayout);
+
+// The screen of that name; null when the platform has none.
+QScreen *ScreenNamed(const QString &name);
+
+// Shows the window as the program does with the mouse pointer on the screen
+// of that name (a dialog without a parent opens on the pointer's screen);
+// it is to open there, exposed.
+::testing::AssertionResult ShownOn(QWidget &window, const char *screenName);
 
 } // namespace WithinScreen
