@@ -582,9 +582,17 @@ void BuildWorkingTimeChart(AlarmInterbaseDatabase &db, const ChartSettings &s, B
     days.dates << TextUtil::DateToStr(from);
     days.durations << QStringLiteral("0.0");
     const double g = s.gap();
+    // A day without records is an empty bar. A record far from the others
+    // (a broken time, up to 1e300 days on) is not walked to day by day: past
+    // a year of empty days in all, the walk jumps to that record's day. A
+    // record whose time is no number counts to the day at hand.
+    constexpr int kMostEmptyDays = 366;
+    int emptyDays = 0;
     while (!db.Eof()) {
         double p = db.GetTimeCurrent();
-        while (!db.Eof() && db.GetTimeCurrent() <= dayEnd) {
+        if (p > dayEnd && ++emptyDays > kMostEmptyDays)
+            dayEnd = std::floor(p) + 1;
+        while (!db.Eof() && !(db.GetTimeCurrent() > dayEnd)) {
             if (!db.IsDeletedCurrent()
                 && RecordType::CategoryOf(db.GetRecordTypeCurrent()) == RecordType::CategoryData) {
                 const double t = db.GetTimeCurrent();

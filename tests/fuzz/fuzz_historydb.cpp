@@ -3,14 +3,19 @@
 // the reads below), the length of the record block, the record block, then
 // the trip answer. It loads, switches on the chosen filters, counts and walks
 // both ways, prepares the derived arrays, places the fuel events and reads
-// every total. Checked: the walk visits exactly the records the count gives,
-// in order, each passing record once; the per-record arrays have one value
-// per record; loading never keeps more than a break and a record per block.
+// every total, then builds the charts' data. Checked: the walk visits
+// exactly the records the count gives, in order, each passing record once;
+// the per-record arrays have one value per record; loading never keeps more
+// than a break and a record per block; the working-time chart has a bar per
+// day with records and at most a year of empty days, each with its date
+// text (empty for a day number past every date).
 #include "offline/AlarmInterbaseDatabase.h"
+#include "offline/HistoryChartData.h"
 #include "records/TrackDatabase.h"
 #include "tests/fuzz/FuzzHistoryInput.h"
 #include "tests/fuzz/FuzzSupport.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -119,5 +124,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     db.Move(value);
     db.Move(value == INT_MIN ? INT_MAX : -value);
+
+    // The charts' data of the same records, their working days dated with
+    // the record times as they come (any double): a bar per day that has
+    // records, and at most a year of empty days between them in all.
+    HistoryCharts::ChartSettings chartSettings;
+    chartSettings.samplesMode = filters & 0x8000;
+    chartSettings.workingTime.from = real;
+    HistoryCharts::ChartData charts;
+    HistoryCharts::BuildAllCharts(db, chartSettings, charts);
+    const int bars = charts.workingTime.size();
+    FUZZ_CHECK(bars <= n + 367);
+    FUZZ_CHECK(charts.days.dates.size() == std::max(1, bars));
+    FUZZ_CHECK(charts.days.durations.size() == std::max(1, bars));
     return 0;
 }

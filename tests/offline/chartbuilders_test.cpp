@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -186,6 +188,47 @@ TEST(ChartBuilders, WorkingDaysWithoutRecordsKeepTheStartRow)
     EXPECT_EQ(bars.size(), 0);
     EXPECT_EQ(days.dates, QStringList{TextUtil::DateToStr(ChartFixture::kDay + 3)});
     EXPECT_EQ(days.durations, QStringList{QStringLiteral("0.0")});
+}
+
+// A record far from the others in time (a broken answer: a day number of
+// 1e300, infinity, NaN) is not walked to day by day: the days without
+// records are empty bars up to a year of them in all, then the walk jumps
+// to the next record's day; a day number past every date has no date text.
+// A gap of a legitimate period keeps every empty day.
+TEST(ChartBuilders, WorkingDaysJumpToARecordFarAway)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        const char *legend;
+        double far;       // the second record's time
+        int bars;         // the day bars built
+        double lastBar;   // the last bar's day (NaN: not a number either)
+    } cases[] = {
+        {"70 days on", ChartFixture::kDay + 70.5, 71, ChartFixture::kDay + 70},
+        {"a year on", ChartFixture::kDay + 366.5, 367, ChartFixture::kDay + 366},
+        {"400 days on", ChartFixture::kDay + 400.5, 368, ChartFixture::kDay + 400},
+        {"1e300 days on", 1e300, 368, 1e300},
+        {"infinity", inf, 368, inf},
+        {"not a number", std::numeric_limits<double>::quiet_NaN(), 1, ChartFixture::kDay},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        Rec first{.local = at(8, 0)};
+        first.inputs = kEngine;
+        Rec far{.local = c.far};
+        far.inputs = kEngine;
+        Db d({first, far});
+        BarData bars;
+        WorkingDays days;
+        BuildWorkingTimeChart(d.db, ChartSettings(), bars, days);
+        ASSERT_EQ(bars.size(), c.bars);
+        EXPECT_EQ(days.dates.size(), c.bars);
+        EXPECT_EQ(bars.x[0], ChartFixture::kDay);
+        EXPECT_EQ(days.dates[0], TextUtil::DateToStr(ChartFixture::kDay));
+        EXPECT_EQ(bars.x[c.bars - 1], c.lastBar);
+        EXPECT_EQ(days.dates[c.bars - 1].isEmpty(), std::fabs(c.lastBar) > TextUtil::kLastDayNumber);
+    }
 }
 
 TEST(ChartBuilders, DigitalInputsHaveARowPerSupportedInput)
