@@ -130,10 +130,12 @@ TEST(SmartWindowScreens, ALargerWindowIsCutToTheScreenAndScrolls)
         ASSERT_NE(contents, nullptr);
         EXPECT_GE(contents->width(), laidOut.width());
         EXPECT_GE(contents->height(), laidOut.height());
-        if (window.width() < laidOut.width())
+        if (window.width() < laidOut.width()) {
             EXPECT_GT(area->horizontalScrollBar()->maximum(), 0);
-        if (window.height() < laidOut.height())
+        }
+        if (window.height() < laidOut.height()) {
             EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
+        }
         for (const TSmartWindow::Control &control : window.Controls()) {
             EXPECT_TRUE(contents->isAncestorOf(control.widget)) << control.widget->objectName().toStdString();
             EXPECT_TRUE(control.widget->isVisibleTo(&window)) << control.widget->objectName().toStdString();

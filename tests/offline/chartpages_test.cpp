@@ -488,8 +488,9 @@ TEST(ChartPages, ZoomedFarOutTheAxisDatesWhatIsADateAndTheCursorFindsItsRow)
             c->replot();
             c->replot();   // ticks follow the layout of the replot before
             QApplication::processEvents();   // the scroll's selection
-            if (chart == SpeedChart)
+            if (chart == SpeedChart) {
                 EXPECT_EQ(w.grid.currentRow(), r.row < 0 ? 2 : r.row);
+            }
             if (chart != EngineChart)
                 continue;
             const QVector<double> ticks = c->xAxis->tickVector();
