@@ -203,21 +203,21 @@ void MapGDIDrawing::StrokeWide(QPainter &dc, int n, const MapPoint *points, cons
             i = start + 1;
         }
         if (!m_lines.empty()) {
-            dc.setPen(QPen(colour, width, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+            dc.setPen(Pen(colour, width, Qt::FlatCap, Qt::RoundJoin));
             dc.setBrush(Qt::NoBrush);
             dc.drawLines(m_lines.data(), int(m_lines.size()));
         }
         if (!m_fullRects.empty()) {
             // Whole-pixel rectangles: the same pixels unsmoothed, filled
             // much faster.
-            dc.setRenderHint(QPainter::Antialiasing, false);
+            SetSmoothing(dc, false);
             for (const QRect &rect : m_fullRects)
                 dc.fillRect(rect, colour);
             QColor edge = colour;
             edge.setAlpha(colour.alpha() * 127 / 255); // half a pixel covered, as the painter rounds it
             for (const QRect &rect : m_edgeRects)
                 dc.fillRect(rect, edge);
-            dc.setRenderHint(QPainter::Antialiasing, true);
+            SetSmoothing(dc, true);
         }
         if (roundCaps) {
             m_joints.push_back(pts[first]);
@@ -289,12 +289,43 @@ void MapGDIDrawing::Stroke(QPainter &dc, int n, const MapPoint *points, const QC
                            Qt::PenCapStyle cap)
 {
     if (ThinPen(width) || colour.alpha() != 255) {
-        dc.setPen(QPen(colour, width, Qt::SolidLine, cap, Qt::RoundJoin));
+        dc.setPen(Pen(colour, width, cap, Qt::RoundJoin));
         dc.setBrush(Qt::NoBrush);
         StrokeVisible(dc, n, points, width);
         return;
     }
     StrokeWide(dc, n, points, colour, width, cap == Qt::RoundCap);
+}
+
+const QPen &MapGDIDrawing::Pen(const QColor &colour, double width, Qt::PenCapStyle cap, Qt::PenJoinStyle join)
+{
+    for (const KeptPen &kept : m_pens)
+        if (kept.width == width && kept.cap == cap && kept.join == join && kept.colour == colour)
+            return kept.pen;
+    KeptPen &slot = m_pens[m_nextPen];
+    m_nextPen = (m_nextPen + 1) % m_pens.size();
+    slot.pen = QPen(colour, width, Qt::SolidLine, cap, join);
+    slot.colour = colour;
+    slot.width = width;
+    slot.cap = cap;
+    slot.join = join;
+    return slot.pen;
+}
+
+const QBrush &MapGDIDrawing::FillBrush(const QColor &colour)
+{
+    if (!m_hasFillBrush || m_fillColour != colour) {
+        m_fillBrush = QBrush(colour);
+        m_fillColour = colour;
+        m_hasFillBrush = true;
+    }
+    return m_fillBrush;
+}
+
+void MapGDIDrawing::SetSmoothing(QPainter &dc, bool on)
+{
+    if (dc.testRenderHint(QPainter::Antialiasing) != on)
+        dc.setRenderHint(QPainter::Antialiasing, on);
 }
 
 void MapGDIDrawing::ReservePoints(int n)
@@ -315,7 +346,7 @@ void MapGDIDrawing::DrawLine(int n, const MapPoint *points, QPainter &dc, uint32
 {
     if (n < 1)
         return;
-    dc.setRenderHint(QPainter::Antialiasing, true);
+    SetSmoothing(dc, true);
     Stroke(dc, n, points, MapColor(colour, alpha), width, Qt::RoundCap);
 }
 
@@ -324,7 +355,7 @@ void MapGDIDrawing::DrawRoad(int n, const MapPoint *points, QPainter &dc, uint32
 {
     if (n < 1)
         return;
-    dc.setRenderHint(QPainter::Antialiasing, true);
+    SetSmoothing(dc, true);
     if (border > 0)
         Stroke(dc, n, points, MapColor(borderColour), width, Qt::FlatCap);
     Stroke(dc, n, points, MapColor(innerColour), width - border, Qt::RoundCap);
@@ -336,7 +367,7 @@ void MapGDIDrawing::DrawRoadWithCentreLine(int n, const MapPoint *points, QPaint
     if (n < 1)
         return;
     DrawRoad(n, points, dc, borderColour, innerColour, width, border);
-    dc.setRenderHint(QPainter::Antialiasing, true);
+    SetSmoothing(dc, true);
     Stroke(dc, n, points, MapColor(centreColour), 1.0, Qt::FlatCap);
 }
 
@@ -346,10 +377,10 @@ void MapGDIDrawing::FillPolygon(int n, const MapPoint *points, QPainter &dc, uin
     if (n < 1)
         return;
     const QPoint *pts = CopyPoints(n, points);
-    dc.setRenderHint(QPainter::Antialiasing, false);
-    dc.setBrush(MapColor(fillColour));
+    SetSmoothing(dc, false);
+    dc.setBrush(FillBrush(MapColor(fillColour)));
     if (outlineColour != fillColour)
-        dc.setPen(QPen(MapColor(outlineColour), width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        dc.setPen(Pen(MapColor(outlineColour), width, Qt::SquareCap, Qt::MiterJoin));
     else
         dc.setPen(Qt::NoPen);
     dc.drawPolygon(pts, n, Qt::OddEvenFill);

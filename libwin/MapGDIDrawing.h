@@ -14,13 +14,16 @@
 
 #include "libwin/MapDefs.h"
 
+#include <QBrush>
 #include <QColor>
 #include <QImage>
 #include <QLineF>
+#include <QPen>
 #include <QPoint>
 #include <QRect>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -140,4 +143,29 @@ private:
     const QImage &Disc(const QColor &colour, double radius);
     std::map<std::pair<QRgb, int>, QImage> m_discs;
     std::map<QString, QImage> m_pictures;
+
+    // The painter takes a brush it already holds (the very object) without
+    // work, and a pen or brush made anew costs an allocation; a plan draws
+    // thousands of objects in a row in a few colours. So the pens and the
+    // fill brush last handed out are kept and handed out again while alike,
+    // and the smoothing is set only when it changes (the painter works a
+    // change of hints out anew even when it changes nothing).
+    const QPen &Pen(const QColor &colour, double width, Qt::PenCapStyle cap, Qt::PenJoinStyle join);
+    const QBrush &FillBrush(const QColor &colour);
+    static void SetSmoothing(QPainter &dc, bool on);
+    struct KeptPen
+    {
+        QPen pen;
+        QColor colour;
+        double width = -1;
+        Qt::PenCapStyle cap = Qt::FlatCap;
+        Qt::PenJoinStyle join = Qt::RoundJoin;
+    };
+    // A road takes two pens in turn (border and inner), a road with a
+    // centre line three, an outlined polygon one more.
+    std::array<KeptPen, 4> m_pens;
+    size_t m_nextPen = 0;
+    QBrush m_fillBrush;
+    QColor m_fillColour;
+    bool m_hasFillBrush = false;
 };

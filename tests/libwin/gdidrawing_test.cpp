@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -180,6 +183,62 @@ TEST(MapGDIDrawing, PolygonOutlineOnlyWhenColoursDiffer)
         EXPECT_EQ(img.pixel(50, 50), Rgb(fill));
         EXPECT_EQ(img.pixel(50, 20), Rgb(edge)) << "edge colour " << std::hex << edge;
         EXPECT_EQ(img.pixel(5, 5), Rgb(kWhite));
+    }
+}
+
+TEST(MapGDIDrawing, ObjectsDrawnInARowGiveThePixelsOfEachDrawnAlone)
+{
+    // One drawing object and one painter draw a plan's objects in a row and
+    // keep pens, brushes and smoothing from one object to the next; the
+    // picture is the one a fresh object and painter for every call give.
+    // The row takes more pens than are kept, in every order, with the
+    // painter's state changed in between by someone else.
+    constexpr uint32_t kRed = MapRGB(200, 30, 30), kBlue = MapRGB(30, 60, 200), kGreen = MapRGB(30, 160, 60);
+    const MapPoint street[] = {{5, 10}, {60, 12}, {95, 70}};
+    const MapPoint across[] = {{10, 90}, {90, 20}};
+    const MapPoint block[] = {{20, 20}, {70, 25}, {60, 80}, {15, 60}};
+    const MapPoint lot[] = {{40, 40}, {90, 45}, {80, 95}};
+    using Step = std::function<void(MapGDIDrawing &, QPainter &)>;
+    const std::vector<Step> steps = {
+        [&](MapGDIDrawing &d, QPainter &p) { d.FillPolygon(4, block, p, kBlue, kGreen, 2); },
+        [&](MapGDIDrawing &d, QPainter &p) { d.FillPolygon(3, lot, p, kGreen, kGreen, 2); },
+        [&](MapGDIDrawing &d, QPainter &p) { d.FillPolygon(3, lot, p, kRed, kYellow, 3); },
+        [&](MapGDIDrawing &d, QPainter &p) { d.FillPolygon(4, block, p, kRed, kYellow, 1); },
+        [&](MapGDIDrawing &d, QPainter &p) { d.DrawRoad(3, street, p, kGrey, kYellow, 9, 4); },
+        [&](MapGDIDrawing &d, QPainter &p) { d.DrawRoad(2, across, p, kGrey, kYellow, 7, 2); },
+        [&](MapGDIDrawing &d, QPainter &p) { d.DrawRoadWithCentreLine(3, street, p, kRed, kWhite, kBlue, 6, 2); },
+        [&](MapGDIDrawing &d, QPainter &p) { d.DrawLine(3, street, p, kBlue, 255, 1.0); },
+        [&](MapGDIDrawing &d, QPainter &p) { d.DrawLine(3, street, p, kBlue, 255, 1.5); },
+        [&](MapGDIDrawing &d, QPainter &p) { d.DrawLine(2, across, p, kRed, 128, 3.0); },
+        [&](MapGDIDrawing &d, QPainter &p) { d.DrawLine(2, across, p, kRed, 255, 3.0); },
+        [&](MapGDIDrawing &d, QPainter &p) { d.FillFrame(p, 100, kGreen, kRed, 30, 30, 25, 20); },
+        [&](MapGDIDrawing &, QPainter &p) { // someone else's drawing
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.setBrush(QColor(Qt::black));
+            p.setPen(QPen(QColor(Qt::magenta), 4));
+        },
+    };
+    std::mt19937 random(58);
+    for (int order = 0; order < 200; ++order) {
+        std::vector<size_t> row;
+        for (int i = 0; i < 12; ++i)
+            row.push_back(std::uniform_int_distribution<size_t>(0, steps.size() - 1)(random));
+        QImage inARow = WhiteImage(100, 100), alone = WhiteImage(100, 100);
+        {
+            MapGDIDrawing drawing;
+            QPainter p(&inARow);
+            for (size_t s : row)
+                steps[s](drawing, p);
+        }
+        for (size_t s : row) {
+            MapGDIDrawing drawing;
+            QPainter p(&alone);
+            steps[s](drawing, p);
+        }
+        std::string rowText;
+        for (size_t s : row)
+            rowText += std::to_string(s) + " ";
+        ASSERT_EQ(inARow, alone) << "steps " << rowText;
     }
 }
 
