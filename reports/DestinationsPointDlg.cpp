@@ -42,6 +42,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 TDestinationForm *DestinationForm = nullptr;
 
@@ -241,14 +242,9 @@ void TDestinationForm::FitGridColumns()
 {
     // Each column as wide as its heading and cells (the points' names whole),
     // at least its design width; a column the user sized keeps that size.
-    const ColumnFit::Options options;
-    m_fittingColumns = true;
-    for (int c = 0; c < StringGrid->columnCount(); ++c) {
-        const int set = m_userColumnWidths[size_t(c)];
-        StringGrid->setColumnWidth(
-            c, set > 0 ? set : std::max(kGridWidths[size_t(c)], ColumnFit::ColumnNeed(StringGrid, c, options)));
-    }
-    m_fittingColumns = false;
+    ColumnFit::Options options;
+    options.whole = true;
+    m_userWidths->Fit(StringGrid, std::vector<int>(kGridWidths.begin(), kGridWidths.end()), options);
     StringGrid->updateGeometry();
     ArrangeSides();
 }
@@ -474,10 +470,7 @@ void TDestinationForm::BuildPointsPage()
     connect(StringGrid, &QTableWidget::cellClicked, this, [this] { StringGridClick(); });
     connect(StringGrid, &QTableWidget::currentCellChanged, this, [this] { StringGridClick(); });
     // A column the user sizes keeps its width through later fits.
-    connect(StringGrid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
-        if (!m_fittingColumns && column >= 0 && column < int(m_userColumnWidths.size()))
-            m_userColumnWidths[size_t(column)] = size;
-    });
+    m_userWidths = new ColumnFit::UserWidths(StringGrid->horizontalHeader());
     RefreshPointList();
 }
 

@@ -33,6 +33,9 @@
 #include <array>
 #include <functional>
 
+namespace ColumnFit {
+class UserWidths;
+}
 class ObjectDesc;
 class QButtonGroup;
 class QCheckBox;
@@ -212,13 +215,12 @@ private:
     bool m_unreadable = false;
     bool m_warnUnreadable = false;
     TMapFramePanelBase *m_mapPanel = nullptr;
-    // Widths the user gave the grid's columns (0: none).
-    std::array<int, 6> m_userColumnWidths{};
+    // Keeps the widths the user gives the grid's columns through its fits.
+    ColumnFit::UserWidths *m_userWidths = nullptr;
     // A map strip's whole and least widths (the texts of the language and
     // the font in use).
     int m_stripWhole = 0;
     int m_stripLeast = 0;
-    bool m_fittingColumns = false;
 };
 
 extern TDestinationForm *DestinationForm;

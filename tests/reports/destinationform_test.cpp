@@ -16,6 +16,7 @@
 #include "platform/CodePage.h"
 #include "records/CSObjectData.h"
 #include "tests/client/SignedInServer.h"
+#include "tests/support/HeaderDrag.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestEnv.h"
@@ -389,7 +390,11 @@ TEST_F(DestinationFormTest, NamesColumnFitsTheNamesAndKeepsTheUsersWidth)
             << cell->text().toStdString();
     }
 
-    form.StringGrid->horizontalHeader()->resizeSection(1, 60);
+    // The user drags the names column's border.
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    HeaderDrag::DragSectionTo(form.StringGrid->horizontalHeader(), 1, 60);
+    ASSERT_EQ(form.StringGrid->columnWidth(1), 60);
     form.AddButton->click();
     form.SetCurrentGridRow(1);
     form.DeleteButton->click();
