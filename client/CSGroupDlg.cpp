@@ -932,7 +932,7 @@ void TCSGroupForm::FitTableColumns()
         m_builtInPanelWidth = false;
         std::vector<int> needs;
         for (int i = 0; i < header->count(); ++i)
-            needs.push_back(options.kept[size_t(i)] ? 0 : ColumnFit::ColumnNeed(ObjStringGrid, i, options));
+            needs.push_back(options.Kept(i) ? 0 : ColumnFit::ColumnNeed(ObjStringGrid, i, options));
         int columns = 0;
         for (int width : ColumnFit::Widths(needs, bases, std::numeric_limits<int>::max()))
             columns += width;

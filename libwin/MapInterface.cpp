@@ -31,6 +31,10 @@ struct ScreenBand
 
 namespace {
 
+// Degrees of longitude in a metre along the scale bar, as the scale bar
+// has always been measured.
+constexpr long double kScaleBarDegreesPerMetre = 1.42749061424921e-05L;
+
 // The pixel of the view's centre: the origin is the centre's plane pixel
 // less it, both wrapped round alike where a deep zoom's plane runs past 32
 // bits, so their difference modulo 2^32 is the pixel itself.
@@ -404,8 +408,7 @@ int MapInterface::GetScaleBarLength(int metres)
     if (!screen_info.map_module)
         return 0;
     const MapPoint c = MapToGps(screen_info.center);
-    const long double degreesPerMetre = 1.42749061424921e-05L;
-    const MapPoint e(int32_t(std::trunc(c.x + metres * degreesPerMetre * 1000000.0L)), c.y);
+    const MapPoint e(int32_t(std::trunc(c.x + metres * kScaleBarDegreesPerMetre * 1000000.0L)), c.y);
     const MapPoint a = screen_info.MapToScreen(GpsToMap(c));
     const MapPoint b = screen_info.MapToScreen(GpsToMap(e));
     const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
@@ -422,8 +425,7 @@ double MapInterface::GetScaleBarPixelsPerMetre()
     const MapAreaStruct *area = screen_info.map_module->GetArea();
     if (area->scale_x == 0)
         return 0;
-    const long double degreesPerMetre = 1.42749061424921e-05L;
-    const long double units = degreesPerMetre * 1000000.0L * 100000.0L / std::abs((long double)area->scale_x);
+    const long double units = kScaleBarDegreesPerMetre * 1000000.0L * 100000.0L / std::abs((long double)area->scale_x);
     return double(std::ldexp(units, screen_info.zoom - screen_info.fit_shift));
 }
 

@@ -279,10 +279,7 @@ void TFilterForm::ArrangePanels()
                 grid->addWidget(cell.frame, cell.row * 2 + cell.column, 0);
         }
         // The texts as they are now, in a dialog not shown yet.
-        for (QWidget *w : findChildren<QWidget *>())
-            w->updateGeometry();
-        for (QLayout *l : findChildren<QLayout *>())
-            l->invalidate();
+        ScreenFit::Remeasure(this);
         // Every panel whole (a drop-down list would give way first), or the
         // panels scroll.
         m_panels->setMinimumSize(0, 0);

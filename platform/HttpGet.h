@@ -29,6 +29,11 @@ struct Limits
     int timeLimitMs;
 };
 
+// Told as the body comes: the bytes of it received so far and the length
+// the server declared (-1 when it declared none). Called from the wait's
+// event loop, once for every piece taken.
+using Progress = std::function<void(qint64 received, qint64 declared)>;
+
 // Ends a running fetch from outside (a Stop button): the fetch then fails.
 // A fetch given one also takes user input while it waits (the caller keeps
 // every window but the one with the Stop button disabled). One object serves
@@ -41,16 +46,10 @@ public:
     bool isCancelled() const { return m_cancelled; }
 
 private:
-    friend bool fetch(const QNetworkRequest &, const Limits &, QByteArray &, QString &, Cancel *,
-                      const std::function<void(qint64, qint64)> &);
+    friend bool fetch(const QNetworkRequest &, const Limits &, QByteArray &, QString &, Cancel *, const Progress &);
     bool m_cancelled = false;
     std::function<void()> m_abort;
 };
-
-// Told as the body comes: the bytes of it received so far and the length
-// the server declared (-1 when it declared none). Called from the wait's
-// event loop, once for every piece taken.
-using Progress = std::function<void(qint64 received, qint64 declared)>;
 
 // True and the body of a successful answer, or false and an error text
 // (Qt's, or one naming the cap or the time limit that was passed, or the

@@ -214,12 +214,8 @@ void TDestinationForm::FitWidth()
     // bar); at the smallest size the map keeps the design's share. Neither
     // more than the screen has (ScreenFit): the pages then scroll.
     //
-    // A window that is hidden (or was never shown) passes a text's change on
-    // to its layouts only as it shows them: the pages' needs are asked anew.
-    for (QWidget *w : LeftPanel->findChildren<QWidget *>())
-        w->updateGeometry();
-    for (QLayout *l : LeftPanel->findChildren<QLayout *>())
-        l->invalidate();
+    // The pages' needs as their texts are now, also before a showing.
+    ScreenFit::Remeasure(LeftPanel);
     const TMapInfoPanel strip;
     m_stripWhole = strip.WholeWidth();
     m_stripLeast = strip.minimumSizeHint().width();

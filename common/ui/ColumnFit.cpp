@@ -144,8 +144,7 @@ Fitted Fit(QTableView *view, const std::vector<int> &bases, const Options &optio
     for (int c = 0; c < columns; ++c) {
         if (view->isColumnHidden(c))
             continue;
-        const bool kept = size_t(c) < options.kept.size() && options.kept[size_t(c)];
-        needs[size_t(c)] = kept ? 0 : ColumnNeed(view, c, options);
+        needs[size_t(c)] = options.Kept(c) ? 0 : ColumnNeed(view, c, options);
         // The header never makes a section narrower than its minimum.
         base[size_t(c)] = std::max(view->horizontalHeader()->minimumSectionSize(),
                                    size_t(c) < bases.size() ? bases[size_t(c)] : view->columnWidth(c));
@@ -158,11 +157,9 @@ Fitted Fit(QTableView *view, const std::vector<int> &bases, const Options &optio
         && view->verticalHeader()->length() > view->viewport()->height())
         room -= view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
     // A kept column takes no room left over either.
-    const bool stretchKept = options.stretch >= 0 && size_t(options.stretch) < options.kept.size()
-                          && options.kept[size_t(options.stretch)];
     std::vector<int> widths = options.whole
         ? Widths(needs, base, std::numeric_limits<int>::max())
-        : Widths(needs, base, room, stretchKept ? -1 : options.stretch, options.mayScroll);
+        : Widths(needs, base, room, options.Kept(options.stretch) ? -1 : options.stretch, options.mayScroll);
     for (int c = 0; c < columns; ++c)
         if (!view->isColumnHidden(c) && view->columnWidth(c) != widths[size_t(c)])
             view->setColumnWidth(c, widths[size_t(c)]);
@@ -220,7 +217,7 @@ void GrowthWatch::Arm(const QTableView *view, const Fitted &fitted, const Option
         columns[c].width = fitted.widths[c];
         columns[c].need = fitted.needs[c];
         columns[c].extra = options.padding + (c < options.extra.size() ? options.extra[c] : 0);
-        columns[c].kept = c < options.kept.size() && options.kept[c];
+        columns[c].kept = options.Kept(int(c));
     }
     Arm(columns, fitted.room, slack);
 }

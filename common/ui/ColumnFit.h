@@ -71,6 +71,9 @@ struct Options
     // set); indexed by column, missing entries are false. Their texts are
     // not measured.
     std::vector<bool> kept;
+
+    // Whether the column (any index, the stretch's -1 too) is kept.
+    bool Kept(int column) const { return column >= 0 && size_t(column) < kept.size() && kept[size_t(column)]; }
 };
 
 // What one column of the view needs: the widest of its measured texts (each

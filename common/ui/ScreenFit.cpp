@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
@@ -201,6 +202,12 @@ private:
     bool m_done = true;
 };
 
+// The window's Refit, once a fit has made one.
+Refit *RefitOf(const QWidget &window)
+{
+    return static_cast<Refit *>(window.findChild<QObject *>(QLatin1String(Refit::kName), Qt::FindDirectChildrenOnly));
+}
+
 // A scroll area as large as its contents wherever it is given the room.
 class Scroller : public QScrollArea
 {
@@ -288,8 +295,7 @@ QSize Room(const QWidget &window)
 
 QSize Given(const QWidget &window)
 {
-    const auto *refit = static_cast<const Refit *>(
-        window.findChild<QObject *>(QLatin1String(Refit::kName), Qt::FindDirectChildrenOnly));
+    const Refit *refit = RefitOf(window);
     return refit ? refit->Given() : QSize();
 }
 
@@ -310,8 +316,7 @@ void Fit(QWidget *window, QSize size)
         window->setGeometry(placed);
     if (!HasFrame(*window))
         return;
-    auto *refit = static_cast<Refit *>(
-        window->findChild<QObject *>(QLatin1String(Refit::kName), Qt::FindDirectChildrenOnly));
+    Refit *refit = RefitOf(*window);
     if (!refit)
         refit = new Refit(window);
     refit->Fitted(size, Frame(*window), window->size());
@@ -320,6 +325,15 @@ void Fit(QWidget *window, QSize size)
 void Keep(QWidget *window)
 {
     TitleWidth::Keep(window, true);
+}
+
+void Remeasure(QWidget *root)
+{
+    // The root's own layout is one of its children.
+    for (QWidget *w : root->findChildren<QWidget *>())
+        w->updateGeometry();
+    for (QLayout *l : root->findChildren<QLayout *>())
+        l->invalidate();
 }
 
 QScrollArea *Scrolled(QWidget *contents, QWidget *parent)

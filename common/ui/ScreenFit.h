@@ -69,6 +69,13 @@ QSize Given(const QWidget &window);
 // at once.
 void Keep(QWidget *window);
 
+// A window that is hidden (or was never shown) passes its texts' changes
+// on to its layouts only as it shows them: the size hints of root and
+// everything in it, and its layouts, are asked anew, so that its needs can
+// be read before a showing (to choose a size or an arrangement for the
+// screen).
+void Remeasure(QWidget *root);
+
 // A frameless scroll area around contents, for a window kept by Keep: its
 // size hint and least size are those of the contents, so the window is laid
 // out with them whole wherever the screen has room, and only a window held
