@@ -58,7 +58,6 @@
 #include <QVBoxLayout>
 
 #include <memory>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -76,13 +75,6 @@ QSize SizeOf(const QString &text)
 {
     const QStringList parts = text.split(QLatin1Char('x'));
     return parts.size() == 2 ? QSize(parts[0].toInt(), parts[1].toInt()) : QSize();
-}
-
-std::string Text(const QRect &r)
-{
-    std::ostringstream s;
-    s << r.width() << "x" << r.height() << " at " << r.x() << "," << r.y();
-    return s.str();
 }
 
 // Waits until the window manager has the window in that state and its
@@ -161,7 +153,7 @@ void CheckMaximisedAndRestored(QWidget &window, TMapFramePanel *map, const char 
     // Maximised, the frame is the window manager's alone (and Qt may still
     // hold the margins of the normal frame): the window's own area counts.
     EXPECT_TRUE(window.screen()->availableGeometry().contains(window.geometry()))
-        << "maximised: " << Text(window.geometry());
+        << "maximised: " << ::testing::PrintToString(window.geometry());
     EXPECT_EQ(StripCuts(*map, placeWhole && window.screen()->size().width() >= 1024), "") << "maximised";
     ScreenShot(QString::fromLatin1(shot) + QStringLiteral("-maximised"));
     Restore(window);

@@ -1,5 +1,7 @@
 #include "tests/support/WithinScreen.h"
 
+#include "tests/support/QtPrinters.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLayout>
@@ -13,14 +15,11 @@ namespace WithinScreen {
 
 namespace {
 
-QString Text(const QRect &r)
+// A size or rectangle as the tests' failure messages print it.
+template <class Value>
+QString Text(const Value &v)
 {
-    return QStringLiteral("%1x%2 at %3,%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
-}
-
-QString Text(const QSize &s)
-{
-    return QStringLiteral("%1x%2").arg(s.width()).arg(s.height());
+    return QString::fromStdString(::testing::PrintToString(v));
 }
 
 } // namespace
