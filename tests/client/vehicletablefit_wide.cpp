@@ -17,10 +17,10 @@
 #include "common/ClientStartup.h"
 #include "common/TextUtil.h"
 #include "common/WinRegistry.h"
-#include "connection/DataConnection.h"
 #include "libwin/MapManager.h"
 #include "mapui/VclMapFramePanel.h"
 #include "tests/client/MainWindowOnAPlan.h"
+#include "tests/client/PushedRecords.h"
 #include "tests/client/SignedInOnAPlan.h"
 #include "tests/client/SignedInWindow.h"
 #include "tests/support/CutTexts.h"
@@ -66,24 +66,6 @@ int ColumnsWidth(const QTableView *view)
     return sum;
 }
 
-// A new-record notification of the object at the position, as the link
-// hands it over.
-QByteArray RecordMessage(int id, int64_t recordId, double gpsTime, int lon, int lat)
-{
-    const QString xml = QStringLiteral("<REC_DATA><OBJID>%1</OBJID><RECID>%2</RECID><RECTYPE>0</RECTYPE>"
-                                       "<GPSTIME>%3</GPSTIME><GPSSTATUS>3</GPSSTATUS><GPSSATNUM>9</GPSSATNUM>"
-                                       "<GPSSPEED>42</GPSSPEED><SENSORFUEL>30</SENSORFUEL><SENSORTEMP>-128</SENSORTEMP>"
-                                       "<GPSLONGITUDE>%4</GPSLONGITUDE><GPSLATITUDE>%5</GPSLATITUDE></REC_DATA>")
-                            .arg(id)
-                            .arg(recordId)
-                            .arg(TextUtil::FormatDateTime(gpsTime))
-                            .arg(lon)
-                            .arg(lat);
-    PacketList packets;
-    DataConnection::MakePackets(packets, MsgNewRecord, 0, xml.toUtf8(), false);
-    return packets.first();
-}
-
 class VehicleTableLateTexts : public ::testing::Test
 {
 protected:
@@ -102,15 +84,7 @@ protected:
             WinRegistry::WriteInteger(ClientStartup::ClientKey, QStringLiteral("ObjPanelWidth"), panelWidth);
     }
 
-    // Hands the notifications to the window as its notification timer does
-    // with a batch: each to its handler, then the changed rows announced.
-    static void Push(TCSGroupForm &form, const QList<QByteArray> &batch)
-    {
-        for (const QByteArray &message : batch)
-            form.DispatchNotification(message);
-        form.FlushTable();
-        QApplication::processEvents();
-    }
+    static void Push(TCSGroupForm &form, const QList<QByteArray> &batch) { PushRecords(form, batch); }
 
     // A new window's table has no rows yet.
     static void ForgetRows()
