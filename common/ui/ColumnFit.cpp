@@ -354,7 +354,7 @@ void UserResizes::FitToTexts(int section)
     if (!view || section < 0)
         return;
     // The texts whole, also where the room would cut them (the view
-    // scrolls), and never below what the view's fit gives the column; a
+    // scrolls), and never below the base the view's fit starts it from; a
     // column without texts (pictures, blanks) keeps its width.
     const int least = size_t(section) < m_least.size() ? m_least[size_t(section)] : 0;
     const int width = std::max(ColumnNeed(view, section, m_options), least);
