@@ -560,9 +560,11 @@ void TCSGroupForm::BuildWorkArea(QWidget *parent)
     // opens the current row's details; the view's own signal would miss the
     // empty part.
     ObjStringGrid->viewport()->installEventFilter(this);
-    // A column the user resizes keeps its new width through later fits.
-    m_userResizes = new ColumnFit::UserResizes(ObjStringGrid->horizontalHeader(),
-                                               [this](int column, int width) { UserSizedColumn(column, width); });
+    // A column the user resizes keeps its new width through later fits; a
+    // double click on its border gives it back to them.
+    m_userResizes = new ColumnFit::UserResizes(
+        ObjStringGrid->horizontalHeader(), [this](int column, int width) { UserSizedColumn(column, width); },
+        [this](int column) { ColumnHandedBack(column); });
     connect(&Model(), &VehicleTableModel::TextsOutgrewColumns, this, [this] { FitTableColumns(); });
     connect(ObjStringGrid->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
             [this](int column) { HeaderDoubleClicked(column); });
@@ -896,6 +898,16 @@ void TCSGroupForm::UserSizedColumn(int visibleColumn, int width)
     Model().FitWatch().SetWidth(visibleColumn, width);
 }
 
+void TCSGroupForm::ColumnHandedBack(int visibleColumn)
+{
+    if (visibleColumn < 0 || visibleColumn >= CSGroupColControl::VisibleCount(Columns))
+        return;
+    // The column has its texts' width now; the fit grows it with the texts
+    // to come, and the close stores it as the table's own.
+    m_userColumnWidth[Columns.VisibleToLogicalIndex[visibleColumn]] = 0;
+    FitTableColumns();
+}
+
 QList<CSGroupSettings::StoredWidth> TCSGroupForm::ColumnWidthsToStore() const
 {
     QList<CSGroupSettings::StoredWidth> widths;
@@ -945,7 +957,7 @@ void TCSGroupForm::FitTableColumns()
         if (wanted > TablePanelWidth())
             SetTablePanelWidth(std::min(wanted, std::max(TablePanelWidth(), width() / 2)));
     }
-    const ColumnFit::Fitted fitted = ColumnFit::Fit(ObjStringGrid, bases, options);
+    const ColumnFit::Fitted fitted = m_userResizes->Fit(ObjStringGrid, bases, options);
     m_tableFitWidth = ObjStringGrid->viewport()->width();
     // Texts that come later (cities, drivers, statuses of pushed records)
     // bring the next fit when one outgrows its column while there is room;

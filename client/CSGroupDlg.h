@@ -502,6 +502,9 @@ private:
     ColumnFit::UserResizes *m_userResizes = nullptr;
     // The user dragged the border of the grid column: its width is the user's.
     void UserSizedColumn(int visibleColumn, int width);
+    // A double click on the grid column's border fitted it to its texts: its
+    // width is the table's own again.
+    void ColumnHandedBack(int visibleColumn);
     // The visible columns' widths as they are to be stored, with whose they are.
     QList<CSGroupSettings::StoredWidth> ColumnWidthsToStore() const;
     std::array<std::function<void()>, 5> m_stopHooks;
