@@ -991,7 +991,8 @@ void TCSGroupForm::FitTableColumns(FitCause cause)
     // Only the fit that ends a command: a fit the table brings itself may
     // come while a command still fills the rows (the texts of the names
     // outgrow their column while it waits for the server's answer).
-    if (cause == FitCause::Rows && m_builtInPanelWidth && !Panel2->isHidden() && RowObjectIds.value(1, -1) > 0) {
+    if (cause == FitCause::Rows && m_builtInPanelWidth && !Panel2->isHidden()
+        && RowObjectIds.value(1, -1) > 0) {
         m_builtInPanelWidth = false;
         std::vector<int> needs;
         for (int i = 0; i < header->count(); ++i)
@@ -1005,8 +1006,8 @@ void TCSGroupForm::FitTableColumns(FitCause cause)
         // and room for a vertical scroll bar. Taken from those, not from the
         // view's present width: the first fill may come as the work area is
         // shown, before the view has its width in the panel.
-        const long long wanted = columns + 2 * ObjStringGrid->x() + 2 * ObjStringGrid->frameWidth()
-                               + ObjStringGrid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ObjStringGrid);
+        const int bar = ObjStringGrid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ObjStringGrid);
+        const long long wanted = columns + 2 * ObjStringGrid->x() + 2 * ObjStringGrid->frameWidth() + bar;
         // Up to half the window, as far as the map side leaves it room.
         const int limit = std::max(TablePanelWidth(), std::min(width() / 2, TablePanelRoom()));
         if (wanted > TablePanelWidth())

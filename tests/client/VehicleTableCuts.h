@@ -55,7 +55,8 @@ inline std::string Find(TCSGroupForm &form, const std::set<int> &userSized = {})
             }
         }
         if (need > grid->columnWidth(i) && columns < room)
-            found << QStringLiteral("column %1 of %2 px cuts \"%3\" (%4 px) while the columns take %5 of the table's %6")
+            found << QStringLiteral("column %1 of %2 px cuts \"%3\" (%4 px) while the columns take %5 of the "
+                                    "table's %6")
                          .arg(logical)
                          .arg(grid->columnWidth(i))
                          .arg(widest)

@@ -186,7 +186,8 @@ TEST(MainWindow, HostileStoredColumnWidthsGiveASaneTablePanel)
             const QRect table(form.Panel1->mapTo(&form, QPoint()), form.Panel1->size());
             const QRect map(form.Panel2->mapTo(&form, QPoint()), form.Panel2->size());
             const auto text = [](const QRect &r) { return ::testing::PrintToString(r); };
-            EXPECT_TRUE(form.rect().contains(table)) << when << ": table panel " << text(table) << " in " << text(form.rect());
+            EXPECT_TRUE(form.rect().contains(table))
+                << when << ": table panel " << text(table) << " in " << text(form.rect());
             EXPECT_TRUE(form.rect().contains(map)) << when << ": map side " << text(map) << " in " << text(form.rect());
             EXPECT_LT(table.right(), map.left()) << when;
             EXPECT_GE(map.width(), std::max(179, form.MapSideLeast())) << when;

@@ -78,7 +78,8 @@ std::string Outside(const TCSGroupForm &form)
     const QRect area = form.screen()->availableGeometry();
     if (form.isMaximized()) {
         if (!area.contains(form.geometry()))
-            found << QStringLiteral("maximised window %1 outside the work area %2").arg(Text(form.geometry()), Text(area));
+            found << QStringLiteral("maximised window %1 outside the work area %2")
+                         .arg(Text(form.geometry()), Text(area));
     } else if (const QString frame = WithinScreen::FrameOutside(form); !frame.isEmpty()) {
         found << frame;
     }
@@ -95,6 +96,13 @@ std::string Outside(const TCSGroupForm &form)
         found << QStringLiteral("table panel %1 under the map side %2").arg(Text(table), Text(map));
     if (map.width() < MapSideLeast(form))
         found << QStringLiteral("map side %1 px wide, its least %2").arg(map.width()).arg(MapSideLeast(form));
+    if (form.MapPanel && form.MapPanel->GetVisibleInfo()) {
+        const TMapInfoPanel &strip = *form.MapPanel->GetInfoPanel();
+        if (strip.width() < strip.minimumSizeHint().width())
+            found << QStringLiteral("info strip %1 px wide, its least %2")
+                         .arg(strip.width())
+                         .arg(strip.minimumSizeHint().width());
+    }
     return found.join(QStringLiteral("; ")).toStdString();
 }
 
@@ -192,7 +200,8 @@ TEST_F(PanelOnScreen, EveryActionKeepsThePanelsWithinTheWindowAndTheScreen)
         {"restored after the splitter was dragged to the right end maximised", "restored-after-drag",
          [&] { Restore(*form); }},
         {"maximised again", "maximised-again", [&] { Maximise(*form); }},
-        {"maximised, the splitter dragged to the left end", "maximised-dragged-left", [&] { DragSplitter(*form, -far); }},
+        {"maximised, the splitter dragged to the left end", "maximised-dragged-left",
+         [&] { DragSplitter(*form, -far); }},
         {"restored, the splitter dragged to the left end", "restored-dragged-left", [&] {
              Restore(*form);
              DragSplitter(*form, -far);
