@@ -38,6 +38,7 @@
 #include "tests/support/FramingWindowManager.h"
 #include "tests/support/OnScreen.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/SettledWindow.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/WithinScreen.h"
 #include "tests/support/map/MapStripCuts.h"
@@ -77,36 +78,9 @@ QSize SizeOf(const QString &text)
     return parts.size() == 2 ? QSize(parts[0].toInt(), parts[1].toInt()) : QSize();
 }
 
-// Waits until the window manager has the window in that state and its
-// geometry no longer changes.
-bool Settled(QWidget &window, bool maximised)
-{
-    const bool state =
-        TestEnv::waitFor([&] { return window.isVisible() && window.isMaximized() == maximised; }, 5000);
-    QRect last;
-    TestEnv::waitFor(
-        [&] {
-            const QRect now = window.frameGeometry();
-            const bool same = now == last;
-            last = now;
-            QTest::qWait(100);
-            return same;
-        },
-        3000);
-    return state;
-}
-
-void Maximise(QWidget &window)
-{
-    window.showMaximized();
-    Settled(window, true);
-}
-
-void Restore(QWidget &window)
-{
-    window.showNormal();
-    Settled(window, false);
-}
+using SettledWindow::Maximise;
+using SettledWindow::Restore;
+using SettledWindow::Settled;
 
 // With ORVEL_FORM_SHOTS=<folder>, a picture of the whole screen, frames and
 // all, as <name>-<width>x<height>.png.
