@@ -370,8 +370,17 @@ Fetch HttpFetch(const QString &user, const QString &password)
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::NoLessSafeRedirectPolicy);
         QString error;
-        const bool ok = HttpGet::fetch(request, {maxBytes, TimeLimitMs}, body, error, cancel, progress);
-        if (!ok)
+        QByteArray answer;
+        bool ok = HttpGet::fetch(request, {maxBytes, TimeLimitMs}, answer, error, cancel, progress);
+        // A 2xx without a body (a 204, a 200 of no length) is no list and no
+        // file: saved, it would empty a translation that was there.
+        if (ok && answer.isEmpty()) {
+            ok = false;
+            error = QStringLiteral("an answer without a body");
+        }
+        if (ok)
+            body = answer;
+        else
             qCDebug(lcDownload) << "GET" << url.path() << "failed:" << error;
         return ok;
     };

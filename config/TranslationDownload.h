@@ -128,7 +128,9 @@ struct Outcome
 };
 
 // One HTTP GET with basic authentication; true and the body on a 2xx answer
-// (redirects followed) of at most maxBytes, false on any failure. A cancel
+// (redirects followed) with a body of at most maxBytes; false on any
+// failure, an answer of another status (HttpGet::fetch) or one without a
+// body included. A cancel
 // given ends the request when it is cancelled (see HttpGet::Cancel); a
 // progress given is told of the body's bytes as they come.
 using Fetch = std::function<bool(const QString &url, qint64 maxBytes, QByteArray &body, HttpGet::Cancel *cancel,
