@@ -141,13 +141,16 @@ Fetch HttpFetch(const QString &user, const QString &password);
 // progress window, the requests wait in it (ProgressWait); its Stop ends the
 // request under way and asks for no further file. The files saved before
 // stay as they were written. The window shows the request under way as its
-// bytes come: their count, the speed since the request began, the length
-// the server declared, and a bar that counts the files done and the part of
-// the current one when its length is known. What cannot be counted is not
-// shown: no figures before a request's first byte, and a bar without a
-// figure (busy) while neither a file is done nor the current length known.
-// Between the request's pieces the figures are shown at most every
-// ProgressIntervalMs.
+// bytes come: their count, the speed over the last second (since the
+// request began, in its first second; nothing once no byte has come for a
+// second), the length the server declared, and a bar that counts the files
+// done and the part of the current one when its length is known. What
+// cannot be counted is not shown: no figures before a request's first byte,
+// and a bar without a figure (busy) while neither a file is done nor the
+// current length known. The figures are shown again every
+// ProgressIntervalMs while a request runs, and between its pieces no more
+// often: a piece that comes sooner is shown at the next showing, none is
+// left out.
 constexpr int ProgressIntervalMs = 100;
 Outcome Run(const Settings &settings, const Fetch &fetch, CSConnection::ProgressSink *progress = nullptr);
 

@@ -1074,6 +1074,74 @@ TEST_F(Download, TheProgressWindowShowsTheBytesAsTheyCome)
     }
 }
 
+// A file whose bytes stop coming for a while: the window shows every byte
+// that came before the stall, and its speed falls to nothing while no byte
+// comes (the figures are not left as the last piece shown had them).
+TEST_F(Download, TheProgressWindowShowsTheLastPieceAndNoSpeedThroughAStall)
+{
+    // Four pieces of 50 kB a few milliseconds apart, then 2.5 s of nothing,
+    // then the rest.
+    const QByteArray slowBody(400000, 'x');
+    TranslationServer server({QStringLiteral("--slow"), QStringLiteral("lang\\orvelclient_xx.trs"),
+                              QStringLiteral("--piece"), QStringLiteral("50000"), QStringLiteral("--pause"),
+                              QStringLiteral("0.01"), QStringLiteral("--stall"), QStringLiteral("200000"),
+                              QStringLiteral("2.5")});
+    ASSERT_TRUE(server.publish(QStringLiteral("lang/orvelclient_xx.trs"), slowBody));
+    ASSERT_TRUE(server.start());
+    QTemporaryDir installation;
+    server.SetForTheForm(installation.path());
+    TAlarmConfigForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+    struct Sample
+    {
+        qint64 ms; // since the file was asked for
+        QString received, speed;
+    };
+    QList<Sample> samples;
+    QElapsedTimer sinceAsked;
+    QTimer sampler;
+    sampler.setInterval(40);
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        TConnProgressForm *window = ShownProgressWindow();
+        if (!window)
+            return;
+        if (!sinceAsked.isValid()) {
+            for (const QJsonObject &r : server.requests())
+                if (r.value(QStringLiteral("path")).toString().endsWith(QStringLiteral("orvelclient_xx.trs")))
+                    sinceAsked.start();
+            return;
+        }
+        samples << Sample{sinceAsked.elapsed(), window->ReceivedLabel->text(), window->SpeedLabel->text()};
+    });
+    sampler.start();
+    form.DownloadTranslationsButtonClick();
+    sampler.stop();
+    EXPECT_EQ(readFile(installation.filePath(QStringLiteral("lang/orvelclient_xx.trs"))), slowBody);
+
+    QStringList shown;
+    for (const Sample &s : samples)
+        shown << QStringLiteral("%1 ms: %2, %3").arg(s.ms).arg(s.received, s.speed);
+    SCOPED_TRACE(shown.join(QLatin1Char('\n')).toStdString());
+    // Through the stall: the 200 kB that came, and from a second after the
+    // last of them came no speed.
+    qint64 stallSeen = -1;
+    int stillAfterASecond = 0;
+    for (const Sample &s : samples) {
+        if (s.received != QLatin1String("200.0kB"))
+            continue;
+        if (stallSeen < 0)
+            stallSeen = s.ms;
+        if (s.ms - stallSeen >= 1200) {
+            ++stillAfterASecond;
+            EXPECT_EQ(s.speed.toStdString(), "0.0kB/sec") << s.ms << " ms";
+        }
+    }
+    EXPECT_GE(stallSeen, 0) << "the 200 kB before the stall were never shown";
+    EXPECT_GT(stillAfterASecond, 0);
+}
+
 // A close of the settings window asked while its download waits, by the
 // window manager's close button (which the progress window blocks) or by the
 // program, is kept until the click's handler has returned and then carried

@@ -16,7 +16,8 @@ list of names), in small pieces with a pause between them, until the client
 hangs up; --list-file reads the list answer from a file (a list too long for
 a command line). Slow answers, for tests of the client's progress figures:
 --slow NAME sends that file with its length declared, in pieces of --piece
-bytes with the same pause between them. Answers of another status, for
+bytes with the same pause between them, and with --stall BYTES SECONDS stops
+for that long once that many bytes of it have gone. Answers of another status, for
 tests of what the client takes: --status CODE NAME answers that name ("" for
 the list) with that status and what it would have sent (nothing after the
 head for a status that carries no body: 1xx, 204, 304).
@@ -78,10 +79,13 @@ def make_handler(args):
             self.send_header("Content-Length", str(len(body)))
             self.send_header("Connection", "close")
             self.end_headers()
+            stall_at, stall_for = (int(args.stall[0]), float(args.stall[1])) if args.stall else (None, 0)
             try:
                 for at in range(0, len(body), args.piece):
                     self.wfile.write(body[at:at + args.piece])
                     self.wfile.flush()
+                    if stall_at is not None and at < stall_at <= at + args.piece:
+                        time.sleep(stall_for)
                     time.sleep(args.pause)
             except (BrokenPipeError, ConnectionResetError):
                 pass
@@ -166,6 +170,8 @@ def main():
     p.add_argument("--status", nargs=2, action="append", default=[], metavar=("CODE", "NAME"),
                    help='answer this name ("" for the list) with this status')
     p.add_argument("--piece", type=int, default=4096, help="bytes of a piece of a slow answer")
+    p.add_argument("--stall", nargs=2, default=None, metavar=("BYTES", "SECONDS"),
+                   help="stop a slow answer for SECONDS once BYTES of it have gone")
     p.add_argument("--pause", type=float, default=0.005, help="seconds between pieces of an endless or slow answer")
     p.add_argument("--log", default=None)
     args = p.parse_args()
