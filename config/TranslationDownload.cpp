@@ -163,11 +163,11 @@ QString Target::path() const
 
 namespace {
 
-// The figures of the request under way, for the progress window. Between
-// Begin and End they are shown again every ProgressIntervalMs whether bytes
-// come or not: a piece that came too soon after the one shown is shown
-// then, and the speed, counted over the last second, falls to nothing while
-// none comes.
+// The figures of the request under way, for the progress window. While a
+// request runs (from Progress, which the request is handed, to End) they
+// are shown again every ProgressIntervalMs whether bytes come or not: a
+// piece that came too soon after the one shown is shown then, and the
+// speed, counted over the last second, falls to nothing while none comes.
 class TransferMeter
 {
 public:
@@ -192,8 +192,6 @@ public:
         m_clock.start();
         m_shown.invalidate();
         show();
-        if (m_sink)
-            m_tick.start();
     }
 
     // The request has ended: its last figures are shown, and no more.
@@ -205,11 +203,12 @@ public:
         show();
     }
 
-    // What HttpGet tells of the request's body.
+    // What HttpGet tells of the request's body; the request starts now.
     HttpGet::Progress Progress()
     {
         if (!m_sink)
             return {};
+        m_tick.start();
         return [this](qint64 received, qint64 declared) {
             m_received = received;
             m_declared = declared;
