@@ -1,8 +1,8 @@
 // The browser window (TWwwForm) on the screens of a first day, 800x600 and
-// 1024x768, framed by a real window manager: as it first opens, opened
-// again, and with a size saved on a larger screen, its frame lies whole in
-// the screen's work area from its first framing on, and after a maximise
-// and a restore.
+// 1024x768, framed by a real window manager: as it first opens (the only
+// window on the screen, or from the main window), opened again, and with a
+// size saved on a larger screen, its frame lies whole in the screen's work
+// area from its first framing on, and after a maximise and a restore.
 //
 // Each screen is a virtual X server of its own (OnScreen::Run); the cases of
 // WwwFormOnScreen run there and skip anywhere else.
@@ -18,6 +18,7 @@
 #include "tests/support/WithinScreen.h"
 
 #include <QGuiApplication>
+#include <QMainWindow>
 #include <QRect>
 #include <QScreen>
 #include <QString>
@@ -119,6 +120,19 @@ protected:
 TEST_F(WwwFormOnScreen, FrameWithinTheScreen)
 {
     const QString geometry = QStringLiteral("WwwForm.Geometry");
+    // Opened as the first window on the screen: the window manager's frame
+    // is not known before it frames the window.
+    EXPECT_EQ(Open("first opened, the only window", true), QString());
+    ASSERT_TRUE(WinRegistry::WriteString(WindowPlacement::RegistryKey(), geometry, QString()));
+
+    // Opened from the program's main window, as the program opens it.
+    QMainWindow main;
+    main.setWindowTitle(QStringLiteral("Orvel"));
+    main.setGeometry(40, 60, 400, 300);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return main.frameGeometry() != main.geometry(); }, 5000));
+    Settle(main);
     EXPECT_EQ(Open("first opened", true), QString());
     EXPECT_EQ(Open("opened again"), QString());
     // Left at the size of a larger screen's work area.
