@@ -355,7 +355,8 @@ TEST_F(Download, OnlyA2xxAnswerWithABodyIsTaken)
     const auto outcome = run(settingsFor(server, install.path()));
     EXPECT_EQ(outcome.listed, int(std::size(cases)) + 1);
     EXPECT_EQ(outcome.saved, 1);
-    EXPECT_EQ(readFile(install.filePath(QStringLiteral("lang/orvelclient_en.trs"))), QByteArray("OrvelClient*X:=Y\r\n"));
+    EXPECT_EQ(readFile(install.filePath(QStringLiteral("lang/orvelclient_en.trs"))),
+              QByteArray("OrvelClient*X:=Y\r\n"));
     QStringList errors;
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.name) + " answered " + legend(c.status));

@@ -100,7 +100,8 @@ TEST(HttpGet, ProgressTellsTheBytesAsTheyCome)
 TEST(HttpGet, OnlyA2xxAnswerIsTaken)
 {
     CannedHttpServer target("the target's body");
-    const QByteArray moved = "Location: " + target.url(QStringLiteral("/there")).toLatin1() + "\r\nContent-Length: 0\r\n";
+    const QByteArray moved =
+        "Location: " + target.url(QStringLiteral("/there")).toLatin1() + "\r\nContent-Length: 0\r\n";
     const struct
     {
         const char *status;

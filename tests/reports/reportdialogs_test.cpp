@@ -148,7 +148,8 @@ TEST(ReportDialogs, EveryDateFieldShowsTheProgramsDates)
                 ++fields;
                 // The preset period as the reports dialogs open with it.
                 if (window == &objects || window == &drivers) {
-                    EXPECT_EQ(field->text().toStdString(), field->objectName() == QLatin1String("From") ? l.first : l.last);
+                    const bool from = field->objectName() == QLatin1String("From");
+                    EXPECT_EQ(field->text().toStdString(), from ? l.first : l.last);
                 }
                 field->setDate(first);
                 EXPECT_EQ(field->text().toStdString(), l.first);
