@@ -89,7 +89,9 @@ int ColumnNeed(const QTableView *view, int column, const Options &options)
         if (s.isEmpty())
             return;
         if (font.canConvert<QFont>()) {
-            const QFont f = font.value<QFont>();
+            // What a cell's font does not set (a bold face given as a bare
+            // QFont) comes from the view's, as the delegate draws it.
+            const QFont f = font.value<QFont>().resolve(view->font());
             if (f != viewFont) {
                 widest = std::max(widest, QFontMetrics(f).horizontalAdvance(s));
                 return;
@@ -106,7 +108,7 @@ int ColumnNeed(const QTableView *view, int column, const Options &options)
         QFont font = header->font();
         const QVariant own = model->headerData(column, Qt::Horizontal, Qt::FontRole);
         if (own.canConvert<QFont>())
-            font = own.value<QFont>();
+            font = own.value<QFont>().resolve(header->font());
         if (header->highlightSections())
             font.setBold(true);
         heading = QFontMetrics(font).horizontalAdvance(title)
@@ -130,7 +132,7 @@ QFont TextFont(const QTableView *view, int column, const Options &options)
     if (!model || model->rowCount() == 0)
         return viewFont;
     const QVariant own = model->index(0, column).data(Qt::FontRole);
-    return own.canConvert<QFont>() ? own.value<QFont>() : viewFont;
+    return own.canConvert<QFont>() ? own.value<QFont>().resolve(view->font()) : viewFont;
 }
 
 Fitted Fit(QTableView *view, const std::vector<int> &bases, const Options &options)

@@ -107,6 +107,46 @@ TEST(ColumnFitView, HeadingsAndCellsShowWholeWhileThereIsRoom)
     EXPECT_EQ(ColumnFit::ColumnNeed(&view, 1), 0);
 }
 
+// A model that gives only a face (a bare QFont made bold, as the vehicle
+// table's does) has its texts drawn in the view's font made bold: the view's
+// size and family, not the application's. They are measured so too, cells,
+// headings and the font a growth watch measures in.
+TEST(ColumnFitView, ACellsBareFontTakesTheRestFromTheView)
+{
+    QFont bareBold;
+    bareBold.setBold(true);
+    QStandardItemModel model(1, 2);
+    model.setHorizontalHeaderLabels({QStringLiteral("Kierowca"), QStringLiteral("Miasto")});
+    model.setHeaderData(0, Qt::Horizontal, bareBold, Qt::FontRole);
+    auto *name = new QStandardItem(QStringLiteral("Dostawczak Kraków"));
+    name->setFont(bareBold);
+    model.setItem(0, 0, name);
+    model.setItem(0, 1, new QStandardItem(QStringLiteral("Warszawa,Śródmieście")));
+
+    QTableView view;
+    view.setModel(&model);
+    QFont large = view.font();
+    large.setPixelSize(3 * QFontMetrics(view.font()).height());
+    view.setFont(large);
+    QFont drawn = large;
+    drawn.setBold(true);
+    // What the delegate and the header draw with.
+    ASSERT_EQ(bareBold.resolve(view.font()), drawn);
+    ASSERT_EQ(bareBold.resolve(view.horizontalHeader()->font()).pixelSize(), large.pixelSize());
+
+    const ColumnFit::Options plain;
+    EXPECT_GE(ColumnFit::ColumnNeed(&view, 0, plain),
+              QFontMetrics(drawn).horizontalAdvance(name->text()) + plain.padding);
+    EXPECT_EQ(ColumnFit::TextFont(&view, 0, plain), drawn);
+    ColumnFit::Options headingsOnly;
+    headingsOnly.maxRows = 0;
+    EXPECT_GE(ColumnFit::ColumnNeed(&view, 0, headingsOnly),
+              QFontMetrics(drawn).horizontalAdvance(QStringLiteral("Kierowca")));
+    // A cell without a font of its own: the view's.
+    EXPECT_GE(ColumnFit::ColumnNeed(&view, 1, plain),
+              QFontMetrics(large).horizontalAdvance(QStringLiteral("Warszawa,Śródmieście")) + plain.padding);
+}
+
 // A kept column (a width the user set) has its base whatever its texts
 // need, narrower or wider, with room to spare or short of it; the others
 // fit around it as before.

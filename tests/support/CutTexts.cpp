@@ -187,8 +187,10 @@ QStringList CutCells(const QTableView &table, int column, int rows)
         const QString caption = model->headerData(column, Qt::Horizontal).toString();
         QFont font = header->font();
         const QVariant own = model->headerData(column, Qt::Horizontal, Qt::FontRole);
+        // The header's painter takes what the heading's font does not set
+        // from the header's.
         if (own.canConvert<QFont>())
-            font = own.value<QFont>();
+            font = own.value<QFont>().resolve(header->font());
         if (header->highlightSections())
             font.setBold(true);
         const int needed = QFontMetrics(font).horizontalAdvance(caption)
