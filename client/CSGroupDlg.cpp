@@ -29,6 +29,8 @@
 #include "records/VclGpsEmulateThread.h"
 
 #include <QAction>
+#include <algorithm>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <QCloseEvent>
@@ -44,7 +46,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTableView>
@@ -102,6 +103,48 @@ private:
     std::function<void(int)> m_setWidth;
     double m_pressX = 0;
     int m_startWidth = 0;
+};
+
+// The table panel beside the map side. Its width hint is the table panel's
+// width; its least width is the form's 62 pixels. The work area's layout
+// gives the map side (which stretches) no more than its least width before
+// it takes from the table panel, so the panel shows its width wherever the
+// window has room for it beside the map side's least, and as much of it as
+// the room goes where the window has not (maximised, restored, on a
+// smaller screen): the width itself stays as it was set, for a larger
+// window. Nor does the panel's width make the window's least width: that
+// is the panel's least beside the map side's, which every screen has room
+// for.
+class TablePanel : public QFrame
+{
+public:
+    using QFrame::QFrame;
+
+    void SetWidthHint(int width)
+    {
+        if (width == m_width)
+            return;
+        m_width = width;
+        updateGeometry();
+    }
+
+    QSize sizeHint() const override { return QSize(m_width, QFrame::sizeHint().height()); }
+
+private:
+    int m_width = kMinTablePanelWidth;
+};
+
+// The map side: at least as wide as its own least and as its map's info
+// strip needs (least() tells), whatever the map page inside it would take.
+class MapSide : public QWidget
+{
+public:
+    MapSide(QWidget *parent, std::function<int()> least) : QWidget(parent), m_least(std::move(least)) {}
+
+    QSize minimumSizeHint() const override { return QSize(m_least(), kMinMapSideHeight); }
+
+private:
+    std::function<int()> m_least;
 };
 
 // The vehicle table's view. Moving the current row with the keyboard
@@ -525,13 +568,13 @@ void TCSGroupForm::BuildWorkArea(QWidget *parent)
 {
     Panel3 = new QWidget(parent);
     Panel3->setObjectName(QStringLiteral("Panel3"));
-    Panel3->installEventFilter(this);
     auto *row = new QHBoxLayout(Panel3);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    Panel1 = new QFrame(Panel3);
+    Panel1 = new TablePanel(Panel3);
     Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setMinimumWidth(kMinTablePanelWidth);
     m_translated.append({Panel1, false, QString()});
     Panel1->installEventFilter(this);
     ObjStringGrid = new VehicleGridView(Panel1, [this] { GridKeyMoved(); });
@@ -560,10 +603,13 @@ void TCSGroupForm::BuildWorkArea(QWidget *parent)
     // opens the current row's details; the view's own signal would miss the
     // empty part.
     ObjStringGrid->viewport()->installEventFilter(this);
-    // A column the user resizes keeps its new width through later fits.
-    m_userResizes = new ColumnFit::UserResizes(ObjStringGrid->horizontalHeader(),
-                                               [this](int column, int width) { UserSizedColumn(column, width); });
-    connect(&Model(), &VehicleTableModel::TextsOutgrewColumns, this, [this] { FitTableColumns(); });
+    // A column the user resizes keeps its new width through later fits; a
+    // double click on its border gives it back to them.
+    m_userResizes = new ColumnFit::UserResizes(
+        ObjStringGrid->horizontalHeader(), [this](int column, int width) { UserSizedColumn(column, width); },
+        [this](int column) { ColumnHandedBack(column); });
+    connect(&Model(), &VehicleTableModel::TextsOutgrewColumns, this,
+            [this] { FitTableColumns(FitCause::TextsOrRoom); });
     connect(ObjStringGrid->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
             [this](int column) { HeaderDoubleClicked(column); });
     connect(ObjStringGrid, &QWidget::customContextMenuRequested, this, [this](QPoint pos) {
@@ -577,13 +623,14 @@ void TCSGroupForm::BuildWorkArea(QWidget *parent)
     // The drag starts from the width shown and stops where the map side has
     // no more room to give.
     Splitter1 = new SplitterBar(
-        Panel3, [this] { return Panel1->width(); }, [this](int w) { SetTablePanelWidth(std::min(w, TablePanelRoom())); });
+        Panel3, [this] { return Panel1->width(); }, [this](int w) { SplitterMoved(w); });
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     row->addWidget(Splitter1);
 
-    Panel2 = new QWidget(Panel3);
+    // The map side takes what the table panel leaves (its stretch), never
+    // less than its least.
+    Panel2 = new MapSide(Panel3, [this] { return MapSideLeast(); });
     Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setMinimumSize(kMinMapSideWidth, kMinMapSideHeight);
     auto *mapSide = new QVBoxLayout(Panel2);
     mapSide->setContentsMargins(0, 0, 0, 0);
     row->addWidget(Panel2, 1);
@@ -836,32 +883,47 @@ int TCSGroupForm::TablePanelWidth() const
 
 void TCSGroupForm::SetTablePanelWidth(int width)
 {
-    m_tablePanelWidth = qMax(width, kMinTablePanelWidth);
-    Panel1->setFixedWidth(std::min(m_tablePanelWidth, TablePanelRoom()));
+    // A width read from the registry may be anything an int holds: the
+    // layout sums the widths of the work area, so it is held to what a
+    // widget can be.
+    m_tablePanelWidth = std::clamp(width, kMinTablePanelWidth, QWIDGETSIZE_MAX);
+    ShowTablePanelWidth();
+}
+
+int TCSGroupForm::MapSideLeast() const
+{
+    int least = kMinMapSideWidth;
+    if (MapPanel && MapPanel->GetVisibleInfo())
+        least = std::max(least, MapPanel->GetInfoPanel()->minimumSizeHint().width());
+    return least;
 }
 
 int TCSGroupForm::TablePanelRoom() const
 {
-    // While the window is narrower than its screen (at its normal size, as
-    // when it is restored after it was maximised) the map side keeps the
-    // room its info strip needs for every read-out (the place name may give
-    // way), so a table widened in the maximised window does not squeeze the
-    // map; a window as wide as its screen leaves the table panel its width.
-    const QScreen *where = screen();
-    if (Panel2->isHidden() || !Panel3->isVisible()
-        || (where && frameGeometry().width() >= where->availableGeometry().width()))
-        return std::numeric_limits<int>::max();
-    int mapSide = kMinMapSideWidth;
-    if (MapPanel && MapPanel->GetVisibleInfo())
-        mapSide = std::max(mapSide, MapPanel->GetInfoPanel()->minimumSizeHint().width());
-    // The work area spans the window's width (before it is laid out anew).
-    return std::max(kMinTablePanelWidth, width() - kSplitterWidth - mapSide);
+    if (Panel2->isHidden())
+        return QWIDGETSIZE_MAX;
+    // The work area spans the window's width (also before it is shown).
+    const int window = Panel3->isVisible() ? Panel3->width() : width();
+    return std::max(kMinTablePanelWidth, window - kSplitterWidth - MapSideLeast());
 }
 
 void TCSGroupForm::ShowTablePanelWidth()
 {
-    if (Panel1 && Panel2 && !Panel2->isHidden())
-        Panel1->setFixedWidth(std::min(m_tablePanelWidth, TablePanelRoom()));
+    // While the table is shown full width (map side hidden) it takes the
+    // window; its width comes back when the map side does.
+    if (!Panel1 || !Panel2 || Panel2->isHidden())
+        return;
+    Panel1->setMinimumWidth(kMinTablePanelWidth);
+    Panel1->setMaximumWidth(m_tablePanelWidth);
+    static_cast<TablePanel *>(Panel1)->SetWidthHint(m_tablePanelWidth);
+}
+
+void TCSGroupForm::SplitterMoved(int width)
+{
+    // The user's width from now on, also before the table's first rows: the
+    // first fill keeps it.
+    m_builtInPanelWidth = false;
+    SetTablePanelWidth(std::min(width, TablePanelRoom()));
 }
 
 // ---------------------------------------------------------------- table
@@ -896,6 +958,16 @@ void TCSGroupForm::UserSizedColumn(int visibleColumn, int width)
     Model().FitWatch().SetWidth(visibleColumn, width);
 }
 
+void TCSGroupForm::ColumnHandedBack(int visibleColumn)
+{
+    if (visibleColumn < 0 || visibleColumn >= CSGroupColControl::VisibleCount(Columns))
+        return;
+    // The column has its texts' width now; the fit grows it with the texts
+    // to come, and the close stores it as the table's own.
+    m_userColumnWidth[Columns.VisibleToLogicalIndex[visibleColumn]] = 0;
+    FitTableColumns(FitCause::TextsOrRoom);
+}
+
 QList<CSGroupSettings::StoredWidth> TCSGroupForm::ColumnWidthsToStore() const
 {
     QList<CSGroupSettings::StoredWidth> widths;
@@ -907,7 +979,7 @@ QList<CSGroupSettings::StoredWidth> TCSGroupForm::ColumnWidthsToStore() const
     return widths;
 }
 
-void TCSGroupForm::FitTableColumns()
+void TCSGroupForm::FitTableColumns(FitCause cause)
 {
     // The delegate draws a cell's text from its left edge, names bold. A
     // column the user set keeps his width; the others keep at least the
@@ -928,24 +1000,32 @@ void TCSGroupForm::FitTableColumns()
     // The first fill of a table panel that still has its built-in width
     // (the user never set one) widens the panel beside the map to hold the
     // texts whole, up to half the window; later the user's width stands.
-    if (m_builtInPanelWidth && !Panel2->isHidden() && RowObjectIds.value(1, -1) > 0) {
+    // Only the fit that ends a command: a fit the table brings itself may
+    // come while a command still fills the rows (the texts of the names
+    // outgrow their column while it waits for the server's answer).
+    if (cause == FitCause::Rows && m_builtInPanelWidth && !Panel2->isHidden()
+        && RowObjectIds.value(1, -1) > 0) {
         m_builtInPanelWidth = false;
         std::vector<int> needs;
         for (int i = 0; i < header->count(); ++i)
             needs.push_back(options.Kept(i) ? 0 : ColumnFit::ColumnNeed(ObjStringGrid, i, options));
-        int columns = 0;
+        // Widths the user set may be anything the registry held: summed
+        // in 64 bits.
+        long long columns = 0;
         for (int width : ColumnFit::Widths(needs, bases, std::numeric_limits<int>::max()))
             columns += width;
         // Beside its columns the panel holds the view's margins, its frame
         // and room for a vertical scroll bar. Taken from those, not from the
         // view's present width: the first fill may come as the work area is
         // shown, before the view has its width in the panel.
-        const int wanted = columns + 2 * ObjStringGrid->x() + 2 * ObjStringGrid->frameWidth()
-                         + ObjStringGrid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ObjStringGrid);
+        const int bar = ObjStringGrid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ObjStringGrid);
+        const long long wanted = columns + 2 * ObjStringGrid->x() + 2 * ObjStringGrid->frameWidth() + bar;
+        // Up to half the window, as far as the map side leaves it room.
+        const int limit = std::max(TablePanelWidth(), std::min(width() / 2, TablePanelRoom()));
         if (wanted > TablePanelWidth())
-            SetTablePanelWidth(std::min(wanted, std::max(TablePanelWidth(), width() / 2)));
+            SetTablePanelWidth(int(std::min<long long>(wanted, limit)));
     }
-    const ColumnFit::Fitted fitted = ColumnFit::Fit(ObjStringGrid, bases, options);
+    const ColumnFit::Fitted fitted = m_userResizes->Fit(ObjStringGrid, bases, options);
     m_tableFitWidth = ObjStringGrid->viewport()->width();
     // Texts that come later (cities, drivers, statuses of pushed records)
     // bring the next fit when one outgrows its column while there is room;
@@ -958,9 +1038,6 @@ void TCSGroupForm::Panel1Resize(QObject *)
     // The table fills its panel with an equal margin on every side.
     const QPoint at = ObjStringGrid->pos();
     ObjStringGrid->resize(Panel1->width() - 2 * at.x(), Panel1->height() - 2 * at.y());
-    // A new width is new room for the columns (a new height is not).
-    if (ObjStringGrid->viewport()->width() != m_tableFitWidth)
-        FitTableColumns();
 }
 
 // ---------------------------------------------------------------- events
@@ -999,8 +1076,15 @@ bool TCSGroupForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Panel1 && event->type() == QEvent::Resize)
         Panel1Resize(Panel1);
-    if (watched == Panel3 && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
-        ShowTablePanelWidth();
+    // A new width of the table's viewport is new room for the columns (a
+    // new height is not). The viewport's own, not its panel's: a table
+    // hidden with its work area has its width only once it shows, after
+    // its panel was resized; a fit to the width it had before would hold
+    // the columns to a room the table no longer has, and the texts that
+    // come later would find no room to grow into.
+    if (ObjStringGrid && watched == ObjStringGrid->viewport() && event->type() == QEvent::Resize
+        && ObjStringGrid->viewport()->width() != m_tableFitWidth)
+        FitTableColumns(FitCause::TextsOrRoom);
     if (ObjStringGrid && watched == ObjStringGrid->viewport() && event->type() == QEvent::MouseButtonDblClick)
         ObjStringGridDblClick(ObjStringGrid);
     return QMainWindow::eventFilter(watched, event);

@@ -250,14 +250,23 @@ public:
     // Widens the table's columns to their headings and widest texts while
     // the table has room (never narrower than they are, never past the
     // room): after the rows change by a command and when the table resizes.
-    // A column whose width the user set keeps that width.
-    void FitTableColumns();
+    // A column whose width the user set keeps that width. Rows: after a
+    // command changed the table's rows (the first such fit may widen a
+    // table panel of built-in width); TextsOrRoom: the table's own fits,
+    // for texts that outgrew their columns or a new width of the table.
+    enum class FitCause { Rows, TextsOrRoom };
+    void FitTableColumns(FitCause cause = FitCause::Rows);
     // The table panel's width as the user set it (also while it is hidden).
     int TablePanelWidth() const;
     void SetTablePanelWidth(int width);
-    // The widest the table panel is shown beside the map (no limit while
-    // the window is as wide as its screen or the map side hidden).
+    // The widest the table panel is shown beside the map at the window's
+    // width: the window less the splitter and the map side's least (no
+    // limit while the map side is hidden). A wider table panel width is
+    // shown as far as this goes and kept for a wider window.
     int TablePanelRoom() const;
+    // The least width of the map side: its own, and what its map's info
+    // strip needs for its read-outs (when shown).
+    int MapSideLeast() const;
     void LoadMapInputSettings();
     // Hands MapVisualizeInput1, MapVisualizeInput2 and MapIconType as they
     // are now to the history windows (HistorySettings).
@@ -396,6 +405,8 @@ private:
     void BuildComponents();
     // Gives the table panel its width, as far as the map side has room.
     void ShowTablePanelWidth();
+    // The user dragged the splitter: the table panel's width is his.
+    void SplitterMoved(int width);
     void BuildToolBar(QWidget *parent);
     void BuildWorkArea(QWidget *parent);
     void BuildMainMenu();
@@ -502,6 +513,9 @@ private:
     ColumnFit::UserResizes *m_userResizes = nullptr;
     // The user dragged the border of the grid column: its width is the user's.
     void UserSizedColumn(int visibleColumn, int width);
+    // A double click on the grid column's border fitted it to its texts: its
+    // width is the table's own again.
+    void ColumnHandedBack(int visibleColumn);
     // The visible columns' widths as they are to be stored, with whose they are.
     QList<CSGroupSettings::StoredWidth> ColumnWidthsToStore() const;
     std::array<std::function<void()>, 5> m_stopHooks;

@@ -79,15 +79,20 @@ CSGroupSettings CSGroupSettings::Read(const QString &key, double timeZoneOffsetH
             stored != kNone && ReadInteger(columns, QStringLiteral("ObjColAutoWidth") + suffix, 1) == 0;
     }
     // The panel's built-in width holds the columns it starts with (frame and
-    // scroll bar included) in the program's font.
+    // scroll bar included) in the program's font. A stored width may be
+    // anything an int holds: the sum is taken in 64 bits, and a panel too
+    // wide for an int is as wide as one goes (the window shows it as far as
+    // it has room).
     int panelWidth = DesignPanelWidth;
     if (metrics) {
-        int columnsWidth = 0;
+        long long columnsWidth = 0;
         const CSGroupColControl start = s.StartColumns();
         for (int n = 0; n < CSGroupColControl::ColumnCount; ++n)
             if (start.Visible[n])
                 columnsWidth += s.ColumnWidth[n];
-        panelWidth = std::max(int(std::lround(DesignPanelWidth * DesignScale(*metrics))), columnsWidth + 24);
+        const long long wanted =
+            std::max<long long>(std::lround(DesignPanelWidth * DesignScale(*metrics)), columnsWidth + 24);
+        panelWidth = int(std::min<long long>(wanted, std::numeric_limits<int>::max()));
     }
     s.ObjPanelWidth = ReadInteger(key, QStringLiteral("ObjPanelWidth"), panelWidth);
     s.ObjPanelWidthStored =

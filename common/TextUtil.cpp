@@ -481,6 +481,14 @@ QString DateToStr(double dateTime)
     return QLocale().toString(split(dateTime).date, QLocale::ShortFormat);
 }
 
+QString ShortDateFormat()
+{
+    QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return format;
+}
+
 QString TimeToStr(double dateTime)
 {
     const DayAndTime dt = split(dateTime);

@@ -109,6 +109,11 @@ QString DateToStr(double dateTime);
 QString TimeToStr(double dateTime);
 QString DateTimeToStr(double dateTime);
 
+// The Qt date format of the program's date fields (date pickers): the
+// system's short date, as DateToStr writes it, with the year in four digits
+// where that has two, so that a date typed there reads back as the same.
+QString ShortDateFormat();
+
 // ---- report and export texts ----
 
 // "1 h 2 min 5 sec " style: each part followed by a blank and left out when

@@ -14,7 +14,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QList>
 #include <QNetworkRequest>
+#include <QPair>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -160,11 +163,22 @@ QString Target::path() const
 
 namespace {
 
-// The figures of the request under way, for the progress window.
+// The figures of the request under way, for the progress window. While a
+// request runs (from Progress, which the request is handed, to End) they
+// are shown again every ProgressIntervalMs whether bytes come or not: a
+// piece that came too soon after the one shown is shown then, and the
+// speed, counted over the last second, falls to nothing while none comes.
 class TransferMeter
 {
 public:
-    TransferMeter(CSConnection::ProgressSink *sink, const QString &operation) : m_sink(sink), m_operation(operation) {}
+    TransferMeter(CSConnection::ProgressSink *sink, const QString &operation) : m_sink(sink), m_operation(operation)
+    {
+        m_tick.setInterval(ProgressIntervalMs);
+        QObject::connect(&m_tick, &QTimer::timeout, [this] {
+            m_shown.start();
+            show();
+        });
+    }
 
     // A request begins: the list (no files counted yet), or a file after
     // `done` of `files`. Its figures are empty until its first byte.
@@ -172,42 +186,75 @@ public:
     {
         m_done = done;
         m_files = files;
+        m_received = 0;
+        m_declared = -1;
+        m_counts.clear();
         m_clock.start();
         m_shown.invalidate();
-        show(0, -1);
+        show();
     }
 
-    // What HttpGet tells of the request's body.
+    // The request has ended: its last figures are shown, and no more.
+    void End()
+    {
+        if (!m_tick.isActive())
+            return;
+        m_tick.stop();
+        show();
+    }
+
+    // What HttpGet tells of the request's body; the request starts now.
     HttpGet::Progress Progress()
     {
         if (!m_sink)
             return {};
+        m_tick.start();
         return [this](qint64 received, qint64 declared) {
+            m_received = received;
+            m_declared = declared;
+            const qint64 now = m_clock.elapsed();
+            if (!m_counts.isEmpty() && m_counts.last().first == now)
+                m_counts.last().second = received;
+            else
+                m_counts.append({now, received});
             // The first piece at once, then no more often than the window
-            // can be read; the last piece of a declared length too.
+            // can be read (the tick shows what came meanwhile); the last
+            // piece of a declared length at once too.
             if (m_shown.isValid() && m_shown.elapsed() < ProgressIntervalMs && received != declared)
                 return;
             m_shown.start();
-            show(received, declared);
+            show();
         };
     }
 
 private:
-    void show(qint64 received, qint64 declared)
+    // Bytes a second over the last second (since the request began, in its
+    // first second).
+    double rate()
+    {
+        const qint64 now = std::max<qint64>(1, m_clock.elapsed());
+        const qint64 from = now - RateWindowMs;
+        // The count as it was a second ago: the last one told by then.
+        while (m_counts.size() > 1 && m_counts.at(1).first <= from)
+            m_counts.removeFirst();
+        const qint64 before = !m_counts.isEmpty() && m_counts.first().first <= from ? m_counts.first().second : 0;
+        return double(m_received - before) * 1000.0 / double(std::min<qint64>(now, RateWindowMs));
+    }
+
+    void show()
     {
         if (!m_sink)
             return;
         CSConnection::WaitProgress p;
         p.operation = m_operation;
-        p.progress = bar(received, declared);
-        if (received > 0) {
-            const double rate = double(received) * 1000.0 / double(std::max<qint64>(1, m_clock.elapsed()));
+        p.progress = bar(m_received, m_declared);
+        if (m_received > 0) {
             const auto capped = [](qint64 bytes) { return int(std::clamp<qint64>(bytes, 0, INT_MAX)); };
-            const CSConnection::WaitProgress figures =
-                CSConnection::DescribeProgress(0, m_operation, float(rate), capped(received), capped(declared));
+            const CSConnection::WaitProgress figures = CSConnection::DescribeProgress(
+                0, m_operation, float(rate()), capped(m_received), capped(m_declared));
             p.speed = figures.speed;
             p.received = figures.received;
-            if (declared > 0)
+            if (m_declared > 0)
                 p.expected = figures.expected;
         }
         m_sink->WaitProgressChanged(p);
@@ -231,12 +278,20 @@ private:
         return std::min(percent, 100);
     }
 
+    static constexpr qint64 RateWindowMs = 1000;
+
     CSConnection::ProgressSink *m_sink;
     QString m_operation;
     int m_done = 0;
     int m_files = 0;
+    qint64 m_received = 0;
+    qint64 m_declared = -1;
+    // The counts told in the last second and the one before it, each with
+    // its time since the request began.
+    QList<QPair<qint64, qint64>> m_counts;
     QElapsedTimer m_clock;
     QElapsedTimer m_shown;
+    QTimer m_tick;
 };
 
 } // namespace
@@ -370,8 +425,17 @@ Fetch HttpFetch(const QString &user, const QString &password)
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::NoLessSafeRedirectPolicy);
         QString error;
-        const bool ok = HttpGet::fetch(request, {maxBytes, TimeLimitMs}, body, error, cancel, progress);
-        if (!ok)
+        QByteArray answer;
+        bool ok = HttpGet::fetch(request, {maxBytes, TimeLimitMs}, answer, error, cancel, progress);
+        // A 2xx without a body (a 204, a 200 of no length) is no list and no
+        // file: saved, it would empty a translation that was there.
+        if (ok && answer.isEmpty()) {
+            ok = false;
+            error = QStringLiteral("an answer without a body");
+        }
+        if (ok)
+            body = answer;
+        else
             qCDebug(lcDownload) << "GET" << url.path() << "failed:" << error;
         return ok;
     };
@@ -415,6 +479,7 @@ Outcome Run(const Settings &settings, const Fetch &fetch, CSConnection::Progress
         QByteArray answer;
         meter.Begin(0, 0);
         listFetched = fetch(listAddress, MaxListBytes, answer, stop, meter.Progress());
+        meter.End();
         names = listFetched ? ParseList(answer) : QStringList();
         tooManyNames = names.size() > MaxListedFiles;
         if (!listFetched || tooManyNames)
@@ -436,7 +501,9 @@ Outcome Run(const Settings &settings, const Fetch &fetch, CSConnection::Progress
                 continue;
             }
             QByteArray body;
-            if (!fetch(FileAddress(listAddress, name), MaxFileBytes, body, stop, meter.Progress())) {
+            const bool fetched = fetch(FileAddress(listAddress, name), MaxFileBytes, body, stop, meter.Progress());
+            meter.End();
+            if (!fetched) {
                 if (stopped()) {
                     outcome.stopped = true;
                     break;

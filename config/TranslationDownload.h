@@ -128,7 +128,9 @@ struct Outcome
 };
 
 // One HTTP GET with basic authentication; true and the body on a 2xx answer
-// (redirects followed) of at most maxBytes, false on any failure. A cancel
+// (redirects followed) with a body of at most maxBytes; false on any
+// failure, an answer of another status (HttpGet::fetch) or one without a
+// body included. A cancel
 // given ends the request when it is cancelled (see HttpGet::Cancel); a
 // progress given is told of the body's bytes as they come.
 using Fetch = std::function<bool(const QString &url, qint64 maxBytes, QByteArray &body, HttpGet::Cancel *cancel,
@@ -139,13 +141,16 @@ Fetch HttpFetch(const QString &user, const QString &password);
 // progress window, the requests wait in it (ProgressWait); its Stop ends the
 // request under way and asks for no further file. The files saved before
 // stay as they were written. The window shows the request under way as its
-// bytes come: their count, the speed since the request began, the length
-// the server declared, and a bar that counts the files done and the part of
-// the current one when its length is known. What cannot be counted is not
-// shown: no figures before a request's first byte, and a bar without a
-// figure (busy) while neither a file is done nor the current length known.
-// Between the request's pieces the figures are shown at most every
-// ProgressIntervalMs.
+// bytes come: their count, the speed over the last second (since the
+// request began, in its first second; nothing once no byte has come for a
+// second), the length the server declared, and a bar that counts the files
+// done and the part of the current one when its length is known. What
+// cannot be counted is not shown: no figures before a request's first byte,
+// and a bar without a figure (busy) while neither a file is done nor the
+// current length known. The figures are shown again every
+// ProgressIntervalMs while a request runs, and between its pieces no more
+// often: a piece that comes sooner is shown at the next showing, none is
+// left out.
 constexpr int ProgressIntervalMs = 100;
 Outcome Run(const Settings &settings, const Fetch &fetch, CSConnection::ProgressSink *progress = nullptr);
 

@@ -215,19 +215,17 @@ void AlarmInterbaseDatabase::SetDelStatus(int i, int status)
     if (const auto &tell = GetSettings().setRecordDelStatus; tell && !tell(id, status))
         return;
     // Records loaded anew during the wait may hold the record at another
-    // place, or not at all; it is found again by its id. A break record
-    // carries the id of the record after it, so the kind tells the two
-    // apart.
+    // place, or not at all; it is found again by its id, in every row that
+    // holds it (a record the server sent twice stands twice, and the server
+    // keeps one status for it). A break record carries the id of the record
+    // after it, so the kind tells the two apart.
     const auto same = [&](const DbRecData &x) {
         return x.RECID == id && (x.RECTYPE == RecordType::KindBreak) == breakRecord;
     };
-    if (i < m_count && same(m_records[size_t(i)])) {
-        m_records[size_t(i)].CALCDELETED = status;
-        return;
+    for (auto it = m_records.begin(), end = m_records.begin() + m_count; it != end; ++it) {
+        if (same(*it))
+            it->CALCDELETED = status;
     }
-    const auto end = m_records.begin() + m_count;
-    if (const auto it = std::find_if(m_records.begin(), end, same); it != end)
-        it->CALCDELETED = status;
 }
 
 void AlarmInterbaseDatabase::DeleteCurrent() { SetDelStatus(GetCursor(), kStatusDeleted); }

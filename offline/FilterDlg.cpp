@@ -93,6 +93,9 @@ TFilterForm::TFilterForm(QWidget *owner)
         auto *d = new QDateEdit(QDate::currentDate(), this);
         d->setObjectName(QString::fromLatin1(name));
         d->setCalendarPopup(true);
+        // The program's dates, the year whole also where the short date
+        // has two digits of it.
+        d->setDisplayFormat(TextUtil::ShortDateFormat());
         layout->addWidget(d);
         return d;
     };

@@ -88,7 +88,15 @@ bool fetch(const QNetworkRequest &request, const Limits &limits, QByteArray &bod
     if (!reply->isFinished())
         reply->abort();
     take();
-    const bool ok = refusal == Refusal::None && reply->error() == QNetworkReply::NoError;
+    // Qt calls only the statuses from 400 on errors; an answer of any other
+    // status than 2xx is not the thing asked for either: a 1xx or a 304
+    // without a body, a 300's list of choices, a 301 or 302 without the
+    // Location Qt would have followed (redirects it follows end in the
+    // status of the answer they lead to). Nor is a 206, a part of the
+    // thing, since no part was asked for.
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const bool whole = status >= 200 && status <= 299 && status != 206;
+    const bool ok = refusal == Refusal::None && reply->error() == QNetworkReply::NoError && whole;
     if (ok)
         body = received;
     else if (refusal == Refusal::TooLarge)
@@ -99,8 +107,14 @@ bool fetch(const QNetworkRequest &request, const Limits &limits, QByteArray &bod
         error = QStringLiteral("no whole answer within %1 s").arg(limits.timeLimitMs / 1000.0);
     else if (refusal == Refusal::Cancelled)
         error = QStringLiteral("cancelled");
-    else
+    else if (reply->error() != QNetworkReply::NoError)
         error = reply->errorString();
+    else
+        error = QStringLiteral("answer of status %1 %2")
+                    .arg(status)
+                    .arg(QString::fromLatin1(
+                        reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray()))
+                    .trimmed();
     delete reply;
     return ok;
 }

@@ -51,9 +51,12 @@ private:
     std::function<void()> m_abort;
 };
 
-// True and the body of a successful answer, or false and an error text
-// (Qt's, or one naming the cap or the time limit that was passed, or the
-// compression of an answer). The body
+// True and the body of a successful answer: one of a 2xx status (other than
+// 206: no part is ever asked for), which may have an empty body; the
+// redirects the request lets Qt follow are followed. Otherwise false and an
+// error text (Qt's, or one naming the cap or the time limit that was
+// passed, the compression of an answer, or the status of an answer Qt took
+// for no error, such as a 1xx, a 300 or a 304). The body
 // is read as it comes, so no more than about limits.maxBytes is ever held.
 bool fetch(const QNetworkRequest &request, const Limits &limits, QByteArray &body, QString &error,
            Cancel *cancel = nullptr, const Progress &progress = {});

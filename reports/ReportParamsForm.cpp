@@ -1,5 +1,6 @@
 #include "reports/ReportParamsForm.h"
 
+#include "common/TextUtil.h"
 #include "common/ui/TitleWidth.h"
 #include "reports/ReportTexts.h"
 
@@ -36,7 +37,8 @@ QDateEdit *dateEdit(QWidget *parent, const char *name)
     auto *e = new QDateEdit(parent);
     e->setObjectName(QLatin1String(name));
     e->setCalendarPopup(true);
-    e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    // The program's dates, as every other date field shows them.
+    e->setDisplayFormat(TextUtil::ShortDateFormat());
     return e;
 }
 

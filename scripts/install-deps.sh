@@ -14,7 +14,7 @@ PACKAGES=(
   libgl-dev libqt6opengl6-dev libxkbcommon-dev libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3
-  socat
+  socat strace
   xvfb xauth xdotool imagemagick x11-apps openbox
   fonts-dejavu-core
 )

@@ -89,7 +89,9 @@ int ColumnNeed(const QTableView *view, int column, const Options &options)
         if (s.isEmpty())
             return;
         if (font.canConvert<QFont>()) {
-            const QFont f = font.value<QFont>();
+            // What a cell's font does not set (a bold face given as a bare
+            // QFont) comes from the view's, as the delegate draws it.
+            const QFont f = font.value<QFont>().resolve(view->font());
             if (f != viewFont) {
                 widest = std::max(widest, QFontMetrics(f).horizontalAdvance(s));
                 return;
@@ -106,7 +108,7 @@ int ColumnNeed(const QTableView *view, int column, const Options &options)
         QFont font = header->font();
         const QVariant own = model->headerData(column, Qt::Horizontal, Qt::FontRole);
         if (own.canConvert<QFont>())
-            font = own.value<QFont>();
+            font = own.value<QFont>().resolve(header->font());
         if (header->highlightSections())
             font.setBold(true);
         heading = QFontMetrics(font).horizontalAdvance(title)
@@ -130,7 +132,7 @@ QFont TextFont(const QTableView *view, int column, const Options &options)
     if (!model || model->rowCount() == 0)
         return viewFont;
     const QVariant own = model->index(0, column).data(Qt::FontRole);
-    return own.canConvert<QFont>() ? own.value<QFont>() : viewFont;
+    return own.canConvert<QFont>() ? own.value<QFont>().resolve(view->font()) : viewFont;
 }
 
 Fitted Fit(QTableView *view, const std::vector<int> &bases, const Options &options)
@@ -279,8 +281,9 @@ void GrowthWatch::Check(int column, const QString &text)
 
 // ---------------------------------------------------------------- the user's widths
 
-UserResizes::UserResizes(QHeaderView *header, std::function<void(int section, int width)> sized)
-    : QObject(header), m_sized(std::move(sized))
+UserResizes::UserResizes(QHeaderView *header, std::function<void(int section, int width)> sized,
+                         std::function<void(int section)> handedBack)
+    : QObject(header), m_header(header), m_sized(std::move(sized)), m_handedBack(std::move(handedBack))
 {
     // The header takes its mouse on its viewport.
     header->viewport()->installEventFilter(this);
@@ -288,6 +291,81 @@ UserResizes::UserResizes(QHeaderView *header, std::function<void(int section, in
         if (m_pressed && m_program == 0 && m_sized)
             m_sized(section, width);
     });
+    // The view fits a column to its texts as the default delegate draws
+    // them; the fit below measures them as the view's own fits do.
+    if (auto *view = qobject_cast<QTableView *>(header->parentWidget()))
+        disconnect(header, &QHeaderView::sectionHandleDoubleClicked, view, nullptr);
+    connect(header, &QHeaderView::sectionHandleDoubleClicked, this, [this](int section) { FitToTexts(section); });
+}
+
+Fitted UserResizes::Fit(QTableView *view, const std::vector<int> &bases, const Options &options)
+{
+    // A column the user sized keeps the least width it had before, the
+    // base of a fit that was the program's.
+    std::vector<int> least(m_least);
+    least.resize(std::max(least.size(), bases.size()), 0);
+    for (size_t c = 0; c < bases.size(); ++c)
+        if (!options.Kept(int(c)))
+            least[c] = bases[c];
+    return FitWithLeast(view, bases, options, std::move(least));
+}
+
+Fitted UserResizes::FitWithLeast(QTableView *view, const std::vector<int> &bases, const Options &options,
+                                 std::vector<int> least)
+{
+    FollowColumns(view->model());
+    m_options = options;
+    m_least = std::move(least);
+    const ProgramSizing fitting(this);
+    return ColumnFit::Fit(view, bases, options);
+}
+
+void UserResizes::FollowColumns(QAbstractItemModel *model)
+{
+    if (model == m_model)
+        return;
+    for (const QMetaObject::Connection &c : m_modelConnections)
+        disconnect(c);
+    m_modelConnections.clear();
+    m_model = model;
+    if (!model)
+        return;
+    // The least widths stay with their columns as columns come and go (the
+    // vehicle table's chooser shows and hides them one by one).
+    m_modelConnections = {
+        connect(model, &QAbstractItemModel::columnsInserted, this,
+                [this](const QModelIndex &parent, int first, int last) {
+                    if (!parent.isValid() && first >= 0 && size_t(first) <= m_least.size())
+                        m_least.insert(m_least.begin() + first, size_t(last - first + 1), 0);
+                }),
+        connect(model, &QAbstractItemModel::columnsRemoved, this,
+                [this](const QModelIndex &parent, int first, int last) {
+                    if (parent.isValid() || first < 0 || size_t(first) >= m_least.size())
+                        return;
+                    m_least.erase(m_least.begin() + first,
+                                  m_least.begin() + long(std::min(m_least.size(), size_t(last) + 1)));
+                }),
+        connect(model, &QAbstractItemModel::modelReset, this, [this] { m_least.clear(); }),
+        connect(model, &QAbstractItemModel::columnsMoved, this, [this] { m_least.clear(); }),
+    };
+}
+
+void UserResizes::FitToTexts(int section)
+{
+    auto *view = qobject_cast<QTableView *>(m_header->parentWidget());
+    if (!view || section < 0)
+        return;
+    // The texts whole, also where the room would cut them (the view
+    // scrolls), and never below the base the view's fit starts it from; a
+    // column without texts (pictures, blanks) keeps its width.
+    const int least = size_t(section) < m_least.size() ? m_least[size_t(section)] : 0;
+    const int width = std::max(ColumnNeed(view, section, m_options), least);
+    m_fittedByClick = true;
+    const ProgramSizing fitting(this);
+    if (width > 0)
+        view->setColumnWidth(section, std::max(width, m_header->minimumSectionSize()));
+    if (m_handedBack)
+        m_handedBack(section);
 }
 
 bool UserResizes::eventFilter(QObject *watched, QEvent *event)
@@ -299,13 +377,22 @@ bool UserResizes::eventFilter(QObject *watched, QEvent *event)
         if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
             m_pressed = true;
         break;
-    case QEvent::MouseButtonRelease:
     case QEvent::MouseMove:
         // A release that went elsewhere ends the press at the next move.
         m_pressed = static_cast<QMouseEvent *>(event)->buttons().testFlag(Qt::LeftButton);
+        // The second press of a double click on a border started a drag
+        // from the width before the fit: it moves nothing.
+        if (m_fittedByClick && m_pressed)
+            return true;
+        m_fittedByClick = false;
+        break;
+    case QEvent::MouseButtonRelease:
+        m_pressed = static_cast<QMouseEvent *>(event)->buttons().testFlag(Qt::LeftButton);
+        m_fittedByClick = m_fittedByClick && m_pressed;
         break;
     case QEvent::Hide:
         m_pressed = false;
+        m_fittedByClick = false;
         break;
     default:
         break;
@@ -314,24 +401,36 @@ bool UserResizes::eventFilter(QObject *watched, QEvent *event)
 }
 
 UserWidths::UserWidths(QHeaderView *header)
-    : UserResizes(header, [this](int section, int width) {
-          if (section < 0)
-              return;
-          if (size_t(section) >= m_widths.size())
-              m_widths.resize(size_t(section) + 1, 0);
-          m_widths[size_t(section)] = width;
-      })
+    : UserResizes(
+          header,
+          [this](int section, int width) {
+              if (section < 0)
+                  return;
+              if (size_t(section) >= m_widths.size())
+                  m_widths.resize(size_t(section) + 1, 0);
+              m_widths[size_t(section)] = width;
+          },
+          [this](int section) {
+              if (section >= 0 && size_t(section) < m_widths.size())
+                  m_widths[size_t(section)] = 0;
+          })
 {
 }
 
 Fitted UserWidths::Fit(QTableView *view, std::vector<int> bases, Options options)
 {
     const size_t columns = size_t(std::max(0, view->model() ? view->model()->columnCount() : 0));
+    // A double click gives a column at least the base the view's fit gives
+    // a column the user did not size (a width the user set is no base).
+    std::vector<int> least = bases;
     if (bases.size() < columns) {
         const size_t given = bases.size();
         bases.resize(columns);
-        for (size_t c = given; c < columns; ++c)
+        least.resize(columns, 0);
+        for (size_t c = given; c < columns; ++c) {
             bases[c] = view->columnWidth(int(c));
+            least[c] = c < m_widths.size() && m_widths[c] > 0 ? 0 : bases[c];
+        }
     }
     options.kept.resize(std::max(options.kept.size(), bases.size()), false);
     for (size_t c = 0; c < bases.size() && c < m_widths.size(); ++c)
@@ -339,8 +438,7 @@ Fitted UserWidths::Fit(QTableView *view, std::vector<int> bases, Options options
             bases[c] = m_widths[c];
             options.kept[c] = true;
         }
-    const ProgramSizing fitting(this);
-    return ColumnFit::Fit(view, bases, options);
+    return FitWithLeast(view, bases, options, std::move(least));
 }
 
 } // namespace ColumnFit

@@ -14,8 +14,10 @@
 //
 // A column whose width the user set is kept at it (Options::kept): its
 // texts neither widen nor narrow it. UserResizes tells the widths the user
-// gives a view's columns from those the program sets; UserWidths keeps them
-// through a view's fits.
+// gives a view's columns from those the program sets, and answers a double
+// click on a column's border with the width its texts need as the view's
+// fits measure them; UserWidths keeps the user's widths through a view's
+// fits.
 //
 // Widths() is the plain rule; Fit() measures a view's model and applies it.
 // GrowthWatch tells a view whose texts keep changing (a live table) when a
@@ -24,12 +26,14 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <array>
 #include <functional>
 #include <vector>
 
+class QAbstractItemModel;
 class QEvent;
 class QHeaderView;
 class QTableView;
@@ -186,14 +190,31 @@ private:
 
 // Tells the widths the user gives a header's sections from those the
 // program sets. A section resized while the left mouse button is down on the
-// header (a drag of its border, a double click on the border that fits it
-// to its texts) is the user's, unless the program resizes it meanwhile in
-// a ProgramSizing scope (a fit that a double click on a heading brings).
-// sized(section, width) is called for each of the user's resizes.
+// header (a drag of its border) is the user's, unless the program resizes it
+// meanwhile in a ProgramSizing scope (a fit that a double click on a heading
+// brings). sized(section, width) is called for each of the user's resizes.
+//
+// A double click on a section's border sets no width of the user's: it asks
+// for the column's texts whole, as the view draws them. The view's own
+// answer (QTableView::resizeColumnToContents, which measures with the
+// default delegate: no bold, no padding, no pictures) is replaced: the
+// column gets what ColumnNeed finds with the options of the view's last
+// Fit(), at least the base that fit gave it while the user had not sized it,
+// and is the program's again: handedBack(section) tells the owner to drop a
+// width of the user's it keeps for the column, so that its fits size it as
+// any other (a drag before the double click, the first click's included,
+// counts no more). Moves with the button still down after the double click
+// size nothing: the header would take them as a drag from the width the
+// column had before it.
 class UserResizes : public QObject
 {
 public:
-    UserResizes(QHeaderView *header, std::function<void(int section, int width)> sized);
+    UserResizes(QHeaderView *header, std::function<void(int section, int width)> sized,
+                std::function<void(int section)> handedBack = {});
+
+    // Fits the view as ColumnFit::Fit does, its resizes the program's; a
+    // double click on a border measures with these options.
+    Fitted Fit(QTableView *view, const std::vector<int> &bases, const Options &options);
 
     // While one lives, every resize is the program's.
     class ProgramSizing
@@ -218,17 +239,38 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Fit() with the least widths a double click gives the columns apart
+    // from the bases (where a base is the user's width); an entry of 0
+    // leaves the column its need alone.
+    Fitted FitWithLeast(QTableView *view, const std::vector<int> &bases, const Options &options,
+                        std::vector<int> least);
 
 private:
+    // The double click on the section's border.
+    void FitToTexts(int section);
+    // Keeps m_least in step with the columns of the view's model.
+    void FollowColumns(QAbstractItemModel *model);
+
+    QHeaderView *m_header;
     std::function<void(int, int)> m_sized;
+    std::function<void(int)> m_handedBack;
+    // What the view's last fit measured with, and per column the least
+    // width a double click gives it.
+    Options m_options;
+    std::vector<int> m_least;
+    QPointer<QAbstractItemModel> m_model;
+    std::vector<QMetaObject::Connection> m_modelConnections;
     bool m_pressed = false;
+    // From a double click on a border to the button's release.
+    bool m_fittedByClick = false;
     int m_program = 0;
 };
 
 // The widths the user gives a view's columns by dragging their borders
 // (UserResizes), kept by the view's fits: Fit() fits the view as
 // ColumnFit::Fit does, each column the user sized kept at the user's width,
-// and its own resizes are the program's.
+// and its own resizes are the program's. A double click on a border drops
+// the user's width of the column (UserResizes).
 class UserWidths : public UserResizes
 {
 public:

@@ -149,13 +149,7 @@ public:
 
     // The short date format of the program's locale with the year always in four digits,
     // so that a date written back reads back as the same date.
-    static QString shortDateFormat()
-    {
-        QString f = QLocale().dateFormat(QLocale::ShortFormat);
-        if (!f.contains(QLatin1String("yyyy")))
-            f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-        return f;
-    }
+    static QString shortDateFormat() { return TextUtil::ShortDateFormat(); }
 
     // The long time format of the program's locale without a time-zone name.
     static QString longTimeFormat()

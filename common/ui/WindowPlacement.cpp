@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QIODevice>
+#include <QLayout>
 #include <QPointer>
 #include <QRect>
 #include <QScreen>
@@ -67,6 +68,27 @@ bool Sane(const QRect &r)
     return r.isValid() && r.width() <= QWIDGETSIZE_MAX && r.height() <= QWIDGETSIZE_MAX;
 }
 
+// A size the writer can write back (Sane) with the window's own area
+// anywhere in area, as ScreenFit places it.
+bool WritableIn(const QSize &size, const QRect &area)
+{
+    if (area.isEmpty())
+        return true;
+    return Sane(QRect(area.topLeft(), size)) && Sane(QRect(area.bottomRight(), size));
+}
+
+// A saved size the window takes as the user's: at least its least size (a
+// placement of a pixel or two was never a user's, and would only open the
+// window at its least size instead of as it opens without one) and one its
+// writer could write back wherever in the area the window is placed.
+bool Takes(const QWidget &window, const QSize &size, const QRect &area)
+{
+    const QSize acceptable = QLayout::closestAcceptableSize(&window, size);
+    if (acceptable.width() > size.width() || acceptable.height() > size.height())
+        return false;
+    return WritableIn(size, area);
+}
+
 std::optional<SavedGeometry> Decode(const QByteArray &blob)
 {
     QDataStream in(blob);
@@ -123,6 +145,10 @@ QByteArray UsersGeometry(const QWidget &window)
         g->frame.setSize(g->frame.size() + grown);
         g->geometry.setSize(user);
     }
+    // Moved where the user's size would reach past what a window system
+    // has: the size shown is written, which the next window takes.
+    if (!Sane(g->normal))
+        return blob;
     return Encode(*g);
 }
 
@@ -171,9 +197,12 @@ bool Restore(QWidget *window, const QString &name, const QList<QSplitter *> &spl
     // screen's work area where it is larger, frame and all. A value it cannot
     // read whole (damaged, cut short, an area no screen has) is left alone:
     // Qt's reader would take a cut one and give the window a size of a pixel.
-    const std::optional<SavedGeometry> saved = Decode(geometry);
+    std::optional<SavedGeometry> saved = Decode(geometry);
+    QScreen *screen = saved ? QGuiApplication::screenAt(saved->normal.center()) : nullptr;
+    if (saved && !Takes(*window, saved->normal.size(), screen ? screen->availableGeometry() : ScreenFit::Area(*window)))
+        saved.reset();
     if (saved) {
-        if (QScreen *screen = QGuiApplication::screenAt(saved->normal.center()))
+        if (screen)
             window->setScreen(screen);
         window->setWindowState(window->windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
         window->setGeometry(saved->normal);

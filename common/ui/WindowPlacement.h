@@ -7,7 +7,9 @@
 // values live in the per-user hive under the client's key, sub-key "Windows":
 // "<Name>.Geometry" (the window's saved geometry) and "<Name>.<Splitter>"
 // (each splitter's saved state), both as base64 texts. A missing or unreadable
-// value leaves the window at its default size. The saved size is used on any
+// value leaves the window at its default size, and so does a saved size
+// smaller than the window's least size, or one too large to be written
+// back where the window opens (near QWIDGETSIZE_MAX). The saved size is used on any
 // screen; where it is larger than the screen's work area (frame included)
 // the window is shown cut to it, and the size saved stays the user's until
 // the user sizes the window.

@@ -3,7 +3,7 @@
 #include "common/Exception.h"
 #include "common/Translator.h"
 #include "common/ui/DocumentRenderer.h"
-#include "common/ui/TitleWidth.h"
+#include "common/ui/ScreenFit.h"
 #include "common/ui/VclPrinterSelectForm.h"
 #include "common/ui/WindowPlacement.h"
 #include "platform/PrivateTempFolder.h"
@@ -90,8 +90,13 @@ TWwwForm::TWwwForm(QWidget *owner) : QDialog(owner), m_printer(std::make_unique<
     connect(PrintButton, &QPushButton::clicked, this, [this] { PrintButtonClick(); });
     connect(PrinterSettingsButton, &QPushButton::clicked, this, [this] { PrinterSettingsButtonClick(); });
     TVclPrinterSelectForm::ApplyCurrentPrinter(*m_printer);
-    WindowPlacement::Track(this, QStringLiteral("WwwForm"));
-    TitleWidth::Keep(this);
+    // Centred on the screen, frame and all, where no size of the user's
+    // comes back: Qt's own centring of a dialog places the window's own area
+    // where its frame should go, and a window manager's title bar then
+    // starts above a small screen.
+    if (!WindowPlacement::Track(this, QStringLiteral("WwwForm")))
+        ScreenFit::Fit(this, size());
+    ScreenFit::Keep(this);
 }
 
 TWwwForm::~TWwwForm() = default;

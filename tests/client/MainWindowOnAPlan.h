@@ -12,6 +12,7 @@
 #include "tests/support/map/SettleMapPanel.h"
 #include "tools/mapgen/MapGen.h"
 
+#include <QPoint>
 #include <QScreen>
 #include <QString>
 #include <QTemporaryDir>
@@ -60,6 +61,20 @@ inline void ShowMainWindowAt(TCSGroupForm &form, bool maximised)
     TestEnv::waitFor([&] { return form.size() != before; }, 1000);
     QTest::qWait(50);
     SettleMapPanel(*form.MapPanel);
+}
+
+// Drags the splitter between the table panel and the map side by dx pixels
+// as the user does: a press on the bar, two moves with the button held, a
+// release.
+inline void DragSplitter(TCSGroupForm &form, int dx)
+{
+    QWidget *bar = form.Splitter1;
+    const QPoint start(bar->width() / 2, bar->height() / 2);
+    QTest::mousePress(bar, Qt::LeftButton, {}, start);
+    QTest::mouseMove(bar, start + QPoint(dx / 2, 0));
+    QTest::mouseMove(bar, start + QPoint(dx, 0));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, start + QPoint(dx, 0));
+    QTest::qWait(50);
 }
 
 // Whether the window's screen is half as wide again as the window's normal

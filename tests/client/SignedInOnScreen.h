@@ -13,7 +13,7 @@
 #include "tests/support/FramingWindowManager.h"
 #include "tests/support/OnScreen.h"
 #include "tests/support/QtPrinters.h"
-#include "tests/support/ScreenSweep.h"
+#include "tests/support/SettledWindow.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/map/SettleMapPanel.h"
 
@@ -73,7 +73,7 @@ protected:
         EXPECT_TRUE(ShowSignedIn(*m_form));
         ShowFleet(*m_form);
         SettleMapPanel(*m_form->MapPanel);
-        ScreenSweep::Settled(*m_form, true);
+        SettledWindow::Settled(*m_form, true);
         return *m_form;
     }
 
@@ -83,7 +83,7 @@ protected:
         m_form->ShowHistory(objectId, TwoDaysAgo(9), TwoDaysAgo(13));
         TCSOfflineForm *window = m_form->FindHistoryWindow(ObjectDataStore.GetObject(objectId).Name);
         if (window)
-            ScreenSweep::Settled(*window, window->isMaximized());
+            SettledWindow::Settled(*window, window->isMaximized());
         return window;
     }
 

@@ -41,11 +41,18 @@ protected:
     {
         if (!StartServer(std::move(options)))
             return false;
+        WriteServerSettings();
+        return true;
+    }
+
+    // Writes where the started server is and who signs in (again, into a
+    // registry sandbox of a case's own).
+    void WriteServerSettings()
+    {
         WinRegistry::WriteString(ClientRegistryKey, QStringLiteral("OrvelServerAddress"), QStringLiteral("127.0.0.1"));
         WinRegistry::WriteInteger(ClientRegistryKey, QStringLiteral("OrvelServerPort"), m_server.port());
         WinRegistry::WriteString(ClientRegistryKey, QStringLiteral("OrvelCompany"), QStringLiteral("demo"));
         WinRegistry::WriteString(ClientRegistryKey, QStringLiteral("OrvelUser"), QStringLiteral("dispatcher"));
-        return true;
     }
 
     // Shows the window, signs in with the password "demo" and waits for the

@@ -36,12 +36,15 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTimer>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <vector>
 #include <utility>
@@ -138,6 +141,74 @@ TEST(MainWindowSettings, BuiltInWidthsFollowTheFont)
         columns += s.ColumnWidth[n];
     EXPECT_GE(s.ObjPanelWidth, columns) << "the panel holds the columns it starts with";
     EXPECT_EQ(CSGroupSettings::Read(ClientRegistryKey, 0).ObjPanelWidth, 358) << "without a font, the design";
+}
+
+// Column widths a damaged or hostile registry holds, as wide as an int
+// goes: every visible column so, or two so beside a narrow one, which an
+// int's sum wraps round to a few hundred pixels. The built-in table panel
+// holds its columns as far as a width can go; shown, the window keeps the
+// panel beside the map side within itself, also after the first fill
+// (which sums the columns' widths again, the user's ones included) widened
+// it.
+TEST(MainWindow, HostileStoredColumnWidthsGiveASaneTablePanel)
+{
+    constexpr int kWidest = std::numeric_limits<int>::max();
+    const struct
+    {
+        const char *legend;
+        std::vector<std::pair<int, int>> widths; // logical column, stored width
+        bool byUser;
+    } cases[] = {
+        {"every visible column as wide as an int goes",
+         {{0, kWidest}, {1, kWidest}, {3, kWidest}, {6, kWidest}, {7, kWidest}, {8, kWidest}, {11, kWidest}},
+         false},
+        {"two such columns and a narrow one, the user's", {{3, kWidest}, {6, kWidest}, {11, 100}}, true},
+    };
+    const QFontMetrics metrics(QApplication::font());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        TestEnv::RegistrySandbox sandbox;
+        for (const auto &[logical, width] : c.widths) {
+            const QByteArray n = QByteArray::number(logical);
+            ASSERT_NO_FATAL_FAILURE(WriteValue(kColumnsKey, ("ObjColWidth" + n).constData(), width));
+            ASSERT_NO_FATAL_FAILURE(WriteValue(kColumnsKey, ("ObjColAutoWidth" + n).constData(), c.byUser ? 0 : 1));
+        }
+        const CSGroupSettings s = CSGroupSettings::Read(ClientRegistryKey, 0, &metrics);
+        EXPECT_FALSE(s.ObjPanelWidthStored);
+        EXPECT_EQ(s.ObjPanelWidth, kWidest) << "the panel holds its columns as far as a width goes";
+
+        SignInWindows signIn; // the login dialog is cancelled
+        TCSGroupForm form;
+        form.show();
+        form.Panel3->show();
+        QApplication::processEvents();
+        const auto sane = [&form](const char *when) {
+            const QRect table(form.Panel1->mapTo(&form, QPoint()), form.Panel1->size());
+            const QRect map(form.Panel2->mapTo(&form, QPoint()), form.Panel2->size());
+            const auto text = [](const QRect &r) { return ::testing::PrintToString(r); };
+            EXPECT_TRUE(form.rect().contains(table))
+                << when << ": table panel " << text(table) << " in " << text(form.rect());
+            EXPECT_TRUE(form.rect().contains(map)) << when << ": map side " << text(map) << " in " << text(form.rect());
+            EXPECT_LT(table.right(), map.left()) << when;
+            EXPECT_GE(map.width(), std::max(179, form.MapSideLeast())) << when;
+            EXPECT_TRUE(form.screen()->availableGeometry().contains(form.geometry()))
+                << when << ": window " << text(form.geometry());
+        };
+        sane("shown");
+        // The first fill with objects.
+        constexpr int kObject = 9401;
+        ObjectDesc &object = ObjectDataStore.GetOrCreateObject(kObject);
+        object.Name = QStringLiteral("Ciężarówka Łódź 1");
+        object.Row = -1;
+        form.AddObjectRow(kObject, false);
+        form.FlushTable();
+        form.FitTableColumns();
+        QApplication::processEvents();
+        sane("after the first fill");
+        EXPECT_GE(form.TablePanelWidth(), form.Panel1->width());
+        form.hide();
+        ObjectDataStore.GetObjects().erase(kObject);
+    }
 }
 
 // Beside a stored width, its mark tells whether the user set it: the
@@ -570,11 +641,14 @@ TEST(MainWindow, ConstructsAndShowsOffscreen)
     EXPECT_TRUE(form->ShownOnce);
     form->Panel3->show();
     QCoreApplication::processEvents();
-    // The table fills its panel with an equal margin.
-    EXPECT_EQ(form->Panel1->width(), DesignPanel(*form));
+    // The table panel has its built-in width as far as the map side leaves
+    // it room (this screen is narrower than the window's design); the table
+    // fills the panel with an equal margin.
+    EXPECT_EQ(form->Panel1->width(), std::min(DesignPanel(*form), form->TablePanelRoom()));
+    EXPECT_EQ(form->TablePanelWidth(), DesignPanel(*form));
     EXPECT_EQ(form->ObjStringGrid->width(), form->Panel1->width() - 2 * form->ObjStringGrid->x());
     EXPECT_EQ(form->ObjStringGrid->height(), form->Panel1->height() - 2 * form->ObjStringGrid->y());
-    EXPECT_GE(form->Panel2->width(), 179);
+    EXPECT_GE(form->Panel2->width(), std::max(179, form->MapSideLeast()));
     form->QuitMenu->trigger();
     EXPECT_FALSE(form->isVisible());
 }

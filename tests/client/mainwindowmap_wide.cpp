@@ -183,3 +183,38 @@ TEST_F(MainWindowMapSide, ScaleBarInsideTheStripAtEveryZoomDownToTheDeepest)
         }
     }
 }
+
+// Signed in with an empty table, the user sets the table panel's width with
+// the splitter, narrower or wider than its built-in width: the fleet's
+// first records keep that width beside the map, and it is the width stored
+// at close.
+TEST_F(MainWindowMapSide, AWidthSetWithTheSplitterBeforeTheFirstRowsIsTheUsers)
+{
+    ASSERT_TRUE(StartServerAndSettings());
+    for (const int dx : {-120, 120}) {
+        SCOPED_TRACE(dx < 0 ? "narrowed" : "widened");
+        TestEnv::RegistrySandbox registry;
+        WriteServerSettings();
+        m_plan.WriteMapSettings();
+        for (auto &[id, object] : ObjectDataStore.GetObjects())
+            object.Row = -1;
+        TCSGroupForm form;
+        if (!ScreenWiderThanNormal(form))
+            GTEST_SKIP() << "a screen larger than the window's normal size is needed (widescreen.json)";
+        ASSERT_TRUE(ShowSignedIn(form));
+        QTest::qWait(50);
+        ASSERT_EQ(form.RowCount(), 2) << "the table is empty";
+        const int builtIn = form.Panel1->width();
+        DragSplitter(form, dx);
+        const int set = form.Panel1->width();
+        ASSERT_EQ(set, builtIn + dx) << "the drag reached the splitter";
+
+        ShowFleet(form);
+        ASSERT_TRUE(TestEnv::waitFor([&] { return form.RowCount() > 2; }, 5000));
+        QTest::qWait(50);
+        EXPECT_EQ(form.Panel1->width(), set) << "built in " << builtIn;
+        form.close();
+        EXPECT_EQ(WinRegistry::ReadInteger(ClientStartup::ClientKey, QStringLiteral("ObjPanelWidth"), -1), set)
+            << "stored at close";
+    }
+}

@@ -67,9 +67,9 @@
 #include "reports/RepChooseDriverDlg.h"
 #include "reports/RepChooseObjectsDlg.h"
 #include "reports/ReportPrivateTimeDlg.h"
-#include "tests/client/PushedRecords.h"
 #include "tests/client/SignInWindows.h"
 #include "tests/client/SignedInOnScreen.h"
+#include "tests/client/VehicleTableOnAPlan.h"
 #include "tests/support/OnScreen.h"
 #include "tests/support/ScreenSweep.h"
 #include "tests/support/TestEnv.h"
@@ -304,9 +304,10 @@ std::vector<ScreenSweep::Window> ProgramsOnScreen::ClientWindows()
                  TCSGroupForm &form = SignedInMainWindow();
                  QList<QByteArray> records;
                  for (int id = 101; id <= 107; ++id)
-                     records << RecordMessage(id, 1000 + id, TextUtil::Now() - 1.0 / 1440,
-                                              21012200 - 18000 + (id - 101) * 6000, 52229700 - 6000 + (id - 101) * 2000);
-                 PushRecords(form, records);
+                     records << VehicleTableOnAPlan::RecordMessage(
+                         id, 1000 + id, TextUtil::Now() - 1.0 / 1440, VehicleTableOnAPlan::kTownLon + (id - 104) * 6000,
+                         VehicleTableOnAPlan::kTownLat + (id - 104) * 2000);
+                 VehicleTableOnAPlan::Fleet::Push(form, records);
                  up(form);
                  CloseMainWindow();
              },

@@ -31,6 +31,10 @@ TEST(VehicleTableFit, CityReadsWholeWhileTheTableHasRoom)
     TCSGroupForm form;
     form.ShownOnce = true;   // no sign-in: the table is filled here
     form.SignedInOnce = true;
+    // A window wider than this screen, with room beside the map side for
+    // the wider table panel below.
+    form.setWindowState(Qt::WindowNoState);
+    form.resize(1400, 700);
     form.show();
     form.Panel3->show();
     for (int i = 0; i < 3; ++i) {

@@ -13,16 +13,13 @@
 // ORVEL_FORM_SHOTS=<folder> keeps a picture of the window in each state.
 #include "client/CSGroupColumnsDlg.h"
 #include "client/CSGroupDlg.h"
-#include "client/GlobalSettings.h"
 #include "common/ClientStartup.h"
-#include "common/TextUtil.h"
 #include "common/WinRegistry.h"
-#include "libwin/MapManager.h"
 #include "mapui/VclMapFramePanel.h"
 #include "tests/client/MainWindowOnAPlan.h"
-#include "tests/client/PushedRecords.h"
 #include "tests/client/SignedInOnAPlan.h"
 #include "tests/client/SignedInWindow.h"
+#include "tests/client/VehicleTableOnAPlan.h"
 #include "tests/support/CutTexts.h"
 #include "tests/support/HeaderDrag.h"
 #include "tests/support/QtPrinters.h"
@@ -33,7 +30,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QFontMetrics>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScreen>
@@ -48,119 +44,11 @@
 
 namespace {
 
-using C = CSGroupColControl;
+using namespace VehicleTableOnAPlan;
 
-constexpr int kFirstObject = 9501;
-constexpr int kObjects = 5;
-
-// A place far from the plan (no city within the lookup's reach) and places
-// in the plan's districts, in micro-degrees.
-constexpr int kNowhereLon = 2100000, kNowhereLat = 41300000;
-constexpr int kTownLon = 21012200, kTownLat = 52229700;
-
-int ColumnsWidth(const QTableView *view)
+class VehicleTableLateTexts : public ::testing::Test, protected Fleet
 {
-    int sum = 0;
-    for (int i = 0; i < view->horizontalHeader()->count(); ++i)
-        sum += view->columnWidth(i);
-    return sum;
-}
-
-class VehicleTableLateTexts : public ::testing::Test
-{
-protected:
-    void TearDown() override
-    {
-        for (int i = 0; i < kObjects; ++i)
-            ObjectDataStore.GetObjects().erase(kFirstObject + i);
-    }
-
-    // Settings of the window: the generated plan, and the table panel's
-    // width when the user has set one (0: none stored).
-    void WriteSettings(int panelWidth) const
-    {
-        m_plan.WriteMapSettings();
-        if (panelWidth > 0)
-            WinRegistry::WriteInteger(ClientStartup::ClientKey, QStringLiteral("ObjPanelWidth"), panelWidth);
-    }
-
-    static void Push(TCSGroupForm &form, const QList<QByteArray> &batch) { PushRecords(form, batch); }
-
-    // A new window's table has no rows yet.
-    static void ForgetRows()
-    {
-        for (auto &[id, object] : ObjectDataStore.GetObjects())
-            object.Row = -1;
-    }
-
-    // Shows the window (maximised or at its normal size) with its map, and
-    // gives the table the fleet's first records, positions without a city,
-    // fitted as a table command leaves it.
-    void ShowFirstRecords(TCSGroupForm &form, bool maximised)
-    {
-        form.ShownOnce = true; // no sign-in: the records are handed over here
-        form.SignedInOnce = true;
-        form.show();
-        form.Panel3->show();
-        ASSERT_NE(form.MapPanel, nullptr);
-        ShowMainWindowAt(form, maximised);
-        ASSERT_TRUE(form.MapPanel->GetMapManager()->IsMapLoaded());
-        ::GpsTimeCorrection = 0;
-        m_now = TextUtil::Now();
-        QList<QByteArray> first;
-        for (int i = 0; i < kObjects; ++i) {
-            const int id = kFirstObject + i;
-            ObjectDataStore.GetOrCreateObject(id).Name = QStringLiteral("Ciężarówka %1").arg(i + 1);
-            first << RecordMessage(id, 100, m_now - 2.0 / 1440, kNowhereLon, kNowhereLat + i * 1000);
-        }
-        Push(form, first);
-        form.FitTableColumns();
-        m_second = 0;
-    }
-
-    // The cities come with the next records, one batch a second.
-    void CitiesArrive(TCSGroupForm &form)
-    {
-        for (int n = 0; n < 2; ++n) {
-            ++m_second;
-            QList<QByteArray> batch;
-            for (int i = 0; i < kObjects; ++i)
-                batch << RecordMessage(kFirstObject + i, 100 + m_second, m_now - 2.0 / 1440 + m_second / 86400.0,
-                                       kTownLon - 18000 + i * 9000, kTownLat - 6000 + i * 3000);
-            Push(form, batch);
-        }
-    }
-
-    MainWindowPlan m_plan;
-    TestEnv::KeptValue<double> m_gpsTimeCorrection{::GpsTimeCorrection};
-    double m_now = 0;
-    int m_second = 0;
 };
-
-// The longest city in the table and the width it needs.
-std::pair<QString, int> LongestCity(TCSGroupForm &form)
-{
-    QString longest;
-    for (int row = 1; row < form.RowCount(); ++row)
-        if (form.GetCell(C::City, row).size() > longest.size())
-            longest = form.GetCell(C::City, row);
-    return {longest, QFontMetrics(form.ObjStringGrid->font()).horizontalAdvance(longest) + 2};
-}
-
-// The width of a logical column in the table (-1 when hidden).
-int LogicalWidth(const TCSGroupForm &form, int logical)
-{
-    const int column = form.Columns.LogicalToVisibleIndex[logical];
-    return column < 0 ? -1 : form.ObjStringGrid->columnWidth(column);
-}
-
-// Drags the border of a logical column until the column is width wide.
-void DragColumnTo(TCSGroupForm &form, int logical, int width)
-{
-    HeaderDrag::DragSectionTo(form.ObjStringGrid->horizontalHeader(), form.Columns.LogicalToVisibleIndex[logical],
-                              width);
-    QApplication::processEvents();
-}
 
 // The column chooser's OK with one column's box set or cleared.
 void ChooseColumn(TCSGroupForm &form, int logical, bool shown)

@@ -35,7 +35,7 @@
 #include "tests/support/DialogShowings.h"
 #include "tests/support/OnScreen.h"
 #include "tests/support/QtPrinters.h"
-#include "tests/support/ScreenSweep.h"
+#include "tests/support/SettledWindow.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/WithinScreen.h"
 #include "tests/support/map/MapStripCuts.h"
@@ -61,16 +61,16 @@ namespace {
 
 const QString kHistoryGeometry = QStringLiteral("HistoryWindow.Geometry");
 
-using ScreenSweep::Maximise;
-using ScreenSweep::Restore;
-using ScreenSweep::Settled;
-
 // "1200x700" as a size.
 QSize SizeOf(const QString &text)
 {
     const QStringList parts = text.split(QLatin1Char('x'));
     return parts.size() == 2 ? QSize(parts[0].toInt(), parts[1].toInt()) : QSize();
 }
+
+using SettledWindow::Maximise;
+using SettledWindow::Restore;
+using SettledWindow::Settled;
 
 // With ORVEL_FORM_SHOTS=<folder>, a picture of the whole screen, frames and
 // all, as <name>-<width>x<height>.png.

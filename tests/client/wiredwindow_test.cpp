@@ -446,10 +446,15 @@ TEST(TableAlone, ToggledWithTheStreetColumnAndTheSavedWidth)
     TestEnv::RegistrySandbox registry;
     using C = CSGroupColControl;
     TCSGroupForm form;
+    form.ShownOnce = true; // no sign-in: the work area is shown here
+    form.SignedInOnce = true;
+    form.show();
+    form.Panel3->show();
     form.SetTablePanelWidth(420);
     EXPECT_EQ(form.Columns.LogicalToVisibleIndex[C::Street], -1);
 
     form.ShowNamesSpeedButtonClick(form.ShowNamesSpeedButton);
+    QApplication::processEvents();
     EXPECT_TRUE(form.Panel2->isHidden());
     EXPECT_EQ(form.SavedTableWidth, 420);
     const int street = form.Columns.LogicalToVisibleIndex[C::Street];
@@ -459,6 +464,7 @@ TEST(TableAlone, ToggledWithTheStreetColumnAndTheSavedWidth)
     EXPECT_EQ(form.ObjStringGrid->horizontalHeader()->sectionSize(street), 400);
 
     form.ShowNamesSpeedButtonClick(form.ShowNamesSpeedButton);
+    QApplication::processEvents();
     EXPECT_FALSE(form.Panel2->isHidden());
     EXPECT_EQ(form.Columns.LogicalToVisibleIndex[C::Street], -1);
     EXPECT_EQ(form.TablePanelWidth(), 420);

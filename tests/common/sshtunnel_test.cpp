@@ -14,8 +14,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <csignal>
@@ -238,6 +240,60 @@ TEST_F(SshTunnel, MissingClientProgramEndsTheWorkerWithItsError)
     EXPECT_EQ(tunnel->UpPort(), 0);
     EXPECT_EQ(reports(), QStringList{QStringLiteral(
                              "Nie można uruchomić klienta SSH \"plink\": nie ma go w ścieżce programów (PATH).")});
+}
+
+// The stand-in's log is read while the stand-in writes it: each line goes
+// to the log in one write (seen by strace), and the log gives only whole
+// lines, so a test that waits for a line gets all of it.
+TEST(StandInSshLog, EachLineIsOneWriteAndOnlyWholeLinesAreRead)
+{
+    TestEnv::StandInSsh ssh;
+    ASSERT_TRUE(ssh.ok());
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        GTEST_SKIP() << "no strace";
+    QTemporaryDir dir;
+    const QString pwfile = dir.filePath(QStringLiteral("pw"));
+    {
+        QFile f(pwfile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("tajne hasło\n");
+    }
+    // Every write to the log, its file named (-y).
+    const QString trace = dir.filePath(QStringLiteral("trace"));
+    QProcess client;
+    client.start(strace, {QStringLiteral("-f"), QStringLiteral("-y"), QStringLiteral("-s"), QStringLiteral("4096"),
+                          QStringLiteral("-e"), QStringLiteral("trace=write"), QStringLiteral("-o"), trace,
+                          QStringLiteral("plink"), QStringLiteral("-L"), QStringLiteral("127.0.0.1:1:10.1.2.3:9100"),
+                          QStringLiteral("-pwfile"), pwfile, QStringLiteral("ssh.example.com")});
+    ASSERT_TRUE(client.waitForFinished(TestEnv::StartUpMs));
+    if (client.exitCode() != 0)
+        GTEST_SKIP() << "strace cannot trace here: " << client.readAllStandardError().toStdString();
+    QFile traced(trace);
+    ASSERT_TRUE(traced.open(QIODevice::ReadOnly));
+    QStringList writes;
+    for (const QByteArray &line : traced.readAll().split('\n'))
+        if (line.contains("calls.log>,"))
+            writes << QString::fromLocal8Bit(line.mid(line.indexOf("calls.log>,") + 12));
+    ASSERT_EQ(writes.size(), 2) << writes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^"\d+ \[-L\] .* \[ssh\.example\.com\]\\n", \d+\) = \d+$)"))
+                    .match(writes[0])
+                    .hasMatch())
+        << writes[0].toStdString();
+    EXPECT_TRUE(writes[1].startsWith(QStringLiteral("\"pwfile 6"))) << writes[1].toStdString();
+    EXPECT_TRUE(writes[1].contains(QStringLiteral("\\n\", "))) << writes[1].toStdString();
+    ASSERT_EQ(ssh.logLines().size(), 2);
+
+    // A line under way is not read until it is whole.
+    QFile log(ssh.logPath());
+    ASSERT_TRUE(log.open(QIODevice::Append));
+    log.write("4242 [-L] [127.0.0.1:1");
+    log.flush();
+    EXPECT_EQ(ssh.logLines().size(), 2);
+    log.write(":10.1.2.3:9100]\n");
+    log.flush();
+    ASSERT_EQ(ssh.logLines().size(), 3);
+    EXPECT_EQ(ssh.logLines().last(), QStringLiteral("4242 [-L] [127.0.0.1:1:10.1.2.3:9100]"));
 }
 
 TEST_F(SshTunnel, OpenSshClientGetsNoPasswordFile)

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -104,6 +105,46 @@ TEST(ColumnFitView, HeadingsAndCellsShowWholeWhileThereIsRoom)
     // A hidden column is left alone and takes no room.
     view.setColumnHidden(1, true);
     EXPECT_EQ(ColumnFit::ColumnNeed(&view, 1), 0);
+}
+
+// A model that gives only a face (a bare QFont made bold, as the vehicle
+// table's does) has its texts drawn in the view's font made bold: the view's
+// size and family, not the application's. They are measured so too, cells,
+// headings and the font a growth watch measures in.
+TEST(ColumnFitView, ACellsBareFontTakesTheRestFromTheView)
+{
+    QFont bareBold;
+    bareBold.setBold(true);
+    QStandardItemModel model(1, 2);
+    model.setHorizontalHeaderLabels({QStringLiteral("Kierowca"), QStringLiteral("Miasto")});
+    model.setHeaderData(0, Qt::Horizontal, bareBold, Qt::FontRole);
+    auto *name = new QStandardItem(QStringLiteral("Dostawczak Kraków"));
+    name->setFont(bareBold);
+    model.setItem(0, 0, name);
+    model.setItem(0, 1, new QStandardItem(QStringLiteral("Warszawa,Śródmieście")));
+
+    QTableView view;
+    view.setModel(&model);
+    QFont large = view.font();
+    large.setPixelSize(3 * QFontMetrics(view.font()).height());
+    view.setFont(large);
+    QFont drawn = large;
+    drawn.setBold(true);
+    // What the delegate and the header draw with.
+    ASSERT_EQ(bareBold.resolve(view.font()), drawn);
+    ASSERT_EQ(bareBold.resolve(view.horizontalHeader()->font()).pixelSize(), large.pixelSize());
+
+    const ColumnFit::Options plain;
+    EXPECT_GE(ColumnFit::ColumnNeed(&view, 0, plain),
+              QFontMetrics(drawn).horizontalAdvance(name->text()) + plain.padding);
+    EXPECT_EQ(ColumnFit::TextFont(&view, 0, plain), drawn);
+    ColumnFit::Options headingsOnly;
+    headingsOnly.maxRows = 0;
+    EXPECT_GE(ColumnFit::ColumnNeed(&view, 0, headingsOnly),
+              QFontMetrics(drawn).horizontalAdvance(QStringLiteral("Kierowca")));
+    // A cell without a font of its own: the view's.
+    EXPECT_GE(ColumnFit::ColumnNeed(&view, 1, plain),
+              QFontMetrics(large).horizontalAdvance(QStringLiteral("Warszawa,Śródmieście")) + plain.padding);
 }
 
 // A kept column (a width the user set) has its base whatever its texts
@@ -303,10 +344,10 @@ TEST(ColumnFitGrowthWatch, AFitThatCouldNotWidenIsNotAskedAgainForTheSameText)
     EXPECT_GT(metrics.horizontalAdvance(longer) + 6, 60);
 }
 
-// The resizes the user makes on a header (a drag of a section's border, a
-// double click on the border that fits the column to its texts) are told
-// from those the program makes, also from a program's resize that runs
-// while the user's button is down on the header.
+// The resizes the user makes on a header (a drag of a section's border) are
+// told from those the program makes, also from a program's resize that runs
+// while the user's button is down on the header. A double click on a border
+// is no resize of the user's: the column is handed back to the program.
 TEST(ColumnFitUserResizes, TheUsersResizesAndTheProgramsApart)
 {
     QStandardItemModel model(2, 3);
@@ -321,9 +362,10 @@ TEST(ColumnFitUserResizes, TheUsersResizesAndTheProgramsApart)
     QApplication::processEvents();
     QHeaderView *header = view.horizontalHeader();
     std::vector<std::pair<int, int>> reported;
-    auto *resizes = new ColumnFit::UserResizes(header, [&](int section, int width) {
-        reported.push_back({section, width});
-    });
+    std::vector<int> handedBack;
+    auto *resizes = new ColumnFit::UserResizes(
+        header, [&](int section, int width) { reported.push_back({section, width}); },
+        [&](int section) { handedBack.push_back(section); });
 
     // The program's resizes are not the user's.
     view.setColumnWidth(0, 90);
@@ -335,16 +377,14 @@ TEST(ColumnFitUserResizes, TheUsersResizesAndTheProgramsApart)
     ASSERT_FALSE(reported.empty());
     EXPECT_EQ(reported.back(), std::make_pair(0, 50));
     EXPECT_EQ(view.columnWidth(0), 50);
+    EXPECT_TRUE(handedBack.empty());
 
-    // A double click on a border: the column fits its texts, as the user asked.
+    // A double click on a border: the column fits its texts and is the
+    // program's again; nothing of it is the user's.
     reported.clear();
-    const QPoint border(header->sectionViewportPosition(1) + header->sectionSize(1) - 1, header->height() / 2);
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, border);
-    QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, border);
-    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, border);
-    ASSERT_EQ(reported.size(), 1u);
-    EXPECT_EQ(reported[0].first, 1);
-    EXPECT_EQ(reported[0].second, view.columnWidth(1));
+    HeaderDrag::DoubleClickBorder(header, 1);
+    EXPECT_TRUE(reported.empty());
+    EXPECT_EQ(handedBack, std::vector<int>{1});
     EXPECT_NE(view.columnWidth(1), 110);
 
     // Under a press on a heading the program resizes in its own scope (a
@@ -373,4 +413,110 @@ TEST(ColumnFitUserResizes, TheUsersResizesAndTheProgramsApart)
     header->resizeSection(2, 170);
     QTest::mouseRelease(header->viewport(), Qt::RightButton, {}, heading);
     EXPECT_TRUE(reported.empty());
+}
+
+// A double click on a column's border gives the column what its texts need
+// as the view's fits measure them (bold, the padding, a picture before the
+// text), never less than the base the fit gives it, whatever the room; a
+// column without texts keeps its base. A width the user had dragged is
+// dropped, also one the first click's hand dragged a pixel or two, and the
+// column follows its texts at the next fit; a drag afterwards is the user's
+// again.
+TEST(ColumnFitUserWidths, ADoubleClickOnABorderFitsTheTextsAndHandsTheColumnBack)
+{
+    const QString name = QStringLiteral("Zdzisław Wiśniewski");
+    const QString place = QStringLiteral("Warszawa, Aleje Jerozolimskie 123");
+    QStandardItemModel model(2, 4);
+    model.setHorizontalHeaderLabels({QStringLiteral("Nr"), QStringLiteral("Kierowca"), QStringLiteral("Do miejsce:"),
+                                     QString()});
+    model.setItem(0, 0, new QStandardItem(QStringLiteral("7")));
+    model.setItem(0, 1, new QStandardItem(name));
+    model.setItem(1, 2, new QStandardItem(place));
+    QTableView view;
+    view.setModel(&model);
+    view.resize(1000, 200);
+    view.show();
+    QApplication::processEvents();
+    QHeaderView *header = view.horizontalHeader();
+    // Drawn bold, 7 pixels of padding, a picture of 19 before a place.
+    ColumnFit::Options options;
+    options.bold = true;
+    options.padding = 7;
+    options.extra = {0, 0, 19, 0};
+    const std::vector<int> bases{60, 40, 70, 20};
+    auto *widths = new ColumnFit::UserWidths(header);
+    widths->Fit(&view, bases, options);
+    QFont font = view.font();
+    font.setBold(true);
+    const QFontMetrics bold(font);
+
+    const struct
+    {
+        const char *legend;
+        int column;
+        int jitter; // pixels the hand moves on each press
+        int width;
+    } cases[] = {
+        {"a name", 1, 0, bold.horizontalAdvance(name) + 7},
+        {"a place after its picture, a hand that moves", 2, 2, bold.horizontalAdvance(place) + 7 + 19},
+        {"a short number: the base", 0, 1, 60},
+        {"no texts: the base (the header's least)", 3, 2, std::max(20, header->minimumSectionSize())},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        HeaderDrag::DragSectionTo(header, c.column, 30);
+        widths->Fit(&view, bases, options);
+        ASSERT_EQ(view.columnWidth(c.column), 30) << "dragged";
+        HeaderDrag::DoubleClickBorder(header, c.column, c.jitter);
+        EXPECT_EQ(view.columnWidth(c.column), c.width);
+        widths->Fit(&view, bases, options);
+        EXPECT_EQ(view.columnWidth(c.column), c.width) << "fitted again";
+    }
+
+    // Longer texts: the columns double-clicked follow them.
+    const QString longer = name + QStringLiteral(" z Żyrardowa");
+    model.setItem(1, 1, new QStandardItem(longer));
+    widths->Fit(&view, bases, options);
+    EXPECT_EQ(view.columnWidth(1), bold.horizontalAdvance(longer) + 7);
+
+    // Where the room cuts the texts, a double click shows them whole.
+    view.resize(300, 200);
+    QApplication::processEvents();
+    widths->Fit(&view, bases, options);
+    ASSERT_LT(view.columnWidth(2), bold.horizontalAdvance(place) + 7 + 19) << "the room cuts the place";
+    HeaderDrag::DoubleClickBorder(header, 2);
+    EXPECT_EQ(view.columnWidth(2), bold.horizontalAdvance(place) + 7 + 19);
+
+    // A drag after the double click is the user's again.
+    HeaderDrag::DragSectionTo(header, 1, 45);
+    model.setItem(0, 1, new QStandardItem(longer + longer));
+    widths->Fit(&view, bases, options);
+    EXPECT_EQ(view.columnWidth(1), 45);
+}
+
+// The least width a double click gives a column (the base of the program's
+// fit) stays with its column as columns before it come and go.
+TEST(ColumnFitUserResizes, TheLeastWidthOfADoubleClickStaysWithItsColumn)
+{
+    QStandardItemModel model(1, 3);
+    model.setHorizontalHeaderLabels({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    QTableView view;
+    view.setModel(&model);
+    view.resize(600, 200);
+    view.show();
+    QApplication::processEvents();
+    QHeaderView *header = view.horizontalHeader();
+    auto *resizes = new ColumnFit::UserResizes(header, {});
+    resizes->Fit(&view, {90, 40, 60}, {});
+    ASSERT_EQ(view.columnWidth(1), 40);
+
+    model.removeColumn(0);
+    header->resizeSection(0, 120);
+    HeaderDrag::DoubleClickBorder(header, 0);
+    EXPECT_EQ(view.columnWidth(0), 40) << "\"B\" after the column before it went";
+
+    model.insertColumn(0);
+    header->resizeSection(1, 120);
+    HeaderDrag::DoubleClickBorder(header, 1);
+    EXPECT_EQ(view.columnWidth(1), 40) << "\"B\" after a column came before it";
 }

@@ -3,17 +3,19 @@
 #include "common/ui/ScreenFit.h"
 #include "common/ui/WindowPlacement.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/SavedGeometry.h"
 #include "tests/support/TestEnv.h"
 
 #include <QByteArray>
-#include <QDataStream>
-#include <QIODevice>
 #include <QLabel>
 #include <QRect>
+#include <QLayout>
 #include <QSplitter>
+#include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <climits>
 #include <memory>
 
@@ -37,20 +39,7 @@ struct Window
     }
 };
 
-// A geometry as QWidget::saveGeometry writes it in its version major (1 up
-// to Qt 5.3, 2 up to 5.11, 3 since): normal is the window's own area.
-QString SavedGeometry(quint16 major, const QRect &normal)
-{
-    QByteArray blob;
-    QDataStream out(&blob, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_4_0);
-    out << quint32(0x1D9D0CB) << major << quint16(0) << normal << normal << qint32(0) << quint8(0) << quint8(0);
-    if (major > 1)
-        out << qint32(1920);
-    if (major > 2)
-        out << normal;
-    return QString::fromLatin1(blob.toBase64());
-}
+using TestEnv::SavedGeometry;
 
 TEST(WindowPlacement, SizeAndSplitterComeBackAfterClose)
 {
@@ -122,6 +111,122 @@ TEST(WindowPlacement, OlderFormatsAndTheWholeRoom)
         Window w;
         EXPECT_TRUE(WindowPlacement::Track(w.widget.get(), QStringLiteral("Test"), {w.splitter}));
         EXPECT_EQ(w.widget->size(), c.size);
+    }
+}
+
+// A window whose layout will not let it be smaller than 300x200.
+struct LeastWindow
+{
+    std::unique_ptr<QWidget> widget = std::make_unique<QWidget>();
+
+    LeastWindow()
+    {
+        auto *layout = new QVBoxLayout(widget.get());
+        auto *contents = new QLabel(QStringLiteral("contents"));
+        contents->setMinimumSize(300, 200);
+        layout->addWidget(contents);
+        widget->resize(400, 300);
+    }
+    // Its least size as its layout has it.
+    QSize Least() const { return QLayout::closestAcceptableSize(widget.get(), QSize(0, 0)); }
+};
+
+// Saved placements of every size from a pixel to QWIDGETSIZE_MAX, around
+// the window's least size, the screen's room and the largest the writer can
+// write, at places on the screen and off it: one smaller than the window's
+// least size is no placement (the window keeps its own size), nor is one
+// that the window could not write back where it opens; every other one is
+// the user's size. Whatever the window writes then, the next window takes
+// and writes again unchanged (after it was moved past the screen's far
+// corner, at the same size, back on the screen).
+TEST(WindowPlacement, SavedPlacementsRoundTripOrAreNone)
+{
+    TestEnv::RegistrySandbox sandbox;
+    const QString name = QStringLiteral("Test");
+    const QString value = name + QStringLiteral(".Geometry");
+    // The program's main window is on the screen meanwhile: the window
+    // system's frame is known from it.
+    QWidget main;
+    main.setGeometry(100, 100, 200, 100);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    const QSize least = LeastWindow().Least();
+    ASSERT_GE(least.width(), 300);
+    ASSERT_GE(least.height(), 200);
+    const QRect area = ScreenFit::Area(*LeastWindow().widget);
+    const QSize room = ScreenFit::Room(*LeastWindow().widget);
+    // The widest and highest the writer can write with the window anywhere
+    // in the area.
+    const QSize largest(QWIDGETSIZE_MAX - area.right() + 1, QWIDGETSIZE_MAX - area.bottom() + 1);
+    QList<int> widths = {1, 2, least.width() - 1, least.width(), least.width() + 1, room.width(), room.width() + 1,
+                         largest.width() - 1, largest.width(), largest.width() + 1, QWIDGETSIZE_MAX - 1,
+                         QWIDGETSIZE_MAX};
+    QList<int> heights = {1, 2, least.height() - 1, least.height(), least.height() + 1, room.height(),
+                          room.height() + 1, largest.height() - 1, largest.height(), largest.height() + 1,
+                          QWIDGETSIZE_MAX - 1, QWIDGETSIZE_MAX};
+    QList<QSize> sizes;
+    for (const int w : widths)
+        sizes << QSize(w, std::min(500, room.height()));
+    for (const int h : heights)
+        sizes << QSize(std::min(500, room.width()), h);
+    for (qsizetype i = 0; i < widths.size(); ++i)
+        sizes << QSize(widths[i], heights[i]);
+    const QList<QPoint> places = {area.topLeft(), area.topLeft() + QPoint(20, 40), area.center(),
+                                  area.bottomRight() - QPoint(10, 10), area.topLeft() - QPoint(100, 100),
+                                  area.bottomRight() + QPoint(500, 500)};
+    for (const bool moved : {false, true}) {
+        for (const QSize &size : sizes) {
+            for (const QPoint &place : places) {
+                const QRect saved(place, size);
+                SCOPED_TRACE("saved " + ::testing::PrintToString(saved) + (moved ? ", moved" : ""));
+                ASSERT_TRUE(WinRegistry::WriteString(WindowPlacement::RegistryKey(), value,
+                                                     SavedGeometry(3, saved)));
+                QString written;
+                {
+                    LeastWindow w;
+                    const bool restored = WindowPlacement::Track(w.widget.get(), name);
+                    const bool tooSmall = size.width() < least.width() || size.height() < least.height();
+                    if (tooSmall) {
+                        EXPECT_FALSE(restored);
+                    }
+                    if (!restored) {
+                        EXPECT_EQ(w.widget->size(), QSize(400, 300));
+                    }
+                    w.widget->show();
+                    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.widget.get()));
+                    if (moved)
+                        w.widget->move(area.bottomRight() + QPoint(200, 200));
+                    w.widget->close();
+                    written = WinRegistry::ReadString(WindowPlacement::RegistryKey(), value, QString());
+                    const QRect normal = TestEnv::SavedNormalGeometry(written);
+                    ASSERT_TRUE(normal.isValid()) << written.toStdString();
+                    // The user's size stays the user's, cut to the screen or not,
+                    // wherever the window can write it.
+                    const bool writableWhereMoved =
+                        size.width() <= largest.width() - 200 && size.height() <= largest.height() - 200;
+                    if (restored && (!moved || writableWhereMoved)) {
+                        EXPECT_EQ(normal.size(), size);
+                    }
+                }
+                // Written by the window, taken by the next and written again as
+                // it was.
+                LeastWindow again;
+                EXPECT_TRUE(WindowPlacement::Track(again.widget.get(), name))
+                    << "written " << ::testing::PrintToString(TestEnv::SavedNormalGeometry(written));
+                again.widget->show();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(again.widget.get()));
+                again.widget->close();
+                const QRect before = TestEnv::SavedNormalGeometry(written);
+                const QRect after =
+                    TestEnv::SavedNormalGeometry(WinRegistry::ReadString(WindowPlacement::RegistryKey(), value, {}));
+                // A window left past the screen's corner comes back into it.
+                if (moved) {
+                    EXPECT_EQ(after.size(), before.size());
+                } else {
+                    EXPECT_EQ(after, before);
+                }
+            }
+        }
     }
 }
 

@@ -34,6 +34,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <string>
 
 
 namespace {
@@ -290,6 +292,82 @@ TEST_F(Download, EmptyListAndUnwritableTarget)
         ASSERT_EQ(prompt.count(), 2);
         EXPECT_EQ(prompt.requests()[0].text, QStringLiteral("Błąd w trakcie zapisu pliku: /proc/lang/orvelclient_en.trs"));
     }
+}
+
+// Only a 2xx answer with a body is taken, for the list as for a file: an
+// answer of any other status, or one without a body, takes the failure path
+// of a request that failed (the connection error for the list, the download
+// error for a file), and a file already there stays as it was.
+TEST_F(Download, OnlyA2xxAnswerWithABodyIsTaken)
+{
+    const struct
+    {
+        const char *status; // "" : 200 with an empty body
+        const char *name;   // of the file answered so
+    } cases[] = {
+        {"102", "lang\\orvelclient_a1.trs"}, {"", "lang\\orvelclient_a2.trs"},
+        {"204", "lang\\orvelclient_a3.trs"}, {"206", "lang\\orvelclient_a4.trs"},
+        {"300", "lang\\orvelclient_a5.trs"}, {"301", "lang\\orvelclient_a6.trs"},
+        {"304", "lang\\orvelclient_a7.trs"}, {"404", "lang\\orvelclient_a8.trs"},
+        {"500", "lang\\orvelclient_a9.trs"},
+    };
+    const auto legend = [](const char *status) {
+        return *status ? std::string(status) : std::string("200 with an empty body");
+    };
+    // The list answered so: nothing is asked or saved after it.
+    for (const auto &c : cases) {
+        SCOPED_TRACE("the list answered " + legend(c.status));
+        prompt.clear();
+        QStringList options;
+        if (*c.status)
+            options << QStringLiteral("--status") << QLatin1String(c.status) << QString();
+        else
+            options << QStringLiteral("--list") << QString();
+        TranslationServer server(options);
+        ASSERT_TRUE(server.publish(QStringLiteral("lang/orvelclient_en.trs"), "OrvelClient*X:=Y\r\n"));
+        ASSERT_TRUE(server.start());
+        QTemporaryDir installation;
+        const auto outcome = run(settingsFor(server, installation.path()));
+        EXPECT_FALSE(outcome.listFetched);
+        EXPECT_EQ(server.requests().size(), 1);
+        ASSERT_EQ(prompt.count(), 1);
+        EXPECT_EQ(prompt.last().text,
+                  QStringLiteral("Błąd połączenia lub brak plików tłumaczeń dla tej wersji programu."));
+        EXPECT_FALSE(QFileInfo::exists(installation.filePath(QStringLiteral("lang"))));
+    }
+
+    // Each file answered so, beside one answered 200 with its body: only
+    // that one is saved; the others keep what was there.
+    prompt.clear();
+    QStringList options;
+    for (const auto &c : cases) {
+        if (*c.status)
+            options << QStringLiteral("--status") << QLatin1String(c.status) << QLatin1String(c.name);
+    }
+    TranslationServer server(options);
+    ASSERT_TRUE(server.publish(QStringLiteral("lang/orvelclient_en.trs"), "OrvelClient*X:=Y\r\n"));
+    for (const auto &c : cases) {
+        const QString file = QString::fromLatin1(c.name).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        ASSERT_TRUE(server.publish(file, *c.status ? QByteArray("published") : QByteArray()));
+        ASSERT_TRUE(SysUtil::SaveBytes(install.filePath(file), "as it was"));
+    }
+    ASSERT_TRUE(server.start());
+    const auto outcome = run(settingsFor(server, install.path()));
+    EXPECT_EQ(outcome.listed, int(std::size(cases)) + 1);
+    EXPECT_EQ(outcome.saved, 1);
+    EXPECT_EQ(readFile(install.filePath(QStringLiteral("lang/orvelclient_en.trs"))),
+              QByteArray("OrvelClient*X:=Y\r\n"));
+    QStringList errors;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " answered " + legend(c.status));
+        const QString file = QString::fromLatin1(c.name).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        EXPECT_EQ(readFile(install.filePath(file)), QByteArray("as it was"));
+        errors << QStringLiteral("Błąd pobrania pliku tłumaczeń: ") + QLatin1String(c.name);
+    }
+    QStringList shown;
+    for (const auto &r : prompt.requests())
+        shown << r.text;
+    EXPECT_EQ(shown, errors + QStringList{QStringLiteral("Liczba pobranych plików: 1")});
 }
 
 TEST_F(Download, TheFormListsTheNewLanguageAndKeepsTheStoredOneUntilChosen)
@@ -995,6 +1073,74 @@ TEST_F(Download, TheProgressWindowShowsTheBytesAsTheyCome)
         EXPECT_EQ(prompt.last().text,
                   QStringLiteral("Liczba pobranych plików: %1").arg(c.bar == Bar::Growing || c.firstFileToo ? 1 : 0));
     }
+}
+
+// A file whose bytes stop coming for a while: the window shows every byte
+// that came before the stall, and its speed falls to nothing while no byte
+// comes (the figures are not left as the last piece shown had them).
+TEST_F(Download, TheProgressWindowShowsTheLastPieceAndNoSpeedThroughAStall)
+{
+    // Four pieces of 50 kB a few milliseconds apart, then 2.5 s of nothing,
+    // then the rest.
+    const QByteArray slowBody(400000, 'x');
+    TranslationServer server({QStringLiteral("--slow"), QStringLiteral("lang\\orvelclient_xx.trs"),
+                              QStringLiteral("--piece"), QStringLiteral("50000"), QStringLiteral("--pause"),
+                              QStringLiteral("0.01"), QStringLiteral("--stall"), QStringLiteral("200000"),
+                              QStringLiteral("2.5")});
+    ASSERT_TRUE(server.publish(QStringLiteral("lang/orvelclient_xx.trs"), slowBody));
+    ASSERT_TRUE(server.start());
+    QTemporaryDir installation;
+    server.SetForTheForm(installation.path());
+    TAlarmConfigForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+    struct Sample
+    {
+        qint64 ms; // since the file was asked for
+        QString received, speed;
+    };
+    QList<Sample> samples;
+    QElapsedTimer sinceAsked;
+    QTimer sampler;
+    sampler.setInterval(40);
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        TConnProgressForm *window = ShownProgressWindow();
+        if (!window)
+            return;
+        if (!sinceAsked.isValid()) {
+            for (const QJsonObject &r : server.requests())
+                if (r.value(QStringLiteral("path")).toString().endsWith(QStringLiteral("orvelclient_xx.trs")))
+                    sinceAsked.start();
+            return;
+        }
+        samples << Sample{sinceAsked.elapsed(), window->ReceivedLabel->text(), window->SpeedLabel->text()};
+    });
+    sampler.start();
+    form.DownloadTranslationsButtonClick();
+    sampler.stop();
+    EXPECT_EQ(readFile(installation.filePath(QStringLiteral("lang/orvelclient_xx.trs"))), slowBody);
+
+    QStringList shown;
+    for (const Sample &s : samples)
+        shown << QStringLiteral("%1 ms: %2, %3").arg(s.ms).arg(s.received, s.speed);
+    SCOPED_TRACE(shown.join(QLatin1Char('\n')).toStdString());
+    // Through the stall: the 200 kB that came, and from a second after the
+    // last of them came no speed.
+    qint64 stallSeen = -1;
+    int stillAfterASecond = 0;
+    for (const Sample &s : samples) {
+        if (s.received != QLatin1String("200.0kB"))
+            continue;
+        if (stallSeen < 0)
+            stallSeen = s.ms;
+        if (s.ms - stallSeen >= 1200) {
+            ++stillAfterASecond;
+            EXPECT_EQ(s.speed.toStdString(), "0.0kB/sec") << s.ms << " ms";
+        }
+    }
+    EXPECT_GE(stallSeen, 0) << "the 200 kB before the stall were never shown";
+    EXPECT_GT(stillAfterASecond, 0);
 }
 
 // A close of the settings window asked while its download waits, by the

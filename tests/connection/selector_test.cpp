@@ -81,6 +81,17 @@ TEST(ServerSelector, QueryAgainstHttpServer)
         {"no colon", "200 OK", "10.1.2.3", false},
         {"line break after the port", "200 OK", "10.1.2.3:9100\r\n", false},
         {"HTTP error with a good body", "404 Not Found", "10.1.2.3:9100", false},
+        // Only a 2xx answer is the selector's: a good body under any other
+        // status (one Qt takes for no error too) is not.
+        {"201 with a good body", "201 Created", "10.1.2.3:9100", true},
+        {"empty 200", "200 OK", "", false},
+        {"204", "204 No Content", "", false},
+        {"102 with a good body", "102 Processing", "10.1.2.3:9100", false},
+        {"206 with a good body", "206 Partial Content", "10.1.2.3:9100", false},
+        {"300 with a good body", "300 Multiple Choices", "10.1.2.3:9100", false},
+        {"301 without Location, with a good body", "301 Moved Permanently", "10.1.2.3:9100", false},
+        {"304 with a good body", "304 Not Modified", "10.1.2.3:9100", false},
+        {"500 with a good body", "500 Internal Server Error", "10.1.2.3:9100", false},
     };
     for (const auto &c : cases) {
         CannedHttpServer http(c.body, c.status);

@@ -1,6 +1,7 @@
 // The navigation-server client against the stand-in navigation server
 // (tools/nav_server) run as a real process, plus the reply grammar as tables.
 #include "mapui/ClientNavInterface.h"
+#include "tests/support/CannedHttpServer.h"
 #include "tests/support/HostileHttpPeer.h"
 #include "tests/support/PythonPeer.h"
 
@@ -291,4 +292,72 @@ TEST(NavServerProcess, EndlessAnswerIsCutOffAndEndsWithTheCommunicationError)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.message, QStringLiteral("Blad komunikacji z serwerem. Sprobuj ponownie.\nanswer longer than 16777216 bytes"));
     EXPECT_TRUE(route.order.empty());
+}
+
+// Only a 2xx answer is the server's reply, an empty one too (it reads as no
+// description, no address): an answer of any other status, one that Qt
+// takes for no error included, is a failed request, asked once more and then
+// the communication error, whatever its body.
+TEST(NavServerProcess, OnlyA2xxAnswerIsAReply)
+{
+    // Status 5, one address; as a route: the value 1 and a few points.
+    const QByteArray address = "5;1;Polska;mazowieckie;warszawski;Warszawa;Marszałkowska;12;21011000;52229000;";
+    const struct
+    {
+        QByteArray status;
+        QByteArray body;
+        bool reply;
+    } cases[] = {
+        {"200 OK", address, true},
+        {"200 OK", "", true},
+        {"203 Non-Authoritative Information", address, true},
+        {"204 No Content", "", true},
+        {"102 Processing", address, false},
+        {"206 Partial Content", address, false},
+        {"300 Multiple Choices", address, false},
+        {"301 Moved Permanently", address, false},
+        {"304 Not Modified", address, false},
+        {"404 Not Found", address, false},
+        {"500 Internal Server Error", address, false},
+    };
+    const QString failure = QStringLiteral("Blad komunikacji z serwerem. Sprobuj ponownie.\n");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.status.toStdString() + ", " + std::to_string(c.body.size()) + " bytes");
+        CannedHttpServer server(c.body, c.status);
+        ClientNavInterface nav;
+        nav.AddServer(QStringLiteral("127.0.0.1"), server.port());
+        const qsizetype attempts = c.reply ? 1 : 2;
+
+        std::vector<QString> texts;
+        EXPECT_EQ(nav.GetDescriptions(pts({{21012000, 52226000}}), texts), c.reply);
+        EXPECT_EQ(server.requestLines().size(), attempts);
+        if (c.reply) {
+            EXPECT_EQ(texts.at(0), QString::fromUtf8(c.body));
+        }
+
+        std::vector<ClientNavAddress> found;
+        const NavResult location = nav.FindLocation(QString(), QStringLiteral("Warszawa"), QString(), QString(),
+                                                    QString(), found);
+        EXPECT_EQ(server.requestLines().size(), 2 * attempts);
+        NavigationRoute route;
+        const NavResult tsp = nav.GetTspRoute(pts({{1, 2}, {3, 4}}), 0, false, route);
+        EXPECT_EQ(server.requestLines().size(), 3 * attempts);
+        for (const NavResult &r : {location, tsp}) {
+            if (!c.reply) {
+                EXPECT_EQ(r.status, 0);
+                EXPECT_TRUE(r.message.startsWith(failure)) << r.message.toStdString();
+            } else if (c.body.isEmpty()) {
+                EXPECT_EQ(r.status, 0);
+                EXPECT_EQ(r.message, QString());
+            } else {
+                EXPECT_EQ(r.status, 5);
+            }
+        }
+        EXPECT_EQ(found.size(), c.reply && !c.body.isEmpty() ? 1u : 0u);
+        int32_t value = -1;
+        const std::vector<MapPoint> line = nav.GetRoute(1, 2, 3, 4, value);
+        // The route's value is written only from a reply.
+        EXPECT_EQ(value, c.reply ? (c.body.isEmpty() ? 0 : 1) : -1);
+        EXPECT_TRUE(c.reply || line.empty());
+    }
 }

@@ -14,10 +14,12 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <functional>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -708,6 +710,71 @@ TEST_F(RecordDb, AConfirmedMarkFindsItsRecordInRecordsLoadedDuringTheWait)
             if (marked) {
                 EXPECT_EQ(labelAt(db, i), id);
             }
+        }
+    }
+}
+
+// A record the server sent more than once stands in several rows with its
+// RECID: the server's confirmation marks every one of them, whichever was
+// asked about, also in records loaded during the wait; a break record
+// carrying the id and the rows of other records keep their status.
+TEST_F(RecordDb, AConfirmedMarkMarksEveryRowOfItsRecord)
+{
+    const auto at = [](int minute) { return kMonday + minute * kMinute; };
+    // 100, then 101 twice, 102.
+    const std::vector<Rec> twice = {{.id = 100, .local = at(0)}, {.id = 101, .local = at(1)},
+                                    {.id = 101, .local = at(2)}, {.id = 102, .local = at(3)}};
+    // 101 three times, among others, the last after a silence (a break
+    // record before it carries its id).
+    const std::vector<Rec> thrice = {{.id = 101, .local = at(0)}, {.id = 100, .local = at(1)},
+                                     {.id = 101, .local = at(2)}, {.id = 102, .local = at(3)},
+                                     {.id = 101, .local = at(90)}};
+    const struct Case
+    {
+        const char *legend;
+        std::vector<Rec> loaded;
+        int asked;                 // index of the row asked about (a row of 101)
+        std::vector<Rec> reloaded; // loaded during the wait; empty: none
+    } cases[] = {
+        {"two rows, the first asked", twice, 1, {}},
+        {"two rows, the second asked", twice, 2, {}},
+        {"three rows, the first asked", thrice, 0, {}},
+        {"three rows, the last asked, after its break record", thrice, 5, {}},
+        {"two rows, loaded anew as three during the wait", twice, 2, thrice},
+    };
+    for (const bool remove : {true, false}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.legend) + (remove ? ", deleted" : ", restored"));
+            const int before = remove ? 2 : 1;
+            const auto withStatus = [before](std::vector<Rec> recs) {
+                for (Rec &r : recs)
+                    r.deleted = before;
+                return recs;
+            };
+            AlarmInterbaseDatabase db;
+            db.LoadBinary(blockOf(withStatus(c.loaded)));
+            ASSERT_EQ(labelAt(db, c.asked), 101);
+            AlarmDatabaseSettings s;
+            int told = 0;
+            s.setRecordDelStatus = [&](int64_t id, int) {
+                EXPECT_EQ(id, 101);
+                ++told;
+                if (!c.reloaded.empty())
+                    db.LoadBinary(blockOf(withStatus(c.reloaded)));
+                return true;
+            };
+            AlarmDatabase::SetSettings(s);
+            remove ? db.Delete(c.asked) : db.Restore(c.asked);
+            EXPECT_EQ(told, 1);
+            int marked = 0;
+            for (int i = 0; i < db.GetMaxId(); ++i) {
+                const bool ofTheRecord = labelAt(db, i) == 101;
+                marked += ofTheRecord;
+                EXPECT_EQ(db.GetRecord(i).CALCDELETED, ofTheRecord ? 3 - before : before)
+                    << "row " << i << " of " << labelAt(db, i);
+            }
+            const std::vector<Rec> &rows = c.reloaded.empty() ? c.loaded : c.reloaded;
+            EXPECT_EQ(marked, std::count_if(rows.begin(), rows.end(), [](const Rec &r) { return r.id == 101; }));
         }
     }
 }

@@ -16,11 +16,13 @@
 #include "offline/RecordGridControl.h"
 #include "records/PrvOrvelProperties.h"
 #include "tests/offline/RecordBlock.h"
+#include "tests/support/SavedGeometry.h"
 #include "tests/support/TestEnv.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QKeySequence>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -318,12 +320,18 @@ TEST_F(HistoryWindow, SizeAndSplittersComeBackInTheNextWindow)
     EXPECT_EQ(window->RightSplitter->sizes(), right);
 }
 
-// A saved size that cannot be read is no saved size: the window opens as
-// the first one does, maximised, and its splitters are laid out anew.
+// A saved size that cannot be read is no saved size, nor is one smaller than
+// the window's least size (a pixel or two, never a user's): the window opens
+// as the first one does, maximised, and its splitters are laid out anew.
 TEST_F(HistoryWindow, ADamagedSavedSizeOpensTheWindowAsTheFirstOne)
 {
-    // Not base64; the mark and version of a saved geometry and nothing after.
-    for (const QString &stored : {QStringLiteral("not base64 at all!"), QStringLiteral("AdnQywADAAA=")}) {
+    // Not base64; the mark and version of a saved geometry and nothing after;
+    // a pixel; two; a pixel less than the window's least width.
+    const QSize least = QLayout::closestAcceptableSize(window.get(), QSize(0, 0));
+    for (const QString &stored : {QStringLiteral("not base64 at all!"), QStringLiteral("AdnQywADAAA="),
+                                  TestEnv::SavedGeometry(3, QRect(100, 100, 1, 1)),
+                                  TestEnv::SavedGeometry(3, QRect(100, 100, 2, 2)),
+                                  TestEnv::SavedGeometry(3, QRect(QPoint(100, 100), least - QSize(1, 0)))}) {
         SCOPED_TRACE(stored.toStdString());
         window.reset();
         ASSERT_TRUE(WinRegistry::WriteString(WindowPlacement::RegistryKey(), QStringLiteral("HistoryWindow.Geometry"),

@@ -93,6 +93,67 @@ TEST(HttpGet, ProgressTellsTheBytesAsTheyCome)
     }
 }
 
+// Only a 2xx answer is an answer: one of any other status fails, with its
+// body or without, whether Qt calls it an error (4xx, 5xx) or not (1xx,
+// 3xx that are not followed, a partial answer never asked for). A redirect
+// with its Location is followed, and the answer it leads to counts.
+TEST(HttpGet, OnlyA2xxAnswerIsTaken)
+{
+    CannedHttpServer target("the target's body");
+    const QByteArray moved =
+        "Location: " + target.url(QStringLiteral("/there")).toLatin1() + "\r\nContent-Length: 0\r\n";
+    const struct
+    {
+        const char *status;
+        QByteArray headers; // empty: Content-Type and the length of the body
+        QByteArray body;
+        bool ok;
+        QByteArray taken; // the body of an answer taken
+    } cases[] = {
+        {"100 Continue", "Content-Length: 0\r\n", "", false, ""},
+        {"101 Switching Protocols", "Content-Length: 0\r\n", "", false, ""},
+        {"102 Processing", "Content-Length: 0\r\n", "", false, ""},
+        {"103 Early Hints", "", "a page", false, ""},
+        {"199 Odd", "", "a page", false, ""},
+        {"200 OK", "", "payload", true, "payload"},
+        {"200 OK", "", "", true, ""},
+        {"200 OK", "Content-Type: text/plain\r\n", "no length, to the close", true, "no length, to the close"},
+        {"201 Created", "", "payload", true, "payload"},
+        {"203 Non-Authoritative Information", "", "payload", true, "payload"},
+        {"204 No Content", "Content-Length: 0\r\n", "", true, ""},
+        {"206 Partial Content", "Content-Range: bytes 0-3/100\r\nContent-Length: 4\r\n", "payl", false, ""},
+        {"299 Odd", "", "payload", true, "payload"},
+        {"300 Multiple Choices", "", "<a href=/a>a</a> <a href=/b>b</a>", false, ""},
+        {"301 Moved Permanently", "", "moved, but not said where", false, ""},
+        {"301 Moved Permanently", moved, "", true, "the target's body"},
+        {"302 Found", moved, "", true, "the target's body"},
+        {"307 Temporary Redirect", moved, "", true, "the target's body"},
+        {"304 Not Modified", "Content-Length: 0\r\n", "", false, ""},
+        {"400 Bad Request", "", "a page", false, ""},
+        {"401 Unauthorized", "", "a page", false, ""},
+        {"404 Not Found", "", "a page", false, ""},
+        {"500 Internal Server Error", "", "a page", false, ""},
+        {"503 Service Unavailable", "", "a page", false, ""},
+        {"600 Odd", "", "a page", false, ""},
+    };
+    for (const auto &c : cases) {
+        const std::string legend = std::string(c.status) + ", " + std::to_string(c.body.size()) + " bytes"
+                                   + (c.headers.contains("Location") ? ", redirected" : "");
+        SCOPED_TRACE(legend);
+        CannedHttpServer http(c.body, c.status);
+        if (!c.headers.isEmpty())
+            http.setHeaders(c.headers);
+        QByteArray body = "unchanged";
+        QString error;
+        const bool ok = HttpGet::fetch(requestFor(http.url(QStringLiteral("/x"))), {65536, 5000}, body, error);
+        EXPECT_EQ(ok, c.ok) << error.toStdString();
+        EXPECT_EQ(body, c.ok ? c.taken : QByteArray("unchanged"));
+        if (!c.ok) {
+            EXPECT_FALSE(error.isEmpty());
+        }
+    }
+}
+
 TEST(HttpGet, HostilePeersEndInFailureWithinTheLimits)
 {
     const struct

@@ -1,15 +1,17 @@
 // The report parameter dialogs and the pieces of a report run that need no
-// server: the preset period, the chosen objects and drivers, the private-time
-// days, the report file and its stylesheet reference, every installed
+// server: the preset period and the dates as the fields show them, the
+// chosen objects and drivers, the private-time days, the report file and its stylesheet reference, every installed
 // stylesheet rendering its answer, and the general report's inputs table.
 #include "reports/RepChooseDriverDlg.h"
 #include "reports/RepChooseObjectsDlg.h"
 #include "reports/ReportPrivateTimeDlg.h"
 #include "reports/ReportRunner.h"
 
+#include "common/ProgramLanguage.h"
 #include "common/TextUtil.h"
 #include "common/ui/CSpinEdit.h"
 #include "common/ui/DocumentRenderer.h"
+#include "offline/FilterDlg.h"
 #include "platform/PrivateTempFolder.h"
 #include "records/CSObjectData.h"
 #include "records/DriverDatabase.h"
@@ -18,14 +20,19 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextDocumentFragment>
 #include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -91,6 +98,66 @@ TEST(ReportDialogs, PresetPeriodIsThePreviousMonth)
         PresetReportPeriod(c.today, from, to);
         EXPECT_EQ(from, c.from) << c.today.toString().toStdString();
         EXPECT_EQ(to, c.to);
+    }
+}
+
+// Every date field of the report dialogs, and of the other windows that ask
+// for a period (the record filter), shows a date as the program writes its
+// dates (TextUtil::DateToStr) in each language, the year whole where that
+// has two digits of it: never the year-first "2026-11-01".
+TEST(ReportDialogs, EveryDateFieldShowsTheProgramsDates)
+{
+    const struct
+    {
+        const char *language;
+        const char *first; // 2026-11-01
+        const char *last;  // 2026-11-30
+        bool asDateToStr;  // the program's own short date has the whole year
+    } languages[] = {
+        {"pl", "1.11.2026", "30.11.2026", true},
+        {"en_GB", "01/11/2026", "30/11/2026", true},
+        {"en", "11/1/2026", "11/30/2026", false},
+        {"de", "01.11.2026", "30.11.2026", false},
+    };
+    TestEnv::RegistrySandbox registry;
+    const QDate first(2026, 11, 1);
+    const QDate last(2026, 11, 30);
+    for (const auto &l : languages) {
+        SCOPED_TRACE(l.language);
+        QLocale::setDefault(ProgramLanguage::LocaleOf(QLatin1String(l.language)));
+        if (l.asDateToStr) {
+            ASSERT_EQ(TextUtil::DateToStr(day(2026, 11, 1)).toStdString(), l.first);
+        }
+        TRepChooseObjectsForm objects;
+        objects.Today = QDate(2026, 12, 14);
+        objects.FillLists();
+        TRepChooseDriverForm drivers;
+        drivers.Today = QDate(2026, 12, 14);
+        drivers.FillList();
+        TReportPrivateTimeForm privateTime;
+        TFilterForm filter;
+        const std::pair<const char *, QWidget *> windows[] = {
+            {"objects", &objects}, {"drivers", &drivers}, {"private time", &privateTime}, {"record filter", &filter}};
+        int fields = 0;
+        for (const auto &[name, window] : windows) {
+            for (QDateTimeEdit *field : window->findChildren<QDateTimeEdit *>()) {
+                // Fields of a date (not the time fields of the record filter).
+                if (!(field->displayedSections() & QDateTimeEdit::DateSections_Mask))
+                    continue;
+                SCOPED_TRACE(std::string(name) + ", " + field->objectName().toStdString());
+                ++fields;
+                // The preset period as the reports dialogs open with it.
+                if (window == &objects || window == &drivers) {
+                    const bool from = field->objectName() == QLatin1String("From");
+                    EXPECT_EQ(field->text().toStdString(), from ? l.first : l.last);
+                }
+                field->setDate(first);
+                EXPECT_EQ(field->text().toStdString(), l.first);
+                field->setDate(last);
+                EXPECT_EQ(field->text().toStdString(), l.last);
+            }
+        }
+        EXPECT_EQ(fields, 6);
     }
 }
 

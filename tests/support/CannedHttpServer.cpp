@@ -19,8 +19,10 @@ CannedHttpServer::CannedHttpServer(QByteArray body, QByteArray status)
                 m_pending.remove(s);
                 if (m_hook)
                     m_hook(m_requestLines.last());
-                s->write("HTTP/1.1 " + m_status + "\r\nContent-Type: text/plain\r\nContent-Length: "
-                         + QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body);
+                const QByteArray headers = m_headers ? *m_headers
+                                                     : "Content-Type: text/plain\r\nContent-Length: "
+                                                           + QByteArray::number(m_body.size()) + "\r\n";
+                s->write("HTTP/1.1 " + m_status + "\r\n" + headers + "Connection: close\r\n\r\n" + m_body);
                 s->disconnectFromHost();
             });
             connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);

@@ -10,6 +10,7 @@
 #include <QTcpServer>
 
 #include <functional>
+#include <optional>
 
 class QTcpSocket;
 
@@ -21,6 +22,12 @@ public:
 
     // http://127.0.0.1:<port><path>
     QString url(const QString &path) const;
+    quint16 port() const { return m_server.serverPort(); }
+    // The header lines sent after the status line in place of the usual
+    // Content-Type and Content-Length, each ending in CR LF; the body still
+    // follows them. For answers whose status carries no body (1xx, 204,
+    // 304), a redirect with its Location or without, or no length at all.
+    void setHeaders(QByteArray headers) { m_headers = std::move(headers); }
     // "GET /path?query HTTP/1.1", one per request received.
     const QList<QByteArray> &requestLines() const { return m_requestLines; }
     // Called with each request line once its head is in, before the answer
@@ -31,6 +38,7 @@ private:
     QTcpServer m_server;
     QByteArray m_status;
     QByteArray m_body;
+    std::optional<QByteArray> m_headers;
     // Bytes of each connection until its request head is complete.
     QMap<QTcpSocket *, QByteArray> m_pending;
     QList<QByteArray> m_requestLines;

@@ -1,7 +1,6 @@
 #include "tests/support/CutTexts.h"
 
 #include <QAbstractButton>
-#include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -11,14 +10,19 @@
 #include <QGuiApplication>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPaintDevice>
 #include <QPaintEngine>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOption>
+#include <QAbstractItemDelegate>
+#include <QAbstractItemModel>
 #include <QTabWidget>
 #include <QTest>
 #include <QTableWidget>
@@ -402,6 +406,73 @@ QStringList Find(const QWidget &window)
             if (qobject_cast<const QTableWidget *>(w))
                 CheckTable(*table, found);
         }
+    }
+    return found;
+}
+
+QStringList CutCells(const QTableView &table, int column, int rows)
+{
+    QStringList found;
+    const QAbstractItemModel *model = table.model();
+    if (!model || table.isColumnHidden(column))
+        return found;
+    const QHeaderView *header = table.horizontalHeader();
+    if (header->isVisible()) {
+        const QString caption = model->headerData(column, Qt::Horizontal).toString();
+        QFont font = header->font();
+        const QVariant own = model->headerData(column, Qt::Horizontal, Qt::FontRole);
+        // The header's painter takes what the heading's font does not set
+        // from the header's.
+        if (own.canConvert<QFont>())
+            font = own.value<QFont>().resolve(header->font());
+        if (header->highlightSections())
+            font.setBold(true);
+        const int needed = QFontMetrics(font).horizontalAdvance(caption)
+                         + 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        if (!caption.isEmpty() && needed > header->sectionSize(column))
+            found << QStringLiteral("heading \"%1\": needs %2 px, has %3").arg(caption).arg(needed).arg(header->sectionSize(column));
+    }
+    // The cell as the view hands it to its delegate: the column's width less
+    // the grid line.
+    const int grid = table.showGrid() ? 1 : 0;
+    const int width = table.columnWidth(column) - grid;
+    constexpr int kBeyond = 800;
+    const QItemSelectionModel *selection = table.selectionModel();
+    for (int r = 0; r < std::min(rows, model->rowCount()); ++r) {
+        const QModelIndex index = model->index(r, column);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (table.isRowHidden(r) || text.isEmpty())
+            continue;
+        QImage cell(width + kBeyond, std::max(1, table.rowHeight(r) - grid), QImage::Format_RGB32);
+        cell.fill(table.palette().color(QPalette::Base));
+        QStyleOptionViewItem option;
+        option.initFrom(&table);
+        option.rect = cell.rect();
+        option.font = table.font();
+        option.fontMetrics = QFontMetrics(option.font);
+        option.widget = &table;
+        option.decorationSize = table.iconSize();
+        option.textElideMode = table.textElideMode();
+        option.state &= ~QStyle::State_HasFocus;
+        if (selection && selection->isSelected(index))
+            option.state |= QStyle::State_Selected;
+        {
+            QPainter painter(&cell);
+            table.itemDelegateForIndex(index)->paint(&painter, option, index);
+        }
+        // Ink past the column's cell: a pixel other than the row's background
+        // far right, where nothing but the background is drawn.
+        int reach = -1;
+        for (int y = 0; y < cell.height(); ++y) {
+            const QRgb background = cell.pixel(cell.width() - 1, y);
+            for (int x = cell.width() - 2; x > reach && x >= width; --x)
+                if (cell.pixel(x, y) != background) {
+                    reach = x;
+                    break;
+                }
+        }
+        if (reach >= width)
+            found << QStringLiteral("row %1 \"%2\": runs to %3 px, has %4").arg(r).arg(text).arg(reach + 1).arg(width);
     }
     return found;
 }

@@ -16,11 +16,22 @@
 #include <vector>
 
 class QAbstractItemView;
+class QTableView;
 class QWidget;
 
 namespace CutTexts {
 
 QStringList Find(const QWidget &window);
+
+// The texts a table draws cut in one of its columns, as its own delegate
+// draws them (fonts, bold, padding, pictures before the text): each cell
+// with a text among the first rows, drawn through the view's delegate with
+// the view's font, palette and selection into a cell far wider than the
+// column, leaves ink past the column's cell only when the column cuts it.
+// The heading is measured in the font the header draws it with (bold while
+// its sections are highlighted) within the header's margins. Each finding
+// names the row (or the heading), the text and how wide it runs.
+QStringList CutCells(const QTableView &table, int column, int rows = 400);
 
 // Find on every page of the window's tab widgets in turn (each page made
 // current, then the one current before brought back); a finding on a page

@@ -4,6 +4,7 @@
 #include "tests/support/CutTexts.h"
 #include "tests/support/HeaderDrag.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/SettledWindow.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/WithinScreen.h"
 
@@ -16,7 +17,6 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDataStream>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QIODevice>
 #include <QLayout>
@@ -167,39 +167,6 @@ QByteArray SavedGeometry(const QRect &normal, int width)
 }
 
 } // namespace
-
-bool Settled(QWidget &window, bool maximised)
-{
-    const bool state =
-        TestEnv::waitFor([&] { return window.isVisible() && window.isMaximized() == maximised; }, 5000);
-    // The same frame for 100 ms on end.
-    QRect last = window.frameGeometry();
-    QElapsedTimer same;
-    same.start();
-    QElapsedTimer all;
-    all.start();
-    while (same.elapsed() < 100 && all.elapsed() < 3000) {
-        QTest::qWait(20);
-        const QRect now = window.frameGeometry();
-        if (now != last) {
-            last = now;
-            same.restart();
-        }
-    }
-    return state;
-}
-
-void Maximise(QWidget &window)
-{
-    window.showMaximized();
-    Settled(window, true);
-}
-
-void Restore(QWidget &window)
-{
-    window.showNormal();
-    Settled(window, false);
-}
 
 QString Finding::Text() const
 {
@@ -377,7 +344,7 @@ void Sweep::Opening(QWidget &window, const QString &action, bool everyAction)
     // Framed by the window manager, not only shown.
     if (!(window.windowFlags() & Qt::FramelessWindowHint))
         TestEnv::waitFor([&] { return window.frameGeometry() != window.geometry(); }, 2000);
-    Settled(window, window.isMaximized());
+    SettledWindow::Settled(window, window.isMaximized());
 
     m_buttons.clear();
     for (QWidget *w : Shown(window))
@@ -394,11 +361,11 @@ void Sweep::Opening(QWidget &window, const QString &action, bool everyAction)
                              && window.minimumSize() != window.maximumSize();
     const QString again = everyAction ? QString() : action + QStringLiteral(", ");
     if (maximisable) {
-        Maximise(window);
+        SettledWindow::Maximise(window);
         Check(window, again + QStringLiteral("maximised"));
         if (everyAction)
             DragSplitters(window, QStringLiteral(" while maximised"));
-        Restore(window);
+        SettledWindow::Restore(window);
         Check(window, again + QStringLiteral("restored"));
     }
     if (everyAction) {

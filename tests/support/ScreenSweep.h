@@ -37,13 +37,6 @@ class QWidget;
 
 namespace ScreenSweep {
 
-// Waits until the window manager has the window in that state and its frame
-// no longer changes; false when it never comes to that state.
-bool Settled(QWidget &window, bool maximised);
-// Maximises or restores the window and waits until it is settled so.
-void Maximise(QWidget &window);
-void Restore(QWidget &window);
-
 // Called with a window once it is shown.
 using Up = std::function<void(QWidget &window)>;
 

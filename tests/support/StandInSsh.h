@@ -2,7 +2,9 @@
 // A stand-in for the outside SSH client: scripts named plink and ssh in a
 // temporary folder put first on the PATH. Each start appends a line to its
 // log: the process id and every argument in brackets; for a "-pwfile"
-// argument a second line "pwfile <mode> <first line of the file>". What the
+// argument a second line "pwfile <mode> <first line of the file>". Each line
+// goes to the log in one write, and the log is read by whole lines only, so
+// a test that reads it while a start writes never sees half a line. What the
 // script does then is set by setMode:
 // - Exit (the default): exits at once, saying nothing;
 // - Stay: stays (as sleep, same process id) and forwards nothing;
@@ -32,7 +34,9 @@ public:
     StandInSsh()
     {
         static const char script[] = R"sh(#!/bin/sh
-{ printf '%s' "$$"; for a in "$@"; do printf ' [%s]' "$a"; done; printf '\n'; } >> "$ORVEL_TEST_SSH_LOG"
+line="$$"
+for a in "$@"; do line="$line [$a]"; done
+printf '%s\n' "$line" >> "$ORVEL_TEST_SSH_LOG"
 prev=""
 for a in "$@"; do
   if [ "$prev" = "-pwfile" ]; then
@@ -143,12 +147,15 @@ while True:
     // From now on the client stays until it is ended.
     bool stayRunning() const { return setMode(Mode::Stay); }
     QString logPath() const { return m_dir.filePath(QStringLiteral("calls.log")); }
+    // The whole lines of the log: a line still being written is not one yet.
     QStringList logLines() const
     {
         QFile f(logPath());
         if (!f.open(QIODevice::ReadOnly))
             return {};
-        return QString::fromLocal8Bit(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QByteArray bytes = f.readAll();
+        bytes.truncate(bytes.lastIndexOf('\n') + 1);
+        return QString::fromLocal8Bit(bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
     // The argument lines (one a start) without the process ids.
     QStringList starts() const

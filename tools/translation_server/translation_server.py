@@ -16,7 +16,11 @@ list of names), in small pieces with a pause between them, until the client
 hangs up; --list-file reads the list answer from a file (a list too long for
 a command line). Slow answers, for tests of the client's progress figures:
 --slow NAME sends that file with its length declared, in pieces of --piece
-bytes with the same pause between them.
+bytes with the same pause between them, and with --stall BYTES SECONDS stops
+for that long once that many bytes of it have gone. Answers of another status, for
+tests of what the client takes: --status CODE NAME answers that name ("" for
+the list) with that status and what it would have sent (nothing after the
+head for a status that carries no body: 1xx, 204, 304).
 
 Prints "listening on <port>" on standard output when it is ready.
 """
@@ -58,16 +62,30 @@ def make_handler(args):
             self.end_headers()
             self.wfile.write(body)
 
+        def _status(self, code, body):
+            self._log(code)
+            self.send_response(code)
+            if code < 200 or code in (204, 304):
+                self.end_headers()
+                return
+            self.send_header("Content-Length", str(len(body)))
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.write(body)
+
         def _slow(self, body):
             self._log(200)
             self.send_response(200)
             self.send_header("Content-Length", str(len(body)))
             self.send_header("Connection", "close")
             self.end_headers()
+            stall_at, stall_for = (int(args.stall[0]), float(args.stall[1])) if args.stall else (None, 0)
             try:
                 for at in range(0, len(body), args.piece):
                     self.wfile.write(body[at:at + args.piece])
                     self.wfile.flush()
+                    if stall_at is not None and at < stall_at <= at + args.piece:
+                        time.sleep(stall_for)
                     time.sleep(args.pause)
             except (BrokenPipeError, ConnectionResetError):
                 pass
@@ -99,19 +117,23 @@ def make_handler(args):
                 if not name:
                     return self._endless(b"lang\\orvelclient_xx.trs;\r\n" * 1024)
                 return self._endless(b"OrvelClient*X:=Y\r\n" * 2048)
+            statuses = {n: int(code) for code, n in args.status}
             if not name:
                 if args.list_file is not None:
                     with open(args.list_file, "rb") as f:
-                        return self._answer(200, f.read())
-                if args.list is not None:
-                    return self._answer(200, args.list.encode("latin-1"))
-                names = []
-                for base, _dirs, files in os.walk(args.root):
-                    for fn in files:
-                        rel = os.path.relpath(os.path.join(base, fn), args.root)
-                        names.append(rel.replace(os.sep, "\\"))
-                body = "".join(n + ";\r\n" for n in sorted(names))
-                return self._answer(200, body.encode("utf-8"))
+                        body = f.read()
+                elif args.list is not None:
+                    body = args.list.encode("latin-1")
+                else:
+                    names = []
+                    for base, _dirs, files in os.walk(args.root):
+                        for fn in files:
+                            rel = os.path.relpath(os.path.join(base, fn), args.root)
+                            names.append(rel.replace(os.sep, "\\"))
+                    body = "".join(n + ";\r\n" for n in sorted(names)).encode("utf-8")
+                if name in statuses:
+                    return self._status(statuses[name], body)
+                return self._answer(200, body)
             if name in args.fail:
                 return self._answer(500)
             parts = name.replace("\\", "/").split("/")
@@ -122,6 +144,8 @@ def make_handler(args):
                 return self._answer(404)
             with open(full, "rb") as f:
                 body = f.read()
+            if name in statuses:
+                return self._status(statuses[name], body)
             if name in args.slow:
                 return self._slow(body)
             return self._answer(200, body)
@@ -143,7 +167,11 @@ def main():
                    help='stream an endless answer for this name ("" for the list)')
     p.add_argument("--slow", action="append", default=[],
                    help="send this file in pieces, its length declared")
+    p.add_argument("--status", nargs=2, action="append", default=[], metavar=("CODE", "NAME"),
+                   help='answer this name ("" for the list) with this status')
     p.add_argument("--piece", type=int, default=4096, help="bytes of a piece of a slow answer")
+    p.add_argument("--stall", nargs=2, default=None, metavar=("BYTES", "SECONDS"),
+                   help="stop a slow answer for SECONDS once BYTES of it have gone")
     p.add_argument("--pause", type=float, default=0.005, help="seconds between pieces of an endless or slow answer")
     p.add_argument("--log", default=None)
     args = p.parse_args()

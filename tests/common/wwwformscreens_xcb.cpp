@@ -1,0 +1,159 @@
+// The browser window (TWwwForm) on the screens of a first day, 800x600 and
+// 1024x768, framed by a real window manager: as it first opens (the only
+// window on the screen, or from the main window), opened again, and with a
+// size saved on a larger screen, its frame lies whole in the screen's work
+// area from its first framing on, and after a maximise and a restore.
+//
+// Each screen is a virtual X server of its own (OnScreen::Run); the cases of
+// WwwFormOnScreen run there and skip anywhere else.
+#include "common/WinRegistry.h"
+#include "common/ui/WindowPlacement.h"
+#include "common/ui/WwwForm.h"
+#include "tests/support/DialogShowings.h"
+#include "tests/support/FramingWindowManager.h"
+#include "tests/support/OnScreen.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/SavedGeometry.h"
+#include "tests/support/TestEnv.h"
+#include "tests/support/WithinScreen.h"
+
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QRect>
+#include <QScreen>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+QString Text(const QRect &r)
+{
+    return QString::fromStdString(::testing::PrintToString(r));
+}
+
+// Waits until the window's frame no longer changes.
+void Settle(QWidget &window)
+{
+    QRect last;
+    TestEnv::waitFor(
+        [&] {
+            const QRect now = window.frameGeometry();
+            const bool same = now == last;
+            last = now;
+            QTest::qWait(100);
+            return same;
+        },
+        3000);
+}
+
+class WwwFormOnScreen : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!OnScreen::Size().isValid())
+            GTEST_SKIP() << "runs on a screen of its own (WwwFormFitsTheScreen)";
+        m_manager = std::make_unique<FramingWindowManager>();
+        ASSERT_TRUE(m_manager->ok()) << "no window manager (openbox) on the screen";
+        ASSERT_EQ(QGuiApplication::primaryScreen()->size(), OnScreen::Size());
+    }
+
+    // Opens a browser window as its callers do (a title, a document, shown
+    // modally) and answers where its frame lay outside the work area: at
+    // its first framing, settled, and maximised then restored; empty when
+    // always inside. With centred, where it was not at its design size
+    // centred in the area once settled.
+    QString Open(const char *legend, bool centred = false)
+    {
+        TWwwForm form;
+        form.setWindowTitle(QStringLiteral("Raport"));
+        form.CppWebBrowser->setHtml(QStringLiteral("<h3>Raport</h3><p>Treść raportu.</p>"));
+        QStringList outside;
+        const auto check = [&](const char *when) {
+            const QString out = WithinScreen::FrameOutside(form);
+            if (!out.isEmpty())
+                outside << QStringLiteral("%1, %2: %3").arg(QLatin1String(legend), QLatin1String(when), out);
+        };
+        DialogShowings::Run(&form, [&] { form.exec(); }, [&] {
+            // Framed by the window manager, not only shown.
+            if (!TestEnv::waitFor([&] { return form.frameGeometry() != form.geometry(); }, 5000)) {
+                outside << QStringLiteral("%1: never framed").arg(QLatin1String(legend));
+                return;
+            }
+            check("as first framed");
+            Settle(form);
+            check("settled");
+            // At its design size, centred (as far as the frame the window
+            // manager was to give it could be told before it was framed).
+            if (centred) {
+                const QRect area = form.screen()->availableGeometry();
+                const QPoint off = form.frameGeometry().center() - area.center();
+                if (form.size() != QSize(707, 482) || std::abs(off.x()) > 8 || std::abs(off.y()) > 8)
+                    outside << QStringLiteral("%1: not the design size centred: %2 in %3")
+                                   .arg(QLatin1String(legend), Text(form.frameGeometry()), Text(area));
+            }
+            const QString least = WithinScreen::LeastOutside(form, true);
+            if (!least.isEmpty())
+                outside << QLatin1String(legend) + QStringLiteral(": ") + least;
+            form.showMaximized();
+            TestEnv::waitFor([&] { return form.isMaximized(); }, 5000);
+            Settle(form);
+            form.showNormal();
+            TestEnv::waitFor([&] { return !form.isMaximized(); }, 5000);
+            Settle(form);
+            check("maximised and restored");
+            form.close();
+        });
+        return outside.join(QLatin1Char('\n'));
+    }
+
+    TestEnv::RegistrySandbox m_registry;
+    std::unique_ptr<FramingWindowManager> m_manager;
+};
+
+TEST_F(WwwFormOnScreen, FrameWithinTheScreen)
+{
+    const QString geometry = QStringLiteral("WwwForm.Geometry");
+    // Opened as the first window on the screen: the window manager's frame
+    // is not known before it frames the window.
+    EXPECT_EQ(Open("first opened, the only window", true), QString());
+    ASSERT_TRUE(WinRegistry::WriteString(WindowPlacement::RegistryKey(), geometry, QString()));
+
+    // Opened from the program's main window, as the program opens it.
+    QMainWindow main;
+    main.setWindowTitle(QStringLiteral("Orvel"));
+    main.setGeometry(40, 60, 400, 300);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return main.frameGeometry() != main.geometry(); }, 5000));
+    Settle(main);
+    EXPECT_EQ(Open("first opened", true), QString());
+    EXPECT_EQ(Open("opened again"), QString());
+    // Left at the size of a larger screen's work area.
+    ASSERT_TRUE(WinRegistry::WriteString(WindowPlacement::RegistryKey(), geometry,
+                                         TestEnv::SavedGeometry(3, QRect(10, 40, 1900, 1000))));
+    EXPECT_EQ(Open("saved on a larger screen"), QString());
+}
+
+// ---------------------------------------------------------------- the screens
+
+TEST(WwwFormFitsTheScreen, OnEachScreen)
+{
+    if (OnScreen::Size().isValid())
+        GTEST_SKIP() << "runs the screens";
+    QTemporaryDir dir;
+    for (const QSize screen : {QSize(800, 600), QSize(1024, 768)}) {
+        SCOPED_TRACE(QStringLiteral("screen %1x%2").arg(screen.width()).arg(screen.height()).toStdString());
+        const OnScreen::Result run =
+            OnScreen::Run(screen, QStringLiteral("WwwFormOnScreen.*"), dir.filePath(QStringLiteral("handover.ini")));
+        EXPECT_TRUE(run.Passed()) << run.output.toStdString();
+    }
+}
+
+} // namespace
