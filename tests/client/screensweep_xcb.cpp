@@ -9,8 +9,9 @@
 // columns' texts whole as drawn where there is room. A failure names the
 // window, the screen and the action.
 //
-// The list of windows (ProgramWindows) is the one place that knows how each
-// comes up; the actions and checks are found from the windows' widgets.
+// The list of windows (ClientWindows, ConfigWindows) is the one place that
+// knows how each comes up; the actions and checks are found from the
+// windows' widgets, so a new window needs only its entry there.
 // Windows that no command of the programs opens, the progress windows shown
 // while work runs (sized by their code, no action of the user changes them)
 // and Qt's own message boxes and file choosers are not in it.
@@ -58,11 +59,9 @@
 #include "offline/DriverTrackDlg.h"
 #include "offline/FileOpenDlg.h"
 #include "offline/FilterDlg.h"
-#include "offline/ItineraryData.h"
 #include "offline/TraceOptionsDlg.h"
 #include "offline/TraceViewDlg.h"
 #include "records/CSObjectData.h"
-#include "records/PrvOrvelProperties.h"
 #include "reports/DestinationsPointDlg.h"
 #include "reports/RepChooseDriverDlg.h"
 #include "reports/RepChooseObjectsDlg.h"
@@ -77,11 +76,8 @@
 #include <QAction>
 #include <QDateEdit>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QListWidget>
-#include <QMenu>
 #include <QPushButton>
-#include <QScreen>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -97,51 +93,13 @@ namespace {
 
 using ScreenSweep::Up;
 
-// Findings in the parts of the programs that other work on this issue is
-// mending, reported and not failed until that work is in: the main
-// window's table panel and its splitter ("panel"), the double click on a
-// column's border in every grid ("columns"), the map's info strip and scale
-// bar ("strip"), the browser window's first frame and saved placements
-// ("misc"). Temporary: each entry goes once its mend is merged.
-struct Awaited
-{
-    const char *mend;
-    const char *window;
-    const char *action; // part of the action's name; "" for any
-    const char *what;   // part of the finding; "" for any
-};
-const Awaited kAwaitingOtherMends[] = {
-    {"panel", "main window", "", "Panel1"},
-    {"panel", "main window", "", "frame"},
-    {"panel", "main window", "", "least size"},
-    {"panel", "main window", "", "maximised to"},
-    // The map side at its least width (179 px) is narrower than the map's
-    // own least width (its bar's buttons).
-    {"panel", "main window", "", "Panel3/Panel2/"},
-    {"columns", "", "double-clicked", " column "},
-    {"columns", "", "", "(its border double-clicked before)"},
-    {"misc", "browser (a report)", "", "frame"},
-};
-
-const Awaited *AwaitedFor(const ScreenSweep::Finding &f)
-{
-    for (const Awaited &a : kAwaitingOtherMends)
-        if ((!*a.window || f.window == QLatin1String(a.window)) && f.action.contains(QLatin1String(a.action))
-            && f.what.contains(QLatin1String(a.what)))
-            return &a;
-    return nullptr;
-}
-
 // Calls up with the first modal dialog of type T that opens from now on, in
-// its run (with before first, to give it what a user would), and closes it
-// afterwards as its close box does.
+// its run, and closes it afterwards as its close box does.
 template <typename T>
-std::shared_ptr<bool> UpWhenModal(const Up &up, std::function<void(T *)> before = {})
+std::shared_ptr<bool> UpWhenModal(const Up &up)
 {
     return OnModal<T>(
-        [up, before](T *dialog) {
-            if (before)
-                before(dialog);
+        [up](T *dialog) {
             up(*dialog);
             if (dialog->isVisible())
                 dialog->reject();
@@ -225,8 +183,7 @@ protected:
     // OrvelConfig's windows.
     std::vector<ScreenSweep::Window> ConfigWindows();
 
-    // Sweeps the windows on this run's screen; findings that other mends
-    // await are reported, the others fail.
+    // Sweeps the windows on this run's screen: each finding fails.
     void Sweep(const std::vector<ScreenSweep::Window> &windows);
 
     QTemporaryDir m_tmp;
@@ -248,29 +205,26 @@ void ProgramsOnScreen::Sweep(const std::vector<ScreenSweep::Window> &windows)
         QElapsedTimer took;
         took.start();
         const std::vector<ScreenSweep::Finding> findings = sweep.Run(window);
-        // One line per finding: the first action it followed.
+        // One failure per finding: the first action it followed.
         std::map<QString, QStringList> actions;
         std::vector<QString> order;
         for (const ScreenSweep::Finding &f : findings) {
-            const Awaited *awaited = AwaitedFor(f);
-            const QString what = awaited ? QStringLiteral("[awaiting the %1 mend] %2").arg(QLatin1String(awaited->mend), f.what)
-                                         : f.what;
-            if (!actions.count(what))
-                order.push_back(what);
-            actions[what] << f.action;
+            if (!actions.count(f.what))
+                order.push_back(f.what);
+            actions[f.what] << f.action;
         }
         for (const QString &what : order) {
             QStringList &after = actions[what];
             after.removeDuplicates();
-            const QString others = after.size() > 1 ? QStringLiteral(" (and %1 later actions)").arg(after.size() - 1) : QString();
-            const QString text = QStringLiteral("%1, %2, %3%4: %5").arg(window.name, screen, after.front(), others, what);
-            if (what.startsWith(QLatin1String("[awaiting")))
-                std::cout << text.toStdString() << std::endl;
-            else
-                ADD_FAILURE() << text.toStdString();
+            const QString others =
+                after.size() > 1 ? QStringLiteral(" (and %1 later actions)").arg(after.size() - 1) : QString();
+            ADD_FAILURE() << QStringLiteral("%1, %2, %3%4: %5")
+                                 .arg(window.name, screen, after.front(), others, what)
+                                 .toStdString();
         }
-        std::cout << "[ swept    ] " << window.name.toStdString() << " on " << screen.toStdString() << " in "
-                  << took.elapsed() << " ms" << std::endl;
+        std::cout << "[ swept    ] " << window.name.toStdString() << " on " << screen.toStdString() << ": "
+                  << sweep.Actions().size() << " actions in " << took.elapsed() << " ms, the last "
+                  << sweep.Actions().value(sweep.Actions().size() - 1).toStdString() << std::endl;
     }
 }
 
@@ -297,364 +251,328 @@ std::vector<ScreenSweep::Window> ProgramsOnScreen::ClientWindows()
         // closed, the program ends; opened again it is the next start, with
         // the widths the last one stored. The vehicles stand in the plan's
         // districts, their cities in the table.
-        {.name = QStringLiteral("main window"),
-         .open =
-             [this](const Up &up) {
-                 CloseMainWindow();
-                 TCSGroupForm &form = SignedInMainWindow();
-                 QList<QByteArray> records;
-                 for (int id = 101; id <= 107; ++id)
-                     records << VehicleTableOnAPlan::RecordMessage(
-                         id, 1000 + id, TextUtil::Now() - 1.0 / 1440, VehicleTableOnAPlan::kTownLon + (id - 104) * 6000,
-                         VehicleTableOnAPlan::kTownLat + (id - 104) * 2000);
-                 VehicleTableOnAPlan::Fleet::Push(form, records);
-                 up(form);
-                 CloseMainWindow();
-             },
+        {QStringLiteral("main window"),
+         [this](const Up &up) {
+             CloseMainWindow();
+             TCSGroupForm &form = SignedInMainWindow();
+             QList<QByteArray> records;
+             for (int id = 101; id <= 107; ++id)
+                 records << VehicleTableOnAPlan::RecordMessage(
+                     id, 1000 + id, TextUtil::Now() - 1.0 / 1440, VehicleTableOnAPlan::kTownLon + (id - 104) * 6000,
+                     VehicleTableOnAPlan::kTownLat + (id - 104) * 2000);
+             VehicleTableOnAPlan::Fleet::Push(form, records);
+             up(form);
+             CloseMainWindow();
+         },
          // The table panel's width left on a 2560x1440 screen.
-         .largerScreen = [] { WinRegistry::WriteInteger(ClientRegistryKey, QStringLiteral("ObjPanelWidth"), 2000); }},
+         [] { WinRegistry::WriteInteger(ClientRegistryKey, QStringLiteral("ObjPanelWidth"), 2000); }},
         // The answer to the first login, as the next start shows it.
-        {.name = QStringLiteral("login answer"),
-         .open =
-             [this](const Up &up) {
-                 CloseMainWindow();
-                 ServerAndSettings();
-                 for (auto &[id, object] : ObjectDataStore.GetObjects())
-                     object.Row = -1;
-                 m_windows = std::make_unique<SignInWindows>(SignInWindows::Login::Accept, QStringLiteral("demo"));
-                 m_windows->loginDialogOnly = true;
-                 const auto shown = UpWhenModal<TLoginAnsForm>(up);
-                 m_form = std::make_unique<TCSGroupForm>();
-                 m_form->show();
-                 if (CSConnection *link = CSConnection::Instance())
-                     FastLink(*link);
-                 TestEnv::waitFor([&] { return *shown && m_form->SignedInOnce; }, 20000);
-                 ShowFleet(*m_form);
-             }},
-        {.name = QStringLiteral("login"),
-         .open =
-             [this](const Up &up) {
-                 MainWindow();
-                 // Signed in again with the password: the program goes on.
-                 OnModal<TOrvelLoginForm>([up](TOrvelLoginForm *login) {
-                     up(*login);
-                     login->EPasswd->setText(QStringLiteral("demo"));
-                     login->accept();
-                 });
-                 OrvelCSGroupLogger().Login(ClientRegistryKey);
-             }},
-        {.name = QStringLiteral("splash"),
-         .open =
-             [](const Up &up) {
-                 QWidget *splash = GetCustomData()->GetSplashWindow();
-                 splash->show();
-                 up(*splash);
-                 splash->hide();
-             }},
-        {.name = QStringLiteral("about"),
-         .open =
-             [this](const Up &up) {
-                 TCSGroupForm &form = MainWindow();
-                 UpWhenModal<TSmartWindow>(up);
-                 form.About1Click(&form);
-             }},
-        {.name = QStringLiteral("history window"),
-         .open =
-             [this](const Up &up) {
-                 MainWindow();
-                 if (TCSOfflineForm *window = OpenHistory(102)) {
-                     up(*window);
-                     Close(window);
-                 }
-             }},
-        {.name = QStringLiteral("driver's trips"),
-         .open =
-             [this, from, to](const Up &up) {
-                 if (TDriverTrackForm *trips =
-                         MainWindow().History->ShowDriverHistory(QStringLiteral("Anna Nowak"), from, to)) {
-                     up(*trips);
-                     trips->close();
-                 }
-             }},
-        {.name = QStringLiteral("alarm-rules editor"),
-         .open =
-             [onRow](const Up &up) {
-                 TCSGroupForm &form = onRow(101);
-                 UpWhenModal<TDestinationForm>(up);
-                 form.AlarmsConfigPopupMenuClick(form.AlarmsConfigPopupMenu);
-             }},
-        {.name = QStringLiteral("object and period"),
-         .open =
-             [onRow](const Up &up) {
-                 TCSGroupForm &form = onRow(103);
-                 UpWhenModal<TFileOpenForm>(up);
-                 form.HistorySpeedButtonClick(&form);
-             }},
-        {.name = QStringLiteral("date"),
-         .open =
-             [onRow](const Up &up) {
-                 TCSGroupForm &form = onRow(103);
-                 UpWhenModal<TChooseDateForm>(up);
-                 OnModal<TFileOpenForm>([](TFileOpenForm *chooser) {
-                     chooser->DateButtonClick();
-                     chooser->reject();
-                 });
-                 form.HistorySpeedButtonClick(&form);
-             }},
-        {.name = QStringLiteral("object or group"),
-         .open =
-             [this](const Up &up) {
-                 TCSGroupForm &form = MainWindow();
-                 UpWhenModal<TChooseObjForm>(up);
-                 form.AddSpeedButtonClick(&form);
-             }},
-        {.name = QStringLiteral("group"),
-         .open =
-             [this](const Up &up) {
-                 // As the companion programs' menu asks for a group.
-                 TChooseGroupForm chooser(&MainWindow());
-                 UpWhenModal<TChooseGroupForm>(up);
-                 chooser.ChooseGroup();
-             }},
-        {.name = QStringLiteral("record details"),
-         .open =
-             [onRow](const Up &up) {
-                 TCSGroupForm &form = onRow(101);
-                 UpWhenModal<TBrowseDetailsForm>(up);
-                 form.DetailsPopupMenuClick(&form);
-             }},
-        {.name = QStringLiteral("object's alarms"),
-         .open =
-             [onRow](const Up &up) {
-                 TCSGroupForm &form = onRow(103);
-                 ObjectDataStore.GetObject(103).LastAlarmRec = 1;
-                 UpWhenModal<TViewObjectAlarmsForm>(up);
-                 form.AlarmsPopupMenuClick(&form);
-             }},
-        {.name = QStringLiteral("alarm confirmation"),
-         .open =
-             [onRow](const Up &up) {
-                 TCSGroupForm &form = onRow(103);
-                 ObjectDataStore.GetObject(103).LastAlarmRec = 1;
-                 UpWhenModal<TCheckAlarmForm>(up);
-                 OnModal<TViewObjectAlarmsForm>([](TViewObjectAlarmsForm *list) {
-                     list->ConfirmButton->click();
-                     list->reject();
-                 });
-                 form.AlarmsPopupMenuClick(&form);
-             }},
-        {.name = QStringLiteral("object data"),
-         .open =
-             [onRow](const Up &up) {
-                 TCSGroupForm &form = onRow(101);
-                 UpWhenModal<TSmartWindow>(up);
-                 form.ObjectDataMenuClick(&form);
-             }},
-        {.name = QStringLiteral("input configuration"),
-         .open =
-             [onRow](const Up &up) {
-                 TCSGroupForm &form = onRow(101);
-                 UpWhenModal<TSmartWindow>(up);
-                 form.InputsConfigPopupMenuClick(&form);
-             }},
-        {.name = QStringLiteral("table columns"),
-         .open =
-             [this](const Up &up) {
-                 TCSGroupForm &form = MainWindow();
-                 UpWhenModal<TCSGroupColumnsForm>(up);
-                 form.SelectColumnsSBClick(&form);
-             }},
-        {.name = QStringLiteral("inputs on the map"),
-         .open =
-             [this](const Up &up) {
-                 TCSGroupForm &form = MainWindow();
-                 UpWhenModal<TInputMapVisualizerForm>(up);
-                 form.InputsOnMapMenuClick(&form);
-             }},
-        {.name = QStringLiteral("GPS emulation port"),
-         .open =
-             [this](const Up &up) {
-                 TCSGroupForm &form = MainWindow();
-                 UpWhenModal<TComPortConfigForm>(up);
-                 form.ConfigureGsmEmulationMenuClick(&form);
-             }},
-        {.name = QStringLiteral("monitoring command"),
-         .open =
-             [onRow](const Up &up) {
-                 TCSGroupForm &form = onRow(101);
-                 auto *item = form.findChild<QAction *>(QStringLiteral("MonitoringMenu"));
-                 UpWhenModal<TVclSmsMonitorObjectForm>(up);
-                 form.SMSMenuClick(item);
-             }},
-        {.name = QStringLiteral("report's objects"),
-         .open =
-             [this](const Up &up) {
-                 TCSGroupForm &form = MainWindow();
-                 UpWhenModal<TRepChooseObjectsForm>(up);
-                 form.VehicleRepClickClick(&form);
-             }},
-        {.name = QStringLiteral("report's drivers"),
-         .open =
-             [this](const Up &up) {
-                 TCSGroupForm &form = MainWindow();
-                 UpWhenModal<TRepChooseDriverForm>(up);
-                 form.DriversReportClick(&form);
-             }},
-        {.name = QStringLiteral("private-time days"),
-         .open =
-             [this, objectsChosen](const Up &up) {
-                 TCSGroupForm &form = MainWindow();
-                 OnModal<TRepChooseObjectsForm>(objectsChosen);
-                 UpWhenModal<TReportPrivateTimeForm>(up);
-                 form.PrivateTimeRepMenuClick(&form);
-             }},
-        {.name = QStringLiteral("browser (a report)"),
-         .open =
-             [this, objectsChosen](const Up &up) {
-                 TCSGroupForm &form = MainWindow();
-                 OnModal<TRepChooseObjectsForm>(objectsChosen);
-                 UpWhenModal<TWwwForm>(up);
-                 form.VehicleRepClickClick(&form);
-             }},
-        {.name = QStringLiteral("record filter"),
-         .open =
-             [this](const Up &up) {
-                 TCSOfflineForm &history = HistoryWindow();
-                 UpWhenModal<TFilterForm>(up);
-                 history.FilterSButtonClick();
-             }},
-        {.name = QStringLiteral("trace options"),
-         .open =
-             [this](const Up &up) {
-                 TCSOfflineForm &history = HistoryWindow();
-                 UpWhenModal<TTraceOptionsForm>(up);
-                 history.TraceOptionsMenuClick();
-             }},
-        {.name = QStringLiteral("trip"),
-         .open =
-             [this](const Up &up) {
-                 // A double click on the first trip (below the grid's two
-                 // rows of captions).
-                 QTableWidget *trips = HistoryWindow().TrackGrid;
-                 UpWhenModal<TTraceViewForm>(up);
-                 const QPoint at = trips->visualRect(trips->model()->index(2, 1)).center();
-                 QTest::mouseClick(trips->viewport(), Qt::LeftButton, {}, at);
-                 QTest::mouseDClick(trips->viewport(), Qt::LeftButton, {}, at);
-                 QTest::mouseRelease(trips->viewport(), Qt::LeftButton, {}, at);
-             }},
-        {.name = QStringLiteral("chart's printer"),
-         .open =
-             [this](const Up &up) {
-                 TCSOfflineForm &history = HistoryWindow();
-                 UpWhenModal<TVclPrinterSelectForm>(up);
-                 history.GraphPrintButtonClick();
-             }},
-        {.name = QStringLiteral("map display settings"),
-         .open =
-             [this](const Up &up) {
-                 TCSGroupForm &form = MainWindow();
-                 UpWhenModal<TVclMapDisplaySettingsForm>(up);
-                 form.MapPanel->DisplaySettings();
-             }},
-        {.name = QStringLiteral("user objects' categories"),
-         .open =
-             [this](const Up &up) {
-                 TCSGroupForm &form = MainWindow();
-                 UpWhenModal<TVclMapSetVisiblePushPinsForm>(up);
-                 form.MapPanel->PushPinCategoryForm();
-             }},
-        {.name = QStringLiteral("user object"),
-         .open =
-             [this](const Up &up) {
-                 TCSGroupForm &form = MainWindow();
-                 UpWhenModal<TVclMapPushPinForm>(up);
-                 form.MapPanel->PutPushPin();
-             }},
-        {.name = QStringLiteral("destination search"),
-         .open =
-             [this](const Up &up) {
-                 TCSGroupForm &form = MainWindow();
-                 UpWhenModal<TVclMapSearchDestForm>(up);
-                 form.MapPanel->SearchDestination();
-             }},
-        {.name = QStringLiteral("places found"),
-         .open =
-             [this](const Up &up) {
-                 TCSGroupForm &form = MainWindow();
-                 MapList<MapInterface::Place> places;
-                 places.push_back({MapText("Warszawa"), MapText("mazowieckie"), MapPoint(21000000, 52230000)});
-                 places.push_back({MapText("Warszawa"), MapText("mazowieckie"), MapPoint(21010000, 52220000)});
-                 UpWhenModal<TVclMapSearchTextForm>(up);
-                 form.MapPanel->GetDialogs()->ShowFoundPlaces(places, MapText("Warszawa"));
-             }},
-        {.name = QStringLiteral("route"),
-         .open =
-             [this](const Up &up) {
-                 TCSGroupForm &form = MainWindow();
-                 form.MapPanel->SearchRoute();
-                 TVclMapNavigationForm *route = form.MapPanel->GetDialogs()->NavigationForm();
-                 up(*route);
-                 route->CloseButtonClick();
-             }},
-        {.name = QStringLiteral("plan"),
-         .open =
-             [this](const Up &up) {
-                 // As the panel asks which of several detailed plans to open.
-                 TVclMapSelectPlanForm *chooser = MainWindow().MapPanel->GetDialogs()->SelectPlanForm();
-                 MapList<MapText> plans;
-                 plans.push_back(MapText("Śródmieście"));
-                 plans.push_back(MapText("Żoliborz"));
-                 chooser->SetPlans(plans);
-                 UpWhenModal<TVclMapSelectPlanForm>(up);
-                 chooser->exec();
-             }},
-        {.name = QStringLiteral("map tree"),
-         .open =
-             [this](const Up &up) {
-                 TCSGroupForm &form = MainWindow();
-                 UpWhenModal<TVclMapTreeForm>(up);
-                 form.MapPanel->ShowMapTree();
-             }},
-        {.name = QStringLiteral("user objects loading"),
-         .open =
-             [](const Up &up) {
-                 TVclMapInformationForm::ShowWhileLoading();
-                 for (QWidget *w : QApplication::topLevelWidgets())
-                     if (auto *notice = qobject_cast<TVclMapInformationForm *>(w); notice && notice->isVisible())
-                         up(*notice);
-                 TVclMapInformationForm::HideAfterLoading();
-             }},
+        {QStringLiteral("login answer"),
+         [this](const Up &up) {
+             CloseMainWindow();
+             ServerAndSettings();
+             for (auto &[id, object] : ObjectDataStore.GetObjects())
+                 object.Row = -1;
+             m_windows = std::make_unique<SignInWindows>(SignInWindows::Login::Accept, QStringLiteral("demo"));
+             m_windows->loginDialogOnly = true;
+             const auto shown = UpWhenModal<TLoginAnsForm>(up);
+             m_form = std::make_unique<TCSGroupForm>();
+             m_form->show();
+             if (CSConnection *link = CSConnection::Instance())
+                 FastLink(*link);
+             TestEnv::waitFor([&] { return *shown && m_form->SignedInOnce; }, 20000);
+             ShowFleet(*m_form);
+         }},
+        {QStringLiteral("login"),
+         [this](const Up &up) {
+             MainWindow();
+             // Signed in again with the password: the program goes on.
+             OnModal<TOrvelLoginForm>([up](TOrvelLoginForm *login) {
+                 up(*login);
+                 login->EPasswd->setText(QStringLiteral("demo"));
+                 login->accept();
+             });
+             OrvelCSGroupLogger().Login(ClientRegistryKey);
+         }},
+        {QStringLiteral("splash"),
+         [](const Up &up) {
+             QWidget *splash = GetCustomData()->GetSplashWindow();
+             splash->show();
+             up(*splash);
+             splash->hide();
+         }},
+        {QStringLiteral("about"),
+         [this](const Up &up) {
+             TCSGroupForm &form = MainWindow();
+             UpWhenModal<TSmartWindow>(up);
+             form.About1Click(&form);
+         }},
+        {QStringLiteral("history window"),
+         [this](const Up &up) {
+             MainWindow();
+             if (TCSOfflineForm *window = OpenHistory(102)) {
+                 up(*window);
+                 Close(window);
+             }
+         },
+         {}, QStringLiteral("HistoryWindow")},
+        {QStringLiteral("driver's trips"),
+         [this, from, to](const Up &up) {
+             if (TDriverTrackForm *trips =
+                     MainWindow().History->ShowDriverHistory(QStringLiteral("Anna Nowak"), from, to)) {
+                 up(*trips);
+                 trips->close();
+             }
+         }},
+        {QStringLiteral("alarm-rules editor"),
+         [onRow](const Up &up) {
+             TCSGroupForm &form = onRow(101);
+             UpWhenModal<TDestinationForm>(up);
+             form.AlarmsConfigPopupMenuClick(form.AlarmsConfigPopupMenu);
+         }},
+        {QStringLiteral("object and period"),
+         [onRow](const Up &up) {
+             TCSGroupForm &form = onRow(103);
+             UpWhenModal<TFileOpenForm>(up);
+             form.HistorySpeedButtonClick(&form);
+         }},
+        {QStringLiteral("date"),
+         [onRow](const Up &up) {
+             TCSGroupForm &form = onRow(103);
+             UpWhenModal<TChooseDateForm>(up);
+             OnModal<TFileOpenForm>([](TFileOpenForm *chooser) {
+                 chooser->DateButtonClick();
+                 chooser->reject();
+             });
+             form.HistorySpeedButtonClick(&form);
+         },
+         {}, QStringLiteral("ChooseDateForm")},
+        {QStringLiteral("object or group"),
+         [this](const Up &up) {
+             TCSGroupForm &form = MainWindow();
+             UpWhenModal<TChooseObjForm>(up);
+             form.AddSpeedButtonClick(&form);
+         }},
+        {QStringLiteral("group"),
+         [this](const Up &up) {
+             // As the companion programs' menu asks for a group.
+             TChooseGroupForm chooser(&MainWindow());
+             UpWhenModal<TChooseGroupForm>(up);
+             chooser.ChooseGroup();
+         }},
+        {QStringLiteral("record details"),
+         [onRow](const Up &up) {
+             TCSGroupForm &form = onRow(101);
+             UpWhenModal<TBrowseDetailsForm>(up);
+             form.DetailsPopupMenuClick(&form);
+         }},
+        {QStringLiteral("object's alarms"),
+         [onRow](const Up &up) {
+             TCSGroupForm &form = onRow(103);
+             ObjectDataStore.GetObject(103).LastAlarmRec = 1;
+             UpWhenModal<TViewObjectAlarmsForm>(up);
+             form.AlarmsPopupMenuClick(&form);
+         }},
+        {QStringLiteral("alarm confirmation"),
+         [onRow](const Up &up) {
+             TCSGroupForm &form = onRow(103);
+             ObjectDataStore.GetObject(103).LastAlarmRec = 1;
+             UpWhenModal<TCheckAlarmForm>(up);
+             OnModal<TViewObjectAlarmsForm>([](TViewObjectAlarmsForm *list) {
+                 list->ConfirmButton->click();
+                 list->reject();
+             });
+             form.AlarmsPopupMenuClick(&form);
+         }},
+        {QStringLiteral("object data"),
+         [onRow](const Up &up) {
+             TCSGroupForm &form = onRow(101);
+             UpWhenModal<TSmartWindow>(up);
+             form.ObjectDataMenuClick(&form);
+         }},
+        {QStringLiteral("input configuration"),
+         [onRow](const Up &up) {
+             TCSGroupForm &form = onRow(101);
+             UpWhenModal<TSmartWindow>(up);
+             form.InputsConfigPopupMenuClick(&form);
+         }},
+        {QStringLiteral("table columns"),
+         [this](const Up &up) {
+             TCSGroupForm &form = MainWindow();
+             UpWhenModal<TCSGroupColumnsForm>(up);
+             form.SelectColumnsSBClick(&form);
+         }},
+        {QStringLiteral("inputs on the map"),
+         [this](const Up &up) {
+             TCSGroupForm &form = MainWindow();
+             UpWhenModal<TInputMapVisualizerForm>(up);
+             form.InputsOnMapMenuClick(&form);
+         }},
+        {QStringLiteral("GPS emulation port"),
+         [this](const Up &up) {
+             TCSGroupForm &form = MainWindow();
+             UpWhenModal<TComPortConfigForm>(up);
+             form.ConfigureGsmEmulationMenuClick(&form);
+         }},
+        {QStringLiteral("monitoring command"),
+         [onRow](const Up &up) {
+             TCSGroupForm &form = onRow(101);
+             auto *item = form.findChild<QAction *>(QStringLiteral("MonitoringMenu"));
+             UpWhenModal<TVclSmsMonitorObjectForm>(up);
+             form.SMSMenuClick(item);
+         }},
+        {QStringLiteral("report's objects"),
+         [this](const Up &up) {
+             TCSGroupForm &form = MainWindow();
+             UpWhenModal<TRepChooseObjectsForm>(up);
+             form.VehicleRepClickClick(&form);
+         }},
+        {QStringLiteral("report's drivers"),
+         [this](const Up &up) {
+             TCSGroupForm &form = MainWindow();
+             UpWhenModal<TRepChooseDriverForm>(up);
+             form.DriversReportClick(&form);
+         }},
+        {QStringLiteral("private-time days"),
+         [this, objectsChosen](const Up &up) {
+             TCSGroupForm &form = MainWindow();
+             OnModal<TRepChooseObjectsForm>(objectsChosen);
+             UpWhenModal<TReportPrivateTimeForm>(up);
+             form.PrivateTimeRepMenuClick(&form);
+         }},
+        {QStringLiteral("browser (a report)"),
+         [this, objectsChosen](const Up &up) {
+             TCSGroupForm &form = MainWindow();
+             OnModal<TRepChooseObjectsForm>(objectsChosen);
+             UpWhenModal<TWwwForm>(up);
+             form.VehicleRepClickClick(&form);
+         },
+         {}, QStringLiteral("WwwForm")},
+        {QStringLiteral("record filter"),
+         [this](const Up &up) {
+             TCSOfflineForm &history = HistoryWindow();
+             UpWhenModal<TFilterForm>(up);
+             history.FilterSButtonClick();
+         }},
+        {QStringLiteral("trace options"),
+         [this](const Up &up) {
+             TCSOfflineForm &history = HistoryWindow();
+             UpWhenModal<TTraceOptionsForm>(up);
+             history.TraceOptionsMenuClick();
+         }},
+        {QStringLiteral("trip"),
+         [this](const Up &up) {
+             // A double click on the first trip (below the grid's two
+             // rows of captions).
+             QTableWidget *trips = HistoryWindow().TrackGrid;
+             UpWhenModal<TTraceViewForm>(up);
+             const QPoint at = trips->visualRect(trips->model()->index(2, 1)).center();
+             QTest::mouseClick(trips->viewport(), Qt::LeftButton, {}, at);
+             QTest::mouseDClick(trips->viewport(), Qt::LeftButton, {}, at);
+             QTest::mouseRelease(trips->viewport(), Qt::LeftButton, {}, at);
+         }},
+        {QStringLiteral("chart's printer"),
+         [this](const Up &up) {
+             TCSOfflineForm &history = HistoryWindow();
+             UpWhenModal<TVclPrinterSelectForm>(up);
+             history.GraphPrintButtonClick();
+         }},
+        {QStringLiteral("map display settings"),
+         [this](const Up &up) {
+             TCSGroupForm &form = MainWindow();
+             UpWhenModal<TVclMapDisplaySettingsForm>(up);
+             form.MapPanel->DisplaySettings();
+         }},
+        {QStringLiteral("user objects' categories"),
+         [this](const Up &up) {
+             TCSGroupForm &form = MainWindow();
+             UpWhenModal<TVclMapSetVisiblePushPinsForm>(up);
+             form.MapPanel->PushPinCategoryForm();
+         }},
+        {QStringLiteral("user object"),
+         [this](const Up &up) {
+             TCSGroupForm &form = MainWindow();
+             UpWhenModal<TVclMapPushPinForm>(up);
+             form.MapPanel->PutPushPin();
+         }},
+        {QStringLiteral("destination search"),
+         [this](const Up &up) {
+             TCSGroupForm &form = MainWindow();
+             UpWhenModal<TVclMapSearchDestForm>(up);
+             form.MapPanel->SearchDestination();
+         }},
+        {QStringLiteral("places found"),
+         [this](const Up &up) {
+             TCSGroupForm &form = MainWindow();
+             MapList<MapInterface::Place> places;
+             places.push_back({MapText("Warszawa"), MapText("mazowieckie"), MapPoint(21000000, 52230000)});
+             places.push_back({MapText("Warszawa"), MapText("mazowieckie"), MapPoint(21010000, 52220000)});
+             UpWhenModal<TVclMapSearchTextForm>(up);
+             form.MapPanel->GetDialogs()->ShowFoundPlaces(places, MapText("Warszawa"));
+         }},
+        {QStringLiteral("route"),
+         [this](const Up &up) {
+             TCSGroupForm &form = MainWindow();
+             form.MapPanel->SearchRoute();
+             TVclMapNavigationForm *route = form.MapPanel->GetDialogs()->NavigationForm();
+             up(*route);
+             route->CloseButtonClick();
+         }},
+        {QStringLiteral("plan"),
+         [this](const Up &up) {
+             // As the panel asks which of several detailed plans to open.
+             TVclMapSelectPlanForm *chooser = MainWindow().MapPanel->GetDialogs()->SelectPlanForm();
+             MapList<MapText> plans;
+             plans.push_back(MapText("Śródmieście"));
+             plans.push_back(MapText("Żoliborz"));
+             chooser->SetPlans(plans);
+             UpWhenModal<TVclMapSelectPlanForm>(up);
+             chooser->exec();
+         }},
+        {QStringLiteral("map tree"),
+         [this](const Up &up) {
+             TCSGroupForm &form = MainWindow();
+             UpWhenModal<TVclMapTreeForm>(up);
+             form.MapPanel->ShowMapTree();
+         }},
+        {QStringLiteral("user objects loading"),
+         [](const Up &up) {
+             TVclMapInformationForm::ShowWhileLoading();
+             for (QWidget *w : QApplication::topLevelWidgets())
+                 if (auto *notice = qobject_cast<TVclMapInformationForm *>(w); notice && notice->isVisible())
+                     up(*notice);
+             TVclMapInformationForm::HideAfterLoading();
+         }},
     };
 }
 
 std::vector<ScreenSweep::Window> ProgramsOnScreen::ConfigWindows()
 {
     return {
-        {.name = QStringLiteral("settings (OrvelConfig)"),
-         .open =
-             [](const Up &up) {
-                 TAlarmConfigForm form;
-                 form.show();
-                 up(form);
-                 form.close();
-             }},
-        {.name = QStringLiteral("plug-ins (OrvelConfig)"),
-         .open =
-             [](const Up &up) {
-                 const QString installed = QStringLiteral("\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Dalvostrem\\Plugin\\");
-                 WinRegistry::WriteString(installed + QStringLiteral("Map\\1\\Demo"), QStringLiteral("Name"),
-                                          QStringLiteral("Mapa demo"));
-                 WinRegistry::WriteString(installed + QStringLiteral("Map\\1\\Demo"), QStringLiteral("Version"),
-                                          QStringLiteral("1.2"));
-                 WinRegistry::WriteString(installed + QStringLiteral("App\\1\\Raporty"), QStringLiteral("Name"),
-                                          QStringLiteral("Raporty floty"));
-                 WinRegistry::WriteBool(ConfigKeys::ClientKey, QStringLiteral("MapPluginEnabled"), true);
-                 TAlarmConfigForm form;
-                 form.show();
-                 UpWhenModal<TMapPluginDetectForm>(up);
-                 form.PluginPropertiesButton->click();
-                 form.close();
-             }},
+        {QStringLiteral("settings (OrvelConfig)"),
+         [](const Up &up) {
+             TAlarmConfigForm form;
+             form.show();
+             up(form);
+             form.close();
+         },
+         {}, QStringLiteral("AlarmConfigForm")},
+        {QStringLiteral("plug-ins (OrvelConfig)"),
+         [](const Up &up) {
+             const QString installed = QStringLiteral("\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Dalvostrem\\Plugin\\");
+             WinRegistry::WriteString(installed + QStringLiteral("Map\\1\\Demo"), QStringLiteral("Name"),
+                                      QStringLiteral("Mapa demo"));
+             WinRegistry::WriteString(installed + QStringLiteral("Map\\1\\Demo"), QStringLiteral("Version"),
+                                      QStringLiteral("1.2"));
+             WinRegistry::WriteString(installed + QStringLiteral("App\\1\\Raporty"), QStringLiteral("Name"),
+                                      QStringLiteral("Raporty floty"));
+             WinRegistry::WriteBool(ConfigKeys::ClientKey, QStringLiteral("MapPluginEnabled"), true);
+             TAlarmConfigForm form;
+             form.show();
+             UpWhenModal<TMapPluginDetectForm>(up);
+             form.PluginPropertiesButton->click();
+             form.close();
+         }},
     };
 }
 
@@ -694,8 +612,8 @@ TEST_P(ScreenSweepRun, EveryWindow)
 {
     QElapsedTimer took;
     took.start();
-    const OnScreen::Result run =
-        OnScreen::Run(GetParam(), QStringLiteral("ProgramsOnScreen.*"), m_dir.filePath(QStringLiteral("handover.ini")));
+    const OnScreen::Result run = OnScreen::Run(GetParam(), QStringLiteral("ProgramsOnScreen.*"),
+                                               m_dir.filePath(QStringLiteral("handover.ini")), 540000);
     std::cout << run.output.toStdString() << std::endl;
     std::cout << "[ screen   ] " << GetParam().width() << "x" << GetParam().height() << " in " << took.elapsed()
               << " ms" << std::endl;

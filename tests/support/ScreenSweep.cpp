@@ -283,6 +283,7 @@ void Sweep::Add(const QString &action, const QStringList &what)
 
 void Sweep::Check(QWidget &window, const QString &action)
 {
+    m_actions << action;
     QCoreApplication::sendPostedEvents();
     Add(action, FrameFindings(window));
     Add(action, PanelFindings(window));
@@ -474,6 +475,7 @@ std::vector<Finding> Sweep::Run(const Window &window)
 {
     m_window = &window;
     m_findings.clear();
+    m_actions.clear();
     m_narrowed.clear();
     m_doubleClicked.clear();
     QStringList placements{window.placement};
@@ -481,7 +483,7 @@ std::vector<Finding> Sweep::Run(const Window &window)
         bool up = false;
         window.open([&](QWidget &w) {
             up = true;
-            placements << w.objectName() << QString::fromLatin1(w.metaObject()->className()).mid(1);
+            placements << w.objectName();
             Opening(w, action, everyAction);
         });
         if (!up)

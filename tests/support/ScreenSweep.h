@@ -30,6 +30,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class QAbstractButton;
@@ -42,6 +43,13 @@ using Up = std::function<void(QWidget &window)>;
 
 struct Window
 {
+    Window(QString name, std::function<void(const Up &up)> open, std::function<void()> largerScreen = {},
+           QString placement = {})
+        : name(std::move(name)), open(std::move(open)), largerScreen(std::move(largerScreen)),
+          placement(std::move(placement))
+    {
+    }
+
     // As the findings name it.
     QString name;
     // Opens the window as its program does, with the entry's data, calls up
@@ -53,8 +61,8 @@ struct Window
     // saved placement (say the width of a panel): written before that
     // opening. None when empty.
     std::function<void()> largerScreen;
-    // The name under which the window keeps its placement, when that is
-    // neither its object name nor its class name without the leading T.
+    // The name under which the window keeps its placement (WindowPlacement),
+    // when that is not its object name.
     QString placement;
 };
 
@@ -79,6 +87,8 @@ public:
     // Opens the window, takes it through every action and checks it after
     // each; answers what the checks found.
     std::vector<Finding> Run(const Window &window);
+    // The actions the last Run checked the window after, in their order.
+    const QStringList &Actions() const { return m_actions; }
 
 private:
     // A button shown as the window opened, and whether it was enabled.
@@ -100,6 +110,7 @@ private:
     const Window *m_window = nullptr;
     std::vector<Finding> m_findings;
     std::vector<Button> m_buttons;
+    QStringList m_actions;
     QStringList m_narrowed;      // "<grid>/<column>": the user made it narrower
     QStringList m_doubleClicked; // "<grid>/<column>": its border was double-clicked
 };
