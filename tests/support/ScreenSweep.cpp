@@ -4,6 +4,7 @@
 #include "tests/support/CutTexts.h"
 #include "tests/support/HeaderDrag.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/SavedGeometry.h"
 #include "tests/support/SettledWindow.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/WithinScreen.h"
@@ -16,9 +17,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QCursor>
-#include <QDataStream>
 #include <QHeaderView>
-#include <QIODevice>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -148,22 +147,6 @@ QList<QAbstractItemView *> Grids(const QWidget &window)
             if (ColumnsHeader(view) && !InClosedPane(*view, window))
                 grids << view;
     return grids;
-}
-
-// The frame a window manager of our screens adds round a window saved on
-// a larger one: a title bar and thin borders.
-constexpr QMargins kSavedFrame(1, 25, 1, 1);
-
-// A placement as Qt saves one (QWidget::saveGeometry, its version 3) for a
-// window at normal on a screen width pixels wide.
-QByteArray SavedGeometry(const QRect &normal, int width)
-{
-    QByteArray blob;
-    QDataStream out(&blob, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_4_0);
-    out << quint32(0x1D9D0CB) << quint16(3) << quint16(0) << normal.marginsAdded(kSavedFrame) << normal << qint32(0)
-        << quint8(0) << quint8(0) << qint32(width) << normal;
-    return blob;
 }
 
 } // namespace
@@ -460,8 +443,7 @@ bool Sweep::StoreLargerScreen(const QStringList &placements)
         if (WinRegistry::ReadString(m_placementKey, value, QString()).isEmpty())
             continue;
         // Left by the user at 2400x1300 on a 2560x1440 screen.
-        const QByteArray saved = SavedGeometry(QRect(80, 60, 2400, 1300), 2560);
-        WinRegistry::WriteString(m_placementKey, value, QString::fromLatin1(saved.toBase64()));
+        WinRegistry::WriteString(m_placementKey, value, TestEnv::SavedGeometry(3, QRect(80, 60, 2400, 1300)));
         stored = true;
     }
     if (m_window->largerScreen) {
