@@ -35,7 +35,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -43,6 +45,14 @@ namespace {
 
 // The shortest scale bar, however little room the strip has.
 constexpr int kShortestScaleBar = 30;
+
+// The legs measured so far and one more, held at the most metres an int
+// holds (the most the distance read-out shows) instead of wrapping round to
+// a negative sum.
+int AddLeg(int measured, int leg)
+{
+    return int(std::clamp<int64_t>(int64_t(measured) + leg, 0, std::numeric_limits<int>::max()));
+}
 
 QString Text(const MapText &t)
 {
@@ -621,7 +631,7 @@ bool TMapFramePanel::HandleMapPress(Qt::MouseButton button, int x, int y)
                 m_distance = 0;
             } else {
                 m_lastPoint = MapPoint(-1, -1);
-                m_distance += m_manager->GetDistanceScreen(m_clickPoint, MapPoint(x, y));
+                m_distance = AddLeg(m_distance, m_manager->GetDistanceScreen(m_clickPoint, MapPoint(x, y)));
                 m_clickPoint = MapPoint(x, y);
                 m_info->SetDistance(m_distance);
             }
@@ -669,7 +679,7 @@ void TMapFramePanel::DefaultOnMapMoveEvent(QObject *sender, Qt::KeyboardModifier
         if (m_clickPoint == MapPoint(-1, -1))
             break;
         m_surface->MapBitmap()->SetRubberLine(QLine(m_clickPoint.x, m_clickPoint.y, x, y));
-        m_info->SetDistance(m_distance + m_manager->GetDistanceScreen(m_clickPoint, MapPoint(x, y)));
+        m_info->SetDistance(AddLeg(m_distance, m_manager->GetDistanceScreen(m_clickPoint, MapPoint(x, y))));
         m_lastPoint = MapPoint(x, y);
         break;
     default:

@@ -49,6 +49,7 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -791,8 +792,9 @@ TEST(FramePanelStrip, EveryZoomDownToTheDeepestKeepsTheScaleBarInsideAndTrue)
             // What a metre measures over a long bar.
             const double perMetre = m->GetScaleBarLength(100000) / 100000.0;
             const double stated = ScaleTextMetres(text);
-            // The longer steps go by the view's own measure, a map unit's
-            // rounding and all; below 50 m a unit would be much of the bar.
+            // The test's own measure keeps the view's rounding to whole map
+            // units, small over the longer steps; below 50 m a unit would be
+            // much of the bar.
             const double slack = stated >= 50 ? 1 + stated * perMetre * 0.03 : 1;
             EXPECT_NEAR(bar, stated * perMetre, slack) << text.toStdString();
             const auto step = std::find(steps.begin(), steps.end(), stated);
@@ -1005,4 +1007,42 @@ TEST(FramePanelStrip, ALongLegMeasuredLeavesTheMapWhereItIs)
     SettleMapPanel(panel);
     EXPECT_GT(longest, 1000000) << "a leg of over 1000 km";
     EXPECT_EQ(findings.mid(0, 12).join(u'\n').toStdString(), "") << findings.size() << " findings";
+}
+
+// Legs of over 1000 km measured to and fro until their sum passes the most
+// metres an int holds: the distance read never falls, and it stays at the
+// most the read-out shows.
+TEST(FramePanelStrip, LegsAddUpToTheMostTheDistanceReadOutShows)
+{
+    QTemporaryDir dir;
+    MapGen::SceneOptions o;
+    o.widthMetres = 1500000;
+    o.heightMetres = 1000000;
+    o.metresPerUnit = 1000;
+    MapGen::WriteDemoTown(dir.filePath(QStringLiteral("miasto.map")).toStdString(), o);
+    StripPanel shown;
+    ASSERT_TRUE(shown.Open(dir, 640));
+    TMapFramePanel &panel = shown.panel;
+    MapManager *m = panel.GetMapManager();
+    QWidget *bitmap = panel.GetMapPanel()->MapBitmap();
+    const QPoint ends[] = {{10, 10}, {bitmap->width() - 10, bitmap->height() - 10}};
+    const int leg = GeoCoord::Distance(m->ScreenToGps(MapPoint(ends[0].x(), ends[0].y())),
+                                       m->ScreenToGps(MapPoint(ends[1].x(), ends[1].y())));
+    ASSERT_GT(leg, 1000000);
+    m->GetMapInterface()->StopDisplay();
+    panel.StartLengthCheck();
+    QTest::mousePress(bitmap, Qt::LeftButton, {}, ends[0]);
+    const int legs = std::numeric_limits<int>::max() / leg + 3;
+    int last = 0;
+    QStringList findings;
+    for (int i = 1; i <= legs; ++i) {
+        QTest::mousePress(bitmap, Qt::LeftButton, {}, ends[i % 2]);
+        const int measured = panel.MeasuredDistance();
+        if (measured < last)
+            findings << QStringLiteral("leg %1: %2 m after %3 m").arg(i).arg(measured).arg(last);
+        last = measured;
+    }
+    m->GetMapInterface()->StartDisplay();
+    EXPECT_EQ(findings.mid(0, 4).join(u'\n').toStdString(), "") << findings.size() << " findings";
+    EXPECT_EQ(panel.GetInfoPanel()->DistanceEdit()->text(), TMapInfoPanel::MetresText(std::numeric_limits<int>::max()));
 }
