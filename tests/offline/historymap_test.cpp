@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCursor>
+#include <QLabel>
 #include <QMenu>
 #include <QToolButton>
 #include <QTest>
