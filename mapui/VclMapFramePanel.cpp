@@ -858,11 +858,11 @@ void TMapFramePanel::RefreshScale()
     const int longest = std::max(m_info->ScaleBarRoom(), kShortestScaleBar);
     // Every step is measured from the unrounded length of a metre: the
     // view's own bar length goes through whole micro-degrees and whole map
-    // units, and on a plan of 15 or 40 m a unit a unit is much of a bar ("50
-    // m." drawn 64 % too long, a step that fits passed over). The steps go
-    // on below a metre (0.5, 0.25, 0.1 m, then a tenth of each, and so on)
-    // until a bar fits the strip, so that the bar never runs past it and its
-    // text states what it stands for.
+    // units, and on a plan of 15 or 40 m a unit one unit is much of a bar
+    // (50 m drawn 64 % too long, a step that fits passed over). The steps
+    // go on below a metre (0.5, 0.25, 0.1 m, then a tenth of each, and so
+    // on) until a bar fits the strip, so that the bar never runs past it and
+    // its text states what it stands for.
     const double perMetre = m_manager->GetScaleBarPixelsPerMetre();
     const auto fits = [&](double metres) {
         const double l = metres * perMetre;
