@@ -212,24 +212,63 @@ MapPoint MapInterface::GetCenterMap()
 void MapInterface::SetMapModule(MapModule *module)
 {
     StopDrawThread();
-    screen_info.highlighted.clear();
-    screen_info.highlight_box = false;
-    screen_info.marked_point = MapPoint(0, 0);
-    screen_info.marked_picture_point = MapPoint(0, 0);
-    screen_info.map_module = module;
-    m_maxZoom = -1;
-    if (!module)
-        return;
-    const int32_t fileSize = module->GetFileSize();
-    if (fileSize >= 4)
-        m_drawn.Resize((fileSize / 4) / 8 + 1);
-    else
-        m_drawn.Resize(0);
-    const MapAreaStruct *area = module->GetArea();
-    screen_info.map_min = MapPoint(area->min_x, area->min_y);
-    screen_info.map_max = MapPoint(area->max_x, area->max_y);
-    screen_info.map_extent = screen_info.map_max - screen_info.map_min;
-    ShowWholeMap(true);
+    // The first build reads the module on this thread (its highest zoom,
+    // the layers visible, the first layer's clusters) before the drawing
+    // thread starts: a damaged record there leaves the view on the module
+    // it had.
+    const KeptModule kept = KeepModule();
+    try {
+        screen_info.highlighted.clear();
+        screen_info.highlight_box = false;
+        screen_info.marked_point = MapPoint(0, 0);
+        screen_info.marked_picture_point = MapPoint(0, 0);
+        screen_info.map_module = module;
+        m_maxZoom = -1;
+        if (!module)
+            return;
+        const int32_t fileSize = module->GetFileSize();
+        if (fileSize >= 4)
+            m_drawn.Resize((fileSize / 4) / 8 + 1);
+        else
+            m_drawn.Resize(0);
+        const MapAreaStruct *area = module->GetArea();
+        screen_info.map_min = MapPoint(area->min_x, area->min_y);
+        screen_info.map_max = MapPoint(area->max_x, area->max_y);
+        screen_info.map_extent = MapExtent(screen_info.map_min, screen_info.map_max);
+        ShowWholeMap(true);
+    } catch (...) {
+        RestoreModule(kept);
+        throw;
+    }
+}
+
+MapInterface::KeptModule MapInterface::KeepModule()
+{
+    // The drawing thread writes the layer it draws into the screen info.
+    StopDrawThread();
+    KeptModule k;
+    k.screen = screen_info;
+    k.drawnBytes = m_drawn.Size();
+    k.maxZoom = m_maxZoom;
+    k.drawingDue = m_drawingDue.load();
+    k.pendingRebuild = m_pendingRebuild.load();
+    k.buildsStarted = m_buildsStarted;
+    return k;
+}
+
+void MapInterface::RestoreModule(const KeptModule &k)
+{
+    StopDrawThread();
+    screen_info = k.screen;
+    m_drawn.Resize(k.drawnBytes);
+    m_maxZoom = k.maxZoom;
+    m_pendingRebuild = k.pendingRebuild;
+    // A build started meanwhile has cleared the picture (and drawn another
+    // map into it): it is drawn again, now or at the end of a suspended
+    // display.
+    m_drawingDue = k.drawingDue || m_buildsStarted != k.buildsStarted;
+    if (m_drawingDue.load() && stop_display_counter.load() == 0 && !m_pendingRebuild.load())
+        StartDrawThread();
 }
 
 MapModule *MapInterface::GetMapModule()

@@ -205,7 +205,7 @@ int MapInterfaceWindowsNT::Rebuild()
     const MapAreaStruct *area = module->GetArea();
     screen_info.map_min = MapPoint(area->min_x, area->min_y);
     screen_info.map_max = MapPoint(area->max_x, area->max_y);
-    screen_info.map_extent = screen_info.map_max - screen_info.map_min;
+    screen_info.map_extent = MapExtent(screen_info.map_min, screen_info.map_max);
     if (module->LayerNum() > 0)
         StoreClusterGeometry(0);
     // The image is cleared when the build starts (StartDrawThread).
@@ -260,6 +260,7 @@ void MapInterfaceWindowsNT::StartDrawThread()
         m_layersDrawn = 0;
         m_imageWhole = false;
         m_drawingDue = true;
+        ++m_buildsStarted;
     }
     IsThread = true;
     DrawThreadHandle = std::thread([this] { DrawThreadProc(); });

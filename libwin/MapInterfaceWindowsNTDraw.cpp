@@ -1036,7 +1036,7 @@ void MapInterfaceWindowsNT::ZoomToBox(int x1, int y1, int x2, int y2)
         SetZoom(6, true);
     } else {
         const double s = 1.1 * std::max(std::fabs(double(x2) - x1), std::fabs(double(y2) - y1));
-        const double e = std::min(screen_info.map_extent.x, screen_info.map_extent.y);
+        const double e = double(std::min(screen_info.map_extent.x, screen_info.map_extent.y));
         const double l = std::log2(std::fabs(e / s));
         SetZoom(std::isfinite(l) ? int(std::trunc(l)) : 0, true);
     }

@@ -1,0 +1,83 @@
+#pragma once
+// Map files whose header opens but which the view's first build cannot
+// read: the project's own regression maps, and a good generated plan
+// damaged at its first layer's record (and at its zoom table, which the
+// first build reads for the highest zoom). The map engine must refuse each
+// of them as it refuses a file that does not open.
+#include "tests/support/TestEnv.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QtEndian>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+struct DamagedMap
+{
+    QString name;
+    QByteArray bytes;
+};
+
+namespace DamagedMapFile {
+
+inline int32_t At(const QByteArray &b, qsizetype offset)
+{
+    return qFromLittleEndian<int32_t>(b.constData() + offset);
+}
+
+inline void Put(QByteArray &b, qsizetype offset, int32_t v)
+{
+    qToLittleEndian<int32_t>(v, b.data() + offset);
+}
+
+// Offsets of the map file's descriptor (at 128): the zoom table's address
+// at +8, the layer table's at +16; a layer table lists its layers'
+// addresses from +8; a layer's record holds its size at 0 and its
+// clusters in x and y at +40 and +44.
+inline qsizetype ZoomTable(const QByteArray &b) { return At(b, 128 + 8); }
+inline qsizetype LayerTable(const QByteArray &b) { return At(b, 128 + 16); }
+inline qsizetype FirstLayer(const QByteArray &b) { return At(b, LayerTable(b) + 8); }
+
+inline QByteArray Regression(const QString &name)
+{
+    QFile f(TestEnv::sourceDir() + QStringLiteral("/tests/fuzz/regressions/mapfile/") + name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace DamagedMapFile
+
+// The damaged maps, from `good`: the bytes of a generated plan with a zoom
+// table of its own (written without its style file, so the engine reads
+// the table). A regression map that cannot be read comes back empty, for
+// the test to fail on.
+inline std::vector<DamagedMap> DamagedMaps(const QByteArray &good)
+{
+    using namespace DamagedMapFile;
+    std::vector<DamagedMap> maps = {
+        {QStringLiteral("regression cluster-grid-overflow"), Regression(QStringLiteral("cluster-grid-overflow"))},
+        {QStringLiteral("regression place-box-beyond-32-bit-edge"),
+         Regression(QStringLiteral("place-box-beyond-32-bit-edge"))},
+    };
+    const std::vector<std::pair<const char *, std::function<void(QByteArray &)>>> damages = {
+        {"first layer's clusters beyond its record",
+         [](QByteArray &b) {
+             Put(b, FirstLayer(b) + 40, 0x10000);
+             Put(b, FirstLayer(b) + 44, 0x10000);
+         }},
+        {"first layer's columns negative", [](QByteArray &b) { Put(b, FirstLayer(b) + 40, -2); }},
+        {"first layer's record shorter than a layer", [](QByteArray &b) { Put(b, FirstLayer(b), 16); }},
+        {"first layer past the end of the file",
+         [](QByteArray &b) { Put(b, LayerTable(b) + 8, int32_t(b.size() + 100000)); }},
+        {"first layer at the file's header", [](QByteArray &b) { Put(b, LayerTable(b) + 8, 0); }},
+        {"zoom table longer than its record", [](QByteArray &b) { Put(b, ZoomTable(b) + 4, 0x7FFFFFFF); }},
+    };
+    for (const auto &[what, damage] : damages) {
+        QByteArray b = good;
+        damage(b);
+        maps.push_back({QString::fromUtf8(what), b});
+    }
+    return maps;
+}
