@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <memory>
@@ -103,6 +104,35 @@ TEST(MapInterface, ZoomIsClampedBetweenZeroAndTheHighestVisibleLevel)
         p.view.SetZoom(3, false);
         p.view.ZoomBy(s.step, false);
         EXPECT_EQ(p.view.GetZoom(), s.result) << "step " << s.step;
+    }
+}
+
+// A box is zoomed into by the map's extent, also on a map wider than 2^31
+// units, whose extent no 32-bit difference holds: at each width, up to the
+// widest the area record can give, a box of 1/2^k of the map's side gets
+// zoom level k - 1 (the box and a tenth around it fill the screen), up to
+// the highest level.
+TEST(MapInterface, ZoomIntoABoxFollowsTheExtentOfMapsWiderThan32Bits)
+{
+    QTemporaryDir dir;
+    const int64_t widths[] = {1000000, (int64_t(1) << 31) - 2, int64_t(1) << 31, (int64_t(1) << 31) + 2,
+                              3000000000, (int64_t(1) << 32) - 2};
+    int n = 0;
+    for (const int64_t w : widths) {
+        MapAreaStruct a = Area(0, 0);
+        a.min_x = a.min_y = int32_t(-(w / 2));
+        a.max_x = a.max_y = int32_t(-(w / 2) + w);
+        Plan p(WritePlan(dir, a, ("wide" + std::to_string(n++) + ".map").c_str()));
+        p.view.SetScreenSize(600, 600);
+        p.view.SetMapModule(&p.module);
+        EXPECT_EQ(p.view.screen_info.map_extent.x, w);
+        EXPECT_EQ(p.view.screen_info.map_extent.y, w);
+        ASSERT_EQ(p.view.GetMaxZoom(), 8);
+        for (int k = 1; k <= 10; ++k) {
+            const int32_t half = int32_t((w >> k) / 2);
+            p.view.ZoomToBox(-half, -half, half, half);
+            EXPECT_EQ(p.view.GetZoom(), std::min(k - 1, 8)) << "a map " << w << " units wide, a box of 1/2^" << k;
+        }
     }
 }
 
