@@ -12,11 +12,7 @@
 #include "tests/support/DamagedMaps.h"
 #include "tests/support/MapViewPicture.h"
 #include "tests/support/TestEnv.h"
-#include "tests/support/TestTown.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -36,31 +32,15 @@ std::string MapNames(const MapList<MapText> &names)
     return s;
 }
 
-// The test town (miasto.map) with its child map replaced by the map under
-// test, under the name its link gives (CENTRUM.MAP), or missing: the plain
-// refusal every damaged map must equal. The town's child plan, written
-// without its style file, is also kept whole as dobry.map, a good map to
-// open afterwards. On a view of 400 x 300 with a push-pin, the followed
-// vehicle's trace, a marker and a route in view.
+// The test town with its child map damaged or missing (WriteTownWithChild)
+// on a view of 400 x 300, with a push-pin, the followed vehicle's trace, a
+// marker and a route in view.
 class Town
 {
 public:
     explicit Town(const QByteArray *child)
     {
-        const MapGen::SceneResult town = WriteTestTown(dir, true);
-        const QString childPath = QString::fromStdString(town.childPath);
-        QFile plan(childPath);
-        if (plan.open(QIODevice::ReadOnly))
-            good = plan.readAll();
-        plan.close();
-        // The child's style file goes: the engine then reads the plan's own
-        // zoom table.
-        for (const QFileInfo &f : QDir(dir.path()).entryInfoList({QStringLiteral("centrum.*")}, QDir::Files))
-            QFile::remove(f.filePath());
-        Write(QStringLiteral("dobry.map"), good);
-        if (child)
-            Write(QFileInfo(childPath).fileName(), *child);
-
+        good = WriteTownWithChild(dir, child);
         MapGlobalPushpinDatabase = &db;
         view.Init(MapRect{0, 0, 400, 300}, [] {});
         manager.SetMapInterface(&view);
@@ -96,14 +76,6 @@ public:
     MapManager manager;
     bool opened = false;
     MapPoint centre{0, 0};
-
-private:
-    void Write(const QString &name, const QByteArray &bytes)
-    {
-        QFile f(dir.filePath(name));
-        if (f.open(QIODevice::WriteOnly))
-            f.write(bytes);
-    }
 };
 
 // What a road that opens a map left behind.

@@ -5,10 +5,14 @@
 // first build reads for the highest zoom). The map engine must refuse each
 // of them as it refuses a file that does not open.
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestTown.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <cstdint>
@@ -80,4 +84,32 @@ inline std::vector<DamagedMap> DamagedMaps(const QByteArray &good)
         maps.push_back({QString::fromUtf8(what), b});
     }
     return maps;
+}
+
+// The test town (miasto.map) in `dir` with its child map, linked as
+// CENTRUM.MAP, replaced by `child`, or missing when it is null: the plain
+// refusal a damaged map must equal. The child's style file goes, so that a
+// plan there is read through its own zoom table. The town's child plan is
+// kept whole as dobry.map, a good map to open after a refusal; its bytes
+// are returned (the plan DamagedMaps damages).
+inline QByteArray WriteTownWithChild(const QTemporaryDir &dir, const QByteArray *child)
+{
+    const MapGen::SceneResult town = WriteTestTown(dir, true);
+    const QString childPath = QString::fromStdString(town.childPath);
+    QByteArray good;
+    QFile plan(childPath);
+    if (plan.open(QIODevice::ReadOnly))
+        good = plan.readAll();
+    plan.close();
+    for (const QFileInfo &f : QDir(dir.path()).entryInfoList({QStringLiteral("centrum.*")}, QDir::Files))
+        QFile::remove(f.filePath());
+    auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(bytes);
+    };
+    write(QStringLiteral("dobry.map"), good);
+    if (child)
+        write(QFileInfo(childPath).fileName(), *child);
+    return good;
 }
