@@ -497,13 +497,19 @@ bool MapInterface::HasScreenBand(double f) const
     return band.x1 - band.x0 > 1 && band.y1 - band.y0 > 1;
 }
 
+// The links are read on the window's thread (the toolbar asks after every
+// change): a damaged record met on the way ends the walk, as it ends a
+// build, and the links before it stand.
 int MapInterface::CountChildMapLinks()
 {
     MapModule *module = screen_info.map_module;
     if (!module)
         return 0;
     int count = 0;
-    module->ForEachChildMapLink([&](const MapRecordPtr &) { ++count; });
+    try {
+        module->ForEachChildMapLink([&](const MapRecordPtr &) { ++count; });
+    } catch (const MapException &) {
+    }
     return count;
 }
 
@@ -520,15 +526,19 @@ void MapInterface::GetChildMapsAt(MapList<MapText> &maps, MapPoint p)
     if (!module)
         return;
     maps.clear();
-    module->ForEachChildMapLink([&](const MapRecordPtr &rec) {
-        // Link boxes are compared by their normalised corners: maps store
-        // them either way round.
-        const MapPoint a = MapReadPoint(rec.data(), 12), b = MapReadPoint(rec.data(), 20);
-        const int x1 = std::min(a.x, b.x), x2 = std::max(a.x, b.x);
-        const int y1 = std::min(a.y, b.y), y2 = std::max(a.y, b.y);
-        if (x1 < p.x && p.x < x2 && y1 < p.y && p.y < y2)
-            maps.push_back(MapText(MapObjectChildMapName(rec.as<MapObjectStruct>())));
-    });
+    try {
+        module->ForEachChildMapLink([&](const MapRecordPtr &rec) {
+            // Link boxes are compared by their normalised corners: maps
+            // store them either way round.
+            const MapPoint a = MapReadPoint(rec.data(), 12), b = MapReadPoint(rec.data(), 20);
+            const int x1 = std::min(a.x, b.x), x2 = std::max(a.x, b.x);
+            const int y1 = std::min(a.y, b.y), y2 = std::max(a.y, b.y);
+            if (x1 < p.x && p.x < x2 && y1 < p.y && p.y < y2)
+                maps.push_back(MapText(MapObjectChildMapName(rec.as<MapObjectStruct>())));
+        });
+    } catch (const MapException &) {
+        // As CountChildMapLinks: the links before a damaged record stand.
+    }
 }
 
 void MapInterface::SetCenterCross(bool on)

@@ -20,6 +20,7 @@
 #include "tests/support/TestEnv.h"
 #include "tests/support/map/SettleMapPanel.h"
 
+#include <QFile>
 #include <QImage>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -169,6 +170,58 @@ TEST(PanelMapOpening, EveryRoadOfThePanelRefusesADamagedMapAsAMissingOne)
             EXPECT_EQ(MapData::CacheCount(), caches) << "a map file is still held";
         }
     }
+}
+
+// A plan whose first layer reads but whose layer of child-map links is
+// damaged opens and draws as far as it reads, as a build met a damaged
+// record; the toolbar, which asks for the links after every change, and the
+// detail map's button find no child map instead of letting the damage out.
+TEST(PanelMapOpening, APlanWithDamagedChildMapLinksOpensWithoutChildMaps)
+{
+    QTemporaryDir dir;
+    WriteTownWithChild(dir, nullptr);
+    QFile f(dir.filePath(QStringLiteral("miasto.map")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray town = f.readAll();
+    f.close();
+    const int links = DamagedMapFile::LayerOfKind(town, 1);
+    ASSERT_GT(links, 0) << "the town has no layer of child-map links after its first";
+    TestEnv::KeptValue<MapPushpinDatabase *> keptPushpins{MapGlobalPushpinDatabase};
+    MapPushpinDatabase db;
+    MapGlobalPushpinDatabase = &db;
+    QStringList messages;
+    const Prompt::Handler previous = Prompt::setHandler([&](const Prompt::Request &r) {
+        messages << r.text;
+        return r.defaultAnswer;
+    });
+    int n = 0;
+    for (const auto &[what, damage] : LayerDamages(links)) {
+        SCOPED_TRACE(("links' layer: " + what).toStdString());
+        QByteArray bytes = town;
+        damage(bytes);
+        const QString name = QStringLiteral("zly%1.map").arg(n++);
+        QFile out(dir.filePath(name));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        out.close();
+        TMapFramePanel panel;
+        panel.resize(640, 480);
+        panel.show();
+        panel.SetMapPath(MapText(dir.path().toLocal8Bit().constData()));
+        try {
+            panel.SetMainMap(MapText(name.toLocal8Bit().constData()));
+            EXPECT_TRUE(panel.GetMapManager()->IsMapLoaded()) << panel.GetMapManager()->LastOpenError().toStdString();
+            EXPECT_FALSE(panel.HasChildMap());
+            EXPECT_FALSE(panel.GetControlBar()->Button(mcbDetailMap)->isVisibleTo(&panel));
+            panel.GetControlBar()->Button(mcbDetailMap)->click();
+            EXPECT_STREQ(panel.GetMapManager()->GetCurrentMap().c_str(), name.toLocal8Bit().constData());
+        } catch (const MapException &e) {
+            ADD_FAILURE() << "the damaged links let out: " << e.message;
+        }
+        SettleMapPanel(panel);
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    Prompt::setHandler(previous);
 }
 
 } // namespace

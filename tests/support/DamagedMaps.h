@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 struct DamagedMap
@@ -39,11 +40,21 @@ inline void Put(QByteArray &b, qsizetype offset, int32_t v)
 
 // Offsets of the map file's descriptor (at 128): the zoom table's address
 // at +8, the layer table's at +16; a layer table lists its layers'
-// addresses from +8; a layer's record holds its size at 0 and its
-// clusters in x and y at +40 and +44.
+// addresses from +8; a layer's record holds its size at 0, its kind at +36
+// and its clusters in x and y at +40 and +44.
 inline qsizetype ZoomTable(const QByteArray &b) { return At(b, 128 + 8); }
 inline qsizetype LayerTable(const QByteArray &b) { return At(b, 128 + 16); }
-inline qsizetype FirstLayer(const QByteArray &b) { return At(b, LayerTable(b) + 8); }
+inline qsizetype LayerSlot(const QByteArray &b, int layer) { return LayerTable(b) + 8 + 4 * layer; }
+inline qsizetype Layer(const QByteArray &b, int layer) { return At(b, LayerSlot(b, layer)); }
+inline int LayerCount(const QByteArray &b) { return At(b, LayerTable(b) + 4); }
+// The first layer of a kind (1: child-map links), -1 when there is none.
+inline int LayerOfKind(const QByteArray &b, int kind)
+{
+    for (int l = 0; l < LayerCount(b); ++l)
+        if (At(b, Layer(b, l) + 36) == kind)
+            return l;
+    return -1;
+}
 
 inline QByteArray Regression(const QString &name)
 {
@@ -52,6 +63,24 @@ inline QByteArray Regression(const QString &name)
 }
 
 } // namespace DamagedMapFile
+
+// The ways a layer's record is damaged, each a change of a good plan's bytes.
+inline std::vector<std::pair<QString, std::function<void(QByteArray &)>>> LayerDamages(int layer)
+{
+    using namespace DamagedMapFile;
+    return {
+        {QStringLiteral("clusters beyond its record"),
+         [layer](QByteArray &b) {
+             Put(b, Layer(b, layer) + 40, 0x10000);
+             Put(b, Layer(b, layer) + 44, 0x10000);
+         }},
+        {QStringLiteral("columns negative"), [layer](QByteArray &b) { Put(b, Layer(b, layer) + 40, -2); }},
+        {QStringLiteral("record shorter than a layer"), [layer](QByteArray &b) { Put(b, Layer(b, layer), 16); }},
+        {QStringLiteral("past the end of the file"),
+         [layer](QByteArray &b) { Put(b, LayerSlot(b, layer), int32_t(b.size() + 100000)); }},
+        {QStringLiteral("at the file's header"), [layer](QByteArray &b) { Put(b, LayerSlot(b, layer), 0); }},
+    };
+}
 
 // The damaged maps, from `good`: the bytes of a generated plan with a zoom
 // table of its own (written without its style file, so the engine reads
@@ -65,24 +94,14 @@ inline std::vector<DamagedMap> DamagedMaps(const QByteArray &good)
         {QStringLiteral("regression place-box-beyond-32-bit-edge"),
          Regression(QStringLiteral("place-box-beyond-32-bit-edge"))},
     };
-    const std::vector<std::pair<const char *, std::function<void(QByteArray &)>>> damages = {
-        {"first layer's clusters beyond its record",
-         [](QByteArray &b) {
-             Put(b, FirstLayer(b) + 40, 0x10000);
-             Put(b, FirstLayer(b) + 44, 0x10000);
-         }},
-        {"first layer's columns negative", [](QByteArray &b) { Put(b, FirstLayer(b) + 40, -2); }},
-        {"first layer's record shorter than a layer", [](QByteArray &b) { Put(b, FirstLayer(b), 16); }},
-        {"first layer past the end of the file",
-         [](QByteArray &b) { Put(b, LayerTable(b) + 8, int32_t(b.size() + 100000)); }},
-        {"first layer at the file's header", [](QByteArray &b) { Put(b, LayerTable(b) + 8, 0); }},
-        {"zoom table longer than its record", [](QByteArray &b) { Put(b, ZoomTable(b) + 4, 0x7FFFFFFF); }},
-    };
-    for (const auto &[what, damage] : damages) {
+    for (const auto &[what, damage] : LayerDamages(0)) {
         QByteArray b = good;
         damage(b);
-        maps.push_back({QString::fromUtf8(what), b});
+        maps.push_back({QStringLiteral("first layer: ") + what, b});
     }
+    QByteArray b = good;
+    Put(b, ZoomTable(b) + 4, 0x7FFFFFFF);
+    maps.push_back({QStringLiteral("zoom table longer than its record"), b});
     return maps;
 }
 
