@@ -435,8 +435,13 @@ void MapManager::ScrollToRatio(int rx, int ry)
     DrawingPause pause(this);
     const MapAreaStruct *a = map_module->GetArea();
     const double ex = double(a->max_x) - a->min_x, ey = double(a->max_y) - a->min_y;
-    const MapPoint d(Trunc(ex * rx * 0.0000001 + 0.5), Trunc(ey * ry * 0.0000001 + 0.5));
-    const MapPoint m(d.x + a->min_x, d.y + a->min_y);
+    // The distance from the minimum and the point in 64 bits: on a map
+    // wider than 2^31 units neither fits 32 (a ratio beyond the map's ends
+    // is held at the edge of the units).
+    auto along = [](double e, int r, int32_t min) {
+        return MapClamp32(int64_t(min) + int64_t(std::trunc(e * r * 0.0000001 + 0.5)));
+    };
+    const MapPoint m(along(ex, rx, a->min_x), along(ey, ry, a->min_y));
     SetCenterGps(MapToGps(m), true);
 }
 
