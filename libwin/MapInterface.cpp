@@ -267,8 +267,10 @@ void MapInterface::RestoreModule(const KeptModule &k)
     // map into it): it is drawn again, now or at the end of a suspended
     // display.
     m_drawingDue = k.drawingDue || m_buildsStarted != k.buildsStarted;
-    if (m_drawingDue.load() && stop_display_counter.load() == 0 && !m_pendingRebuild.load())
+    if (stop_display_counter.load() == 0 && (m_drawingDue.load() || m_pendingRebuild.load())) {
+        m_pendingRebuild = false;
         StartDrawThread();
+    }
 }
 
 MapModule *MapInterface::GetMapModule()

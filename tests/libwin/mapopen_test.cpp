@@ -4,15 +4,19 @@
 // view (its module, position, zoom and picture), the traces, markers and
 // push-pins stay as they were, the refused module is not kept, and a good
 // map opens afterwards.
+#include "libwin/MapCombinedModule.h"
 #include "libwin/MapData.h"
+#include "libwin/MapDynamicModule.h"
 #include "libwin/MapInterfaceWindowsNT.h"
 #include "libwin/MapManager.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "libwin/MapPushpinManager.h"
 #include "tests/support/DamagedMaps.h"
+#include "tests/support/LateStartMapView.h"
 #include "tests/support/MapViewPicture.h"
 #include "tests/support/TestEnv.h"
 
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -282,6 +286,46 @@ TEST(MapOpening, TheUndamagedPlanOpensOnEveryRoad)
         EXPECT_EQ(t.view.GetMapModule(), t.manager.GetMapModule());
         SettleMapView(t.view);
     }
+}
+
+// The view on its own takes a module all or nothing, also while it builds
+// and outside any suspended display: a module whose first build fails
+// throws with the view on the module it had, at its position and zoom with
+// its marked point, and the build the attempt stopped half way is drawn
+// again, so the picture is the one it was building.
+TEST(MapOpening, TheViewTakesAModuleAllOrNothingAlsoWhileItBuilds)
+{
+    QTemporaryDir dir;
+    const QByteArray good = WriteTownWithChild(dir, nullptr);
+    MapCombinedModule town(new MapDynamicModule(MapText(dir.filePath("miasto.map").toLocal8Bit().constData())));
+    LateStartView view;
+    view.Init(MapRect{0, 0, 400, 300}, [] {});
+    view.SetMapModule(&town);
+    view.SetZoom(3, false);
+    const MapPoint centre = view.GetCenterGps();
+    view.SetMarkedPointGps(centre.x + 300, centre.y - 200);
+    const QImage picture = SettledMapViewPicture(view);
+    const MapPoint at = view.GetCenterMap();
+    int n = 0;
+    for (const DamagedMap &m : DamagedMaps(good)) {
+        SCOPED_TRACE(m.name.toStdString());
+        const QString path = dir.filePath(QStringLiteral("zly%1.map").arg(n++));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(m.bytes);
+        f.close();
+        MapCombinedModule damaged(new MapDynamicModule(MapText(path.toLocal8Bit().constData())));
+        view.m_holding = true;
+        view.Rebuild(); // under way, nothing drawn yet
+        EXPECT_THROW(view.SetMapModule(&damaged), MapException);
+        view.m_holding = false;
+        EXPECT_EQ(view.GetMapModule(), &town);
+        EXPECT_EQ(view.GetZoom(), 3);
+        EXPECT_EQ(view.GetCenterMap(), at);
+        EXPECT_EQ(view.screen_info.marked_point, at);
+        EXPECT_TRUE(SettledMapViewPicture(view) == picture) << "the picture changed";
+    }
+    view.SetMapModule(nullptr);
 }
 
 } // namespace
