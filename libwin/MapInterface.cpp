@@ -3,6 +3,7 @@
 #include "records/GeoCoord.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -448,12 +449,15 @@ int MapInterface::GetScaleBarLength(int metres)
 {
     if (!screen_info.map_module)
         return 0;
+    // A centre at the edge of the geographic range (a damaged area record)
+    // holds the bar's far end at that edge, and a bar longer than the
+    // pixels of an int is held at their end.
     const MapPoint c = MapToGps(screen_info.center);
-    const MapPoint e(int32_t(std::trunc(c.x + metres * kScaleBarDegreesPerMetre * 1000000.0L)), c.y);
+    const MapPoint e(MapTruncToInt32(c.x + metres * kScaleBarDegreesPerMetre * 1000000.0L), c.y);
     const MapPoint a = screen_info.MapToScreen(GpsToMap(c));
     const MapPoint b = screen_info.MapToScreen(GpsToMap(e));
     const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
-    return int(std::trunc(std::sqrt(dx * dx + dy * dy)));
+    return int(std::min(std::trunc(std::sqrt(dx * dx + dy * dy)), double(INT_MAX)));
 }
 
 double MapInterface::GetScaleBarPixelsPerMetre()

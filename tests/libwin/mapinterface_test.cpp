@@ -399,6 +399,34 @@ TEST(MapInterface, ScaleBarAndPointInScreen)
     EXPECT_LE(std::abs(p.view.GetCenterGps().x - (centre.x + 20000)), 20);
 }
 
+// A plan at the east edge of the geographic range (a damaged area record's
+// offset): a scale bar that would reach past the range ends at its edge, at
+// every zoom and every length the scale bar tries, instead of wrapping round
+// to the far west; its length never past the distance to that edge.
+TEST(MapInterface, AScaleBarReachingPastTheRangeEndsAtItsEdge)
+{
+    QTemporaryDir dir;
+    Plan p(WritePlan(dir, Area(1000, 1000, 100000, 100000, INT32_MAX - 3000000, 52000000)));
+    p.view.SetScreenSize(600, 600);
+    p.view.SetMapModule(&p.module);
+    const int steps[] = {50, 100, 250, 500, 750, 1000, 2500, 5000, 7500, 10000, 25000, 50000, 75000,
+                         100000, 200000, 500000, 1000000};
+    for (int zoom = p.view.GetMinZoom(); zoom <= p.view.GetMaxZoom(); ++zoom) {
+        p.view.SetZoom(zoom, false);
+        const MapPoint c = p.view.GetCenterGps();
+        const MapPoint a = p.view.screen_info.MapToScreen(p.view.GpsToMap(c));
+        const MapPoint edge = p.view.screen_info.MapToScreen(p.view.GpsToMap({INT32_MAX, c.y}));
+        const double toEdge = std::hypot(double(edge.x) - a.x, double(edge.y) - a.y);
+        int previous = 0;
+        for (const int metres : steps) {
+            const int length = p.view.GetScaleBarLength(metres);
+            EXPECT_GE(length, previous) << "zoom " << zoom << ", " << metres << " m";
+            EXPECT_LE(length, toEdge + 1) << "zoom " << zoom << ", " << metres << " m";
+            previous = length;
+        }
+    }
+}
+
 TEST(MapInterface, StopAndStartDisplayNest)
 {
     QTemporaryDir dir;
