@@ -175,8 +175,9 @@ TEST(MapGDIDrawing, LinesOfAnyWidthKeepOnlySmallDiscs)
         EXPECT_LE(drawing.KeptDiscBytes(), most * 8) << "width " << width;
         for (const MapPoint &at : line)
             EXPECT_EQ(img.pixel(at.x, at.y), MapColor(kYellow).rgb()) << "width " << width;
-        if (width >= 200) // past every corner of the picture
+        if (width >= 200) { // past every corner of the picture
             EXPECT_EQ(img.pixel(99, 0), MapColor(kYellow).rgb()) << "width " << width;
+        }
     }
 }
 

@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
