@@ -14,9 +14,9 @@
 // for a cluster of points as a whole, and a later nearer line or area must
 // leave the point's distance as the direct reading leaves it.
 //
-// And the same bytes opened as a map panel opens a map: through a map
-// manager on a view bound to a window, over a good plan with its trace,
-// marker and push-pin. The view's first build reads the map on the
+// And the same bytes opened as a map panel opens a map (every other input
+// with the style file above beside it): through a map manager on a view
+// bound to a window, over a good plan with its trace, marker and push-pin. The view's first build reads the map on the
 // window's thread, the rest of it runs on the drawing thread. A map the
 // manager refuses (its answer false, nothing let out) leaves the plan open
 // and its view, picture and run-time objects as they were, and holds
@@ -348,8 +348,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The style file of placed.map, written once.
     static const QString style = FuzzWriteFile(QStringLiteral("placed.LYR"), PlacesStyleFile());
     Q_UNUSED(style);
-    CopiesAnswerAsTheDirectReading(MapText(FuzzWriteFile(QStringLiteral("placed.map"), bytes).toLocal8Bit().constData()));
+    const QString placed = FuzzWriteFile(QStringLiteral("placed.map"), bytes);
+    CopiesAnswerAsTheDirectReading(MapText(placed.toLocal8Bit().constData()));
 
-    OpenedThroughTheManager(MapText(FuzzWriteFile(QStringLiteral("opened.map"), bytes).toLocal8Bit().constData()));
+    // Every other input is opened with the style file beside it (its
+    // layers' widths, zoom levels and fonts), the rest without one (the
+    // map's own zoom table).
+    const QString opened = size % 2 ? placed : FuzzWriteFile(QStringLiteral("opened.map"), bytes);
+    OpenedThroughTheManager(MapText(opened.toLocal8Bit().constData()));
     return 0;
 }
