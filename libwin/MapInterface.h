@@ -188,7 +188,7 @@ public:
     // Gives the view a module and shows the whole of it. All or nothing: a
     // module whose first build fails on the window's thread (a damaged
     // record of its first layer, of its zoom table) throws here with the
-    // view as it was before (KeepModule, RestoreModule).
+    // view as it was before.
     virtual void SetMapModule(MapModule *module);
     virtual MapModule *GetMapModule();
     virtual void SetScreenSize(int width, int height);
@@ -287,6 +287,21 @@ public:
     MapPoint GpsToMap(MapPoint geographic) const;
     MapPoint MapToGps(MapPoint mapPoint) const;
 
+    int StopDisplayCounter() const { return stop_display_counter; }
+    bool IsDrawThreadRunning() const { return IsThread.load(); }
+    // Whether the caller runs on the view's drawing thread (in a build).
+    bool OnDrawThread() const;
+    // Whether drawing the view was asked for is still to be done: true from
+    // the moment a build is asked for (also while it waits for a suspended
+    // display) until a build ends on its own (whole, or as far as a damaged
+    // map let it). A build stopped half way leaves it true; a change of zoom
+    // or centre made without redraw asks for no drawing and clears it (its
+    // caller rebuilds when it is done).
+    bool IsDrawingDue() const { return m_drawingDue.load(); }
+
+    MapScreenInfo screen_info;
+
+protected:
     // What the view shows of its module: the module, the position, zoom
     // and marks over it, and whether its picture is still to be drawn.
     // RestoreModule stops the drawing thread and puts it all back; the
@@ -306,21 +321,6 @@ public:
     KeptModule KeepModule();
     void RestoreModule(const KeptModule &kept);
 
-    int StopDisplayCounter() const { return stop_display_counter; }
-    bool IsDrawThreadRunning() const { return IsThread.load(); }
-    // Whether the caller runs on the view's drawing thread (in a build).
-    bool OnDrawThread() const;
-    // Whether drawing the view was asked for is still to be done: true from
-    // the moment a build is asked for (also while it waits for a suspended
-    // display) until a build ends on its own (whole, or as far as a damaged
-    // map let it). A build stopped half way leaves it true; a change of zoom
-    // or centre made without redraw asks for no drawing and clears it (its
-    // caller rebuilds when it is done).
-    bool IsDrawingDue() const { return m_drawingDue.load(); }
-
-    MapScreenInfo screen_info;
-
-protected:
     void RecomputeOrigin();
     // The end of a change of zoom or centre: Rebuild when asked to redraw;
     // without redraw no drawing is due (IsDrawingDue).
