@@ -179,6 +179,13 @@ struct MapPoint64
     int64_t y;
 };
 
+// A box's extent, maximum minus minimum per axis, in 64 bits: the extent of
+// an area wider than 2^31 units does not wrap round to a negative one.
+inline MapPoint64 MapExtent(MapPoint min, MapPoint max)
+{
+    return {int64_t(max.x) - min.x, int64_t(max.y) - min.y};
+}
+
 inline MapPoint MapClamp32(MapPoint64 p)
 {
     return MapPoint(MapClamp32(p.x), MapClamp32(p.y));

@@ -161,7 +161,13 @@ void MapGDIDrawing::StrokeWide(QPainter &dc, int n, const MapPoint *points, cons
     pts = m_clipped.data();
     count = int(m_clipped.size());
     const double radius = width / 2;
-    const QImage &disc = Disc(colour, radius);
+    // Discs up to kWidestKeptDisc are kept as pictures, one per colour and
+    // size; a wider one (a line no plan draws, from a damaged style) is
+    // drawn as the painter's disc at each joint: the kept pictures' memory
+    // stays small whatever widths a file gives.
+    const bool keptDisc = radius <= kWidestKeptDisc;
+    static const QImage noDisc;
+    const QImage &disc = keptDisc ? Disc(colour, radius) : noDisc;
     // Horizontal and vertical pieces (most streets of a plan) are filled as
     // rectangles with their edge rows' coverage, the pixels the painter's
     // anti-aliased line gives, without its scan conversion.
@@ -224,8 +230,17 @@ void MapGDIDrawing::StrokeWide(QPainter &dc, int n, const MapPoint *points, cons
             if (!(pts[end - 1] == pts[first]))
                 m_joints.push_back(pts[end - 1]);
         }
-        for (const MapPoint &p : m_joints)
-            dc.drawImage(QPoint(p.x - k, p.y - k), disc);
+        if (keptDisc) {
+            for (const MapPoint &p : m_joints)
+                dc.drawImage(QPoint(p.x - k, p.y - k), disc);
+        } else if (!m_joints.empty()) {
+            dc.save();
+            dc.setPen(Qt::NoPen);
+            dc.setBrush(colour);
+            for (const MapPoint &p : m_joints)
+                dc.drawEllipse(QPointF(p.x, p.y), radius, radius);
+            dc.restore();
+        }
     }
 }
 
@@ -260,6 +275,14 @@ bool MapGDIDrawing::AxisRects(MapPoint a, MapPoint b, double width, std::vector<
         }
     }
     return true;
+}
+
+qsizetype MapGDIDrawing::KeptDiscBytes() const
+{
+    qsizetype bytes = 0;
+    for (const auto &[key, disc] : m_discs)
+        bytes += disc.sizeInBytes();
+    return bytes;
 }
 
 const QImage &MapGDIDrawing::Disc(const QColor &colour, double radius)

@@ -64,6 +64,10 @@ public:
     MapGDIDrawing(const MapGDIDrawing &) = delete;
     MapGDIDrawing &operator=(const MapGDIDrawing &) = delete;
 
+    // The widest radius of a disc kept as a picture (see Disc): wider lines
+    // draw theirs each time.
+    static constexpr double kWidestKeptDisc = 64;
+
     // One polyline: colour with alpha, width, round caps and joins, smoothed.
     void DrawLine(int n, const MapPoint *points, QPainter &dc, uint32_t colour, int alpha, double width);
     // With border > 0: the polyline in the border colour at width w (flat
@@ -112,6 +116,8 @@ public:
     void ReservePoints(int n);
 
     int PointCapacity() const { return int(m_points.size()); }
+    // Bytes of the disc pictures kept for wide lines (see Disc).
+    qsizetype KeptDiscBytes() const;
     // The colour-keyed picture as DrawPicture draws it (null when unknown).
     const QImage &Picture(const QString &name);
 
@@ -139,7 +145,7 @@ private:
     std::vector<QRect> m_fullRects, m_edgeRects;
     std::vector<MapPoint> m_joints;
     // Anti-aliased discs by colour and radius (in 1/64 pixel), for the joints
-    // and round ends of wide lines.
+    // and round ends of wide lines, up to a radius of kWidestKeptDisc pixels.
     const QImage &Disc(const QColor &colour, double radius);
     std::map<std::pair<QRgb, int>, QImage> m_discs;
     std::map<QString, QImage> m_pictures;

@@ -3,6 +3,7 @@
 #include "records/GeoCoord.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -212,24 +213,65 @@ MapPoint MapInterface::GetCenterMap()
 void MapInterface::SetMapModule(MapModule *module)
 {
     StopDrawThread();
-    screen_info.highlighted.clear();
-    screen_info.highlight_box = false;
-    screen_info.marked_point = MapPoint(0, 0);
-    screen_info.marked_picture_point = MapPoint(0, 0);
-    screen_info.map_module = module;
-    m_maxZoom = -1;
-    if (!module)
-        return;
-    const int32_t fileSize = module->GetFileSize();
-    if (fileSize >= 4)
-        m_drawn.Resize((fileSize / 4) / 8 + 1);
-    else
-        m_drawn.Resize(0);
-    const MapAreaStruct *area = module->GetArea();
-    screen_info.map_min = MapPoint(area->min_x, area->min_y);
-    screen_info.map_max = MapPoint(area->max_x, area->max_y);
-    screen_info.map_extent = screen_info.map_max - screen_info.map_min;
-    ShowWholeMap(true);
+    // The first build reads the module on this thread (its highest zoom,
+    // the layers visible, the first layer's clusters) before the drawing
+    // thread starts: a damaged record there leaves the view on the module
+    // it had.
+    const KeptModule kept = KeepModule();
+    try {
+        screen_info.highlighted.clear();
+        screen_info.highlight_box = false;
+        screen_info.marked_point = MapPoint(0, 0);
+        screen_info.marked_picture_point = MapPoint(0, 0);
+        screen_info.map_module = module;
+        m_maxZoom = -1;
+        if (!module)
+            return;
+        const int32_t fileSize = module->GetFileSize();
+        if (fileSize >= 4)
+            m_drawn.Resize((fileSize / 4) / 8 + 1);
+        else
+            m_drawn.Resize(0);
+        const MapAreaStruct *area = module->GetArea();
+        screen_info.map_min = MapPoint(area->min_x, area->min_y);
+        screen_info.map_max = MapPoint(area->max_x, area->max_y);
+        screen_info.map_extent = MapExtent(screen_info.map_min, screen_info.map_max);
+        ShowWholeMap(true);
+    } catch (...) {
+        RestoreModule(kept);
+        throw;
+    }
+}
+
+MapInterface::KeptModule MapInterface::KeepModule()
+{
+    // The drawing thread writes the layer it draws into the screen info.
+    StopDrawThread();
+    KeptModule k;
+    k.screen = screen_info;
+    k.drawnBytes = m_drawn.Size();
+    k.maxZoom = m_maxZoom;
+    k.drawingDue = m_drawingDue.load();
+    k.pendingRebuild = m_pendingRebuild.load();
+    k.buildsStarted = m_buildsStarted;
+    return k;
+}
+
+void MapInterface::RestoreModule(const KeptModule &k)
+{
+    StopDrawThread();
+    screen_info = k.screen;
+    m_drawn.Resize(k.drawnBytes);
+    m_maxZoom = k.maxZoom;
+    m_pendingRebuild = k.pendingRebuild;
+    // A build started meanwhile has cleared the picture (and drawn another
+    // map into it): it is drawn again, now or at the end of a suspended
+    // display.
+    m_drawingDue = k.drawingDue || m_buildsStarted != k.buildsStarted;
+    if (stop_display_counter.load() == 0 && (m_drawingDue.load() || m_pendingRebuild.load())) {
+        m_pendingRebuild = false;
+        StartDrawThread();
+    }
 }
 
 MapModule *MapInterface::GetMapModule()
@@ -407,12 +449,15 @@ int MapInterface::GetScaleBarLength(int metres)
 {
     if (!screen_info.map_module)
         return 0;
+    // A centre at the edge of the geographic range (a damaged area record)
+    // holds the bar's far end at that edge, and a bar longer than the
+    // pixels of an int is held at their end.
     const MapPoint c = MapToGps(screen_info.center);
-    const MapPoint e(int32_t(std::trunc(c.x + metres * kScaleBarDegreesPerMetre * 1000000.0L)), c.y);
+    const MapPoint e(MapTruncToInt32(c.x + metres * kScaleBarDegreesPerMetre * 1000000.0L), c.y);
     const MapPoint a = screen_info.MapToScreen(GpsToMap(c));
     const MapPoint b = screen_info.MapToScreen(GpsToMap(e));
     const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
-    return int(std::trunc(std::sqrt(dx * dx + dy * dy)));
+    return int(std::min(std::trunc(std::sqrt(dx * dx + dy * dy)), double(INT_MAX)));
 }
 
 double MapInterface::GetScaleBarPixelsPerMetre()
@@ -458,13 +503,19 @@ bool MapInterface::HasScreenBand(double f) const
     return band.x1 - band.x0 > 1 && band.y1 - band.y0 > 1;
 }
 
+// The links are read on the window's thread (the toolbar asks after every
+// change): a damaged record met on the way ends the walk, as it ends a
+// build, and the links before it stand.
 int MapInterface::CountChildMapLinks()
 {
     MapModule *module = screen_info.map_module;
     if (!module)
         return 0;
     int count = 0;
-    module->ForEachChildMapLink([&](const MapRecordPtr &) { ++count; });
+    try {
+        module->ForEachChildMapLink([&](const MapRecordPtr &) { ++count; });
+    } catch (const MapException &) {
+    }
     return count;
 }
 
@@ -481,15 +532,19 @@ void MapInterface::GetChildMapsAt(MapList<MapText> &maps, MapPoint p)
     if (!module)
         return;
     maps.clear();
-    module->ForEachChildMapLink([&](const MapRecordPtr &rec) {
-        // Link boxes are compared by their normalised corners: maps store
-        // them either way round.
-        const MapPoint a = MapReadPoint(rec.data(), 12), b = MapReadPoint(rec.data(), 20);
-        const int x1 = std::min(a.x, b.x), x2 = std::max(a.x, b.x);
-        const int y1 = std::min(a.y, b.y), y2 = std::max(a.y, b.y);
-        if (x1 < p.x && p.x < x2 && y1 < p.y && p.y < y2)
-            maps.push_back(MapText(MapObjectChildMapName(rec.as<MapObjectStruct>())));
-    });
+    try {
+        module->ForEachChildMapLink([&](const MapRecordPtr &rec) {
+            // Link boxes are compared by their normalised corners: maps
+            // store them either way round.
+            const MapPoint a = MapReadPoint(rec.data(), 12), b = MapReadPoint(rec.data(), 20);
+            const int x1 = std::min(a.x, b.x), x2 = std::max(a.x, b.x);
+            const int y1 = std::min(a.y, b.y), y2 = std::max(a.y, b.y);
+            if (x1 < p.x && p.x < x2 && y1 < p.y && p.y < y2)
+                maps.push_back(MapText(MapObjectChildMapName(rec.as<MapObjectStruct>())));
+        });
+    } catch (const MapException &) {
+        // As CountChildMapLinks: the links before a damaged record stand.
+    }
 }
 
 void MapInterface::SetCenterCross(bool on)

@@ -90,7 +90,7 @@ struct MapScreenInfo
     MapPoint center_pixels{0, 0}; // centre in plane pixels
     MapPoint map_min{0, 0};       // map box, map units (area record)
     MapPoint map_max{0, 0};
-    MapPoint map_extent{0, 0};
+    MapPoint64 map_extent{0, 0};   // in 64 bits: an area may be wider than 2^31 units
     MapPoint cluster_size{0, 0};  // of the layer being drawn
     int32_t cluster_x = 0;
     int32_t cluster_y = 0;
@@ -185,6 +185,10 @@ public:
     virtual int SetCenterMap(int x, int y, bool redraw = true);
     virtual MapPoint GetCenterGps();
     virtual MapPoint GetCenterMap();
+    // Gives the view a module and shows the whole of it. All or nothing: a
+    // module whose first build fails on the window's thread (a damaged
+    // record of its first layer, of its zoom table) throws here with the
+    // view as it was before.
     virtual void SetMapModule(MapModule *module);
     virtual MapModule *GetMapModule();
     virtual void SetScreenSize(int width, int height);
@@ -298,6 +302,25 @@ public:
     MapScreenInfo screen_info;
 
 protected:
+    // What the view shows of its module: the module, the position, zoom
+    // and marks over it, and whether its picture is still to be drawn.
+    // RestoreModule stops the drawing thread and puts it all back; the
+    // picture is left as it is unless a build since KeepModule has touched
+    // it, which makes drawing it due again. Kept and restored on the
+    // window's thread.
+    class KeptModule
+    {
+        friend class MapInterface;
+        MapScreenInfo screen;
+        int drawnBytes = 0;
+        int maxZoom = -1;
+        bool drawingDue = false;
+        bool pendingRebuild = false;
+        unsigned buildsStarted = 0;
+    };
+    KeptModule KeepModule();
+    void RestoreModule(const KeptModule &kept);
+
     void RecomputeOrigin();
     // The end of a change of zoom or centre: Rebuild when asked to redraw;
     // without redraw no drawing is due (IsDrawingDue).
@@ -317,6 +340,9 @@ protected:
     std::atomic<int> stop_display_counter{0};
     std::atomic<bool> m_pendingRebuild{false};
     std::atomic<bool> m_pendingRepaint{false};
+    // Builds that cleared the image to draw it anew (counted on the
+    // window's thread, which starts them).
+    unsigned m_buildsStarted = 0;
     Statistics m_statistics;
 
 private:

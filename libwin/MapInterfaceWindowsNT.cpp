@@ -205,7 +205,7 @@ int MapInterfaceWindowsNT::Rebuild()
     const MapAreaStruct *area = module->GetArea();
     screen_info.map_min = MapPoint(area->min_x, area->min_y);
     screen_info.map_max = MapPoint(area->max_x, area->max_y);
-    screen_info.map_extent = screen_info.map_max - screen_info.map_min;
+    screen_info.map_extent = MapExtent(screen_info.map_min, screen_info.map_max);
     if (module->LayerNum() > 0)
         StoreClusterGeometry(0);
     // The image is cleared when the build starts (StartDrawThread).
@@ -260,6 +260,7 @@ void MapInterfaceWindowsNT::StartDrawThread()
         m_layersDrawn = 0;
         m_imageWhole = false;
         m_drawingDue = true;
+        ++m_buildsStarted;
     }
     IsThread = true;
     DrawThreadHandle = std::thread([this] { DrawThreadProc(); });
@@ -364,39 +365,43 @@ void MapInterfaceWindowsNT::SelectFont(QPainter *dc, int index)
 
 MapInterfaceWindowsNT::ClusterRange MapInterfaceWindowsNT::GetClusterRange()
 {
-    ClusterRange r;
     const MapPoint a = screen_info.ScreenToMap(MapPoint(0, 0));
     const MapPoint b = screen_info.ScreenToMap(MapPoint(screen_info.width, screen_info.height));
     const MapPoint min = screen_info.map_min;
     const double sx = std::max(screen_info.cluster_size.x, 1), sy = std::max(screen_info.cluster_size.y, 1);
-    const int nx = screen_info.cluster_x, ny = screen_info.cluster_y;
-    auto toInt = [](double v) { return int(std::clamp(std::trunc(v), -2147483647.0, 2147483647.0)); };
+    const int64_t nx = screen_info.cluster_x, ny = screen_info.cluster_y;
+    // In 64 bits until the range is held within the grid: a screen far off
+    // a plan (or a damaged area record) puts its edges billions of clusters
+    // away, whose differences with the counts no int holds. The quotients
+    // themselves are within 2^33 (a difference of two 32-bit values over a
+    // size of at least 1).
+    auto whole = [](double v) { return int64_t(std::trunc(v)); };
 
-    const int r0 = toInt((double(a.y) - min.y) / sy);
-    int r1 = toInt((double(b.y) - min.y) / sy);
+    const int64_t r0 = whole((double(a.y) - min.y) / sy);
+    int64_t r1 = whole((double(b.y) - min.y) / sy);
     if (double(r1) * sy < double(b.y) - min.y)
         r1 += 1;
-    r.rowFirst = ny - r1;
-    r.rowLast = ny - r0;
-    r.columnFirst = toInt((double(a.x) - min.x) / sx);
+    int64_t rowFirst = ny - r1, rowLast = ny - r0;
+    int64_t columnFirst = whole((double(a.x) - min.x) / sx);
     if (sx > 200)
-        r.columnFirst -= 1;
-    r.columnLast = toInt((double(b.x) - min.x) / sx);
-    if (double(r.columnLast) * sx < double(b.x) - min.x)
-        r.columnLast += 1;
+        columnFirst -= 1;
+    int64_t columnLast = whole((double(b.x) - min.x) / sx);
+    if (double(columnLast) * sx < double(b.x) - min.x)
+        columnLast += 1;
 
-    if (r.columnLast >= nx - 1)
-        r.columnLast = nx - 1;
-    if (r.columnFirst >= nx - 1)
-        r.columnFirst = 0;
-    if (r.rowLast >= ny - 1)
-        r.rowLast = ny - 1;
-    if (r.rowFirst >= ny - 1)
-        r.rowFirst = 0;
-    r.rowFirst = std::max(r.rowFirst, 0);
-    r.rowLast = std::max(r.rowLast, 0);
-    r.columnFirst = std::max(r.columnFirst, 0);
-    r.columnLast = std::max(r.columnLast, 0);
+    if (columnLast >= nx - 1)
+        columnLast = nx - 1;
+    if (columnFirst >= nx - 1)
+        columnFirst = 0;
+    if (rowLast >= ny - 1)
+        rowLast = ny - 1;
+    if (rowFirst >= ny - 1)
+        rowFirst = 0;
+    ClusterRange r;
+    r.rowFirst = int(std::max<int64_t>(rowFirst, 0));
+    r.rowLast = int(std::max<int64_t>(rowLast, 0));
+    r.columnFirst = int(std::max<int64_t>(columnFirst, 0));
+    r.columnLast = int(std::max<int64_t>(columnLast, 0));
     return r;
 }
 

@@ -109,6 +109,11 @@ public:
     void DrawType11(int cluster, const MapObjectStruct *obj, bool highlighted, bool runtime) override;
     void DrawType9(int cluster, const MapObjectStruct *obj, bool highlighted, bool runtime) override;
 
+    // The widest line the view draws, in pixels, either way: wider than any
+    // screen's line (the image's culling takes lines to be at most twice
+    // kCullMargin wide); a wider pen of a map file draws as this one.
+    static constexpr int kWidestLine = 1024;
+
     // Clusters of the current layer that meet the screen.
     struct ClusterRange
     {
@@ -174,6 +179,11 @@ protected:
     uint32_t GetFillColor(int index, bool highlighted);
     uint32_t GetOutlineColor(int index, bool highlighted);
     int GetOutlineWidth(int index, bool highlighted);
+    // Line widths in pixels as the drawing takes them from a map file: the
+    // layer's pen width (else the object's pen's) and the layer's added
+    // width at this zoom, held within kWidestLine.
+    static int LineWidth(int64_t width);
+    int LayerLineWidth(int32_t penWidth) const;
     uint32_t GetLineColor();
     uint32_t Blend(uint32_t colour) const;
     void DrawLine(const MapObjectStruct *obj, int n, int kind, int width, bool segment, bool runtime);

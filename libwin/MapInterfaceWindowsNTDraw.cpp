@@ -67,6 +67,21 @@ static bool IsNone(const MapBrushStyle &b)
     return b.kind == 0 && b.color == 0 && b.color2 == 0;
 }
 
+// A width in pixels from a map file (a pen's, with the layer's added width
+// at this zoom), held within kWidestLine either way: a file may give any
+// 32-bit width, and the sums below, the painter's pens and the drawing's
+// memory stay those of a screen's lines.
+int MapInterfaceWindowsNT::LineWidth(int64_t width)
+{
+    return int(std::clamp<int64_t>(width, -kWidestLine, kWidestLine));
+}
+
+int MapInterfaceWindowsNT::LayerLineWidth(int32_t penWidth) const
+{
+    return LineWidth(int64_t(screen_info.layer_pen.width ? screen_info.layer_pen.width : penWidth)
+                     + screen_info.layer_add_width);
+}
+
 void MapInterfaceWindowsNT::SelectAreaStyle(int index, bool highlighted, bool)
 {
     MapModule *module = screen_info.map_module;
@@ -79,8 +94,7 @@ void MapInterfaceWindowsNT::SelectAreaStyle(int index, bool highlighted, bool)
     brush.color2 = int32_t(Blend(uint32_t(brush.color2)));
     if (!IsNone(screen_info.layer_brush))
         brush = screen_info.layer_brush;
-    int w = (screen_info.layer_pen.width ? screen_info.layer_pen.width : PalettePen(module, index).width)
-            + screen_info.layer_add_width;
+    int w = LayerLineWidth(PalettePen(module, index).width);
     uint32_t fill;
     if (!highlighted && m_layerLimitOn)
         fill = MapRGB(255, 255, 255);
@@ -117,9 +131,7 @@ uint32_t MapInterfaceWindowsNT::GetOutlineColor(int index, bool highlighted)
 
 int MapInterfaceWindowsNT::GetOutlineWidth(int index, bool highlighted)
 {
-    int w = (screen_info.layer_pen.width ? screen_info.layer_pen.width
-                                          : PalettePen(screen_info.map_module, index).width)
-            + screen_info.layer_add_width;
+    int w = LayerLineWidth(PalettePen(screen_info.map_module, index).width);
     if (highlighted)
         w = w * 2 + 2;
     return w;
@@ -278,8 +290,7 @@ void MapInterfaceWindowsNT::DrawType2(int, const MapObjectStruct *obj, bool high
         return;
     }
     const MapPenStyle pen = PalettePen(screen_info.map_module, MapReadUInt16(obj, MapObjectLayout::Style));
-    const int w = (screen_info.layer_pen.width ? screen_info.layer_pen.width : pen.width) + screen_info.layer_add_width;
-    DrawLine(obj, n, pen.kind, w, false, runtime);
+    DrawLine(obj, n, pen.kind, LayerLineWidth(pen.width), false, runtime);
 }
 
 void MapInterfaceWindowsNT::DrawType7(int, const MapObjectStruct *obj, bool highlighted, bool runtime)
@@ -296,9 +307,9 @@ void MapInterfaceWindowsNT::DrawType7(int, const MapObjectStruct *obj, bool high
         return;
     }
     const MapPenStyle pen = PalettePen(screen_info.map_module, MapReadUInt16(obj, MapObjectLayout::Style));
-    int w = (screen_info.layer_pen.width ? screen_info.layer_pen.width : pen.width) + screen_info.layer_add_width;
+    int w = LayerLineWidth(pen.width);
     if (pen.kind == 192)
-        w = pen.width;
+        w = LineWidth(pen.width);
     DrawLine(obj, 2, pen.kind, w, true, runtime);
 }
 
@@ -1036,7 +1047,7 @@ void MapInterfaceWindowsNT::ZoomToBox(int x1, int y1, int x2, int y2)
         SetZoom(6, true);
     } else {
         const double s = 1.1 * std::max(std::fabs(double(x2) - x1), std::fabs(double(y2) - y1));
-        const double e = std::min(screen_info.map_extent.x, screen_info.map_extent.y);
+        const double e = double(std::min(screen_info.map_extent.x, screen_info.map_extent.y));
         const double l = std::log2(std::fabs(e / s));
         SetZoom(std::isfinite(l) ? int(std::trunc(l)) : 0, true);
     }

@@ -109,9 +109,9 @@ bool MapManager::TryOpen(const MapText &path)
 {
     // A map refused leaves the view as it was, its build drawn to its end.
     DrawingPause pause(this);
-    MapDynamicModule *file = nullptr;
+    std::unique_ptr<MapDynamicModule> file;
     try {
-        file = new MapDynamicModule(path);
+        file = std::make_unique<MapDynamicModule>(path);
     } catch (const MapStyleFileError &e) {
         m_lastOpenError = QStringLiteral("%1: %2").arg(MapPathLocal(e.styleFile), QString::fromLatin1(e.message));
         return false;
@@ -119,9 +119,8 @@ bool MapManager::TryOpen(const MapText &path)
         m_lastOpenError = QStringLiteral("%1: %2").arg(MapPathLocal(path), QString::fromLatin1(e.message));
         return false;
     }
-    m_lastOpenError.clear();
-    SetMapModule(new MapCombinedModule(file));
-    return true;
+    // The file opens; whether its first build can read it, the view says.
+    return SetMapModule(new MapCombinedModule(file.release()));
 }
 
 bool MapManager::SetMainMap(const MapText &name)
@@ -142,7 +141,7 @@ bool MapManager::OpenMap(const MapText &fullPath)
     return TryOpen(fullPath);
 }
 
-void MapManager::SetMapModule(MapCombinedModule *m)
+bool MapManager::SetMapModule(MapCombinedModule *m)
 {
     MAP_ASSERT(map_interface != 0, "MapManager");
     {
@@ -150,6 +149,22 @@ void MapManager::SetMapModule(MapCombinedModule *m)
         // are on it: the build asked for by the new module waits for the end
         // of the change, so that no stop on the way leaves it half drawn.
         DrawingPause pause(this);
+        // The view takes the new module first, all or nothing: a module
+        // whose first build fails (a damaged record of its first layer)
+        // leaves the view, the open map and its run-time objects as they
+        // were, and is refused as a file is.
+        try {
+            map_interface->SetMapModule(m);
+        } catch (const MapException &e) {
+            m_lastOpenError = QStringLiteral("%1: %2").arg(MapPathLocal(m ? m->GetFileName() : MapText()),
+                                                           QString::fromLatin1(e.message));
+            delete m;
+            return false;
+        } catch (...) {
+            delete m;
+            throw;
+        }
+        m_lastOpenError.clear();
         pushpin_manager->HideAll();
         const bool positionShown = position_trace->IsShown();
         position_trace->Show(false);
@@ -158,7 +173,6 @@ void MapManager::SetMapModule(MapCombinedModule *m)
             t->Show(false);
         if (map_module)
             MAP_ASSERT(map_module->GetFirstObject() == -1, "MapManager");
-        map_interface->SetMapModule(m);
         map_interface->CreateFonts();
         delete map_module;
         map_module = m;
@@ -173,6 +187,7 @@ void MapManager::SetMapModule(MapCombinedModule *m)
         pushpin_manager->ShowAll();
     }
     Refresh();
+    return true;
 }
 
 MapText MapManager::GetMapName()
@@ -420,8 +435,13 @@ void MapManager::ScrollToRatio(int rx, int ry)
     DrawingPause pause(this);
     const MapAreaStruct *a = map_module->GetArea();
     const double ex = double(a->max_x) - a->min_x, ey = double(a->max_y) - a->min_y;
-    const MapPoint d(Trunc(ex * rx * 0.0000001 + 0.5), Trunc(ey * ry * 0.0000001 + 0.5));
-    const MapPoint m(d.x + a->min_x, d.y + a->min_y);
+    // The distance from the minimum and the point in 64 bits: on a map
+    // wider than 2^31 units neither fits 32 (a ratio beyond the map's ends
+    // is held at the edge of the units).
+    auto along = [](double e, int r, int32_t min) {
+        return MapClamp32(int64_t(min) + int64_t(std::trunc(e * r * 0.0000001 + 0.5)));
+    };
+    const MapPoint m(along(ex, rx, a->min_x), along(ey, ry, a->min_y));
     SetCenterGps(MapToGps(m), true);
 }
 

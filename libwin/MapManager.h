@@ -53,10 +53,13 @@ public:
     MapText GetDynFileName(const MapText &mapFile) const;
 
     // ---- maps. The opening operations return false when the map file is
-    // refused; the previous map then stays open and the history unchanged.
+    // refused (it does not open, or the view's first build of it fails);
+    // the previous map then stays open and drawn as it was, with its traces
+    // and push-pins, and the history unchanged; LastOpenError says why.
     bool SetMainMap(const MapText &name);
     bool OpenMap(const MapText &fullPath);
-    void SetMapModule(MapCombinedModule *module);
+    // The module is the manager's from now on: deleted when refused.
+    bool SetMapModule(MapCombinedModule *module);
     bool IsMapLoaded() const { return map_module != nullptr; }
     MapCombinedModule *GetMapModule() const { return map_module; }
     MapText GetMainMap() const { return main_map; }

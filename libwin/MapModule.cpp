@@ -93,14 +93,15 @@ int MapModule::GetClusterY(int _layer)
 }
 
 // A grid of no columns or rows (a damaged descriptor) has clusters of size 0
-// instead of a division by zero.
+// instead of a division by zero. A single cluster across a map wider than
+// 2^31 units is held at the widest size 32 bits give, not wrapped round.
 MapPoint MapModule::GetClusterSize(int _layer)
 {
     const MapAreaStruct *a = GetArea();
     const MapPoint grid = GetClusterGrid(_layer);
     const int64_t w = grid.x > 0 ? (int64_t(a->max_x) - a->min_x) / grid.x : 0;
     const int64_t h = grid.y > 0 ? (int64_t(a->max_y) - a->min_y) / grid.y : 0;
-    return MapPoint(int32_t(w), int32_t(h));
+    return MapPoint(MapClamp32(w), MapClamp32(h));
 }
 
 MapPoint MapModule::GetClusterOrigin(int _layer, int column, int row)

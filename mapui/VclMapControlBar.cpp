@@ -258,6 +258,20 @@ int TextNeed(const QLineEdit *edit, const QString &text)
 {
     return QFontMetrics(edit->font()).horizontalAdvance(text) + kTextMargins;
 }
+
+// The text with every digit drawn as the font's widest one: the widest a
+// number of that shape reads.
+QString WidestDigits(const QFontMetrics &metrics, QString text)
+{
+    QChar widest(u'0');
+    for (char16_t digit = u'1'; digit <= u'9'; ++digit)
+        if (metrics.horizontalAdvance(QChar(digit)) > metrics.horizontalAdvance(widest))
+            widest = QChar(digit);
+    for (QChar &c : text)
+        if (c.isDigit())
+            c = widest;
+    return text;
+}
 } // namespace
 
 TMapInfoPanel::TMapInfoPanel(QWidget *owner) : QFrame(owner)
@@ -289,6 +303,40 @@ int TMapInfoPanel::RowHeight() const
     return std::max(kRowHeight, m_fieldHeight + 7);
 }
 
+void TMapInfoPanel::MeasureWidest()
+{
+    // Measured again only when the fonts or the coordinate format changed:
+    // a read-out changes at every mouse move while the user measures.
+    const CoordinateFormat &format = CoordinateFormat::Global();
+    if (m_widest.measured && m_widest.style == format.style && m_widest.signedForm == format.signedForm)
+        return;
+    m_widest.measured = true;
+    m_widest.style = format.style;
+    m_widest.signedForm = format.signedForm;
+    // The distance: the most metres an int holds, in kilometres with three
+    // decimals, or the fewest, in metres.
+    const QFontMetrics distance(m_distance->font());
+    m_widest.distance = 0;
+    for (const int metres : {std::numeric_limits<int>::max(), std::numeric_limits<int>::min()})
+        m_widest.distance = std::max(m_widest.distance, TextNeed(m_distance, WidestDigits(distance, MetresText(metres))));
+    // The centre: two digits of latitude and three of longitude, in either
+    // hemisphere (a sign or a letter), in the format of the moment.
+    const QFontMetrics centre(m_center->font());
+    m_widest.centre = 0;
+    for (const int latitude : {-89999999, 89999999})
+        for (const int longitude : {-179999999, 179999999})
+            m_widest.centre = std::max(
+                m_widest.centre,
+                TextNeed(m_center, WidestDigits(centre, GeoCoord::FormatLatitude(latitude, format) + QStringLiteral("; ")
+                                                            + GeoCoord::FormatLongitude(longitude, format))));
+    // The scale: the longest step, the fraction of most digits before the
+    // general form turns to an exponent, and an exponent.
+    const QFontMetrics scale(m_scaleLabel->font());
+    m_widest.scale = 0;
+    for (const double metres : {1000000.0, 0.00025, 2.5e-300})
+        m_widest.scale = std::max(m_widest.scale, scale.horizontalAdvance(WidestDigits(scale, MetresText(metres))));
+}
+
 int TMapInfoPanel::DistanceWidth() const
 {
     return std::max(kDistanceWidth, TextNeed(m_distance, m_distance->text()));
@@ -309,14 +357,29 @@ int TMapInfoPanel::ScaleWidth() const
     return std::max(m_scaleLabel->sizeHint().width(), m_scaleBar->width());
 }
 
-int TMapInfoPanel::ScaleRoom() const
+int TMapInfoPanel::DistanceRoom() const
 {
-    return std::max(m_scaleLabel->sizeHint().width(), LongestScaleBar);
+    return std::max(DistanceWidth(), m_widest.distance);
 }
 
-int TMapInfoPanel::DistanceGroup() const
+int TMapInfoPanel::CentreRoom() const
 {
-    return m_distanceLabel->sizeHint().width() + kGap + DistanceWidth();
+    return std::max(CenterWidth(), m_widest.centre);
+}
+
+int TMapInfoPanel::CentreLeast() const
+{
+    return std::max(CenterNeed(), m_widest.centre);
+}
+
+int TMapInfoPanel::ScaleRoom() const
+{
+    return std::max({m_scaleLabel->sizeHint().width(), m_widest.scale, int(LongestScaleBar)});
+}
+
+int TMapInfoPanel::DistanceGroup(int distanceWidth) const
+{
+    return m_distanceLabel->sizeHint().width() + kGap + distanceWidth;
 }
 
 int TMapInfoPanel::CentreGroup(int centreWidth) const
@@ -326,7 +389,12 @@ int TMapInfoPanel::CentreGroup(int centreWidth) const
 
 int TMapInfoPanel::AfterPlace(int scaleWidth) const
 {
-    return kGap + DistanceGroup() + kGap + CentreGroup(CenterWidth()) + kGap + scaleWidth;
+    return kGap + DistanceGroup(DistanceWidth()) + kGap + CentreGroup(CenterWidth()) + kGap + scaleWidth;
+}
+
+int TMapInfoPanel::AfterPlaceRoom() const
+{
+    return kGap + DistanceGroup(DistanceRoom()) + kGap + CentreGroup(CentreRoom()) + kGap + ScaleRoom();
 }
 
 int TMapInfoPanel::LeastPlaceWidth() const
@@ -336,18 +404,21 @@ int TMapInfoPanel::LeastPlaceWidth() const
 
 int TMapInfoPanel::OneRowLeast() const
 {
-    return 1 + LeastPlaceWidth() + AfterPlace(ScaleRoom());
+    return 1 + LeastPlaceWidth() + AfterPlaceRoom();
 }
 
 int TMapInfoPanel::CentreAndScaleWidth() const
 {
-    return std::max(1 + kPlaceWidth + kGap + DistanceGroup(), 1 + CentreGroup(CenterWidth()) + kGap + ScaleRoom());
+    return std::max(1 + kPlaceWidth + kGap + DistanceGroup(DistanceRoom()),
+                    1 + CentreGroup(CentreRoom()) + kGap + ScaleRoom());
 }
 
 TMapInfoPanel::Rows TMapInfoPanel::RowsFor(int width) const
 {
-    // Fixed widths decide, never the place name: a map moved from town to
-    // town keeps its strip's rows, and the map below keeps its height.
+    // Rooms that do not change with the texts decide, never the place name
+    // nor what the other read-outs read: a map moved from town to town, or
+    // a distance measured across it, keeps its strip's rows, and the map
+    // below keeps its height.
     if (width >= OneRowLeast())
         return Rows::One;
     if (width >= std::max(CentreAndScaleWidth(), minimumSizeHint().width()))
@@ -370,7 +441,7 @@ void TMapInfoPanel::layoutFields()
     const int below = RowHeight();
     // The place name gives up room first: the read-outs beside it keep
     // theirs, the scale as wide as its bar of the moment.
-    int room = width() - 1 - kGap - DistanceGroup();
+    int room = width() - 1 - kGap - DistanceGroup(DistanceWidth());
     if (rows == Rows::One)
         room = width() - 1 - AfterPlace(ScaleWidth());
     else if (rows == Rows::CentreBelow)
@@ -420,39 +491,67 @@ void TMapInfoPanel::layoutFields()
 
 void TMapInfoPanel::ReadOutsChanged()
 {
+    MeasureWidest();
     layoutFields();
     // The windows that hold the strip make room for it again when what it
-    // needs has changed.
+    // needs has changed (its font, its captions, the coordinate format).
     const int least = minimumSizeHint().width();
     if (least != m_leastWidth) {
         m_leastWidth = least;
         updateGeometry();
     }
+    TellScaleBarRoom();
+}
+
+void TMapInfoPanel::TellScaleBarRoom()
+{
+    // The bar chosen anew sets the scale's read-out, which lays the strip
+    // out again: a room changed by that is told by this loop, not by a call
+    // inside the call.
+    if (m_tellingRoom)
+        return;
+    m_tellingRoom = true;
+    for (int told = 0; told < 3 && ScaleBarRoom() != m_toldRoom; ++told) {
+        m_toldRoom = ScaleBarRoom();
+        if (OnScaleBarRoomChange)
+            OnScaleBarRoomChange();
+    }
+    m_tellingRoom = false;
 }
 
 void TMapInfoPanel::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);
     layoutFields();
+    TellScaleBarRoom();
+}
+
+void TMapInfoPanel::showEvent(QShowEvent *event)
+{
+    QFrame::showEvent(event);
+    TellScaleBarRoom();
 }
 
 void TMapInfoPanel::changeEvent(QEvent *event)
 {
     QFrame::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
+        m_widest.measured = false;
         ReadOutsChanged();
+    }
 }
 
 int TMapInfoPanel::WholeWidth() const
 {
-    return 1 + std::max(kPlaceWidth, TextNeed(m_place, m_placeText)) + AfterPlace(ScaleRoom());
+    return 1 + std::max(kPlaceWidth, TextNeed(m_place, m_placeText)) + AfterPlaceRoom();
 }
 
 QSize TMapInfoPanel::minimumSizeHint() const
 {
-    // The place, the distance and the longest bar above; the centre below.
-    const int above = 1 + LeastPlaceWidth() + kGap + DistanceGroup() + kGap + ScaleRoom();
-    const int below = 1 + CentreGroup(CenterNeed());
+    // The place, the widest distance and the longest bar above; the widest
+    // centre below.
+    const int above = 1 + LeastPlaceWidth() + kGap + DistanceGroup(DistanceRoom()) + kGap + ScaleRoom();
+    const int below = 1 + CentreGroup(CentreLeast());
     return QSize(std::max(above, below), 2 * RowHeight());
 }
 

@@ -173,7 +173,10 @@ private:
 // row where the strip has room for them all (the place name may give way),
 // else in two: the place and the distance above, the centre and the scale
 // below, or, narrower still, the centre alone below. The strip's height
-// follows its rows.
+// follows its rows, and its rows follow its width alone: they are chosen
+// for the widest text each read-out can show, so a long measured distance
+// or a centre far east never adds a row (and never takes room from the map
+// below while the user measures on it).
 class TMapInfoPanel : public QFrame
 {
     Q_OBJECT
@@ -210,12 +213,13 @@ public:
     // of the moment, so what it asks of its window never changes with the
     // zoom.
     static constexpr int LongestScaleBar = 220;
-    // The width that shows every read-out whole and the longest scale bar in
-    // one row.
+    // The width that shows in one row the place name whole, every other
+    // read-out whole whatever it reads and the longest scale bar.
     int WholeWidth() const;
     // The least width: the two rows of the narrowest arrangement, the place
-    // name cut down to "…" beside the distance and the longest scale bar,
-    // the centre whole below; as high as those two rows.
+    // name cut down to "…" beside the widest distance and the longest scale
+    // bar, the widest centre below; as high as those two rows. It does not
+    // change with what the read-outs read.
     QSize minimumSizeHint() const override;
     // The longest bar the strip shows whole at its width: LongestScaleBar in
     // a strip of its least width or wider, less where a window gives the
@@ -224,8 +228,14 @@ public:
     // How many rows the read-outs take at the strip's width.
     int RowCount() const;
 
+    // Called whenever ScaleBarRoom changes (the strip shown, laid out at a
+    // new width, its rows or its font changed), so that the bar shown is
+    // chosen again for the room the strip has now.
+    std::function<void()> OnScaleBarRoomChange;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -244,29 +254,56 @@ private:
     // Lays the strip out again after a read-out or the font has changed,
     // and tells the layout that holds it when its least width changed.
     void ReadOutsChanged();
+    // Measures the widest texts the read-outs can show, in their fonts and
+    // the coordinate format of the moment.
+    void MeasureWidest();
+    // Calls OnScaleBarRoomChange when ScaleBarRoom is not the room last told.
+    void TellScaleBarRoom();
+
+    // The read-outs' widths as they read now, which place them in their row.
     int DistanceWidth() const;
     // The centre read-out's design width, or its text's where wider.
     int CenterWidth() const;
     // The room the centre's text needs.
     int CenterNeed() const;
     int ScaleWidth() const;
-    // The room the strip keeps for the scale: the longest bar, or its text
-    // where that is wider.
+    // The room the strip keeps for each read-out whatever it reads, which
+    // chooses the rows and the least width: the design width or the widest
+    // text the read-out can show (or the present one, should it be wider).
+    int DistanceRoom() const;
+    int CentreRoom() const;
+    // The room the centre alone in its row needs.
+    int CentreLeast() const;
+    // The longest bar, or the widest scale text where that is wider.
     int ScaleRoom() const;
     int LeastPlaceWidth() const;
-    // The distance's label and read-out; the centre's with a read-out of
-    // that width.
-    int DistanceGroup() const;
+    // The distance's label and a read-out of that width; the centre's.
+    int DistanceGroup(int distanceWidth) const;
     int CentreGroup(int centreWidth) const;
-    // The room the read-outs after the place need in one row, with the
-    // scale's.
+    // The room the read-outs after the place need in one row: as they read
+    // now with the scale's width (placing them), or whatever they read with
+    // the scale's room.
     int AfterPlace(int scaleWidth) const;
+    int AfterPlaceRoom() const;
     // The least width of one row (the place name cut down to "…") and the
     // width from which the centre and the longest scale bar share the second
     // row (the place at its design width beside the distance above).
     int OneRowLeast() const;
     int CentreAndScaleWidth() const;
 
+    // The widest texts' needs (MeasureWidest), and the coordinate format
+    // they were measured in.
+    struct Widest
+    {
+        bool measured = false;
+        int style = 0;
+        bool signedForm = false;
+        int distance = 0;
+        int centre = 0;
+        int scale = 0;
+    } m_widest;
+    int m_toldRoom = -1;
+    bool m_tellingRoom = false;
     QString m_placeText;
     int m_fieldHeight = 0;
     int m_leastWidth = -1;

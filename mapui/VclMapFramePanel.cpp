@@ -38,7 +38,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -46,6 +48,14 @@ namespace {
 
 // The shortest scale bar, however little room the strip has.
 constexpr int kShortestScaleBar = 30;
+
+// The legs measured so far and one more, held at the most metres an int
+// holds (the most the distance read-out shows) instead of wrapping round to
+// a negative sum.
+int AddLeg(int measured, int leg)
+{
+    return int(std::clamp<int64_t>(int64_t(measured) + leg, 0, std::numeric_limits<int>::max()));
+}
 
 QString Text(const MapText &t)
 {
@@ -96,8 +106,14 @@ TMapFramePanel::TMapFramePanel(QWidget *owner) : TMapFramePanelBase(owner)
     layout->addWidget(m_bar);
 
     // The strip keeps its own height: one row of read-outs, or two where the
-    // panel is too narrow for one.
+    // panel is too narrow for one. Whenever the room it has for the scale
+    // bar changes (shown, laid out at a new width, before or after the map
+    // surface), the bar is chosen again for it.
     m_info = new TMapInfoPanel(this);
+    m_info->OnScaleBarRoomChange = [this] {
+        if (m_manager && m_manager->IsMapLoaded())
+            RefreshScale();
+    };
     layout->addWidget(m_info);
 
     m_surface = new TMapPanel(this);
@@ -117,8 +133,7 @@ TMapFramePanel::TMapFramePanel(QWidget *owner) : TMapFramePanelBase(owner)
     m_surface->OnMapLeave = [this](QObject *) { DefaultOnMapLeaveEvent(); };
     // The zoom level is relative to the view's size: a surface that gets a
     // new size (a window laid out or maximised after its map was set) draws
-    // the same level at a new scale, and the read-out follows it. The strip
-    // above it is laid out first, and the bar chosen for the room it has.
+    // the same level at a new scale, and the read-out follows it.
     m_surface->OnMapResize = [this] {
         if (m_manager && m_manager->IsMapLoaded())
             RefreshScale();
@@ -650,7 +665,7 @@ bool TMapFramePanel::HandleMapPress(Qt::MouseButton button, int x, int y)
                 m_distance = 0;
             } else {
                 m_lastPoint = MapPoint(-1, -1);
-                m_distance += m_manager->GetDistanceScreen(m_clickPoint, MapPoint(x, y));
+                m_distance = AddLeg(m_distance, m_manager->GetDistanceScreen(m_clickPoint, MapPoint(x, y)));
                 m_clickPoint = MapPoint(x, y);
                 m_info->SetDistance(m_distance);
             }
@@ -698,7 +713,7 @@ void TMapFramePanel::DefaultOnMapMoveEvent(QObject *sender, Qt::KeyboardModifier
         if (m_clickPoint == MapPoint(-1, -1))
             break;
         m_surface->MapBitmap()->SetRubberLine(QLine(m_clickPoint.x, m_clickPoint.y, x, y));
-        m_info->SetDistance(m_distance + m_manager->GetDistanceScreen(m_clickPoint, MapPoint(x, y)));
+        m_info->SetDistance(AddLeg(m_distance, m_manager->GetDistanceScreen(m_clickPoint, MapPoint(x, y))));
         m_lastPoint = MapPoint(x, y);
         break;
     default:
@@ -875,20 +890,13 @@ void TMapFramePanel::RefreshScale()
     // The longest bar, or as long as a strip squeezed below its least width
     // shows whole (a window too narrow for it and what stands beside it).
     const int longest = std::max(m_info->ScaleBarRoom(), kShortestScaleBar);
-    static const int distances[] = {1000000, 500000, 200000, 100000, 75000, 50000, 25000, 10000, 7500,
-                                    5000,    2500,   1000,   750,    500,    250,   100,   50};
-    for (int d : distances) {
-        const int l = m_manager->GetScaleBarLength(d);
-        if (l <= longest) {
-            m_info->SetScaleInfo(d, l);
-            return;
-        }
-    }
-    // Shorter bars are measured from the unrounded length of a metre: a map
-    // unit is about a metre, and a bar counted in whole units would be as
-    // much as a unit off. The steps go on below a metre (0.5, 0.25, 0.1 m,
-    // then a tenth of each, and so on) until a bar fits the strip, so that
-    // the bar never runs past it and its text states what it stands for.
+    // Every step is measured from the unrounded length of a metre: the
+    // view's own bar length goes through whole micro-degrees and whole map
+    // units, and on a plan of 15 or 40 m a unit one unit is much of a bar
+    // (50 m drawn 64 % too long, a step that fits passed over). The steps
+    // go on below a metre (0.5, 0.25, 0.1 m, then a tenth of each, and so
+    // on) until a bar fits the strip, so that the bar never runs past it and
+    // its text states what it stands for.
     const double perMetre = m_manager->GetScaleBarPixelsPerMetre();
     const auto fits = [&](double metres) {
         const double l = metres * perMetre;
@@ -897,7 +905,10 @@ void TMapFramePanel::RefreshScale()
         m_info->SetScaleInfo(metres, int(l));
         return true;
     };
-    for (double d : {25.0, 10.0, 5.0, 2.0, 1.0})
+    static const double distances[] = {1000000, 500000, 200000, 100000, 75000, 50000, 25000, 10000, 7500, 5000,
+                                       2500,    1000,   750,    500,    250,   100,   50,    25,    10,   5,
+                                       2,       1};
+    for (double d : distances)
         if (fits(d))
             return;
     for (int places = 1; places <= 300; ++places) {

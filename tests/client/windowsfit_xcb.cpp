@@ -11,8 +11,9 @@
 // its code where its frame would run off the work area, lies whole in it
 // once framed. In each window, and in the alarm-rules editor, the map's
 // info strip shows every read-out whole (the place name may give way, cut
-// with "…" and whole in its tip) and its scale bar, at whatever width the
-// window gives it.
+// with "…" and whole in its tip) and its scale bar, chosen for whatever
+// width the window gives it, also in a history window reopened at a size
+// the user left.
 //
 // Each screen is a virtual X server of its own (OnScreen::Run); the cases of
 // WindowsOnScreen run there and skip anywhere else.
@@ -87,7 +88,9 @@ void ScreenShot(const QString &name)
 
 // What the map's info strip cuts, its map drawn: empty when every read-out
 // shows whole inside the strip (unless withPlace, the place name may give
-// way, cut at its end with "…", whole in its tip) and a scale bar is drawn.
+// way, cut at its end with "…", whole in its tip) and a scale bar is drawn,
+// the one chosen for the strip as the window has laid it out (a zoom in and
+// back out gives the same).
 std::string StripCuts(TMapFramePanel &map, bool withPlace = false)
 {
     SettleMapPanel(map);
@@ -95,6 +98,19 @@ std::string StripCuts(TMapFramePanel &map, bool withPlace = false)
     QStringList cut = MapStripCuts(strip, withPlace);
     if (strip.ScaleBar()->width() <= 0)
         cut << QStringLiteral("no scale bar beside \"%1\"").arg(strip.ScaleLabel()->text());
+    const QString text = strip.ScaleLabel()->text();
+    const int bar = strip.ScaleBar()->width();
+    const bool deepest = map.IsMaxZoom();
+    deepest ? map.ZoomOut() : map.ZoomIn();
+    SettleMapPanel(map);
+    deepest ? map.ZoomIn() : map.ZoomOut();
+    SettleMapPanel(map);
+    if (strip.ScaleLabel()->text() != text || strip.ScaleBar()->width() != bar)
+        cut << QStringLiteral("scale \"%1\" over %2 px where a zoom in and out gives \"%3\" over %4 px")
+                   .arg(text)
+                   .arg(bar)
+                   .arg(strip.ScaleLabel()->text())
+                   .arg(strip.ScaleBar()->width());
     if (cut.isEmpty())
         return {};
     return QStringLiteral("strip of %1 px in %2 rows: %3")
@@ -150,7 +166,22 @@ TEST_F(WindowsOnScreen, HistoryWindowAndTheWindowsItOpens)
     ASSERT_NE(history, nullptr);
     EXPECT_FALSE(history->isMaximized());
     EXPECT_EQ(WithinScreen::FrameOutside(*history), QString()) << "history window, reopened";
+    EXPECT_EQ(StripCuts(*history->MapPanel), "") << "history window, reopened at its size";
     CheckMaximisedAndRestored(*history, history->MapPanel, "history window, reopened", "history-window-reopened");
+    // Left by the user at sizes of their own where the screen has room, and
+    // opened again at them.
+    for (const QSize left : {QSize(900, 700), QSize(760, 540)}) {
+        const QSize frame = history->frameGeometry().size() - history->size();
+        const QSize size = left.boundedTo(history->screen()->availableGeometry().size() - frame);
+        const std::string legend = "history window left at " + std::to_string(size.width()) + "x"
+                                 + std::to_string(size.height()) + " and reopened";
+        history->resize(size);
+        Settled(*history, false);
+        Close(history);
+        history = OpenHistory(101);
+        ASSERT_NE(history, nullptr);
+        EXPECT_EQ(StripCuts(*history->MapPanel), "") << legend;
+    }
     Close(history);
 
     // The driver's trips, and a vehicle's history opened from them.
@@ -252,6 +283,7 @@ TEST_F(WindowsOnScreen, HistorySizeTakenOver)
     const QSize frame = history->frameGeometry().size() - history->size();
     const QSize room = area.size() - frame;
     EXPECT_EQ(history->size(), size.boundedTo(room)) << "screen " << area.width() << "x" << area.height();
+    EXPECT_EQ(StripCuts(*history->MapPanel), "") << "history window at the size handed over";
     Close(history);
     OnScreen::Hand(kHistoryGeometry, WinRegistry::ReadString(WindowPlacement::RegistryKey(), kHistoryGeometry, {}));
 }

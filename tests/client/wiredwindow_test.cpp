@@ -450,13 +450,14 @@ TEST(TableAlone, ToggledWithTheStreetColumnAndTheSavedWidth)
     form.SignedInOnce = true;
     form.show();
     form.Panel3->show();
-    form.SetTablePanelWidth(420);
+    // A width the window has room for beside the map side's least.
+    form.SetTablePanelWidth(300);
     EXPECT_EQ(form.Columns.LogicalToVisibleIndex[C::Street], -1);
 
     form.ShowNamesSpeedButtonClick(form.ShowNamesSpeedButton);
     QApplication::processEvents();
     EXPECT_TRUE(form.Panel2->isHidden());
-    EXPECT_EQ(form.SavedTableWidth, 420);
+    EXPECT_EQ(form.SavedTableWidth, 300);
     const int street = form.Columns.LogicalToVisibleIndex[C::Street];
     ASSERT_GE(street, 0);
     EXPECT_EQ(form.GetCell(C::Street, 0), "Ulica");
@@ -467,8 +468,8 @@ TEST(TableAlone, ToggledWithTheStreetColumnAndTheSavedWidth)
     QApplication::processEvents();
     EXPECT_FALSE(form.Panel2->isHidden());
     EXPECT_EQ(form.Columns.LogicalToVisibleIndex[C::Street], -1);
-    EXPECT_EQ(form.TablePanelWidth(), 420);
-    EXPECT_EQ(form.Panel1->width(), 420);
+    EXPECT_EQ(form.TablePanelWidth(), 300);
+    EXPECT_EQ(form.Panel1->width(), 300);
     EXPECT_EQ(form.GetCell(C::City, 0), "Miasto");
 }
 

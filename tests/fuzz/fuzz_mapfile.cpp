@@ -13,15 +13,37 @@
 // clusters of points only, lines, areas and both in turn: the copies answer
 // for a cluster of points as a whole, and a later nearer line or area must
 // leave the point's distance as the direct reading leaves it.
+//
+// And the same bytes opened as a map panel opens a map (every other input
+// with the style file above beside it): through a map manager on a view
+// bound to a window, over a good plan with its trace, marker and push-pin. The view's first build reads the map on the
+// window's thread, the rest of it runs on the drawing thread. A map the
+// manager refuses (its answer false, nothing let out) leaves the plan open
+// and its view, picture and run-time objects as they were, and holds
+// nothing of the file; a map it takes answers the operations of the
+// window's thread (paints while it builds, zooms, centring, child-map
+// links, hints) without letting out an exception, every build ends, and the
+// plan opens again after it with the same picture.
 #include "libwin/MapCombinedModule.h"
+#include "libwin/MapData.h"
 #include "libwin/MapDynamicModule.h"
+#include "libwin/MapInterfaceWindowsNT.h"
+#include "libwin/MapManager.h"
+#include "libwin/MapPushpinDatabase.h"
+#include "tests/fuzz/FuzzPlan.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tools/mapgen/MapGen.h"
 
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -193,6 +215,126 @@ void CopiesAnswerAsTheDirectReading(const MapText &fileName)
     }
 }
 
+// The view's drawing thread ended (a build of a small map takes far less
+// than the ten seconds allowed); what it drew is in the view's image.
+void SettleView(MapInterfaceWindowsNT &view)
+{
+    for (int i = 0; i < 10000 && view.IsDrawThreadRunning(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    FUZZ_CHECK(!view.IsDrawThreadRunning());
+    view.StopDrawThread();
+    // The build asked for ran to its end, or as far as the map let it.
+    FUZZ_CHECK(!view.IsDrawingDue());
+}
+
+QImage ViewPicture(MapInterfaceWindowsNT &view)
+{
+    QImage img(view.screen_info.width, view.screen_info.height, QImage::Format_RGB32);
+    QPainter p(&img);
+    view.Paint(p);
+    return img;
+}
+
+// A manager on a view of 96 x 72 with the good plan open, its position
+// trace, a marker, a route and a push-pin on it; made once, never freed.
+struct ManagerOnAPlan
+{
+    MapPushpinDatabase db;
+    MapInterfaceWindowsNT view;
+    MapManager manager;
+    MapText planName;
+    QImage picture; // the plan's settled picture
+    int objects = 0; // its run-time objects
+
+    ManagerOnAPlan()
+    {
+        MapGlobalPushpinDatabase = &db;
+        const QFileInfo plan(QString::fromStdString(FuzzSmallPlan()));
+        planName = MapText(plan.fileName().toLocal8Bit().constData());
+        view.Init(MapRect{0, 0, 96, 72}, [] {});
+        manager.SetMapInterface(&view);
+        manager.SetMapPath(MapText(plan.absolutePath().toLocal8Bit().constData()));
+        FUZZ_CHECK(manager.SetMainMap(planName));
+        MapPushpinRecord pin;
+        const MapPoint p = manager.ScreenToGps({60, 20});
+        pin.lon = p.x;
+        pin.lat = p.y;
+        pin.text = "Pinezka";
+        manager.AddPushpin(pin);
+        manager.LogTrace(true);
+        manager.DisplayTrace(true);
+        for (int i = 0; i < 4; ++i)
+            manager.AddPointToTrace(manager.ScreenToGps({10 + 20 * i, 60 - 10 * i}), MapText(), 1);
+        manager.AddViolateObject(manager.ScreenToGps({80, 60}), "Auto", 7);
+        manager.AddPointToNavTrace(manager.ScreenToGps({5, 5}));
+        manager.AddPointToNavTrace(manager.ScreenToGps({90, 30}));
+        // Opened again, its run-time objects come in the order every later
+        // opening puts them in.
+        FUZZ_CHECK(manager.SetMainMap(planName));
+        SettleView(view);
+        picture = ViewPicture(view);
+        objects = manager.GetMapModule()->RuntimeObjectCount();
+    }
+};
+
+// The operations of the window's thread on the map the manager took; none
+// may let an exception out.
+void UseTheMap(ManagerOnAPlan &f)
+{
+    MapManager &m = f.manager;
+    ViewPicture(f.view); // while the build runs
+    m.HasChildMap();
+    MapList<MapText> children;
+    f.view.GetChildMapsAt(children);
+    m.GetObjectHint({48, 36}, nullptr);
+    m.ZoomIn();
+    ViewPicture(f.view);
+    m.ZoomMax();
+    m.SetCenterGps(m.ScreenToGps({10, 10}));
+    m.ZoomOut();
+    m.ZoomMin();
+    m.GetViewRatio();
+    m.GetScaleBarLength(1000);
+    SettleView(f.view);
+    ViewPicture(f.view);
+}
+
+void OpenedThroughTheManager(const MapText &fileName)
+{
+    static ManagerOnAPlan *f = new ManagerOnAPlan;
+    MapManager &m = f->manager;
+    MapCombinedModule *plan = m.GetMapModule();
+    const int caches = MapData::CacheCount();
+    bool opened = false;
+    try {
+        opened = m.OpenMap(fileName);
+    } catch (const MapException &e) {
+        std::fprintf(stderr, "the opening let out: %s (%s:%d)\n", e.message, e.file, e.line);
+        std::abort();
+    }
+    if (!opened) {
+        FUZZ_CHECK(!m.LastOpenError().isEmpty());
+        FUZZ_CHECK(m.GetMapModule() == plan);
+        FUZZ_CHECK(f->view.GetMapModule() == plan);
+        FUZZ_CHECK(plan->RuntimeObjectCount() == f->objects);
+        FUZZ_CHECK(MapData::CacheCount() == caches);
+        SettleView(f->view);
+        FUZZ_CHECK(ViewPicture(f->view) == f->picture);
+        return;
+    }
+    FUZZ_CHECK(f->view.GetMapModule() == m.GetMapModule());
+    try {
+        UseTheMap(*f);
+    } catch (const MapException &e) {
+        std::fprintf(stderr, "an operation on the map let out: %s (%s:%d)\n", e.message, e.file, e.line);
+        std::abort();
+    }
+    FUZZ_CHECK(m.SetMainMap(f->planName));
+    FUZZ_CHECK(MapData::CacheCount() == caches);
+    SettleView(f->view);
+    FUZZ_CHECK(ViewPicture(f->view) == f->picture);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -206,6 +348,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The style file of placed.map, written once.
     static const QString style = FuzzWriteFile(QStringLiteral("placed.LYR"), PlacesStyleFile());
     Q_UNUSED(style);
-    CopiesAnswerAsTheDirectReading(MapText(FuzzWriteFile(QStringLiteral("placed.map"), bytes).toLocal8Bit().constData()));
+    const QString placed = FuzzWriteFile(QStringLiteral("placed.map"), bytes);
+    CopiesAnswerAsTheDirectReading(MapText(placed.toLocal8Bit().constData()));
+
+    // Every other input is opened with the style file beside it (its
+    // layers' widths, zoom levels and fonts), the rest without one (the
+    // map's own zoom table).
+    const QString opened = size % 2 ? placed : FuzzWriteFile(QStringLiteral("opened.map"), bytes);
+    OpenedThroughTheManager(MapText(opened.toLocal8Bit().constData()));
     return 0;
 }

@@ -155,6 +155,32 @@ TEST(MapGDIDrawing, WideLinesGiveThePaintersOwnPixels)
         }
 }
 
+// The discs at the joints and round ends of wide lines are kept as
+// pictures up to a size; a line wider than that (a damaged style's) draws
+// its discs without keeping them: whatever the widths, the pictures kept
+// stay small. The line is whole at every width: its joint and its ends
+// covered.
+TEST(MapGDIDrawing, LinesOfAnyWidthKeepOnlySmallDiscs)
+{
+    const int kept = 2 * (int(MapGDIDrawing::kWidestKeptDisc) + 1) + 1;
+    const qsizetype most = qsizetype(kept) * kept * 4;
+    MapGDIDrawing drawing;
+    const MapPoint line[] = {{10, 50}, {50, 50}, {50, 90}};
+    for (const double width : {6.0, 128.0, 129.0, 200.0, 1024.0, 16000.0, 1e6}) {
+        QImage img = WhiteImage(100, 100);
+        {
+            QPainter p(&img);
+            drawing.DrawLine(3, line, p, kYellow, 255, width);
+        }
+        EXPECT_LE(drawing.KeptDiscBytes(), most * 8) << "width " << width;
+        for (const MapPoint &at : line)
+            EXPECT_EQ(img.pixel(at.x, at.y), MapColor(kYellow).rgb()) << "width " << width;
+        if (width >= 200) { // past every corner of the picture
+            EXPECT_EQ(img.pixel(99, 0), MapColor(kYellow).rgb()) << "width " << width;
+        }
+    }
+}
+
 TEST(MapGDIDrawing, CentreLineOnTopOfRoad)
 {
     const MapPoint line[] = {{10, 50}, {90, 50}};

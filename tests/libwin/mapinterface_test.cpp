@@ -1,14 +1,17 @@
 // Map view geometry: fit shift, zoom clamping, conversions between pixels,
 // map units and micro-degrees, centring, layer visibility by screen size,
-// display suspension counting and child-map links. The view is not bound to
-// a window here, so no drawing thread runs.
+// display suspension counting, child-map links, and what a map's extent
+// gives on maps wider than 32 bits. The view is not bound to a window here,
+// so no drawing thread runs.
 #include "libwin/MapCombinedModule.h"
 #include "libwin/MapInterfaceWindowsNT.h"
+#include "libwin/MapManager.h"
 #include "tools/mapgen/MapGen.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <memory>
@@ -103,6 +106,51 @@ TEST(MapInterface, ZoomIsClampedBetweenZeroAndTheHighestVisibleLevel)
         p.view.SetZoom(3, false);
         p.view.ZoomBy(s.step, false);
         EXPECT_EQ(p.view.GetZoom(), s.result) << "step " << s.step;
+    }
+}
+
+// What is worked out from a map's extent holds also on a map wider than
+// 2^31 units, whose extent no 32-bit difference holds; at each width, up to
+// the widest the area record can give: the view's extent, the size of a
+// single cluster across the map (held at the 32-bit edge), the zoom into a
+// box (a box of 1/2^k of the map's side gets level k - 1: the box and a
+// tenth around it fill the screen, up to the highest level) and the scroll
+// bars' ratio, which scrolling to a ratio gives back.
+TEST(MapInterface, WhatTheExtentGivesHoldsOnMapsWiderThan32Bits)
+{
+    QTemporaryDir dir;
+    const int64_t widths[] = {1000000, (int64_t(1) << 31) - 2, int64_t(1) << 31, (int64_t(1) << 31) + 2,
+                              3000000000, (int64_t(1) << 32) - 2};
+    int n = 0;
+    for (const int64_t w : widths) {
+        SCOPED_TRACE("a map " + std::to_string(w) + " units wide");
+        MapAreaStruct a = Area(0, 0);
+        a.min_x = a.min_y = int32_t(-(w / 2));
+        a.max_x = a.max_y = int32_t(-(w / 2) + w);
+        const std::string path = WritePlan(dir, a, ("wide" + std::to_string(n++) + ".map").c_str());
+        MapInterfaceWindowsNT view;
+        view.SetScreenSize(600, 600);
+        MapManager manager;
+        manager.SetMapInterface(&view);
+        ASSERT_TRUE(manager.OpenMap(MapText(path.c_str()))) << manager.LastOpenError().toStdString();
+        EXPECT_EQ(view.screen_info.map_extent.x, w);
+        EXPECT_EQ(view.screen_info.map_extent.y, w);
+        EXPECT_EQ(manager.GetMapModule()->GetClusterSize(1).x, std::min<int64_t>(w, INT32_MAX));
+        EXPECT_EQ(manager.GetMapModule()->GetClusterSize(0).x, w / 2);
+        ASSERT_EQ(view.GetMaxZoom(), 8);
+        for (int k = 1; k <= 10; ++k) {
+            const int32_t half = int32_t((w >> k) / 2);
+            manager.ViewArea(-half, -half, half, half);
+            EXPECT_EQ(manager.GetScale(), std::min(k - 1, 8)) << "a box of 1/2^" << k;
+        }
+        for (const int r : {0, 1, 2500000, 5000000, 7500000, 9999999, 10000000}) {
+            manager.ScrollToRatio(r, 10000000 - r);
+            const MapPoint at = manager.GetCenterMap();
+            EXPECT_EQ(at.x, int32_t(a.min_x + int64_t(std::trunc(double(w) * r * 0.0000001 + 0.5)))) << "ratio " << r;
+            const MapPoint back = manager.GetViewRatio();
+            EXPECT_NEAR(back.x, r, 1) << "ratio " << r;
+            EXPECT_NEAR(back.y, 10000000 - r, 1) << "ratio " << r;
+        }
     }
 }
 
@@ -349,6 +397,34 @@ TEST(MapInterface, ScaleBarAndPointInScreen)
     EXPECT_FALSE(p.view.SetGpsInScreen(centre));                                    // inside: only a repaint
     EXPECT_TRUE(p.view.SetGpsInScreen(MapPoint(centre.x + 20000, centre.y)));       // outside: centred there
     EXPECT_LE(std::abs(p.view.GetCenterGps().x - (centre.x + 20000)), 20);
+}
+
+// A plan at the east edge of the geographic range (a damaged area record's
+// offset): a scale bar that would reach past the range ends at its edge, at
+// every zoom and every length the scale bar tries, instead of wrapping round
+// to the far west; its length never past the distance to that edge.
+TEST(MapInterface, AScaleBarReachingPastTheRangeEndsAtItsEdge)
+{
+    QTemporaryDir dir;
+    Plan p(WritePlan(dir, Area(1000, 1000, 100000, 100000, INT32_MAX - 3000000, 52000000)));
+    p.view.SetScreenSize(600, 600);
+    p.view.SetMapModule(&p.module);
+    const int steps[] = {50, 100, 250, 500, 750, 1000, 2500, 5000, 7500, 10000, 25000, 50000, 75000,
+                         100000, 200000, 500000, 1000000};
+    for (int zoom = p.view.GetMinZoom(); zoom <= p.view.GetMaxZoom(); ++zoom) {
+        p.view.SetZoom(zoom, false);
+        const MapPoint c = p.view.GetCenterGps();
+        const MapPoint a = p.view.screen_info.MapToScreen(p.view.GpsToMap(c));
+        const MapPoint edge = p.view.screen_info.MapToScreen(p.view.GpsToMap({INT32_MAX, c.y}));
+        const double toEdge = std::hypot(double(edge.x) - a.x, double(edge.y) - a.y);
+        int previous = 0;
+        for (const int metres : steps) {
+            const int length = p.view.GetScaleBarLength(metres);
+            EXPECT_GE(length, previous) << "zoom " << zoom << ", " << metres << " m";
+            EXPECT_LE(length, toEdge + 1) << "zoom " << zoom << ", " << metres << " m";
+            previous = length;
+        }
+    }
 }
 
 TEST(MapInterface, StopAndStartDisplayNest)

@@ -2,7 +2,8 @@
 // colour where the road is and the background elsewhere, roads over areas,
 // railways, point and bitmap objects, labels that never overlap, a font
 // index the view does not have, a bitmap file that cannot be read, an object
-// of 65,535 points; and a demo town written as a PNG to look at.
+// of 65,535 points, pens wider than any screen; and a demo town written as a
+// PNG to look at.
 #include "libwin/MapCombinedModule.h"
 #include "libwin/MapInterfaceWindowsNT.h"
 #include "libwin/MapLabelPictures.h"
@@ -294,6 +295,57 @@ TEST(MapRender, LineKindsAndWidthsChooseRoadRailwayOrPlainLine)
     }
     EXPECT_GT(grey130, 50);
     EXPECT_GT(dashes, 50);
+}
+
+// A map file may give a pen any 32-bit width, and its style file adds a
+// width per zoom. A line, a road, a highlighted area's outline whose width
+// is past the widest line the view draws (MapInterfaceWindowsNT::kWidestLine
+// pixels, far wider than any screen) is drawn as one of the widest, either
+// way: the same picture at every width past it, the sums of the widths
+// never wrapping round, and the drawing's memory that of a screen.
+TEST(MapRender, PensWiderThanAnyScreenDrawAsTheWidestLine)
+{
+    QTemporaryDir dir;
+    constexpr int kWidest = MapInterfaceWindowsNT::kWidestLine;
+    auto picture = [&](int32_t width, int kind) {
+        MapGen::MapWriter w("Szerokie");
+        MapAreaStruct a = MapGen::AreaAround(21000000, 52000000, 400, 300);
+        a.max_x = 400;
+        a.max_y = 300;
+        w.SetArea(a);
+        const int pen = w.AddPalette({width, kind, MapGen::Rgb(40, 80, 200)}, {});
+        const int area = w.AddPalette({width, 0, MapGen::Rgb(200, 30, 30)}, {1, MapGen::Rgb(250, 250, 0), 0});
+        const int l = w.AddLayer("Linie", 0, 2, 2);
+        MapGen::LyrLayer layer;
+        layer.num = l;
+        layer.name = "Linie";
+        layer.abr = "LIN";
+        layer.addLayerWidth.assign(13, 7); // a width added at every zoom
+        MapGen::LyrWriter lyr;
+        lyr.AddLayer(layer);
+        for (int z = 0; z <= 12; ++z) {
+            lyr.ShowAt(z, {"LIN"});
+            w.ShowLayerAt(l, z);
+        }
+        w.AddPolyline(l, {{20, 40}, {200, 40}, {380, 260}}, pen, "Szeroka");
+        w.AddArea(l, {100, 200}, {{60, 160}, {140, 160}, {140, 240}, {60, 240}, {60, 160}}, area, "Plac");
+        const std::string path =
+            dir.filePath(QStringLiteral("w%1_%2.map").arg(width).arg(kind)).toStdString();
+        w.Write(path);
+        lyr.Write(path.substr(0, path.size() - 3) + "LYR");
+        View v(path, 200, 150);
+        v.Open();
+        v.view.HighlightText(MapText("Plac")); // the area's outline twice as wide
+        v.Wait();
+        return v.Picture();
+    };
+    for (const int kind : {0, 14, 192}) {
+        const QImage widest = picture(kWidest, kind), narrowest = picture(-kWidest, kind);
+        for (const int32_t width : {kWidest + 1, 1000000, INT32_MAX - 7, INT32_MAX})
+            EXPECT_TRUE(picture(width, kind) == widest) << "pen width " << width << ", kind " << kind;
+        for (const int32_t width : {-kWidest - 8, -1000000, INT32_MIN})
+            EXPECT_TRUE(picture(width, kind) == narrowest) << "pen width " << width << ", kind " << kind;
+    }
 }
 
 TEST(MapRender, LabelsPlacedApartAndUnknownFontFallsBackToFontZero)

@@ -1,7 +1,9 @@
 // The map toolbar and the info strip under it: button sets, spring-back,
 // the even layout, the read-out texts and the place name shown whole.
 #include "mapui/VclMapControlBar.h"
+#include "records/GeoCoord.h"
 #include "tests/support/LanguageFile.h"
+#include "tests/support/TestEnv.h"
 #include "tests/support/map/MapStripCuts.h"
 
 #include <QFontMetrics>
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -167,16 +170,20 @@ TEST(TMapInfoPanel, PlaceNameShowsWholeOrCutAtItsEnd)
         bool whole;
     } cases[] = {
         {"a strip with room", 900, true},
-        {"a strip too narrow for the whole name", 620, false},
+        // 0: the narrowest strip that takes one row.
+        {"a strip too narrow for the whole name", 0, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.legend);
         TMapInfoPanel info;
-        info.resize(c.stripWidth, 30);
+        info.resize(c.stripWidth > 0 ? c.stripWidth : 300, 30);
         info.show();
         info.SetCenter(MapPoint{21000000, 52250000});
         info.SetScaleInfo(10000, 120);
         info.SetPlace(name);
+        while (c.stripWidth == 0 && info.RowCount() > 1 && info.width() < 2000)
+            info.resize(info.width() + 1, 30);
+        ASSERT_EQ(info.RowCount(), 1) << info.width();
         const QLineEdit *place = info.PlaceEdit();
         const int textWidth = QFontMetrics(place->font()).horizontalAdvance(place->text());
         // The text starts at the read-out's left and fits in it (2 pixels
@@ -234,7 +241,13 @@ TEST(TMapInfoPanel, EveryReadOutChangeLaysTheStripOutAgain)
          {place(longName), scale(2000, 215), distance(123456789)}, false},
         {"a strip wide enough for the long name", 1300, {place(longName), scale(1000, 100), scale(2000, 215)}, true},
         {"a strip at its least width", 0, {place(longName), scale(1000, 100), scale(2000, 215)}, false},
-        {"a strip at its least width, the short name", 0, {scale(2000, 215), place(shortName)}, false},
+        // The room kept for the longest distance is the name's while none
+        // is measured.
+        {"a strip at its least width, the short name", 0, {scale(2000, 215), place(shortName)}, true},
+        {"a strip at its least width, the short name beside the longest distance", 0,
+         {scale(2000, 215), place(shortName), distance(std::numeric_limits<int>::max())}, false},
+        {"a strip at its least width, the longest distance, then the short name", 0,
+         {distance(std::numeric_limits<int>::max()), scale(2000, 215), place(shortName)}, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.legend);
@@ -360,4 +373,81 @@ TEST(TMapInfoPanel, EveryReadOutWholeAtEveryWidthAWindowGives)
             EXPECT_EQ(info.PlaceEdit()->text(), place) << w.legend;
         }
     }
+}
+
+// At every width from 300 to 2000 px (in steps of 3) and in every
+// coordinate format,
+// whatever the read-outs read (a measured distance from a few metres to the
+// most the read-out shows, a centre anywhere on the globe, the scale from
+// its longest step to a fraction of a metre), the strip keeps its rows, its
+// height and its least width, and shows every read-out whole (the place
+// name may give way): a distance measured on the map never adds a row and
+// takes height from the map under the user's mouse.
+TEST(TMapInfoPanel, RowsHeightAndLeastWidthDoNotFollowWhatTheReadOutsRead)
+{
+    TestEnv::KeptValue<CoordinateFormat> keptFormat{CoordinateFormat::Global()};
+    struct ReadOut
+    {
+        const char *legend;
+        int distance;  // -1: as it was
+        MapPoint centre;
+        double scale;  // 0: as it was
+    };
+    const MapPoint warsaw{21012200, 52229700};
+    const ReadOut readOuts[] = {
+        {"3 m measured", 3, warsaw, 0},
+        {"999 m measured", 999, warsaw, 0},
+        {"12.345 km measured", 12345, warsaw, 0},
+        {"123.456 km measured", 123456, warsaw, 0},
+        {"1234.567 km measured", 1234567, warsaw, 0},
+        {"the most metres measured", std::numeric_limits<int>::max(), warsaw, 0},
+        {"the centre far south-west", -1, MapPoint{-179999999, -89999999}, 0},
+        {"the centre far north-east", -1, MapPoint{179999999, 89999999}, 0},
+        {"the scale's longest step", -1, warsaw, 1000000},
+        {"a fraction of a metre", -1, warsaw, 0.00025},
+        {"the measurement ended", 0, warsaw, 50},
+    };
+    QStringList findings;
+    for (const int style : {CoordinateFormat::DecimalDegrees, CoordinateFormat::DegreesMinutes,
+                            CoordinateFormat::DegreesMinutesSeconds}) {
+        for (const bool signedForm : {false, true}) {
+            CoordinateFormat::Global().style = style;
+            CoordinateFormat::Global().signedForm = signedForm;
+            TMapInfoPanel info;
+            info.show();
+            info.SetPlace(QString::fromUtf8("Warszawa,Śródmieście"));
+            info.SetCenter(warsaw);
+            info.SetScaleInfo(1000, 100);
+            const int least = info.minimumSizeHint().width();
+            for (int width = 300; width <= 2000; width += 3) {
+                info.resize(width, info.height());
+                info.SetDistance(0);
+                info.SetCenter(warsaw);
+                info.SetScaleInfo(1000, std::min(100, info.ScaleBarRoom()));
+                const int rows = info.RowCount();
+                const int height = info.height();
+                for (const ReadOut &r : readOuts) {
+                    if (r.distance >= 0)
+                        info.SetDistance(r.distance);
+                    info.SetCenter(r.centre);
+                    if (r.scale > 0)
+                        info.SetScaleInfo(r.scale, info.ScaleBarRoom());
+                    const QString where = QStringLiteral("format %1%2, %3 px, %4: ")
+                                              .arg(style)
+                                              .arg(signedForm ? QStringLiteral(" signed") : QString())
+                                              .arg(width)
+                                              .arg(QLatin1String(r.legend));
+                    if (info.RowCount() != rows || info.height() != height)
+                        findings << where + QStringLiteral("%1 rows %2 px high, before %3 rows %4 px")
+                                                .arg(info.RowCount()).arg(info.height()).arg(rows).arg(height);
+                    if (info.minimumSizeHint().width() != least)
+                        findings << where + QStringLiteral("least width %1, before %2")
+                                                .arg(info.minimumSizeHint().width()).arg(least);
+                    for (const QString &cut : MapStripCuts(info, false))
+                        findings << where + cut;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(findings.mid(0, 12).join(u'\n').toStdString(), "") << findings.size() << " findings";
 }

@@ -45,8 +45,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -795,8 +798,9 @@ TEST(FramePanelStrip, EveryZoomDownToTheDeepestKeepsTheScaleBarInsideAndTrue)
             // What a metre measures over a long bar.
             const double perMetre = m->GetScaleBarLength(100000) / 100000.0;
             const double stated = ScaleTextMetres(text);
-            // The longer steps go by the view's own measure, a map unit's
-            // rounding and all; below 50 m a unit would be much of the bar.
+            // The test's own measure keeps the view's rounding to whole map
+            // units, small over the longer steps; below 50 m a unit would be
+            // much of the bar.
             const double slack = stated >= 50 ? 1 + stated * perMetre * 0.03 : 1;
             EXPECT_NEAR(bar, stated * perMetre, slack) << text.toStdString();
             const auto step = std::find(steps.begin(), steps.end(), stated);
@@ -847,4 +851,204 @@ TEST(FramePanelStrip, AStripShownAgainInANarrowerPanelShowsABarThatFits)
     ASSERT_FALSE(strip.isHidden());
     EXPECT_EQ(strip.width(), panel.width());
     EXPECT_EQ(MapStripCuts(strip, false).join(u'\n').toStdString(), "");
+}
+
+namespace {
+
+// What a metre measures on the view's screen along the scale bar's line (a
+// parallel through the centre), from the view's own conversions: map units
+// over ten degrees of longitude, pixels over a long run of map units, and
+// the bar's 1.42749061424921e-05 degrees of longitude to a metre.
+double TruePixelsPerMetre(MapManager &m)
+{
+    MapInterface *view = m.GetMapInterface();
+    const MapPoint centre = view->screen_info.center;
+    const MapPoint g = view->MapToGps(centre);
+    const double unitsPerMicroDegree = (view->GpsToMap(MapPoint(g.x + 10000000, g.y)).x - view->GpsToMap(g).x) / 1e7;
+    // A run as long as it can be without leaving the 32-bit pixels.
+    int run = 1 << 22;
+    int pixels = 0;
+    for (; run > 1; run /= 2) {
+        pixels = view->screen_info.MapToScreen(MapPoint(centre.x + run, centre.y)).x
+               - view->screen_info.MapToScreen(centre).x;
+        if (std::abs(pixels) < (1 << 28))
+            break;
+    }
+    return 14.2749061424921 * unitsPerMicroDegree * pixels / run;
+}
+
+} // namespace
+
+// Plans written at 1, 15 and 40 m a map unit, in panels 300 to 2000 px
+// wide (in steps of 3), at every zoom from the whole plan to the deepest:
+// the scale bar lies inside the strip, it is as long as the distance its
+// text states (within 2 px), and the next longer step would not fit the
+// strip's room.
+TEST(FramePanelStrip, EveryPlanUnitWidthAndZoomGivesABarAsLongAsItsText)
+{
+    const std::vector<double> steps = {1000000, 500000, 200000, 100000, 75000, 50000, 25000, 10000, 7500, 5000,
+                                       2500,    1000,   750,    500,    250,   100,   50,    25,    10,   5,
+                                       2,       1,      0.5,    0.25,   0.1,   0.05,  0.025, 0.01,  0.005};
+    QStringList findings;
+    int checked = 0;
+    for (const double unit : {1.0, 15.0, 40.0}) {
+        QTemporaryDir dir;
+        MapGen::SceneOptions o;
+        o.widthMetres = 3000;
+        o.heightMetres = 2000;
+        o.metresPerUnit = unit;
+        MapGen::WriteDemoTown(dir.filePath(QStringLiteral("miasto.map")).toStdString(), o);
+        StripPanel shown;
+        ASSERT_TRUE(shown.Open(dir, 640)) << unit << " m a unit";
+        TMapFramePanel &panel = shown.panel;
+        MapManager *m = panel.GetMapManager();
+        MapInterface *view = m->GetMapInterface();
+        const TMapInfoPanel &strip = *panel.GetInfoPanel();
+        // The view holds its builds: only the strip is looked at.
+        view->StopDisplay();
+        for (int width = 300; width <= 2000; width += 3) {
+            panel.resize(width, 480);
+            for (int level = view->GetMinZoom(); level <= view->GetMaxZoom(); ++level) {
+                panel.SetScale(level);
+                ++checked;
+                const QString where = QStringLiteral("%1 m a unit, panel %2 px, zoom %3: ").arg(unit).arg(width).arg(level);
+                const QString text = strip.ScaleLabel()->text();
+                const QFrame *bar = strip.ScaleBar();
+                if (!strip.rect().contains(bar->geometry()) || bar->width() <= 0)
+                    findings << where + QStringLiteral("bar of \"%1\" at %2 to %3 in a strip of %4 px")
+                                            .arg(text).arg(bar->x()).arg(bar->geometry().right() + 1).arg(strip.width());
+                const double perMetre = TruePixelsPerMetre(*m);
+                const double stated = ScaleTextMetres(text);
+                if (std::abs(bar->width() - stated * perMetre) > 2)
+                    findings << where + QStringLiteral("\"%1\" drawn %2 px, its true length %3 px")
+                                            .arg(text).arg(bar->width()).arg(stated * perMetre, 0, 'f', 1);
+                const auto step = std::find(steps.begin(), steps.end(), stated);
+                const int room = strip.ScaleBarRoom();
+                if (step == steps.end())
+                    findings << where + QStringLiteral("\"%1\" is no step of the scale").arg(text);
+                else if (step != steps.begin() && *(step - 1) * perMetre <= room - 2)
+                    findings << where + QStringLiteral("\"%1\" where %2 m (%3 px) fits the room of %4 px")
+                                            .arg(text).arg(*(step - 1)).arg(*(step - 1) * perMetre, 0, 'f', 1).arg(room);
+            }
+        }
+        view->StartDisplay();
+        SettleMapPanel(panel);
+    }
+    EXPECT_GT(checked, 3000);
+    EXPECT_EQ(findings.mid(0, 12).join(u'\n').toStdString(), "") << findings.size() << " findings of " << checked;
+}
+
+// A plan of 1500 x 1000 km (a map unit of 1 km) shown whole, in panels 300
+// to 2000 px wide (in steps of 4): the user measures a short leg, then one
+// of over 1000 km, then one more. While the rubber line follows the mouse
+// and after each press the map surface keeps its size and the view its
+// place (the point under every pixel stays), the strip keeps its rows, and
+// each leg starts at the point pressed: the distance read is the sum of the
+// legs between the points where the user pressed, as they were on the map
+// before.
+TEST(FramePanelStrip, ALongLegMeasuredLeavesTheMapWhereItIs)
+{
+    QTemporaryDir dir;
+    MapGen::SceneOptions o;
+    o.widthMetres = 1500000;
+    o.heightMetres = 1000000;
+    o.metresPerUnit = 1000;
+    MapGen::WriteDemoTown(dir.filePath(QStringLiteral("miasto.map")).toStdString(), o);
+    StripPanel shown;
+    ASSERT_TRUE(shown.Open(dir, 640));
+    TMapFramePanel &panel = shown.panel;
+    MapManager *m = panel.GetMapManager();
+    const TMapInfoPanel &strip = *panel.GetInfoPanel();
+    QWidget *bitmap = panel.GetMapPanel()->MapBitmap();
+    const auto move = [bitmap](QPoint at) {
+        QMouseEvent event(QEvent::MouseMove, QPointF(at), bitmap->mapToGlobal(QPointF(at)), Qt::NoButton,
+                          Qt::NoButton, {});
+        QCoreApplication::sendEvent(bitmap, &event);
+    };
+    QStringList findings;
+    int longest = 0;
+    // The view holds its builds: what is looked at is where it shows the map.
+    m->GetMapInterface()->StopDisplay();
+    for (int width = 300; width <= 2000; width += 4) {
+        panel.resize(width, 480);
+        QCoreApplication::processEvents();
+        panel.SetScale(0);
+        const QSize size = bitmap->size();
+        const int rows = strip.RowCount();
+        const QPoint points[] = {{10, 10}, {12, 11}, {size.width() - 10, size.height() - 10}, {size.width() / 2, 10}};
+        std::vector<MapPoint> places;
+        for (const QPoint &p : points)
+            places.push_back(m->ScreenToGps(MapPoint(p.x(), p.y())));
+        const auto check = [&](const QString &when, int measured) {
+            // What the press or the move set going (a layout) has run.
+            QCoreApplication::processEvents();
+            const QString where = QStringLiteral("panel %1 px, %2: ").arg(width).arg(when);
+            if (bitmap->size() != size || strip.RowCount() != rows)
+                findings << where + QStringLiteral("map %1x%2 beside %3 rows, before %4x%5 beside %6 rows")
+                                        .arg(bitmap->width()).arg(bitmap->height()).arg(strip.RowCount())
+                                        .arg(size.width()).arg(size.height()).arg(rows);
+            for (size_t i = 0; i < places.size(); ++i)
+                if (m->ScreenToGps(MapPoint(points[i].x(), points[i].y())) != places[i])
+                    findings << where + QStringLiteral("the map moved under point %1").arg(i);
+            if (strip.DistanceEdit()->text() != TMapInfoPanel::MetresText(measured))
+                findings << where + QStringLiteral("reads %1 where the legs pressed give %2")
+                                        .arg(strip.DistanceEdit()->text(), TMapInfoPanel::MetresText(measured));
+        };
+        panel.StartLengthCheck();
+        QTest::mousePress(bitmap, Qt::LeftButton, {}, points[0]);
+        int measured = 0;
+        for (size_t i = 1; i < std::size(points); ++i) {
+            const int leg = GeoCoord::Distance(places[i - 1], places[i]);
+            move(points[i]);
+            check(QStringLiteral("leg %1 drawn").arg(i), measured + leg);
+            QTest::mousePress(bitmap, Qt::LeftButton, {}, points[i]);
+            measured += leg;
+            check(QStringLiteral("leg %1 pressed").arg(i), measured);
+            longest = std::max(longest, leg);
+        }
+        QTest::mousePress(bitmap, Qt::RightButton, {}, points[0]);
+        EXPECT_EQ(strip.DistanceEdit()->text(), QString()) << width;
+    }
+    m->GetMapInterface()->StartDisplay();
+    SettleMapPanel(panel);
+    EXPECT_GT(longest, 1000000) << "a leg of over 1000 km";
+    EXPECT_EQ(findings.mid(0, 12).join(u'\n').toStdString(), "") << findings.size() << " findings";
+}
+
+// Legs of over 1000 km measured to and fro until their sum passes the most
+// metres an int holds: the distance read never falls, and it stays at the
+// most the read-out shows.
+TEST(FramePanelStrip, LegsAddUpToTheMostTheDistanceReadOutShows)
+{
+    QTemporaryDir dir;
+    MapGen::SceneOptions o;
+    o.widthMetres = 1500000;
+    o.heightMetres = 1000000;
+    o.metresPerUnit = 1000;
+    MapGen::WriteDemoTown(dir.filePath(QStringLiteral("miasto.map")).toStdString(), o);
+    StripPanel shown;
+    ASSERT_TRUE(shown.Open(dir, 640));
+    TMapFramePanel &panel = shown.panel;
+    MapManager *m = panel.GetMapManager();
+    QWidget *bitmap = panel.GetMapPanel()->MapBitmap();
+    const QPoint ends[] = {{10, 10}, {bitmap->width() - 10, bitmap->height() - 10}};
+    const int leg = GeoCoord::Distance(m->ScreenToGps(MapPoint(ends[0].x(), ends[0].y())),
+                                       m->ScreenToGps(MapPoint(ends[1].x(), ends[1].y())));
+    ASSERT_GT(leg, 1000000);
+    m->GetMapInterface()->StopDisplay();
+    panel.StartLengthCheck();
+    QTest::mousePress(bitmap, Qt::LeftButton, {}, ends[0]);
+    const int legs = std::numeric_limits<int>::max() / leg + 3;
+    int last = 0;
+    QStringList findings;
+    for (int i = 1; i <= legs; ++i) {
+        QTest::mousePress(bitmap, Qt::LeftButton, {}, ends[i % 2]);
+        const int measured = panel.MeasuredDistance();
+        if (measured < last)
+            findings << QStringLiteral("leg %1: %2 m after %3 m").arg(i).arg(measured).arg(last);
+        last = measured;
+    }
+    m->GetMapInterface()->StartDisplay();
+    EXPECT_EQ(findings.mid(0, 4).join(u'\n').toStdString(), "") << findings.size() << " findings";
+    EXPECT_EQ(panel.GetInfoPanel()->DistanceEdit()->text(), TMapInfoPanel::MetresText(std::numeric_limits<int>::max()));
 }

@@ -10,6 +10,7 @@
 #include "tests/support/map/HistoryTownMap.h"
 #include "tests/support/map/SettleMapPanel.h"
 
+#include <QSize>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -20,13 +21,15 @@ struct HistoryWindowOnMap : ::testing::Test
     std::unique_ptr<TCSOfflineForm> window;
     TItineraryModule *module = nullptr;
 
-    // Shows the window and waits until its plan is loaded and drawn; the
-    // module may then take its data. Call through ASSERT_NO_FATAL_FAILURE.
-    void OpenWindow()
+    // Shows the window (at `size`, or with none at the size it takes itself,
+    // a saved one) and waits until its plan is loaded and drawn; the module
+    // may then take its data. Call through ASSERT_NO_FATAL_FAILURE.
+    void OpenWindow(QSize size = QSize(1200, 900))
     {
         window = std::make_unique<TCSOfflineForm>(nullptr, nullptr);
         window->setAttribute(Qt::WA_DeleteOnClose, false);
-        window->resize(1200, 900);
+        if (size.isValid())
+            window->resize(size);
         window->show();
         module = window->Module();
         module->SetWindow(window.get());

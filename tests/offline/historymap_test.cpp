@@ -20,12 +20,14 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCursor>
+#include <QLabel>
 #include <QMenu>
 #include <QToolButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -217,5 +219,42 @@ TEST_F(HistoryOnARealMap, StripScaleWholeAtEveryZoomDownToTheDeepest)
             EXPECT_EQ(strip.minimumSizeHint().width(), least);
             EXPECT_GE(strip.width(), least);
         }
+    }
+}
+
+
+// The user leaves the history window at a size of their own and closes it;
+// the next history window opens at that size, its strip laid out at last
+// for the map side it gets there: the scale bar is the one chosen for that
+// strip, the one a zoom in and back out gives.
+TEST_F(HistoryOnARealMap, ReopenedAtASavedSizeTheScaleBarIsChosenForItsStrip)
+{
+    std::vector<QSize> sizes = {QSize(900, 700), QSize(760, 540)};
+    for (int width = 640; width <= 1200; width += 140)
+        for (int height : {560, 760})
+            sizes.push_back(QSize(width, height));
+    for (const QSize size : sizes) {
+        SCOPED_TRACE(QStringLiteral("left at %1x%2").arg(size.width()).arg(size.height()).toStdString());
+        window->showNormal();
+        window->resize(size);
+        QTest::qWait(20);
+        window->close();
+        window.reset();
+        ASSERT_NO_FATAL_FAILURE(OpenWindow(QSize()));
+        module->AlarmDb.LoadBinary(RecordBlock::blockOf(records));
+        module->LoadData(QStringLiteral("Bus"));
+        ShowAllPanels();
+        TMapFramePanel &map = *window->MapPanel;
+        const TMapInfoPanel &strip = *map.GetInfoPanel();
+        const QString text = strip.ScaleLabel()->text();
+        const int bar = strip.ScaleBar()->width();
+        map.ZoomIn();
+        SettleMapPanel(map);
+        map.ZoomOut();
+        SettleMapPanel(map);
+        EXPECT_EQ(text.toStdString() + " over " + std::to_string(bar) + " px",
+                  strip.ScaleLabel()->text().toStdString() + " over " + std::to_string(strip.ScaleBar()->width())
+                      + " px")
+            << "window " << window->width() << "x" << window->height() << ", strip " << strip.width() << " px";
     }
 }

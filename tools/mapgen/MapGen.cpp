@@ -271,10 +271,16 @@ std::vector<int> MapWriter::ClustersOf(const Layer &layer, const Object &o) cons
         return {0};
     const auto *obj = reinterpret_cast<const MapObjectStruct *>(o.record.data());
     const MapPoint lo = MapObjectMinPoint(obj), hi = MapObjectMaxPoint(obj);
-    const int w = (m_area.max_x - m_area.min_x) / layer.clustersX;
-    const int h = (m_area.max_y - m_area.min_y) / layer.clustersY;
-    auto column = [&](int x) { return w > 0 ? std::clamp((x - m_area.min_x) / w, 0, layer.clustersX - 1) : 0; };
-    auto band = [&](int y) { return h > 0 ? std::clamp((y - m_area.min_y) / h, 0, layer.clustersY - 1) : 0; };
+    // In 64 bits, as the engine sizes its clusters: an area may be wider
+    // than 2^31 units.
+    const int64_t w = (int64_t(m_area.max_x) - m_area.min_x) / layer.clustersX;
+    const int64_t h = (int64_t(m_area.max_y) - m_area.min_y) / layer.clustersY;
+    auto column = [&](int x) {
+        return w > 0 ? int(std::clamp<int64_t>((int64_t(x) - m_area.min_x) / w, 0, layer.clustersX - 1)) : 0;
+    };
+    auto band = [&](int y) {
+        return h > 0 ? int(std::clamp<int64_t>((int64_t(y) - m_area.min_y) / h, 0, layer.clustersY - 1)) : 0;
+    };
     std::vector<int> out;
     const int r1 = layer.clustersY - 1 - band(hi.y), r2 = layer.clustersY - 1 - band(lo.y);
     for (int r = r1; r <= r2; ++r)

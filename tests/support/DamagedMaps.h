@@ -1,0 +1,134 @@
+#pragma once
+// Map files whose header opens but which the view's first build cannot
+// read: the project's own regression maps, and a good generated plan
+// damaged at its first layer's record (and at its zoom table, which the
+// first build reads for the highest zoom). The map engine must refuse each
+// of them as it refuses a file that does not open.
+#include "tests/support/TestEnv.h"
+#include "tests/support/TestTown.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+struct DamagedMap
+{
+    QString name;
+    QByteArray bytes;
+};
+
+namespace DamagedMapFile {
+
+inline int32_t At(const QByteArray &b, qsizetype offset)
+{
+    return qFromLittleEndian<int32_t>(b.constData() + offset);
+}
+
+inline void Put(QByteArray &b, qsizetype offset, int32_t v)
+{
+    qToLittleEndian<int32_t>(v, b.data() + offset);
+}
+
+// Offsets of the map file's descriptor (at 128): the zoom table's address
+// at +8, the layer table's at +16; a layer table lists its layers'
+// addresses from +8; a layer's record holds its size at 0, its kind at +36
+// and its clusters in x and y at +40 and +44.
+inline qsizetype ZoomTable(const QByteArray &b) { return At(b, 128 + 8); }
+inline qsizetype LayerTable(const QByteArray &b) { return At(b, 128 + 16); }
+inline qsizetype LayerSlot(const QByteArray &b, int layer) { return LayerTable(b) + 8 + 4 * layer; }
+inline qsizetype Layer(const QByteArray &b, int layer) { return At(b, LayerSlot(b, layer)); }
+inline int LayerCount(const QByteArray &b) { return At(b, LayerTable(b) + 4); }
+// The first layer of a kind (1: child-map links), -1 when there is none.
+inline int LayerOfKind(const QByteArray &b, int kind)
+{
+    for (int l = 0; l < LayerCount(b); ++l)
+        if (At(b, Layer(b, l) + 36) == kind)
+            return l;
+    return -1;
+}
+
+inline QByteArray Regression(const QString &name)
+{
+    QFile f(TestEnv::sourceDir() + QStringLiteral("/tests/fuzz/regressions/mapfile/") + name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace DamagedMapFile
+
+// The ways a layer's record is damaged, each a change of a good plan's bytes.
+inline std::vector<std::pair<QString, std::function<void(QByteArray &)>>> LayerDamages(int layer)
+{
+    using namespace DamagedMapFile;
+    return {
+        {QStringLiteral("clusters beyond its record"),
+         [layer](QByteArray &b) {
+             Put(b, Layer(b, layer) + 40, 0x10000);
+             Put(b, Layer(b, layer) + 44, 0x10000);
+         }},
+        {QStringLiteral("columns negative"), [layer](QByteArray &b) { Put(b, Layer(b, layer) + 40, -2); }},
+        {QStringLiteral("record shorter than a layer"), [layer](QByteArray &b) { Put(b, Layer(b, layer), 16); }},
+        {QStringLiteral("past the end of the file"),
+         [layer](QByteArray &b) { Put(b, LayerSlot(b, layer), int32_t(b.size() + 100000)); }},
+        {QStringLiteral("at the file's header"), [layer](QByteArray &b) { Put(b, LayerSlot(b, layer), 0); }},
+    };
+}
+
+// The damaged maps, from `good`: the bytes of a generated plan with a zoom
+// table of its own (written without its style file, so the engine reads
+// the table). A regression map that cannot be read comes back empty, for
+// the test to fail on.
+inline std::vector<DamagedMap> DamagedMaps(const QByteArray &good)
+{
+    using namespace DamagedMapFile;
+    std::vector<DamagedMap> maps = {
+        {QStringLiteral("regression cluster-grid-overflow"), Regression(QStringLiteral("cluster-grid-overflow"))},
+        {QStringLiteral("regression place-box-beyond-32-bit-edge"),
+         Regression(QStringLiteral("place-box-beyond-32-bit-edge"))},
+    };
+    for (const auto &[what, damage] : LayerDamages(0)) {
+        QByteArray b = good;
+        damage(b);
+        maps.push_back({QStringLiteral("first layer: ") + what, b});
+    }
+    QByteArray b = good;
+    Put(b, ZoomTable(b) + 4, 0x7FFFFFFF);
+    maps.push_back({QStringLiteral("zoom table longer than its record"), b});
+    return maps;
+}
+
+// The test town (miasto.map) in `dir` with its child map, linked as
+// CENTRUM.MAP, replaced by `child`, or missing when it is null: the plain
+// refusal a damaged map must equal. The child's style file goes, so that a
+// plan there is read through its own zoom table. The town's child plan is
+// kept whole as dobry.map, a good map to open after a refusal; its bytes
+// are returned (the plan DamagedMaps damages).
+inline QByteArray WriteTownWithChild(const QTemporaryDir &dir, const QByteArray *child)
+{
+    const MapGen::SceneResult town = WriteTestTown(dir, true);
+    const QString childPath = QString::fromStdString(town.childPath);
+    QByteArray good;
+    QFile plan(childPath);
+    if (plan.open(QIODevice::ReadOnly))
+        good = plan.readAll();
+    plan.close();
+    for (const QFileInfo &f : QDir(dir.path()).entryInfoList({QStringLiteral("centrum.*")}, QDir::Files))
+        QFile::remove(f.filePath());
+    auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(bytes);
+    };
+    write(QStringLiteral("dobry.map"), good);
+    if (child)
+        write(QFileInfo(childPath).fileName(), *child);
+    return good;
+}
