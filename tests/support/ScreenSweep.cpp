@@ -24,7 +24,6 @@
 #include <QRect>
 #include <QScreen>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTableView>
@@ -32,6 +31,7 @@
 #include <QTextEdit>
 #include <QTreeView>
 #include <QWidget>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 
@@ -125,8 +125,8 @@ QString BarName(const QWidget &bar)
     if (const auto *splitter = qobject_cast<const QSplitter *>(bar.parentWidget()))
         for (int i = 1; i < splitter->count(); ++i)
             if (splitter->handle(i) == &bar)
-                return QStringLiteral("%1's bar %2").arg(GridName(*splitter)).arg(i);
-    return GridName(bar);
+                return QStringLiteral("%1's bar %2").arg(WidgetPath(*splitter)).arg(i);
+    return WidgetPath(bar);
 }
 
 QHeaderView *ColumnsHeader(QAbstractItemView *view)
@@ -151,12 +151,7 @@ QList<QAbstractItemView *> Grids(const QWidget &window)
 
 } // namespace
 
-QString Finding::Text() const
-{
-    return QStringLiteral("%1, %2, %3: %4").arg(window, screen, action, what);
-}
-
-QString GridName(const QWidget &widget)
+QString WidgetPath(const QWidget &widget)
 {
     QStringList names;
     for (const QWidget *w = &widget; w && !w->isWindow(); w = w->parentWidget()) {
@@ -200,22 +195,22 @@ QStringList PanelFindings(const QWidget &window)
             const QSize view = area->viewport()->size();
             if (w->width() > view.width() && area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
                 found << QStringLiteral("%1 of %2 px in %3, which does not scroll sideways, %4 px wide")
-                             .arg(GridName(*w))
+                             .arg(WidgetPath(*w))
                              .arg(w->width())
-                             .arg(GridName(*area))
+                             .arg(WidgetPath(*area))
                              .arg(view.width());
             if (w->height() > view.height() && area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
                 found << QStringLiteral("%1 of %2 px in %3, which does not scroll down, %4 px high")
-                             .arg(GridName(*w))
+                             .arg(WidgetPath(*w))
                              .arg(w->height())
-                             .arg(GridName(*area))
+                             .arg(WidgetPath(*area))
                              .arg(view.height());
             continue;
         }
         if (!parent->rect().contains(w->geometry()))
             found << QStringLiteral("%1 at %2 outside %3 of %4")
-                         .arg(GridName(*w), Text(w->geometry()), parent == &window ? QStringLiteral("the window")
-                                                                                    : GridName(*parent),
+                         .arg(WidgetPath(*w), Text(w->geometry()), parent == &window ? QStringLiteral("the window")
+                                                                                    : WidgetPath(*parent),
                               Text(parent->size()));
     }
     // What a layout places beside each other, each in a room of its own.
@@ -234,7 +229,7 @@ QStringList PanelFindings(const QWidget &window)
             for (int j = i + 1; j < placed.size(); ++j)
                 if (placed[i]->geometry().intersects(placed[j]->geometry()))
                     found << QStringLiteral("%1 at %2 over %3 at %4")
-                                 .arg(GridName(*placed[j]), Text(placed[j]->geometry()), GridName(*placed[i]),
+                                 .arg(WidgetPath(*placed[j]), Text(placed[j]->geometry()), WidgetPath(*placed[i]),
                                       Text(placed[i]->geometry()));
     }
     return found;
@@ -245,7 +240,7 @@ QStringList ColumnFindings(const QWidget &window, const std::function<bool(const
 {
     QStringList found;
     for (QAbstractItemView *view : Grids(window)) {
-        const QString grid = GridName(*view);
+        const QString grid = WidgetPath(*view);
         for (const QString &cut : CutTexts::CutAsDrawn(
                  *view, [&](int column) { return narrowed && narrowed(grid, column); },
                  [&](int column) { return remark ? remark(grid, column) : QString(); }))
@@ -292,7 +287,7 @@ void Sweep::Check(QWidget &window, const QString &action)
         for (const QWidget *w = button;; w = w->parentWidget()) {
             if (!w->rect().contains(r)) {
                 buttons << QStringLiteral("%1 cut by %2: %3 of %4 shown")
-                               .arg(b.name, w == &window ? QStringLiteral("the window") : GridName(*w),
+                               .arg(b.name, w == &window ? QStringLiteral("the window") : WidgetPath(*w),
                                     Text(w->rect().intersected(r).size()), Text(button->size()));
                 break;
             }
@@ -303,7 +298,7 @@ void Sweep::Check(QWidget &window, const QString &action)
                 r = QRect(viewport.topLeft(), button->size().boundedTo(viewport.size().expandedTo(QSize(1, 1))));
                 if (viewport.width() < button->width() || viewport.height() < button->height()) {
                     buttons << QStringLiteral("%1 larger than %2's view of %3")
-                                   .arg(b.name, GridName(*area), Text(viewport.size()));
+                                   .arg(b.name, WidgetPath(*area), Text(viewport.size()));
                     break;
                 }
                 w = area;
@@ -336,7 +331,7 @@ void Sweep::Opening(QWidget &window, const QString &action, bool everyAction)
             if (!InClosedPane(*button, window)) {
                 const QString text = button->text().remove(QLatin1Char('&'));
                 m_buttons.push_back({button,
-                                     text.isEmpty() ? GridName(*button) : GridName(*button) + QStringLiteral(" \"%1\"").arg(text),
+                                     text.isEmpty() ? WidgetPath(*button) : WidgetPath(*button) + QStringLiteral(" \"%1\"").arg(text),
                                      button->isEnabled()});
             }
     Check(window, action);
@@ -392,7 +387,7 @@ void Sweep::DragColumns(QWidget &window)
     for (const QPointer<QAbstractItemView> &view : grids) {
         if (!view)
             continue;
-        const QString grid = GridName(*view);
+        const QString grid = WidgetPath(*view);
         for (int visual = 0;; ++visual) {
             if (!view || !view->isVisibleTo(&window))
                 break;
@@ -409,7 +404,8 @@ void Sweep::DragColumns(QWidget &window)
             const int edge = header->sectionViewportPosition(column) + header->sectionSize(column) - 1;
             if (edge < 0 || edge >= header->viewport()->width())
                 continue;
-            const QString caption = view->model()->headerData(column, Qt::Horizontal).toString();
+            const QString caption = view->model() ? view->model()->headerData(column, Qt::Horizontal).toString()
+                                                  : QString();
             const QString name = QStringLiteral("%1 column %2 \"%3\"").arg(grid).arg(column).arg(caption);
             const QString key = QStringLiteral("%1/%2").arg(grid).arg(column);
             const int width = header->sectionSize(column);

@@ -6,9 +6,8 @@
 // offers it); each splitter dragged to either end, maximised and at its
 // normal size; each column's border of each grid shown dragged wider,
 // narrower and double-clicked; closed and opened again; opened with what a
-// 2560x1440 screen left (its saved placement cut to nothing, a size the
-// user left there, and what the window's entry writes). After every action
-// it is checked:
+// 2560x1440 screen left (a size the user left there as its saved placement,
+// and what the window's entry writes). After every action it is checked:
 // - its frame lies in the screen's available area (the window's own area,
 //   maximised), and the area has room for the least size the user can give
 //   it;
@@ -72,9 +71,6 @@ struct Finding
     QString screen;
     QString action;
     QString what;
-
-    // "history window, 1280x720, restored: frame ... outside ..."
-    QString Text() const;
 };
 
 class Sweep
@@ -119,7 +115,7 @@ private:
 QStringList FrameFindings(const QWidget &window);
 QStringList PanelFindings(const QWidget &window);
 // Every grid shown in the window, its cut texts (CutTexts::CutAsDrawn);
-// narrowed answers for a grid (by its name, GridName) and a column whether
+// narrowed answers for a grid (by its WidgetPath) and a column whether
 // the user made that column narrower, remark what to add to a finding in
 // it.
 QStringList ColumnFindings(const QWidget &window,
@@ -128,6 +124,6 @@ QStringList ColumnFindings(const QWidget &window,
 
 // A widget's name in the findings: its object name, else its class's, after
 // those of its named ancestors up to the window ("PanelTrack/TrackGrid").
-QString GridName(const QWidget &widget);
+QString WidgetPath(const QWidget &widget);
 
 } // namespace ScreenSweep
