@@ -219,6 +219,13 @@ void TMapControlBar::SetSize(int &width, int &height)
     }
 }
 
+QSize TMapControlBar::minimumSizeHint() const
+{
+    if (m_align == alLeft || m_align == alRight)
+        return QFrame::minimumSizeHint();
+    return QSize(std::max(1, VisibleButtons.Count()) * ButtonSize, ButtonSize);
+}
+
 // ---------------------------------------------------------------- TMapInfoPanel
 
 namespace {

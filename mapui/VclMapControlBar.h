@@ -147,6 +147,9 @@ public:
     // the buttons need more room.
     virtual void SetSize(int &width, int &height);
     int ButtonExtent() const { return m_extent; }
+    // The least room the visible buttons take whole: a bar along the top or
+    // the bottom is never narrower than SetSize makes it.
+    QSize minimumSizeHint() const override;
     QString Hint(int index) const { return hints[size_t(index)]; }
 
     TMapNavClickEvent OnMapNavClick;

@@ -22,10 +22,13 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QLayout>
+#include <QLayoutItem>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryFile>
@@ -82,7 +85,6 @@ struct BuildLock
 TMapFramePanel::TMapFramePanel(QWidget *owner) : TMapFramePanelBase(owner)
 {
     setAutoFillBackground(true);
-    setMinimumSize(16, 16);
     ChoosePushpinFile = [this](bool save) {
         QFileDialog dialog(this);
         dialog.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -220,6 +222,38 @@ void TMapFramePanel::AddPopupMenuItem(const QString &caption, TPopupHandler hand
     a->setData(tag);
     if (handler)
         connect(a, &QAction::triggered, this, [handler] { handler(); });
+}
+
+bool TMapFramePanel::event(QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest)
+        KeepLeastSize();
+    return TMapFramePanelBase::event(event);
+}
+
+void TMapFramePanel::KeepLeastSize()
+{
+    // As small as its layout lets it be, the strip's width aside: the bar's
+    // buttons and the strip's rows whole over a strip of map, so that a
+    // splitter or a window beside the panel stops (or closes it) rather than
+    // cut them. Narrower than its own least width the strip gives way itself
+    // (the place name first): an owner may give the map less than that (the
+    // rules editor's design share).
+    const QLayout *layout = this->layout();
+    if (!layout)
+        return;
+    QSize least(0, 0);
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (item->isEmpty())
+            continue;
+        const QSize size = item->minimumSize();
+        least.rheight() += size.height();
+        if (item->widget() != m_info)
+            least.setWidth(std::max(least.width(), size.width()));
+    }
+    if (least != minimumSize())
+        setMinimumSize(least);
 }
 
 void TMapFramePanel::SetButtonsAlign(Qt::Edge side)

@@ -247,7 +247,13 @@ public:
     QString GetPointStreet(MapPoint point) override;
     QString GetPointRegion(MapPoint point) override;
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
+    // The least size that keeps the bar and the strip whole (its layout's
+    // but for the strip's width), taken again whenever the layout changes.
+    void KeepLeastSize();
     void SetMode(int mode);
     // The mouse press on the map, with the view's drawing held meanwhile;
     // false when OnMapClick is not to be fired (a drag begins).

@@ -279,6 +279,16 @@ void TMapPanel::OnScrollMapPanel()
         OnMapScroll(this, m_horz->value(), m_vert->value());
 }
 
+QSize TMapPanel::minimumSizeHint() const
+{
+    constexpr int kLeastMap = 16;
+    if (!m_visibleBars)
+        return QSize(10 + kLeastMap, 10 + kLeastMap);
+    // As OnResizeMapPanel lays them out: the bars 2 pixels from the map.
+    return QSize(2 * m_margin + m_vert->sizeHint().width() + 2 + kLeastMap,
+                 2 * m_margin + m_horz->sizeHint().height() + 2 + kLeastMap);
+}
+
 void TMapPanel::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);

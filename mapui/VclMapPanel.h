@@ -120,6 +120,9 @@ public:
     // After the view has been bound to a new size of the bitmap.
     std::function<void()> OnMapResize;
 
+    // A strip of map inside the margins and, when shown, the scroll bars.
+    QSize minimumSizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;

@@ -1,6 +1,7 @@
 #include "common/ui/LibDialog.h"
 
 #include "common/ui/DesignSize.h"
+#include "common/ui/ScreenFit.h"
 #include "common/ui/TitleWidth.h"
 #include "common/ui/WindowPlacement.h"
 
@@ -61,8 +62,13 @@ void LibDialog::showEvent(QShowEvent *event)
             if (const QScreen *screen = QGuiApplication::primaryScreen())
                 area = screen->availableGeometry();
         }
-        if (!area.isNull())
+        // Centred there, its frame within the screen's work area all the
+        // same: a main window partly off the screen, a size as large as the
+        // screen (one left on a larger screen, cut to this one).
+        if (!area.isNull()) {
             move(area.center() - QPoint(width() / 2, height() / 2));
+            ScreenFit::Fit(this, size());
+        }
     }
     QDialog::showEvent(event);
 }

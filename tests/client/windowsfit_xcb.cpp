@@ -23,7 +23,6 @@
 #include "client/CSGroupDlg.h"
 #include "client/HistoryRequests.h"
 #include "common/ClientStartup.h"
-#include "common/TextUtil.h"
 #include "common/WinRegistry.h"
 #include "common/ui/ScreenFit.h"
 #include "common/ui/WindowPlacement.h"
@@ -33,10 +32,8 @@
 #include "offline/DriverTrackDlg.h"
 #include "records/CSObjectData.h"
 #include "reports/DestinationsPointDlg.h"
-#include "tests/client/MainWindowOnAPlan.h"
-#include "tests/client/SignedInWindow.h"
+#include "tests/client/SignedInOnScreen.h"
 #include "tests/support/DialogShowings.h"
-#include "tests/support/FramingWindowManager.h"
 #include "tests/support/OnScreen.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SettledWindow.h"
@@ -45,7 +42,6 @@
 #include "tests/support/map/MapStripCuts.h"
 #include "tests/support/map/SettleMapPanel.h"
 
-#include <QDateTime>
 #include <QDialog>
 #include <QDir>
 #include <QGuiApplication>
@@ -65,12 +61,6 @@
 namespace {
 
 const QString kHistoryGeometry = QStringLiteral("HistoryWindow.Geometry");
-
-// Daytime hours two days ago: trips of every vehicle, with their places.
-double TwoDaysAgo(int hour)
-{
-    return TextUtil::FromQDateTime(QDateTime(QDate::currentDate().addDays(-2), QTime(hour, 0)));
-}
 
 // "1200x700" as a size.
 QSize SizeOf(const QString &text)
@@ -153,61 +143,8 @@ void CheckMaximisedAndRestored(QWidget &window, TMapFramePanel *map, const char 
     ScreenShot(QString::fromLatin1(shot) + QStringLiteral("-default"));
 }
 
-class WindowsOnScreen : public SignedInWindow
+class WindowsOnScreen : public SignedInOnScreen
 {
-protected:
-    void SetUp() override
-    {
-        SignedInWindow::SetUp();
-        if (!OnScreen::Size().isValid())
-            GTEST_SKIP() << "runs on a screen of its own (WindowsFitTheScreen)";
-        m_manager = std::make_unique<FramingWindowManager>();
-        ASSERT_TRUE(m_manager->ok()) << "no window manager (openbox) on the screen";
-        ASSERT_EQ(QGuiApplication::primaryScreen()->size(), OnScreen::Size());
-    }
-
-    void TearDown() override
-    {
-        m_form.reset();
-        SignedInWindow::TearDown();
-        m_manager.reset();
-    }
-
-    // The main window signed in, its fleet and map shown, maximised as it
-    // opens.
-    TCSGroupForm &SignedInMainWindow()
-    {
-        EXPECT_TRUE(StartServerAndSettings());
-        m_plan.WriteMapSettings();
-        m_form = std::make_unique<TCSGroupForm>();
-        EXPECT_TRUE(ShowSignedIn(*m_form));
-        ShowFleet(*m_form);
-        SettleMapPanel(*m_form->MapPanel);
-        Settled(*m_form, true);
-        return *m_form;
-    }
-
-    // The object's history window of the period, shown and settled.
-    TCSOfflineForm *OpenHistory(int objectId)
-    {
-        m_form->ShowHistory(objectId, TwoDaysAgo(9), TwoDaysAgo(13));
-        TCSOfflineForm *window = m_form->FindHistoryWindow(ObjectDataStore.GetObject(objectId).Name);
-        if (window)
-            Settled(*window, window->isMaximized());
-        return window;
-    }
-
-    void Close(TCSOfflineForm *window)
-    {
-        const QString name = window->GetObjectName();
-        window->close();
-        TestEnv::waitFor([&] { return !m_form->FindHistoryWindow(name); });
-        QTest::qWait(50);
-    }
-
-    std::unique_ptr<FramingWindowManager> m_manager;
-    MainWindowPlan m_plan;
-    std::unique_ptr<TCSGroupForm> m_form;
 };
 
 TEST_F(WindowsOnScreen, MainWindow)

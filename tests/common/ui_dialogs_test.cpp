@@ -7,19 +7,24 @@
 #include "common/ui/ChooseDateForm.h"
 #include "common/ui/ComPortConfigForm.h"
 #include "common/ui/EnterStringForm.h"
+#include "common/ui/LibDialog.h"
 #include "common/ui/TitleWidth.h"
 #include "common/ui/VclPrinterSelectForm.h"
 #include "common/ui/VclSmsMonitorObjectForm.h"
 #include "platform/CodePage.h"
 #include "tests/support/CutTexts.h"
+#include "tests/support/WithinScreen.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QScreen>
 #include <QSerialPortInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -280,6 +285,46 @@ TEST(SmsMonitor, DefaultsAndLimits)
 // The shared dialogs are small: the frame's title bar (the title, " — " and
 // the program's name, the icon and the buttons) must still show the title
 // whole, also when the caller sets the title.
+// A dialog centred on the main window keeps its frame within the screen's
+// work area wherever the main window stands, partly off the screen too; one
+// centred on the screen stays centred.
+TEST(DialogPlacement, CentredOnTheMainWindowWithinTheScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize size(300, 200);
+    const struct
+    {
+        const char *legend;
+        QRect mainWindow;
+        LibDialog::Placement placement;
+        QPoint centre; // where the dialog's middle is to be; (-1, -1): anywhere inside
+    } cases[] = {
+        {"the main window in the middle", QRect(area.center() - QPoint(200, 150), QSize(400, 300)),
+         LibDialog::Placement::MainWindowCenter, area.center()},
+        {"the main window past the bottom right corner", QRect(area.bottomRight() - QPoint(150, 100), QSize(800, 600)),
+         LibDialog::Placement::MainWindowCenter, QPoint(-1, -1)},
+        {"the main window past the top left corner", QRect(area.topLeft() - QPoint(700, 500), QSize(800, 600)),
+         LibDialog::Placement::MainWindowCenter, QPoint(-1, -1)},
+        {"centred on the screen", QRect(area.bottomRight() - QPoint(150, 100), QSize(800, 600)),
+         LibDialog::Placement::ScreenCenter, area.center()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        QMainWindow main;
+        main.setGeometry(c.mainWindow);
+        main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        LibDialog dialog(nullptr, size, QString(), c.placement);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_EQ(WithinScreen::FrameOutside(dialog), QString());
+        EXPECT_EQ(dialog.size(), size);
+        if (c.centre.x() >= 0) {
+            EXPECT_LE((dialog.frameGeometry().center() - c.centre).manhattanLength(), 2);
+        }
+    }
+}
+
 TEST(DialogTitles, SharedDialogsAreAsWideAsTheirTitles)
 {
     TChooseDateForm date;

@@ -769,12 +769,18 @@ TEST(FramePanelStrip, EveryZoomDownToTheDeepestKeepsTheScaleBarInsideAndTrue)
         const TMapInfoPanel &strip = *panel.GetInfoPanel();
         MapInterface *view = m->GetMapInterface();
         const int least = strip.minimumSizeHint().width();
+        // Squeezed as far as the panel lets it: never narrower than its
+        // bar's buttons.
+        const int asked = c.panelWidth > 0 ? c.panelWidth : std::max(least + c.panelWidth, panel.minimumWidth());
         if (c.panelWidth <= 0) {
-            panel.resize(least + c.panelWidth, 480);
+            panel.resize(asked, 480);
             SettleMapPanel(panel);
         }
         const int width = panel.width();
-        ASSERT_EQ(width, c.panelWidth > 0 ? c.panelWidth : least + c.panelWidth);
+        ASSERT_EQ(width, asked);
+        if (c.panelWidth < 0) {
+            ASSERT_LT(width, least) << "a strip narrower than its least width";
+        }
         // The longest bar, or less in the squeezed strip.
         const int room = std::min(width - least + TMapInfoPanel::LongestScaleBar, int(TMapInfoPanel::LongestScaleBar));
         ASSERT_EQ(strip.ScaleBarRoom(), room);

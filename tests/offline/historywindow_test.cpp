@@ -35,6 +35,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -203,8 +204,15 @@ TEST_F(HistoryWindow, RecordPanelWidthFollowsTheWindowWidth)
         window->resize(width, 600);
         QCoreApplication::processEvents();
         window->SetPanelsVisible(true, true, true, true, true);
-        QCoreApplication::processEvents();
-        EXPECT_EQ(window->BottomSplitter->sizes().value(0), expected) << width;
+        // The map's least width reaches the splitter once the panels shown
+        // have been laid out.
+        QTest::qWait(20);
+        // Half the window at most; the map beside keeps its least width
+        // (its bar's buttons whole).
+        const int mapLeast = window->PanelRight->minimumSizeHint().width();
+        const int room = window->BottomSplitter->width() - window->BottomSplitter->handleWidth() - mapLeast;
+        EXPECT_EQ(window->BottomSplitter->sizes().value(0), std::min(expected, room)) << width;
+        EXPECT_GE(window->MapPanel->width(), window->MapPanel->minimumWidth()) << width;
     }
     EXPECT_FALSE(window->MapPanel->Down(mcbShowScale));
     window->SetPanelsVisible(false, false, true, true, false);
@@ -299,7 +307,10 @@ TEST_F(HistoryWindow, SizeAndSplittersComeBackInTheNextWindow)
     QCoreApplication::processEvents();
     window->MainSplitter->setSizes({90, 500});
     window->BottomSplitter->setSizes({250, 750});
-    window->RightSplitter->setSizes({320, 180});
+    // The charts over the map, the map at its least height.
+    const int rightHeight = window->RightSplitter->height() - window->RightSplitter->handleWidth();
+    const int mapLeast = window->PanelRightBottom->minimumSizeHint().height();
+    window->RightSplitter->setSizes({rightHeight - mapLeast, mapLeast});
     QCoreApplication::processEvents();
     const QList<int> main = window->MainSplitter->sizes();
     const QList<int> bottom = window->BottomSplitter->sizes();

@@ -1,6 +1,7 @@
 #include "tests/support/CutTexts.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +13,8 @@
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -25,8 +28,12 @@
 #include <QTableWidget>
 #include <QTextDocument>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
 
 namespace CutTexts {
 
@@ -152,7 +159,234 @@ void CheckTable(const QTableView &table, QStringList &found)
     }
 }
 
+// A text as a widget drew it: what, where (in the widget's pixels) and in
+// which font.
+struct DrawnText
+{
+    QString text;
+    QRectF rect;
+    QFont font;
+};
+
+// A paint engine that draws nothing and keeps every text drawn through it,
+// in device pixels. It takes every feature, so the painter hands it the
+// texts as they are given, with its transformation beside them.
+class TextRecordingEngine final : public QPaintEngine
+{
+public:
+    explicit TextRecordingEngine(std::vector<DrawnText> &texts) : QPaintEngine(AllFeatures), m_texts(texts) {}
+
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &state) override
+    {
+        if (state.state() & DirtyTransform)
+            m_transform = state.transform();
+    }
+    void drawTextItem(const QPointF &p, const QTextItem &item) override
+    {
+        const QRectF at(p.x(), p.y() - item.ascent(), item.width(), item.ascent() + item.descent());
+        m_texts.push_back({item.text(), m_transform.mapRect(at), item.font()});
+    }
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawPath(const QPainterPath &) override {}
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    void drawPolygon(const QPoint *, int, PolygonDrawMode) override {}
+    void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
+    void drawTiledPixmap(const QRectF &, const QPixmap &, const QPointF &) override {}
+    void drawRects(const QRectF *, int) override {}
+    void drawRects(const QRect *, int) override {}
+    void drawLines(const QLineF *, int) override {}
+    void drawLines(const QLine *, int) override {}
+    void drawEllipse(const QRectF &) override {}
+    void drawEllipse(const QRect &) override {}
+    void drawPoints(const QPointF *, int) override {}
+    void drawPoints(const QPoint *, int) override {}
+    Type type() const override { return User; }
+
+private:
+    std::vector<DrawnText> &m_texts;
+    QTransform m_transform;
+};
+
+// A device of a widget's size and resolution that keeps the texts drawn on
+// it (TextRecordingEngine).
+class TextRecordingDevice final : public QPaintDevice
+{
+public:
+    explicit TextRecordingDevice(const QWidget &like)
+        : m_size(like.size()), m_dpiX(like.logicalDpiX()), m_dpiY(like.logicalDpiY()), m_engine(m_texts)
+    {
+    }
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    const std::vector<DrawnText> &Texts() const { return m_texts; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return m_size.width();
+        case PdmHeight: return m_size.height();
+        case PdmWidthMM: return m_size.width() * 254 / (10 * m_dpiX);
+        case PdmHeightMM: return m_size.height() * 254 / (10 * m_dpiY);
+        case PdmNumColors: return std::numeric_limits<int>::max();
+        case PdmDepth: return 32;
+        case PdmDpiX:
+        case PdmPhysicalDpiX: return m_dpiX;
+        case PdmDpiY:
+        case PdmPhysicalDpiY: return m_dpiY;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return QPaintDevice::metric(m);
+        }
+    }
+
+private:
+    QSize m_size;
+    int m_dpiX;
+    int m_dpiY;
+    std::vector<DrawnText> m_texts;
+    mutable TextRecordingEngine m_engine;
+};
+
+// The texts the widget draws as it is now, in its own pixels.
+std::vector<DrawnText> TextsDrawnBy(QWidget *widget)
+{
+    TextRecordingDevice device(*widget);
+    widget->render(&device, QPoint(), QRegion(), QWidget::DrawChildren);
+    return device.Texts();
+}
+
+const QChar kEllipsis(0x2026);
+
+// How a drawn text sits in its cell (x and width of the cell, in the same
+// pixels as the text): by how many pixels it runs past either edge or what
+// its whole text lacks where it was shortened with "…", and how much of the
+// cell it takes (its padding before it counted twice, for the room after).
+struct InCell
+{
+    int lacks = 0;  // > 0: cut
+    int takes = 0;
+};
+
+InCell Placed(const DrawnText &d, int cellX, int cellWidth, const QString &whole)
+{
+    const double left = d.rect.left() - cellX;
+    double right = d.rect.right() - cellX;
+    if (d.text.contains(kEllipsis) && !whole.contains(kEllipsis) && !whole.contains(QLatin1Char('\n')))
+        right = std::max(right, left + QFontMetricsF(d.font).horizontalAdvance(whole));
+    InCell in;
+    // Half a pixel of the last glyph's advance is no cut.
+    if (right > cellWidth + 0.5)
+        in.lacks = int(std::ceil(right - cellWidth));
+    if (left < -0.5)
+        in.lacks = std::max(in.lacks, int(std::ceil(-left)));
+    in.takes = int(std::ceil(right + std::clamp(left, 0.0, 8.0)));
+    return in;
+}
+
+QString ViewName(const QWidget &view)
+{
+    return view.objectName().isEmpty() ? QString::fromLatin1(view.metaObject()->className()) : view.objectName();
+}
+
 } // namespace
+
+QStringList CutAsDrawn(const QAbstractItemView &view, const std::function<bool(int column)> &narrowed,
+                       const std::function<QString(int column)> &remark)
+{
+    QStringList found;
+    const QAbstractItemModel *model = view.model();
+    QHeaderView *header = nullptr;
+    if (const auto *table = qobject_cast<const QTableView *>(&view))
+        header = table->horizontalHeader();
+    else if (const auto *tree = qobject_cast<const QTreeView *>(&view))
+        header = tree->header();
+    QWidget *viewport = view.viewport();
+    if (!model || !header || viewport->width() <= 0 || viewport->height() <= 0)
+        return found;
+
+    struct Cut
+    {
+        int column;
+        QString text;
+        int lacks;
+        int given;
+        bool caption;
+    };
+    std::vector<Cut> cuts;
+    std::map<int, int> takes; // per column: the most a text of it takes
+    const auto note = [&](int column, const DrawnText &d, int cellX, int cellWidth, const QString &whole, bool caption) {
+        const InCell in = Placed(d, cellX, cellWidth, whole);
+        takes[column] = std::max(takes[column], in.takes);
+        if (in.lacks > 0)
+            cuts.push_back({column, whole.isEmpty() ? d.text : whole, in.lacks, cellWidth, caption});
+    };
+    // The cell of a text: the one its start is in, unless only the one its
+    // end is in holds that text (a text drawn to the right of its anchor).
+    for (const DrawnText &d : TextsDrawnBy(viewport)) {
+        const int y = int(d.rect.center().y());
+        QModelIndex index = view.indexAt(QPoint(int(std::floor(d.rect.left())) + 1, y));
+        const QModelIndex atEnd = view.indexAt(QPoint(int(std::ceil(d.rect.right())) - 1, y));
+        const QString drawn = QString(d.text).remove(kEllipsis);
+        if (!index.isValid() || (atEnd.isValid() && atEnd != index && !index.data().toString().contains(drawn)
+                                 && atEnd.data().toString().contains(drawn)))
+            index = atEnd;
+        if (!index.isValid())
+            continue;
+        const QRect cell = view.visualRect(index);
+        note(index.column(), d, cell.x(), cell.width(), index.data().toString(), false);
+    }
+    if (header->isVisible()) {
+        const auto caption = [&](int column) { return model->headerData(column, Qt::Horizontal).toString(); };
+        for (const DrawnText &d : TextsDrawnBy(header->viewport())) {
+            // A caption is drawn in the middle of its section: one that
+            // overruns it may start or end in a neighbour's.
+            const QString drawn = QString(d.text).remove(kEllipsis);
+            const int atStart = header->logicalIndexAt(int(std::floor(d.rect.left())) + 1);
+            const int atMiddle = header->logicalIndexAt(int(d.rect.center().x()));
+            const int atEnd = header->logicalIndexAt(int(std::ceil(d.rect.right())) - 1);
+            int column = atMiddle;
+            for (const int candidate : {atMiddle, atStart, atEnd})
+                if (candidate >= 0 && caption(candidate).contains(drawn)) {
+                    column = candidate;
+                    break;
+                }
+            if (column < 0)
+                continue;
+            note(column, d, header->sectionViewportPosition(column), header->sectionSize(column), caption(column),
+                 true);
+        }
+    }
+
+    // The room the columns leave: what the viewport has beside them, and
+    // what a last section that stretches into it does not need itself.
+    int free = std::max(0, viewport->width() - header->length());
+    if (header->stretchLastSection()) {
+        for (int v = header->count() - 1; v >= 0; --v) {
+            const int last = header->logicalIndex(v);
+            if (header->isSectionHidden(last))
+                continue;
+            free += std::max(0, header->sectionSize(last) - std::max(takes[last], header->minimumSectionSize()));
+            break;
+        }
+    }
+    for (const Cut &c : cuts) {
+        if (c.lacks > free || (narrowed && narrowed(c.column)))
+            continue;
+        const QString caption = model->headerData(c.column, Qt::Horizontal).toString();
+        found << QStringLiteral("%1 column %2 \"%3\": %4\"%5\" lacks %6 px of a width of %7 (%8 px free)%9")
+                     .arg(ViewName(view))
+                     .arg(c.column)
+                     .arg(caption, c.caption ? QStringLiteral("caption ") : QString(), c.text)
+                     .arg(c.lacks)
+                     .arg(c.given)
+                     .arg(free)
+                     .arg(remark ? remark(c.column) : QString());
+    }
+    found.removeDuplicates();
+    return found;
+}
 
 QStringList Find(const QWidget &window)
 {

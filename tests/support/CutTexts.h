@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class QAbstractItemView;
 class QTableView;
 class QWidget;
 
@@ -43,6 +44,21 @@ QStringList FindOnEveryPage(QWidget &window);
 // and the application's display name) in the title font, beside the
 // window's icon and three buttons, each a square as high as a title bar.
 QString CutTitle(const QWidget &window);
+
+// The texts of a grid (a table or tree view) cut as the grid draws them, the
+// whole grid as it stands on the screen (where CutCells draws one column's
+// cells each alone): the view's cells and its header's captions are painted
+// as on screen and every text drawn is read with the place it was drawn at,
+// so that the delegate's fonts (bold), its padding and the pictures before a
+// text all count. A text is cut where it is drawn past either edge of its cell or
+// shortened with "…". Only where the grid has room for the text counts: the
+// room its columns leave free in its viewport (a last section that stretches
+// gives what its own texts do not need) is at least what the text lacks.
+// Columns for which narrowed answers true (the user made them narrower)
+// are left out. Each finding names the view, the column and its caption,
+// the text and both widths, followed by what remark gives for the column.
+QStringList CutAsDrawn(const QAbstractItemView &view, const std::function<bool(int column)> &narrowed = {},
+                       const std::function<QString(int column)> &remark = {});
 
 // The window's picture under ORVEL_FORM_SHOTS, when set; nothing else.
 void SaveShot(QWidget &window, const QString &name);

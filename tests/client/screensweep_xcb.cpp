@@ -1,0 +1,630 @@
+// Every window and dialog of both programs (OrvelClient and OrvelConfig) on
+// the screens users have, 800x600 to 2560x1440, framed by a real window
+// manager: each opened as its program opens it, with a small fleet's data,
+// and taken through the user's actions that change a size (ScreenSweep:
+// opened, maximised and restored, each splitter dragged to either end, each
+// column's border dragged and double-clicked, closed and opened again,
+// opened after a larger screen), after each of which its frame lies in the
+// screen's work area, its panels within it, its buttons reachable and its
+// columns' texts whole as drawn where there is room. A failure names the
+// window, the screen and the action.
+//
+// The list of windows (ClientWindows, ConfigWindows) is the one place that
+// knows how each comes up; the actions and checks are found from the
+// windows' widgets, so a new window needs only its entry there.
+// Windows that no command of the programs opens, the progress windows shown
+// while work runs (sized by their code, no action of the user changes them)
+// and Qt's own message boxes and file choosers are not in it.
+//
+// Each screen is a virtual X server of its own (OnScreen::Run), run as a
+// test of its own: client_screensweep_<width>x<height>. The run prints the
+// time each window took.
+#include "client/BrowseDetailsDlg.h"
+#include "client/CSGroupColumnsDlg.h"
+#include "client/CSGroupDlg.h"
+#include "client/CheckAlarmDlg.h"
+#include "client/ChooseGroupDlg.h"
+#include "client/ChooseObjDlg.h"
+#include "client/GlobalSettings.h"
+#include "client/HistoryRequests.h"
+#include "client/InputMapVisualizerDlg.h"
+#include "client/ViewObjectAlarmsDlg.h"
+#include "common/WinRegistry.h"
+#include "common/ui/ChooseDateForm.h"
+#include "common/ui/ComPortConfigForm.h"
+#include "common/ui/CustomData.h"
+#include "common/ui/SmartWindow.h"
+#include "common/ui/VclPrinterSelectForm.h"
+#include "common/ui/VclSmsMonitorObjectForm.h"
+#include "common/ui/WindowPlacement.h"
+#include "common/ui/WwwForm.h"
+#include "config/ConfigKeys.h"
+#include "config/MapPluginDetectDlg.h"
+#include "config/OrvelConfigDlg.h"
+#include "connection/ui/LoginAnsForm.h"
+#include "connection/ui/OrvelCSGroupLogger.h"
+#include "connection/ui/OrvelLoginForm.h"
+#include "libwin/MapPushpinDatabase.h"
+#include "mapui/VclMapDisplaySettingsForm.h"
+#include "mapui/VclMapFramePanel.h"
+#include "mapui/VclMapInformationForm.h"
+#include "mapui/VclMapNavigationForm.h"
+#include "mapui/VclMapPanelDialogs.h"
+#include "mapui/VclMapPushPinForm.h"
+#include "mapui/VclMapSearchDestForm.h"
+#include "mapui/VclMapSearchTextForm.h"
+#include "mapui/VclMapSelectPlanForm.h"
+#include "mapui/VclMapSetVisiblePushPinsForm.h"
+#include "mapui/VclMapTreeForm.h"
+#include "offline/DriverTrackDlg.h"
+#include "offline/FileOpenDlg.h"
+#include "offline/FilterDlg.h"
+#include "offline/TraceOptionsDlg.h"
+#include "offline/TraceViewDlg.h"
+#include "records/CSObjectData.h"
+#include "reports/DestinationsPointDlg.h"
+#include "reports/RepChooseDriverDlg.h"
+#include "reports/RepChooseObjectsDlg.h"
+#include "reports/ReportPrivateTimeDlg.h"
+#include "tests/client/SignInWindows.h"
+#include "tests/client/SignedInOnScreen.h"
+#include "tests/client/VehicleTableOnAPlan.h"
+#include "tests/support/OnScreen.h"
+#include "tests/support/ScreenSweep.h"
+#include "tests/support/TestEnv.h"
+
+#include <QAction>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using ScreenSweep::Up;
+
+// Calls up with the first modal dialog of type T that opens from now on, in
+// its run, and closes it afterwards as its close box does.
+template <typename T>
+std::shared_ptr<bool> UpWhenModal(const Up &up)
+{
+    return OnModal<T>(
+        [up](T *dialog) {
+            up(*dialog);
+            if (dialog->isVisible())
+                dialog->reject();
+        },
+        20000);
+}
+
+// Selects the rows of the list whose texts are given.
+void Select(QListWidget *list, const QStringList &texts)
+{
+    for (int row = 0; row < list->count(); ++row)
+        if (texts.contains(list->item(row)->text()))
+            list->item(row)->setSelected(true);
+}
+
+class ProgramsOnScreen : public SignedInOnScreen
+{
+protected:
+    void SetUp() override
+    {
+        SignedInOnScreen::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(m_tmp.isValid());
+        // Branding, report stylesheets and temporary files as installed.
+        WinRegistry::WriteString(ClientRegistryKey, QStringLiteral("InstallDir"),
+                                 TestEnv::binaryDir() + QStringLiteral("/client"));
+        WinRegistry::WriteString(ClientRegistryKey, QStringLiteral("TmpDir"), m_tmp.path());
+        CreateCustomData();
+        // What the program makes once at its start: the user's points of
+        // interest, the dialogs it shows again.
+        MapGlobalPushpinDatabase = &m_pushpins;
+        TraceOptionsForm = m_traceOptions.get();
+        ReportPrivateTimeForm = m_privateTime.get();
+    }
+
+    void TearDown() override
+    {
+        m_history = nullptr;
+        SignedInOnScreen::TearDown();
+        DeleteCustomData();
+    }
+
+    // The main window that the windows opened from it come from: signed in
+    // once, and again after the main window's own entry closed it.
+    TCSGroupForm &MainWindow()
+    {
+        if (!m_form || !m_form->isVisible())
+            SignedInMainWindow();
+        // Nothing answers the sign-in windows any more: the browser window
+        // is the sweep's.
+        m_windows.reset();
+        return *m_form;
+    }
+
+    // Closes the main window as the user does, ending the program.
+    void CloseMainWindow()
+    {
+        m_history = nullptr;
+        if (m_form)
+            m_form->close();
+        m_form.reset();
+    }
+
+    // A history window of the first vehicle, for the dialogs it opens: as
+    // on a first day, whatever the history window's own entry left.
+    TCSOfflineForm &HistoryWindow()
+    {
+        if (!m_history) {
+            MainWindow();
+            for (const char *value : {"Geometry", "HorizSplitter", "VertSplitter", "HorizRightSplitter"})
+                WinRegistry::WriteString(WindowPlacement::RegistryKey(),
+                                         QStringLiteral("HistoryWindow.") + QLatin1String(value), QString());
+            m_history = OpenHistory(101);
+        }
+        return *m_history;
+    }
+
+    // The client's windows, as the program opens them.
+    std::vector<ScreenSweep::Window> ClientWindows();
+    // OrvelConfig's windows.
+    std::vector<ScreenSweep::Window> ConfigWindows();
+
+    // Sweeps the windows on this run's screen: each finding fails.
+    void Sweep(const std::vector<ScreenSweep::Window> &windows);
+
+    QTemporaryDir m_tmp;
+    TestEnv::KeptValue<MapPushpinDatabase *> m_keptPushpins{MapGlobalPushpinDatabase};
+    MapPushpinDatabase m_pushpins;
+    TestEnv::KeptValue<TTraceOptionsForm *> m_keptTraceOptions{TraceOptionsForm};
+    TestEnv::KeptValue<TReportPrivateTimeForm *> m_keptPrivateTime{ReportPrivateTimeForm};
+    std::unique_ptr<TTraceOptionsForm> m_traceOptions = std::make_unique<TTraceOptionsForm>(nullptr);
+    std::unique_ptr<TReportPrivateTimeForm> m_privateTime = std::make_unique<TReportPrivateTimeForm>(nullptr);
+    TCSOfflineForm *m_history = nullptr;
+};
+
+void ProgramsOnScreen::Sweep(const std::vector<ScreenSweep::Window> &windows)
+{
+    const QSize size = OnScreen::Size();
+    const QString screen = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+    ScreenSweep::Sweep sweep(screen, WindowPlacement::RegistryKey());
+    for (const ScreenSweep::Window &window : windows) {
+        QElapsedTimer took;
+        took.start();
+        const std::vector<ScreenSweep::Finding> findings = sweep.Run(window);
+        // One failure per finding: the first action it followed.
+        std::map<QString, QStringList> actions;
+        std::vector<QString> order;
+        for (const ScreenSweep::Finding &f : findings) {
+            if (!actions.count(f.what))
+                order.push_back(f.what);
+            actions[f.what] << f.action;
+        }
+        for (const QString &what : order) {
+            QStringList &after = actions[what];
+            after.removeDuplicates();
+            const QString others =
+                after.size() > 1 ? QStringLiteral(" (and %1 later actions)").arg(after.size() - 1) : QString();
+            ADD_FAILURE() << QStringLiteral("%1, %2, %3%4: %5")
+                                 .arg(window.name, screen, after.front(), others, what)
+                                 .toStdString();
+        }
+        std::cout << "[ swept    ] " << window.name.toStdString() << " on " << screen.toStdString() << ": "
+                  << sweep.Actions().size() << " actions in " << took.elapsed() << " ms, the last "
+                  << sweep.Actions().value(sweep.Actions().size() - 1).toStdString() << std::endl;
+    }
+}
+
+std::vector<ScreenSweep::Window> ProgramsOnScreen::ClientWindows()
+{
+    const double from = TwoDaysAgo(9);
+    const double to = TwoDaysAgo(13);
+    // The main window with the object's row current, as a row menu's
+    // command finds it.
+    const auto onRow = [this](int objectId) -> TCSGroupForm & {
+        TCSGroupForm &form = MainWindow();
+        form.SetCurrentRow(ObjectDataStore.GetObject(objectId).Row);
+        return form;
+    };
+    // The report dialog filled as a user fills it, then OK.
+    const auto objectsChosen = [](TRepChooseObjectsForm *d) {
+        Select(d->CarListBox, {QStringLiteral("Ciężarówka Łódź 1")});
+        d->From->setDate(QDate(2026, 11, 6));
+        d->To->setDate(QDate(2026, 11, 8));
+        d->Button1->click();
+    };
+    return {
+        // First, on a first day (a test of its own, with fresh settings):
+        // closed, the program ends; opened again it is the next start, with
+        // the widths the last one stored. The vehicles stand in the plan's
+        // districts, their cities in the table.
+        {QStringLiteral("main window"),
+         [this](const Up &up) {
+             CloseMainWindow();
+             TCSGroupForm &form = SignedInMainWindow();
+             QList<QByteArray> records;
+             for (int id = 101; id <= 107; ++id)
+                 records << VehicleTableOnAPlan::RecordMessage(
+                     id, 1000 + id, TextUtil::Now() - 1.0 / 1440, VehicleTableOnAPlan::kTownLon + (id - 104) * 6000,
+                     VehicleTableOnAPlan::kTownLat + (id - 104) * 2000);
+             VehicleTableOnAPlan::Fleet::Push(form, records);
+             up(form);
+             CloseMainWindow();
+         },
+         // The table panel's width left on a 2560x1440 screen.
+         [] { WinRegistry::WriteInteger(ClientRegistryKey, QStringLiteral("ObjPanelWidth"), 2000); }},
+        // The answer to the first login, as the next start shows it.
+        {QStringLiteral("login answer"),
+         [this](const Up &up) {
+             CloseMainWindow();
+             ServerAndSettings();
+             for (auto &[id, object] : ObjectDataStore.GetObjects())
+                 object.Row = -1;
+             m_windows = std::make_unique<SignInWindows>(SignInWindows::Login::Accept, QStringLiteral("demo"));
+             m_windows->loginDialogOnly = true;
+             const auto shown = UpWhenModal<TLoginAnsForm>(up);
+             m_form = std::make_unique<TCSGroupForm>();
+             m_form->show();
+             if (CSConnection *link = CSConnection::Instance())
+                 FastLink(*link);
+             TestEnv::waitFor([&] { return *shown && m_form->SignedInOnce; }, 20000);
+             ShowFleet(*m_form);
+         }},
+        {QStringLiteral("login"),
+         [this](const Up &up) {
+             MainWindow();
+             // Signed in again with the password: the program goes on.
+             OnModal<TOrvelLoginForm>([up](TOrvelLoginForm *login) {
+                 up(*login);
+                 login->EPasswd->setText(QStringLiteral("demo"));
+                 login->accept();
+             });
+             OrvelCSGroupLogger().Login(ClientRegistryKey);
+         }},
+        {QStringLiteral("splash"),
+         [](const Up &up) {
+             QWidget *splash = GetCustomData()->GetSplashWindow();
+             splash->show();
+             up(*splash);
+             splash->hide();
+         }},
+        {QStringLiteral("about"),
+         [this](const Up &up) {
+             TCSGroupForm &form = MainWindow();
+             UpWhenModal<TSmartWindow>(up);
+             form.About1Click(&form);
+         }},
+        {QStringLiteral("history window"),
+         [this](const Up &up) {
+             MainWindow();
+             if (TCSOfflineForm *window = OpenHistory(102)) {
+                 up(*window);
+                 Close(window);
+             }
+         },
+         {}, QStringLiteral("HistoryWindow")},
+        {QStringLiteral("driver's trips"),
+         [this, from, to](const Up &up) {
+             if (TDriverTrackForm *trips =
+                     MainWindow().History->ShowDriverHistory(QStringLiteral("Anna Nowak"), from, to)) {
+                 up(*trips);
+                 trips->close();
+             }
+         }},
+        {QStringLiteral("alarm-rules editor"),
+         [onRow](const Up &up) {
+             TCSGroupForm &form = onRow(101);
+             UpWhenModal<TDestinationForm>(up);
+             form.AlarmsConfigPopupMenuClick(form.AlarmsConfigPopupMenu);
+         }},
+        {QStringLiteral("object and period"),
+         [onRow](const Up &up) {
+             TCSGroupForm &form = onRow(103);
+             UpWhenModal<TFileOpenForm>(up);
+             form.HistorySpeedButtonClick(&form);
+         }},
+        {QStringLiteral("date"),
+         [onRow](const Up &up) {
+             TCSGroupForm &form = onRow(103);
+             UpWhenModal<TChooseDateForm>(up);
+             OnModal<TFileOpenForm>([](TFileOpenForm *chooser) {
+                 chooser->DateButtonClick();
+                 chooser->reject();
+             });
+             form.HistorySpeedButtonClick(&form);
+         },
+         {}, QStringLiteral("ChooseDateForm")},
+        {QStringLiteral("object or group"),
+         [this](const Up &up) {
+             TCSGroupForm &form = MainWindow();
+             UpWhenModal<TChooseObjForm>(up);
+             form.AddSpeedButtonClick(&form);
+         }},
+        {QStringLiteral("group"),
+         [this](const Up &up) {
+             // As the companion programs' menu asks for a group.
+             TChooseGroupForm chooser(&MainWindow());
+             UpWhenModal<TChooseGroupForm>(up);
+             chooser.ChooseGroup();
+         }},
+        {QStringLiteral("record details"),
+         [onRow](const Up &up) {
+             TCSGroupForm &form = onRow(101);
+             UpWhenModal<TBrowseDetailsForm>(up);
+             form.DetailsPopupMenuClick(&form);
+         }},
+        {QStringLiteral("object's alarms"),
+         [onRow](const Up &up) {
+             TCSGroupForm &form = onRow(103);
+             ObjectDataStore.GetObject(103).LastAlarmRec = 1;
+             UpWhenModal<TViewObjectAlarmsForm>(up);
+             form.AlarmsPopupMenuClick(&form);
+         }},
+        {QStringLiteral("alarm confirmation"),
+         [onRow](const Up &up) {
+             TCSGroupForm &form = onRow(103);
+             ObjectDataStore.GetObject(103).LastAlarmRec = 1;
+             UpWhenModal<TCheckAlarmForm>(up);
+             OnModal<TViewObjectAlarmsForm>([](TViewObjectAlarmsForm *list) {
+                 list->ConfirmButton->click();
+                 list->reject();
+             });
+             form.AlarmsPopupMenuClick(&form);
+         }},
+        {QStringLiteral("object data"),
+         [onRow](const Up &up) {
+             TCSGroupForm &form = onRow(101);
+             UpWhenModal<TSmartWindow>(up);
+             form.ObjectDataMenuClick(&form);
+         }},
+        {QStringLiteral("input configuration"),
+         [onRow](const Up &up) {
+             TCSGroupForm &form = onRow(101);
+             UpWhenModal<TSmartWindow>(up);
+             form.InputsConfigPopupMenuClick(&form);
+         }},
+        {QStringLiteral("table columns"),
+         [this](const Up &up) {
+             TCSGroupForm &form = MainWindow();
+             UpWhenModal<TCSGroupColumnsForm>(up);
+             form.SelectColumnsSBClick(&form);
+         }},
+        {QStringLiteral("inputs on the map"),
+         [this](const Up &up) {
+             TCSGroupForm &form = MainWindow();
+             UpWhenModal<TInputMapVisualizerForm>(up);
+             form.InputsOnMapMenuClick(&form);
+         }},
+        {QStringLiteral("GPS emulation port"),
+         [this](const Up &up) {
+             TCSGroupForm &form = MainWindow();
+             UpWhenModal<TComPortConfigForm>(up);
+             form.ConfigureGsmEmulationMenuClick(&form);
+         }},
+        {QStringLiteral("monitoring command"),
+         [onRow](const Up &up) {
+             TCSGroupForm &form = onRow(101);
+             auto *item = form.findChild<QAction *>(QStringLiteral("MonitoringMenu"));
+             UpWhenModal<TVclSmsMonitorObjectForm>(up);
+             form.SMSMenuClick(item);
+         }},
+        {QStringLiteral("report's objects"),
+         [this](const Up &up) {
+             TCSGroupForm &form = MainWindow();
+             UpWhenModal<TRepChooseObjectsForm>(up);
+             form.VehicleRepClickClick(&form);
+         }},
+        {QStringLiteral("report's drivers"),
+         [this](const Up &up) {
+             TCSGroupForm &form = MainWindow();
+             UpWhenModal<TRepChooseDriverForm>(up);
+             form.DriversReportClick(&form);
+         }},
+        {QStringLiteral("private-time days"),
+         [this, objectsChosen](const Up &up) {
+             TCSGroupForm &form = MainWindow();
+             OnModal<TRepChooseObjectsForm>(objectsChosen);
+             UpWhenModal<TReportPrivateTimeForm>(up);
+             form.PrivateTimeRepMenuClick(&form);
+         }},
+        {QStringLiteral("browser (a report)"),
+         [this, objectsChosen](const Up &up) {
+             TCSGroupForm &form = MainWindow();
+             OnModal<TRepChooseObjectsForm>(objectsChosen);
+             UpWhenModal<TWwwForm>(up);
+             form.VehicleRepClickClick(&form);
+         },
+         {}, QStringLiteral("WwwForm")},
+        {QStringLiteral("record filter"),
+         [this](const Up &up) {
+             TCSOfflineForm &history = HistoryWindow();
+             UpWhenModal<TFilterForm>(up);
+             history.FilterSButtonClick();
+         }},
+        {QStringLiteral("trace options"),
+         [this](const Up &up) {
+             TCSOfflineForm &history = HistoryWindow();
+             UpWhenModal<TTraceOptionsForm>(up);
+             history.TraceOptionsMenuClick();
+         }},
+        {QStringLiteral("trip"),
+         [this](const Up &up) {
+             // A double click on the first trip (below the grid's two
+             // rows of captions).
+             QTableWidget *trips = HistoryWindow().TrackGrid;
+             UpWhenModal<TTraceViewForm>(up);
+             const QPoint at = trips->visualRect(trips->model()->index(2, 1)).center();
+             QTest::mouseClick(trips->viewport(), Qt::LeftButton, {}, at);
+             QTest::mouseDClick(trips->viewport(), Qt::LeftButton, {}, at);
+             QTest::mouseRelease(trips->viewport(), Qt::LeftButton, {}, at);
+         }},
+        {QStringLiteral("chart's printer"),
+         [this](const Up &up) {
+             TCSOfflineForm &history = HistoryWindow();
+             UpWhenModal<TVclPrinterSelectForm>(up);
+             history.GraphPrintButtonClick();
+         }},
+        {QStringLiteral("map display settings"),
+         [this](const Up &up) {
+             TCSGroupForm &form = MainWindow();
+             UpWhenModal<TVclMapDisplaySettingsForm>(up);
+             form.MapPanel->DisplaySettings();
+         }},
+        {QStringLiteral("user objects' categories"),
+         [this](const Up &up) {
+             TCSGroupForm &form = MainWindow();
+             UpWhenModal<TVclMapSetVisiblePushPinsForm>(up);
+             form.MapPanel->PushPinCategoryForm();
+         }},
+        {QStringLiteral("user object"),
+         [this](const Up &up) {
+             TCSGroupForm &form = MainWindow();
+             UpWhenModal<TVclMapPushPinForm>(up);
+             form.MapPanel->PutPushPin();
+         }},
+        {QStringLiteral("destination search"),
+         [this](const Up &up) {
+             TCSGroupForm &form = MainWindow();
+             UpWhenModal<TVclMapSearchDestForm>(up);
+             form.MapPanel->SearchDestination();
+         }},
+        {QStringLiteral("places found"),
+         [this](const Up &up) {
+             TCSGroupForm &form = MainWindow();
+             MapList<MapInterface::Place> places;
+             places.push_back({MapText("Warszawa"), MapText("mazowieckie"), MapPoint(21000000, 52230000)});
+             places.push_back({MapText("Warszawa"), MapText("mazowieckie"), MapPoint(21010000, 52220000)});
+             UpWhenModal<TVclMapSearchTextForm>(up);
+             form.MapPanel->GetDialogs()->ShowFoundPlaces(places, MapText("Warszawa"));
+         }},
+        {QStringLiteral("route"),
+         [this](const Up &up) {
+             TCSGroupForm &form = MainWindow();
+             form.MapPanel->SearchRoute();
+             TVclMapNavigationForm *route = form.MapPanel->GetDialogs()->NavigationForm();
+             up(*route);
+             route->CloseButtonClick();
+         }},
+        {QStringLiteral("plan"),
+         [this](const Up &up) {
+             // As the panel asks which of several detailed plans to open.
+             TVclMapSelectPlanForm *chooser = MainWindow().MapPanel->GetDialogs()->SelectPlanForm();
+             MapList<MapText> plans;
+             plans.push_back(MapText("Śródmieście"));
+             plans.push_back(MapText("Żoliborz"));
+             chooser->SetPlans(plans);
+             UpWhenModal<TVclMapSelectPlanForm>(up);
+             chooser->exec();
+         }},
+        {QStringLiteral("map tree"),
+         [this](const Up &up) {
+             TCSGroupForm &form = MainWindow();
+             UpWhenModal<TVclMapTreeForm>(up);
+             form.MapPanel->ShowMapTree();
+         }},
+        {QStringLiteral("user objects loading"),
+         [](const Up &up) {
+             TVclMapInformationForm::ShowWhileLoading();
+             for (QWidget *w : QApplication::topLevelWidgets())
+                 if (auto *notice = qobject_cast<TVclMapInformationForm *>(w); notice && notice->isVisible())
+                     up(*notice);
+             TVclMapInformationForm::HideAfterLoading();
+         }},
+    };
+}
+
+std::vector<ScreenSweep::Window> ProgramsOnScreen::ConfigWindows()
+{
+    return {
+        {QStringLiteral("settings (OrvelConfig)"),
+         [](const Up &up) {
+             TAlarmConfigForm form;
+             form.show();
+             up(form);
+             form.close();
+         },
+         {}, QStringLiteral("AlarmConfigForm")},
+        {QStringLiteral("plug-ins (OrvelConfig)"),
+         [](const Up &up) {
+             const QString installed = QStringLiteral("\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Dalvostrem\\Plugin\\");
+             WinRegistry::WriteString(installed + QStringLiteral("Map\\1\\Demo"), QStringLiteral("Name"),
+                                      QStringLiteral("Mapa demo"));
+             WinRegistry::WriteString(installed + QStringLiteral("Map\\1\\Demo"), QStringLiteral("Version"),
+                                      QStringLiteral("1.2"));
+             WinRegistry::WriteString(installed + QStringLiteral("App\\1\\Raporty"), QStringLiteral("Name"),
+                                      QStringLiteral("Raporty floty"));
+             WinRegistry::WriteBool(ConfigKeys::ClientKey, QStringLiteral("MapPluginEnabled"), true);
+             TAlarmConfigForm form;
+             form.show();
+             UpWhenModal<TMapPluginDetectForm>(up);
+             form.PluginPropertiesButton->click();
+             form.close();
+         }},
+    };
+}
+
+// The main window on a first day, and its next starts.
+TEST_F(ProgramsOnScreen, MainWindow)
+{
+    const std::vector<ScreenSweep::Window> windows = ClientWindows();
+    Sweep({windows.front()});
+}
+
+// The others, each opened from a main window of a first day.
+TEST_F(ProgramsOnScreen, EveryOtherClientWindow)
+{
+    const std::vector<ScreenSweep::Window> windows = ClientWindows();
+    Sweep({windows.begin() + 1, windows.end()});
+}
+
+TEST_F(ProgramsOnScreen, EveryConfigWindow)
+{
+    Sweep(ConfigWindows());
+}
+
+// ---------------------------------------------------------------- the screens
+
+class ScreenSweepRun : public ::testing::TestWithParam<QSize>
+{
+protected:
+    void SetUp() override
+    {
+        if (OnScreen::Size().isValid())
+            GTEST_SKIP() << "runs the screens";
+    }
+    QTemporaryDir m_dir;
+};
+
+TEST_P(ScreenSweepRun, EveryWindow)
+{
+    QElapsedTimer took;
+    took.start();
+    const OnScreen::Result run = OnScreen::Run(GetParam(), QStringLiteral("ProgramsOnScreen.*"),
+                                               m_dir.filePath(QStringLiteral("handover.ini")), 540000);
+    std::cout << run.output.toStdString() << std::endl;
+    std::cout << "[ screen   ] " << GetParam().width() << "x" << GetParam().height() << " in " << took.elapsed()
+              << " ms" << std::endl;
+    EXPECT_TRUE(run.Passed()) << "see the run's output above";
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenSweepRun,
+                         ::testing::Values(QSize(800, 600), QSize(1024, 768), QSize(1280, 720), QSize(1366, 768),
+                                           QSize(1920, 1080), QSize(2560, 1440)),
+                         [](const ::testing::TestParamInfo<QSize> &info) {
+                             return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+                         });
+
+} // namespace

@@ -1,0 +1,480 @@
+#include "tests/support/ScreenSweep.h"
+
+#include "common/WinRegistry.h"
+#include "tests/support/CutTexts.h"
+#include "tests/support/HeaderDrag.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/SavedGeometry.h"
+#include "tests/support/SettledWindow.h"
+#include "tests/support/TestEnv.h"
+#include "tests/support/WithinScreen.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QHeaderView>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRect>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTableView>
+#include <QTest>
+#include <QTextEdit>
+#include <QTreeView>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace ScreenSweep {
+
+namespace {
+
+// A size or rectangle as the findings print it.
+template <class Value>
+QString Text(const Value &v)
+{
+    return QString::fromStdString(::testing::PrintToString(v));
+}
+
+// The parts of a compound widget, which Qt places itself: a view's
+// viewport, headers and cell widgets, a spin box's or a combo box's edit,
+// a tab bar's scroll buttons, a text edit's page.
+bool PartOfCompound(const QWidget &widget, const QWidget &window)
+{
+    for (const QWidget *p = widget.parentWidget(); p && p != &window; p = p->parentWidget())
+        if (qobject_cast<const QAbstractItemView *>(p) || qobject_cast<const QAbstractSpinBox *>(p)
+            || qobject_cast<const QComboBox *>(p) || qobject_cast<const QTabBar *>(p)
+            || qobject_cast<const QAbstractSlider *>(p) || qobject_cast<const QCalendarWidget *>(p)
+            || qobject_cast<const QTextEdit *>(p) || qobject_cast<const QPlainTextEdit *>(p)
+            || qobject_cast<const QLineEdit *>(p))
+            return true;
+    return false;
+}
+
+// A pane that the user closed by dragging a splitter to its end: it takes
+// what is in it along (the splitter moves it out of its sight).
+bool InClosedPane(const QWidget &widget, const QWidget &window)
+{
+    for (const QWidget *w = &widget; w && w != &window; w = w->parentWidget()) {
+        const auto *splitter = qobject_cast<const QSplitter *>(w->parentWidget());
+        const int pane = splitter ? splitter->indexOf(const_cast<QWidget *>(w)) : -1;
+        if (pane >= 0 && splitter->sizes().value(pane) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The scroll area whose contents the widget is, or null.
+const QScrollArea *ScrolledBy(const QWidget &widget)
+{
+    const QWidget *viewport = widget.parentWidget();
+    const auto *area = viewport ? qobject_cast<const QScrollArea *>(viewport->parentWidget()) : nullptr;
+    return area && area->widget() == &widget ? area : nullptr;
+}
+
+// The widgets the layout places (those of its inner layouts too).
+void LaidOut(const QLayout *layout, QList<QWidget *> &widgets)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (QWidget *w = item->widget())
+            widgets << w;
+        else if (const QLayout *inner = item->layout())
+            LaidOut(inner, widgets);
+    }
+}
+
+// The widgets of the window that a check looks at: shown, its own (not a
+// window of their own), not parts of a compound widget.
+QList<QWidget *> Shown(const QWidget &window)
+{
+    QList<QWidget *> shown;
+    for (QWidget *w : window.findChildren<QWidget *>())
+        if (w->window() == &window && w->isVisibleTo(&window) && !PartOfCompound(*w, window))
+            shown << w;
+    return shown;
+}
+
+// The bars the user drags to share a window between two panes: a
+// splitter's handles and any widget that shows a splitter's cursor.
+QList<QWidget *> SplitterBars(const QWidget &window)
+{
+    QList<QWidget *> bars;
+    for (QWidget *w : Shown(window)) {
+        if (!w->testAttribute(Qt::WA_SetCursor))
+            continue;
+        const Qt::CursorShape shape = w->cursor().shape();
+        if (shape == Qt::SplitHCursor || shape == Qt::SplitVCursor)
+            bars << w;
+    }
+    return bars;
+}
+
+QString BarName(const QWidget &bar)
+{
+    if (const auto *splitter = qobject_cast<const QSplitter *>(bar.parentWidget()))
+        for (int i = 1; i < splitter->count(); ++i)
+            if (splitter->handle(i) == &bar)
+                return QStringLiteral("%1's bar %2").arg(WidgetPath(*splitter)).arg(i);
+    return WidgetPath(bar);
+}
+
+QHeaderView *ColumnsHeader(QAbstractItemView *view)
+{
+    if (auto *table = qobject_cast<QTableView *>(view))
+        return table->horizontalHeader();
+    if (auto *tree = qobject_cast<QTreeView *>(view))
+        return tree->header();
+    return nullptr;
+}
+
+// The grids shown in the window with their columns' headers.
+QList<QAbstractItemView *> Grids(const QWidget &window)
+{
+    QList<QAbstractItemView *> grids;
+    for (QWidget *w : Shown(window))
+        if (auto *view = qobject_cast<QAbstractItemView *>(w))
+            if (ColumnsHeader(view) && !InClosedPane(*view, window))
+                grids << view;
+    return grids;
+}
+
+} // namespace
+
+QString WidgetPath(const QWidget &widget)
+{
+    QStringList names;
+    for (const QWidget *w = &widget; w && !w->isWindow(); w = w->parentWidget()) {
+        if (!w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_")))
+            names.prepend(w->objectName());
+        else if (w == &widget)
+            names.prepend(QString::fromLatin1(w->metaObject()->className()));
+    }
+    return names.join(QLatin1Char('/'));
+}
+
+QStringList FrameFindings(const QWidget &window)
+{
+    QStringList found;
+    const QRect area = window.screen()->availableGeometry();
+    if (window.isMaximized()) {
+        // Maximised, the frame is the window manager's alone (and Qt may
+        // still hold the margins of the normal frame): the window's own
+        // area counts.
+        if (!area.contains(window.geometry()))
+            found << QStringLiteral("maximised to %1, outside the work area %2").arg(Text(window.geometry()), Text(area));
+    } else {
+        found << WithinScreen::FrameOutside(window);
+    }
+    found << WithinScreen::LeastOutside(window, false);
+    found.removeAll(QString());
+    return found;
+}
+
+QStringList PanelFindings(const QWidget &window)
+{
+    QStringList found;
+    const QList<QWidget *> shown = Shown(window);
+    for (const QWidget *w : shown) {
+        if (InClosedPane(*w, window))
+            continue;
+        const QWidget *parent = w->parentWidget();
+        if (const QScrollArea *area = ScrolledBy(*w)) {
+            // Contents scroll: every part of them can be brought into view
+            // unless the area does not scroll that way.
+            const QSize view = area->viewport()->size();
+            if (w->width() > view.width() && area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+                found << QStringLiteral("%1 of %2 px in %3, which does not scroll sideways, %4 px wide")
+                             .arg(WidgetPath(*w))
+                             .arg(w->width())
+                             .arg(WidgetPath(*area))
+                             .arg(view.width());
+            if (w->height() > view.height() && area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+                found << QStringLiteral("%1 of %2 px in %3, which does not scroll down, %4 px high")
+                             .arg(WidgetPath(*w))
+                             .arg(w->height())
+                             .arg(WidgetPath(*area))
+                             .arg(view.height());
+            continue;
+        }
+        if (!parent->rect().contains(w->geometry()))
+            found << QStringLiteral("%1 at %2 outside %3 of %4")
+                         .arg(WidgetPath(*w), Text(w->geometry()), parent == &window ? QStringLiteral("the window")
+                                                                                    : WidgetPath(*parent),
+                              Text(parent->size()));
+    }
+    // What a layout places beside each other, each in a room of its own.
+    QList<const QWidget *> withLayouts(shown.begin(), shown.end());
+    withLayouts << &window;
+    for (const QWidget *w : withLayouts) {
+        const QLayout *layout = w->layout();
+        if (!layout || InClosedPane(*w, window))
+            continue;
+        QList<QWidget *> placed;
+        LaidOut(layout, placed);
+        placed.erase(std::remove_if(placed.begin(), placed.end(),
+                                    [&](const QWidget *p) { return !p->isVisibleTo(&window) || p->geometry().isEmpty(); }),
+                     placed.end());
+        for (int i = 0; i < placed.size(); ++i)
+            for (int j = i + 1; j < placed.size(); ++j)
+                if (placed[i]->geometry().intersects(placed[j]->geometry()))
+                    found << QStringLiteral("%1 at %2 over %3 at %4")
+                                 .arg(WidgetPath(*placed[j]), Text(placed[j]->geometry()), WidgetPath(*placed[i]),
+                                      Text(placed[i]->geometry()));
+    }
+    return found;
+}
+
+QStringList ColumnFindings(const QWidget &window, const std::function<bool(const QString &, int)> &narrowed,
+                           const std::function<QString(const QString &, int)> &remark)
+{
+    QStringList found;
+    for (QAbstractItemView *view : Grids(window)) {
+        const QString grid = WidgetPath(*view);
+        for (const QString &cut : CutTexts::CutAsDrawn(
+                 *view, [&](int column) { return narrowed && narrowed(grid, column); },
+                 [&](int column) { return remark ? remark(grid, column) : QString(); }))
+            found << grid + QStringLiteral(": ") + cut;
+    }
+    return found;
+}
+
+Sweep::Sweep(QString screen, QString placementKey) : m_screen(std::move(screen)), m_placementKey(std::move(placementKey))
+{
+}
+
+void Sweep::Add(const QString &action, const QStringList &what)
+{
+    for (const QString &w : what)
+        m_findings.push_back({m_window->name, m_screen, action, w});
+}
+
+void Sweep::Check(QWidget &window, const QString &action)
+{
+    m_actions << action;
+    QCoreApplication::sendPostedEvents();
+    Add(action, FrameFindings(window));
+    Add(action, PanelFindings(window));
+
+    QStringList buttons;
+    for (const Button &b : m_buttons) {
+        QAbstractButton *button = b.button;
+        if (!button || InClosedPane(*button, window))
+            continue;
+        if (!button->isVisibleTo(&window)) {
+            buttons << QStringLiteral("%1 no longer shown").arg(b.name);
+            continue;
+        }
+        if (button->isEnabled() != b.enabled)
+            buttons << QStringLiteral("%1 %2").arg(b.name, b.enabled ? QStringLiteral("disabled") : QStringLiteral("enabled"));
+        const QSize least = button->sizeHint().boundedTo(QSize(8, 8));
+        if (button->width() < least.width() || button->height() < least.height())
+            buttons << QStringLiteral("%1 squeezed to %2").arg(b.name, Text(button->size()));
+        // Whole in every widget round it up to the window; inside contents
+        // that scroll, whole in them and their scroll area large enough to
+        // show it.
+        QRect r = button->rect();
+        for (const QWidget *w = button;; w = w->parentWidget()) {
+            if (!w->rect().contains(r)) {
+                buttons << QStringLiteral("%1 cut by %2: %3 of %4 shown")
+                               .arg(b.name, w == &window ? QStringLiteral("the window") : WidgetPath(*w),
+                                    Text(w->rect().intersected(r).size()), Text(button->size()));
+                break;
+            }
+            if (w == &window)
+                break;
+            if (const QScrollArea *area = ScrolledBy(*w)) {
+                const QRect viewport = area->viewport()->geometry();
+                r = QRect(viewport.topLeft(), button->size().boundedTo(viewport.size().expandedTo(QSize(1, 1))));
+                if (viewport.width() < button->width() || viewport.height() < button->height()) {
+                    buttons << QStringLiteral("%1 larger than %2's view of %3")
+                                   .arg(b.name, WidgetPath(*area), Text(viewport.size()));
+                    break;
+                }
+                w = area;
+            }
+            r.translate(w->pos());
+        }
+    }
+    Add(action, buttons);
+    const auto key = [](const QString &grid, int column) { return QStringLiteral("%1/%2").arg(grid).arg(column); };
+    Add(action, ColumnFindings(
+                    window, [&](const QString &grid, int column) { return m_narrowed.contains(key(grid, column)); },
+                    [&](const QString &grid, int column) {
+                        return m_doubleClicked.contains(key(grid, column))
+                                   ? QStringLiteral(" (its border double-clicked before)")
+                                   : QString();
+                    }));
+}
+
+void Sweep::Opening(QWidget &window, const QString &action, bool everyAction)
+{
+    (void)QTest::qWaitForWindowExposed(&window, 5000);
+    // Framed by the window manager, not only shown.
+    if (!(window.windowFlags() & Qt::FramelessWindowHint))
+        TestEnv::waitFor([&] { return window.frameGeometry() != window.geometry(); }, 2000);
+    SettledWindow::Settled(window, window.isMaximized());
+
+    m_buttons.clear();
+    for (QWidget *w : Shown(window))
+        if (auto *button = qobject_cast<QAbstractButton *>(w))
+            if (!InClosedPane(*button, window)) {
+                const QString text = button->text().remove(QLatin1Char('&'));
+                m_buttons.push_back({button,
+                                     text.isEmpty() ? WidgetPath(*button) : WidgetPath(*button) + QStringLiteral(" \"%1\"").arg(text),
+                                     button->isEnabled()});
+            }
+    Check(window, action);
+
+    const bool maximisable = (window.windowFlags() & Qt::WindowMaximizeButtonHint)
+                             && window.minimumSize() != window.maximumSize();
+    const QString again = everyAction ? QString() : action + QStringLiteral(", ");
+    if (maximisable) {
+        SettledWindow::Maximise(window);
+        Check(window, again + QStringLiteral("maximised"));
+        if (everyAction)
+            DragSplitters(window, QStringLiteral(" while maximised"));
+        SettledWindow::Restore(window);
+        Check(window, again + QStringLiteral("restored"));
+    }
+    if (everyAction) {
+        DragSplitters(window, QString());
+        DragColumns(window);
+    }
+}
+
+void Sweep::DragSplitters(QWidget &window, const QString &when)
+{
+    QList<QPointer<QWidget>> bars;
+    for (QWidget *bar : SplitterBars(window))
+        bars << bar;
+    for (const QPointer<QWidget> &bar : bars) {
+        for (const int end : {-1, 1}) {
+            if (!bar || !bar->isVisibleTo(&window))
+                break;
+            const bool across = bar->cursor().shape() == Qt::SplitHCursor;
+            const QString name = BarName(*bar);
+            // Further than any screen is wide.
+            const QPoint from = bar->rect().center();
+            const QPoint by = across ? QPoint(end * 10000, 0) : QPoint(0, end * 10000);
+            QTest::mousePress(bar, Qt::LeftButton, {}, from);
+            QTest::mouseMove(bar, from + by / 100);
+            QTest::mouseMove(bar, from + by);
+            QTest::mouseRelease(bar, Qt::LeftButton, {}, from + by);
+            QTest::qWait(20);
+            const QString endName = across ? (end < 0 ? QStringLiteral("left") : QStringLiteral("right"))
+                                           : (end < 0 ? QStringLiteral("top") : QStringLiteral("bottom"));
+            Check(window, QStringLiteral("%1 dragged to its %2 end%3").arg(name, endName, when));
+        }
+    }
+}
+
+void Sweep::DragColumns(QWidget &window)
+{
+    QList<QPointer<QAbstractItemView>> grids;
+    for (QAbstractItemView *view : Grids(window))
+        grids << view;
+    for (const QPointer<QAbstractItemView> &view : grids) {
+        if (!view)
+            continue;
+        const QString grid = WidgetPath(*view);
+        for (int visual = 0;; ++visual) {
+            if (!view || !view->isVisibleTo(&window))
+                break;
+            QHeaderView *header = ColumnsHeader(view);
+            if (!header->isVisible() || visual >= header->count())
+                break;
+            const int column = header->logicalIndex(visual);
+            if (header->isSectionHidden(column) || header->sectionResizeMode(column) != QHeaderView::Interactive
+                || (header->stretchLastSection() && visual == header->count() - 1))
+                continue;
+            // The border in view.
+            if (view->model() && view->model()->rowCount() > 0)
+                view->scrollTo(view->model()->index(0, column));
+            const int edge = header->sectionViewportPosition(column) + header->sectionSize(column) - 1;
+            if (edge < 0 || edge >= header->viewport()->width())
+                continue;
+            const QString caption = view->model() ? view->model()->headerData(column, Qt::Horizontal).toString()
+                                                  : QString();
+            const QString name = QStringLiteral("%1 column %2 \"%3\"").arg(grid).arg(column).arg(caption);
+            const QString key = QStringLiteral("%1/%2").arg(grid).arg(column);
+            const int width = header->sectionSize(column);
+
+            HeaderDrag::DragSectionTo(header, column, width + 60);
+            Check(window, name + QStringLiteral(" dragged wider"));
+            if (!view)
+                break;
+            HeaderDrag::DragSectionTo(header, column, std::max(header->minimumSectionSize(), width / 2));
+            m_narrowed << key;
+            Check(window, name + QStringLiteral(" dragged narrower"));
+            if (!view)
+                break;
+            // A double click on the border gives the column its texts' width
+            // and hands it back to the program: no longer narrowed.
+            HeaderDrag::DoubleClickBorder(header, column);
+            m_narrowed.removeAll(key);
+            m_doubleClicked << key;
+            Check(window, name + QStringLiteral(": border double-clicked"));
+        }
+    }
+}
+
+bool Sweep::StoreLargerScreen(const QStringList &placements)
+{
+    bool stored = false;
+    for (const QString &name : placements) {
+        if (name.isEmpty())
+            continue;
+        const QString value = name + QStringLiteral(".Geometry");
+        if (WinRegistry::ReadString(m_placementKey, value, QString()).isEmpty())
+            continue;
+        // Left by the user at 2400x1300 on a 2560x1440 screen.
+        WinRegistry::WriteString(m_placementKey, value, TestEnv::SavedGeometry(3, QRect(80, 60, 2400, 1300)));
+        stored = true;
+    }
+    if (m_window->largerScreen) {
+        m_window->largerScreen();
+        stored = true;
+    }
+    return stored;
+}
+
+std::vector<Finding> Sweep::Run(const Window &window)
+{
+    m_window = &window;
+    m_findings.clear();
+    m_actions.clear();
+    m_narrowed.clear();
+    m_doubleClicked.clear();
+    QStringList placements{window.placement};
+    const auto opened = [&](const QString &action, bool everyAction) {
+        bool up = false;
+        window.open([&](QWidget &w) {
+            up = true;
+            placements << w.objectName();
+            Opening(w, action, everyAction);
+        });
+        if (!up)
+            Add(action, {QStringLiteral("did not open")});
+        return up;
+    };
+    if (!opened(QStringLiteral("opened"), true))
+        return m_findings;
+    opened(QStringLiteral("closed and opened again"), false);
+    placements.removeDuplicates();
+    if (StoreLargerScreen(placements))
+        opened(QStringLiteral("opened after a 2560x1440 screen"), false);
+    return m_findings;
+}
+
+} // namespace ScreenSweep

@@ -1,0 +1,129 @@
+#pragma once
+// A sweep of a program's windows on one screen framed by a real window
+// manager (FramingWindowManager, in a run of OnScreen::Run). Each window of a
+// list is opened as its program opens it and taken through the user's
+// actions that change a size: opened; maximised and restored (where its frame
+// offers it); each splitter dragged to either end, maximised and at its
+// normal size; each column's border of each grid shown dragged wider,
+// narrower and double-clicked; closed and opened again; opened with what a
+// 2560x1440 screen left (a size the user left there as its saved placement,
+// and what the window's entry writes). After every action it is checked:
+// - its frame lies in the screen's available area (the window's own area,
+//   maximised), and the area has room for the least size the user can give
+//   it;
+// - every panel lies within its window: each widget shown lies inside its
+//   parent (the contents of a scroll area inside what it scrolls over), and
+//   the widgets a layout places beside each other do not overlap;
+// - every button shown as the window opened is still shown, enabled as it
+//   was, whole inside the window or inside contents that scroll to it, and
+//   large enough to be clicked; a pane that the user closed with a splitter
+//   takes its buttons with it;
+// - every column the user never narrowed shows its texts whole as the grid
+//   draws them, where the grid has room for them (CutTexts::CutAsDrawn).
+// The actions are found from the window's widgets (the handles of its
+// QSplitters and any bar that shows a splitter's cursor, the headers of its
+// table and tree views), so a new window needs only its entry. A finding
+// names the window, the screen and the action.
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+class QAbstractButton;
+class QWidget;
+
+namespace ScreenSweep {
+
+// Called with a window once it is shown.
+using Up = std::function<void(QWidget &window)>;
+
+struct Window
+{
+    Window(QString name, std::function<void(const Up &up)> open, std::function<void()> largerScreen = {},
+           QString placement = {})
+        : name(std::move(name)), open(std::move(open)), largerScreen(std::move(largerScreen)),
+          placement(std::move(placement))
+    {
+    }
+
+    // As the findings name it.
+    QString name;
+    // Opens the window as its program does, with the entry's data, calls up
+    // with it once it is shown (a modal dialog from inside its own run) and
+    // closes it when up returns, as a user would (a dialog's close box,
+    // Escape).
+    std::function<void(const Up &up)> open;
+    // What the window finds at an opening after a larger screen besides its
+    // saved placement (say the width of a panel): written before that
+    // opening. None when empty.
+    std::function<void()> largerScreen;
+    // The name under which the window keeps its placement (WindowPlacement),
+    // when that is not its object name.
+    QString placement;
+};
+
+struct Finding
+{
+    QString window;
+    QString screen;
+    QString action;
+    QString what;
+};
+
+class Sweep
+{
+public:
+    // screen: as the findings name it ("1280x720"); placementKey: the
+    // registry key under which windows keep their placements.
+    Sweep(QString screen, QString placementKey);
+
+    // Opens the window, takes it through every action and checks it after
+    // each; answers what the checks found.
+    std::vector<Finding> Run(const Window &window);
+    // The actions the last Run checked the window after, in their order.
+    const QStringList &Actions() const { return m_actions; }
+
+private:
+    // A button shown as the window opened, and whether it was enabled.
+    struct Button
+    {
+        QPointer<QAbstractButton> button;
+        QString name;
+        bool enabled = false;
+    };
+    void Opening(QWidget &window, const QString &action, bool everyAction);
+    void Check(QWidget &window, const QString &action);
+    void DragSplitters(QWidget &window, const QString &when);
+    void DragColumns(QWidget &window);
+    bool StoreLargerScreen(const QStringList &placements);
+    void Add(const QString &action, const QStringList &what);
+
+    QString m_screen;
+    QString m_placementKey;
+    const Window *m_window = nullptr;
+    std::vector<Finding> m_findings;
+    std::vector<Button> m_buttons;
+    QStringList m_actions;
+    QStringList m_narrowed;      // "<grid>/<column>": the user made it narrower
+    QStringList m_doubleClicked; // "<grid>/<column>": its border was double-clicked
+};
+
+// The checks on their own, each finding a text.
+QStringList FrameFindings(const QWidget &window);
+QStringList PanelFindings(const QWidget &window);
+// Every grid shown in the window, its cut texts (CutTexts::CutAsDrawn);
+// narrowed answers for a grid (by its WidgetPath) and a column whether
+// the user made that column narrower, remark what to add to a finding in
+// it.
+QStringList ColumnFindings(const QWidget &window,
+                           const std::function<bool(const QString &grid, int column)> &narrowed = {},
+                           const std::function<QString(const QString &grid, int column)> &remark = {});
+
+// A widget's name in the findings: its object name, else its class's, after
+// those of its named ancestors up to the window ("PanelTrack/TrackGrid").
+QString WidgetPath(const QWidget &widget);
+
+} // namespace ScreenSweep
