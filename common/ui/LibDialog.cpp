@@ -1,6 +1,7 @@
 #include "common/ui/LibDialog.h"
 
 #include "common/ui/DesignSize.h"
+#include "common/ui/ScreenFit.h"
 #include "common/ui/TitleWidth.h"
 #include "common/ui/WindowPlacement.h"
 
@@ -61,8 +62,12 @@ void LibDialog::showEvent(QShowEvent *event)
             if (const QScreen *screen = QGuiApplication::primaryScreen())
                 area = screen->availableGeometry();
         }
+        // The frame centred, not the dialog's own area, and kept within the
+        // screen: centred over a main window near the screen's edge, or as
+        // large as the screen (a size left on a larger one), the dialog
+        // would reach off it, its title bar out of reach.
         if (!area.isNull())
-            move(area.center() - QPoint(width() / 2, height() / 2));
+            setGeometry(ScreenFit::CentredOn(*this, area));
     }
     QDialog::showEvent(event);
 }
