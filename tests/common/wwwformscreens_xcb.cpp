@@ -19,6 +19,7 @@
 #include "tests/support/OnScreen.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SavedGeometry.h"
+#include "tests/support/SettledWindow.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/WithinScreen.h"
 
@@ -43,20 +44,7 @@ QString Text(const QRect &r)
     return QString::fromStdString(::testing::PrintToString(r));
 }
 
-// Waits until the window's frame no longer changes.
-void Settle(QWidget &window)
-{
-    QRect last;
-    TestEnv::waitFor(
-        [&] {
-            const QRect now = window.frameGeometry();
-            const bool same = now == last;
-            last = now;
-            QTest::qWait(100);
-            return same;
-        },
-        3000);
-}
+using SettledWindow::Still;
 
 class WwwFormOnScreen : public ::testing::Test
 {
@@ -93,7 +81,7 @@ protected:
                 return;
             }
             check("as first framed");
-            Settle(form);
+            Still(form);
             check("settled");
             // At its design size, centred (as far as the frame the window
             // manager was to give it could be told before it was framed).
@@ -109,10 +97,10 @@ protected:
                 outside << QLatin1String(legend) + QStringLiteral(": ") + least;
             form.showMaximized();
             TestEnv::waitFor([&] { return form.isMaximized(); }, 5000);
-            Settle(form);
+            Still(form);
             form.showNormal();
             TestEnv::waitFor([&] { return !form.isMaximized(); }, 5000);
-            Settle(form);
+            Still(form);
             check("maximised and restored");
             form.close();
         });
@@ -138,7 +126,7 @@ TEST_F(WwwFormOnScreen, FrameWithinTheScreen)
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     ASSERT_TRUE(TestEnv::waitFor([&] { return main.frameGeometry() != main.geometry(); }, 5000));
-    Settle(main);
+    Still(main);
     EXPECT_EQ(Open("first opened", true), QString());
     EXPECT_EQ(Open("opened again"), QString());
     // Left at the size of a larger screen's work area.
@@ -187,7 +175,7 @@ TEST_F(LibDialogOnScreen, FrameWithinTheScreenAndCentredOnTheMainWindow)
         }
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
         ASSERT_TRUE(TestEnv::waitFor([&] { return main.frameGeometry() != main.geometry(); }, 5000));
-        Settle(main);
+        Still(main);
         for (const auto &size : sizes) {
             const QString legend = QStringLiteral("%1, %2").arg(QLatin1String(m.legend), QLatin1String(size.legend));
             ASSERT_TRUE(WinRegistry::WriteString(WindowPlacement::RegistryKey(), geometry,
@@ -205,7 +193,7 @@ TEST_F(LibDialogOnScreen, FrameWithinTheScreenAndCentredOnTheMainWindow)
                         found << QStringLiteral("%1, %2: %3").arg(legend, QLatin1String(when), out);
                 };
                 check("as first framed");
-                Settle(form);
+                Still(form);
                 check("settled");
                 // Centred on the main window where the area has room for
                 // the frame so.
