@@ -232,15 +232,20 @@ void MapInterface::SetMapModule(MapModule *module)
             m_drawn.Resize((fileSize / 4) / 8 + 1);
         else
             m_drawn.Resize(0);
-        const MapAreaStruct *area = module->GetArea();
-        screen_info.map_min = MapPoint(area->min_x, area->min_y);
-        screen_info.map_max = MapPoint(area->max_x, area->max_y);
-        screen_info.map_extent = MapExtent(screen_info.map_min, screen_info.map_max);
+        TakeArea(*module);
         ShowWholeMap(true);
     } catch (...) {
         RestoreModule(kept);
         throw;
     }
+}
+
+void MapInterface::TakeArea(MapModule &module)
+{
+    const MapAreaStruct *area = module.GetArea();
+    screen_info.map_min = MapPoint(area->min_x, area->min_y);
+    screen_info.map_max = MapPoint(area->max_x, area->max_y);
+    screen_info.map_extent = MapExtent(screen_info.map_min, screen_info.map_max);
 }
 
 MapInterface::KeptModule MapInterface::KeepModule()

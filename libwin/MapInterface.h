@@ -321,6 +321,9 @@ protected:
     KeptModule KeepModule();
     void RestoreModule(const KeptModule &kept);
 
+    // The module's area record as the view holds it: its corners, and its
+    // extent in 64 bits.
+    void TakeArea(MapModule &module);
     void RecomputeOrigin();
     // The end of a change of zoom or centre: Rebuild when asked to redraw;
     // without redraw no drawing is due (IsDrawingDue).

@@ -202,10 +202,7 @@ int MapInterfaceWindowsNT::Rebuild()
     MapModule *module = screen_info.map_module;
     if (!module)
         return 0;
-    const MapAreaStruct *area = module->GetArea();
-    screen_info.map_min = MapPoint(area->min_x, area->min_y);
-    screen_info.map_max = MapPoint(area->max_x, area->max_y);
-    screen_info.map_extent = MapExtent(screen_info.map_min, screen_info.map_max);
+    TakeArea(*module);
     if (module->LayerNum() > 0)
         StoreClusterGeometry(0);
     // The image is cleared when the build starts (StartDrawThread).

@@ -246,6 +246,10 @@ QLineEdit *ReadOnlyEdit(QWidget *parent)
 constexpr int kTextMargins = 2 * 2 + 2;
 // The gap between two read-outs.
 constexpr int kGap = 5;
+// Kept after the scale where it ends its row, as between two read-outs:
+// a bar reaching the strip's right edge would seem to run on under the
+// window's border.
+constexpr int kEndMargin = kGap;
 // The height of a row of read-outs at the usual font.
 constexpr int kRowHeight = 26;
 // The read-outs' design widths; a text that needs more widens its read-out.
@@ -389,12 +393,12 @@ int TMapInfoPanel::CentreGroup(int centreWidth) const
 
 int TMapInfoPanel::AfterPlace(int scaleWidth) const
 {
-    return kGap + DistanceGroup(DistanceWidth()) + kGap + CentreGroup(CenterWidth()) + kGap + scaleWidth;
+    return kGap + DistanceGroup(DistanceWidth()) + kGap + CentreGroup(CenterWidth()) + kGap + scaleWidth + kEndMargin;
 }
 
 int TMapInfoPanel::AfterPlaceRoom() const
 {
-    return kGap + DistanceGroup(DistanceRoom()) + kGap + CentreGroup(CentreRoom()) + kGap + ScaleRoom();
+    return kGap + DistanceGroup(DistanceRoom()) + kGap + CentreGroup(CentreRoom()) + kGap + ScaleRoom() + kEndMargin;
 }
 
 int TMapInfoPanel::LeastPlaceWidth() const
@@ -410,7 +414,7 @@ int TMapInfoPanel::OneRowLeast() const
 int TMapInfoPanel::CentreAndScaleWidth() const
 {
     return std::max(1 + kPlaceWidth + kGap + DistanceGroup(DistanceRoom()),
-                    1 + CentreGroup(CentreRoom()) + kGap + ScaleRoom());
+                    1 + CentreGroup(CentreRoom()) + kGap + ScaleRoom() + kEndMargin);
 }
 
 TMapInfoPanel::Rows TMapInfoPanel::RowsFor(int width) const
@@ -445,7 +449,7 @@ void TMapInfoPanel::layoutFields()
     if (rows == Rows::One)
         room = width() - 1 - AfterPlace(ScaleWidth());
     else if (rows == Rows::CentreBelow)
-        room -= kGap + ScaleWidth();
+        room -= kGap + ScaleWidth() + kEndMargin;
     const int needed = TextNeed(m_place, m_placeText);
     const int placeWidth = std::max(LeastPlaceWidth(), std::min(std::max(kPlaceWidth, needed), room));
     const bool whole = needed <= placeWidth;
@@ -550,7 +554,7 @@ QSize TMapInfoPanel::minimumSizeHint() const
 {
     // The place, the widest distance and the longest bar above; the widest
     // centre below.
-    const int above = 1 + LeastPlaceWidth() + kGap + DistanceGroup(DistanceRoom()) + kGap + ScaleRoom();
+    const int above = 1 + LeastPlaceWidth() + kGap + DistanceGroup(DistanceRoom()) + kGap + ScaleRoom() + kEndMargin;
     const int below = 1 + CentreGroup(CentreLeast());
     return QSize(std::max(above, below), 2 * RowHeight());
 }

@@ -219,7 +219,8 @@ public:
     // The least width: the two rows of the narrowest arrangement, the place
     // name cut down to "…" beside the widest distance and the longest scale
     // bar, the widest centre below; as high as those two rows. It does not
-    // change with what the read-outs read.
+    // change with what the read-outs read. Wherever the scale ends its row,
+    // a read-outs' gap is kept after it, before the strip's right edge.
     QSize minimumSizeHint() const override;
     // The longest bar the strip shows whole at its width: LongestScaleBar in
     // a strip of its least width or wider, less where a window gives the
@@ -280,9 +281,9 @@ private:
     // The distance's label and a read-out of that width; the centre's.
     int DistanceGroup(int distanceWidth) const;
     int CentreGroup(int centreWidth) const;
-    // The room the read-outs after the place need in one row: as they read
-    // now with the scale's width (placing them), or whatever they read with
-    // the scale's room.
+    // The room the read-outs after the place need in one row, the gap after
+    // the scale included: as they read now with the scale's width (placing
+    // them), or whatever they read with the scale's room.
     int AfterPlace(int scaleWidth) const;
     int AfterPlaceRoom() const;
     // The least width of one row (the place name cut down to "…") and the

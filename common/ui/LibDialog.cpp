@@ -62,13 +62,12 @@ void LibDialog::showEvent(QShowEvent *event)
             if (const QScreen *screen = QGuiApplication::primaryScreen())
                 area = screen->availableGeometry();
         }
-        // Centred there, its frame within the screen's work area all the
-        // same: a main window partly off the screen, a size as large as the
-        // screen (one left on a larger screen, cut to this one).
-        if (!area.isNull()) {
-            move(area.center() - QPoint(width() / 2, height() / 2));
-            ScreenFit::Fit(this, size());
-        }
+        // The frame centred, not the dialog's own area, and kept within the
+        // screen: centred over a main window near the screen's edge, or as
+        // large as the screen (a size left on a larger one), the dialog
+        // would reach off it, its title bar out of reach.
+        if (!area.isNull())
+            setGeometry(ScreenFit::CentredOn(*this, area));
     }
     QDialog::showEvent(event);
 }

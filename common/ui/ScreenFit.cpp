@@ -93,7 +93,9 @@ QRect MovedIn(const QRect &frame, const QRect &area)
     return r;
 }
 
-QRect Place(const QWidget &window, QSize size, bool centre)
+// The window at size cut to the room, its frame centred on over where that
+// is not empty, moved into the area as little as needed.
+QRect Place(const QWidget &window, QSize size, const QRect &over)
 {
     const QRect area = Area(window);
     const QRect own(window.geometry().topLeft(), size);
@@ -102,8 +104,8 @@ QRect Place(const QWidget &window, QSize size, bool centre)
     const QMargins frame = Frame(window);
     const QSize cut = size.boundedTo(Room(window)).expandedTo(window.minimumSize());
     QRect framed = QRect(own.topLeft(), cut).marginsAdded(frame);
-    if (centre)
-        framed.moveCenter(area.center());
+    if (!over.isEmpty())
+        framed.moveCenter(over.center());
     framed = MovedIn(framed, area);
     return framed.marginsRemoved(frame);
 }
@@ -188,7 +190,7 @@ private:
         m_done = true;
         if (frame == m_frame)
             return;
-        const QRect placed = Place(w, m_wanted, false);
+        const QRect placed = Place(w, m_wanted, QRect());
         m_given = placed.size();
         if (placed != w.geometry())
             w.setGeometry(placed);
@@ -301,7 +303,13 @@ QSize Given(const QWidget &window)
 
 QRect Placed(const QWidget &window, QSize size)
 {
-    return Place(window, size, !window.testAttribute(Qt::WA_Moved) && !OnScreen(window));
+    const bool centre = !window.testAttribute(Qt::WA_Moved) && !OnScreen(window);
+    return Place(window, size, centre ? Area(window) : QRect());
+}
+
+QRect CentredOn(const QWidget &window, const QRect &over)
+{
+    return Place(window, window.size(), over);
 }
 
 void Fit(QWidget *window, QSize size)

@@ -45,6 +45,13 @@ QSize Room(const QWidget &window);
 // needed; a window neither moved nor on the screen yet is centred.
 QRect Placed(const QWidget &window, QSize size);
 
+// The geometry (own area) of window at its size cut to the room, its frame
+// centred on over (the window it belongs to, a screen's area) and moved
+// into the area as little as needed: a window its code centres over
+// another (placing the frame, not its own area, whose title bar would
+// start above it) that lies whole in its screen.
+QRect CentredOn(const QWidget &window, const QRect &over);
+
 // Gives window the geometry Placed; nothing for a window maximised, full
 // screen or minimised (fit it before). Once the window system has framed
 // the window at its normal size (at its showing, or when it is restored

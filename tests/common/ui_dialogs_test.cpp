@@ -282,9 +282,6 @@ TEST(SmsMonitor, DefaultsAndLimits)
     }
 }
 
-// The shared dialogs are small: the frame's title bar (the title, " — " and
-// the program's name, the icon and the buttons) must still show the title
-// whole, also when the caller sets the title.
 // A dialog centred on the main window keeps its frame within the screen's
 // work area wherever the main window stands, partly off the screen too; one
 // centred on the screen stays centred.
@@ -325,6 +322,9 @@ TEST(DialogPlacement, CentredOnTheMainWindowWithinTheScreen)
     }
 }
 
+// The shared dialogs are small: the frame's title bar (the title, " — " and
+// the program's name, the icon and the buttons) must still show the title
+// whole, also when the caller sets the title.
 TEST(DialogTitles, SharedDialogsAreAsWideAsTheirTitles)
 {
     TChooseDateForm date;

@@ -2,11 +2,16 @@
 // 1024x768, framed by a real window manager: as it first opens (the only
 // window on the screen, or from the main window), opened again, and with a
 // size saved on a larger screen, its frame lies whole in the screen's work
-// area from its first framing on, and after a maximise and a restore.
+// area from its first framing on, and after a maximise and a restore. So
+// do the library's resizable dialogs (LibDialog), which centre themselves
+// over the main window: over one at the screen's corner, at the middle or
+// maximised, at their design size and at a size left on a larger screen;
+// where the area has room, the frame is centred on the main window.
 //
 // Each screen is a virtual X server of its own (OnScreen::Run); the cases of
 // WwwFormOnScreen run there and skip anywhere else.
 #include "common/WinRegistry.h"
+#include "common/ui/ChooseDateForm.h"
 #include "common/ui/WindowPlacement.h"
 #include "common/ui/WwwForm.h"
 #include "tests/support/DialogShowings.h"
@@ -14,6 +19,7 @@
 #include "tests/support/OnScreen.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SavedGeometry.h"
+#include "tests/support/SettledWindow.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/WithinScreen.h"
 
@@ -22,6 +28,7 @@
 #include <QRect>
 #include <QScreen>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -37,20 +44,7 @@ QString Text(const QRect &r)
     return QString::fromStdString(::testing::PrintToString(r));
 }
 
-// Waits until the window's frame no longer changes.
-void Settle(QWidget &window)
-{
-    QRect last;
-    TestEnv::waitFor(
-        [&] {
-            const QRect now = window.frameGeometry();
-            const bool same = now == last;
-            last = now;
-            QTest::qWait(100);
-            return same;
-        },
-        3000);
-}
+using SettledWindow::Still;
 
 class WwwFormOnScreen : public ::testing::Test
 {
@@ -87,7 +81,7 @@ protected:
                 return;
             }
             check("as first framed");
-            Settle(form);
+            Still(form);
             check("settled");
             // At its design size, centred (as far as the frame the window
             // manager was to give it could be told before it was framed).
@@ -103,10 +97,10 @@ protected:
                 outside << QLatin1String(legend) + QStringLiteral(": ") + least;
             form.showMaximized();
             TestEnv::waitFor([&] { return form.isMaximized(); }, 5000);
-            Settle(form);
+            Still(form);
             form.showNormal();
             TestEnv::waitFor([&] { return !form.isMaximized(); }, 5000);
-            Settle(form);
+            Still(form);
             check("maximised and restored");
             form.close();
         });
@@ -132,13 +126,88 @@ TEST_F(WwwFormOnScreen, FrameWithinTheScreen)
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     ASSERT_TRUE(TestEnv::waitFor([&] { return main.frameGeometry() != main.geometry(); }, 5000));
-    Settle(main);
+    Still(main);
     EXPECT_EQ(Open("first opened", true), QString());
     EXPECT_EQ(Open("opened again"), QString());
     // Left at the size of a larger screen's work area.
     ASSERT_TRUE(WinRegistry::WriteString(WindowPlacement::RegistryKey(), geometry,
                                          TestEnv::SavedGeometry(3, QRect(10, 40, 1900, 1000))));
     EXPECT_EQ(Open("saved on a larger screen"), QString());
+}
+
+// The date chooser stands for the library's resizable dialogs: centred over
+// the program's main window (LibDialog::Placement::MainWindowCenter), its
+// size kept under "ChooseDateForm".
+class LibDialogOnScreen : public WwwFormOnScreen
+{
+};
+
+TEST_F(LibDialogOnScreen, FrameWithinTheScreenAndCentredOnTheMainWindow)
+{
+    const QString geometry = QStringLiteral("ChooseDateForm.Geometry");
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct
+    {
+        const char *legend;
+        QRect main; // its own area; an empty one: maximised
+    } mains[] = {
+        {"a small main window at the screen's top left corner", QRect(4, 30, 250, 150)},
+        {"a main window in the middle of the screen", QRect(area.center() - QPoint(200, 150), QSize(400, 300))},
+        {"a maximised main window", QRect()},
+    };
+    const struct
+    {
+        const char *legend;
+        QRect saved; // an empty one: none saved
+    } sizes[] = {
+        {"at its design size", QRect()},
+        {"at a size left on a larger screen", QRect(10, 40, 1900, 1000)},
+    };
+    QStringList found;
+    for (const auto &m : mains) {
+        QMainWindow main;
+        main.setWindowTitle(QStringLiteral("Orvel"));
+        if (m.main.isEmpty()) {
+            main.showMaximized();
+        } else {
+            main.setGeometry(m.main);
+            main.show();
+        }
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        ASSERT_TRUE(TestEnv::waitFor([&] { return main.frameGeometry() != main.geometry(); }, 5000));
+        Still(main);
+        for (const auto &size : sizes) {
+            const QString legend = QStringLiteral("%1, %2").arg(QLatin1String(m.legend), QLatin1String(size.legend));
+            ASSERT_TRUE(WinRegistry::WriteString(WindowPlacement::RegistryKey(), geometry,
+                                                 size.saved.isEmpty() ? QString()
+                                                                      : TestEnv::SavedGeometry(3, size.saved)));
+            TChooseDateForm form(&main);
+            DialogShowings::Run(&form, [&] { form.exec(); }, [&] {
+                if (!TestEnv::waitFor([&] { return form.frameGeometry() != form.geometry(); }, 5000)) {
+                    found << legend + QStringLiteral(": never framed");
+                    return;
+                }
+                const auto check = [&](const char *when) {
+                    const QString out = WithinScreen::FrameOutside(form);
+                    if (!out.isEmpty())
+                        found << QStringLiteral("%1, %2: %3").arg(legend, QLatin1String(when), out);
+                };
+                check("as first framed");
+                Still(form);
+                check("settled");
+                // Centred on the main window where the area has room for
+                // the frame so.
+                QRect centred = form.frameGeometry();
+                centred.moveCenter(main.frameGeometry().center());
+                const QPoint off = form.frameGeometry().center() - main.frameGeometry().center();
+                if (area.contains(centred) && (std::abs(off.x()) > 8 || std::abs(off.y()) > 8))
+                    found << QStringLiteral("%1: frame %2 not centred on the main window's %3")
+                                 .arg(legend, Text(form.frameGeometry()), Text(main.frameGeometry()));
+                form.close();
+            });
+        }
+    }
+    EXPECT_EQ(found.join(QLatin1Char('\n')).toStdString(), "");
 }
 
 // ---------------------------------------------------------------- the screens
@@ -151,7 +220,8 @@ TEST(WwwFormFitsTheScreen, OnEachScreen)
     for (const QSize screen : {QSize(800, 600), QSize(1024, 768)}) {
         SCOPED_TRACE(QStringLiteral("screen %1x%2").arg(screen.width()).arg(screen.height()).toStdString());
         const OnScreen::Result run =
-            OnScreen::Run(screen, QStringLiteral("WwwFormOnScreen.*"), dir.filePath(QStringLiteral("handover.ini")));
+            OnScreen::Run(screen, QStringLiteral("WwwFormOnScreen.*:LibDialogOnScreen.*"),
+                          dir.filePath(QStringLiteral("handover.ini")));
         EXPECT_TRUE(run.Passed()) << run.output.toStdString();
     }
 }

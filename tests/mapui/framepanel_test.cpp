@@ -657,6 +657,17 @@ struct StripPanel
     TMapFramePanel panel;
 };
 
+// A plan of 1500 x 1000 km at a map unit of 1 km, as miasto.map in dir: legs
+// of over 1000 km measured across it.
+void WriteContinent(const QTemporaryDir &dir)
+{
+    MapGen::SceneOptions o;
+    o.widthMetres = 1500000;
+    o.heightMetres = 1000000;
+    o.metresPerUnit = 1000;
+    MapGen::WriteDemoTown(dir.filePath(QStringLiteral("miasto.map")).toStdString(), o);
+}
+
 } // namespace
 
 // The panel sets the place before the scale at every refresh. Beside a long
@@ -949,11 +960,7 @@ TEST(FramePanelStrip, EveryPlanUnitWidthAndZoomGivesABarAsLongAsItsText)
 TEST(FramePanelStrip, ALongLegMeasuredLeavesTheMapWhereItIs)
 {
     QTemporaryDir dir;
-    MapGen::SceneOptions o;
-    o.widthMetres = 1500000;
-    o.heightMetres = 1000000;
-    o.metresPerUnit = 1000;
-    MapGen::WriteDemoTown(dir.filePath(QStringLiteral("miasto.map")).toStdString(), o);
+    WriteContinent(dir);
     StripPanel shown;
     ASSERT_TRUE(shown.Open(dir, 640));
     TMapFramePanel &panel = shown.panel;
@@ -1021,11 +1028,7 @@ TEST(FramePanelStrip, ALongLegMeasuredLeavesTheMapWhereItIs)
 TEST(FramePanelStrip, LegsAddUpToTheMostTheDistanceReadOutShows)
 {
     QTemporaryDir dir;
-    MapGen::SceneOptions o;
-    o.widthMetres = 1500000;
-    o.heightMetres = 1000000;
-    o.metresPerUnit = 1000;
-    MapGen::WriteDemoTown(dir.filePath(QStringLiteral("miasto.map")).toStdString(), o);
+    WriteContinent(dir);
     StripPanel shown;
     ASSERT_TRUE(shown.Open(dir, 640));
     TMapFramePanel &panel = shown.panel;

@@ -120,14 +120,8 @@ const std::vector<PanelRoad> &PanelRoads()
 
 TEST(PanelMapOpening, EveryRoadOfThePanelRefusesADamagedMapAsAMissingOne)
 {
-    QByteArray good;
-    {
-        QTemporaryDir dir;
-        good = WriteTownWithChild(dir, nullptr);
-    }
-    ASSERT_GT(good.size(), 1000);
-    std::vector<DamagedMap> maps = DamagedMaps(good);
-    maps.insert(maps.begin(), {QStringLiteral("missing map"), QByteArray()});
+    const std::vector<DamagedMap> maps = MissingAndDamagedChildMaps();
+    ASSERT_FALSE(maps.empty()) << "the test town with its child plan";
     for (const PanelRoad &road : PanelRoads()) {
         for (const DamagedMap &m : maps) {
             SCOPED_TRACE(std::string(road.name) + ", " + m.name.toStdString());

@@ -132,3 +132,21 @@ inline QByteArray WriteTownWithChild(const QTemporaryDir &dir, const QByteArray 
         write(QFileInfo(childPath).fileName(), *child);
     return good;
 }
+
+// The plain refusal first ("missing map", no bytes), then the town's child
+// plan (WriteTownWithChild) damaged every way DamagedMaps knows: what every
+// road that opens the child map is to refuse alike. Empty when the town
+// could not be written.
+inline std::vector<DamagedMap> MissingAndDamagedChildMaps()
+{
+    QByteArray good;
+    {
+        QTemporaryDir dir;
+        good = WriteTownWithChild(dir, nullptr);
+    }
+    if (good.size() <= 1000)
+        return {};
+    std::vector<DamagedMap> maps = DamagedMaps(good);
+    maps.insert(maps.begin(), {QStringLiteral("missing map"), QByteArray()});
+    return maps;
+}

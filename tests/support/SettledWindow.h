@@ -12,12 +12,9 @@
 
 namespace SettledWindow {
 
-// Waits until the window manager has the window in that state and its
-// geometry no longer changes; false when the state never came.
-inline bool Settled(QWidget &window, bool maximised)
+// Waits until the window's frame no longer changes (up to 3 s).
+inline void Still(QWidget &window)
 {
-    const bool state =
-        TestEnv::waitFor([&] { return window.isVisible() && window.isMaximized() == maximised; }, 5000);
     QRect last;
     TestEnv::waitFor(
         [&] {
@@ -28,6 +25,15 @@ inline bool Settled(QWidget &window, bool maximised)
             return same;
         },
         3000);
+}
+
+// Waits until the window manager has the window in that state and its
+// geometry no longer changes; false when the state never came.
+inline bool Settled(QWidget &window, bool maximised)
+{
+    const bool state =
+        TestEnv::waitFor([&] { return window.isVisible() && window.isMaximized() == maximised; }, 5000);
+    Still(window);
     return state;
 }
 

@@ -10,6 +10,10 @@ namespace {
 
 // A frameless line edit draws its text 2 pixels in from either side.
 constexpr int kEditMargins = 2 * 2;
+// What the strip keeps free after its scale bar, as between two read-outs:
+// a bar that reaches the strip's right edge seems to run on under the
+// window's border.
+constexpr int kAfterScaleBar = 5;
 
 int TextWidth(const QWidget &w, const QString &text)
 {
@@ -48,6 +52,13 @@ QStringList MapStripCuts(const TMapInfoPanel &strip, bool withPlace)
                        .arg(needed)
                        .arg(at.width());
     }
+    const QRect bar = strip.ScaleBar()->geometry();
+    if (bar.width() > 0 && inside.contains(bar) && inside.right() - bar.right() < kAfterScaleBar)
+        cut << QStringLiteral("scale bar spans %1 to %2 of %3, less than %4 px from the strip's end")
+                   .arg(bar.left())
+                   .arg(bar.right() + 1)
+                   .arg(inside.width())
+                   .arg(kAfterScaleBar);
     const QString name = strip.Place();
     const QString shown = strip.PlaceEdit()->text();
     if (shown != name) {

@@ -1,7 +1,8 @@
 #pragma once
 // Finds what the map's info strip cuts: a read-out, the scale text or the
-// scale bar that lies past the strip's edge, a read-out text wider than its
-// field. The place name counts only when `withPlace` is set: the strip makes
+// scale bar that lies past the strip's edge, a scale bar that ends less
+// than a read-outs' gap (5 px) before the strip's right edge, a read-out
+// text wider than its field. The place name counts only when `withPlace` is set: the strip makes
 // room by cutting it at its end with "…", the whole name in its tool tip, and
 // a name cut any other way counts always. Each finding names the read-out
 // and the widths, so a failing check says what to widen.
