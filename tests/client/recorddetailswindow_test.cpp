@@ -6,6 +6,7 @@
 #include "records/CSObjectData.h"
 #include "records/PrvOrvelProperties.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/WithinScreen.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -80,8 +81,8 @@ TEST(RecordDetailsWindow, APanelWiderThanTheScreenKeepsTheFrameOnIt)
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     EXPECT_GT(form.width(), area.width() / 2) << "widened";
-    EXPECT_LE(form.frameGeometry().width(), area.width());
-    EXPECT_TRUE(area.contains(form.frameGeometry()));
+    EXPECT_LE(WithinScreen::Frame(form).width(), area.width());
+    EXPECT_TRUE(area.contains(WithinScreen::Frame(form)));
     form.hide();
     form.ClearDetailsPanel();
 }

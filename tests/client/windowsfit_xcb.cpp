@@ -171,7 +171,7 @@ TEST_F(WindowsOnScreen, HistoryWindowAndTheWindowsItOpens)
     // Left by the user at sizes of their own where the screen has room, and
     // opened again at them.
     for (const QSize left : {QSize(900, 700), QSize(760, 540)}) {
-        const QSize frame = history->frameGeometry().size() - history->size();
+        const QSize frame = WithinScreen::Frame(*history).size() - history->size();
         const QSize size = left.boundedTo(history->screen()->availableGeometry().size() - frame);
         const std::string legend = "history window left at " + std::to_string(size.width()) + "x"
                                  + std::to_string(size.height()) + " and reopened";
@@ -280,7 +280,7 @@ TEST_F(WindowsOnScreen, HistorySizeTakenOver)
     EXPECT_FALSE(history->isMaximized());
     EXPECT_EQ(WithinScreen::FrameOutside(*history), QString());
     const QRect area = history->screen()->availableGeometry();
-    const QSize frame = history->frameGeometry().size() - history->size();
+    const QSize frame = WithinScreen::Frame(*history).size() - history->size();
     const QSize room = area.size() - frame;
     EXPECT_EQ(history->size(), size.boundedTo(room)) << "screen " << area.width() << "x" << area.height();
     EXPECT_EQ(StripCuts(*history->MapPanel), "") << "history window at the size handed over";
@@ -325,10 +325,10 @@ TEST_F(WindowsOnScreen, KeptDialogsPlacedAtTheEdges)
         dialog.show();
         // Framed by the window manager, not only shown.
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-        ASSERT_TRUE(TestEnv::waitFor([&] { return dialog.frameGeometry() != dialog.geometry(); }, 5000));
+        ASSERT_TRUE(TestEnv::waitFor([&] { return WithinScreen::Framed(dialog); }, 5000));
         ASSERT_TRUE(Settled(dialog, false));
         EXPECT_EQ(WithinScreen::FrameOutside(dialog), QString());
-        const QSize frame = dialog.frameGeometry().size() - dialog.size();
+        const QSize frame = WithinScreen::Frame(dialog).size() - dialog.size();
         const QSize room = area.size() - frame;
         EXPECT_LE(dialog.minimumWidth(), room.width());
         EXPECT_LE(dialog.minimumHeight(), room.height());

@@ -120,8 +120,8 @@ TEST(SmartWindowScreens, ALargerWindowIsCutToTheScreenAndScrolls)
             continue;
         }
         const QSize room = window.screen()->availableGeometry().size();
-        EXPECT_LE(window.frameGeometry().width(), room.width());
-        EXPECT_LE(window.frameGeometry().height(), room.height());
+        EXPECT_LE(WithinScreen::Frame(window).width(), room.width());
+        EXPECT_LE(WithinScreen::Frame(window).height(), room.height());
         ASSERT_NE(area, nullptr);
         EXPECT_EQ(area->geometry(), window.rect());
         // What the window lacks its contents scroll, every control within

@@ -317,7 +317,7 @@ TEST(DialogPlacement, CentredOnTheMainWindowWithinTheScreen)
         EXPECT_EQ(WithinScreen::FrameOutside(dialog), QString());
         EXPECT_EQ(dialog.size(), size);
         if (c.centre.x() >= 0) {
-            EXPECT_LE((dialog.frameGeometry().center() - c.centre).manhattanLength(), 2);
+            EXPECT_LE((WithinScreen::Frame(dialog).center() - c.centre).manhattanLength(), 2);
         }
     }
 }

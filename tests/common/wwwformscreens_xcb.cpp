@@ -76,7 +76,7 @@ protected:
         };
         DialogShowings::Run(&form, [&] { form.exec(); }, [&] {
             // Framed by the window manager, not only shown.
-            if (!TestEnv::waitFor([&] { return form.frameGeometry() != form.geometry(); }, 5000)) {
+            if (!TestEnv::waitFor([&] { return WithinScreen::Framed(form); }, 5000)) {
                 outside << QStringLiteral("%1: never framed").arg(QLatin1String(legend));
                 return;
             }
@@ -87,10 +87,10 @@ protected:
             // manager was to give it could be told before it was framed).
             if (centred) {
                 const QRect area = form.screen()->availableGeometry();
-                const QPoint off = form.frameGeometry().center() - area.center();
+                const QPoint off = WithinScreen::Frame(form).center() - area.center();
                 if (form.size() != QSize(707, 482) || std::abs(off.x()) > 8 || std::abs(off.y()) > 8)
                     outside << QStringLiteral("%1: not the design size centred: %2 in %3")
-                                   .arg(QLatin1String(legend), Text(form.frameGeometry()), Text(area));
+                                   .arg(QLatin1String(legend), Text(WithinScreen::Frame(form)), Text(area));
             }
             const QString least = WithinScreen::LeastOutside(form, true);
             if (!least.isEmpty())
@@ -125,7 +125,7 @@ TEST_F(WwwFormOnScreen, FrameWithinTheScreen)
     main.setGeometry(40, 60, 400, 300);
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-    ASSERT_TRUE(TestEnv::waitFor([&] { return main.frameGeometry() != main.geometry(); }, 5000));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return WithinScreen::Framed(main); }, 5000));
     Still(main);
     EXPECT_EQ(Open("first opened", true), QString());
     EXPECT_EQ(Open("opened again"), QString());
@@ -174,7 +174,7 @@ TEST_F(LibDialogOnScreen, FrameWithinTheScreenAndCentredOnTheMainWindow)
             main.show();
         }
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-        ASSERT_TRUE(TestEnv::waitFor([&] { return main.frameGeometry() != main.geometry(); }, 5000));
+        ASSERT_TRUE(TestEnv::waitFor([&] { return WithinScreen::Framed(main); }, 5000));
         Still(main);
         for (const auto &size : sizes) {
             const QString legend = QStringLiteral("%1, %2").arg(QLatin1String(m.legend), QLatin1String(size.legend));
@@ -183,7 +183,7 @@ TEST_F(LibDialogOnScreen, FrameWithinTheScreenAndCentredOnTheMainWindow)
                                                                       : TestEnv::SavedGeometry(3, size.saved)));
             TChooseDateForm form(&main);
             DialogShowings::Run(&form, [&] { form.exec(); }, [&] {
-                if (!TestEnv::waitFor([&] { return form.frameGeometry() != form.geometry(); }, 5000)) {
+                if (!TestEnv::waitFor([&] { return WithinScreen::Framed(form); }, 5000)) {
                     found << legend + QStringLiteral(": never framed");
                     return;
                 }
@@ -197,12 +197,12 @@ TEST_F(LibDialogOnScreen, FrameWithinTheScreenAndCentredOnTheMainWindow)
                 check("settled");
                 // Centred on the main window where the area has room for
                 // the frame so.
-                QRect centred = form.frameGeometry();
-                centred.moveCenter(main.frameGeometry().center());
-                const QPoint off = form.frameGeometry().center() - main.frameGeometry().center();
+                QRect centred = WithinScreen::Frame(form);
+                centred.moveCenter(WithinScreen::Frame(main).center());
+                const QPoint off = WithinScreen::Frame(form).center() - WithinScreen::Frame(main).center();
                 if (area.contains(centred) && (std::abs(off.x()) > 8 || std::abs(off.y()) > 8))
                     found << QStringLiteral("%1: frame %2 not centred on the main window's %3")
-                                 .arg(legend, Text(form.frameGeometry()), Text(main.frameGeometry()));
+                                 .arg(legend, Text(WithinScreen::Frame(form)), Text(WithinScreen::Frame(main)));
                 form.close();
             });
         }

@@ -322,7 +322,7 @@ void Sweep::Opening(QWidget &window, const QString &action, bool everyAction)
     (void)QTest::qWaitForWindowExposed(&window, 5000);
     // Framed by the window manager, not only shown.
     if (!(window.windowFlags() & Qt::FramelessWindowHint))
-        TestEnv::waitFor([&] { return window.frameGeometry() != window.geometry(); }, 2000);
+        TestEnv::waitFor([&] { return WithinScreen::Framed(window); }, 2000);
     SettledWindow::Settled(window, window.isMaximized());
 
     m_buttons.clear();

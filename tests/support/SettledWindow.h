@@ -5,6 +5,7 @@
 // case waits for the state it asked for and then for the frame to stand
 // still before it measures anything.
 #include "tests/support/TestEnv.h"
+#include "tests/support/WithinScreen.h"
 
 #include <QRect>
 #include <QTest>
@@ -18,7 +19,7 @@ inline void Still(QWidget &window)
     QRect last;
     TestEnv::waitFor(
         [&] {
-            const QRect now = window.frameGeometry();
+            const QRect now = WithinScreen::Frame(window);
             const bool same = now == last;
             last = now;
             QTest::qWait(100);

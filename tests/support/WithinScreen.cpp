@@ -10,6 +10,7 @@
 #include <QSize>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 namespace WithinScreen {
 
@@ -24,10 +25,22 @@ QString Text(const Value &v)
 
 } // namespace
 
+QRect Frame(const QWidget &window)
+{
+    const QWindow *handle = window.windowHandle();
+    return handle && handle->handle() ? window.geometry().marginsAdded(handle->frameMargins()) : window.frameGeometry();
+}
+
+bool Framed(const QWidget &window)
+{
+    const QWindow *handle = window.windowHandle();
+    return window.isVisible() && handle && handle->handle() && !handle->frameMargins().isNull();
+}
+
 QString FrameOutside(const QWidget &window)
 {
     const QRect area = window.screen()->availableGeometry();
-    const QRect frame = window.frameGeometry();
+    const QRect frame = Frame(window);
     if (area.contains(frame))
         return QString();
     return QStringLiteral("frame %1 (inside %2) outside the work area %3")
@@ -40,7 +53,7 @@ QString LeastOutside(const QWidget &window, bool withLayout)
     if (withLayout)
         if (const QLayout *layout = window.layout())
             least = least.expandedTo(layout->totalMinimumSize());
-    const QSize framed = least + (window.frameGeometry().size() - window.size());
+    const QSize framed = least + (Frame(window).size() - window.size());
     const QSize area = window.screen()->availableGeometry().size();
     if (framed.width() <= area.width() && framed.height() <= area.height())
         return QString();

@@ -3,6 +3,7 @@
 // less its panels and docks), frame and all: where it is now, and at the
 // least size the user can make it; and a window shown on a screen of the
 // offscreen platform's several (QT_QPA_PLATFORM=offscreen:configfile=FILE).
+#include <QRect>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,16 @@ class QScreen;
 class QWidget;
 
 namespace WithinScreen {
+
+// The window's frame: where the window is, with the margins the window
+// system gives its frame now. QWidget::frameGeometry() takes the margins
+// only at the window's moves and resizes: a window manager that frames the
+// window after its last move is told (as a busy one does) leaves them at
+// none there.
+QRect Frame(const QWidget &window);
+
+// Whether the window system has put a frame round the shown window.
+bool Framed(const QWidget &window);
 
 // What of the window's frame lies outside its screen's available area, as
 // "frame 1004x704 at -2,98 (inside 1000x700 at 0,100) outside the work
