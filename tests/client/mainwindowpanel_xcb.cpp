@@ -96,6 +96,12 @@ std::string Outside(const TCSGroupForm &form)
         found << QStringLiteral("table panel %1 under the map side %2").arg(Text(table), Text(map));
     if (map.width() < MapSideLeast(form))
         found << QStringLiteral("map side %1 px wide, its least %2").arg(map.width()).arg(MapSideLeast(form));
+    // The map panel whole in the map side, its bar's buttons with it.
+    if (form.MapPanel) {
+        const QRect panel(form.MapPanel->mapTo(&form, QPoint()), form.MapPanel->size());
+        if (!map.contains(panel))
+            found << QStringLiteral("map panel %1 outside the map side %2").arg(Text(panel), Text(map));
+    }
     if (form.MapPanel && form.MapPanel->GetVisibleInfo()) {
         const TMapInfoPanel &strip = *form.MapPanel->GetInfoPanel();
         if (strip.width() < strip.minimumSizeHint().width())
@@ -209,12 +215,13 @@ TEST_F(PanelOnScreen, EveryActionKeepsThePanelsWithinTheWindowAndTheScreen)
         {"restored, the splitter dragged to the right end", "restored-dragged", [&] { DragSplitter(*form, far); }},
         {"maximised after the splitter was dragged to the right end restored", "maximised-after-restored-drag",
          [&] { Maximise(*form); }},
-        {"maximised, the map's info strip hidden, the splitter dragged to the right end, the strip shown again",
-         "strip-shown-again", [&] {
+        {"maximised, the map's info strip hidden, the splitter dragged to the right end", "strip-hidden-dragged",
+         [&] {
              form->MapPanel->SetVisibleInfo(false);
              DragSplitter(*form, far);
-             form->MapPanel->SetVisibleInfo(true);
          }},
+        {"maximised, the map's info strip hidden, the splitter dragged to the right end, the strip shown again",
+         "strip-shown-again", [&] { form->MapPanel->SetVisibleInfo(true); }},
         {"maximised, the splitter dragged to the right end, closed and opened again", "reopened", [&] {
              DragSplitter(*form, far);
              Close();
