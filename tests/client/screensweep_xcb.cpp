@@ -316,6 +316,20 @@ std::vector<ScreenSweep::Window> ProgramsOnScreen::ClientWindows()
              }
          },
          {}, QStringLiteral("HistoryWindow")},
+        // The map's bar on a side, as the settings may put it: its buttons
+        // stacked set the map's least height.
+        {QStringLiteral("history window, the map's bar on the left"),
+         [this](const Up &up) {
+             MainWindow();
+             WinRegistry::WriteInteger(ClientRegistryKey, QStringLiteral("MapControlAlign"), 2);
+             TCSOfflineForm *window = OpenHistory(102);
+             WinRegistry::WriteInteger(ClientRegistryKey, QStringLiteral("MapControlAlign"), 1);
+             if (window) {
+                 up(*window);
+                 Close(window);
+             }
+         },
+         {}, QStringLiteral("HistoryWindow")},
         {QStringLiteral("driver's trips"),
          [this, from, to](const Up &up) {
              if (TDriverTrackForm *trips =

@@ -831,6 +831,62 @@ TEST(FramePanelStrip, EveryZoomDownToTheDeepestKeepsTheScaleBarInsideAndTrue)
     }
 }
 
+// The panel made as small as it goes, its bar on each edge the settings
+// offer, with its buttons as built and with a button added once the panel is
+// shown (the navigation server's): every button shown lies whole in the
+// panel, and the strip keeps its rows clear of the bar.
+TEST(FramePanelBar, EveryEdgeKeepsTheButtonsWholeAtThePanelsLeastSize)
+{
+    const struct
+    {
+        const char *legend;
+        Qt::Edge edge;
+    } edges[] = {{"at the top", Qt::TopEdge},
+                 {"on the left", Qt::LeftEdge},
+                 {"on the right", Qt::RightEdge},
+                 {"at the bottom", Qt::BottomEdge}};
+    const auto text = [](const QRect &r) { return QString::fromStdString(::testing::PrintToString(r)); };
+    QStringList found;
+    for (const auto &e : edges) {
+        for (const bool added : {false, true}) {
+            TMapFramePanel panel;
+            panel.SetButtonsAlign(e.edge);
+            panel.resize(640, 480);
+            panel.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+            if (added)
+                panel.SetNavigationServer(QStringLiteral("127.0.0.1"), 1);
+            QTest::qWait(20);
+            panel.resize(1, 1);
+            QTest::qWait(20);
+            const QString when = QStringLiteral("the bar %1%2, the panel at %3")
+                                     .arg(QLatin1String(e.legend),
+                                          added ? QStringLiteral(" with a button added") : QString(),
+                                          text(panel.geometry()));
+            const TMapControlBar &bar = *panel.GetControlBar();
+            const QRect barRect(bar.mapTo(&panel, QPoint()), bar.size());
+            QStringList cut;
+            for (int i = 0; i < TMapControlBar::ButtonNum; ++i) {
+                const QToolButton *button = bar.Button(i);
+                const QRect r(button->mapTo(&panel, QPoint()), button->size());
+                if (button->isVisibleTo(&panel) && !(panel.rect().contains(r) && barRect.contains(r)))
+                    cut << text(r);
+            }
+            if (!cut.isEmpty())
+                found << QStringLiteral("%1: buttons cut at %2").arg(when, cut.join(QStringLiteral(", ")));
+            const TMapInfoPanel &strip = *panel.GetInfoPanel();
+            const QRect stripRect(strip.mapTo(&panel, QPoint()), strip.size());
+            if (strip.height() < strip.minimumSizeHint().height() || !panel.rect().contains(stripRect)
+                || stripRect.intersects(barRect))
+                found << QStringLiteral("%1: strip at %2 (its rows %3 px high), the bar at %4")
+                             .arg(when, text(stripRect))
+                             .arg(strip.minimumSizeHint().height())
+                             .arg(text(barRect));
+        }
+    }
+    EXPECT_EQ(found.join(QLatin1Char('\n')).toStdString(), "");
+}
+
 // The strip hidden with the toolbar's scale button while its panel narrows
 // below the strip's least width, and shown again: the bar it shows fits the
 // room it has now.
