@@ -33,7 +33,6 @@
 #include "tests/support/WithinScreen.h"
 #include "tests/support/map/SettleMapPanel.h"
 
-#include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStringList>
@@ -116,13 +115,8 @@ std::string Outside(const TCSGroupForm &form)
 // all, as panel-<width>-<name>.png.
 void ScreenShot(const QString &name)
 {
-    const QString folder = qEnvironmentVariable("ORVEL_FORM_SHOTS");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    QScreen *screen = QGuiApplication::primaryScreen();
-    const QString file = QStringLiteral("panel-%1-%2.png").arg(screen->size().width()).arg(name);
-    screen->grabWindow(0).save(QDir(folder).filePath(file));
+    OnScreen::SaveScreen(
+        QStringLiteral("panel-%1-%2.png").arg(QGuiApplication::primaryScreen()->size().width()).arg(name));
 }
 
 class PanelOnScreen : public SignedInWindow
