@@ -23,9 +23,9 @@
 #include "mapui/VclMapControlBar.h"
 #include "mapui/VclMapFramePanel.h"
 #include "tests/client/MainWindowOnAPlan.h"
-#include "tests/client/SignedInWindow.h"
+#include "tests/client/SignedInOnScreen.h"
 #include "tests/client/VehicleTableCuts.h"
-#include "tests/support/FramingWindowManager.h"
+#include "tests/support/OnEachScreen.h"
 #include "tests/support/OnScreen.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SettledWindow.h"
@@ -36,13 +36,11 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -119,25 +117,15 @@ void ScreenShot(const QString &name)
         QStringLiteral("panel-%1-%2.png").arg(QGuiApplication::primaryScreen()->size().width()).arg(name));
 }
 
-class PanelOnScreen : public SignedInWindow
+class PanelOnScreen : public SignedInOnScreen
 {
 protected:
     void SetUp() override
     {
-        SignedInWindow::SetUp();
-        if (!OnScreen::Size().isValid())
-            GTEST_SKIP() << "runs on a screen of its own (PanelOnEachScreen)";
-        m_manager = std::make_unique<FramingWindowManager>();
-        ASSERT_TRUE(m_manager->ok()) << "no window manager (openbox) on the screen";
-        ASSERT_EQ(QGuiApplication::primaryScreen()->size(), OnScreen::Size());
+        SignedInOnScreen::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         m_screen = QStringLiteral("%1x%2").arg(OnScreen::Size().width()).arg(OnScreen::Size().height()).toStdString();
-    }
-
-    void TearDown() override
-    {
-        m_form.reset();
-        SignedInWindow::TearDown();
-        m_manager.reset();
     }
 
     // A new main window signed in, its map drawn, maximised as it opens;
@@ -173,9 +161,6 @@ protected:
         ScreenShot(QString::fromLatin1(shot));
     }
 
-    std::unique_ptr<FramingWindowManager> m_manager;
-    MainWindowPlan m_plan;
-    std::unique_ptr<TCSGroupForm> m_form;
     std::string m_screen;
 };
 
@@ -272,16 +257,8 @@ TEST_F(PanelOnScreen, FirstDayTextsWholeWhereTheTableHasRoom)
 
 // ---------------------------------------------------------------- the screens
 
-class PanelOnEachScreen : public ::testing::TestWithParam<QSize>
+class PanelOnEachScreen : public OnEachScreen
 {
-protected:
-    void SetUp() override
-    {
-        if (OnScreen::Size().isValid())
-            GTEST_SKIP() << "runs the screens";
-    }
-
-    QTemporaryDir m_dir;
 };
 
 TEST_P(PanelOnEachScreen, Screen)
@@ -291,11 +268,6 @@ TEST_P(PanelOnEachScreen, Screen)
     EXPECT_TRUE(run.Passed()) << run.output.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(, PanelOnEachScreen,
-                         ::testing::Values(QSize(800, 600), QSize(1024, 768), QSize(1280, 720), QSize(1366, 768),
-                                           QSize(1920, 1080), QSize(2560, 1440)),
-                         [](const ::testing::TestParamInfo<QSize> &info) {
-                             return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
-                         });
+INSTANTIATE_TEST_SUITE_P(, PanelOnEachScreen, EveryScreen(), ScreenName);
 
 } // namespace
