@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,6 +58,15 @@ public:
     {
         return publish(QStringLiteral("lang/orvelclient_en.trs"), "en") &&
                publish(QStringLiteral("lang/orvelclient_xx.trs"), "placeholder");
+    }
+
+    // Whether a request for a path that ends with end has come.
+    bool Asked(const QString &end) const
+    {
+        for (const QJsonObject &r : requests())
+            if (r.value(QStringLiteral("path")).toString().endsWith(end))
+                return true;
+        return false;
     }
 
     // The client key points the settings program at this server and at the

@@ -1021,9 +1021,8 @@ TEST_F(Download, TheProgressWindowShowsTheBytesAsTheyCome)
             if (!window || samples.size() >= 5)
                 return;
             if (!sinceAsked.isValid()) {
-                for (const QJsonObject &r : server.requests())
-                    if (r.value(QStringLiteral("path")).toString().endsWith(QStringLiteral("orvelclient_xx.trs")))
-                        sinceAsked.start();
+                if (server.Asked(QStringLiteral("orvelclient_xx.trs")))
+                    sinceAsked.start();
                 return;
             }
             if (sinceAsked.elapsed() < 300)
@@ -1109,9 +1108,8 @@ TEST_F(Download, TheProgressWindowShowsTheLastPieceAndNoSpeedThroughAStall)
         if (!window)
             return;
         if (!sinceAsked.isValid()) {
-            for (const QJsonObject &r : server.requests())
-                if (r.value(QStringLiteral("path")).toString().endsWith(QStringLiteral("orvelclient_xx.trs")))
-                    sinceAsked.start();
+            if (server.Asked(QStringLiteral("orvelclient_xx.trs")))
+                sinceAsked.start();
             return;
         }
         samples << Sample{sinceAsked.elapsed(), window->ReceivedLabel->text(), window->SpeedLabel->text()};
