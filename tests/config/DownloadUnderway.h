@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
@@ -89,6 +90,37 @@ inline TConnProgressForm *ShownProgressWindow()
             return progress;
     return nullptr;
 }
+
+// Looks at the progress window every interval ms while a download runs, from
+// the look after the server was asked for the file whose path ends with end:
+// take gets the window on screen and the milliseconds since that look.
+class ProgressSampler
+{
+public:
+    ProgressSampler(const TranslationServer &server, QString end, int interval,
+                    std::function<void(TConnProgressForm &window, qint64 ms)> take)
+    {
+        m_timer.setInterval(interval);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, &server, end = std::move(end), take = std::move(take)] {
+            TConnProgressForm *window = ShownProgressWindow();
+            if (!window)
+                return;
+            if (!m_sinceAsked.isValid()) {
+                if (server.Asked(end))
+                    m_sinceAsked.start();
+                return;
+            }
+            take(*window, m_sinceAsked.elapsed());
+        });
+    }
+
+    void Start() { m_timer.start(); }
+    void Stop() { m_timer.stop(); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceAsked;
+};
 
 // What a click on the download button did.
 struct DownloadClick
