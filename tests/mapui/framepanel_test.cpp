@@ -20,6 +20,7 @@
 #include "tests/support/MapViewPicture.h"
 #include "tests/support/map/LateStartSurfaces.h"
 #include "tests/support/map/MapStripCuts.h"
+#include "tests/support/map/PanelOnAPlan.h"
 #include "tests/support/map/SettleMapPanel.h"
 #include "tools/mapgen/MapGen.h"
 #include "tests/support/TestEnv.h"
@@ -76,16 +77,11 @@ protected:
     void SetUp() override
     {
         town = WriteTestTown(dir, true);
-        MapGlobalPushpinDatabase = &db;
         previous = Prompt::setHandler([this](const Prompt::Request &r) {
             messages << r.text;
             return r.defaultAnswer;
         });
-        panel.resize(640, 480);
-        panel.show();
-        panel.SetMapPath(MapText(dir.path().toLocal8Bit().constData()));
-        panel.SetMainMap("miasto.map");
-        Settle();
+        shown.Open(dir, 640);
     }
     void TearDown() override
     {
@@ -96,14 +92,14 @@ protected:
 
     QTemporaryDir dir;
     MapGen::SceneResult town;
-    // The global database is this test's own while it runs.
-    TestEnv::KeptValue<MapPushpinDatabase *> keptPushpins{MapGlobalPushpinDatabase};
-    MapPushpinDatabase db;
     QStringList messages;
     Prompt::Handler previous;
     // The panel's view, whose builds a test may hold before they draw.
     LateStartSurfaces surfaces;
-    TMapFramePanel panel;
+    // The global database is this test's own while it runs.
+    PanelOnAPlan shown;
+    MapPushpinDatabase &db = shown.db;
+    TMapFramePanel &panel = shown.panel;
 };
 
 TEST_F(FramePanelTest, DragMovesTheCentreByTheMouseAndFiresNoClick)
@@ -635,28 +631,6 @@ TEST_F(FramePanelTest, LongTraceListArrivesWholeAndInOrder)
 
 namespace {
 
-// A map panel of its own with the plan "miasto.map" of a folder, the global
-// user-object database its own while it lives: the strip's tests.
-struct StripPanel
-{
-    StripPanel() { MapGlobalPushpinDatabase = &db; }
-    // Shown `width` x 480 px with the plan, once drawn; false when the plan
-    // does not open.
-    bool Open(const QTemporaryDir &dir, int width)
-    {
-        panel.resize(width, 480);
-        panel.show();
-        panel.SetMapPath(MapText(dir.path().toLocal8Bit().constData()));
-        panel.SetMainMap("miasto.map");
-        SettleMapPanel(panel);
-        return panel.GetMapManager()->IsMapLoaded();
-    }
-
-    TestEnv::KeptValue<MapPushpinDatabase *> keptPushpins{MapGlobalPushpinDatabase};
-    MapPushpinDatabase db;
-    TMapFramePanel panel;
-};
-
 // A plan of 1500 x 1000 km at a map unit of 1 km, as miasto.map in dir: legs
 // of over 1000 km measured across it.
 void WriteContinent(const QTemporaryDir &dir)
@@ -682,7 +656,7 @@ TEST(FramePanelStrip, ZoomsKeepTheScaleWholeBesideALongPlaceName)
     town.heightMetres = 2000;
     town.cityName = "Warszawa Praga-Polnoc Zeran Fabryka Samochodow Osobowych";
     MapGen::WriteDemoTown(dir.filePath(QStringLiteral("miasto.map")).toStdString(), town);
-    StripPanel shown;
+    PanelOnAPlan shown;
     ASSERT_TRUE(shown.Open(dir, 800));
     TMapFramePanel &panel = shown.panel;
     const TMapInfoPanel &strip = *panel.GetInfoPanel();
@@ -767,7 +741,7 @@ TEST(FramePanelStrip, EveryZoomDownToTheDeepestKeepsTheScaleBarInsideAndTrue)
             o.heightMetres = 2000;
             MapGen::WriteDemoTown(dir.filePath(QStringLiteral("miasto.map")).toStdString(), o);
         }
-        StripPanel shown;
+        PanelOnAPlan shown;
         ASSERT_TRUE(shown.Open(dir, c.panelWidth > 0 ? c.panelWidth : 640));
         TMapFramePanel &panel = shown.panel;
         MapManager *m = panel.GetMapManager();
@@ -894,7 +868,7 @@ TEST(FramePanelStrip, AStripShownAgainInANarrowerPanelShowsABarThatFits)
 {
     QTemporaryDir dir;
     WriteTestTown(dir);
-    StripPanel shown;
+    PanelOnAPlan shown;
     ASSERT_TRUE(shown.Open(dir, 800));
     TMapFramePanel &panel = shown.panel;
     const TMapInfoPanel &strip = *panel.GetInfoPanel();
@@ -965,7 +939,7 @@ TEST(FramePanelStrip, EveryPlanUnitWidthAndZoomGivesABarAsLongAsItsText)
         o.heightMetres = 2000;
         o.metresPerUnit = unit;
         MapGen::WriteDemoTown(dir.filePath(QStringLiteral("miasto.map")).toStdString(), o);
-        StripPanel shown;
+        PanelOnAPlan shown;
         ASSERT_TRUE(shown.Open(dir, 640)) << unit << " m a unit";
         TMapFramePanel &panel = shown.panel;
         MapManager *m = panel.GetMapManager();
@@ -1017,7 +991,7 @@ TEST(FramePanelStrip, ALongLegMeasuredLeavesTheMapWhereItIs)
 {
     QTemporaryDir dir;
     WriteContinent(dir);
-    StripPanel shown;
+    PanelOnAPlan shown;
     ASSERT_TRUE(shown.Open(dir, 640));
     TMapFramePanel &panel = shown.panel;
     MapManager *m = panel.GetMapManager();
@@ -1085,7 +1059,7 @@ TEST(FramePanelStrip, LegsAddUpToTheMostTheDistanceReadOutShows)
 {
     QTemporaryDir dir;
     WriteContinent(dir);
-    StripPanel shown;
+    PanelOnAPlan shown;
     ASSERT_TRUE(shown.Open(dir, 640));
     TMapFramePanel &panel = shown.panel;
     MapManager *m = panel.GetMapManager();
