@@ -631,16 +631,23 @@ TEST_F(FramePanelTest, LongTraceListArrivesWholeAndInOrder)
 
 namespace {
 
-// A plan of 1500 x 1000 km at a map unit of 1 km, as miasto.map in dir: legs
-// of over 1000 km measured across it.
-void WriteContinent(const QTemporaryDir &dir)
+// A panel of 640 x 480 on a plan of 1500 x 1000 km at a map unit of 1 km:
+// legs of over 1000 km measured across it.
+struct ContinentPanel : PanelOnAPlan
 {
-    MapGen::SceneOptions o;
-    o.widthMetres = 1500000;
-    o.heightMetres = 1000000;
-    o.metresPerUnit = 1000;
-    MapGen::WriteDemoTown(dir.filePath(QStringLiteral("miasto.map")).toStdString(), o);
-}
+    // False when the plan does not open.
+    bool Open()
+    {
+        MapGen::SceneOptions o;
+        o.widthMetres = 1500000;
+        o.heightMetres = 1000000;
+        o.metresPerUnit = 1000;
+        MapGen::WriteDemoTown(dir.filePath(QStringLiteral("miasto.map")).toStdString(), o);
+        return PanelOnAPlan::Open(dir, 640);
+    }
+
+    QTemporaryDir dir;
+};
 
 } // namespace
 
@@ -989,10 +996,8 @@ TEST(FramePanelStrip, EveryPlanUnitWidthAndZoomGivesABarAsLongAsItsText)
 // before.
 TEST(FramePanelStrip, ALongLegMeasuredLeavesTheMapWhereItIs)
 {
-    QTemporaryDir dir;
-    WriteContinent(dir);
-    PanelOnAPlan shown;
-    ASSERT_TRUE(shown.Open(dir, 640));
+    ContinentPanel shown;
+    ASSERT_TRUE(shown.Open());
     TMapFramePanel &panel = shown.panel;
     MapManager *m = panel.GetMapManager();
     const TMapInfoPanel &strip = *panel.GetInfoPanel();
@@ -1057,10 +1062,8 @@ TEST(FramePanelStrip, ALongLegMeasuredLeavesTheMapWhereItIs)
 // most the read-out shows.
 TEST(FramePanelStrip, LegsAddUpToTheMostTheDistanceReadOutShows)
 {
-    QTemporaryDir dir;
-    WriteContinent(dir);
-    PanelOnAPlan shown;
-    ASSERT_TRUE(shown.Open(dir, 640));
+    ContinentPanel shown;
+    ASSERT_TRUE(shown.Open());
     TMapFramePanel &panel = shown.panel;
     MapManager *m = panel.GetMapManager();
     QWidget *bitmap = panel.GetMapPanel()->MapBitmap();
