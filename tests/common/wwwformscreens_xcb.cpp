@@ -231,8 +231,9 @@ TEST_F(LibDialogOnScreen, CentredOnTheMainWindowsFrameAsItIsNow)
             main.setWindowFlag(Qt::FramelessWindowHint);
         main.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-        if (!decorated)
+        if (!decorated) {
             ASSERT_TRUE(TestEnv::waitFor([&] { return WithinScreen::Framed(main); }, 5000));
+        }
         Still(main);
         const QRect before = WithinScreen::Frame(main);
         // Through its native window, as the window manager changes a frame:
