@@ -141,6 +141,11 @@ public:
     // without alignment takes exactly the width its buttons need.
     void SetAlign(int align)
     {
+        // Turned to a side, the buttons stack at their own size, not at the
+        // length the last layout along the top or bottom gave them (a bar
+        // 1200 px wide gave its twelve buttons 100 px each).
+        if (align == alLeft || align == alRight)
+            m_extent = ButtonSize;
         m_align = align;
         updateGeometry();
     }

@@ -813,9 +813,12 @@ TEST(FramePanelStrip, EveryZoomDownToTheDeepestKeepsTheScaleBarInsideAndTrue)
 }
 
 // The panel made as small as it goes, its bar on each edge the settings
-// offer, with its buttons as built and with a button added once the panel is
-// shown (the navigation server's): every button shown lies whole in the
-// panel, and the strip keeps its rows clear of the bar.
+// offer: as built, with a button added once the panel is shown (the
+// navigation server's), and put on that edge only after the panel was shown
+// with the bar along its top (as the history window sets its map up). Every
+// button shown lies whole in the panel, the strip keeps its rows clear of the
+// bar, and the panel goes as small as it was shown: a side bar's buttons are
+// of their own size, not as long as a wide top bar made them.
 TEST(FramePanelBar, EveryEdgeKeepsTheButtonsWholeAtThePanelsLeastSize)
 {
     const struct
@@ -826,24 +829,32 @@ TEST(FramePanelBar, EveryEdgeKeepsTheButtonsWholeAtThePanelsLeastSize)
                  {"on the left", Qt::LeftEdge},
                  {"on the right", Qt::RightEdge},
                  {"at the bottom", Qt::BottomEdge}};
+    enum class Then { AsBuilt, ButtonAdded, AlignedWhenShown };
+    const QSize shownAt(1200, 480);
     const auto text = [](const QRect &r) { return QString::fromStdString(::testing::PrintToString(r)); };
     QStringList found;
     for (const auto &e : edges) {
-        for (const bool added : {false, true}) {
+        for (const Then then : {Then::AsBuilt, Then::ButtonAdded, Then::AlignedWhenShown}) {
             TMapFramePanel panel;
-            panel.SetButtonsAlign(e.edge);
-            panel.resize(640, 480);
+            if (then != Then::AlignedWhenShown)
+                panel.SetButtonsAlign(e.edge);
+            panel.resize(shownAt);
             panel.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
-            if (added)
+            QTest::qWait(20);
+            if (then == Then::ButtonAdded)
                 panel.SetNavigationServer(QStringLiteral("127.0.0.1"), 1);
+            if (then == Then::AlignedWhenShown)
+                panel.SetButtonsAlign(e.edge);
             QTest::qWait(20);
             panel.resize(1, 1);
             QTest::qWait(20);
+            const char *const thens[] = {"", " with a button added", " put there once shown"};
             const QString when = QStringLiteral("the bar %1%2, the panel at %3")
-                                     .arg(QLatin1String(e.legend),
-                                          added ? QStringLiteral(" with a button added") : QString(),
+                                     .arg(QLatin1String(e.legend), QLatin1String(thens[int(then)]),
                                           text(panel.geometry()));
+            if (panel.width() > shownAt.width() || panel.height() > shownAt.height())
+                found << QStringLiteral("%1: larger than it was shown").arg(when);
             const TMapControlBar &bar = *panel.GetControlBar();
             const QRect barRect(bar.mapTo(&panel, QPoint()), bar.size());
             QStringList cut;
