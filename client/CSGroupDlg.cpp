@@ -42,6 +42,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -134,14 +135,18 @@ private:
     int m_width = kMinTablePanelWidth;
 };
 
-// The map side: at least as wide as its own least and as its map's info
-// strip needs (least() tells), whatever the map page inside it would take.
+// The map side: at least as wide as least() tells (its own least, its map
+// panel's and what its map's info strip needs), and as high as its own least
+// and its map panel's.
 class MapSide : public QWidget
 {
 public:
     MapSide(QWidget *parent, std::function<int()> least) : QWidget(parent), m_least(std::move(least)) {}
 
-    QSize minimumSizeHint() const override { return QSize(m_least(), kMinMapSideHeight); }
+    QSize minimumSizeHint() const override
+    {
+        return QSize(m_least(), std::max(kMinMapSideHeight, QWidget::minimumSizeHint().height()));
+    }
 
 private:
     std::function<int()> m_least;
@@ -893,6 +898,10 @@ void TCSGroupForm::SetTablePanelWidth(int width)
 int TCSGroupForm::MapSideLeast() const
 {
     int least = kMinMapSideWidth;
+    // The map page's own least: its panel's bar of buttons whole (the strip
+    // gives way to its own least below, which the page leaves out).
+    if (const QLayout *page = Panel2 ? Panel2->layout() : nullptr)
+        least = std::max(least, page->totalMinimumSize().width());
     if (MapPanel && MapPanel->GetVisibleInfo())
         least = std::max(least, MapPanel->GetInfoPanel()->minimumSizeHint().width());
     return least;

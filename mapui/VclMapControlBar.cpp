@@ -133,6 +133,9 @@ void TMapControlBar::SetVisibleButtons(const TMapControlBarBtns &set)
     SetSize(w, h);
     if (w != width() || h != height())
         resize(w, h);
+    // The least room follows the buttons shown (a layout keeps the last it
+    // was told).
+    updateGeometry();
     update();
 }
 
@@ -221,9 +224,12 @@ void TMapControlBar::SetSize(int &width, int &height)
 
 QSize TMapControlBar::minimumSizeHint() const
 {
+    const int k = std::max(1, VisibleButtons.Count());
+    // A side bar stacks its buttons as SetSize does: each the extent high,
+    // 2 pixels apart.
     if (m_align == alLeft || m_align == alRight)
-        return QFrame::minimumSizeHint();
-    return QSize(std::max(1, VisibleButtons.Count()) * ButtonSize, ButtonSize);
+        return QSize(QFrame::minimumSizeHint().width(), k * m_extent + (k - 1) * 2);
+    return QSize(k * ButtonSize, ButtonSize);
 }
 
 // ---------------------------------------------------------------- TMapInfoPanel

@@ -139,7 +139,16 @@ public:
 
     // Which edge the bar is docked to: a left or right bar is vertical; a bar
     // without alignment takes exactly the width its buttons need.
-    void SetAlign(int align) { m_align = align; }
+    void SetAlign(int align)
+    {
+        // Turned to a side, the buttons stack at their own size, not at the
+        // length the last layout along the top or bottom gave them (a bar
+        // 1200 px wide gave its twelve buttons 100 px each).
+        if (align == alLeft || align == alRight)
+            m_extent = ButtonSize;
+        m_align = align;
+        updateGeometry();
+    }
     int GetAlign() const { return m_align; }
     enum { alNone = 0, alTop = 1, alBottom = 2, alLeft = 3, alRight = 4 };
 
@@ -148,7 +157,8 @@ public:
     virtual void SetSize(int &width, int &height);
     int ButtonExtent() const { return m_extent; }
     // The least room the visible buttons take whole: a bar along the top or
-    // the bottom is never narrower than SetSize makes it.
+    // the bottom is never narrower than SetSize makes it, a side bar never
+    // lower than its buttons stacked.
     QSize minimumSizeHint() const override;
     QString Hint(int index) const { return hints[size_t(index)]; }
 

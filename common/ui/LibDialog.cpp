@@ -53,7 +53,7 @@ void LibDialog::showEvent(QShowEvent *event)
         if (m_placement == Placement::MainWindowCenter) {
             for (QWidget *w : QApplication::topLevelWidgets()) {
                 if (qobject_cast<QMainWindow *>(w) && w->isVisible()) {
-                    area = w->frameGeometry();
+                    area = ScreenFit::FrameGeometry(*w);
                     break;
                 }
             }

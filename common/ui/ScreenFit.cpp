@@ -287,6 +287,14 @@ QMargins Frame(const QWidget &window)
     return frame;
 }
 
+QRect FrameGeometry(const QWidget &window)
+{
+    const QWindow *handle = window.isWindow() ? window.windowHandle() : nullptr;
+    if (!handle || !handle->handle())
+        return window.frameGeometry();
+    return window.geometry().marginsAdded(handle->frameMargins());
+}
+
 QSize Room(const QWidget &window)
 {
     const QRect area = Area(window);

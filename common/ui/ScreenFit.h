@@ -36,6 +36,12 @@ QRect Area(const QWidget &window);
 // widget or a frameless window.
 QMargins Frame(const QWidget &window);
 
+// Where the window's frame is now: its own area with the margins the window
+// system gives its frame now. QWidget::frameGeometry() takes the margins only
+// at the window's moves and resizes: a window manager that frames a window,
+// or takes its frame away, without moving it leaves them as they were.
+QRect FrameGeometry(const QWidget &window);
+
 // The largest size of the window's own area whose frame fits the area.
 // Without a screen: no limit (QWIDGETSIZE_MAX).
 QSize Room(const QWidget &window);

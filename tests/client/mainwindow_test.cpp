@@ -37,6 +37,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -651,6 +652,58 @@ TEST(MainWindow, ConstructsAndShowsOffscreen)
     EXPECT_GE(form->Panel2->width(), std::max(179, form->MapSideLeast()));
     form->QuitMenu->trigger();
     EXPECT_FALSE(form->isVisible());
+}
+
+// The map panel's bar keeps its buttons whole beside the table panel, the
+// map's info strip shown or hidden: the table panel dragged to the window's
+// right end and the window made as small as it goes leave the map side the
+// map panel's least width, not only the strip's.
+TEST(MainWindow, TheMapSideKeepsTheMapBarWholeBesideTheWidestTable)
+{
+    const auto text = [](const QRect &r) { return QString::fromStdString(::testing::PrintToString(r)); };
+    QStringList found;
+    for (const bool strip : {true, false}) {
+        TestEnv::RegistrySandbox sandbox;
+        SignInWindows signIn; // the login dialog is cancelled
+        TCSGroupForm form;
+        ASSERT_NE(form.MapPanel, nullptr);
+        form.show();
+        form.Panel3->show();
+        form.MapPanel->SetVisibleInfo(strip);
+        QTest::qWait(50);
+        const auto check = [&](const char *action) {
+            QTest::qWait(50);
+            const QString when = QStringLiteral("the strip %1, %2")
+                                     .arg(strip ? QStringLiteral("shown") : QStringLiteral("hidden"),
+                                          QLatin1String(action));
+            const QRect side(form.Panel2->mapTo(&form, QPoint()), form.Panel2->size());
+            const QRect map(form.MapPanel->mapTo(&form, QPoint()), form.MapPanel->size());
+            if (!side.contains(map) || !form.rect().contains(side))
+                found << QStringLiteral("%1: map panel %2 outside the map side %3 or the window %4")
+                             .arg(when, text(map), text(side), text(form.rect()));
+            QStringList cut;
+            const TMapControlBar *controls = form.MapPanel->GetControlBar();
+            for (int i = 0; i < TMapControlBar::ButtonNum; ++i) {
+                const QToolButton *button = controls->Button(i);
+                const QRect r(button->mapTo(&form, QPoint()), button->size());
+                if (button->isVisibleTo(&form) && !side.contains(r))
+                    cut << text(r);
+            }
+            if (!cut.isEmpty())
+                found << QStringLiteral("%1: buttons cut at %2").arg(when, cut.join(QStringLiteral(", ")));
+        };
+        // The splitter dragged further than any screen is wide.
+        const QPoint from = form.Splitter1->rect().center();
+        QTest::mousePress(form.Splitter1, Qt::LeftButton, {}, from);
+        QTest::mouseMove(form.Splitter1, from + QPoint(100, 0));
+        QTest::mouseMove(form.Splitter1, from + QPoint(10000, 0));
+        QTest::mouseRelease(form.Splitter1, Qt::LeftButton, {}, from + QPoint(10000, 0));
+        check("the splitter dragged to the right end");
+        form.resize(1, 1);
+        check("the window made as small as it goes");
+        form.hide();
+    }
+    EXPECT_EQ(found.join(QLatin1Char('\n')).toStdString(), "");
 }
 
 TEST(MainWindow, MenusAndShortcutsAsDesigned)

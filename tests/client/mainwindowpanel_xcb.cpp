@@ -23,9 +23,9 @@
 #include "mapui/VclMapControlBar.h"
 #include "mapui/VclMapFramePanel.h"
 #include "tests/client/MainWindowOnAPlan.h"
-#include "tests/client/SignedInWindow.h"
+#include "tests/client/SignedInOnScreen.h"
 #include "tests/client/VehicleTableCuts.h"
-#include "tests/support/FramingWindowManager.h"
+#include "tests/support/OnEachScreen.h"
 #include "tests/support/OnScreen.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SettledWindow.h"
@@ -33,17 +33,14 @@
 #include "tests/support/WithinScreen.h"
 #include "tests/support/map/SettleMapPanel.h"
 
-#include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -96,6 +93,12 @@ std::string Outside(const TCSGroupForm &form)
         found << QStringLiteral("table panel %1 under the map side %2").arg(Text(table), Text(map));
     if (map.width() < MapSideLeast(form))
         found << QStringLiteral("map side %1 px wide, its least %2").arg(map.width()).arg(MapSideLeast(form));
+    // The map panel whole in the map side, its bar's buttons with it.
+    if (form.MapPanel) {
+        const QRect panel(form.MapPanel->mapTo(&form, QPoint()), form.MapPanel->size());
+        if (!map.contains(panel))
+            found << QStringLiteral("map panel %1 outside the map side %2").arg(Text(panel), Text(map));
+    }
     if (form.MapPanel && form.MapPanel->GetVisibleInfo()) {
         const TMapInfoPanel &strip = *form.MapPanel->GetInfoPanel();
         if (strip.width() < strip.minimumSizeHint().width())
@@ -110,34 +113,19 @@ std::string Outside(const TCSGroupForm &form)
 // all, as panel-<width>-<name>.png.
 void ScreenShot(const QString &name)
 {
-    const QString folder = qEnvironmentVariable("ORVEL_FORM_SHOTS");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    QScreen *screen = QGuiApplication::primaryScreen();
-    const QString file = QStringLiteral("panel-%1-%2.png").arg(screen->size().width()).arg(name);
-    screen->grabWindow(0).save(QDir(folder).filePath(file));
+    OnScreen::SaveScreen(
+        QStringLiteral("panel-%1-%2.png").arg(QGuiApplication::primaryScreen()->size().width()).arg(name));
 }
 
-class PanelOnScreen : public SignedInWindow
+class PanelOnScreen : public SignedInOnScreen
 {
 protected:
     void SetUp() override
     {
-        SignedInWindow::SetUp();
-        if (!OnScreen::Size().isValid())
-            GTEST_SKIP() << "runs on a screen of its own (PanelOnEachScreen)";
-        m_manager = std::make_unique<FramingWindowManager>();
-        ASSERT_TRUE(m_manager->ok()) << "no window manager (openbox) on the screen";
-        ASSERT_EQ(QGuiApplication::primaryScreen()->size(), OnScreen::Size());
+        SignedInOnScreen::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         m_screen = QStringLiteral("%1x%2").arg(OnScreen::Size().width()).arg(OnScreen::Size().height()).toStdString();
-    }
-
-    void TearDown() override
-    {
-        m_form.reset();
-        SignedInWindow::TearDown();
-        m_manager.reset();
     }
 
     // A new main window signed in, its map drawn, maximised as it opens;
@@ -173,9 +161,6 @@ protected:
         ScreenShot(QString::fromLatin1(shot));
     }
 
-    std::unique_ptr<FramingWindowManager> m_manager;
-    MainWindowPlan m_plan;
-    std::unique_ptr<TCSGroupForm> m_form;
     std::string m_screen;
 };
 
@@ -209,12 +194,13 @@ TEST_F(PanelOnScreen, EveryActionKeepsThePanelsWithinTheWindowAndTheScreen)
         {"restored, the splitter dragged to the right end", "restored-dragged", [&] { DragSplitter(*form, far); }},
         {"maximised after the splitter was dragged to the right end restored", "maximised-after-restored-drag",
          [&] { Maximise(*form); }},
-        {"maximised, the map's info strip hidden, the splitter dragged to the right end, the strip shown again",
-         "strip-shown-again", [&] {
+        {"maximised, the map's info strip hidden, the splitter dragged to the right end", "strip-hidden-dragged",
+         [&] {
              form->MapPanel->SetVisibleInfo(false);
              DragSplitter(*form, far);
-             form->MapPanel->SetVisibleInfo(true);
          }},
+        {"maximised, the map's info strip hidden, the splitter dragged to the right end, the strip shown again",
+         "strip-shown-again", [&] { form->MapPanel->SetVisibleInfo(true); }},
         {"maximised, the splitter dragged to the right end, closed and opened again", "reopened", [&] {
              DragSplitter(*form, far);
              Close();
@@ -271,16 +257,8 @@ TEST_F(PanelOnScreen, FirstDayTextsWholeWhereTheTableHasRoom)
 
 // ---------------------------------------------------------------- the screens
 
-class PanelOnEachScreen : public ::testing::TestWithParam<QSize>
+class PanelOnEachScreen : public OnEachScreen
 {
-protected:
-    void SetUp() override
-    {
-        if (OnScreen::Size().isValid())
-            GTEST_SKIP() << "runs the screens";
-    }
-
-    QTemporaryDir m_dir;
 };
 
 TEST_P(PanelOnEachScreen, Screen)
@@ -290,11 +268,6 @@ TEST_P(PanelOnEachScreen, Screen)
     EXPECT_TRUE(run.Passed()) << run.output.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(, PanelOnEachScreen,
-                         ::testing::Values(QSize(800, 600), QSize(1024, 768), QSize(1280, 720), QSize(1366, 768),
-                                           QSize(1920, 1080), QSize(2560, 1440)),
-                         [](const ::testing::TestParamInfo<QSize> &info) {
-                             return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
-                         });
+INSTANTIATE_TEST_SUITE_P(, PanelOnEachScreen, EveryScreen(), ScreenName);
 
 } // namespace

@@ -69,6 +69,7 @@
 #include "tests/client/SignInWindows.h"
 #include "tests/client/SignedInOnScreen.h"
 #include "tests/client/VehicleTableOnAPlan.h"
+#include "tests/support/OnEachScreen.h"
 #include "tests/support/OnScreen.h"
 #include "tests/support/ScreenSweep.h"
 #include "tests/support/TestEnv.h"
@@ -311,6 +312,20 @@ std::vector<ScreenSweep::Window> ProgramsOnScreen::ClientWindows()
          [this](const Up &up) {
              MainWindow();
              if (TCSOfflineForm *window = OpenHistory(102)) {
+                 up(*window);
+                 Close(window);
+             }
+         },
+         {}, QStringLiteral("HistoryWindow")},
+        // The map's bar on a side, as the settings may put it: its buttons
+        // stacked set the map's least height.
+        {QStringLiteral("history window, the map's bar on the left"),
+         [this](const Up &up) {
+             MainWindow();
+             WinRegistry::WriteInteger(ClientRegistryKey, QStringLiteral("MapControlAlign"), 2);
+             TCSOfflineForm *window = OpenHistory(102);
+             WinRegistry::WriteInteger(ClientRegistryKey, QStringLiteral("MapControlAlign"), 1);
+             if (window) {
                  up(*window);
                  Close(window);
              }
@@ -597,15 +612,8 @@ TEST_F(ProgramsOnScreen, EveryConfigWindow)
 
 // ---------------------------------------------------------------- the screens
 
-class ScreenSweepRun : public ::testing::TestWithParam<QSize>
+class ScreenSweepRun : public OnEachScreen
 {
-protected:
-    void SetUp() override
-    {
-        if (OnScreen::Size().isValid())
-            GTEST_SKIP() << "runs the screens";
-    }
-    QTemporaryDir m_dir;
 };
 
 TEST_P(ScreenSweepRun, EveryWindow)
@@ -620,11 +628,6 @@ TEST_P(ScreenSweepRun, EveryWindow)
     EXPECT_TRUE(run.Passed()) << "see the run's output above";
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, ScreenSweepRun,
-                         ::testing::Values(QSize(800, 600), QSize(1024, 768), QSize(1280, 720), QSize(1366, 768),
-                                           QSize(1920, 1080), QSize(2560, 1440)),
-                         [](const ::testing::TestParamInfo<QSize> &info) {
-                             return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
-                         });
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenSweepRun, EveryScreen(), ScreenName);
 
 } // namespace

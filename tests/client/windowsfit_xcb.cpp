@@ -43,7 +43,6 @@
 #include "tests/support/map/SettleMapPanel.h"
 
 #include <QDialog>
-#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
@@ -77,13 +76,8 @@ using SettledWindow::Settled;
 // all, as <name>-<width>x<height>.png.
 void ScreenShot(const QString &name)
 {
-    const QString folder = qEnvironmentVariable("ORVEL_FORM_SHOTS");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    QScreen *screen = QGuiApplication::primaryScreen();
-    const QString file = QStringLiteral("%1-%2x%3.png").arg(name).arg(screen->size().width()).arg(screen->size().height());
-    screen->grabWindow(0).save(QDir(folder).filePath(file));
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    OnScreen::SaveScreen(QStringLiteral("%1-%2x%3.png").arg(name).arg(screen.width()).arg(screen.height()));
 }
 
 // What the map's info strip cuts, its map drawn: empty when every read-out

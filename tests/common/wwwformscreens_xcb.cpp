@@ -23,6 +23,7 @@
 #include "tests/support/TestEnv.h"
 #include "tests/support/WithinScreen.h"
 
+#include <QDialog>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QRect>
@@ -31,6 +32,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -206,6 +208,66 @@ TEST_F(LibDialogOnScreen, FrameWithinTheScreenAndCentredOnTheMainWindow)
                 form.close();
             });
         }
+    }
+    EXPECT_EQ(found.join(QLatin1Char('\n')).toStdString(), "");
+}
+
+// The main window's frame changed by the window manager while the window
+// stays where it is (its decorations taken away, or given to a window shown
+// without them): a dialog is centred on the frame as it is now.
+TEST_F(LibDialogOnScreen, CentredOnTheMainWindowsFrameAsItIsNow)
+{
+    ASSERT_TRUE(WinRegistry::WriteString(WindowPlacement::RegistryKey(), QStringLiteral("ChooseDateForm.Geometry"),
+                                         QString()));
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QStringList found;
+    for (const bool decorated : {false, true}) {
+        const QString legend = decorated ? QStringLiteral("decorations given to a main window shown without them")
+                                         : QStringLiteral("a main window's decorations taken away");
+        QMainWindow main;
+        main.setWindowTitle(QStringLiteral("Orvel"));
+        main.setGeometry(QRect(area.center() - QPoint(200, 150), QSize(400, 300)));
+        if (decorated)
+            main.setWindowFlag(Qt::FramelessWindowHint);
+        main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        if (!decorated) {
+            ASSERT_TRUE(TestEnv::waitFor([&] { return WithinScreen::Framed(main); }, 5000));
+        }
+        Still(main);
+        const QRect before = WithinScreen::Frame(main);
+        // Through its native window, as the window manager changes a frame:
+        // the widget is not moved.
+        QWindow *handle = main.windowHandle();
+        handle->setFlags(handle->flags() ^ Qt::FramelessWindowHint);
+        if (!TestEnv::waitFor([&] { return WithinScreen::Frame(main) != before; }, 5000)) {
+            found << legend + QStringLiteral(": the frame did not change");
+            continue;
+        }
+        Still(main);
+        // A dialog framed already on the screen tells the dialog its frame
+        // before the window manager frames it, so that only the main
+        // window's frame decides where it goes.
+        QDialog other;
+        other.setGeometry(QRect(area.topLeft() + QPoint(20, 40), QSize(120, 80)));
+        other.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+        ASSERT_TRUE(TestEnv::waitFor([&] { return WithinScreen::Framed(other); }, 5000));
+        TChooseDateForm form(&main);
+        DialogShowings::Run(&form, [&] { form.exec(); }, [&] {
+            if (!TestEnv::waitFor([&] { return WithinScreen::Framed(form); }, 5000)) {
+                found << legend + QStringLiteral(": never framed");
+                return;
+            }
+            Still(form);
+            const QRect frame = WithinScreen::Frame(form);
+            const QRect mainFrame = WithinScreen::Frame(main);
+            const QPoint off = frame.center() - mainFrame.center();
+            if (std::abs(off.x()) > 2 || std::abs(off.y()) > 2)
+                found << QStringLiteral("%1: frame %2 not centred on the main window's %3")
+                             .arg(legend, Text(frame), Text(mainFrame));
+            form.close();
+        });
     }
     EXPECT_EQ(found.join(QLatin1Char('\n')).toStdString(), "");
 }

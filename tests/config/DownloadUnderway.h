@@ -12,8 +12,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,6 +61,15 @@ public:
                publish(QStringLiteral("lang/orvelclient_xx.trs"), "placeholder");
     }
 
+    // Whether a request for a path that ends with end has come.
+    bool Asked(const QString &end) const
+    {
+        for (const QJsonObject &r : requests())
+            if (r.value(QStringLiteral("path")).toString().endsWith(end))
+                return true;
+        return false;
+    }
+
     // The client key points the settings program at this server and at the
     // installation folder.
     void SetForTheForm(const QString &installDir) const
@@ -79,6 +90,37 @@ inline TConnProgressForm *ShownProgressWindow()
             return progress;
     return nullptr;
 }
+
+// Looks at the progress window every interval ms while a download runs, from
+// the look after the server was asked for the file whose path ends with end:
+// take gets the window on screen and the milliseconds since that look.
+class ProgressSampler
+{
+public:
+    ProgressSampler(const TranslationServer &server, QString end, int interval,
+                    std::function<void(TConnProgressForm &window, qint64 ms)> take)
+    {
+        m_timer.setInterval(interval);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, &server, end = std::move(end), take = std::move(take)] {
+            TConnProgressForm *window = ShownProgressWindow();
+            if (!window)
+                return;
+            if (!m_sinceAsked.isValid()) {
+                if (server.Asked(end))
+                    m_sinceAsked.start();
+                return;
+            }
+            take(*window, m_sinceAsked.elapsed());
+        });
+    }
+
+    void Start() { m_timer.start(); }
+    void Stop() { m_timer.stop(); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceAsked;
+};
 
 // What a click on the download button did.
 struct DownloadClick

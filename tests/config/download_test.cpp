@@ -1013,30 +1013,19 @@ TEST_F(Download, TheProgressWindowShowsTheBytesAsTheyCome)
             int value = 0, maximum = 0;
         };
         QList<Sample> samples;
-        QElapsedTimer sinceAsked;
-        QTimer sampler;
-        sampler.setInterval(150);
-        QObject::connect(&sampler, &QTimer::timeout, [&] {
-            TConnProgressForm *window = ShownProgressWindow();
-            if (!window || samples.size() >= 5)
-                return;
-            if (!sinceAsked.isValid()) {
-                for (const QJsonObject &r : server.requests())
-                    if (r.value(QStringLiteral("path")).toString().endsWith(QStringLiteral("orvelclient_xx.trs")))
-                        sinceAsked.start();
-                return;
-            }
-            if (sinceAsked.elapsed() < 300)
-                return;
-            samples << Sample{window->SpeedLabel->text(), window->ReceivedLabel->text(),
-                              window->ExpectedLabel->text(), window->ProgressBar->value(),
-                              window->ProgressBar->maximum()};
-            if (samples.size() == 5 && c.bar != Bar::Growing)
-                window->StopB->click();
-        });
-        sampler.start();
+        ProgressSampler sampler(server, QStringLiteral("orvelclient_xx.trs"), 150,
+                                [&](TConnProgressForm &window, qint64 ms) {
+                                    if (samples.size() >= 5 || ms < 300)
+                                        return;
+                                    samples << Sample{window.SpeedLabel->text(), window.ReceivedLabel->text(),
+                                                      window.ExpectedLabel->text(), window.ProgressBar->value(),
+                                                      window.ProgressBar->maximum()};
+                                    if (samples.size() == 5 && c.bar != Bar::Growing)
+                                        window.StopB->click();
+                                });
+        sampler.Start();
         form.DownloadTranslationsButtonClick();
-        sampler.stop();
+        sampler.Stop();
 
         ASSERT_EQ(samples.size(), 5);
         const auto kB = [](const QString &text, const char *unit) {
@@ -1101,24 +1090,13 @@ TEST_F(Download, TheProgressWindowShowsTheLastPieceAndNoSpeedThroughAStall)
         QString received, speed;
     };
     QList<Sample> samples;
-    QElapsedTimer sinceAsked;
-    QTimer sampler;
-    sampler.setInterval(40);
-    QObject::connect(&sampler, &QTimer::timeout, [&] {
-        TConnProgressForm *window = ShownProgressWindow();
-        if (!window)
-            return;
-        if (!sinceAsked.isValid()) {
-            for (const QJsonObject &r : server.requests())
-                if (r.value(QStringLiteral("path")).toString().endsWith(QStringLiteral("orvelclient_xx.trs")))
-                    sinceAsked.start();
-            return;
-        }
-        samples << Sample{sinceAsked.elapsed(), window->ReceivedLabel->text(), window->SpeedLabel->text()};
-    });
-    sampler.start();
+    ProgressSampler sampler(server, QStringLiteral("orvelclient_xx.trs"), 40,
+                            [&](TConnProgressForm &window, qint64 ms) {
+                                samples << Sample{ms, window.ReceivedLabel->text(), window.SpeedLabel->text()};
+                            });
+    sampler.Start();
     form.DownloadTranslationsButtonClick();
-    sampler.stop();
+    sampler.Stop();
     EXPECT_EQ(readFile(installation.filePath(QStringLiteral("lang/orvelclient_xx.trs"))), slowBody);
 
     QStringList shown;

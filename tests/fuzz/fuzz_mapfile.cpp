@@ -32,6 +32,7 @@
 #include "libwin/MapPushpinDatabase.h"
 #include "tests/fuzz/FuzzPlan.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/MapRunTimeObjects.h"
 #include "tools/mapgen/MapGen.h"
 
 #include <QFileInfo>
@@ -255,19 +256,13 @@ struct ManagerOnAPlan
         manager.SetMapInterface(&view);
         manager.SetMapPath(MapText(plan.absolutePath().toLocal8Bit().constData()));
         FUZZ_CHECK(manager.SetMainMap(planName));
-        MapPushpinRecord pin;
-        const MapPoint p = manager.ScreenToGps({60, 20});
-        pin.lon = p.x;
-        pin.lat = p.y;
-        pin.text = "Pinezka";
-        manager.AddPushpin(pin);
-        manager.LogTrace(true);
-        manager.DisplayTrace(true);
-        for (int i = 0; i < 4; ++i)
-            manager.AddPointToTrace(manager.ScreenToGps({10 + 20 * i, 60 - 10 * i}), MapText(), 1);
-        manager.AddViolateObject(manager.ScreenToGps({80, 60}), "Auto", 7);
-        manager.AddPointToNavTrace(manager.ScreenToGps({5, 5}));
-        manager.AddPointToNavTrace(manager.ScreenToGps({90, 30}));
+        PutRunTimeObjects(manager, {.pin = {60, 20},
+                                    .traceFirst = {10, 60},
+                                    .traceStep = {20, -10},
+                                    .traceCount = 4,
+                                    .marker = {80, 60},
+                                    .routeFrom = {5, 5},
+                                    .routeTo = {90, 30}});
         // Opened again, its run-time objects come in the order every later
         // opening puts them in.
         FUZZ_CHECK(manager.SetMainMap(planName));

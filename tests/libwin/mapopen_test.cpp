@@ -13,6 +13,7 @@
 #include "libwin/MapPushpinManager.h"
 #include "tests/support/DamagedMaps.h"
 #include "tests/support/LateStartMapView.h"
+#include "tests/support/MapRunTimeObjects.h"
 #include "tests/support/MapViewPicture.h"
 #include "tests/support/TestEnv.h"
 
@@ -53,19 +54,13 @@ public:
         if (!opened)
             return;
         centre = manager.GetCenterGps();
-        MapPushpinRecord pin;
-        const MapPoint p = manager.ScreenToGps({240, 120});
-        pin.lon = p.x;
-        pin.lat = p.y;
-        pin.text = "Pinezka";
-        manager.AddPushpin(pin);
-        manager.LogTrace(true);
-        manager.DisplayTrace(true);
-        for (int i = 0; i < 6; ++i)
-            manager.AddPointToTrace(manager.ScreenToGps({60 + 50 * i, 200 - 20 * i}), MapText(), 1);
-        manager.AddViolateObject(manager.ScreenToGps({300, 250}), "Auto", 7);
-        manager.AddPointToNavTrace(manager.ScreenToGps({50, 50}));
-        manager.AddPointToNavTrace(manager.ScreenToGps({350, 80}));
+        PutRunTimeObjects(manager, {.pin = {240, 120},
+                                    .traceFirst = {60, 200},
+                                    .traceStep = {50, -20},
+                                    .traceCount = 6,
+                                    .marker = {300, 250},
+                                    .routeFrom = {50, 50},
+                                    .routeTo = {350, 80}});
     }
     ~Town() { view.StopDrawThread(); }
 

@@ -20,6 +20,7 @@
 #include "tests/support/MapViewPicture.h"
 #include "tests/support/map/LateStartSurfaces.h"
 #include "tests/support/map/MapStripCuts.h"
+#include "tests/support/map/PanelOnAPlan.h"
 #include "tests/support/map/SettleMapPanel.h"
 #include "tools/mapgen/MapGen.h"
 #include "tests/support/TestEnv.h"
@@ -76,16 +77,11 @@ protected:
     void SetUp() override
     {
         town = WriteTestTown(dir, true);
-        MapGlobalPushpinDatabase = &db;
         previous = Prompt::setHandler([this](const Prompt::Request &r) {
             messages << r.text;
             return r.defaultAnswer;
         });
-        panel.resize(640, 480);
-        panel.show();
-        panel.SetMapPath(MapText(dir.path().toLocal8Bit().constData()));
-        panel.SetMainMap("miasto.map");
-        Settle();
+        shown.Open(dir, 640);
     }
     void TearDown() override
     {
@@ -96,14 +92,14 @@ protected:
 
     QTemporaryDir dir;
     MapGen::SceneResult town;
-    // The global database is this test's own while it runs.
-    TestEnv::KeptValue<MapPushpinDatabase *> keptPushpins{MapGlobalPushpinDatabase};
-    MapPushpinDatabase db;
     QStringList messages;
     Prompt::Handler previous;
     // The panel's view, whose builds a test may hold before they draw.
     LateStartSurfaces surfaces;
-    TMapFramePanel panel;
+    // The global database is this test's own while it runs.
+    PanelOnAPlan shown;
+    MapPushpinDatabase &db = shown.db;
+    TMapFramePanel &panel = shown.panel;
 };
 
 TEST_F(FramePanelTest, DragMovesTheCentreByTheMouseAndFiresNoClick)
@@ -635,38 +631,23 @@ TEST_F(FramePanelTest, LongTraceListArrivesWholeAndInOrder)
 
 namespace {
 
-// A map panel of its own with the plan "miasto.map" of a folder, the global
-// user-object database its own while it lives: the strip's tests.
-struct StripPanel
+// A panel of 640 x 480 on a plan of 1500 x 1000 km at a map unit of 1 km:
+// legs of over 1000 km measured across it.
+struct ContinentPanel : PanelOnAPlan
 {
-    StripPanel() { MapGlobalPushpinDatabase = &db; }
-    // Shown `width` x 480 px with the plan, once drawn; false when the plan
-    // does not open.
-    bool Open(const QTemporaryDir &dir, int width)
+    // False when the plan does not open.
+    bool Open()
     {
-        panel.resize(width, 480);
-        panel.show();
-        panel.SetMapPath(MapText(dir.path().toLocal8Bit().constData()));
-        panel.SetMainMap("miasto.map");
-        SettleMapPanel(panel);
-        return panel.GetMapManager()->IsMapLoaded();
+        MapGen::SceneOptions o;
+        o.widthMetres = 1500000;
+        o.heightMetres = 1000000;
+        o.metresPerUnit = 1000;
+        MapGen::WriteDemoTown(dir.filePath(QStringLiteral("miasto.map")).toStdString(), o);
+        return PanelOnAPlan::Open(dir, 640);
     }
 
-    TestEnv::KeptValue<MapPushpinDatabase *> keptPushpins{MapGlobalPushpinDatabase};
-    MapPushpinDatabase db;
-    TMapFramePanel panel;
+    QTemporaryDir dir;
 };
-
-// A plan of 1500 x 1000 km at a map unit of 1 km, as miasto.map in dir: legs
-// of over 1000 km measured across it.
-void WriteContinent(const QTemporaryDir &dir)
-{
-    MapGen::SceneOptions o;
-    o.widthMetres = 1500000;
-    o.heightMetres = 1000000;
-    o.metresPerUnit = 1000;
-    MapGen::WriteDemoTown(dir.filePath(QStringLiteral("miasto.map")).toStdString(), o);
-}
 
 } // namespace
 
@@ -682,7 +663,7 @@ TEST(FramePanelStrip, ZoomsKeepTheScaleWholeBesideALongPlaceName)
     town.heightMetres = 2000;
     town.cityName = "Warszawa Praga-Polnoc Zeran Fabryka Samochodow Osobowych";
     MapGen::WriteDemoTown(dir.filePath(QStringLiteral("miasto.map")).toStdString(), town);
-    StripPanel shown;
+    PanelOnAPlan shown;
     ASSERT_TRUE(shown.Open(dir, 800));
     TMapFramePanel &panel = shown.panel;
     const TMapInfoPanel &strip = *panel.GetInfoPanel();
@@ -767,7 +748,7 @@ TEST(FramePanelStrip, EveryZoomDownToTheDeepestKeepsTheScaleBarInsideAndTrue)
             o.heightMetres = 2000;
             MapGen::WriteDemoTown(dir.filePath(QStringLiteral("miasto.map")).toStdString(), o);
         }
-        StripPanel shown;
+        PanelOnAPlan shown;
         ASSERT_TRUE(shown.Open(dir, c.panelWidth > 0 ? c.panelWidth : 640));
         TMapFramePanel &panel = shown.panel;
         MapManager *m = panel.GetMapManager();
@@ -831,6 +812,73 @@ TEST(FramePanelStrip, EveryZoomDownToTheDeepestKeepsTheScaleBarInsideAndTrue)
     }
 }
 
+// The panel made as small as it goes, its bar on each edge the settings
+// offer: as built, with a button added once the panel is shown (the
+// navigation server's), and put on that edge only after the panel was shown
+// with the bar along its top (as the history window sets its map up). Every
+// button shown lies whole in the panel, the strip keeps its rows clear of the
+// bar, and the panel goes as small as it was shown: a side bar's buttons are
+// of their own size, not as long as a wide top bar made them.
+TEST(FramePanelBar, EveryEdgeKeepsTheButtonsWholeAtThePanelsLeastSize)
+{
+    const struct
+    {
+        const char *legend;
+        Qt::Edge edge;
+    } edges[] = {{"at the top", Qt::TopEdge},
+                 {"on the left", Qt::LeftEdge},
+                 {"on the right", Qt::RightEdge},
+                 {"at the bottom", Qt::BottomEdge}};
+    enum class Then { AsBuilt, ButtonAdded, AlignedWhenShown };
+    const QSize shownAt(1200, 480);
+    const auto text = [](const QRect &r) { return QString::fromStdString(::testing::PrintToString(r)); };
+    QStringList found;
+    for (const auto &e : edges) {
+        for (const Then then : {Then::AsBuilt, Then::ButtonAdded, Then::AlignedWhenShown}) {
+            TMapFramePanel panel;
+            if (then != Then::AlignedWhenShown)
+                panel.SetButtonsAlign(e.edge);
+            panel.resize(shownAt);
+            panel.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+            QTest::qWait(20);
+            if (then == Then::ButtonAdded)
+                panel.SetNavigationServer(QStringLiteral("127.0.0.1"), 1);
+            if (then == Then::AlignedWhenShown)
+                panel.SetButtonsAlign(e.edge);
+            QTest::qWait(20);
+            panel.resize(1, 1);
+            QTest::qWait(20);
+            const char *const thens[] = {"", " with a button added", " put there once shown"};
+            const QString when = QStringLiteral("the bar %1%2, the panel at %3")
+                                     .arg(QLatin1String(e.legend), QLatin1String(thens[int(then)]),
+                                          text(panel.geometry()));
+            if (panel.width() > shownAt.width() || panel.height() > shownAt.height())
+                found << QStringLiteral("%1: larger than it was shown").arg(when);
+            const TMapControlBar &bar = *panel.GetControlBar();
+            const QRect barRect(bar.mapTo(&panel, QPoint()), bar.size());
+            QStringList cut;
+            for (int i = 0; i < TMapControlBar::ButtonNum; ++i) {
+                const QToolButton *button = bar.Button(i);
+                const QRect r(button->mapTo(&panel, QPoint()), button->size());
+                if (button->isVisibleTo(&panel) && !(panel.rect().contains(r) && barRect.contains(r)))
+                    cut << text(r);
+            }
+            if (!cut.isEmpty())
+                found << QStringLiteral("%1: buttons cut at %2").arg(when, cut.join(QStringLiteral(", ")));
+            const TMapInfoPanel &strip = *panel.GetInfoPanel();
+            const QRect stripRect(strip.mapTo(&panel, QPoint()), strip.size());
+            if (strip.height() < strip.minimumSizeHint().height() || !panel.rect().contains(stripRect)
+                || stripRect.intersects(barRect))
+                found << QStringLiteral("%1: strip at %2 (its rows %3 px high), the bar at %4")
+                             .arg(when, text(stripRect))
+                             .arg(strip.minimumSizeHint().height())
+                             .arg(text(barRect));
+        }
+    }
+    EXPECT_EQ(found.join(QLatin1Char('\n')).toStdString(), "");
+}
+
 // The strip hidden with the toolbar's scale button while its panel narrows
 // below the strip's least width, and shown again: the bar it shows fits the
 // room it has now.
@@ -838,7 +886,7 @@ TEST(FramePanelStrip, AStripShownAgainInANarrowerPanelShowsABarThatFits)
 {
     QTemporaryDir dir;
     WriteTestTown(dir);
-    StripPanel shown;
+    PanelOnAPlan shown;
     ASSERT_TRUE(shown.Open(dir, 800));
     TMapFramePanel &panel = shown.panel;
     const TMapInfoPanel &strip = *panel.GetInfoPanel();
@@ -909,7 +957,7 @@ TEST(FramePanelStrip, EveryPlanUnitWidthAndZoomGivesABarAsLongAsItsText)
         o.heightMetres = 2000;
         o.metresPerUnit = unit;
         MapGen::WriteDemoTown(dir.filePath(QStringLiteral("miasto.map")).toStdString(), o);
-        StripPanel shown;
+        PanelOnAPlan shown;
         ASSERT_TRUE(shown.Open(dir, 640)) << unit << " m a unit";
         TMapFramePanel &panel = shown.panel;
         MapManager *m = panel.GetMapManager();
@@ -959,10 +1007,8 @@ TEST(FramePanelStrip, EveryPlanUnitWidthAndZoomGivesABarAsLongAsItsText)
 // before.
 TEST(FramePanelStrip, ALongLegMeasuredLeavesTheMapWhereItIs)
 {
-    QTemporaryDir dir;
-    WriteContinent(dir);
-    StripPanel shown;
-    ASSERT_TRUE(shown.Open(dir, 640));
+    ContinentPanel shown;
+    ASSERT_TRUE(shown.Open());
     TMapFramePanel &panel = shown.panel;
     MapManager *m = panel.GetMapManager();
     const TMapInfoPanel &strip = *panel.GetInfoPanel();
@@ -1027,10 +1073,8 @@ TEST(FramePanelStrip, ALongLegMeasuredLeavesTheMapWhereItIs)
 // most the read-out shows.
 TEST(FramePanelStrip, LegsAddUpToTheMostTheDistanceReadOutShows)
 {
-    QTemporaryDir dir;
-    WriteContinent(dir);
-    StripPanel shown;
-    ASSERT_TRUE(shown.Open(dir, 640));
+    ContinentPanel shown;
+    ASSERT_TRUE(shown.Open());
     TMapFramePanel &panel = shown.panel;
     MapManager *m = panel.GetMapManager();
     QWidget *bitmap = panel.GetMapPanel()->MapBitmap();

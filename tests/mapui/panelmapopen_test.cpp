@@ -17,7 +17,9 @@
 #include "platform/Prompt.h"
 #include "tests/support/DamagedMaps.h"
 #include "tests/support/MapViewPicture.h"
+#include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/map/PanelOnAPlan.h"
 #include "tests/support/map/SettleMapPanel.h"
 
 #include <QFile>
@@ -43,25 +45,15 @@ struct PanelTown
     explicit PanelTown(const QByteArray *child)
     {
         good = WriteTownWithChild(dir, child);
-        MapGlobalPushpinDatabase = &db;
-        previous = Prompt::setHandler([this](const Prompt::Request &r) {
-            messages << r.text;
-            return r.defaultAnswer;
-        });
-        panel.resize(640, 480);
-        panel.show();
-        panel.SetMapPath(MapText(dir.path().toLocal8Bit().constData()));
-        panel.SetMainMap("miasto.map");
-        MapManager *m = panel.GetMapManager();
-        if (!m->IsMapLoaded())
+        if (!shown.Open(dir, 640))
             return;
+        MapManager *m = panel.GetMapManager();
         panel.LogTrace(true);
         panel.DisplayTrace(true);
         for (int i = 0; i < 6; ++i)
             m->AddPointToTrace(m->ScreenToGps({80 + 60 * i, 300 - 30 * i}), MapText(), 1);
         SettleMapPanel(panel);
     }
-    ~PanelTown() { Prompt::setHandler(previous); }
 
     MapInterfaceWindowsNT &View() { return static_cast<MapInterfaceWindowsNT &>(*panel.GetMapPanel()->GetMapInterface()); }
     QImage Picture()
@@ -69,15 +61,20 @@ struct PanelTown
         SettleMapPanel(panel);
         return SettledMapViewPicture(View());
     }
+    // The texts of the messages shown since the last clear.
+    QStringList Messages() const
+    {
+        QStringList texts;
+        for (const Prompt::Request &r : prompt.requests())
+            texts << r.text;
+        return texts;
+    }
 
     QTemporaryDir dir;
     QByteArray good;
-    // The global database is this test's own while it runs.
-    TestEnv::KeptValue<MapPushpinDatabase *> keptPushpins{MapGlobalPushpinDatabase};
-    MapPushpinDatabase db;
-    QStringList messages;
-    Prompt::Handler previous;
-    TMapFramePanel panel;
+    ScriptedPrompt prompt;
+    PanelOnAPlan shown;
+    TMapFramePanel &panel = shown.panel;
 };
 
 struct PanelRoad
@@ -136,7 +133,7 @@ TEST(PanelMapOpening, EveryRoadOfThePanelRefusesADamagedMapAsAMissingOne)
                 const std::string current = manager->GetCurrentMap().c_str();
                 const size_t parents = manager->GetParentMaps().size();
                 MapModule *module = manager->GetMapModule();
-                t.messages.clear();
+                t.prompt.clear();
                 try {
                     road.open(t);
                 } catch (const MapException &e) {
@@ -149,12 +146,13 @@ TEST(PanelMapOpening, EveryRoadOfThePanelRefusesADamagedMapAsAMissingOne)
                 EXPECT_EQ(t.View().GetMapModule(), module);
                 EXPECT_TRUE(manager->PositionTrace()->IsShown());
                 EXPECT_TRUE(t.Picture() == before) << "the map on screen changed";
+                const QStringList messages = t.Messages();
                 if (road.reports) {
-                    EXPECT_EQ(t.messages.size(), 1) << t.messages.join(u'\n').toStdString();
-                    EXPECT_TRUE(!t.messages.isEmpty() && t.messages.front().contains(manager->LastOpenError()))
-                        << t.messages.join(u'\n').toStdString();
+                    EXPECT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();
+                    EXPECT_TRUE(!messages.isEmpty() && messages.front().contains(manager->LastOpenError()))
+                        << messages.join(u'\n').toStdString();
                 } else {
-                    EXPECT_TRUE(t.messages.isEmpty()) << t.messages.join(u'\n').toStdString();
+                    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
                 }
 
                 t.panel.SetMainMap("dobry.map");

@@ -3,8 +3,12 @@
 #include "tests/support/TestEnv.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QPixmap>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScreen>
 #include <QSettings>
 
 namespace OnScreen {
@@ -65,6 +69,15 @@ Result Run(QSize size, const QString &filter, const QString &handover, int timeo
     result.output = QString::fromLocal8Bit(run.readAll());
     result.exitCode = run.exitStatus() == QProcess::NormalExit ? run.exitCode() : -1;
     return result;
+}
+
+void SaveScreen(const QString &fileName)
+{
+    const QString folder = qEnvironmentVariable("ORVEL_FORM_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(folder).filePath(fileName));
 }
 
 void Hand(const QString &name, const QString &value, const QString &to)

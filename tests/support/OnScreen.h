@@ -29,6 +29,10 @@ struct Result
 // (created when missing). Waits at most timeoutMs.
 Result Run(QSize size, const QString &filter, const QString &handover, int timeoutMs = 180000);
 
+// With ORVEL_FORM_SHOTS=<folder> in the environment, a picture of the whole
+// screen, frames and all, as fileName in that folder; nothing without it.
+void SaveScreen(const QString &fileName);
+
 // Values passed from one run to the next, in the handover file of this run
 // (or in file, for the run that starts the others).
 void Hand(const QString &name, const QString &value, const QString &file = QString());
