@@ -149,6 +149,27 @@ QList<QAbstractItemView *> Grids(const QWidget &window)
     return grids;
 }
 
+// Waits until no shown widget of the window moves or changes size between
+// two looks (up to 3 s): the room a drag gives or takes reaches the nested
+// splitters and panels over several rounds of layout requests, which take a
+// while in a slow (sanitized) build; the user sees where they end.
+void LaidOut(const QWidget &window)
+{
+    QList<QRect> last;
+    int same = 0;
+    TestEnv::waitFor(
+        [&] {
+            QList<QRect> now;
+            for (const QWidget *w : Shown(window))
+                now << QRect(w->mapTo(&window, QPoint(0, 0)), w->size());
+            same = now == last ? same + 1 : 0;
+            last = now;
+            QTest::qWait(20);
+            return same >= 2;
+        },
+        3000);
+}
+
 } // namespace
 
 QString WidgetPath(const QWidget &widget)
@@ -371,7 +392,7 @@ void Sweep::DragSplitters(QWidget &window, const QString &when)
             QTest::mouseMove(bar, from + by / 100);
             QTest::mouseMove(bar, from + by);
             QTest::mouseRelease(bar, Qt::LeftButton, {}, from + by);
-            QTest::qWait(20);
+            LaidOut(window);
             const QString endName = across ? (end < 0 ? QStringLiteral("left") : QStringLiteral("right"))
                                            : (end < 0 ? QStringLiteral("top") : QStringLiteral("bottom"));
             Check(window, QStringLiteral("%1 dragged to its %2 end%3").arg(name, endName, when));
