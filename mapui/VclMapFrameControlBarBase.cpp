@@ -3,6 +3,9 @@
 #include <QIcon>
 #include <QResizeEvent>
 #include <QToolButton>
+#include <QWidget>
+
+#include <algorithm>
 
 TVclMapFrameControlBarBase::TVclMapFrameControlBarBase(QWidget *owner)
     : QFrame(owner)
@@ -77,6 +80,39 @@ void TVclMapFrameControlBarBase::ButtonClick(QToolButton *sender)
     ButtonPressed(v);
 }
 
+int TVclMapFrameControlBarBase::VisibleButtons() const
+{
+    return int(std::count_if(m_buttons.begin(), m_buttons.end(), [](QToolButton *b) { return !b->isHidden(); }));
+}
+
+QSize TVclMapFrameControlBarBase::minimumSizeHint() const
+{
+    const int k = VisibleButtons();
+    const int button = TMapControlBar::ButtonSize;
+    if (m_align == TMapControlBar::alLeft || m_align == TMapControlBar::alRight)
+        return QSize(button, k > 0 ? k * button + (k - 1) * 2 : 0);
+    return QSize(k * button, button);
+}
+
+void TVclMapFrameControlBarBase::SetAlign(int align)
+{
+    m_align = align;
+    // Along the top or the bottom the bar is a button high; on a side it is
+    // a button wide and its buttons stack at their own size, not at the
+    // length the last layout along the bar gave them.
+    const int button = TMapControlBar::ButtonSize;
+    if (align == TMapControlBar::alLeft || align == TMapControlBar::alRight) {
+        m_extent = button;
+        setMinimumSize(button, 0);
+        setMaximumSize(button, QWIDGETSIZE_MAX);
+    } else {
+        setMinimumSize(0, button);
+        setMaximumSize(QWIDGETSIZE_MAX, button);
+    }
+    updateGeometry();
+    SetSize(width(), height());
+}
+
 void TVclMapFrameControlBarBase::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);
@@ -87,11 +123,7 @@ void TVclMapFrameControlBarBase::SetSize(int width, int height)
 {
     if (width > this->width())
         resize(width, this->height());
-    int k = 0;
-    for (QToolButton *b : m_buttons)
-        if (!b->isHidden())
-            ++k;
-    k = std::max(k, 1);
+    const int k = std::max(VisibleButtons(), 1);
     if (m_align == TMapControlBar::alLeft || m_align == TMapControlBar::alRight) {
         int top = 0;
         for (QToolButton *b : m_buttons) {

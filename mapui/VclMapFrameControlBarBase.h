@@ -37,11 +37,14 @@ public:
     int ButtonExtent() const { return m_extent; }
 
     // Docking edge, as the own toolbar's (TMapControlBar::alTop ...).
-    void SetAlign(int align) { m_align = align; }
+    void SetAlign(int align);
     int GetAlign() const { return m_align; }
 
     // Lays the visible buttons out for the given size.
     void SetSize(int width, int height);
+    // The least room the visible buttons take whole: side by side along the
+    // top or the bottom, stacked on a side.
+    QSize minimumSizeHint() const override;
 
 protected:
     virtual void ButtonClick(QToolButton *sender);
@@ -50,6 +53,7 @@ protected:
 
 private:
     void FreeButtons();
+    int VisibleButtons() const;
 
     int m_minWidth = 0;
     int m_minHeight = 0;

@@ -3,6 +3,8 @@
 // and the layout along the bar.
 #include "mapui/VclMapFrameControlBarBase.h"
 
+#include <QRect>
+#include <QSize>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -69,4 +71,29 @@ TEST(ControlBarBase, ButtonsShareTheBarsLength)
     bar.resize(150, 25);
     EXPECT_EQ(bar.ButtonExtent(), 30);
     EXPECT_GT(bar.Button(2)->x(), 150);
+}
+
+TEST(ControlBarBase, EveryEdgeKeepsTheButtonsWholeAtTheBarsLeastSize)
+{
+    // Shown 1200 px wide first, as a bar along the top of a wide map is:
+    // turned to a side, its buttons stack at their own size, not 200 px each.
+    for (const int align : {int(TMapControlBar::alTop), int(TMapControlBar::alBottom), int(TMapControlBar::alLeft),
+                            int(TMapControlBar::alRight), int(TMapControlBar::alTop)}) {
+        RecordingBar bar;
+        bar.SetButtons(kSix);
+        bar.show();
+        bar.resize(1200, 25);
+        ASSERT_EQ(bar.ButtonExtent(), 200);
+        bar.SetAlign(align);
+        const QSize least = bar.minimumSizeHint();
+        bar.resize(least);
+        EXPECT_EQ(bar.size(), least) << align;
+        for (int i = 0; i < 6; ++i) {
+            const QRect button = bar.Button(i)->geometry();
+            EXPECT_TRUE(bar.rect().contains(button)) << align << ' ' << i;
+            EXPECT_EQ(button.size(), QSize(25, 25)) << align << ' ' << i;
+            if (i > 0)
+                EXPECT_FALSE(button.intersects(bar.Button(i - 1)->geometry())) << align << ' ' << i;
+        }
+    }
 }
