@@ -382,3 +382,60 @@ TEST(ColumnBorders, TheCityDoubleClickedBeforeTheCitiesComeShowsThemWholeAlsoAft
     EXPECT_EQ(Cuts(next.ObjStringGrid, next.Columns.LogicalToVisibleIndex[C::City]), "") << "after a restart";
     next.close();
 }
+
+// The rules editor's left side follows its point grid's columns as the user
+// sizes them, a drag or a double click on a border, as it follows the
+// program's own fit: a column widened shows whole where the window has
+// room, one narrowed gives the map the room back.
+TEST(ColumnBorders, TheRulesEditorsLeftSideFollowsTheColumnsTheUserSizes)
+{
+    TestEnv::RegistrySandbox registry;
+    DeviceVariant unit;
+    PrvOrvelProperties::FindByCode(unit, 1200200);
+    const QByteArray rules = "<CONFIG><ITEMS><OBJID>104</OBJID><CHECK><ALARM></ALARM><WARNING></WARNING><NONE></NONE>"
+                             "</CHECK></ITEMS></CONFIG>";
+    ObjectDesc object;
+    TDestinationForm form;
+    form.LoadConfig(104, rules, unit, MapPoint(21000000, 52200000), 5, object);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.resize(1700, 800);
+    form.AlarmConfigPageControl->setCurrentWidget(form.DestTabSheet);
+    // The side as laid out once the window's layout has settled.
+    const auto side = [&form] {
+        for (int round = 0; round < 5; ++round)
+            QApplication::processEvents();
+        return form.LeftPanel->width();
+    };
+    const auto add = [&form](const char *name) {
+        form.DistEdit->setText(QStringLiteral("1.5"));
+        form.PointNameEdit->setText(QString::fromUtf8(name));
+        form.AddButton->click();
+    };
+    add("Strefa Śródmieście-Północ, brama od Marszałkowskiej");
+    QHeaderView *header = form.StringGrid->horizontalHeader();
+    const int names = form.StringGrid->columnWidth(1);
+
+    const struct
+    {
+        const char *action;
+        std::function<void()> size;
+    } actions[] = {
+        {"a drag narrower", [&] { HeaderDrag::DragSectionTo(header, 1, names / 3); }},
+        {"a double click", [&] { HeaderDrag::DoubleClickBorder(header, 1); }},
+        {"a drag wider", [&] { HeaderDrag::DragSectionTo(header, 1, names + 200); }},
+        {"a double click after a drag wider", [&] { HeaderDrag::DoubleClickBorder(header, 1, 2); }},
+    };
+    for (const auto &a : actions) {
+        a.size();
+        const int sized = side();
+        const int column = form.StringGrid->columnWidth(1);
+        // The program's fit with the width the column has now.
+        add("B");
+        ASSERT_EQ(form.StringGrid->columnWidth(1), column) << a.action;
+        EXPECT_EQ(sized, side()) << a.action << ", the column then " << column << " px of " << names;
+        form.SetCurrentGridRow(form.StringGrid->rowCount());
+        form.DeleteButton->click();
+        side();
+    }
+}
