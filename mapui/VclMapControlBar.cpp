@@ -354,7 +354,9 @@ int TMapInfoPanel::DistanceWidth() const
 
 int TMapInfoPanel::CenterWidth() const
 {
-    return std::max(kCenterWidth, CenterNeed());
+    // Up to the widest centre on the globe: a centre beyond it (a damaged
+    // map's area) is cut in its field, never given a row of its own.
+    return std::max(kCenterWidth, std::min(CenterNeed(), m_widest.centre));
 }
 
 int TMapInfoPanel::CenterNeed() const
@@ -374,12 +376,12 @@ int TMapInfoPanel::DistanceRoom() const
 
 int TMapInfoPanel::CentreRoom() const
 {
-    return std::max(CenterWidth(), m_widest.centre);
+    return std::max(kCenterWidth, m_widest.centre);
 }
 
 int TMapInfoPanel::CentreLeast() const
 {
-    return std::max(CenterNeed(), m_widest.centre);
+    return m_widest.centre;
 }
 
 int TMapInfoPanel::ScaleRoom() const
@@ -483,9 +485,10 @@ void TMapInfoPanel::layoutFields()
     m_centerLabel->move(centreLeft, centreTop + 3);
     const int centreRead = m_centerLabel->geometry().right() + 1 + kGap;
     if (rows == Rows::CentreBelow)
-        centreWidth = std::max(CenterNeed(), std::min(centreWidth, width() - centreRead));
+        centreWidth = std::max(std::min(CenterNeed(), CentreLeast()), std::min(centreWidth, width() - centreRead));
     m_center->setGeometry(centreRead, centreTop + 1, centreWidth, h);
     m_center->setCursorPosition(0);
+    m_center->setToolTip(CenterNeed() > centreWidth ? m_center->text() : QString());
     // The scale's text over its bar: after the centre, or after the distance
     // when the centre has the second row to itself.
     int scaleLeft = m_center->geometry().right() + 1 + kGap;

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -376,13 +377,14 @@ TEST(TMapInfoPanel, EveryReadOutWholeAtEveryWidthAWindowGives)
 }
 
 // At every width from 300 to 2000 px (in steps of 3) and in every
-// coordinate format,
-// whatever the read-outs read (a measured distance from a few metres to the
-// most the read-out shows, a centre anywhere on the globe, the scale from
-// its longest step to a fraction of a metre), the strip keeps its rows, its
-// height and its least width, and shows every read-out whole (the place
-// name may give way): a distance measured on the map never adds a row and
-// takes height from the map under the user's mouse.
+// coordinate format, whatever the read-outs read (a measured distance from
+// a few metres to the most the read-out shows, a centre anywhere on the
+// globe or beyond it, the scale from its longest step to a fraction of a
+// metre), the strip keeps its rows, its height and its least width, and
+// shows every read-out whole (the place name may give way, a centre beyond
+// the globe is cut with its whole text in its tip): a distance measured on
+// the map never adds a row and takes height from the map under the user's
+// mouse.
 TEST(TMapInfoPanel, RowsHeightAndLeastWidthDoNotFollowWhatTheReadOutsRead)
 {
     TestEnv::KeptValue<CoordinateFormat> keptFormat{CoordinateFormat::Global()};
@@ -403,6 +405,10 @@ TEST(TMapInfoPanel, RowsHeightAndLeastWidthDoNotFollowWhatTheReadOutsRead)
         {"the most metres measured", std::numeric_limits<int>::max(), warsaw, 0},
         {"the centre far south-west", -1, MapPoint{-179999999, -89999999}, 0},
         {"the centre far north-east", -1, MapPoint{179999999, 89999999}, 0},
+        {"a centre beyond the globe (a damaged map's area)", -1,
+         MapPoint{std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}, 0},
+        {"a centre beyond the globe, east and south", -1,
+         MapPoint{std::numeric_limits<int>::max(), std::numeric_limits<int>::min()}, 0},
         {"the scale's longest step", -1, warsaw, 1000000},
         {"a fraction of a metre", -1, warsaw, 0.00025},
         {"the measurement ended", 0, warsaw, 50},
@@ -443,8 +449,15 @@ TEST(TMapInfoPanel, RowsHeightAndLeastWidthDoNotFollowWhatTheReadOutsRead)
                     if (info.minimumSizeHint().width() != least)
                         findings << where + QStringLiteral("least width %1, before %2")
                                                 .arg(info.minimumSizeHint().width()).arg(least);
+                    // A centre beyond the globe may be cut in its field, with
+                    // the whole text in its tip.
+                    const bool beyond = std::abs(qint64(r.centre.x)) > 180000000
+                                        || std::abs(qint64(r.centre.y)) > 90000000;
+                    const QLineEdit *centre = info.CenterEdit();
                     for (const QString &cut : MapStripCuts(info, false))
-                        findings << where + cut;
+                        if (!(beyond && cut.startsWith(QStringLiteral("centre \"")) && cut.contains(QStringLiteral(": needs"))
+                              && centre->toolTip() == centre->text()))
+                            findings << where + cut;
                 }
             }
         }
