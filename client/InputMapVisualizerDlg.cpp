@@ -4,17 +4,16 @@
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
 #include "common/ui/DialogFocus.h"
+#include "common/ui/ScreenFit.h"
 #include "common/ui/TitleWidth.h"
 #include "records/DeviceInputs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 TInputMapVisualizerForm *InputMapVisualizerForm = nullptr;
@@ -92,9 +91,7 @@ TInputMapVisualizerForm::TInputMapVisualizerForm(QWidget *owner)
 void TInputMapVisualizerForm::showEvent(QShowEvent *event)
 {
     FormActivate(this);
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (screen && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
-        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    ScreenFit::CentreOnScreen(this);
     QDialog::showEvent(event);
 }
 

@@ -2,12 +2,12 @@
 
 #include "common/Translator.h"
 #include "common/ui/DesignSize.h"
+#include "common/ui/ScreenFit.h"
 
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -56,8 +56,7 @@ void TVclMapInformationForm::ShowWhileLoading()
     QPointer<TVclMapInformationForm> &window = LoadingWindow();
     if (!window)
         window = new TVclMapInformationForm;
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        window->move(screen->availableGeometry().center() - window->rect().center());
+    ScreenFit::CentreOnScreen(window);
     window->show();
     window->raise();
     window->repaint();

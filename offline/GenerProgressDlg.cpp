@@ -1,13 +1,13 @@
 #include "offline/GenerProgressDlg.h"
 
 #include "common/Translator.h"
+#include "common/ui/ScreenFit.h"
 #include "common/ui/TitleWidth.h"
 
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
-#include <QScreen>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 TGenerProgressForm *GenerProgressForm = nullptr;
@@ -49,8 +49,14 @@ TGenerProgressForm::TGenerProgressForm(QWidget *owner)
     layout->addWidget(Panel1);
 
     TitleWidth::Keep(this);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TGenerProgressForm::showEvent(QShowEvent *event)
+{
+    // Centred on the screen at every showing, the frame as the window
+    // system gives it by then.
+    ScreenFit::CentreOnScreen(this);
+    QDialog::showEvent(event);
 }
 
 TGenerProgressForm::~TGenerProgressForm() = default;

@@ -19,6 +19,9 @@ public:
     QFrame *Panel1 = nullptr;
     QLabel *ProgressLabel = nullptr;
     QProgressBar *ProgressBar = nullptr; // range 0 to 100
+
+protected:
+    void showEvent(QShowEvent *event) override;
 };
 
 extern TGenerProgressForm *GenerProgressForm;

@@ -3,16 +3,16 @@
 #include "common/TextUtil.h"
 #include "common/Translator.h"
 #include "common/ui/DesignSize.h"
+#include "common/ui/ScreenFit.h"
 #include "records/TrackDatabase.h"
 
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -120,9 +120,14 @@ TTraceViewForm::TTraceViewForm(QWidget *owner)
     layout->addWidget(Panel1, 1);
     layout->addLayout(buttons);
     DesignSize::Keep(this, QSize(585, 244));
+}
 
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+void TTraceViewForm::showEvent(QShowEvent *event)
+{
+    // Centred on the screen at every showing, the frame as the window
+    // system gives it by then.
+    ScreenFit::CentreOnScreen(this);
+    QDialog::showEvent(event);
 }
 
 TTraceViewForm::~TTraceViewForm() = default;

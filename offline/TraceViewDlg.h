@@ -50,6 +50,9 @@ public:
 
     // The close box and Escape close like "Kasuj filtr daty".
     void reject() override { done(ResultCancel); }
+
+protected:
+    void showEvent(QShowEvent *event) override;
 };
 
 extern TTraceViewForm *TraceViewForm;

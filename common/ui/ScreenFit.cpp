@@ -320,6 +320,14 @@ QRect CentredOn(const QWidget &window, const QRect &over)
     return Place(window, window.size(), over);
 }
 
+void CentreOnScreen(QWidget *window)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!window || !screen || (window->windowState() & kNotNormal))
+        return;
+    window->setGeometry(CentredOn(*window, screen->availableGeometry()));
+}
+
 void Fit(QWidget *window, QSize size)
 {
     if (!window || (window->windowState() & kNotNormal))

@@ -58,6 +58,11 @@ QRect Placed(const QWidget &window, QSize size);
 // start above it) that lies whole in its screen.
 QRect CentredOn(const QWidget &window, const QRect &over);
 
+// Centres window's frame in the primary screen's work area (CentredOn), for
+// a window its code centres on the screen each time it shows it; nothing
+// for a window maximised, full screen or minimised.
+void CentreOnScreen(QWidget *window);
+
 // Gives window the geometry Placed; nothing for a window maximised, full
 // screen or minimised (fit it before). Once the window system has framed
 // the window at its normal size (at its showing, or when it is restored

@@ -422,7 +422,8 @@ std::vector<ScreenSweep::Window> ProgramsOnScreen::ClientWindows()
              TCSGroupForm &form = MainWindow();
              UpWhenModal<TInputMapVisualizerForm>(up);
              form.InputsOnMapMenuClick(&form);
-         }},
+         },
+         {}, {}, true},
         {QStringLiteral("GPS emulation port"),
          [this](const Up &up) {
              TCSGroupForm &form = MainWindow();
@@ -485,7 +486,8 @@ std::vector<ScreenSweep::Window> ProgramsOnScreen::ClientWindows()
              QTest::mouseClick(trips->viewport(), Qt::LeftButton, {}, at);
              QTest::mouseDClick(trips->viewport(), Qt::LeftButton, {}, at);
              QTest::mouseRelease(trips->viewport(), Qt::LeftButton, {}, at);
-         }},
+         },
+         {}, {}, true},
         {QStringLiteral("chart's printer"),
          [this](const Up &up) {
              TCSOfflineForm &history = HistoryWindow();
@@ -557,7 +559,8 @@ std::vector<ScreenSweep::Window> ProgramsOnScreen::ClientWindows()
                  if (auto *notice = qobject_cast<TVclMapInformationForm *>(w); notice && notice->isVisible())
                      up(*notice);
              TVclMapInformationForm::HideAfterLoading();
-         }},
+         },
+         {}, {}, true},
     };
 }
 

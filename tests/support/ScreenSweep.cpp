@@ -21,6 +21,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPoint>
 #include <QRect>
 #include <QScreen>
 #include <QScrollArea>
@@ -34,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace ScreenSweep {
 
@@ -356,6 +358,15 @@ void Sweep::Opening(QWidget &window, const QString &action, bool everyAction)
                                      button->isEnabled()});
             }
     Check(window, action);
+    if (m_window->centredOnScreen && !window.isMaximized() && window.screen()) {
+        const QRect area = window.screen()->availableGeometry();
+        const QRect frame = WithinScreen::Frame(window);
+        const QPoint off = frame.center() - area.center();
+        if (frame.width() <= area.width() && frame.height() <= area.height()
+            && (std::abs(off.x()) > 8 || std::abs(off.y()) > 8))
+            Add(action, {QStringLiteral("frame %1 not centred in the work area %2")
+                             .arg(Text(frame), Text(area))});
+    }
 
     const bool maximisable = (window.windowFlags() & Qt::WindowMaximizeButtonHint)
                              && window.minimumSize() != window.maximumSize();

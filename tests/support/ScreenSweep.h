@@ -43,9 +43,9 @@ using Up = std::function<void(QWidget &window)>;
 struct Window
 {
     Window(QString name, std::function<void(const Up &up)> open, std::function<void()> largerScreen = {},
-           QString placement = {})
+           QString placement = {}, bool centredOnScreen = false)
         : name(std::move(name)), open(std::move(open)), largerScreen(std::move(largerScreen)),
-          placement(std::move(placement))
+          placement(std::move(placement)), centredOnScreen(centredOnScreen)
     {
     }
 
@@ -63,6 +63,10 @@ struct Window
     // The name under which the window keeps its placement (WindowPlacement),
     // when that is not its object name.
     QString placement;
+    // A window its code centres on the screen as it shows it: at each
+    // opening its frame is centred in the work area (as far as the frame
+    // the window manager was to give it could be told before).
+    bool centredOnScreen = false;
 };
 
 struct Finding
