@@ -67,7 +67,7 @@ void LibDialog::showEvent(QShowEvent *event)
         // large as the screen (a size left on a larger one), the dialog
         // would reach off it, its title bar out of reach.
         if (!area.isNull())
-            setGeometry(ScreenFit::CentredOn(*this, area));
+            ScreenFit::Centre(this, area);
     }
     QDialog::showEvent(event);
 }

@@ -113,7 +113,8 @@ QRect Place(const QWidget &window, QSize size, const QRect &over)
 // Once the window system has framed a fitted window at the size the fit
 // gave it, places it again for the frame it has where that differs from
 // the frame the fit assumed (an estimate, or another window's): the size
-// asked for, cut to the room the real frame leaves.
+// asked for, cut to the room the real frame leaves, where it is or, for a
+// window centred, centred again.
 class Refit : public QObject
 {
 public:
@@ -125,12 +126,14 @@ public:
 
     static constexpr const char *kName = "ScreenFitRefit";
 
-    // What the last fit asked for, assumed and gave.
-    void Fitted(QSize wanted, const QMargins &frame, QSize given)
+    // What the last fit asked for, assumed and gave, and what it centred the
+    // frame on (none: placed where it was).
+    void Fitted(QSize wanted, const QMargins &frame, QSize given, const QRect &over = QRect())
     {
         m_wanted = wanted;
         m_frame = frame;
         m_given = given;
+        m_over = over;
         m_done = false;
         WatchHandle();
     }
@@ -190,7 +193,7 @@ private:
         m_done = true;
         if (frame == m_frame)
             return;
-        const QRect placed = Place(w, m_wanted, QRect());
+        const QRect placed = Place(w, m_wanted, m_over);
         m_given = placed.size();
         if (placed != w.geometry())
             w.setGeometry(placed);
@@ -201,6 +204,7 @@ private:
     QSize m_wanted;
     QMargins m_frame;
     QSize m_given;
+    QRect m_over;
     bool m_done = true;
 };
 
@@ -320,12 +324,25 @@ QRect CentredOn(const QWidget &window, const QRect &over)
     return Place(window, window.size(), over);
 }
 
+void Centre(QWidget *window, const QRect &over)
+{
+    if (!window || (window->windowState() & kNotNormal))
+        return;
+    const QSize wanted = window->size();
+    const QRect placed = CentredOn(*window, over);
+    window->setGeometry(placed);
+    if (!HasFrame(*window))
+        return;
+    Refit *refit = RefitOf(*window);
+    if (!refit)
+        refit = new Refit(window);
+    refit->Fitted(wanted, Frame(*window), placed.size(), over);
+}
+
 void CentreOnScreen(QWidget *window)
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!window || !screen || (window->windowState() & kNotNormal))
-        return;
-    window->setGeometry(CentredOn(*window, screen->availableGeometry()));
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        Centre(window, screen->availableGeometry());
 }
 
 void Fit(QWidget *window, QSize size)

@@ -58,9 +58,14 @@ QRect Placed(const QWidget &window, QSize size);
 // start above it) that lies whole in its screen.
 QRect CentredOn(const QWidget &window, const QRect &over);
 
-// Centres window's frame in the primary screen's work area (CentredOn), for
-// a window its code centres on the screen each time it shows it; nothing
-// for a window maximised, full screen or minimised.
+// Gives window the geometry CentredOn over; once the window system has
+// framed it, a frame other than the one assumed (an estimate, or another
+// window's) centres it again, at its size cut to the room that frame
+// leaves. Nothing for a window maximised, full screen or minimised.
+void Centre(QWidget *window, const QRect &over);
+
+// Centre on the primary screen's work area, for a window its code centres
+// on the screen each time it shows it.
 void CentreOnScreen(QWidget *window);
 
 // Gives window the geometry Placed; nothing for a window maximised, full

@@ -202,7 +202,7 @@ TEST_F(LibDialogOnScreen, FrameWithinTheScreenAndCentredOnTheMainWindow)
                 QRect centred = WithinScreen::Frame(form);
                 centred.moveCenter(WithinScreen::Frame(main).center());
                 const QPoint off = WithinScreen::Frame(form).center() - WithinScreen::Frame(main).center();
-                if (area.contains(centred) && (std::abs(off.x()) > 8 || std::abs(off.y()) > 8))
+                if (area.contains(centred) && (std::abs(off.x()) > 2 || std::abs(off.y()) > 2))
                     found << QStringLiteral("%1: frame %2 not centred on the main window's %3")
                                  .arg(legend, Text(WithinScreen::Frame(form)), Text(WithinScreen::Frame(main)));
                 form.close();

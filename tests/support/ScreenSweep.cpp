@@ -363,7 +363,7 @@ void Sweep::Opening(QWidget &window, const QString &action, bool everyAction)
         const QRect frame = WithinScreen::Frame(window);
         const QPoint off = frame.center() - area.center();
         if (frame.width() <= area.width() && frame.height() <= area.height()
-            && (std::abs(off.x()) > 8 || std::abs(off.y()) > 8))
+            && (std::abs(off.x()) > 2 || std::abs(off.y()) > 2))
             Add(action, {QStringLiteral("frame %1 not centred in the work area %2")
                              .arg(Text(frame), Text(area))});
     }
