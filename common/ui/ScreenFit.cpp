@@ -128,7 +128,7 @@ public:
 
     // What the last fit asked for, assumed and gave, and what it centred the
     // frame on (none: placed where it was).
-    void Fitted(QSize wanted, const QMargins &frame, QSize given, const QRect &over = QRect())
+    void Fitted(QSize wanted, const QMargins &frame, QSize given, const QRect &over)
     {
         m_wanted = wanted;
         m_frame = frame;
@@ -212,6 +212,18 @@ private:
 Refit *RefitOf(const QWidget &window)
 {
     return static_cast<Refit *>(window.findChild<QObject *>(QLatin1String(Refit::kName), Qt::FindDirectChildrenOnly));
+}
+
+// After a fit or a centring has placed window, watches for the frame the
+// window system gives it (Refit).
+void WatchFraming(QWidget *window, QSize wanted, QSize given, const QRect &over = QRect())
+{
+    if (!HasFrame(*window))
+        return;
+    Refit *refit = RefitOf(*window);
+    if (!refit)
+        refit = new Refit(window);
+    refit->Fitted(wanted, Frame(*window), given, over);
 }
 
 // A scroll area as large as its contents wherever it is given the room.
@@ -331,12 +343,7 @@ void Centre(QWidget *window, const QRect &over)
     const QSize wanted = window->size();
     const QRect placed = CentredOn(*window, over);
     window->setGeometry(placed);
-    if (!HasFrame(*window))
-        return;
-    Refit *refit = RefitOf(*window);
-    if (!refit)
-        refit = new Refit(window);
-    refit->Fitted(wanted, Frame(*window), placed.size(), over);
+    WatchFraming(window, wanted, placed.size(), over);
 }
 
 void CentreOnScreen(QWidget *window)
@@ -355,12 +362,7 @@ void Fit(QWidget *window, QSize size)
     const QRect placed = Placed(*window, size);
     if (placed != window->geometry() || !(window->testAttribute(Qt::WA_Moved) || OnScreen(*window)))
         window->setGeometry(placed);
-    if (!HasFrame(*window))
-        return;
-    Refit *refit = RefitOf(*window);
-    if (!refit)
-        refit = new Refit(window);
-    refit->Fitted(size, Frame(*window), window->size());
+    WatchFraming(window, size, window->size());
 }
 
 void Keep(QWidget *window)
