@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QLocale>
 #include <QTime>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -509,9 +510,22 @@ QString DateTimeToStr(double dateTime)
 
 int64_t WholeSeconds(double days)
 {
-    double s = days * 86400.0;
-    s += s < 0 ? -0.001 : 0.001;
-    return std::fabs(s) < 9.0e18 ? static_cast<int64_t>(s) : 0;
+    const double magnitude = std::fabs(days * 86400.0) + 0.499;
+    if (!(magnitude < 9.0e18))
+        return 0;
+    const auto whole = static_cast<int64_t>(magnitude);
+    return days < 0 ? -whole : whole;
+}
+
+int32_t DurationSeconds(double days)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(WholeSeconds(days), std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+QString DaysDurationText(double days)
+{
+    return DurationText(DurationSeconds(days));
 }
 
 QString DurationText(int32_t seconds)

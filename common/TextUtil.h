@@ -120,11 +120,21 @@ QString ShortDateFormat();
 // zero; "0 h" for zero; the empty text for a negative duration.
 QString DurationText(int32_t seconds);
 
-// Seconds of a duration in days, truncated toward zero. A millisecond of
-// slack keeps five minutes that the day-based times hold as 299.9999 s at
-// 300. Times from a broken block (NaN, astronomic values) give 0 instead of
-// an undefined conversion.
+// The one conversion of a duration in days (the difference of two day-based
+// times, or a sum of such differences) to whole seconds, for every place
+// that shows, sums or exports one. Day-based times hold a second only to
+// some microseconds (06:40 to 07:00 comes to 1199.9999995 s), so the
+// seconds are rounded to the nearest, a half second down: 0.499 is added
+// to the magnitude before it is cut, as the drive seconds of the trips are
+// made. A negative duration (times out of order) rounds the same way, its
+// sign kept. Times from a broken block (NaN, astronomic values) give 0
+// instead of an undefined conversion.
 int64_t WholeSeconds(double days);
+// WholeSeconds held to the signed 32-bit seconds of DurationText and of a
+// trip's drive seconds.
+int32_t DurationSeconds(double days);
+// DurationText of DurationSeconds(days).
+QString DaysDurationText(double days);
 
 // Every '.' and ',' of the number text replaced by the first character of
 // the decimal-point text; unchanged when that text is empty.

@@ -32,7 +32,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 #include <iterator>
 #include <vector>
 
@@ -354,10 +353,8 @@ void TDriverTrackForm::FillTrackGrid()
             setCell(3, stop, trip.startPlace);
             RowPoints[size_t(stop)] = Tracks.GetTripStartPosition(i);
         } else {
-            const double pause = (Tracks.GetTripStart(i, correction) - Tracks.GetTripEnd(i - 1, correction)) * 86400.0;
-            // Broken times (none the server sends) are held to the integer range.
-            setCell(4, stop, TextUtil::DurationText(
-                                 int32_t(std::isfinite(pause) ? std::clamp(std::trunc(pause), -2147483648.0, 2147483647.0) : 0.0)));
+            setCell(4, stop,
+                    TextUtil::DaysDurationText(Tracks.GetTripStart(i, correction) - Tracks.GetTripEnd(i - 1, correction)));
             RowPoints[size_t(stop)] = Tracks.GetTripEndPosition(i - 1);
         }
         RowObjects[size_t(stop)] = trip.objId;

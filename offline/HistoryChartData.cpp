@@ -609,7 +609,7 @@ void BuildWorkingTimeChart(AlarmInterbaseDatabase &db, const ChartSettings &s, B
         const int r = int(days.dayEnds.size());
         days.dayEnds.push_back(dayEnd);
         days.dates[r] = TextUtil::DateToStr(dayEnd - 1);
-        days.durations[r] = TextUtil::DurationText(int32_t(TextUtil::WholeSeconds(sum)));
+        days.durations[r] = TextUtil::DaysDurationText(sum);
         days.dates << QString();
         days.durations << QString();
         sum = 0;

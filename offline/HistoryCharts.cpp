@@ -1017,14 +1017,14 @@ bool ChartSet::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         if (chart == WorkingTimeChart && e->buttons() == Qt::NoButton) {
-            // Marks tip: the working time of the bar under the mouse, in
-            // the form of the day list beside the chart ("23 h 58 min").
+            // Marks tip: the working time of the bar under the mouse, as
+            // the day list beside the chart gives it ("23 h 58 min").
             const double key = c->xAxis->pixelToCoord(e->position().x());
             const BarData &b = m_data.workingTime;
             QString tip;
             for (int i = 0; i < b.size(); ++i)
                 if (std::abs(key - b.x[i]) <= 0.35 && c->yAxis->pixelToCoord(e->position().y()) <= b.y[i])
-                    tip = TextUtil::DurationText(int32_t(TextUtil::WholeSeconds(b.y[i] / 24))).trimmed();
+                    tip = m_data.days.durations.value(i).trimmed();
             if (tip.isEmpty())
                 QToolTip::hideText();
             else

@@ -41,8 +41,9 @@ QString F(double value)
 
 QString D(double seconds)
 {
-    // Truncated to whole seconds; a figure past the integer range or no
-    // number at all (only from broken data) is held at its end, or 0.
+    // The figures are sums of whole seconds (TextUtil::WholeSeconds); a
+    // figure past the integer range or no number at all (only from broken
+    // data) is held at its end, or 0.
     const double t = std::isfinite(seconds) ? std::trunc(seconds) : 0.0;
     return TextUtil::DurationText(int32_t(std::clamp(t, -2147483648.0, 2147483647.0)));
 }
@@ -130,7 +131,7 @@ void ItineraryStat::WriteXml(const QString &objectName, QString &doc, const std:
         start = m_filter->from;
     if (m_filter->dateTo && m_filter->to < end)
         end = m_filter->to;
-    const double span = (end - start) * 86400.0;
+    const double span = double(TextUtil::WholeSeconds(end - start));
     const double B = span > 0 ? span - S : 0.0;
 
     AddRow(doc, K("PeriodBegin", "Początek okresu:"), T(start));

@@ -143,7 +143,7 @@ void TTraceViewForm::ShowTrip(const TrackDatabase &tracks, int i, double correct
     EToTime->setText(TextUtil::DateTimeToStr(end));
     EDistance->setText(QString::number(trip.distance, 'g', 15));
     EWorkingTime->setText(TextUtil::DurationText(trip.driveSeconds));
-    ETotalTime->setText(TextUtil::DurationText(int32_t(TextUtil::WholeSeconds(end - start))));
+    ETotalTime->setText(TextUtil::DaysDurationText(end - start));
     ESpeed->setText(trip.driveSeconds > 0
                         ? QString::asprintf("%.1f", trip.distance / (trip.driveSeconds / 3600.0)) + QStringLiteral(" km/h")
                         : QString());

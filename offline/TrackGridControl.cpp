@@ -320,7 +320,7 @@ void TrackGridControl::Refresh()
         if (trip.fuelDrained > 0)
             setText(stop, 9, fixed(trip.fuelDrained, 1) + QStringLiteral(" l."));
         if (i > 0)
-            setText(stop, 5, TextUtil::DurationText(int32_t(TextUtil::WholeSeconds(start - db->GetTripEnd(i - 1, corr)))));
+            setText(stop, 5, TextUtil::DaysDurationText(start - db->GetTripEnd(i - 1, corr)));
 
         const int row = 2 * i + 2;
         m_rowTrips[size_t(row)] = i;
@@ -349,9 +349,9 @@ void TrackGridControl::Refresh()
 
     setText(totals + 1, 4,
             Translate(QStringLiteral("OrvelClient*TrackGridControl*TotalBreakTime"), QStringLiteral("Łącznie czas postoju")));
+    // The period less the drive time, made whole seconds once.
     setText(totals + 1, 5,
-            TextUtil::DurationText(
-                int32_t(TextUtil::WholeSeconds(m_source.periodTo - m_source.periodFrom - db->GetDriveSeconds() / 86400.0))));
+            TextUtil::DaysDurationText(m_source.periodTo - m_source.periodFrom - db->GetDriveSeconds() / 86400.0));
 
     makeCurrent(2);
     --m_counter;

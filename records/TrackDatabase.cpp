@@ -1,5 +1,7 @@
 #include "records/TrackDatabase.h"
 
+#include "common/TextUtil.h"
+
 #include <QtEndian>
 
 #include <algorithm>
@@ -33,17 +35,6 @@ bool readPlace(const QByteArray &answer, qsizetype &pos, QString &out)
     out = QString::fromUtf8(begin, len);
     pos += len + 1;
     return true;
-}
-
-// Whole seconds of a duration in days, truncated after adding 0.499. Times
-// that make no sense (NaN, out of the int range) give 0 rather than an
-// undefined conversion.
-int32_t driveSecondsOf(double days)
-{
-    const double seconds = days * 86400.0 + 0.499;
-    if (!(seconds > -2147483648.0 && seconds < 2147483648.0))
-        return 0;
-    return int32_t(seconds);
 }
 
 } // namespace
@@ -106,7 +97,7 @@ void TrackDatabase::LoadBinary(const QByteArray &answer)
         // The server's own figure is not used: the drive time is the
         // segment's duration, rounded so that half a second rounds down.
         segment.driveSeconds = segment.IsTripSegment()
-            ? driveSecondsOf(segment.endTime - segment.startTime) : 0;
+            ? TextUtil::DurationSeconds(segment.endTime - segment.startTime) : 0;
 
         AddSegment(std::move(segment));
     }
@@ -185,7 +176,7 @@ void TrackDatabase::ComputeTotals(const TrackFilter &filter)
         if (s.IsPrivateDrive())
             m_privateDistance += s.distance;
         if (s.inputFlags & (DbTrackDataBase::InputEngine | DbTrackDataBase::InputIgnition))
-            m_workSeconds += (s.endTime - s.startTime) * 86400.0;
+            m_workSeconds += double(TextUtil::WholeSeconds(s.endTime - s.startTime));
         for (int n = 0; n < InputCount; ++n) {
             if (s.GetInput(n)) {
                 m_inputDistance[n] += s.distance;

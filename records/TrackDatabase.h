@@ -100,6 +100,9 @@ public:
     double GetDistance() const { return m_distance; }
     double GetPrivateDistance() const { return m_privateDistance; }
     double GetOutOfTraceDistance() const { return m_outOfTraceDistance; }
+    // Sums of whole seconds: the segments' drive seconds, and the durations
+    // of the segments with the engine or ignition on, each made whole
+    // (TextUtil::WholeSeconds) before it is added.
     double GetDriveSeconds() const { return m_driveSeconds; }
     double GetWorkSeconds() const { return m_workSeconds; }
     double GetFilled() const { return m_filled; }

@@ -343,6 +343,32 @@ TEST(ColumnBorders, ADoubleClickGivesTheTextsAsDrawnAndHandsTheColumnBack)
     }
 }
 
+// The trip grid's place column takes the room the other columns leave: a
+// double click on any column's border, with or without a drag of the user's
+// before it, leaves no blank at the grid's right, at once, not only at the
+// grid's next resize.
+TEST(ColumnBorders, TheTripGridFillsItsWidthAtOnceAfterADoubleClick)
+{
+    TestEnv::RegistrySandbox registry;
+    HistoryGrid grid(true);
+    QTableView *view = grid.View();
+    QHeaderView *header = view->horizontalHeader();
+    ASSERT_TRUE(header->isVisible());
+    ASSERT_EQ(header->length(), view->viewport()->width()) << "the place column takes the room left";
+    for (const bool dragged : {false, true}) {
+        for (const int c : VisibleColumns(view)) {
+            if (dragged)
+                HeaderDrag::DragSectionTo(header, c, std::max(header->minimumSectionSize(), view->columnWidth(c) / 2));
+            HeaderDrag::DoubleClickBorder(header, c, c % 2 == 0 ? 0 : 2);
+            QApplication::processEvents();
+            EXPECT_GE(header->length(), view->viewport()->width())
+                << Named("the trip grid", view, c) << (dragged ? ", dragged narrower first," : "")
+                << " double-clicked: " << view->viewport()->width() - header->length() << " px blank at the right";
+            EXPECT_EQ(Cuts(view, c), "") << Named("the trip grid", view, c) << " after a double click on its border";
+        }
+    }
+}
+
 // The city column double-clicked before the cities come (its texts then
 // only its heading): the cities that come read whole, and the width is
 // stored as the table's own, so that after a restart they read whole too.

@@ -285,6 +285,48 @@ TEST(TextUtilTexts, DurationText)
     }
 }
 
+// Durations in days, as differences of the server's day-based times, come
+// to their whole seconds: rounded, a half second down, the same both ways
+// round zero; broken times give 0, and the 32-bit forms hold at the ends.
+TEST(TextUtilTexts, WholeSecondsOfDays)
+{
+    const double day = 46083;   // 2026-03-02
+    const auto at = [day](int h, int m, int s) { return day + (h * 3600 + m * 60 + s) / 86400.0; };
+    const double huge = 3.0e9 / 86400;   // three billion seconds
+    struct Case
+    {
+        const char *legend;
+        double days;
+        int64_t whole;
+        int32_t clamped;
+    };
+    const Case cases[] = {
+        {"06:40 to 07:00 (1199.9999995 s)", at(7, 0, 0) - at(6, 40, 0), 1200, 1200},
+        {"07:00 back to 06:40", at(6, 40, 0) - at(7, 0, 0), -1200, -1200},
+        {"23:59:59 to 00:00:01", day + 1 + 1 / 86400.0 - at(23, 59, 59), 2, 2},
+        {"nothing", 0, 0, 0},
+        {"0.4 s", 0.4 / 86400, 0, 0},
+        {"half a second rounds down", 1.5 / 86400, 1, 1},
+        {"just past the half", 1.6 / 86400, 2, 2},
+        {"0.9 s", 0.9 / 86400, 1, 1},
+        {"-0.4 s", -0.4 / 86400, 0, 0},
+        {"-1.5 s", -1.5 / 86400, -1, -1},
+        {"-1.6 s", -1.6 / 86400, -2, -2},
+        {"a day", 1, 86400, 86400},
+        {"past the 32-bit range", huge, 3000000000, 2147483647},
+        {"below it", -huge, -3000000000, -2147483647 - 1},
+        {"astronomic", 1e300, 0, 0},
+        {"infinite", std::numeric_limits<double>::infinity(), 0, 0},
+        {"no number", std::nan(""), 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.legend);
+        EXPECT_EQ(WholeSeconds(c.days), c.whole);
+        EXPECT_EQ(DurationSeconds(c.days), c.clamped);
+        EXPECT_EQ(DaysDurationText(c.days), DurationText(c.clamped));
+    }
+}
+
 TEST(TextUtilTexts, ReplaceDecimalPoint)
 {
     struct Case { const char *number, *point, *expected; };

@@ -1,0 +1,403 @@
+// Durations as every place of the history viewer shows them: the driver's
+// trip window, the trip grid, the trip's summary, the trips CSV, the summary
+// report, and the working-time chart's day list (which the chart's tip
+// reads). Each place is swept over every second of a day (0 to 86400 s) and
+// beyond, from start times across a day, one span after another, with times
+// built as the server builds them: a day number plus the time of day as its
+// fraction, both doubles, so that 06:40 to 07:00 comes to 1199.9999995 s. A
+// place shows the whole seconds of every span, whatever the float error, a
+// GPS time correction added or spans across midnight.
+#include "HistoryFixture.h"
+
+#include "common/TextUtil.h"
+#include "offline/AlarmInterbaseDatabase.h"
+#include "offline/DriverTrackDlg.h"
+#include "offline/HistoryChartData.h"
+#include "offline/ItineraryStat.h"
+#include "offline/RecordExport.h"
+#include "offline/TraceViewDlg.h"
+#include "offline/TrackGridControl.h"
+#include "records/PrvOrvelProperties.h"
+#include "records/TrackDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTableWidget>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace DurationSweep {
+
+constexpr int64_t kDaySeconds = 86400;
+// What a place shows where it shows no duration, or one that is no
+// duration text.
+constexpr int64_t kNone = std::numeric_limits<int64_t>::min();
+// The GPS time correction of a Polish summer (hours): added to every time a
+// place shows, as the program adds it.
+constexpr double kCorrectionHours = 2;
+constexpr double kCorrection = kCorrectionHours / 24.0;
+
+// A time as the server sends it: the date as a day number plus the time of
+// day as a fraction of a day (the class library's date plus its time).
+double ServerTime(int64_t day, int64_t secondOfDay)
+{
+    day += secondOfDay / kDaySeconds;
+    return double(day) + double(secondOfDay % kDaySeconds) / double(kDaySeconds);
+}
+
+struct Span
+{
+    double from = 0;     // server times
+    double to = 0;
+    int64_t seconds = 0; // what it lasts, in whole seconds
+};
+
+// Spans of 0 to `longest` seconds from second `start` of a day, each on a day
+// of its own two days after the one before (one span ends before the next
+// begins, with a day or more between).
+std::vector<Span> SpansFrom(int64_t start, int64_t longest)
+{
+    std::vector<Span> spans;
+    spans.reserve(size_t(longest + 1));
+    for (int64_t d = 0; d <= longest; ++d) {
+        const int64_t day = int64_t(HistoryFixture::kDay) + 2 * d;
+        spans.push_back({ServerTime(day, start), ServerTime(day, start + d), d});
+    }
+    return spans;
+}
+
+// The seconds of a duration text ("1 h 2 min 5 sec ", "0 h"); kNone for any
+// other text.
+int64_t SecondsOf(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^(?:(\\d+) h )?(?:(\\d+) min )?(?:(\\d+) sec )?$"));
+    if (text == QLatin1String("0 h"))
+        return 0;
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch() || text.isEmpty())
+        return kNone;
+    return m.captured(1).toLongLong() * 3600 + m.captured(2).toLongLong() * 60 + m.captured(3).toLongLong();
+}
+
+HistoryFixture::Seg Segment(double from, double to)
+{
+    HistoryFixture::Seg s;
+    s.start = from;
+    s.end = to;
+    s.dist = 1;
+    // A fuel event keeps every segment a trip of its own, also after a
+    // stop shorter than ten minutes.
+    s.drained = 0.5f;
+    s.from = QStringLiteral("A");
+    s.to = QStringLiteral("B");
+    return s;
+}
+
+// One trip per span.
+QByteArray TripsOf(const std::vector<Span> &spans)
+{
+    std::vector<HistoryFixture::Seg> segs;
+    segs.reserve(spans.size());
+    for (const Span &s : spans)
+        segs.push_back(Segment(s.from, s.to));
+    return HistoryFixture::tripBlock(segs);
+}
+
+// One stop per span: trips from the end of one span to the start of the
+// next, and an hour's trip before the first and after the last.
+QByteArray StopsOf(const std::vector<Span> &spans)
+{
+    std::vector<HistoryFixture::Seg> segs;
+    segs.reserve(spans.size() + 1);
+    segs.push_back(Segment(spans.front().from - 1.0 / 24, spans.front().from));
+    for (size_t k = 0; k + 1 < spans.size(); ++k)
+        segs.push_back(Segment(spans[k].to, spans[k + 1].from));
+    segs.push_back(Segment(spans.back().to, spans.back().to + 1.0 / 24));
+    return HistoryFixture::tripBlock(segs);
+}
+
+// ---------------------------------------------------------------- the places
+
+std::vector<int64_t> DriverWindow(const std::vector<Span> &spans, bool stops)
+{
+    TDriverTrackForm w;
+    w.Tracks.LoadBinary(stops ? StopsOf(spans) : TripsOf(spans));
+    w.FillTrackGrid();
+    // Row 1 the vehicle, row 2 the first stop, then a drive and a stop row
+    // per trip: the stop after trip k on row 4 + 2k, trip k's drive on row
+    // 3 + 2k.
+    std::vector<int64_t> shown;
+    for (size_t k = 0; k < spans.size(); ++k)
+        shown.push_back(SecondsOf(w.Cell(4, int(stops ? 4 + 2 * k : 3 + 2 * k))));
+    return shown;
+}
+
+std::vector<int64_t> TripGrid(const std::vector<Span> &spans, bool stops)
+{
+    TrackDatabase tracks;
+    tracks.LoadBinary(stops ? StopsOf(spans) : TripsOf(spans));
+    QTableWidget grid;
+    TrackGridControl::DesignGrid(&grid);
+    auto *control = new TrackGridControl(&grid);
+    TrackGridControl::Source source;
+    source.tracks = &tracks;
+    source.periodFrom = spans.front().from;
+    source.periodTo = spans.back().to;
+    source.correctionDays = kCorrection;
+    control->SetSource(source);
+    control->Refresh();
+    // The stop before trip i on row 2i + 1, trip i on row 2i + 2: the stop
+    // after trip k (stop k) on row 2k + 3.
+    std::vector<int64_t> shown;
+    for (size_t k = 0; k < spans.size(); ++k) {
+        const QTableWidgetItem *item = grid.item(int(stops ? 2 * k + 3 : 2 * k + 2), 5);
+        shown.push_back(item ? SecondsOf(item->text()) : kNone);
+    }
+    return shown;
+}
+
+std::vector<int64_t> TripSummary(const std::vector<Span> &spans, QLineEdit *TTraceViewForm::*field)
+{
+    TrackDatabase tracks;
+    tracks.LoadBinary(TripsOf(spans));
+    TTraceViewForm view;
+    std::vector<int64_t> shown;
+    for (size_t k = 0; k < spans.size(); ++k) {
+        view.ShowTrip(tracks, int(k), kCorrection);
+        shown.push_back(SecondsOf((view.*field)->text()));
+    }
+    return shown;
+}
+
+std::vector<int64_t> TripsCsv(const std::vector<Span> &spans)
+{
+    TrackDatabase tracks;
+    tracks.LoadBinary(TripsOf(spans));
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    EXPECT_EQ(RecordExport::WriteTripsCsv(out, tracks, kCorrection, CsvSettings()), RecordExport::Status::Ok);
+    const QList<QByteArray> lines = out.data().split('\n');
+    // The header first; the working time is the fourth field.
+    std::vector<int64_t> shown;
+    for (size_t k = 0; k < spans.size(); ++k) {
+        const QList<QByteArray> fields = lines.value(qsizetype(k) + 1).split('\t');
+        shown.push_back(SecondsOf(QString::fromLatin1(fields.value(3))));
+    }
+    return shown;
+}
+
+// A recorder that has input 11, whose table holds the working time of the
+// engine or ignition.
+DeviceVariant RecorderWithInput11()
+{
+    return HistoryFixture::variantWhere([](const DeviceVariant &v) {
+        return PrvOrvelProperties::HasRecorder(v) && PrvOrvelProperties::SupportsInputs(v, 0x800);
+    });
+}
+
+// The value of the first row of the summary report named `row`.
+QString ReportValue(const QString &doc, const QString &row)
+{
+    const QString name = QStringLiteral("<ROW><NAME>") + row + QStringLiteral("</NAME><VALUE>");
+    const qsizetype at = doc.indexOf(name);
+    if (at < 0)
+        return QStringLiteral("(no row)");
+    const qsizetype from = at + name.size();
+    return doc.mid(from, doc.indexOf(QStringLiteral("</VALUE>"), from) - from);
+}
+
+enum class Summary { WorkingTime, BreakTime, EngineOrIgnition, Approximate };
+
+// One summary report per span, of the window's period over the span.
+std::vector<int64_t> SummaryReport(const std::vector<Span> &spans, Summary figure)
+{
+    const DeviceVariant variant = RecorderWithInput11();
+    RecordFilterSettings filter;
+    std::vector<int64_t> shown;
+    shown.reserve(spans.size());
+    for (const Span &s : spans) {
+        AlarmInterbaseDatabase records;
+        records.SetTankSize(HistoryFixture::kTank);
+        TrackDatabase trips;
+        HistoryFixture::Seg trip = Segment(s.from, s.to);
+        trip.inputs = RecordBlock::kEngine | 0x800;
+        const char *row = "Czas pracy:";
+        switch (figure) {
+        case Summary::WorkingTime: break;
+        case Summary::BreakTime:
+            // A trip without drive time: the whole period is the break.
+            trip.end = trip.start;
+            row = "Czas postoju:";
+            break;
+        case Summary::EngineOrIgnition: row = "Czas pracy (silnik lub stacyjka):"; break;
+        case Summary::Approximate:
+            // Two engine records the span apart, under the speed limit.
+            records.LoadBinary(HistoryFixture::recordBlock(
+                {{.id = 1, .local = s.from, .inputs = RecordBlock::kEngine},
+                 {.id = 2, .local = s.to, .inputs = RecordBlock::kEngine}}));
+            records.Prepare();
+            filter.maxSpeed = true;
+            filter.maxSpeedText = QStringLiteral("100");
+            // A trip with drive time, without which the row is left out.
+            trip.end = trip.start + 1.0 / 24;
+            row = "Orientacyjny Czas pracy:";
+            break;
+        }
+        trips.LoadBinary(HistoryFixture::tripBlock({trip}));
+        ItineraryStat stat(&records, &trips, &filter, &variant, kCorrection, s.from + kCorrection, s.to + kCorrection);
+        QString doc;
+        stat.WriteXml(QStringLiteral("WX 123"), doc, {});
+        shown.push_back(SecondsOf(ReportValue(doc, QString::fromUtf8(row))));
+    }
+    return shown;
+}
+
+// The working-time chart's day list: two engine records a span apart; the
+// day of the first lists the span where the second falls on the same day,
+// else nothing of it (the chart counts no time across midnight).
+std::vector<int64_t> WorkingTimeDays(const std::vector<Span> &spans)
+{
+    std::vector<RecordBlock::Rec> recs;
+    recs.reserve(2 * spans.size());
+    for (const Span &s : spans) {
+        recs.push_back({.id = qint64(recs.size()), .local = s.from, .inputs = RecordBlock::kEngine});
+        recs.push_back({.id = qint64(recs.size()), .local = s.to, .inputs = RecordBlock::kEngine});
+    }
+    AlarmInterbaseDatabase db;
+    db.LoadBinary(HistoryFixture::recordBlock(recs));
+    db.Prepare();
+    HistoryCharts::ChartSettings settings;
+    // Records a day apart still count as one stretch of work.
+    settings.sampleDiffTime = 2 * 1440;
+    HistoryCharts::BarData bars;
+    HistoryCharts::WorkingDays days;
+    HistoryCharts::BuildWorkingTimeChart(db, settings, bars, days);
+    std::map<double, qsizetype> dayOf;
+    for (size_t i = 0; i < days.dayEnds.size(); ++i)
+        dayOf[days.dayEnds[i]] = qsizetype(i);
+    std::vector<int64_t> shown;
+    for (const Span &s : spans) {
+        const auto it = dayOf.find(std::floor(s.from + kCorrection) + 1);
+        shown.push_back(it == dayOf.end() ? kNone : SecondsOf(days.durations.value(it->second)));
+    }
+    return shown;
+}
+
+struct Place
+{
+    const char *name;
+    // The longest span swept, in seconds.
+    int64_t longest;
+    std::function<std::vector<int64_t>(const std::vector<Span> &)> show;
+    // What the place shows of a span, where it is not the span's seconds.
+    std::function<int64_t(const Span &)> expected;
+};
+
+const std::vector<Place> &Places()
+{
+    static const std::vector<Place> places = {
+        {"DriverTripWindowStop", kDaySeconds, [](const auto &s) { return DriverWindow(s, true); }, {}},
+        {"DriverTripWindowDrive", kDaySeconds, [](const auto &s) { return DriverWindow(s, false); }, {}},
+        {"TripGridStop", kDaySeconds, [](const auto &s) { return TripGrid(s, true); }, {}},
+        {"TripGridDrive", kDaySeconds, [](const auto &s) { return TripGrid(s, false); }, {}},
+        {"TripSummaryTotalTime", kDaySeconds, [](const auto &s) { return TripSummary(s, &TTraceViewForm::ETotalTime); },
+         {}},
+        {"TripSummaryWorkingTime", kDaySeconds,
+         [](const auto &s) { return TripSummary(s, &TTraceViewForm::EWorkingTime); }, {}},
+        {"TripsCsvWorkingTime", kDaySeconds, TripsCsv, {}},
+        {"SummaryReportWorkingTime", kDaySeconds, [](const auto &s) { return SummaryReport(s, Summary::WorkingTime); },
+         {}},
+        {"SummaryReportBreakTime", kDaySeconds, [](const auto &s) { return SummaryReport(s, Summary::BreakTime); }, {}},
+        // A report without drive time has no input table.
+        {"SummaryReportEngineOrIgnitionTime", kDaySeconds,
+         [](const auto &s) { return SummaryReport(s, Summary::EngineOrIgnition); },
+         [](const Span &s) { return s.seconds == 0 ? kNone : s.seconds; }},
+        // Only gaps of up to ten minutes between records are working time.
+        {"SummaryReportApproximateWorkingTime", 600,
+         [](const auto &s) { return SummaryReport(s, Summary::Approximate); }, {}},
+        {"WorkingTimeDayList", kDaySeconds, WorkingTimeDays,
+         [](const Span &s) {
+             const double from = s.from + kCorrection;
+             return s.to + kCorrection <= std::floor(from) + 1 ? s.seconds : 0;
+         }},
+    };
+    return places;
+}
+
+// Start times, seconds from midnight: the day's start, 06:40, an afternoon
+// second and the day's last second (every span but the first across
+// midnight).
+constexpr int64_t kStarts[] = {0, 6 * 3600 + 40 * 60, 15 * 3600 + 27 * 60 + 13, kDaySeconds - 1};
+
+std::string ClockOf(int64_t seconds)
+{
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'))
+        .toStdString();
+}
+
+} // namespace DurationSweep
+
+class Durations : public ::testing::TestWithParam<std::tuple<int, int>>
+{
+protected:
+    void SetUp() override
+    {
+        AlarmDatabaseSettings settings = AlarmDatabase::GetSettings();
+        settings.gpsTimeCorrection = DurationSweep::kCorrectionHours;
+        AlarmDatabase::SetSettings(settings);
+    }
+
+    TestEnv::RegistrySandbox registry;
+};
+
+
+
+TEST_P(Durations, EverySpanShowsItsWholeSeconds)
+{
+    using namespace DurationSweep;
+    const Place &place = Places()[size_t(std::get<0>(GetParam()))];
+    const int64_t start = kStarts[std::get<1>(GetParam())];
+    const std::vector<Span> spans = SpansFrom(start, place.longest);
+    const std::vector<int64_t> shown = place.show(spans);
+    ASSERT_EQ(shown.size(), spans.size());
+    int64_t less = 0, more = 0, other = 0;
+    std::string first;
+    for (size_t k = 0; k < spans.size(); ++k) {
+        const int64_t want = place.expected ? place.expected(spans[k]) : spans[k].seconds;
+        if (shown[k] == want)
+            continue;
+        (shown[k] == want - 1 ? less : shown[k] == want + 1 ? more : other) += 1;
+        if (first.empty())
+            first = std::to_string(spans[k].seconds) + " s from " + ClockOf(start) + " reads "
+                + (shown[k] == kNone ? std::string("no duration") : std::to_string(shown[k]) + " s");
+    }
+    EXPECT_EQ(less + more + other, 0) << place.name << " from " << ClockOf(start) << ": of " << spans.size()
+                                      << " spans " << less << " read a second less, " << more
+                                      << " a second more, " << other << " otherwise; the first: " << first;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryPlace, Durations,
+    ::testing::Combine(::testing::Range(0, int(DurationSweep::Places().size())),
+                       ::testing::Range(0, int(std::size(DurationSweep::kStarts)))),
+    [](const ::testing::TestParamInfo<std::tuple<int, int>> &info) {
+        const int64_t start = DurationSweep::kStarts[std::get<1>(info.param)];
+        return std::string(DurationSweep::Places()[size_t(std::get<0>(info.param))].name) + "_From"
+            + QStringLiteral("%1%2%3")
+                  .arg(start / 3600, 2, 10, QLatin1Char('0'))
+                  .arg(start / 60 % 60, 2, 10, QLatin1Char('0'))
+                  .arg(start % 60, 2, 10, QLatin1Char('0'))
+                  .toStdString();
+    });
