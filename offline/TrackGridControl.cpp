@@ -174,6 +174,11 @@ TrackGridControl::TrackGridControl(QTableWidget *grid) : QObject(grid), m_grid(g
     m_grid->viewport()->installEventFilter(this);
     // The columns the user sizes keep their widths through the fits.
     m_userWidths = new ColumnFit::UserWidths(m_grid->horizontalHeader());
+    // A double click on a border gives the column its texts' width and
+    // hands it back to the fits (UserWidths, connected first); the fit
+    // follows at once, so that the place column takes up the room left
+    // again instead of a blank at the grid's right until its next resize.
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionHandleDoubleClicked, this, [this] { FitColumns(); });
     connect(m_grid, &QTableWidget::currentCellChanged, this, [this](int row, int, int previousRow, int) {
         if (row == previousRow)
             return;
