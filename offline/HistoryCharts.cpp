@@ -9,6 +9,7 @@
 
 #include <QFontMetrics>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QPrinter>
 #include <QTimer>
 #include <QToolTip>
@@ -21,6 +22,48 @@
 namespace HistoryCharts {
 
 namespace {
+
+// The plot of a chart page, drawn only where it has an area. QCustomPlot
+// replots at every resize, also to no size at all (a page laid out while its
+// panel has no height yet, or none left), and a replot into a paint buffer of
+// no size draws nothing and warns of an inactive painter for each layer. A
+// plot without an area keeps what it drew; its next resize to an area
+// replots it, and the replots asked for meanwhile (replotLater) wait for
+// that.
+class ChartPlot : public QCustomPlot
+{
+public:
+    using QCustomPlot::QCustomPlot;
+
+    // A replot once the present events are handled, as QCustomPlot's queued
+    // replot, where the plot has an area then.
+    void replotLater()
+    {
+        if (m_replotPending)
+            return;
+        m_replotPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_replotPending = false;
+            if (!size().isEmpty())
+                replot();
+        });
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        if (!event->size().isEmpty())
+            QCustomPlot::resizeEvent(event);
+    }
+
+private:
+    bool m_replotPending = false;
+};
+
+void replotLater(QCustomPlot *plot)
+{
+    static_cast<ChartPlot *>(plot)->replotLater();
+}
 
 // Ticks of day-based date-times (days since 30 December 1899): steps of whole
 // seconds, minutes, hours or days, labels in a date-time pattern of the
@@ -483,7 +526,7 @@ QCPItemStraightLine *ChartSet::GetCursorLine(int i) const
 
 void ChartSet::createChart(QWidget *page, const QString &title, int kind)
 {
-    auto *plot = new QCustomPlot(page);
+    auto *plot = new ChartPlot(page);
     plot->setObjectName(QStringLiteral("Chart%1").arg(m_count));
     if (page) {
         if (!page->layout()) {
@@ -664,7 +707,7 @@ void ChartSet::SetFillings(const LineData &points)
     if (!m_fillings)
         return;
     setLine(m_fillings, points);
-    m_fillings->parentPlot()->replot(QCustomPlot::rpQueuedReplot);
+    replotLater(m_fillings->parentPlot());
 }
 
 ChartData ChartSet::TakeBuffers()
@@ -791,7 +834,7 @@ void ChartSet::ResetChartAxes()
     ++m_settingRanges;
     for (int i = 0; i < m_count; ++i) {
         applyAxes(i);
-        m_charts[size_t(i)]->replot(QCustomPlot::rpQueuedReplot);
+        replotLater(m_charts[size_t(i)]);
     }
     --m_settingRanges;
 }
@@ -854,7 +897,7 @@ void ChartSet::ZoomChart(int chart, double fraction)
         const QCPRange r = c->xAxis->range();
         c->xAxis->setRange(r.lower + fraction * r.size(), r.upper - fraction * r.size());
         --m_settingRanges;
-        c->replot(QCustomPlot::rpQueuedReplot);
+        replotLater(c);
         ChartScrollZoom(chart);
     }
 }
@@ -865,7 +908,7 @@ void ChartSet::ScrollChart(int chart, double fraction)
         ++m_settingRanges;
         c->xAxis->moveRange(c->xAxis->range().size() * fraction);
         --m_settingRanges;
-        c->replot(QCustomPlot::rpQueuedReplot);
+        replotLater(c);
         ChartScrollZoom(chart);
     }
 }
@@ -893,7 +936,7 @@ void ChartSet::UndoZoomChart(int chart)
     ++m_settingRanges;
     c->xAxis->setRange(lo, hi);
     --m_settingRanges;
-    c->replot(QCustomPlot::rpQueuedReplot);
+    replotLater(c);
 }
 
 void ChartSet::FollowRecord(double t, int n)
@@ -932,7 +975,7 @@ void ChartSet::ShowDay(double x)
         ++m_settingRanges;
         axis->setRange(x - r.size() / 2, x + r.size() / 2);
         --m_settingRanges;
-        m_charts[WorkingTimeChart]->replot(QCustomPlot::rpQueuedReplot);
+        replotLater(m_charts[WorkingTimeChart]);
     }
 }
 
@@ -949,7 +992,7 @@ void ChartSet::SetCursorValue(int chart, double value)
         return;
     l->point1->setCoords(value, 0);
     l->point2->setCoords(value, 1);
-    m_charts[size_t(chart)]->replot(QCustomPlot::rpQueuedReplot);
+    replotLater(m_charts[size_t(chart)]);
 }
 
 void ChartSet::SetCursorLines(double x, double localTime)
@@ -965,7 +1008,7 @@ void ChartSet::SetColourBand(double from, double to)
         return;
     m_band->topLeft->setCoords(from, 0);
     m_band->bottomRight->setCoords(to, 1);
-    m_charts[EngineChart]->replot(QCustomPlot::rpQueuedReplot);
+    replotLater(m_charts[EngineChart]);
 }
 
 bool ChartSet::PrintChart(QCustomPlot *chart, QPrinter *printer)
