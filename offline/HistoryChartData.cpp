@@ -341,15 +341,15 @@ public:
             // A silent period ends every bar that was on.
             forEachInput(m_mask, [&](int n, Input &in) {
                 if (in.on)
-                    m_out.bars.push_back({in.start, m_last, in.row});
+                    addBar(n, {in.start, m_last, in.row});
                 in.start = v;
                 in.on = bits >> n & 1u;
             });
         } else {
             // Only the inputs that changed have anything to do.
-            forEachInput(bits ^ m_bits, [&](int, Input &in) {
+            forEachInput(bits ^ m_bits, [&](int n, Input &in) {
                 if (in.on)
-                    m_out.bars.push_back({in.start, v, in.row});
+                    addBar(n, {in.start, v, in.row});
                 in.start = v;
                 in.on = !in.on;
             });
@@ -359,13 +359,21 @@ public:
     }
     void last(const Sample &r) override
     {
-        forEachInput(m_mask, [&](int, const Input &in) {
+        forEachInput(m_mask, [&](int n, const Input &in) {
             if (in.on)
-                m_out.bars.push_back({in.start, r.x, in.row});
+                addBar(n, {in.start, r.x, in.row});
         });
+        forEachInput(m_withBars, [&](int, const Input &in) { m_out.rows[in.row].carriesBars = true; });
     }
 
 private:
+    // A bar of input n besides its marker.
+    void addBar(int n, const GanttBar &bar)
+    {
+        m_out.bars.push_back(bar);
+        m_withBars |= 1u << n;
+    }
+
     struct Input
     {
         int row = 0;
@@ -389,6 +397,7 @@ private:
     std::array<Input, 32> m_inputs{};
     uint32_t m_mask = 0;
     uint32_t m_bits = 0;   // the state of every supported input (bit n)
+    uint32_t m_withBars = 0; // the inputs with a bar besides their marker
     double m_last = 0;     // x of the last usable record
     double m_axisMax = 0.5;
 };
@@ -422,17 +431,30 @@ public:
             return;
         rowFor(r.driver);
         if ((!m_s.samplesMode && r.x - m_last > m_gap) || r.driver != m_driver) {
-            m_out.bars.push_back({m_start, m_last, rowFor(m_driver)});
+            addBar({m_start, m_last, rowFor(m_driver)});
             m_start = m_last = r.x;
             m_driver = r.driver;
         } else {
             m_last = r.x;
             // Each record of a stint draws the stint so far again.
-            m_out.bars.push_back({m_start, r.x + 0.00001, rowFor(m_driver)});
+            addBar({m_start, r.x + 0.00001, rowFor(m_driver)});
         }
+    }
+    void last(const Sample &) override
+    {
+        for (size_t row = 0; row < m_withBars.size(); ++row)
+            if (m_withBars[row])
+                m_out.rows[int(row)].carriesBars = true;
     }
 
 private:
+    void addBar(const GanttBar &bar)
+    {
+        m_out.bars.push_back(bar);
+        if (size_t(bar.row) >= m_withBars.size())
+            m_withBars.resize(size_t(bar.row) + 1, false);
+        m_withBars[size_t(bar.row)] = true;
+    }
     int rowFor(int id)
     {
         if (id == m_cachedId)
@@ -464,6 +486,7 @@ private:
     bool m_open = false;
     double m_start = 0, m_last = 0;
     int m_driver = 0;
+    std::vector<bool> m_withBars; // per row: a bar added
 };
 
 } // namespace

@@ -178,11 +178,14 @@ struct GanttBar
     bool operator==(const GanttBar &) const = default;
 };
 
-// Every bar of a row has the row's label and colour.
+// Every bar of a row has the row's label and colour. A row carries bars
+// when it has one besides the marker that gives every supported input its
+// row (an input that was on at some time, a driver with a stint).
 struct GanttRow
 {
     QString label;
     int colour = ColourBlue;
+    bool carriesBars = false;
 };
 
 struct GanttData

@@ -9,15 +9,21 @@
 
 #include <QFontMetrics>
 #include <QMouseEvent>
-#include <QResizeEvent>
+#include <QMap>
 #include <QPrinter>
+#include <QResizeEvent>
+#include <QScrollArea>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace HistoryCharts {
 
@@ -134,60 +140,190 @@ private:
     QString m_pattern;
 };
 
-// Row names of the Gantt charts: one label per row while they fit beside
-// the rows, else every second (third, ...) one, so that the names of many
-// inputs in a low chart never run into each other; and only names that
-// stand wholly between the axis' ends, clear of the dates below and of the
-// chart's top.
+// Where the rows of a Gantt chart stand on its value axis, which counts rows:
+// row q has the band from q - 0.5 to q + 0.5, its bars fill the middle 0.6 of
+// the band and its name stands at the band's middle. A name takes a line and
+// a pixel on either side. While the axis gives every row that, or no row
+// carries bars, or every row does, the bands stay as they are. Where it does
+// not, the rows that carry bars (GanttRow::carriesBars) keep a line each and
+// the others (inputs that were never on: their marker only) share what is
+// left, so that every row with a bar can be named; the bands follow each
+// other in row order over the rows the axis shows. RowTicker lays the rows
+// out at every replot, before GanttPlottable draws the bars where it put
+// them.
+class RowLayout
+{
+public:
+    struct Band
+    {
+        double centre = 0;
+        double half = 0.5;
+    };
+
+    void setRows(const GanttData *data)
+    {
+        m_data = data;
+        m_bands.clear();
+    }
+
+    bool carriesBars(int row) const
+    {
+        if (!m_data)
+            return false;
+        const auto it = m_data->rows.find(row);
+        return it != m_data->rows.end() && it->second.carriesBars;
+    }
+
+    // The rows laid out for an axis of `pixels` over `range`, with names
+    // `line` pixels high; no pixels: the bands as they are.
+    void arrange(const QCPRange &range, double pixels, int line)
+    {
+        m_bands.clear();
+        const Shown s = shown(range);
+        if (s.rows.empty() || pixels <= 0 || range.size() <= 0)
+            return;
+        const double perUnit = pixels / range.size();
+        const double rowsPixels = s.units * perUnit;
+        const int idle = int(s.rows.size()) - s.withBars;
+        const double need = nameRoom(line);
+        if (s.withBars == 0 || idle == 0 || rowsPixels / double(s.rows.size()) >= need)
+            return;
+        const double busyPixels = std::min(need, rowsPixels / s.withBars);
+        const double idlePixels = (rowsPixels - s.withBars * busyPixels) / idle;
+        double at = s.rows.front() - 0.5;
+        for (const int row : s.rows) {
+            const double width = (carriesBars(row) ? busyPixels : idlePixels) / perUnit;
+            m_bands[row] = Band{at + width / 2, width / 2};
+            at += width;
+        }
+    }
+
+    Band band(int row) const
+    {
+        const auto it = m_bands.find(row);
+        return it == m_bands.end() ? Band{double(row), 0.5} : it->second;
+    }
+
+    // The pixels an axis over `range` takes to give each row that carries
+    // bars a line for its name (0: no such row).
+    double pixelsToName(const QCPRange &range, int line) const
+    {
+        const Shown s = shown(range);
+        if (s.withBars == 0)
+            return 0;
+        return s.withBars * nameRoom(line) * range.size() / s.units;
+    }
+
+private:
+    struct Shown
+    {
+        std::vector<int> rows; // in order
+        int withBars = 0;
+        double units = 0;      // the axis part of their bands
+    };
+    static double nameRoom(int line) { return line + 2.0; }
+    Shown shown(const QCPRange &range) const
+    {
+        Shown s;
+        if (!m_data)
+            return s;
+        for (const auto &[row, r] : m_data->rows) {
+            if (row < range.lower || row > range.upper)
+                continue;
+            s.rows.push_back(row);
+            s.withBars += r.carriesBars ? 1 : 0;
+        }
+        if (!s.rows.empty())
+            s.units = s.rows.back() - s.rows.front() + 1;
+        return s;
+    }
+
+    const GanttData *m_data = nullptr;
+    std::map<int, Band> m_bands;
+};
+
+// Row names of the Gantt charts, at the rows' bands (RowLayout): the name of
+// every row that carries bars, and of the other rows those that fit between
+// them, so that no two names run into each other in a low chart; and only
+// names that stand wholly between the axis' ends, clear of the dates below
+// and of the chart's top. The names are the text ticker's (row, name).
 class RowTicker : public QCPAxisTickerText
 {
 public:
-    explicit RowTicker(QCPAxis *axis) : m_axis(axis) {}
+    RowTicker(QCPAxis *axis, std::shared_ptr<RowLayout> layout) : m_axis(axis), m_layout(std::move(layout)) {}
 
 protected:
-    QVector<double> createTickVector(double tickStep, const QCPRange &range) override
+    QVector<double> createTickVector(double, const QCPRange &range) override
     {
-        const QVector<double> all = QCPAxisTickerText::createTickVector(tickStep, range);
+        m_names.clear();
         // The height the rows get: the plot's own height (current even on
         // the first drawing of a page just shown) less the axis margins.
         QCPAxisRect *rect = m_axis->axisRect();
         const int pixels = rect ? m_axis->parentPlot()->viewport().height() - rect->margins().top()
                                       - rect->margins().bottom()
                                 : 0;
-        if (pixels <= 0 || range.size() <= 0)
-            return all;
-        const double perRow = pixels / range.size();   // rows are 1 apart
-        const int lineHeight = QFontMetrics(m_axis->tickLabelFont()).height();
+        const int line = QFontMetrics(m_axis->tickLabelFont()).height();
+        m_layout->arrange(range, pixels, line);
+        const double perUnit = pixels > 0 && range.size() > 0 ? pixels / range.size() : 0;
         // A name is centred on its row; half a line and a pixel of room on
         // both sides keep it off the axis' ends.
-        const double room = lineHeight / 2.0 + 1;
-        const int every = perRow >= lineHeight ? 1 : int(std::ceil(lineHeight / perRow));
-        QVector<double> some;
-        for (const double tick : all) {
-            if ((tick - range.lower) * perRow < room || (range.upper - tick) * perRow < room)
-                continue;
-            if (!some.isEmpty() && tick - some.last() < every - 0.5)
-                continue;
-            some.append(tick);
-        }
-        return some;
+        const double room = line / 2.0 + 1 - 0.01;
+        QVector<double> chosen;
+        const auto place = [&](int row, const QString &name) {
+            const double at = m_layout->band(row).centre;
+            if (at < range.lower || at > range.upper)
+                return;
+            if (perUnit > 0) {
+                if ((at - range.lower) * perUnit < room || (range.upper - at) * perUnit < room)
+                    return;
+                for (const double other : std::as_const(chosen))
+                    if (std::abs(other - at) * perUnit < line)
+                        return;
+            }
+            chosen.append(at);
+            m_names.insert(at, name);
+        };
+        for (const bool withBars : {true, false})
+            for (auto it = ticks().cbegin(); it != ticks().cend(); ++it)
+                if (m_layout->carriesBars(int(it.key())) == withBars)
+                    place(int(it.key()), it.value());
+        std::sort(chosen.begin(), chosen.end());
+        return chosen;
+    }
+    QVector<QString> createLabelVector(const QVector<double> &ticks, const QLocale &, QChar, int) override
+    {
+        QVector<QString> labels;
+        labels.reserve(ticks.size());
+        for (const double tick : ticks)
+            labels.append(m_names.value(tick));
+        return labels;
     }
 
 private:
     QCPAxis *m_axis;
+    std::shared_ptr<RowLayout> m_layout;
+    QMap<double, QString> m_names;   // the names of the last ticks, by position
 };
 
-// The Gantt series: bars [start, end] on integer rows, each row one colour.
-// Drawing merges the bars of a row that touch within a pixel, so a row with a
-// bar per record costs one rectangle per visible stretch.
+// The Gantt series: bars [start, end] on the rows' bands (RowLayout), each
+// row one colour. Drawing merges the bars of a row that touch within a pixel,
+// so a row with a bar per record costs one rectangle per visible stretch.
 class GanttPlottable : public QCPAbstractPlottable
 {
 public:
-    GanttPlottable(QCPAxis *keyAxis, QCPAxis *valueAxis) : QCPAbstractPlottable(keyAxis, valueAxis) {}
+    GanttPlottable(QCPAxis *keyAxis, QCPAxis *valueAxis)
+        : QCPAbstractPlottable(keyAxis, valueAxis), m_layout(std::make_shared<RowLayout>())
+    {
+    }
 
     // The bars stay the chart set's; a long history has one per record.
-    void setData(const GanttData *data) { m_data = data ? data : &m_none; }
+    void setData(const GanttData *data)
+    {
+        m_data = data ? data : &m_none;
+        m_layout->setRows(m_data);
+    }
     const GanttData &data() const { return *m_data; }
+    const std::shared_ptr<RowLayout> &layout() const { return m_layout; }
 
     double selectTest(const QPointF &, bool, QVariant *) const override { return -1; }
 
@@ -229,8 +365,9 @@ protected:
         };
         std::unordered_map<int, Open> open;
         const auto flush = [&](int row, const Open &o) {
-            const double top = value->coordToPixel(row + 0.3);
-            const double bottom = value->coordToPixel(row - 0.3);
+            const RowLayout::Band band = m_layout->band(row);
+            const double top = value->coordToPixel(band.centre + 0.6 * band.half);
+            const double bottom = value->coordToPixel(band.centre - 0.6 * band.half);
             const auto it = m_data->rows.find(row);
             const QColor c = ToQColor(it == m_data->rows.end() ? ColourBlue : it->second.colour);
             painter->fillRect(QRectF(QPointF(o.left, std::min(top, bottom)),
@@ -264,6 +401,7 @@ protected:
 private:
     GanttData m_none;
     const GanttData *m_data = &m_none;
+    std::shared_ptr<RowLayout> m_layout;
 };
 
 // The candle series. Every candle is a body between 0 and its value, no
@@ -533,7 +671,20 @@ void ChartSet::createChart(QWidget *page, const QString &title, int kind)
             auto *layout = new QVBoxLayout(page);
             layout->setContentsMargins(0, 0, 0, 0);
         }
-        page->layout()->addWidget(plot);
+        if (kind == KindGantt) {
+            // A Gantt chart grows taller than its page where its rows with
+            // bars need it to be named (keepRowsNamed); the page scrolls
+            // then, while the window keeps its least size.
+            auto *area = new QScrollArea(page);
+            area->setObjectName(plot->objectName() + QStringLiteral("Area"));
+            area->setFrameShape(QFrame::NoFrame);
+            area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            area->setWidgetResizable(true);
+            area->setWidget(plot);
+            page->layout()->addWidget(area);
+        } else {
+            page->layout()->addWidget(plot);
+        }
     }
     plot->setBackground(Qt::white);
     plot->setNoAntialiasingOnDrag(true);
@@ -672,7 +823,9 @@ void ChartSet::CreateCharts(const std::array<QWidget *, ChartCount> &pages, bool
         c->legend->setVisible(false);
         c->xAxis->grid()->setVisible(false);
         c->yAxis->grid()->setVisible(false);
-        c->yAxis->setTicker(QSharedPointer<RowTicker>::create(c->yAxis));
+        c->yAxis->setTicker(
+            QSharedPointer<RowTicker>::create(c->yAxis, static_cast<GanttPlottable *>(m_series[size_t(i)])->layout()));
+        connect(c, &QCustomPlot::afterReplot, this, [this, i] { keepRowsNamed(i); });
     }
 
     m_band = new QCPItemRect(engine);
@@ -810,6 +963,21 @@ void ChartSet::fillBars(const BarData &bars)
             y << bars.y[i];
         }
     day->setData(x, y, true);
+}
+
+void ChartSet::keepRowsNamed(int chart)
+{
+    QCustomPlot *c = GetChart(chart);
+    if (!c)
+        return;
+    const auto *gantt = static_cast<const GanttPlottable *>(m_series[size_t(chart)]);
+    const int line = QFontMetrics(c->yAxis->tickLabelFont()).height();
+    const double axis = gantt->layout()->pixelsToName(c->yAxis->range(), line);
+    const QMargins margins = c->axisRect()->margins();
+    const int least = axis > 0 ? int(std::ceil(axis)) + margins.top() + margins.bottom() : 0;
+    // Not from inside the replot: the resize it brings replots.
+    if (least != c->minimumHeight())
+        QTimer::singleShot(0, c, [c, least] { c->setMinimumHeight(least); });
 }
 
 void ChartSet::SetCurrentDay(int dayIndex)

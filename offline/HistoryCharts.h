@@ -8,7 +8,10 @@
 // data. Large line series are thinned by QCustomPlot's adaptive sampling; the
 // candle series (speed, temperature, engine speed) and the Gantt rows
 // (digital inputs, drivers) are plottables of their own that draw the set's
-// lists and merge what falls within a pixel.
+// lists and merge what falls within a pixel. A Gantt chart names every row
+// that carries bars: in a low chart the rows without bars give up their
+// height to them, and a chart too low even for that grows taller in a page
+// that scrolls.
 //
 // Every chart has a red cursor line (inactive on the working-time chart).
 // Dragging it, or scrolling a chart so that the line leaves the view, selects
@@ -182,6 +185,10 @@ private:
     bool mainSeriesRange(int chart, double &lo, double &hi) const;
     void scheduleScrollZoom(int chart);
     void fillBars(const BarData &bars);
+    // After a replot of a Gantt chart: the chart's least height becomes
+    // what names each of its rows that carry bars (its page scrolls where
+    // it is lower).
+    void keepRowsNamed(int chart);
     // The Gantt or candle series of chart i lets go of the set's lists.
     void releaseLists(int i);
 

@@ -361,6 +361,151 @@ TEST(ChartPages, RowNamesStandClearOfTheAxes)
     }
 }
 
+// The Gantt charts name every row that carries bars at every height of
+// their page: from the default heights of a maximised history window (321
+// pixels on a 1920x1080 screen, 196 on 1024x768) through that of the
+// window's least size (107) down to the page's least, a pixel at a time.
+// No two names run into each other or out of the axis, and the bars of a
+// named row stand at its name. Where the page is too low for that, the
+// chart grows taller and its page scrolls; at the default heights a unit's
+// usual inputs need no scrolling.
+TEST(ChartPages, EveryRowWithBarsIsNamedAtEveryPageHeight)
+{
+    // A 16-input unit (inputs 0, 3 to 15, 17 and 19) with the object's own
+    // names; ignition, engine and an extra input come on, the kidnap input
+    // and the rest never (their marker only).
+    const uint32_t sixteen = 0x1u | 0xFFF8u | (1u << 17) | (1u << 19);
+    const auto ownNames = [](int n) {
+        switch (n) {
+        case 5: return QStringLiteral("Stacyjka ciągnika");
+        case 6: return QStringLiteral("Silnik");
+        case 7: return QStringLiteral("Kidnaper");
+        default: return QStringLiteral("Wejście %1").arg(n);
+        }
+    };
+    const struct
+    {
+        const char *legend;
+        int chart;
+        uint32_t inputs;         // supported
+        uint32_t comingOn;       // inputs that come on
+        int drivers;             // drivers taking turns
+        bool noScrollAtDefault;  // the default heights show every name unscrolled
+    } cases[] = {
+        {"a unit's usual inputs", DigitalChart, sixteen, 0x68, 0, true},
+        {"every input of the unit on at some time", DigitalChart, sixteen, sixteen, 0, false},
+        {"three inputs, all on", DigitalChart, 0x7, 0x7, 0, true},
+        {"twelve drivers", DriverChart, 0x1, 0, 12, false},
+        {"three drivers", DriverChart, 0x1, 0, 3, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        Pages w(330);
+        std::vector<Rec> recs;
+        for (int i = 0; i < 60; ++i) {
+            Rec r{.local = afterTen(i), .speed = 40};
+            // Ignition from 5 to 50, the engine from 10 to 45, the others
+            // every other ten minutes.
+            for (int n = 0; n < 32; ++n) {
+                const bool on = n == 5 ? i >= 5 && i < 50 : n == 6 ? i >= 10 && i < 45 : (i / 10) % 2 == 1;
+                if ((c.comingOn >> n & 1u) && on)
+                    r.inputs |= int(1u << n);
+            }
+            r.driver = c.drivers ? 1 + (i / 5) % c.drivers : 0;
+            recs.push_back(r);
+        }
+        AlarmInterbaseDatabase db;
+        db.LoadBinary(ChartFixture::recordBlock(recs));
+        db.Prepare();
+        ChartSettings s;
+        s.supportedInputs = c.inputs;
+        s.inputName = ownNames;
+        s.driverName = [](int id) { return QStringLiteral("Kierowca %1").arg(id); };
+        ChartData data;
+        BuildAllCharts(db, s, data);
+        w.charts.Fill(data, false, 100, false);
+        w.host.show();
+        QWidget *page = w.pages[size_t(c.chart)];
+        page->raise();
+        QCustomPlot *plot = w.charts.GetChart(c.chart);
+        const GanttData &gantt = c.chart == DigitalChart ? w.charts.GetData().digital : w.charts.GetData().drivers;
+        // The rows with bars (name -> row): besides the marker at the first
+        // record that every input has.
+        std::map<QString, int> withBars;
+        for (const auto &[row, r] : gantt.rows)
+            if (gantt.barsOfRow(row).size() > (c.chart == DigitalChart ? 1u : 0u))
+                withBars[r.label] = row;
+        ASSERT_FALSE(withBars.empty());
+        const int line = QFontMetrics(plot->yAxis->tickLabelFont()).height();
+        const int least = std::max(1, page->minimumSizeHint().height());
+        // Per finding, the heights it was found at, the last of them and
+        // the first finding.
+        struct Found
+        {
+            int heights = 0;
+            int last = -1;
+            std::string first;
+        };
+        std::map<std::string, Found> found;
+        const auto find = [&](const std::string &what, int height, const std::string &detail) {
+            Found &f = found[what];
+            if (f.heights == 0)
+                f.first = std::to_string(height) + " px: " + detail;
+            if (f.last != height)
+                ++f.heights;
+            f.last = height;
+        };
+        for (int height = 330; height >= least; --height) {
+            page->setGeometry(0, 0, 800, height);
+            // Settled: the layout, the chart's least height it asks for
+            // after a replot, the layout again.
+            for (int round = 0; round < 3; ++round) {
+                QApplication::processEvents();
+                plot->replot();
+            }
+            if (c.noScrollAtDefault && (height == 321 || height == 196) && plot->height() != height)
+                find("the chart scrolls at a default height", height, std::to_string(plot->height()) + " px high");
+            const QVector<double> ticks = plot->yAxis->tickVector();
+            const QVector<QString> names = plot->yAxis->tickVectorLabels();
+            ASSERT_EQ(ticks.size(), names.size());
+            std::vector<double> pixels;
+            for (const double t : ticks)
+                pixels.push_back(plot->yAxis->coordToPixel(t));
+            std::sort(pixels.begin(), pixels.end());
+            for (size_t k = 1; k < pixels.size(); ++k)
+                if (pixels[k] - pixels[k - 1] < line)
+                    find("two names run into each other", height, std::to_string(pixels[k] - pixels[k - 1]) + " px apart");
+            if (!pixels.empty()
+                && (pixels.front() - line / 2.0 < plot->axisRect()->top()
+                    || pixels.back() + line / 2.0 > plot->axisRect()->bottom()))
+                find("a name out of the axis", height, "");
+            const QImage image = plot->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            for (const auto &[name, row] : withBars) {
+                const qsizetype k = names.indexOf(name);
+                if (k < 0) {
+                    find("a row with bars without its name", height,
+                         "\"" + name.toStdString() + "\" among "
+                             + QStringList(names.begin(), names.end()).join(u',').toStdString());
+                    continue;
+                }
+                // The middle of the row's longest bar, at its name's height,
+                // is in the row's colour.
+                GanttBar longest;
+                for (const GanttBar &b : gantt.barsOfRow(row))
+                    if (b.end - b.start > longest.end - longest.start)
+                        longest = b;
+                const QPoint probe(int(plot->xAxis->coordToPixel((longest.start + longest.end) / 2)),
+                                   int(std::lround(plot->yAxis->coordToPixel(ticks[k]))));
+                if (image.pixelColor(probe) != ToQColor(gantt.rows.at(row).colour))
+                    find("bars away from their row's name", height, name.toStdString());
+            }
+        }
+        for (const auto &[what, f] : found)
+            ADD_FAILURE() << what << " at " << f.heights << " of " << 330 - least + 1 << " heights, the first at "
+                          << f.first;
+    }
+}
+
 TEST(ChartPages, WorkingTimeTipReadsAsTheDayList)
 {
     // Engine-on records every 2 minutes from 00:00 to 23:58, and from 08:00
