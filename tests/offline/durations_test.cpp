@@ -165,6 +165,32 @@ std::vector<int64_t> TripGrid(const std::vector<Span> &spans, bool stops)
     return shown;
 }
 
+// The trip grid's total stop time: the window's period over the span, a
+// trip without drive time in it.
+std::vector<int64_t> TripGridBreakTime(const std::vector<Span> &spans)
+{
+    QTableWidget grid;
+    TrackGridControl::DesignGrid(&grid);
+    auto *control = new TrackGridControl(&grid);
+    std::vector<int64_t> shown;
+    shown.reserve(spans.size());
+    for (const Span &s : spans) {
+        TrackDatabase tracks;
+        tracks.LoadBinary(HistoryFixture::tripBlock({Segment(s.from, s.from)}));
+        TrackGridControl::Source source;
+        source.tracks = &tracks;
+        source.periodFrom = s.from + kCorrection;
+        source.periodTo = s.to + kCorrection;
+        source.correctionDays = kCorrection;
+        control->SetSource(source);
+        control->Refresh();
+        // One trip: the totals on row 4, the total stop time below them.
+        const QTableWidgetItem *item = grid.item(5, 5);
+        shown.push_back(item ? SecondsOf(item->text()) : kNone);
+    }
+    return shown;
+}
+
 std::vector<int64_t> TripSummary(const std::vector<Span> &spans, QLineEdit *TTraceViewForm::*field)
 {
     TrackDatabase tracks;
@@ -309,6 +335,7 @@ const std::vector<Place> &Places()
         {"DriverTripWindowDrive", kDaySeconds, [](const auto &s) { return DriverWindow(s, false); }, {}},
         {"TripGridStop", kDaySeconds, [](const auto &s) { return TripGrid(s, true); }, {}},
         {"TripGridDrive", kDaySeconds, [](const auto &s) { return TripGrid(s, false); }, {}},
+        {"TripGridTotalBreakTime", kDaySeconds, TripGridBreakTime, {}},
         {"TripSummaryTotalTime", kDaySeconds, [](const auto &s) { return TripSummary(s, &TTraceViewForm::ETotalTime); },
          {}},
         {"TripSummaryWorkingTime", kDaySeconds,
