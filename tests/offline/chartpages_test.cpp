@@ -287,6 +287,40 @@ TEST(ChartPages, AxisDatesTakeTheRegionalDateSeparator)
     }
 }
 
+// The figures of the value axes take the point, as every figure of the
+// program does, in every program language (the charts' locale was the
+// language's, whose decimal separator is a comma in Polish and German);
+// nor are they grouped.
+TEST(ChartPages, ValueAxesTakeThePointInEveryLanguage)
+{
+    const QLocale kept;
+    struct Restore
+    {
+        QLocale locale;
+        ~Restore() { QLocale::setDefault(locale); }
+    } restore{kept};
+    for (const QLocale &language : {QLocale(QLocale::Polish, QLocale::Poland), QLocale(QLocale::German, QLocale::Germany),
+                                    QLocale::c()}) {
+        SCOPED_TRACE(language.name().toStdString());
+        QLocale::setDefault(language);
+        Window w;
+        QStringList fractions, commas;
+        for (int chart = 0; chart < ChartCount; ++chart) {
+            QCustomPlot *plot = w.charts.GetChart(chart);
+            plot->replot();
+            plot->replot(); // ticks follow the layout of the replot before
+            for (const QString &label : plot->yAxis->tickVectorLabels()) {
+                if (label.contains(u'.'))
+                    fractions << label;
+                if (label.contains(u',') || label.contains(QChar(0xA0)))
+                    commas << QStringLiteral("chart %1: %2").arg(chart).arg(label);
+            }
+        }
+        EXPECT_FALSE(fractions.isEmpty()) << "no value axis with a fraction to show";
+        EXPECT_EQ(commas.join(u'\n').toStdString(), "");
+    }
+}
+
 // The names of the rows of the digital inputs and drivers charts stand
 // wholly inside the plot: the lowest one above the bottom axis, clear of the
 // dates under it, the highest one below the chart's top; every row keeps
