@@ -80,6 +80,13 @@ struct TwoLayerPlan
             lyr.Write((dir + "/plan.LYR").toStdString());
         }
     }
+    // The map file's bytes.
+    QByteArray Bytes() const
+    {
+        QFile f(QString::fromStdString(path));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
     std::string path;
     MapGen::MapWriter writer;
     int roads = 0, points = 0, lipowa = 0;
@@ -278,10 +285,8 @@ TEST_F(MapModuleTest, LayersBeyondTheStyleTablesAnswerWithoutStyles)
 TEST_F(MapModuleTest, DamagedFilesAreRefused)
 {
     TwoLayerPlan plan(m_dir.path(), false);
-    QFile f(QString::fromStdString(plan.path));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray good = f.readAll();
-    f.close();
+    const QByteArray good = plan.Bytes();
+    ASSERT_FALSE(good.isEmpty());
     const MapGen::MapWriter &w = plan.writer;
 
     auto put = [](QByteArray &b, int at, int32_t v) {
@@ -349,10 +354,8 @@ TEST_F(MapModuleTest, DamagedFilesAreRefused)
 TEST_F(MapModuleTest, TablesThatDoNotFitTheFileRefuseItAsItOpens)
 {
     TwoLayerPlan plan(m_dir.path(), false);
-    QFile f(QString::fromStdString(plan.path));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray good = f.readAll();
-    f.close();
+    const QByteArray good = plan.Bytes();
+    ASSERT_FALSE(good.isEmpty());
     ASSERT_GT(DamagedMapFile::ZoomTable(good), 0);
     const QString name = m_dir.path() + "/tables.map";
     auto open = [&](const QByteArray &bytes, bool withLyr) -> std::string {

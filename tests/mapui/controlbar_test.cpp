@@ -194,7 +194,7 @@ TEST(TMapInfoPanel, FiguresTakeThePointWhateverTheLocale)
     // Here, under the system locale of the run, and under each program
     // language.
     std::printf("the system's decimal separator: %s\n", qPrintable(QLocale::system().decimalPoint()));
-    const QLocale kept;
+    const TestEnv::KeptDefaultLocale kept;
     for (const QLocale &language : {QLocale(), QLocale(QLocale::Polish, QLocale::Poland), QLocale(QLocale::German, QLocale::Germany)}) {
         SCOPED_TRACE(language.name().toStdString());
         QLocale::setDefault(language);
@@ -218,8 +218,6 @@ TEST(TMapInfoPanel, FiguresTakeThePointWhateverTheLocale)
             EXPECT_EQ(info.ScaleLabel()->text(), QString::fromLatin1(f.scale));
         }
     }
-    QLocale::setDefault(kept);
-    EXPECT_EQ(QLocale(), kept);
 }
 
 // The strip measures its rows again when its font changes after it is made

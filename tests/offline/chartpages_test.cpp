@@ -246,12 +246,7 @@ TEST(ChartPages, WorkingTimeDatesStandOncePerBar)
 // over the time, the working-time chart's date alone.
 TEST(ChartPages, AxisDatesTakeTheRegionalDateSeparator)
 {
-    const QLocale kept;
-    struct Restore
-    {
-        QLocale locale;
-        ~Restore() { QLocale::setDefault(locale); }
-    } restore{kept};
+    const TestEnv::KeptDefaultLocale kept;
     const struct
     {
         QLocale locale;
@@ -293,12 +288,7 @@ TEST(ChartPages, AxisDatesTakeTheRegionalDateSeparator)
 // nor are they grouped.
 TEST(ChartPages, ValueAxesTakeThePointInEveryLanguage)
 {
-    const QLocale kept;
-    struct Restore
-    {
-        QLocale locale;
-        ~Restore() { QLocale::setDefault(locale); }
-    } restore{kept};
+    const TestEnv::KeptDefaultLocale kept;
     for (const QLocale &language : {QLocale(QLocale::Polish, QLocale::Poland), QLocale(QLocale::German, QLocale::Germany),
                                     QLocale::c()}) {
         SCOPED_TRACE(language.name().toStdString());
