@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <list>
 
 struct MapPoint
@@ -67,11 +68,15 @@ private:
     char m_inline[kInline];
 };
 
-class MapException
+// The map library's exception: a standard exception whose text is its
+// message, so that a handler that knows no map (the application's, which
+// shows it in an error box) tells what went wrong.
+class MapException : public std::exception
 {
 public:
     MapException(const char *message, const char *file, int line)
         : message(message), file(file), line(line) {}
+    const char *what() const noexcept override { return message ? message : ""; }
     const char *message;
     const char *file;
     int line;

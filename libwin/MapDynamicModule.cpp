@@ -80,6 +80,14 @@ MapDynamicModule::MapDynamicModule(const MapText &fileName) : map_data(fileName)
 
     find_first = 0;
     layer_control.Load(fileName);
+
+    // The tables read after the opening are checked now, as the ones above
+    // are: a damaged one refuses the map here instead of failing a search
+    // (the text table) or a build (the zoom table, read only without a
+    // style file) long after.
+    TextTable();
+    if (!layer_control.loaded)
+        ZoomTable();
 }
 
 MapDynamicModule::~MapDynamicModule() = default;
@@ -141,12 +149,10 @@ bool MapDynamicModule::IsLayerVisible(int _layer, int zoom)
         MAP_ASSERT(zoom >= 0 && zoom < MAX_SCALE, "MapDynamicModule");
         return _layer < MAX_LAYER && layer_control.visible[_layer][zoom] != 0;
     }
-    const int32_t table = map_description.layercfg_addr;
-    if (table == 0 || table == -1)
+    const MapRecordPtr r = ZoomTable();
+    if (!r)
         return true;
-    const MapRecordPtr r = Record(table, 8, "layercfg->size >= 8");
     const int32_t count = MapReadInt32(r.data(), 4);
-    MAP_FILE_CHECK(count >= 0 && int64_t(count) * 8 + 8 <= r.size());
     for (int i = 0; i < count; ++i)
         if (MapReadInt32(r.data(), 8 + 8 * i) == _layer && int16_t(MapReadUInt16(r.data(), 12 + 8 * i)) == zoom)
             return true;
@@ -325,12 +331,30 @@ MapText MapDynamicModule::GetText(int32_t address)
     return MapText(reinterpret_cast<const char *>(r.data()) + 8, r.size() - 8);
 }
 
-std::vector<int32_t> MapDynamicModule::TextAddresses()
+MapRecordPtr MapDynamicModule::ZoomTable()
 {
-    const MapRecordPtr r = Record(map_description.text_addr, 12, "hash->size >= 12");
+    const int32_t table = map_description.layercfg_addr;
+    if (table == 0 || table == -1)
+        return MapRecordPtr();
+    MapRecordPtr r = Record(table, 8, "layercfg->size >= 8");
+    const int32_t count = MapReadInt32(r.data(), 4);
+    MAP_FILE_CHECK(count >= 0 && int64_t(count) * 8 + 8 <= r.size());
+    return r;
+}
+
+MapRecordPtr MapDynamicModule::TextTable()
+{
+    MapRecordPtr r = Record(map_description.text_addr, 12, "hash->size >= 12");
     MAP_FILE_CHECK(MapReadInt32(r.data(), 4) == 0); // hash->fun == 0: the one index kind
     const int32_t n = MapReadInt32(r.data(), 8);
     MAP_FILE_CHECK(n >= 0 && int64_t(n) * 4 + 12 <= r.size());
+    return r;
+}
+
+std::vector<int32_t> MapDynamicModule::TextAddresses()
+{
+    const MapRecordPtr r = TextTable();
+    const int32_t n = MapReadInt32(r.data(), 8);
     std::vector<int32_t> list(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
         list[size_t(i)] = MapReadInt32(r.data(), 12 + 4 * i);

@@ -5,10 +5,13 @@
 //
 // Opening reads the header ("MAP", XOR of the 128 header bytes 0), the
 // descriptor (size 36), the area record, the layer table and the palette,
-// then the layer style file. A file that is not a map, or whose tables do not
-// fit the file, is refused: the constructor throws MapException with the
-// failed check ("MAP", "sum == 0", "desc->size == 36", a table's check, or the
-// reader's message) and nothing of the module is left behind.
+// then the layer style file, and checks the text table and (without a style
+// file) the zoom table, which are read again later. A file that is not a
+// map, or whose tables do not fit the file, is refused: the constructor
+// throws MapException with the failed check ("MAP", "sum == 0",
+// "desc->size == 36", a table's check, or the reader's message) and nothing
+// of the module is left behind. The layers' records, clusters, objects and
+// texts are checked as they are read.
 class MapDynamicModule : public MapModule
 {
 public:
@@ -56,13 +59,21 @@ public:
 
     // The descriptor as read from the file.
     const MapDynamicModuleDesc &Descriptor() const { return map_description; }
+    // The text table's entries, the addresses of the map's text records in
+    // the table's order. The table was checked to fit the file as the map
+    // opened; the records it names are read, and checked, one by one by
+    // the searches.
+    std::vector<int32_t> TextAddresses();
 
 private:
     // A layer descriptor or a cluster record, checked to hold its fields.
     MapRecordPtr LayerRecord(int _layer);
     MapRecordPtr ClusterRecord(int _layer, int _cluster);
     MapRecordPtr Record(int32_t address, int minimumSize, const char *check);
-    std::vector<int32_t> TextAddresses();
+    // The zoom table (a null record when the map has none) and the text
+    // table, checked to hold the entries they count.
+    MapRecordPtr ZoomTable();
+    MapRecordPtr TextTable();
 
     MapData map_data;
     int32_t find_first = 0;

@@ -11,16 +11,6 @@
 #include <set>
 #include <string>
 
-namespace {
-// Points of the view's drawing code and of the map-file conversions are
-// truncated toward zero.
-int32_t Trunc(double v)
-{
-    return int32_t(std::trunc(v));
-}
-
-} // namespace
-
 MapManager::MapManager()
 {
     position_trace = new MapGpsTrace(this);
@@ -422,10 +412,13 @@ MapPoint MapManager::GetViewRatio()
     if (ex <= 0 || ey <= 0)
         return MapPoint(10000000, 10000000);
     // The map minimum is subtracted, so that the ratio and ScrollToRatio
-    // agree and the scroll bar follows the map.
+    // agree and the scroll bar follows the map. A centre more than about
+    // 215 map widths off (a followed vehicle far from a small plan) gives a
+    // ratio beyond an int: it is held at the end of the range, towards the
+    // centre, truncated toward zero within it.
     const MapPoint c = GetCenterMap();
-    return MapPoint(Trunc((c.x - double(a->min_x)) / ex * 10000000.0),
-                    Trunc((c.y - double(a->min_y)) / ey * 10000000.0));
+    return MapPoint(MapTruncToInt32((c.x - double(a->min_x)) / ex * 10000000.0),
+                    MapTruncToInt32((c.y - double(a->min_y)) / ey * 10000000.0));
 }
 
 void MapManager::ScrollToRatio(int rx, int ry)

@@ -94,6 +94,10 @@ public:
     MapPoint GetRightBottomGps();
     MapPoint GetScreenSize();
     void ViewArea(int x1, int y1, int x2, int y2);
+    // Where the view's centre stands along the map's extent, in
+    // 1/10,000,000 of it from the map's minimum (the scroll bars'
+    // positions); a centre far off the map is held at the ends of an int.
+    // ScrollToRatio centres at a ratio again, as far as the map units go.
     MapPoint GetViewRatio();
     void ScrollToRatio(int rx, int ry);
     bool SetGpsInScreen(MapPoint g);

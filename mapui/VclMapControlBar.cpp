@@ -286,9 +286,6 @@ QString WidestDigits(const QFontMetrics &metrics, QString text)
 
 TMapInfoPanel::TMapInfoPanel(QWidget *owner) : QFrame(owner)
 {
-    // The read-outs are laid out in rows; heights follow the font so the
-    // texts stay legible (the widths are the strip's own).
-    m_fieldHeight = fontMetrics().height() + 4;
     m_place = ReadOnlyEdit(this);
     QFont bold = m_place->font();
     bold.setBold(true);
@@ -304,7 +301,18 @@ TMapInfoPanel::TMapInfoPanel(QWidget *owner) : QFrame(owner)
     p.setBrush(QPalette::Window, QBrush(Qt::black, Qt::DiagCrossPattern));
     m_scaleBar->setPalette(p);
     m_scaleBar->resize(0, 4);
+    MeasureRows();
     ReadOutsChanged();
+}
+
+void TMapInfoPanel::MeasureRows()
+{
+    // The read-outs are laid out in rows whose height follows their fonts,
+    // so that their texts stay whole (the widths are the strip's own).
+    int text = 0;
+    for (const QWidget *w : std::initializer_list<const QWidget *>{m_place, m_distance, m_center, m_scaleLabel})
+        text = std::max(text, QFontMetrics(w->font()).height());
+    m_fieldHeight = text + 4;
 }
 
 int TMapInfoPanel::RowHeight() const
@@ -508,9 +516,9 @@ void TMapInfoPanel::ReadOutsChanged()
     layoutFields();
     // The windows that hold the strip make room for it again when what it
     // needs has changed (its font, its captions, the coordinate format).
-    const int least = minimumSizeHint().width();
-    if (least != m_leastWidth) {
-        m_leastWidth = least;
+    const QSize least = minimumSizeHint();
+    if (least != m_leastSize) {
+        m_leastSize = least;
         updateGeometry();
     }
     TellScaleBarRoom();
@@ -549,7 +557,10 @@ void TMapInfoPanel::changeEvent(QEvent *event)
 {
     QFrame::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
+        // Its read-outs have taken the font already: their rows' height as
+        // well as their widths are measured again.
         m_widest.measured = false;
+        MeasureRows();
         ReadOutsChanged();
     }
 }
@@ -575,14 +586,15 @@ int TMapInfoPanel::ScaleBarRoom() const
 }
 
 namespace {
-// General text with the system's decimal separator and no digit grouping: a
-// grouping separator reads as the decimal one in other languages ("1.000 km."
-// beside "1,5 km.").
+// General text with the program's decimal point, as every figure of the
+// program has it whatever the system's or the language's separator, and no
+// digit grouping: a grouping separator reads as a decimal one ("1,000 km."
+// beside "1.5 km.").
 QString GeneralNumber(double value)
 {
-    QLocale system = QLocale::system();
-    system.setNumberOptions(system.numberOptions() | QLocale::OmitGroupSeparator);
-    return system.toString(value, 'g', 15);
+    QLocale point = QLocale::c();
+    point.setNumberOptions(QLocale::OmitGroupSeparator);
+    return point.toString(value, 'g', 15);
 }
 } // namespace
 

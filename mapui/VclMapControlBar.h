@@ -12,6 +12,7 @@
 #include "libwin/MapDefs.h"
 
 #include <QFrame>
+#include <QSize>
 
 #include <array>
 #include <bitset>
@@ -197,7 +198,7 @@ public:
     void SetDistance(int metres);
     void SetScaleInfo(int metres, int pixels);
     // Also a fraction of a metre, the deepest zooms' bars: "0.25 m." (the
-    // system's decimal separator).
+    // program's decimal point, whatever the system's).
     void SetScaleInfo(double metres, int pixels);
     void SetCenter(MapPoint point);
     // The place read-out widens to show the whole name, moving the fields
@@ -259,6 +260,9 @@ private:
     Rows RowsFor(int width) const;
     // The height of one row: a read-out, or the scale's text over its bar.
     int RowHeight() const;
+    // Measures the read-outs' height in their fonts (at construction and at
+    // every change of the strip's font).
+    void MeasureRows();
     // Places the read-outs for the strip's width, the place read-out as wide
     // as its name (140 pixels at least) as far as its row has room for it.
     void layoutFields();
@@ -317,7 +321,7 @@ private:
     bool m_tellingRoom = false;
     QString m_placeText;
     int m_fieldHeight = 0;
-    int m_leastWidth = -1;
+    QSize m_leastSize;
     QLineEdit *m_place;
     QLabel *m_distanceLabel;
     QLineEdit *m_distance;

@@ -67,10 +67,16 @@ MapText ToMap(const QString &s)
     return MapText(CodePage::toCp1250(s).constData());
 }
 
-void ErrorBox(const QString &key, const QString &text)
+// The map's error box, with a text of its own.
+void MapErrorBox(const QString &text)
 {
     Prompt::message(Prompt::Icon::Warning, Translate(QStringLiteral("Libmap*Message*Error"), QString::fromUtf8("Błąd")),
-                    Translate(key, text));
+                    text);
+}
+
+void ErrorBox(const QString &key, const QString &text)
+{
+    MapErrorBox(Translate(key, text));
 }
 
 struct BuildLock
@@ -978,6 +984,19 @@ void TMapFramePanel::SearchMapText(MapText text)
 {
     if (!m_manager->IsMapLoaded())
         return;
+    // A damaged text record of the map (the text table itself was checked
+    // as the map opened) ends the search, told with the map's file and what
+    // was wrong, as a map that does not open is told.
+    try {
+        SearchMapTextOf(text);
+    } catch (const MapException &e) {
+        MapErrorBox(QStringLiteral("%1: %2").arg(MapPathLocal(m_manager->GetMapModule()->GetFileName()),
+                                                 QString::fromLatin1(e.message)));
+    }
+}
+
+void TMapFramePanel::SearchMapTextOf(const MapText &text)
+{
     if (text.Length() == 0) {
         m_manager->SelectText(MapText());
         return;

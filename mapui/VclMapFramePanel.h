@@ -262,6 +262,8 @@ private:
     // the view, with its drawing held meanwhile (a build reads both).
     void ApplyColours();
     void UpdateScrollAndInfo();
+    // SearchMapText on an open map; a damaged record lets MapException out.
+    void SearchMapTextOf(const MapText &text);
     void SetCursors(Qt::CursorShape shape);
     void MenuItemsClick(int tag);
     QAction *MenuAction(int slot) const;

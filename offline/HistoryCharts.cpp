@@ -8,6 +8,7 @@
 #include <qcustomplot.h>
 
 #include <QFontMetrics>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QMap>
 #include <QPrinter>
@@ -686,6 +687,12 @@ void ChartSet::createChart(QWidget *page, const QString &title, int kind)
             page->layout()->addWidget(plot);
         }
     }
+    // The values on the axes with the program's decimal point and without
+    // grouping, whatever the language (the plot takes the default locale,
+    // which is the language's).
+    QLocale point = QLocale::c();
+    point.setNumberOptions(QLocale::OmitGroupSeparator);
+    plot->setLocale(point);
     plot->setBackground(Qt::white);
     plot->setNoAntialiasingOnDrag(true);
     plot->setPlottingHint(QCP::phCacheLabels, true);

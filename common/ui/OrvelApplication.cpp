@@ -6,6 +6,8 @@
 
 #include <QFileDialog>
 
+#include <exception>
+
 OrvelApplication::OrvelApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 
 bool OrvelApplication::notify(QObject *receiver, QEvent *event)
@@ -19,6 +21,10 @@ bool OrvelApplication::notify(QObject *receiver, QEvent *event)
         return QApplication::notify(receiver, event);
     } catch (const Exception &e) {
         Prompt::showException(e.Message());
+    } catch (const std::exception &e) {
+        // The map library's exceptions among them: their text is their
+        // message.
+        Prompt::showException(QString::fromUtf8(e.what()));
     } catch (...) {
         Prompt::showException(QString());
     }

@@ -1,8 +1,10 @@
-// The application object keeps exceptions out of the event loop and shows
-// every Qt file dialog with the program's dates. It is itself the process's
+// The application object keeps exceptions out of the event loop, each shown
+// with its text, and shows every Qt file dialog with the program's dates. It is itself the process's
 // QApplication, so this test has its own main instead of the shared one.
 #include "common/Exception.h"
 #include "common/ui/OrvelApplication.h"
+#include "libwin/MapDefs.h"
+#include "libwin/MapXMLLayerControl.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestEnv.h"
 
@@ -51,7 +53,14 @@ TEST(OrvelApplication, ExceptionsBecomeErrorBoxesAndTheLoopGoesOn)
          QString::fromUtf8("Błąd komunikacji z serwerem!")},
         {"conversion error", [] { throw EConvertError(QStringLiteral("TextUtil::ToInt")); },
          QStringLiteral("TextUtil::ToInt")},
-        {"standard exception", [] { throw std::runtime_error("not shown"); }, QString()},
+        // A standard exception and the map library's, with their texts.
+        {"standard exception", [] { throw std::runtime_error("vector too long"); }, QStringLiteral("vector too long")},
+        {"map exception", [] { throw MapException("address outside the file", "MapData", 203); },
+         QStringLiteral("address outside the file")},
+        {"map style file error",
+         [] { throw MapStyleFileError("layer style file cut short", MapText("/mapy/plan.LYR"), 77); },
+         QStringLiteral("layer style file cut short")},
+        // Nothing to tell: the box says nothing.
         {"anything else", [] { throw 42; }, QString()},
     };
     qApp->setApplicationDisplayName(QStringLiteral("OrvelClient"));

@@ -1,7 +1,9 @@
 // Map files: the module must refuse a damaged file (MapException) and never
 // read outside a record, loop, or stop the program, whatever the bytes. The
 // walk touches every part a module offers: layers, clusters, objects with
-// their decoders, palette, texts, text searches, box searches.
+// their decoders, palette, texts, text searches, box searches. A module
+// that opened reads its text and zoom tables without a failure: they were
+// checked as it opened.
 //
 // The same bytes with a style file beside them: the city, street and region
 // answers of a module, read from the copies it keeps of its clusters, equal
@@ -49,10 +51,27 @@
 
 namespace {
 
+// The tables a module reads after it opened (the text table at every
+// search, the zoom table at every build without a style file) were checked
+// as it opened: reading them lets nothing out.
+bool TablesRead(MapDynamicModule &m)
+{
+    try {
+        m.TextAddresses();
+        if (m.LayerNum() > 0)
+            m.IsLayerVisible(0, 0);
+        return true;
+    } catch (const MapException &e) {
+        std::fprintf(stderr, "a table checked as the map opened failed: %s (%s:%d)\n", e.message, e.file, e.line);
+        return false;
+    }
+}
+
 bool MapFileWalk(const MapText &fileName, int objectBudget = 20000)
 {
     try {
         MapDynamicModule m(fileName);
+        FUZZ_CHECK(TablesRead(m));
         const MapAreaStruct *a = m.GetArea();
         MapAreaFromGps(*a, MapAreaToGps(*a, {a->max_x, a->min_y}));
         m.GetDescription();
@@ -290,6 +309,14 @@ void UseTheMap(ManagerOnAPlan &f)
     m.ZoomMin();
     m.GetViewRatio();
     m.GetScaleBarLength(1000);
+    // The panel's text search: its table reads; a damaged text record it
+    // names fails the search alone, which the panel tells.
+    FUZZ_CHECK(TablesRead(*m.GetMapModule()->FileModule()));
+    try {
+        MapList<MapText> found;
+        m.GetMapModule()->FindTexts(found, MapText("a"));
+    } catch (const MapException &) {
+    }
     SettleView(f.view);
     ViewPicture(f.view);
 }

@@ -154,6 +154,68 @@ TEST(MapInterface, WhatTheExtentGivesHoldsOnMapsWiderThan32Bits)
     }
 }
 
+// The scroll bars' ratio of a centre far off the plan (a followed vehicle
+// far from a small plan: centring on a geographic point keeps it) is held
+// at the ends of the ratio's range, as far as an int reaches, instead of
+// turning into an undefined conversion (INT_MIN here, the bars at their
+// start for a centre far east). A plan 1000 units wide, a unit a
+// micro-degree: a ratio is the centre's distance from the lower edge in
+// units times 10,000, so 214,748 units is the farthest a ratio holds.
+// Scrolling to the ends of the range centres as far as they reach.
+TEST(MapInterface, TheViewRatioOfACentreFarOffThePlanIsHeldAtTheEndsOfItsRange)
+{
+    QTemporaryDir dir;
+    const std::string path = WritePlan(dir, Area(1000, 1000));
+    MapInterfaceWindowsNT view;
+    view.SetScreenSize(600, 600);
+    MapManager manager;
+    manager.SetMapInterface(&view);
+    ASSERT_TRUE(manager.OpenMap(MapText(path.c_str()))) << manager.LastOpenError().toStdString();
+    const struct
+    {
+        const char *legend;
+        MapPoint centre; // micro-degrees, map units alike
+        MapPoint ratio;
+    } cases[] = {
+        {"on the plan", {250, 750}, {2500000, 7500000}},
+        {"at its lower edges", {0, 0}, {0, 0}},
+        {"at its upper edges", {1000, 1000}, {10000000, 10000000}},
+        {"half a plan beyond either edge", {1500, -500}, {15000000, -5000000}},
+        {"214 plan widths away", {214000, -214000}, {2140000000, -2140000000}},
+        {"the farthest a ratio holds", {214748, -214748}, {2147480000, -2147480000}},
+        {"a unit farther", {214749, -214749}, {INT32_MAX, INT32_MIN}},
+        {"215 plan widths away", {215000, -215000}, {INT32_MAX, INT32_MIN}},
+        {"216 plan widths away", {216000, -216000}, {INT32_MAX, INT32_MIN}},
+        {"180 degrees east, 90 north", {180000000, 90000000}, {INT32_MAX, INT32_MAX}},
+        {"180 degrees west, 90 south", {-180000000, -90000000}, {INT32_MIN, INT32_MIN}},
+        {"the ends of the units", {INT32_MAX, INT32_MIN}, {INT32_MAX, INT32_MIN}},
+        {"the other ends", {INT32_MIN, INT32_MAX}, {INT32_MIN, INT32_MAX}},
+    };
+    for (const auto &c : cases) {
+        manager.SetCenterGps(c.centre, false);
+        ASSERT_EQ(manager.GetCenterMap(), c.centre) << c.legend;
+        const MapPoint r = manager.GetViewRatio();
+        EXPECT_EQ(r.x, c.ratio.x) << c.legend;
+        EXPECT_EQ(r.y, c.ratio.y) << c.legend;
+    }
+    const struct
+    {
+        MapPoint ratio;
+        MapPoint centre;
+    } scrolls[] = {
+        {{0, 10000000}, {0, 1000}},
+        // Half a unit added, then truncated toward zero.
+        {{INT32_MAX, INT32_MIN}, {214748, -214747}},
+        {{INT32_MIN, INT32_MAX}, {-214747, 214748}},
+    };
+    for (const auto &s : scrolls) {
+        manager.ScrollToRatio(s.ratio.x, s.ratio.y);
+        const MapPoint at = manager.GetCenterMap();
+        EXPECT_EQ(at.x, s.centre.x) << s.ratio.x << ", " << s.ratio.y;
+        EXPECT_EQ(at.y, s.centre.y) << s.ratio.x << ", " << s.ratio.y;
+    }
+}
+
 TEST(MapInterface, LayerVisibilityFollowsTheScreenSize)
 {
     QTemporaryDir dir;

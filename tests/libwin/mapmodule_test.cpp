@@ -1,9 +1,11 @@
 // A map module over generated map files, with and without the layer style
 // file: layers, clusters, objects, palette, texts and text searches; damaged
 // files refused with the failed check while the program goes on.
+#include "libwin/MapData.h"
 #include "libwin/MapDynamicModule.h"
 #include "tools/mapgen/MapGen.h"
 
+#include "tests/support/DamagedMaps.h"
 #include "tests/support/ScriptedPrompt.h"
 
 #include <QFile>
@@ -78,6 +80,13 @@ struct TwoLayerPlan
             lyr.Write((dir + "/plan.LYR").toStdString());
         }
     }
+    // The map file's bytes.
+    QByteArray Bytes() const
+    {
+        QFile f(QString::fromStdString(path));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
     std::string path;
     MapGen::MapWriter writer;
     int roads = 0, points = 0, lipowa = 0;
@@ -276,10 +285,8 @@ TEST_F(MapModuleTest, LayersBeyondTheStyleTablesAnswerWithoutStyles)
 TEST_F(MapModuleTest, DamagedFilesAreRefused)
 {
     TwoLayerPlan plan(m_dir.path(), false);
-    QFile f(QString::fromStdString(plan.path));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray good = f.readAll();
-    f.close();
+    const QByteArray good = plan.Bytes();
+    ASSERT_FALSE(good.isEmpty());
     const MapGen::MapWriter &w = plan.writer;
 
     auto put = [](QByteArray &b, int at, int32_t v) {
@@ -338,6 +345,61 @@ TEST_F(MapModuleTest, DamagedFilesAreRefused)
     }
 }
 
+// The file's tables that are read after the opening (the text table, by a
+// search long after; the zoom table, at every build) are checked as the
+// file opens: a text or zoom table that does not fit the file refuses the
+// map with the failed check and holds nothing of it, while the values just
+// short of the damaged ones open. A damaged zoom table beside a style file,
+// which the module never reads, does not refuse the map.
+TEST_F(MapModuleTest, TablesThatDoNotFitTheFileRefuseItAsItOpens)
+{
+    TwoLayerPlan plan(m_dir.path(), false);
+    const QByteArray good = plan.Bytes();
+    ASSERT_FALSE(good.isEmpty());
+    ASSERT_GT(DamagedMapFile::ZoomTable(good), 0);
+    const QString name = m_dir.path() + "/tables.map";
+    auto open = [&](const QByteArray &bytes, bool withLyr) -> std::string {
+        QFile out(name);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return "not written";
+        out.write(bytes);
+        out.close();
+        QFile::remove(m_dir.path() + "/tables.LYR");
+        if (withLyr)
+            QFile::copy(m_dir.path() + "/plan.LYR", m_dir.path() + "/tables.LYR");
+        try {
+            MapDynamicModule m(MapText(name.toUtf8().constData()));
+            return "opened";
+        } catch (const MapException &e) {
+            return std::string("refused: ") + e.message;
+        }
+    };
+    const int caches = MapData::CacheCount();
+    for (const auto &[table, damages] : {std::pair{"text table", TextTableDamages()}, std::pair{"zoom table", ZoomTableDamages()}}) {
+        for (const auto &[what, damage] : damages) {
+            SCOPED_TRACE(std::string(table) + ": " + what.toStdString());
+            QByteArray bad = good;
+            damage(bad);
+            const std::string outcome = open(bad, false);
+            EXPECT_TRUE(outcome.rfind("refused: ", 0) == 0) << outcome;
+            EXPECT_EQ(MapData::CacheCount(), caches) << "the refused file is still held";
+        }
+    }
+    for (const auto &[what, change] : TablesThatFit()) {
+        SCOPED_TRACE(what.toStdString());
+        QByteArray fits = good;
+        change(fits);
+        EXPECT_EQ(open(fits, false), "opened");
+    }
+    TwoLayerPlan styled(m_dir.path(), true);
+    for (const auto &[what, damage] : ZoomTableDamages()) {
+        SCOPED_TRACE("beside a style file, zoom table: " + what.toStdString());
+        QByteArray unread = good;
+        damage(unread);
+        EXPECT_EQ(open(unread, true), "opened");
+    }
+}
+
 // Damage found only when the part is read: the read fails, the module stays.
 TEST_F(MapModuleTest, DamagedPartsFailTheirReads)
 {
@@ -352,7 +414,7 @@ TEST_F(MapModuleTest, DamagedPartsFailTheirReads)
     const MapGen::MapWriter &w = plan.writer;
     put(w.ClusterAddress(1, 0) + 8, 100000);                  // absurd object count
     put(w.LayerAddress(0) + 40, 70000);                       // cluster grid beyond the descriptor
-    put(w.TextIndexAddress() + 4, 1);                         // an index kind the engine does not read
+    put(w.TextIndexAddress() + 12, int32_t(b.size() + 4096)); // the first text past the end of the file
     put(w.ObjectAddress(1, 0) + 4, 77);                       // unknown object type
     f.seek(0);
     f.write(b);

@@ -9,13 +9,17 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QCoreApplication>
 #include <QLocale>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <optional>
@@ -117,7 +121,8 @@ TEST(TMapBarCellWidths, RemainderPixelsGoToSingleButtonsSpreadAlongTheBar)
 TEST(TMapInfoPanel, DistanceScaleAndCentreTexts)
 {
     TMapInfoPanel info;
-    const QString sep = QLocale::system().decimalPoint();
+    // The program's decimal point, whatever the system's.
+    const QString sep = QStringLiteral(".");
     struct Case { int metres; QString distance; QString scale; };
     const Case cases[] = {
         {0, QString(), QStringLiteral("0 m.")},
@@ -159,6 +164,87 @@ TEST(TMapInfoPanel, DistanceScaleAndCentreTexts)
     info.SetCenter(MapPoint{21000000, 52250000});
     EXPECT_TRUE(info.CenterEdit()->text().contains(QStringLiteral("; "))) << info.CenterEdit()->text().toStdString();
     EXPECT_TRUE(info.CenterEdit()->text().startsWith(QStringLiteral("52"))) << info.CenterEdit()->text().toStdString();
+}
+
+// The strip's figures take the point, as every figure of the program does,
+// under a system locale whose decimal separator is a comma (the system's is
+// read once per process: the test runs itself again under each) and under
+// a program language that has one, which is put back after.
+TEST(TMapInfoPanel, FiguresTakeThePointWhateverTheLocale)
+{
+    const QByteArray underTest = qgetenv("ORVEL_TEST_SYSTEM_LOCALE");
+    if (underTest.isEmpty()) {
+        for (const char *system : {"pl_PL.UTF-8", "de_DE.UTF-8"}) {
+            SCOPED_TRACE(system);
+            QProcess run;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(system));
+            env.insert(QStringLiteral("LANG"), QString::fromLatin1(system));
+            env.insert(QStringLiteral("ORVEL_TEST_SYSTEM_LOCALE"), QString::fromLatin1(system));
+            run.setProcessEnvironment(env);
+            run.setProcessChannelMode(QProcess::MergedChannels);
+            run.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--gtest_filter=TMapInfoPanel.FiguresTakeThePointWhateverTheLocale")});
+            ASSERT_TRUE(run.waitForFinished(120000));
+            const QString output = QString::fromUtf8(run.readAll());
+            EXPECT_TRUE(output.contains(QStringLiteral("the system's decimal separator: ,"))) << output.toStdString();
+            EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
+        }
+    }
+    // Here, under the system locale of the run, and under each program
+    // language.
+    std::printf("the system's decimal separator: %s\n", qPrintable(QLocale::system().decimalPoint()));
+    const TestEnv::KeptDefaultLocale kept;
+    for (const QLocale &language : {QLocale(), QLocale(QLocale::Polish, QLocale::Poland), QLocale(QLocale::German, QLocale::Germany)}) {
+        SCOPED_TRACE(language.name().toStdString());
+        QLocale::setDefault(language);
+        TMapInfoPanel info;
+        const struct
+        {
+            double metres;
+            const char *distance, *scale;
+        } figures[] = {
+            {2500, "2.5 km.", "2.5 km."},
+            {1443, "1.443 km.", "1.443 km."},
+            {1234500, "1234.5 km.", "1234.5 km."},
+            {0.25, nullptr, "0.25 m."},
+        };
+        for (const auto &f : figures) {
+            if (f.distance) {
+                info.SetDistance(int(f.metres));
+                EXPECT_EQ(info.DistanceEdit()->text(), QString::fromLatin1(f.distance));
+            }
+            info.SetScaleInfo(f.metres, 100);
+            EXPECT_EQ(info.ScaleLabel()->text(), QString::fromLatin1(f.scale));
+        }
+    }
+}
+
+// The strip measures its rows again when its font changes after it is made
+// (its window's, given to a strip made without a parent): at twice the
+// size, in one row and in two, every read-out is as high as its text and
+// none lies over another, and the strip is as high as its rows.
+TEST(TMapInfoPanel, ALargerFontGivenLaterGetsRowsThatHoldTheReadOuts)
+{
+    TMapInfoPanel info;
+    info.show();
+    info.SetPlace(QString::fromUtf8("Warszawa,Śródmieście"));
+    info.SetDistance(12345);
+    info.SetCenter(MapPoint{21012200, 52229700});
+    info.SetScaleInfo(1000, 100);
+    const int rowBefore = info.height() / info.RowCount();
+    QFont larger = info.font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    info.setFont(larger);
+    for (const int width : {3000, 1000}) {
+        info.resize(width, info.height());
+        info.SetScaleInfo(1000, std::min(100, info.ScaleBarRoom()));
+        SCOPED_TRACE(info.RowCount());
+        EXPECT_EQ(MapStripCuts(info, false).join(u'\n').toStdString(), "");
+        EXPECT_GE(info.height(), info.RowCount() * QFontMetrics(larger).height());
+        EXPECT_GT(info.height() / info.RowCount(), rowBefore);
+        EXPECT_EQ(info.minimumSizeHint().height(), 2 * info.height() / info.RowCount());
+    }
 }
 
 TEST(TMapInfoPanel, PlaceNameShowsWholeOrCutAtItsEnd)

@@ -15,6 +15,7 @@
 #include "platform/CodePage.h"
 #include "platform/Prompt.h"
 #include "records/GeoCoord.h"
+#include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestTown.h"
 #include "tests/support/MapViewPicture.h"
@@ -32,7 +33,9 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
+#include <QtEndian>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -1098,4 +1101,101 @@ TEST(FramePanelStrip, LegsAddUpToTheMostTheDistanceReadOutShows)
     m->GetMapInterface()->StartDisplay();
     EXPECT_EQ(findings.mid(0, 4).join(u'\n').toStdString(), "") << findings.size() << " findings";
     EXPECT_EQ(panel.GetInfoPanel()->DistanceEdit()->text(), TMapInfoPanel::MetresText(std::numeric_limits<int>::max()));
+}
+
+namespace {
+
+// The test town with the first entry of its text table (the address of its
+// first text record) pointing past the end of the file: the plan opens and
+// draws (an object reaches its text by its own address), and only a walk
+// over the table, the panel's text search, meets the damaged record.
+QByteArray TownWithATextPastItsEnd(const QTemporaryDir &dir)
+{
+    WriteTestTown(dir, false);
+    QFile f(dir.filePath(QStringLiteral("miasto.map")));
+    if (!f.open(QIODevice::ReadWrite))
+        return {};
+    QByteArray b = f.readAll();
+    const qsizetype table = qFromLittleEndian<int32_t>(b.constData() + 128 + 32);
+    qToLittleEndian<int32_t>(int32_t(b.size() + 4096), b.data() + table + 12);
+    f.seek(0);
+    f.write(b);
+    return b;
+}
+
+} // namespace
+
+// A map exception that reaches the text search (a damaged text record, met
+// only by a walk over the text table) is told in the map's error box with
+// its text and the map's file, and the search ends there: nothing is let
+// out to the event loop, whose box would say nothing, and the map stays
+// open for the next search.
+TEST(FramePanelSearch, ADamagedTextRecordIsToldWithItsText)
+{
+    QTemporaryDir dir;
+    ASSERT_FALSE(TownWithATextPastItsEnd(dir).isEmpty());
+    PanelOnAPlan shown;
+    ASSERT_TRUE(shown.Open(dir, 640)) << shown.panel.GetMapManager()->LastOpenError().toStdString();
+    ScriptedPrompt prompt;
+    for (const char *text : {"a", "Warszawa"}) {
+        SCOPED_TRACE(text);
+        prompt.clear();
+        try {
+            shown.panel.SearchMapText(MapText(text));
+        } catch (const MapException &e) {
+            ADD_FAILURE() << "the search let out: " << e.message;
+        }
+        ASSERT_EQ(prompt.count(), 1);
+        EXPECT_EQ(prompt.last().icon, Prompt::Icon::Warning);
+        EXPECT_EQ(prompt.last().caption, QString::fromUtf8("Błąd"));
+        EXPECT_TRUE(prompt.last().text.endsWith(QStringLiteral(": address outside the file"))) << prompt.last().text.toStdString();
+        EXPECT_TRUE(prompt.last().text.contains(QStringLiteral("miasto.map"))) << prompt.last().text.toStdString();
+        EXPECT_TRUE(shown.panel.GetMapManager()->IsMapLoaded());
+        SettleMapPanel(shown.panel);
+    }
+}
+
+// The scroll bars of a panel on a plan 1 km wide, centred (as on a followed
+// vehicle) on the plan and far off it: a centre more than 214.7 plan
+// widths from the plan's west or north edge gave a ratio beyond an int
+// (the bars at their start for a vehicle 240 km east or south); each bar
+// stands at its end towards the centre, the vertical one at its top for a
+// centre north (the plan's units grow southwards, as the screen's do).
+TEST(FramePanelScroll, TheBarsStandAtTheirEndsTowardsACentreFarOffThePlan)
+{
+    QTemporaryDir dir;
+    MapGen::SceneOptions o;
+    o.widthMetres = 1000;
+    o.heightMetres = 1000;
+    MapGen::WriteSmallMap(dir.filePath(QStringLiteral("miasto.map")).toStdString(), o);
+    PanelOnAPlan shown;
+    ASSERT_TRUE(shown.Open(dir, 640)) << shown.panel.GetMapManager()->LastOpenError().toStdString();
+    const MapPoint centre = shown.panel.GetCenterGps();
+    // 240 km at the plan's latitude: 3.5 degrees of longitude, 2.16 of latitude.
+    const int east = 3500000, north = 2160000;
+    const struct
+    {
+        const char *legend;
+        MapPoint at;
+        int horizontal, vertical; // the bars' values: -1 their least, 1 their most, 0 between
+    } cases[] = {
+        {"the plan's centre", centre, 0, 0},
+        {"240 km east", {centre.x + east, centre.y}, 1, 0},
+        {"240 km west", {centre.x - east, centre.y}, -1, 0},
+        {"240 km north", {centre.x, centre.y + north}, 0, -1},
+        {"240 km south", {centre.x, centre.y - north}, 0, 1},
+        {"180 degrees east, 90 north", {180000000, 90000000}, 1, -1},
+        {"180 degrees west, 90 south", {-180000000, -90000000}, -1, 1},
+    };
+    auto where = [](const QScrollBar *bar) {
+        return bar->value() == bar->maximum() ? 1 : bar->value() == bar->minimum() ? -1 : 0;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        shown.panel.SetCenterGps(c.at, true);
+        const TMapPanel *surface = shown.panel.GetMapPanel();
+        EXPECT_EQ(where(surface->HorzBar()), c.horizontal) << surface->HorzBar()->value();
+        EXPECT_EQ(where(surface->VertBar()), c.vertical) << surface->VertBar()->value();
+    }
+    SettleMapPanel(shown.panel);
 }

@@ -246,12 +246,7 @@ TEST(ChartPages, WorkingTimeDatesStandOncePerBar)
 // over the time, the working-time chart's date alone.
 TEST(ChartPages, AxisDatesTakeTheRegionalDateSeparator)
 {
-    const QLocale kept;
-    struct Restore
-    {
-        QLocale locale;
-        ~Restore() { QLocale::setDefault(locale); }
-    } restore{kept};
+    const TestEnv::KeptDefaultLocale kept;
     const struct
     {
         QLocale locale;
@@ -284,6 +279,35 @@ TEST(ChartPages, AxisDatesTakeTheRegionalDateSeparator)
         ASSERT_FALSE(days.isEmpty());
         for (const QString &label : days)
             EXPECT_EQ(label.toStdString(), date.toStdString());
+    }
+}
+
+// The figures of the value axes take the point, as every figure of the
+// program does, in every program language (the charts' locale was the
+// language's, whose decimal separator is a comma in Polish and German);
+// nor are they grouped.
+TEST(ChartPages, ValueAxesTakeThePointInEveryLanguage)
+{
+    const TestEnv::KeptDefaultLocale kept;
+    for (const QLocale &language : {QLocale(QLocale::Polish, QLocale::Poland), QLocale(QLocale::German, QLocale::Germany),
+                                    QLocale::c()}) {
+        SCOPED_TRACE(language.name().toStdString());
+        QLocale::setDefault(language);
+        Window w;
+        QStringList fractions, commas;
+        for (int chart = 0; chart < ChartCount; ++chart) {
+            QCustomPlot *plot = w.charts.GetChart(chart);
+            plot->replot();
+            plot->replot(); // ticks follow the layout of the replot before
+            for (const QString &label : plot->yAxis->tickVectorLabels()) {
+                if (label.contains(u'.'))
+                    fractions << label;
+                if (label.contains(u',') || label.contains(QChar(0xA0)))
+                    commas << QStringLiteral("chart %1: %2").arg(chart).arg(label);
+            }
+        }
+        EXPECT_FALSE(fractions.isEmpty()) << "no value axis with a fraction to show";
+        EXPECT_EQ(commas.join(u'\n').toStdString(), "");
     }
 }
 

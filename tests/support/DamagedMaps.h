@@ -1,9 +1,11 @@
 #pragma once
-// Map files whose header opens but which the view's first build cannot
-// read: the project's own regression maps, and a good generated plan
-// damaged at its first layer's record (and at its zoom table, which the
-// first build reads for the highest zoom). The map engine must refuse each
-// of them as it refuses a file that does not open.
+// Map files whose header opens but whose tables do not fit the file: the
+// project's own regression maps, and a good generated plan damaged at its
+// first layer's record (which the view's first build reads), at its zoom
+// table and at its text table (which the module checks as it opens the
+// file: a search on the plan, long after, read the text table first). The
+// map engine must refuse each of them as it refuses a file that does not
+// open.
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestTown.h"
 
@@ -39,11 +41,24 @@ inline void Put(QByteArray &b, qsizetype offset, int32_t v)
 }
 
 // Offsets of the map file's descriptor (at 128): the zoom table's address
-// at +8, the layer table's at +16; a layer table lists its layers'
-// addresses from +8; a layer's record holds its size at 0, its kind at +36
-// and its clusters in x and y at +40 and +44.
-inline qsizetype ZoomTable(const QByteArray &b) { return At(b, 128 + 8); }
+// at +8, the layer table's at +16, the text table's at +32; a layer table
+// lists its layers' addresses from +8; a layer's record holds its size at
+// 0, its kind at +36 and its clusters in x and y at +40 and +44. The zoom
+// and text tables hold their size at 0 and their count at +4 and +8; the
+// text table's kind (0, the one the engine reads) is at +4, its entries
+// (four bytes each) from +12, the zoom table's (eight bytes) from +8.
+constexpr qsizetype kZoomTableSlot = 128 + 8;
+constexpr qsizetype kTextTableSlot = 128 + 32;
+inline qsizetype ZoomTable(const QByteArray &b) { return At(b, kZoomTableSlot); }
 inline qsizetype LayerTable(const QByteArray &b) { return At(b, 128 + 16); }
+inline qsizetype TextTable(const QByteArray &b) { return At(b, kTextTableSlot); }
+// The most entries a table's record holds: (size - head) / entry.
+inline int32_t EntriesRoom(const QByteArray &b, qsizetype table, int head, int entry)
+{
+    return (At(b, table) - head) / entry;
+}
+// The first address past the end of the file.
+inline int32_t PastTheEnd(const QByteArray &b) { return int32_t((b.size() + 3) / 4 * 4); }
 inline qsizetype LayerSlot(const QByteArray &b, int layer) { return LayerTable(b) + 8 + 4 * layer; }
 inline qsizetype Layer(const QByteArray &b, int layer) { return At(b, LayerSlot(b, layer)); }
 inline int LayerCount(const QByteArray &b) { return At(b, LayerTable(b) + 4); }
@@ -64,8 +79,11 @@ inline QByteArray Regression(const QString &name)
 
 } // namespace DamagedMapFile
 
-// The ways a layer's record is damaged, each a change of a good plan's bytes.
-inline std::vector<std::pair<QString, std::function<void(QByteArray &)>>> LayerDamages(int layer)
+// Changes of a good plan's bytes, each with what it does.
+using MapDamages = std::vector<std::pair<QString, std::function<void(QByteArray &)>>>;
+
+// The ways a layer's record is damaged.
+inline MapDamages LayerDamages(int layer)
 {
     using namespace DamagedMapFile;
     return {
@@ -82,6 +100,63 @@ inline std::vector<std::pair<QString, std::function<void(QByteArray &)>>> LayerD
     };
 }
 
+// The ways the text table is damaged: its address (at the file's header,
+// at the first address past the file's end, far past it), its record
+// (shorter than the table's head by a byte, running past the file's end by
+// four bytes, another kind of index) and its count (one past what its
+// record holds, the most an int holds, negative). The values just short of
+// these are tables that fit (TablesThatFit).
+inline MapDamages TextTableDamages()
+{
+    using namespace DamagedMapFile;
+    return {
+        {QStringLiteral("at the file's header"), [](QByteArray &b) { Put(b, kTextTableSlot, 0); }},
+        {QStringLiteral("just past the end of the file"), [](QByteArray &b) { Put(b, kTextTableSlot, PastTheEnd(b)); }},
+        {QStringLiteral("far past the end of the file"),
+         [](QByteArray &b) { Put(b, kTextTableSlot, PastTheEnd(b) + 100000); }},
+        {QStringLiteral("record a byte short of its count"), [](QByteArray &b) { Put(b, TextTable(b), 11); }},
+        {QStringLiteral("record past the end of the file"),
+         [](QByteArray &b) { Put(b, TextTable(b), int32_t(b.size() - TextTable(b) + 4)); }},
+        {QStringLiteral("another kind of index"), [](QByteArray &b) { Put(b, TextTable(b) + 4, 1); }},
+        {QStringLiteral("count one past its record"),
+         [](QByteArray &b) { Put(b, TextTable(b) + 8, EntriesRoom(b, TextTable(b), 12, 4) + 1); }},
+        {QStringLiteral("count past its record"), [](QByteArray &b) { Put(b, TextTable(b) + 8, 0x7FFFFFFF); }},
+        {QStringLiteral("count negative"), [](QByteArray &b) { Put(b, TextTable(b) + 8, -1); }},
+    };
+}
+
+// The ways the zoom table is damaged (0 and -1 are no table at all).
+inline MapDamages ZoomTableDamages()
+{
+    using namespace DamagedMapFile;
+    return {
+        {QStringLiteral("count past its record"), [](QByteArray &b) { Put(b, ZoomTable(b) + 4, 0x7FFFFFFF); }},
+        {QStringLiteral("count one past its record"),
+         [](QByteArray &b) { Put(b, ZoomTable(b) + 4, EntriesRoom(b, ZoomTable(b), 8, 8) + 1); }},
+        {QStringLiteral("count negative"), [](QByteArray &b) { Put(b, ZoomTable(b) + 4, -1); }},
+        {QStringLiteral("just past the end of the file"), [](QByteArray &b) { Put(b, kZoomTableSlot, PastTheEnd(b)); }},
+        {QStringLiteral("at -2"), [](QByteArray &b) { Put(b, kZoomTableSlot, -2); }},
+    };
+}
+
+// The text and zoom tables of a good plan changed to the values just short
+// of the damaged ones: a text table of its head alone (12 bytes, no text),
+// no zoom table (0 and -1). Each must open as the plan itself does, whose
+// tables hold as many entries as their records have room for.
+inline MapDamages TablesThatFit()
+{
+    using namespace DamagedMapFile;
+    return {
+        {QStringLiteral("text table of its head alone"),
+         [](QByteArray &b) {
+             Put(b, TextTable(b), 12);
+             Put(b, TextTable(b) + 8, 0);
+         }},
+        {QStringLiteral("no zoom table (0)"), [](QByteArray &b) { Put(b, kZoomTableSlot, 0); }},
+        {QStringLiteral("no zoom table (-1)"), [](QByteArray &b) { Put(b, kZoomTableSlot, -1); }},
+    };
+}
+
 // The damaged maps, from `good`: the bytes of a generated plan with a zoom
 // table of its own (written without its style file, so the engine reads
 // the table). A regression map that cannot be read comes back empty, for
@@ -94,14 +169,16 @@ inline std::vector<DamagedMap> DamagedMaps(const QByteArray &good)
         {QStringLiteral("regression place-box-beyond-32-bit-edge"),
          Regression(QStringLiteral("place-box-beyond-32-bit-edge"))},
     };
-    for (const auto &[what, damage] : LayerDamages(0)) {
-        QByteArray b = good;
-        damage(b);
-        maps.push_back({QStringLiteral("first layer: ") + what, b});
-    }
-    QByteArray b = good;
-    Put(b, ZoomTable(b) + 4, 0x7FFFFFFF);
-    maps.push_back({QStringLiteral("zoom table longer than its record"), b});
+    const auto add = [&](const QString &where, const MapDamages &damages) {
+        for (const auto &[what, damage] : damages) {
+            QByteArray b = good;
+            damage(b);
+            maps.push_back({where + what, b});
+        }
+    };
+    add(QStringLiteral("first layer: "), LayerDamages(0));
+    add(QStringLiteral("zoom table: "), ZoomTableDamages());
+    add(QStringLiteral("text table: "), TextTableDamages());
     return maps;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Small fixtures shared by the tests.
+#include <QLocale>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -63,6 +64,21 @@ public:
 private:
     T &m_variable;
     T m_saved;
+};
+
+// Keeps the default locale (the program language's) for the lifetime of the
+// object: a test that sets another puts the one it found back at its end.
+class KeptDefaultLocale
+{
+public:
+    KeptDefaultLocale() = default;
+    ~KeptDefaultLocale() { QLocale::setDefault(m_saved); }
+    KeptDefaultLocale(const KeptDefaultLocale &) = delete;
+    KeptDefaultLocale &operator=(const KeptDefaultLocale &) = delete;
+    const QLocale &saved() const { return m_saved; }
+
+private:
+    QLocale m_saved;
 };
 
 } // namespace TestEnv
