@@ -108,20 +108,35 @@ bool Takes(const QWidget &window, const QSize &size, const QRect &area)
 // panes' sizes, then its settings. The sizes are the ones the splitter was
 // last given, by the user or by its window's code (which may be more than
 // it had room for).
+struct SplitterState
+{
+    qint32 version = 0;
+    QList<int> sizes;
+    QByteArray settings; // what follows the sizes, as it was
+};
+
 constexpr qint32 kSplitterMark = 0xff;
 
-// The panes' sizes in a splitter's state; empty when it holds none.
-QList<int> SavedSizes(const QByteArray &state)
+std::optional<SplitterState> DecodeSplitter(const QByteArray &state)
 {
     QDataStream in(state);
     in.setVersion(QDataStream::Qt_5_0);
     qint32 magic = 0;
-    qint32 version = 0;
-    QList<int> sizes;
-    in >> magic >> version >> sizes;
+    SplitterState s;
+    in >> magic >> s.version >> s.sizes;
     if (in.status() != QDataStream::Ok || magic != kSplitterMark)
-        return {};
-    return sizes;
+        return std::nullopt;
+    s.settings = state.mid(in.device()->pos());
+    return s;
+}
+
+QByteArray EncodeSplitter(const SplitterState &s)
+{
+    QByteArray blob;
+    QDataStream out(&blob, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_0);
+    out << kSplitterMark << s.version << s.sizes;
+    return blob + s.settings;
 }
 
 // The splitter's state with the sizes its panes are shown at (a pane hidden
@@ -129,24 +144,14 @@ QList<int> SavedSizes(const QByteArray &state)
 QByteArray StateAsShown(const QSplitter &splitter)
 {
     const QByteArray state = splitter.saveState();
-    QList<int> sizes = SavedSizes(state);
+    std::optional<SplitterState> s = DecodeSplitter(state);
     const QList<int> shown = splitter.sizes();
-    if (sizes.size() != shown.size() || splitter.isHidden())
+    if (!s || s->sizes.size() != shown.size() || splitter.isHidden())
         return state;
-    for (int i = 0; i < sizes.size(); ++i)
+    for (int i = 0; i < shown.size(); ++i)
         if (!splitter.widget(i)->isHidden())
-            sizes[i] = shown[i];
-    QDataStream in(state);
-    in.setVersion(QDataStream::Qt_5_0);
-    qint32 magic = 0;
-    qint32 version = 0;
-    QList<int> saved;
-    in >> magic >> version >> saved;
-    QByteArray blob;
-    QDataStream out(&blob, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_5_0);
-    out << magic << version << sizes;
-    return blob + state.mid(in.device()->pos());
+            s->sizes[i] = shown[i];
+    return EncodeSplitter(*s);
 }
 
 // A split comes back as the share of the splitter's room each pane had,
@@ -348,9 +353,9 @@ bool Restore(QWidget *window, const QString &name, const QList<QSplitter *> &spl
         const QByteArray state = ReadBlob(ValueName(name, s->objectName()));
         if (state.isEmpty() || !s->restoreState(state))
             continue;
-        const QList<int> sizes = SavedSizes(state);
-        if (sizes.size() == s->count())
-            new Shares(s, sizes);
+        const std::optional<SplitterState> saved = DecodeSplitter(state);
+        if (saved && saved->sizes.size() == s->count())
+            new Shares(s, saved->sizes);
     }
     return saved.has_value();
 }

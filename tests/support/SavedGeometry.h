@@ -44,8 +44,9 @@ inline QRect SavedNormalGeometry(const QString &text)
 }
 
 // The panes' sizes in a splitter's saved state (QSplitter::saveState as
-// base64 text); empty when the text is none.
-inline QList<int> SplitterSizes(const QString &text)
+// base64 text), and where what follows them begins; no sizes when the text
+// is none.
+inline QList<int> SplitterSizes(const QString &text, qint64 *after = nullptr)
 {
     const QByteArray blob = QByteArray::fromBase64(text.toLatin1());
     QDataStream in(blob);
@@ -54,6 +55,8 @@ inline QList<int> SplitterSizes(const QString &text)
     qint32 version = 0;
     QList<int> sizes;
     in >> magic >> version >> sizes;
+    if (after)
+        *after = in.device()->pos();
     return in.status() == QDataStream::Ok && magic == 0xff ? sizes : QList<int>();
 }
 
@@ -61,21 +64,16 @@ inline QList<int> SplitterSizes(const QString &text)
 // as it was when it is no state.
 inline QString SplitterStateWithSizes(const QString &text, const QList<int> &sizes)
 {
-    const QByteArray blob = QByteArray::fromBase64(text.toLatin1());
-    QDataStream in(blob);
-    in.setVersion(QDataStream::Qt_5_0);
-    qint32 magic = 0;
-    qint32 version = 0;
-    QList<int> saved;
-    in >> magic >> version >> saved;
-    if (in.status() != QDataStream::Ok || magic != 0xff || saved.size() != sizes.size())
+    qint64 after = 0;
+    if (SplitterSizes(text, &after).size() != sizes.size())
         return text;
-    QByteArray out;
-    QDataStream o(&out, QIODevice::WriteOnly);
+    // The mark and version as they were, the sizes, then the rest.
+    const QByteArray blob = QByteArray::fromBase64(text.toLatin1());
+    QByteArray given;
+    QDataStream o(&given, QIODevice::WriteOnly);
     o.setVersion(QDataStream::Qt_5_0);
-    o << magic << version << sizes;
-    out += blob.mid(in.device()->pos());
-    return QString::fromLatin1(out.toBase64());
+    o << sizes;
+    return QString::fromLatin1((blob.left(8) + given + blob.mid(after)).toBase64());
 }
 
 } // namespace TestEnv
