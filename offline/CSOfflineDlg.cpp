@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -49,6 +50,9 @@ const QString ClientKey = QStringLiteral("SOFTWARE\\Dalvostrem\\OrvelClient");
 const QString KeyPrefix = QStringLiteral("OrvelClient*CSOfflineForm*");
 // Name under which every history window keeps its size and splitters.
 const QString PlacementName = QStringLiteral("HistoryWindow");
+// The window's least size by design; its layout's, where larger, counts
+// too (LeastFromLayout).
+constexpr QSize DesignLeast(562, 399);
 
 // The trip grid's row 0 holds the column titles. They are shown again in the
 // grid's own header, which stays in view while the rows scroll, and row 0
@@ -100,11 +104,29 @@ TCSOfflineForm::TCSOfflineForm(QWidget *owner, VclGpsEmulateThread *gpsEmulation
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Stacja bazowa CS"));
     resize(901, 557);
-    setMinimumSize(562, 399);
+    setMinimumSize(DesignLeast);
     buildPanels();
     buildTools();
     buildMenus();
     translateTexts();
+    // The read-out's name is the active page's caption: as wide as the
+    // widest, the tool bar (and the window's least size) keeps its width
+    // from page to page.
+    int widest = LChartName->sizeHint().width();
+    for (int i = 0; i < GraphPageControl->count(); ++i) {
+        const int chart = GraphPageControl->widget(i)->property("Tag").toInt();
+        // The pages whose read-out is hidden (ItineraryCharts::UpdateChartValue).
+        if (chart == TItineraryModule::WorkingTimeChart || chart == TItineraryModule::DigitalChart
+            || chart == TItineraryModule::DriverChart)
+            continue;
+        widest = std::max(widest,
+                          LChartName->fontMetrics().horizontalAdvance(GraphPageControl->tabText(i) + QLatin1Char(' ')));
+    }
+    LChartName->setMinimumWidth(widest);
+    // Measured as shown (the style's sizes of the buttons), before a saved
+    // size is weighed against it.
+    ensurePolished();
+    LeastFromLayout();
 
     // 2. The data module.
     m_module = new TItineraryModule(this);
@@ -146,8 +168,12 @@ TCSOfflineForm::TCSOfflineForm(QWidget *owner, VclGpsEmulateThread *gpsEmulation
     // saved size that cannot be read counts as none.
     m_placementRestored = WindowPlacement::Track(this, PlacementName, {MainSplitter, BottomSplitter, RightSplitter});
     m_keepSplitters = m_placementRestored;
-    // Kept splitters: the charts keep their height, as in the last window.
-    m_userSplitRight = m_keepSplitters;
+    m_restoredSize = size();
+    // Kept splitters: the charts and the map keep their shares of the
+    // height, as in the last window (WindowPlacement gives each its share
+    // of this window's room).
+    if (m_keepSplitters)
+        setUserSplitRight(true);
 
     RunTimer = new QTimer(this);
     RunTimer->setObjectName(QStringLiteral("RunTimer"));
@@ -341,6 +367,9 @@ void TCSOfflineForm::buildTools()
     TraceStyleBox = new QComboBox(ToolBarPanel);
     TraceStyleBox->setObjectName(QStringLiteral("TraceStyleBox"));
     bar->addWidget(TraceStyleBox);
+    // Filled again by the map's set-up; its texts count in the tool bar's
+    // width from the start.
+    fillTraceStyles();
     connect(TraceStyleBox, &QComboBox::activated, this, [this](int index) { TraceStyleChange(index); });
     bar->addSpacing(6);
     LChartName = new QLabel(QStringLiteral("Wykres"), ToolBarPanel);
@@ -568,15 +597,8 @@ void TCSOfflineForm::FormShow()
     }
     // 4. Nothing is loaded yet: every panel stays hidden until the main
     // window lays the window out after loading.
-    if (!m_placementRestored) {
-        // Where nothing maximises the window it keeps its normal size, and
-        // restored from maximised it comes back to it: the design size
-        // leaves the charts no room beside the map's minimum, so the first
-        // window opens larger as far as the screen has room for it with its
-        // frame.
-        ScreenFit::Fit(this, size().expandedTo(QSize(1100, 760)));
-        setWindowState(windowState() | Qt::WindowMaximized);
-    }
+    if (!m_placementRestored)
+        openAsTheFirst();
     m_layoutAfterResize = true;
     SetPanelsVisible(true, true, true, true, true);
     FormResize();
@@ -628,12 +650,61 @@ void TCSOfflineForm::SetupMapPanel()
     MapPage->SetScale(WinRegistry::ReadInteger(ClientKey, QStringLiteral("DefaultScale"), 2));
     MapPage->EnableDisplay();
 
+    fillTraceStyles();
+    m_module->LoadMap();
+}
+
+void TCSOfflineForm::openAsTheFirst()
+{
+    // Where nothing maximises the window it keeps its normal size, and
+    // restored from maximised it comes back to it: the design size leaves
+    // the charts no room beside the map's minimum, so the first window
+    // opens larger as far as the screen has room for it with its frame.
+    ScreenFit::Fit(this, size().expandedTo(QSize(1100, 760)));
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+bool TCSOfflineForm::weighRestoredSize()
+{
+    // The window's least size is whole once its data are laid out (the
+    // charts' axes, the map's bar stacked on a side: the map's parts take
+    // their least sizes first, then the map from them).
+    m_restoredWeighed = true;
+    if (!m_placementRestored)
+        return true;
+    QList<QWidget *> parts;
+    if (MapPanel) {
+        parts = MapPanel->findChildren<QWidget *>();
+        parts.prepend(MapPanel);
+    }
+    // The panels just shown count: their splitters take them in.
+    parts << RightSplitter << BottomSplitter << MainSplitter;
+    for (auto w = parts.crbegin(); w != parts.crend(); ++w) {
+        QEvent laidOut(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(*w, &laidOut);
+    }
+    ScreenFit::Remeasure(this);
+    LeastFromLayout();
+    // A size the last window left below that is none: the window opens as
+    // the first one does, its splitters laid out afresh.
+    if (WindowPlacement::TakesSize(*this, m_restoredSize))
+        return true;
+    m_placementRestored = false;
+    m_keepSplitters = false;
+    setUserSplitRight(false);
+    WindowPlacement::Release({MainSplitter, BottomSplitter, RightSplitter});
+    openAsTheFirst();
+    m_layoutAfterResize = true;
+    return false;
+}
+
+void TCSOfflineForm::fillTraceStyles()
+{
     TraceStyleBox->clear();
     TraceStyleBox->addItem(Translate(KeyPrefix + QStringLiteral("Arrows"), QStringLiteral("Strzałki")));
     TraceStyleBox->addItem(Translate(KeyPrefix + QStringLiteral("OnlyArrows"), QStringLiteral("Same strzałki")));
     TraceStyleBox->addItem(Translate(KeyPrefix + QStringLiteral("Lines"), QStringLiteral("Linie")));
     TraceStyleBox->setCurrentIndex(0);
-    m_module->LoadMap();
 }
 
 void TCSOfflineForm::SetPanelsVisible(bool records, bool charts, bool map, bool toolBar, bool trips)
@@ -702,6 +773,11 @@ void TCSOfflineForm::SetPanelsVisible(bool records, bool charts, bool map, bool 
     // 11.
     if (records)
         RecordGrid->setFocus();
+    // The first layout with data: a size restored below the least size
+    // the window now has is none, and the window is laid out again as the
+    // first one.
+    if (loaded && !m_restoredWeighed && !weighRestoredSize())
+        SetPanelsVisible(records, charts, map, toolBar, trips);
 }
 
 std::array<bool, 5> TCSOfflineForm::shownPanels() const
@@ -727,6 +803,26 @@ void TCSOfflineForm::setUserSplitRight(bool user)
     // each keeps its share. Otherwise the charts keep their height between
     // the splits a resize makes.
     RightSplitter->setStretchFactor(0, user ? 1 : 0);
+}
+
+void TCSOfflineForm::LeastFromLayout()
+{
+    // Never smaller than the panels shown need (the map's bar on any edge,
+    // the charts with their axes' texts, the tool bar's buttons): a window
+    // made as small as it lets itself be shows each of them whole.
+    const QSize least = DesignLeast.expandedTo(layout()->totalMinimumSize());
+    if (least != minimumSize())
+        setMinimumSize(least);
+}
+
+bool TCSOfflineForm::event(QEvent *event)
+{
+    const bool done = QWidget::event(event);
+    // The layout took its new needs (a panel shown or hidden, the map's bar
+    // moved to a side) on the request; the least size follows them.
+    if (event->type() == QEvent::LayoutRequest)
+        LeastFromLayout();
+    return done;
 }
 
 bool TCSOfflineForm::eventFilter(QObject *watched, QEvent *event)

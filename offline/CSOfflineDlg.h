@@ -27,6 +27,7 @@
 // still drawing the previous step, so each step is drawn before the next.
 // GUI thread only.
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -246,6 +247,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -255,12 +257,22 @@ private:
     void buildMenus();
     void buildPanels();
     void translateTexts();
+    // The trace style list's three items, the first chosen.
+    void fillTraceStyles();
+    // Maximised, at a normal size as large as the screen has room for.
+    void openAsTheFirst();
+    // The size restored from the last window against the least size the
+    // window has with its data laid out: below it, the window opens as the
+    // first one does (false).
+    bool weighRestoredSize();
     void stopReplay();
     bool mapBusy() const;
     void rebuild();
     // Records, charts, map, tool bar, trips: what is shown now.
     std::array<bool, 5> shownPanels() const;
     void togglePanel(int which);
+    // The window's least size: the design's, or its layout's where larger.
+    void LeastFromLayout();
     // Charts over the map: the charts' share of the right side's height.
     void splitRight(int rightHeight);
     void setUserSplitRight(bool user);
@@ -279,6 +291,8 @@ private:
     // window is not maximised, and the first layouts keep the splitters as
     // they were left.
     bool m_placementRestored = false;
+    QSize m_restoredSize; // the size it came back at
+    bool m_restoredWeighed = false;
     bool m_keepSplitters = false;
     // The right side is split again on its next resize (see SetPanelsVisible).
     bool m_splitPending = false;

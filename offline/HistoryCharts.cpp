@@ -72,14 +72,111 @@ void replotLater(QCustomPlot *plot)
     static_cast<ChartPlot *>(plot)->replotLater();
 }
 
+// The pixels an axis spans: the plot's own size (current even on the first
+// drawing of a page just shown) less the axis rect's margins of the replot
+// before; 0 before any.
+int AxisPixels(QCPAxis *axis)
+{
+    QCPAxisRect *rect = axis ? axis->axisRect() : nullptr;
+    if (!rect)
+        return 0;
+    const QRect viewport = axis->parentPlot()->viewport();
+    const QMargins margins = rect->margins();
+    return axis->orientation() == Qt::Horizontal ? viewport.width() - margins.left() - margins.right()
+                                                 : viewport.height() - margins.top() - margins.bottom();
+}
+
+// The least step of ticks whose labels, extent pixels long along the axis,
+// stand clear of each other; 0 where the axis has no pixels yet.
+double LeastStep(QCPAxis *axis, const QCPRange &range, int extent)
+{
+    const int pixels = AxisPixels(axis);
+    return pixels > 0 ? extent * range.size() / pixels : 0;
+}
+
+// The extent of a tick label along its axis, and the room between two:
+// two characters beside each other, a pixel over each other.
+int LabelExtent(QCPAxis *axis, const QString &label)
+{
+    const QFontMetrics fm(axis->tickLabelFont());
+    if (axis->orientation() == Qt::Vertical)
+        return fm.height() * int(label.count(QLatin1Char('\n')) + 1) + 2;
+    int widest = 0;
+    for (const QString &line : label.split(QLatin1Char('\n')))
+        widest = std::max(widest, fm.horizontalAdvance(line));
+    return widest + 2 * fm.horizontalAdvance(QLatin1Char('0'));
+}
+
+// The ticks whose labels (extent pixels along the axis, centred on the
+// tick) stand whole inside the chart: a label at an end of a short margin
+// would run off the chart's edge.
+template <typename Extent>
+QVector<double> WholeLabels(QCPAxis *axis, const QVector<double> &ticks, const QCPRange &range, Extent extent)
+{
+    const int pixels = AxisPixels(axis);
+    if (pixels <= 0 || range.size() <= 0)
+        return ticks;
+    const QRect viewport = axis->parentPlot()->viewport();
+    const QMargins margins = axis->axisRect()->margins();
+    const bool across = axis->orientation() == Qt::Horizontal;
+    const int length = across ? viewport.width() : viewport.height();
+    const double perUnit = pixels / range.size();
+    QVector<double> whole;
+    for (const double tick : ticks) {
+        const double at = across ? margins.left() + (tick - range.lower) * perUnit
+                                 : margins.top() + (range.upper - tick) * perUnit;
+        const double half = extent(tick) / 2.0;
+        if (at - half >= 0 && at + half <= length)
+            whole.append(tick);
+    }
+    return whole;
+}
+
+// Ticks of plain numbers (the value axes, the sample numbers): the
+// library's choice where their labels stand clear of each other, else the
+// next clean step that gives them room (a low chart shows fewer numbers,
+// not numbers drawn over each other).
+class NumberTicker : public QCPAxisTicker
+{
+public:
+    explicit NumberTicker(QCPAxis *axis) : m_axis(axis) {}
+
+protected:
+    double getTickStep(const QCPRange &range) override
+    {
+        const double step = QCPAxisTicker::getTickStep(range);
+        const QString widest = m_axis->numberFormat().startsWith(QLatin1Char('f'))
+                                   ? QString::number(std::max(std::abs(range.lower), std::abs(range.upper)), 'f', 0)
+                                   : QString::number(std::max(std::abs(range.lower), std::abs(range.upper)), 'g', 4);
+        const double least = LeastStep(m_axis, range, LabelExtent(m_axis, QLatin1Char('-') + widest));
+        if (least <= step)
+            return step;
+        double magnitude = 1;
+        const double mantissa = getMantissa(least, &magnitude);
+        for (const double m : {1.0, 2.0, 2.5, 5.0})
+            if (m >= mantissa)
+                return m * magnitude;
+        return 10 * magnitude;
+    }
+    QVector<double> createTickVector(double tickStep, const QCPRange &range) override
+    {
+        return WholeLabels(m_axis, QCPAxisTicker::createTickVector(tickStep, range), range,
+                           [this](double tick) { return LabelExtent(m_axis, QString::number(tick)); });
+    }
+
+private:
+    QCPAxis *m_axis;
+};
+
 // Ticks of day-based date-times (days since 30 December 1899): steps of whole
 // seconds, minutes, hours or days, labels in a date-time pattern of the
 // settings' form (TextUtil::FormatDateTimePattern: each '/' the date
-// separator of the regional settings).
+// separator of the regional settings). Steps are long enough for the
+// labels to stand beside each other whole.
 class DayTimeTicker : public QCPAxisTicker
 {
 public:
-    explicit DayTimeTicker(const QString &pattern) : m_pattern(pattern) {}
+    DayTimeTicker(QCPAxis *axis, const QString &pattern) : m_axis(axis), m_pattern(pattern) {}
 
 protected:
     double getTickStep(const QCPRange &range) override
@@ -87,11 +184,17 @@ protected:
         static constexpr double steps[] = {1,    2,    5,    10,    15,    30,    60,    120,   300,
                                            600,  900,  1800, 3600,  7200,  10800, 21600, 43200, 86400,
                                            172800, 345600, 604800, 1209600, 2592000};
-        const double seconds = range.size() * 86400.0 / (tickCount() + 1e-10);
+        const double least = LeastStep(m_axis, range, LabelExtent(m_axis, getTickLabel(40000, {}, {}, 0)));
+        const double seconds = std::max(range.size() / (tickCount() + 1e-10), least) * 86400.0;
         for (double s : steps)
             if (s >= seconds)
                 return s / 86400.0;
         return cleanMantissa(seconds / 86400.0);
+    }
+    QVector<double> createTickVector(double tickStep, const QCPRange &range) override
+    {
+        return WholeLabels(m_axis, QCPAxisTicker::createTickVector(tickStep, range), range,
+                           [this](double tick) { return LabelExtent(m_axis, getTickLabel(tick, {}, {}, 0)); });
     }
     int getSubTickCount(double) override { return 0; }
     QString getTickLabel(double tick, const QLocale &, QChar, int) override
@@ -100,6 +203,7 @@ protected:
     }
 
 private:
+    QCPAxis *m_axis;
     QString m_pattern;
 };
 
@@ -727,7 +831,15 @@ void ChartSet::createChart(QWidget *page, const QString &title, int kind)
     }
     series->setName(title);
 
-    plot->xAxis->setTicker(QSharedPointer<DayTimeTicker>::create(kDateTimePattern));
+    plot->xAxis->setTicker(QSharedPointer<DayTimeTicker>::create(plot->xAxis, kDateTimePattern));
+    plot->yAxis->setTicker(QSharedPointer<NumberTicker>::create(plot->yAxis));
+    // Never so small that its axes' texts run into each other or off the
+    // chart: under the plot a date over a time, beside it two numbers over
+    // each other and a line for the legend, half a line above the top
+    // number; across, a number and two dates beside each other.
+    const QFontMetrics fm(plot->xAxis->tickLabelFont());
+    const int date = LabelExtent(plot->xAxis, TextUtil::FormatDateTimePattern(kDateTimePattern, 40000));
+    plot->setMinimumSize(8 * fm.horizontalAdvance(QLatin1Char('0')) + 2 * date, 6 * fm.height() + 12);
     plot->axisRect()->setMargins(QMargins(0, 0, 0, 14));
     plot->axisRect()->setAutoMargins(QCP::msLeft | QCP::msTop | QCP::msRight | QCP::msBottom);
     plot->legend->setVisible(true);
@@ -931,9 +1043,9 @@ void ChartSet::Fill(ChartData built, bool samplesMode, int tankSize, bool fillin
             continue;
         QCPAxis *x = m_charts[size_t(i)]->xAxis;
         if (samplesMode)
-            x->setTicker(QSharedPointer<QCPAxisTicker>::create());
+            x->setTicker(QSharedPointer<NumberTicker>::create(x));
         else if (!x->ticker().dynamicCast<DayTimeTicker>())
-            x->setTicker(QSharedPointer<DayTimeTicker>::create(kDateTimePattern));
+            x->setTicker(QSharedPointer<DayTimeTicker>::create(x, kDateTimePattern));
     }
     m_charts[DigitalChart]->yAxis->setRange(0.5, data.digitalAxisMax);
     for (int i = 0; i < ChartCount; ++i)

@@ -11,10 +11,12 @@
 #include <QLayout>
 #include <QPointer>
 #include <QRect>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QSplitter>
 #include <QWidget>
 
+#include <algorithm>
 #include <optional>
 
 namespace WindowPlacement {
@@ -77,17 +79,151 @@ bool WritableIn(const QSize &size, const QRect &area)
     return Sane(QRect(area.topLeft(), size)) && Sane(QRect(area.bottomRight(), size));
 }
 
+// The least size the window has: its own and its layout's, below which its
+// contents are squeezed (the layout's no more than the room its screen has:
+// a window that keeps itself within its screen lets its contents scroll).
+QSize Least(const QWidget &window)
+{
+    QSize least = QLayout::closestAcceptableSize(&window, QSize(0, 0));
+    if (const QLayout *layout = window.layout())
+        if (layout->sizeConstraint() != QLayout::SetNoConstraint
+            && layout->sizeConstraint() != QLayout::SetMaximumSize)
+            least = least.expandedTo(layout->totalMinimumSize().boundedTo(ScreenFit::Room(window)));
+    return least;
+}
+
 // A saved size the window takes as the user's: at least its least size (a
 // placement of a pixel or two was never a user's, and would only open the
 // window at its least size instead of as it opens without one) and one its
 // writer could write back wherever in the area the window is placed.
 bool Takes(const QWidget &window, const QSize &size, const QRect &area)
 {
-    const QSize acceptable = QLayout::closestAcceptableSize(&window, size);
-    if (acceptable.width() > size.width() || acceptable.height() > size.height())
+    const QSize least = Least(window);
+    if (least.width() > size.width() || least.height() > size.height())
         return false;
     return WritableIn(size, area);
 }
+
+// A splitter's state (QSplitter::saveState): its mark and version, the
+// panes' sizes, then its settings. The sizes are the ones the splitter was
+// last given, by the user or by its window's code (which may be more than
+// it had room for).
+struct SplitterState
+{
+    qint32 version = 0;
+    QList<int> sizes;
+    QByteArray settings; // what follows the sizes, as it was
+};
+
+constexpr qint32 kSplitterMark = 0xff;
+
+std::optional<SplitterState> DecodeSplitter(const QByteArray &state)
+{
+    QDataStream in(state);
+    in.setVersion(QDataStream::Qt_5_0);
+    qint32 magic = 0;
+    SplitterState s;
+    in >> magic >> s.version >> s.sizes;
+    if (in.status() != QDataStream::Ok || magic != kSplitterMark)
+        return std::nullopt;
+    s.settings = state.mid(in.device()->pos());
+    return s;
+}
+
+QByteArray EncodeSplitter(const SplitterState &s)
+{
+    QByteArray blob;
+    QDataStream out(&blob, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_0);
+    out << kSplitterMark << s.version << s.sizes;
+    return blob + s.settings;
+}
+
+// The splitter's state with the sizes its panes are shown at (a pane hidden
+// keeps the size it had), so that their shares are what the user saw.
+QByteArray StateAsShown(const QSplitter &splitter)
+{
+    const QByteArray state = splitter.saveState();
+    std::optional<SplitterState> s = DecodeSplitter(state);
+    const QList<int> shown = splitter.sizes();
+    if (!s || s->sizes.size() != shown.size() || splitter.isHidden())
+        return state;
+    for (int i = 0; i < shown.size(); ++i)
+        if (!splitter.widget(i)->isHidden())
+            s->sizes[i] = shown[i];
+    return EncodeSplitter(*s);
+}
+
+// A split comes back as the share of the splitter's room each pane had,
+// not in the pixels of the window it was left in: a split left on a larger
+// screen would keep the first panes' pixels there and leave the last its
+// least size. Once the splitter lays out the panes it was saved with, in
+// the room it has here, each gets its share of that room (a pane's least
+// size is kept by the splitter); then the splitter is the user's.
+class Shares : public QObject
+{
+public:
+    Shares(QSplitter *splitter, const QList<int> &saved) : QObject(splitter), m_saved(saved)
+    {
+        setObjectName(QLatin1String(kName));
+        splitter->installEventFilter(this);
+    }
+
+    static constexpr const char *kName = "WindowPlacementShares";
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Laid out: resized, or its panes shown or hidden (a splitter just
+        // shown has not its size yet).
+        const QEvent::Type type = event->type();
+        if (watched == parent() && (type == QEvent::Resize || type == QEvent::LayoutRequest))
+            Apply(static_cast<QSplitter *>(watched), type == QEvent::Resize ? static_cast<QResizeEvent *>(event)->size()
+                                                                            : static_cast<QSplitter *>(watched)->size());
+        return false;
+    }
+
+private:
+    void Apply(QSplitter *splitter, QSize size)
+    {
+        if (!splitter->isVisible() || splitter->count() != m_saved.size())
+            return;
+        // The shares of the panes shown now (a pane saved closed stays so).
+        long long saved = 0;
+        int shown = 0;
+        for (int i = 0; i < splitter->count(); ++i) {
+            if (splitter->widget(i)->isHidden())
+                continue;
+            saved += std::max(0, m_saved[i]);
+            ++shown;
+        }
+        const int length = splitter->orientation() == Qt::Horizontal ? size.width() : size.height();
+        const int room = length - std::max(0, shown - 1) * splitter->handleWidth();
+        if (shown == 0 || room <= 0)
+            return;
+        if (saved <= 0)
+            return;
+        QList<int> sizes = m_saved;
+        if (saved != room) {
+            // Shares of the room, the pixels lost to rounding given to the
+            // last panes shown.
+            long long given = 0;
+            long long before = 0;
+            for (int i = 0; i < sizes.size(); ++i) {
+                if (splitter->widget(i)->isHidden() || m_saved[i] <= 0)
+                    continue;
+                before += m_saved[i];
+                const long long upTo = before * room / saved;
+                sizes[i] = int(upTo - given);
+                given = upTo;
+            }
+        }
+        splitter->removeEventFilter(this);
+        deleteLater();
+        splitter->setSizes(sizes);
+    }
+
+    QList<int> m_saved;
+};
 
 std::optional<SavedGeometry> Decode(const QByteArray &blob)
 {
@@ -215,17 +351,32 @@ bool Restore(QWidget *window, const QString &name, const QList<QSplitter *> &spl
     }
     for (QSplitter *s : splitters) {
         const QByteArray state = ReadBlob(ValueName(name, s->objectName()));
-        if (!state.isEmpty())
-            s->restoreState(state);
+        if (state.isEmpty() || !s->restoreState(state))
+            continue;
+        const std::optional<SplitterState> saved = DecodeSplitter(state);
+        if (saved && saved->sizes.size() == s->count())
+            new Shares(s, saved->sizes);
     }
     return saved.has_value();
+}
+
+void Release(const QList<QSplitter *> &splitters)
+{
+    for (QSplitter *s : splitters)
+        delete s->findChild<Shares *>(QLatin1String(Shares::kName), Qt::FindDirectChildrenOnly);
+}
+
+bool TakesSize(const QWidget &window, QSize size)
+{
+    const QSize least = Least(window);
+    return size.width() >= least.width() && size.height() >= least.height();
 }
 
 void Save(const QWidget *window, const QString &name, const QList<QSplitter *> &splitters)
 {
     WriteBlob(ValueName(name, QStringLiteral("Geometry")), UsersGeometry(*window));
     for (QSplitter *s : splitters)
-        WriteBlob(ValueName(name, s->objectName()), s->saveState());
+        WriteBlob(ValueName(name, s->objectName()), StateAsShown(*s));
 }
 
 bool Track(QWidget *window, const QString &name, const QList<QSplitter *> &splitters)

@@ -8,11 +8,15 @@
 // "<Name>.Geometry" (the window's saved geometry) and "<Name>.<Splitter>"
 // (each splitter's saved state), both as base64 texts. A missing or unreadable
 // value leaves the window at its default size, and so does a saved size
-// smaller than the window's least size, or one too large to be written
-// back where the window opens (near QWIDGETSIZE_MAX). The saved size is used on any
-// screen; where it is larger than the screen's work area (frame included)
-// the window is shown cut to it, and the size saved stays the user's until
-// the user sizes the window.
+// smaller than the window's least size (its own or its layout's), or one
+// too large to be written back where the window opens (near
+// QWIDGETSIZE_MAX). The saved size is used on any screen; where it is
+// larger than the screen's work area (frame included) the window is shown
+// cut to it, and the size saved stays the user's until the user sizes the
+// window. A splitter comes back with the shares of its room its panes had
+// (a split left on a larger screen keeps its proportions on a smaller one,
+// each pane at least its least size), given once the splitter lays out its
+// panes in the window.
 
 #include <QList>
 #include <QString>
@@ -36,5 +40,15 @@ bool Track(QWidget *window, const QString &name, const QList<QSplitter *> &split
 // their own choosing.
 bool Restore(QWidget *window, const QString &name, const QList<QSplitter *> &splitters = {});
 void Save(const QWidget *window, const QString &name, const QList<QSplitter *> &splitters = {});
+
+// The splitters are their window's own again: shares of their room
+// restored but not yet given are not given.
+void Release(const QList<QSplitter *> &splitters);
+
+// Whether a saved size is one the window takes as its user's: no smaller
+// than its least size, its own or its layout's (as far as its screen has
+// room). A window whose layout is complete only later (once shown) asks
+// again then.
+bool TakesSize(const QWidget &window, QSize size);
 
 } // namespace WindowPlacement

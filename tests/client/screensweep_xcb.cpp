@@ -2,12 +2,16 @@
 // the screens users have, 800x600 to 2560x1440, framed by a real window
 // manager: each opened as its program opens it, with a small fleet's data,
 // and taken through the user's actions that change a size (ScreenSweep:
-// opened, maximised and restored, each splitter dragged to either end, each
-// column's border dragged and double-clicked, closed and opened again,
-// opened after a larger screen), after each of which its frame lies in the
-// screen's work area, its panels within it, its buttons reachable and its
-// columns' texts whole as drawn where there is room. A failure names the
-// window, the screen and the action.
+// opened, maximised and restored, at its least size, minimised and
+// restored, each splitter dragged to either end, each column's border
+// dragged and double-clicked, closed and opened again, opened after a
+// larger screen with its splitters and columns left there), after each of
+// which its frame lies in the screen's work area, its least size holds its
+// layout, its panels lie within it, its buttons are reachable, its columns'
+// texts and its charts' axis texts whole as drawn where there is room. Once
+// more, opened and at its least size: the windows with a map with the map's
+// bar on every edge (on 800x600), every window in longer texts (English,
+// on 1024x768). A failure names the window, the screen and the action.
 //
 // The list of windows (ClientWindows, ConfigWindows) is the one place that
 // knows how each comes up; the actions and checks are found from the
@@ -20,8 +24,10 @@
 // test of its own: client_screensweep_<width>x<height>. The run prints the
 // time each window took.
 #include "client/BrowseDetailsDlg.h"
+#include "client/CSGroupColControl.h"
 #include "client/CSGroupColumnsDlg.h"
 #include "client/CSGroupDlg.h"
+#include "client/CSGroupSettings.h"
 #include "client/CheckAlarmDlg.h"
 #include "client/ChooseGroupDlg.h"
 #include "client/ChooseObjDlg.h"
@@ -66,9 +72,12 @@
 #include "reports/RepChooseDriverDlg.h"
 #include "reports/RepChooseObjectsDlg.h"
 #include "reports/ReportPrivateTimeDlg.h"
+#include "tests/client/LongerTexts.h"
 #include "tests/client/SignInWindows.h"
 #include "tests/client/SignedInOnScreen.h"
 #include "tests/client/VehicleTableOnAPlan.h"
+#include "tests/support/ChartTexts.h"
+#include "tests/support/LanguageFile.h"
 #include "tests/support/OnEachScreen.h"
 #include "tests/support/OnScreen.h"
 #include "tests/support/ScreenSweep.h"
@@ -184,8 +193,10 @@ protected:
     // OrvelConfig's windows.
     std::vector<ScreenSweep::Window> ConfigWindows();
 
-    // Sweeps the windows on this run's screen: each finding fails.
-    void Sweep(const std::vector<ScreenSweep::Window> &windows);
+    // Sweeps the windows on this run's screen: each finding fails. A remark
+    // names the setting of a second look in the findings.
+    void Sweep(const std::vector<ScreenSweep::Window> &windows,
+               ScreenSweep::Sweep::Depth depth = ScreenSweep::Sweep::Depth::Every, const QString &remark = {});
 
     QTemporaryDir m_tmp;
     TestEnv::KeptValue<MapPushpinDatabase *> m_keptPushpins{MapGlobalPushpinDatabase};
@@ -197,15 +208,17 @@ protected:
     TCSOfflineForm *m_history = nullptr;
 };
 
-void ProgramsOnScreen::Sweep(const std::vector<ScreenSweep::Window> &windows)
+void ProgramsOnScreen::Sweep(const std::vector<ScreenSweep::Window> &windows, ScreenSweep::Sweep::Depth depth,
+                             const QString &remark)
 {
     const QSize size = OnScreen::Size();
-    const QString screen = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+    const QString screen = QStringLiteral("%1x%2").arg(size.width()).arg(size.height()) + remark;
     ScreenSweep::Sweep sweep(screen, WindowPlacement::RegistryKey());
+    sweep.AddCheck([](const QWidget &window) { return ChartTexts::Findings(window); });
     for (const ScreenSweep::Window &window : windows) {
         QElapsedTimer took;
         took.start();
-        const std::vector<ScreenSweep::Finding> findings = sweep.Run(window);
+        const std::vector<ScreenSweep::Finding> findings = sweep.Run(window, depth);
         // One failure per finding: the first action it followed.
         std::map<QString, QStringList> actions;
         std::vector<QString> order;
@@ -265,8 +278,14 @@ std::vector<ScreenSweep::Window> ProgramsOnScreen::ClientWindows()
              up(form);
              CloseMainWindow();
          },
-         // The table panel's width left on a 2560x1440 screen.
-         [] { WinRegistry::WriteInteger(ClientRegistryKey, QStringLiteral("ObjPanelWidth"), 2000); }},
+         // The table panel's width and its columns' widths left on a
+         // 2560x1440 screen (each three times as wide, by the user).
+         [] {
+             WinRegistry::WriteInteger(ClientRegistryKey, QStringLiteral("ObjPanelWidth"), 2000);
+             for (int n = 0; n < CSGroupColControl::ColumnCount; ++n)
+                 if (const int width = CSGroupSettings::ReadColumnWidth(ClientRegistryKey, n, 0); width > 0)
+                     CSGroupSettings::WriteColumnWidths(ClientRegistryKey, {{n, 3 * width, true}});
+         }},
         // The answer to the first login, as the next start shows it.
         {QStringLiteral("login answer"),
          [this](const Up &up) {
@@ -611,6 +630,52 @@ TEST_F(ProgramsOnScreen, EveryOtherClientWindow)
 TEST_F(ProgramsOnScreen, EveryConfigWindow)
 {
     Sweep(ConfigWindows());
+}
+
+// Once more, each opened and at its least size: the windows with a map
+// with its bar on every other edge the settings may put it (MapControlAlign
+// 2 left, 3 right, 4 bottom), on the smallest screen; every window in a
+// language whose texts are longer than the Polish ones, on another.
+TEST_F(ProgramsOnScreen, MapWindowsWithTheBarOnEachEdge)
+{
+    if (OnScreen::Size() != QSize(800, 600))
+        return;
+    const QStringList maps = {QStringLiteral("main window"), QStringLiteral("history window"),
+                              QStringLiteral("driver's trips"), QStringLiteral("alarm-rules editor")};
+    std::vector<ScreenSweep::Window> edges;
+    for (const ScreenSweep::Window &window : ClientWindows()) {
+        if (!maps.contains(window.name))
+            continue;
+        for (const auto &[align, edge] : {std::pair{2, "left"}, std::pair{3, "right"}, std::pair{4, "bottom"}}) {
+            ScreenSweep::Window onEdge = window;
+            onEdge.name += QStringLiteral(", the map's bar at the %1").arg(QLatin1String(edge));
+            onEdge.open = [this, open = window.open, align = align](const Up &up) {
+                WinRegistry::WriteInteger(ClientRegistryKey, QStringLiteral("MapControlAlign"), align);
+                // The windows made once at the start read it there.
+                CloseMainWindow();
+                open(up);
+                WinRegistry::WriteInteger(ClientRegistryKey, QStringLiteral("MapControlAlign"), 1);
+            };
+            edges.push_back(onEdge);
+        }
+    }
+    Sweep(edges, ScreenSweep::Sweep::Depth::Least);
+    CloseMainWindow();
+}
+
+TEST_F(ProgramsOnScreen, EveryClientWindowInLongerTexts)
+{
+    if (OnScreen::Size() != QSize(1024, 768))
+        return;
+    LanguageFile language(QString::fromUtf16(kLongerTexts));
+    ASSERT_TRUE(language.loaded());
+    // What the program makes once at its start, in the language.
+    m_traceOptions = std::make_unique<TTraceOptionsForm>(nullptr);
+    TraceOptionsForm = m_traceOptions.get();
+    m_privateTime = std::make_unique<TReportPrivateTimeForm>(nullptr);
+    ReportPrivateTimeForm = m_privateTime.get();
+    Sweep(ClientWindows(), ScreenSweep::Sweep::Depth::Least, QStringLiteral(", longer texts"));
+    CloseMainWindow();
 }
 
 // ---------------------------------------------------------------- the screens

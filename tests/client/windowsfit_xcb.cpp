@@ -33,6 +33,7 @@
 #include "records/CSObjectData.h"
 #include "reports/DestinationsPointDlg.h"
 #include "tests/client/SignedInOnScreen.h"
+#include "tests/support/ChartTexts.h"
 #include "tests/support/DialogShowings.h"
 #include "tests/support/OnScreen.h"
 #include "tests/support/QtPrinters.h"
@@ -282,6 +283,66 @@ TEST_F(WindowsOnScreen, HistorySizeTakenOver)
     OnScreen::Hand(kHistoryGeometry, WinRegistry::ReadString(WindowPlacement::RegistryKey(), kHistoryGeometry, {}));
 }
 
+// The history window's values handed from one screen's run to the next:
+// its size and its splitters.
+const char *const kHistoryValues[] = {"Geometry", "HorizSplitter", "VertSplitter", "HorizRightSplitter"};
+
+// The user drags the history window's bar between the charts and the map
+// so that the charts are 520 px high (the window maximised as it opens) and
+// closes it: the window's saved values and the map's share of the right
+// side go on in the handover.
+TEST_F(WindowsOnScreen, HistorySplitLeftByTheUser)
+{
+    SignedInMainWindow();
+    TCSOfflineForm *history = OpenHistory(101);
+    ASSERT_NE(history, nullptr);
+    ASSERT_TRUE(history->isMaximized());
+    QTest::qWait(300);
+    QWidget *bar = history->RightSplitter->handle(1);
+    const QPoint from = bar->rect().center();
+    const QPoint by(0, 520 - history->PanelRightTop->height());
+    // The bar follows the mouse: one move, the release where the bar is.
+    QTest::mousePress(bar, Qt::LeftButton, {}, from);
+    QTest::mouseMove(bar, from + by);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, bar->rect().center());
+    QTest::qWait(300);
+    ASSERT_NEAR(history->PanelRightTop->height(), 520, 2) << "moved by " << by.y();
+    const double share = double(history->PanelRightBottom->height())
+                         / (history->PanelRightTop->height() + history->PanelRightBottom->height());
+    Close(history);
+    for (const char *value : kHistoryValues) {
+        const QString name = QStringLiteral("HistoryWindow.") + QLatin1String(value);
+        OnScreen::Hand(name, WinRegistry::ReadString(WindowPlacement::RegistryKey(), name, {}));
+    }
+    OnScreen::Hand(QStringLiteral("MapShare"), QString::number(share));
+}
+
+// Opened with what the larger screen left, the window keeps the map's share
+// of the right side (the map at least its least height: its bar and strip
+// whole) and the speed chart's axis texts whole.
+TEST_F(WindowsOnScreen, HistorySplitTakenOver)
+{
+    SignedInMainWindow();
+    for (const char *value : kHistoryValues) {
+        const QString name = QStringLiteral("HistoryWindow.") + QLatin1String(value);
+        WinRegistry::WriteString(WindowPlacement::RegistryKey(), name, OnScreen::Taken(name));
+    }
+    const double share = OnScreen::Taken(QStringLiteral("MapShare")).toDouble();
+    ASSERT_GT(share, 0);
+    TCSOfflineForm *history = OpenHistory(101);
+    ASSERT_NE(history, nullptr);
+    QTest::qWait(200);
+    const int charts = history->PanelRightTop->height();
+    const int map = history->PanelRightBottom->height();
+    EXPECT_GE(map, history->PanelRightBottom->minimumSizeHint().height());
+    EXPECT_NEAR(double(map) / (charts + map), share, 0.02) << "charts " << charts << " px, map " << map << " px";
+    history->GraphPageControl->setCurrentIndex(0);
+    EXPECT_EQ(ChartTexts::Findings(*history).join(QStringLiteral("; ")), QString());
+    EXPECT_EQ(StripCuts(*history->MapPanel), "");
+    ScreenShot(QStringLiteral("history-split-taken-over"));
+    Close(history);
+}
+
 // Dialogs kept within their screen, placed by their code at the work area's
 // corner, larger than it, or past its far corner, or left to Qt to place
 // while their layout wants more than the area: framed by the window
@@ -368,6 +429,14 @@ TEST_F(WindowsFitTheScreen, KeptDialogsOnASmallScreen)
 {
     const OnScreen::Result run = Run(QSize(800, 600), "KeptDialogsPlacedAtTheEdges");
     EXPECT_TRUE(run.Passed()) << run.output.toStdString();
+}
+
+TEST_F(WindowsFitTheScreen, HistorySplitGoesToASmallerScreen)
+{
+    const OnScreen::Result left = Run(QSize(1920, 1080), "HistorySplitLeftByTheUser");
+    ASSERT_TRUE(left.Passed()) << left.output.toStdString();
+    const OnScreen::Result taken = Run(QSize(1024, 768), "HistorySplitTakenOver");
+    EXPECT_TRUE(taken.Passed()) << taken.output.toStdString();
 }
 
 TEST_F(WindowsFitTheScreen, HistorySizeGoesFromScreenToScreen)

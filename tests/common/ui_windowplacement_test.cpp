@@ -7,6 +7,7 @@
 #include "tests/support/TestEnv.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QRect>
 #include <QLayout>
@@ -227,6 +228,84 @@ TEST(WindowPlacement, SavedPlacementsRoundTripOrAreNone)
                 }
             }
         }
+    }
+}
+
+// A window whose code set a least size below what its layout needs: a
+// saved size below the layout's least is no placement either (the window
+// would open with its contents squeezed), one at it is the user's.
+TEST(WindowPlacement, ASizeBelowTheLayoutsLeastIsNone)
+{
+    TestEnv::RegistrySandbox sandbox;
+    const QString value = QStringLiteral("Test.Geometry");
+    const auto window = [] {
+        LeastWindow w;
+        w.widget->setMinimumSize(100, 100);
+        return w;
+    };
+    const QSize least = LeastWindow().widget->layout()->totalMinimumSize();
+    ASSERT_GE(least.width(), 300);
+    for (const QSize saved : {QSize(200, 150), least - QSize(1, 0), least - QSize(0, 1), least}) {
+        SCOPED_TRACE("saved " + ::testing::PrintToString(saved));
+        ASSERT_TRUE(WinRegistry::WriteString(WindowPlacement::RegistryKey(), value,
+                                             SavedGeometry(3, QRect(QPoint(20, 40), saved))));
+        LeastWindow w = window();
+        const bool taken = WindowPlacement::Track(w.widget.get(), QStringLiteral("Test"));
+        EXPECT_EQ(taken, saved == least);
+        EXPECT_EQ(w.widget->size(), taken ? least : QSize(400, 300));
+        EXPECT_EQ(WindowPlacement::TakesSize(*w.widget, saved), saved == least);
+    }
+}
+
+// A split comes back as the shares of its splitter's room the panes had
+// when it was left (a window left larger on a larger screen opens smaller
+// on a smaller one), each pane at least its least size, and as it was in a
+// window of the same size (the screen has room for it).
+TEST(WindowPlacement, ASplitComesBackAsItsShares)
+{
+    TestEnv::RegistrySandbox sandbox;
+    const auto leastHeight = [](const QWidget *pane) {
+        return QLayout::closestAcceptableSize(pane, QSize(0, 0)).height();
+    };
+    {
+        Window w;
+        WindowPlacement::Track(w.widget.get(), QStringLiteral("Test"), {w.splitter});
+        w.widget->resize(640, 560);
+        w.widget->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.widget.get()));
+        w.splitter->setSizes({600, 300});
+        ASSERT_TRUE(TestEnv::waitFor([&] { return w.splitter->sizes().value(0) > 0; }));
+        w.widget->close();
+    }
+    const QString left =
+        WinRegistry::ReadString(WindowPlacement::RegistryKey(), QStringLiteral("Test.Charts"), QString());
+    const QList<int> saved = TestEnv::SplitterSizes(left);
+    ASSERT_EQ(saved.size(), 2);
+    for (const int height : {560, 400, 240, 100}) {
+        SCOPED_TRACE(height);
+        // The same split, in a window of that height.
+        ASSERT_TRUE(WinRegistry::WriteString(WindowPlacement::RegistryKey(), QStringLiteral("Test.Charts"), left));
+        ASSERT_TRUE(WinRegistry::WriteString(WindowPlacement::RegistryKey(), QStringLiteral("Test.Geometry"),
+                                             SavedGeometry(3, QRect(20, 40, 640, height))));
+        Window w;
+        WindowPlacement::Track(w.widget.get(), QStringLiteral("Test"), {w.splitter});
+        w.widget->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.widget.get()));
+        QCoreApplication::processEvents();
+        const QList<int> sizes = w.splitter->sizes();
+        const int room = sizes.value(0) + sizes.value(1);
+        if (height == 560) {
+            EXPECT_EQ(sizes, saved);
+            continue;
+        }
+        const QWidget *top = w.splitter->widget(0);
+        const QWidget *bottom = w.splitter->widget(1);
+        EXPECT_GE(sizes.value(0), leastHeight(top));
+        EXPECT_GE(sizes.value(1), leastHeight(bottom));
+        // Two to one, as far as the least sizes let them be.
+        const int expected = std::max(leastHeight(bottom), room / 3);
+        EXPECT_NEAR(sizes.value(1), std::min(expected, room - leastHeight(top)), 1)
+            << ::testing::PrintToString(sizes);
     }
 }
 

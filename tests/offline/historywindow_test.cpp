@@ -200,10 +200,15 @@ TEST_F(HistoryWindow, RecordPanelWidthFollowsTheWindowWidth)
 {
     load(tenRecords());
     window->showNormal();
+    // The tool bar hidden: its buttons alone need a window wider than some
+    // of these.
     for (const auto &[width, expected] : {std::pair{600, 300}, std::pair{900, 300}, std::pair{580, 290}}) {
+        window->SetPanelsVisible(true, true, true, false, true);
+        QCoreApplication::processEvents();
         window->resize(width, 600);
         QCoreApplication::processEvents();
-        window->SetPanelsVisible(true, true, true, true, true);
+        ASSERT_EQ(window->width(), width);
+        window->SetPanelsVisible(true, true, true, false, true);
         // The map's least width reaches the splitter once the panels shown
         // have been laid out.
         QTest::qWait(20);
@@ -301,7 +306,7 @@ TEST_F(HistoryWindow, SizeAndSplittersComeBackInTheNextWindow)
     load(tenRecords());
     // A size of the user's that the test's screen (800x600) has room for.
     window->showNormal();
-    window->resize(760, 540);
+    window->resize(790, 540);
     QCoreApplication::processEvents();
     window->SetPanelsVisible(true, true, true, true, true);
     QCoreApplication::processEvents();
@@ -321,11 +326,11 @@ TEST_F(HistoryWindow, SizeAndSplittersComeBackInTheNextWindow)
     // The next window opens at that size, not maximised, with the splitters
     // as they were left once it is loaded and laid out.
     SetUp();
-    EXPECT_EQ(window->size(), QSize(760, 540));
+    EXPECT_EQ(window->size(), QSize(790, 540));
     load(tenRecords());
     QCoreApplication::processEvents();
     EXPECT_FALSE(window->isMaximized());
-    EXPECT_EQ(window->size(), QSize(760, 540));
+    EXPECT_EQ(window->size(), QSize(790, 540));
     EXPECT_EQ(window->MainSplitter->sizes(), main);
     EXPECT_EQ(window->BottomSplitter->sizes(), bottom);
     EXPECT_EQ(window->RightSplitter->sizes(), right);

@@ -1,11 +1,14 @@
 #pragma once
-// A window's saved geometry as QWidget::saveGeometry writes it, for tests
-// that hand a window a placement of their own (WindowPlacement reads it
-// from the registry as base64 text).
+// A window's saved geometry as QWidget::saveGeometry writes it, and its
+// splitters' states as QSplitter::saveState writes them, for tests that hand
+// a window a placement of their own (WindowPlacement reads them from the
+// registry as base64 texts).
 #include <QByteArray>
 #include <QDataStream>
 #include <QIODevice>
+#include <QList>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 namespace TestEnv {
@@ -38,6 +41,39 @@ inline QRect SavedNormalGeometry(const QString &text)
     QRect frame, normal;
     in >> magic >> major >> minor >> frame >> normal;
     return in.status() == QDataStream::Ok && magic == 0x1D9D0CB ? normal : QRect();
+}
+
+// The panes' sizes in a splitter's saved state (QSplitter::saveState as
+// base64 text), and where what follows them begins; no sizes when the text
+// is none.
+inline QList<int> SplitterSizes(const QString &text, qint64 *after = nullptr)
+{
+    const QByteArray blob = QByteArray::fromBase64(text.toLatin1());
+    QDataStream in(blob);
+    in.setVersion(QDataStream::Qt_5_0);
+    qint32 magic = 0;
+    qint32 version = 0;
+    QList<int> sizes;
+    in >> magic >> version >> sizes;
+    if (after)
+        *after = in.device()->pos();
+    return in.status() == QDataStream::Ok && magic == 0xff ? sizes : QList<int>();
+}
+
+// The splitter's saved state with the panes' sizes given instead; the text
+// as it was when it is no state.
+inline QString SplitterStateWithSizes(const QString &text, const QList<int> &sizes)
+{
+    qint64 after = 0;
+    if (SplitterSizes(text, &after).size() != sizes.size())
+        return text;
+    // The mark and version as they were, the sizes, then the rest.
+    const QByteArray blob = QByteArray::fromBase64(text.toLatin1());
+    QByteArray given;
+    QDataStream o(&given, QIODevice::WriteOnly);
+    o.setVersion(QDataStream::Qt_5_0);
+    o << sizes;
+    return QString::fromLatin1((blob.left(8) + given + blob.mid(after)).toBase64());
 }
 
 } // namespace TestEnv

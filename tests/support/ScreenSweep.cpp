@@ -172,6 +172,26 @@ void LaidOut(const QWidget &window)
         3000);
 }
 
+// Whether contents of the window scroll (a window that keeps itself within
+// its screen, ScreenFit::Keep, gives what the screen lacks to them).
+bool HasScrolledContents(const QWidget &window)
+{
+    for (const QWidget *w : Shown(window))
+        if (ScrolledBy(*w))
+            return true;
+    return false;
+}
+
+// The least size of the window's contents as its layout lays them out.
+QSize LayoutLeast(const QWidget &window)
+{
+    const QLayout *layout = window.layout();
+    if (!layout || layout->sizeConstraint() == QLayout::SetNoConstraint
+        || layout->sizeConstraint() == QLayout::SetMaximumSize)
+        return QSize(0, 0);
+    return layout->totalMinimumSize();
+}
+
 } // namespace
 
 QString WidgetPath(const QWidget &widget)
@@ -199,7 +219,20 @@ QStringList FrameFindings(const QWidget &window)
     } else {
         found << WithinScreen::FrameOutside(window);
     }
-    found << WithinScreen::LeastOutside(window, false);
+    // The least size the user can give the window, and the one its layout
+    // needs: below the layout's the contents are squeezed (cut, drawn over
+    // each other), and the user can drag the window down to the first.
+    // A window that keeps itself within its screen lets its contents
+    // scroll instead.
+    const bool scrolls = HasScrolledContents(window);
+    const QSize layout = LayoutLeast(window);
+    const QSize least = window.minimumSize();
+    const QSize most = window.maximumSize();
+    if (!scrolls
+        && ((least.width() < layout.width() && most.width() > least.width())
+            || (least.height() < layout.height() && most.height() > least.height())))
+        found << QStringLiteral("least size %1 below its layout's %2").arg(Text(least), Text(layout));
+    found << WithinScreen::LeastOutside(window, !scrolls);
     found.removeAll(QString());
     return found;
 }
@@ -330,6 +363,8 @@ void Sweep::Check(QWidget &window, const QString &action)
         }
     }
     Add(action, buttons);
+    for (const auto &check : m_checks)
+        Add(action, check(window));
     const auto key = [](const QString &grid, int column) { return QStringLiteral("%1/%2").arg(grid).arg(column); };
     Add(action, ColumnFindings(
                     window, [&](const QString &grid, int column) { return m_narrowed.contains(key(grid, column)); },
@@ -358,6 +393,8 @@ void Sweep::Opening(QWidget &window, const QString &action, bool everyAction)
                                      button->isEnabled()});
             }
     Check(window, action);
+    if (!m_largerSplits.empty())
+        Add(action, SplitFindings(window));
     if (m_window->centredOnScreen && !window.isMaximized() && window.screen()) {
         const QRect area = window.screen()->availableGeometry();
         const QRect frame = WithinScreen::Frame(window);
@@ -374,15 +411,113 @@ void Sweep::Opening(QWidget &window, const QString &action, bool everyAction)
     if (maximisable) {
         SettledWindow::Maximise(window);
         Check(window, again + QStringLiteral("maximised"));
-        if (everyAction)
+        if (everyAction && m_depth == Depth::Every)
             DragSplitters(window, QStringLiteral(" while maximised"));
         SettledWindow::Restore(window);
         Check(window, again + QStringLiteral("restored"));
     }
-    if (everyAction) {
+    if (everyAction)
+        AtItsLeast(window);
+    if (everyAction && m_depth == Depth::Every) {
+        MinimisedAndRestored(window);
         DragSplitters(window, QString());
         DragColumns(window);
     }
+}
+
+void Sweep::AtItsLeast(QWidget &window)
+{
+    // As small as the user can drag it: its least size, asked of the window
+    // manager (which holds the window to the least size it is told); then
+    // back to the size it had.
+    const QSize least = window.minimumSize();
+    if (window.isMaximized() || least == window.maximumSize())
+        return;
+    const QSize before = window.size();
+    const auto sized = [&](QSize size) {
+        window.resize(size);
+        TestEnv::waitFor([&] { return window.size() == size; }, 2000);
+        SettledWindow::Still(window);
+        LaidOut(window);
+    };
+    sized(least);
+    Check(window, QStringLiteral("at its least size"));
+    sized(before);
+}
+
+void Sweep::MinimisedAndRestored(QWidget &window)
+{
+    if (!(window.windowFlags() & Qt::WindowMinimizeButtonHint) || window.isMaximized())
+        return;
+    window.showMinimized();
+    TestEnv::waitFor([&] { return window.isMinimized(); }, 3000);
+    SettledWindow::Restore(window);
+    LaidOut(window);
+    Check(window, QStringLiteral("minimised and restored"));
+}
+
+QStringList Sweep::SplitFindings(const QWidget &window) const
+{
+    // Each pane keeps the share of its splitter's room the larger screen
+    // left it, as far as every pane keeps its least size.
+    QStringList found;
+    for (const QSplitter *splitter : window.findChildren<QSplitter *>()) {
+        const auto left = m_largerSplits.find(splitter->objectName());
+        if (left == m_largerSplits.end() || !splitter->isVisibleTo(&window) || left->second.size() != splitter->count())
+            continue;
+        const QList<int> sizes = splitter->sizes();
+        QList<int> shown;
+        long long room = 0;
+        long long shares = 0;
+        for (int i = 0; i < splitter->count(); ++i)
+            if (!splitter->widget(i)->isHidden() && left->second[i] > 0) {
+                shown << i;
+                room += sizes[i];
+                shares += left->second[i];
+            }
+        if (shown.size() < 2 || shares <= 0)
+            continue;
+        // The shares, a pane below its least size held at it and the rest
+        // shared among the others.
+        std::map<int, double> expected;
+        std::map<int, bool> held;
+        for (bool again = true; again;) {
+            again = false;
+            double free = double(room);
+            double freeShares = 0;
+            for (const int i : shown) {
+                if (held[i])
+                    free -= expected[i];
+                else
+                    freeShares += left->second[i];
+            }
+            for (const int i : shown) {
+                if (held[i])
+                    continue;
+                const QSize leastSize = QLayout::closestAcceptableSize(splitter->widget(i), QSize(0, 0));
+                const int least = splitter->orientation() == Qt::Horizontal ? leastSize.width() : leastSize.height();
+                expected[i] = freeShares > 0 ? free * left->second[i] / freeShares : 0;
+                if (expected[i] < least) {
+                    expected[i] = least;
+                    held[i] = true;
+                    again = true;
+                    break;
+                }
+            }
+        }
+        QStringList now;
+        QStringList wanted;
+        bool off = false;
+        for (const int i : shown) {
+            now << QString::number(sizes[i]);
+            wanted << QString::number(qRound(expected[i]));
+            off = off || std::abs(sizes[i] - expected[i]) > std::max(4.0, room / 50.0);
+        }
+        if (off)
+            found << QStringLiteral("%1's panes %2 px, not the shares the larger screen left them (%3 px)")
+                         .arg(WidgetPath(*splitter), now.join(QStringLiteral(", ")), wanted.join(QStringLiteral(", ")));
+    }
+    return found;
 }
 
 void Sweep::DragSplitters(QWidget &window, const QString &when)
@@ -470,8 +605,35 @@ bool Sweep::StoreLargerScreen(const QStringList &placements)
         const QString value = name + QStringLiteral(".Geometry");
         if (WinRegistry::ReadString(m_placementKey, value, QString()).isEmpty())
             continue;
-        // Left by the user at 2400x1300 on a 2560x1440 screen.
-        WinRegistry::WriteString(m_placementKey, value, TestEnv::SavedGeometry(3, QRect(80, 60, 2400, 1300)));
+        // Left by the user at 2400x1300 on a 2560x1440 screen, with its
+        // splitters dragged there as here: the room the larger window had
+        // went to the pane the user gave the most.
+        const QRect larger(80, 60, 2400, 1300);
+        const QSize here = TestEnv::SavedNormalGeometry(WinRegistry::ReadString(m_placementKey, value, QString())).size();
+        WinRegistry::WriteString(m_placementKey, value, TestEnv::SavedGeometry(3, larger));
+        // Each splitter's bar dragged to the middle of the room the larger
+        // window gave it: its panes of one size.
+        for (const QString &splitter : m_splitters) {
+            const QString state = name + QLatin1Char('.') + splitter;
+            const QString saved = WinRegistry::ReadString(m_placementKey, state, QString());
+            QList<int> sizes = TestEnv::SplitterSizes(saved);
+            if (sizes.isEmpty() || !here.isValid())
+                continue;
+            const auto orientation = m_orientations.find(splitter);
+            const QSize grown = larger.size() - here;
+            int room = std::max(0, orientation != m_orientations.end() && orientation->second == Qt::Horizontal
+                                       ? grown.width()
+                                       : grown.height());
+            int shown = 0;
+            for (const int size : sizes) {
+                room += std::max(0, size);
+                shown += size > 0 ? 1 : 0;
+            }
+            for (int &size : sizes)
+                size = size > 0 ? room / shown : size;
+            WinRegistry::WriteString(m_placementKey, state, TestEnv::SplitterStateWithSizes(saved, sizes));
+            m_largerSplits[splitter] = sizes;
+        }
         stored = true;
     }
     if (m_window->largerScreen) {
@@ -481,26 +643,35 @@ bool Sweep::StoreLargerScreen(const QStringList &placements)
     return stored;
 }
 
-std::vector<Finding> Sweep::Run(const Window &window)
+std::vector<Finding> Sweep::Run(const Window &window, Depth depth)
 {
     m_window = &window;
+    m_depth = depth;
     m_findings.clear();
     m_actions.clear();
     m_narrowed.clear();
     m_doubleClicked.clear();
+    m_splitters.clear();
+    m_orientations.clear();
+    m_largerSplits.clear();
     QStringList placements{window.placement};
     const auto opened = [&](const QString &action, bool everyAction) {
         bool up = false;
         window.open([&](QWidget &w) {
             up = true;
             placements << w.objectName();
+            for (const QSplitter *splitter : w.findChildren<QSplitter *>())
+                if (!splitter->objectName().isEmpty() && !m_splitters.contains(splitter->objectName())) {
+                    m_splitters << splitter->objectName();
+                    m_orientations[splitter->objectName()] = splitter->orientation();
+                }
             Opening(w, action, everyAction);
         });
         if (!up)
             Add(action, {QStringLiteral("did not open")});
         return up;
     };
-    if (!opened(QStringLiteral("opened"), true))
+    if (!opened(QStringLiteral("opened"), true) || depth == Depth::Least)
         return m_findings;
     opened(QStringLiteral("closed and opened again"), false);
     placements.removeDuplicates();

@@ -3,14 +3,18 @@
 // manager (FramingWindowManager, in a run of OnScreen::Run). Each window of a
 // list is opened as its program opens it and taken through the user's
 // actions that change a size: opened; maximised and restored (where its frame
+// offers it); made as small as it lets the user drag it (its least size,
+// through the window manager); minimised and restored (where its frame
 // offers it); each splitter dragged to either end, maximised and at its
 // normal size; each column's border of each grid shown dragged wider,
 // narrower and double-clicked; closed and opened again; opened with what a
 // 2560x1440 screen left (a size the user left there as its saved placement,
-// and what the window's entry writes). After every action it is checked:
+// each splitter it keeps dragged to the middle there, and what the window's
+// entry writes, say columns widened). After every action it is checked:
 // - its frame lies in the screen's available area (the window's own area,
-//   maximised), and the area has room for the least size the user can give
-//   it;
+//   maximised); the area has room for the least size the user can give it
+//   and its layout needs; the user cannot make it smaller than its layout
+//   needs (unless its contents scroll);
 // - every panel lies within its window: each widget shown lies inside its
 //   parent (the contents of a scroll area inside what it scrolls over), and
 //   the widgets a layout places beside each other do not overlap;
@@ -19,16 +23,21 @@
 //   large enough to be clicked; a pane that the user closed with a splitter
 //   takes its buttons with it;
 // - every column the user never narrowed shows its texts whole as the grid
-//   draws them, where the grid has room for them (CutTexts::CutAsDrawn).
+//   draws them, where the grid has room for them (CutTexts::CutAsDrawn);
+// - what the program adds (AddCheck: its charts' axis texts);
+// - opened after the larger screen, each splitter's panes have the shares
+//   of its room they were left with, as far as each keeps its least size.
 // The actions are found from the window's widgets (the handles of its
 // QSplitters and any bar that shows a splitter's cursor, the headers of its
 // table and tree views), so a new window needs only its entry. A finding
 // names the window, the screen and the action.
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -84,9 +93,19 @@ public:
     // registry key under which windows keep their placements.
     Sweep(QString screen, QString placementKey);
 
-    // Opens the window, takes it through every action and checks it after
+    // A check of the program's own beside those above (its charts' axis
+    // texts, say), after every action: what it found in the window, each a
+    // text.
+    void AddCheck(std::function<QStringList(const QWidget &window)> check) { m_checks.push_back(std::move(check)); }
+
+    // How far Run takes a window: through every action, or only opened,
+    // maximised and restored and at its least size (for a second look in
+    // another setting: a language, a map bar's edge).
+    enum class Depth { Every, Least };
+
+    // Opens the window, takes it through the actions and checks it after
     // each; answers what the checks found.
-    std::vector<Finding> Run(const Window &window);
+    std::vector<Finding> Run(const Window &window, Depth depth = Depth::Every);
     // The actions the last Run checked the window after, in their order.
     const QStringList &Actions() const { return m_actions; }
 
@@ -100,6 +119,9 @@ private:
     };
     void Opening(QWidget &window, const QString &action, bool everyAction);
     void Check(QWidget &window, const QString &action);
+    QStringList SplitFindings(const QWidget &window) const;
+    void AtItsLeast(QWidget &window);
+    void MinimisedAndRestored(QWidget &window);
     void DragSplitters(QWidget &window, const QString &when);
     void DragColumns(QWidget &window);
     bool StoreLargerScreen(const QStringList &placements);
@@ -108,11 +130,17 @@ private:
     QString m_screen;
     QString m_placementKey;
     const Window *m_window = nullptr;
+    Depth m_depth = Depth::Every;
     std::vector<Finding> m_findings;
     std::vector<Button> m_buttons;
     QStringList m_actions;
     QStringList m_narrowed;      // "<grid>/<column>": the user made it narrower
     QStringList m_doubleClicked; // "<grid>/<column>": its border was double-clicked
+    QStringList m_splitters;     // the names of the window's splitters
+    // Each splitter's panes as the larger screen left them, by its name.
+    std::map<QString, QList<int>> m_largerSplits;
+    std::map<QString, Qt::Orientation> m_orientations;
+    std::vector<std::function<QStringList(const QWidget &)>> m_checks;
 };
 
 // The checks on their own, each finding a text.
