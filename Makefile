@@ -7,7 +7,7 @@ FAKE_PORT ?= 9100
 # (and reported); one that fails twice fails the run.
 CTEST_REPEAT ?= --repeat until-pass:2
 
-.PHONY: deps configure build test test-whole run bench clean sanitize-build fuzz sanitize tsan
+.PHONY: deps configure build build-demo test test-whole run run-config bench clean sanitize-build fuzz sanitize tsan
 
 # Sanitizer builds (clang): one ASan + UBSan build serves the fuzz targets
 # and the sanitized test suite; ThreadSanitizer has a build of its own.
@@ -47,8 +47,18 @@ test-whole: build
 bench: build
 	for b in $(BUILD_DIR)/bench/*_bench; do $$b; done
 
-run: build
+# The demonstration builds only what it runs (the target orvel_demo: the two
+# programs, the demo plan, the demo map plug-in), none of the tests.
+build-demo: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target orvel_demo
+
+run: build-demo
 	bash scripts/run-client.sh $(BUILD_DIR) $(FAKE_PORT)
+
+# OrvelConfig on the demonstration's settings, with the stand-in translation
+# download server (TRS_PORT, 9480) for its download.
+run-config: build-demo
+	bash scripts/run-client.sh --config $(BUILD_DIR) $(FAKE_PORT)
 
 sanitize-build: deps
 	cmake -S . -B $(SAN_DIR) $(CLANG_CMAKE) -DORVEL_FUZZ=ON

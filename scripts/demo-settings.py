@@ -3,16 +3,31 @@
 registry hive (user.reg in the given folder, the ORVEL_REGISTRY_DIR of the
 demo), leaving every other key and value of that hive as it is.
 
-Always written, so that they follow the ports of this run:
+Always written, so that they follow the ports and the build of this run:
   OrvelServerAddress "127.0.0.1", OrvelServerPort  the fake monitoring server
   NavigationServerHost "127.0.0.1", NavigationServerPort  the stand-in
                                                    navigation server
+  TranslationServer "127.0.0.1:<port>", TranslationUser "demo",
+  TranslationPassword "demo"                       the stand-in translation
+                                                   download server and its
+                                                   account
+  InstallDir                                       the client's folder of the
+                                                   build (a full path: the
+                                                   download writes there, and
+                                                   OrvelConfig finds config.bin
+                                                   there from any folder)
 Written only when missing (the demo's user may change them):
   ServerGeocoder 1          route planning and address search on that server
   ShowAllObjectsAtStart 1   the whole fleet in the table at the first login
 
 The program's own defaults (for real installations) are not touched: they
 are in the program, and the demo's hive is not the user's own.
+
+The password is kept as the programs keep it where no secret store answers:
+as the value in the per-user hive (mode 0600), which they read before the
+desktop's secret store. Nothing is written to the secret store: its entries
+are not per registry folder, so the demo's would replace a real
+installation's.
 """
 import argparse
 import os
@@ -21,6 +36,8 @@ import sys
 import tempfile
 
 CLIENT_KEY = r"SOFTWARE\Dalvostrem\OrvelClient"
+# The account of the stand-in translation download server (scripts/run-client.sh).
+DEMO_ACCOUNT = ("demo", "demo")
 
 
 def quoted(text):
@@ -84,6 +101,8 @@ def main(argv=None):
     p.add_argument("folder", help="the demo's registry folder (ORVEL_REGISTRY_DIR)")
     p.add_argument("--server-port", type=int, required=True)
     p.add_argument("--nav-port", type=int, required=True)
+    p.add_argument("--translation-port", type=int, required=True)
+    p.add_argument("--install-dir", required=True, help="the client's folder of the build")
     args = p.parse_args(argv)
 
     os.makedirs(args.folder, exist_ok=True)
@@ -93,7 +112,10 @@ def main(argv=None):
         with open(path, encoding="utf-8") as f:
             lines = f.read().splitlines()
     always = {"OrvelServerAddress": "127.0.0.1", "OrvelServerPort": args.server_port,
-              "NavigationServerHost": "127.0.0.1", "NavigationServerPort": args.nav_port}
+              "NavigationServerHost": "127.0.0.1", "NavigationServerPort": args.nav_port,
+              "TranslationServer": "127.0.0.1:%d" % args.translation_port,
+              "TranslationUser": DEMO_ACCOUNT[0], "TranslationPassword": DEMO_ACCOUNT[1],
+              "InstallDir": os.path.abspath(args.install_dir)}
     when_missing = {"ServerGeocoder": 1, "ShowAllObjectsAtStart": 1}
     text = "\n".join(update(lines, always, when_missing)) + "\n"
     # Replaced in one step, owner-only like every per-user hive.
