@@ -5,12 +5,14 @@
 // refused without being inflated; the body's bytes are told as they come.
 #include "platform/HttpGet.h"
 #include "tests/support/CannedHttpServer.h"
+#include "tests/support/CutHttpAnswers.h"
 #include "tests/support/HostileHttpPeer.h"
 #include "tests/support/TestEnv.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
 #include <QMap>
 #include <QList>
 #include <QNetworkRequest>
@@ -151,6 +153,130 @@ TEST(HttpGet, OnlyA2xxAnswerIsTaken)
         if (!c.ok) {
             EXPECT_FALSE(error.isEmpty());
         }
+    }
+}
+
+// An answer is taken only whole: one that ends short (a close or a reset
+// before its declared length, a chunked body without its last chunk) or
+// whose framing cannot be read (a header line without a colon, a bad status
+// line or chunk size, lengths that conflict) fails every time, however its
+// bytes are spread over the reads. Each is fetched many times over, so that
+// a race that takes it now and then cannot hide.
+TEST(HttpGet, AnAnswerCutShortOrMisframedFailsEveryTime)
+{
+    constexpr int Runs = 20;
+    const QByteArray whole = CutHttpAnswers::sampleBody(4000);
+    for (const ScriptedHttpAnswer &answer : CutHttpAnswers::shortAnswers(whole, 1000)) {
+        SCOPED_TRACE(answer.legend);
+        HostileHttpPeer peer(HostileHttpPeer::Behaviour::Scripted);
+        peer.setScript(answer.pieces, answer.ending);
+        int taken = 0;
+        for (int run = 0; run < Runs; ++run) {
+            QByteArray body = "unchanged";
+            QString error;
+            if (HttpGet::fetch(requestFor(peer.url(QStringLiteral("/x"))), {65536, 5000}, body, error)) {
+                ++taken;
+                continue;
+            }
+            EXPECT_EQ(body, QByteArray("unchanged"));
+            EXPECT_FALSE(error.isEmpty());
+        }
+        EXPECT_EQ(taken, 0) << "taken in " << taken << " of " << Runs << " runs";
+        EXPECT_EQ(peer.requests(), Runs);
+    }
+}
+
+// The same body whole is taken in every framing, also when the server keeps
+// the connection open after it: the answer ends where its framing says.
+TEST(HttpGet, AWholeAnswerIsTakenInEveryFraming)
+{
+    const QByteArray whole = CutHttpAnswers::sampleBody(4000);
+    for (const ScriptedHttpAnswer &answer : CutHttpAnswers::wholeAnswers(whole, 1000)) {
+        SCOPED_TRACE(answer.legend);
+        HostileHttpPeer peer(HostileHttpPeer::Behaviour::Scripted);
+        peer.setScript(answer.pieces, answer.ending);
+        for (int run = 0; run < 3; ++run) {
+            QByteArray body;
+            QString error;
+            QElapsedTimer clock;
+            clock.start();
+            EXPECT_TRUE(HttpGet::fetch(requestFor(peer.url(QStringLiteral("/x"))), {65536, 5000}, body, error))
+                << error.toStdString();
+            EXPECT_EQ(body, whole);
+            EXPECT_LT(clock.elapsed(), 3000);
+        }
+    }
+}
+
+// An Authorization header goes only to the scheme, host and port it was set
+// for: a redirect to another host or another port is followed without it;
+// one to the same place keeps it. Redirects stay bounded, and none leads to
+// a scheme other than http(s).
+TEST(HttpGet, CredentialsStayWithTheirOrigin)
+{
+    const QByteArray credentials = "Basic b3J2ZWw6bHVzdGE=";
+    const auto answering = [](HostileHttpPeer &peer, const QByteArray &body) {
+        peer.setScript({{0, "HTTP/1.1 200 OK\r\n" + CutHttpAnswers::length(body.size()) + "\r\n" + body}});
+    };
+    const auto redirecting = [](HostileHttpPeer &peer, const QString &to) {
+        peer.setScript({{0, "HTTP/1.1 302 Found\r\nLocation: " + to.toLatin1() + "\r\nContent-Length: 0\r\n\r\n"}});
+    };
+    HostileHttpPeer otherHost(HostileHttpPeer::Behaviour::Scripted, QHostAddress(QStringLiteral("127.0.0.2")));
+    answering(otherHost, "from another host");
+    HostileHttpPeer otherPort(HostileHttpPeer::Behaviour::Scripted);
+    answering(otherPort, "from another port");
+    const struct
+    {
+        const char *legend;
+        HostileHttpPeer &target;
+        QByteArray body;
+    } elsewhere[] = {
+        {"another host", otherHost, "from another host"},
+        {"another port of the same host", otherPort, "from another port"},
+    };
+    for (const auto &c : elsewhere) {
+        SCOPED_TRACE(c.legend);
+        HostileHttpPeer origin(HostileHttpPeer::Behaviour::Scripted);
+        redirecting(origin, c.target.url(QStringLiteral("/elsewhere")));
+        QNetworkRequest request = requestFor(origin.url(QStringLiteral("/x")));
+        request.setRawHeader("Authorization", credentials);
+        QByteArray body;
+        QString error;
+        EXPECT_TRUE(HttpGet::fetch(request, {65536, 5000}, body, error)) << error.toStdString();
+        EXPECT_EQ(body, c.body);
+        EXPECT_TRUE(origin.lastHead().contains("\r\nAuthorization: " + credentials));
+        ASSERT_EQ(c.target.requests(), 1);
+        EXPECT_TRUE(c.target.lastHead().startsWith("GET /elsewhere HTTP/1.1\r\n"));
+        EXPECT_FALSE(c.target.lastHead().toLower().contains("authorization")) << c.target.lastHead().toStdString();
+    }
+
+    // A redirect to the same place keeps the credentials, and a chain of
+    // them ends at the allowed number.
+    {
+        HostileHttpPeer loop(HostileHttpPeer::Behaviour::Scripted);
+        redirecting(loop, loop.url(QStringLiteral("/again")));
+        QNetworkRequest request = requestFor(loop.url(QStringLiteral("/x")));
+        request.setRawHeader("Authorization", credentials);
+        request.setMaximumRedirectsAllowed(3);
+        QByteArray body = "unchanged";
+        QString error;
+        EXPECT_FALSE(HttpGet::fetch(request, {65536, 5000}, body, error));
+        EXPECT_EQ(body, QByteArray("unchanged"));
+        EXPECT_EQ(loop.requests(), 4);
+        EXPECT_TRUE(loop.lastHead().startsWith("GET /again HTTP/1.1\r\n"));
+        EXPECT_TRUE(loop.lastHead().contains("\r\nAuthorization: " + credentials));
+    }
+
+    // Nothing but http(s) is ever fetched.
+    for (const char *to : {"file:///etc/passwd", "ftp://127.0.0.1/x", "data:text/plain,x"}) {
+        SCOPED_TRACE(to);
+        HostileHttpPeer origin(HostileHttpPeer::Behaviour::Scripted);
+        redirecting(origin, QString::fromLatin1(to));
+        QByteArray body = "unchanged";
+        QString error;
+        EXPECT_FALSE(HttpGet::fetch(requestFor(origin.url(QStringLiteral("/x"))), {65536, 5000}, body, error));
+        EXPECT_EQ(body, QByteArray("unchanged"));
+        EXPECT_FALSE(error.isEmpty());
     }
 }
 

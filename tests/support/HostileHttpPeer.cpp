@@ -5,10 +5,12 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-HostileHttpPeer::HostileHttpPeer(Behaviour behaviour)
+#include <sys/socket.h>
+
+HostileHttpPeer::HostileHttpPeer(Behaviour behaviour, const QHostAddress &address)
     : m_behaviour(behaviour)
 {
-    m_server.listen(QHostAddress::LocalHost, 0);
+    m_server.listen(address, 0);
     connect(&m_server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *s = m_server.nextPendingConnection()) {
             s->setParent(this);
@@ -61,7 +63,13 @@ QByteArray gzipOf(const QByteArray &bytes)
 
 QString HostileHttpPeer::url(const QString &path) const
 {
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
+    return QStringLiteral("http://%1:%2%3").arg(m_server.serverAddress().toString()).arg(m_server.serverPort()).arg(path);
+}
+
+void HostileHttpPeer::setScript(QList<Piece> pieces, Ending ending)
+{
+    m_script = std::move(pieces);
+    m_ending = ending;
 }
 
 void HostileHttpPeer::answer(QTcpSocket *socket)
@@ -103,5 +111,45 @@ void HostileHttpPeer::answer(QTcpSocket *socket)
         socket->disconnectFromHost();
         return;
     }
+    case Behaviour::Scripted:
+        sendScript(socket, 0);
+        return;
+    }
+}
+
+void HostileHttpPeer::sendScript(QTcpSocket *socket, qsizetype next)
+{
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    if (next < m_script.size()) {
+        const Piece &piece = m_script.at(next);
+        const auto send = [this, socket, next] {
+            socket->write(m_script.at(next).bytes);
+            // Into the system at once, so that a pause after it is a pause
+            // on the wire.
+            socket->flush();
+            m_sent += m_script.at(next).bytes.size();
+            sendScript(socket, next + 1);
+        };
+        if (piece.pauseMs > 0)
+            QTimer::singleShot(piece.pauseMs, socket, send);
+        else
+            send();
+        return;
+    }
+    switch (m_ending) {
+    case Ending::Close:
+        socket->disconnectFromHost();
+        break;
+    case Ending::Reset: {
+        // What was written is in the system; a zero linger makes the close
+        // a reset.
+        const linger now{1, 0};
+        ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+        socket->abort();
+        break;
+    }
+    case Ending::KeepOpen:
+        break;
     }
 }
