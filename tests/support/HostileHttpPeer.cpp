@@ -5,6 +5,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <sys/socket.h>
 
 HostileHttpPeer::HostileHttpPeer(Behaviour behaviour, const QHostAddress &address)
@@ -68,8 +70,7 @@ QString HostileHttpPeer::url(const QString &path) const
 
 void HostileHttpPeer::setScript(QList<Piece> pieces, Ending ending)
 {
-    m_script = std::move(pieces);
-    m_ending = ending;
+    m_scripts = {{std::move(pieces), ending}};
 }
 
 void HostileHttpPeer::answer(QTcpSocket *socket)
@@ -112,32 +113,33 @@ void HostileHttpPeer::answer(QTcpSocket *socket)
         return;
     }
     case Behaviour::Scripted:
-        sendScript(socket, 0);
+        if (!m_scripts.isEmpty())
+            sendScript(socket, m_scripts.at(std::min<qsizetype>(m_requests, m_scripts.size()) - 1), 0);
         return;
     }
 }
 
-void HostileHttpPeer::sendScript(QTcpSocket *socket, qsizetype next)
+void HostileHttpPeer::sendScript(QTcpSocket *socket, const Script &script, qsizetype next)
 {
     if (socket->state() != QAbstractSocket::ConnectedState)
         return;
-    if (next < m_script.size()) {
-        const Piece &piece = m_script.at(next);
-        const auto send = [this, socket, next] {
-            socket->write(m_script.at(next).bytes);
+    if (next < script.pieces.size()) {
+        const auto send = [this, socket, script, next] {
+            const QByteArray &bytes = script.pieces.at(next).bytes;
+            socket->write(bytes);
             // Into the system at once, so that a pause after it is a pause
             // on the wire.
             socket->flush();
-            m_sent += m_script.at(next).bytes.size();
-            sendScript(socket, next + 1);
+            m_sent += bytes.size();
+            sendScript(socket, script, next + 1);
         };
-        if (piece.pauseMs > 0)
-            QTimer::singleShot(piece.pauseMs, socket, send);
+        if (script.pieces.at(next).pauseMs > 0)
+            QTimer::singleShot(script.pieces.at(next).pauseMs, socket, send);
         else
             send();
         return;
     }
-    switch (m_ending) {
+    switch (script.ending) {
     case Ending::Close:
         socket->disconnectFromHost();
         break;

@@ -10,9 +10,9 @@
 //   GzipBomb answers 200 "Content-Encoding: gzip" with no length, whatever
 //            the request asked for: 9 MB of zeros in under 10 kB, then
 //            closes.
-//   Scripted sends the pieces of its script (setScript), each after its
-//            pause, then ends the connection as the script says: answers cut
-//            short, framed wrongly, or a redirect, byte for byte.
+//   Scripted sends the pieces of its script (setScript, setScripts), each
+//            after its pause, then ends the connection as the script says:
+//            answers cut short, framed wrongly, or a redirect, byte for byte.
 // Runs on the calling thread's event loop (the clients' blocking waits run
 // one).
 #include <QByteArray>
@@ -39,7 +39,16 @@ public:
     // How a Scripted answer ends after its last piece: the connection closed
     // in order (FIN), reset (RST), or left open.
     enum class Ending { Close, Reset, KeepOpen };
+    struct Script
+    {
+        QList<Piece> pieces;
+        Ending ending = Ending::Close;
+    };
+    // The answer to every request.
     void setScript(QList<Piece> pieces, Ending ending = Ending::Close);
+    // One answer per request, in order; the last answers every request
+    // after it.
+    void setScripts(QList<Script> scripts) { m_scripts = std::move(scripts); }
 
     // http://<address>:<port><path>
     QString url(const QString &path) const;
@@ -56,11 +65,10 @@ public:
 
 private:
     void answer(class QTcpSocket *socket);
-    void sendScript(QTcpSocket *socket, qsizetype next);
+    void sendScript(QTcpSocket *socket, const Script &script, qsizetype next);
 
     Behaviour m_behaviour;
-    QList<Piece> m_script;
-    Ending m_ending = Ending::Close;
+    QList<Script> m_scripts;
     QTcpServer m_server;
     int m_requests = 0;
     QByteArray m_lastHead;
