@@ -136,6 +136,7 @@ public:
         m_headTaken = false;
         m_told = 0;
         const bool tls = isHttps(url);
+        m_tls = tls;
         QTcpSocket *socket = nullptr;
 #if QT_CONFIG(ssl)
         if (tls)
@@ -183,6 +184,20 @@ public:
     }
 
 private:
+    // Whether the TLS session was ended by the peer's close_notify. Qt tells
+    // that close from the connection's by its text alone (the same error
+    // otherwise); a text it no longer gives only fails such an answer.
+    bool sessionEnded() const
+    {
+#if QT_CONFIG(ssl)
+        static const char *const ended = "The TLS/SSL connection has been closed";
+        const QString said = m_socket->errorString();
+        return said == QLatin1String(ended) || said == QSslSocket::tr(ended);
+#else
+        return false;
+#endif
+    }
+
     void succeed()
     {
         m_done = true;
@@ -261,6 +276,13 @@ private:
             return;
         if (m_ending.Ended() == TcpEnding::Ending::Reset) {
             fail(QStringLiteral("connection reset before the answer was whole"));
+            return;
+        }
+        // Over TLS the connection's end says nothing: anyone on the way can
+        // end it. Only the session's own end (its close_notify) ends a body
+        // that runs to the close.
+        if (m_tls && m_response->framing() == HttpResponse::Framing::ToClose && !sessionEnded()) {
+            fail(QStringLiteral("TLS session cut before the answer was whole"));
             return;
         }
         m_response->end();
@@ -362,6 +384,7 @@ private:
     std::vector<std::unique_ptr<QTcpSocket>> m_sockets;
     QTcpSocket *m_socket = nullptr;
     TcpEnding::Watch m_ending;
+    bool m_tls = false;
     bool m_headTaken = false;
     qint64 m_told = 0;
     int m_redirects = 0;

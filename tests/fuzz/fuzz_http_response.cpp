@@ -6,7 +6,8 @@
 // exactly that many bytes; once the connection has ended the answer is whole
 // or failed, never half-read; an error always has its text; and the body of
 // a whole answer, framed again as a chunked answer and as one of a declared
-// length, reads back the same.
+// length, reads back the same; a field read holds no line end; the bytes
+// after a whole answer are the same however the bytes came.
 #include "platform/HttpResponse.h"
 #include "tests/fuzz/FuzzSupport.h"
 
@@ -38,6 +39,9 @@ bool same(const HttpResponse &a, const HttpResponse &b)
         if (a.fields().at(i).name != b.fields().at(i).name || a.fields().at(i).value != b.fields().at(i).value)
             return false;
     }
+    // What follows a whole answer is the same bytes, however they came.
+    if (a.isWhole() && a.extraBytes() != b.extraBytes())
+        return false;
     // A failed answer may have taken more or less of its body before the
     // bytes that failed it; a whole or unfinished one holds what came.
     return a.state() == HttpResponse::State::Failed || a.body() == b.body();
@@ -66,6 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (r->isWhole() && r->framing() == HttpResponse::Framing::Length)
             FUZZ_CHECK(r->body().size() == r->declaredLength());
         FUZZ_CHECK(r->extraBytes() == 0 || r->isWhole());
+        // A field read is a name and a value, never a line end or more.
+        for (const HttpResponse::Field &f : r->fields())
+            FUZZ_CHECK(HttpResponse::isFieldName(f.name) && HttpResponse::isFieldValue(f.value));
+        // The answer and what follows it are the bytes that came.
+        if (r->isWhole())
+            FUZZ_CHECK(r->extraBytes() <= bytes.size() && r->body().size() <= bytes.size() - r->extraBytes());
     }
     if (whole.isWhole()) {
         const QByteArray &body = whole.body();

@@ -13,16 +13,27 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
+#include <QLibraryInfo>
 #include <QMap>
 #include <QList>
 #include <QNetworkRequest>
 #include <QPair>
 #include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTimer>
+#include <QTranslator>
 #include <QUrl>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
+#include <optional>
+
+#include <sys/socket.h>
 
 namespace {
 
@@ -278,6 +289,155 @@ TEST(HttpGet, CredentialsStayWithTheirOrigin)
         EXPECT_EQ(body, QByteArray("unchanged"));
         EXPECT_FALSE(error.isEmpty());
     }
+}
+
+namespace {
+
+// A self-signed certificate for 127.0.0.1 (and no other name), valid from
+// 2000 to 2999, and its key.
+const char TlsCertificate[] = R"(-----BEGIN CERTIFICATE-----
+MIIBTzCB9qADAgECAhRmeHDqVLb6TWCdLc3sLf8m68vQzjAKBggqhkjOPQQDAjAU
+MRIwEAYDVQQDDAkxMjcuMC4wLjEwIBcNMDAwMTAxMDAwMDAwWhgPMjk5OTEyMzEw
+MDAwMDBaMBQxEjAQBgNVBAMMCTEyNy4wLjAuMTBZMBMGByqGSM49AgEGCCqGSM49
+AwEHA0IABFEo6jVzB3OhRVKlG6sLg0J33F841etholtrGGazXjckO8/QVxpMeAOh
+tdM+mnqFNeTW8jrIgq5qlyvtU2bXiymjJDAiMA8GA1UdEQQIMAaHBH8AAAEwDwYD
+VR0TAQH/BAUwAwEB/zAKBggqhkjOPQQDAgNIADBFAiEA+SOIJjyq8M49JQ5tIxly
+ijf1e/xUOEhz93cqcdpxu10CIGhtu2T0HKULo6WXXeCyyYKG2lhxi07Ynp3Q6oUB
+vtLk
+-----END CERTIFICATE-----
+)";
+const char TlsKey[] = R"(-----BEGIN PRIVATE KEY-----
+MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgKDe9wv2dxFfMLvBF
+ceXtBoRylUe0NfpTcxePm+E+jSWhRANCAARRKOo1cwdzoUVSpRurC4NCd9xfONXr
+YaJbaxhms143JDvP0FcaTHgDobXTPpp6hTXk1vI6yIKuapcr7VNm14sp
+-----END PRIVATE KEY-----
+)";
+
+// An https server on loopback with that certificate: it answers every
+// request with the given bytes, then ends the TLS session in order
+// (close_notify) or only the connection under it (a FIN, as an attacker
+// cutting the stream would).
+class TlsAnsweringPeer
+{
+public:
+    enum class Ending { CloseNotify, TcpOnly };
+
+    TlsAnsweringPeer(QByteArray answer, Ending ending) : m_answer(std::move(answer)), m_ending(ending)
+    {
+        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+        conf.setLocalCertificate(QSslCertificate(QByteArray(TlsCertificate)));
+        conf.setPrivateKey(QSslKey(QByteArray(TlsKey), QSsl::Ec));
+        conf.setPeerVerifyMode(QSslSocket::VerifyNone);
+        m_server.setSslConfiguration(conf);
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::pendingConnectionAvailable, &m_server, [this] {
+            while (auto *s = static_cast<QSslSocket *>(m_server.nextPendingConnection())) {
+                s->setParent(&m_server);
+                auto head = std::make_shared<QByteArray>();
+                QObject::connect(s, &QSslSocket::readyRead, s, [this, s, head] {
+                    const bool before = head->contains("\r\n\r\n");
+                    *head += s->readAll();
+                    if (before || !head->contains("\r\n\r\n"))
+                        return;
+                    ++m_requests;
+                    s->write(m_answer);
+                    s->flush();
+                    if (m_ending == Ending::CloseNotify)
+                        s->disconnectFromHost();
+                    else
+                        ::shutdown(int(s->socketDescriptor()), SHUT_WR);
+                });
+            }
+        });
+    }
+    QString url(const QString &host) const
+    {
+        return QStringLiteral("https://%1:%2/x").arg(host).arg(m_server.serverPort());
+    }
+    int requests() const { return m_requests; }
+
+private:
+    QByteArray m_answer;
+    Ending m_ending;
+    QSslServer m_server;
+    int m_requests = 0;
+};
+
+// The certificate trusted as the system's authorities are, while it lives.
+class TrustedTestCertificate
+{
+public:
+    TrustedTestCertificate() : m_saved(QSslConfiguration::defaultConfiguration())
+    {
+        QSslConfiguration trusting = m_saved;
+        trusting.addCaCertificate(QSslCertificate(QByteArray(TlsCertificate)));
+        QSslConfiguration::setDefaultConfiguration(trusting);
+    }
+    ~TrustedTestCertificate() { QSslConfiguration::setDefaultConfiguration(m_saved); }
+
+private:
+    QSslConfiguration m_saved;
+};
+
+} // namespace
+
+// https is read as http is, inside a TLS session whose certificate is
+// checked as by default: one no authority vouches for, or one of another
+// name, ends the request before anything is asked. A body that runs to the
+// close is whole only at the session's own end.
+TEST(HttpGet, HttpsIsCheckedAndReadWhole)
+{
+    const QByteArray body = "over TLS";
+    const QByteArray withLength = "HTTP/1.1 200 OK\r\n" + CutHttpAnswers::length(body.size()) + "\r\n" + body;
+    const QByteArray cut = "HTTP/1.1 200 OK\r\n" + CutHttpAnswers::length(100) + "\r\n" + body;
+    const QByteArray toClose = "HTTP/1.1 200 OK\r\n\r\n" + body;
+    using E = TlsAnsweringPeer::Ending;
+    const struct
+    {
+        const char *legend;
+        bool trusted;
+        const char *host;
+        QByteArray answer;
+        E ending;
+        bool ok;
+        int requests;
+    } cases[] = {
+        {"a certificate no authority vouches for", false, "127.0.0.1", withLength, E::CloseNotify, false, 0},
+        {"a certificate of another name", true, "localhost", withLength, E::CloseNotify, false, 0},
+        {"a whole answer", true, "127.0.0.1", withLength, E::CloseNotify, true, 1},
+        {"a declared length cut short", true, "127.0.0.1", cut, E::CloseNotify, false, 1},
+        {"no length, the session ended", true, "127.0.0.1", toClose, E::CloseNotify, true, 1},
+        {"no length, the connection ended under the session", true, "127.0.0.1", toClose, E::TcpOnly, false, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        std::optional<TrustedTestCertificate> trust;
+        if (c.trusted)
+            trust.emplace();
+        TlsAnsweringPeer peer(c.answer, c.ending);
+        QByteArray got = "unchanged";
+        QString error;
+        EXPECT_EQ(HttpGet::fetch(requestFor(peer.url(QLatin1String(c.host))), {65536, 5000}, got, error), c.ok)
+            << error.toStdString();
+        EXPECT_EQ(got, c.ok ? body : QByteArray("unchanged"));
+        EXPECT_EQ(peer.requests(), c.requests);
+    }
+
+    // The same with Qt's own texts in Polish, as the program shows them.
+    QTranslator polish;
+    if (!polish.load(QStringLiteral("qtbase_pl"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        GTEST_SKIP() << "qtbase_pl.qm not found";
+    QCoreApplication::installTranslator(&polish);
+    TrustedTestCertificate trust;
+    for (const E ending : {E::CloseNotify, E::TcpOnly}) {
+        TlsAnsweringPeer peer(toClose, ending);
+        QByteArray got;
+        QString error;
+        EXPECT_EQ(HttpGet::fetch(requestFor(peer.url(QStringLiteral("127.0.0.1"))), {65536, 5000}, got, error),
+                  ending == E::CloseNotify)
+            << error.toStdString();
+    }
+    QCoreApplication::removeTranslator(&polish);
 }
 
 TEST(HttpGet, HostilePeersEndInFailureWithinTheLimits)
