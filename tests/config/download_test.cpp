@@ -22,7 +22,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QJsonObject>
 #include <QLabel>
 #include <QMap>
@@ -385,11 +384,6 @@ TranslationDownload::Settings settingsForPeer(const HostileHttpPeer &peer, const
     return s;
 }
 
-HostileHttpPeer::Script wholeAnswer(const QByteArray &body)
-{
-    return {{{0, "HTTP/1.1 200 OK\r\n" + CutHttpAnswers::length(body.size()) + "\r\n" + body}}};
-}
-
 QStringList promptTexts(const ScriptedPrompt &prompt)
 {
     QStringList texts;
@@ -421,7 +415,7 @@ TEST_F(Download, AFileAnswerCutShortOrMisframedKeepsTheInstalledFile)
         int counted = 0;
         for (int attempt = 0; attempt < Runs; ++attempt) {
             HostileHttpPeer server(HostileHttpPeer::Behaviour::Scripted);
-            server.setScripts({wholeAnswer("lang\\orvelclient_en.trs;\r\n"), {answer.pieces, answer.ending}});
+            server.setScripts({{{{0, CutHttpAnswers::whole("lang\\orvelclient_en.trs;\r\n")}}}, {answer.pieces, answer.ending}});
             prompt.clear();
             const auto outcome = TranslationDownload::Run(settingsForPeer(server, install.path()),
                                                           TranslationDownload::HttpFetch(QStringLiteral("orvel"),
@@ -472,10 +466,7 @@ TEST_F(Download, AListAnswerCutShortOrMisframedIsAConnectionError)
 // installed file stays.
 TEST_F(Download, CredentialsGoOnlyToTheDownloadServer)
 {
-    HostileHttpPeer otherHost(HostileHttpPeer::Behaviour::Scripted, QHostAddress(QStringLiteral("127.0.0.2")));
-    otherHost.setScripts({wholeAnswer("from another host")});
-    HostileHttpPeer otherPort(HostileHttpPeer::Behaviour::Scripted);
-    otherPort.setScripts({wholeAnswer("from another port")});
+    CutHttpAnswers::RedirectTargets elsewhere("from elsewhere");
     const struct
     {
         const char *legend;
@@ -483,9 +474,10 @@ TEST_F(Download, CredentialsGoOnlyToTheDownloadServer)
         HostileHttpPeer *target; // the server redirected to, when not the download server
         QByteArray saved;        // empty: the installed file stays
     } cases[] = {
-        {"another host", otherHost.url(QStringLiteral("/elsewhere.trs")), &otherHost, "from another host"},
-        {"another port of the same host", otherPort.url(QStringLiteral("/elsewhere.trs")), &otherPort,
-         "from another port"},
+        {"another host", elsewhere.otherHost.url(QStringLiteral("/elsewhere.trs")), &elsewhere.otherHost,
+         "from elsewhere"},
+        {"another port of the same host", elsewhere.otherPort.url(QStringLiteral("/elsewhere.trs")),
+         &elsewhere.otherPort, "from elsewhere"},
         {"the download server itself", QStringLiteral("lang%5Corvelclient_de.trs"), nullptr, "published de"},
         {"a local file", QStringLiteral("file:///etc/hostname"), nullptr, ""},
     };

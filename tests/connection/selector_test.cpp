@@ -9,7 +9,6 @@
 #include "tests/support/TestEnv.h"
 
 #include <QElapsedTimer>
-#include <QHostAddress>
 #include <gtest/gtest.h>
 
 TEST(ServerSelector, UrlEncodeKeepsOnlyAsciiLettersAndDigits)
@@ -193,29 +192,18 @@ TEST(ServerSelector, AnAnswerCutShortOrMisframedFailsEveryTime)
 // the way), and its answer is the selector's.
 TEST(ServerSelector, ARedirectElsewhereIsFollowedWithoutCredentials)
 {
-    const QByteArray answer = "10.9.8.7:9200";
-    const QByteArray whole = "HTTP/1.1 200 OK\r\n" + CutHttpAnswers::length(answer.size()) + "\r\n" + answer;
-    HostileHttpPeer otherHost(HostileHttpPeer::Behaviour::Scripted, QHostAddress(QStringLiteral("127.0.0.2")));
-    otherHost.setScript({{0, whole}});
-    HostileHttpPeer otherPort(HostileHttpPeer::Behaviour::Scripted);
-    otherPort.setScript({{0, whole}});
-    const struct
-    {
-        const char *legend;
-        HostileHttpPeer &target;
-    } cases[] = {{"another host", otherHost}, {"another port of the same host", otherPort}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.legend);
+    CutHttpAnswers::RedirectTargets elsewhere("10.9.8.7:9200");
+    for (const auto &target : elsewhere.all()) {
+        SCOPED_TRACE(target.legend);
         HostileHttpPeer selector(HostileHttpPeer::Behaviour::Scripted);
-        selector.setScript({{0, "HTTP/1.1 302 Found\r\nLocation: " + c.target.url(QStringLiteral("/elsewhere")).toLatin1()
-                                    + "?company=demo\r\nContent-Length: 0\r\n\r\n"}});
+        selector.setScript({{0, CutHttpAnswers::redirect(target.peer->url(QStringLiteral("/elsewhere?company=demo")))}});
         QString host;
         int port = 0;
         EXPECT_TRUE(ServerSelector::Query(selector.url(QStringLiteral("/selector")), QStringLiteral("demo"), host, port));
         EXPECT_EQ(host, QStringLiteral("10.9.8.7"));
         EXPECT_EQ(port, 9200);
-        ASSERT_EQ(c.target.requests(), 1);
-        EXPECT_TRUE(c.target.lastHead().startsWith("GET /elsewhere?company=demo HTTP/1.1\r\n"));
-        EXPECT_FALSE(c.target.lastHead().toLower().contains("authorization")) << c.target.lastHead().toStdString();
+        ASSERT_EQ(target.peer->requests(), 1);
+        EXPECT_TRUE(target.peer->lastHead().startsWith("GET /elsewhere?company=demo HTTP/1.1\r\n"));
+        EXPECT_FALSE(target.peer->lastHead().toLower().contains("authorization")) << target.peer->lastHead().toStdString();
     }
 }

@@ -7,7 +7,6 @@
 #include "tests/support/PythonPeer.h"
 
 #include <QElapsedTimer>
-#include <QHostAddress>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -416,29 +415,19 @@ TEST(NavServerProcess, AReplyCutShortOrMisframedIsACommunicationErrorEveryTime)
 TEST(NavServerProcess, ARedirectElsewhereIsFollowedWithoutCredentials)
 {
     const QByteArray text = "Warszawa, ul. Marszałkowska";
-    const QByteArray whole = "HTTP/1.1 200 OK\r\n" + CutHttpAnswers::length(text.size()) + "\r\n" + text;
-    HostileHttpPeer otherHost(HostileHttpPeer::Behaviour::Scripted, QHostAddress(QStringLiteral("127.0.0.2")));
-    otherHost.setScript({{0, whole}});
-    HostileHttpPeer otherPort(HostileHttpPeer::Behaviour::Scripted);
-    otherPort.setScript({{0, whole}});
-    const struct
-    {
-        const char *legend;
-        HostileHttpPeer &target;
-    } cases[] = {{"another host", otherHost}, {"another port of the same host", otherPort}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.legend);
+    CutHttpAnswers::RedirectTargets elsewhere(text);
+    for (const auto &target : elsewhere.all()) {
+        SCOPED_TRACE(target.legend);
         HostileHttpPeer server(HostileHttpPeer::Behaviour::Scripted);
-        server.setScript({{0, "HTTP/1.1 307 Temporary Redirect\r\nLocation: "
-                                  + c.target.url(QStringLiteral("/desc?x=1&y=2")).toLatin1()
-                                  + "\r\nContent-Length: 0\r\n\r\n"}});
+        server.setScript(
+            {{0, CutHttpAnswers::redirect(target.peer->url(QStringLiteral("/desc?x=1&y=2")), "307 Temporary Redirect")}});
         ClientNavInterface nav;
         nav.AddServer(QStringLiteral("127.0.0.1"), server.port());
         std::vector<QString> texts;
         ASSERT_TRUE(nav.GetDescriptions(pts({{1, 2}}), texts));
         EXPECT_EQ(texts.at(0), QString::fromUtf8(text));
-        ASSERT_EQ(c.target.requests(), 1);
-        EXPECT_TRUE(c.target.lastHead().startsWith("GET /desc?x=1&y=2 HTTP/1.1\r\n"));
-        EXPECT_FALSE(c.target.lastHead().toLower().contains("authorization")) << c.target.lastHead().toStdString();
+        ASSERT_EQ(target.peer->requests(), 1);
+        EXPECT_TRUE(target.peer->lastHead().startsWith("GET /desc?x=1&y=2 HTTP/1.1\r\n"));
+        EXPECT_FALSE(target.peer->lastHead().toLower().contains("authorization")) << target.peer->lastHead().toStdString();
     }
 }

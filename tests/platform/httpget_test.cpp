@@ -226,39 +226,24 @@ TEST(HttpGet, AWholeAnswerIsTakenInEveryFraming)
 TEST(HttpGet, CredentialsStayWithTheirOrigin)
 {
     const QByteArray credentials = "Basic b3J2ZWw6bHVzdGE=";
-    const auto answering = [](HostileHttpPeer &peer, const QByteArray &body) {
-        peer.setScript({{0, "HTTP/1.1 200 OK\r\n" + CutHttpAnswers::length(body.size()) + "\r\n" + body}});
-    };
     const auto redirecting = [](HostileHttpPeer &peer, const QString &to) {
-        peer.setScript({{0, "HTTP/1.1 302 Found\r\nLocation: " + to.toLatin1() + "\r\nContent-Length: 0\r\n\r\n"}});
+        peer.setScript({{0, CutHttpAnswers::redirect(to)}});
     };
-    HostileHttpPeer otherHost(HostileHttpPeer::Behaviour::Scripted, QHostAddress(QStringLiteral("127.0.0.2")));
-    answering(otherHost, "from another host");
-    HostileHttpPeer otherPort(HostileHttpPeer::Behaviour::Scripted);
-    answering(otherPort, "from another port");
-    const struct
-    {
-        const char *legend;
-        HostileHttpPeer &target;
-        QByteArray body;
-    } elsewhere[] = {
-        {"another host", otherHost, "from another host"},
-        {"another port of the same host", otherPort, "from another port"},
-    };
-    for (const auto &c : elsewhere) {
-        SCOPED_TRACE(c.legend);
+    CutHttpAnswers::RedirectTargets elsewhere("from elsewhere");
+    for (const auto &target : elsewhere.all()) {
+        SCOPED_TRACE(target.legend);
         HostileHttpPeer origin(HostileHttpPeer::Behaviour::Scripted);
-        redirecting(origin, c.target.url(QStringLiteral("/elsewhere")));
+        redirecting(origin, target.peer->url(QStringLiteral("/elsewhere")));
         QNetworkRequest request = requestFor(origin.url(QStringLiteral("/x")));
         request.setRawHeader("Authorization", credentials);
         QByteArray body;
         QString error;
         EXPECT_TRUE(HttpGet::fetch(request, {65536, 5000}, body, error)) << error.toStdString();
-        EXPECT_EQ(body, c.body);
+        EXPECT_EQ(body, QByteArray("from elsewhere"));
         EXPECT_TRUE(origin.lastHead().contains("\r\nAuthorization: " + credentials));
-        ASSERT_EQ(c.target.requests(), 1);
-        EXPECT_TRUE(c.target.lastHead().startsWith("GET /elsewhere HTTP/1.1\r\n"));
-        EXPECT_FALSE(c.target.lastHead().toLower().contains("authorization")) << c.target.lastHead().toStdString();
+        ASSERT_EQ(target.peer->requests(), 1);
+        EXPECT_TRUE(target.peer->lastHead().startsWith("GET /elsewhere HTTP/1.1\r\n"));
+        EXPECT_FALSE(target.peer->lastHead().toLower().contains("authorization")) << target.peer->lastHead().toStdString();
     }
 
     // A redirect to the same place keeps the credentials, and a chain of
@@ -384,11 +369,12 @@ private:
 // https is read as http is, inside a TLS session whose certificate is
 // checked as by default: one no authority vouches for, or one of another
 // name, ends the request before anything is asked. A body that runs to the
-// close is whole only at the session's own end.
+// close is whole only at the session's own end. No redirect leads from it to
+// plain http.
 TEST(HttpGet, HttpsIsCheckedAndReadWhole)
 {
     const QByteArray body = "over TLS";
-    const QByteArray withLength = "HTTP/1.1 200 OK\r\n" + CutHttpAnswers::length(body.size()) + "\r\n" + body;
+    const QByteArray withLength = CutHttpAnswers::whole(body);
     const QByteArray cut = "HTTP/1.1 200 OK\r\n" + CutHttpAnswers::length(100) + "\r\n" + body;
     const QByteArray toClose = "HTTP/1.1 200 OK\r\n\r\n" + body;
     using E = TlsAnsweringPeer::Ending;
@@ -421,6 +407,21 @@ TEST(HttpGet, HttpsIsCheckedAndReadWhole)
             << error.toStdString();
         EXPECT_EQ(got, c.ok ? body : QByteArray("unchanged"));
         EXPECT_EQ(peer.requests(), c.requests);
+    }
+
+    // No redirect leads from https to plain http.
+    {
+        TrustedTestCertificate trust;
+        HostileHttpPeer plain(HostileHttpPeer::Behaviour::Scripted);
+        plain.setScript({{0, withLength}});
+        TlsAnsweringPeer peer(CutHttpAnswers::redirect(plain.url(QStringLiteral("/x"))), E::CloseNotify);
+        QByteArray got = "unchanged";
+        QString error;
+        EXPECT_FALSE(HttpGet::fetch(requestFor(peer.url(QStringLiteral("127.0.0.1"))), {65536, 5000}, got, error));
+        EXPECT_EQ(error, QStringLiteral("redirect from https to a less safe address refused"));
+        EXPECT_EQ(got, QByteArray("unchanged"));
+        EXPECT_EQ(peer.requests(), 1);
+        EXPECT_EQ(plain.requests(), 0);
     }
 
     // The same with Qt's own texts in Polish, as the program shows them.

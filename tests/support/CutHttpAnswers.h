@@ -11,7 +11,9 @@
 #include "tests/support/HostileHttpPeer.h"
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
+#include <QString>
 
 struct ScriptedHttpAnswer
 {
@@ -46,6 +48,42 @@ inline QByteArray length(qsizetype n)
 {
     return "Content-Length: " + QByteArray::number(n) + "\r\n";
 }
+
+// A 200 of the body with its length.
+inline QByteArray whole(const QByteArray &body)
+{
+    return "HTTP/1.1 200 OK\r\n" + length(body.size()) + "\r\n" + body;
+}
+
+// A redirect to the location ("302 Found", "307 Temporary Redirect", ...).
+inline QByteArray redirect(const QString &location, const QByteArray &status = "302 Found")
+{
+    return "HTTP/1.1 " + status + "\r\nLocation: " + location.toLatin1() + "\r\nContent-Length: 0\r\n\r\n";
+}
+
+// Where a redirect may lead away from a server of 127.0.0.1: another host
+// (127.0.0.2) and another port of the same host. Each answers every request
+// with the body, whole, and keeps the head of the last request it got: what
+// it was sent.
+struct RedirectTargets
+{
+    explicit RedirectTargets(const QByteArray &body)
+        : otherHost(HostileHttpPeer::Behaviour::Scripted, QHostAddress(QStringLiteral("127.0.0.2")))
+        , otherPort(HostileHttpPeer::Behaviour::Scripted)
+    {
+        otherHost.setScript({{0, whole(body)}});
+        otherPort.setScript({{0, whole(body)}});
+    }
+    struct Target
+    {
+        const char *legend;
+        HostileHttpPeer *peer;
+    };
+    QList<Target> all() { return {{"another host", &otherHost}, {"another port of the same host", &otherPort}}; }
+
+    HostileHttpPeer otherHost;
+    HostileHttpPeer otherPort;
+};
 
 // The answers cut short or misframed; body must be longer than cut > 0.
 inline QList<ScriptedHttpAnswer> shortAnswers(const QByteArray &body, qsizetype cut)
