@@ -127,12 +127,13 @@ struct Outcome
     bool terminate = false;
 };
 
-// One HTTP GET with basic authentication; true and the body on a 2xx answer
-// (redirects followed) with a body of at most maxBytes; false on any
-// failure, an answer of another status (HttpGet::fetch) or one without a
-// body included. A cancel
-// given ends the request when it is cancelled (see HttpGet::Cancel); a
-// progress given is told of the body's bytes as they come.
+// One HTTP GET with basic authentication; true and the body on a whole 2xx
+// answer (redirects followed, the credentials sent to the download server's
+// own scheme, host and port only) with a body of at most maxBytes; false on
+// any failure, an answer of another status, one cut short or unreadable
+// (HttpGet::fetch) or one without a body included. A cancel given ends the
+// request when it is cancelled (see HttpGet::Cancel); a progress given is
+// told of the body's bytes as they come.
 using Fetch = std::function<bool(const QString &url, qint64 maxBytes, QByteArray &body, HttpGet::Cancel *cancel,
                                  const HttpGet::Progress &progress)>;
 Fetch HttpFetch(const QString &user, const QString &password);

@@ -111,7 +111,7 @@ public:
     const QString &Host() const { return m_host; }
     int Port() const { return m_port; }
 
-    // Replaces the HTTP transport (tests); none: Qt Network.
+    // Replaces the HTTP transport (tests); none: HttpGet.
     using Transport = std::function<bool(const QString &url, QByteArray &body, QString &error)>;
     void SetTransport(Transport transport) { m_transport = std::move(transport); }
 

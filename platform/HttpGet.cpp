@@ -1,10 +1,21 @@
 #include "platform/HttpGet.h"
 
+#include "platform/HttpResponse.h"
+#include "platform/TcpEnding.h"
+
 #include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include <QList>
+#include <QNetworkProxy>
 #include <QNetworkRequest>
+#include <QTcpSocket>
 #include <QTimer>
+#include <QUrl>
+#if QT_CONFIG(ssl)
+#include <QSslSocket>
+#endif
+
+#include <memory>
+#include <vector>
 
 namespace HttpGet {
 
@@ -15,6 +26,386 @@ void Cancel::cancel()
         m_abort();
 }
 
+namespace {
+
+// Bytes taken from the connection at a time; the socket holds no more
+// than this unread either.
+constexpr qint64 ReadPiece = 64 * 1024;
+
+bool isHttps(const QUrl &url)
+{
+    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
+int defaultPort(const QUrl &url)
+{
+    return isHttps(url) ? 443 : 80;
+}
+
+// Where a request goes: its scheme, host and port. Credentials set for one
+// go to it only.
+struct Origin
+{
+    QString scheme;
+    QString host;
+    int port = -1;
+
+    bool operator==(const Origin &) const = default;
+};
+
+Origin originOf(const QUrl &url)
+{
+    return {url.scheme().toLower(), url.host().toLower(), url.port(defaultPort(url))};
+}
+
+// Why an address is not fetched; empty when it is.
+QString refusalOf(const QUrl &url)
+{
+    if (!url.isValid())
+        return QStringLiteral("invalid address");
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return QStringLiteral("address of scheme \"%1\" refused: only http and https are fetched").arg(url.scheme());
+    if (url.host().isEmpty())
+        return QStringLiteral("address without a host");
+#if QT_CONFIG(ssl)
+    if (scheme == QLatin1String("https") && !QSslSocket::supportsSsl())
+        return QStringLiteral("https is not available (no TLS library)");
+#else
+    if (scheme == QLatin1String("https"))
+        return QStringLiteral("https is not available in this build");
+#endif
+    return {};
+}
+
+// The redirects that lead to the same thing asked for again with a GET.
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Header fields of a request that the transfer sets itself, or that would
+// change how the connection is used.
+bool isOwnField(const QByteArray &lowerName)
+{
+    static const QList<QByteArray> own = {"host",    "accept-encoding", "connection", "keep-alive",       "te",
+                                          "upgrade", "content-length",  "transfer-encoding", "proxy-connection"};
+    return own.contains(lowerName);
+}
+
+// Header fields that carry credentials: sent to the request's own origin only.
+bool isCredential(const QByteArray &lowerName)
+{
+    return lowerName == "authorization" || lowerName == "cookie" || lowerName == "proxy-authorization";
+}
+
+// One GET and the redirects it leads to, each over a connection of its own
+// (asked to close after its answer). Ends once: whole, or failed with a text,
+// and then quits the loop it runs in.
+class Transfer
+{
+public:
+    Transfer(const QNetworkRequest &request, const Limits &limits, const Progress &progress, QEventLoop &loop)
+        : m_request(request)
+        , m_limits(limits)
+        , m_progress(progress)
+        , m_loop(loop)
+        , m_origin(originOf(request.url()))
+    {
+    }
+    ~Transfer() { retire(); }
+    Transfer(const Transfer &) = delete;
+    Transfer &operator=(const Transfer &) = delete;
+
+    bool isDone() const { return m_done; }
+    bool isWhole() const { return m_whole; }
+    const QString &error() const { return m_error; }
+    const QByteArray &body() const { return m_response->body(); }
+
+    // Asks for the address over a new connection.
+    void start(const QUrl &url)
+    {
+        retire();
+        const QString refusal = refusalOf(url);
+        if (!refusal.isEmpty()) {
+            fail(refusal);
+            return;
+        }
+        m_url = url;
+        m_response = std::make_unique<HttpResponse>(m_limits.maxBytes);
+        m_headTaken = false;
+        m_told = 0;
+        const bool tls = isHttps(url);
+        m_tls = tls;
+        QTcpSocket *socket = nullptr;
+#if QT_CONFIG(ssl)
+        if (tls)
+            socket = new QSslSocket;
+#endif
+        if (!socket)
+            socket = new QTcpSocket;
+        m_sockets.emplace_back(socket);
+        m_socket = socket;
+        // Never through a proxy set for the application: the answer is read
+        // from the server asked.
+        socket->setProxy(QNetworkProxy::NoProxy);
+        socket->setReadBufferSize(ReadPiece);
+        QObject::connect(socket, &QAbstractSocket::readyRead, socket, [this] { read(); });
+        QObject::connect(socket, &QAbstractSocket::errorOccurred, socket, [this](QAbstractSocket::SocketError e) {
+            if (e == QAbstractSocket::RemoteHostClosedError)
+                closed();
+            else
+                fail(m_socket->errorString());
+        });
+        QObject::connect(socket, &QAbstractSocket::disconnected, socket, [this] { closed(); });
+        const quint16 port = quint16(url.port(defaultPort(url)));
+#if QT_CONFIG(ssl)
+        if (tls) {
+            // The certificate is checked against the system's authorities
+            // and the host name, as by default.
+            auto *ssl = static_cast<QSslSocket *>(socket);
+            QObject::connect(ssl, &QSslSocket::encrypted, ssl, [this] { send(); });
+            ssl->connectToHostEncrypted(url.host(), port);
+            return;
+        }
+#endif
+        QObject::connect(socket, &QAbstractSocket::connected, socket, [this] { send(); });
+        socket->connectToHost(url.host(), port);
+    }
+
+    void fail(const QString &error)
+    {
+        if (m_done)
+            return;
+        m_done = true;
+        m_error = error;
+        retire();
+        m_loop.quit();
+    }
+
+private:
+    // Whether the TLS session was ended by the peer's close_notify. Qt tells
+    // that close from the connection's by its text alone (the same error
+    // otherwise); a text it no longer gives only fails such an answer.
+    bool sessionEnded() const
+    {
+#if QT_CONFIG(ssl)
+        static const char *const ended = "The TLS/SSL connection has been closed";
+        const QString said = m_socket->errorString();
+        return said == QLatin1String(ended) || said == QSslSocket::tr(ended);
+#else
+        return false;
+#endif
+    }
+
+    void succeed()
+    {
+        m_done = true;
+        m_whole = true;
+        retire();
+        m_loop.quit();
+    }
+
+    // The connection in use ends; its socket lives on, silent, until the
+    // transfer does (it may be the one whose signal is being handled).
+    void retire()
+    {
+        m_ending.Release();
+        if (!m_socket)
+            return;
+        QObject::disconnect(m_socket, nullptr, nullptr, nullptr);
+        m_socket->abort();
+        m_socket = nullptr;
+    }
+
+    void send()
+    {
+        m_ending.Attach(m_socket->socketDescriptor());
+        m_ending.BeforeWrite();
+        m_socket->write(head());
+    }
+
+    // The request's head: the request line, the host, the caller's fields
+    // (its credentials only to their own origin), and ours.
+    QByteArray head() const
+    {
+        QByteArray target = m_url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+        if (!target.startsWith('/'))
+            target.prepend('/');
+        QByteArray host = m_url.host(QUrl::FullyEncoded).toLatin1();
+        if (host.contains(':'))
+            host = '[' + host + ']';
+        const int port = m_url.port(defaultPort(m_url));
+        if (port != defaultPort(m_url))
+            host += ':' + QByteArray::number(port);
+        QByteArray head = "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
+        const bool home = originOf(m_url) == m_origin;
+        bool agent = false;
+        for (const QByteArray &name : m_request.rawHeaderList()) {
+            const QByteArray lower = name.toLower();
+            if (isOwnField(lower) || (isCredential(lower) && !home))
+                continue;
+            agent = agent || lower == "user-agent";
+            head += name + ": " + m_request.rawHeader(name) + "\r\n";
+        }
+        if (!agent)
+            head += "User-Agent: Mozilla/5.0\r\n";
+        // Asked for as it is, never compressed: what comes is what the cap
+        // counts, and a few kB of a compressed answer can hold many MB.
+        head += "Accept-Encoding: identity\r\nConnection: close\r\n\r\n";
+        return head;
+    }
+
+    void read()
+    {
+        while (!m_done && m_socket->bytesAvailable() > 0) {
+            m_response->feed(m_socket->read(ReadPiece));
+            taken();
+        }
+    }
+
+    // The peer has ended the connection: what it sent before is read first.
+    // A body that runs to the close is whole only when the close is an
+    // orderly one; a reset may have dropped its end.
+    void closed()
+    {
+        if (m_done || !m_socket)
+            return;
+        read();
+        if (m_done)
+            return;
+        if (m_ending.Ended() == TcpEnding::Ending::Reset) {
+            fail(QStringLiteral("connection reset before the answer was whole"));
+            return;
+        }
+        // Over TLS the connection's end says nothing: anyone on the way can
+        // end it. Only the session's own end (its close_notify) ends a body
+        // that runs to the close.
+        if (m_tls && m_response->framing() == HttpResponse::Framing::ToClose && !sessionEnded()) {
+            fail(QStringLiteral("TLS session cut before the answer was whole"));
+            return;
+        }
+        m_response->end();
+        taken();
+        if (!m_done)
+            fail(QStringLiteral("connection closed before the answer was whole"));
+    }
+
+    // What the reader made of the bytes so far.
+    void taken()
+    {
+        const HttpResponse &r = *m_response;
+        if (r.headRead() && !m_headTaken) {
+            m_headTaken = true;
+            if (!headTaken())
+                return;
+        }
+        if (r.state() == HttpResponse::State::Failed) {
+            fail(r.errorText());
+            return;
+        }
+        if (r.body().size() > m_told) {
+            m_told = r.body().size();
+            if (m_progress)
+                m_progress(m_told, r.declaredLength());
+            // The progress may have ended the transfer (a Stop).
+            if (m_done)
+                return;
+        }
+        if (r.isWhole())
+            succeed();
+    }
+
+    // The head of an answer is in: a redirect is followed, an answer of any
+    // status but 2xx (other than 206: no part is ever asked for) or one that
+    // comes compressed fails before its body is read. False when the
+    // transfer goes on without this answer's body.
+    bool headTaken()
+    {
+        const HttpResponse &r = *m_response;
+        const int status = r.status();
+        if (isRedirect(status) && r.hasField("Location") && followsRedirects()) {
+            follow(QUrl::fromEncoded(r.field("Location"), QUrl::StrictMode));
+            return false;
+        }
+        if (status < 200 || status > 299 || status == 206) {
+            fail(QStringLiteral("answer of status %1 %2").arg(status).arg(QString::fromLatin1(r.reason())).trimmed());
+            return false;
+        }
+        const QByteArray coding = r.field("Content-Encoding").trimmed().toLower();
+        if (!coding.isEmpty() && coding != "identity") {
+            fail(QStringLiteral("compressed answer (%1)").arg(QString::fromLatin1(coding)));
+            return false;
+        }
+        return true;
+    }
+
+    bool followsRedirects() const
+    {
+        const QVariant policy = m_request.attribute(QNetworkRequest::RedirectPolicyAttribute);
+        // Qt's own default for a request that names none.
+        const int p = policy.isValid() ? policy.toInt() : int(QNetworkRequest::NoLessSafeRedirectPolicy);
+        return p == QNetworkRequest::NoLessSafeRedirectPolicy || p == QNetworkRequest::SameOriginRedirectPolicy;
+    }
+
+    void follow(const QUrl &location)
+    {
+        if (!location.isValid()) {
+            fail(QStringLiteral("redirect to an unreadable address"));
+            return;
+        }
+        const QUrl next = m_url.resolved(location);
+        if (++m_redirects > m_request.maximumRedirectsAllowed()) {
+            fail(QStringLiteral("more than %1 redirects").arg(m_request.maximumRedirectsAllowed()));
+            return;
+        }
+        const int policy = m_request.attribute(QNetworkRequest::RedirectPolicyAttribute).toInt();
+        if (policy == QNetworkRequest::SameOriginRedirectPolicy && originOf(next) != originOf(m_url)) {
+            fail(QStringLiteral("redirect to another server refused"));
+            return;
+        }
+        if (isHttps(m_url) && !isHttps(next)) {
+            fail(QStringLiteral("redirect from https to a less safe address refused"));
+            return;
+        }
+        start(next);
+    }
+
+    const QNetworkRequest &m_request;
+    const Limits m_limits;
+    const Progress &m_progress;
+    QEventLoop &m_loop;
+    // Where the caller sent the request: its credentials go there only.
+    const Origin m_origin;
+    QUrl m_url;
+    std::unique_ptr<HttpResponse> m_response;
+    // Every connection opened, kept until the transfer ends; the last one
+    // is in use while m_socket is set.
+    std::vector<std::unique_ptr<QTcpSocket>> m_sockets;
+    QTcpSocket *m_socket = nullptr;
+    TcpEnding::Watch m_ending;
+    bool m_tls = false;
+    bool m_headTaken = false;
+    qint64 m_told = 0;
+    int m_redirects = 0;
+    bool m_done = false;
+    bool m_whole = false;
+    QString m_error;
+};
+
+// Why the caller's header fields cannot be sent as they are; empty when
+// they can. A line end in one would start fields of its own.
+QString badFieldOf(const QNetworkRequest &request)
+{
+    for (const QByteArray &name : request.rawHeaderList()) {
+        if (!HttpResponse::isFieldName(name) || !HttpResponse::isFieldValue(request.rawHeader(name)))
+            return QStringLiteral("request field \"%1\" cannot be sent").arg(QString::fromLatin1(name.left(64)));
+    }
+    return {};
+}
+
+} // namespace
+
 bool fetch(const QNetworkRequest &request, const Limits &limits, QByteArray &body, QString &error, Cancel *cancel,
            const Progress &progress)
 {
@@ -22,101 +413,36 @@ bool fetch(const QNetworkRequest &request, const Limits &limits, QByteArray &bod
         error = QStringLiteral("cancelled");
         return false;
     }
-    enum class Refusal { None, TooLarge, Compressed, TooSlow, Cancelled };
-    Refusal refusal = Refusal::None;
-
-    // Asked for as it is, never compressed: Qt inflates an answer by itself
-    // only when it set Accept-Encoding itself, and would do it before the cap
-    // sees a byte (a few kB can hold many MB of zeros). What comes is what
-    // the cap counts.
-    QNetworkRequest plain(request);
-    plain.setRawHeader("Accept-Encoding", "identity");
-    QNetworkAccessManager manager;
-    QNetworkReply *reply = manager.get(plain);
-    QByteArray coding;
-    QByteArray received;
-    const auto refuse = [&](Refusal why) {
-        if (refusal != Refusal::None)
-            return;
-        refusal = why;
-        received.clear();
-        received.squeeze();
-        reply->abort();
-    };
-    qint64 declared = -1;
-    const auto take = [&] {
-        if (refusal != Refusal::None)
-            return;
-        const QByteArray piece = reply->readAll();
-        if (piece.isEmpty())
-            return;
-        received += piece;
-        if (received.size() > limits.maxBytes)
-            refuse(Refusal::TooLarge);
-        else if (progress)
-            progress(received.size(), declared);
-    };
-    // A declared length over the limit is refused before its body comes,
-    // and so is a compressed answer that was not asked for: its bytes are
-    // not the body.
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
-        coding = reply->rawHeader("Content-Encoding").trimmed().toLower();
-        if (!coding.isEmpty() && coding != "identity")
-            refuse(Refusal::Compressed);
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        declared = length.isValid() ? length.toLongLong() : -1;
-        if (length.isValid() && declared > limits.maxBytes)
-            refuse(Refusal::TooLarge);
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
-
+    const QString badField = badFieldOf(request);
+    if (!badField.isEmpty()) {
+        error = badField;
+        return false;
+    }
+    QEventLoop loop;
+    Transfer transfer(request, limits, progress, loop);
     QTimer deadline;
     deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, reply, [&] { refuse(Refusal::TooSlow); });
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+        transfer.fail(QStringLiteral("no whole answer within %1 s").arg(limits.timeLimitMs / 1000.0));
+    });
     deadline.start(limits.timeLimitMs);
     if (cancel)
-        cancel->m_abort = [&] { refuse(Refusal::Cancelled); };
-
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        cancel->m_abort = [&] { transfer.fail(QStringLiteral("cancelled")); };
+    transfer.start(request.url());
     // A wait that can be cancelled takes user input, so that its Stop button
     // works; the caller keeps every other window disabled meanwhile.
-    if (!reply->isFinished())
+    if (!transfer.isDone())
         loop.exec(cancel ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     if (cancel)
         cancel->m_abort = nullptr;
-    if (!reply->isFinished())
-        reply->abort();
-    take();
-    // Qt calls only the statuses from 400 on errors; an answer of any other
-    // status than 2xx is not the thing asked for either: a 1xx or a 304
-    // without a body, a 300's list of choices, a 301 or 302 without the
-    // Location Qt would have followed (redirects it follows end in the
-    // status of the answer they lead to). Nor is a 206, a part of the
-    // thing, since no part was asked for.
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const bool whole = status >= 200 && status <= 299 && status != 206;
-    const bool ok = refusal == Refusal::None && reply->error() == QNetworkReply::NoError && whole;
-    if (ok)
-        body = received;
-    else if (refusal == Refusal::TooLarge)
-        error = QStringLiteral("answer longer than %1 bytes").arg(limits.maxBytes);
-    else if (refusal == Refusal::Compressed)
-        error = QStringLiteral("compressed answer (%1)").arg(QString::fromLatin1(coding));
-    else if (refusal == Refusal::TooSlow)
-        error = QStringLiteral("no whole answer within %1 s").arg(limits.timeLimitMs / 1000.0);
-    else if (refusal == Refusal::Cancelled)
-        error = QStringLiteral("cancelled");
-    else if (reply->error() != QNetworkReply::NoError)
-        error = reply->errorString();
+    // The wait ended without the answer: the program or the calling thread
+    // is ending.
+    transfer.fail(QStringLiteral("request ended before its answer"));
+    if (transfer.isWhole())
+        body = transfer.body();
     else
-        error = QStringLiteral("answer of status %1 %2")
-                    .arg(status)
-                    .arg(QString::fromLatin1(
-                        reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray()))
-                    .trimmed();
-    delete reply;
-    return ok;
+        error = transfer.error();
+    return transfer.isWhole();
 }
 
 } // namespace HttpGet

@@ -9,6 +9,16 @@
 // memory than its cap or wait longer than its time limit. Answers are asked
 // for uncompressed ("Accept-Encoding: identity") and never inflated: one
 // that comes compressed all the same fails.
+//
+// The answer is read by our own reader (HttpResponse) off a connection of
+// its own (TLS for https, the certificate checked as by default; never
+// through a proxy), so that only a whole answer is ever taken: a body cut
+// short by a close or a reset, a chunked body without its last chunk, or an
+// answer whose head cannot be read line by line fails, every time. The
+// request's fields are sent as set (what is asked uncompressed and the
+// connection's close are ours), but the credentials among them
+// (Authorization, Cookie) only to the scheme, host and port of the
+// request's own address: a redirect elsewhere is followed without them.
 
 #include <QByteArray>
 #include <QString>
@@ -51,13 +61,17 @@ private:
     std::function<void()> m_abort;
 };
 
-// True and the body of a successful answer: one of a 2xx status (other than
-// 206: no part is ever asked for), which may have an empty body; the
-// redirects the request lets Qt follow are followed. Otherwise false and an
-// error text (Qt's, or one naming the cap or the time limit that was
-// passed, the compression of an answer, or the status of an answer Qt took
-// for no error, such as a 1xx, a 300 or a 304). The body
-// is read as it comes, so no more than about limits.maxBytes is ever held.
+// True and the body of a successful answer: a whole one of a 2xx status
+// (other than 206: no part is ever asked for), which may have an empty
+// body. Redirects (301, 302, 303, 307, 308 with a Location) are followed as
+// the request's redirect policy says (Qt's default: not from https to
+// http), up to its maximum number of redirects, and only to http or https.
+// Otherwise false and an error text: the socket's (a refused connection, a
+// certificate), or one naming the cap or the time limit that was passed,
+// the compression of an answer, the status of an answer of any other
+// status, an answer cut short or unreadable, or a redirect refused. The
+// body is read as it comes, so no more than about limits.maxBytes is ever
+// held.
 bool fetch(const QNetworkRequest &request, const Limits &limits, QByteArray &body, QString &error,
            Cancel *cancel = nullptr, const Progress &progress = {});
 

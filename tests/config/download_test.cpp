@@ -9,6 +9,8 @@
 #include "platform/ui/WindowCloseRequests.h"
 #include "tests/config/DownloadUnderway.h"
 #include "tests/support/CannedHttpServer.h"
+#include "tests/support/CutHttpAnswers.h"
+#include "tests/support/HostileHttpPeer.h"
 #include "tests/support/PythonPeer.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestEnv.h"
@@ -368,6 +370,143 @@ TEST_F(Download, OnlyA2xxAnswerWithABodyIsTaken)
     for (const auto &r : prompt.requests())
         shown << r.text;
     EXPECT_EQ(shown, errors + QStringList{QStringLiteral("Liczba pobranych plików: 1")});
+}
+
+namespace {
+
+// The download server as a scripted peer on loopback: its answers, in the
+// order of the requests, are the scripts.
+TranslationDownload::Settings settingsForPeer(const HostileHttpPeer &peer, const QString &installDir)
+{
+    TranslationDownload::Settings s;
+    s.server = QStringLiteral("127.0.0.1:%1").arg(peer.port());
+    s.installDir = installDir;
+    return s;
+}
+
+QStringList promptTexts(const ScriptedPrompt &prompt)
+{
+    QStringList texts;
+    for (const auto &r : prompt.requests())
+        texts << r.text;
+    return texts;
+}
+
+} // namespace
+
+// A translation file whose answer ends short (a close or a reset before its
+// declared length, a chunked body without its last chunk) or cannot be read
+// whole (a header line without a colon, a bad status line or chunk size,
+// lengths that conflict) is a failed download of that file: the installed
+// file keeps its bytes, the download error names it, and no file is counted
+// as downloaded. Every time: each answer is tried many times over.
+TEST_F(Download, AFileAnswerCutShortOrMisframedKeepsTheInstalledFile)
+{
+    constexpr int Runs = 20;
+    const QString installed = install.filePath(QStringLiteral("lang/orvelclient_en.trs"));
+    const QByteArray before = QByteArray("OrvelClient*Installed:=Tak\r\n").repeated(140);
+    ASSERT_TRUE(SysUtil::SaveBytes(installed, before));
+    const QByteArray published = CutHttpAnswers::sampleBody(4000);
+    const QStringList expected = {QStringLiteral("Błąd pobrania pliku tłumaczeń: lang\\orvelclient_en.trs"),
+                                  QStringLiteral("Liczba pobranych plików: 0")};
+    for (const ScriptedHttpAnswer &answer : CutHttpAnswers::shortAnswers(published, 1000)) {
+        SCOPED_TRACE(answer.legend);
+        int replaced = 0;
+        int counted = 0;
+        for (int attempt = 0; attempt < Runs; ++attempt) {
+            HostileHttpPeer server(HostileHttpPeer::Behaviour::Scripted);
+            server.setScripts({{{{0, CutHttpAnswers::whole("lang\\orvelclient_en.trs;\r\n")}}}, {answer.pieces, answer.ending}});
+            prompt.clear();
+            const auto outcome = TranslationDownload::Run(settingsForPeer(server, install.path()),
+                                                          TranslationDownload::HttpFetch(QStringLiteral("orvel"),
+                                                                                         QStringLiteral("lusta")));
+            EXPECT_EQ(server.requests(), 2);
+            EXPECT_TRUE(server.lastHead().contains("\r\nAuthorization: Basic b3J2ZWw6bHVzdGE=\r\n"));
+            counted += outcome.saved;
+            if (readFile(installed) != before) {
+                ++replaced;
+                ASSERT_TRUE(SysUtil::SaveBytes(installed, before));
+            }
+            EXPECT_EQ(promptTexts(prompt), expected);
+        }
+        EXPECT_EQ(replaced, 0) << "the installed file replaced in " << replaced << " of " << Runs << " runs";
+        EXPECT_EQ(counted, 0) << "a file counted as downloaded in " << counted << " of " << Runs << " runs";
+    }
+}
+
+// The list answered so is a connection error: no name of a list cut short
+// is asked for or saved.
+TEST_F(Download, AListAnswerCutShortOrMisframedIsAConnectionError)
+{
+    constexpr int Runs = 20;
+    const QByteArray list = "lang\\orvelclient_en.trs;\r\nlang\\orvelclient_de.trs;\r\n";
+    for (const ScriptedHttpAnswer &answer : CutHttpAnswers::shortAnswers(list, 30)) {
+        SCOPED_TRACE(answer.legend);
+        int taken = 0;
+        for (int attempt = 0; attempt < Runs; ++attempt) {
+            HostileHttpPeer server(HostileHttpPeer::Behaviour::Scripted);
+            server.setScript(answer.pieces, answer.ending);
+            prompt.clear();
+            QTemporaryDir installation;
+            const auto outcome = run(settingsForPeer(server, installation.path()));
+            taken += outcome.listFetched ? 1 : 0;
+            EXPECT_EQ(server.requests(), 1);
+            EXPECT_EQ(promptTexts(prompt),
+                      QStringList{QStringLiteral("Błąd połączenia lub brak plików tłumaczeń dla tej wersji programu.")});
+            EXPECT_FALSE(QFileInfo::exists(installation.filePath(QStringLiteral("lang"))));
+        }
+        EXPECT_EQ(taken, 0) << "the list taken in " << taken << " of " << Runs << " runs";
+    }
+}
+
+// The download's user and password go to the download server only: a
+// redirect of a file to another host, or to another port of the same host,
+// is followed without them (what that server sent is checked); one within
+// the download server keeps them; one to a local file is refused, and the
+// installed file stays.
+TEST_F(Download, CredentialsGoOnlyToTheDownloadServer)
+{
+    CutHttpAnswers::RedirectTargets elsewhere("from elsewhere");
+    const struct
+    {
+        const char *legend;
+        QString location;
+        HostileHttpPeer *target; // the server redirected to, when not the download server
+        QByteArray saved;        // empty: the installed file stays
+    } cases[] = {
+        {"another host", elsewhere.otherHost.url(QStringLiteral("/elsewhere.trs")), &elsewhere.otherHost,
+         "from elsewhere"},
+        {"another port of the same host", elsewhere.otherPort.url(QStringLiteral("/elsewhere.trs")),
+         &elsewhere.otherPort, "from elsewhere"},
+        {"the download server itself", QStringLiteral("lang%5Corvelclient_de.trs"), nullptr, "published de"},
+        {"a local file", QStringLiteral("file:///etc/hostname"), nullptr, ""},
+    };
+    const QString installed = install.filePath(QStringLiteral("lang/orvelclient_en.trs"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        ASSERT_TRUE(SysUtil::SaveBytes(installed, "installed"));
+        prompt.clear();
+        const int before = c.target ? c.target->requests() : 0;
+        TranslationServer server({QStringLiteral("--list"), QStringLiteral("lang\\orvelclient_en.trs;\r\n"),
+                                  QStringLiteral("--redirect"), QStringLiteral("lang\\orvelclient_en.trs"), c.location});
+        ASSERT_TRUE(server.publish(QStringLiteral("lang/orvelclient_en.trs"), "published en"));
+        ASSERT_TRUE(server.publish(QStringLiteral("lang/orvelclient_de.trs"), "published de"));
+        ASSERT_TRUE(server.start());
+        const auto outcome = run(settingsFor(server, install.path()));
+        for (const QJsonObject &r : server.requests())
+            EXPECT_TRUE(r[QStringLiteral("auth")].toBool()) << r[QStringLiteral("path")].toString().toStdString();
+        if (c.target) {
+            ASSERT_EQ(c.target->requests(), before + 1);
+            EXPECT_TRUE(c.target->lastHead().startsWith("GET /elsewhere.trs HTTP/1.1\r\n"));
+            EXPECT_FALSE(c.target->lastHead().toLower().contains("authorization"))
+                << c.target->lastHead().toStdString();
+        }
+        EXPECT_EQ(readFile(installed), c.saved.isEmpty() ? QByteArray("installed") : c.saved);
+        EXPECT_EQ(outcome.saved, c.saved.isEmpty() ? 0 : 1);
+        if (c.saved.isEmpty()) {
+            EXPECT_EQ(promptTexts(prompt).value(0), QStringLiteral("Błąd pobrania pliku tłumaczeń: lang\\orvelclient_en.trs"));
+        }
+    }
 }
 
 TEST_F(Download, TheFormListsTheNewLanguageAndKeepsTheStoredOneUntilChosen)

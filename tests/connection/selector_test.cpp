@@ -4,6 +4,7 @@
 #include "connection/ServerSelector.h"
 #include "connection/ui/OrvelCSGroupLogger.h"
 #include "tests/support/CannedHttpServer.h"
+#include "tests/support/CutHttpAnswers.h"
 #include "tests/support/HostileHttpPeer.h"
 #include "tests/support/TestEnv.h"
 
@@ -146,4 +147,63 @@ TEST(ServerSelector, EndlessAnswerFailsAtItsCap)
     EXPECT_EQ(port, -1);
     // It hung up instead of reading on.
     EXPECT_TRUE(TestEnv::waitFor([&] { return selector.hangUps() == 1; }));
+}
+
+// The selector's answer is taken only whole: "10.1.2.3:9100" cut short to
+// "10.1.2.3:91" would be a port of its own. An answer that ends short or
+// cannot be read whole fails the query, every time, and changes nothing;
+// the same answer whole, in any framing, is taken.
+TEST(ServerSelector, AnAnswerCutShortOrMisframedFailsEveryTime)
+{
+    constexpr int Runs = 20;
+    const QByteArray answer = "10.1.2.3:9100";
+    for (const ScriptedHttpAnswer &cut : CutHttpAnswers::shortAnswers(answer, 11)) {
+        SCOPED_TRACE(cut.legend);
+        HostileHttpPeer selector(HostileHttpPeer::Behaviour::Scripted);
+        selector.setScript(cut.pieces, cut.ending);
+        int taken = 0;
+        for (int attempt = 0; attempt < Runs; ++attempt) {
+            QString host = QStringLiteral("unchanged");
+            int port = -1;
+            if (ServerSelector::Query(selector.url(QStringLiteral("/selector")), QStringLiteral("demo"), host, port)) {
+                ++taken;
+                continue;
+            }
+            EXPECT_EQ(host, QStringLiteral("unchanged"));
+            EXPECT_EQ(port, -1);
+        }
+        EXPECT_EQ(taken, 0) << "taken in " << taken << " of " << Runs << " runs";
+        EXPECT_EQ(selector.requests(), Runs);
+    }
+    for (const ScriptedHttpAnswer &whole : CutHttpAnswers::wholeAnswers(answer, 11)) {
+        SCOPED_TRACE(whole.legend);
+        HostileHttpPeer selector(HostileHttpPeer::Behaviour::Scripted);
+        selector.setScript(whole.pieces, whole.ending);
+        QString host;
+        int port = 0;
+        EXPECT_TRUE(ServerSelector::Query(selector.url(QStringLiteral("/selector")), QStringLiteral("demo"), host, port));
+        EXPECT_EQ(host, QStringLiteral("10.1.2.3"));
+        EXPECT_EQ(port, 9100);
+    }
+}
+
+// A redirect of the query to another host or another port is followed as a
+// plain request (the selector sends no credentials, and none are added on
+// the way), and its answer is the selector's.
+TEST(ServerSelector, ARedirectElsewhereIsFollowedWithoutCredentials)
+{
+    CutHttpAnswers::RedirectTargets elsewhere("10.9.8.7:9200");
+    for (const auto &target : elsewhere.all()) {
+        SCOPED_TRACE(target.legend);
+        HostileHttpPeer selector(HostileHttpPeer::Behaviour::Scripted);
+        selector.setScript({{0, CutHttpAnswers::redirect(target.peer->url(QStringLiteral("/elsewhere?company=demo")))}});
+        QString host;
+        int port = 0;
+        EXPECT_TRUE(ServerSelector::Query(selector.url(QStringLiteral("/selector")), QStringLiteral("demo"), host, port));
+        EXPECT_EQ(host, QStringLiteral("10.9.8.7"));
+        EXPECT_EQ(port, 9200);
+        ASSERT_EQ(target.peer->requests(), 1);
+        EXPECT_TRUE(target.peer->lastHead().startsWith("GET /elsewhere?company=demo HTTP/1.1\r\n"));
+        EXPECT_FALSE(target.peer->lastHead().toLower().contains("authorization")) << target.peer->lastHead().toStdString();
+    }
 }

@@ -2,6 +2,7 @@
 // (tools/nav_server) run as a real process, plus the reply grammar as tables.
 #include "mapui/ClientNavInterface.h"
 #include "tests/support/CannedHttpServer.h"
+#include "tests/support/CutHttpAnswers.h"
 #include "tests/support/HostileHttpPeer.h"
 #include "tests/support/PythonPeer.h"
 
@@ -359,5 +360,74 @@ TEST(NavServerProcess, OnlyA2xxAnswerIsAReply)
         // The route's value is written only from a reply.
         EXPECT_EQ(value, c.reply ? (c.body.isEmpty() ? 0 : 1) : -1);
         EXPECT_TRUE(c.reply || line.empty());
+    }
+}
+
+// A reply is taken only whole: a route reply cut short would read as a
+// shorter route of status 1. One that ends short or cannot be read whole is
+// a failed request, asked once more and then the communication error, every
+// time; the same reply whole, in any framing, is the route.
+TEST(NavServerProcess, AReplyCutShortOrMisframedIsACommunicationErrorEveryTime)
+{
+    constexpr int Runs = 20;
+    QByteArray reply = "1;0;1;12345;";
+    size_t points = 0;
+    for (; reply.size() < 4000; ++points)
+        reply += QByteArray::number(21000000 + points) + ';' + QByteArray::number(52000000 + points) + ';';
+    const QString failure = QStringLiteral("Blad komunikacji z serwerem. Sprobuj ponownie.\n");
+    for (const ScriptedHttpAnswer &cut : CutHttpAnswers::shortAnswers(reply, 1000)) {
+        SCOPED_TRACE(cut.legend);
+        HostileHttpPeer server(HostileHttpPeer::Behaviour::Scripted);
+        server.setScript(cut.pieces, cut.ending);
+        ClientNavInterface nav;
+        nav.AddServer(QStringLiteral("127.0.0.1"), server.port());
+        int taken = 0;
+        for (int attempt = 0; attempt < Runs; ++attempt) {
+            NavigationRoute route;
+            const NavResult r = nav.GetTspRoute(pts({{1, 2}, {3, 4}}), 0, false, route);
+            if (r.status != 0) {
+                ++taken;
+                continue;
+            }
+            EXPECT_TRUE(r.message.startsWith(failure)) << r.message.toStdString();
+            EXPECT_TRUE(route.route.empty());
+        }
+        EXPECT_EQ(taken, 0) << "taken in " << taken << " of " << Runs << " runs";
+        EXPECT_EQ(server.requests(), 2 * Runs);
+    }
+    for (const ScriptedHttpAnswer &whole : CutHttpAnswers::wholeAnswers(reply, 1000)) {
+        SCOPED_TRACE(whole.legend);
+        HostileHttpPeer server(HostileHttpPeer::Behaviour::Scripted);
+        server.setScript(whole.pieces, whole.ending);
+        ClientNavInterface nav;
+        nav.AddServer(QStringLiteral("127.0.0.1"), server.port());
+        NavigationRoute route;
+        const NavResult r = nav.GetTspRoute(pts({{1, 2}, {3, 4}}), 0, false, route);
+        EXPECT_EQ(r.status, 1) << r.message.toStdString();
+        EXPECT_EQ(route.length, 12345);
+        EXPECT_EQ(route.route.size(), points);
+    }
+}
+
+// A redirect of a request to another host or another port is followed as a
+// plain request (the client sends no credentials, and none are added on the
+// way), and its answer is the reply.
+TEST(NavServerProcess, ARedirectElsewhereIsFollowedWithoutCredentials)
+{
+    const QByteArray text = "Warszawa, ul. Marszałkowska";
+    CutHttpAnswers::RedirectTargets elsewhere(text);
+    for (const auto &target : elsewhere.all()) {
+        SCOPED_TRACE(target.legend);
+        HostileHttpPeer server(HostileHttpPeer::Behaviour::Scripted);
+        server.setScript(
+            {{0, CutHttpAnswers::redirect(target.peer->url(QStringLiteral("/desc?x=1&y=2")), "307 Temporary Redirect")}});
+        ClientNavInterface nav;
+        nav.AddServer(QStringLiteral("127.0.0.1"), server.port());
+        std::vector<QString> texts;
+        ASSERT_TRUE(nav.GetDescriptions(pts({{1, 2}}), texts));
+        EXPECT_EQ(texts.at(0), QString::fromUtf8(text));
+        ASSERT_EQ(target.peer->requests(), 1);
+        EXPECT_TRUE(target.peer->lastHead().startsWith("GET /desc?x=1&y=2 HTTP/1.1\r\n"));
+        EXPECT_FALSE(target.peer->lastHead().toLower().contains("authorization")) << target.peer->lastHead().toStdString();
     }
 }

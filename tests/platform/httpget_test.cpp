@@ -5,22 +5,35 @@
 // refused without being inflated; the body's bytes are told as they come.
 #include "platform/HttpGet.h"
 #include "tests/support/CannedHttpServer.h"
+#include "tests/support/CutHttpAnswers.h"
 #include "tests/support/HostileHttpPeer.h"
 #include "tests/support/TestEnv.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
+#include <QLibraryInfo>
 #include <QMap>
 #include <QList>
 #include <QNetworkRequest>
 #include <QPair>
 #include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTimer>
+#include <QTranslator>
 #include <QUrl>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
+#include <optional>
+
+#include <sys/socket.h>
 
 namespace {
 
@@ -152,6 +165,280 @@ TEST(HttpGet, OnlyA2xxAnswerIsTaken)
             EXPECT_FALSE(error.isEmpty());
         }
     }
+}
+
+// An answer is taken only whole: one that ends short (a close or a reset
+// before its declared length, a chunked body without its last chunk) or
+// whose framing cannot be read (a header line without a colon, a bad status
+// line or chunk size, lengths that conflict) fails every time, however its
+// bytes are spread over the reads. Each is fetched many times over, so that
+// a race that takes it now and then cannot hide.
+TEST(HttpGet, AnAnswerCutShortOrMisframedFailsEveryTime)
+{
+    constexpr int Runs = 20;
+    const QByteArray whole = CutHttpAnswers::sampleBody(4000);
+    for (const ScriptedHttpAnswer &answer : CutHttpAnswers::shortAnswers(whole, 1000)) {
+        SCOPED_TRACE(answer.legend);
+        HostileHttpPeer peer(HostileHttpPeer::Behaviour::Scripted);
+        peer.setScript(answer.pieces, answer.ending);
+        int taken = 0;
+        for (int run = 0; run < Runs; ++run) {
+            QByteArray body = "unchanged";
+            QString error;
+            if (HttpGet::fetch(requestFor(peer.url(QStringLiteral("/x"))), {65536, 5000}, body, error)) {
+                ++taken;
+                continue;
+            }
+            EXPECT_EQ(body, QByteArray("unchanged"));
+            EXPECT_FALSE(error.isEmpty());
+        }
+        EXPECT_EQ(taken, 0) << "taken in " << taken << " of " << Runs << " runs";
+        EXPECT_EQ(peer.requests(), Runs);
+    }
+}
+
+// The same body whole is taken in every framing, also when the server keeps
+// the connection open after it: the answer ends where its framing says.
+TEST(HttpGet, AWholeAnswerIsTakenInEveryFraming)
+{
+    const QByteArray whole = CutHttpAnswers::sampleBody(4000);
+    for (const ScriptedHttpAnswer &answer : CutHttpAnswers::wholeAnswers(whole, 1000)) {
+        SCOPED_TRACE(answer.legend);
+        HostileHttpPeer peer(HostileHttpPeer::Behaviour::Scripted);
+        peer.setScript(answer.pieces, answer.ending);
+        for (int run = 0; run < 3; ++run) {
+            QByteArray body;
+            QString error;
+            QElapsedTimer clock;
+            clock.start();
+            EXPECT_TRUE(HttpGet::fetch(requestFor(peer.url(QStringLiteral("/x"))), {65536, 5000}, body, error))
+                << error.toStdString();
+            EXPECT_EQ(body, whole);
+            EXPECT_LT(clock.elapsed(), 3000);
+        }
+    }
+}
+
+// An Authorization header goes only to the scheme, host and port it was set
+// for: a redirect to another host or another port is followed without it;
+// one to the same place keeps it. Redirects stay bounded, and none leads to
+// a scheme other than http(s).
+TEST(HttpGet, CredentialsStayWithTheirOrigin)
+{
+    const QByteArray credentials = "Basic b3J2ZWw6bHVzdGE=";
+    const auto redirecting = [](HostileHttpPeer &peer, const QString &to) {
+        peer.setScript({{0, CutHttpAnswers::redirect(to)}});
+    };
+    CutHttpAnswers::RedirectTargets elsewhere("from elsewhere");
+    for (const auto &target : elsewhere.all()) {
+        SCOPED_TRACE(target.legend);
+        HostileHttpPeer origin(HostileHttpPeer::Behaviour::Scripted);
+        redirecting(origin, target.peer->url(QStringLiteral("/elsewhere")));
+        QNetworkRequest request = requestFor(origin.url(QStringLiteral("/x")));
+        request.setRawHeader("Authorization", credentials);
+        QByteArray body;
+        QString error;
+        EXPECT_TRUE(HttpGet::fetch(request, {65536, 5000}, body, error)) << error.toStdString();
+        EXPECT_EQ(body, QByteArray("from elsewhere"));
+        EXPECT_TRUE(origin.lastHead().contains("\r\nAuthorization: " + credentials));
+        ASSERT_EQ(target.peer->requests(), 1);
+        EXPECT_TRUE(target.peer->lastHead().startsWith("GET /elsewhere HTTP/1.1\r\n"));
+        EXPECT_FALSE(target.peer->lastHead().toLower().contains("authorization")) << target.peer->lastHead().toStdString();
+    }
+
+    // A redirect to the same place keeps the credentials, and a chain of
+    // them ends at the allowed number.
+    {
+        HostileHttpPeer loop(HostileHttpPeer::Behaviour::Scripted);
+        redirecting(loop, loop.url(QStringLiteral("/again")));
+        QNetworkRequest request = requestFor(loop.url(QStringLiteral("/x")));
+        request.setRawHeader("Authorization", credentials);
+        request.setMaximumRedirectsAllowed(3);
+        QByteArray body = "unchanged";
+        QString error;
+        EXPECT_FALSE(HttpGet::fetch(request, {65536, 5000}, body, error));
+        EXPECT_EQ(body, QByteArray("unchanged"));
+        EXPECT_EQ(loop.requests(), 4);
+        EXPECT_TRUE(loop.lastHead().startsWith("GET /again HTTP/1.1\r\n"));
+        EXPECT_TRUE(loop.lastHead().contains("\r\nAuthorization: " + credentials));
+    }
+
+    // Nothing but http(s) is ever fetched.
+    for (const char *to : {"file:///etc/passwd", "ftp://127.0.0.1/x", "data:text/plain,x"}) {
+        SCOPED_TRACE(to);
+        HostileHttpPeer origin(HostileHttpPeer::Behaviour::Scripted);
+        redirecting(origin, QString::fromLatin1(to));
+        QByteArray body = "unchanged";
+        QString error;
+        EXPECT_FALSE(HttpGet::fetch(requestFor(origin.url(QStringLiteral("/x"))), {65536, 5000}, body, error));
+        EXPECT_EQ(body, QByteArray("unchanged"));
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
+
+namespace {
+
+// A self-signed certificate for 127.0.0.1 (and no other name), valid from
+// 2000 to 2999, and its key.
+const char TlsCertificate[] = R"(-----BEGIN CERTIFICATE-----
+MIIBTzCB9qADAgECAhRmeHDqVLb6TWCdLc3sLf8m68vQzjAKBggqhkjOPQQDAjAU
+MRIwEAYDVQQDDAkxMjcuMC4wLjEwIBcNMDAwMTAxMDAwMDAwWhgPMjk5OTEyMzEw
+MDAwMDBaMBQxEjAQBgNVBAMMCTEyNy4wLjAuMTBZMBMGByqGSM49AgEGCCqGSM49
+AwEHA0IABFEo6jVzB3OhRVKlG6sLg0J33F841etholtrGGazXjckO8/QVxpMeAOh
+tdM+mnqFNeTW8jrIgq5qlyvtU2bXiymjJDAiMA8GA1UdEQQIMAaHBH8AAAEwDwYD
+VR0TAQH/BAUwAwEB/zAKBggqhkjOPQQDAgNIADBFAiEA+SOIJjyq8M49JQ5tIxly
+ijf1e/xUOEhz93cqcdpxu10CIGhtu2T0HKULo6WXXeCyyYKG2lhxi07Ynp3Q6oUB
+vtLk
+-----END CERTIFICATE-----
+)";
+const char TlsKey[] = R"(-----BEGIN PRIVATE KEY-----
+MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgKDe9wv2dxFfMLvBF
+ceXtBoRylUe0NfpTcxePm+E+jSWhRANCAARRKOo1cwdzoUVSpRurC4NCd9xfONXr
+YaJbaxhms143JDvP0FcaTHgDobXTPpp6hTXk1vI6yIKuapcr7VNm14sp
+-----END PRIVATE KEY-----
+)";
+
+// An https server on loopback with that certificate: it answers every
+// request with the given bytes, then ends the TLS session in order
+// (close_notify) or only the connection under it (a FIN, as an attacker
+// cutting the stream would).
+class TlsAnsweringPeer
+{
+public:
+    enum class Ending { CloseNotify, TcpOnly };
+
+    TlsAnsweringPeer(QByteArray answer, Ending ending) : m_answer(std::move(answer)), m_ending(ending)
+    {
+        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+        conf.setLocalCertificate(QSslCertificate(QByteArray(TlsCertificate)));
+        conf.setPrivateKey(QSslKey(QByteArray(TlsKey), QSsl::Ec));
+        conf.setPeerVerifyMode(QSslSocket::VerifyNone);
+        m_server.setSslConfiguration(conf);
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::pendingConnectionAvailable, &m_server, [this] {
+            while (auto *s = static_cast<QSslSocket *>(m_server.nextPendingConnection())) {
+                s->setParent(&m_server);
+                auto head = std::make_shared<QByteArray>();
+                QObject::connect(s, &QSslSocket::readyRead, s, [this, s, head] {
+                    const bool before = head->contains("\r\n\r\n");
+                    *head += s->readAll();
+                    if (before || !head->contains("\r\n\r\n"))
+                        return;
+                    ++m_requests;
+                    s->write(m_answer);
+                    s->flush();
+                    if (m_ending == Ending::CloseNotify)
+                        s->disconnectFromHost();
+                    else
+                        ::shutdown(int(s->socketDescriptor()), SHUT_WR);
+                });
+            }
+        });
+    }
+    QString url(const QString &host) const
+    {
+        return QStringLiteral("https://%1:%2/x").arg(host).arg(m_server.serverPort());
+    }
+    int requests() const { return m_requests; }
+
+private:
+    QByteArray m_answer;
+    Ending m_ending;
+    QSslServer m_server;
+    int m_requests = 0;
+};
+
+// The certificate trusted as the system's authorities are, while it lives.
+class TrustedTestCertificate
+{
+public:
+    TrustedTestCertificate() : m_saved(QSslConfiguration::defaultConfiguration())
+    {
+        QSslConfiguration trusting = m_saved;
+        trusting.addCaCertificate(QSslCertificate(QByteArray(TlsCertificate)));
+        QSslConfiguration::setDefaultConfiguration(trusting);
+    }
+    ~TrustedTestCertificate() { QSslConfiguration::setDefaultConfiguration(m_saved); }
+
+private:
+    QSslConfiguration m_saved;
+};
+
+} // namespace
+
+// https is read as http is, inside a TLS session whose certificate is
+// checked as by default: one no authority vouches for, or one of another
+// name, ends the request before anything is asked. A body that runs to the
+// close is whole only at the session's own end. No redirect leads from it to
+// plain http.
+TEST(HttpGet, HttpsIsCheckedAndReadWhole)
+{
+    const QByteArray body = "over TLS";
+    const QByteArray withLength = CutHttpAnswers::whole(body);
+    const QByteArray cut = "HTTP/1.1 200 OK\r\n" + CutHttpAnswers::length(100) + "\r\n" + body;
+    const QByteArray toClose = "HTTP/1.1 200 OK\r\n\r\n" + body;
+    using E = TlsAnsweringPeer::Ending;
+    const struct
+    {
+        const char *legend;
+        bool trusted;
+        const char *host;
+        QByteArray answer;
+        E ending;
+        bool ok;
+        int requests;
+    } cases[] = {
+        {"a certificate no authority vouches for", false, "127.0.0.1", withLength, E::CloseNotify, false, 0},
+        {"a certificate of another name", true, "localhost", withLength, E::CloseNotify, false, 0},
+        {"a whole answer", true, "127.0.0.1", withLength, E::CloseNotify, true, 1},
+        {"a declared length cut short", true, "127.0.0.1", cut, E::CloseNotify, false, 1},
+        {"no length, the session ended", true, "127.0.0.1", toClose, E::CloseNotify, true, 1},
+        {"no length, the connection ended under the session", true, "127.0.0.1", toClose, E::TcpOnly, false, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        std::optional<TrustedTestCertificate> trust;
+        if (c.trusted)
+            trust.emplace();
+        TlsAnsweringPeer peer(c.answer, c.ending);
+        QByteArray got = "unchanged";
+        QString error;
+        EXPECT_EQ(HttpGet::fetch(requestFor(peer.url(QLatin1String(c.host))), {65536, 5000}, got, error), c.ok)
+            << error.toStdString();
+        EXPECT_EQ(got, c.ok ? body : QByteArray("unchanged"));
+        EXPECT_EQ(peer.requests(), c.requests);
+    }
+
+    // No redirect leads from https to plain http.
+    {
+        TrustedTestCertificate trust;
+        HostileHttpPeer plain(HostileHttpPeer::Behaviour::Scripted);
+        plain.setScript({{0, withLength}});
+        TlsAnsweringPeer peer(CutHttpAnswers::redirect(plain.url(QStringLiteral("/x"))), E::CloseNotify);
+        QByteArray got = "unchanged";
+        QString error;
+        EXPECT_FALSE(HttpGet::fetch(requestFor(peer.url(QStringLiteral("127.0.0.1"))), {65536, 5000}, got, error));
+        EXPECT_EQ(error, QStringLiteral("redirect from https to a less safe address refused"));
+        EXPECT_EQ(got, QByteArray("unchanged"));
+        EXPECT_EQ(peer.requests(), 1);
+        EXPECT_EQ(plain.requests(), 0);
+    }
+
+    // The same with Qt's own texts in Polish, as the program shows them.
+    QTranslator polish;
+    if (!polish.load(QStringLiteral("qtbase_pl"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        GTEST_SKIP() << "qtbase_pl.qm not found";
+    QCoreApplication::installTranslator(&polish);
+    TrustedTestCertificate trust;
+    for (const E ending : {E::CloseNotify, E::TcpOnly}) {
+        TlsAnsweringPeer peer(toClose, ending);
+        QByteArray got;
+        QString error;
+        EXPECT_EQ(HttpGet::fetch(requestFor(peer.url(QStringLiteral("127.0.0.1"))), {65536, 5000}, got, error),
+                  ending == E::CloseNotify)
+            << error.toStdString();
+    }
+    QCoreApplication::removeTranslator(&polish);
 }
 
 TEST(HttpGet, HostilePeersEndInFailureWithinTheLimits)

@@ -5,10 +5,14 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-HostileHttpPeer::HostileHttpPeer(Behaviour behaviour)
+#include <algorithm>
+
+#include <sys/socket.h>
+
+HostileHttpPeer::HostileHttpPeer(Behaviour behaviour, const QHostAddress &address)
     : m_behaviour(behaviour)
 {
-    m_server.listen(QHostAddress::LocalHost, 0);
+    m_server.listen(address, 0);
     connect(&m_server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *s = m_server.nextPendingConnection()) {
             s->setParent(this);
@@ -61,7 +65,12 @@ QByteArray gzipOf(const QByteArray &bytes)
 
 QString HostileHttpPeer::url(const QString &path) const
 {
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
+    return QStringLiteral("http://%1:%2%3").arg(m_server.serverAddress().toString()).arg(m_server.serverPort()).arg(path);
+}
+
+void HostileHttpPeer::setScript(QList<Piece> pieces, Ending ending)
+{
+    m_scripts = {{std::move(pieces), ending}};
 }
 
 void HostileHttpPeer::answer(QTcpSocket *socket)
@@ -103,5 +112,46 @@ void HostileHttpPeer::answer(QTcpSocket *socket)
         socket->disconnectFromHost();
         return;
     }
+    case Behaviour::Scripted:
+        if (!m_scripts.isEmpty())
+            sendScript(socket, m_scripts.at(std::min<qsizetype>(m_requests, m_scripts.size()) - 1), 0);
+        return;
+    }
+}
+
+void HostileHttpPeer::sendScript(QTcpSocket *socket, const Script &script, qsizetype next)
+{
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    if (next < script.pieces.size()) {
+        const auto send = [this, socket, script, next] {
+            const QByteArray &bytes = script.pieces.at(next).bytes;
+            socket->write(bytes);
+            // Into the system at once, so that a pause after it is a pause
+            // on the wire.
+            socket->flush();
+            m_sent += bytes.size();
+            sendScript(socket, script, next + 1);
+        };
+        if (script.pieces.at(next).pauseMs > 0)
+            QTimer::singleShot(script.pieces.at(next).pauseMs, socket, send);
+        else
+            send();
+        return;
+    }
+    switch (script.ending) {
+    case Ending::Close:
+        socket->disconnectFromHost();
+        break;
+    case Ending::Reset: {
+        // What was written is in the system; a zero linger makes the close
+        // a reset.
+        const linger now{1, 0};
+        ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+        socket->abort();
+        break;
+    }
+    case Ending::KeepOpen:
+        break;
     }
 }

@@ -10,9 +10,14 @@
 //   GzipBomb answers 200 "Content-Encoding: gzip" with no length, whatever
 //            the request asked for: 9 MB of zeros in under 10 kB, then
 //            closes.
+//   Scripted sends the pieces of its script (setScript, setScripts), each
+//            after its pause, then ends the connection as the script says:
+//            answers cut short, framed wrongly, or a redirect, byte for byte.
 // Runs on the calling thread's event loop (the clients' blocking waits run
 // one).
 #include <QByteArray>
+#include <QHostAddress>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QTcpServer>
@@ -20,11 +25,32 @@
 class HostileHttpPeer : public QObject
 {
 public:
-    enum class Behaviour { Silent, Endless, Trickle, GzipBomb };
+    enum class Behaviour { Silent, Endless, Trickle, GzipBomb, Scripted };
 
-    explicit HostileHttpPeer(Behaviour behaviour);
+    // Listens on a free port of the address (another loopback address, such
+    // as 127.0.0.2, stands for another host).
+    explicit HostileHttpPeer(Behaviour behaviour, const QHostAddress &address = QHostAddress::LocalHost);
 
-    // http://127.0.0.1:<port><path>
+    struct Piece
+    {
+        int pauseMs; // before the bytes go
+        QByteArray bytes;
+    };
+    // How a Scripted answer ends after its last piece: the connection closed
+    // in order (FIN), reset (RST), or left open.
+    enum class Ending { Close, Reset, KeepOpen };
+    struct Script
+    {
+        QList<Piece> pieces;
+        Ending ending = Ending::Close;
+    };
+    // The answer to every request.
+    void setScript(QList<Piece> pieces, Ending ending = Ending::Close);
+    // One answer per request, in order; the last answers every request
+    // after it.
+    void setScripts(QList<Script> scripts) { m_scripts = std::move(scripts); }
+
+    // http://<address>:<port><path>
     QString url(const QString &path) const;
     quint16 port() const { return m_server.serverPort(); }
     // Requests whose head came in.
@@ -39,8 +65,10 @@ public:
 
 private:
     void answer(class QTcpSocket *socket);
+    void sendScript(QTcpSocket *socket, const Script &script, qsizetype next);
 
     Behaviour m_behaviour;
+    QList<Script> m_scripts;
     QTcpServer m_server;
     int m_requests = 0;
     QByteArray m_lastHead;

@@ -20,7 +20,9 @@ bytes with the same pause between them, and with --stall BYTES SECONDS stops
 for that long once that many bytes of it have gone. Answers of another status, for
 tests of what the client takes: --status CODE NAME answers that name ("" for
 the list) with that status and what it would have sent (nothing after the
-head for a status that carries no body: 1xx, 204, 304).
+head for a status that carries no body: 1xx, 204, 304). Redirects, for tests
+of where the client's credentials go: --redirect NAME LOCATION answers that
+name ("" for the list) with a 302 to LOCATION.
 
 Prints "listening on <port>" on standard output when it is ready.
 """
@@ -113,6 +115,15 @@ def make_handler(args):
             version, _, name = rest.partition("/")
             if version != args.version:
                 return self._answer(404)
+            redirects = {n: location for n, location in args.redirect}
+            if name in redirects:
+                self._log(302)
+                self.send_response(302)
+                self.send_header("Location", redirects[name])
+                self.send_header("Content-Length", "0")
+                self.send_header("Connection", "close")
+                self.end_headers()
+                return
             if name in args.endless:
                 if not name:
                     return self._endless(b"lang\\orvelclient_xx.trs;\r\n" * 1024)
@@ -169,6 +180,8 @@ def main():
                    help="send this file in pieces, its length declared")
     p.add_argument("--status", nargs=2, action="append", default=[], metavar=("CODE", "NAME"),
                    help='answer this name ("" for the list) with this status')
+    p.add_argument("--redirect", nargs=2, action="append", default=[], metavar=("NAME", "LOCATION"),
+                   help='answer this name ("" for the list) with a 302 to LOCATION')
     p.add_argument("--piece", type=int, default=4096, help="bytes of a piece of a slow answer")
     p.add_argument("--stall", nargs=2, default=None, metavar=("BYTES", "SECONDS"),
                    help="stop a slow answer for SECONDS once BYTES of it have gone")
