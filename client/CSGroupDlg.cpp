@@ -354,6 +354,9 @@ TCSGroupForm::TCSGroupForm(QWidget *owner)
     SelectedObjectId = -1;
     History = new HistoryRequests({this, WindowMenu, GpsEmulation.get(), &Privileges, nullptr}, this);
     connect(History, &HistoryRequests::WindowCountChanged, this, &TCSGroupForm::HistoryWindowCountChanged);
+    // Not before: the push-pins' loading notice of step 18 lets pending
+    // events through, and on a slow start the timer is due by then.
+    GpsEmulatorTimer->start();
 
     // 22. The companion programs: found in the registry, hooked into the
     // menus; what they change there goes into the menu state too, so later
@@ -806,7 +809,8 @@ void TCSGroupForm::BuildTimers()
     AlarmBeep = timer("AlarmBeep", 15000, &TCSGroupForm::AlarmBeepTimer);
     MapRefreshTimer = timer("MapRefreshTimer", 800, &TCSGroupForm::MapRefreshTimerTimer);
     GpsEmulatorTimer = timer("GpsEmulatorTimer", 1000, &TCSGroupForm::GpsEmulatorTimerTimer);
-    GpsEmulatorTimer->start(); // runs from creation
+    // GpsEmulatorTimer runs from construction on, once the emulator and the
+    // history windows' list it reads are there (step 20 of the constructor).
 }
 
 void TCSGroupForm::TranslateComponents()

@@ -7,6 +7,8 @@
 # disabled cases.
 #   -D EXE=<program> -D OUT=<ctest file> -D PREFIX=<prefix> -D WORKDIR=<dir>
 #   -D LABELS=<a,b> -D TIMEOUT=<s> -D ENV=<A=1|B=2> [-D PER_SUITE=1]
+#   [-D HOME_ENV=<A=set:1|B=unset:> -D HOME_FIXTURE=<fixture>]: the test home
+#   (orvel_guard_user_home in OrvelTesting.cmake)
 execute_process(COMMAND "${EXE}" --gtest_list_tests
   OUTPUT_VARIABLE _out ERROR_VARIABLE _err RESULT_VARIABLE _rc
   TIMEOUT 120)
@@ -16,6 +18,11 @@ if(NOT _rc EQUAL 0)
 endif()
 string(REPLACE "," ";" _labels "${LABELS}")
 string(REPLACE "|" ";" _env "${ENV}")
+set(_home "")
+if(HOME_FIXTURE)
+  string(REPLACE "|" ";" _home_env "${HOME_ENV}")
+  set(_home " FIXTURES_REQUIRED [==[${HOME_FIXTURE}]==] ENVIRONMENT_MODIFICATION [==[${_home_env}]==]")
+endif()
 string(REPLACE "\n" ";" _lines "${_out}")
 set(_script "")
 set(_suite "")
@@ -30,7 +37,7 @@ foreach(_line IN LISTS _lines)
       string(APPEND _script
         "add_test([==[${_name}]==] [==[${EXE}]==] [==[--gtest_filter=${_suite}*]==])\n"
         "set_tests_properties([==[${_name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==]"
-        " LABELS [==[${_labels}]==] ENVIRONMENT [==[${_env}]==])\n")
+        " LABELS [==[${_labels}]==] ENVIRONMENT [==[${_env}]==]${_home})\n")
       math(EXPR _n "${_n} + 1")
     endif()
   elseif(PER_SUITE)
@@ -41,7 +48,7 @@ foreach(_line IN LISTS _lines)
       "add_test([==[${_name}]==] [==[${EXE}]==] [==[--gtest_filter=${_case}]==] --gtest_also_run_disabled_tests)\n"
       "set_tests_properties([==[${_name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==]"
       " LABELS [==[${_labels}]==] TIMEOUT ${TIMEOUT} ENVIRONMENT [==[${_env}]==]"
-      " SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==])\n")
+      " SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==]${_home})\n")
     if(_case MATCHES "(^|\\.)DISABLED_")
       string(APPEND _script "set_tests_properties([==[${_name}]==] PROPERTIES DISABLED TRUE)\n")
     endif()

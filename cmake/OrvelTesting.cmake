@@ -31,6 +31,52 @@ function(orvel_add_test)
   orvel_discover_tests(${T_NAME}_tests ${T_NAME} "${T_LABELS}" ${T_TIMEOUT})
 endfunction()
 
+# The home folder of every test: an empty folder of the build's that must
+# stay empty (cmake/OrvelUserHome.cmake). Each test runs with HOME set to it
+# and without the XDG folder variables, as a program run by a user without
+# them would; the fixture ORVEL_TEST_HOME_FIXTURE makes the folder afresh
+# before the tests and fails when a test left anything in it. The test
+# programs keep their own folders (TestEnv::UserFolders), and so must every
+# program a test starts.
+set(ORVEL_TEST_HOME ${PROJECT_BINARY_DIR}/tests/user-home)
+set(ORVEL_TEST_HOME_FIXTURE orvel_user_home)
+set(ORVEL_TEST_HOME_ENV "HOME=set:${ORVEL_TEST_HOME}")
+foreach(_var XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME)
+  list(APPEND ORVEL_TEST_HOME_ENV "${_var}=unset:")
+endforeach()
+
+# orvel_guard_user_home(<directories...>)
+# Adds the fixture's two tests and gives every test added so far in the
+# directories (and the directories below them) the home folder above. Called
+# from the last folder of the tests: CTest reads the properties where it
+# reads that folder's tests, after the tests of every folder before it. The
+# test cases found at build time (orvel_discover_tests) get them there.
+function(orvel_guard_user_home)
+  set(_script ${PROJECT_SOURCE_DIR}/cmake/OrvelUserHome.cmake)
+  add_test(NAME tests_user_home_setup
+    COMMAND ${CMAKE_COMMAND} -D MODE=setup -D HOME_DIR=${ORVEL_TEST_HOME} -P ${_script})
+  add_test(NAME tests_user_home_check
+    COMMAND ${CMAKE_COMMAND} -D MODE=check -D HOME_DIR=${ORVEL_TEST_HOME} -P ${_script})
+  set_tests_properties(tests_user_home_setup PROPERTIES LABELS unit FIXTURES_SETUP ${ORVEL_TEST_HOME_FIXTURE})
+  set_tests_properties(tests_user_home_check PROPERTIES LABELS unit FIXTURES_CLEANUP ${ORVEL_TEST_HOME_FIXTURE})
+  set(_text "")
+  set(_dirs ${ARGN})
+  while(_dirs)
+    list(POP_FRONT _dirs _dir)
+    get_property(_below DIRECTORY ${_dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND _dirs ${_below})
+    get_property(_tests DIRECTORY ${_dir} PROPERTY TESTS)
+    list(REMOVE_ITEM _tests tests_user_home_setup tests_user_home_check)
+    foreach(_test ${_tests})
+      string(APPEND _text "set_tests_properties([==[${_test}]==] PROPERTIES FIXTURES_REQUIRED "
+                          "${ORVEL_TEST_HOME_FIXTURE} ENVIRONMENT_MODIFICATION [==[${ORVEL_TEST_HOME_ENV}]==])\n")
+    endforeach()
+  endwhile()
+  set(_include ${CMAKE_CURRENT_BINARY_DIR}/user_home.cmake)
+  file(WRITE ${_include} "${_text}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})
+endfunction()
+
 # orvel_discover_tests(<target> <prefix> <labels> <timeout>)
 # Once <target> is linked, its test cases are listed (--gtest_list_tests) and
 # each becomes a CTest test <prefix>.<Suite>.<Case> with the given labels and
@@ -42,12 +88,14 @@ function(orvel_discover_tests target prefix labels timeout)
   set(_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_cases.cmake")
   string(REPLACE ";" "," _labels "${labels}")
   set(_env "QT_QPA_PLATFORM=offscreen|ORVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}|ORVEL_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  string(REPLACE ";" "|" _home "${ORVEL_TEST_HOME_ENV}")
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 TSAN_OPTIONS=report_bugs=0
             ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${target}> -D OUT=${_file} -D PREFIX=${prefix}
             -D WORKDIR=${CMAKE_CURRENT_BINARY_DIR} -D LABELS=${_labels} -D TIMEOUT=${timeout}
             -D PER_SUITE=$<BOOL:${ORVEL_SANITIZE}>
-            "-D ENV=${_env}" -P ${ORVEL_DISCOVER_SCRIPT}
+            "-D ENV=${_env}" "-D HOME_ENV=${_home}" -D HOME_FIXTURE=${ORVEL_TEST_HOME_FIXTURE}
+            -P ${ORVEL_DISCOVER_SCRIPT}
     VERBATIM)
   set(_include "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
   file(WRITE ${_include}

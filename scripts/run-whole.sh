@@ -15,6 +15,11 @@
 # more, as `make test` repeats a failing case (a real server may miss a
 # deadline on a loaded machine); a case that leaves state behind fails the
 # same way again. Fails when any program fails twice.
+#
+# Each program runs with a home folder of its own, empty, and without the
+# XDG folder variables, as under CTest (cmake/OrvelUserHome.cmake): a
+# program that writes anything there (into what would be the user's own
+# settings, data or cache) fails, with the files it wrote listed.
 set -uo pipefail
 BUILD=${1:?usage: run-whole.sh <build dir> [jobs]}
 JOBS=${2:-$(nproc)}
@@ -34,9 +39,20 @@ fi
 
 run_once() {
   # As CTest runs the cases: from the program's folder, with its variables.
+  local home status written
+  home=$(mktemp -d "${TMPDIR:-/tmp}/orvel-whole-home-XXXXXX") || return 1
   (cd "$(dirname "$1")" &&
-     QT_QPA_PLATFORM=offscreen ORVEL_SOURCE_DIR="$SRC" ORVEL_BINARY_DIR="$BUILD" \
+     env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME HOME="$home" \
+       QT_QPA_PLATFORM=offscreen ORVEL_SOURCE_DIR="$SRC" ORVEL_BINARY_DIR="$BUILD" \
        timeout -k 10 "$PROGRAM_TIMEOUT" "$1" --gtest_brief=1) >"$2" 2>&1
+  status=$?
+  written=$(cd "$home" && find . -mindepth 1 | sort)
+  rm -rf "$home"
+  if [ -n "$written" ]; then
+    printf '[  FAILED  ] wrote into the user'"'"'s home folder:\n%s\n' "$written" >>"$2"
+    return 1
+  fi
+  return $status
 }
 
 run_one() {

@@ -11,6 +11,7 @@
 #include "tests/client/SignedInServer.h"
 #include "tests/support/LanguageFile.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TestEnv.h"
 
 #include <QDomDocument>
 #include <QGroupBox>
@@ -218,6 +219,7 @@ void PrintTo(const CheckCase &c, std::ostream *os) { *os << c.legend; }
 class Confirmation : public ::testing::TestWithParam<CheckCase>
 {
 protected:
+    TestEnv::RegistrySandbox m_sandbox; // the form keeps its placement there
     ScriptedPrompt m_prompt;
 };
 
@@ -268,6 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ConfirmationForm, OpensEmptyEveryTimeAndJoinsLinesWithCrLf)
 {
+    TestEnv::RegistrySandbox sandbox; // the form keeps its placement there
     ScriptedPrompt prompt;
     TCheckAlarmForm form;
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Zatwierdzenie"));

@@ -10,6 +10,7 @@
 #include "tests/support/CutTexts.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedPrompt.h"
+#include "tests/support/TestEnv.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -215,6 +216,7 @@ TEST(ChooseObj, ShowingPutsTheFocusIntoTheObjectSearch)
 // still show the title whole, and nothing inside is cut.
 TEST(Choosers, EachWindowIsAsWideAsItsTitle)
 {
+    TestEnv::RegistrySandbox sandbox; // the windows keep their placements there
     TChooseObjForm objOrGroup;
     const Lists lists = makeLists({QStringLiteral("Autobus 12"), QStringLiteral("Żuraw")}, {QStringLiteral("Busy")});
     objOrGroup.Fill(lists.objects, lists.objectIds, lists.groupIds);
@@ -302,6 +304,7 @@ TEST_F(ChooseGroup, ReturnsTheChosenIdOrMinusOne)
 
 TEST(BrowseDetails, AlarmDescriptionDecidesTheInfoPanel)
 {
+    TestEnv::RegistrySandbox sandbox; // the window keeps its placement there
     using Panel = CSConnection::AlarmDescriptionView::Panel;
     TBrowseDetailsForm form;
     form.show();

@@ -12,6 +12,7 @@
 #include "mapui/MapPageControlPanelFactory.h"
 #include "mapui/VclMapControlBar.h"
 #include "mapui/VclMapFramePanel.h"
+#include "mapui/VclMapInformationForm.h"
 #include "offline/CSOfflineDlg.h"
 #include "offline/HistorySettings.h"
 #include "offline/ItineraryData.h"
@@ -41,6 +42,7 @@
 #include <QTimer>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -630,6 +632,50 @@ TEST(MainWindow, PushpinsMadeWithoutAPushpinFileSurviveARestart)
     EXPECT_EQ(db.GetRecord(0).lat, 52229876);
     EXPECT_EQ(QString::fromUtf8(db.GetRecord(0).text.c_str()), text);
     EXPECT_FALSE(db.modified);
+}
+
+// A start slow enough (a loaded machine, a tracer) that the timers the main
+// window runs from its construction on are due when the push-pins' loading
+// notice lets pending events through, halfway through the constructor: every
+// one of them that fires there meets what it reads, and the window comes up
+// with its emulator feed running.
+TEST(MainWindow, TimersDueWhileThePushpinsLoadMeetAWindowReadyForThem)
+{
+    TestEnv::RegistrySandbox sandbox; // the default push-pin file, missing
+    MapPushpinDatabase db;
+    const TestEnv::KeptValue<MapPushpinDatabase *> installed(MapGlobalPushpinDatabase);
+    MapGlobalPushpinDatabase = &db;
+    struct NoticeReset
+    {
+        ~NoticeReset() { MapPushpinDatabase::SetLoadingNotice(nullptr, nullptr); }
+    } reset;
+    QStringList running;
+    QStringList fired;
+    int notices = 0;
+    MapPushpinDatabase::SetLoadingNotice(
+        [&] {
+            ++notices;
+            int due = 0;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *form = qobject_cast<TCSGroupForm *>(w))
+                    for (QTimer *t : form->findChildren<QTimer *>(Qt::FindDirectChildrenOnly)) {
+                        if (!t->isActive())
+                            continue;
+                        running << t->objectName();
+                        due = std::max(due, t->remainingTime());
+                        QObject::connect(t, &QTimer::timeout, form, [&fired, t] { fired << t->objectName(); });
+                    }
+            QThread::msleep(due + 50);
+            TVclMapInformationForm::ShowWhileLoading();
+        },
+        &TVclMapInformationForm::HideAfterLoading);
+    ScriptedPrompt prompt;
+    SignInWindows signIn;
+    TCSGroupForm form;
+    ASSERT_EQ(notices, 1);
+    EXPECT_EQ(fired, running);
+    EXPECT_TRUE(form.GpsEmulatorTimer->isActive());
+    EXPECT_TRUE(form.MapRefreshTimer->isActive());
 }
 
 TEST(MainWindow, ConstructsAndShowsOffscreen)

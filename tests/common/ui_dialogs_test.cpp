@@ -14,6 +14,7 @@
 #include "platform/CodePage.h"
 #include "tests/support/CutTexts.h"
 #include "tests/support/WithinScreen.h"
+#include "tests/support/TestEnv.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -131,6 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DialogResults, ButtonsAndCloseBox)
 {
+    TestEnv::RegistrySandbox sandbox; // the dialogs keep their placements there
     struct Case
     {
         const char *legend;
@@ -327,6 +329,7 @@ TEST(DialogPlacement, CentredOnTheMainWindowWithinTheScreen)
 // whole, also when the caller sets the title.
 TEST(DialogTitles, SharedDialogsAreAsWideAsTheirTitles)
 {
+    TestEnv::RegistrySandbox sandbox; // the dialogs keep their placements there
     TChooseDateForm date;
     TComPortConfigForm port;
     TEnterStringForm command;

@@ -4,6 +4,7 @@
 #include "common/ui/WwwForm.h"
 #include "platform/CodePage.h"
 #include "platform/PrivateTempFolder.h"
+#include "tests/support/TestEnv.h"
 
 #include <QApplication>
 #include <QDir>
@@ -169,6 +170,7 @@ TEST(WwwForm, PrintsToPdf)
 
 TEST(WwwForm, ButtonsAndClosing)
 {
+    TestEnv::RegistrySandbox sandbox; // the window keeps its placement there
     TWwwForm form;
     EXPECT_EQ(form.CloseButton->text(), QStringLiteral("Zamknij"));
     EXPECT_EQ(form.PrintButton->text(), QStringLiteral("Drukuj"));
@@ -184,6 +186,7 @@ TEST(WwwForm, ButtonsAndClosing)
 
 TEST(WwwForm, EnterClosesTheWindowWhereverTheFocusIs)
 {
+    TestEnv::RegistrySandbox sandbox; // the window keeps its placement there
     Files files;
     files.write("report.xsl", stylesheet());
     const QString document = files.write("r.xml", report("report.xsl"));

@@ -270,6 +270,8 @@ class Session:
             "ORVEL_NO_KEYCHAIN": "1",
             "HOME": self.home,
             "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
+            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
             "XDG_RUNTIME_DIR": self.home,
             "QT_QPA_PLATFORM": "xcb",
             "LANG": "pl_PL.UTF-8",

@@ -42,11 +42,11 @@ Restore keepEnvironment(const char *name)
     };
 }
 
-// What every program has: the registry sandbox's variables and the
-// message-box handler.
+// What every program has: the registry sandbox's variables, the user's
+// folders (UserFolders) and the message-box handler.
 const bool kCommonKept = [] {
-    KeepAcrossTests([] { return keepEnvironment("ORVEL_REGISTRY_DIR"); });
-    KeepAcrossTests([] { return keepEnvironment("XDG_DATA_HOME"); });
+    for (const char *name : {"ORVEL_REGISTRY_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        KeepAcrossTests([name] { return keepEnvironment(name); });
     KeepAcrossTests([] {
         Prompt::Handler handler = Prompt::setHandler({});
         Prompt::setHandler(handler);

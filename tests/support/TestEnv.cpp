@@ -1,5 +1,9 @@
 #include "tests/support/TestEnv.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QTcpServer>
 
@@ -22,25 +26,95 @@ static const char *kRegistryDirVar = "ORVEL_REGISTRY_DIR";
 // set from outside.
 static const char *kSandboxVar = "ORVEL_TEST_SANDBOX";
 
+// The folder of the program's UserFolders, kept in the environment so that
+// a test program started by this one finds it.
+static const char *kUserFoldersVar = "ORVEL_TEST_USER_FOLDERS";
+
+// The path of a new temporary folder inside the folder the variable names,
+// when it names one that this process may write into (a test may run itself
+// again as another user).
+static QString insideOf(const char *variable, const QString &name)
+{
+    const QString outer = qEnvironmentVariable(variable);
+    const QFileInfo info(outer);
+    if (!outer.isEmpty() && info.isDir() && info.isWritable())
+        return outer + QLatin1Char('/') + name;
+    return QString();
+}
+
 // A death test's child is this program started again with the environment
 // of the moment, and it ends without running destructors: a sandbox it makes
 // is put inside the sandbox in force, so that the parent's removes it along
-// with its own.
+// with its own; with no sandbox in force, inside the program's user folders.
 static QString sandboxTemplate()
 {
     const QByteArray outer = qgetenv(kSandboxVar);
     if (!outer.isEmpty() && outer == qgetenv(kRegistryDirVar)) {
-        const QString outerPath = QString::fromLocal8Bit(outer);
-        if (QFileInfo(outerPath).isDir())
-            return outerPath + QStringLiteral("/nested-XXXXXX");
+        const QString nested = insideOf(kSandboxVar, QStringLiteral("nested-XXXXXX"));
+        if (!nested.isEmpty())
+            return nested;
     }
-    return QString();
+    return insideOf(kUserFoldersVar, QStringLiteral("sandbox-XXXXXX"));
 }
 
 static QTemporaryDir makeSandboxDir()
 {
     const QString pattern = sandboxTemplate();
     return pattern.isEmpty() ? QTemporaryDir() : QTemporaryDir(pattern);
+}
+
+static QTemporaryDir makeUserFoldersDir()
+{
+    const QString pattern = insideOf(kUserFoldersVar, QStringLiteral("child-XXXXXX"));
+    return pattern.isEmpty() ? QTemporaryDir(QDir::tempPath() + QStringLiteral("/orvel-test-user-XXXXXX"))
+                             : QTemporaryDir(pattern);
+}
+
+UserFolders::UserFolders() : m_dir(makeUserFoldersDir())
+{
+    if (!m_dir.isValid())
+        qFatal("no temporary folder for the test program's user folders: %s", qPrintable(m_dir.errorString()));
+    const auto set = [this](const char *variable, const char *name) {
+        const QString path = m_dir.path() + QLatin1Char('/') + QLatin1String(name);
+        QDir().mkpath(path);
+        qputenv(variable, QFile::encodeName(path));
+    };
+    set("XDG_CONFIG_HOME", "config");
+    set("XDG_DATA_HOME", "data");
+    set("XDG_CACHE_HOME", "cache");
+    set(kRegistryDirVar, "registry");
+    qputenv(kUserFoldersVar, QFile::encodeName(m_dir.path()));
+    qputenv("ORVEL_NO_KEYCHAIN", "1");
+    // A sandbox of the test program that started this one is not this
+    // program's (its registry folder is replaced above).
+    qunsetenv(kSandboxVar);
+}
+
+UserFolders::~UserFolders() = default;
+
+QStringList UserFolders::Written()
+{
+    QMap<QString, QPair<qint64, qint64>> now;
+    const QDir root(m_dir.path());
+    for (const char *folder : {"registry", "data"}) {
+        QDirIterator it(root.filePath(QLatin1String(folder)),
+                        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo info(it.next());
+            now.insert(root.relativeFilePath(info.filePath()),
+                       {info.isDir() ? 0 : info.size(), info.lastModified().toMSecsSinceEpoch()});
+        }
+    }
+    QStringList written;
+    for (auto it = now.cbegin(); it != now.cend(); ++it)
+        if (m_seen.value(it.key(), {-1, -1}) != it.value())
+            written << it.key();
+    for (auto it = m_seen.cbegin(); it != m_seen.cend(); ++it)
+        if (!now.contains(it.key()))
+            written << it.key() + QStringLiteral(" (removed)");
+    m_seen = now;
+    return written;
 }
 
 RegistrySandbox::RegistrySandbox() : m_dir(makeSandboxDir())

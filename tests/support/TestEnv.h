@@ -1,7 +1,10 @@
 #pragma once
 // Small fixtures shared by the tests.
 #include <QLocale>
+#include <QMap>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <utility>
@@ -24,6 +27,37 @@ constexpr int StartUpMs = 60000;
 // Runs the event loop until pred() is true or timeoutMs passes; returns pred().
 template <typename Pred>
 bool waitFor(Pred pred, int timeoutMs = 5000);
+
+// The user's folders of a whole test program: its configuration, data and
+// cache folders (XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME) and, outside
+// any RegistrySandbox, its registry (ORVEL_REGISTRY_DIR), in a temporary
+// folder of its own, removed when the object goes. So what a test writes
+// after its sandbox has ended (a window saving its placement as it closes at
+// exit), Qt's own settings (the file dialogs' folders and columns in
+// QtProject.conf) and what its child processes write never reach the user's
+// files; the secret store is left alone as well (ORVEL_NO_KEYCHAIN). Made by
+// the test main before the application object, since Qt reads some of these
+// only once. A test program started by another (a death test, OnScreen::Run)
+// makes its folder inside its parent's, which takes it along.
+//
+// Written() tells what was written into that registry and data folder since
+// its last call: a test that writes there wrote outside its sandbox (with
+// none, or with a window that outlives it), and leaves its values to the
+// tests after it.
+class UserFolders
+{
+public:
+    UserFolders();
+    ~UserFolders();
+    QString path() const { return m_dir.path(); }
+    // The files and folders made, changed or removed there, relative to
+    // path().
+    QStringList Written();
+
+private:
+    QTemporaryDir m_dir;
+    QMap<QString, QPair<qint64, qint64>> m_seen; // path: size, modification time (ms)
+};
 
 // Points the registry layer at a fresh temporary folder for the lifetime of
 // the object, so tests never touch the user's or the machine's hives; the
