@@ -268,7 +268,9 @@ private:
         read();
         if (m_done)
             return;
-        if (m_ending.Ended() == TcpEnding::Ending::Reset) {
+        // A reset may have dropped the answer's end, unless the TLS session
+        // had ended first: its close_notify comes after every byte of it.
+        if (!(m_tls && m_sessionEnded) && m_ending.Ended() == TcpEnding::Ending::Reset) {
             fail(QStringLiteral("connection reset before the answer was whole"));
             return;
         }
