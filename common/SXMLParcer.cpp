@@ -134,6 +134,7 @@ int SXMLParcer::ReadTag()
         ReadChar();
     }
     m_text[m_textLength] = 0;
+    m_textComplete = !m_ended;
 
     Decode(TagName, m_name, m_nameLength);
     Decode(TagText, m_text, m_textLength);

@@ -79,6 +79,10 @@ public:
     // False when the input ended inside the last tag, before its '>' (a file
     // cut short); the tag was still delivered with the name read so far.
     bool LastTagComplete() const { return m_tagComplete; }
+    // False when the input ended in the text after the last tag, with no
+    // '<' after it: the text of an element whose end tag never came, when
+    // that tag was a start tag.
+    bool LastTextComplete() const { return m_textComplete; }
 
     // Raw bytes of the last tag name and text (before UTF-8 decoding).
     QByteArray TagNameBytes() const { return QByteArray(m_name, m_nameLength); }
@@ -105,6 +109,7 @@ private:
     char m_text[MaxTagText + 1];
     int m_textLength = 0;
     bool m_tagComplete = true;
+    bool m_textComplete = true;
     std::function<QByteArray(char32_t)> m_referenceDecoder;
 
     QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};

@@ -139,13 +139,16 @@ PacketAssembler::Result PacketAssembler::Receive(QByteArray packet, quint32 tick
     updateRate(size, tickMs);
 
     const PacketHeader h = PacketHeader::Read(packet.constData());
+    // A message is whole only with every payload byte its header announces:
+    // one that brings less is dropped, never taken as if it were all.
+    const auto announcedIsThere = [&](qsizetype payload) { return payload >= qsizetype(h.totalLength); };
     if (h.partCount == 0 && h.partIndex == 0) {
         m_expected = qint32(size);
         m_received = qint32(size);
-        return Result::Whole;
+        return announcedIsThere(size - PacketHeader::Size) ? Result::Whole : Result::Ignored;
     }
     if (h.partCount == 1)
-        return Result::Whole;
+        return announcedIsThere(size - PacketHeader::Size) ? Result::Whole : Result::Ignored;
 
     if (h.partIndex == 0) {
         m_partsReceived = 0;
@@ -173,6 +176,11 @@ PacketAssembler::Result PacketAssembler::Receive(QByteArray packet, quint32 tick
         return Result::Ignored;
 
     PacketHeader joined = PacketHeader::Read(m_buffer.constData());
+    // The first part's header announces the whole payload.
+    if (m_buffer.size() - PacketHeader::Size < qsizetype(joined.totalLength)) {
+        Reset();
+        return Result::Ignored;
+    }
     joined.partIndex = 1;
     joined.totalLength = quint32(m_buffer.size() - PacketHeader::Size);
     joined.partCount = 1;

@@ -104,7 +104,8 @@ public:
     static constexpr qsizetype MaxMessageSize = 512 * 1024 * 1024;
 
     enum class Result {
-        Ignored,  // shorter than a header, or a part that completes nothing
+        Ignored,  // shorter than a header, a part that completes nothing, or a
+                  // message with less payload than its header announces
         Whole,    // the packet itself is a whole message
         Joined,   // the last part arrived: TakeMessage() gives the joined message
     };

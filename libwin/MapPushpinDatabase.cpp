@@ -291,10 +291,23 @@ void MapPushpinDatabase::Load(const MapText &fileName, bool remember)
     parser.SetReferenceDecoder(&ReferenceToUtf8);
     parser.SetText(bytes);
 
+    // A file cut short (inside a tag, inside a text, or before every element
+    // it opens is closed) is damaged: told like a malformed one, with the
+    // whole records read before the cut kept and nothing of the cut one.
+    static const char *const cutShort = "damaged push-pin file: it is cut short";
+    int open = 0;
+    bool anyElement = false;
     MapPushpinRecord record;
     MapText bitmap;
     for (parser.NextTag(); parser.TokenKind != SXMLParcer::EndOfInput; parser.NextTag()) {
+        if (!parser.LastTagComplete())
+            throw XMLParcerError(QString::fromLatin1(cutShort));
+        anyElement = true;
         const QString &tag = parser.TagName;
+        if (parser.TokenKind == SXMLParcer::StartTag && !tag.endsWith(QLatin1Char('/')))
+            ++open;
+        else if (parser.TokenKind == SXMLParcer::EndTag && open > 0)
+            --open;
         if (parser.TokenKind == SXMLParcer::EndTag) {
             if (tag == QLatin1String("PUSHPIN")) {
                 Add(record);
@@ -332,6 +345,8 @@ void MapPushpinDatabase::Load(const MapText &fileName, bool remember)
             record.category = GetCategoryIndex(ToMapText(text));
         }
     }
+    if (open > 0 || (!anyElement && !bytes.isEmpty()))
+        throw XMLParcerError(QString::fromLatin1(cutShort));
 }
 
 bool MapPushpinDatabase::Save(const MapText &fileName)

@@ -137,6 +137,7 @@ public:
         m_told = 0;
         const bool tls = isHttps(url);
         m_tls = tls;
+        m_sessionEnded = false;
         QTcpSocket *socket = nullptr;
 #if QT_CONFIG(ssl)
         if (tls)
@@ -165,6 +166,13 @@ public:
             // and the host name, as by default.
             auto *ssl = static_cast<QSslSocket *>(socket);
             QObject::connect(ssl, &QSslSocket::encrypted, ssl, [this] { send(); });
+            // The session's own end: the peer's close_notify, which comes
+            // inside the session, so no one on the way can forge it. It is
+            // told before the close it leads to.
+            QObject::connect(ssl, &QSslSocket::alertReceived, ssl, [this](QSsl::AlertLevel, QSsl::AlertType type) {
+                if (type == QSsl::AlertType::CloseNotify)
+                    m_sessionEnded = true;
+            });
             ssl->connectToHostEncrypted(url.host(), port);
             return;
         }
@@ -184,20 +192,6 @@ public:
     }
 
 private:
-    // Whether the TLS session was ended by the peer's close_notify. Qt tells
-    // that close from the connection's by its text alone (the same error
-    // otherwise); a text it no longer gives only fails such an answer.
-    bool sessionEnded() const
-    {
-#if QT_CONFIG(ssl)
-        static const char *const ended = "The TLS/SSL connection has been closed";
-        const QString said = m_socket->errorString();
-        return said == QLatin1String(ended) || said == QSslSocket::tr(ended);
-#else
-        return false;
-#endif
-    }
-
     void succeed()
     {
         m_done = true;
@@ -274,14 +268,16 @@ private:
         read();
         if (m_done)
             return;
-        if (m_ending.Ended() == TcpEnding::Ending::Reset) {
+        // A reset may have dropped the answer's end, unless the TLS session
+        // had ended first: its close_notify comes after every byte of it.
+        if (!(m_tls && m_sessionEnded) && m_ending.Ended() == TcpEnding::Ending::Reset) {
             fail(QStringLiteral("connection reset before the answer was whole"));
             return;
         }
         // Over TLS the connection's end says nothing: anyone on the way can
         // end it. Only the session's own end (its close_notify) ends a body
         // that runs to the close.
-        if (m_tls && m_response->framing() == HttpResponse::Framing::ToClose && !sessionEnded()) {
+        if (m_tls && m_response->framing() == HttpResponse::Framing::ToClose && !m_sessionEnded) {
             fail(QStringLiteral("TLS session cut before the answer was whole"));
             return;
         }
@@ -385,6 +381,8 @@ private:
     QTcpSocket *m_socket = nullptr;
     TcpEnding::Watch m_ending;
     bool m_tls = false;
+    // The peer ended the TLS session (close_notify) on the connection in use.
+    bool m_sessionEnded = false;
     bool m_headTaken = false;
     qint64 m_told = 0;
     int m_redirects = 0;

@@ -230,7 +230,14 @@ bool parse(const QByteArray &bytes, Key &root)
     if (decoder.hasError())
         return false;
     Key *current = nullptr;
-    for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+    const QList<QStringView> lines = QStringView(text).split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QStringView line = lines.at(i);
+        // The last line without its line end may be a file cut short. A
+        // text or a key ends in its own quote or bracket, but a 32-bit value
+        // of fewer than eight digits or a raw value may have lost digits or
+        // bytes: such a line is left out rather than read shortened.
+        const bool unterminated = i == lines.size() - 1;
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         const QStringView trimmed = line.trimmed();
@@ -252,8 +259,12 @@ bool parse(const QByteArray &bytes, Key &root)
         if (pos >= line.size() || line[pos] != QLatin1Char('='))
             return false;
         Value v;
-        if (!parseValueData(line.mid(pos + 1), v))
+        const QStringView data = line.mid(pos + 1);
+        if (!parseValueData(data, v))
             return false;
+        const bool allDigits = data.size() == qsizetype(std::strlen("dword:")) + 8;
+        if (unterminated && (v.type == Value::Type::Binary || (v.type == Value::Type::DWord && !allDigits)))
+            continue;
         current->setValue(name, v);
     }
     return true;

@@ -24,7 +24,9 @@
 // any other control character. Every key has its own section, written depth
 // first in creation order, so enumeration order survives a rewrite. A line
 // that fits none of these forms (or text that is not UTF-8) makes the whole
-// file corrupt.
+// file corrupt. A last line without its line end that holds a 32-bit value
+// of fewer than eight digits or a raw value is left out: the file may have
+// been cut inside it, and the value would read shortened.
 //
 // Registry semantics: key and value names are looked up ignoring letter case
 // and keep the case they were created with; sub-keys enumerate in the order

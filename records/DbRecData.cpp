@@ -4,6 +4,8 @@
 #include "common/TextUtil.h"
 #include "records/ByteOrder.h"
 
+#include <algorithm>
+
 using ByteOrder::ReadF64LE;
 using ByteOrder::ReadI32LE;
 using ByteOrder::ReadI64LE;
@@ -121,9 +123,23 @@ bool DbRecData::ReadXml(const QByteArray &text)
     try {
         SXMLParcer parser;
         parser.SetText(text);
+        // A record cut short (inside a tag, inside a value, or before its
+        // elements are closed) is not read as if it were whole: the reading
+        // ends with false, and a value the cut may have shortened is not
+        // stored.
+        int open = 0;
         for (parser.NextTag(); parser.TokenKind != SXMLParcer::EndOfInput; parser.NextTag()) {
-            if (parser.TokenKind != SXMLParcer::StartTag)
+            if (!parser.LastTagComplete())
+                return false;
+            if (parser.TokenKind != SXMLParcer::StartTag) {
+                open = std::max(0, open - 1);
                 continue;
+            }
+            if (parser.TagName.endsWith(QLatin1Char('/')))
+                continue; // <NAME/>: empty and closed at once
+            ++open;
+            if (!parser.LastTextComplete())
+                return false;
             const Element *e = findElement(parser.TagName);
             if (!e)
                 continue;
@@ -146,6 +162,8 @@ bool DbRecData::ReadXml(const QByteArray &text)
                 break;
             }
         }
+        if (open > 0)
+            return false;
     } catch (...) {
         // A conversion refused or a tokenizer limit: keep what was stored.
         return false;

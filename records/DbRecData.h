@@ -138,8 +138,10 @@ public:
     // Reads the elements of one record from server XML (UTF-8): any element
     // case, any depth, any order; a repeated element's later value wins.
     // Does not reset the record first. Returns true when the whole text was
-    // read, false when reading stopped on an error; fields stored before the
-    // error keep their new values. Never throws.
+    // read, false when reading stopped on an error or the text is cut short
+    // (it ends inside a tag, inside a value, or with an element not closed);
+    // fields stored before that keep their new values, a value the cut
+    // reached is not stored. Never throws.
     bool ReadXml(const QByteArray &text);
     bool ReadXml(const QString &text) { return ReadXml(text.toUtf8()); }
 

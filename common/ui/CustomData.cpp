@@ -45,14 +45,19 @@ QIcon decodeIcon(const QString &hex)
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "ICO");
+    // Every image the icon's directory lists must be read: one that is not
+    // there, or cut short, makes the icon invalid, not a smaller icon.
+    const int listed = reader.imageCount();
     QIcon icon;
     QImage image;
+    int read = 0;
     while (reader.read(&image)) {
         icon.addPixmap(QPixmap::fromImage(image));
+        ++read;
         if (!reader.jumpToNextImage())
             break;
     }
-    if (icon.isNull())
+    if (icon.isNull() || read != listed)
         throw Exception(QStringLiteral("invalid icon"));
     return icon;
 }

@@ -530,10 +530,11 @@ TEST(MainWindow, LoadsThePushpinsAndOffersToSaveThemOnClose)
 {
     struct Case { const char *legend; QByteArray tail; bool malformed; Prompt::Answer answer; };
     const Case cases[] = {
-        {"Yes saves", "", false, Prompt::Answer::Yes},
-        {"No keeps the file", "", false, Prompt::Answer::No},
+        {"Yes saves", "</pushpins>", false, Prompt::Answer::Yes},
+        {"No keeps the file", "</pushpins>", false, Prompt::Answer::No},
         {"a malformed file is reported and the window still opens", "<" + QByteArray(300, 'n') + ">", true,
          Prompt::Answer::Yes},
+        {"a file cut short is reported and the window still opens", "", true, Prompt::Answer::Yes},
     };
     for (const Case &c : cases) {
         TestEnv::RegistrySandbox sandbox;

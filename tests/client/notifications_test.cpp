@@ -252,6 +252,31 @@ TEST_F(Notifications, UnreadableRecordsChangeNothing)
     EXPECT_TRUE(fleet.markerRefreshes.isEmpty());
 }
 
+// A record cut short anywhere (inside a tag, inside a value, between two
+// elements) is no record: it never replaces the object's last one, however
+// much of it came. The whole record is taken.
+TEST_F(Notifications, ARecordCutShortAnywhereChangesNothing)
+{
+    const QByteArray whole = RecordXml({{"OBJID", "7"}, {"RECID", "101"}, {"RECTYPE", "0"}, {"GPSSTATUS", "2"},
+                                        {"GPSLONGITUDE", "17123456"}, {"GPSLATITUDE", "52123456"},
+                                        {"GPSTIME", Stamp(kLocalNow)}});
+    QList<qsizetype> taken;
+    for (qsizetype cut = 0; cut < whole.size(); ++cut) {
+        fleet.OnNewRecord(whole.left(cut));
+        if (fleet.RecordsSinceRate != 0 || Object7().Rec.RECID != 100)
+            taken << cut;
+        fleet.RecordsSinceRate = 0;
+        Object7().Rec.RECID = 100;
+    }
+    EXPECT_EQ(taken, QList<qsizetype>{}) << taken.size() << " of " << whole.size() << " cuts taken, of "
+                                         << whole.toStdString();
+    EXPECT_TRUE(fleet.markerRefreshes.isEmpty());
+
+    fleet.OnNewRecord(whole);
+    EXPECT_EQ(Object7().Rec.RECID, 101);
+    EXPECT_EQ(Object7().Rec.GPSLATITUDE, 52123456);
+}
+
 TEST_F(Notifications, ConfirmedAlarmsAndGprsChanges)
 {
     store.GetOrCreateObject(8);

@@ -239,6 +239,46 @@ TEST_F(RegistryTest, CorruptHiveReadsEmptyAndIsKeptUntilAWriteReplacesIt)
     EXPECT_EQ(readFile(hiveFile("machine.reg.corrupt")), corrupt[0]) << "the unreadable bytes are kept";
 }
 
+// A hive cut short anywhere never gives a value other than the one written:
+// each value reads as written or not at all (a cut in the last line's 32-bit
+// or raw value, which would read shortened, drops that line). A whole last
+// line without its line end, as a hand-written hive may have, is read.
+TEST_F(RegistryTest, AHiveCutShortNeverReadsAShortenedValue)
+{
+    const QString key = QStringLiteral("SOFTWARE\\A");
+    const struct
+    {
+        const char *name;
+        Value value;
+    } values[] = {
+        {"Name", Value::fromString(QStringLiteral("hello world"))},
+        {"Port", Value::fromDWord(0x1234abcd)},
+        {"Ratio", Value::fromDouble(1.5)},
+        {"Small", Value::fromDWord(0x2a)},
+    };
+    for (const auto &v : values)
+        ASSERT_TRUE(RegistryHive::setValue(Root::LocalMachine, key, QString::fromLatin1(v.name), v.value));
+    const QString path = hiveFile("machine.reg");
+    const QByteArray whole = readFile(path);
+    QList<qsizetype> shortened;
+    for (qsizetype cut = 0; cut < whole.size(); ++cut) {
+        ASSERT_NO_FATAL_FAILURE(writeFile(path, whole.left(cut)));
+        for (const auto &v : values) {
+            const auto got = RegistryHive::value(Root::LocalMachine, key, QString::fromLatin1(v.name));
+            if (got && !(*got == v.value))
+                shortened << cut;
+        }
+    }
+    EXPECT_EQ(shortened, QList<qsizetype>{}) << shortened.size() << " of " << whole.size() << " cuts misread";
+
+    ASSERT_NO_FATAL_FAILURE(writeFile(path, "[K]\r\n\"A\"=dword:0000002a\r\n\"B\"=\"text\"\r\n\"C\"=dword:0000002a"));
+    EXPECT_EQ(WinRegistry::ReadInteger("\\HKEY_LOCAL_MACHINE\\K", "A", 0), 42);
+    EXPECT_EQ(WinRegistry::ReadString("\\HKEY_LOCAL_MACHINE\\K", "B", "d"), "text");
+    EXPECT_EQ(WinRegistry::ReadInteger("\\HKEY_LOCAL_MACHINE\\K", "C", 0), 42);
+    ASSERT_NO_FATAL_FAILURE(writeFile(path, "[K]\n\"B\"=\"text\""));
+    EXPECT_EQ(WinRegistry::ReadString("\\HKEY_LOCAL_MACHINE\\K", "B", "d"), "text");
+}
+
 TEST_F(RegistryTest, ReadOnlyHiveRefusesWrites)
 {
     ASSERT_TRUE(WinRegistry::WriteString(kMachine + kClient, "Version", "5.09.061"));

@@ -398,13 +398,16 @@ TEST(DataConnection, MessagePayloadFollowsTotalLengthButNeverReadsBeyond)
     }
 }
 
+// One part of a message cut into `count` parts of this payload's size (a
+// whole message for a count of 0 or 1); the header announces the whole
+// message's payload, as the server's does.
 QByteArray part(quint16 index, quint16 count, const QByteArray &payload, quint8 type = 63)
 {
     PacketHeader h;
     h.type = type;
     h.partIndex = index;
     h.partCount = count;
-    h.totalLength = 300;
+    h.totalLength = quint32(payload.size() * qMax<quint16>(count, 1));
     return h.ToBytes() + payload;
 }
 
@@ -479,6 +482,75 @@ TEST(PacketAssembler, BadPartsNeverReadOrWriteOutsideTheMessage)
     EXPECT_EQ(a.TakeMessage().mid(PacketHeader::Size), QByteArray("nm"));
     // After a message was taken, a stray later part joins nothing.
     EXPECT_EQ(a.Receive(part(1, 2, "s"), 8), PacketAssembler::Result::Ignored);
+}
+
+// A message is taken only with all the payload its header announces: one
+// that brings less (a record block one record short, a joined message a
+// part's worth short) is dropped, never handed on as if it were whole. More
+// than announced is taken as before (the payload is the announced bytes).
+TEST(PacketAssembler, AMessageShorterThanItsHeaderAnnouncesIsDropped)
+{
+    const auto packet = [](quint16 index, quint16 count, quint32 total, const QByteArray &payload) {
+        PacketHeader h;
+        h.type = MsgRecData + 1;
+        h.partIndex = index;
+        h.partCount = count;
+        h.totalLength = total;
+        return h.ToBytes() + payload;
+    };
+    const QByteArray record(160, 'r');
+    using R = PacketAssembler::Result;
+    const struct
+    {
+        const char *legend;
+        QList<QByteArray> packets;
+        R last;
+        QByteArray payload; // of the message taken
+    } rows[] = {
+        {"one packet, whole", {packet(0, 1, 320, record + record)}, R::Whole, record + record},
+        {"one packet, one byte short", {packet(0, 1, 320, record + record.left(159))}, R::Ignored, {}},
+        {"one packet, a record short", {packet(0, 1, 480, record + record)}, R::Ignored, {}},
+        {"one packet, only the header", {packet(0, 1, 160, {})}, R::Ignored, {}},
+        {"part count 0, empty", {packet(0, 0, 0, {})}, R::Whole, {}},
+        {"part count 0, announcing a payload it lacks", {packet(0, 0, 160, {})}, R::Ignored, {}},
+        {"one packet, more than announced", {packet(0, 1, 160, record + "x")}, R::Whole, record},
+        {"three parts, whole", {packet(0, 3, 480, record), packet(1, 3, 480, record), packet(2, 3, 480, record)},
+         R::Joined, record + record + record},
+        {"three parts, the last one short",
+         {packet(0, 3, 480, record), packet(1, 3, 480, record), packet(2, 3, 480, record.left(100))}, R::Ignored, {}},
+        {"two parts announcing three parts' payload", {packet(0, 2, 480, record), packet(1, 2, 480, record)},
+         R::Ignored, {}},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.legend);
+        PacketAssembler a;
+        R result = R::Ignored;
+        quint32 tick = 1;
+        for (const QByteArray &p : r.packets)
+            result = a.Receive(p, tick++);
+        EXPECT_EQ(int(result), int(r.last));
+        if (result != r.last)
+            continue;
+        if (result == R::Ignored) {
+            // Nothing of it is kept to be joined to what comes next.
+            EXPECT_EQ(a.PendingSize(), 0);
+            continue;
+        }
+        QByteArray data("junk");
+        DataConnection::GetMessageData(result == R::Joined ? a.TakeMessage() : r.packets.last(), data);
+        EXPECT_EQ(data, r.payload);
+    }
+
+    // A short message dropped in the middle of a split one leaves nothing
+    // behind: the next message is joined on its own.
+    PacketAssembler a;
+    a.Receive(packet(0, 2, 320, record), 1);
+    EXPECT_EQ(a.Receive(packet(1, 2, 320, record.left(10)), 2), R::Ignored);
+    a.Receive(packet(0, 2, 320, record), 3);
+    ASSERT_EQ(a.Receive(packet(1, 2, 320, record), 4), R::Joined);
+    QByteArray data;
+    DataConnection::GetMessageData(a.TakeMessage(), data);
+    EXPECT_EQ(data, record + record);
 }
 
 

@@ -478,6 +478,47 @@ TEST_F(LinkWithPeer, ProgressAndStateTextFollowTheAnswerParts)
     EXPECT_EQ(PacketHeader::Read(sent[1].constData()).answerCounter, 1);
 }
 
+// A record block whose header announces more than the answer brings is no
+// answer: the request goes on waiting (its Stop ends it) instead of taking
+// the records that came as the whole period, and a whole answer sent after
+// it is taken.
+TEST_F(LinkWithPeer, AnAnswerShorterThanItsHeaderIsNotTaken)
+{
+    const QByteArray record(160, 'r');
+    const struct
+    {
+        const char *legend;
+        QList<QByteArray> sent;
+    } rows[] = {
+        {"one packet a record short", {FramePeer::message(MsgRecData + 1, record + record, 0, 1, 3 * 160)}},
+        {"parts joined a part short",
+         {FramePeer::message(MsgRecData + 1, record, 0, 2, 3 * 160),
+          FramePeer::message(MsgRecData + 1, record, 1, 2, 3 * 160)}},
+    };
+    Link l(m_peer.port());
+    ASSERT_NO_FATAL_FAILURE(signIn(l));
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.legend);
+        ASSERT_TRUE(l.link.RequestRecData(5, 45000.0, 45001.0));
+        for (const QByteArray &bytes : r.sent)
+            m_peer.send(bytes);
+        // A notification sent after it arrives after it: by then the short
+        // answer has been read, and has left the request waiting.
+        const int queued = l.link.PendingNotifications();
+        m_peer.send(FramePeer::message(MsgObjChanged, "<OBJ/>"));
+        ASSERT_TRUE(TestEnv::waitFor([&] { return l.link.PendingNotifications() == queued + 1; }));
+        EXPECT_TRUE(l.link.IsBusy());
+        QByteArray block("unchanged");
+        EXPECT_FALSE(l.link.GetAnswerData(block));
+        EXPECT_EQ(block, QByteArray("unchanged"));
+        m_peer.send(FramePeer::message(MsgRecData + 1, record + record + record));
+        ASSERT_TRUE(TestEnv::waitFor([&] { return !l.link.IsBusy(); }));
+        ASSERT_TRUE(l.link.GetAnswerData(block));
+        EXPECT_EQ(block, record + record + record);
+        EXPECT_EQ(l.link.GetState(), stSignedIn);
+    }
+}
+
 TEST_F(LinkWithPeer, AnswerTextStopsAtNulButDataKeepsIt)
 {
     Link l(m_peer.port());

@@ -4,7 +4,8 @@
 //  - SplitMessage then PacketAssembler gives the payload back, whatever the
 //    split choice, and every part but the last is full;
 //  - the same bytes cut into arbitrary packets (headers included, taken
-//    from the input) never break the assembler's bounds.
+//    from the input) never break the assembler's bounds, and every message
+//    it hands on brings all the payload its header announces.
 #include "connection/DataConnection.h"
 #include "tests/fuzz/FuzzSupport.h"
 
@@ -54,6 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const int n = cut.TakeRange(0, 300);
         const QByteArray p = cut.TakeBytes(size_t(n));
         const PacketAssembler::Result r = any.Receive(p, tick += tickStep);
+        if (r == PacketAssembler::Result::Whole)
+            FUZZ_CHECK(qsizetype(PacketHeader::Read(p.constData()).totalLength) <= p.size() - PacketHeader::Size);
         if (r == PacketAssembler::Result::Joined) {
             const QByteArray m = any.TakeMessage();
             FUZZ_CHECK(m.size() >= PacketHeader::Size);

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -533,6 +534,51 @@ TEST_F(PushpinFile, MalformedFileKeepsWhatWasReadAndHidesTheNotice)
         EXPECT_FALSE(visible) << c.legend;
         EXPECT_EQ(db.GetRecordCount(), 2) << c.legend;
     }
+}
+
+// A file cut short anywhere before its last end tag (inside a tag, inside a
+// text, between two records) is damaged, and told so: the whole records read
+// before the cut stay, no part of the cut one is taken, and the loading
+// notice is closed. A file cut after its last end tag is whole; an empty file
+// holds nothing to tell.
+TEST_F(PushpinFile, AFileCutShortAnywhereIsToldAndKeepsTheWholeRecordsBeforeTheCut)
+{
+    MapPushpinDatabase saved;
+    for (int i = 0; i < 3; ++i)
+        saved.Add(Pin(21000000 + i, 52000000 + i, QStringLiteral("Punkt %1").arg(i), QStringLiteral("uwaga")));
+    const QString path = Path(QStringLiteral("full.pin"));
+    ASSERT_TRUE(saved.Save(Cp(path)));
+    const QByteArray file = ReadAll(path);
+    const qsizetype wholeFrom = file.lastIndexOf("</pushpins>") + qsizetype(std::strlen("</pushpins>"));
+    ASSERT_GT(wholeFrom, 0);
+
+    const QString cutPath = Path(QStringLiteral("cut.pin"));
+    QList<qsizetype> untold, wrongCount;
+    for (qsizetype cut = 1; cut <= file.size(); ++cut) {
+        const QByteArray bytes = file.left(cut);
+        ASSERT_TRUE(WriteAll(cutPath, bytes));
+        bool visible = false;
+        MapPushpinDatabase::SetLoadingNotice([&] { visible = true; }, [&] { visible = false; });
+        MapPushpinDatabase db;
+        bool told = false;
+        try {
+            db.Load(Cp(cutPath), true);
+        } catch (const XMLParcerError &) {
+            told = true;
+        }
+        if (told != (cut < wholeFrom))
+            untold << cut;
+        if (db.GetRecordCount() != bytes.count("</pushpin>"))
+            wrongCount << cut;
+        EXPECT_FALSE(visible) << cut;
+    }
+    EXPECT_EQ(untold, QList<qsizetype>{}) << untold.size() << " of " << file.size() << " cuts misjudged";
+    EXPECT_EQ(wrongCount, QList<qsizetype>{});
+
+    ASSERT_TRUE(WriteAll(cutPath, QByteArray()));
+    MapPushpinDatabase db;
+    EXPECT_NO_THROW(db.Load(Cp(cutPath), true));
+    EXPECT_EQ(db.GetRecordCount(), 0);
 }
 
 TEST_F(PushpinFile, CategoriesBeyondTheBitmapSlotsLoadWithoutTheirBitmaps)

@@ -300,12 +300,13 @@ YaJbaxhms143JDvP0FcaTHgDobXTPpp6hTXk1vI6yIKuapcr7VNm14sp
 
 // An https server on loopback with that certificate: it answers every
 // request with the given bytes, then ends the TLS session in order
-// (close_notify) or only the connection under it (a FIN, as an attacker
-// cutting the stream would).
+// (close_notify), ends it in order and resets the connection at once (as
+// servers that close abortively do), or ends only the connection under it
+// (a FIN, as an attacker cutting the stream would).
 class TlsAnsweringPeer
 {
 public:
-    enum class Ending { CloseNotify, TcpOnly };
+    enum class Ending { CloseNotify, CloseNotifyThenReset, TcpOnly };
 
     TlsAnsweringPeer(QByteArray answer, Ending ending) : m_answer(std::move(answer)), m_ending(ending)
     {
@@ -327,10 +328,20 @@ public:
                     ++m_requests;
                     s->write(m_answer);
                     s->flush();
-                    if (m_ending == Ending::CloseNotify)
-                        s->disconnectFromHost();
-                    else
+                    if (m_ending == Ending::TcpOnly) {
                         ::shutdown(int(s->socketDescriptor()), SHUT_WR);
+                        return;
+                    }
+                    // A zero linger time makes the close that follows the
+                    // close_notify a reset (sent at once, not held back
+                    // behind the answer, so that the reset does not drop it).
+                    if (m_ending == Ending::CloseNotifyThenReset) {
+                        s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+                        const struct linger now{1, 0};
+                        ::setsockopt(int(s->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+                    }
+                    s->disconnectFromHost();
+                    s->flush();
                 });
             }
         });
@@ -393,6 +404,10 @@ TEST(HttpGet, HttpsIsCheckedAndReadWhole)
         {"a whole answer", true, "127.0.0.1", withLength, E::CloseNotify, true, 1},
         {"a declared length cut short", true, "127.0.0.1", cut, E::CloseNotify, false, 1},
         {"no length, the session ended", true, "127.0.0.1", toClose, E::CloseNotify, true, 1},
+        {"no length, the session ended and the connection reset", true, "127.0.0.1", toClose,
+         E::CloseNotifyThenReset, true, 1},
+        {"a declared length cut short, the session ended and the connection reset", true, "127.0.0.1", cut,
+         E::CloseNotifyThenReset, false, 1},
         {"no length, the connection ended under the session", true, "127.0.0.1", toClose, E::TcpOnly, false, 1},
     };
     for (const auto &c : cases) {

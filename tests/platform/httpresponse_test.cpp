@@ -131,6 +131,12 @@ TEST(HttpResponse, ReadsWhatTheFramingSaysAndNoLess)
         {"an empty reason", "HTTP/1.1 200\r\nContent-Length: 0\r\n\r\n", false, S::Whole, E::None, 200, "", F::Length},
         {"a head past its limit", ok + "X: " + QByteArray(600, 'a') + "\r\n\r\n", false, S::Failed, E::HeadTooLong, 200,
          "", F::Unknown},
+        // Interim heads and a trailer count towards the head's limit: a peer
+        // sending them without end is stopped, never read on.
+        {"interim answers without end", QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(40), false, S::Failed,
+         E::HeadTooLong, 0, "", F::Unknown},
+        {"a trailer without end", ok + "Transfer-Encoding: chunked\r\n\r\n0\r\n" + QByteArray("X: 1\r\n").repeated(100),
+         false, S::Failed, E::HeadTooLong, 200, "", F::Chunked},
     };
     for (const ReaderRow &row : rows) {
         SCOPED_TRACE(row.legend);
