@@ -345,7 +345,7 @@ void TrackGridControl::Refresh()
 
     const int totals = 2 * n + 2;
     setText(totals, 4, totalTitle());
-    setText(totals, 5, TextUtil::DurationText(int32_t(db->GetDriveSeconds())));
+    setText(totals, 5, TextUtil::DaysDurationText(db->GetDriveSeconds() / 86400.0));
     setText(totals, 6, fixed(db->GetDistance(), 3) + QStringLiteral(" km"));
     if (db->GetFilled() > 0)
         setText(totals, 8, fixed(db->GetFilled(), 1));

@@ -554,11 +554,13 @@ TEST_F(PushpinFile, AFileCutShortAnywhereIsToldAndKeepsTheWholeRecordsBeforeTheC
 
     const QString cutPath = Path(QStringLiteral("cut.pin"));
     QList<qsizetype> untold, wrongCount;
+    // The notice outlives the loop's body (the last load below still calls it).
+    bool visible = false;
+    MapPushpinDatabase::SetLoadingNotice([&] { visible = true; }, [&] { visible = false; });
     for (qsizetype cut = 1; cut <= file.size(); ++cut) {
         const QByteArray bytes = file.left(cut);
         ASSERT_TRUE(WriteAll(cutPath, bytes));
-        bool visible = false;
-        MapPushpinDatabase::SetLoadingNotice([&] { visible = true; }, [&] { visible = false; });
+        visible = false;
         MapPushpinDatabase db;
         bool told = false;
         try {
