@@ -226,6 +226,49 @@ void WatchFraming(QWidget *window, QSize wanted, QSize given, const QRect &over 
     refit->Fitted(wanted, Frame(*window), given, over);
 }
 
+// Centres its window at every showing: the window's native window is
+// watched for its Show, which comes after the widget's own (and whatever its
+// handlers did to its size) and before the window system shows it.
+class Centring : public QObject
+{
+public:
+    explicit Centring(QWidget *window) : QObject(window), m_window(window)
+    {
+        setObjectName(QLatin1String(kName));
+        window->installEventFilter(this);
+        WatchHandle();
+    }
+
+    static constexpr const char *kName = "ScreenFitCentring";
+
+    std::function<QRect()> over;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!m_window)
+            return false;
+        if (watched == m_window && event->type() == QEvent::Show)
+            WatchHandle();
+        else if (watched == m_handle && event->type() == QEvent::Show)
+            Centre(m_window, over ? over() : QRect());
+        return false;
+    }
+
+private:
+    void WatchHandle()
+    {
+        QWindow *handle = m_window->windowHandle();
+        if (handle && handle != m_handle) {
+            m_handle = handle;
+            handle->installEventFilter(this);
+        }
+    }
+
+    QPointer<QWidget> m_window;
+    QPointer<QWindow> m_handle;
+};
+
 // A scroll area as large as its contents wherever it is given the room.
 class Scroller : public QScrollArea
 {
@@ -350,6 +393,27 @@ void CentreOnScreen(QWidget *window)
 {
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         Centre(window, screen->availableGeometry());
+}
+
+void CentreAtEveryShowing(QWidget *window, std::function<QRect()> over)
+{
+    if (!window)
+        return;
+    auto *centring = window->findChild<Centring *>(QLatin1String(Centring::kName), Qt::FindDirectChildrenOnly);
+    if (!centring)
+        centring = new Centring(window);
+    centring->over = [window, over = std::move(over)] {
+        const QRect r = over ? over() : QRect();
+        return r.isEmpty() ? Area(*window) : r;
+    };
+}
+
+void CentreOnOwnerAtEveryShowing(QWidget *window)
+{
+    CentreAtEveryShowing(window, [window] {
+        const QWidget *owner = window->parentWidget();
+        return owner ? FrameGeometry(*owner->window()) : QRect();
+    });
 }
 
 void Fit(QWidget *window, QSize size)
