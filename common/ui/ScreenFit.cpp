@@ -115,14 +115,36 @@ QRect Place(const QWidget &window, QSize size, const QRect &over)
 // the frame the fit assumed (an estimate, or another window's): the size
 // asked for, cut to the room the real frame leaves, where it is or, for a
 // window centred, centred again.
-class Refit : public QObject
+// Watches a window, and its native window once it has one, through its
+// eventFilter; a child of the window, found again by its name.
+class WindowWatcher : public QObject
 {
 public:
-    explicit Refit(QWidget *window) : QObject(window), m_window(window)
+    WindowWatcher(QWidget *window, const char *name) : QObject(window), m_window(window)
     {
-        setObjectName(QLatin1String(kName));
+        setObjectName(QLatin1String(name));
         window->installEventFilter(this);
     }
+
+protected:
+    // The window's native window, once it has one, is watched too.
+    void WatchHandle()
+    {
+        QWindow *handle = m_window->windowHandle();
+        if (handle && handle != m_handle) {
+            m_handle = handle;
+            handle->installEventFilter(this);
+        }
+    }
+
+    QPointer<QWidget> m_window;
+    QPointer<QWindow> m_handle;
+};
+
+class Refit : public WindowWatcher
+{
+public:
+    explicit Refit(QWidget *window) : WindowWatcher(window, kName) {}
 
     static constexpr const char *kName = "ScreenFitRefit";
 
@@ -170,16 +192,6 @@ protected:
     }
 
 private:
-    // The window's native window, once it has one, is watched too.
-    void WatchHandle()
-    {
-        QWindow *handle = m_window->windowHandle();
-        if (handle && handle != m_handle) {
-            m_handle = handle;
-            handle->installEventFilter(this);
-        }
-    }
-
     void Check()
     {
         QWidget &w = *m_window;
@@ -199,8 +211,6 @@ private:
             w.setGeometry(placed);
     }
 
-    QPointer<QWidget> m_window;
-    QPointer<QWindow> m_handle;
     QSize m_wanted;
     QMargins m_frame;
     QSize m_given;
@@ -229,15 +239,10 @@ void WatchFraming(QWidget *window, QSize wanted, QSize given, const QRect &over 
 // Centres its window at every showing: the window's native window is
 // watched for its Show, which comes after the widget's own (and whatever its
 // handlers did to its size) and before the window system shows it.
-class Centring : public QObject
+class Centring : public WindowWatcher
 {
 public:
-    explicit Centring(QWidget *window) : QObject(window), m_window(window)
-    {
-        setObjectName(QLatin1String(kName));
-        window->installEventFilter(this);
-        WatchHandle();
-    }
+    explicit Centring(QWidget *window) : WindowWatcher(window, kName) { WatchHandle(); }
 
     static constexpr const char *kName = "ScreenFitCentring";
 
@@ -254,19 +259,6 @@ protected:
             Centre(m_window, over ? over() : QRect());
         return false;
     }
-
-private:
-    void WatchHandle()
-    {
-        QWindow *handle = m_window->windowHandle();
-        if (handle && handle != m_handle) {
-            m_handle = handle;
-            handle->installEventFilter(this);
-        }
-    }
-
-    QPointer<QWidget> m_window;
-    QPointer<QWindow> m_handle;
 };
 
 // A scroll area as large as its contents wherever it is given the room.

@@ -42,6 +42,7 @@
 #include "tests/support/Stacking.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/WithinScreen.h"
+#include "tests/support/map/QuietRouteMap.h"
 
 #include <QGuiApplication>
 #include <QMainWindow>
@@ -253,26 +254,6 @@ TEST_F(CentredOnScreen, FrameCentredInTheWorkArea)
 
 // ---------------------------------------------------------------- above
 
-// The map panel as route planning sees it: the destination search is the
-// main window's.
-class MapStandIn : public TNavigationMapHost
-{
-public:
-    explicit MapStandIn(TVclMapSearchDestForm *search) : m_search(search) {}
-    void DisableDisplay() override {}
-    void EnableDisplay() override {}
-    void ClearNavTrace() override {}
-    void AddPointToNavTrace(MapPoint) override {}
-    MapPoint GetCenterGps() override { return MapPoint{21011000, 52229000}; }
-    void SetCenterGps(MapPoint, bool) override {}
-    bool GetCenterCross() override { return false; }
-    void SetCenterCross(bool) override {}
-    TVclMapSearchDestForm *SearchDestForm() override { return m_search; }
-
-private:
-    TVclMapSearchDestForm *m_search;
-};
-
 class SearchOverRoute : public PlacedOnScreen
 {
 };
@@ -283,7 +264,7 @@ TEST_F(SearchOverRoute, SearchFromPlusStandsAboveTheRoutePlanningWholeAndActive)
     // there once a navigation server is given.
     auto *search = new TVclMapSearchDestForm(&m_main);
     search->AddServer(QStringLiteral("127.0.0.1"), TestEnv::freeLoopbackPort());
-    MapStandIn map(search);
+    QuietRouteMap map(search);
     TVclMapNavigationForm route(&m_main, &map);
     // As the map's bar opens it.
     route.show();

@@ -204,6 +204,15 @@ void InSearch(TVclMapNavigationForm &route, const std::function<void(TVclMapSear
     route.AddSpeedButton->click();
 }
 
+// Calls up with the message box that act brings up in the destination
+// search opened from "+".
+void BoxFromSearch(TVclMapNavigationForm &route, const Up &up, const std::function<void(TVclMapSearchDestForm &)> &act)
+{
+    const ProgramMessageBoxes boxes;
+    UpWhenModal<QMessageBox>(up);
+    InSearch(route, act);
+}
+
 // Closes every message box with that text as soon as it is up, while it
 // lives, also one that opens over another's run.
 class Dismisser : public QObject
@@ -267,9 +276,7 @@ std::vector<FromOnTop> OnTopOnScreen::Dialogs()
          }},
         {QStringLiteral("\"Szukaj\", nothing found"),
          [](TVclMapNavigationForm &route, const Up &up) {
-             const ProgramMessageBoxes boxes;
-             UpWhenModal<QMessageBox>(up);
-             InSearch(route, [](TVclMapSearchDestForm &search) {
+             BoxFromSearch(route, up, [](TVclMapSearchDestForm &search) {
                  search.PageControl->setCurrentWidget(search.TabAddress);
                  search.City->setText(QStringLiteral("Kraków"));
                  search.SearchButton->click();
@@ -277,9 +284,7 @@ std::vector<FromOnTop> OnTopOnScreen::Dialogs()
          }},
         {QStringLiteral("\"Szukaj\", a position that does not read"),
          [](TVclMapNavigationForm &route, const Up &up) {
-             const ProgramMessageBoxes boxes;
-             UpWhenModal<QMessageBox>(up);
-             InSearch(route, [](TVclMapSearchDestForm &search) {
+             BoxFromSearch(route, up, [](TVclMapSearchDestForm &search) {
                  search.PageControl->setCurrentWidget(search.TabPosition);
                  search.ELat->setText(QStringLiteral("północ"));
                  search.ELon->setText(QStringLiteral("21"));
