@@ -236,9 +236,11 @@ void WatchFraming(QWidget *window, QSize wanted, QSize given, const QRect &over 
     refit->Fitted(wanted, Frame(*window), given, over);
 }
 
-// Centres its window at every showing: the window's native window is
-// watched for its Show, which comes after the widget's own (and whatever its
-// handlers did to its size) and before the window system shows it.
+// Centres its window at every showing: as the widget is shown (so that the
+// window system is given the position with the window, as a window placed
+// before its showing gives it), and again as its native window is shown,
+// which comes after the widget's own handling of the showing, where that
+// has given it another size since.
 class Centring : public WindowWatcher
 {
 public:
@@ -251,14 +253,26 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (!m_window)
+        if (!m_window || event->type() != QEvent::Show)
             return false;
-        if (watched == m_window && event->type() == QEvent::Show)
+        if (watched == m_window && !event->spontaneous()) {
             WatchHandle();
-        else if (watched == m_handle && event->type() == QEvent::Show)
-            Centre(m_window, over ? over() : QRect());
+            Centre(m_window, Over());
+        } else if (watched == m_handle && !(m_window->windowState() & kNotNormal)) {
+            // Placed again only where it has to move: the window system is
+            // given no second position along with the window. Its frame is
+            // watched for at the size it opens at.
+            const QRect over = Over();
+            if (CentredOn(*m_window, over) != m_window->geometry())
+                Centre(m_window, over);
+            else
+                WatchFraming(m_window, m_window->size(), m_window->size(), over);
+        }
         return false;
     }
+
+private:
+    QRect Over() const { return over ? over() : QRect(); }
 };
 
 // A scroll area as large as its contents wherever it is given the room.

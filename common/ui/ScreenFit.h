@@ -72,11 +72,12 @@ void CentreOnScreen(QWidget *window);
 
 // From now on window is centred at every showing (Centre): over what over
 // answers then, or, without over or where it answers an empty rectangle,
-// on the work area of the screen it opens on (Area). It is placed once its
-// own handling of the showing has given it its size for it (a window that
-// sizes itself as it shows, a size cut to the room) and before it reaches
-// the screen, so that a position left by the user or saved on another
-// screen is not where it opens. Called again, over is replaced.
+// on the work area of the screen it opens on (Area). It is placed as it is
+// shown and again, before it reaches the screen, where its own handling of
+// the showing has given it another size (a window that sizes itself as it
+// shows, a size cut to the room), so that a position left by the user or
+// saved on another screen is not where it opens. Called again, over is
+// replaced.
 void CentreAtEveryShowing(QWidget *window, std::function<QRect()> over = {});
 
 // CentreAtEveryShowing over the window's owner: the frame of the window its
