@@ -8,7 +8,8 @@
 //   of the server's messages) have their frame centred in the work area,
 //   within 2 pixels, when first opened, when opened again after the user
 //   moved them into a corner, and, for the two that keep a size of the
-//   user's, after a placement saved on another screen;
+//   user's, after a placement saved on another screen; the plug-in list of
+//   OrvelConfig is centred on the settings form, also one moved;
 // - "Szukaj", opened by "+" of the route planning ("Nawigacja", which stays
 //   on top of the other windows), stands above it, whole in the work area
 //   and uncovered, and is the active window.
@@ -20,6 +21,8 @@
 #include "common/WinRegistry.h"
 #include "common/ui/WindowPlacement.h"
 #include "common/ui/WwwForm.h"
+#include "config/ConfigKeys.h"
+#include "config/MapPluginDetectDlg.h"
 #include "config/OrvelConfigDlg.h"
 #include "connection/ui/ConnProgressForm.h"
 #include "connection/ui/LoginAnsForm.h"
@@ -47,6 +50,7 @@
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -249,6 +253,49 @@ TEST_F(CentredOnScreen, FrameCentredInTheWorkArea)
             check(QStringLiteral("opened after a placement saved on another screen"));
         }
     }
+    EXPECT_EQ(found.join(QLatin1Char('\n')).toStdString(), "") << "on " << Screen().toStdString();
+}
+
+// The plug-in list opens centred on OrvelConfig's settings form, which it
+// belongs to (it stands above it), wherever the user moved the form.
+TEST_F(CentredOnScreen, PluginListCentredOnTheSettingsForm)
+{
+    QStringList found;
+    // Map plug-ins switched on: their properties can be opened.
+    WinRegistry::WriteBool(ConfigKeys::ClientKey, QStringLiteral("MapPluginEnabled"), true);
+    TAlarmConfigForm form;
+    form.show();
+    Settled(form);
+    const QRect area = form.screen()->availableGeometry();
+    for (const QPoint &at : {QPoint(), area.topLeft() + QPoint(8, 8)}) {
+        const QString legend = at.isNull() ? QStringLiteral("the form as it opened")
+                                           : QStringLiteral("the form moved into the corner");
+        if (!at.isNull()) {
+            form.move(at);
+            SettledWindow::Still(form);
+        }
+        bool up = false;
+        UpWhenModal<TMapPluginDetectForm>([&](QWidget &list) {
+            up = true;
+            Settled(list);
+            const QRect frame = WithinScreen::Frame(list);
+            const QRect owner = WithinScreen::Frame(form);
+            QRect centred = frame;
+            centred.moveCenter(owner.center());
+            const QPoint off = frame.center() - owner.center();
+            if (area.contains(centred) && (std::abs(off.x()) > 2 || std::abs(off.y()) > 2))
+                found << QStringLiteral("%1: frame %2 off the centre of the form's %3 by %4, %5")
+                             .arg(legend, Text(frame), Text(owner))
+                             .arg(off.x())
+                             .arg(off.y());
+            if (!Stacking::Covered(list, form).isEmpty())
+                found << legend + QStringLiteral(": under the form");
+        });
+        form.PluginPropertiesButton->click();
+        if (!up)
+            found << legend + QStringLiteral(": did not open");
+    }
+    form.close();
     EXPECT_EQ(found.join(QLatin1Char('\n')).toStdString(), "") << "on " << Screen().toStdString();
 }
 
