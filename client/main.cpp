@@ -5,6 +5,7 @@
 #include "common/ClientStartup.h"
 #include "common/SysUtil.h"
 #include "common/ui/CustomData.h"
+#include "common/ui/ScreenFit.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/VclMapInformationForm.h"
 #include "platform/ui/MessageBoxPrompt.h"
@@ -26,7 +27,8 @@ int main(int argc, char **argv)
     };
     steps.createApplication = [](int &c, char **v) -> std::unique_ptr<QCoreApplication> {
         auto app = std::make_unique<OrvelApplication>(c, v);
-        MessageBoxPrompt::install();
+        // Each box centred on the window it speaks for, frame and all.
+        MessageBoxPrompt::install(&ScreenFit::CentreOnOwnerAtEveryShowing);
         SysUtil::SetBeepHandler([] { QApplication::beep(); });
         return app;
     };

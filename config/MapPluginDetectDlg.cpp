@@ -3,6 +3,7 @@
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
 #include "common/ui/DesignSize.h"
+#include "common/ui/ScreenFit.h"
 #include "platform/Prompt.h"
 
 #include <QCheckBox>
@@ -80,6 +81,8 @@ TMapPluginDetectForm::TMapPluginDetectForm(QWidget *owner)
     layout->addLayout(top, 1);
     layout->addLayout(bottom);
     DesignSize::Keep(this, QSize(440, 230));
+    // Centred on the settings form it opens from, frame and all.
+    ScreenFit::CentreOnOwnerAtEveryShowing(this);
 
     // The fields follow the current entry however it changes (mouse, arrow
     // keys, Home/End, typing a letter), so Save always writes the switch of

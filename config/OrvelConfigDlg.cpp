@@ -6,6 +6,7 @@
 #include "common/WinRegistry.h"
 #include "common/ui/CSpinEdit.h"
 #include "common/ui/CustomData.h"
+#include "common/ui/ScreenFit.h"
 #include "common/ui/TitleWidth.h"
 #include "common/ui/WindowPlacement.h"
 #include "config/ConfigKeys.h"
@@ -140,8 +141,8 @@ TAlarmConfigForm::TAlarmConfigForm(QWidget *owner)
         return QFileDialog::getOpenFileName(this, QString(), m_lastSoundFolder,
                                             QStringLiteral("Sound files (*.wav)"));
     };
-    ShowPluginList = [] {
-        TMapPluginDetectForm dialog;
+    ShowPluginList = [this] {
+        TMapPluginDetectForm dialog(this);
         dialog.LoadPlugins(ConfigKeys::ClientKey);
         dialog.exec();
     };
@@ -155,6 +156,10 @@ TAlarmConfigForm::TAlarmConfigForm(QWidget *owner)
 
     LoadValues();
     TitleWidth::Keep(this);
+    // At the size the user left it, centred on the screen, its frame in the
+    // work area, at every opening, wherever it was saved (on another
+    // screen).
+    ScreenFit::CentreAtEveryShowing(this);
 }
 
 TAlarmConfigForm::~TAlarmConfigForm() = default;

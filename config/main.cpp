@@ -3,6 +3,7 @@
 #include "common/Exception.h"
 #include "common/ProgramLanguage.h"
 #include "common/ui/CustomData.h"
+#include "common/ui/ScreenFit.h"
 #include "config/ConfigKeys.h"
 #include "config/OrvelConfigDlg.h"
 #include "platform/PrivateTempFolder.h"
@@ -34,7 +35,8 @@ int main(int argc, char **argv)
     std::unique_ptr<OrvelApplication> app;
     try {
         app = std::make_unique<OrvelApplication>(argc, argv);
-        MessageBoxPrompt::install();
+        // Each box centred on the window it speaks for, frame and all.
+        MessageBoxPrompt::install(&ScreenFit::CentreOnOwnerAtEveryShowing);
         // The application object takes the environment's numeric locale.
         SetDecimalPoint();
         ProgramLanguage::Apply(ProgramLanguage::Code(ConfigKeys::ClientKey));

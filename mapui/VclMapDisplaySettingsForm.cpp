@@ -2,6 +2,7 @@
 
 #include "common/Translator.h"
 #include "common/ui/DialogFocus.h"
+#include "common/ui/ScreenFit.h"
 #include "common/ui/TitleWidth.h"
 
 #include <QCheckBox>
@@ -153,6 +154,8 @@ TVclMapDisplaySettingsForm::TVclMapDisplaySettingsForm(QWidget *owner) : QDialog
     connect(Button4, &QPushButton::clicked, this, &TVclMapDisplaySettingsForm::Button4Click);
     DialogFocus::ResetOnEveryShowing(this, Radio1, Button1);
     TitleWidth::Keep(this);
+    // Centred on the screen, its frame in the work area, at every opening.
+    ScreenFit::CentreAtEveryShowing(this);
 }
 
 uint32_t TVclMapDisplaySettingsForm::ShapeColor(const QFrame *shape)

@@ -3,6 +3,7 @@
 #include "common/LogManager.h"
 #include "common/Translator.h"
 #include "common/ui/DialogFocus.h"
+#include "common/ui/StandsOver.h"
 #include "common/ui/TitleWidth.h"
 #include "connection/ClientDataConnection.h"
 #include "connection/ProgressWait.h"
@@ -348,6 +349,9 @@ void TVclMapNavigationForm::AddNavigationPointButtonClick()
     TVclMapSearchDestForm *search = m_panel ? m_panel->SearchDestForm() : nullptr;
     if (!search)
         return;
+    // The search is the map panel's, its window's own; from here it stands
+    // over this window, which stays on top of the others.
+    const StandsOver over(search, this);
     search->exec();
     if (search->resultKind == TVclMapSearchDestForm::ResultAddress)
         AddAddress(search->GetAddress());
@@ -483,6 +487,9 @@ void TVclMapNavigationForm::ShowError(const QString &text)
     request.caption = Tr("Libmap*Message*Error", "Błąd");
     request.text = text;
     request.buttons = Prompt::Buttons::Ok;
+    // Over this window, which stays on top, also when the map's window is
+    // the active one (a point added from the map's menu).
+    request.owner = this;
     Prompt::show(request);
 }
 

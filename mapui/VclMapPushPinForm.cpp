@@ -2,6 +2,7 @@
 
 #include "common/Translator.h"
 #include "common/ui/DialogFocus.h"
+#include "common/ui/ScreenFit.h"
 #include "common/ui/TitleWidth.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/PushpinMapHost.h"
@@ -97,6 +98,8 @@ TVclMapPushPinForm::TVclMapPushPinForm(QWidget *owner) : QDialog(owner)
     // object's text with OK for Enter, and "Usuń" deletes only when clicked.
     DialogFocus::ResetOnEveryShowing(this, EText, OkButton, {DeleteButton});
     TitleWidth::Keep(this);
+    // Centred on the screen, its frame in the work area, at every opening.
+    ScreenFit::CentreAtEveryShowing(this);
 }
 
 void TVclMapPushPinForm::SetData(const QString &latitude, const QString &longitude, const QString &text)
@@ -152,6 +155,8 @@ TVclPushpinImportForm::TVclPushpinImportForm(QWidget *owner)
     layout->addWidget(ImportPanel);
     resize(350, 58);
     TitleWidth::Keep(this);
+    // Centred on the screen, its frame in the work area, at every opening.
+    ScreenFit::CentreAtEveryShowing(this);
 }
 
 void RunPushPinCommand(TVclMapPushPinForm &form, TPushpinMapHost &map, MapPushpinDatabase &database,

@@ -2,6 +2,7 @@
 
 #include "common/Translator.h"
 #include "common/ui/DialogFocus.h"
+#include "common/ui/ScreenFit.h"
 #include "common/ui/TitleWidth.h"
 #include "connection/ClientDataConnection.h"
 #include "connection/ProgressWait.h"
@@ -177,6 +178,8 @@ TVclMapSearchDestForm::TVclMapSearchDestForm(QWidget *owner) : QDialog(owner)
 
     resultKind = ResultCancelled;
     TitleWidth::Keep(this);
+    // Centred on the screen, its frame in the work area, at every opening.
+    ScreenFit::CentreAtEveryShowing(this);
 }
 
 void TVclMapSearchDestForm::AddServer(const QString &host, int port)
@@ -249,9 +252,9 @@ void TVclMapSearchDestForm::OkButtonClick()
             accept();
             return;
         }
-        Prompt::message(Prompt::Icon::Warning, ErrorCaption(),
-                        Tr("Libmap*VclMapSearchDestForm*BadGeographicalCoordinates",
-                           "Błędnie wprowadzona współrzędna geograficzna!"));
+        ShowNavError(Tr("Libmap*VclMapSearchDestForm*BadGeographicalCoordinates",
+                        "Błędnie wprowadzona współrzędna geograficzna!"),
+                     true);
         return;
     }
     if (page == TabText) {
@@ -280,13 +283,14 @@ void TVclMapSearchDestForm::CancelButtonClick()
     reject();
 }
 
-void TVclMapSearchDestForm::ShowNavError(const QString &message)
+void TVclMapSearchDestForm::ShowNavError(const QString &message, bool warning)
 {
     Prompt::Request request;
-    request.icon = Prompt::Icon::None;
+    request.icon = warning ? Prompt::Icon::Warning : Prompt::Icon::None;
     request.buttons = Prompt::Buttons::Ok;
     request.caption = ErrorCaption();
     request.text = message;
+    request.owner = this;
     Prompt::show(request);
 }
 

@@ -80,7 +80,8 @@ private:
     void Ask(AskField field);
     // Shows the list of found addresses; the index of the chosen one or -1.
     int ChooseAddress(const std::vector<ClientNavAddress> &found, int kind);
-    void ShowNavError(const QString &message);
+    // An error box over this dialog (warning: with the warning icon).
+    void ShowNavError(const QString &message, bool warning = false);
     // The address search behind the Search, OK and Ask buttons. Its wait
     // shows in the connection's progress window, whose Stop ends both
     // attempts at once; the window keeps repainting and takes no other

@@ -2,6 +2,7 @@
 
 #include "common/Translator.h"
 #include "common/ui/DialogFocus.h"
+#include "common/ui/ScreenFit.h"
 #include "common/ui/TitleWidth.h"
 #include "records/GeoCoord.h"
 
@@ -76,6 +77,8 @@ TVclMapSearchTextForm::TVclMapSearchTextForm(QWidget *owner) : QDialog(owner)
     setWindowTitle(QStringLiteral("?"));
     choice = ChoiceChoose;
     TitleWidth::Keep(this);
+    // Centred on the screen, its frame in the work area, at every opening.
+    ScreenFit::CentreAtEveryShowing(this);
 }
 
 void TVclMapSearchTextForm::SetFindPoints(const std::vector<FindPointDesc> &points, const QString &caption)

@@ -2,6 +2,7 @@
 
 #include "common/Translator.h"
 #include "common/ui/DialogFocus.h"
+#include "common/ui/ScreenFit.h"
 #include "common/ui/TitleWidth.h"
 #include "platform/CodePage.h"
 
@@ -51,6 +52,8 @@ TVclMapSelectPlanForm::TVclMapSelectPlanForm(QWidget *owner) : QDialog(owner)
     connect(ListBox, &QListWidget::itemDoubleClicked, this, [this] { ListBoxDblClick(); });
     DialogFocus::ResetOnEveryShowing(this, ListBox, OkButton);
     TitleWidth::Keep(this);
+    // Centred on the screen, its frame in the work area, at every opening.
+    ScreenFit::CentreAtEveryShowing(this);
 }
 
 void TVclMapSelectPlanForm::SetPlans(const MapList<MapText> &plans)

@@ -3,6 +3,7 @@
 #include "common/Translator.h"
 #include "common/ui/ColumnFit.h"
 #include "common/ui/DialogFocus.h"
+#include "common/ui/ScreenFit.h"
 #include "common/ui/TitleWidth.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "libwin/MapPushpinManager.h"
@@ -149,6 +150,8 @@ TVclMapSetVisiblePushPinsForm::TVclMapSetVisiblePushPinsForm(QWidget *owner) : Q
     connect(StringGrid, &QTableWidget::cellDoubleClicked, this, &TVclMapSetVisiblePushPinsForm::StringGridDblClick);
     DialogFocus::ResetOnEveryShowing(this, StringGrid, OK);
     TitleWidth::Keep(this);
+    // Centred on the screen, its frame in the work area, at every opening.
+    ScreenFit::CentreAtEveryShowing(this);
 }
 
 void TVclMapSetVisiblePushPinsForm::showEvent(QShowEvent *event)

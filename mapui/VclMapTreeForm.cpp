@@ -2,6 +2,7 @@
 
 #include "common/Translator.h"
 #include "common/ui/DialogFocus.h"
+#include "common/ui/ScreenFit.h"
 #include "common/ui/TitleWidth.h"
 #include "libwin/MapManager.h"
 #include "platform/CodePage.h"
@@ -50,6 +51,8 @@ TVclMapTreeForm::TVclMapTreeForm(QWidget *owner) : QDialog(owner)
     connect(MapTree, &QTreeWidget::itemDoubleClicked, this, [this] { MapTreeDblClick(); });
     DialogFocus::ResetOnEveryShowing(this, MapTree, CloseButton);
     TitleWidth::Keep(this);
+    // Centred on the screen, its frame in the work area, at every opening.
+    ScreenFit::CentreAtEveryShowing(this);
 }
 
 void TVclMapTreeForm::showEvent(QShowEvent *event)

@@ -5,6 +5,7 @@
 #include "common/Translator.h"
 #include "common/ui/CSpinEdit.h"
 #include "common/ui/ChooseDateForm.h"
+#include "common/ui/ScreenFit.h"
 #include "common/ui/TitleWidth.h"
 
 #include <QCheckBox>
@@ -232,6 +233,8 @@ TFileOpenForm::TFileOpenForm(QWidget *owner)
         TwoMonthObjectList->setCurrentIndex(index);
     });
     TitleWidth::Keep(this);
+    // Centred on the screen, its frame in the work area, at every opening.
+    ScreenFit::CentreAtEveryShowing(this);
 }
 
 TFileOpenForm::~TFileOpenForm() = default;

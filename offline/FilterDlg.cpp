@@ -258,6 +258,8 @@ TFilterForm::TFilterForm(QWidget *owner)
     connect(InputsCheckBox, &QCheckBox::toggled, this, [this] { InputsCheckBoxClick(); });
     // Within the screen it opens on, as wide as its title.
     ScreenFit::Keep(this);
+    // Centred on the screen, its frame in the work area, at every opening.
+    ScreenFit::CentreAtEveryShowing(this);
 }
 
 void TFilterForm::setVisible(bool visible)

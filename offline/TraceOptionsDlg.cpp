@@ -4,6 +4,7 @@
 #include "common/WinRegistry.h"
 #include "common/ui/DialogFocus.h"
 #include "common/ui/DesignSize.h"
+#include "common/ui/ScreenFit.h"
 #include "offline/HistorySettings.h"
 
 #include <QCheckBox>
@@ -121,6 +122,8 @@ TTraceOptionsForm::TTraceOptionsForm(QWidget *owner, int *animationDelay)
         AutoScale->setChecked(true);
     AnimEdit->setText(QString::number(*m_animationDelay));
     DesignSize::Keep(this, QSize(194, 215));
+    // Centred on the screen, its frame in the work area, at every opening.
+    ScreenFit::CentreAtEveryShowing(this);
 }
 
 TTraceOptionsForm::~TTraceOptionsForm() = default;

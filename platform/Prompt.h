@@ -3,6 +3,7 @@
 // service. The GUI installs a QMessageBox-based one (platform/ui); tests
 // install a scripted one, so nothing modal ever blocks a headless run.
 
+#include <QObject>
 #include <QString>
 #include <functional>
 
@@ -27,6 +28,10 @@ struct Request
     // at once and the box stays open beside the running program (for what
     // goes wrong inside the live feed, which must not stand still).
     bool modeless = false;
+    // The window the box speaks for (a widget): the box stands over it,
+    // also where that window stays on top of the others and is not the
+    // active one. None: the active window.
+    QObject *owner = nullptr;
 };
 
 using Handler = std::function<Answer(const Request &)>;

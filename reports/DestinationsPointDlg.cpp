@@ -182,6 +182,8 @@ TDestinationForm::TDestinationForm(QWidget *owner)
     // "Usuń" and "Domyślne" stay a click's doing even while they have the
     // focus.
     DialogFocus::ResetOnEveryShowing(this, NonRadioButtonBit[0], OkButton, {DeleteButton, SetDefaultButton});
+    // Centred on the screen, its frame in the work area, at every opening.
+    ScreenFit::CentreAtEveryShowing(this);
 }
 
 TDestinationForm::~TDestinationForm() = default;

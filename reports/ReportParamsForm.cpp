@@ -1,6 +1,7 @@
 #include "reports/ReportParamsForm.h"
 
 #include "common/TextUtil.h"
+#include "common/ui/ScreenFit.h"
 #include "common/ui/TitleWidth.h"
 #include "reports/ReportTexts.h"
 
@@ -49,6 +50,8 @@ TReportParamsForm::TReportParamsForm(QWidget *owner, const char *form)
     , m_form(form)
 {
     TitleWidth::Keep(this);
+    // Centred on the screen, its frame in the work area, at every opening.
+    ScreenFit::CentreAtEveryShowing(this);
 }
 
 TReportParamsForm::~TReportParamsForm() = default;

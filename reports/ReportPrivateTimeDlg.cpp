@@ -4,6 +4,7 @@
 #include "common/ui/CSpinEdit.h"
 #include "common/ui/ChooseDateForm.h"
 #include "common/ui/DialogFocus.h"
+#include "common/ui/ScreenFit.h"
 #include "common/ui/TitleWidth.h"
 #include "platform/Prompt.h"
 #include "reports/ReportTexts.h"
@@ -111,6 +112,8 @@ TReportPrivateTimeForm::TReportPrivateTimeForm(QWidget *owner)
     // never Enter.
     DialogFocus::ResetOnEveryShowing(this, MorningCSpinEdit, OkButton, {AddButton});
     TitleWidth::Keep(this);
+    // Centred on the screen, its frame in the work area, at every opening.
+    ScreenFit::CentreAtEveryShowing(this);
 }
 
 TReportPrivateTimeForm::~TReportPrivateTimeForm() = default;

@@ -7,10 +7,9 @@
 
 #include <QApplication>
 #include <QMainWindow>
-#include <QScreen>
 
 LibDialog::LibDialog(QWidget *owner, QSize clientSize, const QString &fontFamily, Placement placement)
-    : QDialog(owner), m_designSize(clientSize), m_placement(placement)
+    : QDialog(owner), m_designSize(clientSize)
 {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint
                    | Qt::CustomizeWindowHint);
@@ -21,6 +20,17 @@ LibDialog::LibDialog(QWidget *owner, QSize clientSize, const QString &fontFamily
     }
     setFixedSize(clientSize);
     TitleWidth::Keep(this);
+    // The frame centred, not the dialog's own area, and kept within the
+    // screen, at every opening: centred over a main window near the screen's
+    // edge, or as large as the screen (a size left on a larger one), the
+    // dialog would reach off it, its title bar out of reach.
+    ScreenFit::CentreAtEveryShowing(this, [placement] {
+        if (placement == Placement::MainWindowCenter)
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (qobject_cast<QMainWindow *>(w) && w->isVisible())
+                    return ScreenFit::FrameGeometry(*w);
+        return QRect();
+    });
 }
 
 void LibDialog::MakeResizable(const QString &placementName)
@@ -43,31 +53,4 @@ void LibDialog::KeepDesignSize()
 void LibDialog::reject()
 {
     done(2);
-}
-
-void LibDialog::showEvent(QShowEvent *event)
-{
-    if (!m_placed) {
-        m_placed = true;
-        QRect area;
-        if (m_placement == Placement::MainWindowCenter) {
-            for (QWidget *w : QApplication::topLevelWidgets()) {
-                if (qobject_cast<QMainWindow *>(w) && w->isVisible()) {
-                    area = ScreenFit::FrameGeometry(*w);
-                    break;
-                }
-            }
-        }
-        if (area.isNull()) {
-            if (const QScreen *screen = QGuiApplication::primaryScreen())
-                area = screen->availableGeometry();
-        }
-        // The frame centred, not the dialog's own area, and kept within the
-        // screen: centred over a main window near the screen's edge, or as
-        // large as the screen (a size left on a larger one), the dialog
-        // would reach off it, its title bar out of reach.
-        if (!area.isNull())
-            ScreenFit::Centre(this, area);
-    }
-    QDialog::showEvent(event);
 }

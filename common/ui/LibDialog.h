@@ -19,8 +19,6 @@ public slots:
     void reject() override;
 
 protected:
-    void showEvent(QShowEvent *event) override;
-
     // For a dialog whose contents follow Qt layouts: from then on it opens
     // at its design size (or at the size the user last left it, kept under
     // placementName) and can be resized and maximised, down to what its
@@ -34,6 +32,4 @@ protected:
 
 private:
     QSize m_designSize;
-    Placement m_placement;
-    bool m_placed = false;
 };

@@ -115,14 +115,36 @@ QRect Place(const QWidget &window, QSize size, const QRect &over)
 // the frame the fit assumed (an estimate, or another window's): the size
 // asked for, cut to the room the real frame leaves, where it is or, for a
 // window centred, centred again.
-class Refit : public QObject
+// Watches a window, and its native window once it has one, through its
+// eventFilter; a child of the window, found again by its name.
+class WindowWatcher : public QObject
 {
 public:
-    explicit Refit(QWidget *window) : QObject(window), m_window(window)
+    WindowWatcher(QWidget *window, const char *name) : QObject(window), m_window(window)
     {
-        setObjectName(QLatin1String(kName));
+        setObjectName(QLatin1String(name));
         window->installEventFilter(this);
     }
+
+protected:
+    // The window's native window, once it has one, is watched too.
+    void WatchHandle()
+    {
+        QWindow *handle = m_window->windowHandle();
+        if (handle && handle != m_handle) {
+            m_handle = handle;
+            handle->installEventFilter(this);
+        }
+    }
+
+    QPointer<QWidget> m_window;
+    QPointer<QWindow> m_handle;
+};
+
+class Refit : public WindowWatcher
+{
+public:
+    explicit Refit(QWidget *window) : WindowWatcher(window, kName) {}
 
     static constexpr const char *kName = "ScreenFitRefit";
 
@@ -170,16 +192,6 @@ protected:
     }
 
 private:
-    // The window's native window, once it has one, is watched too.
-    void WatchHandle()
-    {
-        QWindow *handle = m_window->windowHandle();
-        if (handle && handle != m_handle) {
-            m_handle = handle;
-            handle->installEventFilter(this);
-        }
-    }
-
     void Check()
     {
         QWidget &w = *m_window;
@@ -199,8 +211,6 @@ private:
             w.setGeometry(placed);
     }
 
-    QPointer<QWidget> m_window;
-    QPointer<QWindow> m_handle;
     QSize m_wanted;
     QMargins m_frame;
     QSize m_given;
@@ -225,6 +235,45 @@ void WatchFraming(QWidget *window, QSize wanted, QSize given, const QRect &over 
         refit = new Refit(window);
     refit->Fitted(wanted, Frame(*window), given, over);
 }
+
+// Centres its window at every showing: as the widget is shown (so that the
+// window system is given the position with the window, as a window placed
+// before its showing gives it), and again as its native window is shown,
+// which comes after the widget's own handling of the showing, where that
+// has given it another size since.
+class Centring : public WindowWatcher
+{
+public:
+    explicit Centring(QWidget *window) : WindowWatcher(window, kName) { WatchHandle(); }
+
+    static constexpr const char *kName = "ScreenFitCentring";
+
+    std::function<QRect()> over;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!m_window || event->type() != QEvent::Show)
+            return false;
+        if (watched == m_window && !event->spontaneous()) {
+            WatchHandle();
+            Centre(m_window, Over());
+        } else if (watched == m_handle && !(m_window->windowState() & kNotNormal)) {
+            // Placed again only where it has to move: the window system is
+            // given no second position along with the window. Its frame is
+            // watched for at the size it opens at.
+            const QRect over = Over();
+            if (CentredOn(*m_window, over) != m_window->geometry())
+                Centre(m_window, over);
+            else
+                WatchFraming(m_window, m_window->size(), m_window->size(), over);
+        }
+        return false;
+    }
+
+private:
+    QRect Over() const { return over ? over() : QRect(); }
+};
 
 // A scroll area as large as its contents wherever it is given the room.
 class Scroller : public QScrollArea
@@ -350,6 +399,27 @@ void CentreOnScreen(QWidget *window)
 {
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         Centre(window, screen->availableGeometry());
+}
+
+void CentreAtEveryShowing(QWidget *window, std::function<QRect()> over)
+{
+    if (!window)
+        return;
+    auto *centring = window->findChild<Centring *>(QLatin1String(Centring::kName), Qt::FindDirectChildrenOnly);
+    if (!centring)
+        centring = new Centring(window);
+    centring->over = [window, over = std::move(over)] {
+        const QRect r = over ? over() : QRect();
+        return r.isEmpty() ? Area(*window) : r;
+    };
+}
+
+void CentreOnOwnerAtEveryShowing(QWidget *window)
+{
+    CentreAtEveryShowing(window, [window] {
+        const QWidget *owner = window->parentWidget();
+        return owner ? FrameGeometry(*owner->window()) : QRect();
+    });
 }
 
 void Fit(QWidget *window, QSize size)

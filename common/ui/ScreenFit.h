@@ -21,6 +21,8 @@
 #include <QRect>
 #include <QSize>
 
+#include <functional>
+
 class QScrollArea;
 class QWidget;
 
@@ -67,6 +69,21 @@ void Centre(QWidget *window, const QRect &over);
 // Centre on the primary screen's work area, for a window its code centres
 // on the screen each time it shows it.
 void CentreOnScreen(QWidget *window);
+
+// From now on window is centred at every showing (Centre): over what over
+// answers then, or, without over or where it answers an empty rectangle,
+// on the work area of the screen it opens on (Area). It is placed as it is
+// shown and again, before it reaches the screen, where its own handling of
+// the showing has given it another size (a window that sizes itself as it
+// shows, a size cut to the room), so that a position left by the user or
+// saved on another screen is not where it opens. Called again, over is
+// replaced.
+void CentreAtEveryShowing(QWidget *window, std::function<QRect()> over = {});
+
+// CentreAtEveryShowing over the window's owner: the frame of the window its
+// parent widget belongs to as it is then (a message box over the window it
+// speaks for), or without one the work area.
+void CentreOnOwnerAtEveryShowing(QWidget *window);
 
 // Gives window the geometry Placed; nothing for a window maximised, full
 // screen or minimised (fit it before). Once the window system has framed

@@ -549,14 +549,10 @@ void TSmartWindow::ApplyWindowProperties(const QDomElement &form)
     QString position;
     const bool centre = !present("POSITION", position) || position == QLatin1String("poScreenCenter");
     if (centre) {
-        // In the middle of the screen it opens on; a window larger than the
+        // In the middle of the screen it opens on, its frame as the window
+        // system gives it, at every showing; a window larger than the
         // screen's area is cut to it when shown, and is centred as cut.
-        const QRect area = ScreenFit::Area(*this);
-        if (!area.isEmpty()) {
-            const QSize frame = m_dialogFrame ? QSize(kFrameWidth, kFrameHeight) : QSize(0, 0);
-            const QSize shown = (QWidget::size() + frame).boundedTo(area.size());
-            move(area.center() - QPoint(shown.width() / 2, shown.height() / 2));
-        }
+        ScreenFit::CentreAtEveryShowing(this);
     } else {
         // Placement left to the window system.
         move(pos);

@@ -90,13 +90,15 @@ TWwwForm::TWwwForm(QWidget *owner) : QDialog(owner), m_printer(std::make_unique<
     connect(PrintButton, &QPushButton::clicked, this, [this] { PrintButtonClick(); });
     connect(PrinterSettingsButton, &QPushButton::clicked, this, [this] { PrinterSettingsButtonClick(); });
     TVclPrinterSelectForm::ApplyCurrentPrinter(*m_printer);
-    // Centred on the screen, frame and all, where no size of the user's
-    // comes back: Qt's own centring of a dialog places the window's own area
-    // where its frame should go, and a window manager's title bar then
-    // starts above a small screen.
+    // At the size the user left it, or its own where none comes back,
+    // centred on the screen, frame and all, at every opening, wherever it
+    // was moved or saved (on another screen): Qt's own centring of a dialog
+    // places the window's own area where its frame should go, and a window
+    // manager's title bar then starts above a small screen.
     if (!WindowPlacement::Track(this, QStringLiteral("WwwForm")))
         ScreenFit::Fit(this, size());
     ScreenFit::Keep(this);
+    ScreenFit::CentreAtEveryShowing(this);
 }
 
 TWwwForm::~TWwwForm() = default;

@@ -1,9 +1,11 @@
 #include "connection/ui/ConnProgressForm.h"
 
 #include "common/Translator.h"
+#include "common/ui/ScreenFit.h"
+#include "common/ui/StandsOver.h"
 #include "common/ui/TitleWidth.h"
-#include "connection/ui/ScreenCenter.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QLabel>
@@ -62,6 +64,9 @@ TConnProgressForm::TConnProgressForm(QWidget *owner)
     m_closeGuard = new WaitCloseGuard(this);
     CSConnection::SetProgressSink(this);
     TitleWidth::Keep(this);
+    // Centred on the screen at every wait, wherever the last one was moved
+    // to.
+    ScreenFit::CentreAtEveryShowing(this);
 }
 
 TConnProgressForm::~TConnProgressForm()
@@ -80,9 +85,15 @@ void TConnProgressForm::WaitStarted()
     }
     // Over every window, the one that waits included (a modal dialog such
     // as the destination search): Stop takes clicks, nothing else does
-    // until the wait ends.
+    // until the wait ends. The window stands over the one that waits, also
+    // where that one stays on top of the others (route planning).
     if (isVisible())
         hide();
+    QWidget *waiting = QApplication::activeModalWidget();
+    if (!waiting)
+        waiting = QApplication::activeWindow();
+    if (waiting && waiting != this)
+        m_over = std::make_unique<StandsOver>(this, waiting);
     setWindowModality(Qt::ApplicationModal);
     m_closeGuard->Begin();
     show();
@@ -108,6 +119,7 @@ void TConnProgressForm::WaitProgressChanged(const CSConnection::WaitProgress &pr
 void TConnProgressForm::WaitEnded()
 {
     hide();
+    m_over.reset();
     setWindowModality(Qt::NonModal);
     if (m_mainWindow)
         m_mainWindow->setEnabled(m_mainWasEnabled);
@@ -117,15 +129,6 @@ void TConnProgressForm::WaitEnded()
 void TConnProgressForm::StopBClick()
 {
     WaitNest::StopAll();
-}
-
-void TConnProgressForm::showEvent(QShowEvent *event)
-{
-    if (!m_placed) {
-        m_placed = true;
-        CenterOnScreen(this);
-    }
-    QDialog::showEvent(event);
 }
 
 void TConnProgressForm::closeEvent(QCloseEvent *event)

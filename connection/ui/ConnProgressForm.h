@@ -21,7 +21,10 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <memory>
+
 class QLabel;
+class StandsOver;
 class QProgressBar;
 class QPushButton;
 
@@ -61,7 +64,6 @@ public slots:
     void reject() override {}
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -69,7 +71,8 @@ private:
     // Whether the main window took input before the nest began.
     bool m_mainWasEnabled = true;
     WaitCloseGuard *m_closeGuard;
-    bool m_placed = false;
+    // Over the window that waits, while the waits run.
+    std::unique_ptr<StandsOver> m_over;
 };
 
 extern TConnProgressForm *ConnProgressForm;

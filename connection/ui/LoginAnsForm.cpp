@@ -1,8 +1,8 @@
 #include "connection/ui/LoginAnsForm.h"
 
 #include "common/Translator.h"
+#include "common/ui/ScreenFit.h"
 #include "common/ui/TitleWidth.h"
-#include "connection/ui/ScreenCenter.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,14 +64,13 @@ TLoginAnsForm::TLoginAnsForm(QWidget *owner)
 
     connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
     TitleWidth::Keep(this);
+    // Centred on the screen for every answer, wherever the last one was
+    // moved to.
+    ScreenFit::CentreAtEveryShowing(this);
 }
 
 void TLoginAnsForm::showEvent(QShowEvent *event)
 {
-    if (!m_placed) {
-        m_placed = true;
-        CenterOnScreen(this);
-    }
     QDialog::showEvent(event);
     // Every answer starts on OK, wherever the last one left the focus.
     OkButton->setFocus();

@@ -26,7 +26,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    bool m_placed = false;
 };
 
 extern TLoginAnsForm *LoginAnsForm;

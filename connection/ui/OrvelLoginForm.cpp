@@ -1,8 +1,8 @@
 #include "connection/ui/OrvelLoginForm.h"
 
 #include "common/Translator.h"
+#include "common/ui/ScreenFit.h"
 #include "common/ui/TitleWidth.h"
-#include "connection/ui/ScreenCenter.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -93,14 +93,14 @@ TOrvelLoginForm::TOrvelLoginForm(QWidget *owner)
     connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     TitleWidth::Keep(this);
+    ScreenFit::CentreAtEveryShowing(this);
 }
 
 void TOrvelLoginForm::showEvent(QShowEvent *event)
 {
-    if (!m_placed) {
-        m_placed = true;
+    if (!m_sized) {
+        m_sized = true;
         adjustSize();
-        CenterOnScreen(this);
     }
     QDialog::showEvent(event);
 }

@@ -34,5 +34,5 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    bool m_placed = false;
+    bool m_sized = false;
 };

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWidget>
+
+#include <utility>
 
 namespace MessageBoxPrompt {
 
@@ -42,20 +45,39 @@ QMessageBox::StandardButton buttonOf(Prompt::Answer answer)
     return QMessageBox::NoButton;
 }
 
+Prepare &prepared()
+{
+    static Prepare prepare;
+    return prepare;
+}
+
+// The window the box stands over: the request's owner's, else the active
+// one.
+QWidget *OwnerOf(const Prompt::Request &request)
+{
+    if (auto *owner = qobject_cast<QWidget *>(request.owner))
+        return owner->window();
+    return QApplication::activeWindow();
+}
+
 } // namespace
 
 Prompt::Answer show(const Prompt::Request &request)
 {
     if (request.modeless) {
         auto *box = new QMessageBox(iconOf(request.icon), request.caption, request.text, buttonsOf(request.buttons),
-                                    QApplication::activeWindow());
+                                    OwnerOf(request));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::NonModal);
+        if (prepared())
+            prepared()(box);
         box->show();
         return request.defaultAnswer;
     }
     QMessageBox box(iconOf(request.icon), request.caption, request.text, buttonsOf(request.buttons),
-                    QApplication::activeWindow());
+                    OwnerOf(request));
+    if (prepared())
+        prepared()(&box);
     if (auto *b = qobject_cast<QPushButton *>(box.button(buttonOf(request.defaultAnswer))))
         box.setDefaultButton(b);
     switch (box.exec()) {
@@ -67,8 +89,9 @@ Prompt::Answer show(const Prompt::Request &request)
     }
 }
 
-Prompt::Handler install()
+Prompt::Handler install(Prepare prepare)
 {
+    prepared() = std::move(prepare);
     return Prompt::setHandler(&show);
 }
 

@@ -98,3 +98,18 @@ std::shared_ptr<bool> OnModal(std::function<void(T *)> action, int timeoutMs = 5
     timer->start();
     return ran;
 }
+
+// Calls up with the first modal dialog of type T that opens from now on, in
+// its run, and closes it afterwards as its close box does (a window that
+// lets nothing close it is left to its command).
+template <typename T>
+std::shared_ptr<bool> UpWhenModal(const std::function<void(QWidget &)> &up, int timeoutMs = 20000)
+{
+    return OnModal<T>(
+        [up](T *dialog) {
+            up(*dialog);
+            if (dialog->isVisible())
+                dialog->reject();
+        },
+        timeoutMs);
+}

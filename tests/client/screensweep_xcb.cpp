@@ -16,9 +16,14 @@
 // The list of windows (ClientWindows, ConfigWindows) is the one place that
 // knows how each comes up; the actions and checks are found from the
 // windows' widgets, so a new window needs only its entry there.
-// Windows that no command of the programs opens, the progress windows shown
-// while work runs (sized by their code, no action of the user changes them)
-// and Qt's own message boxes and file choosers are not in it.
+// The wait windows the programs show while they work are taken as the
+// program shows them, from its own processing of events once they are up.
+// Windows that no command of the programs opens (the one-line entry is shown
+// as a caller of the library would show it), the connection's progress
+// window and Qt's own message boxes and file choosers are not in it, but
+// for the general report's question, a message box over the main window.
+// A window marked centred on the screen has its frame centred in the work
+// area at every opening.
 //
 // Each screen is a virtual X server of its own (OnScreen::Run), run as a
 // test of its own: client_screensweep_<width>x<height>. The run prints the
@@ -39,6 +44,7 @@
 #include "common/ui/ChooseDateForm.h"
 #include "common/ui/ComPortConfigForm.h"
 #include "common/ui/CustomData.h"
+#include "common/ui/EnterStringForm.h"
 #include "common/ui/SmartWindow.h"
 #include "common/ui/VclPrinterSelectForm.h"
 #include "common/ui/VclSmsMonitorObjectForm.h"
@@ -65,6 +71,7 @@
 #include "offline/DriverTrackDlg.h"
 #include "offline/FileOpenDlg.h"
 #include "offline/FilterDlg.h"
+#include "offline/GenerProgressDlg.h"
 #include "offline/TraceOptionsDlg.h"
 #include "offline/TraceViewDlg.h"
 #include "records/CSObjectData.h"
@@ -80,17 +87,22 @@
 #include "tests/support/LanguageFile.h"
 #include "tests/support/OnEachScreen.h"
 #include "tests/support/OnScreen.h"
+#include "tests/support/ProgramMessageBoxes.h"
 #include "tests/support/ScreenSweep.h"
 #include "tests/support/TestEnv.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -103,19 +115,35 @@ namespace {
 
 using ScreenSweep::Up;
 
-// Calls up with the first modal dialog of type T that opens from now on, in
-// its run, and closes it afterwards as its close box does.
+// Calls up with the first window of type T that shows while it lives, from
+// the program's own processing of events once the window is up: a wait
+// window that the program shows while it works, letting its events run once
+// so that the window is painted. The program hides it when its work is done.
 template <typename T>
-std::shared_ptr<bool> UpWhenModal(const Up &up)
+class UpWhenShown : public QObject
 {
-    return OnModal<T>(
-        [up](T *dialog) {
-            up(*dialog);
-            if (dialog->isVisible())
-                dialog->reject();
-        },
-        20000);
-}
+public:
+    explicit UpWhenShown(Up up) : m_up(std::move(up)) { qApp->installEventFilter(this); }
+    ~UpWhenShown() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && !m_seen)
+            if (T *window = dynamic_cast<T *>(watched)) {
+                m_seen = true;
+                QTimer::singleShot(0, this, [this, shown = QPointer<T>(window)] {
+                    if (shown && shown->isVisible())
+                        m_up(*shown);
+                });
+            }
+        return false;
+    }
+
+private:
+    Up m_up;
+    bool m_seen = false;
+};
 
 // Selects the rows of the list whose texts are given.
 void Select(QListWidget *list, const QStringList &texts)
@@ -205,6 +233,11 @@ protected:
     TestEnv::KeptValue<TReportPrivateTimeForm *> m_keptPrivateTime{ReportPrivateTimeForm};
     std::unique_ptr<TTraceOptionsForm> m_traceOptions = std::make_unique<TTraceOptionsForm>(nullptr);
     std::unique_ptr<TReportPrivateTimeForm> m_privateTime = std::make_unique<TReportPrivateTimeForm>(nullptr);
+    // The builds' progress window, which the program makes at its start:
+    // given to the history window only in its own entry (with it, a history
+    // window opened with its map's bar on the left lays its map page out
+    // squeezed, the bar's buttons below its end; to be mended apart).
+    std::unique_ptr<TGenerProgressForm> m_progress = std::make_unique<TGenerProgressForm>(nullptr);
     TCSOfflineForm *m_history = nullptr;
 };
 
@@ -302,7 +335,8 @@ std::vector<ScreenSweep::Window> ProgramsOnScreen::ClientWindows()
                  FastLink(*link);
              TestEnv::waitFor([&] { return *shown && m_form->SignedInOnce; }, 20000);
              ShowFleet(*m_form);
-         }},
+         },
+         {}, {}, true},
         {QStringLiteral("login"),
          [this](const Up &up) {
              MainWindow();
@@ -313,20 +347,23 @@ std::vector<ScreenSweep::Window> ProgramsOnScreen::ClientWindows()
                  login->accept();
              });
              OrvelCSGroupLogger().Login(ClientRegistryKey);
-         }},
+         },
+         {}, {}, true},
         {QStringLiteral("splash"),
          [](const Up &up) {
              QWidget *splash = GetCustomData()->GetSplashWindow();
              splash->show();
              up(*splash);
              splash->hide();
-         }},
+         },
+         {}, {}, true},
         {QStringLiteral("about"),
          [this](const Up &up) {
              TCSGroupForm &form = MainWindow();
              UpWhenModal<TSmartWindow>(up);
              form.About1Click(&form);
-         }},
+         },
+         {}, {}, true},
         {QStringLiteral("history window"),
          [this](const Up &up) {
              MainWindow();
@@ -363,13 +400,15 @@ std::vector<ScreenSweep::Window> ProgramsOnScreen::ClientWindows()
              TCSGroupForm &form = onRow(101);
              UpWhenModal<TDestinationForm>(up);
              form.AlarmsConfigPopupMenuClick(form.AlarmsConfigPopupMenu);
-         }},
+         },
+         {}, {}, true},
         {QStringLiteral("object and period"),
          [onRow](const Up &up) {
              TCSGroupForm &form = onRow(103);
              UpWhenModal<TFileOpenForm>(up);
              form.HistorySpeedButtonClick(&form);
-         }},
+         },
+         {}, {}, true},
         {QStringLiteral("date"),
          [onRow](const Up &up) {
              TCSGroupForm &form = onRow(103);
@@ -406,7 +445,8 @@ std::vector<ScreenSweep::Window> ProgramsOnScreen::ClientWindows()
              ObjectDataStore.GetObject(103).LastAlarmRec = 1;
              UpWhenModal<TViewObjectAlarmsForm>(up);
              form.AlarmsPopupMenuClick(&form);
-         }},
+         },
+         {}, {}, true},
         {QStringLiteral("alarm confirmation"),
          [onRow](const Up &up) {
              TCSGroupForm &form = onRow(103);
@@ -423,13 +463,15 @@ std::vector<ScreenSweep::Window> ProgramsOnScreen::ClientWindows()
              TCSGroupForm &form = onRow(101);
              UpWhenModal<TSmartWindow>(up);
              form.ObjectDataMenuClick(&form);
-         }},
+         },
+         {}, {}, true},
         {QStringLiteral("input configuration"),
          [onRow](const Up &up) {
              TCSGroupForm &form = onRow(101);
              UpWhenModal<TSmartWindow>(up);
              form.InputsConfigPopupMenuClick(&form);
-         }},
+         },
+         {}, {}, true},
         {QStringLiteral("table columns"),
          [this](const Up &up) {
              TCSGroupForm &form = MainWindow();
@@ -448,33 +490,66 @@ std::vector<ScreenSweep::Window> ProgramsOnScreen::ClientWindows()
              TCSGroupForm &form = MainWindow();
              UpWhenModal<TComPortConfigForm>(up);
              form.ConfigureGsmEmulationMenuClick(&form);
-         }},
+         },
+         {}, {}, true},
         {QStringLiteral("monitoring command"),
          [onRow](const Up &up) {
              TCSGroupForm &form = onRow(101);
              auto *item = form.findChild<QAction *>(QStringLiteral("MonitoringMenu"));
              UpWhenModal<TVclSmsMonitorObjectForm>(up);
              form.SMSMenuClick(item);
-         }},
+         },
+         {}, {}, true},
+        // No command of the client opens it: shown as a caller of the
+        // library shows it, without owner or title.
+        {QStringLiteral("one-line entry"),
+         [this](const Up &up) {
+             MainWindow();
+             TEnterStringForm entry(nullptr);
+             UpWhenModal<TEnterStringForm>(up);
+             entry.exec();
+         },
+         {}, {}, true},
         {QStringLiteral("report's objects"),
          [this](const Up &up) {
              TCSGroupForm &form = MainWindow();
              UpWhenModal<TRepChooseObjectsForm>(up);
              form.VehicleRepClickClick(&form);
-         }},
+         },
+         {}, {}, true},
         {QStringLiteral("report's drivers"),
          [this](const Up &up) {
              TCSGroupForm &form = MainWindow();
              UpWhenModal<TRepChooseDriverForm>(up);
              form.DriversReportClick(&form);
-         }},
+         },
+         {}, {}, true},
+        // The general report's question, a message box over the main window,
+        // which is maximised: centred on it is centred on the screen.
+        {QStringLiteral("general report's question"),
+         [this](const Up &up) {
+             TCSGroupForm &form = MainWindow();
+             const ProgramMessageBoxes boxes;
+             // Closed with its Cancel, as Escape closes it: a box closed
+             // without a button answers the question's default (Yes).
+             OnModal<QMessageBox>(
+                 [up](QMessageBox *question) {
+                     up(*question);
+                     if (QAbstractButton *cancel = question->button(QMessageBox::Cancel))
+                         cancel->click();
+                 },
+                 20000);
+             form.GeneralReportMenuClick(&form);
+         },
+         {}, {}, true},
         {QStringLiteral("private-time days"),
          [this, objectsChosen](const Up &up) {
              TCSGroupForm &form = MainWindow();
              OnModal<TRepChooseObjectsForm>(objectsChosen);
              UpWhenModal<TReportPrivateTimeForm>(up);
              form.PrivateTimeRepMenuClick(&form);
-         }},
+         },
+         {}, {}, true},
         {QStringLiteral("browser (a report)"),
          [this, objectsChosen](const Up &up) {
              TCSGroupForm &form = MainWindow();
@@ -482,19 +557,21 @@ std::vector<ScreenSweep::Window> ProgramsOnScreen::ClientWindows()
              UpWhenModal<TWwwForm>(up);
              form.VehicleRepClickClick(&form);
          },
-         {}, QStringLiteral("WwwForm")},
+         {}, QStringLiteral("WwwForm"), true},
         {QStringLiteral("record filter"),
          [this](const Up &up) {
              TCSOfflineForm &history = HistoryWindow();
              UpWhenModal<TFilterForm>(up);
              history.FilterSButtonClick();
-         }},
+         },
+         {}, {}, true},
         {QStringLiteral("trace options"),
          [this](const Up &up) {
              TCSOfflineForm &history = HistoryWindow();
              UpWhenModal<TTraceOptionsForm>(up);
              history.TraceOptionsMenuClick();
-         }},
+         },
+         {}, {}, true},
         {QStringLiteral("trip"),
          [this](const Up &up) {
              // A double click on the first trip (below the grid's two
@@ -507,36 +584,52 @@ std::vector<ScreenSweep::Window> ProgramsOnScreen::ClientWindows()
              QTest::mouseRelease(trips->viewport(), Qt::LeftButton, {}, at);
          },
          {}, {}, true},
+        // The wait window of a build: the switch between the time and the
+        // samples axes builds the window again.
+        {QStringLiteral("history's progress"),
+         [this](const Up &up) {
+             TCSOfflineForm &history = HistoryWindow();
+             const TestEnv::KeptValue<TGenerProgressForm *> kept(GenerProgressForm);
+             GenerProgressForm = m_progress.get();
+             const UpWhenShown<TGenerProgressForm> shown(up);
+             history.TimeSamplesButtonClick();
+         },
+         {}, {}, true},
         {QStringLiteral("chart's printer"),
          [this](const Up &up) {
              TCSOfflineForm &history = HistoryWindow();
              UpWhenModal<TVclPrinterSelectForm>(up);
              history.GraphPrintButtonClick();
-         }},
+         },
+         {}, {}, true},
         {QStringLiteral("map display settings"),
          [this](const Up &up) {
              TCSGroupForm &form = MainWindow();
              UpWhenModal<TVclMapDisplaySettingsForm>(up);
              form.MapPanel->DisplaySettings();
-         }},
+         },
+         {}, {}, true},
         {QStringLiteral("user objects' categories"),
          [this](const Up &up) {
              TCSGroupForm &form = MainWindow();
              UpWhenModal<TVclMapSetVisiblePushPinsForm>(up);
              form.MapPanel->PushPinCategoryForm();
-         }},
+         },
+         {}, {}, true},
         {QStringLiteral("user object"),
          [this](const Up &up) {
              TCSGroupForm &form = MainWindow();
              UpWhenModal<TVclMapPushPinForm>(up);
              form.MapPanel->PutPushPin();
-         }},
+         },
+         {}, {}, true},
         {QStringLiteral("destination search"),
          [this](const Up &up) {
              TCSGroupForm &form = MainWindow();
              UpWhenModal<TVclMapSearchDestForm>(up);
              form.MapPanel->SearchDestination();
-         }},
+         },
+         {}, {}, true},
         {QStringLiteral("places found"),
          [this](const Up &up) {
              TCSGroupForm &form = MainWindow();
@@ -545,7 +638,8 @@ std::vector<ScreenSweep::Window> ProgramsOnScreen::ClientWindows()
              places.push_back({MapText("Warszawa"), MapText("mazowieckie"), MapPoint(21010000, 52220000)});
              UpWhenModal<TVclMapSearchTextForm>(up);
              form.MapPanel->GetDialogs()->ShowFoundPlaces(places, MapText("Warszawa"));
-         }},
+         },
+         {}, {}, true},
         {QStringLiteral("route"),
          [this](const Up &up) {
              TCSGroupForm &form = MainWindow();
@@ -564,13 +658,15 @@ std::vector<ScreenSweep::Window> ProgramsOnScreen::ClientWindows()
              chooser->SetPlans(plans);
              UpWhenModal<TVclMapSelectPlanForm>(up);
              chooser->exec();
-         }},
+         },
+         {}, {}, true},
         {QStringLiteral("map tree"),
          [this](const Up &up) {
              TCSGroupForm &form = MainWindow();
              UpWhenModal<TVclMapTreeForm>(up);
              form.MapPanel->ShowMapTree();
-         }},
+         },
+         {}, {}, true},
         {QStringLiteral("user objects loading"),
          [](const Up &up) {
              TVclMapInformationForm::ShowWhileLoading();
@@ -578,6 +674,13 @@ std::vector<ScreenSweep::Window> ProgramsOnScreen::ClientWindows()
                  if (auto *notice = qobject_cast<TVclMapInformationForm *>(w); notice && notice->isVisible())
                      up(*notice);
              TVclMapInformationForm::HideAfterLoading();
+         },
+         {}, {}, true},
+        {QStringLiteral("user objects' import"),
+         [this](const Up &up) {
+             TCSGroupForm &form = MainWindow();
+             const UpWhenShown<TVclPushpinImportForm> shown(up);
+             form.MapPanel->ImportOldPushPins();
          },
          {}, {}, true},
     };
@@ -593,7 +696,7 @@ std::vector<ScreenSweep::Window> ProgramsOnScreen::ConfigWindows()
              up(form);
              form.close();
          },
-         {}, QStringLiteral("AlarmConfigForm")},
+         {}, QStringLiteral("AlarmConfigForm"), true},
         {QStringLiteral("plug-ins (OrvelConfig)"),
          [](const Up &up) {
              const QString installed = QStringLiteral("\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Dalvostrem\\Plugin\\");

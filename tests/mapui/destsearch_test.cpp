@@ -10,6 +10,7 @@
 #include "tests/support/HostileHttpPeer.h"
 #include "tests/support/PythonPeer.h"
 #include "tests/support/ScriptedPrompt.h"
+#include "tests/support/map/QuietRouteMap.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -278,32 +279,13 @@ TEST(DestSearchDialog, ASilentServerIsWaitedForWithAStop)
     }
 }
 
-namespace {
-
-// The map panel as the route dialog sees it here: only its centre is asked.
-class CentreOnlyNavHost : public TNavigationMapHost
-{
-public:
-    void DisableDisplay() override {}
-    void EnableDisplay() override {}
-    void ClearNavTrace() override {}
-    void AddPointToNavTrace(MapPoint) override {}
-    MapPoint GetCenterGps() override { return MapPoint{21011000, 52229000}; }
-    void SetCenterGps(MapPoint, bool) override {}
-    bool GetCenterCross() override { return false; }
-    void SetCenterCross(bool) override {}
-    TVclMapSearchDestForm *SearchDestForm() override { return nullptr; }
-};
-
-} // namespace
-
 // The route dialog's description of a new point (the map centre from its
 // button, a point picked from the map's popup menu) waits for the same
 // silent server in the same way; Stop adds no point and shows no message.
 TEST(DestSearchDialog, ARoutePointsDescriptionIsWaitedForWithAStop)
 {
     SilentNavServer nav;
-    CentreOnlyNavHost panel;
+    QuietRouteMap panel;
     TVclMapNavigationForm form(nullptr, &panel);
     form.AddServer(QStringLiteral("127.0.0.1"), nav.silent.port());
     ClientNavAddress first;
@@ -342,7 +324,7 @@ TEST(DestSearchDialog, ARoutePointsDescriptionAnsweredDuringTheWaitIsAdded)
     QWidget mainWindow;
     TConnProgressForm progress;
     progress.SetMainWindow(&mainWindow);
-    CentreOnlyNavHost panel;
+    QuietRouteMap panel;
     TVclMapNavigationForm form(nullptr, &panel);
     form.AddServer(QStringLiteral("127.0.0.1"), server.port());
     form.show();

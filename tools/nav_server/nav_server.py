@@ -15,7 +15,9 @@ Every request is one JSON line in --log (its raw path and query). Prints
 to the first N requests; --status-zero makes /tsp answer 0 with a reason;
 --tsp-delay S holds each /tsp answer S seconds; --bad-order answers /tsp with
 a visiting order that repeats point 0; --empty-reason makes /tsp answer 0
-with an empty reason.
+with an empty reason; --hold S with --hold-on TEXT (as often as needed)
+holds S seconds the answer to each request whose path and query hold one of
+the TEXTs (a client's wait window stands meanwhile).
 """
 import argparse
 import json
@@ -76,6 +78,8 @@ def answer(path, q, args):
         return "0;" + fields([sum(distance_m(line[i], line[i + 1]) for i in range(len(line) - 1))]) + \
             fields([c for p in line for c in p])
     if path == "/tsp":
+        if args.tsp_delay:
+            time.sleep(args.tsp_delay)
         if args.status_zero:
             return "0;Nie można wyznaczyć trasy;"
         if args.empty_reason:
@@ -91,8 +95,6 @@ def answer(path, q, args):
                 nxt = min(sorted(left), key=lambda i: distance_m(last, pts[i]))
                 order.append(nxt)
                 left.remove(nxt)
-        if args.tsp_delay:
-            time.sleep(args.tsp_delay)
         line = polyline([pts[i] for i in order])
         if args.bad_order and n > 1:
             order = [0] * n
@@ -137,6 +139,8 @@ def make_handler(args, state):
             with state["lock"]:
                 state["count"] += 1
                 failing = state["count"] <= args.fail_first
+            if args.hold and any(text in self.path for text in args.hold_on):
+                time.sleep(args.hold)
             if args.log:
                 with open(args.log, "a", encoding="utf-8") as f:
                     f.write(json.dumps({"path": parsed.path, "query": parsed.query,
@@ -151,12 +155,15 @@ def make_handler(args, state):
                         status = 404
                 except (KeyError, ValueError):
                     status = 400
-            self.send_response(status)
-            self.send_header("Content-Type", "text/plain; charset=utf-8")
-            self.send_header("Content-Length", str(len(body)))
-            self.send_header("Connection", "close")
-            self.end_headers()
-            self.wfile.write(body)
+            try:
+                self.send_response(status)
+                self.send_header("Content-Type", "text/plain; charset=utf-8")
+                self.send_header("Content-Length", str(len(body)))
+                self.send_header("Connection", "close")
+                self.end_headers()
+                self.wfile.write(body)
+            except ConnectionError:
+                pass  # the client stopped waiting (a held answer)
 
     return Handler
 
@@ -170,6 +177,8 @@ def main():
     p.add_argument("--tsp-delay", type=float, default=0.0)
     p.add_argument("--bad-order", action="store_true")
     p.add_argument("--empty-reason", action="store_true")
+    p.add_argument("--hold", type=float, default=0.0)
+    p.add_argument("--hold-on", action="append", default=[])
     args = p.parse_args()
     state = {"lock": threading.Lock(), "count": 0}
     server = ThreadingHTTPServer(("127.0.0.1", args.port), make_handler(args, state))
