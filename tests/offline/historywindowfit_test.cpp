@@ -191,4 +191,48 @@ TEST_F(HistoryWindowFit, ASplitterDraggedToItsEndStoresWhatOpensWhole)
     }
 }
 
+// A split carried from a window whose map was lower than this one's least
+// (the map's bar moved to a side): the trips over the records, charts and
+// map took all the height they could there, and here the panes below them
+// are held at their least, their share not given. Once the user shows or
+// hides a panel the window lays its splitters out itself, as a window
+// without a saved split does, also at its next resize.
+TEST_F(HistoryWindowFit, AShownOrHiddenPanelLaysOutAsWithoutASavedSplit)
+{
+    const auto toggledAndResized = [&] {
+        window->RecordsVisibleMenuClick();
+        LaidOut();
+        window->RecordsVisibleMenuClick();
+        LaidOut();
+        window->resize(790, 640);
+        LaidOut();
+        return std::vector<QList<int>>{window->MainSplitter->sizes(), window->BottomSplitter->sizes(),
+                                       window->RightSplitter->sizes()};
+    };
+    // As a first window lays it out, at that size.
+    WinRegistry::WriteString(WindowPlacement::RegistryKey(), kPlacement, QString());
+    ASSERT_NO_FATAL_FAILURE(Open(2));
+    window->showNormal();
+    window->resize(790, 600);
+    LaidOut();
+    const std::vector<QList<int>> unsaved = toggledAndResized();
+    Close();
+
+    // The trips as high as they go with the bar on top, left so.
+    WinRegistry::WriteString(WindowPlacement::RegistryKey(), kPlacement, QString());
+    ASSERT_NO_FATAL_FAILURE(Open(1));
+    window->showNormal();
+    window->resize(790, 600);
+    LaidOut();
+    window->MainSplitter->setSizes({window->MainSplitter->height(), 0});
+    LaidOut();
+    Close();
+
+    ASSERT_NO_FATAL_FAILURE(Open(2));
+    LaidOut();
+    ASSERT_EQ(window->size(), QSize(790, 600));
+    EXPECT_EQ(toggledAndResized(), unsaved);
+    Close();
+}
+
 } // namespace
