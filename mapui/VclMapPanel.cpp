@@ -281,12 +281,17 @@ void TMapPanel::OnScrollMapPanel()
 
 QSize TMapPanel::minimumSizeHint() const
 {
-    constexpr int kLeastMap = 16;
+    // A strip of map across; down, a map that shows something: a vehicle's
+    // marker (24 px) with as much map above and below it, where it stands
+    // among its streets. A map lower than that is a stripe nobody reads.
+    constexpr int kLeastMapWidth = 16;
+    constexpr int kMarker = 24;
+    constexpr int kLeastMapHeight = 3 * kMarker;
     if (!m_visibleBars)
-        return QSize(10 + kLeastMap, 10 + kLeastMap);
+        return QSize(10 + kLeastMapWidth, 10 + kLeastMapHeight);
     // As OnResizeMapPanel lays them out: the bars 2 pixels from the map.
-    return QSize(2 * m_margin + m_vert->sizeHint().width() + 2 + kLeastMap,
-                 2 * m_margin + m_horz->sizeHint().height() + 2 + kLeastMap);
+    return QSize(2 * m_margin + m_vert->sizeHint().width() + 2 + kLeastMapWidth,
+                 2 * m_margin + m_horz->sizeHint().height() + 2 + kLeastMapHeight);
 }
 
 void TMapPanel::resizeEvent(QResizeEvent *event)

@@ -120,7 +120,7 @@ public:
     // After the view has been bound to a new size of the bitmap.
     std::function<void()> OnMapResize;
 
-    // A strip of map inside the margins and, when shown, the scroll bars.
+    // A map of some use inside the margins and, when shown, the scroll bars.
     QSize minimumSizeHint() const override;
 
 protected:

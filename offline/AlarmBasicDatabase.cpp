@@ -203,9 +203,14 @@ bool AlarmBasicDatabase::PassesFilter()
     if (m_minBreakOn) {
         if (CategoryOf(GetRecordTypeCurrent()) != 0)
             return false;
+        // The break in whole seconds (TextUtil::WholeSeconds), as every
+        // place shows a span: a break read as the least's seconds is at
+        // least it, whatever the float error of its day-based times. The
+        // least is taken to the millisecond (hours typed, made days).
         const int last = GetMaxId() - 1;
         if (m_cursor != 0 && m_cursor != last
-            && !(std::abs(GetTime(m_cursor) - GetTime(m_cursor + 1)) >= m_minBreak))
+            && !(double(TextUtil::WholeSeconds(std::abs(GetTime(m_cursor) - GetTime(m_cursor + 1))))
+                 >= std::round(m_minBreak * 86400000.0) / 1000.0))
             return false;
     }
     if (m_fuelChangeOn) {

@@ -841,7 +841,10 @@ bool TCSOfflineForm::eventFilter(QObject *watched, QEvent *event)
 
 void TCSOfflineForm::togglePanel(int which)
 {
+    // From now on the window lays its splitters out itself: the shares
+    // restored from the last window that are not given whole yet are not.
     m_keepSplitters = false;
+    WindowPlacement::Release({MainSplitter, BottomSplitter, RightSplitter});
     std::array<bool, 5> shown = shownPanels();
     shown[size_t(which)] = !shown[size_t(which)];
     SetPanelsVisible(shown[0], shown[1], shown[2], shown[3], shown[4]);

@@ -56,6 +56,10 @@ public:
         });
     }
 
+    // The least height of any chart, its axes' texts whole (set once, as
+    // the chart is made); a Gantt chart's rows may ask for more.
+    int leastHeight = 0;
+
 protected:
     void resizeEvent(QResizeEvent *event) override
     {
@@ -839,7 +843,8 @@ void ChartSet::createChart(QWidget *page, const QString &title, int kind)
     // number; across, a number and two dates beside each other.
     const QFontMetrics fm(plot->xAxis->tickLabelFont());
     const int date = LabelExtent(plot->xAxis, TextUtil::FormatDateTimePattern(kDateTimePattern, 40000));
-    plot->setMinimumSize(8 * fm.horizontalAdvance(QLatin1Char('0')) + 2 * date, 6 * fm.height() + 12);
+    plot->leastHeight = 6 * fm.height() + 12;
+    plot->setMinimumSize(8 * fm.horizontalAdvance(QLatin1Char('0')) + 2 * date, plot->leastHeight);
     plot->axisRect()->setMargins(QMargins(0, 0, 0, 14));
     plot->axisRect()->setAutoMargins(QCP::msLeft | QCP::msTop | QCP::msRight | QCP::msBottom);
     plot->legend->setVisible(true);
@@ -1093,7 +1098,11 @@ void ChartSet::keepRowsNamed(int chart)
     const int line = QFontMetrics(c->yAxis->tickLabelFont()).height();
     const double axis = gantt->layout()->pixelsToName(c->yAxis->range(), line);
     const QMargins margins = c->axisRect()->margins();
-    const int least = axis > 0 ? int(std::ceil(axis)) + margins.top() + margins.bottom() : 0;
+    // Never below any chart's least (its axes' texts), also with no row or
+    // few rows to name: a least of 0 would leave the chart the library's
+    // own, taller than its page.
+    const int least = std::max(static_cast<ChartPlot *>(c)->leastHeight,
+                               axis > 0 ? int(std::ceil(axis)) + margins.top() + margins.bottom() : 0);
     // Not from inside the replot: the resize it brings replots.
     if (least != c->minimumHeight())
         QTimer::singleShot(0, c, [c, least] { c->setMinimumHeight(least); });

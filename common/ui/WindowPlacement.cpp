@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 
 namespace WindowPlacement {
@@ -159,7 +160,11 @@ QByteArray StateAsShown(const QSplitter &splitter)
 // screen would keep the first panes' pixels there and leave the last its
 // least size. Once the splitter lays out the panes it was saved with, in
 // the room it has here, each gets its share of that room (a pane's least
-// size is kept by the splitter); then the splitter is the user's.
+// size is kept by the splitter). A pane held off its share (at a least size
+// it has only until the window is laid out whole, an info strip in two rows
+// until it knows its width, or not laid out yet) gets it at a later layout;
+// once each has its share, or the user drags the splitter, the splitter is
+// the user's.
 class Shares : public QObject
 {
 public:
@@ -167,6 +172,7 @@ public:
     {
         setObjectName(QLatin1String(kName));
         splitter->installEventFilter(this);
+        connect(splitter, &QSplitter::splitterMoved, this, [this, splitter] { Done(splitter); });
     }
 
     static constexpr const char *kName = "WindowPlacementShares";
@@ -217,9 +223,18 @@ private:
                 given = upTo;
             }
         }
+        splitter->setSizes(sizes);
+        const QList<int> given = splitter->sizes();
+        for (int i = 0; i < sizes.size(); ++i)
+            if (!splitter->widget(i)->isHidden() && std::abs(given.value(i) - sizes[i]) > 1)
+                return;
+        Done(splitter);
+    }
+
+    void Done(QSplitter *splitter)
+    {
         splitter->removeEventFilter(this);
         deleteLater();
-        splitter->setSizes(sizes);
     }
 
     QList<int> m_saved;

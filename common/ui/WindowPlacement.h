@@ -15,8 +15,9 @@
 // cut to it, and the size saved stays the user's until the user sizes the
 // window. A splitter comes back with the shares of its room its panes had
 // (a split left on a larger screen keeps its proportions on a smaller one,
-// each pane at least its least size), given once the splitter lays out its
-// panes in the window.
+// each pane at least its least size), given as the splitter lays out its
+// panes in the window until each pane has its share (a least size of the
+// first layouts may hold one off it) or the user drags the splitter.
 
 #include <QList>
 #include <QString>
@@ -42,7 +43,8 @@ bool Restore(QWidget *window, const QString &name, const QList<QSplitter *> &spl
 void Save(const QWidget *window, const QString &name, const QList<QSplitter *> &splitters = {});
 
 // The splitters are their window's own again: shares of their room
-// restored but not yet given are not given.
+// restored but not yet given whole are not given (call it before the
+// window's code lays a restored splitter out itself).
 void Release(const QList<QSplitter *> &splitters);
 
 // Whether a saved size is one the window takes as its user's: no smaller

@@ -12,6 +12,7 @@
 #include <QRect>
 #include <QLayout>
 #include <QSplitter>
+#include <QSplitterHandle>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -307,6 +308,61 @@ TEST(WindowPlacement, ASplitComesBackAsItsShares)
         EXPECT_NEAR(sizes.value(1), std::min(expected, room - leastHeight(top)), 1)
             << ::testing::PrintToString(sizes);
     }
+}
+
+// The panes' least sizes may settle only after the first layouts (an info
+// strip in two rows until its width is known), and the window may take its
+// size meanwhile: a pane held at an interim least still gets its share
+// once it lets go. A split the user drags is the user's from then on.
+TEST(WindowPlacement, ASplitTakesItsSharesOnceThePanesLeastSizesSettle)
+{
+    TestEnv::RegistrySandbox sandbox;
+    {
+        Window w;
+        WindowPlacement::Track(w.widget.get(), QStringLiteral("Test"), {w.splitter});
+        w.widget->resize(640, 560);
+        w.widget->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.widget.get()));
+        w.splitter->setSizes({600, 300});
+        ASSERT_TRUE(TestEnv::waitFor([&] { return w.splitter->sizes().value(0) > 0; }));
+        w.widget->close();
+    }
+    ASSERT_TRUE(WinRegistry::WriteString(WindowPlacement::RegistryKey(), QStringLiteral("Test.Geometry"),
+                                         SavedGeometry(3, QRect(20, 40, 640, 400))));
+    Window w;
+    QWidget *bottom = w.splitter->widget(1);
+    bottom->setMinimumHeight(250);
+    WindowPlacement::Track(w.widget.get(), QStringLiteral("Test"), {w.splitter});
+    w.widget->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.widget.get()));
+    QCoreApplication::processEvents();
+    // The interim least holds the pane above its share, also as the window
+    // takes its size.
+    EXPECT_EQ(w.splitter->sizes().value(1), 250);
+    w.widget->resize(640, 420);
+    ASSERT_TRUE(TestEnv::waitFor([&] { return w.widget->size() == QSize(640, 420); }));
+    QCoreApplication::processEvents();
+    bottom->setMinimumHeight(30);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    const QList<int> sizes = w.splitter->sizes();
+    const int room = sizes.value(0) + sizes.value(1);
+    EXPECT_NEAR(sizes.value(1), room / 3, 1) << ::testing::PrintToString(sizes);
+
+    // Dragged by the user (to the middle): kept as the window is resized,
+    // not given the saved shares again.
+    QSplitterHandle *handle = w.splitter->handle(1);
+    const QPoint from = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, from);
+    QTest::mouseMove(handle, from + QPoint(0, 10));
+    QTest::mouseMove(handle, from + QPoint(0, room / 2 - sizes.value(0)));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, from + QPoint(0, room / 2 - sizes.value(0)));
+    const QList<int> dragged = w.splitter->sizes();
+    ASSERT_NE(dragged, sizes);
+    bottom->setMinimumHeight(20);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.splitter->sizes(), dragged);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "offline/HistoryCharts.h"
 
 #include "tests/offline/ChartFixture.h"
+#include "tests/support/ChartTexts.h"
 #include "tests/support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -527,6 +528,64 @@ TEST(ChartPages, EveryRowWithBarsIsNamedAtEveryPageHeight)
         for (const auto &[what, f] : found)
             ADD_FAILURE() << what << " at " << f.heights << " of " << 330 - least + 1 << " heights, the first at "
                           << f.first;
+    }
+}
+
+// A Gantt chart with few rows to name (none, one never on, one with bars,
+// one driver) is as low as a chart can be and no
+// lower: its least height is never below that of the other charts (two
+// numbers, a date and a time beside its axes), and at the page height
+// those give it, the chart fills its page without scrolling.
+TEST(ChartPages, AGanttChartWithFewRowsKeepsAChartsLeastHeight)
+{
+    const struct
+    {
+        const char *legend;
+        int chart;
+        uint32_t inputs;   // supported
+        uint32_t comingOn; // inputs that come on
+        int drivers;       // drivers taking turns
+    } cases[] = {
+        {"no input", DigitalChart, 0x0, 0x0, 0},
+        {"one input, never on", DigitalChart, 0x1, 0x0, 0},
+        {"one input, on", DigitalChart, 0x1, 0x1, 0},
+        {"no driver", DriverChart, 0x1, 0x0, 0},
+        {"one driver", DriverChart, 0x1, 0x0, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        Pages w(330);
+        std::vector<Rec> recs;
+        for (int i = 0; i < 60; ++i) {
+            Rec r{.local = afterTen(i), .speed = 40, .driver = c.drivers ? 1 + (i / 5) % c.drivers : 0};
+            for (int n = 0; n < 32; ++n)
+                if ((c.comingOn >> n & 1u) && (i / 10) % 2 == 1)
+                    r.inputs |= int(1u << n);
+            recs.push_back(r);
+        }
+        AlarmInterbaseDatabase db;
+        db.LoadBinary(ChartFixture::recordBlock(recs));
+        db.Prepare();
+        ChartSettings s;
+        s.supportedInputs = c.inputs;
+        s.driverName = [](int id) { return QStringLiteral("Kierowca %1").arg(id); };
+        ChartData data;
+        BuildAllCharts(db, s, data);
+        w.charts.Fill(data, false, 100, false);
+        w.host.show();
+        QWidget *page = w.pages[size_t(c.chart)];
+        page->raise();
+        QCustomPlot *plot = w.charts.GetChart(c.chart);
+        // The least the window's chart panel gives a page: the other charts'.
+        const int least = w.charts.GetChart(SpeedChart)->minimumHeight();
+        page->setGeometry(0, 0, 800, least);
+        for (int round = 0; round < 3; ++round) {
+            QApplication::processEvents();
+            plot->replot();
+        }
+        EXPECT_GE(plot->minimumHeight(), least);
+        EXPECT_EQ(plot->height(), least) << "in a page " << least << " px high";
+        EXPECT_EQ(ChartTexts::Findings(*plot, QString::fromLatin1(c.legend)).join(u';').toStdString(), "");
     }
 }
 

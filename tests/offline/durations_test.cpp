@@ -1,7 +1,7 @@
 // Durations as every place of the history viewer shows them: the driver's
 // trip window, the trip grid, the trip's summary, the trips CSV, the summary
 // report, and the working-time chart's day list (which the chart's tip
-// reads). Each place is swept over every second of a day (0 to 86400 s) and
+// reads), and the record filter's least break between records. Each place is swept over every second of a day (0 to 86400 s) and
 // beyond, from start times across a day, one span after another, with times
 // built as the server builds them: a day number plus the time of day as its
 // fraction, both doubles, so that 06:40 to 07:00 comes to 1199.9999995 s. A
@@ -15,6 +15,7 @@
 #include "offline/HistoryChartData.h"
 #include "offline/ItineraryStat.h"
 #include "offline/RecordExport.h"
+#include "offline/RecordFilterSettings.h"
 #include "offline/TraceViewDlg.h"
 #include "offline/TrackGridControl.h"
 #include "records/PrvOrvelProperties.h"
@@ -318,6 +319,41 @@ std::vector<int64_t> WorkingTimeDays(const std::vector<Span> &spans)
     return shown;
 }
 
+// The record filter's least break (hours, as typed in the filter dialog):
+// a record passes when the next record comes at least that long after it.
+// Each span is a break between two records, an hour's records around them;
+// the break read is the longest whole-second least break that lets the
+// span's first record pass (its own seconds when it passes at them and not
+// at a second more).
+std::vector<int64_t> RecordFilterBreak(const std::vector<Span> &spans)
+{
+    const auto passes = [](const Span &s, int64_t least) {
+        AlarmInterbaseDatabase db;
+        db.LoadBinary(HistoryFixture::recordBlock({{.id = 1, .local = s.from - 1.0 / 24},
+                                                   {.id = 2, .local = s.from},
+                                                   {.id = 3, .local = s.to},
+                                                   {.id = 4, .local = s.to + 1.0 / 24}}));
+        db.Prepare();
+        RecordFilterSettings filter;
+        filter.minBreak = true;
+        filter.breakText = QString::number(double(least) / 3600, 'g', 17);
+        ApplyRecordFilter(db, filter);
+        for (db.First(); !db.Eof(); db.Move(1))
+            if (db.GetRecordCurrent().RECID == 2)
+                return true;
+        return false;
+    };
+    std::vector<int64_t> shown;
+    shown.reserve(spans.size());
+    for (const Span &s : spans) {
+        if (!passes(s, s.seconds))
+            shown.push_back(s.seconds - 1);
+        else
+            shown.push_back(passes(s, s.seconds + 1) ? s.seconds + 1 : s.seconds);
+    }
+    return shown;
+}
+
 struct Place
 {
     const char *name;
@@ -351,6 +387,7 @@ const std::vector<Place> &Places()
         // Only gaps of up to ten minutes between records are working time.
         {"SummaryReportApproximateWorkingTime", 600,
          [](const auto &s) { return SummaryReport(s, Summary::Approximate); }, {}},
+        {"RecordFilterLeastBreak", kDaySeconds, RecordFilterBreak, {}},
         {"WorkingTimeDayList", kDaySeconds, WorkingTimeDays,
          [](const Span &s) {
              const double from = s.from + kCorrection;

@@ -1,12 +1,15 @@
 // The history window on its real map (offscreen): made as small as it lets
 // itself be with the map's bar on each edge the settings may put it, it
-// shows every bar button whole and its charts' axis texts whole; a size
-// saved below its least is none; its charts/map splitter dragged to either
-// end stops where both stay whole, and what it stores opens whole again.
+// shows every bar button whole, a useful map and its charts' axis texts
+// whole; a size saved below its least is none; its charts/map splitter
+// dragged to either end stops where both stay whole (the map still a
+// useful one), and what it stores opens whole again; a split carried over
+// gives way to the window's own once the user shows or hides a panel.
 #include "common/ClientStartup.h"
 #include "common/WinRegistry.h"
 #include "common/ui/WindowPlacement.h"
 #include "mapui/VclMapFramePanel.h"
+#include "mapui/VclMapPanel.h"
 #include "offline/CSOfflineDlg.h"
 #include "offline/ItineraryData.h"
 #include "tests/offline/HistoryWindowOnMap.h"
@@ -37,6 +40,9 @@ struct BarEdge
 constexpr BarEdge kBarEdges[] = {{1, "bar on top"}, {2, "bar on the left"}, {3, "bar on the right"}, {4, "bar at the bottom"}};
 
 const QString kPlacement = QStringLiteral("HistoryWindow.Geometry");
+
+// The side of a vehicle's marker on the map.
+constexpr int kMarker = 24;
 
 // The map's buttons shown that some widget between them and the window
 // cuts, each as "<button> <shown> of <size>".
@@ -109,6 +115,16 @@ struct HistoryWindowFit : HistoryWindowOnMap
             found << QStringLiteral("map page %1 px high, below its least %2")
                          .arg(window->PanelRightBottom->height())
                          .arg(window->PanelRightBottom->minimumSizeHint().height());
+        // The map itself, beside its bar and strip, shows something: a
+        // vehicle's marker with as much map on either side of it, either
+        // way.
+        const QWidget *map = window->MapPanel->GetMapPanel()->MapBitmap();
+        const int useful = 3 * kMarker;
+        if (map->height() < useful || map->width() < useful)
+            found << QStringLiteral("the map %1x%2 px, below a useful map's %3 px")
+                         .arg(map->width())
+                         .arg(map->height())
+                         .arg(useful);
         return found.join(QStringLiteral("; ")).toStdString();
     }
 };
@@ -189,6 +205,50 @@ TEST_F(HistoryWindowFit, ASplitterDraggedToItsEndStoresWhatOpensWhole)
                                              << ::testing::PrintToString(window->RightSplitter->sizes());
         Close();
     }
+}
+
+// A split carried from a window whose map was lower than this one's least
+// (the map's bar moved to a side): the trips over the records, charts and
+// map took all the height they could there, and here the panes below them
+// are held at their least, their share not given. Once the user shows or
+// hides a panel the window lays its splitters out itself, as a window
+// without a saved split does, also at its next resize.
+TEST_F(HistoryWindowFit, AShownOrHiddenPanelLaysOutAsWithoutASavedSplit)
+{
+    const auto toggledAndResized = [&] {
+        window->RecordsVisibleMenuClick();
+        LaidOut();
+        window->RecordsVisibleMenuClick();
+        LaidOut();
+        window->resize(790, 640);
+        LaidOut();
+        return std::vector<QList<int>>{window->MainSplitter->sizes(), window->BottomSplitter->sizes(),
+                                       window->RightSplitter->sizes()};
+    };
+    // As a first window lays it out, at that size.
+    WinRegistry::WriteString(WindowPlacement::RegistryKey(), kPlacement, QString());
+    ASSERT_NO_FATAL_FAILURE(Open(2));
+    window->showNormal();
+    window->resize(790, 600);
+    LaidOut();
+    const std::vector<QList<int>> unsaved = toggledAndResized();
+    Close();
+
+    // The trips as high as they go with the bar on top, left so.
+    WinRegistry::WriteString(WindowPlacement::RegistryKey(), kPlacement, QString());
+    ASSERT_NO_FATAL_FAILURE(Open(1));
+    window->showNormal();
+    window->resize(790, 600);
+    LaidOut();
+    window->MainSplitter->setSizes({window->MainSplitter->height(), 0});
+    LaidOut();
+    Close();
+
+    ASSERT_NO_FATAL_FAILURE(Open(2));
+    LaidOut();
+    ASSERT_EQ(window->size(), QSize(790, 600));
+    EXPECT_EQ(toggledAndResized(), unsaved);
+    Close();
 }
 
 } // namespace
