@@ -21,16 +21,19 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSize>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -59,6 +62,10 @@ QString Caption(const QString &component, const QString &defaultText)
     return Translate(QStringLiteral("OrvelConfig*AlarmConfigForm*") + component + QStringLiteral("*Caption"),
                      defaultText);
 }
+
+// The window's least size by design; its layout's, where larger, counts
+// too (LeastFromLayout).
+constexpr QSize kDesignLeast(600, 300);
 
 QString InstallDirOrEmpty()
 {
@@ -155,7 +162,9 @@ TAlarmConfigForm::TAlarmConfigForm(QWidget *owner)
     m_progress->SetMainWindow(this);
 
     LoadValues();
-    TitleWidth::Keep(this);
+    // Measured in the style's fonts, as shown; the title's width too.
+    ensurePolished();
+    LeastFromLayout();
     // At the size the user left it, centred on the screen, its frame in the
     // work area, at every opening, wherever it was saved (on another
     // screen).
@@ -164,10 +173,31 @@ TAlarmConfigForm::TAlarmConfigForm(QWidget *owner)
 
 TAlarmConfigForm::~TAlarmConfigForm() = default;
 
+void TAlarmConfigForm::LeastFromLayout()
+{
+    // A least size of the window's own stands in for its layout's, which
+    // grows with the font: never below what the pages and buttons need.
+    const QSize least = kDesignLeast.expandedTo(layout()->totalMinimumSize());
+    if (least == m_least)
+        return;
+    m_least = least;
+    setMinimumSize(least);
+    // Its title's width counts on top (set anew after a size of its own).
+    TitleWidth::Keep(this);
+}
+
+bool TAlarmConfigForm::event(QEvent *event)
+{
+    const bool done = QDialog::event(event);
+    if (event->type() == QEvent::LayoutRequest)
+        LeastFromLayout();
+    return done;
+}
+
 void TAlarmConfigForm::BuildControls()
 {
-    resize(600, 300);
-    setMinimumSize(600, 300);
+    resize(kDesignLeast);
+    setMinimumSize(kDesignLeast);
     setWindowFlags(Qt::Window | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint);
 

@@ -20,6 +20,7 @@
 // first layouts may hold one off it) or the user drags the splitter.
 
 #include <QList>
+#include <QSize>
 #include <QString>
 
 class QSplitter;

@@ -11,7 +11,8 @@
 // texts and its charts' axis texts whole as drawn where there is room. Once
 // more, opened and at its least size: the windows with a map with the map's
 // bar on every edge (on 800x600), every window in longer texts (English,
-// on 1024x768). A failure names the window, the screen and the action.
+// on 1024x768), OrvelConfig's windows in a larger font (on 1024x768). A
+// failure names the window, the screen and the action.
 //
 // The list of windows (ClientWindows, ConfigWindows) is the one place that
 // knows how each comes up; the actions and checks are found from the
@@ -93,8 +94,10 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDateEdit>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
@@ -779,6 +782,21 @@ TEST_F(ProgramsOnScreen, EveryClientWindowInLongerTexts)
     ReportPrivateTimeForm = m_privateTime.get();
     Sweep(ClientWindows(), ScreenSweep::Sweep::Depth::Least, QStringLiteral(", longer texts"));
     CloseMainWindow();
+}
+
+// OrvelConfig's windows, opened and at their least size, in a larger font
+// (a desktop's at 12 pt and up, or scaled for a large screen): their
+// layouts grow with it, and a least size of their own must follow.
+TEST_F(ProgramsOnScreen, EveryConfigWindowInALargerFont)
+{
+    if (OnScreen::Size() != QSize(1024, 768))
+        return;
+    const QFont kept = QApplication::font();
+    QFont larger = kept;
+    larger.setPixelSize(20);
+    QApplication::setFont(larger);
+    Sweep(ConfigWindows(), ScreenSweep::Sweep::Depth::Least, QStringLiteral(", a 20 px font"));
+    QApplication::setFont(kept);
 }
 
 // ---------------------------------------------------------------- the screens
