@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 namespace WindowPlacement {
 
@@ -155,12 +156,13 @@ QByteArray StateAsShown(const QSplitter &splitter)
     return EncodeSplitter(*s);
 }
 
-// A split comes back as the share of the splitter's room each pane had,
-// not in the pixels of the window it was left in: a split left on a larger
-// screen would keep the first panes' pixels there and leave the last its
-// least size. Once the splitter lays out the panes it was saved with, in
-// the room it has here, each gets its share of that room (a pane's least
-// size is kept by the splitter). A pane held off its share (at a least size
+// A split comes back fitted to the splitter's room, not in the pixels of
+// the window it was left in: a split left on a larger screen would keep the
+// first panes' pixels there and leave the last its least size. Once the
+// splitter lays out the panes it was saved with, in the room it has here,
+// each gets its size in that room (a pane's least size is kept by the
+// splitter): in less room the larger panes give way first, in more each
+// takes its share. A pane held off its share (at a least size
 // it has only until the window is laid out whole, an info strip in two rows
 // until it knows its width, or not laid out yet) gets it at a later layout;
 // once each has its share, or the user drags the splitter, the splitter is
@@ -179,10 +181,11 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        // Laid out: resized, or its panes shown or hidden (a splitter just
-        // shown has not its size yet).
+        // Laid out: resized, shown at a size it took while hidden, or its
+        // panes shown or hidden (a splitter just shown has not its size
+        // yet).
         const QEvent::Type type = event->type();
-        if (watched == parent() && (type == QEvent::Resize || type == QEvent::LayoutRequest))
+        if (watched == parent() && (type == QEvent::Resize || type == QEvent::LayoutRequest || type == QEvent::Show))
             Apply(static_cast<QSplitter *>(watched), type == QEvent::Resize ? static_cast<QResizeEvent *>(event)->size()
                                                                             : static_cast<QSplitter *>(watched)->size());
         return false;
@@ -209,7 +212,42 @@ private:
         if (saved <= 0)
             return;
         QList<int> sizes = m_saved;
-        if (saved != room) {
+        if (saved > room) {
+            // Less room than the split was left with (a smaller screen): the
+            // larger panes give up room first, down to the size of the next
+            // smaller, so that a pane left at a size its content asks for
+            // (a list's columns, a chart's few lines) keeps it while the
+            // room allows, and panes left alike stay alike.
+            std::vector<int> panes;
+            for (int i = 0; i < sizes.size(); ++i)
+                if (!splitter->widget(i)->isHidden() && m_saved[i] > 0)
+                    panes.push_back(m_saved[i]);
+            std::sort(panes.begin(), panes.end());
+            // The level no pane is left above: every pane below it keeps its
+            // size, every pane above it comes down to it.
+            long long below = 0;
+            long long level = 0;
+            for (size_t k = 0; k < panes.size(); ++k) {
+                const long long rest = (long long)(panes.size() - k);
+                if (below + rest * panes[k] >= room) {
+                    level = (room - below) / rest;
+                    break;
+                }
+                below += panes[k];
+            }
+            long long left = room;
+            for (int i = 0; i < sizes.size(); ++i)
+                if (!splitter->widget(i)->isHidden() && m_saved[i] > 0) {
+                    sizes[i] = int(std::min<long long>(m_saved[i], level));
+                    left -= sizes[i];
+                }
+            // The pixels lost to rounding to the last panes at the level.
+            for (int i = int(sizes.size()) - 1; i >= 0 && left > 0; --i)
+                if (!splitter->widget(i)->isHidden() && m_saved[i] > level) {
+                    ++sizes[i];
+                    --left;
+                }
+        } else if (saved != room) {
             // Shares of the room, the pixels lost to rounding given to the
             // last panes shown.
             long long given = 0;

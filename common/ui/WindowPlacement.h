@@ -13,9 +13,12 @@
 // QWIDGETSIZE_MAX). The saved size is used on any screen; where it is
 // larger than the screen's work area (frame included) the window is shown
 // cut to it, and the size saved stays the user's until the user sizes the
-// window. A splitter comes back with the shares of its room its panes had
-// (a split left on a larger screen keeps its proportions on a smaller one,
-// each pane at least its least size), given as the splitter lays out its
+// window. A splitter comes back with the panes' sizes in the room it has:
+// in less room than it was left with (a split left on a larger screen) the
+// larger panes give up room first, down to the next smaller, so that a pane
+// left at the size its content needs keeps it while it can; in more room
+// each pane takes its share (each pane at least its least size), given as
+// the splitter lays out its
 // panes in the window until each pane has its share (a least size of the
 // first layouts may hold one off it) or the user drags the splitter.
 

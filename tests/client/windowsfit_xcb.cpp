@@ -55,6 +55,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -307,19 +308,21 @@ TEST_F(WindowsOnScreen, HistorySplitLeftByTheUser)
     QTest::mouseRelease(bar, Qt::LeftButton, {}, bar->rect().center());
     QTest::qWait(300);
     ASSERT_NEAR(history->PanelRightTop->height(), 520, 2) << "moved by " << by.y();
-    const double share = double(history->PanelRightBottom->height())
-                         / (history->PanelRightTop->height() + history->PanelRightBottom->height());
+    const int chartsLeft = history->PanelRightTop->height();
+    const int mapLeft = history->PanelRightBottom->height();
     Close(history);
     for (const char *value : kHistoryValues) {
         const QString name = QStringLiteral("HistoryWindow.") + QLatin1String(value);
         OnScreen::Hand(name, WinRegistry::ReadString(WindowPlacement::RegistryKey(), name, {}));
     }
-    OnScreen::Hand(QStringLiteral("MapShare"), QString::number(share));
+    OnScreen::Hand(QStringLiteral("ChartsLeft"), QString::number(chartsLeft));
+    OnScreen::Hand(QStringLiteral("MapLeft"), QString::number(mapLeft));
 }
 
-// Opened with what the larger screen left, the window keeps the map's share
-// of the right side (the map at least its least height: its bar and strip
-// whole) and the speed chart's axis texts whole.
+// Opened with what the larger screen left, in less room: the larger of the
+// charts and the map gives way first, the smaller keeping its height while
+// the larger is no lower (the map at least its least height: its bar and
+// strip whole), and the speed chart's axis texts whole.
 TEST_F(WindowsOnScreen, HistorySplitTakenOver)
 {
     SignedInMainWindow();
@@ -327,15 +330,20 @@ TEST_F(WindowsOnScreen, HistorySplitTakenOver)
         const QString name = QStringLiteral("HistoryWindow.") + QLatin1String(value);
         WinRegistry::WriteString(WindowPlacement::RegistryKey(), name, OnScreen::Taken(name));
     }
-    const double share = OnScreen::Taken(QStringLiteral("MapShare")).toDouble();
-    ASSERT_GT(share, 0);
+    const int chartsLeft = OnScreen::Taken(QStringLiteral("ChartsLeft")).toInt();
+    const int mapLeft = OnScreen::Taken(QStringLiteral("MapLeft")).toInt();
+    ASSERT_GT(chartsLeft, 0);
+    ASSERT_GT(mapLeft, 0);
     TCSOfflineForm *history = OpenHistory(101);
     ASSERT_NE(history, nullptr);
     QTest::qWait(200);
     const int charts = history->PanelRightTop->height();
     const int map = history->PanelRightBottom->height();
     EXPECT_GE(map, history->PanelRightBottom->minimumSizeHint().height());
-    EXPECT_NEAR(double(map) / (charts + map), share, 0.02) << "charts " << charts << " px, map " << map << " px";
+    const int room = charts + map;
+    ASSERT_LT(room, chartsLeft + mapLeft);
+    EXPECT_NEAR(chartsLeft < mapLeft ? charts : map, std::min({chartsLeft, mapLeft, room / 2}), 2)
+        << "charts " << charts << " px, map " << map << " px, left " << chartsLeft << ", " << mapLeft;
     history->GraphPageControl->setCurrentIndex(0);
     EXPECT_EQ(ChartTexts::Findings(*history).join(QStringLiteral("; ")), QString());
     EXPECT_EQ(StripCuts(*history->MapPanel), "");

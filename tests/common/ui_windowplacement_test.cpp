@@ -43,6 +43,19 @@ struct Window
 
 using TestEnv::SavedGeometry;
 
+// A window of 640x560 left with its split two to one (saved under "Test").
+void LeaveTwoToOneSplit()
+{
+    Window w;
+    WindowPlacement::Track(w.widget.get(), QStringLiteral("Test"), {w.splitter});
+    w.widget->resize(640, 560);
+    w.widget->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.widget.get()));
+    w.splitter->setSizes({600, 300});
+    ASSERT_TRUE(TestEnv::waitFor([&] { return w.splitter->sizes().value(0) > 0; }));
+    w.widget->close();
+}
+
 TEST(WindowPlacement, SizeAndSplitterComeBackAfterClose)
 {
     TestEnv::RegistrySandbox sandbox;
@@ -258,26 +271,18 @@ TEST(WindowPlacement, ASizeBelowTheLayoutsLeastIsNone)
     }
 }
 
-// A split comes back as the shares of its splitter's room the panes had
-// when it was left (a window left larger on a larger screen opens smaller
-// on a smaller one), each pane at least its least size, and as it was in a
-// window of the same size (the screen has room for it).
-TEST(WindowPlacement, ASplitComesBackAsItsShares)
+// A split comes back as it was in a window of the same size (the screen has
+// room for it); in less room (a window left larger on a larger screen opens
+// smaller on a smaller one) the larger pane gives up room first, so that the
+// smaller keeps what it was left with as long as it can (a list left at the
+// width of its columns), each pane at least its least size.
+TEST(WindowPlacement, ASplitInLessRoomTakesItFromTheLargerPaneFirst)
 {
     TestEnv::RegistrySandbox sandbox;
     const auto leastHeight = [](const QWidget *pane) {
         return QLayout::closestAcceptableSize(pane, QSize(0, 0)).height();
     };
-    {
-        Window w;
-        WindowPlacement::Track(w.widget.get(), QStringLiteral("Test"), {w.splitter});
-        w.widget->resize(640, 560);
-        w.widget->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.widget.get()));
-        w.splitter->setSizes({600, 300});
-        ASSERT_TRUE(TestEnv::waitFor([&] { return w.splitter->sizes().value(0) > 0; }));
-        w.widget->close();
-    }
+    ASSERT_NO_FATAL_FAILURE(LeaveTwoToOneSplit());
     const QString left =
         WinRegistry::ReadString(WindowPlacement::RegistryKey(), QStringLiteral("Test.Charts"), QString());
     const QList<int> saved = TestEnv::SplitterSizes(left);
@@ -303,8 +308,10 @@ TEST(WindowPlacement, ASplitComesBackAsItsShares)
         const QWidget *bottom = w.splitter->widget(1);
         EXPECT_GE(sizes.value(0), leastHeight(top));
         EXPECT_GE(sizes.value(1), leastHeight(bottom));
-        // Two to one, as far as the least sizes let them be.
-        const int expected = std::max(leastHeight(bottom), room / 3);
+        // The larger pane gives up room first: the smaller keeps its size
+        // while the larger is no smaller than it, then the two alike; as
+        // far as the least sizes let them be.
+        const int expected = std::max(leastHeight(bottom), std::min(saved.value(1), room / 2));
         EXPECT_NEAR(sizes.value(1), std::min(expected, room - leastHeight(top)), 1)
             << ::testing::PrintToString(sizes);
     }
@@ -312,21 +319,15 @@ TEST(WindowPlacement, ASplitComesBackAsItsShares)
 
 // The panes' least sizes may settle only after the first layouts (an info
 // strip in two rows until its width is known), and the window may take its
-// size meanwhile: a pane held at an interim least still gets its share
-// once it lets go. A split the user drags is the user's from then on.
-TEST(WindowPlacement, ASplitTakesItsSharesOnceThePanesLeastSizesSettle)
+// size meanwhile: a pane held at an interim least still gets its size in
+// the room once it lets go. A split the user drags is the user's from then on.
+TEST(WindowPlacement, ASplitTakesItsSizesOnceThePanesLeastSizesSettle)
 {
     TestEnv::RegistrySandbox sandbox;
-    {
-        Window w;
-        WindowPlacement::Track(w.widget.get(), QStringLiteral("Test"), {w.splitter});
-        w.widget->resize(640, 560);
-        w.widget->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.widget.get()));
-        w.splitter->setSizes({600, 300});
-        ASSERT_TRUE(TestEnv::waitFor([&] { return w.splitter->sizes().value(0) > 0; }));
-        w.widget->close();
-    }
+    ASSERT_NO_FATAL_FAILURE(LeaveTwoToOneSplit());
+    const QList<int> saved = TestEnv::SplitterSizes(
+        WinRegistry::ReadString(WindowPlacement::RegistryKey(), QStringLiteral("Test.Charts"), QString()));
+    ASSERT_EQ(saved.size(), 2);
     ASSERT_TRUE(WinRegistry::WriteString(WindowPlacement::RegistryKey(), QStringLiteral("Test.Geometry"),
                                          SavedGeometry(3, QRect(20, 40, 640, 400))));
     Window w;
@@ -347,7 +348,8 @@ TEST(WindowPlacement, ASplitTakesItsSharesOnceThePanesLeastSizesSettle)
     QCoreApplication::processEvents();
     const QList<int> sizes = w.splitter->sizes();
     const int room = sizes.value(0) + sizes.value(1);
-    EXPECT_NEAR(sizes.value(1), room / 3, 1) << ::testing::PrintToString(sizes);
+    // Less room than it was left with: the larger pane gave way first.
+    EXPECT_NEAR(sizes.value(1), std::min(saved.value(1), room / 2), 1) << ::testing::PrintToString(sizes);
 
     // Dragged by the user (to the middle): kept as the window is resized,
     // not given the saved shares again.

@@ -28,8 +28,10 @@
 #include <QVector>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
+#include <vector>
 
 using namespace HistoryCharts;
 using ChartFixture::kMinute;
@@ -119,6 +121,29 @@ struct Pages
             p->setGeometry(0, 0, 800, height);
         }
         charts.CreateCharts(pages, false);
+    }
+
+    // The charts filled from these records (the inputs the unit supports,
+    // drivers named "Kierowca <id>"), the window shown with the chart's page
+    // on top; the chart returned.
+    QCustomPlot *Show(int chart, const std::vector<Rec> &recs, uint32_t inputs,
+                      std::function<QString(int)> inputName = nullptr)
+    {
+        AlarmInterbaseDatabase db;
+        db.LoadBinary(ChartFixture::recordBlock(recs));
+        db.Prepare();
+        ChartSettings s;
+        s.supportedInputs = inputs;
+        if (inputName)
+            s.inputName = std::move(inputName);
+        s.driverName = [](int id) { return QStringLiteral("Kierowca %1").arg(id); };
+        ChartData data;
+        BuildAllCharts(db, s, data);
+        charts.Fill(data, false, 100, false);
+        host.show();
+        QWidget *page = pages[size_t(chart)];
+        page->raise();
+        return charts.GetChart(chart);
     }
 };
 
@@ -439,20 +464,8 @@ TEST(ChartPages, EveryRowWithBarsIsNamedAtEveryPageHeight)
             r.driver = c.drivers ? 1 + (i / 5) % c.drivers : 0;
             recs.push_back(r);
         }
-        AlarmInterbaseDatabase db;
-        db.LoadBinary(ChartFixture::recordBlock(recs));
-        db.Prepare();
-        ChartSettings s;
-        s.supportedInputs = c.inputs;
-        s.inputName = ownNames;
-        s.driverName = [](int id) { return QStringLiteral("Kierowca %1").arg(id); };
-        ChartData data;
-        BuildAllCharts(db, s, data);
-        w.charts.Fill(data, false, 100, false);
-        w.host.show();
+        QCustomPlot *plot = w.Show(c.chart, recs, c.inputs, ownNames);
         QWidget *page = w.pages[size_t(c.chart)];
-        page->raise();
-        QCustomPlot *plot = w.charts.GetChart(c.chart);
         const GanttData &gantt = c.chart == DigitalChart ? w.charts.GetData().digital : w.charts.GetData().drivers;
         // The rows with bars (name -> row): besides the marker at the first
         // record that every input has.
@@ -563,19 +576,8 @@ TEST(ChartPages, AGanttChartWithFewRowsKeepsAChartsLeastHeight)
                     r.inputs |= int(1u << n);
             recs.push_back(r);
         }
-        AlarmInterbaseDatabase db;
-        db.LoadBinary(ChartFixture::recordBlock(recs));
-        db.Prepare();
-        ChartSettings s;
-        s.supportedInputs = c.inputs;
-        s.driverName = [](int id) { return QStringLiteral("Kierowca %1").arg(id); };
-        ChartData data;
-        BuildAllCharts(db, s, data);
-        w.charts.Fill(data, false, 100, false);
-        w.host.show();
+        QCustomPlot *plot = w.Show(c.chart, recs, c.inputs);
         QWidget *page = w.pages[size_t(c.chart)];
-        page->raise();
-        QCustomPlot *plot = w.charts.GetChart(c.chart);
         // The least the window's chart panel gives a page: the other charts'.
         const int least = w.charts.GetChart(SpeedChart)->minimumHeight();
         page->setGeometry(0, 0, 800, least);

@@ -36,6 +36,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <vector>
 
 namespace ScreenSweep {
 
@@ -478,7 +480,10 @@ QStringList Sweep::SplitFindings(const QWidget &window) const
         if (shown.size() < 2 || shares <= 0)
             continue;
         // The shares, a pane below its least size held at it and the rest
-        // shared among the others.
+        // shared among the others. With less room than the larger screen
+        // left, the larger panes give up room first: each pane keeps its
+        // size up to a level all panes above come down to.
+        const bool less = room < shares;
         std::map<int, double> expected;
         std::map<int, bool> held;
         for (bool again = true; again;) {
@@ -491,12 +496,32 @@ QStringList Sweep::SplitFindings(const QWidget &window) const
                 else
                     freeShares += left->second[i];
             }
+            // The level the free panes' sizes are cut to.
+            double level = 0;
+            if (less) {
+                std::vector<int> free_;
+                for (const int i : shown)
+                    if (!held[i])
+                        free_.push_back(left->second[i]);
+                std::sort(free_.begin(), free_.end());
+                double below = 0;
+                for (size_t k = 0; k < free_.size(); ++k) {
+                    const double rest = double(free_.size() - k);
+                    level = (free - below) / rest;
+                    if (level <= free_[k])
+                        break;
+                    below += free_[k];
+                }
+            }
             for (const int i : shown) {
                 if (held[i])
                     continue;
                 const QSize leastSize = QLayout::closestAcceptableSize(splitter->widget(i), QSize(0, 0));
                 const int least = splitter->orientation() == Qt::Horizontal ? leastSize.width() : leastSize.height();
-                expected[i] = freeShares > 0 ? free * left->second[i] / freeShares : 0;
+                if (less)
+                    expected[i] = std::min(double(left->second[i]), level);
+                else
+                    expected[i] = freeShares > 0 ? free * left->second[i] / freeShares : 0;
                 if (expected[i] < least) {
                     expected[i] = least;
                     held[i] = true;
