@@ -204,9 +204,10 @@ bool AlarmBasicDatabase::PassesFilter()
 
     if (m_fromOn || m_toOn) {
         const double t = GetTimeCurrent();
-        if (m_fromOn && !(t >= m_from))
+        // To the millisecond: a record at a limit's second is within it.
+        if (m_fromOn && !TextUtil::NotBefore(t, m_from))
             return false;
-        if (m_toOn && !(t <= m_to))
+        if (m_toOn && !TextUtil::NotBefore(m_to, t))
             return false;
     }
     if (m_minSpeedOn && (CategoryOf(GetRecordTypeCurrent()) != 0 || GetSpeedCurrent() < m_minSpeed))

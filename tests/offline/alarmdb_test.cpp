@@ -309,6 +309,36 @@ TEST_F(RecordDb, HoursFilterTreatsEveryTimeOfDayAlike)
     }
 }
 
+// The date filter's limits as the filter dialog gives them (a day number
+// plus a time of day, to the second; also the current record's time made
+// a limit) against a record at that very second, its time as the server
+// sends it (the GPS time, a day number plus the fraction) with the hours of
+// the time correction added: at every minute of a day the record is
+// within both limits, whatever the correction.
+TEST_F(RecordDb, DateLimitsTakeARecordAtTheirSecond)
+{
+    const auto time = [](int day, int seconds) {
+        return kMonday + day + (seconds < 0 ? -1 : 0) + (seconds + 86400) % 86400 * 1000.0 / 86400000.0;
+    };
+    for (const int correction : {0, 1, 2, 3}) {
+        int beforeFrom = 0;
+        int afterTo = 0;
+        for (int at = 0; at < 86400; at += 60) {
+            setCorrection(0);
+            AlarmInterbaseDatabase db;
+            db.LoadBinary(blockOf({{.id = 1, .local = time(0, at - correction * 3600)}}));
+            setCorrection(correction);
+            db.SetFilterFrom(time(0, at));
+            beforeFrom += db.CountFiltered() == 0;
+            db.ResetFilter();
+            db.SetFilterTo(time(0, at));
+            afterTo += db.CountFiltered() == 0;
+        }
+        EXPECT_EQ(beforeFrom, 0) << "minutes of 1440 whose record is left out by \"from\", " << correction << " h";
+        EXPECT_EQ(afterTo, 0) << "minutes of 1440 whose record is left out by \"to\", " << correction << " h";
+    }
+}
+
 TEST_F(FilterFixture, LoadSwitchesOffThePeriodFiltersOnly)
 {
     std::array<unsigned char, 7> tuesday{0, 0, 1, 0, 0, 0, 0};
