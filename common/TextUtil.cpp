@@ -528,6 +528,15 @@ QString DaysDurationText(double days)
     return DurationText(DurationSeconds(days));
 }
 
+bool NotBefore(double a, double b)
+{
+    // Some 270,000 years of milliseconds, well inside 64 bits.
+    constexpr double kWholeDays = 1e8;
+    if (!(std::fabs(a) < kWholeDays && std::fabs(b) < kWholeDays))
+        return a >= b;
+    return std::llround(a * kMsecsPerDay) >= std::llround(b * kMsecsPerDay);
+}
+
 QString DurationText(int32_t seconds)
 {
     const int32_t h = seconds / 3600;

@@ -136,6 +136,14 @@ int32_t DurationSeconds(double days);
 // DurationText of DurationSeconds(days).
 QString DaysDurationText(double days);
 
+// Whether the day-based date-time a is at b's millisecond or later: times
+// as they are typed and shown (to the second), compared whole, so that a
+// record at a limit's very second is at it whatever the last bit of either
+// sum (a day number plus the time of day, a time zone's hours added).
+// Times beyond any calendar (only broken data has them) and NaN compare as
+// the doubles do.
+bool NotBefore(double a, double b);
+
 // Every '.' and ',' of the number text replaced by the first character of
 // the decimal-point text; unchanged when that text is empty.
 QString ReplaceDecimalPoint(const QString &number, const QString &decimalPoint);

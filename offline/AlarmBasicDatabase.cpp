@@ -17,19 +17,32 @@ namespace {
 // "exactly ten minutes" is allowed a millisecond of slack.
 constexpr double kWorkPause = (600.0 + 0.001) / 86400.0;
 
+constexpr long long kMsecsPerDay = 86400000;
+// Times (days) beyond any calendar, well inside the 64-bit range.
+constexpr double kDayLimit = 1e15;
+
+// The time of day of a day-based time in whole milliseconds, 0 to a day
+// less one (a time rounded up to midnight is the next day's 0); -1 for a
+// time with no day (no number, or beyond any calendar).
+long long msecsOfDay(double t)
+{
+    if (!(std::fabs(t) < kDayLimit))
+        return -1;
+    const long long ms = std::llround((t - std::floor(t)) * double(kMsecsPerDay));
+    return ms >= kMsecsPerDay ? ms - kMsecsPerDay : ms;
+}
+
 // Sunday = 0 .. Saturday = 6 of a day-based date-time (day 0, 30 December
 // 1899, was a Saturday); -1 for a time that has no day (NaN, infinite, or
 // beyond any calendar: a broken GPS time from a record block), which no
 // weekday filter lets pass.
 int weekdayOf(double t)
 {
-    constexpr double kLimit = 1e15; // days; well inside the 64-bit range
-    if (!(std::fabs(t) < kLimit))
+    if (!(std::fabs(t) < kDayLimit))
         return -1;
     const long long day = static_cast<long long>(std::floor(t));
     return int(((day % 7) + 7 + 6) % 7);
 }
-
 
 } // namespace
 
@@ -191,9 +204,10 @@ bool AlarmBasicDatabase::PassesFilter()
 
     if (m_fromOn || m_toOn) {
         const double t = GetTimeCurrent();
-        if (m_fromOn && !(t >= m_from))
+        // To the millisecond: a record at a limit's second is within it.
+        if (m_fromOn && !TextUtil::NotBefore(t, m_from))
             return false;
-        if (m_toOn && !(t <= m_to))
+        if (m_toOn && !TextUtil::NotBefore(m_to, t))
             return false;
     }
     if (m_minSpeedOn && (CategoryOf(GetRecordTypeCurrent()) != 0 || GetSpeedCurrent() < m_minSpeed))
@@ -225,11 +239,14 @@ bool AlarmBasicDatabase::PassesFilter()
             return false;
     }
     if (m_hoursOn) {
-        const double t = GetTimeCurrent();
-        const double f = t - std::floor(t);
-        const bool inside = m_hoursTo >= m_hoursFrom
-            ? (m_hoursFrom < f && f < m_hoursTo)
-            : ((0 < f && f < m_hoursTo) || (m_hoursFrom < f && f < 1));
+        // The time of day and the window's ends in whole milliseconds: a
+        // record at an end's very second is outside at every time of day,
+        // whatever the last bit of its day-based time.
+        const long long f = msecsOfDay(GetTimeCurrent());
+        const long long from = msecsOfDay(m_hoursFrom);
+        const long long to = msecsOfDay(m_hoursTo);
+        const bool inside = f >= 0
+            && (to >= from ? (from < f && f < to) : ((0 < f && f < to) || (from < f && f < kMsecsPerDay)));
         if (!inside)
             return false;
     }

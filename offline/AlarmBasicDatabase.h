@@ -53,7 +53,8 @@ public:
     virtual void SetFilterValidPosition();
     // Seven day flags, Sunday first.
     virtual void SetFilterWeekdays(const std::array<unsigned char, 7> &days);
-    // Time of day as fractions of a day; from > to wraps over midnight.
+    // Time of day as fractions of a day; from > to wraps over midnight. The
+    // ends are outside the window, compared to the millisecond.
     virtual void SetFilterHours(double from, double to);
     // Builds the cumulative distance and fuel level arrays.
     virtual void Prepare() {}

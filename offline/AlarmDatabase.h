@@ -62,7 +62,8 @@ public:
     virtual bool SeekTime(double localTime) = 0;
     virtual bool SetCursor(int index) = 0;
 
-    // Filters; each setter switches its filter on with the value.
+    // Filters; each setter switches its filter on with the value. A time
+    // limit takes a record at its millisecond (TextUtil::NotBefore).
     virtual void SetFilterFrom(double localTime) = 0;
     virtual void SetFilterTo(double localTime) = 0;
     virtual void SetFilterMinSpeed(int kmh) = 0;

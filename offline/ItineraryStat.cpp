@@ -289,9 +289,11 @@ void ItineraryStat::WriteFillings(QString &doc)
 {
     doc += QLatin1String("<FILLINGS>\n");
     for (const IbTrackRecord &s : m_trips->GetReceived()) {
-        if (m_filter->dateFrom && s.startTime < m_filter->from - m_correction)
+        // To the millisecond, as the totals' period: a filling at a limit's
+        // second is within it.
+        if (m_filter->dateFrom && !TextUtil::NotBefore(s.startTime, m_filter->from - m_correction))
             continue;
-        if (m_filter->dateTo && s.endTime > m_filter->to - m_correction)
+        if (m_filter->dateTo && !TextUtil::NotBefore(m_filter->to - m_correction, s.endTime))
             continue;
         if (!(s.fuelFilled > 0) && !(s.fuelDrained > 0))
             continue;

@@ -63,9 +63,10 @@ void DbTrackDataBase::AssignBinary(const char *d)
 
 bool TrackFilter::Passes(const DbTrackDataBase &s) const
 {
-    if (from > 1 && s.startTime < from)
+    // To the millisecond: a segment at a limit's second is within it.
+    if (from > 1 && !TextUtil::NotBefore(s.startTime, from))
         return false;
-    if (to > 1 && s.endTime > to)
+    if (to > 1 && !TextUtil::NotBefore(to, s.endTime))
         return false;
     if (driver != -1 && s.driverId != driver)
         return false;

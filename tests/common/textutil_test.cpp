@@ -327,6 +327,37 @@ TEST(TextUtilTexts, WholeSecondsOfDays)
     }
 }
 
+// Date-times compared to the millisecond: an ulp either side of a second is
+// that second, a millisecond is not; broken times compare as the doubles.
+TEST(TextUtilTexts, NotBeforeToTheMillisecond)
+{
+    const double t = 46083 + 16 * 3600 / 86400.0;   // 2026-03-02 16:00
+    const double ms = 1 / 86400000.0;
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        const char *legend;
+        double a;
+        double b;
+        bool notBefore;
+    };
+    const Case cases[] = {
+        {"the same", t, t, true},
+        {"an ulp before", std::nextafter(t, 0.0), t, true},
+        {"an ulp after", std::nextafter(t, inf), t, true},
+        {"a millisecond before", t - ms, t, false},
+        {"a millisecond after", t + ms, t, true},
+        {"before the epoch, the same second", -t, std::nextafter(-t, 0.0), true},
+        {"astronomic against a day", 1e300, t, true},
+        {"a day against astronomic", t, 1e300, false},
+        {"no number", std::nan(""), t, false},
+        {"against no number", t, std::nan(""), false},
+        {"infinite past", -inf, t, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(NotBefore(c.a, c.b), c.notBefore) << c.legend;
+}
+
 TEST(TextUtilTexts, ReplaceDecimalPoint)
 {
     struct Case { const char *number, *point, *expected; };

@@ -19,6 +19,8 @@
 #include <climits>
 #include <functional>
 #include <limits>
+#include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -254,6 +256,87 @@ TEST_F(RecordDb, WeekdayFilterRefusesTimesWithoutADay)
     db.SetFilterWeekdays({1, 1, 1, 1, 1, 1, 1});
     // -7: the break record before 7, after the silence.
     EXPECT_EQ(filteredLabels(db), (std::vector<int>{1, -7, 7}));
+}
+
+// The hours of the day as the filter dialog gives them (a picked time of day
+// as its fraction) against records at those very seconds, their times built
+// as the server builds them (a day number plus the fraction): swept over an
+// hour's window starting at every minute of the day (the last ones over
+// midnight), a record at a window's end is outside it at every time of day
+// alike and the second within it inside, whatever the last bit of the sum.
+TEST_F(RecordDb, HoursFilterTreatsEveryTimeOfDayAlike)
+{
+    constexpr int kDays = 2;
+    static const char *const kNames[] = {"before the start", "at the start", "after the start",
+                                         "before the end",   "at the end",   "after the end"};
+    const auto fraction = [](int seconds) { return (seconds + 86400) % 86400 * 1000.0 / 86400000.0; };
+    for (const double correction : {0.0, 2.0}) {
+        setCorrection(correction);
+        std::map<std::string, int> wrong; // what passed: in how many windows
+        int cut = 0;                      // windows without all their inner seconds
+        for (int start = 0; start < 86400; start += 60) {
+            const int end = start + 3600;
+            // Record day * 6 + n + 1 is the day's n-th of kNames.
+            std::vector<Rec> recs;
+            for (int day = 0; day < kDays; ++day) {
+                const int seconds[] = {start - 1, start, start + 1, end - 1, end, end + 1};
+                for (int n = 0; n < 6; ++n)
+                    recs.push_back(Rec{.id = day * 6 + n + 1, .local = kMonday + day + fraction(seconds[n])});
+            }
+            std::sort(recs.begin(), recs.end(), [](const Rec &a, const Rec &b) { return a.local < b.local; });
+            AlarmInterbaseDatabase db;
+            db.LoadBinary(blockOf(recs, correction));
+            db.SetFilterHours(fraction(start), fraction(end));
+            std::set<std::string> passed;
+            int inside = 0;
+            for (db.First(); !db.Eof(); db.Move(1)) {
+                const int label = labelAt(db, db.GetCursor());
+                if (label < 0)
+                    continue;
+                const int n = (label - 1) % 6;
+                if (n == 2 || n == 3)
+                    ++inside;
+                else
+                    passed.insert(kNames[n]);
+            }
+            for (const std::string &name : passed)
+                ++wrong["the second " + name];
+            if (inside != 2 * kDays)
+                ++cut;
+        }
+        EXPECT_EQ(::testing::PrintToString(wrong), "{}") << "of 1440 windows, time corrected by " << correction << " h";
+        EXPECT_EQ(cut, 0) << "time corrected by " << correction << " h";
+    }
+}
+
+// The date filter's limits as the filter dialog gives them (a day number
+// plus a time of day, to the second; also the current record's time made
+// a limit) against a record at that very second, its time as the server
+// sends it (the GPS time, a day number plus the fraction) with the hours of
+// the time correction added: at every minute of a day the record is
+// within both limits, whatever the correction.
+TEST_F(RecordDb, DateLimitsTakeARecordAtTheirSecond)
+{
+    const auto time = [](int day, int seconds) {
+        return kMonday + day + (seconds < 0 ? -1 : 0) + (seconds + 86400) % 86400 * 1000.0 / 86400000.0;
+    };
+    for (const int correction : {0, 1, 2, 3}) {
+        int beforeFrom = 0;
+        int afterTo = 0;
+        for (int at = 0; at < 86400; at += 60) {
+            setCorrection(0);
+            AlarmInterbaseDatabase db;
+            db.LoadBinary(blockOf({{.id = 1, .local = time(0, at - correction * 3600)}}));
+            setCorrection(correction);
+            db.SetFilterFrom(time(0, at));
+            beforeFrom += db.CountFiltered() == 0;
+            db.ResetFilter();
+            db.SetFilterTo(time(0, at));
+            afterTo += db.CountFiltered() == 0;
+        }
+        EXPECT_EQ(beforeFrom, 0) << "minutes of 1440 whose record is left out by \"from\", " << correction << " h";
+        EXPECT_EQ(afterTo, 0) << "minutes of 1440 whose record is left out by \"to\", " << correction << " h";
+    }
 }
 
 TEST_F(FilterFixture, LoadSwitchesOffThePeriodFiltersOnly)

@@ -115,13 +115,21 @@ TEST(FilterDialog, EachTickedSettingReachesTheRecordDatabase)
         {"only not deleted", [](TFilterForm &f) { f.OnlyNotDeletedCheckBox->setChecked(true); }, {1, 2, 3, 5, 6, 7}},
         {"only valid position", [](TFilterForm &f) { f.OnlyValidPositionCheckBox->setChecked(true); },
          {1, 2, 3, 4, 6, 7}},
+        // The window's ends are outside it: the record at 17:00 too.
         {"hours of day 17:00 to 17:12",
          [](TFilterForm &f) {
              f.HoursOfDayFromP->setTime(QTime(17, 0));
              f.HoursOfDayToP->setTime(QTime(17, 12));
              f.HoursOfDayCheckBox->setChecked(true);
          },
-         {1, 2, 3}},
+         {2, 3}},
+        {"hours of day 16:55 to 17:10",
+         [](TFilterForm &f) {
+             f.HoursOfDayFromP->setTime(QTime(16, 55));
+             f.HoursOfDayToP->setTime(QTime(17, 10));
+             f.HoursOfDayCheckBox->setChecked(true);
+         },
+         {1, 2}},
         {"days of week without Monday",
          [](TFilterForm &f) {
              f.DayOfWeekCheckBox->setChecked(true);

@@ -246,6 +246,37 @@ TEST(SummaryReport, FillingsListTheSegmentsWithFuelEvents)
     EXPECT_EQ(doc, QStringLiteral("<FILLINGS>\n</FILLINGS>\n"));
 }
 
+// A filling that starts and ends at the very second of the period's limits
+// (typed local, to the second; the segment's times as the server sends
+// them, UTC, a day number plus the fraction) is listed at every minute of a
+// day, whatever the time correction.
+TEST(SummaryReport, FillingsTakeASegmentAtTheLimitsSecond)
+{
+    const auto time = [](int seconds) {
+        return HistoryFixture::kDay + (seconds < 0 ? -1 : 0) + (seconds + 86400) % 86400 * 1000.0 / 86400000.0;
+    };
+    const DeviceVariant variant = plainRecorder();
+    for (const int correction : {0, 1, 2, 3}) {
+        int left = 0;
+        for (int at = 0; at < 86400; at += 60) {
+            AlarmInterbaseDatabase db;
+            TrackDatabase trips;
+            const double utc = time(at - correction * 3600);
+            trips.LoadBinary(tripBlock({{.start = utc, .end = utc, .inputs = 0, .filled = 20, .from = QStringLiteral("A"),
+                                         .to = QStringLiteral("B")}}));
+            RecordFilterSettings filter;
+            filter.dateFrom = filter.dateTo = true;
+            filter.from = filter.to = time(at);
+            ItineraryStat stat(&db, &trips, &filter, &variant, correction / 24.0, HistoryFixture::kDay,
+                               HistoryFixture::kDay + 1);
+            QString doc;
+            stat.WriteFillings(doc);
+            left += !doc.contains(QStringLiteral("<FILLING>20.0</FILLING>"));
+        }
+        EXPECT_EQ(left, 0) << "minutes of 1440 whose filling is left out, " << correction << " h";
+    }
+}
+
 TEST(SummaryReport, FileNamesItsStylesheetBehindTwoBackslashes)
 {
     TestEnv::RegistrySandbox registry;

@@ -287,6 +287,32 @@ TEST_F(TrackTotals, FilterSelectsSegments)
     EXPECT_EQ(db.GetFirstStartTime(), 0);   // after "nobody"
 }
 
+// The period of the summary as the record filter gives it (a local day
+// number plus a time of day, to the second, less the time correction's
+// hours) against segments that start and end at that very second, their
+// times as the server sends them (a day number plus the fraction): at every
+// minute of a day such a segment is within the period, whatever the
+// correction.
+TEST(TrackDatabase, PeriodTakesASegmentAtItsSecond)
+{
+    const auto time = [](int seconds) {
+        return kDay + (seconds < 0 ? -1 : 0) + (seconds + 86400) % 86400 * 1000.0 / 86400000.0;
+    };
+    for (const int correction : {0, 1, 2, 3}) {
+        int beforeFrom = 0;
+        int afterTo = 0;
+        for (int at = 0; at < 86400; at += 60) {
+            DbTrackDataBase segment;
+            segment.startTime = segment.endTime = time(at - correction * 3600);
+            const double limit = time(at) - correction / 24.0;
+            beforeFrom += !TrackFilter{.from = limit}.Passes(segment);
+            afterTo += !TrackFilter{.to = limit}.Passes(segment);
+        }
+        EXPECT_EQ(beforeFrom, 0) << "minutes of 1440 whose segment is left out by the start, " << correction << " h";
+        EXPECT_EQ(afterTo, 0) << "minutes of 1440 whose segment is left out by the end, " << correction << " h";
+    }
+}
+
 TEST(TrackDatabase, CutAnswersKeepTheWholeSegments)
 {
     const QByteArray two = answerOf({Seg{.start = 0, .end = 60, .to = "Kraków"}, Seg{.start = 100, .end = 160, .to = "Gdańsk"}});
