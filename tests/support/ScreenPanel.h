@@ -88,14 +88,25 @@ public:
         xcb_map_window(m_c, m_window);
         xcb_flush(m_c);
         // The window manager has left the strip out of its work area, and
-        // the program's screen has heard of it.
+        // the program's screen has heard of it. A window manager just
+        // started may take the panel before it reads struts (on a loaded
+        // machine, now and then): the panel is mapped again, which has it
+        // work the area out anew and announce it.
         const QRect screenRect(0, 0, w, h);
-        m_ok = TestEnv::waitFor(
-            [&] {
-                const QScreen *s = QGuiApplication::primaryScreen();
-                return s && s->availableGeometry() != screenRect && !s->availableGeometry().intersects(strip);
-            },
-            15000);
+        const auto leftOut = [&] {
+            const QScreen *s = QGuiApplication::primaryScreen();
+            return s && s->availableGeometry() != screenRect && !s->availableGeometry().intersects(strip);
+        };
+        for (int attempt = 0; attempt < 4 && !m_ok; ++attempt) {
+            if (attempt > 0) {
+                xcb_unmap_window(m_c, m_window);
+                xcb_flush(m_c);
+                TestEnv::waitFor([] { return false; }, 200);
+                xcb_map_window(m_c, m_window);
+                xcb_flush(m_c);
+            }
+            m_ok = TestEnv::waitFor(leftOut, 8000);
+        }
     }
 
     ~ScreenPanel()
