@@ -62,14 +62,29 @@ struct Span
     int64_t seconds = 0; // what it lasts, in whole seconds
 };
 
-// Spans of 0 to `longest` seconds from second `start` of a day, each on a day
-// of its own two days after the one before (one span ends before the next
-// begins, with a day or more between).
+// Every second of the sweep; under a sanitizer, whose run checks memory and
+// undefined behaviour rather than values and is some ten times slower, every
+// 61st (and the longest), which keeps its share of the suite's time.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ORVEL_DURATIONS_SAMPLED 1
+#endif
+#endif
+#ifdef ORVEL_DURATIONS_SAMPLED
+constexpr int64_t kStride = 61;
+#else
+constexpr int64_t kStride = 1;
+#endif
+
+// Spans of 0 to `longest` seconds from second `start` of a day (every
+// kStride-th, the longest always), each on a day of its own two days after
+// the one before (one span ends before the next begins, with a day or more
+// between).
 std::vector<Span> SpansFrom(int64_t start, int64_t longest)
 {
     std::vector<Span> spans;
-    spans.reserve(size_t(longest + 1));
-    for (int64_t d = 0; d <= longest; ++d) {
+    spans.reserve(size_t(longest / kStride + 2));
+    for (int64_t d = 0; d <= longest; d = d < longest && d + kStride > longest ? longest : d + kStride) {
         const int64_t day = int64_t(HistoryFixture::kDay) + 2 * d;
         spans.push_back({ServerTime(day, start), ServerTime(day, start + d), d});
     }
