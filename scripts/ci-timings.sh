@@ -12,6 +12,8 @@
 #                    again with the compiler cache the first run filled
 #   --keep           keep the clone and its logs (default: only the logs)
 #   --out DIR        where the logs go (default a temp folder, printed)
+#   --steps "A B"    only these make targets of .ci/run, in its order
+#                    (default every step)
 #
 # Every step runs even when one before it fails; the table shows each exit
 # status. The ctest rows are the tests' own share of a step ("Total Test time"
@@ -26,6 +28,7 @@ JOBS=""
 WARM=0
 KEEP=0
 OUT=""
+ONLY=""
 while [ $# -gt 0 ]; do
   case $1 in
     --repo) REPO=$2; shift 2 ;;
@@ -34,7 +37,8 @@ while [ $# -gt 0 ]; do
     --warm) WARM=1; shift ;;
     --keep) KEEP=1; shift ;;
     --out) OUT=$2; shift 2 ;;
-    -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
+    --steps) ONLY=" $2 "; shift 2 ;;
+    -h|--help) sed -n '2,21p' "$0"; exit 0 ;;
     -*) echo "unknown option $1" >&2; exit 2 ;;
     *) COMMIT=$1; shift ;;
   esac
@@ -63,7 +67,12 @@ export QT_QPA_PLATFORM=offscreen
 # The steps of .ci/run, in its order.
 STEPS=()
 while read -r line; do
-  case $line in make\ *) STEPS+=("${line#make }") ;; esac
+  case $line in
+    make\ *)
+      step=${line#make }
+      if [ -z "$ONLY" ] || [[ $ONLY == *" $step "* ]]; then STEPS+=("$step"); fi
+      ;;
+  esac
 done < "$SRC/.ci/run"
 
 declare -A SECS RC TESTSECS
