@@ -112,10 +112,11 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         // Refuses every route, some seconds later: the window computes it
-        // meanwhile, long enough for the checks of what it refuses then,
-        // also on a loaded machine.
+        // meanwhile, long enough for the checks of what it refuses then
+        // (a point added from the map comes within two seconds of the
+        // route's start), also on a loaded machine.
         ASSERT_TRUE(m_navigation.start({QStringLiteral("--status-zero"), QStringLiteral("--tsp-delay"),
-                                        QStringLiteral("15"), QStringLiteral("--hold"), QStringLiteral("60"),
+                                        QStringLiteral("6"), QStringLiteral("--hold"), QStringLiteral("60"),
                                         QStringLiteral("--hold-on"), QStringLiteral("/desc"),
                                         QStringLiteral("--hold-on"), QStringLiteral("sn=Czekaj")}));
         ServerAndSettings();
