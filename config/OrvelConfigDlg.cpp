@@ -6,8 +6,8 @@
 #include "common/WinRegistry.h"
 #include "common/ui/CSpinEdit.h"
 #include "common/ui/CustomData.h"
+#include "common/ui/DesignSize.h"
 #include "common/ui/ScreenFit.h"
-#include "common/ui/TitleWidth.h"
 #include "common/ui/WindowPlacement.h"
 #include "config/ConfigKeys.h"
 #include "config/MapPluginDetectDlg.h"
@@ -21,7 +21,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -64,7 +63,7 @@ QString Caption(const QString &component, const QString &defaultText)
 }
 
 // The window's least size by design; its layout's, where larger, counts
-// too (LeastFromLayout).
+// too (DesignSize::KeepLeast).
 constexpr QSize kDesignLeast(600, 300);
 
 QString InstallDirOrEmpty()
@@ -164,7 +163,7 @@ TAlarmConfigForm::TAlarmConfigForm(QWidget *owner)
     LoadValues();
     // Measured in the style's fonts, as shown; the title's width too.
     ensurePolished();
-    LeastFromLayout();
+    DesignSize::KeepLeast(this, kDesignLeast);
     // At the size the user left it, centred on the screen, its frame in the
     // work area, at every opening, wherever it was saved (on another
     // screen).
@@ -172,27 +171,6 @@ TAlarmConfigForm::TAlarmConfigForm(QWidget *owner)
 }
 
 TAlarmConfigForm::~TAlarmConfigForm() = default;
-
-void TAlarmConfigForm::LeastFromLayout()
-{
-    // A least size of the window's own stands in for its layout's, which
-    // grows with the font: never below what the pages and buttons need.
-    const QSize least = kDesignLeast.expandedTo(layout()->totalMinimumSize());
-    if (least == m_least)
-        return;
-    m_least = least;
-    setMinimumSize(least);
-    // Its title's width counts on top (set anew after a size of its own).
-    TitleWidth::Keep(this);
-}
-
-bool TAlarmConfigForm::event(QEvent *event)
-{
-    const bool done = QDialog::event(event);
-    if (event->type() == QEvent::LayoutRequest)
-        LeastFromLayout();
-    return done;
-}
 
 void TAlarmConfigForm::BuildControls()
 {

@@ -5,7 +5,6 @@
 // the plug-in switches of the plug-in list dialog.
 
 #include <QDialog>
-#include <QSize>
 #include <QStringList>
 
 #include <functional>
@@ -15,7 +14,6 @@ class CSpinEdit;
 class TConnProgressForm;
 class QCheckBox;
 class QComboBox;
-class QEvent;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -93,14 +91,8 @@ public:
     // The folder a sound chooser opens in for the edit's path.
     static QString SoundStartFolder(const QString &editPath, const QString &installDir);
 
-protected:
-    bool event(QEvent *event) override;
-
 private:
     void BuildControls();
-    // The window's least size: the design's, or its layout's where larger
-    // (a larger font, longer texts).
-    void LeastFromLayout();
     void TranslateCaptions();
     void LoadValues();
     void ChooseSound(QLineEdit *edit);
@@ -110,7 +102,6 @@ private:
     QStringList m_languageFiles;
     QString m_lastSoundFolder;
     bool m_loading = false;
-    QSize m_least; // the least size LeastFromLayout gave the window
     // The window the translation download waits in, made with the form and
     // living as long as it, as the client's progress window lives as long as
     // its main window: a close of this form asked during a download is kept

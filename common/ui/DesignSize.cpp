@@ -16,7 +16,8 @@ namespace {
 class Keeper : public QObject
 {
 public:
-    Keeper(QWidget *window, QSize design) : QObject(window), m_window(window), m_design(design)
+    Keeper(QWidget *window, QSize design, bool fixed)
+        : QObject(window), m_window(window), m_design(design), m_fixed(fixed)
     {
         window->installEventFilter(this);
     }
@@ -29,7 +30,10 @@ public:
         if (size == m_set)
             return;
         m_set = size;
-        w.setFixedSize(size);
+        if (m_fixed)
+            w.setFixedSize(size);
+        else
+            w.setMinimumSize(size);
         // The title's width counts on top of the window's own.
         TitleWidth::Keep(&w);
     }
@@ -45,6 +49,7 @@ protected:
 private:
     QPointer<QWidget> m_window;
     QSize m_design;
+    bool m_fixed;
     QSize m_set;
 };
 
@@ -54,7 +59,14 @@ void Keep(QWidget *window, QSize design)
 {
     if (!window)
         return;
-    (new Keeper(window, design))->Apply();
+    (new Keeper(window, design, true))->Apply();
+}
+
+void KeepLeast(QWidget *window, QSize design)
+{
+    if (!window)
+        return;
+    (new Keeper(window, design, false))->Apply();
 }
 
 QHBoxLayout *CentredButtons(std::initializer_list<QPushButton *> buttons, int spacing)

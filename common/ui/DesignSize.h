@@ -19,6 +19,11 @@ namespace DesignSize {
 // its layout's smallest size, at once and whenever the layout changes.
 void Keep(QWidget *window, QSize design);
 
+// The same for a window the user sizes: its least size is design, grown to
+// its layout's smallest size, at once and whenever the layout changes (a
+// larger font, longer texts).
+void KeepLeast(QWidget *window, QSize design);
+
 // A row of buttons centred in their dialog's width, spacing pixels apart,
 // each at least of the design's 75x25.
 QHBoxLayout *CentredButtons(std::initializer_list<QPushButton *> buttons, int spacing);
