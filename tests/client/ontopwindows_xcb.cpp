@@ -37,10 +37,12 @@
 #include "tests/support/WithinScreen.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QTimer>
@@ -111,12 +113,11 @@ protected:
         SignedInOnScreen::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        // Refuses every route, some seconds later: the window computes it
-        // meanwhile, long enough for the checks of what it refuses then
-        // (a point added from the map comes within two seconds of the
-        // route's start), also on a loaded machine.
-        ASSERT_TRUE(m_navigation.start({QStringLiteral("--status-zero"), QStringLiteral("--tsp-delay"),
-                                        QStringLiteral("6"), QStringLiteral("--hold"), QStringLiteral("60"),
+        // Refuses every route: at once, or, while the gate file is there,
+        // once it is gone (the window computes the route meanwhile, for the
+        // checks of what it refuses then).
+        ASSERT_TRUE(m_navigation.start({QStringLiteral("--status-zero"), QStringLiteral("--tsp-gate"), Gate(),
+                                        QStringLiteral("--hold"), QStringLiteral("60"),
                                         QStringLiteral("--hold-on"), QStringLiteral("/desc"),
                                         QStringLiteral("--hold-on"), QStringLiteral("sn=Czekaj")}));
         ServerAndSettings();
@@ -179,6 +180,11 @@ protected:
 
     std::vector<FromOnTop> Dialogs();
 
+    // While this file is there, the navigation server holds its answer to a
+    // route.
+    QString Gate() const { return m_gateDir.filePath(QStringLiteral("tsp-gate")); }
+
+    QTemporaryDir m_gateDir;
     PythonPeer m_navigation{QStringLiteral("tools/nav_server/nav_server.py")};
     TestEnv::KeptValue<TConnProgressForm *> m_keptProgress{ConnProgressForm};
     std::unique_ptr<TConnProgressForm> m_progress = std::make_unique<TConnProgressForm>(nullptr);
@@ -305,10 +311,19 @@ std::vector<FromOnTop> OnTopOnScreen::Dialogs()
              TestEnv::waitFor([&] { return *shown && !route.IsBusy(); }, 20000);
          }},
         // The map's popup command while the route is computed: the user
-        // right-clicks the map, in the window below.
+        // right-clicks the map, in the window below. The route is held
+        // until the command's notice has been seen.
         {QStringLiteral("a point from the map while the route is computed"),
          [this](TVclMapNavigationForm &route, const Up &up) {
              const ProgramMessageBoxes boxes;
+             QFile gate(Gate());
+             ASSERT_TRUE(gate.open(QIODevice::WriteOnly | QIODevice::NewOnly));
+             gate.close();
+             const auto opened = std::make_shared<bool>(false);
+             auto openGate = [opened, path = Gate()] {
+                 if (!*opened)
+                     *opened = QFile::remove(path);
+             };
              route.SearchButton->click();
              auto *map = qobject_cast<TMapFramePanel *>(route.parentWidget());
              QWidget *below = map ? map->window() : &MainWindow();
@@ -317,9 +332,14 @@ std::vector<FromOnTop> OnTopOnScreen::Dialogs()
              // The refusal of the route computed meanwhile, which may come
              // while the point's notice is up.
              const Dismisser refusal(QStringLiteral("Nie można wyznaczyć trasy"));
-             UpWhenModal<QMessageBox>(up);
+             UpWhenModal<QMessageBox>([up, openGate, &route](QWidget &w) {
+                 EXPECT_TRUE(route.IsBusy()) << "the route was no longer computed when the point's notice came";
+                 up(w);
+                 openGate();
+             });
              if (map)
                  map->PopupAddNavigationPoint();
+             openGate();
              TestEnv::waitFor([&] { return refusal.dismissed > 0 && !route.IsBusy(); }, 20000);
          }},
     };

@@ -402,7 +402,7 @@ QStringList promptTexts(const ScriptedPrompt &prompt)
 // as downloaded. Every time: each answer is tried many times over.
 TEST_F(Download, AFileAnswerCutShortOrMisframedKeepsTheInstalledFile)
 {
-    constexpr int Runs = 20;
+    constexpr int Many = 20;
     const QString installed = install.filePath(QStringLiteral("lang/orvelclient_en.trs"));
     const QByteArray before = QByteArray("OrvelClient*Installed:=Tak\r\n").repeated(140);
     ASSERT_TRUE(SysUtil::SaveBytes(installed, before));
@@ -411,9 +411,10 @@ TEST_F(Download, AFileAnswerCutShortOrMisframedKeepsTheInstalledFile)
                                   QStringLiteral("Liczba pobranych plików: 0")};
     for (const ScriptedHttpAnswer &answer : CutHttpAnswers::shortAnswers(published, 1000)) {
         SCOPED_TRACE(answer.legend);
+        const int runs = CutHttpAnswers::runsOf(answer, Many);
         int replaced = 0;
         int counted = 0;
-        for (int attempt = 0; attempt < Runs; ++attempt) {
+        for (int attempt = 0; attempt < runs; ++attempt) {
             HostileHttpPeer server(HostileHttpPeer::Behaviour::Scripted);
             server.setScripts({{{{0, CutHttpAnswers::whole("lang\\orvelclient_en.trs;\r\n")}}}, {answer.pieces, answer.ending}});
             prompt.clear();
@@ -429,8 +430,8 @@ TEST_F(Download, AFileAnswerCutShortOrMisframedKeepsTheInstalledFile)
             }
             EXPECT_EQ(promptTexts(prompt), expected);
         }
-        EXPECT_EQ(replaced, 0) << "the installed file replaced in " << replaced << " of " << Runs << " runs";
-        EXPECT_EQ(counted, 0) << "a file counted as downloaded in " << counted << " of " << Runs << " runs";
+        EXPECT_EQ(replaced, 0) << "the installed file replaced in " << replaced << " of " << runs << " runs";
+        EXPECT_EQ(counted, 0) << "a file counted as downloaded in " << counted << " of " << runs << " runs";
     }
 }
 
@@ -438,12 +439,13 @@ TEST_F(Download, AFileAnswerCutShortOrMisframedKeepsTheInstalledFile)
 // is asked for or saved.
 TEST_F(Download, AListAnswerCutShortOrMisframedIsAConnectionError)
 {
-    constexpr int Runs = 20;
+    constexpr int Many = 20;
     const QByteArray list = "lang\\orvelclient_en.trs;\r\nlang\\orvelclient_de.trs;\r\n";
     for (const ScriptedHttpAnswer &answer : CutHttpAnswers::shortAnswers(list, 30)) {
         SCOPED_TRACE(answer.legend);
+        const int runs = CutHttpAnswers::runsOf(answer, Many);
         int taken = 0;
-        for (int attempt = 0; attempt < Runs; ++attempt) {
+        for (int attempt = 0; attempt < runs; ++attempt) {
             HostileHttpPeer server(HostileHttpPeer::Behaviour::Scripted);
             server.setScript(answer.pieces, answer.ending);
             prompt.clear();
@@ -455,7 +457,7 @@ TEST_F(Download, AListAnswerCutShortOrMisframedIsAConnectionError)
                       QStringList{QStringLiteral("Błąd połączenia lub brak plików tłumaczeń dla tej wersji programu.")});
             EXPECT_FALSE(QFileInfo::exists(installation.filePath(QStringLiteral("lang"))));
         }
-        EXPECT_EQ(taken, 0) << "the list taken in " << taken << " of " << Runs << " runs";
+        EXPECT_EQ(taken, 0) << "the list taken in " << taken << " of " << runs << " runs";
     }
 }
 

@@ -155,14 +155,15 @@ TEST(ServerSelector, EndlessAnswerFailsAtItsCap)
 // the same answer whole, in any framing, is taken.
 TEST(ServerSelector, AnAnswerCutShortOrMisframedFailsEveryTime)
 {
-    constexpr int Runs = 20;
+    constexpr int Many = 20;
     const QByteArray answer = "10.1.2.3:9100";
     for (const ScriptedHttpAnswer &cut : CutHttpAnswers::shortAnswers(answer, 11)) {
         SCOPED_TRACE(cut.legend);
+        const int runs = CutHttpAnswers::runsOf(cut, Many);
         HostileHttpPeer selector(HostileHttpPeer::Behaviour::Scripted);
         selector.setScript(cut.pieces, cut.ending);
         int taken = 0;
-        for (int attempt = 0; attempt < Runs; ++attempt) {
+        for (int attempt = 0; attempt < runs; ++attempt) {
             QString host = QStringLiteral("unchanged");
             int port = -1;
             if (ServerSelector::Query(selector.url(QStringLiteral("/selector")), QStringLiteral("demo"), host, port)) {
@@ -172,8 +173,8 @@ TEST(ServerSelector, AnAnswerCutShortOrMisframedFailsEveryTime)
             EXPECT_EQ(host, QStringLiteral("unchanged"));
             EXPECT_EQ(port, -1);
         }
-        EXPECT_EQ(taken, 0) << "taken in " << taken << " of " << Runs << " runs";
-        EXPECT_EQ(selector.requests(), Runs);
+        EXPECT_EQ(taken, 0) << "taken in " << taken << " of " << runs << " runs";
+        EXPECT_EQ(selector.requests(), runs);
     }
     for (const ScriptedHttpAnswer &whole : CutHttpAnswers::wholeAnswers(answer, 11)) {
         SCOPED_TRACE(whole.legend);

@@ -369,7 +369,7 @@ TEST(NavServerProcess, OnlyA2xxAnswerIsAReply)
 // time; the same reply whole, in any framing, is the route.
 TEST(NavServerProcess, AReplyCutShortOrMisframedIsACommunicationErrorEveryTime)
 {
-    constexpr int Runs = 20;
+    constexpr int Many = 20;
     QByteArray reply = "1;0;1;12345;";
     size_t points = 0;
     for (; reply.size() < 4000; ++points)
@@ -377,12 +377,13 @@ TEST(NavServerProcess, AReplyCutShortOrMisframedIsACommunicationErrorEveryTime)
     const QString failure = QStringLiteral("Blad komunikacji z serwerem. Sprobuj ponownie.\n");
     for (const ScriptedHttpAnswer &cut : CutHttpAnswers::shortAnswers(reply, 1000)) {
         SCOPED_TRACE(cut.legend);
+        const int runs = CutHttpAnswers::runsOf(cut, Many);
         HostileHttpPeer server(HostileHttpPeer::Behaviour::Scripted);
         server.setScript(cut.pieces, cut.ending);
         ClientNavInterface nav;
         nav.AddServer(QStringLiteral("127.0.0.1"), server.port());
         int taken = 0;
-        for (int attempt = 0; attempt < Runs; ++attempt) {
+        for (int attempt = 0; attempt < runs; ++attempt) {
             NavigationRoute route;
             const NavResult r = nav.GetTspRoute(pts({{1, 2}, {3, 4}}), 0, false, route);
             if (r.status != 0) {
@@ -392,8 +393,8 @@ TEST(NavServerProcess, AReplyCutShortOrMisframedIsACommunicationErrorEveryTime)
             EXPECT_TRUE(r.message.startsWith(failure)) << r.message.toStdString();
             EXPECT_TRUE(route.route.empty());
         }
-        EXPECT_EQ(taken, 0) << "taken in " << taken << " of " << Runs << " runs";
-        EXPECT_EQ(server.requests(), 2 * Runs);
+        EXPECT_EQ(taken, 0) << "taken in " << taken << " of " << runs << " runs";
+        EXPECT_EQ(server.requests(), 2 * runs);
     }
     for (const ScriptedHttpAnswer &whole : CutHttpAnswers::wholeAnswers(reply, 1000)) {
         SCOPED_TRACE(whole.legend);

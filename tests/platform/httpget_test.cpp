@@ -175,14 +175,15 @@ TEST(HttpGet, OnlyA2xxAnswerIsTaken)
 // a race that takes it now and then cannot hide.
 TEST(HttpGet, AnAnswerCutShortOrMisframedFailsEveryTime)
 {
-    constexpr int Runs = 20;
+    constexpr int Many = 20;
     const QByteArray whole = CutHttpAnswers::sampleBody(4000);
     for (const ScriptedHttpAnswer &answer : CutHttpAnswers::shortAnswers(whole, 1000)) {
         SCOPED_TRACE(answer.legend);
+        const int runs = CutHttpAnswers::runsOf(answer, Many);
         HostileHttpPeer peer(HostileHttpPeer::Behaviour::Scripted);
         peer.setScript(answer.pieces, answer.ending);
         int taken = 0;
-        for (int run = 0; run < Runs; ++run) {
+        for (int run = 0; run < runs; ++run) {
             QByteArray body = "unchanged";
             QString error;
             if (HttpGet::fetch(requestFor(peer.url(QStringLiteral("/x"))), {65536, 5000}, body, error)) {
@@ -192,8 +193,8 @@ TEST(HttpGet, AnAnswerCutShortOrMisframedFailsEveryTime)
             EXPECT_EQ(body, QByteArray("unchanged"));
             EXPECT_FALSE(error.isEmpty());
         }
-        EXPECT_EQ(taken, 0) << "taken in " << taken << " of " << Runs << " runs";
-        EXPECT_EQ(peer.requests(), Runs);
+        EXPECT_EQ(taken, 0) << "taken in " << taken << " of " << runs << " runs";
+        EXPECT_EQ(peer.requests(), runs);
     }
 }
 

@@ -15,6 +15,8 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
+
 struct ScriptedHttpAnswer
 {
     const char *legend;
@@ -27,6 +29,18 @@ namespace CutHttpAnswers {
 // The pause of the "after a pause" cases: longer than the client takes to
 // read what came before it.
 constexpr int PauseMs = 300;
+
+// How many times a client's test tries the answer: an answer whose end comes
+// with its bytes may race the client's read and is taken now and then only,
+// so it is tried `many` times; one that pauses reaches the client in the same
+// pieces every time, and a few tries show it.
+inline int runsOf(const ScriptedHttpAnswer &answer, int many)
+{
+    for (const HostileHttpPeer::Piece &piece : answer.pieces)
+        if (piece.pauseMs > 0)
+            return std::min(many, 3);
+    return many;
+}
 
 // A body of n bytes in numbered lines, as a translation file reads: any
 // part of it differs from the whole and from any other part.

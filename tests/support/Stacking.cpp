@@ -100,6 +100,14 @@ public:
         return p ? p->child : XCB_WINDOW_NONE;
     }
 
+    // Where the pointer is on the screen.
+    QPoint Pointer()
+    {
+        std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)> p(
+            xcb_query_pointer_reply(m_c, xcb_query_pointer(m_c, m_root), nullptr), &std::free);
+        return p ? QPoint(p->root_x, p->root_y) : QPoint(-1, -1);
+    }
+
 private:
     xcb_connection_t *m_c;
     xcb_window_t m_root = XCB_WINDOW_NONE;
@@ -223,10 +231,17 @@ Click ClickAt(QPoint point)
     // The window manager may take the first click on a window that has just
     // come up for itself: where nothing of the program took it, the user
     // clicks again.
+    // xdotool's synchronous move waits for the pointer to leave where it
+    // was, some 15 s where it is there already: then it only clicks.
+    bool there = false;
+    {
+        Display d;
+        there = d.ok() && d.Pointer() == point;
+    }
     for (int attempt = 0; attempt < 2 && !click.reached; ++attempt) {
         PressCatcher catcher;
         QStringList args{QStringLiteral("click"), QStringLiteral("1")};
-        if (attempt == 0)
+        if (attempt == 0 && !there)
             args = QStringList{QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(point.x()),
                                QString::number(point.y())}
                    + args;

@@ -13,7 +13,8 @@ and around Warsaw (positions in millionths of a degree, longitude first):
 Every request is one JSON line in --log (its raw path and query). Prints
 "listening on <port>" when ready. Fault switches: --fail-first N answers 500
 to the first N requests; --status-zero makes /tsp answer 0 with a reason;
---tsp-delay S holds each /tsp answer S seconds; --bad-order answers /tsp with
+--tsp-delay S holds each /tsp answer S seconds; --tsp-gate FILE holds each
+/tsp answer while FILE exists (at most a minute); --bad-order answers /tsp with
 a visiting order that repeats point 0; --empty-reason makes /tsp answer 0
 with an empty reason; --hold S with --hold-on TEXT (as often as needed)
 holds S seconds the answer to each request whose path and query hold one of
@@ -22,6 +23,7 @@ the TEXTs (a client's wait window stands meanwhile).
 import argparse
 import json
 import math
+import os
 import sys
 import threading
 import time
@@ -80,6 +82,10 @@ def answer(path, q, args):
     if path == "/tsp":
         if args.tsp_delay:
             time.sleep(args.tsp_delay)
+        if args.tsp_gate:
+            held_until = time.monotonic() + 60
+            while os.path.exists(args.tsp_gate) and time.monotonic() < held_until:
+                time.sleep(0.02)
         if args.status_zero:
             return "0;Nie można wyznaczyć trasy;"
         if args.empty_reason:
@@ -175,6 +181,7 @@ def main():
     p.add_argument("--fail-first", type=int, default=0)
     p.add_argument("--status-zero", action="store_true")
     p.add_argument("--tsp-delay", type=float, default=0.0)
+    p.add_argument("--tsp-gate", default=None)
     p.add_argument("--bad-order", action="store_true")
     p.add_argument("--empty-reason", action="store_true")
     p.add_argument("--hold", type=float, default=0.0)
