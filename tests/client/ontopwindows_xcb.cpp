@@ -113,6 +113,7 @@ protected:
         SignedInOnScreen::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        ASSERT_TRUE(m_gateDir.isValid());
         // Refuses every route: at once, or, while the gate file is there,
         // once it is gone (the window computes the route meanwhile, for the
         // checks of what it refuses then).
@@ -332,7 +333,10 @@ std::vector<FromOnTop> OnTopOnScreen::Dialogs()
              // The refusal of the route computed meanwhile, which may come
              // while the point's notice is up.
              const Dismisser refusal(QStringLiteral("Nie można wyznaczyć trasy"));
-             UpWhenModal<QMessageBox>([up, openGate, &route](QWidget &w) {
+             UpWhenModal<QMessageBox>([up, openGate, opened, &route](QWidget &w) {
+                 // Up before the route's answer was let go: the point's
+                 // notice, not the refusal.
+                 EXPECT_FALSE(*opened) << "no notice of the point while the route was computed";
                  EXPECT_TRUE(route.IsBusy()) << "the route was no longer computed when the point's notice came";
                  up(w);
                  openGate();

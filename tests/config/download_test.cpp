@@ -399,7 +399,8 @@ QStringList promptTexts(const ScriptedPrompt &prompt)
 // whole (a header line without a colon, a bad status line or chunk size,
 // lengths that conflict) is a failed download of that file: the installed
 // file keeps its bytes, the download error names it, and no file is counted
-// as downloaded. Every time: each answer is tried many times over.
+// as downloaded. Every time: each answer that may race the client's read is
+// tried many times over.
 TEST_F(Download, AFileAnswerCutShortOrMisframedKeepsTheInstalledFile)
 {
     constexpr int Many = 20;

@@ -171,8 +171,9 @@ TEST(HttpGet, OnlyA2xxAnswerIsTaken)
 // before its declared length, a chunked body without its last chunk) or
 // whose framing cannot be read (a header line without a colon, a bad status
 // line or chunk size, lengths that conflict) fails every time, however its
-// bytes are spread over the reads. Each is fetched many times over, so that
-// a race that takes it now and then cannot hide.
+// bytes are spread over the reads. Each that may race the client's read is
+// fetched many times over, so that a race that takes it now and then cannot
+// hide.
 TEST(HttpGet, AnAnswerCutShortOrMisframedFailsEveryTime)
 {
     constexpr int Many = 20;

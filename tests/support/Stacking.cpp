@@ -228,9 +228,6 @@ bool Above(const QWidget &window)
 Click ClickAt(QPoint point)
 {
     Click click;
-    // The window manager may take the first click on a window that has just
-    // come up for itself: where nothing of the program took it, the user
-    // clicks again.
     // xdotool's synchronous move waits for the pointer to leave where it
     // was, some 15 s where it is there already: then it only clicks.
     bool there = false;
@@ -238,6 +235,9 @@ Click ClickAt(QPoint point)
         Display d;
         there = d.ok() && d.Pointer() == point;
     }
+    // The window manager may take the first click on a window that has just
+    // come up for itself: where nothing of the program took it, the user
+    // clicks again.
     for (int attempt = 0; attempt < 2 && !click.reached; ++attempt) {
         PressCatcher catcher;
         QStringList args{QStringLiteral("click"), QStringLiteral("1")};
