@@ -6,6 +6,10 @@ FAKE_PORT ?= 9100
 # loaded machine one may miss a deadline. A test that fails is run once more
 # (and reported); one that fails twice fails the run.
 CTEST_REPEAT ?= --repeat until-pass:2
+# The tests that run on virtual X servers of their own (label "screen") mostly
+# wait on them: the six screens run side by side, beside JOBS other tests
+# (scripts/ctest-resources.sh).
+SCREEN_JOBS ?= 6
 
 .PHONY: deps configure build build-demo test test-whole run run-config bench clean sanitize-build fuzz sanitize tsan
 
@@ -36,7 +40,9 @@ build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 test: build
-	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600 $(CTEST_REPEAT)
+	bash scripts/ctest-resources.sh $(BUILD_DIR)/ctest-resources.json $(JOBS) $(SCREEN_JOBS)
+	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $$(($(JOBS) + $(SCREEN_JOBS))) \
+	  --resource-spec-file ctest-resources.json --timeout 600 $(CTEST_REPEAT)
 
 # Each test program once more, all its cases in one process: a case that
 # leaves process-wide state changed fails the next one (CTest runs every case
@@ -70,9 +76,11 @@ fuzz: sanitize-build
 
 # The test suite under AddressSanitizer + UndefinedBehaviorSanitizer.
 sanitize: sanitize-build
+	bash scripts/ctest-resources.sh $(SAN_DIR)/ctest-resources.json $(JOBS) $(SCREEN_JOBS)
 	cd $(SAN_DIR) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS) --timeout 900 -LE '$(SAN_SKIP_LABELS)' -E '$(SAN_SKIP_TESTS)' $(CTEST_REPEAT)
+	  ctest --output-on-failure -j $$(($(JOBS) + $(SCREEN_JOBS))) --resource-spec-file ctest-resources.json \
+	  --timeout 900 -LE '$(SAN_SKIP_LABELS)' -E '$(SAN_SKIP_TESTS)' $(CTEST_REPEAT)
 
 # The tests labelled "threads" under ThreadSanitizer (only their programs are built).
 tsan: deps

@@ -45,6 +45,23 @@ foreach(_var XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME)
   list(APPEND ORVEL_TEST_HOME_ENV "${_var}=unset:")
 endforeach()
 
+# Where a run shares out its slots (scripts/ctest-resources.sh writes the
+# spec that `make test` and `make sanitize` give CTest), each test takes one
+# of two kinds: a test labelled "screen", which runs its cases on virtual X
+# servers of its own and mostly waits on them, one of the screen slots; any
+# other one of the processor slots ("cpus"). So the screens run side by
+# side, beside as many other tests as there are processors, and none holds
+# a processor's place while it waits. Without a spec CTest runs as many tests
+# at once as -j says, of either kind.
+
+# orvel_screen_test(<test>)
+# Labels a test of the current folder "screen": one that runs its cases on
+# virtual X servers of its own (OnScreen::Run) and mostly waits on them.
+function(orvel_screen_test test)
+  set_property(TEST ${test} APPEND PROPERTY LABELS screen)
+  set_property(GLOBAL APPEND PROPERTY ORVEL_SCREEN_TESTS ${test})
+endfunction()
+
 # orvel_guard_user_home(<directories...>)
 # Adds the fixture's two tests and gives every test added so far in the
 # directories (and the directories below them) the home folder above. Called
@@ -59,6 +76,7 @@ function(orvel_guard_user_home)
     COMMAND ${CMAKE_COMMAND} -D MODE=check -D HOME_DIR=${ORVEL_TEST_HOME} -P ${_script})
   set_tests_properties(tests_user_home_setup PROPERTIES LABELS unit FIXTURES_SETUP ${ORVEL_TEST_HOME_FIXTURE})
   set_tests_properties(tests_user_home_check PROPERTIES LABELS unit FIXTURES_CLEANUP ${ORVEL_TEST_HOME_FIXTURE})
+  get_property(_screens GLOBAL PROPERTY ORVEL_SCREEN_TESTS)
   set(_text "")
   set(_dirs ${ARGN})
   while(_dirs)
@@ -68,8 +86,14 @@ function(orvel_guard_user_home)
     get_property(_tests DIRECTORY ${_dir} PROPERTY TESTS)
     list(REMOVE_ITEM _tests tests_user_home_setup tests_user_home_check)
     foreach(_test ${_tests})
+      if(_test IN_LIST _screens)
+        set(_group screens:1)
+      else()
+        set(_group cpus:1)
+      endif()
       string(APPEND _text "set_tests_properties([==[${_test}]==] PROPERTIES FIXTURES_REQUIRED "
-                          "${ORVEL_TEST_HOME_FIXTURE} ENVIRONMENT_MODIFICATION [==[${ORVEL_TEST_HOME_ENV}]==])\n")
+                          "${ORVEL_TEST_HOME_FIXTURE} ENVIRONMENT_MODIFICATION [==[${ORVEL_TEST_HOME_ENV}]==] "
+                          "RESOURCE_GROUPS ${_group})\n")
     endforeach()
   endwhile()
   set(_include ${CMAKE_CURRENT_BINARY_DIR}/user_home.cmake)

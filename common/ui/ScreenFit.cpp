@@ -7,12 +7,15 @@
 #include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLayout>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QWidget>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace ScreenFit {
 
@@ -45,6 +48,25 @@ bool HasFrame(const QWidget &window)
     }
 }
 
+// The widest frame the window system gave the windows of each kind (window,
+// dialog, tool window) at their normal size, side by side: the frame of a
+// window of that kind to come, also when none of its kind is on the screen
+// now. A window manager frames the windows of a kind alike, but for the
+// resizing handles of those that can be resized: where one without them was
+// seen, a resizable one must not be taken for as low as it.
+QHash<int, QMargins> &SeenFrames()
+{
+    static QHash<int, QMargins> seen;
+    return seen;
+}
+
+void Saw(const QWidget &window, const QMargins &frame)
+{
+    QMargins &seen = SeenFrames()[int(window.windowType())];
+    seen = QMargins(std::max(seen.left(), frame.left()), std::max(seen.top(), frame.top()),
+                    std::max(seen.right(), frame.right()), std::max(seen.bottom(), frame.bottom()));
+}
+
 // The frame the window system gave a shown window at its normal size; null
 // while it is not known (not shown yet, or not framed yet). A frame being
 // built may show margins below nothing: not known either.
@@ -56,10 +78,13 @@ QMargins ShownFrame(const QWidget &window)
     const QMargins frame = handle->frameMargins();
     if (frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0)
         return {};
+    if (!frame.isNull())
+        Saw(window, frame);
     return frame;
 }
 
-// The other shown windows' frame: first one of the same kind, else any.
+// The other windows' frame: first that of a shown one of the same kind, else
+// the widest its kind had, else that of any shown window.
 QMargins OthersFrame(const QWidget &window)
 {
     QMargins any;
@@ -74,7 +99,7 @@ QMargins OthersFrame(const QWidget &window)
         if (any.isNull())
             any = frame;
     }
-    return any;
+    return SeenFrames().value(int(window.windowType()), any);
 }
 
 // A frame's rect moved into area as little as needed (to the area's top-left
