@@ -6,9 +6,11 @@ FAKE_PORT ?= 9100
 # loaded machine one may miss a deadline. A test that fails is run once more
 # (and reported); one that fails twice fails the run.
 CTEST_REPEAT ?= --repeat until-pass:2
-# The tests that run on virtual X servers of their own (label "screen") mostly
-# wait on them: the six screens run side by side, beside JOBS other tests
-# (scripts/ctest-resources.sh).
+# The tests that run their cases on virtual X servers of their own, framed by
+# a window manager (label "screen"), wait on them for most of their time: the
+# six screens run side by side, beside JOBS other tests
+# (scripts/ctest-resources.sh). The other tests under a virtual X server are
+# short and take a processor slot.
 SCREEN_JOBS ?= 6
 
 .PHONY: deps configure build build-demo test test-whole run run-config bench clean sanitize-build fuzz sanitize tsan

@@ -48,8 +48,9 @@ endforeach()
 # Where a run shares out its slots (scripts/ctest-resources.sh writes the
 # spec that `make test` and `make sanitize` give CTest), each test takes one
 # of two kinds: a test labelled "screen", which runs its cases on virtual X
-# servers of its own and mostly waits on them, one of the screen slots; any
-# other one of the processor slots ("cpus"). So the screens run side by
+# servers of its own framed by a window manager and waits on them for most of
+# its time, one of the screen slots; any other (the short ones under
+# xvfb-run among them) one of the processor slots ("cpus"). So the screens run side by
 # side, beside as many other tests as there are processors, and none holds
 # a processor's place while it waits. Without a spec CTest runs as many tests
 # at once as -j says, of either kind.
@@ -121,6 +122,8 @@ function(orvel_discover_tests target prefix labels timeout)
             "-D ENV=${_env}" "-D HOME_ENV=${_home}" -D HOME_FIXTURE=${ORVEL_TEST_HOME_FIXTURE}
             -P ${ORVEL_DISCOVER_SCRIPT}
     VERBATIM)
+  # A change of the listing script lists the cases again.
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${ORVEL_DISCOVER_SCRIPT})
   set(_include "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
   file(WRITE ${_include}
     "if(EXISTS \"${_file}\")\n  include(\"${_file}\")\nelse()\n"

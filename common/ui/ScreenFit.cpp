@@ -137,7 +137,7 @@ QRect Place(const QWidget &window, QSize size, const QRect &over)
 
 // Once the window system has framed a fitted window at the size the fit
 // gave it, places it again for the frame it has where that differs from
-// the frame the fit assumed (an estimate, or another window's): the size
+// the frame the fit assumed (another window's, or an estimate): the size
 // asked for, cut to the room the real frame leaves, where it is or, for a
 // window centred, centred again.
 // Watches a window, and its native window once it has one, through its
