@@ -77,12 +77,13 @@ fuzz: sanitize-build
 	bash scripts/fuzz-run.sh $(SAN_DIR) $(FUZZ_SECONDS) $(JOBS)
 
 # The test suite under AddressSanitizer + UndefinedBehaviorSanitizer.
+# Not with the screens in slots of their own: under the sanitizers they
+# compute twice as long, and six of them beside JOBS other tests starve the
+# tests that time their own event loop.
 sanitize: sanitize-build
-	bash scripts/ctest-resources.sh $(SAN_DIR)/ctest-resources.json $(JOBS) $(SCREEN_JOBS)
 	cd $(SAN_DIR) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $$(($(JOBS) + $(SCREEN_JOBS))) --resource-spec-file ctest-resources.json \
-	  --timeout 900 -LE '$(SAN_SKIP_LABELS)' -E '$(SAN_SKIP_TESTS)' $(CTEST_REPEAT)
+	  ctest --output-on-failure -j $(JOBS) --timeout 900 -LE '$(SAN_SKIP_LABELS)' -E '$(SAN_SKIP_TESTS)' $(CTEST_REPEAT)
 
 # The tests labelled "threads" under ThreadSanitizer (only their programs are built).
 tsan: deps

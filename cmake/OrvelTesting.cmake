@@ -46,7 +46,7 @@ foreach(_var XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME)
 endforeach()
 
 # Where a run shares out its slots (scripts/ctest-resources.sh writes the
-# spec that `make test` and `make sanitize` give CTest), each test takes one
+# spec that `make test` gives CTest), each test takes one
 # of two kinds: a test labelled "screen", which runs its cases on virtual X
 # servers of its own framed by a window manager and waits on them for most of
 # its time, one of the screen slots; any other (the short ones under
