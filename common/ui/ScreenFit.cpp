@@ -7,15 +7,12 @@
 #include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QHash>
 #include <QLayout>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QWidget>
 #include <QWindow>
-
-#include <algorithm>
 
 namespace ScreenFit {
 
@@ -48,25 +45,6 @@ bool HasFrame(const QWidget &window)
     }
 }
 
-// The widest frame the window system gave the windows of each kind (window,
-// dialog, tool window) at their normal size, side by side: the frame of a
-// window of that kind to come, also when none of its kind is on the screen
-// now. A window manager frames the windows of a kind alike, but for the
-// resizing handles of those that can be resized: where one without them was
-// seen, a resizable one must not be taken for as low as it.
-QHash<int, QMargins> &SeenFrames()
-{
-    static QHash<int, QMargins> seen;
-    return seen;
-}
-
-void Saw(const QWidget &window, const QMargins &frame)
-{
-    QMargins &seen = SeenFrames()[int(window.windowType())];
-    seen = QMargins(std::max(seen.left(), frame.left()), std::max(seen.top(), frame.top()),
-                    std::max(seen.right(), frame.right()), std::max(seen.bottom(), frame.bottom()));
-}
-
 // The frame the window system gave a shown window at its normal size; null
 // while it is not known (not shown yet, or not framed yet). A frame being
 // built may show margins below nothing: not known either.
@@ -78,13 +56,10 @@ QMargins ShownFrame(const QWidget &window)
     const QMargins frame = handle->frameMargins();
     if (frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0)
         return {};
-    if (!frame.isNull())
-        Saw(window, frame);
     return frame;
 }
 
-// The other windows' frame: first that of a shown one of the same kind, else
-// the widest its kind had, else that of any shown window.
+// The other shown windows' frame: first one of the same kind, else any.
 QMargins OthersFrame(const QWidget &window)
 {
     QMargins any;
@@ -99,7 +74,7 @@ QMargins OthersFrame(const QWidget &window)
         if (any.isNull())
             any = frame;
     }
-    return SeenFrames().value(int(window.windowType()), any);
+    return any;
 }
 
 // A frame's rect moved into area as little as needed (to the area's top-left
@@ -137,7 +112,7 @@ QRect Place(const QWidget &window, QSize size, const QRect &over)
 
 // Once the window system has framed a fitted window at the size the fit
 // gave it, places it again for the frame it has where that differs from
-// the frame the fit assumed (another window's, or an estimate): the size
+// the frame the fit assumed (an estimate, or another window's): the size
 // asked for, cut to the room the real frame leaves, where it is or, for a
 // window centred, centred again.
 // Watches a window, and its native window once it has one, through its

@@ -7,11 +7,9 @@
 //
 // The frame is the window manager's (a title bar of some 25 pixels,
 // borders): known once the window has been shown with it at its normal
-// size; before that the frame the program's other shown windows of its kind
-// have (one window manager frames them all alike), else the widest its kind
-// had earlier (resizable windows have a handle that fixed-size ones lack),
-// else that of any shown window, else, for the program's first window, a
-// title bar as TitleWidth counts it and a thin border.
+// size; before that the frame the program's other shown windows have (one
+// window manager frames them all alike), else a title bar as TitleWidth
+// counts it and a thin border.
 //
 // Fit places a window at a size of its code's choosing; Keep holds a window
 // within its screen from then on, and what the window then lacks its scroll
@@ -63,8 +61,8 @@ QRect Placed(const QWidget &window, QSize size);
 QRect CentredOn(const QWidget &window, const QRect &over);
 
 // Gives window the geometry CentredOn over; once the window system has
-// framed it, a frame other than the one assumed (another window's, or an
-// estimate) centres it again, at its size cut to the room that frame
+// framed it, a frame other than the one assumed (an estimate, or another
+// window's) centres it again, at its size cut to the room that frame
 // leaves. Nothing for a window maximised, full screen or minimised.
 void Centre(QWidget *window, const QRect &over);
 

@@ -12,7 +12,6 @@
 // WwwFormOnScreen run there and skip anywhere else.
 #include "common/WinRegistry.h"
 #include "common/ui/ChooseDateForm.h"
-#include "common/ui/ScreenFit.h"
 #include "common/ui/WindowPlacement.h"
 #include "common/ui/WwwForm.h"
 #include "tests/support/DialogShowings.h"
@@ -27,7 +26,6 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QMainWindow>
-#include <QMargins>
 #include <QRect>
 #include <QScreen>
 #include <QString>
@@ -272,48 +270,6 @@ TEST_F(LibDialogOnScreen, CentredOnTheMainWindowsFrameAsItIsNow)
         });
     }
     EXPECT_EQ(found.join(QLatin1Char('\n')).toStdString(), "");
-}
-
-// A dialog opened while no window of its kind stands on the screen (over a
-// maximised main window) is placed for the frame the window manager gave
-// the dialogs before it, not for a guessed one: placed for the guess, a
-// dialog as tall as the work area stood past its bottom edge at its first
-// framing until it was placed again. A fixed-size dialog, whose frame has no
-// resizing handle, shown last does not make the next resizable one's frame
-// as low as its own: sized for that, the alarm-rules editor at its least
-// size stood 4 px past an 800x600 screen.
-TEST_F(LibDialogOnScreen, PlacedForTheFrameTheDialogsBeforeItHad)
-{
-    QMainWindow main;
-    main.setWindowTitle(QStringLiteral("Orvel"));
-    main.showMaximized();
-    ASSERT_TRUE(SettledWindow::Settled(main, true));
-    const auto framed = [&](bool resizable) {
-        QDialog dialog(&main);
-        if (resizable)
-            dialog.resize(200, 120);
-        else
-            dialog.setFixedSize(200, 120);
-        dialog.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-        EXPECT_TRUE(TestEnv::waitFor([&] { return WithinScreen::Framed(dialog); }, 5000));
-        // Its frame, as the program's placements ask for it while it is up.
-        EXPECT_EQ(ScreenFit::Frame(dialog), dialog.windowHandle()->frameMargins());
-        return dialog.windowHandle()->frameMargins();
-    };
-    const QMargins resizable = framed(true);
-    const QMargins fixed = framed(false);
-    ASSERT_FALSE(resizable.isNull());
-    const auto text = [](const QMargins &m) {
-        return QStringLiteral("left %1, top %2, right %3, bottom %4")
-            .arg(m.left())
-            .arg(m.top())
-            .arg(m.right())
-            .arg(m.bottom())
-            .toStdString();
-    };
-    TChooseDateForm next(&main);
-    EXPECT_EQ(text(ScreenFit::Frame(next)), text(resizable)) << "a fixed-size dialog's frame: " << text(fixed);
 }
 
 // ---------------------------------------------------------------- the screens
