@@ -20,10 +20,10 @@ string(REPLACE "," ";" _labels "${LABELS}")
 string(REPLACE "|" ";" _env "${ENV}")
 # Each case takes one of the run's processor slots where the run shares them
 # out (cmake/OrvelTesting.cmake).
-set(_home " RESOURCE_GROUPS [==[cpus:1]==]")
+set(_props " RESOURCE_GROUPS [==[cpus:1]==]")
 if(HOME_FIXTURE)
   string(REPLACE "|" ";" _home_env "${HOME_ENV}")
-  string(APPEND _home " FIXTURES_REQUIRED [==[${HOME_FIXTURE}]==] ENVIRONMENT_MODIFICATION [==[${_home_env}]==]")
+  string(APPEND _props " FIXTURES_REQUIRED [==[${HOME_FIXTURE}]==] ENVIRONMENT_MODIFICATION [==[${_home_env}]==]")
 endif()
 string(REPLACE "\n" ";" _lines "${_out}")
 set(_script "")
@@ -39,7 +39,7 @@ foreach(_line IN LISTS _lines)
       string(APPEND _script
         "add_test([==[${_name}]==] [==[${EXE}]==] [==[--gtest_filter=${_suite}*]==])\n"
         "set_tests_properties([==[${_name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==]"
-        " LABELS [==[${_labels}]==] ENVIRONMENT [==[${_env}]==]${_home})\n")
+        " LABELS [==[${_labels}]==] ENVIRONMENT [==[${_env}]==]${_props})\n")
       math(EXPR _n "${_n} + 1")
     endif()
   elseif(PER_SUITE)
@@ -50,7 +50,7 @@ foreach(_line IN LISTS _lines)
       "add_test([==[${_name}]==] [==[${EXE}]==] [==[--gtest_filter=${_case}]==] --gtest_also_run_disabled_tests)\n"
       "set_tests_properties([==[${_name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==]"
       " LABELS [==[${_labels}]==] TIMEOUT ${TIMEOUT} ENVIRONMENT [==[${_env}]==]"
-      " SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==]${_home})\n")
+      " SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==]${_props})\n")
     if(_case MATCHES "(^|\\.)DISABLED_")
       string(APPEND _script "set_tests_properties([==[${_name}]==] PROPERTIES DISABLED TRUE)\n")
     endif()

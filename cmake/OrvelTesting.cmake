@@ -45,15 +45,15 @@ foreach(_var XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME)
   list(APPEND ORVEL_TEST_HOME_ENV "${_var}=unset:")
 endforeach()
 
-# Where a run shares out its slots (scripts/ctest-resources.sh writes the
-# spec that `make test` gives CTest), each test takes one
-# of two kinds: a test labelled "screen", which runs its cases on virtual X
-# servers of its own framed by a window manager and waits on them for most of
-# its time, one of the screen slots; any other (the short ones under
-# xvfb-run among them) one of the processor slots ("cpus"). So the screens run side by
-# side, beside as many other tests as there are processors, and none holds
-# a processor's place while it waits. Without a spec CTest runs as many tests
-# at once as -j says, of either kind.
+# Where a run shares out its slots (`make test` gives CTest the file of slots
+# that scripts/ctest-resources.sh writes), each test takes one of two kinds:
+# a test labelled "screen", which runs its cases on virtual X servers of its
+# own framed by a window manager and waits on them for most of its time, one
+# of the screen slots; any other (the short ones under xvfb-run among them)
+# one of the processor slots ("cpus"). So the screens run side by side,
+# beside as many other tests as there are processors, and none holds a
+# processor's place while it waits. Without that file CTest runs as many
+# tests at once as -j says, of either kind.
 
 # orvel_screen_test(<test>)
 # Labels a test of the current folder "screen": one that runs its cases on

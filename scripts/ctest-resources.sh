@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Writes the resource spec that CTest shares its slots out by
+# Writes the file of slots that CTest shares its tests out by
 # (cmake/OrvelTesting.cmake): CPUS processor slots for the tests that compute,
 # SCREENS slots for those that run on virtual X servers of their own.
 #   scripts/ctest-resources.sh <file> <cpus> <screens>

@@ -95,20 +95,23 @@ public:
     // The child of the root under the pointer.
     xcb_window_t UnderPointer()
     {
-        std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)> p(
-            xcb_query_pointer_reply(m_c, xcb_query_pointer(m_c, m_root), nullptr), &std::free);
+        const auto p = QueryPointer();
         return p ? p->child : XCB_WINDOW_NONE;
     }
 
     // Where the pointer is on the screen.
     QPoint Pointer()
     {
-        std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)> p(
-            xcb_query_pointer_reply(m_c, xcb_query_pointer(m_c, m_root), nullptr), &std::free);
+        const auto p = QueryPointer();
         return p ? QPoint(p->root_x, p->root_y) : QPoint(-1, -1);
     }
 
 private:
+    std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)> QueryPointer()
+    {
+        return {xcb_query_pointer_reply(m_c, xcb_query_pointer(m_c, m_root), nullptr), &std::free};
+    }
+
     xcb_connection_t *m_c;
     xcb_window_t m_root = XCB_WINDOW_NONE;
 };
