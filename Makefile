@@ -25,8 +25,11 @@ CLANG_CMAKE = -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only"
 # Left out of the sanitized runs: the end-to-end tests under a virtual X
 # server and the Python tests of the test peers (no code of ours to check).
+# The window sweeps run there on 1024x768 (and the main window's panel on
+# 800x600 too): on the other screens they take the same code paths with other
+# sizes, at twice the time under the sanitizers; `make test` runs them all.
 SAN_SKIP_LABELS ?= e2e|slow
-SAN_SKIP_TESTS ?= ^tools_
+SAN_SKIP_TESTS ?= ^tools_|_(800x600|1280x720|1366x768|1920x1080|2560x1440)$$
 
 deps:
 	bash scripts/install-deps.sh
