@@ -24,8 +24,12 @@
 #include "tests/support/WithinScreen.h"
 
 #include <QDialog>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMainWindow>
+#include <QMargins>
+#include <QObject>
+#include <QPointer>
 #include <QRect>
 #include <QScreen>
 #include <QString>
@@ -47,6 +51,63 @@ QString Text(const QRect &r)
 }
 
 using SettledWindow::Still;
+
+// Where the program placed a window before the window manager first framed
+// it: its geometry at the last move or resize before its native window was
+// exposed. The frame goes round the window where it was placed, so that
+// placement with the frame the window came to have is where it first stood,
+// however soon the program then placed it again for that frame.
+class FirstPlacement : public QObject
+{
+public:
+    explicit FirstPlacement(QWidget *window) : m_window(window) { window->installEventFilter(this); }
+
+    QRect Given() const { return m_given; }
+
+    // Where the first placement with the frame the window has now lies
+    // outside the work area; empty when inside.
+    QString Outside() const
+    {
+        const QWindow *handle = m_window ? m_window->windowHandle() : nullptr;
+        if (!handle || m_given.isEmpty())
+            return QStringLiteral("never placed");
+        const QMargins frame = handle->frameMargins();
+        const QRect framed = m_given.marginsAdded(frame);
+        const QRect area = m_window->screen()->availableGeometry();
+        if (area.contains(framed))
+            return {};
+        return QStringLiteral("placed at %1 for a frame of %2, %3, %4, %5: %6 outside the work area %7")
+            .arg(Text(m_given))
+            .arg(frame.left())
+            .arg(frame.top())
+            .arg(frame.right())
+            .arg(frame.bottom())
+            .arg(Text(framed), Text(area));
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (watched == m_window) {
+                const QWindow *handle = m_window->windowHandle();
+                if (!handle || !handle->isExposed())
+                    m_given = m_window->geometry();
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    QRect m_given;
+};
 
 class WwwFormOnScreen : public ::testing::Test
 {
@@ -76,6 +137,7 @@ protected:
             if (!out.isEmpty())
                 outside << QStringLiteral("%1, %2: %3").arg(QLatin1String(legend), QLatin1String(when), out);
         };
+        const FirstPlacement first(&form);
         DialogShowings::Run(&form, [&] { form.exec(); }, [&] {
             // Framed by the window manager, not only shown.
             if (!TestEnv::waitFor([&] { return WithinScreen::Framed(form); }, 5000)) {
@@ -85,6 +147,8 @@ protected:
             check("as first framed");
             Still(form);
             check("settled");
+            if (const QString out = first.Outside(); !out.isEmpty())
+                outside << QStringLiteral("%1, as first placed: %2").arg(QLatin1String(legend), out);
             // At its design size, centred (as far as the frame the window
             // manager was to give it could be told before it was framed).
             if (centred) {
@@ -184,6 +248,7 @@ TEST_F(LibDialogOnScreen, FrameWithinTheScreenAndCentredOnTheMainWindow)
                                                  size.saved.isEmpty() ? QString()
                                                                       : TestEnv::SavedGeometry(3, size.saved)));
             TChooseDateForm form(&main);
+            const FirstPlacement first(&form);
             DialogShowings::Run(&form, [&] { form.exec(); }, [&] {
                 if (!TestEnv::waitFor([&] { return WithinScreen::Framed(form); }, 5000)) {
                     found << legend + QStringLiteral(": never framed");
@@ -197,6 +262,8 @@ TEST_F(LibDialogOnScreen, FrameWithinTheScreenAndCentredOnTheMainWindow)
                 check("as first framed");
                 Still(form);
                 check("settled");
+                if (const QString out = first.Outside(); !out.isEmpty())
+                    found << QStringLiteral("%1, as first placed: %2").arg(legend, out);
                 // Centred on the main window where the area has room for
                 // the frame so.
                 QRect centred = WithinScreen::Frame(form);
