@@ -29,7 +29,7 @@ CLANG_CMAKE = -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 # 800x600 too): on the other screens they take the same code paths with other
 # sizes, at twice the time under the sanitizers; `make test` runs them all.
 SAN_SKIP_LABELS ?= e2e|slow
-SAN_SKIP_TESTS ?= ^tools_|_(800x600|1280x720|1366x768|1920x1080|2560x1440)$$
+SAN_SKIP_TESTS ?= ^tools_|^client_(mainwindowpanel_xcb|screensweep|ontopwindows)_(800x600|1280x720|1366x768|1920x1080|2560x1440)$$
 
 deps:
 	bash scripts/install-deps.sh
