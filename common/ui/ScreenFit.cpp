@@ -18,8 +18,13 @@ namespace ScreenFit {
 
 namespace {
 
-// The border the estimate puts round a window beside its title bar.
+// The border the estimate puts round a window beside its title bar, and
+// the foot it puts below it, where some window managers draw a grip (openbox
+// a 5 px one). A window placed for the estimate keeps its place when the
+// window manager frames it, so an estimate no smaller than the real frame
+// on any side keeps it on the screen until the real frame is known.
 constexpr int kBorder = 4;
+constexpr int kFoot = 2 * kBorder;
 
 constexpr Qt::WindowStates kNotNormal = Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized;
 
@@ -347,7 +352,7 @@ QMargins Frame(const QWidget &window)
         frame = OthersFrame(window);
     if (frame.isNull()) {
         const int bar = TitleWidth::BarHeight(window);
-        frame = QMargins(kBorder, bar + kBorder, kBorder, kBorder);
+        frame = QMargins(kBorder, bar + kBorder, kBorder, kFoot);
     }
     return frame;
 }

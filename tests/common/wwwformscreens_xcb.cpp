@@ -36,6 +36,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWidget>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -53,16 +54,17 @@ QString Text(const QRect &r)
 using SettledWindow::Still;
 
 // Where the program placed a window before the window manager first framed
-// it: its geometry at the last move or resize before its native window was
-// exposed. The frame goes round the window where it was placed, so that
-// placement with the frame the window came to have is where it first stood,
-// however soon the program then placed it again for that frame.
+// it: its geometry at the program's last move or resize before its native
+// window was first exposed (not the window manager's, which come as
+// spontaneous events). A window placed with setGeometry, as the program
+// places its windows, keeps its place when framed: the frame goes round it
+// there. So that placement with the frame the window came to have is where
+// it first stood, however soon the program then placed it again for that
+// frame.
 class FirstPlacement : public QObject
 {
 public:
     explicit FirstPlacement(QWidget *window) : m_window(window) { window->installEventFilter(this); }
-
-    QRect Given() const { return m_given; }
 
     // Where the first placement with the frame the window has now lies
     // outside the work area; empty when inside.
@@ -88,15 +90,16 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (watched != m_window || m_exposed || event->spontaneous())
+            return false;
         switch (event->type()) {
         case QEvent::Show:
         case QEvent::Move:
         case QEvent::Resize:
-            if (watched == m_window) {
-                const QWindow *handle = m_window->windowHandle();
-                if (!handle || !handle->isExposed())
-                    m_given = m_window->geometry();
-            }
+            if (const QWindow *handle = m_window->windowHandle(); handle && handle->isExposed())
+                m_exposed = true;
+            else
+                m_given = m_window->geometry();
             break;
         default:
             break;
@@ -107,6 +110,7 @@ protected:
 private:
     QPointer<QWidget> m_window;
     QRect m_given;
+    bool m_exposed = false;
 };
 
 class WwwFormOnScreen : public ::testing::Test
@@ -137,7 +141,7 @@ protected:
             if (!out.isEmpty())
                 outside << QStringLiteral("%1, %2: %3").arg(QLatin1String(legend), QLatin1String(when), out);
         };
-        const FirstPlacement first(&form);
+        FirstPlacement first(&form);
         DialogShowings::Run(&form, [&] { form.exec(); }, [&] {
             // Framed by the window manager, not only shown.
             if (!TestEnv::waitFor([&] { return WithinScreen::Framed(form); }, 5000)) {
@@ -248,7 +252,7 @@ TEST_F(LibDialogOnScreen, FrameWithinTheScreenAndCentredOnTheMainWindow)
                                                  size.saved.isEmpty() ? QString()
                                                                       : TestEnv::SavedGeometry(3, size.saved)));
             TChooseDateForm form(&main);
-            const FirstPlacement first(&form);
+            FirstPlacement first(&form);
             DialogShowings::Run(&form, [&] { form.exec(); }, [&] {
                 if (!TestEnv::waitFor([&] { return WithinScreen::Framed(form); }, 5000)) {
                     found << legend + QStringLiteral(": never framed");
