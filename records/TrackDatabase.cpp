@@ -98,9 +98,12 @@ void TrackDatabase::LoadBinary(const QByteArray &answer)
         pos = next;
 
         // The server's own figure is not used: the drive time is the
-        // segment's duration, rounded so that half a second rounds down.
+        // segment's duration, rounded so that half a second rounds down; it
+        // is the span between the whole seconds its start and end are shown
+        // at (TextUtil::WholeSecondTime), so that a trip's times and its
+        // drive time agree wherever both are shown.
         segment.driveSeconds = segment.IsTripSegment()
-            ? TextUtil::DurationSeconds(segment.endTime - segment.startTime) : 0;
+            ? TextUtil::DurationSecondsBetween(segment.startTime, segment.endTime) : 0;
 
         AddSegment(std::move(segment));
     }
@@ -207,7 +210,8 @@ void TrackDatabase::ComputeTotals(const TrackFilter &filter)
         if (s.IsPrivateDrive())
             m_privateDistance += s.distance;
         if (s.inputFlags & (DbTrackDataBase::InputEngine | DbTrackDataBase::InputIgnition))
-            m_workSeconds += double(TextUtil::WholeSeconds(s.endTime - s.startTime));
+            m_workSeconds += double(TextUtil::WholeSeconds(TextUtil::WholeSecondTime(s.endTime)
+                                                           - TextUtil::WholeSecondTime(s.startTime)));
         for (int n = 0; n < InputCount; ++n) {
             if (s.GetInput(n)) {
                 m_inputDistance[n] += s.distance;

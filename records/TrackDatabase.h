@@ -104,8 +104,8 @@ public:
     double GetPrivateDistance() const { return m_privateDistance; }
     double GetOutOfTraceDistance() const { return m_outOfTraceDistance; }
     // Sums of whole seconds: the segments' drive seconds, and the durations
-    // of the segments with the engine or ignition on, each made whole
-    // (TextUtil::WholeSeconds) before it is added.
+    // of the segments with the engine or ignition on, each the span between
+    // the whole seconds of its start and end (TextUtil::WholeSecondTime).
     double GetDriveSeconds() const { return m_driveSeconds; }
     double GetWorkSeconds() const { return m_workSeconds; }
     double GetFilled() const { return m_filled; }
