@@ -9,20 +9,60 @@
 #include "records/PrvOrvelProperties.h"
 #include "records/ServerXml.h"
 
+#include <QDomAttr>
 #include <QDomElement>
-#include <QTextStream>
+#include <QDomNamedNodeMap>
+#include <QDomNode>
 
 namespace {
 
-// The element's whole markup; that of an empty element when it is missing.
+// A text of the markup below with '&', '<' (and '"' in an attribute) as
+// decimal references: the record reader decodes those, where a named
+// reference ("&lt;", as the document itself would write it) vanishes.
+void AppendEscaped(QString &out, const QString &text, bool attribute)
+{
+    for (const QChar c : text) {
+        if (c == u'&')
+            out += QLatin1String("&#38;");
+        else if (c == u'<')
+            out += QLatin1String("&#60;");
+        else if (attribute && c == u'"')
+            out += QLatin1String("&#34;");
+        else
+            out += c;
+    }
+}
+
+void AppendMarkup(QString &out, const QDomElement &e)
+{
+    out += u'<' + e.tagName();
+    const QDomNamedNodeMap attributes = e.attributes();
+    for (int i = 0; i < attributes.count(); ++i) {
+        const QDomAttr a = attributes.item(i).toAttr();
+        out += u' ' + a.name() + QLatin1String("=\"");
+        AppendEscaped(out, a.value(), true);
+        out += u'"';
+    }
+    out += u'>';
+    for (QDomNode n = e.firstChild(); !n.isNull(); n = n.nextSibling()) {
+        if (n.isElement())
+            AppendMarkup(out, n.toElement());
+        else if (n.isText()) // CDATA sections too
+            AppendEscaped(out, n.nodeValue(), false);
+    }
+    out += QLatin1String("</") + e.tagName() + u'>';
+}
+
+// The element's whole markup, as the record reader reads it: its texts
+// (the message of a record) with every character the answer held; that of
+// an empty element when it is missing.
 QString ChildMarkup(const QDomElement &parent, const char *name)
 {
     const QDomElement e = parent.firstChildElement(QLatin1String(name));
     if (e.isNull())
         return QStringLiteral("<%1/>").arg(QLatin1String(name));
     QString out;
-    QTextStream stream(&out);
-    e.save(stream, -1);
+    AppendMarkup(out, e);
     return out;
 }
 

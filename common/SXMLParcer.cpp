@@ -127,10 +127,13 @@ int SXMLParcer::ReadTag()
     m_textLength = 0;
     ReadChar();
     while (!m_ended && m_current != '<') {
-        if (m_current == '&')
+        if (m_current == '&') {
             ReadReference();
-        else
+            if (m_current == '<')
+                continue; // a bare '&': the text ends at the next tag
+        } else {
             AppendText(m_current);
+        }
         ReadChar();
     }
     m_text[m_textLength] = 0;
@@ -161,13 +164,16 @@ void SXMLParcer::Decode(QString &field, const char *bytes, int length)
     field.truncate(end - begin);
 }
 
-// The lookahead is '&'. Leaves the lookahead on the closing ';' (or at the end).
+// The lookahead is '&'. Leaves the lookahead on the closing ';' (or at the
+// end). No reference holds a '<': a bare '&' (a text written unescaped, as
+// "A & B") ends at the next tag instead of taking it with it, and yields
+// nothing; the lookahead is then that '<'.
 void SXMLParcer::ReadReference()
 {
     ReadChar();
     if (m_current != '#') {
         // Named references vanish, up to and including their ';'.
-        while (!m_ended && m_current != ';')
+        while (!m_ended && m_current != ';' && m_current != '<')
             ReadChar();
         return;
     }
@@ -183,7 +189,7 @@ void SXMLParcer::ReadReference()
         ++count;
         ReadChar();
     }
-    while (!m_ended && m_current != ';') {
+    while (!m_ended && m_current != ';' && m_current != '<') {
         if (count >= kMaxReference)
             throw XMLParcerError(QStringLiteral("XMLParcer error i>20"));
         ++count;
@@ -197,6 +203,8 @@ void SXMLParcer::ReadReference()
         }
         ReadChar();
     }
+    if (m_current == '<')
+        return;
     if (m_referenceDecoder) {
         if (codePoint != 0)
             for (const char c : m_referenceDecoder(codePoint))

@@ -18,7 +18,9 @@
 // attributes included. Text runs to the next '<'; "&#NNN;" (decimal) or
 // "&#xHHH;" (hexadecimal) adds the byte NNN mod 256 (a reader that installs
 // SetReferenceDecoder turns the code point NNN into its own bytes instead),
-// any other reference from '&' to ';' vanishes. Names over
+// any other reference from '&' to ';' vanishes. A reference ends before a
+// '<' that comes before its ';' (a bare '&' in a text): it yields nothing
+// and the text ends at that tag. Names over
 // 256 bytes, texts over 10000 bytes and numeric references over 21
 // characters throw XMLParcerError; the reader is then mid-input and is not
 // used further.

@@ -528,6 +528,31 @@ QString DaysDurationText(double days)
     return DurationText(DurationSeconds(days));
 }
 
+double WholeSecondTime(double dateTime)
+{
+    if (!(std::fabs(dateTime) <= kLastDayNumber))
+        return dateTime;
+    // The calendar's reading of a day-based time: the whole days name the
+    // date, the fraction's magnitude is the time of day (also before day 0).
+    const double whole = std::trunc(dateTime);
+    const qint64 msecs = std::llround(std::fabs(dateTime - whole) * kMsecsPerDay);
+    const qint64 seconds = (msecs + 499) / 1000;
+    if (seconds >= 86400)
+        return whole + 1;
+    const double time = double(seconds) / 86400.0;
+    return dateTime < 0 ? whole - time : whole + time;
+}
+
+int32_t DurationSecondsBetween(double from, double to)
+{
+    return DurationSeconds(WholeSecondTime(to) - WholeSecondTime(from));
+}
+
+QString DurationTextBetween(double from, double to)
+{
+    return DurationText(DurationSecondsBetween(from, to));
+}
+
 bool NotBefore(double a, double b)
 {
     // Some 270,000 years of milliseconds, well inside 64 bits.

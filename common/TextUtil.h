@@ -136,6 +136,21 @@ int32_t DurationSeconds(double days);
 // DurationText of DurationSeconds(days).
 QString DaysDurationText(double days);
 
+// The one conversion of a time that a view shows together with durations
+// (a trip's start and end, the stops between trips, a report's period):
+// the date-time at the whole second shown for it, to the millisecond first
+// and then to the nearest second, a half second down, as WholeSeconds makes
+// a duration whole. Such a view writes the time of WholeSecondTime(t) and
+// the duration between two times as DurationSecondsBetween, so that the
+// end shown less the start shown is the duration shown, whatever fraction
+// of a second either end has. NaN and times beyond any calendar come back
+// unchanged.
+double WholeSecondTime(double dateTime);
+// DurationSeconds of the span between the whole seconds of two times, and
+// its text.
+int32_t DurationSecondsBetween(double from, double to);
+QString DurationTextBetween(double from, double to);
+
 // Whether the day-based date-time a is at b's millisecond or later: times
 // as they are typed and shown (to the second), compared whole, so that a
 // record at a limit's very second is at it whatever the last bit of either

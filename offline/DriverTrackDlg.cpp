@@ -235,7 +235,8 @@ void TDriverTrackForm::SetupMapPanel()
 
 QString TDriverTrackForm::timeText(double dateTime) const
 {
-    return TextUtil::DateTimeToStr(dateTime);
+    // To the whole second the durations beside it are counted from.
+    return TextUtil::DateTimeToStr(TextUtil::WholeSecondTime(dateTime));
 }
 
 int TDriverTrackForm::RowCount() const
@@ -354,7 +355,7 @@ void TDriverTrackForm::FillTrackGrid()
             RowPoints[size_t(stop)] = Tracks.GetTripStartPosition(i);
         } else {
             setCell(4, stop,
-                    TextUtil::DaysDurationText(Tracks.GetTripStart(i, correction) - Tracks.GetTripEnd(i - 1, correction)));
+                    TextUtil::DurationTextBetween(Tracks.GetTripEnd(i - 1, correction), Tracks.GetTripStart(i, correction)));
             RowPoints[size_t(stop)] = Tracks.GetTripEndPosition(i - 1);
         }
         RowObjects[size_t(stop)] = trip.objId;

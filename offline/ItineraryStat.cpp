@@ -48,9 +48,12 @@ QString D(double seconds)
     return TextUtil::DurationText(int32_t(std::clamp(t, -2147483648.0, 2147483647.0)));
 }
 
+// A time of the report, to the whole second its durations are counted from
+// (the break is the period between the whole seconds shown less the drive
+// time).
 QString T(double dateTime)
 {
-    return ExportText::ReportDateTimeText(dateTime);
+    return ExportText::ReportDateTimeText(TextUtil::WholeSecondTime(dateTime));
 }
 
 QString fixed3(double value)
@@ -131,7 +134,7 @@ void ItineraryStat::WriteXml(const QString &objectName, QString &doc, const std:
         start = m_filter->from;
     if (m_filter->dateTo && m_filter->to < end)
         end = m_filter->to;
-    const double span = double(TextUtil::WholeSeconds(end - start));
+    const double span = double(TextUtil::WholeSeconds(TextUtil::WholeSecondTime(end) - TextUtil::WholeSecondTime(start)));
     const double B = span > 0 ? span - S : 0.0;
 
     AddRow(doc, K("PeriodBegin", "Początek okresu:"), T(start));

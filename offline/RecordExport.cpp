@@ -247,9 +247,10 @@ Status WriteTripsCsv(QIODevice &device, const TrackDatabase &trips, double corre
 
     for (int i = 0; i < trips.GetTripCount(); ++i) {
         const IbTrackRecord &trip = trips.GetTrip(i);
-        AppendDateTime(out, trips.GetTripStart(i, correction));
+        // The times to the whole second the working time is counted from.
+        AppendDateTime(out, TextUtil::WholeSecondTime(trips.GetTripStart(i, correction)));
         out.append(csv.separator);
-        AppendDateTime(out, trips.GetTripEnd(i, correction));
+        AppendDateTime(out, TextUtil::WholeSecondTime(trips.GetTripEnd(i, correction)));
         out.append(csv.separator);
         out.append(CodePage::toCp1250(DriverDictionary.GetNameById(trip.driverId)));
         out.append(csv.separator);

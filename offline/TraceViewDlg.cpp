@@ -139,11 +139,11 @@ void TTraceViewForm::ShowTrip(const TrackDatabase &tracks, int i, double correct
     const double end = tracks.GetTripEnd(i, correctionDays);
     EFromName->setText(trip.startPlace);
     EToName->setText(trip.endPlace);
-    EFromTime->setText(TextUtil::DateTimeToStr(start));
-    EToTime->setText(TextUtil::DateTimeToStr(end));
+    EFromTime->setText(TextUtil::DateTimeToStr(TextUtil::WholeSecondTime(start)));
+    EToTime->setText(TextUtil::DateTimeToStr(TextUtil::WholeSecondTime(end)));
     EDistance->setText(QString::number(trip.distance, 'g', 15));
     EWorkingTime->setText(TextUtil::DurationText(trip.driveSeconds));
-    ETotalTime->setText(TextUtil::DaysDurationText(end - start));
+    ETotalTime->setText(TextUtil::DurationTextBetween(start, end));
     ESpeed->setText(trip.driveSeconds > 0
                         ? QString::asprintf("%.1f", trip.distance / (trip.driveSeconds / 3600.0)) + QStringLiteral(" km/h")
                         : QString());

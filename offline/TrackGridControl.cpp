@@ -307,7 +307,10 @@ void TrackGridControl::Refresh()
     m_rowTimes.assign(size_t(rows), 0.0);
     m_rowTrips.assign(size_t(rows), 0);
 
-    setText(1, 3, TextUtil::DateTimeToStr(db->GetTripStart(0, corr)));
+    // Times to the whole second their durations are counted from
+    // (TextUtil::WholeSecondTime): each row's time less the one before is
+    // the duration shown.
+    setText(1, 3, TextUtil::DateTimeToStr(TextUtil::WholeSecondTime(db->GetTripStart(0, corr))));
     setText(1, 4, db->GetTrip(0).startPlace);
     setText(1, 5, QString());
     setText(1, 6, QString());
@@ -319,19 +322,19 @@ void TrackGridControl::Refresh()
         const int stop = 2 * i + 1;
         const double start = db->GetTripStart(i, corr);
         const double end = db->GetTripEnd(i, corr);
-        setText(stop, 3, TextUtil::DateTimeToStr(start));
+        setText(stop, 3, TextUtil::DateTimeToStr(TextUtil::WholeSecondTime(start)));
         if (trip.fuelFilled > 0)
             setText(stop, 8, fixed(trip.fuelFilled, 1) + QStringLiteral(" l."));
         if (trip.fuelDrained > 0)
             setText(stop, 9, fixed(trip.fuelDrained, 1) + QStringLiteral(" l."));
         if (i > 0)
-            setText(stop, 5, TextUtil::DaysDurationText(start - db->GetTripEnd(i - 1, corr)));
+            setText(stop, 5, TextUtil::DurationTextBetween(db->GetTripEnd(i - 1, corr), start));
 
         const int row = 2 * i + 2;
         m_rowTrips[size_t(row)] = i;
         setText(row, 2, m_source.driverName ? m_source.driverName(trip.driverId)
                                             : QStringLiteral("ID-") + QString::number(trip.driverId));
-        setText(row, 3, TextUtil::DateTimeToStr(end));
+        setText(row, 3, TextUtil::DateTimeToStr(TextUtil::WholeSecondTime(end)));
         setText(row, 4, driveWord());
         setText(row, 5, TextUtil::DurationText(trip.driveSeconds));
         setText(row, 6, fixed(trip.distance, 3) + QStringLiteral(" km"));
@@ -356,7 +359,9 @@ void TrackGridControl::Refresh()
             Translate(QStringLiteral("OrvelClient*TrackGridControl*TotalBreakTime"), QStringLiteral("Łącznie czas postoju")));
     // The period less the drive time, made whole seconds once.
     setText(totals + 1, 5,
-            TextUtil::DaysDurationText(m_source.periodTo - m_source.periodFrom - db->GetDriveSeconds() / 86400.0));
+            TextUtil::DaysDurationText(TextUtil::WholeSecondTime(m_source.periodTo)
+                                       - TextUtil::WholeSecondTime(m_source.periodFrom)
+                                       - db->GetDriveSeconds() / 86400.0));
 
     makeCurrent(2);
     --m_counter;

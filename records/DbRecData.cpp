@@ -4,7 +4,8 @@
 #include "common/TextUtil.h"
 #include "records/ByteOrder.h"
 
-#include <algorithm>
+#include <string>
+#include <vector>
 
 using ByteOrder::ReadF64LE;
 using ByteOrder::ReadI32LE;
@@ -113,6 +114,16 @@ const Element *findElement(const QString &name)
     return nullptr;
 }
 
+// The element's name in a tag's text: up to the first blank (attributes
+// follow it).
+QStringView elementName(QStringView tag)
+{
+    qsizetype end = 0;
+    while (end < tag.size() && !tag[end].isSpace())
+        ++end;
+    return tag.left(end);
+}
+
 } // namespace
 
 bool DbRecData::ReadXml(const QByteArray &text)
@@ -126,21 +137,48 @@ bool DbRecData::ReadXml(const QByteArray &text)
         // A record cut short (inside a tag, inside a value, or before its
         // elements are closed) is not read as if it were whole: the reading
         // ends with false, and a value the cut may have shortened is not
-        // stored.
-        int open = 0;
+        // stored. The elements still open are kept by name: a '<' inside a
+        // text ("Temp <5 C", "a < b", "linia 1<BR>linia 2") ends that text
+        // there, and what the tokenizer then takes for a tag is no element
+        // of the record. An end tag closes its own element and whatever was
+        // opened inside it; a stray "tag" that holds an end tag
+        // ("<5 C</MSGDATA>") closes that element.
+        //
+        // The open elements' names (attributes left out), outermost first;
+        // the slots past `depth` keep their storage for the next element (a
+        // record holds a few dozen).
+        std::vector<std::u16string> open;
+        size_t depth = 0;
+        const auto close = [&](QStringView tag) {
+            const QStringView name = elementName(tag);
+            for (size_t i = depth; i-- > 0;) {
+                if (QStringView(open[i]) == name) {
+                    depth = i;
+                    return true;
+                }
+            }
+            return false;
+        };
         for (parser.NextTag(); parser.TokenKind != SXMLParcer::EndOfInput; parser.NextTag()) {
             if (!parser.LastTagComplete())
                 return false;
+            const QString &name = parser.TagName;
             if (parser.TokenKind != SXMLParcer::StartTag) {
-                open = std::max(0, open - 1);
+                close(name); // an end tag of no open element is passed over
                 continue;
             }
-            if (parser.TagName.endsWith(QLatin1Char('/')))
+            if (const qsizetype endTag = name.lastIndexOf(QLatin1String("</")); endTag >= 0
+                && close(QStringView(name).mid(endTag + 2)))
+                continue;
+            if (name.endsWith(QLatin1Char('/')))
                 continue; // <NAME/>: empty and closed at once
-            ++open;
+            if (depth == open.size())
+                open.emplace_back();
+            const QStringView bare = elementName(name);
+            open[depth++].assign(reinterpret_cast<const char16_t *>(bare.utf16()), size_t(bare.size()));
             if (!parser.LastTextComplete())
                 return false;
-            const Element *e = findElement(parser.TagName);
+            const Element *e = findElement(name);
             if (!e)
                 continue;
             const QString &value = parser.TagText;
@@ -162,7 +200,7 @@ bool DbRecData::ReadXml(const QByteArray &text)
                 break;
             }
         }
-        if (open > 0)
+        if (depth > 0)
             return false;
     } catch (...) {
         // A conversion refused or a tokenizer limit: keep what was stored.

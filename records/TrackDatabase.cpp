@@ -8,6 +8,8 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -96,9 +98,12 @@ void TrackDatabase::LoadBinary(const QByteArray &answer)
         pos = next;
 
         // The server's own figure is not used: the drive time is the
-        // segment's duration, rounded so that half a second rounds down.
+        // segment's duration, rounded so that half a second rounds down; it
+        // is the span between the whole seconds its start and end are shown
+        // at (TextUtil::WholeSecondTime), so that a trip's times and its
+        // drive time agree wherever both are shown.
         segment.driveSeconds = segment.IsTripSegment()
-            ? TextUtil::DurationSeconds(segment.endTime - segment.startTime) : 0;
+            ? TextUtil::DurationSecondsBetween(segment.startTime, segment.endTime) : 0;
 
         AddSegment(std::move(segment));
     }
@@ -111,11 +116,15 @@ void TrackDatabase::AddSegment(IbTrackRecord &&segment)
     m_received.push_back(std::move(segment));
     const IbTrackRecord &s = m_received.back();
 
+    // A driver's answer holds one vehicle's segments after another's: a
+    // segment joins the trip before it only when both are of one object.
+    IbTrackRecord *last = m_trips.empty() || m_trips.back().objId != s.objId ? nullptr : &m_trips.back();
+
     if (!s.IsTripSegment()) {
         // A stop belongs to the trip before it: its distance and its fuel
         // events count there.
-        if (!m_trips.empty()) {
-            IbTrackRecord &trip = m_trips.back();
+        if (last) {
+            IbTrackRecord &trip = *last;
             trip.distance += s.distance;
             trip.fuelFilled += s.fuelFilled;
             trip.fuelDrained += s.fuelDrained;
@@ -123,15 +132,20 @@ void TrackDatabase::AddSegment(IbTrackRecord &&segment)
         return;
     }
 
-    if (!m_trips.empty()) {
-        IbTrackRecord &trip = m_trips.back();
+    if (last) {
+        IbTrackRecord &trip = *last;
         if (s.startTime - trip.endTime < kMergePause && s.fuelFilled < kFuelEventLimit
             && s.fuelDrained < kFuelEventLimit) {
-            trip.endTime = s.endTime;
-            trip.endLongitude = s.endLongitude;
-            trip.endLatitude = s.endLatitude;
-            trip.endFuel = s.endFuel;
-            trip.endPlace = s.endPlace;
+            // A segment that overlaps the trip (a negative pause) joins it
+            // too, but never moves its end back: a trip does not end before
+            // it starts, nor before a segment it holds.
+            if (!(s.endTime < trip.endTime)) {
+                trip.endTime = s.endTime;
+                trip.endLongitude = s.endLongitude;
+                trip.endLatitude = s.endLatitude;
+                trip.endFuel = s.endFuel;
+                trip.endPlace = s.endPlace;
+            }
             trip.distance += s.distance;
             trip.fuelFilled += s.fuelFilled;
             trip.fuelDrained += s.fuelDrained;
@@ -162,12 +176,31 @@ void TrackDatabase::ComputeTotals(const TrackFilter &filter)
 
     const IbTrackRecord *first = nullptr;
     const IbTrackRecord *last = nullptr;
+    // The fuel used is counted per tank: from each object's first counted
+    // start to its last counted end (a driver's answer holds several).
+    struct Tank
+    {
+        int objId;
+        float firstStartFuel;
+        float lastEndFuel;
+    };
+    std::vector<Tank> tanks;
+    std::unordered_map<int32_t, size_t> tankOf;
     for (const IbTrackRecord &s : m_received) {
         if (!filter.Passes(s))
             continue;
         if (!first)
             first = &s;
         last = &s;
+        if (tanks.empty() || tanks.back().objId != s.objId) {
+            const auto [at, added] = tankOf.try_emplace(s.objId, tanks.size());
+            if (added)
+                tanks.push_back({s.objId, s.startFuel, s.endFuel});
+            else
+                tanks[at->second].lastEndFuel = s.endFuel;
+        } else {
+            tanks.back().lastEndFuel = s.endFuel;
+        }
         m_distance += s.distance;
         m_driveSeconds += s.driveSeconds;
         m_filled += s.fuelFilled;
@@ -177,7 +210,8 @@ void TrackDatabase::ComputeTotals(const TrackFilter &filter)
         if (s.IsPrivateDrive())
             m_privateDistance += s.distance;
         if (s.inputFlags & (DbTrackDataBase::InputEngine | DbTrackDataBase::InputIgnition))
-            m_workSeconds += double(TextUtil::WholeSeconds(s.endTime - s.startTime));
+            m_workSeconds += double(TextUtil::WholeSeconds(TextUtil::WholeSecondTime(s.endTime)
+                                                           - TextUtil::WholeSecondTime(s.startTime)));
         for (int n = 0; n < InputCount; ++n) {
             if (s.GetInput(n)) {
                 m_inputDistance[n] += s.distance;
@@ -191,7 +225,10 @@ void TrackDatabase::ComputeTotals(const TrackFilter &filter)
         m_firstStartFuel = first->startFuel;
         m_lastEndTime = last->endTime;
         m_lastEndFuel = last->endFuel;
-        m_consumed = m_firstStartFuel - m_lastEndFuel + m_filled;
+        double used = 0;
+        for (const Tank &tank : tanks)
+            used += double(tank.firstStartFuel) - double(tank.lastEndFuel);
+        m_consumed = used + m_filled;
         m_consumedMinusDrained = m_consumed - m_drained;
     }
 }

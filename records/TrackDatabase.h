@@ -5,8 +5,11 @@
 // ran, and stop segments between them. Each segment arrives as a fixed
 // 96-byte little-endian part followed by two NUL-terminated UTF-8 place
 // names (start, then end). TrackDatabase keeps the segments as received,
-// joins trip segments separated by short pauses into trips and computes
-// totals over the segments that pass a TrackFilter.
+// joins trip segments of one object separated by short pauses into trips
+// and computes totals over the segments that pass a TrackFilter. A driver's
+// answer holds the segments of each vehicle the driver used, one vehicle's
+// after another's: every trip is of one object, and no trip ends before it
+// starts or before a segment it holds.
 //
 // Times are day-based date-times in UTC as the server sends them; positions
 // are millionths of a degree (x longitude, y latitude).
@@ -101,12 +104,14 @@ public:
     double GetPrivateDistance() const { return m_privateDistance; }
     double GetOutOfTraceDistance() const { return m_outOfTraceDistance; }
     // Sums of whole seconds: the segments' drive seconds, and the durations
-    // of the segments with the engine or ignition on, each made whole
-    // (TextUtil::WholeSeconds) before it is added.
+    // of the segments with the engine or ignition on, each the span between
+    // the whole seconds of its start and end (TextUtil::WholeSecondTime).
     double GetDriveSeconds() const { return m_driveSeconds; }
     double GetWorkSeconds() const { return m_workSeconds; }
     double GetFilled() const { return m_filled; }
     double GetDrained() const { return m_drained; }
+    // Fuel used: per object, the level at its first counted start less that
+    // at its last counted end, summed, plus the fuel filled.
     double GetConsumed() const { return m_consumed; }
     double GetConsumedMinusDrained() const { return m_consumedMinusDrained; }
     double GetFirstStartFuel() const { return m_firstStartFuel; }

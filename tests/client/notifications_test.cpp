@@ -254,27 +254,51 @@ TEST_F(Notifications, UnreadableRecordsChangeNothing)
 
 // A record cut short anywhere (inside a tag, inside a value, between two
 // elements) is no record: it never replaces the object's last one, however
-// much of it came. The whole record is taken.
+// much of it came. The whole record is taken, also one whose message holds
+// a '<' (its message then ends there), wherever the message stands.
 TEST_F(Notifications, ARecordCutShortAnywhereChangesNothing)
 {
-    const QByteArray whole = RecordXml({{"OBJID", "7"}, {"RECID", "101"}, {"RECTYPE", "0"}, {"GPSSTATUS", "2"},
-                                        {"GPSLONGITUDE", "17123456"}, {"GPSLATITUDE", "52123456"},
-                                        {"GPSTIME", Stamp(kLocalNow)}});
-    QList<qsizetype> taken;
-    for (qsizetype cut = 0; cut < whole.size(); ++cut) {
-        fleet.OnNewRecord(whole.left(cut));
-        if (fleet.RecordsSinceRate != 0 || Object7().Rec.RECID != 100)
-            taken << cut;
-        fleet.RecordsSinceRate = 0;
-        Object7().Rec.RECID = 100;
-    }
-    EXPECT_EQ(taken, QList<qsizetype>{}) << taken.size() << " of " << whole.size() << " cuts taken, of "
-                                         << whole.toStdString();
-    EXPECT_TRUE(fleet.markerRefreshes.isEmpty());
+    const Fields fields = {{"OBJID", "7"}, {"RECID", "101"}, {"RECTYPE", "0"}, {"GPSSTATUS", "2"},
+                           {"GPSLONGITUDE", "17123456"}, {"GPSLATITUDE", "52123456"},
+                           {"GPSTIME", Stamp(kLocalNow)}};
+    const struct
+    {
+        const char *message; // none: no MSGDATA
+        const char *read;
+    } messages[] = {
+        {nullptr, ""}, {"Temp <5 C", "Temp "}, {"a < b", "a "}, {"linia 1<BR>linia 2", "linia 1"},
+        {"Zażółć <ok> & koniec", "Zażółć "}, {"Kowalski & syn", "Kowalski "},
+    };
+    QStringList wholeNotTaken;
+    for (const auto &m : messages) {
+        for (size_t at = 0; at <= (m.message ? fields.size() : 0); ++at) {
+            Fields record = fields;
+            if (m.message)
+                record.insert(record.begin() + qsizetype(at), {"MSGDATA", QString::fromUtf8(m.message)});
+            const QByteArray whole = RecordXml(record);
+            SCOPED_TRACE(whole.toStdString());
+            Object7().Rec.RECID = 100;
+            fleet.RecordsSinceRate = 0;
+            QList<qsizetype> taken;
+            for (qsizetype cut = 0; cut < whole.size(); ++cut) {
+                fleet.OnNewRecord(whole.left(cut));
+                if (fleet.RecordsSinceRate != 0 || Object7().Rec.RECID != 100)
+                    taken << cut;
+                fleet.RecordsSinceRate = 0;
+                Object7().Rec.RECID = 100;
+            }
+            EXPECT_EQ(taken, QList<qsizetype>{}) << taken.size() << " of " << whole.size() << " cuts taken";
+            EXPECT_TRUE(fleet.markerRefreshes.isEmpty());
 
-    fleet.OnNewRecord(whole);
-    EXPECT_EQ(Object7().Rec.RECID, 101);
-    EXPECT_EQ(Object7().Rec.GPSLATITUDE, 52123456);
+            fleet.OnNewRecord(whole);
+            if (fleet.RecordsSinceRate != 1 || Object7().Rec.RECID != 101 || Object7().Rec.GPSLATITUDE != 52123456
+                || Object7().Rec.MSGDATA != QString::fromUtf8(m.read))
+                wholeNotTaken << QString::fromUtf8(whole);
+            fleet.markerRefreshes.clear();
+        }
+    }
+    EXPECT_EQ(wholeNotTaken.size(), 0) << wholeNotTaken.size() << " whole records not taken as they are, the first: "
+                                       << wholeNotTaken.value(0).toStdString();
 }
 
 TEST_F(Notifications, ConfirmedAlarmsAndGprsChanges)

@@ -257,6 +257,35 @@ TEST_F(Answers, LastValidPositionOnlyFromARecordWithAFix)
     EXPECT_EQ(store.GetObject(1).Rec.CALCFUEL, 8.25);
 }
 
+// A record's message as the subscribe answer holds it, its '<', '&' and '>'
+// written in any of the document's ways: the record keeps every character,
+// and the elements after the message are read too.
+TEST_F(Answers, SubscribedRecordKeepsItsWholeMessage)
+{
+    const QString message = QStringLiteral("Temp <5 C & \"więcej\" > 0");
+    const QString written[] = {
+        QStringLiteral("Temp &#60;5 C &#38; \"więcej\" &#62; 0"),
+        QStringLiteral("Temp &lt;5 C &amp; &quot;więcej&quot; &gt; 0"),
+        QStringLiteral("<![CDATA[Temp <5 C & \"więcej\" > 0]]>"),
+    };
+    for (const QString &text : written) {
+        SCOPED_TRACE(text.toStdString());
+        CSObjectData store;
+        FleetTable fleet(store);
+        store.GetOrCreateObject(1);
+        const QString record = QStringLiteral("<REC_DATA><RECID>900</RECID><RECTYPE>4</RECTYPE><MSGDATA>") + text
+            + QStringLiteral("</MSGDATA><GPSSTATUS>3</GPSSTATUS><GPSLONGITUDE>21000001</GPSLONGITUDE>"
+                             "<GPSLATITUDE>52000001</GPSLATITUDE></REC_DATA>");
+        fleet.OnSubscribeAnswer(QStringLiteral("<SUBSCRIBE>") + SubscribeRow(1, record) + QStringLiteral("</SUBSCRIBE>"));
+        const ObjectDesc &o = store.GetObject(1);
+        EXPECT_EQ(o.Rec.MSGDATA, message);
+        EXPECT_EQ(o.Rec.RECID, 900);
+        EXPECT_EQ(o.Rec.GPSLATITUDE, 52000001);
+        EXPECT_TRUE(o.HasValidPos);
+    }
+    EXPECT_EQ(prompt.count(), 0);
+}
+
 TEST_F(Answers, SubscribeAnswerVariantsAndErrors)
 {
     for (int id : {1, 2, 3})

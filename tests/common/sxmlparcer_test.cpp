@@ -93,6 +93,8 @@ TEST(SXMLParcer, TokenSequences)
         {"input ends after '<'", "<", {{S, "", ""}}},
         {"input ends inside a named reference", "<A>x&amp", {{S, "A", "x"}}},
         {"input ends inside a numeric reference", "<A>x&#65", {{S, "A", "xA"}}},
+        {"a bare '&' ends its text at the next tag, not past it", "<A>x & y</A><B>2 &#65</B><C>3</C>",
+         {{S, "A", "x "}, {E, "A", ""}, {S, "B", "2 "}, {E, "B", ""}, {S, "C", "3"}, {E, "C", ""}}},
         {"UTF-8 bytes pass through", "<N>Zażółć</N>", {{S, "N", "Zażółć"}, {E, "N", ""}}},
         {"empty input", "", {}},
     };

@@ -3,7 +3,8 @@
 // Checked: every whole segment is kept, a segment cut in its names ends the
 // reading, trips come only from trip segments and never outnumber them, and
 // when no segment has a negative drive time no trip has one either (merged
-// drive times are clamped to the int range, never wrapped).
+// drive times are clamped to the int range, never wrapped); when no segment
+// ends before it starts no trip does either.
 #include "records/TrackDatabase.h"
 #include "tests/fuzz/FuzzSupport.h"
 
@@ -22,9 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(qsizetype(segments.size()) <= answer.size() / (DbTrackDataBase::Size + 2));
     qsizetype tripSegments = 0;
     bool noneNegative = true;
+    bool noneBackwards = true;
     for (const IbTrackRecord &s : segments) {
         tripSegments += s.IsTripSegment();
         noneNegative = noneNegative && s.driveSeconds >= 0;
+        noneBackwards = noneBackwards && !(s.endTime < s.startTime);
         if (!s.IsTripSegment())
             FUZZ_CHECK(s.driveSeconds == 0);
     }
@@ -33,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const IbTrackRecord &t = db.GetTrip(i);
         FUZZ_CHECK(t.IsTripSegment());
         FUZZ_CHECK(!noneNegative || t.driveSeconds >= 0);
+        FUZZ_CHECK(!noneBackwards || !(t.endTime < t.startTime));
         (void)db.GetTripStartPosition(i);
         (void)db.GetTripEndPosition(i);
         (void)db.GetTripStart(i, 1.0 / 24);

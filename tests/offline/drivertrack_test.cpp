@@ -9,6 +9,9 @@
 #include "tests/support/map/SettleMapPanel.h"
 
 #include "offline/DriverTrackDlg.h"
+#include "offline/ExportText.h"
+#include "offline/RecordExport.h"
+#include "offline/TrackGridControl.h"
 
 #include "common/TextUtil.h"
 #include "libwin/MapInterface.h"
@@ -18,6 +21,7 @@
 #include "records/CSObjectData.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFont>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -27,6 +31,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 using HistoryFixture::tripBlock;
 using HistoryFixture::records;
@@ -137,6 +142,116 @@ TEST_F(DriverTrack, TwoVehiclesOneTripEach)
                             .arg(std::max({s1.x, s2.x, s3.x}))
                             .arg(std::max({s1.y, s2.y, s3.y}));
     EXPECT_TRUE(MapCalls(w.MapPanel).contains(fit)) << MapCalls(w.MapPanel).join('\n').toStdString();
+}
+
+// A driver's answer of several vehicles (each vehicle's segments after the
+// one before's, whatever their times) in every view of trips: the driver
+// window, the history window's trip grid and the trips CSV show each
+// vehicle's trips as that vehicle drove them, none joined with another
+// vehicle's, none ending before it starts.
+TEST_F(DriverTrack, TripsOfSeveralVehiclesStayApartInEveryView)
+{
+    constexpr int A = 501, B = 502;
+    const double day = HistoryFixture::kDay;
+    // A trip as every view shows it.
+    struct Shown
+    {
+        int object;
+        double start, end;   // hours after midnight, UTC as the window shows them
+        QString duration;
+        double km;
+    };
+    struct Case
+    {
+        const char *legend;
+        std::vector<HistoryFixture::Seg> answer;
+        std::vector<Shown> trips;
+        QString kinds;   // the driver window's rows: vehicle, stop, drive
+    } cases[] = {
+        {"the second vehicle earlier in the day",
+         {trip(A, day + 16 * kHour, 2.0 / 3, 46.667, "Łódź", "Gdańsk, Długi Targ"),
+          trip(B, day + 6 * kHour, 2.0 / 3, 20, "Poznań", "Poznań, Św. Marcin")},
+         {{A, 16, 16 + 2.0 / 3, "40 min ", 46.667}, {B, 6, 6 + 2.0 / 3, "40 min ", 20}},
+         "VSDSVSDS"},
+        {"adjacent",
+         {trip(A, day + 8 * kHour, 1, 50, "A0", "A1"), trip(B, day + 9 * kHour, 1, 20, "A1", "B1")},
+         {{A, 8, 9, "1 h ", 50}, {B, 9, 10, "1 h ", 20}},
+         "VSDSVSDS"},
+        {"overlapping",
+         {trip(A, day + 8 * kHour, 1, 50, "A0", "A1"), trip(B, day + 8.5 * kHour, 1, 20, "B0", "B1")},
+         {{A, 8, 9, "1 h ", 50}, {B, 8.5, 9.5, "1 h ", 20}},
+         "VSDSVSDS"},
+        {"back to the first vehicle five minutes after the second",
+         {trip(A, day + 8 * kHour, 0.5, 5, "A0", "A1"), trip(B, day + 8.55 * kHour, 0.25, 2, "B0", "B1"),
+          trip(A, day + 8.9 * kHour, 0.5, 3, "A1", "A2")},
+         {{A, 8, 8.5, "30 min ", 5}, {B, 8.55, 8.8, "15 min ", 2}, {A, 8.9, 9.4, "30 min ", 3}},
+         "VSDSVSDSVSDS"},
+    };
+    const auto time = [&](double hours) { return day + hours * kHour; };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.legend);
+        TDriverTrackForm w;
+        w.Tracks.LoadBinary(tripBlock(c.answer));
+        EXPECT_EQ(w.Tracks.GetTripCount(), int(c.trips.size()));
+
+        // The driver window: one block per vehicle, a drive row per trip
+        // with its end, drive time and distance.
+        w.FillTrackGrid();
+        EXPECT_EQ(kinds(w).toStdString(), c.kinds.toStdString());
+        QStringList drives, expectedDrives;
+        for (int r = 1; r < w.RowCount(); ++r)
+            if (w.RowColours[size_t(r)] == TDriverTrackForm::ColourDrive)
+                drives << QStringLiteral("%1 %2 %3 %4").arg(w.RowObjects[size_t(r)]).arg(w.Cell(2, r), w.Cell(4, r),
+                                                                                      w.Cell(5, r));
+        for (const Shown &t : c.trips)
+            expectedDrives << QStringLiteral("%1 %2 %3 %4")
+                                  .arg(t.object)
+                                  .arg(TextUtil::DateTimeToStr(time(t.end)), t.duration,
+                                       QString::asprintf("%.1f km.", t.km));
+        EXPECT_EQ(drives.join(u'\n').toStdString(), expectedDrives.join(u'\n').toStdString());
+
+        // The history window's trip grid: trip i's start on the stop row
+        // above it, its end, drive time and distance on its own row.
+        QTableWidget grid;
+        TrackGridControl::DesignGrid(&grid);
+        auto *control = new TrackGridControl(&grid);
+        TrackGridControl::Source source;
+        source.tracks = &w.Tracks;
+        source.periodFrom = day;
+        source.periodTo = day + 1;
+        control->SetSource(source);
+        control->Refresh();
+        const auto text = [&](int row, int column) {
+            const QTableWidgetItem *item = grid.item(row, column);
+            return item ? item->text() : QString();
+        };
+        QStringList rows, expectedRows;
+        for (int i = 0; i < int(c.trips.size()); ++i)
+            rows << QStringLiteral("%1 - %2 %3 %4").arg(text(2 * i + 1, 3), text(2 * i + 2, 3), text(2 * i + 2, 5),
+                                                        text(2 * i + 2, 6));
+        for (const Shown &t : c.trips)
+            expectedRows << QStringLiteral("%1 - %2 %3 %4")
+                                .arg(TextUtil::DateTimeToStr(time(t.start)), TextUtil::DateTimeToStr(time(t.end)),
+                                     t.duration, QString::asprintf("%.3f km", t.km));
+        EXPECT_EQ(rows.join(u'\n').toStdString(), expectedRows.join(u'\n').toStdString());
+
+        // The trips CSV: start, stop, working time and distance of each.
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        CsvSettings csv;
+        csv.decimalPoint = QStringLiteral(".");
+        ASSERT_EQ(RecordExport::WriteTripsCsv(out, w.Tracks, 0, csv), RecordExport::Status::Ok);
+        QStringList lines, expectedLines;
+        for (const QByteArray &line : out.data().split('\n').mid(1)) {
+            const QList<QByteArray> f = line.split('\t');
+            if (f.size() > 4)
+                lines << QString::fromLatin1(f[0] + ' ' + f[1] + ' ' + f[3] + ' ' + f[4]);
+        }
+        for (const Shown &t : c.trips)
+            expectedLines << ExportText::DateTimeText(time(t.start)) + u' ' + ExportText::DateTimeText(time(t.end))
+                    + u' ' + t.duration + QString::asprintf(" %.3f", t.km);
+        EXPECT_EQ(lines.join(u'\n').toStdString(), expectedLines.join(u'\n').toStdString());
+    }
 }
 
 TEST_F(DriverTrack, NoTripsGiveAnEmptyTable)

@@ -12,6 +12,7 @@
 #include "common/TextUtil.h"
 #include "offline/AlarmInterbaseDatabase.h"
 #include "offline/DriverTrackDlg.h"
+#include "offline/ExportText.h"
 #include "offline/HistoryChartData.h"
 #include "offline/ItineraryStat.h"
 #include "offline/RecordExport.h"
@@ -426,6 +427,220 @@ std::string ClockOf(int64_t seconds)
         .toStdString();
 }
 
+// ---------------------------------------------------------------- times shown with durations
+//
+// Every view that shows times and the durations between them (a trip's
+// start and end and its drive time, the stops between trips, a report's
+// period and its working and break time) shows them so that the end shown
+// less the start shown is the duration shown, whatever fraction of a second
+// either end has.
+
+namespace Fractions {
+
+// The fractions of a second the ends are swept at, in milliseconds: every
+// tenth, and the milliseconds around the half.
+constexpr int kMsecs[] = {0, 100, 200, 300, 400, 499, 500, 501, 600, 700, 800, 900, 999};
+// Whole seconds between the ends' seconds.
+constexpr int64_t kLengths[] = {0, 1, 59, 3601};
+
+// Spans from second `start` of a day, one for every pair of fractions and
+// every length, each on a day of its own; none ends before it starts.
+std::vector<Span> SpansFrom(int64_t start)
+{
+    std::vector<Span> spans;
+    int64_t day = int64_t(HistoryFixture::kDay);
+    for (int64_t length : kLengths) {
+        for (int from : kMsecs) {
+            for (int to : kMsecs) {
+                if (length == 0 && to < from)
+                    continue;
+                spans.push_back({ServerTime(day, start) + from / 86400000.0,
+                                 ServerTime(day, start + length) + to / 86400000.0, length});
+                day += 2;
+            }
+        }
+    }
+    return spans;
+}
+
+using Format = std::function<QString(double)>;
+
+// The second a time text shows, as seconds since day 0: the one of the
+// seconds around the time whose text it is; kNone for a text of none.
+int64_t SecondShown(const QString &text, double time, const Format &format)
+{
+    const auto near = int64_t(std::floor(time * double(kDaySeconds)));
+    for (int64_t s = near - 1; s <= near + 2; ++s)
+        if (format(double(s) / double(kDaySeconds)) == text)
+            return s;
+    return kNone;
+}
+
+// What a view shows of one span: its end's second less its start's, and the
+// duration it shows for that time (or the durations that together fill it).
+struct Reading
+{
+    int64_t shownSpan = kNone;
+    int64_t shownDuration = kNone;
+};
+
+const Format kWindowTime = [](double t) { return TextUtil::DateTimeToStr(t); };
+const Format kFileTime = [](double t) { return ExportText::DateTimeText(t); };
+const Format kReportTime = [](double t) { return ExportText::ReportDateTimeText(t); };
+
+int64_t Sum(int64_t a, int64_t b)
+{
+    return a == kNone || b == kNone ? kNone : a + b;
+}
+
+int64_t Less(int64_t a, int64_t b)
+{
+    return a == kNone || b == kNone ? kNone : a - b;
+}
+
+// The trip grid: each trip's start (on the stop row above it), its end and
+// its drive time; or each stop between two trips, from the end of the one
+// before to the start of the next.
+std::vector<Reading> ShownTripGrid(const std::vector<Span> &spans, bool stops)
+{
+    TrackDatabase tracks;
+    tracks.LoadBinary(stops ? StopsOf(spans) : TripsOf(spans));
+    QTableWidget grid;
+    TrackGridControl::DesignGrid(&grid);
+    auto *control = new TrackGridControl(&grid);
+    TrackGridControl::Source source;
+    source.tracks = &tracks;
+    source.periodFrom = spans.front().from;
+    source.periodTo = spans.back().to;
+    source.correctionDays = kCorrection;
+    control->SetSource(source);
+    control->Refresh();
+    const auto text = [&](int row, int column) {
+        const QTableWidgetItem *item = grid.item(row, column);
+        return item ? item->text() : QString();
+    };
+    std::vector<Reading> shown;
+    for (size_t k = 0; k < spans.size(); ++k) {
+        // Trip k on row 2k + 2, its start on row 2k + 1; the stop after
+        // trip k on row 2k + 3, from the end of trip k on row 2k + 2.
+        const int row = int(stops ? 2 * k + 3 : 2 * k + 2);
+        const int64_t from = SecondShown(text(row - 1, 3), spans[k].from + kCorrection, kWindowTime);
+        const int64_t to = SecondShown(text(row, 3), spans[k].to + kCorrection, kWindowTime);
+        shown.push_back({Less(to, from), SecondsOf(text(row, 5))});
+    }
+    return shown;
+}
+
+// The driver's trip window: one vehicle, a stop and a drive row per trip.
+// The first stop row shows the first trip's start, each drive row its
+// trip's end and drive time, each later stop row the stop's duration only:
+// from one drive row's end to the next, the stop and the drive fill it.
+std::vector<Reading> ShownDriverWindow(const std::vector<Span> &spans)
+{
+    TDriverTrackForm w;
+    w.Tracks.LoadBinary(TripsOf(spans));
+    w.FillTrackGrid();
+    std::vector<Reading> shown;
+    for (size_t k = 0; k < spans.size(); ++k) {
+        // Row 2 the first stop, trip k's drive on row 3 + 2k, the stop
+        // before it on row 2 + 2k.
+        const int drive = int(3 + 2 * k);
+        const double before = k == 0 ? spans[0].from : spans[k - 1].to;
+        const int64_t from = SecondShown(w.Cell(2, drive - (k == 0 ? 1 : 2)), before + kCorrection, kWindowTime);
+        const int64_t to = SecondShown(w.Cell(2, drive), spans[k].to + kCorrection, kWindowTime);
+        const int64_t stop = k == 0 ? 0 : SecondsOf(w.Cell(4, drive - 1));
+        shown.push_back({Less(to, from), Sum(stop, SecondsOf(w.Cell(4, drive)))});
+    }
+    return shown;
+}
+
+// The trip view: a trip's start and end, its drive time and its whole time.
+std::vector<Reading> ShownTripView(const std::vector<Span> &spans, QLineEdit *TTraceViewForm::*field)
+{
+    TrackDatabase tracks;
+    tracks.LoadBinary(TripsOf(spans));
+    TTraceViewForm view;
+    std::vector<Reading> shown;
+    for (size_t k = 0; k < spans.size(); ++k) {
+        view.ShowTrip(tracks, int(k), kCorrection);
+        const int64_t from = SecondShown(view.EFromTime->text(), spans[k].from + kCorrection, kWindowTime);
+        const int64_t to = SecondShown(view.EToTime->text(), spans[k].to + kCorrection, kWindowTime);
+        shown.push_back({Less(to, from), SecondsOf((view.*field)->text())});
+    }
+    return shown;
+}
+
+// The trips CSV: start, stop and working time of each trip.
+std::vector<Reading> ShownTripsCsv(const std::vector<Span> &spans)
+{
+    TrackDatabase tracks;
+    tracks.LoadBinary(TripsOf(spans));
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    EXPECT_EQ(RecordExport::WriteTripsCsv(out, tracks, kCorrection, CsvSettings()), RecordExport::Status::Ok);
+    const QList<QByteArray> lines = out.data().split('\n');
+    std::vector<Reading> shown;
+    for (size_t k = 0; k < spans.size(); ++k) {
+        const QList<QByteArray> fields = lines.value(qsizetype(k) + 1).split('\t');
+        const int64_t from = SecondShown(QString::fromLatin1(fields.value(0)), spans[k].from + kCorrection, kFileTime);
+        const int64_t to = SecondShown(QString::fromLatin1(fields.value(1)), spans[k].to + kCorrection, kFileTime);
+        shown.push_back({Less(to, from), SecondsOf(QString::fromLatin1(fields.value(3)))});
+    }
+    return shown;
+}
+
+// The summary report of the window's period over the span, with one trip
+// over the span or one without drive time: its working time and its break
+// fill the period it shows.
+std::vector<Reading> ShownSummaryReport(const std::vector<Span> &spans, bool driving)
+{
+    const DeviceVariant variant = RecorderWithInput11();
+    RecordFilterSettings filter;
+    std::vector<Reading> shown;
+    shown.reserve(spans.size());
+    for (const Span &s : spans) {
+        AlarmInterbaseDatabase records;
+        records.SetTankSize(HistoryFixture::kTank);
+        TrackDatabase trips;
+        HistoryFixture::Seg trip = Segment(s.from, driving ? s.to : s.from);
+        trip.inputs = RecordBlock::kEngine | 0x800;
+        trips.LoadBinary(HistoryFixture::tripBlock({trip}));
+        ItineraryStat stat(&records, &trips, &filter, &variant, kCorrection, s.from + kCorrection, s.to + kCorrection);
+        QString doc;
+        stat.WriteXml(QStringLiteral("WX 123"), doc, {});
+        const int64_t from = SecondShown(ReportValue(doc, QStringLiteral("Początek okresu:")), s.from + kCorrection,
+                                         kReportTime);
+        const int64_t to = SecondShown(ReportValue(doc, QStringLiteral("Koniec okresu:")), s.to + kCorrection,
+                                       kReportTime);
+        shown.push_back({Less(to, from), Sum(SecondsOf(ReportValue(doc, QStringLiteral("Czas pracy:"))),
+                                             SecondsOf(ReportValue(doc, QStringLiteral("Czas postoju:"))))});
+    }
+    return shown;
+}
+
+struct View
+{
+    const char *name;
+    std::function<std::vector<Reading>(const std::vector<Span> &)> show;
+};
+
+const std::vector<View> &Views()
+{
+    static const std::vector<View> views = {
+        {"TripGridTrips", [](const auto &s) { return ShownTripGrid(s, false); }},
+        {"TripGridStops", [](const auto &s) { return ShownTripGrid(s, true); }},
+        {"DriverTripWindow", ShownDriverWindow},
+        {"TripViewWorkingTime", [](const auto &s) { return ShownTripView(s, &TTraceViewForm::EWorkingTime); }},
+        {"TripViewTotalTime", [](const auto &s) { return ShownTripView(s, &TTraceViewForm::ETotalTime); }},
+        {"TripsCsv", ShownTripsCsv},
+        {"SummaryReportDriving", [](const auto &s) { return ShownSummaryReport(s, true); }},
+        {"SummaryReportStanding", [](const auto &s) { return ShownSummaryReport(s, false); }},
+    };
+    return views;
+}
+
+} // namespace Fractions
+
 } // namespace DurationSweep
 
 class Durations : public ::testing::TestWithParam<std::tuple<int, int>>
@@ -474,6 +689,56 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<std::tuple<int, int>> &info) {
         const int64_t start = DurationSweep::kStarts[std::get<1>(info.param)];
         return std::string(DurationSweep::Places()[size_t(std::get<0>(info.param))].name) + "_From"
+            + QStringLiteral("%1%2%3")
+                  .arg(start / 3600, 2, 10, QLatin1Char('0'))
+                  .arg(start / 60 % 60, 2, 10, QLatin1Char('0'))
+                  .arg(start % 60, 2, 10, QLatin1Char('0'))
+                  .toStdString();
+    });
+
+class TimesAndDurations : public Durations
+{
+};
+
+TEST_P(TimesAndDurations, EndShownLessStartShownIsTheDurationShown)
+{
+    using namespace DurationSweep;
+    const Fractions::View &view = Fractions::Views()[size_t(std::get<0>(GetParam()))];
+    const int64_t start = kStarts[std::get<1>(GetParam())];
+    const std::vector<Span> spans = Fractions::SpansFrom(start);
+    const std::vector<Fractions::Reading> shown = view.show(spans);
+    ASSERT_EQ(shown.size(), spans.size());
+    int64_t less = 0, more = 0, other = 0;
+    std::string first;
+    for (size_t k = 0; k < spans.size(); ++k) {
+        const Fractions::Reading &r = shown[k];
+        if (r.shownSpan != kNone && r.shownSpan == r.shownDuration)
+            continue;
+        (r.shownSpan == kNone || r.shownDuration == kNone ? other
+             : r.shownDuration == r.shownSpan - 1       ? less
+             : r.shownDuration == r.shownSpan + 1       ? more
+                                                         : other) += 1;
+        if (first.empty()) {
+            const auto msecs = [](double t) {
+                return std::to_string(std::llround(t * 86400000.0) % 1000);
+            };
+            first = std::to_string(spans[k].seconds) + " s from ." + msecs(spans[k].from) + " to ." + msecs(spans[k].to)
+                + ": the times shown " + (r.shownSpan == kNone ? std::string("unreadable") : std::to_string(r.shownSpan) + " s apart")
+                + ", the duration " + (r.shownDuration == kNone ? std::string("none") : std::to_string(r.shownDuration) + " s");
+        }
+    }
+    EXPECT_EQ(less + more + other, 0) << view.name << " from " << ClockOf(start) << ": of " << spans.size()
+                                      << " spans " << less << " show a second less than their times, " << more
+                                      << " a second more, " << other << " otherwise; the first: " << first;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryView, TimesAndDurations,
+    ::testing::Combine(::testing::Range(0, int(DurationSweep::Fractions::Views().size())),
+                       ::testing::Range(0, int(std::size(DurationSweep::kStarts)))),
+    [](const ::testing::TestParamInfo<std::tuple<int, int>> &info) {
+        const int64_t start = DurationSweep::kStarts[std::get<1>(info.param)];
+        return std::string(DurationSweep::Fractions::Views()[size_t(std::get<0>(info.param))].name) + "_From"
             + QStringLiteral("%1%2%3")
                   .arg(start / 3600, 2, 10, QLatin1Char('0'))
                   .arg(start / 60 % 60, 2, 10, QLatin1Char('0'))

@@ -6,7 +6,9 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <bit>
+#include <vector>
 #include <limits>
 #include <cmath>
 
@@ -33,6 +35,7 @@ struct Seg
     const char *to = "B";
     int startLon = 0, startLat = 0, endLon = 0, endLat = 0;
     int serverDriveSeconds = 12345;   // must be ignored
+    int object = 42;
 };
 
 void putI32(QByteArray &b, int at, qint32 v) { qToLittleEndian<qint32>(v, b.data() + at); }
@@ -44,7 +47,7 @@ QByteArray segmentBytes(const Seg &s)
     QByteArray b(96, '\xAA');   // padding filled with junk on purpose
     putI32(b, 0, 111);
     putI32(b, 4, 222);
-    putI32(b, 8, 42);
+    putI32(b, 8, s.object);
     putF64(b, 16, kDay + s.start * kMinute);
     putI32(b, 24, s.startLon);
     putI32(b, 28, s.startLat);
@@ -201,6 +204,106 @@ TEST(TrackDatabase, StopAddsToTheTripBeforeIt)
     EXPECT_FLOAT_EQ(db.GetTrip(0).fuelFilled, 30);
     EXPECT_DOUBLE_EQ(db.GetTrip(0).endTime, kDay + 60 * kMinute);   // the stop does not extend it
     EXPECT_DOUBLE_EQ(db.GetTrip(1).distance, 3);
+}
+
+// A driver's answer: each vehicle's segments, one vehicle after another, in
+// time order within a vehicle but not across them. Trips join only the
+// segments of one vehicle, a stop counts only with its own vehicle's trip,
+// and no trip ends before it starts; within one vehicle a segment that
+// starts before the trip's end (overlapping, or wholly inside it) still
+// joins it, without moving its end back.
+TEST(TrackDatabase, TripsOfADriverEachBelongToOneVehicle)
+{
+    constexpr int A = 101, B = 107;
+    struct Trip
+    {
+        int object;
+        double start, end;   // minutes after kDay
+        int driveSeconds;
+        double distance;
+        float filled = 0;
+        const char *endPlace = "B";
+    };
+    struct Case
+    {
+        const char *legend;
+        std::vector<Seg> answer;
+        std::vector<Trip> trips;
+    } cases[] = {
+        {"adjacent: the second vehicle starts where the first stops",
+         {{.start = 480, .end = 540, .distance = 50, .object = A}, {.start = 540, .end = 600, .distance = 20, .object = B}},
+         {{A, 480, 540, 3600, 50}, {B, 540, 600, 3600, 20}}},
+        {"five minutes apart",
+         {{.start = 480, .end = 540, .distance = 50, .object = A}, {.start = 545, .end = 600, .distance = 20, .object = B}},
+         {{A, 480, 540, 3600, 50}, {B, 545, 600, 3300, 20}}},
+        {"overlapping",
+         {{.start = 480, .end = 540, .distance = 50, .object = A}, {.start = 510, .end = 570, .distance = 20, .object = B}},
+         {{A, 480, 540, 3600, 50}, {B, 510, 570, 3600, 20}}},
+        {"the second vehicle's trip earlier in the day (a negative pause)",
+         {{.start = 960, .end = 1000, .distance = 46.667, .to = "Gdańsk, Długi Targ", .object = A},
+          {.start = 360, .end = 400, .distance = 20, .to = "Poznań", .object = B}},
+         {{A, 960, 1000, 2400, 46.667, 0, "Gdańsk, Długi Targ"}, {B, 360, 400, 2400, 20, 0, "Poznań"}}},
+        {"back to the first vehicle after the second",
+         {{.start = 480, .end = 510, .distance = 5, .object = A}, {.start = 512, .end = 520, .distance = 2, .object = B},
+          {.start = 522, .end = 540, .distance = 3, .object = A}},
+         {{A, 480, 510, 1800, 5}, {B, 512, 520, 480, 2}, {A, 522, 540, 1080, 3}}},
+        {"a stop of the second vehicle after the first one's trip",
+         {{.start = 480, .end = 540, .distance = 50, .object = A},
+          {.start = 540, .end = 550, .inputs = 0, .distance = 0.5, .filled = 30, .object = B},
+          {.start = 552, .end = 600, .distance = 20, .object = B}},
+         {{A, 480, 540, 3600, 50}, {B, 552, 600, 2880, 20}}},
+        {"one vehicle: an overlapping segment joins its trip",
+         {{.start = 480, .end = 540, .distance = 50, .object = A}, {.start = 530, .end = 570, .distance = 20, .to = "C", .object = A}},
+         {{A, 480, 570, 3600 + 2400, 70, 0, "C"}}},
+        {"one vehicle: a segment inside the trip does not move its end back",
+         {{.start = 480, .end = 540, .distance = 50, .object = A}, {.start = 490, .end = 500, .distance = 5, .to = "C", .object = A}},
+         {{A, 480, 540, 3600 + 600, 55}}},
+        {"one vehicle: a segment earlier than the trip does not end it before it starts",
+         {{.start = 960, .end = 1000, .distance = 46.667, .object = A}, {.start = 360, .end = 400, .distance = 20, .to = "C", .object = A}},
+         {{A, 960, 1000, 4800, 66.667}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.legend);
+        QByteArray answer;
+        for (const Seg &s : c.answer)
+            answer += segmentBytes(s);
+        TrackDatabase db;
+        db.LoadBinary(answer);
+        EXPECT_EQ(db.GetTripCount(), int(c.trips.size()));
+        for (int i = 0; i < std::min(db.GetTripCount(), int(c.trips.size())); ++i) {
+            SCOPED_TRACE(i);
+            const IbTrackRecord &t = db.GetTrip(i);
+            const Trip &e = c.trips[size_t(i)];
+            EXPECT_EQ(t.objId, e.object);
+            EXPECT_NEAR(t.startTime, kDay + e.start * kMinute, 1e-9);
+            EXPECT_NEAR(t.endTime, kDay + e.end * kMinute, 1e-9);
+            EXPECT_LE(t.startTime, t.endTime);
+            EXPECT_EQ(t.driveSeconds, e.driveSeconds);
+            EXPECT_NEAR(t.distance, e.distance, 1e-9);
+            EXPECT_FLOAT_EQ(t.fuelFilled, e.filled);
+            EXPECT_EQ(t.endPlace, QString::fromUtf8(e.endPlace));
+        }
+    }
+}
+
+// The fuel used is counted per tank: each vehicle of a driver from its own
+// first level to its own last, never from one vehicle's tank to another's.
+TEST(TrackDatabase, FuelUsedOfADriverIsCountedPerVehicle)
+{
+    TrackDatabase db;
+    db.LoadBinary(answerOf({
+        Seg{.start = 480, .end = 540, .distance = 50, .startFuel = 300, .endFuel = 280, .object = 101},
+        Seg{.start = 540, .end = 560, .inputs = 0, .distance = 0, .filled = 100, .startFuel = 280, .endFuel = 380,
+            .object = 101},
+        Seg{.start = 560, .end = 600, .distance = 20, .startFuel = 380, .endFuel = 370, .object = 101},
+        Seg{.start = 360, .end = 400, .distance = 20, .startFuel = 60, .endFuel = 55, .object = 107},
+        Seg{.start = 600, .end = 640, .distance = 30, .startFuel = 55, .endFuel = 48, .object = 107},
+    }));
+    EXPECT_DOUBLE_EQ(db.GetConsumed(), (300 - 370) + (60 - 48) + 100);
+    EXPECT_DOUBLE_EQ(db.GetConsumedMinusDrained(), (300 - 370) + (60 - 48) + 100);
+    // Each vehicle alone, as a driver filter of one vehicle would count it.
+    db.ComputeTotals(TrackFilter{.from = kDay + 350 * kMinute, .to = kDay + 410 * kMinute});
+    EXPECT_DOUBLE_EQ(db.GetConsumed(), 60 - 55);
 }
 
 TEST(TrackDatabase, EmptyTripSegmentIsReceivedButNoTrip)
