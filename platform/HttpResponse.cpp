@@ -357,11 +357,14 @@ void HttpResponse::chunkSizeLine(const QByteArray &line)
     qsizetype at = 0;
     qint64 size = 0;
     for (; at < line.size() && hexValue(line.at(at)) >= 0; ++at) {
-        size = size * 16 + hexValue(line.at(at));
-        if (size > m_maxBody) {
+        // Compared before it grows: a limit near the top of the range leaves
+        // no room for one more digit.
+        const int digit = hexValue(line.at(at));
+        if (m_maxBody < digit || size > (m_maxBody - digit) / 16) {
             fail(Error::TooLarge);
             return;
         }
+        size = size * 16 + digit;
     }
     if (at == 0) {
         fail(Error::BadChunk);
