@@ -4,6 +4,7 @@
 #include "common/WinRegistry.h"
 #include "platform/RegistryHive.h"
 #include "tests/support/EnteredTexts.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
