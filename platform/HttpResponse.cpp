@@ -104,7 +104,7 @@ HttpResponse::State HttpResponse::feed(const char *data, qsizetype size)
             break;
         }
         case Step::ToClose:
-            if (m_body.size() + left > m_maxBody) {
+            if (left > m_maxBody - m_body.size()) {
                 fail(Error::TooLarge);
                 break;
             }
@@ -376,7 +376,8 @@ void HttpResponse::chunkSizeLine(const QByteArray &line)
         fail(Error::BadChunk);
         return;
     }
-    if (m_body.size() + size > m_maxBody) {
+    // What is left of the limit, never a sum that could pass the range.
+    if (size > m_maxBody - m_body.size()) {
         fail(Error::TooLarge);
         return;
     }

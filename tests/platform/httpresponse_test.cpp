@@ -233,4 +233,15 @@ TEST(HttpResponse, AChunkSizeIsHeldToALimitOfAnySize)
             }
         }
     }
+    // A later chunk is held to what is left of the limit.
+    for (const qint64 limit : {qint64(16), top - 1, top}) {
+        for (const qint64 over : {0, 1}) {
+            SCOPED_TRACE("limit " + std::to_string(limit) + (over ? ", one byte over" : ", to the limit"));
+            HttpResponse r(limit);
+            r.feed("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n"
+                   + QByteArray::number(limit - 3 + over, 16) + "\r\n");
+            EXPECT_EQ(r.state(), over ? S::Failed : S::Body);
+            EXPECT_EQ(r.error(), over ? E::TooLarge : E::None);
+        }
+    }
 }
