@@ -3,7 +3,6 @@
 #include "platform/HttpResponse.h"
 #include "platform/TcpEnding.h"
 
-#include <QDateTime>
 #include <QEventLoop>
 #include <QList>
 #include <QNetworkCookie>
@@ -17,7 +16,6 @@
 #include <QSslSocket>
 #endif
 
-#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <memory>
@@ -34,11 +32,40 @@ void Cancel::cancel()
 
 namespace {
 
+// Bytes taken from the connection at a time; the socket holds no more
+// than this unread either.
+constexpr qint64 ReadPiece = 64 * 1024;
+
+bool isHttps(const QUrl &url)
+{
+    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
+int defaultPort(const QUrl &url)
+{
+    return isHttps(url) ? 443 : 80;
+}
+
+// Where a request goes: its scheme, host and port. Credentials set for one
+// go to it only.
+struct Origin
+{
+    QString scheme;
+    QString host;
+    int port = -1;
+
+    bool operator==(const Origin &) const = default;
+};
+
+Origin originOf(const QUrl &url)
+{
+    return {url.scheme().toLower(), url.host().toLower(), url.port(defaultPort(url))};
+}
+
 QString originKey(const QUrl &url)
 {
-    const bool https = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-    return url.scheme().toLower() + QStringLiteral("://") + url.host().toLower() + QLatin1Char(':')
-           + QString::number(url.port(https ? 443 : 80));
+    const Origin o = originOf(url);
+    return o.scheme + QStringLiteral("://") + o.host + QLatin1Char(':') + QString::number(o.port);
 }
 
 } // namespace
@@ -92,36 +119,6 @@ QByteArray Cookies::header(const QUrl &url) const
 }
 
 namespace {
-
-// Bytes taken from the connection at a time; the socket holds no more
-// than this unread either.
-constexpr qint64 ReadPiece = 64 * 1024;
-
-bool isHttps(const QUrl &url)
-{
-    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-}
-
-int defaultPort(const QUrl &url)
-{
-    return isHttps(url) ? 443 : 80;
-}
-
-// Where a request goes: its scheme, host and port. Credentials set for one
-// go to it only.
-struct Origin
-{
-    QString scheme;
-    QString host;
-    int port = -1;
-
-    bool operator==(const Origin &) const = default;
-};
-
-Origin originOf(const QUrl &url)
-{
-    return {url.scheme().toLower(), url.host().toLower(), url.port(defaultPort(url))};
-}
 
 // Why an address is not fetched; empty when it is.
 QString refusalOf(const QUrl &url)
