@@ -1,6 +1,6 @@
 #include "client/GlobalSettings.h"
 
-#include <limits>
+#include "common/SettingText.h"
 
 double GpsTimeCorrection = 0.0;
 double SampleDiffTime = 4.0;
@@ -14,25 +14,7 @@ namespace GlobalSettings {
 
 int LeadingInt(const QString &text)
 {
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && (text.at(i) == QLatin1Char(' ') || text.at(i) == QLatin1Char('\t')))
-        ++i;
-    bool negative = false;
-    if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {
-        negative = text.at(i) == QLatin1Char('-');
-        ++i;
-    }
-    qint64 value = 0;
-    const qint64 limit = qint64(std::numeric_limits<int>::max()) + 1;
-    for (; i < n && text.at(i) >= QLatin1Char('0') && text.at(i) <= QLatin1Char('9'); ++i) {
-        value = value * 10 + (text.at(i).unicode() - '0');
-        if (value > limit)
-            value = limit;
-    }
-    if (negative)
-        return int(-value);
-    return value > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : int(value);
+    return SettingText::LeadingInt(text);
 }
 
 QString IconNameWithSuffix(const QString &base, int iconType, int input1, int input2, quint32 sensorBin)

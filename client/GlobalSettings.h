@@ -27,9 +27,10 @@ extern int MapIconType;
 
 namespace GlobalSettings {
 
-// The number at the start of a text: optional blanks, an optional sign and
-// the digits that follow ("1.5" gives 1, "12abc" 12); 0 when the text does not
-// start with a number. Values beyond the int range are clamped.
+// The number at the start of a text, as the windows that write such a
+// setting take it (SettingText::LeadingInt): optional blanks, an optional
+// sign and the digits that follow ("1.5" gives 1, "12abc" 12); 0 when the
+// text does not start with a number. Values beyond the int range are clamped.
 int LeadingInt(const QString &text);
 
 // The input suffix of a vehicle icon name for an object whose current record

@@ -2,6 +2,7 @@
 
 #include "common/CsvDefaults.h"
 #include "common/PasswordStore.h"
+#include "common/SettingText.h"
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
 #include "common/ui/CSpinEdit.h"
@@ -35,9 +36,11 @@
 #include <QSize>
 #include <QTabWidget>
 #include <QTimer>
+#include <QValidator>
 #include <QVBoxLayout>
 
 #include <limits>
+#include <utility>
 
 namespace ConfigKeys {
 
@@ -114,6 +117,27 @@ private:
     QVBoxLayout *m_layout;
 };
 
+// A port the client's link can connect to: digits only, up to 65535. An
+// empty text, or one of zeros only, is taken while typing; Save asks for a
+// port then.
+class PortValidator : public QValidator
+{
+public:
+    explicit PortValidator(QObject *parent) : QValidator(parent) {}
+    State validate(QString &input, int &) const override
+    {
+        if (input.size() > 5)
+            return Invalid;
+        for (const QChar c : input)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return Invalid;
+        const int port = input.isEmpty() ? 0 : input.toInt();
+        if (port > TAlarmConfigForm::MaxPort)
+            return Invalid;
+        return port >= TAlarmConfigForm::MinPort ? Acceptable : Intermediate;
+    }
+};
+
 // Button-face grey for a disabled edit, the window colour for an enabled one.
 void SetEditEnabled(QLineEdit *edit, bool enabled)
 {
@@ -183,6 +207,7 @@ void TAlarmConfigForm::BuildControls()
     auto page = [this](QWidget *&sheet) {
         sheet = new QWidget;
         ConfigurationPageControl->addTab(sheet, QString());
+        m_pages << sheet;
         return PageLayout(sheet);
     };
 
@@ -191,6 +216,7 @@ void TAlarmConfigForm::BuildControls()
     ServerAddressEdit = server.Wide(new QLineEdit(ServerTabSheet), 250);
     ServerPort = server.Add(new QLabel(QStringLiteral("Port serwera"), ServerTabSheet), 0, 10);
     PortEdit = server.Add(new QLineEdit(ServerTabSheet), 100);
+    PortEdit->setValidator(new PortValidator(PortEdit));
     ServerSelectorCheckBox = server.Add(new QCheckBox(QStringLiteral("Domyślne ustawienia"), ServerTabSheet), 0, 14);
     server.End();
 
@@ -335,9 +361,12 @@ void TAlarmConfigForm::TranslateCaptions()
         {TranslationTabSheet, "TranslationTabSheet", "Tłumaczenia"},
         {TabSheet2, "TabSheet2", "GEO-dekodowanie"},
     };
-    for (const auto &p : pages)
-        ConfigurationPageControl->setTabText(ConfigurationPageControl->indexOf(p.page),
-                                             Caption(QLatin1String(p.name), QString::fromUtf8(p.text)));
+    for (const auto &p : pages) {
+        m_pageCaptions[p.page] = Caption(QLatin1String(p.name), QString::fromUtf8(p.text));
+        const int index = ConfigurationPageControl->indexOf(p.page);
+        if (index >= 0)
+            ConfigurationPageControl->setTabText(index, m_pageCaptions[p.page]);
+    }
 
     // Labels, check boxes, buttons and the group: their current caption is the default.
     const auto text = [](auto *w, const char *name) { w->setText(Caption(QLatin1String(name), w->text())); };
@@ -379,10 +408,9 @@ void TAlarmConfigForm::LoadValues()
         !WinRegistry::ReadString(Key(), QStringLiteral("OrvelServerSelector"), QString()).isEmpty());
     ServerSelectorCheckBoxClick();
 
-    bool ok = false;
-    const int correction =
-        WinRegistry::ReadString(Key(), QStringLiteral("ManualGpsTimeCorection"), QStringLiteral("0")).trimmed().toInt(&ok);
-    ManualTimeCorrectionCSpinEdit->SetValue(ok ? correction : 0);
+    // The hours as the client takes them from the stored text.
+    ManualTimeCorrectionCSpinEdit->SetValue(SettingText::LeadingInt(
+        WinRegistry::ReadString(Key(), QStringLiteral("ManualGpsTimeCorection"), QStringLiteral("0"))));
     AutoTimeCorreciontCheckBox->setChecked(WinRegistry::ReadBool(Key(), QStringLiteral("AutoGpsTimeCorection"), true));
     AutoTimeCorreciontCheckBoxClick();
 
@@ -416,11 +444,36 @@ void TAlarmConfigForm::LoadValues()
 
     ServerGeodecoderCheckBox->setChecked(WinRegistry::ReadBool(Key(), QStringLiteral("ServerGeocoder"), false));
 
-    ConfigurationPageControl->setTabVisible(ConfigurationPageControl->indexOf(SshTabSheet), false);
-    ConfigurationPageControl->setTabVisible(ConfigurationPageControl->indexOf(PyxoMapTabSheet),
-                                            WinRegistry::ReadInteger(Key(), QStringLiteral("AllowPyxo"), 0) != 0);
-    ConfigurationPageControl->setTabVisible(ConfigurationPageControl->indexOf(MapPluginTabSheet), true);
+    ShowPage(SshTabSheet, false);
+    ShowPage(PyxoMapTabSheet, false);
+    ShowPage(MapPluginTabSheet, false);
+    ShowPage(PyxoMapTabSheet, WinRegistry::ReadInteger(Key(), QStringLiteral("AllowPyxo"), 0) != 0);
+    ShowPage(MapPluginTabSheet, true);
     m_loading = false;
+}
+
+void TAlarmConfigForm::ShowPage(QWidget *page, bool shown)
+{
+    const int index = ConfigurationPageControl->indexOf(page);
+    if (shown == (index >= 0))
+        return;
+    if (!shown) {
+        ConfigurationPageControl->removeTab(index);
+        // Kept by the form, hidden for good: its controls hold their values
+        // for Save, but no key reaches them.
+        page->setParent(this);
+        page->hide();
+        return;
+    }
+    // Back at its place among the pages shown.
+    int at = 0;
+    for (QWidget *before : std::as_const(m_pages)) {
+        if (before == page)
+            break;
+        if (ConfigurationPageControl->indexOf(before) >= 0)
+            ++at;
+    }
+    ConfigurationPageControl->insertTab(at, page, m_pageCaptions.value(page));
 }
 
 void TAlarmConfigForm::FillLanguageList()
@@ -484,6 +537,20 @@ bool TAlarmConfigForm::WriteValues()
 
 void TAlarmConfigForm::SaveButtonClick()
 {
+    // What the boxes hold as the client will take it, before anything is
+    // written: a text a spin box has not taken yet goes back to its value.
+    ManualTimeCorrectionCSpinEdit->interpretText();
+    const int port = PortNumber(PortEdit->text());
+    if (port < MinPort || port > MaxPort) {
+        ConfigurationPageControl->setCurrentWidget(ServerTabSheet);
+        Prompt::message(Prompt::Icon::Error,
+                        Translate(QStringLiteral("OrvelConfig*AlarmConfigForm*Error"), QStringLiteral("Błąd")),
+                        Translate(QStringLiteral("OrvelConfig*AlarmConfigForm*BadPort"),
+                                  QStringLiteral("Port serwera musi być liczbą od 1 do 65535.")));
+        if (PortEdit->isEnabled())
+            PortEdit->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     if (!WriteValues()) {
         // Closing now would lose what the user entered without a word.
         Prompt::message(Prompt::Icon::Error,

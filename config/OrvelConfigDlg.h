@@ -5,6 +5,8 @@
 // the plug-in switches of the plug-in list dialog.
 
 #include <QDialog>
+#include <QHash>
+#include <QList>
 #include <QStringList>
 
 #include <functional>
@@ -88,6 +90,12 @@ public:
     // The number a port text saves: leading blanks, an optional sign, digits;
     // anything else ends the number; no digits give 0.
     static int PortNumber(const QString &text);
+    // The ports Save writes: those the client's link can connect to. The
+    // port box takes digits up to MaxPort; Save refuses a port outside
+    // these (an empty box, 0, or one stored so by another writer) with a
+    // message, and writes nothing.
+    static constexpr int MinPort = 1;
+    static constexpr int MaxPort = 65535;
     // The folder a sound chooser opens in for the edit's path.
     static QString SoundStartFolder(const QString &editPath, const QString &installDir);
 
@@ -97,7 +105,15 @@ private:
     void LoadValues();
     void ChooseSound(QLineEdit *edit);
     bool WriteValues();
+    // A hidden page is out of the page control altogether, not only its
+    // tab: the control's keys (Ctrl+Tab, Ctrl+PageDown, the arrows and
+    // mnemonics of its tabs) would still open it, and the focus would still
+    // reach its controls. A page shown again takes its place in the order.
+    void ShowPage(QWidget *page, bool shown);
 
+    // Every page in its order, and its caption (a hidden page's too).
+    QList<QWidget *> m_pages;
+    QHash<QWidget *, QString> m_pageCaptions;
     // Full paths of the language files behind LanguageComboBox entries 1...
     QStringList m_languageFiles;
     QString m_lastSoundFolder;

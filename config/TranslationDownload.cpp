@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -413,8 +414,11 @@ Fetch HttpFetch(const QString &user, const QString &password)
 {
     const QByteArray authorization =
         "Basic " + (user + QLatin1Char(':') + password).toUtf8().toBase64();
-    return [authorization](const QString &address, qint64 maxBytes, QByteArray &body, HttpGet::Cancel *cancel,
-                           const HttpGet::Progress &progress) {
+    // The cookies the server sets are kept for the download's requests (the
+    // list and its files), each for its own server only.
+    const auto cookies = std::make_shared<HttpGet::Cookies>();
+    return [authorization, cookies](const QString &address, qint64 maxBytes, QByteArray &body,
+                                    HttpGet::Cancel *cancel, const HttpGet::Progress &progress) {
         const QUrl url(address);
         if (!url.isValid() || url.host().isEmpty())
             return false;
@@ -426,7 +430,7 @@ Fetch HttpFetch(const QString &user, const QString &password)
                              QNetworkRequest::NoLessSafeRedirectPolicy);
         QString error;
         QByteArray answer;
-        bool ok = HttpGet::fetch(request, {maxBytes, TimeLimitMs}, answer, error, cancel, progress);
+        bool ok = HttpGet::fetch(request, {maxBytes, TimeLimitMs}, answer, error, cancel, progress, cookies.get());
         // A 2xx without a body (a 204, a 200 of no length) is no list and no
         // file: saved, it would empty a translation that was there.
         if (ok && answer.isEmpty()) {

@@ -129,7 +129,9 @@ struct Outcome
 
 // One HTTP GET with basic authentication; true and the body on a whole 2xx
 // answer (redirects followed, the credentials sent to the download server's
-// own scheme, host and port only) with a body of at most maxBytes; false on
+// own scheme, host and port only; the cookies a server sets sent back to it
+// on the following requests through the same Fetch, one download's) with a
+// body of at most maxBytes; false on
 // any failure, an answer of another status, one cut short or unreadable
 // (HttpGet::fetch) or one without a body included. A cancel given ends the
 // request when it is cancelled (see HttpGet::Cancel); a progress given is

@@ -1,5 +1,6 @@
 #include "offline/TraceOptionsDlg.h"
 
+#include "common/SettingText.h"
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
 #include "common/ui/DialogFocus.h"
@@ -27,19 +28,6 @@ QString designText(const char *component, const char *design)
     return Translate(QStringLiteral("OrvelClient*TraceOptionsForm*") + QLatin1String(component)
                          + QStringLiteral("*Caption"),
                      QString::fromUtf8(design));
-}
-
-// The number at the start of a text; 0 for a text that does not start with
-// digits.
-int leadingDigits(const QString &text)
-{
-    qint64 v = 0;
-    for (QChar c : text) {
-        if (!c.isDigit())
-            break;
-        v = std::min<qint64>(v * 10 + c.digitValue(), INT32_MAX);
-    }
-    return int(v);
 }
 
 } // namespace
@@ -141,7 +129,8 @@ void TTraceOptionsForm::Button1Click(QObject *)
         caption = 3;
     WinRegistry::WriteInteger(kClientKey, QStringLiteral("TraceCaption"), caption);
     WinRegistry::WriteInteger(kClientKey, QStringLiteral("TraceAutoZoom"), AutoScale->isChecked() ? 1 : 0);
-    *m_animationDelay = leadingDigits(AnimEdit->text());
+    // The delay as the client reads the stored text at its next start.
+    *m_animationDelay = SettingText::LeadingInt(AnimEdit->text());
     WinRegistry::WriteString(kClientKey, QStringLiteral("AnimationDelay"), QString::number(*m_animationDelay));
 }
 

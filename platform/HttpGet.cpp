@@ -5,6 +5,8 @@
 
 #include <QEventLoop>
 #include <QList>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QNetworkProxy>
 #include <QNetworkRequest>
 #include <QTcpSocket>
@@ -14,6 +16,8 @@
 #include <QSslSocket>
 #endif
 
+#include <cctype>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -58,6 +62,64 @@ Origin originOf(const QUrl &url)
     return {url.scheme().toLower(), url.host().toLower(), url.port(defaultPort(url))};
 }
 
+QString originKey(const QUrl &url)
+{
+    const Origin o = originOf(url);
+    return o.scheme + QStringLiteral("://") + o.host + QLatin1Char(':') + QString::number(o.port);
+}
+
+} // namespace
+
+// One origin's cookies, with path, expiry and replacement as browsers have
+// them.
+class OriginCookieJar : public QNetworkCookieJar
+{
+public:
+    using QNetworkCookieJar::allCookies;
+    using QNetworkCookieJar::setAllCookies;
+};
+
+Cookies::Cookies() = default;
+Cookies::~Cookies() = default;
+
+void Cookies::take(const QUrl &url, const QList<QByteArray> &setCookieFields)
+{
+    QList<QNetworkCookie> set;
+    for (const QByteArray &field : setCookieFields) {
+        for (const QNetworkCookie &cookie : QNetworkCookie::parseCookies(field)) {
+            if (!cookie.name().isEmpty() && cookie.name().size() + cookie.value().size() <= MaxCookieBytes)
+                set << cookie;
+        }
+    }
+    if (set.isEmpty())
+        return;
+    std::unique_ptr<OriginCookieJar> &jar = m_jars[originKey(url)];
+    if (!jar)
+        jar = std::make_unique<OriginCookieJar>();
+    jar->setCookiesFromUrl(set, url);
+    // The latest set are kept (a cookie set again counts as new).
+    const QList<QNetworkCookie> all = jar->allCookies();
+    if (all.size() > MaxPerOrigin)
+        jar->setAllCookies(all.mid(all.size() - MaxPerOrigin));
+}
+
+QByteArray Cookies::header(const QUrl &url) const
+{
+    const auto it = m_jars.find(originKey(url));
+    if (it == m_jars.end())
+        return {};
+    QList<QByteArray> pairs;
+    for (const QNetworkCookie &cookie : it->second->cookiesForUrl(url)) {
+        const QByteArray pair = cookie.toRawForm(QNetworkCookie::NameAndValueOnly);
+        // Never a line end or another control character into the request.
+        if (HttpResponse::isFieldValue(pair))
+            pairs << pair;
+    }
+    return pairs.join("; ");
+}
+
+namespace {
+
 // Why an address is not fetched; empty when it is.
 QString refusalOf(const QUrl &url)
 {
@@ -76,6 +138,29 @@ QString refusalOf(const QUrl &url)
         return QStringLiteral("https is not available in this build");
 #endif
     return {};
+}
+
+// A Location as the server wrote it. Bytes that an address holds only
+// percent-encoded are encoded, as browsers and the former HTTP stack take
+// them: a blank or a tab, a byte of a letter beyond ASCII (each byte of its
+// UTF-8 as it came), a quote, <, >, a backslash, ^, `, {, | and }, and a %
+// that begins no %XX.
+QUrl locationOf(const QByteArray &field)
+{
+    const auto isHex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    QByteArray encoded;
+    encoded.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const char c = field.at(i);
+        const auto b = static_cast<unsigned char>(c);
+        const bool lonePercent =
+            c == '%' && !(i + 2 < field.size() && isHex(field.at(i + 1)) && isHex(field.at(i + 2)));
+        if (b <= 0x20 || b >= 0x7f || std::strchr("\"<>\\^`{|}", c) || lonePercent)
+            encoded += '%' + QByteArray::number(b, 16).rightJustified(2, '0').toUpper();
+        else
+            encoded += c;
+    }
+    return QUrl::fromEncoded(encoded, QUrl::StrictMode);
 }
 
 // The redirects that lead to the same thing asked for again with a GET.
@@ -105,10 +190,12 @@ bool isCredential(const QByteArray &lowerName)
 class Transfer
 {
 public:
-    Transfer(const QNetworkRequest &request, const Limits &limits, const Progress &progress, QEventLoop &loop)
+    Transfer(const QNetworkRequest &request, const Limits &limits, const Progress &progress, Cookies *cookies,
+             QEventLoop &loop)
         : m_request(request)
         , m_limits(limits)
         , m_progress(progress)
+        , m_cookies(cookies ? *cookies : m_ownCookies)
         , m_loop(loop)
         , m_origin(originOf(request.url()))
     {
@@ -235,13 +322,24 @@ private:
         QByteArray head = "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
         const bool home = originOf(m_url) == m_origin;
         bool agent = false;
+        // The caller's cookies (to its own origin) and those this server set.
+        QByteArray cookie;
         for (const QByteArray &name : m_request.rawHeaderList()) {
             const QByteArray lower = name.toLower();
             if (isOwnField(lower) || (isCredential(lower) && !home))
                 continue;
+            if (lower == "cookie") {
+                cookie = m_request.rawHeader(name);
+                continue;
+            }
             agent = agent || lower == "user-agent";
             head += name + ": " + m_request.rawHeader(name) + "\r\n";
         }
+        const QByteArray set = m_cookies.header(m_url);
+        if (!set.isEmpty())
+            cookie += (cookie.isEmpty() ? "" : "; ") + set;
+        if (!cookie.isEmpty())
+            head += "Cookie: " + cookie + "\r\n";
         if (!agent)
             head += "User-Agent: Mozilla/5.0\r\n";
         // Asked for as it is, never compressed: what comes is what the cap
@@ -319,9 +417,14 @@ private:
     bool headTaken()
     {
         const HttpResponse &r = *m_response;
+        QList<QByteArray> setCookies;
+        for (const HttpResponse::Field &f : r.fields())
+            if (f.name.compare("Set-Cookie", Qt::CaseInsensitive) == 0)
+                setCookies << f.value;
+        m_cookies.take(m_url, setCookies);
         const int status = r.status();
         if (isRedirect(status) && r.hasField("Location") && followsRedirects()) {
-            follow(QUrl::fromEncoded(r.field("Location"), QUrl::StrictMode));
+            follow(locationOf(r.field("Location")));
             return false;
         }
         if (status < 200 || status > 299 || status == 206) {
@@ -370,6 +473,9 @@ private:
     const QNetworkRequest &m_request;
     const Limits m_limits;
     const Progress &m_progress;
+    // The caller's cookies, or this transfer's own.
+    Cookies m_ownCookies;
+    Cookies &m_cookies;
     QEventLoop &m_loop;
     // Where the caller sent the request: its credentials go there only.
     const Origin m_origin;
@@ -405,7 +511,7 @@ QString badFieldOf(const QNetworkRequest &request)
 } // namespace
 
 bool fetch(const QNetworkRequest &request, const Limits &limits, QByteArray &body, QString &error, Cancel *cancel,
-           const Progress &progress)
+           const Progress &progress, Cookies *cookies)
 {
     if (cancel && cancel->isCancelled()) {
         error = QStringLiteral("cancelled");
@@ -417,7 +523,7 @@ bool fetch(const QNetworkRequest &request, const Limits &limits, QByteArray &bod
         return false;
     }
     QEventLoop loop;
-    Transfer transfer(request, limits, progress, loop);
+    Transfer transfer(request, limits, progress, cookies, loop);
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {

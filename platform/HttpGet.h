@@ -19,13 +19,21 @@
 // connection's close are ours), but the credentials among them
 // (Authorization, Cookie) only to the scheme, host and port of the
 // request's own address: a redirect elsewhere is followed without them.
+// Cookies a server sets (Set-Cookie, on a redirect too) go back to that
+// server alone (its scheme, host and port), within their path and until they
+// expire: on the redirects of one fetch, and on the fetches that share a
+// Cookies object (the requests of one task, such as a download).
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <functional>
+#include <map>
+#include <memory>
 
 class QNetworkRequest;
+class QUrl;
 
 namespace HttpGet {
 
@@ -44,6 +52,34 @@ struct Limits
 // event loop, once for every piece taken.
 using Progress = std::function<void(qint64 received, qint64 declared)>;
 
+class OriginCookieJar;
+
+// The cookies of one task: what the servers set, by origin (scheme, host
+// and port; a cookie's Domain attribute widens nothing), each sent back to
+// its own origin only, to the paths its Path names (by default the folder
+// of the address that set it), over https only when it is Secure, until it
+// expires or is replaced. An origin keeps at most MaxPerOrigin cookies (the
+// latest set), and a cookie longer than MaxCookieBytes is not kept.
+class Cookies
+{
+public:
+    static constexpr int MaxPerOrigin = 64;
+    static constexpr qsizetype MaxCookieBytes = 4096;
+
+    Cookies();
+    ~Cookies();
+    Cookies(const Cookies &) = delete;
+    Cookies &operator=(const Cookies &) = delete;
+
+    // The values of the Set-Cookie fields of an answer from url.
+    void take(const QUrl &url, const QList<QByteArray> &setCookieFields);
+    // The Cookie field's value for a request to url; empty when none goes.
+    QByteArray header(const QUrl &url) const;
+
+private:
+    std::map<QString, std::unique_ptr<OriginCookieJar>> m_jars;
+};
+
 // Ends a running fetch from outside (a Stop button): the fetch then fails.
 // A fetch given one also takes user input while it waits (the caller keeps
 // every window but the one with the Stop button disabled). One object serves
@@ -56,7 +92,8 @@ public:
     bool isCancelled() const { return m_cancelled; }
 
 private:
-    friend bool fetch(const QNetworkRequest &, const Limits &, QByteArray &, QString &, Cancel *, const Progress &);
+    friend bool fetch(const QNetworkRequest &, const Limits &, QByteArray &, QString &, Cancel *, const Progress &,
+                      Cookies *);
     bool m_cancelled = false;
     std::function<void()> m_abort;
 };
@@ -69,10 +106,13 @@ private:
 // Otherwise false and an error text: the socket's (a refused connection, a
 // certificate), or one naming the cap or the time limit that was passed,
 // the compression of an answer, the status of an answer of any other
-// status, an answer cut short or unreadable, or a redirect refused. The
-// body is read as it comes, so no more than about limits.maxBytes is ever
-// held.
+// status, an answer cut short or unreadable, or a redirect refused. A
+// Location is taken as the server wrote it, bytes that an address holds
+// only percent-encoded (a blank, a letter beyond ASCII) encoded. The body
+// is read as it comes, so no more than about limits.maxBytes is ever held.
+// The cookies of the answers are kept in cookies, or for this fetch's
+// redirects alone when none is given.
 bool fetch(const QNetworkRequest &request, const Limits &limits, QByteArray &body, QString &error,
-           Cancel *cancel = nullptr, const Progress &progress = {});
+           Cancel *cancel = nullptr, const Progress &progress = {}, Cookies *cookies = nullptr);
 
 } // namespace HttpGet

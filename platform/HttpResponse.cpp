@@ -104,7 +104,7 @@ HttpResponse::State HttpResponse::feed(const char *data, qsizetype size)
             break;
         }
         case Step::ToClose:
-            if (m_body.size() + left > m_maxBody) {
+            if (left > m_maxBody - m_body.size()) {
                 fail(Error::TooLarge);
                 break;
             }
@@ -357,11 +357,14 @@ void HttpResponse::chunkSizeLine(const QByteArray &line)
     qsizetype at = 0;
     qint64 size = 0;
     for (; at < line.size() && hexValue(line.at(at)) >= 0; ++at) {
-        size = size * 16 + hexValue(line.at(at));
-        if (size > m_maxBody) {
+        // Compared before it grows: a limit near the top of the range leaves
+        // no room for one more digit.
+        const int digit = hexValue(line.at(at));
+        if (m_maxBody < digit || size > (m_maxBody - digit) / 16) {
             fail(Error::TooLarge);
             return;
         }
+        size = size * 16 + digit;
     }
     if (at == 0) {
         fail(Error::BadChunk);
@@ -373,7 +376,8 @@ void HttpResponse::chunkSizeLine(const QByteArray &line)
         fail(Error::BadChunk);
         return;
     }
-    if (m_body.size() + size > m_maxBody) {
+    // What is left of the limit, never a sum that could pass the range.
+    if (size > m_maxBody - m_body.size()) {
         fail(Error::TooLarge);
         return;
     }

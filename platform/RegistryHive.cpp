@@ -222,52 +222,91 @@ bool parseValueData(QStringView data, Value &v)
     return false;
 }
 
-// Parses a hive file; false when it is corrupt.
-bool parse(const QByteArray &bytes, Key &root)
+// What reading a hive file made of it.
+struct ParseResult
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return false;
+    // Lines passed over: not UTF-8, of no form a hive line has, a value
+    // before any key or under a key line that could not be read, or a last
+    // line that may have been cut inside its value. What they held is not
+    // in the tree; a write keeps the file as it was beside the new one.
+    int unread = 0;
+};
+
+// A line that could not be read may have been a key's line (its bracket
+// at either end is still there): the lines after it up to the next key's
+// line may belong to that key, and are not put under the key before it.
+bool mayHoldKey(QStringView line)
+{
+    return line.startsWith(QLatin1Char('[')) || line.endsWith(QLatin1Char(']'));
+}
+
+// Reads every line of a hive file whose fields are whole into root.
+ParseResult parse(const QByteArray &bytes, Key &root)
+{
+    ParseResult result;
+    // Values go under the key of the last key line read; none before the
+    // first one, or after a line that may have been a key's.
     Key *current = nullptr;
-    const QList<QStringView> lines = QStringView(text).split(QLatin1Char('\n'));
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        QStringView line = lines.at(i);
-        // The last line without its line end may be a file cut short. A
-        // text or a key ends in its own quote or bracket, but a 32-bit value
-        // of fewer than eight digits or a raw value may have lost digits or
-        // bytes: such a line is left out rather than read shortened.
-        const bool unterminated = i == lines.size() - 1;
+    for (qsizetype from = 0; from <= bytes.size();) {
+        qsizetype end = bytes.indexOf('\n', from);
+        // The last line without its line end may be a file cut short.
+        const bool unterminated = end < 0;
+        if (unterminated)
+            end = bytes.size();
+        const QByteArrayView bytesOfLine(bytes.constData() + from, end - from);
+        from = end + 1;
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = decoder.decode(bytesOfLine);
+        const bool utf8 = !decoder.hasError();
+        QStringView line(text);
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         const QStringView trimmed = line.trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')))
+        if (utf8 && (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';'))))
             continue;
+        const auto passOver = [&] {
+            ++result.unread;
+            if (mayHoldKey(line))
+                current = nullptr;
+        };
+        if (!utf8) {
+            passOver();
+            continue;
+        }
+        // A key's line ends in its bracket: one cut short does not.
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
             current = createKey(root, line.mid(1, line.size() - 2).toString());
             continue;
         }
-        if (!current)
-            return false;
+        // "name"=data, or @=data for the key's unnamed value.
         QString name;
         qsizetype pos = 0;
-        if (line.startsWith(QLatin1Char('@'))) {
+        bool named = true;
+        if (line.startsWith(QLatin1Char('@')))
             pos = 1;
-        } else if (!readQuoted(line, pos, name)) {
-            return false;
-        }
-        if (pos >= line.size() || line[pos] != QLatin1Char('='))
-            return false;
+        else
+            named = readQuoted(line, pos, name);
         Value v;
-        const QStringView data = line.mid(pos + 1);
-        if (!parseValueData(data, v))
-            return false;
-        const bool allDigits = data.size() == qsizetype(std::strlen("dword:")) + 8;
-        if (unterminated && (v.type == Value::Type::Binary || (v.type == Value::Type::DWord && !allDigits)))
+        if (!named || pos >= line.size() || line[pos] != QLatin1Char('=') || !parseValueData(line.mid(pos + 1), v)) {
+            passOver();
             continue;
+        }
+        if (!current) {
+            ++result.unread;
+            continue;
+        }
+        // A text ends in its own quote, and a 32-bit value of eight digits
+        // is whole, but a shorter one or a raw value at the very end may
+        // have lost digits or bytes: such a line is not read shortened.
+        const QStringView data = line.mid(pos + 1);
+        const bool allDigits = data.size() == qsizetype(std::strlen("dword:")) + 8;
+        if (unterminated && (v.type == Value::Type::Binary || (v.type == Value::Type::DWord && !allDigits))) {
+            ++result.unread;
+            continue;
+        }
         current->setValue(name, v);
     }
-    return true;
+    return result;
 }
 
 void serializeKey(const Key &k, const QString &path, QString &out)
@@ -358,9 +397,13 @@ FileStamp stampOf(const QString &path)
 
 struct Loaded
 {
-    enum class State { Missing, Read, Corrupt, Unreadable };
+    enum class State { Missing, Read, Unreadable };
     std::shared_ptr<Key> root = std::make_shared<Key>();
     State state = State::Missing;
+    // Lines of the file that were passed over (see parse), and then the
+    // file's bytes as they were read.
+    int unread = 0;
+    QByteArray bytes;
 };
 
 Loaded loadFile(const QString &path)
@@ -373,11 +416,10 @@ Loaded loadFile(const QString &path)
         loaded.state = Loaded::State::Unreadable;
         return loaded;
     }
-    if (!parse(f.readAll(), *loaded.root)) {
-        loaded.root = std::make_shared<Key>();
-        loaded.state = Loaded::State::Corrupt;
-        return loaded;
-    }
+    const QByteArray bytes = f.readAll();
+    loaded.unread = parse(bytes, *loaded.root).unread;
+    if (loaded.unread > 0)
+        loaded.bytes = bytes;
     loaded.state = Loaded::State::Read;
     return loaded;
 }
@@ -442,6 +484,29 @@ QMutex &writeMutex()
 {
     static QMutex m;
     return m;
+}
+
+// Keeps the bytes of a hive file that holds lines that could not be read as "<file>.corrupt" (or "<file>.corrupt.2", ... when an earlier copy
+// of other contents is there: that one is kept too). True once a copy of
+// these contents is there.
+bool keepUnread(const QString &path, const QByteArray &bytes)
+{
+    for (int n = 1; n < 1000; ++n) {
+        const QString kept = path + QStringLiteral(".corrupt") + (n == 1 ? QString() : QStringLiteral(".%1").arg(n));
+        QFile earlier(kept);
+        if (earlier.exists()) {
+            if (earlier.open(QIODevice::ReadOnly) && earlier.size() == bytes.size() && earlier.readAll() == bytes)
+                return true;
+            continue;
+        }
+        QSaveFile copy(kept);
+        if (!copy.open(QIODevice::WriteOnly))
+            return false;
+        // As private as the hive it comes from.
+        copy.setPermissions(QFileInfo(path).permissions());
+        return copy.write(bytes) == bytes.size() && copy.commit();
+    }
+    return false;
 }
 
 } // namespace
@@ -513,13 +578,10 @@ bool setValue(Root root, const QString &subKey, const QString &name, const Value
         return false;
     createKey(*loaded.root, subKey)->setValue(name, value);
 
-    if (loaded.state == Loaded::State::Corrupt) {
-        // Keep the unreadable bytes for whoever wants to look at them.
-        const QString kept = path + QStringLiteral(".corrupt");
-        QFile::remove(kept);
-        if (!QFile::copy(path, kept))
-            return false;
-    }
+    // The rewrite holds what was read; the file as it was, with what could
+    // not be read, is kept beside it.
+    if (loaded.unread > 0 && !keepUnread(path, loaded.bytes))
+        return false;
 
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))

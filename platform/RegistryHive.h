@@ -22,20 +22,25 @@
 //                                   an IEEE double for a floating-point value)
 // In quoted names and texts a backslash escapes: \\ \" \n \r \t, and \xHH for
 // any other control character. Every key has its own section, written depth
-// first in creation order, so enumeration order survives a rewrite. A line
-// that fits none of these forms (or text that is not UTF-8) makes the whole
-// file corrupt. A last line without its line end that holds a 32-bit value
-// of fewer than eight digits or a raw value is left out: the file may have
-// been cut inside it, and the value would read shortened.
+// first in creation order, so enumeration order survives a rewrite.
+//
+// A damaged file is read line by line: every line whose fields are whole is
+// read, and a line that is not (text that is not UTF-8, a line of none of
+// these forms, a value before any key) is passed over. The values after a
+// key's line that cannot be read are passed over up to the next key's line,
+// since they may belong to it. A last line without its line end that holds
+// a 32-bit value of fewer than eight digits or a raw value is passed over
+// too: the file may have been cut inside it, and the value would read
+// shortened (a text or a key ends in its own quote or bracket).
 //
 // Registry semantics: key and value names are looked up ignoring letter case
 // and keep the case they were created with; sub-keys enumerate in the order
 // they were created (or stored). Path components are separated by
 // backslashes; empty components (a trailing backslash) are ignored.
 //
-// Reading never changes a file. A missing or corrupt file reads as an empty
-// hive. Parsed files are cached by path, inode, size and modification time,
-// so reads are cheap and still see every change, as if each call re-read the
+// Reading never changes a file. A missing file reads as an empty hive.
+// Parsed files are cached by path, inode, size and modification time, so
+// reads are cheap and still see every change, as if each call re-read the
 // file.
 //
 // Writing re-reads the file, changes it and replaces it atomically (a temporary
@@ -43,9 +48,11 @@
 // beside it so that two programs writing at once lose nothing. Missing folders
 // are created. A hive whose file or folder is read-only (no owner write
 // permission, also for the superuser) is not written: the call returns false.
-// A corrupt file is kept as "<file>.corrupt" before the first successful write
-// replaces it with a fresh hive. The per-user hive is always written with
-// owner-only permissions (0600), since it may hold a remembered password.
+// A write into a file with lines that were passed over keeps the file as it
+// was, as "<file>.corrupt" (or "<file>.corrupt.2", ... beside an earlier
+// copy of other contents), and writes the hive it read, with the new value.
+// The per-user hive is always written with owner-only permissions (0600),
+// since it may hold a remembered password.
 //
 // All functions are thread-safe.
 

@@ -3,6 +3,8 @@
 // files themselves (corrupt, read-only, atomic replacement).
 #include "common/WinRegistry.h"
 #include "platform/RegistryHive.h"
+#include "tests/support/EnteredTexts.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
@@ -10,6 +12,10 @@
 #include <QFileInfo>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <iterator>
 
 #include <sys/stat.h>
 
@@ -212,71 +218,256 @@ TEST_F(RegistryTest, HandWrittenHiveIsRead)
     EXPECT_EQ(WinRegistry::GetKeyNames(kMachine + kClient + "\\COLUMNS"), QStringList({"B", "A"}));
 }
 
-TEST_F(RegistryTest, CorruptHiveReadsEmptyAndIsKeptUntilAWriteReplacesIt)
+// A hive with lines that cannot be read: every line around them that can
+// is read, and reading leaves the file as it is. The next write keeps what
+// was read, adds its value, and keeps the file as it was beside it.
+TEST_F(RegistryTest, UnreadableLinesArePassedOverAndKeptBesideTheNextWrite)
 {
-    const QByteArray corrupt[] = {
-        "[SOFTWARE\\X]\n\"Version\"=\"5.09.061\"\nthis line is garbage\n",
-        "\"Orphan\"=\"value before any key\"\n",
-        "[K]\n\"Bad\"=dword:xyz\n",
-        "[K]\n\"Bad\"=\"unterminated\n",
-        "[K]\n\"Bad\"=hex:0\n",
-        "[K]\n\"Name\"=\"\xC3\x28\"\n", // not UTF-8
-    };
-    for (const QByteArray &bytes : corrupt) {
-        ASSERT_NO_FATAL_FAILURE(writeFile(hiveFile("machine.reg"), bytes));
-        EXPECT_EQ(WinRegistry::ReadString("\\HKEY_LOCAL_MACHINE\\SOFTWARE\\X", "Version", "d"), "d");
-        EXPECT_TRUE(WinRegistry::GetKeyNames("\\HKEY_LOCAL_MACHINE\\K").isEmpty());
-        EXPECT_EQ(readFile(hiveFile("machine.reg")), bytes) << "reading leaves the file alone";
-    }
-    // Reads in the same second as the rewrite still see the new contents.
-    ASSERT_NO_FATAL_FAILURE(writeFile(hiveFile("machine.reg"), "[SOFTWARE\\X]\n\"Version\"=\"5.09.061\"\n"));
-    EXPECT_EQ(WinRegistry::ReadString("\\HKEY_LOCAL_MACHINE\\SOFTWARE\\X", "Version", "d"), "5.09.061");
-
-    ASSERT_NO_FATAL_FAILURE(writeFile(hiveFile("machine.reg"), corrupt[0]));
-    ASSERT_TRUE(WinRegistry::WriteString("\\HKEY_LOCAL_MACHINE\\SOFTWARE\\X", "New", "v"));
-    EXPECT_EQ(WinRegistry::ReadString("\\HKEY_LOCAL_MACHINE\\SOFTWARE\\X", "New", "d"), "v");
-    EXPECT_EQ(WinRegistry::ReadString("\\HKEY_LOCAL_MACHINE\\SOFTWARE\\X", "Version", "d"), "d");
-    EXPECT_EQ(readFile(hiveFile("machine.reg.corrupt")), corrupt[0]) << "the unreadable bytes are kept";
-}
-
-// A hive cut short anywhere never gives a value other than the one written:
-// each value reads as written or not at all (a cut in the last line's 32-bit
-// or raw value, which would read shortened, drops that line). A whole last
-// line without its line end, as a hand-written hive may have, is read.
-TEST_F(RegistryTest, AHiveCutShortNeverReadsAShortenedValue)
-{
-    const QString key = QStringLiteral("SOFTWARE\\A");
+    const QString x = QStringLiteral("\\HKEY_LOCAL_MACHINE\\SOFTWARE\\X");
     const struct
     {
-        const char *name;
-        Value value;
-    } values[] = {
-        {"Name", Value::fromString(QStringLiteral("hello world"))},
-        {"Port", Value::fromDWord(0x1234abcd)},
-        {"Ratio", Value::fromDouble(1.5)},
-        {"Small", Value::fromDWord(0x2a)},
+        const char *legend;
+        QByteArray bytes;
+        const char *version; // what "Version" of SOFTWARE\X reads
+        const char *after;   // what "After" of SOFTWARE\X reads
+    } cases[] = {
+        {"a line of no form", "[SOFTWARE\\X]\n\"Version\"=\"5.09.061\"\nthis line is garbage\n\"After\"=\"a\"\n",
+         "5.09.061", "a"},
+        {"a value before any key", "\"Orphan\"=\"v\"\n[SOFTWARE\\X]\n\"Version\"=\"5.09.061\"\n", "5.09.061", "d"},
+        {"a 32-bit value that is no number", "[SOFTWARE\\X]\n\"Bad\"=dword:xyz\n\"Version\"=\"5.09.061\"\n",
+         "5.09.061", "d"},
+        {"a text without its closing quote", "[SOFTWARE\\X]\n\"Bad\"=\"unterminated\n\"After\"=\"a\"\n", "d", "a"},
+        {"a raw byte of one digit", "[SOFTWARE\\X]\n\"Bad\"=hex:0\n\"After\"=\"a\"\n", "d", "a"},
+        {"a line that is not UTF-8", "[SOFTWARE\\X]\n\"Name\"=\"\xC3\x28\"\n\"Version\"=\"5.09.061\"\n", "5.09.061",
+         "d"},
+        // The values after a key's line that cannot be read may be that
+        // key's: they are not read as the key's before it.
+        {"a key's line without its bracket",
+         "[SOFTWARE\\X]\n\"Version\"=\"5.09.061\"\n[SOFTWARE\\X\\Sub\n\"After\"=\"sub's\"\n", "5.09.061", "d"},
+        {"a key's line not UTF-8", "[SOFTWARE\\X]\n\"Version\"=\"5.09.061\"\n[\xFF]\n\"After\"=\"?\"\n", "5.09.061",
+         "d"},
     };
-    for (const auto &v : values)
-        ASSERT_TRUE(RegistryHive::setValue(Root::LocalMachine, key, QString::fromLatin1(v.name), v.value));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        QFile::remove(hiveFile("machine.reg.corrupt"));
+        ASSERT_NO_FATAL_FAILURE(writeFile(hiveFile("machine.reg"), c.bytes));
+        EXPECT_EQ(WinRegistry::ReadString(x, "Version", "d"), QLatin1String(c.version));
+        EXPECT_EQ(WinRegistry::ReadString(x, "After", "d"), QLatin1String(c.after));
+        EXPECT_EQ(readFile(hiveFile("machine.reg")), c.bytes) << "reading leaves the file alone";
+
+        ASSERT_TRUE(WinRegistry::WriteString(x, "New", "v"));
+        EXPECT_EQ(WinRegistry::ReadString(x, "New", "d"), "v");
+        EXPECT_EQ(WinRegistry::ReadString(x, "Version", "d"), QLatin1String(c.version));
+        EXPECT_EQ(WinRegistry::ReadString(x, "After", "d"), QLatin1String(c.after));
+        EXPECT_EQ(readFile(hiveFile("machine.reg.corrupt")), c.bytes) << "the file as it was is kept";
+        // The hive written holds no line to pass over: the next write adds
+        // no copy.
+        ASSERT_TRUE(WinRegistry::WriteString(x, "Newer", "w"));
+        EXPECT_EQ(QDir(m_sandbox.path()).entryList({"machine.reg.corrupt*"}, QDir::Files).size(), 1);
+    }
+
+    // A copy kept before, of other contents, stays: the new one goes beside it.
+    ASSERT_NO_FATAL_FAILURE(writeFile(hiveFile("machine.reg"), cases[0].bytes));
+    ASSERT_TRUE(WinRegistry::WriteString(x, "New", "again"));
+    EXPECT_EQ(readFile(hiveFile("machine.reg.corrupt")), cases[std::size(cases) - 1].bytes);
+    EXPECT_EQ(readFile(hiveFile("machine.reg.corrupt.2")), cases[0].bytes);
+}
+
+namespace {
+
+// A hive of two keys as the layer writes it, and where each value's line
+// and each key's line lie in its bytes.
+struct WrittenHive
+{
+    struct Entry
+    {
+        QString key;
+        QString name;
+        Value value;
+        qsizetype line = -1;    // the value's line, counted from 0
+        qsizetype keyLine = -1; // its key's line
+    };
+    QList<Entry> entries;
+    QByteArray bytes;
+    // Offsets of every line's first byte, in order.
+    QList<qsizetype> lineStarts;
+
+    qsizetype lineOf(qsizetype offset) const
+    {
+        return std::upper_bound(lineStarts.begin(), lineStarts.end(), offset) - lineStarts.begin() - 1;
+    }
+};
+
+WrittenHive WriteSampleHive(Root root)
+{
+    WrittenHive hive;
+    const QString a = QStringLiteral("SOFTWARE\\A"), b = QStringLiteral("SOFTWARE\\A\\B");
+    hive.entries = {
+        {a, QStringLiteral("Name"), Value::fromString(QStringLiteral("hello \"world\" \\ ]"))},
+        {a, QStringLiteral("Port"), Value::fromDWord(0x1234abcd)},
+        {a, QStringLiteral("Ratio"), Value::fromDouble(1.5)},
+        {a, QStringLiteral("Small"), Value::fromDWord(0x2a)},
+        {a, QString(), Value::fromString(QStringLiteral("unnamed"))},
+        {b, QStringLiteral("Zażółć"), Value::fromString(QStringLiteral("gęślą\njaźń"))},
+        {b, QStringLiteral("Bytes"), Value::fromBytes(QByteArray::fromHex("00ff10"))},
+        {b, QStringLiteral("Last"), Value::fromDWord(7)},
+    };
+    for (const auto &e : hive.entries)
+        EXPECT_TRUE(RegistryHive::setValue(root, e.key, e.name, e.value));
+    QFile f(RegistryHive::filePath(root));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    hive.bytes = f.readAll();
+    hive.lineStarts << 0;
+    for (qsizetype i = 0; i < hive.bytes.size(); ++i)
+        if (hive.bytes[i] == '\n' && i + 1 < hive.bytes.size())
+            hive.lineStarts << i + 1;
+    const QList<QByteArray> lines = hive.bytes.split('\n');
+    for (auto &e : hive.entries) {
+        const QByteArray keyLine = '[' + e.key.toUtf8() + ']';
+        const QByteArray start = e.name.isEmpty() ? QByteArray("@=") : '"' + e.name.toUtf8() + "\"=";
+        const qsizetype k = lines.indexOf(keyLine);
+        for (qsizetype n = k + 1; n < lines.size() && e.line < 0; ++n)
+            if (lines[n].startsWith(start))
+                e.line = n;
+        e.keyLine = k;
+        EXPECT_GE(e.line, 0) << e.name.toStdString();
+    }
+    return hive;
+}
+
+} // namespace
+
+// A hive damaged anywhere, then written: every value whose line and key's
+// line are whole is read, before and after the write; none is read other
+// than it was written (a last line cut inside its value is not read
+// shortened); and what could not be read is kept on disk, beside the hive.
+TEST_F(RegistryTest, ADamagedHiveLosesNoWholeValueAtTheNextWrite)
+{
+    const WrittenHive hive = WriteSampleHive(Root::LocalMachine);
     const QString path = hiveFile("machine.reg");
-    const QByteArray whole = readFile(path);
-    QList<qsizetype> shortened;
-    for (qsizetype cut = 0; cut < whole.size(); ++cut) {
-        ASSERT_NO_FATAL_FAILURE(writeFile(path, whole.left(cut)));
-        for (const auto &v : values) {
-            const auto got = RegistryHive::value(Root::LocalMachine, key, QString::fromLatin1(v.name));
-            if (got && !(*got == v.value))
-                shortened << cut;
+    struct Damage
+    {
+        QByteArray bytes;
+        // The lines that lost something, and those of which something is
+        // still there.
+        std::function<bool(qsizetype line)> damaged;
+        std::function<bool(qsizetype line)> present;
+    };
+    const struct
+    {
+        const char *legend;
+        std::function<Damage(qsizetype at)> at;
+    } kinds[] = {
+        // Whole lines are those whose line end is in (a last line without
+        // its own may be whole too: a text or a key ends in its quote or
+        // bracket, but it is not counted on here).
+        {"cut short",
+         [&](qsizetype at) {
+             const qsizetype cut = hive.lineOf(at);
+             const bool begun = at > hive.lineStarts[cut];
+             return Damage{hive.bytes.left(at), [=](qsizetype line) { return line >= cut; },
+                           [=](qsizetype line) { return line < cut || (line == cut && begun); }};
+         }},
+        {"a byte that is no UTF-8",
+         [&](qsizetype at) {
+             QByteArray bytes = hive.bytes;
+             bytes[at] = char(0xff);
+             const qsizetype hit = hive.lineOf(at);
+             const bool lineEnd = hive.bytes[at] == '\n';
+             return Damage{bytes, [=](qsizetype line) { return line == hit || (lineEnd && line == hit + 1); },
+                           [](qsizetype) { return true; }};
+         }},
+    };
+    QStringList misread, lost, lostAtWrite, notKept;
+    for (const auto &kind : kinds) {
+        for (qsizetype at = 0; at < hive.bytes.size(); ++at) {
+            const Damage damage = kind.at(at);
+            const QString where = QStringLiteral("%1 at %2").arg(QLatin1String(kind.legend)).arg(at);
+            for (const QString &old : QDir(m_sandbox.path()).entryList({"machine.reg.corrupt*"}, QDir::Files))
+                QFile::remove(hiveFile(old.toLatin1().constData()));
+            ASSERT_NO_FATAL_FAILURE(writeFile(path, damage.bytes));
+            QList<bool> readBefore;
+            for (const auto &e : hive.entries) {
+                const auto got = RegistryHive::value(Root::LocalMachine, e.key, e.name);
+                const bool whole = !damage.damaged(e.line) && !damage.damaged(e.keyLine);
+                if (got && !(*got == e.value))
+                    misread << where + QLatin1Char(' ') + e.name;
+                if (whole && !got)
+                    lost << where + QLatin1Char(' ') + e.name;
+                readBefore << bool(got);
+            }
+            ASSERT_TRUE(RegistryHive::setValue(Root::LocalMachine, QStringLiteral("SOFTWARE\\A"),
+                                               QStringLiteral("Added"), Value::fromDWord(1)))
+                << where.toStdString();
+            for (qsizetype i = 0; i < hive.entries.size(); ++i) {
+                const auto &e = hive.entries[i];
+                const auto got = RegistryHive::value(Root::LocalMachine, e.key, e.name);
+                if (readBefore[i] && !(got && *got == e.value))
+                    lostAtWrite << where + QLatin1Char(' ') + e.name;
+            }
+            // Whatever was there and not read is on disk still: the file as
+            // it was, beside the hive.
+            bool unread = false;
+            for (qsizetype i = 0; i < hive.entries.size(); ++i)
+                unread = unread || (!readBefore[i] && damage.present(hive.entries[i].line));
+            if (unread && readFile(hiveFile("machine.reg.corrupt")) != damage.bytes)
+                notKept << where;
         }
     }
-    EXPECT_EQ(shortened, QList<qsizetype>{}) << shortened.size() << " of " << whole.size() << " cuts misread";
+    EXPECT_EQ(misread, QStringList{}) << misread.size() << " values read other than written";
+    EXPECT_EQ(lost, QStringList{}) << lost.size() << " whole values not read";
+    EXPECT_EQ(lostAtWrite, QStringList{}) << lostAtWrite.size() << " values read and then lost by a write";
+    EXPECT_EQ(notKept, QStringList{}) << notKept.size() << " damaged files not kept at the write";
 
+    // A hand-written hive whose last line has no line end: a text and a
+    // 32-bit value of eight digits are whole; a shorter one and a raw value
+    // may have been cut, and are not read, yet the next write keeps them on
+    // disk.
     ASSERT_NO_FATAL_FAILURE(writeFile(path, "[K]\r\n\"A\"=dword:0000002a\r\n\"B\"=\"text\"\r\n\"C\"=dword:0000002a"));
     EXPECT_EQ(WinRegistry::ReadInteger("\\HKEY_LOCAL_MACHINE\\K", "A", 0), 42);
     EXPECT_EQ(WinRegistry::ReadString("\\HKEY_LOCAL_MACHINE\\K", "B", "d"), "text");
     EXPECT_EQ(WinRegistry::ReadInteger("\\HKEY_LOCAL_MACHINE\\K", "C", 0), 42);
-    ASSERT_NO_FATAL_FAILURE(writeFile(path, "[K]\n\"B\"=\"text\""));
+    const QByteArray rawLast = "[K]\n\"B\"=\"text\"\n\"R\"=hex:00,00,00,00,00,00,f8,3f";
+    QFile::remove(hiveFile("machine.reg.corrupt"));
+    ASSERT_NO_FATAL_FAILURE(writeFile(path, rawLast));
     EXPECT_EQ(WinRegistry::ReadString("\\HKEY_LOCAL_MACHINE\\K", "B", "d"), "text");
+    EXPECT_FALSE(RegistryHive::value(Root::LocalMachine, "K", "R").has_value());
+    ASSERT_TRUE(WinRegistry::WriteString("\\HKEY_LOCAL_MACHINE\\K", "New", "v"));
+    EXPECT_EQ(WinRegistry::ReadString("\\HKEY_LOCAL_MACHINE\\K", "B", "d"), "text");
+    EXPECT_EQ(readFile(hiveFile("machine.reg.corrupt")), rawLast);
+}
+
+// Value names, texts and key names as a user may enter them come back as
+// written, all of them in one hive; a key name with a line end is refused.
+// (Names longer than the 16,383 characters the registry of the original
+// platform takes come back too.)
+TEST_F(RegistryTest, NamesAndTextsAsEnteredComeBack)
+{
+    const QVector<EnteredTexts::Text> rows = EnteredTexts::Texts(16383);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        ASSERT_TRUE(WinRegistry::WriteString(kClient, rows[i].text, QStringLiteral("name %1").arg(i))) << rows[i].what;
+        ASSERT_TRUE(WinRegistry::WriteString(kClient + "\\Texts", QStringLiteral("text %1").arg(i), rows[i].text))
+            << rows[i].what;
+    }
+    QStringList keys;
+    for (const auto &row : rows) {
+        const bool lineEnd = row.text.contains(QLatin1Char('\n')) || row.text.contains(QLatin1Char('\r'));
+        // A backslash parts a key path, and an empty name is no key.
+        if (row.text.contains(QLatin1Char('\\')) || row.text.isEmpty())
+            continue;
+        EXPECT_EQ(WinRegistry::WriteInteger(kClient + "\\Keys\\" + row.text, "N", 1), !lineEnd) << row.what;
+        if (!lineEnd)
+            keys << row.text;
+    }
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        // An empty name is the key's unnamed value.
+        EXPECT_EQ(WinRegistry::ReadString(kClient, rows[i].text, "d"), QStringLiteral("name %1").arg(i)) << rows[i].what;
+        EXPECT_EQ(WinRegistry::ReadString(kClient + "\\Texts", QStringLiteral("text %1").arg(i), "d"), rows[i].text)
+            << rows[i].what;
+    }
+    EXPECT_EQ(WinRegistry::GetKeyNames(kClient + "\\Keys"), keys);
+    // Nothing was passed over on the way: the hive reads whole.
+    EXPECT_FALSE(QFile::exists(hiveFile("user.reg.corrupt")));
 }
 
 TEST_F(RegistryTest, ReadOnlyHiveRefusesWrites)

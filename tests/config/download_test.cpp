@@ -512,6 +512,36 @@ TEST_F(Download, CredentialsGoOnlyToTheDownloadServer)
     }
 }
 
+// The cookies the download server sets (on the list, on a redirect) go
+// back to it on the download's next requests, the redirect's next hop
+// included; the next download starts without them.
+TEST_F(Download, CookiesTheServerSetsGoBackWithinOneDownload)
+{
+    TranslationServer server(
+        {QStringLiteral("--list"), QStringLiteral("lang\\orvelclient_en.trs;\r\nlang\\orvelclient_pl.trs;\r\n"),
+         QStringLiteral("--redirect"), QStringLiteral("lang\\orvelclient_en.trs"), QStringLiteral("lang%5Corvelclient_de.trs"),
+         QStringLiteral("--set-cookie"), QString(), QStringLiteral("list=1; Path=/"),
+         QStringLiteral("--set-cookie"), QStringLiteral("lang\\orvelclient_en.trs"), QStringLiteral("hop=2; Path=/")});
+    for (const char *code : {"de", "pl"})
+        ASSERT_TRUE(server.publish(QStringLiteral("lang/orvelclient_%1.trs").arg(QLatin1String(code)), "published"));
+    ASSERT_TRUE(server.start());
+    for (int download = 0; download < 2; ++download) {
+        const auto outcome = run(settingsFor(server, install.path()));
+        EXPECT_EQ(outcome.saved, 2);
+    }
+    QStringList sent;
+    for (const QJsonObject &r : server.requests())
+        sent << QUrl::fromPercentEncoding(r[QStringLiteral("path")].toString().section(QLatin1Char('/'), -1).toLatin1())
+                    + QStringLiteral(": ") + r[QStringLiteral("cookie")].toString();
+    const QStringList once = {
+        QStringLiteral("orvelclient-5.09.061: "),
+        QStringLiteral("lang\\orvelclient_en.trs: list=1"),
+        QStringLiteral("lang\\orvelclient_de.trs: list=1; hop=2"),
+        QStringLiteral("lang\\orvelclient_pl.trs: list=1; hop=2"),
+    };
+    EXPECT_EQ(sent, once + once);
+}
+
 TEST_F(Download, TheFormListsTheNewLanguageAndKeepsTheStoredOneUntilChosen)
 {
     TranslationServer server;

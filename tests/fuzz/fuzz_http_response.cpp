@@ -1,6 +1,6 @@
 // The reader of HTTP answers (platform/HttpResponse), fed what a server may
 // send. The first input bytes pick how the rest is cut into reads, the
-// body's limit and whether the connection then ends in order. Checked: the
+// body's limit (small, or at the top of the 64-bit range) and whether the connection then ends in order. Checked: the
 // same bytes read in one piece and in the chosen pieces read the same; the
 // body never passes its limit; a whole answer of a declared length holds
 // exactly that many bytes; once the connection has ended the answer is whole
@@ -12,6 +12,8 @@
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <QByteArray>
+
+#include <limits>
 
 namespace {
 
@@ -54,7 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FuzzInput in(data, size);
     const quint8 choices = in.Take<quint8>();
     const bool ended = choices & 1;
-    const qint64 limit = qint64(in.Take<quint16>());
+    // A limit of up to 65,279 bytes, or one at the top of the range (the
+    // last 256 values): the reader is held to any limit a caller gives.
+    const quint16 rawLimit = in.Take<quint16>();
+    const qint64 limit = rawLimit < 0xff00 ? qint64(rawLimit)
+                                           : std::numeric_limits<qint64>::max() - qint64(0xffff - rawLimit);
     const QByteArray pieces = in.TakeBytes(choices >> 1);
     const QByteArray bytes = in.TakeRest();
 

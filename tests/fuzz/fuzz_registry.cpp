@@ -1,12 +1,14 @@
 // Registry hive files. The input is a value to write (kind, name and data
 // sizes) followed by the hive file's text. Checked: reading a hive, writing
 // one value into it and reading again keeps every key (in order) and every
-// value read before, and gives the written value back; a corrupt file reads
-// as an empty hive and is replaced by a fresh one on the write.
+// value read before, and gives the written value back; lines that cannot be
+// read are passed over, and a copy kept beside the hive by the write holds
+// the file as it was.
 #include "platform/RegistryHive.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <cstring>
@@ -112,6 +114,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 continue; // replaced on purpose
             FUZZ_CHECK(valuesAfter[it->first] == it->second);
         }
+    }
+    const QString kept = RegistryHive::filePath(Root::CurrentUser) + QStringLiteral(".corrupt");
+    if (QFile::exists(kept)) {
+        QFile f(kept);
+        FUZZ_CHECK(f.open(QIODevice::ReadOnly) && f.readAll() == hive);
     }
     QDir(dir).removeRecursively();
     return 0;

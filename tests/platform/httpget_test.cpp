@@ -578,3 +578,125 @@ TEST(HttpGet, ACompressedAnswerIsNeverInflated)
     EXPECT_TRUE(told.value("head").toLower().contains("|accept-encoding: identity")) << told.value("head").toStdString();
     EXPECT_LT(told.value("peak").toLongLong(), 2048) << "kB";
 }
+
+namespace {
+
+// A redirect that sets cookies on its way.
+QByteArray redirectSetting(const QString &to, const QList<QByteArray> &cookies)
+{
+    QByteArray fields;
+    for (const QByteArray &c : cookies)
+        fields += "Set-Cookie: " + c + "\r\n";
+    return "HTTP/1.1 302 Found\r\nLocation: " + to.toUtf8() + "\r\n" + fields + "Content-Length: 0\r\n\r\n";
+}
+
+QByteArray wholeSetting(const QByteArray &body, const QList<QByteArray> &cookies)
+{
+    QByteArray fields;
+    for (const QByteArray &c : cookies)
+        fields += "Set-Cookie: " + c + "\r\n";
+    return "HTTP/1.1 200 OK\r\n" + fields + CutHttpAnswers::length(body.size()) + "\r\n" + body;
+}
+
+// The value of the Cookie field of a request head; empty when it has none.
+QByteArray cookieOf(const QByteArray &head)
+{
+    for (const QByteArray &line : head.split('\n'))
+        if (line.toLower().startsWith("cookie:"))
+            return line.mid(7).trimmed();
+    return {};
+}
+
+} // namespace
+
+// Cookies a server sets go back to that server alone: on the next hop of a
+// redirect within one fetch, and on the fetches of one task sharing its
+// Cookies; never to another host or port, never from one task to the next,
+// not outside their path, not once expired.
+TEST(HttpGet, CookiesGoBackToTheServerThatSetThemWithinOneTask)
+{
+    using Peer = HostileHttpPeer;
+    Peer origin(Peer::Behaviour::Scripted);
+    Peer otherHost(Peer::Behaviour::Scripted, QHostAddress(QStringLiteral("127.0.0.2")));
+    Peer otherPort(Peer::Behaviour::Scripted);
+    QByteArray body;
+    QString error;
+
+    // A redirect to the same server that sets a cookie: the next hop has it.
+    origin.setScripts({{{{0, redirectSetting(QStringLiteral("/next"), {"session=abc; Path=/"})}}},
+                       {{{0, CutHttpAnswers::whole("done")}}}});
+    ASSERT_TRUE(HttpGet::fetch(requestFor(origin.url(QStringLiteral("/x"))), {65536, 5000}, body, error))
+        << error.toStdString();
+    EXPECT_EQ(origin.requests(), 2);
+    EXPECT_EQ(cookieOf(origin.lastHead()), QByteArray("session=abc"));
+
+    // Through another host and back: each gets its own cookies only, beside
+    // what the caller set for its own origin.
+    for (Peer *elsewhere : {&otherHost, &otherPort}) {
+        SCOPED_TRACE(elsewhere == &otherHost ? "another host" : "another port");
+        Peer home(Peer::Behaviour::Scripted);
+        home.setScripts({{{{0, redirectSetting(elsewhere->url(QStringLiteral("/away")), {"home=1"})}}},
+                         {{{0, CutHttpAnswers::whole("back home")}}}});
+        elsewhere->setScripts(
+            {{{{0, redirectSetting(home.url(QStringLiteral("/back")), {"away=2; Path=/", "home=forged; Path=/"})}}}});
+        QNetworkRequest request = requestFor(home.url(QStringLiteral("/x")));
+        request.setRawHeader("Cookie", "caller=0");
+        ASSERT_TRUE(HttpGet::fetch(request, {65536, 5000}, body, error)) << error.toStdString();
+        EXPECT_EQ(body, QByteArray("back home"));
+        EXPECT_EQ(cookieOf(elsewhere->lastHead()), QByteArray()) << elsewhere->lastHead().toStdString();
+        EXPECT_EQ(cookieOf(home.lastHead()), QByteArray("caller=0; home=1"));
+    }
+
+    // One task: its fetches share the cookies; another task starts without.
+    {
+        Peer server(Peer::Behaviour::Scripted);
+        server.setScripts({{{{0, wholeSetting("list", {"task=7; Path=/", "narrow=1; Path=/only"})}}},
+                           {{{0, wholeSetting("file", {"task=; Max-Age=0; Path=/"})}}},
+                           {{{0, CutHttpAnswers::whole("more")}}}});
+        HttpGet::Cookies task;
+        const QNetworkRequest list = requestFor(server.url(QStringLiteral("/list")));
+        ASSERT_TRUE(HttpGet::fetch(list, {65536, 5000}, body, error, nullptr, {}, &task));
+        EXPECT_EQ(cookieOf(server.lastHead()), QByteArray());
+        // "narrow" is not sent outside its path; the answer ends "task".
+        ASSERT_TRUE(HttpGet::fetch(requestFor(server.url(QStringLiteral("/list/a.trs"))), {65536, 5000}, body, error,
+                                   nullptr, {}, &task));
+        EXPECT_EQ(cookieOf(server.lastHead()), QByteArray("task=7"));
+        HttpGet::Cookies nextTask;
+        ASSERT_TRUE(HttpGet::fetch(requestFor(server.url(QStringLiteral("/only/b"))), {65536, 5000}, body, error,
+                                   nullptr, {}, &nextTask));
+        EXPECT_EQ(cookieOf(server.lastHead()), QByteArray());
+        ASSERT_TRUE(HttpGet::fetch(requestFor(server.url(QStringLiteral("/only/b"))), {65536, 5000}, body, error,
+                                   nullptr, {}, &task));
+        EXPECT_EQ(cookieOf(server.lastHead()), QByteArray("narrow=1"));
+    }
+}
+
+// A Location as servers write it: blanks and letters beyond ASCII as they
+// are, percent-encoded on the next request; a stray % too.
+TEST(HttpGet, ALocationWithBlanksOrLettersIsFollowed)
+{
+    const struct
+    {
+        const char *location;
+        const char *requested;
+    } cases[] = {
+        {"/pliki tłumaczeń/lang en.trs", "/pliki%20t%C5%82umacze%C5%84/lang%20en.trs"},
+        {"/a%20b c", "/a%20b%20c"},
+        {"/100% pewne", "/100%25%20pewne"},
+        {"/x?q=a b&r=\"c\"", "/x?q=a%20b&r=%22c%22"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.location);
+        HostileHttpPeer peer(HostileHttpPeer::Behaviour::Scripted);
+        peer.setScripts({{{{0, "HTTP/1.1 302 Found\r\nLocation: " + QByteArray(c.location)
+                                    + "\r\nContent-Length: 0\r\n\r\n"}}},
+                         {{{0, CutHttpAnswers::whole("found")}}}});
+        QByteArray body;
+        QString error;
+        EXPECT_TRUE(HttpGet::fetch(requestFor(peer.url(QStringLiteral("/x"))), {65536, 5000}, body, error))
+            << error.toStdString();
+        EXPECT_EQ(body, QByteArray("found"));
+        EXPECT_TRUE(peer.lastHead().startsWith("GET " + QByteArray(c.requested) + " HTTP/1.1\r\n"))
+            << peer.lastHead().left(80).toStdString();
+    }
+}

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <string>
 
 namespace {
@@ -187,6 +189,59 @@ TEST(HttpResponse, TheBodyLimitHoldsAtItsEdge)
             EXPECT_EQ(r.isWhole(), extra == 0);
             EXPECT_EQ(r.error(), extra ? E::TooLarge : E::None);
             EXPECT_LE(r.body().size(), 64);
+        }
+    }
+}
+
+// A chunk's size is held to the body's limit whatever the limit: up to the
+// top of the 64-bit range, a size of any number of digits is taken when it
+// is within the limit and refused as too large when it is not, never read
+// as another number.
+TEST(HttpResponse, AChunkSizeIsHeldToALimitOfAnySize)
+{
+    constexpr qint64 top = std::numeric_limits<qint64>::max();
+    const qint64 limits[] = {0, 15, 16, 4096, top / 16 - 1, top / 16, top / 16 + 1, top - 16, top - 1, top};
+    QList<QByteArray> sizes = {"0", "f", "10", "1000", "fffffffffffffff", "1000000000000000", "7fffffffffffffff",
+                               "8000000000000000", "ffffffffffffffff", "10000000000000000",
+                               "100000000000000000000000000000000", "0000000000000000000000001"};
+    for (const qint64 limit : limits) {
+        sizes << QByteArray::number(limit, 16) << QByteArray::number(limit, 16).toUpper();
+        if (limit < top)
+            sizes << QByteArray::number(limit + 1, 16);
+    }
+    for (const qint64 limit : limits) {
+        for (const QByteArray &size : sizes) {
+            SCOPED_TRACE("limit " + std::to_string(limit) + ", chunk size " + size.toStdString());
+            // The size's value, saturated above the range.
+            unsigned __int128 value = 0;
+            for (const char c : size) {
+                value = value * 16 + unsigned(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+                value = std::min<unsigned __int128>(value, (unsigned __int128)1 << 70);
+            }
+            HttpResponse r(limit);
+            r.feed("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + size + "\r\n\r\n");
+            if (value > (unsigned __int128)limit) {
+                EXPECT_EQ(r.state(), S::Failed);
+                EXPECT_EQ(r.error(), E::TooLarge);
+            } else if (value == 0) {
+                EXPECT_EQ(r.state(), S::Whole);
+            } else {
+                // Its data is awaited: the line end after the size was the
+                // first of it.
+                EXPECT_EQ(r.state(), S::Body);
+                EXPECT_EQ(r.body(), QByteArray("\r\n").left(qsizetype(std::min<unsigned __int128>(value, 2))));
+            }
+        }
+    }
+    // A later chunk is held to what is left of the limit.
+    for (const qint64 limit : {qint64(16), top - 1, top}) {
+        for (const qint64 over : {0, 1}) {
+            SCOPED_TRACE("limit " + std::to_string(limit) + (over ? ", one byte over" : ", to the limit"));
+            HttpResponse r(limit);
+            r.feed("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n"
+                   + QByteArray::number(limit - 3 + over, 16) + "\r\n");
+            EXPECT_EQ(r.state(), over ? S::Failed : S::Body);
+            EXPECT_EQ(r.error(), over ? E::TooLarge : E::None);
         }
     }
 }

@@ -22,7 +22,10 @@ tests of what the client takes: --status CODE NAME answers that name ("" for
 the list) with that status and what it would have sent (nothing after the
 head for a status that carries no body: 1xx, 204, 304). Redirects, for tests
 of where the client's credentials go: --redirect NAME LOCATION answers that
-name ("" for the list) with a 302 to LOCATION.
+name ("" for the list) with a 302 to LOCATION. Cookies, for tests of where
+they go: --set-cookie NAME TEXT adds "Set-Cookie: TEXT" to the answer for that
+name ("" for the list), a redirect's too; the Cookie field of every request
+is in its log line.
 
 Prints "listening on <port>" on standard output when it is ready.
 """
@@ -52,11 +55,20 @@ def make_handler(args):
             with open(args.log, "a", encoding="utf-8") as f:
                 f.write(json.dumps({"path": self.path, "status": status,
                                     "auth": self.headers.get("Authorization") == expected,
+                                    "cookie": self.headers.get("Cookie"),
                                     "time": time.time()}) + "\n")
+
+        def _cookies(self):
+            path = urllib.parse.unquote(self.path)
+            name = path[len(PREFIX):].partition("/")[2] if path.startswith(PREFIX) else None
+            for n, text in args.set_cookie:
+                if n == name:
+                    self.send_header("Set-Cookie", text)
 
         def _answer(self, status, body=b""):
             self._log(status)
             self.send_response(status)
+            self._cookies()
             if status == 401:
                 self.send_header("WWW-Authenticate", 'Basic realm="trs"')
             self.send_header("Content-Length", str(len(body)))
@@ -119,6 +131,7 @@ def make_handler(args):
             if name in redirects:
                 self._log(302)
                 self.send_response(302)
+                self._cookies()
                 self.send_header("Location", redirects[name])
                 self.send_header("Content-Length", "0")
                 self.send_header("Connection", "close")
@@ -180,6 +193,8 @@ def main():
                    help="send this file in pieces, its length declared")
     p.add_argument("--status", nargs=2, action="append", default=[], metavar=("CODE", "NAME"),
                    help='answer this name ("" for the list) with this status')
+    p.add_argument("--set-cookie", nargs=2, action="append", default=[], metavar=("NAME", "TEXT"),
+                   help='answer that name ("" for the list) with this Set-Cookie field')
     p.add_argument("--redirect", nargs=2, action="append", default=[], metavar=("NAME", "LOCATION"),
                    help='answer this name ("" for the list) with a 302 to LOCATION')
     p.add_argument("--piece", type=int, default=4096, help="bytes of a piece of a slow answer")
