@@ -2,6 +2,7 @@
 
 #include "common/Translator.h"
 #include "common/ui/DialogFocus.h"
+#include "common/ui/TypedText.h"
 #include "platform/Prompt.h"
 
 #include <QGroupBox>
@@ -37,6 +38,8 @@ TCheckAlarmForm::TCheckAlarmForm(QWidget *owner)
 
     AlarmTextLabel = new QLabel(Translate(key("AlarmTextLabel"), QStringLiteral("Treść zatwierdzenia")), this);
     Memo = new QPlainTextEdit(this);
+    // The text goes into the CHECKALARM document.
+    TypedText::Guard(Memo);
 
     AlarmStatusGroupBox = new QGroupBox(
         Translate(key("AlarmStatusGroupBox"), QStringLiteral("Status zatwierdzenia alarmu")), this);
@@ -98,6 +101,8 @@ int TCheckAlarmForm::ShowModal()
 void TCheckAlarmForm::OkButtonClick(QObject *)
 {
     if (!Memo->toPlainText().isEmpty() && GetStatus() != QLatin1String("NONE")) {
+        if (m_saver && !m_saver(GetText(), GetStatus()))
+            return;
         done(1);
         return;
     }

@@ -365,6 +365,12 @@ class Session(asyncio.Protocol):
             return
         if name in self.options.silent:
             return
+        if name in self.options.refuse:
+            # As the server answers a request it cannot take; nothing kept.
+            warn("conn %d: %s refused (--refuse)" % (self.number, name))
+            self.answer(answer_type, b"" if name in ("RECDATA", "TRACKDATA")
+                        else "ERROR: %s refused by the server" % name)
+            return
         handler = getattr(self, "on_" + name.lower())
         started = time.perf_counter()
         try:
@@ -783,6 +789,10 @@ def build_parser():
                    help="delay every answer but the login answer")
     p.add_argument("--silent", action="append", default=[], metavar="NAME",
                    help="never answer this request (repeatable)")
+    p.add_argument("--refuse", action="append", default=[], metavar="NAME",
+                   help="answer this request with an ERROR, as the server "
+                   "answers one it cannot take, and keep nothing of it "
+                   "(repeatable)")
     p.add_argument("--junk-type", type=int, metavar="CODE",
                    help="after each login send one message of this type")
     p.add_argument("--windows", choices=("ticks", "login", "none"),
