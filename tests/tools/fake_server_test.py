@@ -745,7 +745,8 @@ class FaultSwitchTest(unittest.TestCase):
                          ["LOGIN", "GET_DRIVERS"])
 
     def test_refused_request_keeps_nothing(self):
-        _, client = self.run_session("--refuse", "SET_CONFIG")
+        _, client = self.run_session("--refuse", "SET_CONFIG",
+                                     "--refuse", "OBJINFO:WRITE")
         read = "<CONFIG><ITEMS><OBJID>102</OBJID></ITEMS></CONFIG>"
         before = client.request(38, read, 39).text
         self.assertEqual(client.request(
@@ -753,6 +754,14 @@ class FaultSwitchTest(unittest.TestCase):
                 "</INPUTS></ITEMS></CONFIG>", 41).text,
             "ERROR: SET_CONFIG refused by the server")
         self.assertEqual(client.request(38, read, 39).text, before)
+        # Only the object data's write is refused, not its read.
+        info = "<OBJINFO><OBJID>102</OBJID><TYPE>%s</TYPE>%s</OBJINFO>"
+        shown = client.request(48, info % ("READ", ""), 31).text
+        self.assertEqual(client.request(
+            48, info % ("WRITE", "<ITEMS><OBJNAME>x</OBJNAME></ITEMS>"),
+            31).text, "ERROR: OBJINFO refused by the server")
+        self.assertEqual(client.request(48, info % ("READ", ""), 31).text,
+                         shown)
 
     def test_answer_delay(self):
         _, client = self.run_session("--answer-delay", "0.4")
