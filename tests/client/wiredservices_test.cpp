@@ -249,6 +249,7 @@ TEST_F(WiredServices, RulesReadOnlyInPartAreNotLostOnTheServer)
         EXPECT_EQ(m_server.requests(QStringLiteral("SET_CONFIG")).size(), sets) << "nothing was sent";
         ASSERT_EQ(Connection().Request([] { return Connection().GetObjectConfig(102); }, answer),
                   CSConnection::RequestResult::Answered);
-        EXPECT_EQ(answer, stored);
+        EXPECT_EQ(answer, stored) << "points kept on the server: " << answer.count("<POINT>") << " of "
+                                  << stored.count("<POINT>");
     }
 }
