@@ -100,9 +100,17 @@ int TCheckAlarmForm::ShowModal()
 
 void TCheckAlarmForm::OkButtonClick(QObject *)
 {
+    // A second OK while the confirmation is on its way waits for it.
+    if (m_saving)
+        return;
     if (!Memo->toPlainText().isEmpty() && GetStatus() != QLatin1String("NONE")) {
-        if (m_saver && !m_saver(GetText(), GetStatus()))
-            return;
+        if (m_saver) {
+            m_saving = true;
+            const bool saved = m_saver(GetText(), GetStatus());
+            m_saving = false;
+            if (!saved)
+                return;
+        }
         done(1);
         return;
     }

@@ -54,6 +54,7 @@ public:
 
 private:
     Saver m_saver;
+    bool m_saving = false;
 };
 
 // The one confirmation form; created on first use when the start-up has not

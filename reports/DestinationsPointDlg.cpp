@@ -987,13 +987,19 @@ bool TDestinationForm::FormCloseQuery(int result)
 void TDestinationForm::done(int result)
 {
     m_closed = false;
+    // A second OK or Cancel while the rules are on their way waits for them.
+    if (m_saving)
+        return;
     if (!FormCloseQuery(result))
         return;
     if (result == QDialog::Accepted && m_saver) {
         QString rules;
         GetConfig(rules);
+        m_saving = true;
+        const bool saved = m_saver(rules);
+        m_saving = false;
         // Not saved: the saver has told why; every edit stays for another OK.
-        if (!m_saver(rules))
+        if (!saved)
             return;
     }
     m_closed = true;

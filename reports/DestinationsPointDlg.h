@@ -237,8 +237,9 @@ private:
     QString m_speedText;
     bool m_loadingControls = false;
     Saver m_saver;
-    // Whether the last done() closed the editor.
+    // Whether the last done() closed the editor; whether a saver runs.
     bool m_closed = false;
+    bool m_saving = false;
     TMapFramePanelBase *m_mapPanel = nullptr;
     // Keeps the widths the user gives the grid's columns through its fits.
     ColumnFit::UserWidths *m_userWidths = nullptr;

@@ -728,6 +728,9 @@ void TSmartWindow::SpreadRow(QWidget *parent, int dx, QList<QRect> &placed) cons
 
 void TSmartWindow::OkButtonClick()
 {
+    // A second "Ok" while the values are on their way waits for them.
+    if (m_checking)
+        return;
     for (const Control &control : std::as_const(m_controls)) {
         switch (control.kind) {
         case Kind::Panel:
@@ -747,8 +750,13 @@ void TSmartWindow::OkButtonClick()
         SetItemValue(name, ControlValue(control));
     }
     // Not saved (the check has told why): the window stays as it is.
-    if (m_okCheck && !m_okCheck())
-        return;
+    if (m_okCheck) {
+        m_checking = true;
+        const bool saved = m_okCheck();
+        m_checking = false;
+        if (!saved)
+            return;
+    }
     done(1);
 }
 

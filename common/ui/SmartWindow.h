@@ -143,4 +143,5 @@ private:
     QScrollArea *m_scroll = nullptr;
     QWidget *m_contents = nullptr;
     std::function<bool()> m_okCheck;
+    bool m_checking = false;
 };
