@@ -229,7 +229,7 @@ TEST_F(WiredServices, RulesReadOnlyInPartAreNotLostOnTheServer)
         m_prompt.clear();
         form.SetCurrentRow(row);
         auto ran = OnModal<TDestinationForm>([&](TDestinationForm *editor) {
-            TestEnv::waitFor([&] { return m_prompt.count() == 1; });
+            TestEnv::waitFor([&] { return m_prompt.count() == 1; }, 1000);
             editor->PointNameEdit->setText(QStringLiteral("Nowa"));
             editor->AddButton->click();
             AcceptEditor(editor);
@@ -241,10 +241,12 @@ TEST_F(WiredServices, RulesReadOnlyInPartAreNotLostOnTheServer)
         });
         form.AlarmsConfigPopupMenuClick(form.AlarmsConfigPopupMenu);
         ASSERT_TRUE(*ran);
-        ASSERT_EQ(m_prompt.count(), 4);
-        EXPECT_TRUE(m_prompt.requests()[0].text.contains(QStringLiteral("tylko w części")));
-        EXPECT_EQ(m_prompt.requests()[1].defaultAnswer, Prompt::Answer::No);
-        EXPECT_EQ(m_prompt.requests()[2].defaultAnswer, Prompt::Answer::No);
+        EXPECT_EQ(m_prompt.count(), 4);
+        if (m_prompt.count() == 4) {
+            EXPECT_TRUE(m_prompt.requests()[0].text.contains(QStringLiteral("tylko w części")));
+            EXPECT_EQ(m_prompt.requests()[1].defaultAnswer, Prompt::Answer::No);
+            EXPECT_EQ(m_prompt.requests()[2].defaultAnswer, Prompt::Answer::No);
+        }
 
         EXPECT_EQ(m_server.requests(QStringLiteral("SET_CONFIG")).size(), sets) << "nothing was sent";
         ASSERT_EQ(Connection().Request([] { return Connection().GetObjectConfig(102); }, answer),

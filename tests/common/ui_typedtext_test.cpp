@@ -60,7 +60,9 @@ TEST(XMLParcerEscape, EveryEnteredTextGivesAWellFormedElementThatReadsBack)
         SCOPED_TRACE(row.what);
         const QString escaped = XMLParcer::EscapeText(row.text);
         const std::optional<QString> read = strictRead(QStringLiteral("<A>") + escaped + QStringLiteral("</A>"));
-        ASSERT_TRUE(read.has_value()) << escaped.toStdString();
+        EXPECT_TRUE(read.has_value()) << escaped.toStdString();
+        if (!read)
+            continue;
         EXPECT_EQ(*read, XMLParcer::XmlCharsOnly(row.text).remove(QLatin1Char('\r')));
         if (XMLParcer::KeepTypedText(row.text).removed == 0) {
             EXPECT_EQ(*read, QString(row.text).remove(QLatin1Char('\r')));
@@ -69,7 +71,7 @@ TEST(XMLParcerEscape, EveryEnteredTextGivesAWellFormedElementThatReadsBack)
         if (read->toUtf8().size() <= SXMLParcer::MaxTagText) {
             SXMLParcer own;
             own.SetText("<A>" + escaped.toUtf8() + "</A>");
-            ASSERT_EQ(own.NextTag(), SXMLParcer::StartTag + 1);
+            EXPECT_EQ(own.NextTag(), SXMLParcer::StartTag + 1);
             EXPECT_EQ(own.TagText, *read);
         }
     }

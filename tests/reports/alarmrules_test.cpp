@@ -490,9 +490,11 @@ TEST(AlarmRulesDocument, EveryEnteredTextIsWrittenWellFormedAndReadsBack)
 
         AlarmRules back;
         const auto result = AlarmRulesDocument::Read(back, asStored(7, written), 7, nullptr);
-        ASSERT_EQ(result.outcome, AlarmRulesDocument::ReadOutcome::Read);
+        EXPECT_EQ(result.outcome, AlarmRulesDocument::ReadOutcome::Read);
         EXPECT_TRUE(result.whole);
-        ASSERT_EQ(back.points.size(), 1);
+        EXPECT_EQ(back.points.size(), 1);
+        if (back.points.size() != 1)
+            continue;
         const QString expected = XMLParcer::XmlCharsOnly(row.text).remove(QLatin1Char('\r'));
         EXPECT_EQ(back.points[0].name, expected);
         EXPECT_EQ(back.sms[0].destination, expected);

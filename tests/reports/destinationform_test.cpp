@@ -519,9 +519,12 @@ TEST_F(DestinationFormTest, PartlyReadRulesAreToldAndNotReplacedWithoutAsking)
             EXPECT_FALSE(form.LastLoadWhole());
             EXPECT_FALSE(form.LastLoadUnreadable());
             form.show();
-            ASSERT_TRUE(TestEnv::waitFor([&] { return m_prompt.count() == 1; }));
-            EXPECT_EQ(m_prompt.last().icon, Prompt::Icon::Warning);
-            EXPECT_TRUE(m_prompt.last().text.contains(QStringLiteral("tylko w części"))) << m_prompt.last().text.toStdString();
+            EXPECT_TRUE(TestEnv::waitFor([&] { return m_prompt.count() == 1; }, 1000));
+            if (m_prompt.count() == 1) {
+                EXPECT_EQ(m_prompt.last().icon, Prompt::Icon::Warning);
+                EXPECT_TRUE(m_prompt.last().text.contains(QStringLiteral("tylko w części")))
+                    << m_prompt.last().text.toStdString();
+            }
 
             // The user's edit, then OK (or "Domyślne"): the question's
             // default keeps the editor open with the edit.
@@ -530,7 +533,9 @@ TEST_F(DestinationFormTest, PartlyReadRulesAreToldAndNotReplacedWithoutAsking)
             QPushButton *close = viaDefaults ? form.SetDefaultButton : form.OkButton;
             close->click();
             EXPECT_TRUE(form.isVisible());
-            ASSERT_EQ(m_prompt.count(), 2);
+            EXPECT_EQ(m_prompt.count(), 2);
+            if (m_prompt.count() != 2)
+                continue;
             EXPECT_EQ(m_prompt.last().buttons, Prompt::Buttons::YesNo);
             EXPECT_EQ(m_prompt.last().defaultAnswer, Prompt::Answer::No);
             EXPECT_EQ(form.Points().last().name, QStringLiteral("Nowy"));
