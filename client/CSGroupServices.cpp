@@ -11,6 +11,7 @@
 #include "client/GlobalSettings.h"
 #include "client/HistoryRequests.h"
 #include "client/InputMapVisualizerDlg.h"
+#include "client/ServerWrites.h"
 #include "common/Exception.h"
 #include "common/WinRegistry.h"
 #include "common/ui/ColumnFit.h"
@@ -180,9 +181,12 @@ void TCSGroupForm::VehcileFleetManagmentClick(QObject *)
 
 namespace {
 
-// Reads the rules through send, lets the editor change them (load puts the
+// Reads the rules through read, lets the editor change them (load puts the
 // answer into it, caption names what is edited) and writes them back through
-// write. A failed read or write shows the communication error.
+// write when the editor closes with OK. A failed read shows the
+// communication error. The write is the editor's OK: a failed or refused
+// write is told and keeps the editor open with every edit, for another OK
+// or for Cancel.
 void EditRules(QWidget *owner, const std::function<bool(CSConnection &)> &read,
                const std::function<void(TDestinationForm &, const QString &)> &load, const QString &caption,
                const std::function<bool(CSConnection &, const QString &)> &write)
@@ -200,12 +204,13 @@ void EditRules(QWidget *owner, const std::function<bool(CSConnection &)> &read,
     load(*editor, QString::fromUtf8(DataConnection::TextPart(answer)));
     editor->setWindowTitle(CSGroupTexts::Text("AlarmsAndDestinationPoints", "Alarmy i dopuszczalny obszar pracy:")
                            + QLatin1Char(' ') + caption);
-    if (editor->exec() != 1)
-        return;
-    QString rules;
-    editor->GetConfig(rules);
-    if (connection->Request([&] { return write(*connection, rules); }, answer) != CSConnection::RequestResult::Answered)
-        CSConnection::ShowCommunicationError();
+    editor->SetSaver([&write](const QString &rules) {
+        return ServerWrites::Save([&](CSConnection &c) { return write(c, rules); });
+    });
+    // The editor is shared: its saver goes with this editing.
+    const std::unique_ptr<TDestinationForm, void (*)(TDestinationForm *)> saverSet(
+        editor, [](TDestinationForm *e) { e->SetSaver(nullptr); });
+    editor->exec();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "common/Translator.h"
 #include "common/ui/DialogFocus.h"
+#include "common/ui/TypedText.h"
 #include "platform/Prompt.h"
 
 #include <QGroupBox>
@@ -37,6 +38,8 @@ TCheckAlarmForm::TCheckAlarmForm(QWidget *owner)
 
     AlarmTextLabel = new QLabel(Translate(key("AlarmTextLabel"), QStringLiteral("Treść zatwierdzenia")), this);
     Memo = new QPlainTextEdit(this);
+    // The text goes into the CHECKALARM document.
+    TypedText::Guard(Memo);
 
     AlarmStatusGroupBox = new QGroupBox(
         Translate(key("AlarmStatusGroupBox"), QStringLiteral("Status zatwierdzenia alarmu")), this);
@@ -97,7 +100,17 @@ int TCheckAlarmForm::ShowModal()
 
 void TCheckAlarmForm::OkButtonClick(QObject *)
 {
+    // A second OK while the confirmation is on its way waits for it.
+    if (m_saving)
+        return;
     if (!Memo->toPlainText().isEmpty() && GetStatus() != QLatin1String("NONE")) {
+        if (m_saver) {
+            m_saving = true;
+            const bool saved = m_saver(GetText(), GetStatus());
+            m_saving = false;
+            if (!saved)
+                return;
+        }
         done(1);
         return;
     }

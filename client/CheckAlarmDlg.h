@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
@@ -26,8 +28,12 @@ public:
     int ShowModal();
 
     // OK only with a non-empty text and a status; otherwise the check
-    // message, and the form stays open.
+    // message, and the form stays open. With a saver set, OK closes the form
+    // only once the saver has sent the confirmation: one that was not saved
+    // (the saver has told why) keeps the form open with its text and status.
     void OkButtonClick(QObject *Sender);
+    using Saver = std::function<bool(const QString &text, const QString &status)>;
+    void SetSaver(Saver saver) { m_saver = std::move(saver); }
 
     // "REAL", "FALSE1", "FALSE2", "FALSE3", "OTHER"; "NONE" when no status is
     // checked.
@@ -45,6 +51,10 @@ public:
     QRadioButton *OtherRadioButton;
     QPushButton *OkButton;
     QPushButton *CancelButton;
+
+private:
+    Saver m_saver;
+    bool m_saving = false;
 };
 
 // The one confirmation form; created on first use when the start-up has not

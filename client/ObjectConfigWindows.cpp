@@ -3,7 +3,9 @@
 #include "offline/FilterDlg.h"
 #include "offline/VclIbRecord.h"
 
+#include "client/ServerWrites.h"
 #include "common/Exception.h"
+#include "common/SXMLParcer.h"
 #include "common/Translator.h"
 #include "common/ui/SmartWindow.h"
 #include "connection/CSConnection.h"
@@ -16,6 +18,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QList>
 #include <QTextStream>
 
 #include <algorithm>
@@ -176,9 +179,28 @@ void StoreInputTexts(const QDomElement &inputs, ObjectDesc &object)
 
 QString Utf8Fragment(const QDomElement &element)
 {
+    // The document writer copies a character that no XML document holds
+    // (a control character) as it is, which makes the whole request one
+    // the server refuses: such characters are left out. The boxes the texts
+    // come from keep them out in the first place (TypedText).
+    const QDomElement clean = element.cloneNode(true).toElement();
+    QList<QDomNode> pending{clean};
+    while (!pending.isEmpty()) {
+        const QDomNode node = pending.takeLast();
+        for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+            if (child.isCharacterData()) {
+                QDomCharacterData data = child.toCharacterData();
+                const QString kept = XMLParcer::XmlCharsOnly(data.data());
+                if (kept.size() != data.data().size())
+                    data.setData(kept);
+            } else {
+                pending.append(child);
+            }
+        }
+    }
     QString xml;
     QTextStream stream(&xml);
-    element.save(stream, -1);
+    clean.save(stream, -1);
     stream.flush();
     // Each UTF-8 byte as the 8-bit character the request builders turn back
     // into that byte (the code page keeps all 256 bytes).
@@ -228,11 +250,13 @@ void EditObjectData(int objectId)
         TSmartWindow window;
         window.Load(form, items); // an empty FORM still shows the (empty) window
         window.MakeResizable();
-        if (window.exec() != 1)
-            return;
-        if (!connection->AskText([&] { return connection->RequestObjInfo(objectId, Utf8Fragment(items), true); },
-                                 answer))
-            return;
+        // Sent by OK: data the server did not take keeps the window open
+        // with every edit.
+        window.SetOkCheck([&] {
+            return ServerWrites::Save(
+                [&](CSConnection &c) { return c.RequestObjInfo(objectId, Utf8Fragment(items), true); });
+        });
+        window.exec();
     } catch (const Exception &e) {
         showExceptionBox(e.Message());
     } catch (const std::exception &e) {
@@ -266,26 +290,25 @@ void EditInputsConfig(int objectId)
     // copy, so the inputs without a row keep their texts in what is stored
     // and sent.
     QDomElement edited = inputs.cloneNode(true).toElement();
-    {
-        TSmartWindow window;
-        window.Load(formDoc.documentElement(), edited);
-        window.MakeResizable();
-        if (window.exec() != 1)
-            return;
-    }
-    for (QDomElement e = edited.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-        const QDomElement target = inputs.firstChildElement(e.tagName());
-        if (!target.isNull())
-            setElementText(target, e.text());
-    }
-    StoreInputTexts(inputs, ObjectDataStore.GetOrCreateObject(objectId));
-
-    // Nothing is shown either way: the texts are kept in the store already.
-    if (connection) {
-        QByteArray answer;
-        connection->Request([&] { return connection->SetObjectConfig(objectId, QString(), Utf8Fragment(inputs)); },
-                            answer);
-    }
+    TSmartWindow window;
+    window.Load(formDoc.documentElement(), edited);
+    window.MakeResizable();
+    // OK stores the texts (the object's descriptions show them at once) and
+    // sends them; texts the server did not take, or a write that got no
+    // answer, are told and keep the window open with every edit.
+    window.SetOkCheck([&] {
+        for (QDomElement e = edited.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+            const QDomElement target = inputs.firstChildElement(e.tagName());
+            if (!target.isNull())
+                setElementText(target, e.text());
+        }
+        StoreInputTexts(inputs, ObjectDataStore.GetOrCreateObject(objectId));
+        if (!connection)
+            return true;
+        return ServerWrites::Save(
+            [&](CSConnection &c) { return c.SetObjectConfig(objectId, QString(), Utf8Fragment(inputs)); });
+    });
+    window.exec();
 }
 
 } // namespace ObjectConfigWindows

@@ -44,7 +44,8 @@ QString BuildInputsFormText(const DeviceVariant &variant, int *rows = nullptr);
 void StoreInputTexts(const QDomElement &inputs, ObjectDesc &object);
 
 // The element as compact XML in UTF-8, carried in a QString so that the
-// 8-bit request builders put exactly those bytes on the wire.
+// 8-bit request builders put exactly those bytes on the wire. Characters no
+// XML document holds are left out of its texts, so that it is well-formed.
 QString Utf8Fragment(const QDomElement &element);
 
 // An OBJINFO answer: the document, its OBJ element's ITEMS (the values the
@@ -62,13 +63,15 @@ ObjectInfo ReadObjectInfo(const QString &answer);
 
 // The "Dane obiektu" command for the object of the current table row (the
 // caller runs it only after the first login): not signed in -> the notice;
-// a negative id -> nothing; otherwise OBJINFO read, the window, and after OK
-// the OBJINFO write.
+// a negative id -> nothing; otherwise OBJINFO read, the window, and its OK
+// sends the OBJINFO write (a write not taken is told and keeps the window
+// open).
 void EditObjectData(int objectId);
 
 // The "Konfiguracja wejść" command for the object of the current table row:
-// reloads the object's input texts and data, shows the window and after OK
-// stores the texts and sends them. A negative id does nothing.
+// reloads the object's input texts and data, shows the window, and its OK
+// stores the texts and sends them (a write not taken is told and keeps the
+// window open). A negative id does nothing.
 void EditInputsConfig(int objectId);
 
 } // namespace ObjectConfigWindows

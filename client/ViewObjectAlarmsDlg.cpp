@@ -2,11 +2,13 @@
 
 #include "client/CheckAlarmDlg.h"
 #include "client/GlobalSettings.h"
+#include "client/ServerWrites.h"
 #include "common/Exception.h"
 #include "common/TextUtil.h"
 #include "common/Translator.h"
 #include "common/ui/DialogFocus.h"
 #include "connection/CSConnection.h"
+#include "connection/Requests.h"
 #include "offline/FilterDlg.h"
 #include "records/CSObjectData.h"
 #include "records/RecordType.h"
@@ -348,12 +350,17 @@ void AlarmsCommand(bool signedInOnce, int objectId)
 
     TViewObjectAlarmsForm *list = ViewObjectAlarmsFormInstance();
     list->LoadAlarmList(answer, objectId);
-    if (list->exec() != 1)
-        return;
     int64_t recordId = list->GetMaxRecId();
     if (recordId < 0)
         recordId = fallbackRecId;
-    SendAlarmConfirmation(objectId, recordId, list->GetConfirmationText(), list->GetConfirmationStatus());
+    // The confirmation is sent by the confirmation form's OK: one the server
+    // did not take keeps the form open with the dispatcher's text.
+    TCheckAlarmForm *form = CheckAlarmFormInstance();
+    form->SetSaver([objectId, recordId](const QString &text, const QString &status) {
+        return SendAlarmConfirmation(objectId, recordId, text, status);
+    });
+    list->exec();
+    form->SetSaver(nullptr);
 }
 
 bool SendAlarmConfirmation(int objectId, int64_t recordId, const QString &text, const QString &status)
@@ -363,10 +370,17 @@ bool SendAlarmConfirmation(int objectId, int64_t recordId, const QString &text, 
         CSConnection::ShowNotSignedIn();
         return false;
     }
-    // The answer's content is not looked at: the store's confirmed id moves
-    // only with the server's notification.
+    // The store's confirmed id moves only with the server's notification;
+    // the answer tells only whether the server took the confirmation.
     QByteArray answer;
-    return connection->AskData([&] { return connection->CheckAlarm(objectId, recordId, text, status); }, answer);
+    if (!connection->AskData([&] { return connection->CheckAlarm(objectId, recordId, text, status); }, answer))
+        return false;
+    const QString refusal = Requests::Refusal(answer);
+    if (!refusal.isEmpty()) {
+        ServerWrites::TellRefusal(refusal);
+        return false;
+    }
+    return true;
 }
 
 } // namespace ObjectAlarms

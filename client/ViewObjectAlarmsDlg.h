@@ -6,10 +6,11 @@
 // Flow of the "Alarmy" command (ObjectAlarms::AlarmsCommand): the object's
 // input names are loaded, ALARMLIST is asked for, the answer fills this
 // window, which is shown modally; its confirm button opens the confirmation
-// form (client/CheckAlarmDlg.h) and closes the list with OK once a text and a
-// status were given; then one CHECKALARM goes out carrying the largest record
-// id of the list. The store's confirmed id changes only when the server's
-// notification of confirmed alarms arrives.
+// form (client/CheckAlarmDlg.h), whose OK sends one CHECKALARM carrying the
+// largest record id of the list and, once the server has taken it, closes
+// the form and the list with OK (a confirmation not taken is told and keeps
+// the form open with its text). The store's confirmed id changes only when
+// the server's notification of confirmed alarms arrives.
 //
 // The grid mirrors a string grid with a fixed header row: row 0 is the
 // header, data rows count from 1 (Cell and RowCount use that numbering).
@@ -113,7 +114,7 @@ namespace ObjectAlarms {
 void AlarmsCommand(bool signedInOnce, int objectId);
 
 // Sends CHECKALARM and waits; shows the not-signed-in or the communication
-// error itself. True when the server answered.
+// error itself, or the server's refusal. True when the server took it.
 bool SendAlarmConfirmation(int objectId, int64_t recordId, const QString &text, const QString &status);
 
 } // namespace ObjectAlarms

@@ -237,6 +237,16 @@ char *EscapeChars(char *buffer, const char *text)
             std::memcpy(out, "&#38;", 5);
             out += 5;
             break;
+        case '>':
+            // Looked for in what is written: a dropped character between
+            // "]]" and '>' must not join them.
+            if (out - buffer >= 2 && out[-1] == ']' && out[-2] == ']') {
+                std::memcpy(out, "&#62;", 5);
+                out += 5;
+            } else {
+                *out++ = *p;
+            }
+            break;
         case '\r':
             break;
         default:
@@ -251,14 +261,82 @@ QString EscapeText(const QString &text)
 {
     QString out;
     out.reserve(text.size());
-    for (QChar c : text) {
-        if (c == u'<')
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == u'<') {
             out += QLatin1String("&#60;");
-        else if (c == u'&')
+        } else if (c == u'&') {
             out += QLatin1String("&#38;");
-        else if (c != u'\r')
+        } else if (c == u'>' && out.endsWith(QLatin1String("]]"))) {
+            out += QLatin1String("&#62;");
+        } else if (c == u'\r') {
+            // dropped
+        } else if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
             out += c;
+            out += text[++i];
+        } else if (IsXmlChar(c.unicode())) {
+            out += c;
+        }
     }
+    return out;
+}
+
+bool IsXmlChar(char32_t c)
+{
+    if (c < 0x20)
+        return c == 0x09 || c == 0x0A || c == 0x0D;
+    if (c < 0xD800)
+        return true;
+    if (c < 0xE000)
+        return false;
+    if (c < 0xFFFE)
+        return true;
+    return c >= 0x10000 && c <= 0x10FFFF;
+}
+
+QString XmlCharsOnly(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            out += c;
+            out += text[++i];
+        } else if (IsXmlChar(c.unicode())) {
+            out += c;
+        }
+    }
+    return out;
+}
+
+KeptText KeepTypedText(const QString &text, int caret)
+{
+    KeptText out;
+    out.text.reserve(text.size());
+    out.caret = caret;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            out.text += c;
+            out.text += text[++i];
+            continue;
+        }
+        const char32_t u = c.unicode();
+        const bool lineOrTab = u == 0x09 || u == 0x0A || u == 0x0D;
+        const bool control = c.category() == QChar::Other_Control;
+        if ((control && !lineOrTab) || !IsXmlChar(u)) {
+            ++out.removed;
+            if (i < caret)
+                --out.caret;
+            continue;
+        }
+        out.text += c;
+    }
+    out.caret = std::clamp(out.caret, 0, int(out.text.size()));
     return out;
 }
 

@@ -118,13 +118,37 @@ private:
 };
 
 // The matching escaping writer for element texts: '<' becomes "&#60;", '&'
-// becomes "&#38;", carriage returns are dropped, every other byte is copied.
+// becomes "&#38;", the '>' of "]]>" becomes "&#62;" (the one sequence XML
+// forbids in a text), carriage returns are dropped, every other byte is
+// copied.
 namespace XMLParcer {
 
 // Writes the escaped copy of the zero-terminated text into buffer, which must
 // hold 5 * strlen(text) + 1 bytes, and returns buffer.
 char *EscapeChars(char *buffer, const char *text);
-// The same for a text, of any length.
+// The same for a text, of any length. A character that no XML document can
+// hold (see IsXmlChar) is dropped too, so that the element it goes into is
+// always well-formed; the boxes the texts come from keep such characters
+// out in the first place (TypedText).
 QString EscapeText(const QString &text);
+
+// Whether an XML 1.0 document can hold the character, in any form: tab,
+// line feed, carriage return, and everything from the blank on except the
+// surrogates, U+FFFE and U+FFFF.
+bool IsXmlChar(char32_t c);
+// The text without the characters no XML document can hold (an unpaired
+// surrogate included).
+QString XmlCharsOnly(const QString &text);
+
+// What a box lets a user enter into a text that goes into a document: no
+// control character other than tab and the line ends, and nothing else a
+// document cannot hold (an unpaired surrogate included).
+struct KeptText
+{
+    QString text;
+    int caret = 0;       // moved back over what was removed before it
+    qsizetype removed = 0;
+};
+KeptText KeepTypedText(const QString &text, int caret = 0);
 
 } // namespace XMLParcer

@@ -241,4 +241,14 @@ Message RequestDriverTrackData(int driverId, double from, double to)
                                            + element("CHARSET", QStringLiteral("UTF8"))));
 }
 
+QString Refusal(const QByteArray &answer)
+{
+    // The answer's text runs to its first NUL.
+    const qsizetype end = answer.indexOf('\0');
+    const QString text = QString::fromUtf8(end < 0 ? answer : answer.left(end)).trimmed();
+    if (!text.startsWith(QLatin1String("ERROR")))
+        return QString();
+    return text;
+}
+
 } // namespace Requests

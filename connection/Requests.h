@@ -73,4 +73,9 @@ Message RequestTrackData(int objectId, double from, double to);
 // Object id 10000000 asks for one driver's trips over all vehicles.
 Message RequestDriverTrackData(int driverId, double from, double to);
 
+// The server's refusal of a request it could not take (a body that is not
+// well-formed, an element it cannot read): an answer whose text starts
+// with "ERROR", its reason after it. Empty for any other answer.
+QString Refusal(const QByteArray &answer);
+
 } // namespace Requests

@@ -10,7 +10,8 @@ QDomDocument Load(const QByteArray &utf8)
     QByteArray text = utf8;
     if (!text.trimmed().startsWith("<?xml"))
         text.prepend("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-    return XmlDocument::Parse(text, QStringLiteral("XML: "));
+    // A text of blanks sent by the server (a name, a state text) is kept.
+    return XmlDocument::ParseKeepingBlankTexts(text, QStringLiteral("XML: "));
 }
 
 QDomElement RequireRoot(const QDomDocument &doc, const QString &name)

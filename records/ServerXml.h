@@ -13,7 +13,7 @@
 namespace ServerXml {
 
 // The parsed document; throws Exception with the parser's message when the
-// text is not well-formed.
+// text is not well-formed. An element of blanks keeps them as its text.
 QDomDocument Load(const QByteArray &utf8);
 
 // The document element when it is named exactly name (case-sensitive);

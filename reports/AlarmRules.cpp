@@ -3,11 +3,13 @@
 #include "common/Exception.h"
 #include "common/SXMLParcer.h"
 #include "common/TextUtil.h"
+#include "common/Translator.h"
 #include "records/ServerXml.h"
 
 #include <QDomElement>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 uint32_t AlarmRules::Mask(RuleMode mode) const
@@ -110,18 +112,21 @@ void readSection(AlarmRules &rules, char kind, const QDomElement &section)
     }
 }
 
-void readCheck(AlarmRules &rules, const QDomElement &check)
+// False when an error ended the reading of the CHECK.
+bool readCheck(AlarmRules &rules, const QDomElement &check)
 {
     rules.inputs.fill(RuleMode::None);
     if (check.isNull())
-        return;
+        return true;
     try {
         readSection(rules, 'A', check.firstChildElement(QStringLiteral("ALARM")));
         readSection(rules, 'W', check.firstChildElement(QStringLiteral("WARNING")));
         readSection(rules, 'N', check.firstChildElement(QStringLiteral("NONE")));
     } catch (const CheckError &) {
         // What was read before the bad element stays.
+        return false;
     }
+    return true;
 }
 
 void readMessaging(AlarmRules &rules, const QDomElement &messaging)
@@ -242,15 +247,18 @@ ReadResult Read(AlarmRules &rules, const QByteArray &answer, int objectId, const
                 }
                 if (id != objectId)
                     continue;
-                readCheck(rules, lastCheck);
+                if (!readCheck(rules, lastCheck))
+                    result.whole = false;
             } else if (!companyid.isNull()) {
-                readCheck(rules, items.firstChildElement(QStringLiteral("CHECK")));
+                if (!readCheck(rules, items.firstChildElement(QStringLiteral("CHECK"))))
+                    result.whole = false;
             }
             readMessaging(rules, messaging);
         }
     } catch (const Exception &) {
         if (result.outcome != ReadOutcome::Read)
             result.outcome = ReadOutcome::Unreadable;
+        result.whole = false;
     }
     result.checkSeen = checkLooked && !lastCheck.isNull();
     if (variant && !result.checkSeen)
@@ -292,6 +300,19 @@ QString Write(const AlarmRules &rules)
 bool SpeedLimitMissing(const AlarmRules &rules)
 {
     return rules.speedMode != RuleMode::None && rules.speedLimit.isEmpty() && !rules.defaults;
+}
+
+bool SpeedLimitReadable(const QString &limit)
+{
+    // What the box lets through (digits), read as the reader reads it.
+    if (limit.isEmpty() || FilterDigits(limit, 0).text != limit)
+        return false;
+    try {
+        TextUtil::ToInt(limit);
+        return true;
+    } catch (const EConvertError &) {
+        return false;
+    }
 }
 
 bool IsValidEmail(const QString &address)
@@ -354,10 +375,25 @@ const PointDesc *DestinationPoints::AtRow(int row) const
 int32_t DestinationPoints::ZoneSize(const QString &distanceKm, int zoneIndex)
 {
     const double km = TextUtil::ToFloat(distanceKm);
-    const double metres = std::trunc(km * 1000.0);
-    if (!std::isfinite(metres) || std::fabs(metres) > 2147483647.0)
-        throw EConvertError(QStringLiteral("'%1' is not a valid zone size").arg(distanceKm));
-    const int32_t d = int32_t(std::fabs(metres));
+    const QString key = QStringLiteral("OrvelClient*DestinationForm*");
+    if (km < 0)
+        throw Exception(Translate(key + QStringLiteral("NegativeZoneSize"),
+                                  QStringLiteral("Wielkość strefy nie może być ujemna: %1")).arg(distanceKm));
+    // A text in whole metres gives whole metres, also where its product is
+    // a hair off (1.005 * 1000 is 1004.9999999999999).
+    const double metres = km * 1000.0;
+    const double whole = std::round(metres);
+    if (!std::isfinite(metres) || whole > 2147483647.0)
+        throw Exception(Translate(key + QStringLiteral("ZoneSizeTooLarge"),
+                                  QStringLiteral("Wielkość strefy jest za duża: %1")).arg(distanceKm));
+    if (std::fabs(metres - whole) > std::max(1e-7, whole * 1e-12))
+        throw Exception(Translate(key + QStringLiteral("ZoneSizeInMetres"),
+                                  QStringLiteral("Wielkość strefy podaje się z dokładnością do 1 m (0.001 km): %1"))
+                            .arg(distanceKm));
+    const int32_t d = int32_t(whole);
+    if (zoneIndex == 0 && d < 1)
+        throw Exception(Translate(key + QStringLiteral("ExitZoneTooSmall"),
+                                  QStringLiteral("Strefa wyjazdu musi mieć co najmniej 1 m (0.001 km).")));
     return zoneIndex == 0 ? d : -d;
 }
 

@@ -89,6 +89,12 @@ struct ReadResult
     // Whether an ITEMS element with the object's OBJID (or a COMPANYID)
     // carried a CHECK element.
     bool checkSeen = false;
+    // Whether the reading went to the end: false when an error ended the
+    // reading of a CHECK element (a SPEED, X, Y or D that is no decimal
+    // integer of the int range, an element where a text belongs) or of the
+    // whole document. What came after the error was not read, so rules
+    // written from what was read would lose it on the server.
+    bool whole = true;
 };
 
 // Resets the rules and reads the CONFIG answer (UTF-8 bytes, without an XML
@@ -115,6 +121,11 @@ QString Write(const AlarmRules &rules);
 // alarm or warning speed mode with an empty limit would write an empty
 // VALUE, which makes the server's copy unreadable when read back.
 bool SpeedLimitMissing(const AlarmRules &rules);
+// Whether the reader takes the speed limit text back: decimal digits of a
+// value within the int range (an empty text is SpeedLimitMissing's case).
+// A limit it refuses would end the reading of the whole CHECK element, and
+// every point after it would be lost.
+bool SpeedLimitReadable(const QString &limit);
 
 // An e-mail address checked as a whole: local part, '@', a domain with at
 // least one dot; no blanks, no control characters, one '@'.
@@ -169,9 +180,12 @@ public:
     static QString DistanceText(int32_t D);
     static QString KindText(const PointDesc &point);
 
-    // Zone size in metres from the distance text (km, '.' as separator):
-    // truncated toward zero, negated for an entry zone (any index but 0).
-    // Throws EConvertError when the text is not a number.
+    // Zone size in metres from the distance text (km, '.' as separator),
+    // negated for an entry zone (any index but 0). Only what the point keeps
+    // is taken: throws EConvertError when the text is not a number, and
+    // Exception (its message for the user) for a negative size, a size in
+    // fractions of a metre, one past the int range, and an exit zone under
+    // a metre (its D would be 0, which reads back as an entry zone).
     static int32_t ZoneSize(const QString &distanceKm, int zoneIndex);
     static char KindLetter(int kindIndex);
 

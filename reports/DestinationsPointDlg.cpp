@@ -7,6 +7,7 @@
 #include "common/ui/ColumnFit.h"
 #include "common/ui/DialogFocus.h"
 #include "common/ui/ScreenFit.h"
+#include "common/ui/TypedText.h"
 #include "mapui/NavigationServerSettings.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/SharedPushpinFile.h"
@@ -42,6 +43,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 TDestinationForm *DestinationForm = nullptr;
@@ -435,6 +438,7 @@ void TDestinationForm::BuildPointsPage()
     PointName = new QLabel(caption("PointName", QStringLiteral("Nazwa:")), DestBottomPanel);
     PointNameEdit = new QLineEdit(DestBottomPanel);
     PointNameEdit->setObjectName(QStringLiteral("PointNameEdit"));
+    TypedText::Guard(PointNameEdit);
     PointAlarmBox = new QComboBox(DestBottomPanel);
     PointAlarmBox->setObjectName(QStringLiteral("PointAlarmBox"));
     PointAlarmBox->addItem(text("PointAlarmBox*Alarm", QStringLiteral("Alarm")));
@@ -745,7 +749,9 @@ void TDestinationForm::rulesToControls(const AlarmRules &rules)
 {
     for (int i = 0; i < AlarmRules::InputCount; ++i)
         setRowMode(i, rules.inputs[size_t(i)]);
+    m_loadingControls = true;
     MaxSpeed->setText(rules.speedLimit);
+    m_loadingControls = false;
     (rules.speedMode == RuleMode::Alarm     ? AlarmSpeedRadioButton
      : rules.speedMode == RuleMode::Warning ? WarningSpeedRadioButton
                                             : NonSpeedRadioButton)
@@ -811,7 +817,8 @@ void TDestinationForm::load(int objectId, const QByteArray &answer, const Device
     // The names just shown may need a wider page.
     FitWidth();
     m_unreadable = result.outcome == AlarmRulesDocument::ReadOutcome::Unreadable;
-    m_warnUnreadable = m_unreadable;
+    m_whole = result.whole;
+    m_warnNotWhole = !m_whole;
     RefreshPointList();
     GetConfig(m_loadedConfig);
 }
@@ -849,6 +856,22 @@ void TDestinationForm::GetConfig(QString &config) const
 void TDestinationForm::MaxSpeedChange()
 {
     applyFilter(MaxSpeed, &AlarmRulesDocument::FilterDigits);
+    const QString limit = MaxSpeed->text();
+    if (limit.isEmpty() || AlarmRulesDocument::SpeedLimitReadable(limit)) {
+        m_speedText = limit;
+        return;
+    }
+    // More than the rules' reader takes back: the box keeps the limit it had.
+    if (m_loadingControls) {
+        // A limit read from the server (a negative one loses its '-' to the
+        // filter): shown as it is; OK refuses to write it.
+        m_speedText = limit;
+        return;
+    }
+    const int caret = std::min(MaxSpeed->cursorPosition(), int(m_speedText.size()));
+    MaxSpeed->setText(m_speedText);
+    MaxSpeed->setCursorPosition(caret);
+    tellSpeedTooLarge();
 }
 
 void TDestinationForm::SMS1Change()
@@ -888,9 +911,17 @@ bool TDestinationForm::typedEmailsValid()
 
 void TDestinationForm::OkButtonClick()
 {
-    if (AlarmRulesDocument::SpeedLimitMissing(Rules())) {
-        Prompt::message(Prompt::Icon::Warning, text("Alert", QStringLiteral("Uwaga")),
-                        text("NoSpeedLimit", QStringLiteral("Podaj prędkość maksymalną.")));
+    const AlarmRules rules = Rules();
+    // A limit the reader would refuse ends the reading of every rule after
+    // it; the box keeps such limits out, and so does OK.
+    const bool missing = AlarmRulesDocument::SpeedLimitMissing(rules);
+    if (missing
+        || (rules.speedMode != RuleMode::None && !AlarmRulesDocument::SpeedLimitReadable(rules.speedLimit))) {
+        if (missing)
+            Prompt::message(Prompt::Icon::Warning, text("Alert", QStringLiteral("Uwaga")),
+                            text("NoSpeedLimit", QStringLiteral("Podaj prędkość maksymalną.")));
+        else
+            tellSpeedTooLarge();
         AlarmConfigPageControl->setCurrentWidget(GeneralTabSheet);
         MaxSpeed->setFocus();
         return;
@@ -900,29 +931,43 @@ void TDestinationForm::OkButtonClick()
     done(QDialog::Accepted);
 }
 
+void TDestinationForm::tellSpeedTooLarge()
+{
+    Prompt::message(Prompt::Icon::Warning, text("Alert", QStringLiteral("Uwaga")),
+                    text("SpeedTooLarge", QStringLiteral("Prędkość maksymalna nie może być większa niż %1."))
+                        .arg(std::numeric_limits<int32_t>::max()));
+}
+
 void TDestinationForm::SetDefaultButtonClick()
 {
     m_defaults = true;
     done(QDialog::Accepted);
-    if (result() != QDialog::Accepted)
+    // Kept open (the rules were not saved, or the user chose to stay): the
+    // next OK sends what the editor shows.
+    if (!m_closed)
         m_defaults = false;
 }
 
 bool TDestinationForm::FormCloseQuery(int result)
 {
     if (result == QDialog::Accepted) {
-        if (!m_unreadable)
+        if (m_whole)
             return true;
-        // The rules shown are defaults, not the server's: sending them would
-        // replace rules the editor could not read.
+        // The rules shown are defaults, or only the part of the server's
+        // that could be read: sending them would replace rules the editor
+        // did not read.
         Prompt::Request question;
         question.icon = Prompt::Icon::Question;
         question.buttons = Prompt::Buttons::YesNo;
         question.defaultAnswer = Prompt::Answer::No;
         question.caption = text("Alert", QStringLiteral("Uwaga"));
-        question.text = text("SendUnreadRules",
-                             QStringLiteral("Zapisane na serwerze reguły nie zostały odczytane. Czy mimo to zastąpić "
-                                            "je regułami z tego okna?"));
+        question.text = m_unreadable
+                            ? text("SendUnreadRules",
+                                   QStringLiteral("Zapisane na serwerze reguły nie zostały odczytane. Czy mimo to "
+                                                  "zastąpić je regułami z tego okna?"))
+                            : text("SendPartlyReadRules",
+                                   QStringLiteral("Zapisane na serwerze reguły zostały odczytane tylko w części. Czy "
+                                                  "mimo to zastąpić je wszystkie regułami z tego okna?"));
         return Prompt::show(question) == Prompt::Answer::Yes;
     }
     // Nothing to lose when the rules are still as loaded.
@@ -941,8 +986,23 @@ bool TDestinationForm::FormCloseQuery(int result)
 
 void TDestinationForm::done(int result)
 {
+    m_closed = false;
+    // A second OK or Cancel while the rules are on their way waits for them.
+    if (m_saving)
+        return;
     if (!FormCloseQuery(result))
         return;
+    if (result == QDialog::Accepted && m_saver) {
+        QString rules;
+        GetConfig(rules);
+        m_saving = true;
+        const bool saved = m_saver(rules);
+        m_saving = false;
+        // Not saved: the saver has told why; every edit stays for another OK.
+        if (!saved)
+            return;
+    }
+    m_closed = true;
     QDialog::done(result);
 }
 
@@ -950,14 +1010,17 @@ void TDestinationForm::FormActivate()
 {
     m_defaults = false;
     SetupMapPanel();
-    if (m_warnUnreadable) {
-        m_warnUnreadable = false;
+    if (m_warnNotWhole) {
+        m_warnNotWhole = false;
+        const QString message =
+            m_unreadable ? text("UnreadableRules", QStringLiteral("Nie można odczytać reguł zapisanych na serwerze. "
+                                                                  "Okno pokazuje reguły domyślne."))
+                         : text("PartlyReadRules",
+                                QStringLiteral("Reguły zapisane na serwerze zostały odczytane tylko w części: dalsza "
+                                               "ich część jest uszkodzona. Okno pokazuje to, co odczytano."));
         // After the window is up, so the box stands in front of it.
-        QTimer::singleShot(0, this, [] {
-            Prompt::message(Prompt::Icon::Warning, text("Alert", QStringLiteral("Uwaga")),
-                        text("UnreadableRules",
-                             QStringLiteral("Nie można odczytać reguł zapisanych na serwerze. Okno pokazuje reguły "
-                                            "domyślne.")));
+        QTimer::singleShot(0, this, [message] {
+            Prompt::message(Prompt::Icon::Warning, text("Alert", QStringLiteral("Uwaga")), message);
         });
     }
 }

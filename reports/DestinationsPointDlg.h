@@ -16,8 +16,16 @@
 // Safety rules the editor adds to the form's behaviour:
 //  - OK is refused while a speed mode is chosen without a limit (an empty
 //    limit would make the stored rules unreadable);
-//  - when the server's rules could not be read, the user is told on showing
-//    and asked before rules are sent;
+//  - when the server's rules could not be read, or were read only in part
+//    (an error ended the reading before their end), the user is told on
+//    showing and asked before rules are sent: rules written from a part
+//    would replace the whole on the server;
+//  - the speed limit takes only what the rules' reader takes back, the point
+//    name no control character (TypedText), the zone size only what a point
+//    keeps;
+//  - with a saver set (the main window's write request), OK closes the
+//    editor only once the rules are saved: a refused or failed write keeps
+//    it open with every edit;
 //  - recipients loaded from the server are shown as they are; typing
 //    filters apply to what the user types, and a typed e-mail address is
 //    checked as a whole before OK.
@@ -77,6 +85,15 @@ public:
     AlarmRules Rules() const;
     // Whether the last load could not read the server's answer.
     bool LastLoadUnreadable() const { return m_unreadable; }
+    // Whether the last load read the server's answer to its end (an empty
+    // answer counts as whole, an unreadable one does not).
+    bool LastLoadWhole() const { return m_whole; }
+
+    // What OK does before the editor closes: sends the rules (GetConfig's
+    // text) and tells the user when they were not saved; false keeps the
+    // editor open as it is. None: OK just closes.
+    using Saver = std::function<bool(const QString &rules)>;
+    void SetSaver(Saver saver) { m_saver = std::move(saver); }
 
     // ---- map ----
     // Makes the editor's map panel (the factory's, or an own-engine panel
@@ -204,6 +221,7 @@ private:
     void clearGridRow();
     void startEditing();
     bool typedEmailsValid();
+    void tellSpeedTooLarge();
 
     QList<PointDesc> m_points;
     std::array<bool, AlarmRules::InputCount> m_available{};
@@ -213,7 +231,15 @@ private:
     QString m_loadedConfig;
     bool m_defaults = false;
     bool m_unreadable = false;
-    bool m_warnUnreadable = false;
+    bool m_whole = true;
+    bool m_warnNotWhole = false;
+    // The last speed limit the box took (a longer one is refused).
+    QString m_speedText;
+    bool m_loadingControls = false;
+    Saver m_saver;
+    // Whether the last done() closed the editor; whether a saver runs.
+    bool m_closed = false;
+    bool m_saving = false;
     TMapFramePanelBase *m_mapPanel = nullptr;
     // Keeps the widths the user gives the grid's columns through its fits.
     ColumnFit::UserWidths *m_userWidths = nullptr;

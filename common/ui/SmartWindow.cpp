@@ -7,6 +7,7 @@
 #include "common/ui/CSpinEdit.h"
 #include "common/ui/ScreenFit.h"
 #include "common/ui/SmartWindowComponent.h"
+#include "common/ui/TypedText.h"
 #include "platform/Prompt.h"
 
 #include <QButtonGroup>
@@ -266,9 +267,11 @@ void TSmartWindow::BuildControl(const QString &kindName, const QByteArray &text,
     switch (kind) {
     case Kind::Panel: w = new SmartPanel(parent); break;
     case Kind::GroupBox: w = new QGroupBox(parent); break;
-    case Kind::Edit: w = new QLineEdit(parent); break;
+    // The values of the text boxes go back into a document (the server's
+    // object data and input texts): they keep what a document holds.
+    case Kind::Edit: w = new QLineEdit(parent); TypedText::Guard(static_cast<QLineEdit *>(w)); break;
     case Kind::Label: w = new QLabel(parent); break;
-    case Kind::Memo: w = new QPlainTextEdit(parent); break;
+    case Kind::Memo: w = new QPlainTextEdit(parent); TypedText::Guard(static_cast<QPlainTextEdit *>(w)); break;
     case Kind::CheckBox: w = new QCheckBox(parent); break;
     case Kind::ComboBox: w = new QComboBox(parent); break;
     case Kind::DateTimePicker: w = new SmartDatePicker(parent); break;
@@ -380,6 +383,7 @@ void TSmartWindow::BuildControl(const QString &kindName, const QByteArray &text,
         combo->setEnabled(c.enabled);
         setName(c.name);
         combo->setEditable(true);
+        TypedText::Guard(combo);
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->addItems(TSmartWindowComponent::Lines(c.items));
         // The list does not choose the text: it stays the value (a value of
@@ -724,6 +728,9 @@ void TSmartWindow::SpreadRow(QWidget *parent, int dx, QList<QRect> &placed) cons
 
 void TSmartWindow::OkButtonClick()
 {
+    // A second "Ok" while the values are on their way waits for them.
+    if (m_checking)
+        return;
     for (const Control &control : std::as_const(m_controls)) {
         switch (control.kind) {
         case Kind::Panel:
@@ -741,6 +748,14 @@ void TSmartWindow::OkButtonClick()
         if (name.isEmpty())
             continue;
         SetItemValue(name, ControlValue(control));
+    }
+    // Not saved (the check has told why): the window stays as it is.
+    if (m_okCheck) {
+        m_checking = true;
+        const bool saved = m_okCheck();
+        m_checking = false;
+        if (!saved)
+            return;
     }
     done(1);
 }

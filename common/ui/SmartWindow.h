@@ -29,6 +29,8 @@
 #include <QSize>
 #include <QStringList>
 
+#include <functional>
+
 class QPushButton;
 class QScrollArea;
 
@@ -56,6 +58,10 @@ public:
 
     // Handler of the "Ok" button: writes the values back, result 1.
     void OkButtonClick();
+    // Run by "Ok" once the values are written back, before the window
+    // closes: false keeps it open as it is (a window whose values go to the
+    // server closes only once they are saved). None: "Ok" just closes.
+    void SetOkCheck(std::function<bool()> check) { m_okCheck = std::move(check); }
 
     // Stores value as the text of the values element's child name (the
     // first one), appending the child when there is none.
@@ -136,4 +142,6 @@ private:
     QSize m_laidOut;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_contents = nullptr;
+    std::function<bool()> m_okCheck;
+    bool m_checking = false;
 };

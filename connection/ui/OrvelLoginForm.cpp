@@ -3,6 +3,7 @@
 #include "common/Translator.h"
 #include "common/ui/ScreenFit.h"
 #include "common/ui/TitleWidth.h"
+#include "common/ui/TypedText.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -58,6 +59,11 @@ TOrvelLoginForm::TOrvelLoginForm(QWidget *owner)
     EPasswd = new QLineEdit(this);
     EPasswd->setMaxLength(20);
     EPasswd->setEchoMode(QLineEdit::Password);
+    // The three go into the LOGIN document: a pasted control character,
+    // which no XML document holds, would be dropped from it unseen and the
+    // login refused.
+    for (QLineEdit *edit : {ECompany, EUser, EPasswd})
+        TypedText::Guard(edit);
     auto *hashStyle = new HashPasswordStyle;
     hashStyle->setParent(EPasswd);
     EPasswd->setStyle(hashStyle);

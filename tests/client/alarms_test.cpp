@@ -5,14 +5,19 @@
 #include "client/GlobalSettings.h"
 #include "client/ViewObjectAlarmsDlg.h"
 #include "common/TextUtil.h"
+#include "common/SXMLParcer.h"
 #include "connection/Requests.h"
 #include "records/CSObjectData.h"
 #include "records/DeviceInputs.h"
+#include "records/ServerXml.h"
 #include "tests/client/SignedInServer.h"
+#include "tests/support/EnteredTexts.h"
 #include "tests/support/LanguageFile.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestEnv.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDomDocument>
 #include <QGroupBox>
 #include <QLabel>
@@ -472,6 +477,85 @@ TEST_F(AlarmsCommand, NothingToDo)
     ObjectAlarms::AlarmsCommand(true, 987654);
     EXPECT_EQ(m_prompt.count(), 0);
     EXPECT_TRUE(m_server.requests(QStringLiteral("ALARMLIST")).isEmpty());
+}
+
+// Every text of the shared table pasted into the confirmation's text: the
+// memo keeps what the CHECKALARM document holds (and tells when it kept
+// less), the server takes the confirmation, and the alarm's description it
+// gives back holds the memo's text.
+TEST_F(AlarmsCommand, EveryPastedConfirmationTextComesBackFromTheServer)
+{
+    ASSERT_TRUE(SignIn());
+    qint64 recordId = 5000000000LL;
+    for (const EnteredTexts::Text &row : EnteredTexts::Texts(5000)) {
+        if (row.text.isEmpty())
+            continue; // OK asks for a text
+        SCOPED_TRACE(row.what);
+        m_prompt.clear();
+        ++recordId;
+        // Nothing listed: the confirmation carries the object's alarm id.
+        SetAlarmIds(104, 0, recordId, 0, 0);
+        QApplication::clipboard()->setText(row.text);
+        QString held;
+        bool closed = false;
+        auto ran = OnModal<TViewObjectAlarmsForm>([&](TViewObjectAlarmsForm *list) {
+            OnModal<TCheckAlarmForm>([&](TCheckAlarmForm *f) {
+                f->Memo->selectAll();
+                f->Memo->paste();
+                held = f->Memo->toPlainText();
+                f->RealRadioButton->setChecked(true);
+                f->OkButton->click();
+                closed = !f->isVisible();
+                if (!closed)
+                    f->CancelButton->click();
+            });
+            list->ConfirmButton->click();
+            if (list->isVisible())
+                list->reject();
+        });
+        ObjectAlarms::AlarmsCommand(true, 104);
+        ASSERT_TRUE(*ran);
+        ASSERT_TRUE(closed) << "the server took the confirmation";
+        const XMLParcer::KeptText kept = XMLParcer::KeepTypedText(row.text);
+        QString expected = kept.text;
+        expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        EXPECT_EQ(held, expected);
+        EXPECT_EQ(m_prompt.count(), kept.removed > 0 ? 1 : 0);
+
+        QByteArray answer;
+        ASSERT_TRUE(Connection().AskData([&] { return Connection().RequestAlarmData(recordId, QString(), false); },
+                                         answer));
+        const QDomDocument data = ServerXml::Load(CSConnection::TextPart(answer));
+        EXPECT_EQ(data.documentElement().firstChildElement(QStringLiteral("TEXT")).text(), held);
+    }
+}
+
+// A confirmation the server does not take: told in the server's words, and
+// the confirmation form stays open with the dispatcher's text.
+TEST_F(AlarmsCommand, ARefusedConfirmationIsToldAndKeepsItsText)
+{
+    ASSERT_TRUE(SignIn({QStringLiteral("--refuse"), QStringLiteral("CHECKALARM")}));
+    SetAlarmIds(103, 0, 1, 0, 0);
+    bool keptOpen = false;
+    auto ran = OnModal<TViewObjectAlarmsForm>([&](TViewObjectAlarmsForm *list) {
+        OnModal<TCheckAlarmForm>([&](TCheckAlarmForm *f) {
+            f->Memo->setPlainText(QStringLiteral("Kierowca potwierdził"));
+            f->OtherRadioButton->setChecked(true);
+            f->OkButton->click();
+            keptOpen = f->isVisible() && f->Memo->toPlainText() == QStringLiteral("Kierowca potwierdził")
+                       && f->OtherRadioButton->isChecked();
+            f->CancelButton->click();
+        });
+        list->ConfirmButton->click();
+        list->reject();
+    });
+    ObjectAlarms::AlarmsCommand(true, 103);
+    ASSERT_TRUE(*ran);
+    EXPECT_TRUE(keptOpen);
+    ASSERT_EQ(m_prompt.count(), 1);
+    EXPECT_EQ(m_prompt.last().text, QStringLiteral("Serwer nie przyjął zmian. Zmiany nie zostały zapisane.\n\n"
+                                                   "ERROR: CHECKALARM refused by the server"));
+    EXPECT_EQ(m_server.requests(QStringLiteral("CHECKALARM")).size(), 1);
 }
 
 TEST_F(AlarmsCommand, NotSignedIn)

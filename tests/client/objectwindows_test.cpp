@@ -9,17 +9,21 @@
 #include "records/CSObjectData.h"
 #include "records/DeviceInputs.h"
 #include "records/PrvOrvelProperties.h"
+#include "common/SXMLParcer.h"
 #include "tests/client/SignedInServer.h"
+#include "tests/support/EnteredTexts.h"
 #include "tests/support/LanguageFile.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 
 namespace {
@@ -277,18 +281,25 @@ TEST_F(ServerWindows, InputConfigurationWithoutLinkKeepsTheTexts)
 {
     Connection().Stop();
     PrvOrvelProperties::FindByCode(Object101().Variant, 1200200); // known from an earlier load
-    auto ran = OnModal<TSmartWindow>([](TSmartWindow *w) {
+    bool keptOpen = false;
+    auto ran = OnModal<TSmartWindow>([&](TSmartWindow *w) {
         setEdit(w, "INPUT0", QStringLiteral("Drzwi"));
         w->OkButton()->click();
+        // The write did not get through: told, and the window stays with
+        // its edits until the user gives up.
+        keptOpen = w->isVisible() && editText(w, "INPUT0") == QStringLiteral("Drzwi");
+        w->CancelButton()->click();
     });
     ObjectConfigWindows::EditInputsConfig(101);
     ASSERT_TRUE(*ran);
+    EXPECT_TRUE(keptOpen);
     ASSERT_EQ(Object101().InputNames.size(), 32u);
     EXPECT_EQ(Object101().InputNames[0], "Drzwi");
     QStringList texts;
     for (const Prompt::Request &r : m_prompt.requests())
         texts << r.text;
-    EXPECT_EQ(texts, QStringList({"Błąd komunikacji z serwerem!", "W tej chwili brak połączenia z serwerem!"}));
+    EXPECT_EQ(texts, QStringList({"Błąd komunikacji z serwerem!", "W tej chwili brak połączenia z serwerem!",
+                                  "Błąd komunikacji z serwerem!"}));
     EXPECT_TRUE(m_server.requests(QStringLiteral("SET_CONFIG")).isEmpty());
 }
 
@@ -369,6 +380,134 @@ TEST_F(ServerWindows, ObjectDataFailures)
             Connection().Start();
             ASSERT_TRUE(TestEnv::waitFor([] { return Connection().IsSignedIn(); }));
         }
+    }
+}
+
+// Line ends as the server's XML reader leaves them.
+QString lineFeeds(QString text)
+{
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
+// Every text of the shared table pasted into the boxes of both windows (an
+// input's name, its ON and OFF texts; the object's name and note): the
+// server takes what OK sends, and what the boxes held comes back from it
+// (line ends as line feeds); a box that held less than was pasted told the
+// user, once for each box.
+TEST_F(ServerWindows, EveryEnteredTextRoundTripsThroughTheServer)
+{
+    for (const EnteredTexts::Text &row : EnteredTexts::Texts(5000)) {
+        SCOPED_TRACE(row.what);
+        m_prompt.clear();
+        QApplication::clipboard()->setText(row.text);
+        const XMLParcer::KeptText kept = XMLParcer::KeepTypedText(row.text);
+        QStringList held;
+        bool closed = false;
+        auto ran = OnModal<TSmartWindow>([&](TSmartWindow *w) {
+            for (const char *name : {"INPUT0", "ON0", "OFF0"}) {
+                auto *edit = w->findChild<QLineEdit *>(QLatin1String(name));
+                edit->selectAll();
+                edit->paste();
+                held << edit->text();
+            }
+            w->OkButton()->click();
+            closed = !w->isVisible();
+            if (!closed)
+                w->CancelButton()->click();
+        });
+        ObjectConfigWindows::EditInputsConfig(101);
+        ASSERT_TRUE(*ran);
+        EXPECT_TRUE(closed) << "the server took the texts";
+        EXPECT_EQ(held, QStringList({kept.text, kept.text, kept.text}));
+        EXPECT_EQ(m_prompt.count(), kept.removed > 0 ? 3 : 0);
+        Object101().InputsLoaded = false;
+        Connection().LoadObjectInputs(101);
+        ASSERT_GE(Object101().InputNames.size(), 1u);
+        EXPECT_EQ(Object101().InputNames[0], lineFeeds(held[0]));
+        EXPECT_EQ(Object101().InputOnTexts[0], lineFeeds(held[1]));
+        EXPECT_EQ(Object101().InputOffTexts[0], lineFeeds(held[2]));
+
+        m_prompt.clear();
+        QString name;
+        QString note;
+        ran = OnModal<TSmartWindow>([&](TSmartWindow *w) {
+            auto *edit = w->findChild<QLineEdit *>(QStringLiteral("OBJNAME"));
+            edit->selectAll();
+            edit->paste();
+            name = edit->text();
+            auto *memo = w->findChild<QPlainTextEdit *>(QStringLiteral("OBJNOTE"));
+            memo->clear(); // an empty clipboard pastes nothing over a selection
+            memo->paste();
+            note = memo->toPlainText();
+            w->OkButton()->click();
+            closed = !w->isVisible();
+            if (!closed)
+                w->CancelButton()->click();
+        });
+        ObjectConfigWindows::EditObjectData(101);
+        ASSERT_TRUE(*ran);
+        EXPECT_TRUE(closed) << "the server took the data";
+        EXPECT_EQ(name, kept.text);
+        EXPECT_EQ(note, lineFeeds(kept.text));
+        EXPECT_EQ(m_prompt.count(), kept.removed > 0 ? 2 : 0);
+        QStringList shown;
+        ran = OnModal<TSmartWindow>([&](TSmartWindow *w) {
+            shown << editText(w, "OBJNAME") << w->findChild<QPlainTextEdit *>(QStringLiteral("OBJNOTE"))->toPlainText();
+            w->CancelButton()->click();
+        });
+        ObjectConfigWindows::EditObjectData(101);
+        ASSERT_TRUE(*ran);
+        EXPECT_EQ(shown, QStringList({lineFeeds(name), note}));
+    }
+}
+
+// A server that does not take the written texts: the user is told in the
+// server's words, and the window stays open with every edit (Cancel then
+// leaves it).
+class RefusedWrites : public SignedInServer
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(SignIn({QStringLiteral("--refuse"), QStringLiteral("SET_CONFIG"), QStringLiteral("--refuse"),
+                            QStringLiteral("OBJINFO:WRITE")}));
+        ObjectDesc &o = ObjectDataStore.GetOrCreateObject(101);
+        o = ObjectDesc();
+        o.Id = 101;
+    }
+};
+
+TEST_F(RefusedWrites, ARefusedWriteIsToldAndTheWindowKeepsItsEdits)
+{
+    const struct
+    {
+        const char *legend;
+        const char *edit;
+        std::function<void()> command;
+        const char *refusal;
+    } windows[] = {
+        {"input configuration", "INPUT0", [] { ObjectConfigWindows::EditInputsConfig(101); },
+         "ERROR: SET_CONFIG refused by the server"},
+        {"object data", "OBJNAME", [] { ObjectConfigWindows::EditObjectData(101); },
+         "ERROR: OBJINFO refused by the server"},
+    };
+    for (const auto &window : windows) {
+        SCOPED_TRACE(window.legend);
+        m_prompt.clear();
+        bool keptOpen = false;
+        auto ran = OnModal<TSmartWindow>([&](TSmartWindow *w) {
+            setEdit(w, window.edit, QStringLiteral("Drzwi kierowcy"));
+            w->OkButton()->click();
+            keptOpen = w->isVisible() && editText(w, window.edit) == QStringLiteral("Drzwi kierowcy");
+            w->CancelButton()->click();
+        });
+        window.command();
+        ASSERT_TRUE(*ran);
+        EXPECT_TRUE(keptOpen);
+        ASSERT_EQ(m_prompt.count(), 1);
+        EXPECT_EQ(m_prompt.last().icon, Prompt::Icon::Warning);
+        EXPECT_TRUE(m_prompt.last().text.contains(QLatin1String(window.refusal))) << m_prompt.last().text.toStdString();
+        EXPECT_TRUE(m_prompt.last().text.startsWith(QStringLiteral("Serwer nie przyjął zmian.")));
     }
 }
 

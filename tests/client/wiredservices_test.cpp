@@ -4,6 +4,7 @@
 // reported.
 #include "common/SshTunnelThread.h"
 #include "common/WinRegistry.h"
+#include "records/CSObjectData.h"
 #include "reports/DestinationsPointDlg.h"
 #include "tests/client/SignedInWindow.h"
 #include "tests/support/StandInSsh.h"
@@ -128,18 +129,129 @@ TEST_F(WiredServices, VehicleRulesCancelledWriteNothing)
     EXPECT_TRUE(m_server.requests(QStringLiteral("SET_CONFIG")).isEmpty());
 }
 
+// A write that gets no answer is told, and the editor stays open with the
+// rules as edited, for another OK once the link is back, or for Cancel.
 TEST_F(WiredServices, AFailedWriteIsReported)
 {
     ASSERT_TRUE(StartServerAndSettings());
     TCSGroupForm form;
     ASSERT_TRUE(ShowSignedIn(form));
+    bool keptOpen = false;
     OnModal<TDestinationForm>([&](TDestinationForm *editor) {
         // The link goes down while the rules are being edited.
         m_server.stop();
         TestEnv::waitFor([] { return !Connection().IsSignedIn(); });
+        editor->SMS1->setText(QStringLiteral("600100100"));
+        editor->AlarmSMS1->setChecked(true);
         AcceptEditor(editor);
+        keptOpen = editor->isVisible() && editor->SMS1->text() == QStringLiteral("600100100");
+        m_prompt.enqueue(Prompt::Answer::Yes); // "Dane nie zapisane. Czy mimo to zamknąć?"
+        editor->CancelButton->click();
     });
     form.EditCompanyAlarmsMenuClick(form.EditCompanyAlarmsMenu);
-    ASSERT_EQ(m_prompt.count(), 1);
-    EXPECT_EQ(m_prompt.last().text, QStringLiteral("Błąd komunikacji z serwerem!"));
+    EXPECT_TRUE(keptOpen);
+    ASSERT_EQ(m_prompt.count(), 2);
+    EXPECT_EQ(m_prompt.requests()[0].text, QStringLiteral("Błąd komunikacji z serwerem!"));
+}
+
+// Rules the server does not take (its answer "ERROR: ..."): the user is told
+// in the server's words, and the editor stays open with every edit.
+TEST_F(WiredServices, RefusedRulesAreToldAndTheEditorKeepsTheEdits)
+{
+    ASSERT_TRUE(StartServerAndSettings({QStringLiteral("--refuse"), QStringLiteral("SET_CONFIG")}));
+    TCSGroupForm form;
+    ASSERT_TRUE(ShowSignedIn(form));
+    ShowFleet(form);
+    form.SetCurrentRow(ObjectDataStore.GetObject(104).Row);
+    ASSERT_EQ(form.GetRowObjectId(ObjectDataStore.GetObject(104).Row), 104);
+    int points = 0;
+    bool keptOpen = false;
+    OnModal<TDestinationForm>([&](TDestinationForm *editor) {
+        editor->PointNameEdit->setText(QStringLiteral("Nowa strefa"));
+        editor->AddButton->click();
+        points = int(editor->Points().size());
+        AcceptEditor(editor);
+        keptOpen = editor->isVisible() && editor->Points().size() == points
+                   && editor->Points().last().name == QStringLiteral("Nowa strefa");
+        m_prompt.enqueue(Prompt::Answer::Yes);
+        editor->CancelButton->click();
+    });
+    form.AlarmsConfigPopupMenuClick(form.AlarmsConfigPopupMenu);
+    EXPECT_TRUE(keptOpen);
+    ASSERT_GE(m_prompt.count(), 1);
+    const Prompt::Request &told = m_prompt.requests()[0];
+    EXPECT_EQ(told.icon, Prompt::Icon::Warning);
+    EXPECT_EQ(told.text, QStringLiteral("Serwer nie przyjął zmian. Zmiany nie zostały zapisane.\n\n"
+                                        "ERROR: SET_CONFIG refused by the server"));
+    EXPECT_EQ(m_server.requests(QStringLiteral("SET_CONFIG")).size(), 1);
+}
+
+// The damage sweep: rules on the server that the reader stops in part-way
+// (a value that is no decimal integer of the int range, an element where a
+// text belongs), opened in the editor, then OK and "Domyślne" with the
+// question's default answer, then Cancel: the server keeps every rule it
+// had.
+TEST_F(WiredServices, RulesReadOnlyInPartAreNotLostOnTheServer)
+{
+    ASSERT_TRUE(StartServerAndSettings());
+    TCSGroupForm form;
+    ASSERT_TRUE(ShowSignedIn(form));
+    ShowFleet(form);
+    const QString point = QStringLiteral("<POINT><NAME>Baza %1</NAME><X>21000000</X><Y>52200000</Y><D>-500</D></POINT>");
+    const QString points = point.arg(1) + point.arg(2) + point.arg(3);
+    const struct
+    {
+        const char *legend;
+        QString check;
+    } damages[] = {
+        {"eleven-digit speed", "<CHECK><ALARM><SPEED><NAME>ALARM: SPEED</NAME><VALUE>12345678901</VALUE></SPEED>"
+                                   + points + "</ALARM><WARNING></WARNING><NONE></NONE></CHECK>"},
+        {"speed past the int range", "<CHECK><ALARM></ALARM><WARNING>" + points
+                                         + "<SPEED><VALUE>2147483648</VALUE></SPEED></WARNING><NONE>" + points
+                                         + "</NONE></CHECK>"},
+        {"a point of no number", "<CHECK><ALARM>" + point.arg(0) + "<POINT><NAME>x</NAME><X>2e7</X><Y>1</Y><D>1</D></POINT>"
+                                     + points + "</ALARM></CHECK>"},
+        {"an element in a value", "<CHECK><NONE><POINT><NAME>x</NAME><X>1</X><Y><B/></Y><D>1</D></POINT>" + points
+                                      + "</NONE></CHECK>"},
+    };
+    const int row = ObjectDataStore.GetObject(102).Row;
+    for (const auto &damage : damages) {
+        SCOPED_TRACE(damage.legend);
+        QByteArray answer;
+        ASSERT_EQ(Connection().Request([&] { return Connection().SetObjectConfig(102, damage.check, QString()); }, answer),
+                  CSConnection::RequestResult::Answered);
+        ASSERT_EQ(answer, QByteArray("OK"));
+        ASSERT_EQ(Connection().Request([] { return Connection().GetObjectConfig(102); }, answer),
+                  CSConnection::RequestResult::Answered);
+        const QByteArray stored = answer;
+        const qsizetype sets = m_server.requests(QStringLiteral("SET_CONFIG")).size();
+
+        m_prompt.clear();
+        form.SetCurrentRow(row);
+        auto ran = OnModal<TDestinationForm>([&](TDestinationForm *editor) {
+            TestEnv::waitFor([&] { return m_prompt.count() == 1; }, 1000);
+            editor->PointNameEdit->setText(QStringLiteral("Nowa"));
+            editor->AddButton->click();
+            AcceptEditor(editor);
+            editor->SetDefaultButton->click();
+            // Both asked whether to replace the rules; no. Then Cancel, and
+            // yes, drop the edit.
+            m_prompt.enqueue(Prompt::Answer::Yes);
+            editor->CancelButton->click();
+        });
+        form.AlarmsConfigPopupMenuClick(form.AlarmsConfigPopupMenu);
+        ASSERT_TRUE(*ran);
+        EXPECT_EQ(m_prompt.count(), 4);
+        if (m_prompt.count() == 4) {
+            EXPECT_TRUE(m_prompt.requests()[0].text.contains(QStringLiteral("tylko w części")));
+            EXPECT_EQ(m_prompt.requests()[1].defaultAnswer, Prompt::Answer::No);
+            EXPECT_EQ(m_prompt.requests()[2].defaultAnswer, Prompt::Answer::No);
+        }
+
+        EXPECT_EQ(m_server.requests(QStringLiteral("SET_CONFIG")).size(), sets) << "nothing was sent";
+        ASSERT_EQ(Connection().Request([] { return Connection().GetObjectConfig(102); }, answer),
+                  CSConnection::RequestResult::Answered);
+        EXPECT_EQ(answer, stored) << "points kept on the server: " << answer.count("<POINT>") << " of "
+                                  << stored.count("<POINT>");
+    }
 }

@@ -233,7 +233,7 @@ TEST(SXMLParcer, ReadsFiles)
     EXPECT_EQ(missing.TokenKind, SXMLParcer::EndOfInput);
 }
 
-TEST(XMLParcerEscape, EscapesLessThanAndAmpersandDropsCarriageReturns)
+TEST(XMLParcerEscape, EscapesLessThanAmpersandAndCdataEndDropsCarriageReturns)
 {
     struct Case { const char *text, *escaped; };
     const Case cases[] = {
@@ -243,6 +243,12 @@ TEST(XMLParcerEscape, EscapesLessThanAndAmpersandDropsCarriageReturns)
         {"<&>", "&#60;&#38;>"},
         {"\"q\" 'a' \xC5\xBC", "\"q\" 'a' \xC5\xBC"},
         {"&#60;", "&#38;#60;"},
+        // "]]>" may not stand in a text: its '>' is escaped, also where a
+        // dropped character stood between.
+        {"Strefa ]]> A", "Strefa ]]&#62; A"},
+        {"]]\r>", "]]&#62;"},
+        {"]]]>]>", "]]]&#62;]>"},
+        {"] ]>", "] ]>"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);

@@ -1,8 +1,10 @@
 // CONFIG answers into the alarm rules: reading never throws, and rules that
-// were read write a CHECK that reads back to the same rules.
+// were read write a well-formed CHECK that reads back whole to the same
+// rules.
 #include "reports/AlarmRules.h"
 
 #include <QByteArray>
+#include <QXmlStreamReader>
 
 #include <cstddef>
 #include <cstdint>
@@ -31,9 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         AlarmRules again;
         again.available = rules.available;
         again.inputs = rules.inputs;
-        AlarmRulesDocument::Read(again, "<CONFIG><ITEMS>" + key + stored + messaging + "</ITEMS></CONFIG>", objectId,
-                                 v);
+        const auto result = AlarmRulesDocument::Read(
+            again, "<CONFIG><ITEMS>" + key + stored + messaging + "</ITEMS></CONFIG>", objectId, v);
         if (AlarmRulesDocument::Write(again) != check)
+            abort();
+        if (!result.whole)
+            abort();
+        QXmlStreamReader strict(check);
+        while (!strict.atEnd())
+            strict.readNext();
+        if (strict.hasError())
             abort();
     }
     return 0;

@@ -1,7 +1,10 @@
 // The loader of server answers into an XML document. Checked: a loaded
 // document's root is found by its own name, refused under another one, and
-// ChildText finds the first child element of each name.
+// ChildText finds the first child element of each name; the loader has the
+// same elements in the same order as the plain DOM parser, with the same
+// texts, but for elements of blanks only, which keep them.
 #include "common/Exception.h"
+#include "common/XmlDocument.h"
 #include "records/ServerXml.h"
 #include "tests/fuzz/FuzzSupport.h"
 
@@ -30,5 +33,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (QDomElement e = root.firstChildElement(); !e.isNull() && n < 64; e = e.nextSiblingElement(), ++n)
         FUZZ_CHECK(ServerXml::ChildText(root, e.tagName()) == root.firstChildElement(e.tagName()).text());
     FUZZ_CHECK(ServerXml::ChildText(root, QStringLiteral("no such element here")).isEmpty());
+
+    // Against the plain parser (the same text with the declaration the
+    // loader puts in front).
+    QByteArray text = input;
+    if (!text.trimmed().startsWith("<?xml"))
+        text.prepend("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    const QDomDocument plain = XmlDocument::Parse(text);
+    QDomElement a = root;
+    QDomElement b = plain.documentElement();
+    for (int k = 0; k < 4096 && !a.isNull(); ++k) {
+        FUZZ_CHECK(!b.isNull() && a.tagName() == b.tagName());
+        const bool leaf = a.firstChildElement().isNull();
+        if (leaf && !b.text().isEmpty())
+            FUZZ_CHECK(a.text() == b.text());
+        if (leaf && b.text().isEmpty())
+            FUZZ_CHECK(a.text().trimmed().isEmpty());
+        // The next element in document order, in both.
+        const auto next = [](QDomElement e) {
+            if (!e.firstChildElement().isNull())
+                return e.firstChildElement();
+            while (!e.isNull() && e.nextSiblingElement().isNull())
+                e = e.parentNode().toElement();
+            return e.isNull() ? QDomElement() : e.nextSiblingElement();
+        };
+        a = next(a);
+        b = next(b);
+    }
     return 0;
 }

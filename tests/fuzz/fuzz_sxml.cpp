@@ -68,9 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     back.NextTag();
     FUZZ_CHECK(back.TokenKind == SXMLParcer::EndOfInput);
 
-    // The QString escaper agrees with the byte one on UTF-8 texts.
+    // The QString escaper agrees with the byte one on UTF-8 texts that an
+    // XML document can hold (it drops what none can).
     const QString unicode = QString::fromUtf8(text);
-    if (unicode.toUtf8() == text)
+    if (unicode.toUtf8() == text && XMLParcer::XmlCharsOnly(unicode) == unicode)
         FUZZ_CHECK(XMLParcer::EscapeText(unicode).toUtf8() == escaped);
     return 0;
 }

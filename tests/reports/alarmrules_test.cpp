@@ -3,9 +3,16 @@
 // (MESSAGING beside CHECK), the typing filters and the destination points.
 #include "reports/AlarmRules.h"
 
+#include "common/SXMLParcer.h"
+#include "common/TextUtil.h"
 #include "records/PrvOrvelProperties.h"
+#include "tests/support/EnteredTexts.h"
+
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -282,7 +289,6 @@ TEST(DestinationPoints, AddChangeDelete)
         {"exit alarm", "10", 0, 0, 10000, 'A'},
         {"entry warning", "10", 1, 1, -10000, 'W'},
         {"no choice: entry, none", "2.5", -1, -1, -2500, 'N'},
-        {"below a metre truncates to 0", "0.0004", 0, 2, 0, 'N'},
     };
     for (const auto &a : adds) {
         SCOPED_TRACE(a.legend);
@@ -321,4 +327,180 @@ TEST(DestinationPoints, AddChangeDelete)
     while (!list.isEmpty())
         points.Delete(1);
     EXPECT_FALSE(points.Delete(1));
+}
+
+// The zone size takes only what a point keeps: whole metres (a text in
+// metres is not cut by the product's rounding), and an exit zone of at
+// least a metre, since D = 0 reads back as an entry zone.
+TEST(DestinationPoints, ZoneSizesComeBackAsEnteredOrAreRefused)
+{
+    const struct
+    {
+        const char *distance;
+        int zone; // DestPointTypeBox: 0 "Wyjazd", 1 "Wjazd", -1 none chosen
+        std::optional<int32_t> D;
+    } cases[] = {
+        {"10", 0, 10000},
+        {"10", 1, -10000},
+        {"0.001", 0, 1},
+        {"1.005", 0, 1005}, // 1.005 * 1000 is 1004.9999999999999
+        {"0", 1, 0},
+        {"0", -1, 0},
+        {"2147483.647", 0, 2147483647},
+        {"2147483.647", 1, -2147483647},
+        {"0", 0, std::nullopt},
+        {"0.0004", 0, std::nullopt},
+        {"0.0004", 1, std::nullopt},
+        {"0.0015", 0, std::nullopt},
+        {"-5", 0, std::nullopt},
+        {"2147483.648", 0, std::nullopt},
+        {"1e300", 1, std::nullopt},
+        {"2,5", 0, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.distance) + " zone " + std::to_string(c.zone));
+        QList<PointDesc> list;
+        const auto error = DestinationPoints(list).Add(MapPoint(1, 2), {QString::fromLatin1(c.distance), c.zone, 0, QString()});
+        if (!c.D) {
+            ASSERT_TRUE(error.has_value());
+            EXPECT_FALSE(error->isEmpty());
+            EXPECT_TRUE(list.isEmpty());
+            continue;
+        }
+        ASSERT_FALSE(error.has_value()) << error->toStdString();
+        ASSERT_EQ(list.size(), 1);
+        EXPECT_EQ(list[0].D, *c.D);
+    }
+}
+
+// Every number a user can type into the zone box, for an exit and an entry
+// zone: refused with a message, or written, read back and shown again as
+// the same size of the same kind of zone.
+TEST(DestinationPoints, EveryTypedZoneSizeReadsBackAsTheSameZone)
+{
+    for (const EnteredTexts::Text &row : EnteredTexts::Numbers()) {
+        for (int zone : {0, 1}) {
+            SCOPED_TRACE(std::string(row.what) + (zone == 0 ? ", exit" : ", entry"));
+            AlarmRules rules;
+            if (DestinationPoints(rules.points).Add(MapPoint(21000000, 52200000), {row.text, zone, 1, QStringLiteral("P")}))
+                continue;
+            AlarmRules back;
+            AlarmRulesDocument::Read(back, asStored(7, AlarmRulesDocument::Write(rules)), 7, nullptr);
+            ASSERT_EQ(back.points.size(), 1);
+            const DestinationPoints::Fields shown = DestinationPoints::FieldsOf(back.points[0]);
+            EXPECT_EQ(shown.zoneIndex, zone);
+            EXPECT_EQ(TextUtil::ToFloat(shown.distanceKm), TextUtil::ToFloat(row.text));
+        }
+    }
+}
+
+// Of what the speed box's digit filter lets through, the limits the
+// editor takes (SpeedLimitReadable) are the ones the reader takes back, and
+// those come back as the same number; any other would end the reading of
+// the rules at the limit and lose the points after it.
+TEST(AlarmRulesDocument, SpeedLimitsTheReaderTakesBack)
+{
+    for (const EnteredTexts::Text &row : EnteredTexts::Numbers()) {
+        SCOPED_TRACE(row.what);
+        const QString typed = AlarmRulesDocument::FilterDigits(row.text, 0).text;
+        if (typed.isEmpty())
+            continue;
+        AlarmRules rules;
+        rules.speedMode = RuleMode::Alarm;
+        rules.speedLimit = typed;
+        rules.points.append(PointDesc{1, 2, 3, 'A', QStringLiteral("za prędkością")});
+        AlarmRules back;
+        const auto result = AlarmRulesDocument::Read(back, asStored(7, AlarmRulesDocument::Write(rules)), 7, nullptr);
+        const bool readable = AlarmRulesDocument::SpeedLimitReadable(typed);
+        EXPECT_EQ(result.whole, readable);
+        if (readable) {
+            EXPECT_EQ(back.speedLimit.toLongLong(), typed.toLongLong());
+            EXPECT_EQ(back.points.size(), 1);
+        }
+    }
+    EXPECT_TRUE(AlarmRulesDocument::SpeedLimitReadable(QStringLiteral("2147483647")));
+    EXPECT_FALSE(AlarmRulesDocument::SpeedLimitReadable(QStringLiteral("2147483648")));
+    EXPECT_FALSE(AlarmRulesDocument::SpeedLimitReadable(QStringLiteral("12345678901")));
+}
+
+// A reading that an error ends before the document's end says so; what was
+// read before the error stays.
+TEST(AlarmRulesDocument, AReadingEndedPartWayIsNotWhole)
+{
+    const QByteArray point = "<POINT><NAME>Baza</NAME><X>1</X><Y>2</Y><D>3</D></POINT>";
+    const struct
+    {
+        const char *legend;
+        QByteArray items;
+        bool whole;
+        int points; // read before the error
+    } cases[] = {
+        {"whole", "<CHECK><ALARM>" + point + "<SPEED><VALUE>90</VALUE></SPEED></ALARM><NONE>" + point + "</NONE></CHECK>",
+         true, 2},
+        {"eleven-digit speed", "<CHECK><ALARM>" + point + "<SPEED><VALUE>12345678901</VALUE></SPEED>" + point
+                                   + "</ALARM></CHECK>",
+         false, 1},
+        {"speed one past the int range", "<CHECK><ALARM><SPEED><VALUE>2147483648</VALUE></SPEED>" + point
+                                             + "</ALARM></CHECK>",
+         false, 0},
+        {"a blank in X", "<CHECK><WARNING>" + point + "<POINT><X>1 </X><Y>2</Y><D>3</D></POINT>" + point
+                             + "</WARNING></CHECK>",
+         false, 1},
+        {"no D", "<CHECK><NONE><POINT><X>1</X><Y>2</Y></POINT>" + point + "</NONE></CHECK>", false, 0},
+        {"an element where the name's text belongs",
+         "<CHECK><ALARM><POINT><NAME><B>x</B></NAME><X>1</X><Y>2</Y><D>3</D></POINT>" + point + "</ALARM></CHECK>",
+         false, 0},
+        {"recipients that end the document", "<CHECK><ALARM>" + point + "</ALARM></CHECK><MESSAGING><MSG><MSGDEST><A/>"
+                                                 "</MSGDEST></MSG></MESSAGING>",
+         false, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        AlarmRules rules;
+        const auto result = AlarmRulesDocument::Read(rules, objectAnswer(7, c.items), 7, nullptr);
+        EXPECT_EQ(result.outcome, AlarmRulesDocument::ReadOutcome::Read);
+        EXPECT_EQ(result.whole, c.whole);
+        EXPECT_EQ(rules.points.size(), c.points);
+    }
+    AlarmRules rules;
+    EXPECT_TRUE(AlarmRulesDocument::Read(rules, QByteArray(), 7, nullptr).whole);
+    EXPECT_FALSE(AlarmRulesDocument::Read(rules, "<CONFIG><ITEMS>", 7, nullptr).whole);
+}
+
+// Every text a user can enter, as a point's name and as a recipient's
+// destination: the written rules are well-formed XML whatever the text (a
+// strict reader takes them), and the text comes back as entered where the
+// boxes take it whole (the carriage return of a line end is dropped by the
+// escaper, as the line ends come back as line feeds).
+TEST(AlarmRulesDocument, EveryEnteredTextIsWrittenWellFormedAndReadsBack)
+{
+    for (const EnteredTexts::Text &row : EnteredTexts::Texts(5000)) {
+        if (row.text.isEmpty())
+            continue; // an unnamed point is written with a name of its own
+        SCOPED_TRACE(row.what);
+        AlarmRules rules;
+        rules.points.append(PointDesc{1, 2, 3, 'W', row.text});
+        rules.sms[0] = {row.text, true, false};
+        rules.email[0] = {row.text, false, true};
+        const QString written = AlarmRulesDocument::Write(rules);
+        QXmlStreamReader strict(written);
+        while (!strict.atEnd())
+            strict.readNext();
+        EXPECT_FALSE(strict.hasError()) << strict.errorString().toStdString();
+
+        AlarmRules back;
+        const auto result = AlarmRulesDocument::Read(back, asStored(7, written), 7, nullptr);
+        EXPECT_EQ(result.outcome, AlarmRulesDocument::ReadOutcome::Read);
+        EXPECT_TRUE(result.whole);
+        EXPECT_EQ(back.points.size(), 1);
+        if (back.points.size() != 1)
+            continue;
+        const QString expected = XMLParcer::XmlCharsOnly(row.text).remove(QLatin1Char('\r'));
+        EXPECT_EQ(back.points[0].name, expected);
+        EXPECT_EQ(back.sms[0].destination, expected);
+        EXPECT_EQ(back.email[0].destination, expected);
+        if (XMLParcer::KeepTypedText(row.text).removed == 0) {
+            EXPECT_EQ(back.points[0].name, QString(row.text).remove(QLatin1Char('\r')));
+        }
+    }
 }

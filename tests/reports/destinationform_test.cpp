@@ -4,6 +4,9 @@
 // adds to closing: no speed mode without a limit, a question before
 // replacing rules it could not read, recipients kept as loaded.
 #include "reports/DestinationsPointDlg.h"
+#include "client/ServerWrites.h"
+#include "common/TextUtil.h"
+#include "tests/support/EnteredTexts.h"
 #include "tests/support/map/RecordingMapFramePanel.h"
 
 #include "libwin/MapGpsTrace.h"
@@ -21,7 +24,9 @@
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestEnv.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -482,4 +487,189 @@ TEST_F(DestinationFormTest, PointsOnTheRealMapOfAGeneratedPlan)
     form.DeleteButton->click();
     ASSERT_EQ(form.Points().size(), 1);
     EXPECT_EQ(trace->PointCount(), 1);
+}
+
+// Rules the reader stopped in part-way (a value that is no decimal integer of
+// the int range, an element where a text belongs): the user is told on
+// showing, and neither OK nor "Domyślne" replaces the server's rules
+// without the user's Yes; No keeps every edit.
+TEST_F(DestinationFormTest, PartlyReadRulesAreToldAndNotReplacedWithoutAsking)
+{
+    const QByteArray point = "<POINT><NAME>Baza</NAME><X>21000000</X><Y>52200000</Y><D>-500</D></POINT>";
+    const struct
+    {
+        const char *legend;
+        QByteArray check;
+    } damages[] = {
+        {"eleven-digit speed", "<ALARM>" + point + "<SPEED><VALUE>12345678901</VALUE></SPEED>" + point + "</ALARM>"},
+        {"speed past the int range", "<ALARM><SPEED><VALUE>2147483648</VALUE></SPEED>" + point + "</ALARM>"},
+        {"X that is no number", "<WARNING>" + point + "<POINT><X>21.5</X><Y>1</Y><D>1</D></POINT>" + point
+                                    + "</WARNING>"},
+        {"an element in a name", "<NONE><POINT><NAME><I>x</I></NAME><X>1</X><Y>1</Y><D>1</D></POINT>" + point
+                                     + "</NONE>"},
+    };
+    for (const auto &damage : damages) {
+        for (bool viaDefaults : {false, true}) {
+            SCOPED_TRACE(std::string(damage.legend) + (viaDefaults ? ", Domyślne" : ", OK"));
+            m_prompt.clear();
+            TDestinationForm form;
+            ObjectDesc object;
+            form.LoadConfig(104, "<CONFIG><ITEMS><OBJID>104</OBJID><CHECK>" + damage.check + "</CHECK></ITEMS></CONFIG>",
+                            gprsUnit(), MapPoint(0, 0), 2, object);
+            EXPECT_FALSE(form.LastLoadWhole());
+            EXPECT_FALSE(form.LastLoadUnreadable());
+            form.show();
+            EXPECT_TRUE(TestEnv::waitFor([&] { return m_prompt.count() == 1; }, 1000));
+            if (m_prompt.count() == 1) {
+                EXPECT_EQ(m_prompt.last().icon, Prompt::Icon::Warning);
+                EXPECT_TRUE(m_prompt.last().text.contains(QStringLiteral("tylko w części")))
+                    << m_prompt.last().text.toStdString();
+            }
+
+            // The user's edit, then OK (or "Domyślne"): the question's
+            // default keeps the editor open with the edit.
+            form.PointNameEdit->setText(QStringLiteral("Nowy"));
+            form.AddButton->click();
+            QPushButton *close = viaDefaults ? form.SetDefaultButton : form.OkButton;
+            close->click();
+            EXPECT_TRUE(form.isVisible());
+            EXPECT_EQ(m_prompt.count(), 2);
+            if (m_prompt.count() != 2)
+                continue;
+            EXPECT_EQ(m_prompt.last().buttons, Prompt::Buttons::YesNo);
+            EXPECT_EQ(m_prompt.last().defaultAnswer, Prompt::Answer::No);
+            EXPECT_EQ(form.Points().last().name, QStringLiteral("Nowy"));
+            QString written;
+            form.GetConfig(written);
+            EXPECT_NE(written, QStringLiteral("<CHECK></CHECK>")) << "the defaults are not kept chosen";
+
+            m_prompt.enqueue(Prompt::Answer::Yes);
+            close->click();
+            EXPECT_FALSE(form.isVisible());
+            EXPECT_EQ(form.result(), QDialog::Accepted);
+        }
+    }
+}
+
+// The speed limit box takes digits up to the largest limit the rules'
+// reader takes back; more is refused as it is typed or pasted, with the
+// user told, and the box keeps the limit it had.
+TEST_F(DestinationFormTest, SpeedLimitBoxTakesWhatTheReaderTakesBack)
+{
+    TDestinationForm form;
+    ObjectDesc object;
+    form.LoadConfig(104, kRules, gprsUnit(), MapPoint(0, 0), 2, object);
+    form.show();
+    form.MaxSpeed->clear();
+    QTest::keyClicks(form.MaxSpeed, QStringLiteral("21474836470"));
+    EXPECT_EQ(form.MaxSpeed->text(), QStringLiteral("2147483647"));
+    ASSERT_EQ(m_prompt.count(), 1);
+    EXPECT_EQ(m_prompt.last().text, QStringLiteral("Prędkość maksymalna nie może być większa niż 2147483647."));
+
+    form.MaxSpeed->setText(QStringLiteral("90"));
+    m_prompt.clear();
+    for (const char *pasted : {"12345678901", "2147483648", "-99999999999"}) {
+        SCOPED_TRACE(pasted);
+        QApplication::clipboard()->setText(QString::fromLatin1(pasted));
+        form.MaxSpeed->selectAll();
+        form.MaxSpeed->paste();
+        EXPECT_EQ(form.MaxSpeed->text(), QStringLiteral("90"));
+    }
+    EXPECT_EQ(m_prompt.count(), 3);
+
+    // What the box holds is written and read back whole.
+    form.MaxSpeed->setText(QStringLiteral("2147483647"));
+    form.OkButton->click();
+    ASSERT_FALSE(form.isVisible());
+    AlarmRules back;
+    QString written;
+    form.GetConfig(written);
+    const auto result = AlarmRulesDocument::Read(
+        back, "<CONFIG><ITEMS><OBJID>104</OBJID>" + CodePage::toCp1250(written) + "</ITEMS></CONFIG>", 104, nullptr);
+    EXPECT_TRUE(result.whole);
+    EXPECT_EQ(back.speedLimit, QStringLiteral("2147483647"));
+    EXPECT_EQ(back.points.size(), 1);
+}
+
+// Every text and number of the shared table, pasted into each box of the
+// editor that reaches the rules (a point's name, its zone size, the speed
+// limit, an SMS recipient), saved with OK through the fake server (which
+// reads the document as the monitoring server does) and read back: each box
+// gives back what it held, and a box that held less than was pasted told
+// the user, unless it is one of the typing filters of digits and phone
+// numbers, which leave out what is no digit as it is typed.
+TEST_F(DestinationFormServer, EveryBoxRoundTripsThroughTheServer)
+{
+    ASSERT_TRUE(SignIn());
+    QVector<EnteredTexts::Text> rows = EnteredTexts::Texts(5000);
+    rows += EnteredTexts::Numbers();
+    TDestinationForm form;
+    form.SetSaver([](const QString &rules) {
+        return ServerWrites::Save([&](CSConnection &c) { return c.SetObjectConfig(103, rules, QString()); });
+    });
+    ObjectDesc object;
+    for (const EnteredTexts::Text &row : rows) {
+        SCOPED_TRACE(row.what);
+        m_prompt.clear();
+        form.LoadConfig(103, QByteArray(), gprsUnit(), MapPoint(21000000, 52200000), 5, object);
+        form.show();
+        QApplication::clipboard()->setText(row.text);
+        const auto paste = [](QLineEdit *edit) {
+            edit->selectAll();
+            edit->paste();
+            return edit->text();
+        };
+
+        // A point named by the row.
+        const QString name = paste(form.PointNameEdit);
+        const int nameTold = m_prompt.count();
+        form.DistEdit->setText(QStringLiteral("1"));
+        form.DestPointTypeBox->setCurrentIndex(0);
+        form.PointAlarmBox->setCurrentIndex(1);
+        form.AddButton->click();
+        ASSERT_EQ(form.Points().size(), 1);
+        EXPECT_EQ(name == row.text, nameTold == 0);
+
+        // A point whose size is the row: added, or refused with a message.
+        form.PointNameEdit->setText(QStringLiteral("odległość"));
+        paste(form.DistEdit);
+        const int before = m_prompt.count();
+        form.AddButton->click();
+        const bool sizeTaken = form.Points().size() == 2;
+        EXPECT_EQ(sizeTaken, m_prompt.count() == before);
+
+        // The speed limit and an SMS recipient.
+        form.WarningSpeedRadioButton->click();
+        const QString limit = paste(form.MaxSpeed);
+        if (limit.isEmpty())
+            form.NonSpeedRadioButton->click();
+        const QString sms = paste(form.SMS1);
+        form.AlarmSMS1->setChecked(true);
+
+        form.OkButton->click();
+        ASSERT_FALSE(form.isVisible()) << "the server took the rules";
+
+        QByteArray answer;
+        ASSERT_EQ(Connection().Request([] { return Connection().GetObjectConfig(103); }, answer),
+                  CSConnection::RequestResult::Answered);
+        form.LoadConfig(103, answer, gprsUnit(), MapPoint(21000000, 52200000), 5, object);
+        EXPECT_TRUE(form.LastLoadWhole());
+        ASSERT_EQ(form.Points().size(), sizeTaken ? 2 : 1);
+        // A name left empty is written with the zone's own name.
+        EXPECT_EQ(form.Points()[0].name,
+                  name.isEmpty() ? QStringLiteral("WARNING: ZONE_OUT") : QString(name).remove(QLatin1Char('\r')));
+        if (sizeTaken) {
+            const DestinationPoints::Fields shown = DestinationPoints::FieldsOf(form.Points()[1]);
+            EXPECT_EQ(shown.zoneIndex, 0);
+            EXPECT_EQ(TextUtil::ToFloat(shown.distanceKm), TextUtil::ToFloat(row.text));
+        }
+        if (limit.isEmpty()) {
+            EXPECT_TRUE(form.NonSpeedRadioButton->isChecked());
+        } else {
+            EXPECT_TRUE(form.WarningSpeedRadioButton->isChecked());
+            EXPECT_EQ(form.MaxSpeed->text().toLongLong(), limit.toLongLong());
+        }
+        EXPECT_EQ(form.SMS1->text(), sms.isEmpty() ? QString() : sms);
+    }
+    form.SetSaver(nullptr);
 }

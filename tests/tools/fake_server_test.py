@@ -526,6 +526,42 @@ class RequestTest(ServerTestCase):
                     self.assertTrue(text.startswith("ERROR"), text)
         self.assertEqual(self.client.request(2, b"", 3).xml().tag, "OBJ")
 
+    def test_bodies_that_are_not_well_formed_are_refused_and_kept_nothing(self):
+        # As the monitoring server: a text holding "]]>", a control character
+        # or a non-character makes the whole body no XML; the request is
+        # refused and nothing of it is kept.
+        config = "<CONFIG><ITEMS><OBJID>102</OBJID>%s</ITEMS></CONFIG>"
+        rules = ("<CHECK><ALARM></ALARM><WARNING></WARNING><NONE><POINT><NAME>"
+                 "%s</NAME><X>1</X><Y>2</Y><D>3</D></POINT></NONE></CHECK>")
+        read = "<CONFIG><ITEMS><OBJID>102</OBJID></ITEMS></CONFIG>"
+        before = self.client.request(38, read, 39).text
+        names = ["Strefa ]]> A", "Strefa\x0bA", "a\x01b", "a\x1bb", "a\uffffb"]
+        for name in names:
+            with self.subTest(name=name):
+                body = (config % (rules % name)).encode("utf-8")
+                self.assertTrue(self.client.request(40, body, 41).text
+                                .startswith("ERROR"))
+                self.assertEqual(self.client.request(38, read, 39).text,
+                                 before)
+        # The same texts escaped are taken and come back whole.
+        self.assertEqual(self.client.request(
+            40, config % (rules % "Strefa ]]&gt; A"), 41).text, "OK")
+        self.assertEqual(self.client.request(38, read, 39).xml().findtext(
+            "ITEMS/CHECK/NONE/POINT/NAME"), "Strefa ]]> A")
+        for msg_type, body, answer in [
+                (48, "<OBJINFO><OBJID>102</OBJID><TYPE>WRITE</TYPE><ITEMS>"
+                     "<OBJNAME>a\x0bb</OBJNAME></ITEMS></OBJINFO>", 31),
+                (10, '<?xml version="1.0" encoding="UTF-8"?>\n<CHECKALARM>'
+                     "<RECID>1</RECID><OBJID>103</OBJID><TEXT>a\x0bb</TEXT>"
+                     "<STATUS>REAL</STATUS></CHECKALARM>\n", 11)]:
+            with self.subTest(msg_type=msg_type):
+                self.assertTrue(self.client.request(
+                    msg_type, body.encode("utf-8"), answer).text
+                    .startswith("ERROR"))
+        info = self.client.request(
+            48, "<OBJINFO><OBJID>102</OBJID><TYPE>READ</TYPE></OBJINFO>", 31)
+        self.assertNotIn("\x0b", info.text)
+
     def test_every_request_is_logged_as_received(self):
         objects = "<SUBSCRIBE><OBJID>12</OBJID><OBJID>7</OBJID></SUBSCRIBE>"
         self.client.counter = 4
@@ -707,6 +743,25 @@ class FaultSwitchTest(unittest.TestCase):
         self.assertIsNone(client.receive(0.5))
         self.assertEqual([line["name"] for line in server.log()],
                          ["LOGIN", "GET_DRIVERS"])
+
+    def test_refused_request_keeps_nothing(self):
+        _, client = self.run_session("--refuse", "SET_CONFIG",
+                                     "--refuse", "OBJINFO:WRITE")
+        read = "<CONFIG><ITEMS><OBJID>102</OBJID></ITEMS></CONFIG>"
+        before = client.request(38, read, 39).text
+        self.assertEqual(client.request(
+            40, "<CONFIG><ITEMS><OBJID>102</OBJID><INPUTS><INPUT0>x</INPUT0>"
+                "</INPUTS></ITEMS></CONFIG>", 41).text,
+            "ERROR: SET_CONFIG refused by the server")
+        self.assertEqual(client.request(38, read, 39).text, before)
+        # Only the object data's write is refused, not its read.
+        info = "<OBJINFO><OBJID>102</OBJID><TYPE>%s</TYPE>%s</OBJINFO>"
+        shown = client.request(48, info % ("READ", ""), 31).text
+        self.assertEqual(client.request(
+            48, info % ("WRITE", "<ITEMS><OBJNAME>x</OBJNAME></ITEMS>"),
+            31).text, "ERROR: OBJINFO refused by the server")
+        self.assertEqual(client.request(48, info % ("READ", ""), 31).text,
+                         shown)
 
     def test_answer_delay(self):
         _, client = self.run_session("--answer-delay", "0.4")

@@ -224,6 +224,13 @@ def parse_account(text):
     return Account(parts[0], parts[1], parts[2], privileges)
 
 
+def parse_refusal(text):
+    name, _, body_text = text.partition(":")
+    if not name:
+        raise argparse.ArgumentTypeError("refusal must be NAME[:TEXT]")
+    return name, body_text
+
+
 class RequestLog:
     def __init__(self, path):
         self.file = open(path, "a", encoding="utf-8") if path else None
@@ -364,6 +371,13 @@ class Session(asyncio.Protocol):
                  % (self.number, name))
             return
         if name in self.options.silent:
+            return
+        if any(name == refused and text.encode("utf-8") in body
+               for refused, text in self.options.refuse):
+            # As the server answers a request it cannot take; nothing kept.
+            warn("conn %d: %s refused (--refuse)" % (self.number, name))
+            self.answer(answer_type, b"" if name in ("RECDATA", "TRACKDATA")
+                        else "ERROR: %s refused by the server" % name)
             return
         handler = getattr(self, "on_" + name.lower())
         started = time.perf_counter()
@@ -783,6 +797,11 @@ def build_parser():
                    help="delay every answer but the login answer")
     p.add_argument("--silent", action="append", default=[], metavar="NAME",
                    help="never answer this request (repeatable)")
+    p.add_argument("--refuse", action="append", default=[],
+                   type=parse_refusal, metavar="NAME[:TEXT]",
+                   help="answer this request (only when its body holds TEXT) "
+                   "with an ERROR, as the server answers one it cannot "
+                   "take, and keep nothing of it (repeatable)")
     p.add_argument("--junk-type", type=int, metavar="CODE",
                    help="after each login send one message of this type")
     p.add_argument("--windows", choices=("ticks", "login", "none"),

@@ -1,0 +1,32 @@
+#pragma once
+// Boxes whose text goes into a document for the server (or any XML file):
+// what the user types or pastes keeps no control character other than tab
+// and the line ends, and nothing else an XML document cannot hold
+// (XMLParcer::KeepTypedText). Such characters come in with a paste (the
+// manual line break U+000B a word processor puts on the clipboard, escape
+// sequences copied from a terminal); they are removed from the box at once
+// and the user is told, so that what is saved is what the box shows.
+//
+// Texts the program itself puts into a box (values read from the server)
+// are left as they are; the writers drop what a document cannot hold
+// (XMLParcer::EscapeText, ObjectConfigWindows::Utf8Fragment).
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QWidget;
+
+namespace TypedText {
+
+// From now on the user's edits of the box keep only what a document holds.
+void Guard(QLineEdit *edit);
+void Guard(QPlainTextEdit *memo);
+// An editable drop-down list: its edit is guarded (a list that is not
+// editable takes no typed text).
+void Guard(QComboBox *combo);
+
+// The message the user gets when characters were removed (also for callers
+// that filter a text of their own).
+void TellRemoved(QWidget *box);
+
+} // namespace TypedText
