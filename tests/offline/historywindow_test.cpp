@@ -348,6 +348,25 @@ TEST_F(HistoryWindow, ADamagedSavedSizeOpensTheWindowAsTheFirstOne)
     // Not base64; the mark and version of a saved geometry and nothing after;
     // a pixel; two; a pixel less than the window's least width.
     const QSize least = QLayout::closestAcceptableSize(window.get(), QSize(0, 0));
+    const auto splits = [&] {
+        return std::vector<QList<int>>{window->MainSplitter->sizes(), window->BottomSplitter->sizes(),
+                                       window->RightSplitter->sizes()};
+    };
+    // The first window's splits; the window left with splits of the user's.
+    load(tenRecords());
+    QCoreApplication::processEvents();
+    const std::vector<QList<int>> first = splits();
+    window->MainSplitter->setSizes({200, 10000});
+    window->BottomSplitter->setSizes({120, 10000});
+    window->RightSplitter->setSizes({10000, 150});
+    QCoreApplication::processEvents();
+    window->close();
+    QStringList userSplits;
+    for (const char *name : {"HorizSplitter", "VertSplitter", "HorizRightSplitter"})
+        userSplits << QStringLiteral("HistoryWindow.") + QLatin1String(name);
+    QStringList left;
+    for (const QString &name : userSplits)
+        left << WinRegistry::ReadString(WindowPlacement::RegistryKey(), name, QString());
     for (const QString &stored : {QStringLiteral("not base64 at all!"), QStringLiteral("AdnQywADAAA="),
                                   TestEnv::SavedGeometry(3, QRect(100, 100, 1, 1)),
                                   TestEnv::SavedGeometry(3, QRect(100, 100, 2, 2)),
@@ -356,10 +375,13 @@ TEST_F(HistoryWindow, ADamagedSavedSizeOpensTheWindowAsTheFirstOne)
         window.reset();
         ASSERT_TRUE(WinRegistry::WriteString(WindowPlacement::RegistryKey(), QStringLiteral("HistoryWindow.Geometry"),
                                              stored));
+        for (qsizetype i = 0; i < userSplits.size(); ++i)
+            ASSERT_TRUE(WinRegistry::WriteString(WindowPlacement::RegistryKey(), userSplits[i], left[i]));
         SetUp();
         load(tenRecords());
         QCoreApplication::processEvents();
         EXPECT_TRUE(window->isMaximized());
+        EXPECT_EQ(splits(), first);
         window->close();
     }
 }
