@@ -397,7 +397,13 @@ bool Restore(QWidget *window, const QString &name, const QList<QSplitter *> &spl
             SavedSplit(ReadBlob(ValueName(name, s->objectName())), s->orientation(), s->count());
         if (!sizes)
             continue;
-        s->setSizes(*sizes);
+        // Given as Qt reads them (a pane not sized yet gets its least
+        // size), with the splitter's own settings.
+        std::optional<SplitterState> state = DecodeSplitter(s->saveState());
+        if (!state || state->sizes.size() != sizes->size())
+            continue;
+        state->sizes = *sizes;
+        s->restoreState(EncodeSplitter(*state));
         new Shares(s, *sizes);
     }
     return saved.has_value();
@@ -410,9 +416,9 @@ std::optional<QList<int>> SavedSplit(const QByteArray &state, Qt::Orientation or
         return std::nullopt;
     long long total = 0;
     for (const int size : s->sizes) {
-        if (size < 0 || size > QWIDGETSIZE_MAX)
+        if (size < -1 || size > QWIDGETSIZE_MAX)
             return std::nullopt;
-        total += size;
+        total += std::max(0, size);
     }
     if (total > QWIDGETSIZE_MAX)
         return std::nullopt;

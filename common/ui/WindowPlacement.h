@@ -23,8 +23,8 @@
 // of the first layouts may hold one off it) or the user drags the splitter.
 // A splitter's saved state is checked before the splitter is given it: one
 // that is not whole, not of that splitter (its orientation, its number of
-// panes) or whose panes are below 0 or larger together than a window can
-// be (QWIDGETSIZE_MAX) is none, and the splitter keeps the split its window
+// panes) or whose panes are below 0 (but for Qt's -1 of a pane never laid
+// out) or larger together than a window can be (QWIDGETSIZE_MAX) is none, and the splitter keeps the split its window
 // gives it; the splitter's settings (handles, collapsing) are never taken
 // from the value.
 
@@ -63,9 +63,9 @@ void Release(const QList<QSplitter *> &splitters);
 
 // A splitter's saved state (QSplitter::saveState) read and checked: the
 // panes' sizes, where it is whole (nothing after it), of a splitter of that
-// orientation with that number of panes, each pane at least 0 and all of
-// them together no larger than a window can be (QWIDGETSIZE_MAX); nothing
-// otherwise.
+// orientation with that number of panes, each pane at least 0 (or -1, Qt's
+// mark of a pane never laid out) and all of them together no larger than a
+// window can be (QWIDGETSIZE_MAX); nothing otherwise.
 std::optional<QList<int>> SavedSplit(const QByteArray &state, Qt::Orientation orientation, int panes);
 
 // The sizes panes saved at saved get in room pixels (handles left out): the

@@ -397,10 +397,11 @@ struct ThreePanes
 
 // Saved splitter states of any values, as a damaged registry or a user's
 // edit leaves them: each is checked before the splitter is given it. One
-// that is not whole, not of this splitter, or whose panes are below 0 or
-// larger together than a window can be is none, and the splitter keeps the
-// split its window gives it (panes summing past an int made Qt's layout run
-// without end); any other comes back fitted to the room. Whatever the
+// that is not whole, not of this splitter, or whose panes are below 0 (Qt's
+// own -1 of a pane never laid out aside) or larger together than a window
+// can be is none, and the splitter keeps the split its window gives it
+// (panes summing past an int made Qt's layout run without end); any other
+// comes back fitted to the room. Whatever the
 // value, the window opens within a second with its panes inside the room,
 // each at least its least size, and the splitter keeps its own settings.
 TEST(WindowPlacement, SavedSplitterStatesOfAnyValuesOpenAtOnceInsideTheRoom)
@@ -434,7 +435,8 @@ TEST(WindowPlacement, SavedSplitterStatesOfAnyValuesOpenAtOnceInsideTheRoom)
         {"three of 2^30, past an int together", SplitterState({1 << 30, 1 << 30, 1 << 30}), false, std::nullopt},
         {"a pane past what a window can be", SplitterState({kMax + 1, 100, 100}), false, std::nullopt},
         {"past what a window can be together", SplitterState({kMax - 100, 100, 1}), false, std::nullopt},
-        {"a pane below 0", SplitterState({-1, 300, 288}), false, std::nullopt},
+        {"a pane Qt never laid out (-1)", SplitterState({-1, 300, 288}), true, std::nullopt},
+        {"a pane below that", SplitterState({-2, 300, 288}), false, std::nullopt},
         {"a pane at INT_MIN", SplitterState({INT_MIN, 300, 288}), false, std::nullopt},
         {"too few panes", SplitterState({300, 288}), false, std::nullopt},
         {"too many panes", SplitterState({100, 200, 288, 100}), false, std::nullopt},

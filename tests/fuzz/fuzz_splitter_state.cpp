@@ -3,8 +3,9 @@
 // (WindowPlacement::FitSplit). The input is the splitter's orientation, its
 // number of panes, which of them are shown, the room, each pane's least
 // size, then the state's bytes (as the registry value holds them, decoded).
-// Checked: a state taken has that many panes, none below 0 and all of them
-// together no larger than a window can be; fitted, from the sizes taken or
+// Checked: a state taken has that many panes, none below 0 but for Qt's -1
+// of a pane never laid out, and all of them together no larger than a
+// window can be; fitted, from the sizes taken or
 // from any ints the state holds, the panes that take part (shown, saved
 // above 0) fill the room exactly, each between 0 and its saved size in less
 // room, and every other pane keeps its size; a real splitter given the
@@ -13,6 +14,8 @@
 #include "common/ui/WindowPlacement.h"
 #include "tests/fuzz/FuzzSupport.h"
 
+#include <QDataStream>
+#include <QIODevice>
 #include <QLabel>
 #include <QSplitter>
 #include <QtEndian>
@@ -83,8 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(taken->size() == panes);
         long long total = 0;
         for (const int pane : *taken) {
-            FUZZ_CHECK(pane >= 0 && pane <= QWIDGETSIZE_MAX);
-            total += pane;
+            FUZZ_CHECK(pane >= -1 && pane <= QWIDGETSIZE_MAX);
+            total += std::max(0, pane);
         }
         FUZZ_CHECK(total <= QWIDGETSIZE_MAX);
     }
@@ -105,7 +108,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     const int length = std::clamp(room, 1, 4000);
     splitter.resize(orientation == Qt::Horizontal ? QSize(length, 100) : QSize(100, length));
-    splitter.setSizes(*taken);
+    // Read as Qt reads them, with the splitter's own settings after them.
+    QByteArray given;
+    QDataStream out(&given, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_0);
+    out << qint32(0xff) << qint32(1) << *taken;
+    FUZZ_CHECK(splitter.restoreState(given + splitter.saveState().mid(12 + 4 * panes)));
     splitter.setSizes(WindowPlacement::FitSplit(*taken, shown, length));
     for (const int pane : splitter.sizes())
         FUZZ_CHECK(pane >= 0);
