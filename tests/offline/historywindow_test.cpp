@@ -403,8 +403,8 @@ TEST_F(HistoryWindow, SavedSplitsOfAnyValuesOpenTheWindowAtOnce)
     } values[] = {{QStringLiteral("HistoryWindow.HorizSplitter"), Qt::Vertical},
                   {QStringLiteral("HistoryWindow.VertSplitter"), Qt::Horizontal},
                   {QStringLiteral("HistoryWindow.HorizRightSplitter"), Qt::Vertical}};
-    // The last window goes first: it saves its own as it closes. The size
-    // the user left.
+    // The size the user left and the splits given (none: no values). The
+    // last window goes first: it saves its own values as it closes.
     const auto stored = [&](const std::optional<QList<int>> &sizes) {
         window.reset();
         ASSERT_TRUE(WinRegistry::WriteString(WindowPlacement::RegistryKey(), QStringLiteral("HistoryWindow.Geometry"),
