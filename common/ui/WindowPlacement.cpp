@@ -107,28 +107,52 @@ bool Takes(const QWidget &window, const QSize &size, const QRect &area)
 }
 
 // A splitter's state (QSplitter::saveState): its mark and version, the
-// panes' sizes, then its settings. The sizes are the ones the splitter was
-// last given, by the user or by its window's code (which may be more than
-// it had room for).
+// panes' sizes (a count and an int each), then its settings: whether its
+// panes collapse, its handles' width, opaque resizing, its orientation and,
+// since version 1, whether opaque resizing was set. The sizes are the ones
+// the splitter was last given, by the user or by its window's code (which
+// may be more than it had room for).
 struct SplitterState
 {
     qint32 version = 0;
     QList<int> sizes;
+    qint32 orientation = 0;
     QByteArray settings; // what follows the sizes, as it was
 };
 
 constexpr qint32 kSplitterMark = 0xff;
 
+// Read field by field, the count of sizes weighed against the bytes there
+// are before any is read (QDataStream's reader of a list reserves room for
+// any count it is given). Nothing unless it is read whole, with nothing
+// after it.
 std::optional<SplitterState> DecodeSplitter(const QByteArray &state)
 {
     QDataStream in(state);
     in.setVersion(QDataStream::Qt_5_0);
     qint32 magic = 0;
+    quint32 count = 0;
     SplitterState s;
-    in >> magic >> s.version >> s.sizes;
-    if (in.status() != QDataStream::Ok || magic != kSplitterMark)
+    in >> magic >> s.version >> count;
+    if (in.status() != QDataStream::Ok || magic != kSplitterMark || s.version < 0 || s.version > 1)
         return std::nullopt;
-    s.settings = state.mid(in.device()->pos());
+    const qint64 settingsSize = s.version >= 1 ? 11 : 10;
+    if (count > quint64(state.size() - in.device()->pos()) / sizeof(qint32))
+        return std::nullopt;
+    s.sizes.reserve(qsizetype(count));
+    for (quint32 i = 0; i < count; ++i) {
+        qint32 size = 0;
+        in >> size;
+        s.sizes.append(size);
+    }
+    const qint64 after = in.device()->pos();
+    bool collapsible = false;
+    bool opaque = false;
+    qint32 handleWidth = 0;
+    in >> collapsible >> handleWidth >> opaque >> s.orientation;
+    if (in.status() != QDataStream::Ok || state.size() - after != settingsSize)
+        return std::nullopt;
+    s.settings = state.mid(after);
     return s;
 }
 
@@ -156,17 +180,28 @@ QByteArray StateAsShown(const QSplitter &splitter)
     return EncodeSplitter(*s);
 }
 
+// A window maximised (or full screen) that the window system has not
+// given that size yet: it is shown at its normal size first, so the room
+// its splitters have then is not the room they open with.
+bool AwaitsItsSize(const QWidget &window)
+{
+    if (!(window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return false;
+    const QRect normal = window.normalGeometry();
+    return normal.isValid() && window.size() == normal.size();
+}
+
 // A split comes back fitted to the splitter's room, not in the pixels of
 // the window it was left in: a split left on a larger screen would keep the
 // first panes' pixels there and leave the last its least size. Once the
 // splitter lays out the panes it was saved with, in the room it has here,
-// each gets its size in that room (a pane's least size is kept by the
-// splitter): in less room the larger panes give way first, in more each
-// takes its share. A pane held off its share (at a least size
-// it has only until the window is laid out whole, an info strip in two rows
-// until it knows its width, or not laid out yet) gets it at a later layout;
-// once each has its share, or the user drags the splitter, the splitter is
-// the user's.
+// each gets its size in that room (FitSplit; a pane's least size is kept
+// by the splitter). A pane held off its share (at a least size it has only
+// until the window is laid out whole, an info strip in two rows until it
+// knows its width, or not laid out yet) gets it at a later layout; so does
+// a window that opens maximised, shown at its normal size before the window
+// system maximises it. Once each pane has its share at the size the window
+// opens at, or the user drags the splitter, the splitter is the user's.
 class Shares : public QObject
 {
 public:
@@ -196,75 +231,26 @@ private:
     {
         if (!splitter->isVisible() || splitter->count() != m_saved.size())
             return;
-        // The shares of the panes shown now (a pane saved closed stays so).
-        long long saved = 0;
-        int shown = 0;
+        // The panes shown now (a pane saved closed stays so).
+        QList<bool> shown;
+        int panes = 0;
+        bool takes = false;
         for (int i = 0; i < splitter->count(); ++i) {
-            if (splitter->widget(i)->isHidden())
-                continue;
-            saved += std::max(0, m_saved[i]);
-            ++shown;
+            shown.append(!splitter->widget(i)->isHidden());
+            panes += shown.back() ? 1 : 0;
+            takes = takes || (shown.back() && m_saved[i] > 0);
         }
-        const int length = splitter->orientation() == Qt::Horizontal ? size.width() : size.height();
-        const int room = length - std::max(0, shown - 1) * splitter->handleWidth();
-        if (shown == 0 || room <= 0)
+        const long long length = splitter->orientation() == Qt::Horizontal ? size.width() : size.height();
+        const long long room = length - (long long)std::max(0, panes - 1) * splitter->handleWidth();
+        if (!takes || room <= 0)
             return;
-        if (saved <= 0)
-            return;
-        QList<int> sizes = m_saved;
-        if (saved > room) {
-            // Less room than the split was left with (a smaller screen): the
-            // larger panes give up room first, down to the size of the next
-            // smaller, so that a pane left at a size its content asks for
-            // (a list's columns, a chart's few lines) keeps it while the
-            // room allows, and panes left alike stay alike.
-            std::vector<int> panes;
-            for (int i = 0; i < sizes.size(); ++i)
-                if (!splitter->widget(i)->isHidden() && m_saved[i] > 0)
-                    panes.push_back(m_saved[i]);
-            std::sort(panes.begin(), panes.end());
-            // The level no pane is left above: every pane below it keeps its
-            // size, every pane above it comes down to it.
-            long long below = 0;
-            long long level = 0;
-            for (size_t k = 0; k < panes.size(); ++k) {
-                const long long rest = (long long)(panes.size() - k);
-                if (below + rest * panes[k] >= room) {
-                    level = (room - below) / rest;
-                    break;
-                }
-                below += panes[k];
-            }
-            long long left = room;
-            for (int i = 0; i < sizes.size(); ++i)
-                if (!splitter->widget(i)->isHidden() && m_saved[i] > 0) {
-                    sizes[i] = int(std::min<long long>(m_saved[i], level));
-                    left -= sizes[i];
-                }
-            // The pixels lost to rounding to the last panes at the level.
-            for (int i = int(sizes.size()) - 1; i >= 0 && left > 0; --i)
-                if (!splitter->widget(i)->isHidden() && m_saved[i] > level) {
-                    ++sizes[i];
-                    --left;
-                }
-        } else if (saved != room) {
-            // Shares of the room, the pixels lost to rounding given to the
-            // last panes shown.
-            long long given = 0;
-            long long before = 0;
-            for (int i = 0; i < sizes.size(); ++i) {
-                if (splitter->widget(i)->isHidden() || m_saved[i] <= 0)
-                    continue;
-                before += m_saved[i];
-                const long long upTo = before * room / saved;
-                sizes[i] = int(upTo - given);
-                given = upTo;
-            }
-        }
+        const QList<int> sizes = FitSplit(m_saved, shown, int(std::min<long long>(room, QWIDGETSIZE_MAX)));
         splitter->setSizes(sizes);
+        if (AwaitsItsSize(*splitter->window()))
+            return;
         const QList<int> given = splitter->sizes();
         for (int i = 0; i < sizes.size(); ++i)
-            if (!splitter->widget(i)->isHidden() && std::abs(given.value(i) - sizes[i]) > 1)
+            if (shown[i] && std::abs((long long)given.value(i) - sizes[i]) > 1)
                 return;
         Done(splitter);
     }
@@ -402,15 +388,103 @@ bool Restore(QWidget *window, const QString &name, const QList<QSplitter *> &spl
         else if (saved->maximised)
             window->setWindowState(window->windowState() | Qt::WindowMaximized);
     }
+    // Each splitter's saved sizes, checked before the splitter is given
+    // them (Qt's layout of panes summing past an int runs without end); its
+    // settings are its window's own. A value that is none of its own keeps
+    // the split its window gives it.
     for (QSplitter *s : splitters) {
-        const QByteArray state = ReadBlob(ValueName(name, s->objectName()));
-        if (state.isEmpty() || !s->restoreState(state))
+        const std::optional<QList<int>> sizes =
+            SavedSplit(ReadBlob(ValueName(name, s->objectName())), s->orientation(), s->count());
+        if (!sizes)
             continue;
-        const std::optional<SplitterState> saved = DecodeSplitter(state);
-        if (saved && saved->sizes.size() == s->count())
-            new Shares(s, saved->sizes);
+        // Given as Qt reads them (a pane not sized yet gets its least
+        // size), with the splitter's own settings.
+        std::optional<SplitterState> state = DecodeSplitter(s->saveState());
+        if (!state || state->sizes.size() != sizes->size())
+            continue;
+        state->sizes = *sizes;
+        s->restoreState(EncodeSplitter(*state));
+        new Shares(s, *sizes);
     }
     return saved.has_value();
+}
+
+std::optional<QList<int>> SavedSplit(const QByteArray &state, Qt::Orientation orientation, int panes)
+{
+    const std::optional<SplitterState> s = DecodeSplitter(state);
+    if (!s || s->sizes.size() != panes || s->orientation != orientation)
+        return std::nullopt;
+    long long total = 0;
+    for (const int size : s->sizes) {
+        if (size < -1 || size > QWIDGETSIZE_MAX)
+            return std::nullopt;
+        total += std::max(0, size);
+    }
+    if (total > QWIDGETSIZE_MAX)
+        return std::nullopt;
+    return s->sizes;
+}
+
+QList<int> FitSplit(const QList<int> &saved, const QList<bool> &shown, int room)
+{
+    // All in 64 bits: the sizes may be any an int holds.
+    QList<int> sizes = saved;
+    const auto takes = [&](qsizetype i) { return shown.value(i) && saved[i] > 0; };
+    long long total = 0;
+    std::vector<long long> panes;
+    for (qsizetype i = 0; i < saved.size(); ++i)
+        if (takes(i)) {
+            total += saved[i];
+            panes.push_back(saved[i]);
+        }
+    if (room <= 0 || total <= 0 || total == room)
+        return sizes;
+    if (total > room) {
+        // Less room than the split was left with (a smaller screen): the
+        // larger panes give up room first, down to the size of the next
+        // smaller, so that a pane left at a size its content asks for (a
+        // list's columns, a chart's few lines) keeps it while the room
+        // allows, and panes left alike stay alike. The level no pane is
+        // left above: every pane below it keeps its size, every pane above
+        // it comes down to it.
+        std::sort(panes.begin(), panes.end());
+        long long below = 0;
+        long long level = 0;
+        for (size_t k = 0; k < panes.size(); ++k) {
+            const long long rest = (long long)(panes.size() - k);
+            if (below + rest * panes[k] >= room) {
+                level = (room - below) / rest;
+                break;
+            }
+            below += panes[k];
+        }
+        long long left = room;
+        for (qsizetype i = 0; i < sizes.size(); ++i)
+            if (takes(i)) {
+                sizes[i] = int(std::min<long long>(saved[i], level));
+                left -= sizes[i];
+            }
+        // The pixels lost to rounding to the last panes above the level.
+        for (qsizetype i = sizes.size() - 1; i >= 0 && left > 0; --i)
+            if (takes(i) && saved[i] > level) {
+                ++sizes[i];
+                --left;
+            }
+    } else {
+        // Shares of the room, the pixels lost to rounding given to the last
+        // panes shown.
+        long long given = 0;
+        long long before = 0;
+        for (qsizetype i = 0; i < sizes.size(); ++i) {
+            if (!takes(i))
+                continue;
+            before += saved[i];
+            const long long upTo = before * room / total;
+            sizes[i] = int(upTo - given);
+            given = upTo;
+        }
+    }
+    return sizes;
 }
 
 void Release(const QList<QSplitter *> &splitters)

@@ -18,13 +18,23 @@
 // larger panes give up room first, down to the next smaller, so that a pane
 // left at the size its content needs keeps it while it can; in more room
 // each pane takes its share (each pane at least its least size), given as
-// the splitter lays out its
-// panes in the window until each pane has its share (a least size of the
-// first layouts may hold one off it) or the user drags the splitter.
+// the splitter lays out its panes in the window until each pane has its
+// share at the size the window opens at (maximised included; a least size
+// of the first layouts may hold one off it) or the user drags the splitter.
+// A splitter's saved state is checked before the splitter is given it: one
+// that is not whole, not of that splitter (its orientation, its number of
+// panes) or whose panes are below 0 (but for Qt's -1 of a pane never laid
+// out) or larger together than a window can be (QWIDGETSIZE_MAX) is none, and the splitter keeps the split its window
+// gives it; the splitter's settings (handles, collapsing) are never taken
+// from the value.
 
+#include <QByteArray>
 #include <QList>
 #include <QSize>
 #include <QString>
+#include <QtCore/qnamespace.h>
+
+#include <optional>
 
 class QSplitter;
 class QWidget;
@@ -50,6 +60,21 @@ void Save(const QWidget *window, const QString &name, const QList<QSplitter *> &
 // restored but not yet given whole are not given (call it before the
 // window's code lays a restored splitter out itself).
 void Release(const QList<QSplitter *> &splitters);
+
+// A splitter's saved state (QSplitter::saveState) read and checked: the
+// panes' sizes, where it is whole (nothing after it), of a splitter of that
+// orientation with that number of panes, each pane at least 0 (or -1, Qt's
+// mark of a pane never laid out) and all of them together no larger than a
+// window can be (QWIDGETSIZE_MAX); nothing otherwise.
+std::optional<QList<int>> SavedSplit(const QByteArray &state, Qt::Orientation orientation, int panes);
+
+// The sizes panes saved at saved get in room pixels (handles left out): the
+// panes shown (shown[i]) with a size above 0 share the room, in less room
+// than they were saved with the larger giving up room first, down to the
+// next smaller, in more each taking its share; their sizes then sum to the
+// room. Every other pane keeps its saved size, and so do all where the room
+// is none or the panes saved fill it. Any int values are taken.
+QList<int> FitSplit(const QList<int> &saved, const QList<bool> &shown, int room);
 
 // Whether a saved size is one the window takes as its user's: no smaller
 // than its least size, its own or its layout's (as far as its screen has

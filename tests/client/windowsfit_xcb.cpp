@@ -7,6 +7,10 @@
 // screen. A history window's size left by the user on one screen is the size
 // it opens at on a larger one (1920x1080), is cut to a smaller one while
 // shown there, and is kept as the user's for the next larger screen. A
+// history window left maximised with its splitters dragged comes back
+// maximised with them as the user left them (1024x768, 1366x768 and
+// 1920x1080), stores them again when closed untouched, and restored to its
+// normal size has each splitter's panes inside its room. A
 // dialog that keeps itself within its screen (ScreenFit::Keep), placed by
 // its code where its frame would run off the work area, lies whole in it
 // once framed. In each window, and in the alarm-rules editor, the map's
@@ -37,6 +41,7 @@
 #include "tests/support/DialogShowings.h"
 #include "tests/support/OnScreen.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/SavedGeometry.h"
 #include "tests/support/SettledWindow.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/WithinScreen.h"
@@ -49,6 +54,7 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QScreen>
+#include <QSplitter>
 #include <QStringList>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -58,6 +64,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -351,6 +358,101 @@ TEST_F(WindowsOnScreen, HistorySplitTakenOver)
     Close(history);
 }
 
+// The history window's splitters, as the window has them and as its stored
+// values hold them.
+std::vector<QList<int>> HistorySplits(const TCSOfflineForm &history)
+{
+    return {history.MainSplitter->sizes(), history.BottomSplitter->sizes(), history.RightSplitter->sizes()};
+}
+
+std::vector<QList<int>> StoredHistorySplits()
+{
+    std::vector<QList<int>> stored;
+    for (const char *value : {"HorizSplitter", "VertSplitter", "HorizRightSplitter"})
+        stored.push_back(TestEnv::SplitterSizes(WinRegistry::ReadString(
+            WindowPlacement::RegistryKey(), QStringLiteral("HistoryWindow.") + QLatin1String(value), {})));
+    return stored;
+}
+
+// Drags a splitter's bar by that many pixels across it, as the user does.
+void DragBar(QSplitter *splitter, int by)
+{
+    QWidget *bar = splitter->handle(1);
+    const QPoint from = bar->rect().center();
+    const QPoint offset = splitter->orientation() == Qt::Horizontal ? QPoint(by, 0) : QPoint(0, by);
+    QTest::mousePress(bar, Qt::LeftButton, {}, from);
+    QTest::mouseMove(bar, from + offset / 20);
+    QTest::mouseMove(bar, from + offset);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, from + offset);
+    QTest::qWait(300);
+}
+
+// The user drags the history window's bars while it is maximised, as it
+// opens: the bar between the records and the charts to either end and
+// between, the bar between the charts and the map to either end; after
+// each the window is closed. Opened again, maximised, every splitter has
+// the panes the user left (the window manager shows the window at its
+// normal size before it maximises it), and closed untouched the window
+// stores them again. Restored to its normal size, each splitter's panes lie
+// inside its room, each at least its least size.
+TEST_F(WindowsOnScreen, HistoryMaximisedSplitsKept)
+{
+    SignedInMainWindow();
+    TCSOfflineForm *history = OpenHistory(101);
+    ASSERT_NE(history, nullptr);
+    ASSERT_TRUE(history->isMaximized());
+    const struct
+    {
+        const char *legend;
+        bool records; // the bar between the records and the charts, else the one below the charts
+        int by;
+    } drags[] = {
+        {"the records' bar to its right end", true, 10000},
+        {"the records' bar to its left end", true, -10000},
+        {"the records' bar between", true, 0},
+        {"the charts' bar to its bottom end", false, 10000},
+        {"the charts' bar to its top end", false, -10000},
+    };
+    for (const auto &d : drags) {
+        SCOPED_TRACE(d.legend);
+        QSplitter *splitter = d.records ? history->BottomSplitter : history->RightSplitter;
+        DragBar(splitter, d.by != 0 ? d.by : splitter->width() / 3);
+        const std::vector<QList<int>> left = HistorySplits(*history);
+        Close(history);
+        const std::vector<QList<int>> stored = StoredHistorySplits();
+        ASSERT_EQ(stored, left);
+
+        history = OpenHistory(101);
+        ASSERT_NE(history, nullptr);
+        EXPECT_TRUE(history->isMaximized());
+        EXPECT_EQ(HistorySplits(*history), left) << "opened again";
+        Close(history);
+        EXPECT_EQ(StoredHistorySplits(), stored) << "closed untouched";
+        history = OpenHistory(101);
+        ASSERT_NE(history, nullptr);
+    }
+    Restore(*history);
+    for (const QSplitter *splitter : history->findChildren<QSplitter *>()) {
+        SCOPED_TRACE(splitter->objectName().toStdString() + " restored: "
+                     + ::testing::PrintToString(splitter->sizes()));
+        if (!splitter->isVisibleTo(history))
+            continue;
+        const bool across = splitter->orientation() == Qt::Horizontal;
+        int used = 0;
+        for (int i = 0; i < splitter->count(); ++i) {
+            const QWidget *pane = splitter->widget(i);
+            if (pane->isHidden())
+                continue;
+            const QSize least = QLayout::closestAcceptableSize(pane, QSize(0, 0));
+            EXPECT_GE(splitter->sizes().value(i), across ? least.width() : least.height()) << "pane " << i;
+            used += splitter->sizes().value(i) + (used > 0 ? splitter->handleWidth() : 0);
+        }
+        EXPECT_EQ(used, across ? splitter->width() : splitter->height());
+    }
+    EXPECT_EQ(StripCuts(*history->MapPanel), "") << "restored";
+    Close(history);
+}
+
 // Dialogs kept within their screen, placed by their code at the work area's
 // corner, larger than it, or past its far corner, or left to Qt to place
 // while their layout wants more than the area: framed by the window
@@ -445,6 +547,15 @@ TEST_F(WindowsFitTheScreen, HistorySplitGoesToASmallerScreen)
     ASSERT_TRUE(left.Passed()) << left.output.toStdString();
     const OnScreen::Result taken = Run(QSize(1024, 768), "HistorySplitTakenOver");
     EXPECT_TRUE(taken.Passed()) << taken.output.toStdString();
+}
+
+TEST_F(WindowsFitTheScreen, HistoryMaximisedSplitsKeptOnEachScreen)
+{
+    for (const QSize screen : {QSize(1024, 768), QSize(1366, 768), QSize(1920, 1080)}) {
+        SCOPED_TRACE(QStringLiteral("screen %1x%2").arg(screen.width()).arg(screen.height()).toStdString());
+        const OnScreen::Result run = Run(screen, "HistoryMaximisedSplitsKept");
+        EXPECT_TRUE(run.Passed()) << run.output.toStdString();
+    }
 }
 
 TEST_F(WindowsFitTheScreen, HistorySizeGoesFromScreenToScreen)

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QRect>
 #include <QLayout>
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -365,6 +367,224 @@ TEST(WindowPlacement, ASplitTakesItsSizesOnceThePanesLeastSizesSettle)
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(w.splitter->sizes(), dragged);
+}
+
+// A window whose splitter lays out three panes side by side over its whole
+// width, each at least 40 pixels wide, its handles 6 pixels wide: 588
+// pixels of room at the window's 600.
+struct ThreePanes
+{
+    std::unique_ptr<QWidget> widget = std::make_unique<QWidget>();
+    QSplitter *splitter = nullptr;
+
+    ThreePanes()
+    {
+        auto *layout = new QVBoxLayout(widget.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        splitter = new QSplitter(Qt::Horizontal);
+        splitter->setObjectName(QStringLiteral("Panes"));
+        splitter->setChildrenCollapsible(false);
+        splitter->setHandleWidth(6);
+        for (const char *text : {"records", "charts", "map"}) {
+            auto *pane = new QLabel(QString::fromLatin1(text));
+            pane->setMinimumWidth(40);
+            splitter->addWidget(pane);
+        }
+        layout->addWidget(splitter);
+        widget->resize(600, 300);
+    }
+};
+
+// Saved splitter states of any values, as a damaged registry or a user's
+// edit leaves them: each is checked before the splitter is given it. One
+// that is not whole, not of this splitter, or whose panes are below 0 (Qt's
+// own -1 of a pane never laid out aside) or larger together than a window
+// can be is none, and the splitter keeps the split its window gives it
+// (panes summing past an int made Qt's layout run without end); any other
+// comes back fitted to the room. Whatever the
+// value, the window opens within a second with its panes inside the room,
+// each at least its least size, and the splitter keeps its own settings.
+TEST(WindowPlacement, SavedSplitterStatesOfAnyValuesOpenAtOnceInsideTheRoom)
+{
+    TestEnv::RegistrySandbox sandbox;
+    const QString value = QStringLiteral("Test.Panes");
+    const QString qtWritten = [] {
+        ThreePanes w;
+        w.splitter->setSizes({100, 200, 288});
+        return QString::fromLatin1(w.splitter->saveState().toBase64());
+    }();
+    const QByteArray written = QByteArray::fromBase64(qtWritten.toLatin1());
+    const auto base64 = [](const QByteArray &bytes) { return QString::fromLatin1(bytes.toBase64()); };
+    using TestEnv::SplitterState;
+    constexpr int kMax = QWIDGETSIZE_MAX;
+    const struct
+    {
+        const char *legend;
+        QString stored;
+        bool taken;
+        std::optional<QList<int>> sizes; // as they come back, where known
+    } cases[] = {
+        {"as Qt writes it", qtWritten, true, QList<int>{100, 200, 288}},
+        {"as an older Qt wrote it", SplitterState({50, 100, 150}, Qt::Horizontal, -1, 0), true,
+         QList<int>{98, 196, 294}},
+        {"a pane at 0", SplitterState({0, 300, 288}), true, std::nullopt},
+        {"as large as a window can be", SplitterState({kMax - 200, 100, 100}), true, QList<int>{388, 100, 100}},
+        {"handles as wide as 2^30", SplitterState({100, 200, 288}, Qt::Horizontal, 1 << 30), true,
+         QList<int>{100, 200, 288}},
+        {"two panes near the int range", SplitterState({INT_MAX, INT_MAX, 40}), false, std::nullopt},
+        {"three of 2^30, past an int together", SplitterState({1 << 30, 1 << 30, 1 << 30}), false, std::nullopt},
+        {"a pane past what a window can be", SplitterState({kMax + 1, 100, 100}), false, std::nullopt},
+        {"past what a window can be together", SplitterState({kMax - 100, 100, 1}), false, std::nullopt},
+        {"a pane Qt never laid out (-1)", SplitterState({-1, 300, 288}), true, std::nullopt},
+        {"a pane below that", SplitterState({-2, 300, 288}), false, std::nullopt},
+        {"a pane at INT_MIN", SplitterState({INT_MIN, 300, 288}), false, std::nullopt},
+        {"too few panes", SplitterState({300, 288}), false, std::nullopt},
+        {"too many panes", SplitterState({100, 200, 288, 100}), false, std::nullopt},
+        {"four of 2^30 and one of 100", SplitterState({1 << 30, 1 << 30, 1 << 30, 1 << 30, 100}), false,
+         std::nullopt},
+        {"no panes", SplitterState({}), false, std::nullopt},
+        {"the other orientation", SplitterState({100, 200, 288}, Qt::Vertical), false, std::nullopt},
+        {"an orientation no splitter has", SplitterState({100, 200, 288}, 0), false, std::nullopt},
+        {"a later version", SplitterState({100, 200, 288}, Qt::Horizontal, -1, 2), false, std::nullopt},
+        {"cut short", base64(written.left(written.size() - 3)), false, std::nullopt},
+        {"cut in its sizes", base64(written.left(20)), false, std::nullopt},
+        {"bytes after it", base64(written + "xyz"), false, std::nullopt},
+        {"a count of sizes past its bytes",
+         base64(QByteArray::fromHex("000000ff00000001ffffffff") + written.mid(12)), false, std::nullopt},
+        {"garbage bytes", base64(QByteArray::fromHex("00ff00ff7fffffff0badf00d")), false, std::nullopt},
+        {"not base64", QStringLiteral("not base64 at all!"), false, std::nullopt},
+    };
+    // The split the window gives without a saved one.
+    const QList<int> design = [] {
+        ThreePanes w;
+        WindowPlacement::Track(w.widget.get(), QStringLiteral("Test"), {w.splitter});
+        w.widget->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.widget.get()));
+        QCoreApplication::processEvents();
+        return w.splitter->sizes();
+    }();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        ASSERT_TRUE(WinRegistry::WriteString(WindowPlacement::RegistryKey(), value, c.stored));
+        EXPECT_EQ(WindowPlacement::SavedSplit(QByteArray::fromBase64(c.stored.toLatin1()), Qt::Horizontal, 3).has_value(),
+                  c.taken);
+        const TestEnv::HangGuard guard(QStringLiteral("the window with a saved split %1").arg(QLatin1String(c.legend)), 20);
+        QElapsedTimer opening;
+        opening.start();
+        ThreePanes w;
+        WindowPlacement::Track(w.widget.get(), QStringLiteral("Test"), {w.splitter});
+        w.widget->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.widget.get()));
+        QCoreApplication::processEvents();
+        EXPECT_LT(opening.elapsed(), 1000);
+        const QList<int> sizes = w.splitter->sizes();
+        ASSERT_EQ(sizes.size(), 3);
+        EXPECT_EQ(sizes.value(0) + sizes.value(1) + sizes.value(2) + 2 * 6, w.splitter->width())
+            << ::testing::PrintToString(sizes);
+        for (const int pane : sizes)
+            EXPECT_GE(pane, 40) << ::testing::PrintToString(sizes);
+        if (!c.taken) {
+            EXPECT_EQ(sizes, design);
+        } else if (c.sizes) {
+            EXPECT_EQ(sizes, *c.sizes);
+        }
+        EXPECT_EQ(w.splitter->handleWidth(), 6);
+        EXPECT_EQ(w.splitter->orientation(), Qt::Horizontal);
+        EXPECT_FALSE(w.splitter->childrenCollapsible());
+    }
+}
+
+// A window with a record list beside charts, the charts taking what the
+// window grows by (as the history window's), at its normal size of 500x400.
+struct ListAndCharts
+{
+    std::unique_ptr<QWidget> widget = std::make_unique<QWidget>();
+    QSplitter *splitter = nullptr;
+
+    ListAndCharts()
+    {
+        auto *layout = new QVBoxLayout(widget.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        splitter = new QSplitter(Qt::Horizontal);
+        splitter->setObjectName(QStringLiteral("Split"));
+        splitter->setChildrenCollapsible(false);
+        auto *list = new QLabel(QStringLiteral("records"));
+        list->setMinimumWidth(100);
+        auto *charts = new QLabel(QStringLiteral("charts"));
+        charts->setMinimumWidth(200);
+        splitter->addWidget(list);
+        splitter->addWidget(charts);
+        splitter->setStretchFactor(1, 1);
+        layout->addWidget(splitter);
+        widget->resize(500, 400);
+    }
+};
+
+// Drags the splitter's handle by that many pixels, as the user does.
+void DragHandle(QSplitter *splitter, int by)
+{
+    QSplitterHandle *handle = splitter->handle(1);
+    const QPoint from = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, from);
+    QTest::mouseMove(handle, from + QPoint(by / 10, 0));
+    QTest::mouseMove(handle, from + QPoint(by, 0));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, from + QPoint(by, 0));
+}
+
+// A window the user left maximised, its split dragged to either end or
+// between: it opens maximised again, first shown at its normal size until
+// the window system gives it the maximised one, and comes back with the
+// split the user left; closed untouched it saves that split again; restored
+// to its normal size its panes lie inside the room, each at least its least
+// size.
+TEST(WindowPlacement, AMaximisedWindowsSplitComesBackAsTheUserLeftIt)
+{
+    const QString value = QStringLiteral("Test.Split");
+    for (const int by : {10000, -10000, 150}) {
+        SCOPED_TRACE("dragged by " + std::to_string(by));
+        TestEnv::RegistrySandbox sandbox;
+        QList<int> left;
+        {
+            ListAndCharts w;
+            WindowPlacement::Track(w.widget.get(), QStringLiteral("Test"), {w.splitter});
+            w.widget->showMaximized();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(w.widget.get()));
+            ASSERT_TRUE(TestEnv::waitFor([&] { return w.widget->width() > 500; }));
+            QCoreApplication::processEvents();
+            DragHandle(w.splitter, by);
+            QCoreApplication::processEvents();
+            left = w.splitter->sizes();
+            w.widget->close();
+        }
+        const QString saved = WinRegistry::ReadString(WindowPlacement::RegistryKey(), value, QString());
+        ASSERT_EQ(TestEnv::SplitterSizes(saved), left);
+        {
+            ListAndCharts w;
+            ASSERT_TRUE(WindowPlacement::Track(w.widget.get(), QStringLiteral("Test"), {w.splitter}));
+            w.widget->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(w.widget.get()));
+            ASSERT_TRUE(TestEnv::waitFor([&] { return w.widget->width() > 500; }));
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(w.widget->isMaximized());
+            EXPECT_EQ(w.splitter->sizes(), left);
+            w.widget->close();
+        }
+        EXPECT_EQ(TestEnv::SplitterSizes(WinRegistry::ReadString(WindowPlacement::RegistryKey(), value, QString())),
+                  left);
+        ListAndCharts w;
+        WindowPlacement::Track(w.widget.get(), QStringLiteral("Test"), {w.splitter});
+        w.widget->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.widget.get()));
+        ASSERT_TRUE(TestEnv::waitFor([&] { return w.widget->width() > 500; }));
+        w.widget->showNormal();
+        ASSERT_TRUE(TestEnv::waitFor([&] { return w.widget->width() == 500; }));
+        QCoreApplication::processEvents();
+        const QList<int> sizes = w.splitter->sizes();
+        EXPECT_EQ(sizes.value(0) + sizes.value(1) + w.splitter->handleWidth(), w.splitter->width())
+            << ::testing::PrintToString(sizes);
+        EXPECT_GE(sizes.value(0), 100) << ::testing::PrintToString(sizes);
+        EXPECT_GE(sizes.value(1), 200) << ::testing::PrintToString(sizes);
+    }
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QKeySequence>
 #include <QLayout>
 #include <QMenu>
@@ -36,7 +37,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -344,6 +348,25 @@ TEST_F(HistoryWindow, ADamagedSavedSizeOpensTheWindowAsTheFirstOne)
     // Not base64; the mark and version of a saved geometry and nothing after;
     // a pixel; two; a pixel less than the window's least width.
     const QSize least = QLayout::closestAcceptableSize(window.get(), QSize(0, 0));
+    const auto splits = [&] {
+        return std::vector<QList<int>>{window->MainSplitter->sizes(), window->BottomSplitter->sizes(),
+                                       window->RightSplitter->sizes()};
+    };
+    // The first window's splits; the window left with splits of the user's.
+    load(tenRecords());
+    QCoreApplication::processEvents();
+    const std::vector<QList<int>> first = splits();
+    window->MainSplitter->setSizes({200, 10000});
+    window->BottomSplitter->setSizes({120, 10000});
+    window->RightSplitter->setSizes({10000, 150});
+    QCoreApplication::processEvents();
+    window->close();
+    QStringList userSplits;
+    for (const char *name : {"HorizSplitter", "VertSplitter", "HorizRightSplitter"})
+        userSplits << QStringLiteral("HistoryWindow.") + QLatin1String(name);
+    QStringList left;
+    for (const QString &name : userSplits)
+        left << WinRegistry::ReadString(WindowPlacement::RegistryKey(), name, QString());
     for (const QString &stored : {QStringLiteral("not base64 at all!"), QStringLiteral("AdnQywADAAA="),
                                   TestEnv::SavedGeometry(3, QRect(100, 100, 1, 1)),
                                   TestEnv::SavedGeometry(3, QRect(100, 100, 2, 2)),
@@ -352,11 +375,103 @@ TEST_F(HistoryWindow, ADamagedSavedSizeOpensTheWindowAsTheFirstOne)
         window.reset();
         ASSERT_TRUE(WinRegistry::WriteString(WindowPlacement::RegistryKey(), QStringLiteral("HistoryWindow.Geometry"),
                                              stored));
+        for (qsizetype i = 0; i < userSplits.size(); ++i)
+            ASSERT_TRUE(WinRegistry::WriteString(WindowPlacement::RegistryKey(), userSplits[i], left[i]));
         SetUp();
         load(tenRecords());
         QCoreApplication::processEvents();
         EXPECT_TRUE(window->isMaximized());
+        EXPECT_EQ(splits(), first);
         window->close();
+    }
+}
+
+// Saved splits as a damaged registry or a user's edit leaves them, in each
+// of the window's three splitters at once: the window opens, loaded and laid
+// out, within a second, each splitter's panes inside its room and at least
+// their least sizes; a value that is none leaves each splitter as the window
+// lays it out without one.
+TEST_F(HistoryWindow, SavedSplitsOfAnyValuesOpenTheWindowAtOnce)
+{
+    const auto splitters = [&] {
+        return std::vector<QSplitter *>{window->MainSplitter, window->BottomSplitter, window->RightSplitter};
+    };
+    const struct
+    {
+        QString name;
+        Qt::Orientation orientation;
+    } values[] = {{QStringLiteral("HistoryWindow.HorizSplitter"), Qt::Vertical},
+                  {QStringLiteral("HistoryWindow.VertSplitter"), Qt::Horizontal},
+                  {QStringLiteral("HistoryWindow.HorizRightSplitter"), Qt::Vertical}};
+    // The size the user left and the splits given (none: no values). The
+    // last window goes first: it saves its own values as it closes.
+    const auto stored = [&](const std::optional<QList<int>> &sizes) {
+        window.reset();
+        ASSERT_TRUE(WinRegistry::WriteString(WindowPlacement::RegistryKey(), QStringLiteral("HistoryWindow.Geometry"),
+                                             TestEnv::SavedGeometry(3, QRect(QPoint(5, 5), QSize(790, 540)))));
+        for (const auto &v : values)
+            ASSERT_TRUE(WinRegistry::WriteString(WindowPlacement::RegistryKey(), v.name,
+                                                 sizes ? TestEnv::SplitterState(*sizes, v.orientation) : QString()));
+    };
+    const auto opened = [&] {
+        SetUp();
+        load(tenRecords());
+        QCoreApplication::processEvents();
+        std::vector<QList<int>> sizes;
+        for (const QSplitter *splitter : splitters())
+            sizes.push_back(splitter->sizes());
+        return sizes;
+    };
+    ASSERT_NO_FATAL_FAILURE(stored(std::nullopt));
+    const std::vector<QList<int>> design = opened();
+    constexpr int kMax = QWIDGETSIZE_MAX;
+    const struct
+    {
+        const char *legend;
+        QList<int> sizes;
+        bool taken;
+    } cases[] = {
+        {"two panes near the int range and one of 40", {INT_MAX, INT_MAX, 40}, false},
+        {"four of 2^30 and one of 100", {1 << 30, 1 << 30, 1 << 30, 1 << 30, 100}, false},
+        {"one near the int range", {INT_MAX, 1}, false},
+        {"one at INT_MIN", {INT_MIN, 300}, false},
+        {"one below 0", {-2, 300}, false},
+        {"one Qt never laid out (-1)", {-1, 300}, true},
+        {"too few", {300}, false},
+        {"past what a window can be together", {kMax, 1}, false},
+        {"as large as a window can be", {kMax - 100, 100}, true},
+        {"both at 0", {0, 0}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        ASSERT_NO_FATAL_FAILURE(stored(c.sizes));
+        std::vector<QList<int>> sizes;
+        {
+            const TestEnv::HangGuard guard(
+                QStringLiteral("the history window with saved splits %1").arg(QLatin1String(c.legend)), 20);
+            QElapsedTimer opening;
+            opening.start();
+            sizes = opened();
+            EXPECT_LT(opening.elapsed(), 1000);
+        }
+        for (size_t k = 0; k < sizes.size(); ++k) {
+            const QSplitter *splitter = splitters()[k];
+            SCOPED_TRACE(splitter->objectName().toStdString() + " " + ::testing::PrintToString(sizes[k]));
+            const bool across = splitter->orientation() == Qt::Horizontal;
+            int used = 0;
+            for (int i = 0; i < splitter->count(); ++i) {
+                const QWidget *pane = splitter->widget(i);
+                if (pane->isHidden())
+                    continue;
+                const QSize least = QLayout::closestAcceptableSize(pane, QSize(0, 0));
+                EXPECT_GE(sizes[k].value(i), across ? least.width() : least.height()) << "pane " << i;
+                used += sizes[k].value(i) + (used > 0 ? splitter->handleWidth() : 0);
+            }
+            EXPECT_EQ(used, across ? splitter->width() : splitter->height());
+            if (!c.taken) {
+                EXPECT_EQ(sizes[k], design[k]);
+            }
+        }
     }
 }
 

@@ -76,4 +76,20 @@ inline QString SplitterStateWithSizes(const QString &text, const QList<int> &siz
     return QString::fromLatin1((blob.left(8) + given + blob.mid(after)).toBase64());
 }
 
+// A splitter's saved state as QSplitter::saveState writes it (version 1:
+// its panes' sizes, then whether they collapse, the handles' width, opaque
+// resizing, the orientation and whether opaque resizing was set), with
+// sizes of any number and value; as base64 text.
+inline QString SplitterState(const QList<int> &sizes, qint32 orientation = Qt::Horizontal, qint32 handleWidth = -1,
+                             qint32 version = 1)
+{
+    QByteArray blob;
+    QDataStream out(&blob, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_0);
+    out << qint32(0xff) << version << sizes << false << handleWidth << true << orientation;
+    if (version >= 1)
+        out << false;
+    return QString::fromLatin1(blob.toBase64());
+}
+
 } // namespace TestEnv

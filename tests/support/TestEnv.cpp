@@ -7,6 +7,13 @@
 #include <QFileInfo>
 #include <QTcpServer>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
 namespace TestEnv {
 
 QString sourceDir() { return QStringLiteral(ORVEL_SOURCE_DIR); }
@@ -144,6 +151,37 @@ RegistrySandbox::~RegistrySandbox()
         qputenv(kSandboxVar, m_previousSandbox);
     else
         qunsetenv(kSandboxVar);
+}
+
+struct HangGuard::Watch
+{
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    std::thread thread;
+};
+
+HangGuard::HangGuard(QString what, int seconds) : m_watch(new Watch)
+{
+    m_watch->thread = std::thread([watch = m_watch, what = what.toStdString(), seconds] {
+        std::unique_lock<std::mutex> lock(watch->mutex);
+        if (watch->ended.wait_for(lock, std::chrono::seconds(seconds), [watch] { return watch->done; }))
+            return;
+        std::fprintf(stderr, "%s: still running after %d s\n", what.c_str(), seconds);
+        std::fflush(stderr);
+        std::_Exit(1);
+    });
+}
+
+HangGuard::~HangGuard()
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_watch->mutex);
+        m_watch->done = true;
+    }
+    m_watch->ended.notify_one();
+    m_watch->thread.join();
+    delete m_watch;
 }
 
 } // namespace TestEnv

@@ -100,6 +100,23 @@ private:
     T m_saved;
 };
 
+// Ends the test program with a message naming what it guards when the
+// object is not gone within seconds: a case that runs without end (a layout
+// that never settles) fails under its own name, at once, instead of
+// holding the run until CTest's time-out.
+class HangGuard
+{
+public:
+    HangGuard(QString what, int seconds);
+    ~HangGuard();
+    HangGuard(const HangGuard &) = delete;
+    HangGuard &operator=(const HangGuard &) = delete;
+
+private:
+    struct Watch;
+    Watch *m_watch;
+};
+
 // Keeps the default locale (the program language's) for the lifetime of the
 // object: a test that sets another puts the one it found back at its end.
 class KeptDefaultLocale
