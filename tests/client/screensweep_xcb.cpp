@@ -91,11 +91,15 @@
 #include "tests/support/ProgramMessageBoxes.h"
 #include "tests/support/ScreenSweep.h"
 #include "tests/support/TestEnv.h"
+#include "tools/mapgen/MapGen.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QHostAddress>
 #include <QElapsedTimer>
 #include <QFont>
 #include <QListWidget>
@@ -103,6 +107,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -184,6 +189,43 @@ protected:
         DeleteCustomData();
     }
 
+    // The settings under which a map's bar shows every button it can, for
+    // as long as the object lives: the plan has a detailed plan linked (the
+    // buttons to the detailed and the main plan) and the navigation server
+    // is set (the route's button), thirteen buttons in all. The windows
+    // that make their map at their first showing read them then; the main
+    // window and the windows made once at the start, as they are made.
+    class EveryBarButton
+    {
+    public:
+        explicit EveryBarButton(const MainWindowPlan &plan)
+        {
+            const QString file = QStringLiteral("plany.map");
+            if (!QFileInfo::exists(QDir(plan.Folder()).filePath(file))) {
+                MapGen::SceneOptions town;
+                town.widthMetres = 3000;
+                town.heightMetres = 2000;
+                town.withChild = true;
+                MapGen::WriteDemoTown(QDir(plan.Folder()).filePath(file).toStdString(), town);
+            }
+            WinRegistry::WriteString(ClientRegistryKey, QStringLiteral("MapFile"), file);
+            WinRegistry::WriteBool(ClientRegistryKey, QStringLiteral("ServerGeocoder"), true);
+            // A port nobody answers on: a question to the server fails at once.
+            QTcpServer closed;
+            closed.listen(QHostAddress::LocalHost);
+            WinRegistry::WriteString(ClientRegistryKey, QStringLiteral("NavigationServerHost"),
+                                     QStringLiteral("127.0.0.1"));
+            WinRegistry::WriteInteger(ClientRegistryKey, QStringLiteral("NavigationServerPort"), closed.serverPort());
+        }
+        ~EveryBarButton()
+        {
+            WinRegistry::WriteString(ClientRegistryKey, QStringLiteral("MapFile"), QStringLiteral("miasto.map"));
+            WinRegistry::WriteBool(ClientRegistryKey, QStringLiteral("ServerGeocoder"), false);
+        }
+        EveryBarButton(const EveryBarButton &) = delete;
+        EveryBarButton &operator=(const EveryBarButton &) = delete;
+    };
+
     // The main window that the windows opened from it come from: signed in
     // once, and again after the main window's own entry closed it.
     TCSGroupForm &MainWindow()
@@ -251,7 +293,17 @@ void ProgramsOnScreen::Sweep(const std::vector<ScreenSweep::Window> &windows, Sc
     const QString screen = QStringLiteral("%1x%2").arg(size.width()).arg(size.height()) + remark;
     ScreenSweep::Sweep sweep(screen, WindowPlacement::RegistryKey());
     sweep.AddCheck([](const QWidget &window) { return ChartTexts::Findings(window); });
+    // With ORVEL_FORM_SHOTS=<folder>, a picture of the whole screen after
+    // each action, named by the window, the screen and the action.
+    QString shown;
+    if (qEnvironmentVariableIsSet("ORVEL_FORM_SHOTS"))
+        sweep.AddCheck([&](const QWidget &) {
+            QString name = QStringLiteral("%1, %2, %3.png").arg(shown, screen, sweep.Actions().constLast());
+            OnScreen::SaveScreen(name.replace(QLatin1Char('/'), QLatin1Char('-')));
+            return QStringList();
+        });
     for (const ScreenSweep::Window &window : windows) {
+        shown = window.name;
         QElapsedTimer took;
         took.start();
         const std::vector<ScreenSweep::Finding> findings = sweep.Run(window, depth);
@@ -376,13 +428,18 @@ std::vector<ScreenSweep::Window> ProgramsOnScreen::ClientWindows()
              }
          },
          {}, QStringLiteral("HistoryWindow")},
-        // The map's bar on a side, as the settings may put it: its buttons
-        // stacked set the map's least height.
+        // The map's bar on a side, as the settings may put it, with every
+        // button it can show: its buttons, stacked or in two columns, set
+        // the map's least height.
         {QStringLiteral("history window, the map's bar on the left"),
          [this](const Up &up) {
              MainWindow();
              WinRegistry::WriteInteger(ClientRegistryKey, QStringLiteral("MapControlAlign"), 2);
-             TCSOfflineForm *window = OpenHistory(102);
+             TCSOfflineForm *window = nullptr;
+             {
+                 const EveryBarButton every(m_plan);
+                 window = OpenHistory(102);
+             }
              WinRegistry::WriteInteger(ClientRegistryKey, QStringLiteral("MapControlAlign"), 1);
              if (window) {
                  up(*window);
@@ -739,32 +796,62 @@ TEST_F(ProgramsOnScreen, EveryConfigWindow)
 }
 
 // Once more, each opened and at its least size: the windows with a map
-// with its bar on every other edge the settings may put it (MapControlAlign
-// 2 left, 3 right, 4 bottom), on the smallest screen; every window in a
-// language whose texts are longer than the Polish ones, on another.
+// with its bar on each edge the settings may put it (MapControlAlign 2 left,
+// 3 right, 4 bottom, any other value the top) showing every button it can,
+// and the history window with its bar on the left with each of its panels
+// hidden, on the smallest screen; every window in a language whose texts
+// are longer than the Polish ones, on another.
 TEST_F(ProgramsOnScreen, MapWindowsWithTheBarOnEachEdge)
 {
     if (OnScreen::Size() != QSize(800, 600))
         return;
     const QStringList maps = {QStringLiteral("main window"), QStringLiteral("history window"),
                               QStringLiteral("driver's trips"), QStringLiteral("alarm-rules editor")};
+    const auto onEdge = [this](int align, const std::function<void(const Up &)> &open) {
+        return [this, align, open](const Up &up) {
+            const EveryBarButton every(m_plan);
+            WinRegistry::WriteInteger(ClientRegistryKey, QStringLiteral("MapControlAlign"), align);
+            // The windows made once at the start read it there.
+            CloseMainWindow();
+            open(up);
+            WinRegistry::WriteInteger(ClientRegistryKey, QStringLiteral("MapControlAlign"), 1);
+        };
+    };
     std::vector<ScreenSweep::Window> edges;
     for (const ScreenSweep::Window &window : ClientWindows()) {
         if (!maps.contains(window.name))
             continue;
-        for (const auto &[align, edge] : {std::pair{2, "left"}, std::pair{3, "right"}, std::pair{4, "bottom"}}) {
-            ScreenSweep::Window onEdge = window;
-            onEdge.name += QStringLiteral(", the map's bar at the %1").arg(QLatin1String(edge));
-            onEdge.open = [this, open = window.open, align = align](const Up &up) {
-                WinRegistry::WriteInteger(ClientRegistryKey, QStringLiteral("MapControlAlign"), align);
-                // The windows made once at the start read it there.
-                CloseMainWindow();
-                open(up);
-                WinRegistry::WriteInteger(ClientRegistryKey, QStringLiteral("MapControlAlign"), 1);
-            };
-            edges.push_back(onEdge);
+        for (const auto &[align, edge] :
+             {std::pair{0, "top"}, std::pair{2, "left"}, std::pair{3, "right"}, std::pair{4, "bottom"}}) {
+            ScreenSweep::Window arranged = window;
+            arranged.name += QStringLiteral(", the map's bar at the %1").arg(QLatin1String(edge));
+            arranged.open = onEdge(align, window.open);
+            edges.push_back(arranged);
         }
     }
+    // The View menu's panels, each hidden as the user hides it.
+    const struct
+    {
+        const char *panel;
+        void (TCSOfflineForm::*toggle)();
+    } panels[] = {{"records", &TCSOfflineForm::RecordsVisibleMenuClick},
+                  {"charts", &TCSOfflineForm::GraphVisibleMenuClick},
+                  {"map", &TCSOfflineForm::MapVisibleMenuClick},
+                  {"tool bar", &TCSOfflineForm::ToolBarVisibleMenuClick},
+                  {"trips", &TCSOfflineForm::TrackVisibleMenuClick}};
+    for (const auto &p : panels)
+        edges.push_back({QStringLiteral("history window, the map's bar at the left, the %1 hidden").arg(QLatin1String(p.panel)),
+                         onEdge(2,
+                                [this, toggle = p.toggle](const Up &up) {
+                                    MainWindow();
+                                    if (TCSOfflineForm *window = OpenHistory(102)) {
+                                        (window->*toggle)();
+                                        up(*window);
+                                        Close(window);
+                                    }
+                                }),
+                         {},
+                         QStringLiteral("HistoryWindow")});
     Sweep(edges, ScreenSweep::Sweep::Depth::Least);
     CloseMainWindow();
 }
