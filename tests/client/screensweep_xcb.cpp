@@ -8,10 +8,12 @@
 // larger screen with its splitters and columns left there), after each of
 // which its frame lies in the screen's work area, its least size holds its
 // layout, its panels lie within it, its buttons are reachable, its columns'
-// texts and its charts' axis texts whole as drawn where there is room. Once
-// more, opened and at its least size: the windows with a map with the map's
-// bar on every edge (on 800x600), every window in longer texts (English,
-// on 1024x768), OrvelConfig's windows in a larger font (on 1024x768). A
+// texts and its charts' axis texts whole as drawn where there is room; the
+// history window with its map's bar on the left showing every button it
+// can, also with each panel hidden. Once more, opened and at its least size:
+// the windows with a map with the map's bar on every edge showing every
+// button it can (on 800x600), every window in longer texts (English, on
+// 1024x768), OrvelConfig's windows in a larger font (on 1024x768). A
 // failure names the window, the screen and the action.
 //
 // The list of windows (ClientWindows, ConfigWindows) is the one place that
@@ -152,6 +154,22 @@ private:
     Up m_up;
     bool m_seen = false;
 };
+
+// An arrangement of the history window: one panel of its View menu hidden
+// as the user hides it, and shown again the same way.
+std::function<std::function<void()>(QWidget &)> HistoryPanelHidden(void (TCSOfflineForm::*toggle)())
+{
+    return [toggle](QWidget &window) -> std::function<void()> {
+        auto *history = qobject_cast<TCSOfflineForm *>(&window);
+        if (!history)
+            return {};
+        (history->*toggle)();
+        return [history = QPointer<TCSOfflineForm>(history), toggle] {
+            if (history)
+                (history.data()->*toggle)();
+        };
+    };
+}
 
 // Selects the rows of the list whose texts are given.
 void Select(QListWidget *list, const QStringList &texts)
@@ -446,7 +464,14 @@ std::vector<ScreenSweep::Window> ProgramsOnScreen::ClientWindows()
                  Close(window);
              }
          },
-         {}, QStringLiteral("HistoryWindow")},
+         {}, QStringLiteral("HistoryWindow"), false,
+         // Each panel of the View menu hidden, as the user hides it (and
+         // shown again).
+         {{QStringLiteral("the records hidden"), HistoryPanelHidden(&TCSOfflineForm::RecordsVisibleMenuClick)},
+          {QStringLiteral("the charts hidden"), HistoryPanelHidden(&TCSOfflineForm::GraphVisibleMenuClick)},
+          {QStringLiteral("the map hidden"), HistoryPanelHidden(&TCSOfflineForm::MapVisibleMenuClick)},
+          {QStringLiteral("the tool bar hidden"), HistoryPanelHidden(&TCSOfflineForm::ToolBarVisibleMenuClick)},
+          {QStringLiteral("the trips hidden"), HistoryPanelHidden(&TCSOfflineForm::TrackVisibleMenuClick)}}},
         {QStringLiteral("driver's trips"),
          [this, from, to](const Up &up) {
              if (TDriverTrackForm *trips =
@@ -798,9 +823,8 @@ TEST_F(ProgramsOnScreen, EveryConfigWindow)
 // Once more, each opened and at its least size: the windows with a map
 // with its bar on each edge the settings may put it (MapControlAlign 2 left,
 // 3 right, 4 bottom, any other value the top) showing every button it can,
-// and the history window with its bar on the left with each of its panels
-// hidden, on the smallest screen; every window in a language whose texts
-// are longer than the Polish ones, on another.
+// on the smallest screen; every window in a language whose texts are longer
+// than the Polish ones, on another.
 TEST_F(ProgramsOnScreen, MapWindowsWithTheBarOnEachEdge)
 {
     if (OnScreen::Size() != QSize(800, 600))
@@ -829,29 +853,6 @@ TEST_F(ProgramsOnScreen, MapWindowsWithTheBarOnEachEdge)
             edges.push_back(arranged);
         }
     }
-    // The View menu's panels, each hidden as the user hides it.
-    const struct
-    {
-        const char *panel;
-        void (TCSOfflineForm::*toggle)();
-    } panels[] = {{"records", &TCSOfflineForm::RecordsVisibleMenuClick},
-                  {"charts", &TCSOfflineForm::GraphVisibleMenuClick},
-                  {"map", &TCSOfflineForm::MapVisibleMenuClick},
-                  {"tool bar", &TCSOfflineForm::ToolBarVisibleMenuClick},
-                  {"trips", &TCSOfflineForm::TrackVisibleMenuClick}};
-    for (const auto &p : panels)
-        edges.push_back({QStringLiteral("history window, the map's bar at the left, the %1 hidden").arg(QLatin1String(p.panel)),
-                         onEdge(2,
-                                [this, toggle = p.toggle](const Up &up) {
-                                    MainWindow();
-                                    if (TCSOfflineForm *window = OpenHistory(102)) {
-                                        (window->*toggle)();
-                                        up(*window);
-                                        Close(window);
-                                    }
-                                }),
-                         {},
-                         QStringLiteral("HistoryWindow")});
     Sweep(edges, ScreenSweep::Sweep::Depth::Least);
     CloseMainWindow();
 }
