@@ -257,10 +257,11 @@ void TMapFramePanel::KeepLeastSize()
         // A bar on a side is as wide as the columns its buttons stand in at
         // its height of the moment: at the least height, two. The panel's
         // least is the same at every height.
-        if (m_bar->isVisibleTo(this) && item->widget() && item->widget() != m_bar && item->widget()->isAncestorOf(m_bar))
+        const QWidget *part = item->widget();
+        if (part && part != m_bar && part->isAncestorOf(m_bar) && m_bar->isVisibleTo(this))
             size.rwidth() += std::max(0, m_bar->minimumSizeHint().width() - m_bar->minimumWidth());
         least.rheight() += size.height();
-        if (item->widget() != m_info)
+        if (part != m_info)
             least.setWidth(std::max(least.width(), size.width()));
     }
     if (least != minimumSize())
