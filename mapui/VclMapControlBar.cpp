@@ -131,12 +131,37 @@ void TMapControlBar::SetVisibleButtons(const TMapControlBarBtns &set)
         buttons[size_t(n)]->setVisible(VisibleButtons.Contains(n));
     int w = width(), h = height();
     SetSize(w, h);
-    if (w != width() || h != height())
-        resize(w, h);
+    TakeSize(w, h);
     // The least room follows the buttons shown (a layout keeps the last it
     // was told).
     updateGeometry();
     update();
+}
+
+void TMapControlBar::SetAlign(int align)
+{
+    const bool wasSide = IsSide();
+    m_align = align;
+    if (IsSide()) {
+        // Turned to a side, the buttons stack at their own size, not at the
+        // length the last layout along the top or bottom gave them (a bar
+        // 1200 px wide gave its twelve buttons 100 px each). The height a
+        // top bar was held to is given up; until its layout gives it one,
+        // the bar is as high as its buttons in one column (a bar still a
+        // button high would wrap them into a column each).
+        m_extent = ButtonSize;
+        setMinimumHeight(0);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+        const int k = std::max(1, VisibleButtons.Count());
+        int w = SideWidth, h = std::max(height(), k * m_extent + (k - 1) * 2);
+        SetSize(w, h);
+        TakeSize(w, h);
+    } else if (wasSide) {
+        // Along the top or the bottom the width is the layout's again.
+        setMinimumWidth(0);
+        setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+    updateGeometry();
 }
 
 void TMapControlBar::SetEnabled(bool on)
@@ -182,23 +207,51 @@ void TMapControlBar::resizeEvent(QResizeEvent *event)
         return;
     int w = event->size().width(), h = event->size().height();
     SetSize(w, h);
-    if (w != width() || h != height()) {
-        m_inLayout = true;
+    TakeSize(w, h);
+}
+
+void TMapControlBar::TakeSize(int w, int h)
+{
+    if (m_inLayout)
+        return;
+    m_inLayout = true;
+    if (IsSide()) {
+        // The columns' width, which the layout holding the bar keeps to; a
+        // new width lays it out again, at the same height.
+        if (minimumWidth() != w || maximumWidth() != w)
+            setFixedWidth(w);
+        if (h != height())
+            resize(w, h);
+    } else if (w != width() || h != height()) {
         resize(w, h);
-        m_inLayout = false;
     }
+    m_inLayout = false;
+}
+
+int TMapControlBar::SideColumns(int height) const
+{
+    const int k = std::max(1, VisibleButtons.Count());
+    // The buttons one column holds, each the extent high, 2 pixels apart.
+    const int rows = std::max(1, (height + 2) / (m_extent + 2));
+    return (k + rows - 1) / rows;
 }
 
 void TMapControlBar::SetSize(int &width, int &height)
 {
     const int k = std::max(1, VisibleButtons.Count());
-    if (m_align == alLeft || m_align == alRight) {
-        int top = 0;
+    if (IsSide()) {
+        // From the top down, 2 pixels apart, in as few columns as the height
+        // holds them in; the columns filled evenly, one after the other.
+        const int columns = SideColumns(height);
+        const int rows = (k + columns - 1) / columns;
+        width = columns * SideWidth;
+        int shown = 0;
         for (int n = 0; n < ButtonNum; ++n) {
             if (!VisibleButtons.Contains(n))
                 continue;
-            buttons[size_t(n)]->setGeometry(0, top, width, m_extent);
-            top += m_extent + 2;
+            buttons[size_t(n)]->setGeometry(shown / rows * SideWidth, shown % rows * (m_extent + 2), SideWidth,
+                                            m_extent);
+            ++shown;
         }
         return;
     }
@@ -225,10 +278,13 @@ void TMapControlBar::SetSize(int &width, int &height)
 QSize TMapControlBar::minimumSizeHint() const
 {
     const int k = std::max(1, VisibleButtons.Count());
-    // A side bar stacks its buttons as SetSize does: each the extent high,
-    // 2 pixels apart.
-    if (m_align == alLeft || m_align == alRight)
-        return QSize(QFrame::minimumSizeHint().width(), k * m_extent + (k - 1) * 2);
+    // A side bar at its least: its buttons in two columns, each the extent
+    // high and 2 pixels apart, as SetSize lays them out.
+    if (IsSide()) {
+        const int columns = std::min(k, int(LeastSideColumns));
+        const int rows = (k + columns - 1) / columns;
+        return QSize(columns * SideWidth, rows * m_extent + (rows - 1) * 2);
+    }
     return QSize(k * ButtonSize, ButtonSize);
 }
 

@@ -7,7 +7,10 @@
 // group so that a click toggles its pressed state; buttons in ReturnButtons
 // spring back after the click, the others (show text, follow, scale, trace)
 // stay down until clicked again. Visible buttons are spread evenly along the
-// bar; a bar docked left or right stacks them from the top.
+// bar; a bar docked left or right stacks them from the top, and where its
+// height does not hold them all it wraps them into a second column (and
+// more, should its height be less than its least), as a tool bar wraps its
+// buttons into another line.
 
 #include "libwin/MapDefs.h"
 
@@ -119,6 +122,11 @@ class TMapControlBar : public QFrame
 public:
     static constexpr int ButtonNum = 17;
     static constexpr int ButtonSize = 25;
+    // The width of a bar docked left or right, a column of buttons; a bar
+    // whose buttons wrap into more columns is as many times as wide.
+    static constexpr int SideWidth = 38;
+    // The columns a side bar's buttons stand in at its least height.
+    static constexpr int LeastSideColumns = 2;
 
     explicit TMapControlBar(QWidget *owner = nullptr);
     ~TMapControlBar() override;
@@ -139,27 +147,24 @@ public:
     bool Enable(TMapControlBarBtn button) const;
 
     // Which edge the bar is docked to: a left or right bar is vertical; a bar
-    // without alignment takes exactly the width its buttons need.
-    void SetAlign(int align)
-    {
-        // Turned to a side, the buttons stack at their own size, not at the
-        // length the last layout along the top or bottom gave them (a bar
-        // 1200 px wide gave its twelve buttons 100 px each).
-        if (align == alLeft || align == alRight)
-            m_extent = ButtonSize;
-        m_align = align;
-        updateGeometry();
-    }
+    // without alignment takes exactly the width its buttons need. Docked on
+    // a side, the bar sets its own width (SideWidth a column: see SetSize).
+    void SetAlign(int align);
     int GetAlign() const { return m_align; }
     enum { alNone = 0, alTop = 1, alBottom = 2, alLeft = 3, alRight = 4 };
 
     // Lays the visible buttons out for the given size, enlarging it where
-    // the buttons need more room.
+    // the buttons need more room. A side bar stacks them from the top in as
+    // few columns as its height holds them in, filled evenly one after the
+    // other, each column SideWidth wide: the width becomes that of the
+    // columns.
     virtual void SetSize(int &width, int &height);
     int ButtonExtent() const { return m_extent; }
+    // How many columns a side bar's buttons stand in at that height.
+    int SideColumns(int height) const;
     // The least room the visible buttons take whole: a bar along the top or
-    // the bottom is never narrower than SetSize makes it, a side bar never
-    // lower than its buttons stacked.
+    // the bottom is never narrower than SetSize makes it; a side bar is as
+    // low as its buttons in LeastSideColumns columns, and as wide as them.
     QSize minimumSizeHint() const override;
     QString Hint(int index) const { return hints[size_t(index)]; }
 
@@ -171,6 +176,11 @@ protected:
     void OnClickHandler(QToolButton *sender);
 
 private:
+    bool IsSide() const { return m_align == alLeft || m_align == alRight; }
+    // Gives the bar the size SetSize laid it out for: a side bar's width is
+    // fixed at its columns' (the layout that holds it keeps to it).
+    void TakeSize(int width, int height);
+
     std::array<QToolButton *, ButtonNum> buttons{};
     int m_extent = 25;
     TMapControlBarBtns VisibleButtons;

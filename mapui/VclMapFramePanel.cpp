@@ -253,9 +253,15 @@ void TMapFramePanel::KeepLeastSize()
         QLayoutItem *item = layout->itemAt(i);
         if (item->isEmpty())
             continue;
-        const QSize size = item->minimumSize();
+        QSize size = item->minimumSize();
+        // A bar on a side is as wide as the columns its buttons stand in at
+        // its height of the moment: at the least height, two. The panel's
+        // least is the same at every height.
+        const QWidget *part = item->widget();
+        if (part && part != m_bar && part->isAncestorOf(m_bar) && m_bar->isVisibleTo(this))
+            size.rwidth() += std::max(0, m_bar->minimumSizeHint().width() - m_bar->minimumWidth());
         least.rheight() += size.height();
-        if (item->widget() != m_info)
+        if (part != m_info)
             least.setWidth(std::max(least.width(), size.width()));
     }
     if (least != minimumSize())
@@ -269,11 +275,9 @@ void TMapFramePanel::SetButtonsAlign(Qt::Edge side)
     switch (side) {
     case Qt::LeftEdge:
     case Qt::RightEdge:
-        // A side bar: the panel's layout becomes a row with the bar 38 wide.
+        // A side bar: the panel's layout becomes a row with the bar 38 wide
+        // a column of its buttons (TMapControlBar::SideWidth).
         m_bar->SetAlign(side == Qt::LeftEdge ? TMapControlBar::alLeft : TMapControlBar::alRight);
-        m_bar->setFixedHeight(QWIDGETSIZE_MAX);
-        m_bar->setMinimumHeight(0);
-        m_bar->setFixedWidth(38);
         {
             auto *row = new QWidget(this);
             auto *h = new QHBoxLayout(row);

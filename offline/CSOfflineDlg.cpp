@@ -43,6 +43,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -809,8 +810,11 @@ void TCSOfflineForm::LeastFromLayout()
 {
     // Never smaller than the panels shown need (the map's bar on any edge,
     // the charts with their axes' texts, the tool bar's buttons): a window
-    // made as small as it lets itself be shows each of them whole.
-    const QSize least = DesignLeast.expandedTo(layout()->totalMinimumSize());
+    // made as small as it lets itself be shows each of them whole. Nor
+    // larger than its screen's work area has room for, frame and all: a
+    // least size the screen cannot hold would put the frame past its edge
+    // in every state, the window's foot out of reach.
+    const QSize least = DesignLeast.expandedTo(layout()->totalMinimumSize()).boundedTo(ScreenFit::Room(*this));
     if (least != minimumSize())
         setMinimumSize(least);
 }
@@ -819,9 +823,18 @@ bool TCSOfflineForm::event(QEvent *event)
 {
     const bool done = QWidget::event(event);
     // The layout took its new needs (a panel shown or hidden, the map's bar
-    // moved to a side) on the request; the least size follows them.
+    // moved to a side) on the request; the least size follows them, and
+    // the room of the screen the window shows on (then framed), or moves
+    // to.
     if (event->type() == QEvent::LayoutRequest)
         LeastFromLayout();
+    if (event->type() == QEvent::Show) {
+        if (QWindow *handle = windowHandle(); handle && !m_watchedScreen) {
+            m_watchedScreen = true;
+            connect(handle, &QWindow::screenChanged, this, [this] { LeastFromLayout(); });
+        }
+        LeastFromLayout();
+    }
     return done;
 }
 

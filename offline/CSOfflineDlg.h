@@ -271,13 +271,16 @@ private:
     // Records, charts, map, tool bar, trips: what is shown now.
     std::array<bool, 5> shownPanels() const;
     void togglePanel(int which);
-    // The window's least size: the design's, or its layout's where larger.
+    // The window's least size: the design's, or its layout's where larger,
+    // within the room its screen's work area has for it.
     void LeastFromLayout();
     // Charts over the map: the charts' share of the right side's height.
     void splitRight(int rightHeight);
     void setUserSplitRight(bool user);
 
     TItineraryModule *m_module = nullptr;
+    // The least size follows the screen the window is on.
+    bool m_watchedScreen = false;
     RecordGridControl *m_recordGridControl = nullptr;
     IRecordTrackControl *m_trackGridControl = nullptr;
     RecordTrackDatabase *m_hub = nullptr;

@@ -34,8 +34,10 @@ public:
             w.setFixedSize(size);
         else
             w.setMinimumSize(size);
-        // The title's width counts on top of the window's own.
-        TitleWidth::Keep(&w);
+        // The title's width counts on top of the window's own; a window the
+        // user sizes is besides held within its screen's work area, its
+        // least size cut to the room the area has for it (ScreenFit::Keep).
+        TitleWidth::Keep(&w, !m_fixed);
     }
 
 protected:

@@ -21,7 +21,9 @@ void Keep(QWidget *window, QSize design);
 
 // The same for a window the user sizes: its least size is design, grown to
 // its layout's smallest size, at once and whenever the layout changes (a
-// larger font, longer texts).
+// larger font, longer texts), and no larger than its screen's work area has
+// room for, frame and all: the window keeps within its screen
+// (ScreenFit::Keep).
 void KeepLeast(QWidget *window, QSize design);
 
 // A row of buttons centred in their dialog's width, spacing pixels apart,

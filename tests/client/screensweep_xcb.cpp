@@ -8,10 +8,12 @@
 // larger screen with its splitters and columns left there), after each of
 // which its frame lies in the screen's work area, its least size holds its
 // layout, its panels lie within it, its buttons are reachable, its columns'
-// texts and its charts' axis texts whole as drawn where there is room. Once
-// more, opened and at its least size: the windows with a map with the map's
-// bar on every edge (on 800x600), every window in longer texts (English,
-// on 1024x768), OrvelConfig's windows in a larger font (on 1024x768). A
+// texts and its charts' axis texts whole as drawn where there is room; the
+// history window with its map's bar on the left showing every button it
+// can, also with each panel hidden. Once more, opened and at its least size:
+// the windows with a map with the map's bar on every edge showing every
+// button it can (on 800x600), every window in longer texts (English, on
+// 1024x768), OrvelConfig's windows in a larger font (on 1024x768). A
 // failure names the window, the screen and the action.
 //
 // The list of windows (ClientWindows, ConfigWindows) is the one place that
@@ -91,11 +93,15 @@
 #include "tests/support/ProgramMessageBoxes.h"
 #include "tests/support/ScreenSweep.h"
 #include "tests/support/TestEnv.h"
+#include "tools/mapgen/MapGen.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QHostAddress>
 #include <QElapsedTimer>
 #include <QFont>
 #include <QListWidget>
@@ -103,6 +109,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -148,6 +155,22 @@ private:
     bool m_seen = false;
 };
 
+// An arrangement of the history window: one panel of its View menu hidden
+// as the user hides it, and shown again the same way.
+std::function<std::function<void()>(QWidget &)> HistoryPanelHidden(void (TCSOfflineForm::*toggle)())
+{
+    return [toggle](QWidget &window) -> std::function<void()> {
+        auto *history = qobject_cast<TCSOfflineForm *>(&window);
+        if (!history)
+            return {};
+        (history->*toggle)();
+        return [history = QPointer<TCSOfflineForm>(history), toggle] {
+            if (history)
+                (history.data()->*toggle)();
+        };
+    };
+}
+
 // Selects the rows of the list whose texts are given.
 void Select(QListWidget *list, const QStringList &texts)
 {
@@ -183,6 +206,43 @@ protected:
         SignedInOnScreen::TearDown();
         DeleteCustomData();
     }
+
+    // The settings under which a map's bar shows every button it can, for
+    // as long as the object lives: the plan has a detailed plan linked (the
+    // buttons to the detailed and the main plan) and the navigation server
+    // is set (the route's button), thirteen buttons in all. The windows
+    // that make their map at their first showing read them then; the main
+    // window and the windows made once at the start, as they are made.
+    class EveryBarButton
+    {
+    public:
+        explicit EveryBarButton(const MainWindowPlan &plan)
+        {
+            const QString file = QStringLiteral("plany.map");
+            if (!QFileInfo::exists(QDir(plan.Folder()).filePath(file))) {
+                MapGen::SceneOptions town;
+                town.widthMetres = 3000;
+                town.heightMetres = 2000;
+                town.withChild = true;
+                MapGen::WriteDemoTown(QDir(plan.Folder()).filePath(file).toStdString(), town);
+            }
+            WinRegistry::WriteString(ClientRegistryKey, QStringLiteral("MapFile"), file);
+            WinRegistry::WriteBool(ClientRegistryKey, QStringLiteral("ServerGeocoder"), true);
+            // A port nobody answers on: a question to the server fails at once.
+            QTcpServer closed;
+            closed.listen(QHostAddress::LocalHost);
+            WinRegistry::WriteString(ClientRegistryKey, QStringLiteral("NavigationServerHost"),
+                                     QStringLiteral("127.0.0.1"));
+            WinRegistry::WriteInteger(ClientRegistryKey, QStringLiteral("NavigationServerPort"), closed.serverPort());
+        }
+        ~EveryBarButton()
+        {
+            WinRegistry::WriteString(ClientRegistryKey, QStringLiteral("MapFile"), QStringLiteral("miasto.map"));
+            WinRegistry::WriteBool(ClientRegistryKey, QStringLiteral("ServerGeocoder"), false);
+        }
+        EveryBarButton(const EveryBarButton &) = delete;
+        EveryBarButton &operator=(const EveryBarButton &) = delete;
+    };
 
     // The main window that the windows opened from it come from: signed in
     // once, and again after the main window's own entry closed it.
@@ -251,7 +311,17 @@ void ProgramsOnScreen::Sweep(const std::vector<ScreenSweep::Window> &windows, Sc
     const QString screen = QStringLiteral("%1x%2").arg(size.width()).arg(size.height()) + remark;
     ScreenSweep::Sweep sweep(screen, WindowPlacement::RegistryKey());
     sweep.AddCheck([](const QWidget &window) { return ChartTexts::Findings(window); });
+    // With ORVEL_FORM_SHOTS=<folder>, a picture of the whole screen after
+    // each action, named by the window, the screen and the action.
+    QString shown;
+    if (qEnvironmentVariableIsSet("ORVEL_FORM_SHOTS"))
+        sweep.AddCheck([&](const QWidget &) {
+            QString name = QStringLiteral("%1, %2, %3.png").arg(shown, screen, sweep.Actions().constLast());
+            OnScreen::SaveScreen(name.replace(QLatin1Char('/'), QLatin1Char('-')));
+            return QStringList();
+        });
     for (const ScreenSweep::Window &window : windows) {
+        shown = window.name;
         QElapsedTimer took;
         took.start();
         const std::vector<ScreenSweep::Finding> findings = sweep.Run(window, depth);
@@ -376,20 +446,32 @@ std::vector<ScreenSweep::Window> ProgramsOnScreen::ClientWindows()
              }
          },
          {}, QStringLiteral("HistoryWindow")},
-        // The map's bar on a side, as the settings may put it: its buttons
-        // stacked set the map's least height.
+        // The map's bar on a side, as the settings may put it, with every
+        // button it can show: its buttons, stacked or in two columns, set
+        // the map's least height.
         {QStringLiteral("history window, the map's bar on the left"),
          [this](const Up &up) {
              MainWindow();
              WinRegistry::WriteInteger(ClientRegistryKey, QStringLiteral("MapControlAlign"), 2);
-             TCSOfflineForm *window = OpenHistory(102);
+             TCSOfflineForm *window = nullptr;
+             {
+                 const EveryBarButton every(m_plan);
+                 window = OpenHistory(102);
+             }
              WinRegistry::WriteInteger(ClientRegistryKey, QStringLiteral("MapControlAlign"), 1);
              if (window) {
                  up(*window);
                  Close(window);
              }
          },
-         {}, QStringLiteral("HistoryWindow")},
+         {}, QStringLiteral("HistoryWindow"), false,
+         // Each panel of the View menu hidden, as the user hides it (and
+         // shown again).
+         {{QStringLiteral("the records hidden"), HistoryPanelHidden(&TCSOfflineForm::RecordsVisibleMenuClick)},
+          {QStringLiteral("the charts hidden"), HistoryPanelHidden(&TCSOfflineForm::GraphVisibleMenuClick)},
+          {QStringLiteral("the map hidden"), HistoryPanelHidden(&TCSOfflineForm::MapVisibleMenuClick)},
+          {QStringLiteral("the tool bar hidden"), HistoryPanelHidden(&TCSOfflineForm::ToolBarVisibleMenuClick)},
+          {QStringLiteral("the trips hidden"), HistoryPanelHidden(&TCSOfflineForm::TrackVisibleMenuClick)}}},
         {QStringLiteral("driver's trips"),
          [this, from, to](const Up &up) {
              if (TDriverTrackForm *trips =
@@ -739,30 +821,36 @@ TEST_F(ProgramsOnScreen, EveryConfigWindow)
 }
 
 // Once more, each opened and at its least size: the windows with a map
-// with its bar on every other edge the settings may put it (MapControlAlign
-// 2 left, 3 right, 4 bottom), on the smallest screen; every window in a
-// language whose texts are longer than the Polish ones, on another.
+// with its bar on each edge the settings may put it (MapControlAlign 2 left,
+// 3 right, 4 bottom, any other value the top) showing every button it can,
+// on the smallest screen; every window in a language whose texts are longer
+// than the Polish ones, on another.
 TEST_F(ProgramsOnScreen, MapWindowsWithTheBarOnEachEdge)
 {
     if (OnScreen::Size() != QSize(800, 600))
         return;
     const QStringList maps = {QStringLiteral("main window"), QStringLiteral("history window"),
                               QStringLiteral("driver's trips"), QStringLiteral("alarm-rules editor")};
+    const auto onEdge = [this](int align, const std::function<void(const Up &)> &open) {
+        return [this, align, open](const Up &up) {
+            const EveryBarButton every(m_plan);
+            WinRegistry::WriteInteger(ClientRegistryKey, QStringLiteral("MapControlAlign"), align);
+            // The windows made once at the start read it there.
+            CloseMainWindow();
+            open(up);
+            WinRegistry::WriteInteger(ClientRegistryKey, QStringLiteral("MapControlAlign"), 1);
+        };
+    };
     std::vector<ScreenSweep::Window> edges;
     for (const ScreenSweep::Window &window : ClientWindows()) {
         if (!maps.contains(window.name))
             continue;
-        for (const auto &[align, edge] : {std::pair{2, "left"}, std::pair{3, "right"}, std::pair{4, "bottom"}}) {
-            ScreenSweep::Window onEdge = window;
-            onEdge.name += QStringLiteral(", the map's bar at the %1").arg(QLatin1String(edge));
-            onEdge.open = [this, open = window.open, align = align](const Up &up) {
-                WinRegistry::WriteInteger(ClientRegistryKey, QStringLiteral("MapControlAlign"), align);
-                // The windows made once at the start read it there.
-                CloseMainWindow();
-                open(up);
-                WinRegistry::WriteInteger(ClientRegistryKey, QStringLiteral("MapControlAlign"), 1);
-            };
-            edges.push_back(onEdge);
+        for (const auto &[align, edge] :
+             {std::pair{0, "top"}, std::pair{2, "left"}, std::pair{3, "right"}, std::pair{4, "bottom"}}) {
+            ScreenSweep::Window arranged = window;
+            arranged.name += QStringLiteral(", the map's bar at the %1").arg(QLatin1String(edge));
+            arranged.open = onEdge(align, window.open);
+            edges.push_back(arranged);
         }
     }
     Sweep(edges, ScreenSweep::Sweep::Depth::Least);

@@ -8,6 +8,7 @@
 #include "common/ui/ComPortConfigForm.h"
 #include "common/ui/EnterStringForm.h"
 #include "common/ui/LibDialog.h"
+#include "common/ui/ScreenFit.h"
 #include "common/ui/TitleWidth.h"
 #include "common/ui/VclPrinterSelectForm.h"
 #include "common/ui/VclSmsMonitorObjectForm.h"
@@ -18,6 +19,7 @@
 
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -519,3 +521,37 @@ TEST(DesignSize, DesignSizeGrownToTheLayoutAndTheTitle)
     }
 }
 
+// A window the user sizes whose design or layout asks for more than its
+// screen has (a larger font, longer texts): its least size is cut to the
+// room the screen's work area has for it, frame and all; one that fits
+// keeps its design grown to its layout.
+TEST(DesignSize, TheLeastOfAWindowTheUserSizesStaysWithinItsScreen)
+{
+    const struct
+    {
+        const char *legend;
+        QSize design;
+        QSize layoutNeeds;
+    } cases[] = {
+        {"fits", QSize(300, 200), QSize(350, 150)},
+        {"a design larger than the screen", QSize(5000, 4000), QSize(100, 100)},
+        {"a layout larger than the screen", QSize(300, 200), QSize(4000, 3000)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        QDialog dialog;
+        dialog.setWindowTitle(QStringLiteral("Ustawienia"));
+        auto *contents = new QWidget(&dialog);
+        contents->setMinimumSize(c.layoutNeeds);
+        auto *layout = new QVBoxLayout(&dialog);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(contents);
+        DesignSize::KeepLeast(&dialog, c.design);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        const QSize room = ScreenFit::Room(dialog);
+        const QSize wanted = c.design.expandedTo(c.layoutNeeds).expandedTo(QSize(TitleWidth::Needed(dialog), 0));
+        EXPECT_EQ(dialog.minimumSize(), wanted.boundedTo(room)) << "room " << ::testing::PrintToString(room);
+        EXPECT_NE(dialog.minimumSize(), dialog.maximumSize()) << "the user sizes it";
+    }
+}

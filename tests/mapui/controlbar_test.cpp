@@ -99,6 +99,62 @@ TEST(TMapControlBar, LayoutSpreadsTheRemainderAndStacksAVerticalBar)
     EXPECT_EQ(bar.Button(1)->height(), 25);
 }
 
+// A bar docked on either side, with every number of buttons it may show
+// (1 to 17) and at every height from a button's to past its buttons stacked:
+// every button shown lies whole inside the bar, over no other and at its own
+// size; the bar is as wide as its columns, SideWidth each, and stands in one
+// column wherever its height holds the buttons stacked. At its least size
+// the buttons stand whole in two columns, and the bar is no wider there than
+// its least width.
+TEST(TMapControlBar, ASideBarWrapsItsButtonsIntoTheColumnsItsHeightNeeds)
+{
+    QStringList found;
+    for (const auto &[align, side] : {std::pair{int(TMapControlBar::alLeft), "left"}, std::pair{int(TMapControlBar::alRight), "right"}}) {
+        TMapControlBar bar;
+        bar.SetAlign(align);
+        for (int count = 1; count <= TMapControlBar::ButtonNum; ++count) {
+            TMapControlBarBtns shown;
+            for (int n = 0; n < count; ++n)
+                shown << n;
+            bar.SetVisibleButtons(shown);
+            const int step = TMapControlBar::ButtonSize + 2;
+            const int stacked = count * step - 2;
+            const QSize least = bar.minimumSizeHint();
+            for (int height = TMapControlBar::ButtonSize; height <= stacked + 40; ++height) {
+                const bool atLeast = height == TMapControlBar::ButtonSize;
+                int w = TMapControlBar::SideWidth, h = atLeast ? least.height() : height;
+                bar.SetSize(w, h);
+                const QString at = QStringLiteral("%1, %2 buttons, %3 px%4: ")
+                                       .arg(QLatin1String(side)).arg(count).arg(h).arg(atLeast ? QStringLiteral(" (its least)") : QString());
+                const QRect inside(0, 0, w, h);
+                QList<QRect> placed;
+                for (int n = 0; n < count; ++n) {
+                    const QRect r = bar.Button(n)->geometry();
+                    if (!inside.contains(r) || r.size() != QSize(TMapControlBar::SideWidth, TMapControlBar::ButtonSize))
+                        found << at + QStringLiteral("button %1 at %2,%3 %4x%5 in a bar %6 wide")
+                                          .arg(n).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).arg(w);
+                    for (const QRect &other : placed)
+                        if (other.intersects(r))
+                            found << at + QStringLiteral("button %1 over another").arg(n);
+                    placed << r;
+                }
+                // As wide as its columns, and no more of them than it needs:
+                // one fewer would run past its foot.
+                const int columns = w / TMapControlBar::SideWidth;
+                if (w % TMapControlBar::SideWidth != 0 || columns < 1
+                    || (columns > 1 && ((count + columns - 2) / (columns - 1)) * step - 2 <= h))
+                    found << at + QStringLiteral("%1 wide: more columns than it needs").arg(w);
+                if (h >= stacked && w != TMapControlBar::SideWidth)
+                    found << at + QStringLiteral("%1 wide where one column holds them").arg(w);
+                if (atLeast && (w > least.width() || columns != std::min(count, 2)))
+                    found << at + QStringLiteral("%1 wide, %2 columns at its least %3x%4")
+                                      .arg(w).arg(columns).arg(least.width()).arg(least.height());
+            }
+        }
+    }
+    EXPECT_EQ(found.mid(0, 10).join(u'\n').toStdString(), "") << found.size() << " findings";
+}
+
 TEST(TMapBarCellWidths, RemainderPixelsGoToSingleButtonsSpreadAlongTheBar)
 {
     struct Case { int cells, extent, remainder; std::vector<int> widths; };

@@ -882,6 +882,63 @@ TEST(FramePanelBar, EveryEdgeKeepsTheButtonsWholeAtThePanelsLeastSize)
     EXPECT_EQ(found.join(QLatin1Char('\n')).toStdString(), "");
 }
 
+// The panel with its bar on either side and every button the bar shows
+// with a navigation server (13), made lower 3 pixels at a time from as high as
+// the buttons stacked need down to its least height and higher again: at
+// every height every button shown lies whole in the bar and the panel, the
+// bar stands in one column wherever that holds them (two at the least), and
+// the panel's least size stays what it was, so that a window holding it
+// does not grow as the bar wraps.
+TEST(FramePanelBar, ASideBarWrapsAsThePanelGetsLowerAndThePanelsLeastStays)
+{
+    const auto text = [](const QRect &r) { return QString::fromStdString(::testing::PrintToString(r)); };
+    QStringList found;
+    for (const Qt::Edge edge : {Qt::LeftEdge, Qt::RightEdge}) {
+        TMapFramePanel panel;
+        panel.SetButtonsAlign(edge);
+        panel.SetNavigationServer(QStringLiteral("127.0.0.1"), 1);
+        panel.resize(500, 700);
+        panel.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        const TMapControlBar &bar = *panel.GetControlBar();
+        ASSERT_EQ(bar.GetVisibleButtons().Count(), 13);
+        const auto laidOut = [] {
+            for (int i = 0; i < 4; ++i)
+                QCoreApplication::sendPostedEvents();
+        };
+        laidOut();
+        const QSize least = panel.minimumSize();
+        const int stacked = 13 * (TMapControlBar::ButtonSize + 2) - 2;
+        std::vector<int> heights;
+        for (int h = 700; h > least.height(); h -= 3)
+            heights.push_back(h);
+        for (int h = least.height(); h <= 700; h += 7)
+            heights.push_back(h);
+        for (const int h : heights) {
+            panel.resize(500, h);
+            laidOut();
+            const QString at = QStringLiteral("%1, the panel %2 px high: ")
+                                   .arg(edge == Qt::LeftEdge ? QStringLiteral("left") : QStringLiteral("right"))
+                                   .arg(panel.height());
+            const QRect barRect(bar.mapTo(&panel, QPoint()), bar.size());
+            for (int n = 0; n < TMapControlBar::ButtonNum; ++n) {
+                const QToolButton *button = bar.Button(n);
+                const QRect r(button->mapTo(&panel, QPoint()), button->size());
+                if (button->isVisibleTo(&panel) && !(panel.rect().contains(r) && barRect.contains(r)))
+                    found << at + QStringLiteral("button %1 at %2, the bar at %3").arg(n).arg(text(r), text(barRect));
+            }
+            if (panel.minimumSize() != least)
+                found << at + QStringLiteral("least %1x%2, before %3x%4")
+                                  .arg(panel.minimumWidth()).arg(panel.minimumHeight())
+                                  .arg(least.width()).arg(least.height());
+            const int columns = bar.width() / TMapControlBar::SideWidth;
+            if ((bar.height() >= stacked && columns != 1) || (panel.height() == least.height() && columns != 2))
+                found << at + QStringLiteral("the bar %1 px high in %2 columns").arg(bar.height()).arg(columns);
+        }
+    }
+    EXPECT_EQ(found.mid(0, 10).join(u'\n').toStdString(), "") << found.size() << " findings";
+}
+
 // The strip hidden with the toolbar's scale button while its panel narrows
 // below the strip's least width, and shown again: the bar it shows fits the
 // room it has now.

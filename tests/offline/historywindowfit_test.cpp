@@ -7,6 +7,7 @@
 // gives way to the window's own once the user shows or hides a panel.
 #include "common/ClientStartup.h"
 #include "common/WinRegistry.h"
+#include "common/ui/ScreenFit.h"
 #include "common/ui/WindowPlacement.h"
 #include "mapui/VclMapFramePanel.h"
 #include "mapui/VclMapPanel.h"
@@ -17,8 +18,11 @@
 #include "tests/support/ChartTexts.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SavedGeometry.h"
+#include "tools/mapgen/MapGen.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFont>
 #include <QLayout>
 #include <QSplitter>
 #include <QSplitterHandle>
@@ -131,10 +135,19 @@ struct HistoryWindowFit : HistoryWindowOnMap
 
 TEST_F(HistoryWindowFit, AtItsLeastSizeTheMapBarAndTheChartsAreWholeOnEachEdge)
 {
+    // Every button the bar shows: a plan with a detailed plan linked, and
+    // the navigation server set.
+    MapGen::SceneOptions withPlans = place.town;
+    withPlans.withChild = true;
+    MapGen::WriteDemoTown(place.dir.filePath(QStringLiteral("plany.map")).toStdString(), withPlans);
+    place.SetMapFile(QStringLiteral("plany.map"));
+    WinRegistry::WriteBool(ClientStartup::ClientKey, QStringLiteral("ServerGeocoder"), true);
+    WinRegistry::WriteString(ClientStartup::ClientKey, QStringLiteral("NavigationServerHost"), QStringLiteral("127.0.0.1"));
     for (const BarEdge &edge : kBarEdges) {
         SCOPED_TRACE(edge.legend);
         WinRegistry::WriteString(WindowPlacement::RegistryKey(), kPlacement, QString());
         ASSERT_NO_FATAL_FAILURE(Open(edge.align));
+        ASSERT_EQ(window->MapPanel->GetControlBar()->GetVisibleButtons().Count(), 13);
         window->showNormal();
         window->resize(window->minimumSize());
         LaidOut();
@@ -146,6 +159,31 @@ TEST_F(HistoryWindowFit, AtItsLeastSizeTheMapBarAndTheChartsAreWholeOnEachEdge)
         EXPECT_EQ(NotWhole(), "") << "at " << ::testing::PrintToString(window->size());
         Close();
     }
+}
+
+// In a larger font (a desktop's at 12 pt and up) the panels need more
+// than the screen has: whatever they need, the window's least size is no
+// larger than the room its screen's work area has for it, frame and all, on
+// each edge of the map's bar.
+TEST_F(HistoryWindowFit, ItsLeastSizeStaysWithinItsScreensWorkArea)
+{
+    const QFont kept = QApplication::font();
+    QFont larger = kept;
+    larger.setPixelSize(30);
+    QApplication::setFont(larger);
+    for (const BarEdge &edge : kBarEdges) {
+        SCOPED_TRACE(edge.legend);
+        WinRegistry::WriteString(WindowPlacement::RegistryKey(), kPlacement, QString());
+        ASSERT_NO_FATAL_FAILURE(Open(edge.align));
+        LaidOut();
+        const QSize room = ScreenFit::Room(*window);
+        const QSize layout = window->layout()->totalMinimumSize();
+        ASSERT_FALSE(room.expandedTo(layout) == room) << "the panels need " << ::testing::PrintToString(layout);
+        EXPECT_LE(window->minimumWidth(), room.width());
+        EXPECT_LE(window->minimumHeight(), room.height());
+        Close();
+    }
+    QApplication::setFont(kept);
 }
 
 // A saved size below the window's least, the map's bar on any edge (the

@@ -385,15 +385,7 @@ void Sweep::Opening(QWidget &window, const QString &action, bool everyAction)
         TestEnv::waitFor([&] { return WithinScreen::Framed(window); }, 2000);
     SettledWindow::Settled(window, window.isMaximized());
 
-    m_buttons.clear();
-    for (QWidget *w : Shown(window))
-        if (auto *button = qobject_cast<QAbstractButton *>(w))
-            if (!InClosedPane(*button, window)) {
-                const QString text = button->text().remove(QLatin1Char('&'));
-                m_buttons.push_back({button,
-                                     text.isEmpty() ? WidgetPath(*button) : WidgetPath(*button) + QStringLiteral(" \"%1\"").arg(text),
-                                     button->isEnabled()});
-            }
+    TakeButtons(window);
     Check(window, action);
     if (!m_largerSplits.empty())
         Add(action, SplitFindings(window));
@@ -425,9 +417,41 @@ void Sweep::Opening(QWidget &window, const QString &action, bool everyAction)
         DragSplitters(window, QString());
         DragColumns(window);
     }
+    if (everyAction)
+        Arranged(window);
 }
 
-void Sweep::AtItsLeast(QWidget &window)
+void Sweep::TakeButtons(QWidget &window)
+{
+    m_buttons.clear();
+    for (QWidget *w : Shown(window))
+        if (auto *button = qobject_cast<QAbstractButton *>(w))
+            if (!InClosedPane(*button, window)) {
+                const QString text = button->text().remove(QLatin1Char('&'));
+                m_buttons.push_back({button,
+                                     text.isEmpty() ? WidgetPath(*button) : WidgetPath(*button) + QStringLiteral(" \"%1\"").arg(text),
+                                     button->isEnabled()});
+            }
+}
+
+void Sweep::Arranged(QWidget &window)
+{
+    // Each arrangement from the window as it opened: its buttons are what
+    // the arrangement shows.
+    for (const Window::Arrangement &arrangement : m_window->arrangements) {
+        const std::function<void()> back = arrangement.arrange(window);
+        LaidOut(window);
+        TakeButtons(window);
+        Check(window, arrangement.name);
+        AtItsLeast(window, arrangement.name);
+        if (back)
+            back();
+        LaidOut(window);
+        TakeButtons(window);
+    }
+}
+
+void Sweep::AtItsLeast(QWidget &window, const QString &when)
 {
     // As small as the user can drag it: its least size, asked of the window
     // manager (which holds the window to the least size it is told); then
@@ -443,7 +467,7 @@ void Sweep::AtItsLeast(QWidget &window)
         LaidOut(window);
     };
     sized(least);
-    Check(window, QStringLiteral("at its least size"));
+    Check(window, when.isEmpty() ? QStringLiteral("at its least size") : when + QStringLiteral(", at its least size"));
     sized(before);
 }
 

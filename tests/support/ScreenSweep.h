@@ -7,7 +7,9 @@
 // through the window manager); minimised and restored (where its frame
 // offers it); each splitter dragged to either end, maximised and at its
 // normal size; each column's border of each grid shown dragged wider,
-// narrower and double-clicked; closed and opened again; opened with what a
+// narrower and double-clicked; in each other arrangement its entry names
+// (a panel hidden), and at its least size so; closed and opened again;
+// opened with what a
 // 2560x1440 screen left (a size the user left there as its saved placement,
 // each splitter it keeps dragged to the middle there, and what the window's
 // entry writes, say columns widened). After every action it is checked:
@@ -51,10 +53,22 @@ using Up = std::function<void(QWidget &window)>;
 
 struct Window
 {
+    // Another arrangement of the window the user may choose once it is open
+    // (a panel hidden, say): after the first opening's actions each is set
+    // up in turn, the window checked so and at its least size, and put back.
+    struct Arrangement
+    {
+        // As the findings name it ("the records hidden").
+        QString name;
+        // Sets the arrangement up in the open window; answers what puts it
+        // back.
+        std::function<std::function<void()>(QWidget &window)> arrange;
+    };
+
     Window(QString name, std::function<void(const Up &up)> open, std::function<void()> largerScreen = {},
-           QString placement = {}, bool centredOnScreen = false)
+           QString placement = {}, bool centredOnScreen = false, std::vector<Arrangement> arrangements = {})
         : name(std::move(name)), open(std::move(open)), largerScreen(std::move(largerScreen)),
-          placement(std::move(placement)), centredOnScreen(centredOnScreen)
+          placement(std::move(placement)), centredOnScreen(centredOnScreen), arrangements(std::move(arrangements))
     {
     }
 
@@ -76,6 +90,8 @@ struct Window
     // opening its frame is centred in the work area (as far as the frame
     // the window manager was to give it could be told before).
     bool centredOnScreen = false;
+    // The arrangements it is checked in besides the one it opens in.
+    std::vector<Arrangement> arrangements;
 };
 
 struct Finding
@@ -118,9 +134,13 @@ private:
         bool enabled = false;
     };
     void Opening(QWidget &window, const QString &action, bool everyAction);
+    // The buttons shown now, which every check after expects still shown.
+    void TakeButtons(QWidget &window);
     void Check(QWidget &window, const QString &action);
     QStringList SplitFindings(const QWidget &window) const;
-    void AtItsLeast(QWidget &window);
+    // As small as the user can drag it; when names the arrangement.
+    void AtItsLeast(QWidget &window, const QString &when = QString());
+    void Arranged(QWidget &window);
     void MinimisedAndRestored(QWidget &window);
     void DragSplitters(QWidget &window, const QString &when);
     void DragColumns(QWidget &window);
