@@ -3,9 +3,9 @@
 // on the right, so that the desktop has a corner no monitor shows), framed
 // by a real window manager. With the main window maximised on one monitor
 // and the mouse pointer left on the other, each of "Otwórz dane", "Wybór
-// pojazdów", "Szukaj", "Nawigacja", the history window and the alarm-rules
-// editor opens with its frame whole in the work area of the main window's
-// monitor: from the right monitor, then from the left, then from the right
+// pojazdów", "Szukaj", "Nawigacja", the history window, the driver's trips
+// and the alarm-rules editor opens with its frame whole in the work area of
+// the main window's monitor: from the right monitor, then from the left, then from the right
 // again (the program makes its dialogs once and keeps them, and a history
 // window keeps its placement, so each opening follows one on the other
 // monitor). The dialogs are the program's own, made as it makes them at its
@@ -14,11 +14,13 @@
 // The desktop is a virtual X server of its own (OnScreen::RunOnMonitors);
 // the cases of TwoMonitors run there and skip anywhere else.
 #include "client/CSGroupDlg.h"
+#include "client/HistoryRequests.h"
 #include "mapui/VclMapFramePanel.h"
 #include "mapui/VclMapNavigationForm.h"
 #include "mapui/VclMapPanelDialogs.h"
 #include "mapui/VclMapSearchDestForm.h"
 #include "offline/CSOfflineDlg.h"
+#include "offline/DriverTrackDlg.h"
 #include "offline/FileOpenDlg.h"
 #include "records/CSObjectData.h"
 #include "reports/DestinationsPointDlg.h"
@@ -159,6 +161,15 @@ std::vector<TwoMonitors::Opened> TwoMonitors::Windows()
                  Close(window);
              }
              (void)form;
+         }},
+        {QStringLiteral("the driver's trips"),
+         [](TCSGroupForm &form, const Up &up) {
+             if (TDriverTrackForm *trips =
+                     form.History->ShowDriverHistory(QStringLiteral("Anna Nowak"), TwoDaysAgo(9), TwoDaysAgo(13))) {
+                 SettledWindow::Settled(*trips, trips->isMaximized());
+                 up(*trips);
+                 trips->close();
+             }
          }},
         {QStringLiteral("the alarm-rules editor"),
          [](TCSGroupForm &form, const Up &up) {
