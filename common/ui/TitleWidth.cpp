@@ -6,6 +6,7 @@
 #include <QLayout>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -147,10 +148,17 @@ public:
         if (!m_fitScreen || !handle || handle == m_watched)
             return;
         m_watched = handle;
-        connect(handle, &QWindow::screenChanged, this, [this] {
+        // Fitted once the window system's news of the move are all in: as a
+        // window manager frames a window shown again on another screen, Qt
+        // may hear of a place the window never stands at (the corner of the
+        // desktop, on the other screen) just before the place it stands at.
+        m_screenMoved.setSingleShot(true);
+        m_screenMoved.setInterval(0);
+        connect(&m_screenMoved, &QTimer::timeout, this, [this] {
             Apply();
             Bound(false);
         });
+        connect(handle, &QWindow::screenChanged, &m_screenMoved, qOverload<>(&QTimer::start));
     }
 
     // A window of fixed width laid out by hand (no layout) keeps its design
@@ -201,6 +209,7 @@ protected:
 private:
     QPointer<QWidget> m_window;
     QPointer<QWindow> m_watched;
+    QTimer m_screenMoved;
     QSize m_ownMin{0, 0};
     QSize m_ownMax{QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
     bool m_widthFromLayout = false;
