@@ -28,6 +28,7 @@
 #include "tests/client/SignedInOnScreen.h"
 #include "tests/support/OnScreen.h"
 #include "tests/support/SettledWindow.h"
+#include "tests/support/Stacking.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/WithinScreen.h"
 
@@ -101,10 +102,15 @@ protected:
         form.move(Monitor(monitor)->availableGeometry().topLeft() + QPoint(30, 40));
         SettledWindow::Still(form);
         SettledWindow::Maximise(form);
-        form.activateWindow();
-        TestEnv::waitFor([&] { return form.isActiveWindow(); }, 2000);
         QCursor::setPos(Monitor(1 - monitor)->geometry().center());
         return form;
+    }
+
+    // The main window active, as the user's click on its command makes it.
+    static bool Activated(TCSGroupForm &form)
+    {
+        form.activateWindow();
+        return TestEnv::waitFor([&] { return form.isActiveWindow() && Stacking::Active(form); }, 5000);
     }
 
     // The windows, each opened from the main window as the program opens
@@ -192,6 +198,7 @@ TEST_F(TwoMonitors, EachWindowOpensWithinTheMonitorOfTheMainWindow)
         for (const Opened &window : Windows()) {
             QElapsedTimer took;
             took.start();
+            EXPECT_TRUE(Activated(form)) << window.name.toStdString() << ": the main window is not the active one";
             bool up = false;
             window.open(form, [&](QWidget &w) {
                 up = true;
@@ -209,8 +216,6 @@ TEST_F(TwoMonitors, EachWindowOpensWithinTheMonitorOfTheMainWindow)
             EXPECT_TRUE(up) << window.name.toStdString() << ": did not open";
             std::cout << "[ opened   ] " << window.name.toStdString() << " from the " << side[monitor]
                       << " monitor: " << took.elapsed() << " ms" << std::endl;
-            form.activateWindow();
-            TestEnv::waitFor([&] { return form.isActiveWindow(); }, 2000);
         }
     }
 }
