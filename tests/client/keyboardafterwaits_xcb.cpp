@@ -13,6 +13,8 @@
 //   found (the point is added): the route planning;
 // - the route planning's point at the map's centre (a wait for the point's
 //   description): the route planning;
+// - a history window's charts built again (in the window's own wait window,
+//   "Informacja..."): the history window;
 // - the main window's "Dodaj wszystkie" (a wait for the monitoring server):
 //   the main window.
 // The navigation server is the stand-in (tools/nav_server), holding its
@@ -28,6 +30,8 @@
 #include "mapui/VclMapNavigationForm.h"
 #include "mapui/VclMapPanelDialogs.h"
 #include "mapui/VclMapSearchDestForm.h"
+#include "offline/CSOfflineDlg.h"
+#include "offline/GenerProgressDlg.h"
 #include "tests/client/SignedInOnScreen.h"
 #include "tests/support/OnScreen.h"
 #include "tests/support/ProgramMessageBoxes.h"
@@ -105,8 +109,9 @@ protected:
         WinRegistry::WriteBool(ClientRegistryKey, QStringLiteral("ServerGeocoder"), true);
         WinRegistry::WriteString(ClientRegistryKey, QStringLiteral("NavigationServerHost"), QStringLiteral("127.0.0.1"));
         WinRegistry::WriteInteger(ClientRegistryKey, QStringLiteral("NavigationServerPort"), m_navigation.port());
-        // The waits' window, as the program makes it at its start.
+        // The waits' windows, as the program makes them at its start.
         ConnProgressForm = m_progress.get();
+        GenerProgressForm = m_build.get();
     }
 
     TCSGroupForm &MainWindow()
@@ -181,6 +186,8 @@ protected:
     PythonPeer m_navigation{QStringLiteral("tools/nav_server/nav_server.py")};
     TestEnv::KeptValue<TConnProgressForm *> m_keptProgress{ConnProgressForm};
     std::unique_ptr<TConnProgressForm> m_progress = std::make_unique<TConnProgressForm>(nullptr);
+    TestEnv::KeptValue<TGenerProgressForm *> m_keptBuild{GenerProgressForm};
+    std::unique_ptr<TGenerProgressForm> m_build = std::make_unique<TGenerProgressForm>(nullptr);
 };
 
 std::vector<KeyboardAfterWaits::Wait> KeyboardAfterWaits::Waits()
@@ -251,6 +258,22 @@ std::vector<KeyboardAfterWaits::Wait> KeyboardAfterWaits::Waits()
              if (const QString no = NoKeyboard(*route.NaviPointsList); !no.isEmpty())
                  what << no;
              route.CloseButtonClick();
+             return what;
+         }},
+        {QStringLiteral("a history window's charts built again (its own wait window, \"Informacja...\")"),
+         [this] {
+             MainWindow();
+             QStringList what;
+             TCSOfflineForm *history = OpenHistory(101);
+             if (!history)
+                 return QStringList{QStringLiteral("no history window")};
+             history->activateWindow();
+             TestEnv::waitFor([&] { return history->isActiveWindow(); }, 2000);
+             history->RecordGrid->setFocus();
+             history->TimeSamplesButtonClick();
+             if (const QString no = NoKeyboard(*history->RecordGrid); !no.isEmpty())
+                 what << no;
+             Close(history);
              return what;
          }},
         {QStringLiteral("the main window's \"Dodaj wszystkie\""),
