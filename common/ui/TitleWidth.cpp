@@ -151,9 +151,10 @@ public:
         // Fitted once the window system's news of the move are all in: as a
         // window manager frames a window shown again on another screen, Qt
         // may hear of a place the window never stands at (the corner of the
-        // desktop, on the other screen) just before the place it stands at.
+        // desktop, on the other screen) some moments before the place it
+        // stands at.
         m_screenMoved.setSingleShot(true);
-        m_screenMoved.setInterval(0);
+        m_screenMoved.setInterval(200);
         connect(&m_screenMoved, &QTimer::timeout, this, [this] {
             Apply();
             Bound(false);
