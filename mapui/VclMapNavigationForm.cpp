@@ -3,6 +3,7 @@
 #include "common/LogManager.h"
 #include "common/Translator.h"
 #include "common/ui/DialogFocus.h"
+#include "common/ui/ScreenFit.h"
 #include "common/ui/StandsOver.h"
 #include "common/ui/TitleWidth.h"
 #include "connection/ClientDataConnection.h"
@@ -504,12 +505,18 @@ void TVclMapNavigationForm::SetBusy(bool busy)
 
 void TVclMapNavigationForm::showEvent(QShowEvent *event)
 {
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
+        // Where it was left, on the screen of the window it comes from.
+        if (testAttribute(Qt::WA_Moved))
+            setGeometry(ScreenFit::OnSourceScreen(*this, geometry()));
         FormShow();
+    }
     QDialog::showEvent(event);
     if (g_firstActivation) {
         g_firstActivation = false;
-        move(50, y());
+        // Left at 50 on the screen it opens on, that of the window it comes
+        // from (the desktop's 50 is on the leftmost monitor).
+        move(ScreenFit::Area(*this).left() + 50, y());
     }
 }
 

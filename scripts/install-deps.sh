@@ -15,7 +15,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3
   socat strace
-  xvfb xauth xdotool imagemagick x11-apps openbox
+  xvfb xauth xdotool imagemagick x11-apps x11-xserver-utils openbox
   fonts-dejavu-core
 )
 

@@ -280,6 +280,30 @@ private:
     QRect Over() const { return over ? over() : QRect(); }
 };
 
+// Set on a window that its code centres as it shows it.
+const char *const kCentredAsItOpens = "ScreenFit.centredAsItOpens";
+
+// A window placed as it opens: by Qt (its code has not placed it) or
+// centred as it shows.
+bool PlacedAsItOpens(const QWidget &window)
+{
+    const QWidget &top = *window.window();
+    return !top.testAttribute(Qt::WA_Moved) || top.property(kCentredAsItOpens).toBool();
+}
+
+// The screen a window is on, or placed on by its code: the one its middle
+// lies on. The window system tells a window that it has moved to another
+// screen only some time after the move (and a window new on the screen some
+// time after it is shown), so the window's own screen may still be the one
+// it was on before.
+const QScreen *ScreenOf(const QWidget &window)
+{
+    const QWidget &top = *window.window();
+    if (const QScreen *at = QGuiApplication::screenAt(top.geometry().center()))
+        return at;
+    return top.screen();
+}
+
 // A scroll area as large as its contents wherever it is given the room.
 class Scroller : public QScrollArea
 {
@@ -329,18 +353,61 @@ private:
 
 QRect Area(const QWidget &window)
 {
-    const QScreen *screen = window.screen();
-    // Qt centres a dialog that is not on the screen yet (and not placed by
-    // its code) over its parent window, or without one on the screen of the
-    // mouse pointer.
-    if (!OnScreen(window) && !window.testAttribute(Qt::WA_Moved) && qobject_cast<const QDialog *>(&window)) {
-        if (const QWidget *parent = window.parentWidget())
-            screen = parent->window()->screen();
-        else if (QGuiApplication::primaryScreen() && QGuiApplication::primaryScreen()->virtualSiblings().size() > 1)
-            if (const QScreen *pointer = QGuiApplication::screenAt(QCursor::pos()))
-                screen = pointer;
-    }
+    // A window on its way to the screen is where it opens; one placed by its
+    // code (and not centred again as it shows) where its code put it.
+    if (!OnScreen(*window.window()) && PlacedAsItOpens(window))
+        return OpeningArea(window);
+    const QScreen *screen = ScreenOf(window);
     return screen ? screen->availableGeometry() : QRect();
+}
+
+QWidget *Source(const QWidget &window)
+{
+    const QWidget *top = window.window();
+    // The window it stands over (StandsOver: the search over the route
+    // planning it was opened from), else its owner's window: a dialog of
+    // the window's map, a message box over the window it speaks for.
+    if (const QWindow *handle = top->windowHandle(); handle && handle->transientParent())
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w != top && w->windowHandle() == handle->transientParent() && w->isVisible())
+                return w;
+    if (const QWidget *parent = top->parentWidget(); parent && parent->window()->isVisible())
+        return parent->window();
+    // The program's dialogs made once at its start belong to no window:
+    // they come from the window the user works in.
+    for (QWidget *w : {QApplication::activeModalWidget(), QApplication::activeWindow()})
+        if (w && w->window() != top && w->isVisible())
+            return w->window();
+    return nullptr;
+}
+
+QRect OpeningArea(const QWidget &window)
+{
+    const QScreen *screen = nullptr;
+    if (const QWidget *source = Source(window))
+        screen = ScreenOf(*source);
+    // Without one Qt opens a dialog on the screen of the mouse pointer.
+    else if (qobject_cast<const QDialog *>(window.window()) && QGuiApplication::screens().size() > 1)
+        screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = window.screen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+QRect OnSourceScreen(const QWidget &window, const QRect &geometry)
+{
+    if (!Source(window))
+        return geometry;
+    const QRect to = OpeningArea(window);
+    const QScreen *on = QGuiApplication::screenAt(geometry.center());
+    if (to.isEmpty() || (on && on->availableGeometry() == to))
+        return geometry;
+    QRect moved = geometry;
+    if (on)
+        moved.moveTopLeft(to.topLeft() + (geometry.topLeft() - on->availableGeometry().topLeft()));
+    else
+        moved.moveCenter(to.center());
+    return moved;
 }
 
 QMargins Frame(const QWidget &window)
@@ -402,14 +469,17 @@ void Centre(QWidget *window, const QRect &over)
 
 void CentreOnScreen(QWidget *window)
 {
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        Centre(window, screen->availableGeometry());
+    if (!window)
+        return;
+    window->setProperty(kCentredAsItOpens, true);
+    Centre(window, Area(*window));
 }
 
 void CentreAtEveryShowing(QWidget *window, std::function<QRect()> over)
 {
     if (!window)
         return;
+    window->setProperty(kCentredAsItOpens, true);
     auto *centring = window->findChild<Centring *>(QLatin1String(Centring::kName), Qt::FindDirectChildrenOnly);
     if (!centring)
         centring = new Centring(window);

@@ -28,11 +28,33 @@ class QWidget;
 
 namespace ScreenFit {
 
-// The available area of the screen the window is on, or opens on: a dialog
-// not yet placed opens over its parent window, on that window's screen, or
-// without one where the mouse pointer is. An empty rectangle when there is
-// no screen.
+// The available area of the screen the window is on (the one its middle
+// lies on), or opens on: a window that is placed as it opens (by Qt, or
+// centred by its code at every showing) opens in OpeningArea, one placed by
+// its code where its code put it. An empty rectangle when there is no
+// screen.
 QRect Area(const QWidget &window);
+
+// The window that window, not on the screen yet, comes from: the window it
+// stands over (its transient parent, StandsOver) or its owner's window (its
+// parent widget's) where that is shown, else the window the user works in
+// (the active modal window, else the active one); null where there is none
+// but the window itself.
+QWidget *Source(const QWidget &window);
+
+// The available area of the screen a window placed as it opens opens on:
+// the screen of the window it comes from (Source), whichever screen the
+// window was on before; without one a dialog opens on the screen of the
+// mouse pointer (with several screens), any other window on its own.
+QRect OpeningArea(const QWidget &window);
+
+// For a window that opens where it was left (by the user, or saved) rather
+// than placed as it opens: geometry (its own area) moved onto the screen of
+// the window it comes from (Source), as far from the corner of that
+// screen's work area as it is from the corner of the one it lies on, or
+// centred in it where no screen has it. Unchanged where it lies on that
+// screen already, or where window comes from no other.
+QRect OnSourceScreen(const QWidget &window, const QRect &geometry);
 
 // The margins the frame adds around the window's own area; none for a child
 // widget or a frameless window.
@@ -66,18 +88,18 @@ QRect CentredOn(const QWidget &window, const QRect &over);
 // leaves. Nothing for a window maximised, full screen or minimised.
 void Centre(QWidget *window, const QRect &over);
 
-// Centre on the primary screen's work area, for a window its code centres
-// on the screen each time it shows it.
+// Centre on the work area of the screen the window opens on (Area), for a
+// window its code centres on the screen each time it shows it.
 void CentreOnScreen(QWidget *window);
 
 // From now on window is centred at every showing (Centre): over what over
 // answers then, or, without over or where it answers an empty rectangle,
-// on the work area of the screen it opens on (Area). It is placed as it is
-// shown and again, before it reaches the screen, where its own handling of
-// the showing has given it another size (a window that sizes itself as it
-// shows, a size cut to the room), so that a position left by the user or
-// saved on another screen is not where it opens. Called again, over is
-// replaced.
+// on the work area of the screen it opens on (OpeningArea: that of the
+// window it comes from). It is placed as it is shown and again, before it
+// reaches the screen, where its own handling of the showing has given it
+// another size (a window that sizes itself as it shows, a size cut to the
+// room), so that a position left by the user or saved on another screen is
+// not where it opens. Called again, over is replaced.
 void CentreAtEveryShowing(QWidget *window, std::function<QRect()> over = {});
 
 // CentreAtEveryShowing over the window's owner: the frame of the window its

@@ -3,13 +3,10 @@
 #include "common/ui/ScreenFit.h"
 
 #include <QEvent>
-#include <QFontDatabase>
-#include <QFontMetrics>
-#include <QGuiApplication>
 #include <QLayout>
 #include <QPointer>
 #include <QScreen>
-#include <QStyle>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -151,10 +148,18 @@ public:
         if (!m_fitScreen || !handle || handle == m_watched)
             return;
         m_watched = handle;
-        connect(handle, &QWindow::screenChanged, this, [this] {
+        // Fitted once the window system's news of the move are all in: as a
+        // window manager frames a window shown again on another screen, Qt
+        // may hear of a place the window never stands at (the corner of the
+        // desktop, on the other screen) some moments before the place it
+        // stands at.
+        m_screenMoved.setSingleShot(true);
+        m_screenMoved.setInterval(200);
+        connect(&m_screenMoved, &QTimer::timeout, this, [this] {
             Apply();
             Bound(false);
         });
+        connect(handle, &QWindow::screenChanged, &m_screenMoved, qOverload<>(&QTimer::start));
     }
 
     // A window of fixed width laid out by hand (no layout) keeps its design
@@ -205,6 +210,7 @@ protected:
 private:
     QPointer<QWidget> m_window;
     QPointer<QWindow> m_watched;
+    QTimer m_screenMoved;
     QSize m_ownMin{0, 0};
     QSize m_ownMax{QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
     bool m_widthFromLayout = false;
@@ -219,39 +225,6 @@ private:
 };
 
 } // namespace
-
-QString Shown(const QString &title)
-{
-    const QString name = QGuiApplication::applicationDisplayName();
-    if (name.isEmpty() || (!title.isEmpty() && title.endsWith(name)))
-        return title;
-    if (title.isEmpty())
-        return name;
-    return title + QStringLiteral(" \u2014 ") + name;
-}
-
-int Needed(const QWidget &window)
-{
-    // No title bar: a child widget, a frameless window.
-    if (!window.isWindow() || window.windowFlags().testFlag(Qt::FramelessWindowHint))
-        return 0;
-    const QString shown = Shown(window.windowTitle());
-    if (shown.isEmpty())
-        return 0;
-    const QFontMetrics title(QFontDatabase::systemFont(QFontDatabase::TitleFont));
-    const int bar = BarHeight(window);
-    // The icon and three buttons, and half a bar either side of the text.
-    const int needed = title.horizontalAdvance(shown) + 4 * bar + bar;
-    if (const QScreen *screen = window.screen())
-        return std::min(needed, screen->availableGeometry().width());
-    return needed;
-}
-
-int BarHeight(const QWidget &window)
-{
-    const QFontMetrics title(QFontDatabase::systemFont(QFontDatabase::TitleFont));
-    return std::max(window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window), title.height());
-}
 
 void Keep(QWidget *window, bool fitScreen)
 {

@@ -373,6 +373,10 @@ bool Restore(QWidget *window, const QString &name, const QList<QSplitter *> &spl
     // read whole (damaged, cut short, an area no screen has) is left alone:
     // Qt's reader would take a cut one and give the window a size of a pixel.
     std::optional<SavedGeometry> saved = Decode(geometry);
+    // A window that comes from another (a history window from the main
+    // window) opens on that window's screen, wherever it was left.
+    if (saved)
+        saved->normal = ScreenFit::OnSourceScreen(*window, saved->normal);
     QScreen *screen = saved ? QGuiApplication::screenAt(saved->normal.center()) : nullptr;
     if (saved && !Takes(*window, saved->normal.size(), screen ? screen->availableGeometry() : ScreenFit::Area(*window)))
         saved.reset();

@@ -7,10 +7,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 TConnProgressForm *ConnProgressForm = nullptr;
@@ -22,6 +24,36 @@ QString caption(const char *component, const char *defaultText)
     return Translate(QStringLiteral("OrvelClient*ConnProgressForm*%1*Caption").arg(QLatin1String(component)),
                      QString::fromUtf8(defaultText));
 }
+
+// A window that closes right after a wait (a search that has found its
+// place closes with it) leaves the keyboard with no window of the program:
+// the window manager gives it on as this window goes and the program asks
+// it back for the window that waited, which is gone by the time it comes.
+// While it lives (up to the program's next round of its events), the
+// window's closing hands the keyboard on to the window it came from.
+class HandOnAtClose : public QObject
+{
+public:
+    explicit HandOnAtClose(QWidget *window) : m_window(window)
+    {
+        window->installEventFilter(this);
+        QTimer::singleShot(0, this, [this] { deleteLater(); });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Hide && !event->spontaneous()) {
+            if (QWidget *source = ScreenFit::Source(*m_window))
+                source->activateWindow();
+            m_window->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+};
 
 } // namespace
 
@@ -79,6 +111,14 @@ TConnProgressForm::~TConnProgressForm()
 
 void TConnProgressForm::WaitStarted()
 {
+    // Where the keyboard is, before the main window is disabled (which
+    // takes the focus out of it and out of the windows it owns: a dialog of
+    // its map) and this window takes it.
+    m_before = QApplication::activeWindow();
+    m_focus.clear();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->focusWidget() && w != this)
+            m_focus.append(w->focusWidget());
     if (m_mainWindow) {
         m_mainWasEnabled = m_mainWindow->isEnabled();
         m_mainWindow->setEnabled(false);
@@ -123,6 +163,18 @@ void TConnProgressForm::WaitEnded()
     setWindowModality(Qt::NonModal);
     if (m_mainWindow)
         m_mainWindow->setEnabled(m_mainWasEnabled);
+    // The keyboard back where it was: the focus where it was in each window
+    // (one that was disabled lost it; it has it when it is the active one
+    // again), the window that had it active again.
+    for (const QPointer<QWidget> &focus : std::as_const(m_focus))
+        if (focus && focus->isVisible() && focus->isEnabled())
+            focus->setFocus(Qt::OtherFocusReason);
+    m_focus.clear();
+    if (m_before && m_before != this && m_before->isVisible()) {
+        m_before->activateWindow();
+        new HandOnAtClose(m_before);
+    }
+    m_before = nullptr;
     m_closeGuard->End();
 }
 

@@ -9,7 +9,8 @@
 // application-modal and above the window that waits, until that one ends;
 // the main window takes no input meanwhile. Its Stop ends every wait under
 // way. Closes asked of the windows under it are kept until the waiting code
-// has returned (WaitCloseGuard).
+// has returned (WaitCloseGuard). As it closes, the window that had the
+// keyboard before the wait has it again, with the focus where it was.
 //
 // Created once at program start and reached through ConnProgressForm; it
 // installs itself as the connection's progress sink while it exists. The
@@ -19,6 +20,7 @@
 #include "connection/ui/WaitCloseGuard.h"
 
 #include <QDialog>
+#include <QList>
 #include <QPointer>
 
 #include <memory>
@@ -73,6 +75,10 @@ private:
     WaitCloseGuard *m_closeGuard;
     // Over the window that waits, while the waits run.
     std::unique_ptr<StandsOver> m_over;
+    // The window that had the keyboard before the wait, and the widget with
+    // the focus in each window then shown.
+    QPointer<QWidget> m_before;
+    QList<QPointer<QWidget>> m_focus;
 };
 
 extern TConnProgressForm *ConnProgressForm;

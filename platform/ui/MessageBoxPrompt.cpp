@@ -1,10 +1,15 @@
 #include "platform/ui/MessageBoxPrompt.h"
 
+#include "platform/ui/TitleBar.h"
+
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWidget>
 
+#include <algorithm>
 #include <utility>
 
 namespace MessageBoxPrompt {
@@ -60,6 +65,30 @@ QWidget *OwnerOf(const Prompt::Request &request)
     return QApplication::activeWindow();
 }
 
+// A message box sizes itself as it shows, and again whenever its layout
+// changes: as wide as its texts and buttons need, its title counted alone
+// (without the program's name the frame adds, the frame's icon and
+// buttons). A short text under "Błąd" gives a box whose title bar shows
+// "B…". The row of buttons, which spans the box, is kept as wide as the
+// title bar needs, so that the box's own sizing leaves its title whole.
+void KeepTitleWhole(QMessageBox &box)
+{
+    auto *buttons = box.findChild<QDialogButtonBox *>(QString(), Qt::FindDirectChildrenOnly);
+    const QLayout *layout = box.layout();
+    if (!buttons || !layout)
+        return;
+    const QMargins around = layout->contentsMargins() + box.contentsMargins();
+    buttons->setMinimumWidth(std::max(0, TitleBar::Needed(box) - around.left() - around.right()));
+}
+
+// Prepares a box made for a request: where it opens, and its title whole.
+void PrepareBox(QMessageBox &box)
+{
+    if (prepared())
+        prepared()(&box);
+    KeepTitleWhole(box);
+}
+
 } // namespace
 
 Prompt::Answer show(const Prompt::Request &request)
@@ -69,15 +98,13 @@ Prompt::Answer show(const Prompt::Request &request)
                                     OwnerOf(request));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::NonModal);
-        if (prepared())
-            prepared()(box);
+        PrepareBox(*box);
         box->show();
         return request.defaultAnswer;
     }
     QMessageBox box(iconOf(request.icon), request.caption, request.text, buttonsOf(request.buttons),
                     OwnerOf(request));
-    if (prepared())
-        prepared()(&box);
+    PrepareBox(box);
     if (auto *b = qobject_cast<QPushButton *>(box.button(buttonOf(request.defaultAnswer))))
         box.setDefaultButton(b);
     switch (box.exec()) {

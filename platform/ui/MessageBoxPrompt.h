@@ -1,7 +1,8 @@
 #pragma once
 // The prompt service of the GUI programs: every Prompt::show becomes a modal
 // QMessageBox over the request's owner, or without one the active window (a
-// modeless request: a box that is shown and left open, deleted when closed).
+// modeless request: a box that is shown and left open, deleted when closed),
+// as wide as its title bar needs for its title whole (TitleBar).
 // Installed once after the application object exists; tests keep their
 // scripted handler instead.
 

@@ -2,7 +2,8 @@
 // The main window signed in to the fake monitoring server on the generated
 // plan, on a screen of its own framed by a real window manager: for the
 // cases that a test program runs on a virtual X server of a given size
-// (OnScreen::Run); elsewhere they skip. The window's history windows of
+// (OnScreen::Run, or of monitors of given sizes: RunOnMonitors); elsewhere
+// they skip. The window's history windows of
 // daytime hours two days ago, when every vehicle drove with its places.
 #include "client/CSGroupDlg.h"
 #include "common/TextUtil.h"
@@ -34,7 +35,10 @@ protected:
             GTEST_SKIP() << "runs on a screen of its own (OnScreen::Run)";
         m_manager = std::make_unique<FramingWindowManager>();
         ASSERT_TRUE(m_manager->ok()) << "no window manager (openbox) on the screen";
-        ASSERT_EQ(QGuiApplication::primaryScreen()->size(), OnScreen::Size());
+        if (OnScreen::Monitors().isEmpty())
+            ASSERT_EQ(QGuiApplication::primaryScreen()->size(), OnScreen::Size());
+        else
+            ASSERT_EQ(QGuiApplication::screens().size(), OnScreen::Monitors().size());
     }
 
     void TearDown() override

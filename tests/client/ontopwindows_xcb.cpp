@@ -6,7 +6,7 @@
 // (no part of its frame lies under that window's), has made it the active
 // window, keeps it whole in the screen's work area, and a click on it, given
 // through the X server where the window on top would cover it were it the
-// higher, reaches the dialog.
+// higher, reaches the dialog; a message box shows its title whole.
 //
 // The windows on top: route planning ("Nawigacja") of the main window's map
 // and of a history window's map; OrvelConfig has none. Their navigation
@@ -27,6 +27,7 @@
 #include "mapui/VclMapSearchTextForm.h"
 #include "offline/CSOfflineDlg.h"
 #include "tests/client/SignedInOnScreen.h"
+#include "tests/support/CutTexts.h"
 #include "tests/support/OnEachScreen.h"
 #include "tests/support/OnScreen.h"
 #include "tests/support/ProgramMessageBoxes.h"
@@ -90,6 +91,10 @@ QStringList Findings(QWidget &dialog, const QWidget &onTop)
     const QString outside = WithinScreen::FrameOutside(dialog);
     if (!outside.isEmpty())
         found << outside;
+    // A message box sizes itself for its texts: its title whole all the same.
+    if (qobject_cast<QMessageBox *>(&dialog))
+        if (const QString cut = CutTexts::CutTitle(dialog); !cut.isEmpty())
+            found << cut;
     // Where the window on top would cover the dialog, were it the higher;
     // anywhere on the dialog where the two do not meet.
     QPoint at = Stacking::QuietPoint(dialog, frame.intersected(Stacking::Frame(onTop)));

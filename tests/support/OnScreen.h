@@ -7,14 +7,21 @@
 // the size they run on in OnScreen::Size() and skip elsewhere. Two runs pass
 // values on through a handover file (the registry sandbox of each run is its
 // own).
+#include <QList>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
 namespace OnScreen {
 
 // The size of the screen this run was started on by Run; invalid in a run
-// that Run did not start.
+// that Run did not start. On a desktop of several monitors (RunOnMonitors)
+// the size of the whole desktop.
 QSize Size();
+
+// The monitors of the desktop this run was started on by RunOnMonitors, in
+// the order given (left to right); empty in any other run.
+QList<QRect> Monitors();
 
 struct Result
 {
@@ -28,6 +35,14 @@ struct Result
 // a screen of size pixels, with handover as the file of the values passed on
 // (created when missing). Waits at most timeoutMs.
 Result Run(QSize size, const QString &filter, const QString &handover, int timeoutMs = 180000);
+
+// The same on a desktop of monitors of the sizes given, side by side from
+// left to right, their tops in line: one virtual X screen as large as all of
+// them, divided into monitors (RandR 1.5, xrandr --setmonitor) as the
+// program and the window manager see a desktop of several monitors. The
+// first is the primary one.
+Result RunOnMonitors(const QList<QSize> &monitors, const QString &filter, const QString &handover,
+                     int timeoutMs = 180000);
 
 // With ORVEL_FORM_SHOTS=<folder> in the environment, a picture of the whole
 // screen, frames and all, as fileName in that folder; nothing without it.
