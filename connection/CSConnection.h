@@ -59,8 +59,8 @@ public:
     using WaitProgress = ::WaitProgress;
     using ProgressSink = WaitProgressSink;
     // The labels for the link's transfer counters (bytes, bytes per second).
-    static WaitProgress DescribeProgress(int progress, const QString &operation, float rate, int receivedBytes,
-                                         int expectedBytes);
+    static WaitProgress DescribeProgress(int progress, const QString &operation, float rate, qint64 receivedBytes,
+                                         qint64 expectedBytes);
 
     // Process-wide; null: waits show nothing.
     static void SetProgressSink(ProgressSink *sink);

@@ -56,11 +56,13 @@ def unstuff(chunk):
 
 
 class Message:
-    def __init__(self, type_, counter, payload, parts):
+    def __init__(self, type_, counter, payload, parts, total=None):
         self.type = type_
         self.counter = counter
         self.payload = payload
         self.parts = parts
+        # what the (first) header announces
+        self.total = len(payload) if total is None else total
 
     @property
     def text(self):
@@ -118,8 +120,10 @@ class Client:
                 if count in (0, 1) or len(self.parts) == count:
                     payload = b"".join(p[12:] for p in self.parts)
                     n = len(self.parts)
+                    first = struct.unpack_from("<I", self.parts[0], 6)[0]
                     self.parts = []
-                    self.queue.append(Message(t, counter, payload[:total], n))
+                    self.queue.append(Message(t, counter, payload[:total], n,
+                                              first))
             if self.queue:
                 return self.queue.pop(0)
             left = deadline - time.monotonic()
@@ -762,6 +766,44 @@ class FaultSwitchTest(unittest.TestCase):
             31).text, "ERROR: OBJINFO refused by the server")
         self.assertEqual(client.request(48, info % ("READ", ""), 31).text,
                          shown)
+
+    def test_cut_answers_come_short_of_their_headers(self):
+        _, whole = self.run_session()
+        groups = whole.request(34, b"", 35).payload
+        for split in ("0", "40"):
+            _, client = self.run_session("--cut", "GET_GROUPS:2",
+                                         "--cut-bytes", "5",
+                                         "--split-parts", split)
+            for _ in range(2):
+                cut = client.request(34, b"", 35)
+                self.assertEqual(cut.total, len(groups))
+                self.assertEqual(cut.payload, groups[:-5])
+                if split != "0":
+                    self.assertEqual(cut.parts, (len(groups) - 5 + 39) // 40)
+            # The first two only; another request is never cut.
+            self.assertEqual(client.request(34, b"", 35).payload, groups)
+            self.assertEqual(client.request(2, b"", 3).xml().tag, "OBJ")
+
+    def test_every_answer_cut_and_one_shorter_than_the_cut(self):
+        server = ServerProcess("--push-interval", "0", "--cut", "LOGIN:1",
+                               "--cut", "RECDATA", "--cut-bytes", "200")
+        self.addCleanup(server.stop)
+        first = new_client(server.port)
+        self.addCleanup(first.close)
+        login = first.login()
+        self.assertEqual(login.total - len(login.payload), 200)
+        # Cut, the login counts for nothing: no request is answered.
+        first.send(34, b"")
+        self.assertIsNone(first.receive(0.5))
+        client = new_client(server.port)
+        self.addCleanup(client.close)
+        self.assertEqual(client.login().xml().findtext("STATUS"), "0")
+        for body in (b"<RECDATA><OBJID>101</OBJID><FROM>2008/11/25 00:00:00"
+                     b"</FROM><TO>2008/11/25 01:00:00</TO></RECDATA>",
+                     b"<RECDATA><OBJID>101</OBJID><FROM>2008/11/25 00:00:00"
+                     b"</FROM><TO>2008/11/25 00:00:00</TO></RECDATA>"):
+            block = client.request(62, body, 63)
+            self.assertEqual(block.total - len(block.payload), 200)
 
     def test_answer_delay(self):
         _, client = self.run_session("--answer-delay", "0.4")
