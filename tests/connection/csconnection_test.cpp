@@ -950,6 +950,14 @@ TEST(CSConnectionShortAnswers, EachWaitOfANestEndsWithItsOwnOutcome)
             loop.exec();
         });
     };
+    // Waits that nothing else ends are stopped (Stop) after three seconds.
+    const auto stopLater = [] {
+        auto timer = std::make_unique<QTimer>();
+        timer->setSingleShot(true);
+        QObject::connect(timer.get(), &QTimer::timeout, [] { WaitNest::StopAll(); });
+        timer->start(3000);
+        return timer;
+    };
 
     {
         SCOPED_TRACE("a request asked as soon as the short answer ended the wait");
@@ -957,6 +965,7 @@ TEST(CSConnectionShortAnswers, EachWaitOfANestEndsWithItsOwnOutcome)
         Connection c(peer.port());
         RecordingSink sink;
         ASSERT_TRUE(c.signIn());
+        const auto stop = stopLater();
         peer.onRequest = [&](quint8 type) {
             return type == MsgGetObjects ? shortOf(type, objects) : wholeOf(type, groups);
         };
@@ -979,6 +988,7 @@ TEST(CSConnectionShortAnswers, EachWaitOfANestEndsWithItsOwnOutcome)
         EXPECT_EQ(texts(c.prompt), QStringList{kCommError});
         EXPECT_EQ(sink.started, 1);
         EXPECT_EQ(sink.ended, 1);
+        EXPECT_TRUE(stop->isActive()) << "ended by Stop";
     }
     {
         SCOPED_TRACE("a request of the link inside another server's wait");
@@ -986,6 +996,7 @@ TEST(CSConnectionShortAnswers, EachWaitOfANestEndsWithItsOwnOutcome)
         Connection c(peer.port());
         RecordingSink sink;
         ASSERT_TRUE(c.signIn());
+        const auto stop = stopLater();
         peer.onRequest = [&](quint8 type) { return shortOf(type, objects); };
         qint64 innerMs = -1;
         int endedInside = -1;
@@ -1007,6 +1018,7 @@ TEST(CSConnectionShortAnswers, EachWaitOfANestEndsWithItsOwnOutcome)
         EXPECT_EQ(texts(c.prompt), QStringList{kCommError});
         EXPECT_EQ(sink.started, 1);
         EXPECT_EQ(sink.ended, 1);
+        EXPECT_TRUE(stop->isActive()) << "ended by Stop";
         EXPECT_EQ(c.conn.GetState(), stSignedIn);
     }
     {
@@ -1015,6 +1027,7 @@ TEST(CSConnectionShortAnswers, EachWaitOfANestEndsWithItsOwnOutcome)
         Connection c(peer.port());
         RecordingSink sink;
         ASSERT_TRUE(c.signIn());
+        const auto stop = stopLater();
         peer.onRequest = [&](quint8 type) {
             QTimer::singleShot(100, &peer, [&peer, packets = shortOf(type, objects)] {
                 for (const QByteArray &p : packets)
@@ -1038,6 +1051,7 @@ TEST(CSConnectionShortAnswers, EachWaitOfANestEndsWithItsOwnOutcome)
         EXPECT_EQ(texts(c.prompt), QStringList{kCommError});
         EXPECT_EQ(sink.started, 1);
         EXPECT_EQ(sink.ended, 1);
+        EXPECT_TRUE(stop->isActive()) << "ended by Stop";
         EXPECT_EQ(c.conn.GetState(), stSignedIn);
     }
     {
@@ -1046,6 +1060,7 @@ TEST(CSConnectionShortAnswers, EachWaitOfANestEndsWithItsOwnOutcome)
         Connection c(peer.port());
         RecordingSink sink;
         ASSERT_TRUE(c.signIn());
+        const auto stop = stopLater();
         peer.onRequest = [&](quint8 type) { return shortOf(type, objects); };
         int subscribed = 0, answered = 0;
         qint64 subscribeMs = -1;
@@ -1070,6 +1085,7 @@ TEST(CSConnectionShortAnswers, EachWaitOfANestEndsWithItsOwnOutcome)
         EXPECT_EQ(texts(c.prompt), QStringList{kCommError});
         EXPECT_EQ(sink.started, 1);
         EXPECT_EQ(sink.ended, 1);
+        EXPECT_TRUE(stop->isActive()) << "ended by Stop";
         EXPECT_EQ(c.conn.GetState(), stSignedIn);
     }
 }
