@@ -231,13 +231,19 @@ TEST_F(WaitsUnderway, AShortAnswerEndsTheWaitOfAClosedWindowWithoutStop)
     stop.setSingleShot(true);
     QObject::connect(&stop, &QTimer::timeout, &progress, [&] { progress.StopB->click(); });
     stop.start(5000);
-    QElapsedTimer clock;
-    clock.start();
-    history->PopupDeleteClick();
-    handlerDone = true;
-    const qint64 elapsed = clock.elapsed();
-    const bool stopped = !stop.isActive();
-    stop.stop();
+    // The deletion as the record menu runs it, from the event loop.
+    qint64 elapsed = -1;
+    bool stopped = false;
+    QTimer::singleShot(0, &scope, [&] {
+        QElapsedTimer clock;
+        clock.start();
+        history->PopupDeleteClick();
+        handlerDone = true;
+        elapsed = clock.elapsed();
+        stopped = !stop.isActive();
+        stop.stop();
+    });
+    ASSERT_TRUE(TestEnv::waitFor([&] { return handlerDone; }, 10000));
 
     EXPECT_FALSE(stopped);
     EXPECT_LT(elapsed, 2000);
