@@ -7,7 +7,10 @@
 // socket could not take yet). The link only moves bytes; ClientHdlc unframes them,
 // PacketAssembler joins parts, and each whole message is dispatched by type:
 // the login answer is evaluated here, an answer fills the answer buffer, a
-// notification is queued for the main window to drain.
+// notification is queued for the main window to drain. A message the
+// assembler cannot take whole (it comes short of its header, or its parts
+// cannot be joined) ends whatever waits for its type: the pending request
+// fails, a LOGIN waiting for its answer is tried again on a new connection.
 //
 // Data flow on receive:
 //   socket -> receive queue (bytes in arrival order) -> ProcessIncoming():
