@@ -768,42 +768,41 @@ class FaultSwitchTest(unittest.TestCase):
                          shown)
 
     def test_cut_answers_come_short_of_their_headers(self):
-        _, whole = self.run_session()
-        groups = whole.request(34, b"", 35).payload
-        for split in ("0", "40"):
-            _, client = self.run_session("--cut", "GET_GROUPS:2",
-                                         "--cut-bytes", "5",
-                                         "--split-parts", split)
-            for _ in range(2):
-                cut = client.request(34, b"", 35)
-                self.assertEqual(cut.total, len(groups))
-                self.assertEqual(cut.payload, groups[:-5])
-                if split != "0":
-                    self.assertEqual(cut.parts, (len(groups) - 5 + 39) // 40)
-            # The first two only; another request is never cut.
-            self.assertEqual(client.request(34, b"", 35).payload, groups)
-            self.assertEqual(client.request(2, b"", 3).xml().tag, "OBJ")
-
-    def test_every_answer_cut_and_one_shorter_than_the_cut(self):
         server = ServerProcess("--push-interval", "0", "--cut", "LOGIN:1",
-                               "--cut", "RECDATA", "--cut-bytes", "200")
+                               "--cut", "GET_GROUPS:2", "--cut", "RECDATA",
+                               "--cut-bytes", "5")
         self.addCleanup(server.stop)
         first = new_client(server.port)
         self.addCleanup(first.close)
         login = first.login()
-        self.assertEqual(login.total - len(login.payload), 200)
+        self.assertEqual(login.total - len(login.payload), 5)
         # Cut, the login counts for nothing: no request is answered.
         first.send(34, b"")
         self.assertIsNone(first.receive(0.5))
         client = new_client(server.port)
         self.addCleanup(client.close)
         self.assertEqual(client.login().xml().findtext("STATUS"), "0")
-        for body in (b"<RECDATA><OBJID>101</OBJID><FROM>2008/11/25 00:00:00"
-                     b"</FROM><TO>2008/11/25 01:00:00</TO></RECDATA>",
-                     b"<RECDATA><OBJID>101</OBJID><FROM>2008/11/25 00:00:00"
-                     b"</FROM><TO>2008/11/25 00:00:00</TO></RECDATA>"):
-            block = client.request(62, body, 63)
-            self.assertEqual(block.total - len(block.payload), 200)
+        cuts = [client.request(34, b"", 35) for _ in range(2)]
+        # The first two only; another request is never cut.
+        groups = client.request(34, b"", 35).payload
+        self.assertEqual(client.request(2, b"", 3).xml().tag, "OBJ")
+        for cut in cuts:
+            self.assertEqual(cut.total, len(groups))
+            self.assertEqual(cut.payload, groups[:-5])
+        # An answer shorter than the cut (no records) is announced longer.
+        block = client.request(62, b"<RECDATA><OBJID>101</OBJID><FROM>2008/11/25"
+                               b" 00:00:00</FROM><TO>2008/11/25 00:00:00</TO>"
+                               b"</RECDATA>", 63)
+        self.assertEqual((block.total, block.payload), (5, b""))
+
+    def test_cut_answers_in_parts_announce_the_whole(self):
+        _, client = self.run_session("--split-parts", "40", "--cut",
+                                     "GET_GROUPS:1", "--cut-bytes", "5")
+        cut = client.request(34, b"", 35)
+        groups = client.request(34, b"", 35).payload
+        self.assertEqual(cut.total, len(groups))
+        self.assertEqual(cut.payload, groups[:-5])
+        self.assertEqual(cut.parts, (len(groups) - 5 + 39) // 40)
 
     def test_answer_delay(self):
         _, client = self.run_session("--answer-delay", "0.4")
