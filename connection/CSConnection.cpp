@@ -129,7 +129,7 @@ void CSConnection::SetStopFlag()
 }
 
 CSConnection::WaitProgress CSConnection::DescribeProgress(int progress, const QString &operation, float rate,
-                                                          int receivedBytes, int expectedBytes)
+                                                          qint64 receivedBytes, qint64 expectedBytes)
 {
     WaitProgress p;
     p.progress = progress;

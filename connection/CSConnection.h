@@ -24,8 +24,8 @@
 // them through a ClientDataConnection pointer.)
 //
 // The wait sleeps in its event loop until something ends it: the link
-// reports the request over (answered, or lost with the link) or Stop is
-// pressed. Meanwhile it refreshes the progress figures every 50 ms. Received
+// reports the request over (answered, its answer dropped for coming short,
+// or lost with the link) or Stop is pressed. Meanwhile it refreshes the progress figures every 50 ms. Received
 // bytes keep their order inside the nested loop (ClientDataConnection reads
 // them as they come, also inside a read handler).
 //
@@ -59,8 +59,8 @@ public:
     using WaitProgress = ::WaitProgress;
     using ProgressSink = WaitProgressSink;
     // The labels for the link's transfer counters (bytes, bytes per second).
-    static WaitProgress DescribeProgress(int progress, const QString &operation, float rate, int receivedBytes,
-                                         int expectedBytes);
+    static WaitProgress DescribeProgress(int progress, const QString &operation, float rate, qint64 receivedBytes,
+                                         qint64 expectedBytes);
 
     // Process-wide; null: waits show nothing.
     static void SetProgressSink(ProgressSink *sink);

@@ -12,6 +12,9 @@
 #include <QTcpSocket>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+#include <climits>
+
 Q_LOGGING_CATEGORY(lcLink, "Comms.ClientDataConnection", QtInfoMsg)
 
 // A message sent in one packet is accepted up to the size of one joined
@@ -387,6 +390,7 @@ bool ClientDataConnection::sendRequest(const Requests::Message &message)
     PacketList packets;
     MakePackets(packets, message.type, m_answerCounter, message.body, false);
     queuePackets(packets);
+    m_answerLost = false;
     // A link lost while the request is written ends the request at once
     // (back to stStarted); its wait then returns without an answer.
     enterAndSend(stWaiting4Answer);
@@ -502,8 +506,46 @@ void ClientDataConnection::ReceivePacket(const QByteArray &packet)
     case PacketAssembler::Result::Joined:
         DispatchMessage(m_assembler.TakeMessage());
         break;
+    case PacketAssembler::Result::Dropped:
+        MessageDropped(m_assembler.DroppedType());
+        break;
     case PacketAssembler::Result::Ignored:
         break;
+    }
+}
+
+void ClientDataConnection::MessageDropped(quint8 type)
+{
+    // A message the packet layer could not take whole is still the one
+    // its type says: a wait for it ends now, as it would with the message.
+    // An answer or a login answer is counted as one: the server has sent
+    // it, and the next request goes with the count it expects.
+    switch (ClassifyMessage(type)) {
+    case MessageKind::Answer:
+        if (m_state != stWaiting4Answer)
+            return; // nothing waits for it: dropped and done
+        qCDebug(lcLink) << "answer of type" << type << "dropped - the request fails";
+        // The request is over without an answer; the link goes on in step.
+        m_answer.clear();
+        m_answerLost = true;
+        setState(stSignedIn);
+        ++m_answerCounter;
+        return;
+    case MessageKind::LoginAnswer:
+        if (m_state != stWaiting4SignIn)
+            return;
+        // No answer to LOGIN will come on this connection: a new one after
+        // the usual pause signs in afresh.
+        qCDebug(lcLink) << "login answer dropped - reconnecting";
+        setState(stStarted);
+        m_lastAttemptMs = nowMs();
+        ++m_answerCounter;
+        return;
+    case MessageKind::Notification:
+    case MessageKind::Unexpected:
+        // Lost; nothing waits for a notification, and only a whole message
+        // of a type the client does not take drops the link.
+        return;
     }
 }
 
@@ -543,6 +585,7 @@ void ClientDataConnection::AnswerReceived(const QByteArray &payload)
 {
     if (m_state == stWaiting4Answer) {
         m_answer = payload;
+        m_answerLost = false;
         setState(stSignedIn);
         return;
     }
@@ -596,6 +639,7 @@ void ClientDataConnection::LoginAnswer(const QByteArray &text)
     if (status == QLatin1String("0") || status == QLatin1String("3")) {
         setState(stSignedIn);
         m_answer.clear();
+        m_answerLost = false;
         const int code = status.toInt();
         if (m_loginAnswer)
             m_loginAnswer(code, message, code == 3 ? url : QString(), version, privilege);
@@ -634,7 +678,7 @@ void ClientDataConnection::ReleaseAnswer()
 
 bool ClientDataConnection::GetAnswerData(QByteArray &data) const
 {
-    if (m_state != stSignedIn)
+    if (m_state != stSignedIn || m_answerLost)
         return false;
     data = m_answer;
     return true;
@@ -642,7 +686,7 @@ bool ClientDataConnection::GetAnswerData(QByteArray &data) const
 
 bool ClientDataConnection::GetAnswerText(QByteArray &text) const
 {
-    if (m_state != stSignedIn)
+    if (m_state != stSignedIn || m_answerLost)
         return false;
     text = TextPart(m_answer);
     return true;
@@ -670,9 +714,12 @@ bool ClientDataConnection::GetNextNotification(QByteArray &message)
 
 int ClientDataConnection::GetProgress() const
 {
-    const int expected = m_assembler.ExpectedBytes();
-    if (m_state == stWaiting4Answer && expected > 9)
-        return int(qint64(m_assembler.ReceivedBytes()) * 100 / expected);
+    const qint64 expected = m_assembler.ExpectedBytes();
+    if (m_state == stWaiting4Answer && expected > 9) {
+        // received x 100 / expected, truncated, without the product
+        const qint64 received = m_assembler.ReceivedBytes();
+        return int(std::min<qint64>(received / expected * 100 + received % expected * 100 / expected, INT_MAX));
+    }
     return int((QDateTime::currentMSecsSinceEpoch() / 1000) % 100);
 }
 

@@ -7,7 +7,10 @@
 // socket could not take yet). The link only moves bytes; ClientHdlc unframes them,
 // PacketAssembler joins parts, and each whole message is dispatched by type:
 // the login answer is evaluated here, an answer fills the answer buffer, a
-// notification is queued for the main window to drain.
+// notification is queued for the main window to drain. A message the
+// assembler cannot take whole (it comes short of its header, or its parts
+// cannot be joined) ends whatever waits for its type: the pending request
+// fails, a LOGIN waiting for its answer is tried again on a new connection.
 //
 // Data flow on receive:
 //   socket -> receive queue (bytes in arrival order) -> ProcessIncoming():
@@ -139,7 +142,8 @@ public:
     // dispatch; see the file comment.
     void ProcessIncoming();
 
-    // Copies the last answer; false unless signed in with no request pending.
+    // Copies the last answer; false unless signed in with no request
+    // pending, and false when the last request's answer was dropped.
     bool GetAnswerData(QByteArray &data) const;
     // The last answer up to its first NUL byte; false as above. The answer
     // stays until the next request, so it can be read again.
@@ -163,8 +167,8 @@ public:
     // what the progress window shows while other servers are waited for.
     static QString WaitingForAnswerText();
     float GetSpeed() const { return m_assembler.Rate(); }
-    int GetReceivedBytes() const { return m_assembler.ReceivedBytes(); }
-    int GetExpectedBytes() const { return m_assembler.ExpectedBytes(); }
+    qint64 GetReceivedBytes() const { return m_assembler.ReceivedBytes(); }
+    qint64 GetExpectedBytes() const { return m_assembler.ExpectedBytes(); }
     quint16 GetAnswerCounter() const { return m_answerCounter; }
 
     // ---- requests: false (nothing sent) unless signed in and idle; on
@@ -231,6 +235,11 @@ protected:
     void SocketError(QAbstractSocket::SocketError error);
     void SocketRead();
     void DispatchMessage(const QByteArray &message);
+    // A message of this type the packet layer dropped (it came short, or
+    // could not be joined): the request waiting for an answer fails at once,
+    // a login waiting for its answer starts again on a new connection, and
+    // anything else is lost.
+    void MessageDropped(quint8 type);
     void LoginAnswer(const QByteArray &text);
     void AnswerReceived(const QByteArray &payload);
 
@@ -284,6 +293,8 @@ private:
     };
     QList<MirrorSegment> m_mirrorSegments;
     QByteArray m_answer;
+    // The last request's answer came and was dropped: there is none to read.
+    bool m_answerLost = false;
     QQueue<QByteArray> m_notifications;
     qint64 m_lastTrafficMs = 0;
     // received, not yet decoded bytes and the position of the next one

@@ -143,49 +143,88 @@ PacketAssembler::Result PacketAssembler::Receive(QByteArray packet, quint32 tick
     // one that brings less is dropped, never taken as if it were all.
     const auto announcedIsThere = [&](qsizetype payload) { return payload >= qsizetype(h.totalLength); };
     if (h.partCount == 0 && h.partIndex == 0) {
-        m_expected = qint32(size);
-        m_received = qint32(size);
-        return announcedIsThere(size - PacketHeader::Size) ? Result::Whole : Result::Ignored;
+        m_expected = size;
+        m_received = size;
+        return announcedIsThere(size - PacketHeader::Size) ? Result::Whole : dropped(h.type);
     }
     if (h.partCount == 1)
-        return announcedIsThere(size - PacketHeader::Size) ? Result::Whole : Result::Ignored;
+        return announcedIsThere(size - PacketHeader::Size) ? Result::Whole : dropped(h.type);
 
+    const MessageMark mark = MessageMark::Of(h);
     if (h.partIndex == 0) {
+        // Another message's first part ends the one being joined: that one
+        // can no longer complete. Its own first part again starts it afresh.
+        const bool lost = m_inProgress && !(m_mark == mark);
+        const quint8 lostType = m_mark.type;
+        m_mark = mark;
+        remember(mark);
         m_partsReceived = 0;
         m_buffer = std::move(packet);
         if (m_buffer.size() <= SmallPart)
             reserveAnnounced(h.totalLength, 0);
         m_inProgress = true;
-        m_expected = qint32(size * h.partCount);
-        m_received = qint32(size);
-    } else {
-        // A later part with no first part to join it to completes nothing.
-        if (!m_inProgress)
-            return Result::Ignored;
-        ++m_partsReceived;
-        m_received += qint32(size);
-        if (m_buffer.size() + size - PacketHeader::Size > MaxMessageSize) {
-            Reset();
-            return Result::Ignored;
-        }
-        if (m_partsReceived == 1 && m_buffer.size() > SmallPart)
-            reserveAnnounced(h.totalLength, size - PacketHeader::Size);
-        m_buffer.append(packet.constData() + PacketHeader::Size, size - PacketHeader::Size);
+        m_expected = qint64(size) * h.partCount;
+        m_received = size;
+        // A first part completes nothing here: its part count is at least 2.
+        return lost ? dropped(lostType) : Result::Ignored;
     }
+    if (!m_inProgress) {
+        // What is left of a message that has ended, been joined or been
+        // dropped is nothing new.
+        if (seen(mark))
+            return Result::Ignored;
+        // A part whose first part never came: its message is lost. Its
+        // later parts are then its leftovers.
+        m_mark = mark;
+        remember(mark);
+        return dropped(h.type);
+    }
+    ++m_partsReceived;
+    m_received += size;
+    if (m_buffer.size() + size - PacketHeader::Size > MaxMessageSize) {
+        const quint8 type = m_mark.type;
+        abandon();
+        return dropped(type);
+    }
+    if (m_partsReceived == 1 && m_buffer.size() > SmallPart)
+        reserveAnnounced(h.totalLength, size - PacketHeader::Size);
+    m_buffer.append(packet.constData() + PacketHeader::Size, size - PacketHeader::Size);
     if (h.partCount != m_partsReceived + 1)
         return Result::Ignored;
 
     PacketHeader joined = PacketHeader::Read(m_buffer.constData());
     // The first part's header announces the whole payload.
     if (m_buffer.size() - PacketHeader::Size < qsizetype(joined.totalLength)) {
-        Reset();
-        return Result::Ignored;
+        abandon();
+        return dropped(joined.type);
     }
     joined.partIndex = 1;
     joined.totalLength = quint32(m_buffer.size() - PacketHeader::Size);
     joined.partCount = 1;
     joined.Write(m_buffer.data());
     return Result::Joined;
+}
+
+void PacketAssembler::remember(const MessageMark &mark)
+{
+    if (seen(mark))
+        return;
+    m_seen[m_seenNext] = mark;
+    m_seenNext = (m_seenNext + 1) % m_seen.size();
+}
+
+bool PacketAssembler::seen(const MessageMark &mark) const
+{
+    for (const MessageMark &m : m_seen)
+        if (m == mark)
+            return true;
+    return false;
+}
+
+PacketAssembler::Result PacketAssembler::dropped(quint8 type)
+{
+    m_droppedType = type;
+    return Result::Dropped;
 }
 
 void PacketAssembler::reserveAnnounced(quint32 totalLength, qsizetype adding)
@@ -212,11 +251,19 @@ void PacketAssembler::ResetCounters()
     m_lastTick = 0;
 }
 
-void PacketAssembler::Reset()
+void PacketAssembler::abandon()
 {
     m_buffer = QByteArray();
     m_inProgress = false;
     m_partsReceived = 0;
+}
+
+void PacketAssembler::Reset()
+{
+    abandon();
+    m_mark = MessageMark();
+    m_seen.fill(MessageMark());
+    m_seenNext = 0;
 }
 
 void PacketAssembler::Idle(quint32 tickMs)

@@ -7,6 +7,9 @@
 #include <QByteArrayView>
 #include <QList>
 
+#include <array>
+#include <cstddef>
+
 // The first 12 bytes of every packet. Fields are read and written at fixed
 // offsets with explicit little-endian accessors, never by overlaying a struct.
 struct PacketHeader
@@ -104,11 +107,26 @@ public:
     static constexpr qsizetype MaxMessageSize = 512 * 1024 * 1024;
 
     enum class Result {
-        Ignored,  // shorter than a header, a part that completes nothing, or a
-                  // message with less payload than its header announces
+        Ignored,  // shorter than a header, a part that completes nothing yet,
+                  // or what is left of a message already ended or dropped
         Whole,    // the packet itself is a whole message
         Joined,   // the last part arrived: TakeMessage() gives the joined message
+        Dropped,  // a message is lost: DroppedType() gives its type (below)
     };
+
+    // A message is lost, and Receive says Dropped, when
+    //  - it brings less payload than its header announces (in one packet,
+    //    or all its parts joined);
+    //  - its parts would join to more than MaxMessageSize;
+    //  - a first part of another message comes while its parts are being
+    //    joined (a first part of the same message starts it afresh);
+    //  - a later part of it comes with no first part before it (the first
+    //    one was lost on the way).
+    // Each lost message is told once: the later parts of a message that
+    // has ended, been joined or been dropped are ignored (those of the last
+    // few messages, also when another message's parts came between). Parts
+    // of one message are known by what every part's header repeats: type,
+    // answer counter, total length and part count.
 
     // A first part up to this size is copied into the assembler's own
     // buffer at once, so that the frame decoder's buffer it may share is
@@ -119,6 +137,8 @@ public:
 
     // `tickMs` is the system tick counter (milliseconds, wrapping).
     Result Receive(QByteArray packet, quint32 tickMs);
+    // The type of the message the last Dropped stands for.
+    quint8 DroppedType() const { return m_droppedType; }
     // The joined message after Result::Joined; the buffer is empty afterwards
     // so that a nested receive cannot change a message being dispatched.
     QByteArray TakeMessage();
@@ -130,23 +150,51 @@ public:
     // The link's 100 ms tick: no packet for more than a second means no speed.
     void Idle(quint32 tickMs);
 
-    qint32 ExpectedBytes() const { return m_expected; }
-    qint32 ReceivedBytes() const { return m_received; }
+    // In 64 bits: the parts of one message may bring any number of bytes
+    // (header-only parts never fill the buffer), and a first part times its
+    // part count may announce far more than 2 GiB.
+    qint64 ExpectedBytes() const { return m_expected; }
+    qint64 ReceivedBytes() const { return m_received; }
     float Rate() const { return m_rate; }
     quint32 LastPacketTick() const { return m_lastTick; }
     qsizetype PendingSize() const { return m_buffer.size(); }
     qsizetype PendingCapacity() const { return m_buffer.capacity(); }
 
 private:
+    // What every part of one message repeats in its header.
+    struct MessageMark
+    {
+        bool known = false;
+        quint8 type = 0;
+        quint16 counter = 0;
+        quint32 totalLength = 0;
+        quint16 partCount = 0;
+        static MessageMark Of(const PacketHeader &h) { return {true, h.type, h.answerCounter, h.totalLength, h.partCount}; }
+        bool operator==(const MessageMark &) const = default;
+    };
+
     void updateRate(qsizetype packetSize, quint32 tickMs);
     // Makes the buffer its own with room for the announced message.
     void reserveAnnounced(quint32 totalLength, qsizetype adding);
+    // The open message is given up; its mark stays, so that its later
+    // parts are known as its own.
+    void abandon();
+    Result dropped(quint8 type);
+    // The marks of the last messages whose parts came.
+    void remember(const MessageMark &mark);
+    bool seen(const MessageMark &mark) const;
 
     QByteArray m_buffer;       // first part's header and the payload so far
     bool m_inProgress = false; // a first part has arrived and not completed
-    qint32 m_partsReceived = 0;
-    qint32 m_expected = 0;
-    qint32 m_received = 0;
+    // the message the last first part (or part without one) belonged to,
+    // and before it the ones of the messages before
+    MessageMark m_mark;
+    std::array<MessageMark, 8> m_seen{};
+    size_t m_seenNext = 0;
+    quint8 m_droppedType = 0;
+    qint64 m_partsReceived = 0;
+    qint64 m_expected = 0;
+    qint64 m_received = 0;
     float m_rate = 0;
     quint32 m_lastTick = 0;
 };

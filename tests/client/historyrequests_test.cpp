@@ -33,6 +33,7 @@
 
 #include <QAction>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -499,6 +500,42 @@ INSTANTIATE_TEST_SUITE_P(Steps, HistoryDownloadFailure,
                          [](const ::testing::TestParamInfo<FailureCase> &info) {
                              return std::string(info.param.silentRequest);
                          });
+
+// The same steps answered short of what their headers announce: the step
+// fails as soon as its answer is in, with its message, without a Stop; the
+// link stays signed in, and the next download (answered whole) opens the
+// window.
+TEST_P(HistoryDownloadFailure, AShortAnswerFailsTheStepAtOnce)
+{
+    const FailureCase &c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(connect({QStringLiteral("--cut"), QString::fromLatin1(c.silentRequest) + QStringLiteral(":1")}));
+    ObjectDataStore.GetOrCreateObject(101).Version = QStringLiteral("1301200205000720081125");
+    // A wait that nothing else ends is stopped after five seconds.
+    QTimer stop;
+    stop.setSingleShot(true);
+    QObject::connect(&stop, &QTimer::timeout, [this] { m_conn->SetStopFlag(); });
+    stop.start(5000);
+    const QDate day = QDate::currentDate().addDays(-2);
+    QElapsedTimer clock;
+    clock.start();
+
+    m_history->ShowHistory(101, dayTime(day, 8), dayTime(day, 9));
+
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_TRUE(stop.isActive()) << "ended by Stop";
+    stop.stop();
+    ASSERT_EQ(m_prompt.count(), 1);
+    EXPECT_EQ(m_prompt.last().caption, c.caption);
+    EXPECT_EQ(m_prompt.last().text, c.text);
+    EXPECT_EQ(historyWindows(), 0);
+    EXPECT_EQ(m_conn->GetState(), stSignedIn);
+    EXPECT_EQ(m_server.requests(QStringLiteral("LOGIN")).size(), 1);
+
+    m_prompt.clear();
+    m_history->ShowHistory(101, dayTime(day, 8), dayTime(day, 9));
+    EXPECT_EQ(m_prompt.count(), 0);
+    EXPECT_NE(m_history->FindHistoryWindow(kTruck), nullptr);
+}
 
 TEST_F(HistoryRequestsTest, FailedReloadKeepsTheListedWindowAndItsData)
 {

@@ -190,6 +190,76 @@ TEST_F(WaitsUnderway, NavigationWaitsHoldTheirWindowThroughARelogin)
     }
 }
 
+// A history window closed while the deletion of one of its records waits,
+// and the server's answer to the deletion comes short of its header: the
+// wait ends as soon as the answer is in, with the communication error, no
+// Stop needed; the window is not taken from under the handler and closes
+// once it has returned; the progress window goes with the wait, and the link
+// stays signed in.
+TEST_F(WaitsUnderway, AShortAnswerEndsTheWaitOfAClosedWindowWithoutStop)
+{
+    ASSERT_NO_FATAL_FAILURE(Prepare({QStringLiteral("--cut"), QStringLiteral("SET_DEL_STATUS"),
+                                     QStringLiteral("--answer-delay"), QStringLiteral("0.3")}));
+    TCSGroupForm form;
+    ASSERT_NO_FATAL_FAILURE(Open(form));
+    TConnProgressForm progress;
+    progress.SetMainWindow(&form);
+    const double from = TextUtil::FromQDateTime(QDateTime(QDate::currentDate().addDays(-2), QTime(8, 0)));
+    form.ShowHistory(kWaitingTruck, from, from + 1.0 / 24);
+    QPointer<TCSOfflineForm> history = form.FindHistoryWindow(kWaitingTruckName);
+    ASSERT_NE(history, nullptr);
+    m_prompt.clear();
+
+    CSConnection *link = CSConnection::Instance();
+    // The close is asked inside the wait, as soon as the deletion has gone
+    // out, before its answer comes.
+    bool handlerDone = false, deletedUnderTheHandler = false, closeAsked = false, progressShown = false;
+    QObject scope;
+    QObject::connect(link, &ClientDataConnection::StateChanged, &scope, [&](int, int to) {
+        if (to != stWaiting4Answer || closeAsked)
+            return;
+        closeAsked = true;
+        QTimer::singleShot(0, &scope, [&] {
+            progressShown = progress.isVisible();
+            if (history)
+                history->close();
+        });
+    });
+    QObject::connect(history, &QObject::destroyed, &scope, [&] { deletedUnderTheHandler = !handlerDone; });
+    // A wait that nothing else ends is stopped after five seconds.
+    QTimer stop;
+    stop.setSingleShot(true);
+    QObject::connect(&stop, &QTimer::timeout, &progress, [&] { progress.StopB->click(); });
+    stop.start(5000);
+    // The deletion as the record menu runs it, from the event loop.
+    qint64 elapsed = -1;
+    bool stopped = false;
+    QTimer::singleShot(0, &scope, [&] {
+        QElapsedTimer clock;
+        clock.start();
+        history->PopupDeleteClick();
+        handlerDone = true;
+        elapsed = clock.elapsed();
+        stopped = !stop.isActive();
+        stop.stop();
+    });
+    ASSERT_TRUE(TestEnv::waitFor([&] { return handlerDone; }, 10000));
+
+    EXPECT_FALSE(stopped);
+    EXPECT_LT(elapsed, 2000);
+    EXPECT_TRUE(closeAsked);
+    EXPECT_TRUE(progressShown);
+    EXPECT_FALSE(deletedUnderTheHandler);
+    ASSERT_GE(m_prompt.count(), 1);
+    EXPECT_EQ(m_prompt.requests().last().text, QStringLiteral("Błąd komunikacji z serwerem!"));
+    EXPECT_TRUE(TestEnv::waitFor([&] { return history.isNull(); }, 3000));
+    EXPECT_FALSE(progress.isVisible());
+    EXPECT_TRUE(form.isEnabled());
+    EXPECT_EQ(link->GetState(), stSignedIn);
+    EXPECT_EQ(m_server.requests(QStringLiteral("SET_DEL_STATUS")).size(), 1);
+    EXPECT_EQ(m_server.requests(QStringLiteral("LOGIN")).size(), 1);
+}
+
 // Closes asked of the windows a waiting handler belongs to, while it waits:
 // the main window during a route point's description, a history window
 // during the deletion of one of its records (the server never answers it),

@@ -36,6 +36,7 @@ void UnframeAndJoin(ClientHdlc &decoder, PacketAssembler &assembler, const QByte
                 handled(assembler.TakeMessage().size());
                 break;
             case PacketAssembler::Result::Ignored:
+            case PacketAssembler::Result::Dropped:
                 break;
             }
         }

@@ -469,15 +469,16 @@ TEST(PacketAssembler, BadPartsNeverReadOrWriteOutsideTheMessage)
     PacketAssembler a;
     // Too short to be a packet.
     EXPECT_EQ(a.Receive(hex("17 00 00"), 1), PacketAssembler::Result::Ignored);
-    // A last part with no first part: nothing to join it to.
-    EXPECT_EQ(a.Receive(part(1, 2, "x"), 2), PacketAssembler::Result::Ignored);
+    // A last part with no first part: nothing to join it to; its message
+    // is lost.
+    EXPECT_EQ(a.Receive(part(1, 2, "x"), 2), PacketAssembler::Result::Dropped);
     EXPECT_EQ(a.PendingSize(), 0);
     // Part count 0 with a non-zero index never completes.
     a.Receive(part(0, 3, "a"), 3);
     EXPECT_EQ(a.Receive(part(1, 0, "b"), 4), PacketAssembler::Result::Ignored);
     EXPECT_EQ(a.Receive(part(2, 0, "c"), 5), PacketAssembler::Result::Ignored);
-    // A new first part starts afresh.
-    a.Receive(part(0, 2, "n"), 6);
+    // A new first part starts afresh; the message it ends is lost.
+    EXPECT_EQ(a.Receive(part(0, 2, "n"), 6), PacketAssembler::Result::Dropped);
     ASSERT_EQ(a.Receive(part(1, 2, "m"), 7), PacketAssembler::Result::Joined);
     EXPECT_EQ(a.TakeMessage().mid(PacketHeader::Size), QByteArray("nm"));
     // After a message was taken, a stray later part joins nothing.
@@ -508,18 +509,18 @@ TEST(PacketAssembler, AMessageShorterThanItsHeaderAnnouncesIsDropped)
         QByteArray payload; // of the message taken
     } rows[] = {
         {"one packet, whole", {packet(0, 1, 320, record + record)}, R::Whole, record + record},
-        {"one packet, one byte short", {packet(0, 1, 320, record + record.left(159))}, R::Ignored, {}},
-        {"one packet, a record short", {packet(0, 1, 480, record + record)}, R::Ignored, {}},
-        {"one packet, only the header", {packet(0, 1, 160, {})}, R::Ignored, {}},
+        {"one packet, one byte short", {packet(0, 1, 320, record + record.left(159))}, R::Dropped, {}},
+        {"one packet, a record short", {packet(0, 1, 480, record + record)}, R::Dropped, {}},
+        {"one packet, only the header", {packet(0, 1, 160, {})}, R::Dropped, {}},
         {"part count 0, empty", {packet(0, 0, 0, {})}, R::Whole, {}},
-        {"part count 0, announcing a payload it lacks", {packet(0, 0, 160, {})}, R::Ignored, {}},
+        {"part count 0, announcing a payload it lacks", {packet(0, 0, 160, {})}, R::Dropped, {}},
         {"one packet, more than announced", {packet(0, 1, 160, record + "x")}, R::Whole, record},
         {"three parts, whole", {packet(0, 3, 480, record), packet(1, 3, 480, record), packet(2, 3, 480, record)},
          R::Joined, record + record + record},
         {"three parts, the last one short",
-         {packet(0, 3, 480, record), packet(1, 3, 480, record), packet(2, 3, 480, record.left(100))}, R::Ignored, {}},
+         {packet(0, 3, 480, record), packet(1, 3, 480, record), packet(2, 3, 480, record.left(100))}, R::Dropped, {}},
         {"two parts announcing three parts' payload", {packet(0, 2, 480, record), packet(1, 2, 480, record)},
-         R::Ignored, {}},
+         R::Dropped, {}},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.legend);
@@ -531,8 +532,10 @@ TEST(PacketAssembler, AMessageShorterThanItsHeaderAnnouncesIsDropped)
         EXPECT_EQ(int(result), int(r.last));
         if (result != r.last)
             continue;
-        if (result == R::Ignored) {
-            // Nothing of it is kept to be joined to what comes next.
+        if (result == R::Dropped) {
+            // Told as the type it is, and nothing of it is kept to be
+            // joined to what comes next.
+            EXPECT_EQ(a.DroppedType(), MsgRecData + 1);
             EXPECT_EQ(a.PendingSize(), 0);
             continue;
         }
@@ -545,7 +548,7 @@ TEST(PacketAssembler, AMessageShorterThanItsHeaderAnnouncesIsDropped)
     // behind: the next message is joined on its own.
     PacketAssembler a;
     a.Receive(packet(0, 2, 320, record), 1);
-    EXPECT_EQ(a.Receive(packet(1, 2, 320, record.left(10)), 2), R::Ignored);
+    EXPECT_EQ(a.Receive(packet(1, 2, 320, record.left(10)), 2), R::Dropped);
     a.Receive(packet(0, 2, 320, record), 3);
     ASSERT_EQ(a.Receive(packet(1, 2, 320, record), 4), R::Joined);
     QByteArray data;
@@ -553,6 +556,96 @@ TEST(PacketAssembler, AMessageShorterThanItsHeaderAnnouncesIsDropped)
     EXPECT_EQ(data, record + record);
 }
 
+
+// Each message that cannot be taken whole is told once, as the type it is,
+// at the packet that shows it lost; what is left of it afterwards, and of
+// messages that were joined, is nothing new, also when another message's
+// parts came between. Parts of one message repeat its type, answer counter,
+// total length and part count.
+TEST(PacketAssembler, EachLostMessageIsToldOnceWithItsType)
+{
+    using R = PacketAssembler::Result;
+    constexpr quint8 A = MsgRecData + 1, B = MsgTrackData + 1, N = MsgObjChanged;
+    // A packet of a message of `count` parts of 10 bytes each.
+    const auto p = [](quint8 type, quint16 counter, quint16 index, quint16 count) {
+        PacketHeader h;
+        h.type = type;
+        h.answerCounter = counter;
+        h.partIndex = index;
+        h.partCount = count;
+        h.totalLength = 10u * count;
+        return h.ToBytes() + QByteArray(10, char('a' + index));
+    };
+    struct Step
+    {
+        QByteArray packet;
+        R result;
+        quint8 droppedType = 0;
+    };
+    const struct
+    {
+        const char *legend;
+        QList<Step> steps;
+    } rows[] = {
+        {"parts whose first part was lost: told at the first",
+         {{p(A, 1, 1, 3), R::Dropped, A}, {p(A, 1, 2, 3), R::Ignored}}},
+        {"a first part of another message ends the one being joined",
+         {{p(A, 1, 0, 3), R::Ignored}, {p(A, 1, 1, 3), R::Ignored}, {p(N, 0, 0, 2), R::Dropped, A},
+          {p(N, 0, 1, 2), R::Joined}, {p(A, 1, 2, 3), R::Ignored}, {p(B, 2, 0, 1), R::Whole}}},
+        {"the same first part again starts it afresh",
+         {{p(A, 1, 0, 3), R::Ignored}, {p(A, 1, 1, 3), R::Ignored}, {p(A, 1, 0, 3), R::Ignored},
+          {p(A, 1, 1, 3), R::Ignored}, {p(A, 1, 2, 3), R::Joined}}},
+        {"a stray part of a joined message", {{p(A, 1, 0, 2), R::Ignored}, {p(A, 1, 1, 2), R::Joined},
+                                              {p(A, 1, 1, 2), R::Ignored}}},
+        {"the next answer's first part lost",
+         {{p(A, 1, 0, 2), R::Ignored}, {p(A, 1, 1, 2), R::Joined}, {p(A, 2, 1, 2), R::Dropped, A},
+          {p(B, 3, 0, 2), R::Ignored}, {p(B, 3, 1, 2), R::Joined}}},
+        {"a notification's part alone", {{p(N, 0, 1, 2), R::Dropped, N}, {p(A, 1, 0, 1), R::Whole}}},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.legend);
+        PacketAssembler a;
+        quint32 tick = 1;
+        for (qsizetype i = 0; i < r.steps.size(); ++i) {
+            const Step &step = r.steps[i];
+            const R result = a.Receive(step.packet, tick++);
+            EXPECT_EQ(int(result), int(step.result)) << "packet " << i;
+            if (result == R::Dropped) {
+                EXPECT_EQ(a.DroppedType(), step.droppedType) << "packet " << i;
+            }
+            if (result == R::Joined)
+                a.TakeMessage();
+        }
+        // A restarted link starts with nothing known.
+        a.Reset();
+        EXPECT_EQ(int(a.Receive(p(A, 1, 2, 3), tick++)), int(R::Dropped));
+    }
+}
+
+// The transfer counters of a message that never completes hold past 2 GiB:
+// a first part times its part count, and header-only parts counted up (the
+// progress window shows both).
+TEST(PacketAssembler, TransferCountersHoldPastTwoGigabytes)
+{
+    PacketHeader h;
+    h.type = MsgRecData + 1;
+    h.partCount = 65535;
+    h.totalLength = 0xFFFFFFFF;
+    PacketAssembler a;
+    h.partIndex = 0;
+    a.Receive(h.ToBytes() + QByteArray(65536 - PacketHeader::Size, 'r'), 1);
+    EXPECT_EQ(a.ExpectedBytes(), qint64(65536) * 65535);
+    EXPECT_EQ(a.ReceivedBytes(), 65536);
+    // Part count 0 with a non-zero index: a part that never completes.
+    h.partIndex = 1;
+    h.partCount = 0;
+    const QByteArray headerOnly = h.ToBytes();
+    constexpr qint64 parts = (qint64(1) << 31) / PacketHeader::Size + 1;
+    for (qint64 i = 0; i < parts; ++i)
+        a.Receive(headerOnly, 2);
+    EXPECT_EQ(a.ReceivedBytes(), 65536 + parts * PacketHeader::Size);
+    EXPECT_EQ(a.PendingSize(), 65536);
+}
 
 // ---- memory after a large frame ----
 

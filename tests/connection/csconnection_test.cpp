@@ -9,6 +9,7 @@
 #include "connection/AppTerminate.h"
 #include "connection/CSConnection.h"
 #include "connection/ClientHdlc.h"
+#include "connection/ProgressWait.h"
 #include "connection/WaitNest.h"
 #include "connection/ui/ConnProgressForm.h"
 #include "records/CSObjectData.h"
@@ -31,7 +32,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <set>
 #include <utility>
 
 #include <sys/socket.h>
@@ -548,17 +551,22 @@ public:
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             m_socket = m_server.nextPendingConnection();
             m_decoder.Reset();
+            m_takenIn = 0;
             connect(m_socket, &QTcpSocket::readyRead, this, [this] {
                 for (char ch : m_socket->readAll()) {
                     if (!m_decoder.Decode(quint8(ch)))
                         continue;
                     const QByteArray packet = m_decoder.GetFrame();
                     const quint8 type = quint8(packet.at(0));
+                    ++m_takenIn;
                     if (type == MsgLogin) {
                         ++m_logins;
                         send(MsgLoginAnswer, "<LOGIN><STATUS>0</STATUS></LOGIN>", 0, 1);
                     } else {
                         m_requests.append(type);
+                        if (onRequest)
+                            for (const QByteArray &packet : onRequest(type))
+                                sendPacket(packet);
                     }
                 }
             });
@@ -584,9 +592,25 @@ public:
         h.partIndex = index;
         h.partCount = count;
         h.totalLength = total ? total : quint32(payload.size());
-        m_socket->write(ClientHdlc::Encode(h.ToBytes() + payload));
+        sendPacket(h.ToBytes() + payload);
+    }
+
+    // With the count of messages taken in as the answer counter, as the
+    // server sends it.
+    void sendPacket(QByteArray packet)
+    {
+        if (packet.size() >= PacketHeader::Size) {
+            PacketHeader h = PacketHeader::Read(packet.constData());
+            h.answerCounter = m_takenIn;
+            h.Write(packet.data());
+        }
+        m_socket->write(ClientHdlc::Encode(packet));
         m_socket->flush();
     }
+
+    // The packets that answer a request of this type, sent as soon as it
+    // is in (none: it is not answered).
+    std::function<QList<QByteArray>(quint8 type)> onRequest;
 
 private:
     QTcpServer m_server;
@@ -594,6 +618,7 @@ private:
     ClientHdlc m_decoder;
     QList<quint8> m_requests;
     int m_logins = 0;
+    quint16 m_takenIn = 0;
 };
 
 } // namespace
@@ -665,12 +690,14 @@ TEST(CSConnectionProgress, LabelsInKilobytesWithOneDecimal)
     const struct
     {
         float rate;
-        int received, expected;
+        qint64 received, expected;
         const char *speed, *receivedText, *expectedText;
     } cases[] = {
         {0.0f, 0, 0, "0.0kB/sec", "0.0kB", "0.0kB"},
         {12345.0f, 100000, 250000, "12.3kB/sec", "100.0kB", "250.0kB"},
         {999.0f, 1960, 2000000000, "1.0kB/sec", "2.0kB", "2000000.0kB"},
+        // a message whose parts never complete, past 2 GiB
+        {0.0f, 3000000000LL, 4294901760LL, "0.0kB/sec", "3000000.0kB", "4294901.8kB"},
     };
     for (const auto &k : cases) {
         const auto p = CSConnection::DescribeProgress(17, QStringLiteral("op"), k.rate, k.received, k.expected);
@@ -732,6 +759,335 @@ TEST(CSConnectionLinkLost, RequestWrittenIntoAResetLinkFailsAtOnce)
     // Back as usual: a new connection, LOGIN, signed in.
     ASSERT_TRUE(TestEnv::waitFor([&] { return c.conn.GetState() == stSignedIn; }));
     EXPECT_EQ(peer.logins(), 2);
+}
+
+// ---- answers that come short of their headers ----
+
+namespace {
+
+// The answer code the server uses for a request (46 and 48 have none of
+// their own that the client takes).
+quint8 answerCodeOf(quint8 request)
+{
+    return request == MsgAlarmData ? 29 : request == MsgObjInfo ? 31 : quint8(request + 1);
+}
+
+// The packets of an answer whose headers announce `announced` payload bytes
+// and which carries `carried`: in one packet (partSize 0), or in parts of
+// partSize, the first of them left out when firstLost.
+QList<QByteArray> answerPackets(quint8 type, const QByteArray &carried, quint32 announced, qsizetype partSize,
+                                bool firstLost = false)
+{
+    PacketHeader h;
+    h.type = type;
+    h.totalLength = announced;
+    if (partSize == 0)
+        return {h.ToBytes() + carried};
+    const qsizetype count = (carried.size() + partSize - 1) / partSize;
+    h.partCount = quint16(count);
+    if (count == 0)
+        return {h.ToBytes()};
+    QList<QByteArray> packets;
+    for (qsizetype i = firstLost ? 1 : 0; i < count; ++i) {
+        h.partIndex = quint16(i);
+        packets.append(h.ToBytes() + carried.mid(i * partSize, partSize));
+    }
+    return packets;
+}
+
+// Every request builder whose caller waits for the answer.
+struct RequestKind
+{
+    const char *name;
+    std::function<bool(CSConnection &)> send;
+    bool binary; // answered with a block of records or trips
+};
+
+QList<RequestKind> everyRequestKind()
+{
+    const QVector<int> ids{101, 102};
+    return {
+        {"RequestObjects", [](CSConnection &c) { return c.RequestObjects(); }, false},
+        {"Subscribe", [](CSConnection &c) { return c.Subscribe({101, 102}); }, false},
+        {"Unsubscribe", [](CSConnection &c) { return c.Unsubscribe({101}); }, false},
+        {"SendCommand", [](CSConnection &c) { return c.SendCommand(101, QStringLiteral("0F000000010000000B000000445200")); }, false},
+        {"CheckAlarm", [](CSConnection &c) { return c.CheckAlarm(103, 5000000001LL, QStringLiteral("Opis"), QStringLiteral("REAL")); }, false},
+        {"RequestAlarmList", [](CSConnection &c) { return c.RequestAlarmList(103); }, false},
+        {"RequestGprsObjects", [](CSConnection &c) { return c.RequestGprsObjects(); }, false},
+        {"SetDelStatus", [](CSConnection &c) { return c.SetDelStatus(5000000001LL, 5); }, false},
+        {"RequestObjData", [](CSConnection &c) { return c.RequestObjData(101); }, false},
+        {"RequestDrivers", [](CSConnection &c) { return c.RequestDrivers(); }, false},
+        {"RequestGroups", [](CSConnection &c) { return c.RequestGroups(); }, false},
+        {"GetObjectConfig", [](CSConnection &c) { return c.GetObjectConfig(104); }, false},
+        {"GetCompanyConfig", [](CSConnection &c) { return c.GetCompanyConfig(); }, false},
+        {"SetObjectConfig", [](CSConnection &c) { return c.SetObjectConfig(104, QStringLiteral("<CHECK/>"), QString()); }, false},
+        {"SetCompanyConfig", [](CSConnection &c) { return c.SetCompanyConfig(QStringLiteral("<CHECK/>"), QString()); }, false},
+        {"RequestReport", [ids](CSConnection &c) { return c.RequestReport(QStringLiteral("PRIVATE"), ids, 45000.0, 45001.0, QString()); }, false},
+        {"RequestGeneralReport", [ids](CSConnection &c) { return c.RequestGeneralReport(ids, 45000.0, 45001.0, 0); }, false},
+        {"RequestDriversReport", [ids](CSConnection &c) { return c.RequestDriversReport(ids, 45000.0, 45001.0); }, false},
+        {"RequestAlarmData", [](CSConnection &c) { return c.RequestAlarmData(5000000001LL, QString(), false); }, false},
+        {"RequestObjInfo", [](CSConnection &c) { return c.RequestObjInfo(101, QString(), false); }, false},
+        {"SubscribeAll", [](CSConnection &c) { return c.SubscribeAll(); }, false},
+        {"RequestRecData", [](CSConnection &c) { return c.RequestRecData(101, 45000.0, 45001.0); }, true},
+        {"RequestTrackData", [](CSConnection &c) { return c.RequestTrackData(101, 45000.0, 45001.0); }, true},
+        {"RequestDriverTrackData", [](CSConnection &c) { return c.RequestDriverTrackData(2, 45000.0, 45001.0); }, true},
+    };
+}
+
+} // namespace
+
+// Every request that waits for its answer, answered short of what the
+// answer's header announces (cut after 0 bytes, 1, half, a record short, a
+// byte short; in one packet, in parts, and in parts whose first part is
+// lost): the wait ends as soon as the answer is in, with the communication
+// error, the link left up; the same request asked again gets its whole
+// answer on the same connection.
+TEST(CSConnectionShortAnswers, EveryRequestFailsAtOnceAndTheNextIsAnsweredOnTheSameLink)
+{
+    PartsFramePeer peer;
+    Connection c(peer.port());
+    RecordingSink sink;
+    ASSERT_TRUE(c.signIn());
+    std::function<QList<QByteArray>(quint8 answerCode)> answer;
+    peer.onRequest = [&](quint8 type) { return answer ? answer(answerCodeOf(type)) : QList<QByteArray>(); };
+    // A wait nothing else ends is stopped after a second.
+    QTimer stop;
+    stop.setSingleShot(true);
+    QObject::connect(&stop, &QTimer::timeout, &c.conn, [&] { c.conn.SetStopFlag(); });
+
+    QByteArray records;
+    for (int i = 0; i < 3 * 160; ++i)
+        records.append(char(i * 37)); // NULs, flags and escapes among them
+    const QByteArray text = QStringLiteral("<OBJ><ROW><OBJID>101</OBJID><NAME>Ciężarówka Łódź 1</NAME></ROW>"
+                                           "<ROW><OBJID>102</OBJID></ROW></OBJ>")
+                                .toUtf8();
+    int cuts = 0, hung = 0;
+    for (const RequestKind &kind : everyRequestKind()) {
+        SCOPED_TRACE(kind.name);
+        const QByteArray whole = kind.binary ? records : text;
+        const qsizetype n = whole.size();
+        std::set<qsizetype> carried{0, 1, n / 2, n - 1};
+        if (kind.binary)
+            carried.insert(n - 160);
+        struct Cut
+        {
+            qsizetype carried;
+            qsizetype partSize;
+            bool firstLost;
+        };
+        QList<Cut> plan;
+        for (const qsizetype k : carried)
+            for (const qsizetype partSize : {qsizetype(0), qsizetype(64)})
+                plan.append({k, partSize, false});
+        plan.append({n, 64, true});
+        for (const Cut &cut : plan) {
+            SCOPED_TRACE(testing::Message() << cut.carried << " of " << n << " bytes"
+                                            << (cut.partSize ? " in parts" : "")
+                                            << (cut.firstLost ? ", the first lost" : ""));
+            ++cuts;
+            answer = [&](quint8 code) {
+                return answerPackets(code, whole.left(cut.carried), quint32(n), cut.partSize, cut.firstLost);
+            };
+            c.prompt.clear();
+            stop.start(1000);
+            QElapsedTimer clock;
+            clock.start();
+            QByteArray data("stale");
+            EXPECT_FALSE(c.conn.AskData([&] { return kind.send(c.conn); }, data));
+            const qint64 elapsed = clock.elapsed();
+            hung += !stop.isActive();
+            stop.stop();
+            EXPECT_LT(elapsed, 500);
+            EXPECT_TRUE(data.isEmpty());
+            EXPECT_EQ(texts(c.prompt), QStringList{kCommError});
+            EXPECT_EQ(c.conn.GetState(), stSignedIn);
+            // (A link dropped by Stop comes back first.)
+            ASSERT_TRUE(TestEnv::waitFor([&] { return c.conn.GetState() == stSignedIn; }));
+
+            answer = [&](quint8 code) { return answerPackets(code, whole, quint32(n), 0); };
+            c.prompt.clear();
+            stop.start(1000);
+            ASSERT_TRUE(c.conn.AskData([&] { return kind.send(c.conn); }, data));
+            stop.stop();
+            EXPECT_EQ(data, whole);
+            EXPECT_TRUE(c.prompt.requests().isEmpty());
+        }
+    }
+    EXPECT_EQ(hung, 0) << "of " << cuts << " short answers";
+    EXPECT_EQ(peer.logins(), 1);
+    EXPECT_EQ(c.beeps, 0);
+    EXPECT_EQ(sink.started, sink.ended);
+    EXPECT_EQ(c.conn.WaitDepth(), 0);
+}
+
+// A short answer inside the other waits a wait lets run, and other waits
+// inside the wait of a short answer: each wait ends with its own outcome,
+// the request whose answer came short at once (once the waits inside it
+// have returned), and the progress window is told once for the whole nest.
+// The cases: a request asked from inside the wait as soon as the short
+// answer has ended it; a request of the link inside a wait for another
+// server; a wait for another server inside the wait whose answer comes
+// short meanwhile; and the link reset and signed in again inside a wait for
+// another server, the login asking for the subscription and getting a short
+// answer.
+TEST(CSConnectionShortAnswers, EachWaitOfANestEndsWithItsOwnOutcome)
+{
+    const QByteArray objects = "<OBJ><ROW><OBJID>101</OBJID></ROW></OBJ>";
+    const QByteArray groups = "<GROUP><ROW><GROUPID>3</GROUPID></ROW></GROUP>";
+    const auto shortOf = [](quint8 type, const QByteArray &payload) {
+        return answerPackets(answerCodeOf(type), payload.left(payload.size() / 2), quint32(payload.size()), 0);
+    };
+    const auto wholeOf = [](quint8 type, const QByteArray &payload) {
+        return answerPackets(answerCodeOf(type), payload, quint32(payload.size()), 0);
+    };
+    // Another server's wait that lasts `ms`, running `inside` first.
+    const auto otherWait = [](RecordingSink &sink, int ms, const std::function<void()> &inside) {
+        return ProgressWait::Run(&sink, QStringLiteral("inny serwer"), [&](HttpGet::Cancel *) {
+            if (inside)
+                inside();
+            QEventLoop loop;
+            QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+            loop.exec();
+        });
+    };
+    // Waits that nothing else ends are stopped (Stop) after three seconds.
+    const auto stopLater = [] {
+        auto timer = std::make_unique<QTimer>();
+        timer->setSingleShot(true);
+        QObject::connect(timer.get(), &QTimer::timeout, [] { WaitNest::StopAll(); });
+        timer->start(3000);
+        return timer;
+    };
+
+    {
+        SCOPED_TRACE("a request asked as soon as the short answer ended the wait");
+        PartsFramePeer peer;
+        Connection c(peer.port());
+        RecordingSink sink;
+        ASSERT_TRUE(c.signIn());
+        const auto stop = stopLater();
+        peer.onRequest = [&](quint8 type) {
+            return type == MsgGetObjects ? shortOf(type, objects) : wholeOf(type, groups);
+        };
+        QString inner;
+        bool innerOk = false;
+        int depth = 0;
+        QObject scope;
+        QObject::connect(&c.conn, &ClientDataConnection::StateChanged, &scope, [&](int from, int to) {
+            if (from != stWaiting4Answer || to != stSignedIn || depth)
+                return;
+            depth = c.conn.WaitDepth();
+            innerOk = c.conn.AskText([&] { return c.conn.RequestGroups(); }, inner);
+        });
+        QString outer = QStringLiteral("stale");
+        EXPECT_FALSE(c.conn.AskText([&] { return c.conn.RequestObjects(); }, outer));
+        EXPECT_TRUE(outer.isEmpty());
+        EXPECT_EQ(depth, 1);
+        EXPECT_TRUE(innerOk);
+        EXPECT_EQ(inner.toUtf8(), groups);
+        EXPECT_EQ(texts(c.prompt), QStringList{kCommError});
+        EXPECT_EQ(sink.started, 1);
+        EXPECT_EQ(sink.ended, 1);
+        EXPECT_TRUE(stop->isActive()) << "ended by Stop";
+    }
+    {
+        SCOPED_TRACE("a request of the link inside another server's wait");
+        PartsFramePeer peer;
+        Connection c(peer.port());
+        RecordingSink sink;
+        ASSERT_TRUE(c.signIn());
+        const auto stop = stopLater();
+        peer.onRequest = [&](quint8 type) { return shortOf(type, objects); };
+        qint64 innerMs = -1;
+        int endedInside = -1;
+        bool innerOk = true;
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_TRUE(otherWait(sink, 400, [&] {
+            QElapsedTimer inner;
+            inner.start();
+            QString text;
+            innerOk = c.conn.AskText([&] { return c.conn.RequestObjects(); }, text);
+            innerMs = inner.elapsed();
+            endedInside = sink.ended;
+        }));
+        EXPECT_GE(clock.elapsed(), 400);
+        EXPECT_FALSE(innerOk);
+        EXPECT_LT(innerMs, 300);
+        EXPECT_EQ(endedInside, 0);
+        EXPECT_EQ(texts(c.prompt), QStringList{kCommError});
+        EXPECT_EQ(sink.started, 1);
+        EXPECT_EQ(sink.ended, 1);
+        EXPECT_TRUE(stop->isActive()) << "ended by Stop";
+        EXPECT_EQ(c.conn.GetState(), stSignedIn);
+    }
+    {
+        SCOPED_TRACE("another server's wait inside the wait, the answer coming short meanwhile");
+        PartsFramePeer peer;
+        Connection c(peer.port());
+        RecordingSink sink;
+        ASSERT_TRUE(c.signIn());
+        const auto stop = stopLater();
+        peer.onRequest = [&](quint8 type) {
+            QTimer::singleShot(100, &peer, [&peer, packets = shortOf(type, objects)] {
+                for (const QByteArray &p : packets)
+                    peer.sendPacket(p);
+            });
+            return QList<QByteArray>();
+        };
+        qint64 innerEndedAt = -1;
+        QElapsedTimer clock;
+        clock.start();
+        QTimer::singleShot(30, &c.conn, [&] {
+            otherWait(sink, 400, {});
+            innerEndedAt = clock.elapsed();
+        });
+        QString text;
+        EXPECT_FALSE(c.conn.AskText([&] { return c.conn.RequestObjects(); }, text));
+        const qint64 outerEndedAt = clock.elapsed();
+        ASSERT_GE(innerEndedAt, 0);
+        EXPECT_GE(outerEndedAt, innerEndedAt);
+        EXPECT_LT(outerEndedAt - innerEndedAt, 200);
+        EXPECT_EQ(texts(c.prompt), QStringList{kCommError});
+        EXPECT_EQ(sink.started, 1);
+        EXPECT_EQ(sink.ended, 1);
+        EXPECT_TRUE(stop->isActive()) << "ended by Stop";
+        EXPECT_EQ(c.conn.GetState(), stSignedIn);
+    }
+    {
+        SCOPED_TRACE("the link reset and signed in again inside another server's wait");
+        PartsFramePeer peer;
+        Connection c(peer.port());
+        RecordingSink sink;
+        ASSERT_TRUE(c.signIn());
+        const auto stop = stopLater();
+        peer.onRequest = [&](quint8 type) { return shortOf(type, objects); };
+        int subscribed = 0, answered = 0;
+        qint64 subscribeMs = -1;
+        c.conn.SetLoginAnswerCallback([&](int code, const QString &, const QString &, const QString &,
+                                          const QString &) {
+            if (code != 0)
+                return;
+            ++subscribed;
+            QElapsedTimer t;
+            t.start();
+            QByteArray answer;
+            answered += c.conn.AskData([&] { return c.conn.Subscribe({101}); }, answer);
+            subscribeMs = t.elapsed();
+        });
+        QTimer::singleShot(50, &peer, [&] { peer.reset(); });
+        EXPECT_TRUE(otherWait(sink, 1500, {}));
+        EXPECT_EQ(peer.logins(), 2);
+        EXPECT_EQ(subscribed, 1);
+        EXPECT_EQ(answered, 0);
+        EXPECT_GE(subscribeMs, 0);
+        EXPECT_LT(subscribeMs, 300);
+        EXPECT_EQ(texts(c.prompt), QStringList{kCommError});
+        EXPECT_EQ(sink.started, 1);
+        EXPECT_EQ(sink.ended, 1);
+        EXPECT_TRUE(stop->isActive()) << "ended by Stop";
+        EXPECT_EQ(c.conn.GetState(), stSignedIn);
+    }
 }
 
 // Deleting a connection stops its link while the connection is still whole:

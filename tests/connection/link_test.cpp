@@ -478,45 +478,149 @@ TEST_F(LinkWithPeer, ProgressAndStateTextFollowTheAnswerParts)
     EXPECT_EQ(PacketHeader::Read(sent[1].constData()).answerCounter, 1);
 }
 
-// A record block whose header announces more than the answer brings is no
-// answer: the request goes on waiting (its Stop ends it) instead of taking
-// the records that came as the whole period, and a whole answer sent after
-// it is taken.
-TEST_F(LinkWithPeer, AnAnswerShorterThanItsHeaderIsNotTaken)
+// An answer announced in 65,535 parts of 64 KiB (4 GiB): the figures the
+// progress window shows hold past 2 GiB, the bar at its true 0 % and then
+// 1 % once 1 % has come, not a negative count or the clock's seconds.
+TEST_F(LinkWithPeer, ProgressOfAnAnswerAnnouncedPastTwoGigabytes)
+{
+    Link l(m_peer.port());
+    ASSERT_NO_FATAL_FAILURE(signIn(l));
+    ASSERT_TRUE(l.link.RequestRecData(5, 45000.0, 45001.0));
+    constexpr quint16 parts = 65535;
+    const QByteArray share(65536 - PacketHeader::Size, 'r');
+    const quint32 total = 0xFFFFFFFF;
+    m_peer.send(FramePeer::message(MsgRecData + 1, share, 0, parts, total));
+    ASSERT_TRUE(TestEnv::waitFor([&] {
+        l.link.ProcessIncoming();
+        return l.link.GetReceivedBytes() > 0;
+    }));
+    EXPECT_EQ(l.link.GetExpectedBytes(), qint64(65536) * parts);
+    EXPECT_EQ(l.link.GetProgress(), 0);
+    // 1 % of the parts: 656 in all.
+    for (quint16 i = 1; i < 656; ++i)
+        m_peer.send(FramePeer::message(MsgRecData + 1, share, i, parts, total));
+    ASSERT_TRUE(TestEnv::waitFor([&] {
+        l.link.ProcessIncoming();
+        return l.link.GetReceivedBytes() == qint64(65536) * 656;
+    }, 10000));
+    EXPECT_EQ(l.link.GetProgress(), 1);
+    EXPECT_TRUE(l.link.IsBusy());
+}
+
+// An answer that comes short of what its header announces (a record block a
+// record short, parts joined short, parts whose first part was lost, parts
+// cut off by another message's first part) is no answer, and the request
+// that waits for it fails as soon as it is in: the link is signed in with
+// nothing to read, counts it as the server's answer, and the next request is
+// sent and answered on the same connection; what is left of the short answer
+// behind it does not end that next request. A notification that comes short
+// is lost alone: the request goes on waiting for its own answer.
+TEST_F(LinkWithPeer, AnAnswerShorterThanItsHeaderFailsItsRequestAtOnce)
 {
     const QByteArray record(160, 'r');
+    const quint8 answer = MsgRecData + 1;
+    const auto part = [&](quint16 index, quint16 count, const QByteArray &payload, quint32 total) {
+        return FramePeer::message(answer, payload, index, count, total);
+    };
     const struct
     {
         const char *legend;
         QList<QByteArray> sent;
+        QList<QByteArray> after; // the rest of the short message
+        bool fails;              // false: the request still waits
     } rows[] = {
-        {"one packet a record short", {FramePeer::message(MsgRecData + 1, record + record, 0, 1, 3 * 160)}},
-        {"parts joined a part short",
-         {FramePeer::message(MsgRecData + 1, record, 0, 2, 3 * 160),
-          FramePeer::message(MsgRecData + 1, record, 1, 2, 3 * 160)}},
+        {"one packet a record short", {part(0, 1, record + record, 3 * 160)}, {}, true},
+        {"one packet a byte short", {part(0, 1, record + record.left(159), 2 * 160)}, {}, true},
+        {"only the header of one", {part(0, 1, {}, 160)}, {}, true},
+        {"part count 0 announcing a payload", {part(0, 0, {}, 160)}, {}, true},
+        {"parts joined a part short", {part(0, 2, record, 3 * 160), part(1, 2, record, 3 * 160)}, {}, true},
+        {"parts whose first part never came", {part(1, 3, record, 3 * 160)}, {part(2, 3, record, 3 * 160)}, true},
+        {"parts cut off by another message's first part",
+         {part(0, 3, record, 3 * 160), part(1, 3, record, 3 * 160), FramePeer::message(MsgObjChanged, "<OBJ", 0, 2, 6)},
+         {part(2, 3, record, 3 * 160)},
+         true},
+        {"a notification a byte short", {FramePeer::message(MsgObjChanged, "<OBJ", 0, 1, 6)}, {}, false},
     };
     Link l(m_peer.port());
     ASSERT_NO_FATAL_FAILURE(signIn(l));
+    // A notification sent after the bytes before it arrives after them: once
+    // it is in, they have been read.
+    int marks = 0;
+    const auto readSoFar = [&] {
+        const QByteArray mark = "<MARK>" + QByteArray::number(++marks) + "</MARK>";
+        m_peer.send(FramePeer::message(MsgObjChanged, mark));
+        return TestEnv::waitFor([&] {
+            l.link.ProcessIncoming();
+            QByteArray n;
+            bool in = false;
+            while (l.link.GetNextNotification(n))
+                in = in || n.endsWith(mark);
+            return in;
+        });
+    };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.legend);
+        const quint16 counter = l.link.GetAnswerCounter();
         ASSERT_TRUE(l.link.RequestRecData(5, 45000.0, 45001.0));
+        QList<std::pair<int, int>> changes;
+        QObject scope;
+        QObject::connect(&l.link, &ClientDataConnection::StateChanged, &scope,
+                         [&](int from, int to) { changes.append({from, to}); });
         for (const QByteArray &bytes : r.sent)
             m_peer.send(bytes);
-        // A notification sent after it arrives after it: by then the short
-        // answer has been read, and has left the request waiting.
-        const int queued = l.link.PendingNotifications();
-        m_peer.send(FramePeer::message(MsgObjChanged, "<OBJ/>"));
-        ASSERT_TRUE(TestEnv::waitFor([&] { return l.link.PendingNotifications() == queued + 1; }));
-        EXPECT_TRUE(l.link.IsBusy());
+        ASSERT_TRUE(readSoFar());
         QByteArray block("unchanged");
-        EXPECT_FALSE(l.link.GetAnswerData(block));
-        EXPECT_EQ(block, QByteArray("unchanged"));
-        m_peer.send(FramePeer::message(MsgRecData + 1, record + record + record));
-        ASSERT_TRUE(TestEnv::waitFor([&] { return !l.link.IsBusy(); }));
+        if (r.fails) {
+            EXPECT_FALSE(l.link.IsBusy());
+            EXPECT_EQ(changes, (QList<std::pair<int, int>>{{stWaiting4Answer, stSignedIn}}));
+            EXPECT_FALSE(l.link.GetAnswerData(block));
+            EXPECT_FALSE(l.link.GetAnswerText(block));
+            EXPECT_EQ(block, QByteArray("unchanged"));
+            EXPECT_EQ(l.link.GetAnswerCounter(), quint16(counter + 1));
+            // The link goes on: the next request is sent on it.
+            ASSERT_TRUE(l.link.RequestRecData(5, 45000.0, 45001.0));
+        } else {
+            EXPECT_TRUE(changes.isEmpty());
+            EXPECT_FALSE(l.link.GetAnswerData(block));
+            EXPECT_EQ(l.link.GetAnswerCounter(), counter);
+        }
+        for (const QByteArray &bytes : r.after)
+            m_peer.send(bytes);
+        ASSERT_TRUE(readSoFar());
+        EXPECT_TRUE(l.link.IsBusy());
+        m_peer.send(FramePeer::message(answer, record + record + record));
+        ASSERT_TRUE(TestEnv::waitFor([&] {
+            l.link.ProcessIncoming();
+            return !l.link.IsBusy();
+        }));
         ASSERT_TRUE(l.link.GetAnswerData(block));
         EXPECT_EQ(block, record + record + record);
         EXPECT_EQ(l.link.GetState(), stSignedIn);
     }
+    // All on the first connection, in step, without a beep.
+    EXPECT_EQ(m_peer.connections(), 1);
+    EXPECT_EQ(l.beeps, 0);
+    EXPECT_EQ(l.lost, 0);
+}
+
+// A login answer that comes short of its header is no answer either: the link
+// does not wait on that connection for ever, but signs in again on a new one
+// after the usual pause.
+TEST_F(LinkWithPeer, ALoginAnswerShorterThanItsHeaderSignsInAfreshOnANewConnection)
+{
+    Link l(m_peer.port());
+    l.link.Start();
+    ASSERT_TRUE(m_peer.waitForLogin());
+    const QByteArray whole = loginAnswer("0");
+    m_peer.send(FramePeer::message(MsgLoginAnswer, whole.left(whole.size() - 1), 0, 1, quint32(whole.size())));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return m_peer.connections() == 2; }, 3000));
+    EXPECT_TRUE(l.logins.isEmpty());
+    ASSERT_TRUE(m_peer.waitForLogin());
+    m_peer.send(FramePeer::message(MsgLoginAnswer, whole));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return l.link.IsSignedIn(); }));
+    EXPECT_EQ(l.logins.size(), 1);
+    EXPECT_EQ(l.beeps, 0);
+    EXPECT_EQ(l.lost, 0);
 }
 
 TEST_F(LinkWithPeer, AnswerTextStopsAtNulButDataKeepsIt)

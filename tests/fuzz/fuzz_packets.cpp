@@ -5,7 +5,11 @@
 //    split choice, and every part but the last is full;
 //  - the same bytes cut into arbitrary packets (headers included, taken
 //    from the input) never break the assembler's bounds, and every message
-//    it hands on brings all the payload its header announces.
+//    it hands on brings all the payload its header announces;
+//  - a packet that is a whole message by its header is handed on exactly
+//    when it brings what it announces, and told as lost (with its own type)
+//    otherwise; every lost message is told with the type of the packet that
+//    showed it lost or of a first part that came before.
 #include "connection/DataConnection.h"
 #include "tests/fuzz/FuzzSupport.h"
 
@@ -50,13 +54,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // Arbitrary packets: lengths from the input, contents the input itself.
     PacketAssembler any;
+    bool firstPartTypes[256] = {};
     FuzzInput cut(reinterpret_cast<const uint8_t *>(rest.constData()), size_t(rest.size()));
     while (!cut.Empty()) {
         const int n = cut.TakeRange(0, 300);
         const QByteArray p = cut.TakeBytes(size_t(n));
         const PacketAssembler::Result r = any.Receive(p, tick += tickStep);
-        if (r == PacketAssembler::Result::Whole)
-            FUZZ_CHECK(qsizetype(PacketHeader::Read(p.constData()).totalLength) <= p.size() - PacketHeader::Size);
+        if (p.size() >= PacketHeader::Size) {
+            const PacketHeader h = PacketHeader::Read(p.constData());
+            const bool announcedIsThere = qsizetype(h.totalLength) <= p.size() - PacketHeader::Size;
+            if (h.partCount == 1 || (h.partCount == 0 && h.partIndex == 0)) {
+                FUZZ_CHECK(r == (announcedIsThere ? PacketAssembler::Result::Whole : PacketAssembler::Result::Dropped));
+                if (r == PacketAssembler::Result::Dropped)
+                    FUZZ_CHECK(any.DroppedType() == h.type);
+            } else {
+                FUZZ_CHECK(r != PacketAssembler::Result::Whole);
+                if (r == PacketAssembler::Result::Dropped)
+                    FUZZ_CHECK(any.DroppedType() == h.type || firstPartTypes[any.DroppedType()]);
+                if (h.partIndex == 0)
+                    firstPartTypes[h.type] = true;
+            }
+        } else {
+            FUZZ_CHECK(r == PacketAssembler::Result::Ignored);
+        }
         if (r == PacketAssembler::Result::Joined) {
             const QByteArray m = any.TakeMessage();
             FUZZ_CHECK(m.size() >= PacketHeader::Size);

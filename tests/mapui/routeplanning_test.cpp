@@ -3,6 +3,8 @@
 // reordering the points, the distance and the navigation trace on the map.
 #include "mapui/VclMapNavigationForm.h"
 #include "mapui/VclMapSearchDestForm.h"
+#include "tests/support/CutHttpAnswers.h"
+#include "tests/support/HostileHttpPeer.h"
 #include "tests/support/PythonPeer.h"
 #include "tests/support/ScriptedPrompt.h"
 
@@ -163,6 +165,42 @@ TEST(RoutePlanning, FailedAnswersKeepThePointOrderAndSayWhy)
         EXPECT_TRUE(panel.trace.empty()) << c.legend;
         EXPECT_TRUE(form.DistanceEdit->text().isEmpty()) << c.legend;
         EXPECT_TRUE(form.SearchButton->isEnabled()) << c.legend;
+    }
+}
+
+// A route reply that ends short (the server closing or resetting the
+// connection before the reply is whole, or framing it so it cannot be read
+// whole): the route's thread ends as soon as its second try has failed, and
+// the dialog polling it shows the communication error, the points as they
+// were and no trace; it takes the next route.
+TEST(RoutePlanning, AReplyCutShortEndsTheRoutesWaitWithTheCommunicationError)
+{
+    const QByteArray reply = "1;0;1;12345;21011000;52229000;20811000;52170000;";
+    for (const ScriptedHttpAnswer &cut : CutHttpAnswers::shortAnswers(reply, 20)) {
+        SCOPED_TRACE(cut.legend);
+        HostileHttpPeer server(HostileHttpPeer::Behaviour::Scripted);
+        server.setScript(cut.pieces, cut.ending);
+        ScriptedPrompt prompt;
+        RecordingPanel panel;
+        TVclMapNavigationForm form(nullptr, &panel);
+        form.AddServer(QStringLiteral("127.0.0.1"), server.port());
+        form.show();
+        form.AddAddress(Place("Marszałkowska", A));
+        form.AddAddress(Place("Kraszewskiego", B));
+        QElapsedTimer clock;
+        clock.start();
+        form.SearchButton->click();
+        ASSERT_TRUE(WaitIdle(form));
+        // Two tries, each at most a pause of the peer's.
+        EXPECT_LT(clock.elapsed(), 2 * CutHttpAnswers::PauseMs + 2000);
+        ASSERT_EQ(prompt.count(), 1);
+        EXPECT_TRUE(prompt.last().text.startsWith(QStringLiteral("Blad komunikacji z serwerem. Sprobuj ponownie.\n")))
+            << prompt.last().text.toStdString();
+        EXPECT_TRUE(panel.trace.empty());
+        EXPECT_TRUE(form.DistanceEdit->text().isEmpty());
+        ASSERT_EQ(form.RoutePoints().size(), 2u);
+        EXPECT_EQ(form.RoutePoints()[1].point, B);
+        EXPECT_TRUE(form.SearchButton->isEnabled());
     }
 }
 

@@ -56,11 +56,13 @@ def unstuff(chunk):
 
 
 class Message:
-    def __init__(self, type_, counter, payload, parts):
+    def __init__(self, type_, counter, payload, parts, total=None):
         self.type = type_
         self.counter = counter
         self.payload = payload
         self.parts = parts
+        # what the (first) header announces
+        self.total = len(payload) if total is None else total
 
     @property
     def text(self):
@@ -118,8 +120,10 @@ class Client:
                 if count in (0, 1) or len(self.parts) == count:
                     payload = b"".join(p[12:] for p in self.parts)
                     n = len(self.parts)
+                    first = struct.unpack_from("<I", self.parts[0], 6)[0]
                     self.parts = []
-                    self.queue.append(Message(t, counter, payload[:total], n))
+                    self.queue.append(Message(t, counter, payload[:total], n,
+                                              first))
             if self.queue:
                 return self.queue.pop(0)
             left = deadline - time.monotonic()
@@ -762,6 +766,43 @@ class FaultSwitchTest(unittest.TestCase):
             31).text, "ERROR: OBJINFO refused by the server")
         self.assertEqual(client.request(48, info % ("READ", ""), 31).text,
                          shown)
+
+    def test_cut_answers_come_short_of_their_headers(self):
+        server = ServerProcess("--push-interval", "0", "--cut", "LOGIN:1",
+                               "--cut", "GET_GROUPS:2", "--cut", "RECDATA",
+                               "--cut-bytes", "5")
+        self.addCleanup(server.stop)
+        first = new_client(server.port)
+        self.addCleanup(first.close)
+        login = first.login()
+        self.assertEqual(login.total - len(login.payload), 5)
+        # Cut, the login counts for nothing: no request is answered.
+        first.send(34, b"")
+        self.assertIsNone(first.receive(0.5))
+        client = new_client(server.port)
+        self.addCleanup(client.close)
+        self.assertEqual(client.login().xml().findtext("STATUS"), "0")
+        cuts = [client.request(34, b"", 35) for _ in range(2)]
+        # The first two only; another request is never cut.
+        groups = client.request(34, b"", 35).payload
+        self.assertEqual(client.request(2, b"", 3).xml().tag, "OBJ")
+        for cut in cuts:
+            self.assertEqual(cut.total, len(groups))
+            self.assertEqual(cut.payload, groups[:-5])
+        # An answer shorter than the cut (no records) is announced longer.
+        block = client.request(62, b"<RECDATA><OBJID>101</OBJID><FROM>2008/11/25"
+                               b" 00:00:00</FROM><TO>2008/11/25 00:00:00</TO>"
+                               b"</RECDATA>", 63)
+        self.assertEqual((block.total, block.payload), (5, b""))
+
+    def test_cut_answers_in_parts_announce_the_whole(self):
+        _, client = self.run_session("--split-parts", "40", "--cut",
+                                     "GET_GROUPS:1", "--cut-bytes", "5")
+        cut = client.request(34, b"", 35)
+        groups = client.request(34, b"", 35).payload
+        self.assertEqual(cut.total, len(groups))
+        self.assertEqual(cut.payload, groups[:-5])
+        self.assertEqual(cut.parts, (len(groups) - 5 + 39) // 40)
 
     def test_answer_delay(self):
         _, client = self.run_session("--answer-delay", "0.4")

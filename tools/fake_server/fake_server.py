@@ -5,7 +5,7 @@ tests and for trying the client without a real server.
 It listens on 127.0.0.1 only, signs clients in from a small account table,
 answers every request with generated data of a small fleet near Warsaw,
 pushes notifications for the subscribed objects, and has fault switches to
-drop the link, damage frames and split answers.  Every request it decodes is
+drop the link, damage frames, split answers and cut them short.  Every request it decodes is
 appended to the --log file as one JSON line.  See README.md next to this
 file for the options, request names and answer codes.
 """
@@ -215,6 +215,20 @@ class Account:
         self.privileges = privileges
 
 
+def parse_cut(text):
+    """NAME or NAME:N -> (NAME, N or None)."""
+    name, sep, count = text.partition(":")
+    if not sep:
+        return name, None
+    try:
+        n = int(count)
+    except ValueError:
+        n = -1
+    if n < 0:
+        raise argparse.ArgumentTypeError("not a count of answers: %s" % count)
+    return name, n
+
+
 def parse_account(text):
     parts = text.split(":")
     if len(parts) not in (3, 4) or not parts[0] or not parts[1]:
@@ -259,6 +273,20 @@ class Server:
                            if options.timing_log else None)
         self.sessions = set()
         self.connections = 0
+        # request name -> answers still to cut (None: every one)
+        self.cuts_left = dict(options.cut)
+
+    def take_cut(self, name):
+        """Whether the answer to this request goes out cut short."""
+        if name not in self.cuts_left:
+            return False
+        left = self.cuts_left[name]
+        if left is None:
+            return True
+        if left <= 0:
+            return False
+        self.cuts_left[name] = left - 1
+        return True
 
     def find_account(self, company, user, password):
         for a in self.accounts:
@@ -332,26 +360,31 @@ class Session(asyncio.Protocol):
                                 struct.pack("ii", 1, 0))
             self.transport.abort()
 
-    def send(self, msg_type, payload):
+    def send(self, msg_type, payload, cut=False):
         if isinstance(payload, str):
             payload = payload.encode("utf-8")
         if self.closed:
             return
-        for packet in wire.build_packets(msg_type, self.taken_in, payload,
-                                         self.options.split_parts):
+        packets = wire.build_packets(msg_type, self.taken_in, payload,
+                                     self.options.split_parts)
+        if cut:
+            packets = wire.cut_packets(msg_type, self.taken_in, payload,
+                                       self.options.split_parts,
+                                       self.options.cut_bytes)
+        for packet in packets:
             self.frames_sent += 1
             every = self.options.bad_checksum_every
             if every and self.frames_sent % every == 0:
                 self.transport.write(wire.encode_frame(packet, True))
             self.transport.write(wire.encode_frame(packet))
 
-    def answer(self, msg_type, payload):
+    def answer(self, msg_type, payload, cut=False):
         delay = self.options.answer_delay
         if delay > 0:
             asyncio.get_running_loop().call_later(delay, self.send, msg_type,
-                                                  payload)
+                                                  payload, cut)
         else:
-            self.send(msg_type, payload)
+            self.send(msg_type, payload, cut)
 
     # ------------------------------------------------------------ requests
 
@@ -392,7 +425,7 @@ class Session(asyncio.Protocol):
             payload = b"" if name in ("RECDATA", "TRACKDATA") else \
                 "ERROR: %s" % e
         if payload is not None:
-            self.answer(answer_type, payload)
+            self.answer(answer_type, payload, self.server.take_cut(name))
         timings = self.server.timing_log
         if timings:
             # From the whole request to its answer handed to the socket
@@ -421,8 +454,14 @@ class Session(asyncio.Protocol):
         message = "Witaj, %s! Serwer testowy floty %s." % (user, company)
         # The download address goes with every answer to good credentials;
         # the client is to use it only where the status calls for it.
+        cut = self.server.take_cut("LOGIN")
         self.send(MSG_LOGIN_ANSWER, login_answer(
-            status, message, self.options.download_url, account.privileges))
+            status, message, self.options.download_url, account.privileges),
+            cut)
+        if cut:
+            # The client cannot read it: as far as it knows, this link
+            # never signed in.
+            return None
         if status not in LOGIN_ACCEPTED:
             self.close()
             return None
@@ -802,6 +841,14 @@ def build_parser():
                    help="answer this request (only when its body holds TEXT) "
                    "with an ERROR, as the server answers one it cannot "
                    "take, and keep nothing of it (repeatable)")
+    p.add_argument("--cut", action="append", default=[], type=parse_cut,
+                   metavar="NAME[:N]",
+                   help="answer this request (LOGIN too) with a message "
+                   "whose header announces more than it carries; the first "
+                   "N answers only, or every one (repeatable)")
+    p.add_argument("--cut-bytes", type=int, default=1, metavar="N",
+                   help="with --cut: how many bytes short of its header "
+                   "the answer comes (default 1)")
     p.add_argument("--junk-type", type=int, metavar="CODE",
                    help="after each login send one message of this type")
     p.add_argument("--windows", choices=("ticks", "login", "none"),
@@ -829,9 +876,15 @@ def check_options(parser, options):
         parser.error("--window-count must not be negative")
     if options.junk_type is not None and not 0 <= options.junk_type <= 255:
         parser.error("--junk-type must be 0..255")
-    unknown = set(options.silent) - {n for n, _ in REQUESTS.values()}
+    names = {n for n, _ in REQUESTS.values()}
+    unknown = set(options.silent) - names
     if unknown:
         parser.error("--silent: unknown request %s" % ", ".join(sorted(unknown)))
+    unknown = {n for n, _ in options.cut} - names
+    if unknown:
+        parser.error("--cut: unknown request %s" % ", ".join(sorted(unknown)))
+    if options.cut_bytes < 1:
+        parser.error("--cut-bytes must be at least 1")
 
 
 async def serve(options):

@@ -186,6 +186,22 @@ def build_packets(msg_type, counter, payload, part_size=None):
     return packets
 
 
+def cut_packets(msg_type, counter, payload, part_size, short_by):
+    """The packets of a message that comes short_by bytes short of what its
+    header announces: its last short_by bytes are left out (a shorter
+    payload is sent whole, announced as short_by bytes longer), and every
+    packet, each part of a split one too, announces the whole length."""
+    payload = bytes(payload)
+    carried = payload[:max(0, len(payload) - short_by)]
+    announced = len(carried) + short_by
+    packets = []
+    for packet in build_packets(msg_type, counter, carried, part_size):
+        header = PacketHeader.unpack(packet)
+        header.total_length = announced
+        packets.append(header.pack() + packet[HEADER_SIZE:])
+    return packets
+
+
 def message_payload(message):
     """The payload of a whole message: as many bytes after the header as its
     total length says, cut to the bytes actually present."""
