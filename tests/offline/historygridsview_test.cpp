@@ -3,6 +3,7 @@
 // on a trip brings the chosen rows of both grids fully into view; the
 // columns the user sized in either grid keep their widths.
 #include "offline/HistoryTrace.h"
+#include "offline/RecordExport.h"
 #include "offline/RecordGridControl.h"
 #include "offline/TrackGridControl.h"
 #include "offline/VclIbRecord.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
@@ -145,9 +147,10 @@ TEST_F(HistoryGridsWindow, RecordGridDatesReadWholeWhileThereIsRoom)
 
 // One window shows one moment at one second: a trip's start and end in the
 // trip grid, and the records at those moments in the record grid, in the
-// record's details and in the trace's captions on the map, whatever
-// fraction of a second the moment has (every tenth and the milliseconds
-// around the half).
+// record's details and in the trace's captions on the map; in the files it
+// writes, a trip's times in the trips CSV and its records' in the records
+// CSV and the route file. Whatever fraction of a second the moment has
+// (every tenth and the milliseconds around the half).
 TEST(HistoryGridsOneMoment, TripAndRecordShowTheSameSecond)
 {
     TestEnv::RegistrySandbox registry;
@@ -195,6 +198,25 @@ TEST(HistoryGridsOneMoment, TripAndRecordShowTheSameSecond)
     for (const ViolateObjectStruct &p : trace.points)
         caption[p.Id] = QByteArray(p.Text.c_str());
 
+    // The files, each line split into its fields: the records CSV and the
+    // route file hold a line per record in the database's order.
+    const auto lines = [](const std::function<RecordExport::Status(QIODevice &)> &write, char separator) {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        EXPECT_EQ(write(out), RecordExport::Status::Ok);
+        std::vector<QList<QByteArray>> fields;
+        for (const QByteArray &line : out.data().split('\n').mid(1))
+            fields.push_back(line.split(separator));
+        return fields;
+    };
+    const CsvSettings csv;
+    const auto tripsCsv = lines([&](QIODevice &o) { return RecordExport::WriteTripsCsv(o, module->Tracks, 0, csv); }, '\t');
+    const auto recordsCsv = lines([&](QIODevice &o) { return RecordExport::WriteRecordsCsv(o, module->AlarmDb, d.object, csv); }, '\t');
+    const auto route = lines([&](QIODevice &o) { return RecordExport::WriteAutoroute(o, module->AlarmDb, d.object); }, ',');
+    std::map<int, size_t> lineOf;
+    for (module->AlarmDb.First(); !module->AlarmDb.Eof(); module->AlarmDb.Move(1))
+        lineOf.emplace(module->AlarmDb.GetCursor(), lineOf.size());
+
     const auto cell = [&](int row, int column) {
         const QTableWidgetItem *item = trips->item(row, column);
         return item ? item->text() : QString();
@@ -225,12 +247,22 @@ TEST(HistoryGridsOneMoment, TripAndRecordShowTheSameSecond)
                 differ << legend + QStringLiteral("trip grid ") + trip + QStringLiteral(", record grid ") + grid;
             if (!detailsShow(d.records[size_t(record)].local, trip))
                 differ << legend + QStringLiteral("the record's details do not show ") + trip;
-            const QByteArray &mapCaption = caption[records->RecordIndexOfRow(row->second)];
+            const int index = records->RecordIndexOfRow(row->second);
+            const QByteArray &mapCaption = caption[index];
             if (mapCaption != CodePage::toCp1250(trip))
                 differ << legend + QStringLiteral("the trace's caption ") + QString::fromLatin1(mapCaption);
+            const QByteArray tripInFile = tripsCsv.at(size_t(k)).value(end);
+            const QByteArray recordInFile = recordsCsv.at(lineOf.at(index)).value(1);
+            if (recordInFile != tripInFile)
+                differ << legend + QStringLiteral("trips CSV ") + QString::fromLatin1(tripInFile)
+                        + QStringLiteral(", records CSV ") + QString::fromLatin1(recordInFile);
+            const QByteArray routeName = route.at(lineOf.at(index)).value(0);
+            if (!routeName.endsWith(' ' + tripInFile))
+                differ << legend + QStringLiteral("trips CSV ") + QString::fromLatin1(tripInFile)
+                        + QStringLiteral(", route file ") + QString::fromLatin1(routeName);
         }
     }
-    EXPECT_TRUE(differ.isEmpty()) << differ.size() << " of " << 2 * kTrips * 3 << " differ, the first:\n"
+    EXPECT_TRUE(differ.isEmpty()) << differ.size() << " of " << 2 * kTrips * 5 << " differ, the first:\n"
                                   << differ.mid(0, 6).join(u'\n').toStdString();
 }
 
