@@ -97,7 +97,10 @@ void TraceWalk::TakeRecord()
     p.Point = m_db.GetPositionCurrent();
     switch (m_options.caption) {
     case DateCaption:
-    case TimeCaption: p.Text = toMapText(TextUtil::DateTimeToStr(m_db.GetTimeCurrent())); break;
+    case TimeCaption:
+        // At the whole second the window's grids show the record at.
+        p.Text = toMapText(TextUtil::DateTimeToStr(TextUtil::WholeSecondTime(m_db.GetTimeCurrent())));
+        break;
     case NumberCaption: {
         char digits[16];
         const auto end = std::to_chars(digits, digits + sizeof digits, p.Id).ptr;

@@ -121,7 +121,9 @@ Status WriteRecordsCsv(QIODevice &device, AlarmBasicDatabase &db, const QString 
         const MapPoint p = db.GetPositionCurrent();
         out.append(name);
         out.append(csv.separator);
-        AppendDateTime(out, db.GetTimeCurrent());
+        // At the whole second the trips CSV writes a trip at: a trip's start
+        // and the record it starts at read the same.
+        AppendDateTime(out, TextUtil::WholeSecondTime(db.GetTimeCurrent()));
         out.append(csv.separator);
         number(out, csv, [&](TextBuffer &o) { AppendFloat(o, p.x * 1e-6); });
         out.append(csv.separator);
@@ -159,7 +161,7 @@ Status WriteAutoroute(QIODevice &device, AlarmBasicDatabase &db, const QString &
         const MapPoint p = db.GetPositionCurrent();
         out.append(name);
         out.append(' ');
-        AppendDateTime(out, db.GetTimeCurrent());
+        AppendDateTime(out, TextUtil::WholeSecondTime(db.GetTimeCurrent()));
         out.append(',');
         AppendStreamNumber(out, p.x * 1e-6);
         out.append(',');

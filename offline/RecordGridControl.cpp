@@ -268,7 +268,10 @@ QString RecordGridModel::CellText(int gridRow, int column) const
     case 0:
         return QString::number(i);
     case 1:
-        return TextUtil::DateTimeToStr(m_time[size_t(gridRow)]);
+        // At the whole second the trip grid shows a trip at
+        // (TextUtil::WholeSecondTime): a trip's start and the record it
+        // starts at read the same.
+        return TextUtil::DateTimeToStr(TextUtil::WholeSecondTime(m_time[size_t(gridRow)]));
     case 2:
         return QString::number(m_db->GetSpeed(i));
     case 3:

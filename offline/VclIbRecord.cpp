@@ -172,7 +172,9 @@ private:
         else
             p.line(next, K("Alarm", "Alarm"), K("InputState*No", "Nie"));
 
-        const double shown = m_record.GPSTIME + AlarmDatabase::GetSettings().gpsTimeCorrection / 24.0;
+        // At the whole second the record grid and the trip grid show it at.
+        const double shown = TextUtil::WholeSecondTime(m_record.GPSTIME
+                                                       + AlarmDatabase::GetSettings().gpsTimeCorrection / 24.0);
         p.line(next + LineStep, K("Date", "Data"),
                TextUtil::DateTimeToStr(shown) + QStringLiteral(" (") + weekdayName(shown) + QLatin1Char(')'));
     }

@@ -141,8 +141,9 @@ bool DbRecData::ReadXml(const QByteArray &text)
         // text ("Temp <5 C", "a < b", "linia 1<BR>linia 2") ends that text
         // there, and what the tokenizer then takes for a tag is no element
         // of the record. An end tag closes its own element and whatever was
-        // opened inside it; a stray "tag" that holds an end tag
-        // ("<5 C</MSGDATA>") closes that element.
+        // opened inside it; a stray tag that holds an end tag
+        // ("<5 C</MSGDATA>", or "</2</MSGDATA>" from "1</2") closes that
+        // element.
         //
         // The open elements' names (attributes left out), outermost first;
         // the slots past `depth` keep their storage for the next element (a
@@ -163,12 +164,17 @@ bool DbRecData::ReadXml(const QByteArray &text)
             if (!parser.LastTagComplete())
                 return false;
             const QString &name = parser.TagName;
+            // The end tag a stray tag holds, closing its element.
+            const auto closesInside = [&] {
+                const qsizetype endTag = name.lastIndexOf(QLatin1String("</"));
+                return endTag >= 0 && close(QStringView(name).mid(endTag + 2));
+            };
             if (parser.TokenKind != SXMLParcer::StartTag) {
-                close(name); // an end tag of no open element is passed over
+                if (!close(name))
+                    closesInside(); // an end tag of no open element is passed over
                 continue;
             }
-            if (const qsizetype endTag = name.lastIndexOf(QLatin1String("</")); endTag >= 0
-                && close(QStringView(name).mid(endTag + 2)))
+            if (closesInside())
                 continue;
             if (name.endsWith(QLatin1Char('/')))
                 continue; // <NAME/>: empty and closed at once

@@ -2,8 +2,14 @@
 // grid's titles and texts read whole while the window has room, and a click
 // on a trip brings the chosen rows of both grids fully into view; the
 // columns the user sized in either grid keep their widths.
+#include "offline/HistoryTrace.h"
+#include "offline/RecordExport.h"
 #include "offline/RecordGridControl.h"
 #include "offline/TrackGridControl.h"
+#include "offline/VclIbRecord.h"
+#include "platform/CodePage.h"
+#include "records/DbRecData.h"
+#include "tests/offline/HistoryFixture.h"
 #include "tests/offline/BuiltHistoryWindow.h"
 #include "tests/offline/ChartFixture.h"
 #include "tests/offline/RecordBlock.h"
@@ -13,8 +19,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLocale>
 #include <QScrollBar>
 #include <QTableView>
@@ -23,7 +31,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -132,6 +143,127 @@ TEST_F(HistoryGridsWindow, RecordGridDatesReadWholeWhileThereIsRoom)
             << size.width();
         EXPECT_LE(widest + 3, grid->columnWidth(1)) << size.width() << ": widest date " << widest;
     }
+}
+
+// One window shows one moment at one second: a trip's start and end in the
+// trip grid, and the records at those moments in the record grid, in the
+// record's details and in the trace's captions on the map; in the files it
+// writes, a trip's times in the trips CSV and its records' in the records
+// CSV and the route file. Whatever fraction of a second the moment has
+// (every tenth and the milliseconds around the half).
+TEST(HistoryGridsOneMoment, TripAndRecordShowTheSameSecond)
+{
+    TestEnv::RegistrySandbox registry;
+    constexpr int kMsecs[] = {0, 100, 200, 300, 400, 499, 500, 501, 600, 700, 800, 900, 999};
+    constexpr int kTrips = int(std::size(kMsecs));
+    const double base = kStart + 10;
+    HistoryWindowData d;
+    std::vector<HistoryFixture::Seg> segments;
+    // Trip k from record 2k to record 2k + 1, five minutes and a fraction
+    // later; the next trip twenty minutes on, so that no two join.
+    for (int k = 0; k < kTrips; ++k) {
+        const double start = base + k * 20 * RecordBlock::kMinute + kMsecs[k] / 86400000.0;
+        const double end = base + (k * 20 + 5) * RecordBlock::kMinute + kMsecs[(k + 5) % kTrips] / 86400000.0;
+        for (const double t : {start, end}) {
+            RecordBlock::Rec r{.id = 1000 + qint64(d.records.size()), .local = t, .speed = 40,
+                               .lon = 19000000 + int(d.records.size()) * 1000, .lat = 52000000};
+            r.inputs = RecordBlock::kIgnition | RecordBlock::kEngine;
+            d.records.push_back(r);
+        }
+        HistoryFixture::Seg s;
+        s.start = start;
+        s.end = end;
+        s.dist = 4;
+        segments.push_back(s);
+    }
+    d.trips = HistoryFixture::tripBlock(segments);
+    d.from = base;
+    d.to = base + 1.0 / 24 * 6;
+    d.object = QStringLiteral("Ciężarówka Łódź 1");
+    const std::unique_ptr<TCSOfflineForm> window = OpenBuiltHistoryWindow(QSize(1100, 760), d);
+    TItineraryModule *module = window->Module();
+    const RecordGridModel *records = window->RecordGridCtl()->Model();
+    QTableWidget *trips = window->TrackGrid;
+    // The record grid's row of each record (the database puts a break
+    // record before each pause of over ten minutes; the record comes last).
+    std::map<double, int> rowAt;
+    for (int r = 1; r <= records->ListedCount(); ++r)
+        rowAt.insert_or_assign(records->TimeOfRow(r), r);
+    ASSERT_EQ(module->Tracks.GetTripCount(), kTrips);
+
+    HistoryTrace::Options captions;
+    captions.caption = HistoryTrace::TimeCaption;
+    const HistoryTrace::Trace trace = HistoryTrace::BuildTrace(module->AlarmDb, captions);
+    std::map<int, QByteArray> caption;
+    for (const ViolateObjectStruct &p : trace.points)
+        caption[p.Id] = QByteArray(p.Text.c_str());
+
+    // The files, each line split into its fields: the records CSV and the
+    // route file hold a line per record in the database's order.
+    const auto lines = [](const std::function<RecordExport::Status(QIODevice &)> &write, char separator) {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        EXPECT_EQ(write(out), RecordExport::Status::Ok);
+        std::vector<QList<QByteArray>> fields;
+        for (const QByteArray &line : out.data().split('\n').mid(1))
+            fields.push_back(line.split(separator));
+        return fields;
+    };
+    const CsvSettings csv;
+    const auto tripsCsv = lines([&](QIODevice &o) { return RecordExport::WriteTripsCsv(o, module->Tracks, 0, csv); }, '\t');
+    const auto recordsCsv = lines([&](QIODevice &o) { return RecordExport::WriteRecordsCsv(o, module->AlarmDb, d.object, csv); }, '\t');
+    const auto route = lines([&](QIODevice &o) { return RecordExport::WriteAutoroute(o, module->AlarmDb, d.object); }, ',');
+    std::map<int, size_t> lineOf;
+    for (module->AlarmDb.First(); !module->AlarmDb.Eof(); module->AlarmDb.Move(1))
+        lineOf.emplace(module->AlarmDb.GetCursor(), lineOf.size());
+
+    const auto cell = [&](int row, int column) {
+        const QTableWidgetItem *item = trips->item(row, column);
+        return item ? item->text() : QString();
+    };
+    // Whether the details of the record at that moment show the text.
+    const auto detailsShow = [&](double moment, const QString &text) {
+        DbRecData record;
+        record.GPSTIME = moment;
+        const std::unique_ptr<QWidget> panel(VclIbRecord::CreatePanel(module->Object, record, nullptr));
+        for (const QLabel *label : panel->findChildren<QLabel *>())
+            if (label->text().contains(text + QStringLiteral(" (")))
+                return true;
+        return false;
+    };
+    QStringList differ;
+    for (int k = 0; k < kTrips; ++k) {
+        for (const int end : {0, 1}) {
+            const int record = 2 * k + end;
+            const QString trip = cell(2 * k + 1 + end, 3);
+            const auto row = rowAt.find(d.records[size_t(record)].local);
+            ASSERT_NE(row, rowAt.end()) << record;
+            const QString grid = records->CellText(row->second, 1);
+            const QString legend = QStringLiteral("trip %1 %2 (.%3 s): ")
+                                       .arg(k)
+                                       .arg(end ? QStringLiteral("end") : QStringLiteral("start"))
+                                       .arg(kMsecs[end ? (k + 5) % kTrips : k], 3, 10, QLatin1Char('0'));
+            if (trip != grid)
+                differ << legend + QStringLiteral("trip grid ") + trip + QStringLiteral(", record grid ") + grid;
+            if (!detailsShow(d.records[size_t(record)].local, trip))
+                differ << legend + QStringLiteral("the record's details do not show ") + trip;
+            const int index = records->RecordIndexOfRow(row->second);
+            const QByteArray &mapCaption = caption[index];
+            if (mapCaption != CodePage::toCp1250(trip))
+                differ << legend + QStringLiteral("the trace's caption ") + QString::fromLatin1(mapCaption);
+            const QByteArray tripInFile = tripsCsv.at(size_t(k)).value(end);
+            const QByteArray recordInFile = recordsCsv.at(lineOf.at(index)).value(1);
+            if (recordInFile != tripInFile)
+                differ << legend + QStringLiteral("trips CSV ") + QString::fromLatin1(tripInFile)
+                        + QStringLiteral(", records CSV ") + QString::fromLatin1(recordInFile);
+            const QByteArray routeName = route.at(lineOf.at(index)).value(0);
+            if (!routeName.endsWith(' ' + tripInFile))
+                differ << legend + QStringLiteral("trips CSV ") + QString::fromLatin1(tripInFile)
+                        + QStringLiteral(", route file ") + QString::fromLatin1(routeName);
+        }
+    }
+    EXPECT_TRUE(differ.isEmpty()) << differ.size() << " of " << 2 * kTrips * 5 << " differ, the first:\n"
+                                  << differ.mid(0, 6).join(u'\n').toStdString();
 }
 
 // The columns of the record grid and of the trip grid that the user
