@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -468,6 +469,52 @@ TEST_F(RegistryTest, NamesAndTextsAsEnteredComeBack)
     EXPECT_EQ(WinRegistry::GetKeyNames(kClient + "\\Keys"), keys);
     // Nothing was passed over on the way: the hive reads whole.
     EXPECT_FALSE(QFile::exists(hiveFile("user.reg.corrupt")));
+}
+
+// The copy of a damaged hive goes into the hive's own folder as a file of
+// its own: a symbolic link where the copy would go (to a file elsewhere, or
+// to none yet) is neither written through nor taken for the copy, and stays
+// as it was.
+TEST_F(RegistryTest, TheDamagedHivesCopyFollowsNoLink)
+{
+    const QByteArray damaged = "[SOFTWARE\\X]\n\"Version\"=\"5.09.061\"\nthis line is garbage\n";
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString outside = QDir(elsewhere.path()).filePath(QStringLiteral("outside"));
+    const struct
+    {
+        const char *legend;
+        const char *outsideHolds; // nullptr: no file there
+    } cases[] = {
+        {"a link to no file yet", nullptr},
+        {"a link to a file of other contents", "someone's own file\n"},
+        {"a link to a file of the same contents", damaged.constData()},
+    };
+    const QString link = hiveFile("machine.reg.corrupt");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        for (const QString &old : QDir(m_sandbox.path()).entryList({"machine.reg*"}, QDir::Files | QDir::System))
+            QFile::remove(QDir(m_sandbox.path()).filePath(old));
+        QFile::remove(outside);
+        if (c.outsideHolds)
+            ASSERT_NO_FATAL_FAILURE(writeFile(outside, c.outsideHolds));
+        ASSERT_TRUE(QFile::link(outside, link));
+        ASSERT_NO_FATAL_FAILURE(writeFile(hiveFile("machine.reg"), damaged));
+
+        ASSERT_TRUE(WinRegistry::WriteString(kMachine + "SOFTWARE\\X", "New", "v"));
+        EXPECT_EQ(WinRegistry::ReadString(kMachine + "SOFTWARE\\X", "Version", "d"), "5.09.061");
+        EXPECT_EQ(QFile::exists(outside), c.outsideHolds != nullptr) << "written through the link";
+        if (c.outsideHolds)
+            EXPECT_EQ(readFile(outside), QByteArray(c.outsideHolds));
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(), outside) << "the link is as it was";
+        // The damaged file kept in the folder, as a file.
+        QStringList kept;
+        for (const QFileInfo &f : QDir(m_sandbox.path()).entryInfoList({"machine.reg.corrupt*"}, QDir::Files))
+            if (!f.isSymLink() && readFile(f.filePath()) == damaged)
+                kept << f.fileName();
+        EXPECT_EQ(kept.size(), 1) << kept.join(' ').toStdString();
+    }
+    QFile::remove(link);
 }
 
 TEST_F(RegistryTest, ReadOnlyHiveRefusesWrites)
