@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -515,6 +516,56 @@ TEST_F(RegistryTest, TheDamagedHivesCopyFollowsNoLink)
         EXPECT_EQ(kept.size(), 1) << kept.join(' ').toStdString();
     }
     QFile::remove(link);
+}
+
+// The demonstration's settings script rewrites the per-user hive the
+// programs wrote (scripts/demo-settings.py): every value comes back as the
+// programs wrote it, line separators of other kinds than the line end
+// included, and what the script writes reads as it meant it, also a folder
+// name with a quote, a tab or a line end. Nothing is passed over at the
+// programs' next write.
+TEST_F(RegistryTest, TheDemoSettingsScriptKeepsEveryValue)
+{
+    QVector<EnteredTexts::Text> rows = EnteredTexts::Texts();
+    rows.append({"a line separator", QStringLiteral("wiersz 1") + QChar(0x2028) + QStringLiteral("wiersz 2")});
+    rows.append({"a paragraph separator", QStringLiteral("akapit 1") + QChar(0x2029) + QStringLiteral("akapit 2")});
+    rows.append({"a next-line character", QStringLiteral("a") + QChar(0x85) + QStringLiteral("b")});
+    rows.append({"a form feed and a file separator", QStringLiteral("a") + QChar(0x0c) + QChar(0x1c) + QStringLiteral("b")});
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        ASSERT_TRUE(WinRegistry::WriteString(kClient, QStringLiteral("Text %1").arg(i), rows[i].text)) << rows[i].what;
+    ASSERT_TRUE(WinRegistry::WriteString(kClient + "\\Sub", QStringLiteral("After"), QStringLiteral("kept")));
+
+    QTemporaryDir build;
+    ASSERT_TRUE(build.isValid());
+    const QString install = QDir(build.path()).filePath(QStringLiteral("klient \"demo\"\tx\ny\\z"));
+    ASSERT_TRUE(QDir().mkpath(install));
+    QProcess script;
+    script.start(QStringLiteral("python3"),
+                 {TestEnv::sourceDir() + QStringLiteral("/scripts/demo-settings.py"), m_sandbox.path(),
+                  QStringLiteral("--server-port"), QStringLiteral("9100"), QStringLiteral("--nav-port"),
+                  QStringLiteral("9498"), QStringLiteral("--translation-port"), QStringLiteral("9480"),
+                  QStringLiteral("--install-dir"), install});
+    ASSERT_TRUE(script.waitForFinished(30000));
+    ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+
+    QStringList changed;
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        if (WinRegistry::ReadString(kClient, QStringLiteral("Text %1").arg(i), QStringLiteral("<missing>")) != rows[i].text)
+            changed << QLatin1String(rows[i].what);
+    EXPECT_EQ(changed.join(QStringLiteral(", ")).toStdString(), "") << "values the script changed";
+    EXPECT_EQ(WinRegistry::ReadString(kClient + "\\Sub", "After", "d"), "kept");
+    EXPECT_EQ(WinRegistry::ReadString(kClient, "InstallDir", "d"), install);
+    EXPECT_EQ(WinRegistry::ReadInteger(kClient, "OrvelServerPort", 0), 9100);
+    EXPECT_EQ(WinRegistry::ReadString(kClient, "TranslationServer", "d"), "127.0.0.1:9480");
+
+    // Run again: the hive stays as the first run left it.
+    const QByteArray once = readFile(hiveFile("user.reg"));
+    script.start(script.program(), script.arguments());
+    ASSERT_TRUE(script.waitForFinished(30000));
+    EXPECT_EQ(readFile(hiveFile("user.reg")), once);
+
+    ASSERT_TRUE(WinRegistry::WriteString(kClient, "Next", "v"));
+    EXPECT_FALSE(QFile::exists(hiveFile("user.reg.corrupt"))) << "the programs passed over lines the script wrote";
 }
 
 TEST_F(RegistryTest, ReadOnlyHiveRefusesWrites)
