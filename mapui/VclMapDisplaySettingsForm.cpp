@@ -16,9 +16,33 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QValidator>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
+
+// A font size text whose leading digits (what OK reads) stand for a size
+// the panel's stored settings hold; letters after them are taken, as OK
+// passes over them.
+class FontSizeValidator : public QValidator
+{
+public:
+    explicit FontSizeValidator(QObject *parent) : QValidator(parent) {}
+    State validate(QString &input, int &) const override
+    {
+        int size = 0;
+        for (const QChar c : input) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                break;
+            size = size * 10 + (c.unicode() - '0');
+            if (size > TVclMapDisplaySettingsForm::MaxFontSize)
+                return Invalid;
+        }
+        return Acceptable;
+    }
+};
 
 QString Tr(const char *key, const char *text)
 {
@@ -93,6 +117,7 @@ TVclMapDisplaySettingsForm::TVclMapDisplaySettingsForm(QWidget *owner) : QDialog
     for (int i = 10; i <= 25; ++i)
         CFont->addItem(QString::number(i));
     CFont->setEditText(QStringLiteral("10"));
+    CFont->setValidator(new FontSizeValidator(CFont));
     CCross = new QCheckBox(Tr("Libmap*VclMapDisplaySettingsForm*CCross*Caption", "Krzyż na środku"), GroupBox1);
     CCross->setObjectName(QStringLiteral("CCross"));
     CFontBk = new QCheckBox(Tr("Libmap*VclMapDisplaySettingsForm*CFontBk*Caption", "Białe tło napisów"), GroupBox1);
@@ -187,7 +212,16 @@ void TVclMapDisplaySettingsForm::FormActivate()
     CFontBk->setChecked(labelBackground);
     SetShapeColor(Shape1, traceColor);
     SetShapeColor(Shape2, traceBorderColor);
-    ColorsTrackBar->setValue(int(colorFactor * 100));
+    ColorsTrackBar->setValue(FactorPercent(colorFactor));
+}
+
+int TVclMapDisplaySettingsForm::FactorPercent(double factor)
+{
+    // A position times 0.01 is seldom exact (0.29 * 100 is 28.999...): a
+    // value that far from a whole percent is that percent.
+    const double percent = factor * 100;
+    const double whole = std::round(percent);
+    return int(std::abs(percent - whole) < 1e-6 ? whole : std::trunc(percent));
 }
 
 void TVclMapDisplaySettingsForm::Button1Click()

@@ -37,6 +37,14 @@ public:
     uint32_t traceBorderColor = 0;
 
     void FormActivate();
+
+    // The largest font size CFont takes: the panel keeps the size as one
+    // character of its stored settings, "1" + size, read back as a signed
+    // byte; a larger one would come back as another size.
+    static constexpr int MaxFontSize = 78;
+    // A colour factor in whole percent, truncated toward zero: the slider's
+    // position, and the percent the panel stores.
+    static int FactorPercent(double factor);
     void Button1Click();
     void Button3Click();
     void Button4Click();

@@ -615,7 +615,8 @@ int TMapFramePanel::DisplaySettings()
         WinRegistry::WriteString(key, QStringLiteral("MapConf"), Text(GetDisplaySettings()));
         WinRegistry::WriteInteger(key, QStringLiteral("MapTraceColor"), int(m_traceColour));
         WinRegistry::WriteInteger(key, QStringLiteral("MapTraceBorderColor"), int(m_traceBorderColour));
-        WinRegistry::WriteInteger(key, QStringLiteral("MapB&WColor"), int(m_bwFactor * 100));
+        WinRegistry::WriteInteger(key, QStringLiteral("MapB&WColor"),
+                                  TVclMapDisplaySettingsForm::FactorPercent(m_bwFactor));
     }
     Refresh();
     return 1;

@@ -517,6 +517,19 @@ void TCSOfflineForm::translateTexts()
 
 // ---------------------------------------------------------------- chart pages
 
+namespace {
+
+// A tab hidden is disabled too: the page control's Ctrl+Tab and its tabs'
+// arrows pass over a disabled tab, not over one only hidden.
+void ShowTab(QTabWidget *tabs, QWidget *page, bool shown)
+{
+    const int index = tabs->indexOf(page);
+    tabs->setTabEnabled(index, shown);
+    tabs->setTabVisible(index, shown);
+}
+
+} // namespace
+
 QWidget *TCSOfflineForm::ChartPage(int index) const
 {
     return m_chartPages.value(index);
@@ -527,14 +540,14 @@ void TCSOfflineForm::TakeOutChartPage(int index)
     if (index < 0 || index >= m_chartPages.size())
         return;
     m_takenOut[index] = true;
-    GraphPageControl->setTabVisible(GraphPageControl->indexOf(m_chartPages[index]), false);
+    ShowTab(GraphPageControl, m_chartPages[index], false);
 }
 
 void TCSOfflineForm::ShowChartPage(int index, bool visible)
 {
     if (index < 0 || index >= m_chartPages.size() || m_takenOut[index])
         return;
-    GraphPageControl->setTabVisible(GraphPageControl->indexOf(m_chartPages[index]), visible);
+    ShowTab(GraphPageControl, m_chartPages[index], visible);
 }
 
 bool TCSOfflineForm::IsChartPageShown(int index) const

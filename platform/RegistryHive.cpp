@@ -486,16 +486,21 @@ QMutex &writeMutex()
     return m;
 }
 
-// Keeps the bytes of a hive file that holds lines that could not be read as "<file>.corrupt" (or "<file>.corrupt.2", ... when an earlier copy
-// of other contents is there: that one is kept too). True once a copy of
-// these contents is there.
+// Keeps the bytes of a hive file that holds lines that could not be read as
+// "<file>.corrupt" (or "<file>.corrupt.2", ... when an earlier copy of other
+// contents is there: that one is kept too). True once a copy of these
+// contents is there. A name taken by anything but a file of the folder's
+// own (a symbolic link, even to nothing) is passed over: a copy written
+// through a link would land outside the folder.
 bool keepUnread(const QString &path, const QByteArray &bytes)
 {
     for (int n = 1; n < 1000; ++n) {
         const QString kept = path + QStringLiteral(".corrupt") + (n == 1 ? QString() : QStringLiteral(".%1").arg(n));
-        QFile earlier(kept);
-        if (earlier.exists()) {
-            if (earlier.open(QIODevice::ReadOnly) && earlier.size() == bytes.size() && earlier.readAll() == bytes)
+        struct stat st;
+        if (::lstat(QFile::encodeName(kept).constData(), &st) == 0) {
+            QFile earlier(kept);
+            if (S_ISREG(st.st_mode) && qint64(st.st_size) == bytes.size() && earlier.open(QIODevice::ReadOnly)
+                && earlier.readAll() == bytes)
                 return true;
             continue;
         }

@@ -41,7 +41,19 @@ DEMO_ACCOUNT = ("demo", "demo")
 
 
 def quoted(text):
-    return '"%s"' % text.replace("\\", "\\\\").replace('"', '\\"')
+    """A name or a text as the programs write it: a backslash escapes a
+    backslash, a quote, the line ends, a tab and (as \\xHH) any other control
+    character, so that the value stays on its own line."""
+    escapes = {"\\": "\\\\", '"': '\\"', "\n": "\\n", "\r": "\\r", "\t": "\\t"}
+    out = []
+    for c in text:
+        if c in escapes:
+            out.append(escapes[c])
+        elif ord(c) < 0x20 or ord(c) == 0x7F:
+            out.append("\\x%02x" % ord(c))
+        else:
+            out.append(c)
+    return '"%s"' % "".join(out)
 
 
 def value_line(name, value):
@@ -109,8 +121,13 @@ def main(argv=None):
     path = os.path.join(args.folder, "user.reg")
     lines = []
     if os.path.exists(path):
-        with open(path, encoding="utf-8") as f:
-            lines = f.read().splitlines()
+        # Lines end at a line end and nowhere else: a text may hold a line
+        # or paragraph separator, which the programs write as it is. Bytes
+        # that are no UTF-8 go back as they came.
+        with open(path, encoding="utf-8", errors="surrogateescape", newline="") as f:
+            lines = f.read().split("\n")
+        if lines and lines[-1] == "":
+            lines.pop()
     always = {"OrvelServerAddress": "127.0.0.1", "OrvelServerPort": args.server_port,
               "NavigationServerHost": "127.0.0.1", "NavigationServerPort": args.nav_port,
               "TranslationServer": "127.0.0.1:%d" % args.translation_port,
@@ -120,7 +137,7 @@ def main(argv=None):
     text = "\n".join(update(lines, always, when_missing)) + "\n"
     # Replaced in one step, owner-only like every per-user hive.
     fd, tmp = tempfile.mkstemp(dir=args.folder, prefix=".user.reg.")
-    with os.fdopen(fd, "w", encoding="utf-8") as f:
+    with os.fdopen(fd, "w", encoding="utf-8", errors="surrogateescape", newline="") as f:
         f.write(text)
     os.chmod(tmp, 0o600)
     os.replace(tmp, path)

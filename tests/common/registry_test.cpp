@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -468,6 +470,102 @@ TEST_F(RegistryTest, NamesAndTextsAsEnteredComeBack)
     EXPECT_EQ(WinRegistry::GetKeyNames(kClient + "\\Keys"), keys);
     // Nothing was passed over on the way: the hive reads whole.
     EXPECT_FALSE(QFile::exists(hiveFile("user.reg.corrupt")));
+}
+
+// The copy of a damaged hive goes into the hive's own folder as a file of
+// its own: a symbolic link where the copy would go (to a file elsewhere, or
+// to none yet) is neither written through nor taken for the copy, and stays
+// as it was.
+TEST_F(RegistryTest, TheDamagedHivesCopyFollowsNoLink)
+{
+    const QByteArray damaged = "[SOFTWARE\\X]\n\"Version\"=\"5.09.061\"\nthis line is garbage\n";
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString outside = QDir(elsewhere.path()).filePath(QStringLiteral("outside"));
+    const struct
+    {
+        const char *legend;
+        const char *outsideHolds; // nullptr: no file there
+    } cases[] = {
+        {"a link to no file yet", nullptr},
+        {"a link to a file of other contents", "someone's own file\n"},
+        {"a link to a file of the same contents", damaged.constData()},
+    };
+    const QString link = hiveFile("machine.reg.corrupt");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        for (const QString &old : QDir(m_sandbox.path()).entryList({"machine.reg*"}, QDir::Files | QDir::System))
+            QFile::remove(QDir(m_sandbox.path()).filePath(old));
+        QFile::remove(outside);
+        if (c.outsideHolds)
+            ASSERT_NO_FATAL_FAILURE(writeFile(outside, c.outsideHolds));
+        ASSERT_TRUE(QFile::link(outside, link));
+        ASSERT_NO_FATAL_FAILURE(writeFile(hiveFile("machine.reg"), damaged));
+
+        ASSERT_TRUE(WinRegistry::WriteString(kMachine + "SOFTWARE\\X", "New", "v"));
+        EXPECT_EQ(WinRegistry::ReadString(kMachine + "SOFTWARE\\X", "Version", "d"), "5.09.061");
+        EXPECT_EQ(QFile::exists(outside), c.outsideHolds != nullptr) << "written through the link";
+        if (c.outsideHolds)
+            EXPECT_EQ(readFile(outside), QByteArray(c.outsideHolds));
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(), outside) << "the link is as it was";
+        // The damaged file kept in the folder, as a file.
+        QStringList kept;
+        for (const QFileInfo &f : QDir(m_sandbox.path()).entryInfoList({"machine.reg.corrupt*"}, QDir::Files))
+            if (!f.isSymLink() && readFile(f.filePath()) == damaged)
+                kept << f.fileName();
+        EXPECT_EQ(kept.size(), 1) << kept.join(' ').toStdString();
+    }
+    QFile::remove(link);
+}
+
+// The demonstration's settings script rewrites the per-user hive the
+// programs wrote (scripts/demo-settings.py): every value comes back as the
+// programs wrote it, line separators of other kinds than the line end
+// included, and what the script writes reads as it meant it, also a folder
+// name with a quote, a tab or a line end. Nothing is passed over at the
+// programs' next write.
+TEST_F(RegistryTest, TheDemoSettingsScriptKeepsEveryValue)
+{
+    QVector<EnteredTexts::Text> rows = EnteredTexts::Texts();
+    rows.append({"a line separator", QStringLiteral("wiersz 1") + QChar(0x2028) + QStringLiteral("wiersz 2")});
+    rows.append({"a paragraph separator", QStringLiteral("akapit 1") + QChar(0x2029) + QStringLiteral("akapit 2")});
+    rows.append({"a next-line character", QStringLiteral("a") + QChar(0x85) + QStringLiteral("b")});
+    rows.append({"a form feed and a file separator", QStringLiteral("a") + QChar(0x0c) + QChar(0x1c) + QStringLiteral("b")});
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        ASSERT_TRUE(WinRegistry::WriteString(kClient, QStringLiteral("Text %1").arg(i), rows[i].text)) << rows[i].what;
+    ASSERT_TRUE(WinRegistry::WriteString(kClient + "\\Sub", QStringLiteral("After"), QStringLiteral("kept")));
+
+    QTemporaryDir build;
+    ASSERT_TRUE(build.isValid());
+    const QString install = QDir(build.path()).filePath(QStringLiteral("klient \"demo\"\tx\ny\\z"));
+    ASSERT_TRUE(QDir().mkpath(install));
+    QProcess script;
+    script.start(QStringLiteral("python3"),
+                 {TestEnv::sourceDir() + QStringLiteral("/scripts/demo-settings.py"), m_sandbox.path(),
+                  QStringLiteral("--server-port"), QStringLiteral("9100"), QStringLiteral("--nav-port"),
+                  QStringLiteral("9498"), QStringLiteral("--translation-port"), QStringLiteral("9480"),
+                  QStringLiteral("--install-dir"), install});
+    ASSERT_TRUE(script.waitForFinished(30000));
+    ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+
+    QStringList changed;
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        if (WinRegistry::ReadString(kClient, QStringLiteral("Text %1").arg(i), QStringLiteral("<missing>")) != rows[i].text)
+            changed << QLatin1String(rows[i].what);
+    EXPECT_EQ(changed.join(QStringLiteral(", ")).toStdString(), "") << "values the script changed";
+    EXPECT_EQ(WinRegistry::ReadString(kClient + "\\Sub", "After", "d"), "kept");
+    EXPECT_EQ(WinRegistry::ReadString(kClient, "InstallDir", "d"), install);
+    EXPECT_EQ(WinRegistry::ReadInteger(kClient, "OrvelServerPort", 0), 9100);
+    EXPECT_EQ(WinRegistry::ReadString(kClient, "TranslationServer", "d"), "127.0.0.1:9480");
+
+    // Run again: the hive stays as the first run left it.
+    const QByteArray once = readFile(hiveFile("user.reg"));
+    script.start(script.program(), script.arguments());
+    ASSERT_TRUE(script.waitForFinished(30000));
+    EXPECT_EQ(readFile(hiveFile("user.reg")), once);
+
+    ASSERT_TRUE(WinRegistry::WriteString(kClient, "Next", "v"));
+    EXPECT_FALSE(QFile::exists(hiveFile("user.reg.corrupt"))) << "the programs passed over lines the script wrote";
 }
 
 TEST_F(RegistryTest, ReadOnlyHiveRefusesWrites)

@@ -14,12 +14,14 @@
 #include "records/GeoCoord.h"
 #include "tests/support/map/SettleMapPanel.h"
 #include "tools/mapgen/MapGen.h"
+#include "tests/support/EnteredTexts.h"
 #include "tests/support/TestEnv.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -32,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -275,6 +278,98 @@ TEST_F(MapTreeTest, ChoosingAMapThreeLevelsDownOpensItBelowItsAncestors)
     Settle();
     EXPECT_STREQ(m->GetCurrentMap().c_str(), "main.map");
     EXPECT_FALSE(panel.HasParentMap());
+}
+
+// What the display settings dialog takes comes back after OK: in the
+// dialog as the panel fills it again, in the registry, and in a panel that
+// reads the settings at the program's next start: every position of the
+// colour slider, and every font size as the box holds it once typed (a size
+// the stored text cannot hold is not taken).
+TEST_F(MapTreeTest, EveryFactorAndFontSizeTheDialogTakesComesBack)
+{
+    TestEnv::RegistrySandbox registry;
+    const TestEnv::KeptValue<int> keptStyle{CoordinateFormat::Global().style};
+    const TestEnv::KeptValue<bool> keptSigned{CoordinateFormat::Global().signedForm};
+    const QString key = QStringLiteral("SOFTWARE\\Dalvostrem\\OrvelClient\\MapDialogsSweep");
+    TVclMapDisplaySettingsForm *form = panel.findChildren<TVclMapDisplaySettingsForm *>().value(0);
+    ASSERT_NE(form, nullptr);
+    // The dialog as a panel fills it from what it holds.
+    const auto shown = [](TMapFramePanel &p) {
+        TVclMapDisplaySettingsForm f;
+        f.fontSize = p.GetMapManager()->GetFontSize();
+        f.colorFactor = p.GetMapPanel()->GetMapInterface()->screen_info.color_factor;
+        f.FormActivate();
+        return std::make_pair(f.ColorsTrackBar->value(), f.CFont->currentText());
+    };
+    // OK with the slider at a position and a text typed into the font box;
+    // what the box held.
+    const auto confirm = [&](int position, const QString &typed) {
+        QString held;
+        QTimer::singleShot(0, form, [&] {
+            QLineEdit *edit = form->CFont->lineEdit();
+            edit->selectAll();
+            edit->insert(typed);
+            held = edit->text();
+            form->ColorsTrackBar->setValue(position);
+            form->Button1->click();
+        });
+        EXPECT_EQ(panel.DisplaySettings(), 1);
+        return held;
+    };
+    // The size a text in the box stands for: its leading digits.
+    const auto sizeOf = [](const QString &text) {
+        int size = 0;
+        for (const QChar c : text) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                break;
+            size = size * 10 + (c.unicode() - '0');
+        }
+        return QString::number(size);
+    };
+    QStringList faults;
+
+    // Every position, within the program's run.
+    for (int position = 0; position <= 100; ++position) {
+        confirm(position, QStringLiteral("12"));
+        const auto again = shown(panel);
+        if (again.first != position)
+            faults << QStringLiteral("slider %1: shown again as %2").arg(position).arg(again.first);
+    }
+
+    // Every font text, each with another slider position, through the
+    // registry to the next start.
+    QStringList fonts;
+    for (const EnteredTexts::Text &row : EnteredTexts::Numbers())
+        fonts << row.text;
+    // The list's ends, the last size the stored text holds and those past it.
+    fonts << QStringLiteral("10") << QStringLiteral("25") << QStringLiteral("77") << QStringLiteral("78") << QStringLiteral("79") << QStringLiteral("100")
+          << QStringLiteral("207") << QStringLiteral("255") << QStringLiteral("256") << QStringLiteral("1000")
+          << QStringLiteral("18pt");
+    panel.RegistryKey = MapText(key.toLatin1().constData());
+    TMapFramePanel next;
+    next.RegistryKey = panel.RegistryKey;
+    for (qsizetype i = 0; i < fonts.size(); ++i) {
+        const int position = int(29 * i % 101);
+        const QString held = confirm(position, fonts[i]);
+        const auto expected = std::make_pair(position, sizeOf(held));
+        const QString what = QStringLiteral("slider %1, font \"%2\" (held \"%3\")").arg(position).arg(fonts[i], held);
+        const int stored = WinRegistry::ReadInteger(key, QStringLiteral("MapB&WColor"), -1);
+        if (stored != position)
+            faults << what + QStringLiteral(": stored factor %1").arg(stored);
+        const auto again = shown(panel);
+        if (again != expected)
+            faults << what + QStringLiteral(": shown again as slider %1, font \"%2\"").arg(again.first).arg(again.second);
+        next.SetMapPath(MapText(dir.path().toLocal8Bit().constData()));
+        next.SetMainMap("main.map");
+        const auto atNextStart = shown(next);
+        if (atNextStart != expected)
+            faults << what
+                          + QStringLiteral(": shown at the next start as slider %1, font \"%2\"")
+                                .arg(atNextStart.first)
+                                .arg(atNextStart.second);
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " settings did not come back:\n"
+                                  << faults.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(MapTreeTest, OkWithoutANodeClosesAndOpensNothing)
