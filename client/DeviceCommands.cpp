@@ -1,6 +1,7 @@
 #include "client/DeviceCommands.h"
 
 #include "client/CSGroupTexts.h"
+#include "client/ServerWrites.h"
 
 #include "common/ui/VclSmsMonitorObjectForm.h"
 #include "connection/CSConnection.h"
@@ -201,9 +202,12 @@ bool SendDeviceCommand(int objectId, const CommandDesc &record)
         return false;
     }
     // The standard boxes for a link that is not signed in and for a request
-    // without an answer of its own; the answer's text is not looked at.
+    // without an answer of its own. A command the server does not take (its
+    // "ERROR" answer) is told in its words, and is not reported as accepted.
     QByteArray answer;
-    return connection->AskData([&] { return connection->SendCommand(objectId, record.ToHex()); }, answer);
+    if (!connection->AskData([&] { return connection->SendCommand(objectId, record.ToHex()); }, answer))
+        return false;
+    return ServerWrites::Taken(answer, CSGroupTexts::Text("CommandRefused", "Serwer nie przyjął polecenia."));
 }
 
 void Execute(Command command, int objectId, QWidget *parent)

@@ -3,6 +3,7 @@
 #include "client/CSGroupTexts.h"
 
 #include "client/GlobalSettings.h"
+#include "client/ServerWrites.h"
 #include "client/ViewObjDataDlg.h"
 #include "common/Exception.h"
 #include "common/TextUtil.h"
@@ -355,13 +356,14 @@ bool HistoryRequests::SetRecordDelStatus(qint64 recordId, int status)
         throw Exception(QStringLiteral("Brak połączenia z serwerem"));
     }
     QByteArray answer;
-    // The answer's content does not matter, only that one came.
     if (conn->Request([&] { return conn->SetDelStatus(recordId, status); }, answer)
         != CSConnection::RequestResult::Answered) {
         CSConnection::ShowCommunicationError();
         return false;
     }
-    return true;
+    // A status the server did not take (its "ERROR" answer) is told; the
+    // record keeps the status the server holds.
+    return ServerWrites::Taken(answer);
 }
 
 // ---------------------------------------------------------------- driver history

@@ -5,8 +5,6 @@
 #include "connection/Requests.h"
 #include "platform/Prompt.h"
 
-#include <QByteArray>
-
 namespace ServerWrites {
 
 bool Save(const std::function<bool(CSConnection &)> &send)
@@ -18,19 +16,24 @@ bool Save(const std::function<bool(CSConnection &)> &send)
         CSConnection::ShowCommunicationError();
         return false;
     }
-    const QString refusal = Requests::Refusal(answer);
-    if (!refusal.isEmpty()) {
-        TellRefusal(refusal);
-        return false;
-    }
-    return true;
+    return Taken(answer);
 }
 
-void TellRefusal(const QString &reason)
+bool Taken(const QByteArray &answer, const QString &lead)
 {
-    Prompt::message(Prompt::Icon::Warning, CSGroupTexts::Text("Error", "Błąd"),
-                    CSGroupTexts::Text("ServerRefused", "Serwer nie przyjął zmian. Zmiany nie zostały zapisane.")
-                        + QStringLiteral("\n\n") + reason);
+    const QString refusal = Requests::Refusal(answer);
+    if (refusal.isEmpty())
+        return true;
+    TellRefusal(refusal, lead);
+    return false;
+}
+
+void TellRefusal(const QString &reason, const QString &lead)
+{
+    const QString first =
+        lead.isEmpty() ? CSGroupTexts::Text("ServerRefused", "Serwer nie przyjął zmian. Zmiany nie zostały zapisane.")
+                       : lead;
+    Prompt::message(Prompt::Icon::Warning, CSGroupTexts::Text("Error", "Błąd"), first + QStringLiteral("\n\n") + reason);
 }
 
 } // namespace ServerWrites

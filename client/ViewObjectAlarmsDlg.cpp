@@ -8,7 +8,6 @@
 #include "common/Translator.h"
 #include "common/ui/DialogFocus.h"
 #include "connection/CSConnection.h"
-#include "connection/Requests.h"
 #include "offline/FilterDlg.h"
 #include "records/CSObjectData.h"
 #include "records/RecordType.h"
@@ -375,12 +374,7 @@ bool SendAlarmConfirmation(int objectId, int64_t recordId, const QString &text, 
     QByteArray answer;
     if (!connection->AskData([&] { return connection->CheckAlarm(objectId, recordId, text, status); }, answer))
         return false;
-    const QString refusal = Requests::Refusal(answer);
-    if (!refusal.isEmpty()) {
-        ServerWrites::TellRefusal(refusal);
-        return false;
-    }
-    return true;
+    return ServerWrites::Taken(answer);
 }
 
 } // namespace ObjectAlarms

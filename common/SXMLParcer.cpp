@@ -257,27 +257,52 @@ char *EscapeChars(char *buffer, const char *text)
     return buffer;
 }
 
-QString EscapeText(const QString &text)
+namespace {
+
+// The text less each UTF-16 unit that refused names, and less every
+// unpaired surrogate; a surrogate pair stays whole. removed is told the
+// index of each unit left out.
+template <typename Refused, typename Removed>
+QString keepUnits(const QString &text, Refused refused, Removed removed)
 {
     QString out;
     out.reserve(text.size());
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text[i];
-        if (c == u'<') {
-            out += QLatin1String("&#60;");
-        } else if (c == u'&') {
-            out += QLatin1String("&#38;");
-        } else if (c == u'>' && out.endsWith(QLatin1String("]]"))) {
-            out += QLatin1String("&#62;");
-        } else if (c == u'\r') {
-            // dropped
-        } else if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
+        if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
             out += c;
             out += text[++i];
-        } else if (IsXmlChar(c.unicode())) {
+        } else if (c.isSurrogate() || refused(c)) {
+            removed(i);
+        } else {
             out += c;
         }
+    }
+    return out;
+}
+
+bool notXml(QChar c)
+{
+    return !IsXmlChar(c.unicode());
+}
+
+} // namespace
+
+QString EscapeText(const QString &text)
+{
+    const QString kept = XmlCharsOnly(text);
+    QString out;
+    out.reserve(kept.size());
+    for (const QChar c : kept) {
+        if (c == u'<')
+            out += QLatin1String("&#60;");
+        else if (c == u'&')
+            out += QLatin1String("&#38;");
+        else if (c == u'>' && out.endsWith(QLatin1String("]]")))
+            out += QLatin1String("&#62;");
+        else if (c != u'\r')
+            out += c;
     }
     return out;
 }
@@ -297,45 +322,24 @@ bool IsXmlChar(char32_t c)
 
 QString XmlCharsOnly(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
-            out += c;
-            out += text[++i];
-        } else if (IsXmlChar(c.unicode())) {
-            out += c;
-        }
-    }
-    return out;
+    return keepUnits(text, notXml, [](qsizetype) {});
 }
 
 KeptText KeepTypedText(const QString &text, int caret)
 {
     KeptText out;
-    out.text.reserve(text.size());
     out.caret = caret;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
-            out.text += c;
-            out.text += text[++i];
-            continue;
-        }
+    const auto refused = [](QChar c) {
         const char32_t u = c.unicode();
         const bool lineOrTab = u == 0x09 || u == 0x0A || u == 0x0D;
-        const bool control = c.category() == QChar::Other_Control;
-        if ((control && !lineOrTab) || !IsXmlChar(u)) {
-            ++out.removed;
-            if (i < caret)
-                --out.caret;
-            continue;
-        }
-        out.text += c;
-    }
+        return (c.category() == QChar::Other_Control && !lineOrTab) || notXml(c);
+    };
+    out.text = keepUnits(text, refused, [&](qsizetype i) {
+        out.removedAt.append(i);
+        if (i < caret)
+            --out.caret;
+    });
+    out.removed = out.removedAt.size();
     out.caret = std::clamp(out.caret, 0, int(out.text.size()));
     return out;
 }

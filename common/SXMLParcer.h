@@ -31,6 +31,7 @@
 #include "libwin/MapDefs.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringDecoder>
 
@@ -148,6 +149,7 @@ struct KeptText
     QString text;
     int caret = 0;       // moved back over what was removed before it
     qsizetype removed = 0;
+    QList<qsizetype> removedAt; // where in the given text, ascending
 };
 KeptText KeepTypedText(const QString &text, int caret = 0);
 

@@ -304,8 +304,10 @@ bool SpeedLimitMissing(const AlarmRules &rules)
 
 bool SpeedLimitReadable(const QString &limit)
 {
-    // What the box lets through (digits), read as the reader reads it.
-    if (limit.isEmpty() || FilterDigits(limit, 0).text != limit)
+    // Decimal digits, with the '-' of a negative limit read from the server,
+    // read as the reader reads them.
+    const QString digits = limit.startsWith(QLatin1Char('-')) ? limit.mid(1) : limit;
+    if (digits.isEmpty() || FilterDigits(digits, 0).text != digits)
         return false;
     try {
         TextUtil::ToInt(limit);

@@ -121,8 +121,9 @@ QString Write(const AlarmRules &rules);
 // alarm or warning speed mode with an empty limit would write an empty
 // VALUE, which makes the server's copy unreadable when read back.
 bool SpeedLimitMissing(const AlarmRules &rules);
-// Whether the reader takes the speed limit text back: decimal digits of a
-// value within the int range (an empty text is SpeedLimitMissing's case).
+// Whether the reader takes the speed limit text back: decimal digits, after
+// a '-' for a negative limit (as the server may hold one), of a value within
+// the int range (an empty text is SpeedLimitMissing's case).
 // A limit it refuses would end the reading of the whole CHECK element, and
 // every point after it would be lost.
 bool SpeedLimitReadable(const QString &limit);

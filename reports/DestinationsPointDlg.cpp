@@ -855,19 +855,30 @@ void TDestinationForm::GetConfig(QString &config) const
 
 void TDestinationForm::MaxSpeedChange()
 {
-    applyFilter(MaxSpeed, &AlarmRulesDocument::FilterDigits);
+    // A limit read from the server is shown as it is: the typing filter
+    // would take the '-' off a negative one, and an OK that changed nothing
+    // would then send it back changed.
+    if (m_loadingControls) {
+        m_speedText = MaxSpeed->text();
+        return;
+    }
+    // The user types digits only; a negative limit read from the server
+    // keeps its sign while the user edits its digits.
+    const QString typed = MaxSpeed->text();
+    const int sign = m_speedText.startsWith(QLatin1Char('-')) && typed.startsWith(QLatin1Char('-')) ? 1 : 0;
+    const AlarmRulesDocument::Filtered digits =
+        AlarmRulesDocument::FilterDigits(typed.mid(sign), std::max(0, MaxSpeed->cursorPosition() - sign));
+    const QString filtered = digits.text.isEmpty() ? QString() : typed.left(sign) + digits.text;
+    if (filtered != typed) {
+        MaxSpeed->setText(filtered);
+        MaxSpeed->setCursorPosition(digits.text.isEmpty() ? 0 : digits.caret + sign);
+    }
     const QString limit = MaxSpeed->text();
     if (limit.isEmpty() || AlarmRulesDocument::SpeedLimitReadable(limit)) {
         m_speedText = limit;
         return;
     }
     // More than the rules' reader takes back: the box keeps the limit it had.
-    if (m_loadingControls) {
-        // A limit read from the server (a negative one loses its '-' to the
-        // filter): shown as it is; OK refuses to write it.
-        m_speedText = limit;
-        return;
-    }
     const int caret = std::min(MaxSpeed->cursorPosition(), int(m_speedText.size()));
     MaxSpeed->setText(m_speedText);
     MaxSpeed->setCursorPosition(caret);

@@ -26,9 +26,10 @@
 //  - with a saver set (the main window's write request), OK closes the
 //    editor only once the rules are saved: a refused or failed write keeps
 //    it open with every edit;
-//  - recipients loaded from the server are shown as they are; typing
-//    filters apply to what the user types, and a typed e-mail address is
-//    checked as a whole before OK.
+//  - recipients and the speed limit loaded from the server are shown as
+//    they are (a negative limit keeps its '-'); typing filters apply to what
+//    the user types, and a typed e-mail address is checked as a whole
+//    before OK.
 
 #include "libwin/MapDefs.h"
 #include "records/PrvOrvelProperties.h"

@@ -29,6 +29,8 @@
 #include <QTextStream>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 using Kind = TSmartWindow::Kind;
@@ -235,6 +237,16 @@ bool TSmartWindow::ParseForm(const QDomElement &form)
     m_descriptions.clear();
     if (form.isNull() || !form.hasChildNodes())
         return false;
+    // A FORM of blanks only is an empty one: the server's documents keep
+    // such blanks as the element's text (ServerXml::Load), which are no
+    // description.
+    const QDomNode first = form.firstChild();
+    if (first.nextSibling().isNull() && first.isText() && !first.isCDATASection()) {
+        const QString text = first.nodeValue();
+        if (std::all_of(text.cbegin(), text.cend(),
+                        [](QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }))
+            return false;
+    }
     for (QDomNode n = form.firstChild(); !n.isNull(); n = n.nextSibling())
         m_descriptions << nodeText(n);
     return true;

@@ -19,6 +19,9 @@ class QWidget;
 namespace TypedText {
 
 // From now on the user's edits of the box keep only what a document holds.
+// A line edit also tells of a paste whose end it cut at its maximum length
+// (the login's boxes: a password cut unseen is refused unexplained); one
+// box tells all that happened to one edit.
 void Guard(QLineEdit *edit);
 void Guard(QPlainTextEdit *memo);
 // An editable drop-down list: its edit is guarded (a list that is not

@@ -61,7 +61,8 @@ TOrvelLoginForm::TOrvelLoginForm(QWidget *owner)
     EPasswd->setEchoMode(QLineEdit::Password);
     // The three go into the LOGIN document: a pasted control character,
     // which no XML document holds, would be dropped from it unseen and the
-    // login refused.
+    // login refused; so would the end of a paste cut at the box's length.
+    // Both are told.
     for (QLineEdit *edit : {ECompany, EUser, EPasswd})
         TypedText::Guard(edit);
     auto *hashStyle = new HashPasswordStyle;

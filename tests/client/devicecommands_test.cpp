@@ -379,6 +379,23 @@ TEST_F(Commands, MonitoringCancelledOrForAUnitOfNoKindSendsNothing)
     EXPECT_TRUE(m_server.requests(QStringLiteral("SENDCOMMAND")).isEmpty());
 }
 
+// A command the server does not take (its "ERROR" answer, for an object it
+// does not know, a record it cannot read): told in the server's words, and
+// never reported as accepted.
+TEST_F(Commands, ARefusedCommandIsToldAndNotReportedAsAccepted)
+{
+    ASSERT_TRUE(SignIn({QStringLiteral("--refuse"), QStringLiteral("SENDCOMMAND")}));
+    SetObject(kGprs103, true);
+    DeviceCommands::Execute(Command::SetOffAlarm, kObject);
+    EXPECT_EQ(SentBody(), Body(TextRecord(G, "2")));
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectBoxes({QStringLiteral("Serwer nie przyjął polecenia.\n\nERROR: SENDCOMMAND refused by the server")}));
+
+    m_prompt.clear();
+    EXPECT_FALSE(DeviceCommands::SendDeviceCommand(kObject, CommandDesc::CreateText(G, QStringLiteral("2"))));
+    EXPECT_EQ(m_prompt.count(), 1);
+}
+
 TEST_F(Commands, NotSignedInShowsTheNoticeAndSendsNothing)
 {
     ASSERT_TRUE(SignIn());

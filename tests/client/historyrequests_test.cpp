@@ -680,6 +680,25 @@ TEST_F(HistoryRequestsTest, DeletingWhileTheLinkIsDownLeavesTheRecordAndShowsBot
     EXPECT_TRUE(m_server.requests(QStringLiteral("SET_DEL_STATUS")).isEmpty());
 }
 
+// A status the server does not take (its "ERROR" answer): told in the
+// server's words, and the record keeps the status the server holds.
+TEST_F(HistoryRequestsTest, ARefusedStatusIsToldAndTheRecordKeepsItsStatus)
+{
+    ASSERT_NO_FATAL_FAILURE(connect({QStringLiteral("--refuse"), QStringLiteral("SET_DEL_STATUS")}));
+    const QDate day = QDate::currentDate().addDays(-2);
+    m_history->ShowHistory(101, dayTime(day, 8), dayTime(day, 9));
+    TItineraryModule *module = moduleOf(kTruck);
+    ASSERT_NE(module, nullptr);
+
+    EXPECT_NO_THROW(module->DeleteRecord(10));
+    EXPECT_EQ(m_server.requests(QStringLiteral("SET_DEL_STATUS")).size(), 1);
+    EXPECT_FALSE(module->AlarmDb.IsDeleted(10));
+    ASSERT_EQ(m_prompt.count(), 1);
+    EXPECT_EQ(m_prompt.last().icon, Prompt::Icon::Warning);
+    EXPECT_EQ(m_prompt.last().text, QStringLiteral("Serwer nie przyjął zmian. Zmiany nie zostały zapisane.\n\n"
+                                                   "ERROR: SET_DEL_STATUS refused by the server"));
+}
+
 // What a history window shows that hangs on its records' deletion marks:
 // each record's status and odometer (a build repairs the odometers of the
 // records not judged valid), every record row's texts (cumulative distance,

@@ -14,6 +14,7 @@
 #include "tests/support/EnteredTexts.h"
 #include "tests/support/LanguageFile.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/ScriptedPrompt.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -172,6 +173,24 @@ TEST(InputsDocument, CaptionWithXmlCharacters)
     }
     ASSERT_TRUE(parsed);
     EXPECT_EQ(doc.documentElement().firstChildElement(QStringLiteral("CAPTION")).text(), "Wejścia & <stany>");
+}
+
+// The server's documents keep the blanks of an element that holds no
+// element (a name of blanks reads back as blanks), but a FORM of blanks only
+// is still an empty window: no "XML ERROR" for the blanks.
+TEST(ObjectInfoAnswer, AFormOfBlanksOnlyOpensAnEmptyWindow)
+{
+    for (const char *form : {"<FORM>\n</FORM>", "<FORM> \t\r\n</FORM>", "<FORM>&#32;</FORM>", "<FORM/>"}) {
+        SCOPED_TRACE(form);
+        ScriptedPrompt prompt;
+        const ObjectConfigWindows::ObjectInfo info = ObjectConfigWindows::ReadObjectInfo(
+            QStringLiteral("<OBJ><ITEMS><OBJNAME> </OBJNAME></ITEMS>%1</OBJ>").arg(QLatin1String(form)));
+        EXPECT_EQ(info.items.firstChildElement(QStringLiteral("OBJNAME")).text(), QStringLiteral(" "));
+        TSmartWindow window;
+        window.Load(info.form, info.items);
+        EXPECT_EQ(prompt.count(), 0) << (prompt.count() ? prompt.last().text.toStdString() : std::string());
+        EXPECT_TRUE(window.Controls().isEmpty());
+    }
 }
 
 // ---- against the fake monitoring server ----

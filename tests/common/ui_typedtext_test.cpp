@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
@@ -168,4 +169,63 @@ TEST(TypedText, APastedTextKeepsWhatADocumentHoldsAndTheUserIsTold)
     edit->setText(fromServer);
     EXPECT_EQ(edit->text(), fromServer);
     EXPECT_EQ(prompt.count(), 0);
+}
+
+// A box with a maximum length (the login's) cuts a longer paste: the user is
+// told, once for one paste, also when control characters went too; a key
+// pressed in a full box, or a paste that fits, tells nothing.
+TEST(TypedText, APasteCutAtTheBoxsLengthIsToldOnce)
+{
+    ScriptedPrompt prompt;
+    QWidget window;
+    auto *edit = new QLineEdit(&window);
+    edit->setMaxLength(20);
+    TypedText::Guard(edit);
+    window.show();
+    const QString cutText = QStringLiteral("Wklejony tekst był za długi: to pole mieści najwyżej 20 znaków. Reszta "
+                                           "tekstu została pominięta.");
+    const QString controlText = QStringLiteral("Tekst zawierał znaki sterujące, których nie można zapisać. Zostały "
+                                               "usunięte.");
+    const QString vt(QChar(0x0b));
+    const struct
+    {
+        const char *legend;
+        QString before;
+        bool selectAll;
+        QString pasted; // empty: the key 'x' typed at the end instead
+        QString held;
+        QString told;
+    } cases[] = {
+        {"a paste one past the length", QString(), false, QString(21, u'h'), QString(20, u'h'), cutText},
+        {"a paste over a selection, past the length", QString(20, u'a'), true, QString(25, u'h'), QString(20, u'h'),
+         cutText},
+        {"a paste at the end of a text", QString(15, u'a'), false, QStringLiteral("hasło1"),
+         QString(15, u'a') + QStringLiteral("hasło"), cutText},
+        {"a paste cut, with a control character", QString(), false, QStringLiteral("ha") + vt + QString(30, u's'),
+         QStringLiteral("ha") + QString(17, u's'), controlText + QLatin1Char('\n') + cutText},
+        {"a paste at the length", QString(), false, QString(20, u'h'), QString(20, u'h'), QString()},
+        {"a key in a full box", QString(20, u'a'), false, QString(), QString(20, u'a'), QString()},
+        {"a paste into a full box", QString(20, u'a'), false, QStringLiteral("hh"), QString(20, u'a'), QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        edit->setText(c.before);
+        if (c.selectAll)
+            edit->selectAll();
+        else
+            edit->end(false);
+        prompt.clear();
+        if (c.pasted.isEmpty()) {
+            QTest::keyClick(edit, Qt::Key_X);
+        } else {
+            QApplication::clipboard()->setText(c.pasted);
+            edit->paste();
+        }
+        EXPECT_EQ(edit->text(), c.held);
+        EXPECT_EQ(prompt.count(), c.told.isEmpty() ? 0 : 1);
+        if (prompt.count() == 1 && !c.told.isEmpty()) {
+            EXPECT_EQ(prompt.last().icon, Prompt::Icon::Warning);
+            EXPECT_EQ(prompt.last().text, c.told);
+        }
+    }
 }

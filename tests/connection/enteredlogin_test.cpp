@@ -49,9 +49,10 @@ QString asLineFeeds(QString text)
 
 // Every text of the shared table pasted into the company, user and password
 // boxes: each box holds what was pasted up to its length, less only what no
-// document holds, and then the user is told; the LOGIN document is
-// well-formed and carries what the boxes hold (line ends as line feeds, as
-// any XML reader gives them).
+// document holds, and the user is told, once for each box, when it holds
+// less than was pasted (a password cut at the box's length unseen would be
+// refused unexplained); the LOGIN document is well-formed and carries what
+// the boxes hold (line ends as line feeds, as any XML reader gives them).
 TEST(EnteredLogin, EveryPastedTextReachesTheLoginAsTheBoxHoldsIt)
 {
     ScriptedPrompt prompt;
@@ -61,15 +62,18 @@ TEST(EnteredLogin, EveryPastedTextReachesTheLoginAsTheBoxHoldsIt)
         SCOPED_TRACE(row.what);
         prompt.clear();
         QApplication::clipboard()->setText(row.text);
-        const XMLParcer::KeptText kept = XMLParcer::KeepTypedText(row.text);
         QStringList held;
+        int shorter = 0;
         for (QLineEdit *box : {form.ECompany, form.EUser, form.EPasswd}) {
             box->selectAll();
             box->paste();
-            EXPECT_EQ(box->text(), kept.text.left(box->maxLength()));
+            const XMLParcer::KeptText kept = XMLParcer::KeepTypedText(row.text.left(box->maxLength()));
+            EXPECT_EQ(box->text(), kept.text);
             held << box->text();
+            if (box->text() != row.text)
+                ++shorter;
         }
-        EXPECT_EQ(prompt.count(), kept.removed > 0 ? 3 : 0);
+        EXPECT_EQ(prompt.count(), shorter);
 
         const Requests::LoginData data{held[0], held[1], held[2], QStringLiteral("test"), QStringLiteral("pl")};
         const std::map<QString, QString> sent = loginTexts(Requests::Login(data).body);

@@ -591,6 +591,53 @@ TEST_F(DestinationFormTest, SpeedLimitBoxTakesWhatTheReaderTakesBack)
     EXPECT_EQ(back.points.size(), 1);
 }
 
+// A speed limit read from the server is written back as the reader took it:
+// an OK that changed nothing changes no rule (a negative limit keeps its
+// sign, the int range's foot is not refused), and the sign stays while the
+// user edits the digits.
+TEST_F(DestinationFormTest, ALoadedSpeedLimitIsWrittenBackAsRead)
+{
+    const struct
+    {
+        const char *stored;
+        const char *written;
+    } limits[] = {{"-5", "-5"}, {"-2147483648", "-2147483648"}, {"2147483647", "2147483647"}, {"0120", "120"}};
+    for (const auto &limit : limits) {
+        SCOPED_TRACE(limit.stored);
+        m_prompt.clear();
+        TDestinationForm form;
+        ObjectDesc object;
+        form.LoadConfig(104,
+                        "<CONFIG><ITEMS><OBJID>104</OBJID><CHECK><WARNING><SPEED><VALUE>" + QByteArray(limit.stored)
+                            + "</VALUE></SPEED></WARNING></CHECK></ITEMS></CONFIG>",
+                        gprsUnit(), MapPoint(0, 0), 2, object);
+        form.show();
+        form.OkButton->click();
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(m_prompt.count(), 0);
+        const QString written = config(form);
+        EXPECT_TRUE(written.contains(QStringLiteral("<SPEED><NAME>WARNING: SPEED</NAME><VALUE>%1</VALUE></SPEED>")
+                                         .arg(QLatin1String(limit.written))))
+            << written.toStdString();
+    }
+
+    TDestinationForm form;
+    ObjectDesc object;
+    form.LoadConfig(104,
+                    QByteArray("<CONFIG><ITEMS><OBJID>104</OBJID><CHECK><ALARM><SPEED><VALUE>-5</VALUE></SPEED>"
+                               "</ALARM></CHECK></ITEMS></CONFIG>"),
+                    gprsUnit(), MapPoint(0, 0), 2, object);
+    form.show();
+    form.MaxSpeed->setFocus();
+    form.MaxSpeed->end(false);
+    QTest::keyClicks(form.MaxSpeed, QStringLiteral("0-"));
+    EXPECT_EQ(form.MaxSpeed->text(), QStringLiteral("-50"));
+    form.MaxSpeed->selectAll();
+    QTest::keyClicks(form.MaxSpeed, QStringLiteral("-7"));
+    EXPECT_EQ(form.MaxSpeed->text(), QStringLiteral("7")) << "typed, a '-' is no digit";
+    EXPECT_EQ(m_prompt.count(), 0);
+}
+
 // Every text and number of the shared table, pasted into each box of the
 // editor that reaches the rules (a point's name, its zone size, the speed
 // limit, an SMS recipient), saved with OK through the fake server (which
