@@ -65,10 +65,9 @@ bool VclMapAppFramePanel::Initialize(QWidget *, TInitializeFramePanelEvent onRea
         return false;
     // The attach message arrives through the event loop. The wait is bounded:
     // a plug-in that runs without ever attaching must not keep the main
-    // window disabled for good.
-    // A plug-in that answers with something the panel cannot take (a
-    // malformed frame, which closes its connection, or an attach naming no
-    // window of its own) will not attach either: no point waiting on.
+    // window disabled for good. It ends at once when the plug-in answers
+    // with something the panel cannot take (a malformed frame, which closes
+    // its connection, or an attach naming no window of its own).
     m_attachRefused = false;
     const int malformedBefore = m_window.MalformedPeers();
     const auto refused = [&] { return m_attachRefused || m_window.MalformedPeers() != malformedBefore; };
