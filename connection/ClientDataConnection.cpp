@@ -192,6 +192,14 @@ void ClientDataConnection::restart()
     m_notifications.clear();
     m_received.clear();
     m_receivedPos = 0;
+    if (!IsTcpPort(m_port)) {
+        qCWarning(lcLink) << "no connection to" << m_host << "on" << m_port << ": no TCP port has that number";
+        setState(stStarted);
+        if (m_connectionLost)
+            m_connectionLost();
+        beep();
+        return;
+    }
     qCDebug(lcLink) << "connecting to" << m_host << m_port;
     m_socket->connectToHost(m_host, quint16(m_port));
 }

@@ -100,6 +100,10 @@ public:
     void SetTiming(const Timing &timing);
     const Timing &GetTiming() const { return m_timing; }
     void SetServer(const QString &host, int port);
+    // A TCP port: 1 to 65535. The link never connects to any other number
+    // (taken as 16 bits it would reach another port); each attempt fails
+    // as a refused connection does.
+    static bool IsTcpPort(int port) { return port >= 1 && port <= 65535; }
     // A link that goes through a local port forward (the SSH tunnel): before
     // each connection attempt `port` gives the local port to connect to on
     // the host, 0 while the forward is not known to be up (no attempt is

@@ -65,14 +65,27 @@ bool VclMapAppFramePanel::Initialize(QWidget *, TInitializeFramePanelEvent onRea
         return false;
     // The attach message arrives through the event loop. The wait is bounded:
     // a plug-in that runs without ever attaching must not keep the main
-    // window disabled for good.
+    // window disabled for good. It ends at once when the plug-in answers
+    // with something the panel cannot take (a malformed frame, which closes
+    // its connection, or an attach naming no window of its own).
+    m_attachRefused = false;
+    const int malformedBefore = m_window.MalformedPeers();
+    const auto refused = [&] { return m_attachRefused || m_window.MalformedPeers() != malformedBefore; };
     QElapsedTimer waited;
     waited.start();
-    while (m_pluginWindow == 0 && SysUtil::IsProcessAlive(m_processId) && waited.elapsed() < AttachWaitMs) {
+    while (m_pluginWindow == 0 && !refused() && SysUtil::IsProcessAlive(m_processId) && waited.elapsed() < AttachWaitMs) {
         QThread::msleep(1);
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
-    if (m_pluginWindow == 0 && SysUtil::IsProcessAlive(m_processId)) {
+    if (m_pluginWindow == 0 && refused()) {
+        LogManager::Instance().Log(QStringLiteral(__FILE__), QString::number(__LINE__), QStringLiteral("Initialize"),
+                                   QStringLiteral("map plug-in %1 answered with a malformed frame or attach").arg(m_pluginName));
+        Prompt::message(Prompt::Icon::Warning,
+                        Translate(QStringLiteral("Libmap*Message*Error"), QStringLiteral("Błąd")),
+                        Translate(QStringLiteral("Libmap*VclMapAppFramePanel*BadAttach"),
+                                  QStringLiteral("Program mapy \"%1\" nie zgłosił się poprawnie."))
+                            .arg(m_name));
+    } else if (m_pluginWindow == 0 && SysUtil::IsProcessAlive(m_processId)) {
         LogManager::Instance().Log(QStringLiteral(__FILE__), QString::number(__LINE__), QStringLiteral("Initialize"),
                                    QStringLiteral("map plug-in %1 has not attached within %2 ms").arg(m_pluginName).arg(AttachWaitMs));
         Prompt::message(Prompt::Icon::Warning,
@@ -97,6 +110,14 @@ uint32_t VclMapAppFramePanel::WndProc(const Message &m)
 
 void VclMapAppFramePanel::WMPluginAttach(uint32_t pluginWindow)
 {
+    if (!m_window.IsPeer(pluginWindow)) {
+        LogManager::Instance().Log(QStringLiteral(__FILE__), QString::number(__LINE__), QStringLiteral("WMPluginAttach"),
+                                   QStringLiteral("map plug-in %1 attached window %2, no window of a connected plug-in; refused")
+                                       .arg(m_pluginName)
+                                       .arg(pluginWindow));
+        m_attachRefused = true;
+        return;
+    }
     m_pluginWindow = pluginWindow;
     PanelResize();
     if (m_onReady)

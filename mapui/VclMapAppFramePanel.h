@@ -33,7 +33,9 @@ public:
 
     QString GetMapPanelName() override { return m_name; }
     // Starts the plug-in once; true when a process was started (onReady is
-    // then called by the attach), false when nothing was started.
+    // then called by the attach), false when nothing was started. The wait
+    // for the attach ends at once, with the user told, when the plug-in
+    // sends a malformed frame or an attach naming no window of its own.
     bool Initialize(QWidget *parent, TInitializeFramePanelEvent onReady) override;
 
     bool SetGpsInScreen(MapPoint) override { return false; }
@@ -95,6 +97,8 @@ protected:
 
 private:
     uint32_t WndProc(const WindowMessages::Message &m);
+    // An attach that names no window of a connected plug-in is refused:
+    // nothing sent there would reach it.
     void WMPluginAttach(uint32_t pluginWindow);
     void WMPluginDetach(uint32_t pluginWindow);
     void WMCopyData(const WindowMessages::Message &m);
@@ -109,6 +113,8 @@ private:
     bool m_skipTrace = false;
     TInitializeFramePanelEvent m_onReady;
     uint32_t m_pluginWindow = 0;
+    // Set by an attach refused while Initialize waits.
+    bool m_attachRefused = false;
     int64_t m_processId = 0;
     MapPoint m_pluginCenter{0, 0};
     WindowMessages::MessageWindow m_window;

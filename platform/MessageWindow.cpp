@@ -142,6 +142,8 @@ public:
     MessageHandler OnMessage;
     std::function<void(MessageChannel *)> OnClosed;
     std::function<void(MessageChannel *)> OnHello;
+    // A malformed frame arrived; the connection is closed next.
+    std::function<void(MessageChannel *)> OnMalformed;
 
     bool IsOpen() const { return m_socket->state() == QLocalSocket::ConnectedState; }
 
@@ -199,6 +201,8 @@ public:
             Handle(f);
         if (!ok) {
             m_buffer.clear();
+            if (OnMalformed)
+                OnMalformed(this);
             m_socket->abort();
         }
     }
@@ -319,6 +323,7 @@ void MessageWindow::NewConnection()
         channel->OnHello = [this](MessageChannel *c) {
             c->Write({FrameKind::Hello, Message{m_handle, 0, m_native, 0, 0, {}}});
         };
+        channel->OnMalformed = [this](MessageChannel *) { ++m_malformed; };
         channel->OnClosed = [this](MessageChannel *c) {
             m_channels.removeOne(c);
             c->deleteLater();

@@ -115,6 +115,9 @@ public:
     // True when the peer's handle is a native window of the display (it
     // can then be moved and sized with MoveNativeWindow, platform/ui).
     bool IsNativePeer(WindowHandle target) const;
+    // True when target is the handle of a connected peer (messages to it
+    // reach somebody).
+    bool IsPeer(WindowHandle target) const { return Find(target) != nullptr; }
 
     // Reads and handles what the peers have sent so far without the event
     // loop (for waits that must not run it); sent messages get their answer.
@@ -122,6 +125,9 @@ public:
 
     // Connections refused by the peer check so far.
     int RefusedPeers() const { return m_refused; }
+    // Approved connections closed so far because they sent a malformed
+    // frame.
+    int MalformedPeers() const { return m_malformed; }
 
 private:
     void NewConnection();
@@ -132,6 +138,7 @@ private:
     WindowHandle m_native = 0;
     QList<MessageChannel *> m_channels;
     int m_refused = 0;
+    int m_malformed = 0;
 };
 
 // The peer side: one connection to a host window.

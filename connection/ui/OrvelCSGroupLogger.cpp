@@ -3,6 +3,7 @@
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
 #include "connection/AppTerminate.h"
+#include "connection/ClientDataConnection.h"
 #include "connection/CSConnection.h"
 #include "connection/ProgressWait.h"
 #include "connection/ServerSelector.h"
@@ -65,6 +66,15 @@ bool OrvelCSGroupLogger::Login(const QString &registryKey)
         }
         WinRegistry::WriteString(registryKey, kAddress, m_serverAddress);
         WinRegistry::WriteInteger(registryKey, kPort, m_serverPort);
+    } else if (!ClientDataConnection::IsTcpPort(m_serverPort)) {
+        // The stored port, written by hand or by another program: a number
+        // no TCP port has reaches no server (as 16 bits it would be another
+        // port). Told as the settings program tells it; nothing written.
+        Prompt::message(Prompt::Icon::Error,
+                        Translate(QStringLiteral("OrvelClient*OrvelCSGroupLogger*Error"), QStringLiteral("Błąd")),
+                        Translate(QStringLiteral("OrvelClient*OrvelCSGroupLogger*BadPort"),
+                                  QStringLiteral("Port serwera musi być liczbą od 1 do 65535.")));
+        return false;
     }
 
     WinRegistry::WriteString(registryKey, kLastSelector, QString());

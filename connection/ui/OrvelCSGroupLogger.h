@@ -24,7 +24,8 @@ public:
     // The whole flow; true when the connection may be created with the
     // logger's values. Cancel asks the program to terminate and gives false;
     // so does nothing else: a failed selector query shows its box and gives
-    // false with the settings untouched.
+    // false with the settings untouched, as does a stored port outside 1 to
+    // 65535 when no query replaces it.
     bool Login(const QString &registryKey);
 
     // Asks the selector service for the company's server; on success the

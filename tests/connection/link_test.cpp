@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 
 #include <fcntl.h>
@@ -53,7 +54,7 @@ struct LoginCall
 // A link with counting callbacks.
 struct Link
 {
-    Link(quint16 port, const QString &company = QStringLiteral("demo"),
+    Link(int port, const QString &company = QStringLiteral("demo"),
          const QString &user = QStringLiteral("dispatcher"), const QString &password = QStringLiteral("demo"))
         : link(QStringLiteral("test"), QStringLiteral("127.0.0.1"), port, company, user, password,
                QStringLiteral("pl"))
@@ -1010,6 +1011,34 @@ TEST(LinkWithoutServer, RefusedConnectionsAreRetriedAfterThePause)
     const qsizetype count = lostAt.size();
     QTest::qWait(250);
     EXPECT_EQ(lostAt.size(), count);
+}
+
+TEST(LinkWithoutServer, APortNoTcpPortHasIsNeverTried)
+{
+    // Each number taken as 16 bits is the listener's own port: a link that
+    // wrapped it would connect there.
+    TestEnv::RegistrySandbox registry;
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+    const int port = listener.serverPort();
+    const int ports[] = {port + 65536, port - 65536, port + 4 * 65536, port + INT_MIN, 0, -1, INT_MAX};
+    for (const int bad : ports) {
+        SCOPED_TRACE(bad);
+        Link l(bad);
+        l.link.Start();
+        // Refused as an unreachable server is: told, and tried again after
+        // the pause, never connected.
+        ASSERT_TRUE(TestEnv::waitFor([&] { return l.lost >= 2; }, 3000));
+        EXPECT_EQ(l.beeps, l.lost);
+        EXPECT_FALSE(listener.hasPendingConnections());
+        EXPECT_LE(l.link.GetState(), stWaiting4Connection);
+        l.link.Stop();
+    }
+    // The same link on the port itself does connect.
+    Link good(port);
+    good.link.Start();
+    EXPECT_TRUE(TestEnv::waitFor([&] { return listener.hasPendingConnections(); }, 3000));
+    good.link.Stop();
 }
 
 // ---- debug mirrors ----

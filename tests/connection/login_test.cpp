@@ -24,6 +24,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <sys/stat.h>
 
 namespace {
@@ -256,6 +258,47 @@ TEST_F(Login, FailedSelectorQueryShowsItsBoxAndWritesNothing)
     EXPECT_EQ(readString(QStringLiteral("OrvelLastServerSelector")), QStringLiteral("stara/ala"));
     EXPECT_EQ(readString(QStringLiteral("OrvelCompany")), QStringLiteral("<absent>"));
     EXPECT_EQ(readString(QStringLiteral("OrvelPassword")), QStringLiteral("<absent>"));
+}
+
+TEST_F(Login, AStoredPortNoTcpPortHasIsRefusedUnlessTheSelectorReplacesIt)
+{
+    const struct
+    {
+        int stored;
+        bool selector; // a query answers 10.1.2.3:9200
+        bool taken;
+    } cases[] = {
+        {0, false, false},     {-1, false, false},     {65536, false, false}, {75636, false, false},
+        {INT_MAX, false, false}, {INT_MIN, false, false}, {1, false, true},    {65535, false, true},
+        {75636, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stored << (c.selector ? " with the selector" : ""));
+        TestEnv::RegistrySandbox registry;
+        ScriptedPrompt prompt;
+        CannedHttpServer selector("10.1.2.3:9200");
+        if (c.selector)
+            WinRegistry::WriteString(kKey, QStringLiteral("OrvelServerSelector"), selector.url(QStringLiteral("/s")));
+        WinRegistry::WriteInteger(kKey, QStringLiteral("OrvelServerPort"), c.stored);
+        OrvelCSGroupLogger logger;
+        const LoginRun run =
+            runLogin(logger, accept(QStringLiteral("firma"), QStringLiteral("jan"), QStringLiteral("x"), true));
+        EXPECT_EQ(run.result, c.taken);
+        EXPECT_EQ(run.terminateRequests, 0);
+        if (c.taken) {
+            EXPECT_EQ(logger.ServerPort(), c.selector ? 9200 : c.stored);
+            EXPECT_EQ(prompt.count(), 0);
+            continue;
+        }
+        ASSERT_EQ(prompt.count(), 1);
+        EXPECT_EQ(prompt.last().icon, Prompt::Icon::Error);
+        EXPECT_EQ(prompt.last().caption, QStringLiteral("Błąd"));
+        EXPECT_EQ(prompt.last().text, QStringLiteral("Port serwera musi być liczbą od 1 do 65535."));
+        // As a failed selector query: the settings as they were.
+        EXPECT_EQ(WinRegistry::ReadInteger(kKey, QStringLiteral("OrvelServerPort"), 0), c.stored);
+        EXPECT_EQ(readString(QStringLiteral("OrvelCompany")), QStringLiteral("<absent>"));
+        EXPECT_EQ(readString(QStringLiteral("OrvelPassword")), QStringLiteral("<absent>"));
+    }
 }
 
 TEST_F(Login, DialogLimitsAndHidesThePassword)

@@ -10,6 +10,7 @@
 #include "tests/support/HostileHttpPeer.h"
 #include "tests/support/PythonPeer.h"
 #include "tests/support/ScriptedPrompt.h"
+#include "tests/support/TestEnv.h"
 #include "tests/support/map/QuietRouteMap.h"
 
 #include <QApplication>
@@ -97,8 +98,12 @@ struct StoppedSilentWait
     void StopWhenShown(QWidget *window)
     {
         waitShown = window == &nav.progress && !nav.mainWindow.isEnabled();
-        // A while of waiting, then a click on Stop as the user does it.
-        QTest::qWait(300);
+        // A while of waiting, then a click on Stop as the user does it: once
+        // the request is at the server and the timer has been seen to go on
+        // firing. A fixed while is not enough on a loaded machine, where the
+        // request may still be on its way (and the timer has fired once or
+        // twice) after 300 ms.
+        TestEnv::waitFor([this] { return nav.silent.requests() > requestsBefore && ticks >= 5; }, 10000);
         sinceStop.start();
         QTest::mouseClick(nav.progress.StopB, Qt::LeftButton);
     }
@@ -111,10 +116,9 @@ struct StoppedSilentWait
         EXPECT_TRUE(waitShown);
         ASSERT_TRUE(sinceStop.isValid());
         EXPECT_LT(sinceStop.elapsed(), 1000);
-        EXPECT_LT(clock.elapsed(), 5000);
-        // The timer went on firing all through the wait (some 15 times in the
-        // 300 ms before Stop; fewer on a loaded machine, none at all were the
-        // wait to hold the program's events).
+        EXPECT_LT(clock.elapsed(), 12000);
+        // The timer went on firing all through the wait (none at all were
+        // the wait to hold the program's events).
         EXPECT_GE(ticks, 5);
         EXPECT_EQ(nav.silent.requests(), requestsBefore + 1);
         EXPECT_EQ(nav.prompt.count(), 0);

@@ -324,6 +324,33 @@ TEST_F(MapPluginTest, PluginThatNeverAttachesIsReportedAfterTheBoundedWait)
     EXPECT_EQ(prompt.last().icon, Prompt::Icon::Warning);
 }
 
+TEST_F(MapPluginTest, AMalformedOrRefusedAttachEndsTheWaitAtOnce)
+{
+    const char *const modes[] = {"attachzero", "attachother", "badframe"};
+    for (const char *mode : modes) {
+        SCOPED_TRACE(mode);
+        qputenv("ORVEL_MAP_PLUGIN_MODE", mode);
+        ScriptedPrompt prompt;
+        auto panel = std::make_unique<VclMapAppFramePanel>(nullptr, QStringLiteral("Demo"));
+        // Far longer than the plug-in needs to start, even on a loaded
+        // machine: only an answer ends the wait well before it.
+        panel->AttachWaitMs = TestEnv::StartUpMs;
+        int ready = 0;
+        QElapsedTimer t;
+        t.start();
+        EXPECT_TRUE(panel->Initialize(panel.get(), [&](QObject *, TMapFramePanelBase *) { ++ready; }));
+        m_toKill << panel->ProcessId();
+        EXPECT_LT(t.elapsed(), TestEnv::StartUpMs / 2);
+        EXPECT_TRUE(SysUtil::IsProcessAlive(panel->ProcessId()));
+        EXPECT_EQ(panel->PluginWindow(), 0u);
+        EXPECT_EQ(ready, 0);
+        ASSERT_EQ(prompt.count(), 1);
+        EXPECT_EQ(prompt.last().icon, Prompt::Icon::Warning);
+        EXPECT_EQ(prompt.last().caption, QStringLiteral("Błąd"));
+        EXPECT_EQ(prompt.last().text, QStringLiteral("Program mapy \"Demo map\" nie zgłosił się poprawnie."));
+    }
+}
+
 TEST_F(MapPluginTest, ProcessesThePanelDidNotStartAreRefused)
 {
     // Not started yet: nobody may attach, not even the right program.

@@ -11,12 +11,17 @@
 //                                 "<msg> <wParam> <code> <record in hex>"
 //   ORVEL_MAP_PLUGIN_MODE=noattach      connects but never attaches
 //   ORVEL_MAP_PLUGIN_MODE=ignoredetach  stays running after the detach message
+//   ORVEL_MAP_PLUGIN_MODE=attachzero    attaches window 0
+//   ORVEL_MAP_PLUGIN_MODE=attachother   attaches a window that is not its own
+//   ORVEL_MAP_PLUGIN_MODE=badframe      sends the host a frame of an unknown
+//                                       kind instead of attaching
 #include "mapui/MapPluginProtocol.h"
 #include "platform/MessageWindow.h"
 #include "platform/ui/NativeWindow.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QLocalSocket>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -268,7 +273,27 @@ int main(int argc, char **argv)
     else
         map.setWindowTitle(QStringLiteral("Demo map plug-in"));
     map.show();
-    if (mode != "noattach") {
+    QLocalSocket raw;
+    if (mode == "attachzero") {
+        client.SendMessage(MapPlugin::WM_MAPPLUGIN_ATTACH, 0, 0);
+    } else if (mode == "attachother") {
+        client.SendMessage(MapPlugin::WM_MAPPLUGIN_ATTACH, self + 1, 0);
+    } else if (mode == "badframe") {
+        raw.connectToServer(ChannelName(host));
+        if (raw.waitForConnected(5000)) {
+            Frame hello;
+            hello.kind = FrameKind::Hello;
+            hello.message = Message{self, 0, self, 0, 0, {}};
+            QByteArray bytes = EncodeFrame(hello);
+            Frame attach;
+            attach.kind = FrameKind::Sent;
+            attach.message = Message{self, MapPlugin::WM_MAPPLUGIN_ATTACH, self, 0, 0, {}};
+            QByteArray bad = EncodeFrame(attach);
+            bad[0] = 9; // no such kind
+            raw.write(bytes + bad);
+            raw.waitForBytesWritten(5000);
+        }
+    } else if (mode != "noattach") {
         client.SendMessage(MapPlugin::WM_MAPPLUGIN_ATTACH, self, 0);
         reportCenter();
     }
