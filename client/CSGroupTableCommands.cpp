@@ -140,6 +140,13 @@ void TCSGroupForm::HeaderDoubleClicked(int visibleColumn)
     if (click.action != TableHelpers::DoubleClick::Sort)
         return;
     Store().SortByColumn(click.logicalColumn, NowSeconds());
+    // The selected object stays the current row at its new place: the row
+    // refreshes below take the current row's object for the one on the map
+    // as the big icon with its trace, and another object there would get
+    // the big icon and its points added to the selected one's trace, while
+    // the selected one, its marker taken off, were shown nowhere.
+    if (Store().HasObject(SelectedObjectId) && Store().GetObject(SelectedObjectId).Row > 0)
+        SetCurrentRow(Store().GetObject(SelectedObjectId).Row);
     TableHelpers::RebuildRowMap(RowObjectIds, Store(), RowCount(), [this](int id) { RefreshObject(id); });
     FlushTable();
     FitTableColumns();

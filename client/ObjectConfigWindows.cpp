@@ -271,7 +271,20 @@ void EditInputsConfig(int objectId)
     CSConnection *connection = CSConnection::Instance();
     ObjectDataStore.GetObject(objectId).InputsLoaded = false;
     if (connection) {
-        connection->LoadObjectInputs(objectId);
+        // The window shows, and OK sends, all the object's texts: texts not
+        // read again from the server now (those of an earlier reading, or
+        // the default names) would go back over what the server keeps. No
+        // answer has been told already.
+        switch (connection->LoadObjectInputs(objectId)) {
+        case CSConnection::InputsRead::NoAnswer:
+            return;
+        case CSConnection::InputsRead::Unreadable:
+            CSConnection::ShowCommunicationError();
+            return;
+        case CSConnection::InputsRead::Earlier:
+        case CSConnection::InputsRead::Read:
+            break;
+        }
         connection->LoadObjectData(objectId);
     }
 

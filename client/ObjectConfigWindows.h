@@ -71,7 +71,9 @@ void EditObjectData(int objectId);
 // The "Konfiguracja wejść" command for the object of the current table row:
 // reloads the object's input texts and data, shows the window, and its OK
 // stores the texts and sends them (a write not taken is told and keeps the
-// window open). A negative id does nothing.
+// window open). Texts that could not be read again (no answer, or an answer
+// that is no configuration) are told and open no window. A negative id does
+// nothing.
 void EditInputsConfig(int objectId);
 
 } // namespace ObjectConfigWindows

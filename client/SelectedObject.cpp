@@ -149,6 +149,15 @@ void SelectedObjectView::FollowTrace(VclMapPageControlPanel &page, const ObjectD
 void SelectedObjectView::AddLoosePoint(VclMapPageControlPanel &page, int id, const ObjectDesc &o,
                                        const MapPoint &position)
 {
+    if (m_traceObjectId != -1 || (m_loosePoints > 0 && m_looseObjectId != id)) {
+        // The map's trace is another object's (the selection kept it for an
+        // object without a position yet): this object's points begin a trace
+        // of their own, never one line with the other's.
+        page.ClearTrace();
+        m_traceObjectId = -1;
+        m_loosePoints = 0;
+    }
+    m_looseObjectId = id;
     if (m_loosePoints > 0 && position == m_looseLast)
         return;
     if (m_loosePoints >= o.Trace.limit()) {

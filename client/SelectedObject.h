@@ -62,7 +62,8 @@ public:
     // Otherwise (the trace was cleared for a record without GPS time) the
     // position is added unless it repeats the last one, until the map holds
     // as many points as the recent trace keeps; the recent trace is drawn
-    // then. True when a moved marker lies inside the view (the map wants a
+    // then. A map trace of another object (kept by a selection of an object
+    // at (0, 0)) is cleared before the first such point. True when a moved marker lies inside the view (the map wants a
     // repaint).
     bool RefreshObjectMarker(int id, int currentRow);
 
@@ -85,9 +86,11 @@ private:
     int m_traceObjectId = -1;      // whose recent trace the map's trace shows
     uint64_t m_traceDropped = 0;   // its ObjectTrace::Dropped() when drawn
     uint64_t m_traceTaken = 0;     // its Dropped() + size() when last followed
-    // Points added while the map's trace shows no recent trace, the last one.
+    // Points added while the map's trace shows no recent trace, the last one
+    // and whose they are.
     size_t m_loosePoints = 0;
     MapPoint m_looseLast;
+    int m_looseObjectId = -1;
 };
 
 namespace TableHelpers {

@@ -378,42 +378,43 @@ void CSConnection::ApplyObjectData(int objectId, const QByteArray &answer, CSObj
     }
 }
 
-void CSConnection::LoadObjectInputs(int objectId)
+CSConnection::InputsRead CSConnection::LoadObjectInputs(int objectId)
 {
     ObjectDesc &object = ObjectDataStore.GetObject(objectId);
     if (object.InputsLoaded)
-        return;
+        return InputsRead::Earlier;
     object.InputsLoaded = true;
     QByteArray data;
     // Sent whether signed in or not (the builder refuses when not); any
     // failure shows the communication error.
     if (Request([this, objectId] { return GetObjectConfig(objectId); }, data) != RequestResult::Answered) {
         ShowCommunicationError();
-        return;
+        return InputsRead::NoAnswer;
     }
     data = TextPart(data);
-    if (!data.isEmpty())
-        ApplyObjectInputs(ObjectDataStore.GetObject(objectId), data);
+    if (!data.isEmpty() && !ApplyObjectInputs(ObjectDataStore.GetObject(objectId), data))
+        return InputsRead::Unreadable;
+    return InputsRead::Read;
 }
 
-void CSConnection::ApplyObjectInputs(ObjectDesc &object, const QByteArray &answer)
+bool CSConnection::ApplyObjectInputs(ObjectDesc &object, const QByteArray &answer)
 {
     QDomDocument doc;
     try {
         doc = ServerXml::Load(answer);
     } catch (const Exception &e) {
         qCDebug(lcConn) << "input configuration not read:" << e.what();
-        return;
+        return false;
     }
     const QDomElement root = doc.documentElement();
     if (root.tagName() != QLatin1String("CONFIG"))
-        return;
+        return false;
     QDomElement items = root.firstChildElement(QStringLiteral("CHECKCONFIG"));
     if (items.isNull())
         items = root.firstChildElement(QStringLiteral("ITEMS"));
     QDomElement inputs = items.firstChildElement(QStringLiteral("INPUTS"));
     if (inputs.isNull())
-        return;
+        return true;
     const QDomElement inner = inputs.firstChildElement(QStringLiteral("ITEMS"));
     if (!inner.isNull())
         inputs = inner;
@@ -431,6 +432,7 @@ void CSConnection::ApplyObjectInputs(ObjectDesc &object, const QByteArray &answe
         put(object.InputOnTexts, n, inputs.firstChildElement(QStringLiteral("ON") + number));
         put(object.InputOffTexts, n, inputs.firstChildElement(QStringLiteral("OFF") + number));
     }
+    return true;
 }
 
 bool CSConnection::IsAlarmDescriptionKind(int kind)

@@ -147,7 +147,15 @@ public:
     void LoadObjectData(int objectId);
     // The object's input names and state texts, asked for once per object
     // (a failed attempt is not repeated).
-    void LoadObjectInputs(int objectId);
+    enum class InputsRead {
+        Earlier,    // asked for before: nothing sent
+        Read,       // this answer gave them (an empty one or one naming none
+                    // leaves them as they were)
+        NoAnswer,   // no answer came: the communication error was shown
+        Unreadable, // the answer is no configuration (not told): the texts
+                    // are as they were, not the server's
+    };
+    InputsRead LoadObjectInputs(int objectId);
     // The operator's description of an alarm record, for the record details
     // window.
     AlarmDescriptionView ShowAlarmDescription(const DbRecData &record);
@@ -160,8 +168,8 @@ public:
     // reading; what was stored before stays.
     static void ApplyObjectData(int objectId, const QByteArray &answer, CSObjectData &store);
     // CONFIG answer into the object's input texts; an unreadable answer
-    // changes nothing.
-    static void ApplyObjectInputs(ObjectDesc &object, const QByteArray &answer);
+    // changes nothing and gives false.
+    static bool ApplyObjectInputs(ObjectDesc &object, const QByteArray &answer);
     // Record kinds with an operator's description: 9, 10, 21, 34.
     static bool IsAlarmDescriptionKind(int kind);
     // The memo text for a DATA answer: "?" for an empty answer, "??" when no

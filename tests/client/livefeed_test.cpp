@@ -6,19 +6,25 @@
 // shown later.
 #include "common/ui/WwwForm.h"
 #include "mapui/VclMapFramePanel.h"
+#include "platform/CodePage.h"
 #include "records/GeoCoord.h"
 #include "tests/client/SignedInWindow.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/map/RecordingMapFramePanel.h"
 #include "tests/support/map/SettleMapPanel.h"
 #include "tools/mapgen/MapGen.h"
 
+#include <QHeaderView>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -205,6 +211,95 @@ TEST_F(LiveFeed, SelectedVehicleIsFollowedOnlyWhileTheFollowButtonIsDown)
             EXPECT_EQ(panel.GetCenterGps(), left);
         EXPECT_EQ(form.SelectedObjectId, kVehicle);
     }
+}
+
+// The table sorted by a double click on a column's heading while the live
+// feed runs: the selected vehicle stays selected at its new row, and the
+// map goes on showing it alone (the big icon, its trace, no marker of its
+// own). The current row left where it was would hold another vehicle, whose
+// records moved the big icon to it and drew one line from the selected
+// vehicle's trace to its positions, while the selected one, its marker
+// taken off, was shown nowhere.
+TEST_F(LiveFeed, SortingTheTableKeepsTheSelectedVehicleAndItsTraceOnTheMap)
+{
+    ASSERT_TRUE(StartServerAndSettings({QStringLiteral("--push-interval"), QStringLiteral("0.04")}));
+    TCSGroupForm form;
+    ASSERT_TRUE(ShowSignedIn(form));
+    m_windows.reset();
+    ShowFleet(form);
+    ASSERT_NE(form.MapPanel, nullptr);
+    const int rows = form.RowCount() - 1;
+    ASSERT_GE(rows, 3);
+    // Every vehicle has its place.
+    ASSERT_TRUE(TestEnv::waitFor(
+        [&] {
+            for (int row = 1; row <= rows; ++row)
+                if (!ObjectDataStore.GetObject(form.GetRowObjectId(row)).Rec.IsPositionValid())
+                    return false;
+            return true;
+        },
+        5000));
+
+    form.SetCurrentRow(1);
+    form.ObjStringGridClick(&form);
+    const int selected = form.SelectedObjectId;
+    ASSERT_GT(selected, 0);
+    const ObjectDesc &vehicle = ObjectDataStore.GetObject(selected);
+
+    // Headings double-clicked until the vehicle leaves row 1.
+    QHeaderView *header = form.ObjStringGrid->horizontalHeader();
+    for (int column = 0; column < header->count() && vehicle.Row == 1; ++column) {
+        const QPoint middle(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                            header->height() / 2);
+        QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, middle);
+    }
+    ASSERT_NE(vehicle.Row, 1) << "no column sorts the vehicle away from the first row";
+    const int other = form.GetRowObjectId(1);
+    ASSERT_NE(other, selected);
+
+    // Records of both come in.
+    MapCalls(form.MapPanel).clear();
+    const auto newRecords = [](const ObjectDesc &o, int n) {
+        const int64_t first = o.Rec.RECID;
+        int seen = 0;
+        int64_t last = first;
+        return TestEnv::waitFor(
+            [&] {
+                if (o.Rec.RECID != last) {
+                    last = o.Rec.RECID;
+                    ++seen;
+                }
+                return seen >= n;
+            },
+            5000);
+    };
+    ASSERT_TRUE(newRecords(ObjectDataStore.GetObject(other), 3));
+    ASSERT_TRUE(newRecords(vehicle, 3));
+
+    EXPECT_EQ(form.SelectedObjectId, selected);
+    EXPECT_EQ(form.GetRowObjectId(form.CurrentRow()), selected);
+    // The map's calls since the sort: the big icon named the selected vehicle
+    // only, and every point the trace got is one of its own.
+    std::set<std::pair<int, int>> own;
+    for (const MapPoint &p : vehicle.Trace)
+        own.insert({p.x, p.y});
+    QStringList hints;
+    QStringList strangers;
+    for (const QString &call : std::as_const(MapCalls(form.MapPanel))) {
+        if (call.startsWith(QLatin1String("SetVisiblePointHint(")))
+            hints << call;
+        if (call.startsWith(QLatin1String("AddPointToTrace("))) {
+            const QStringList xy = call.mid(16).split(QLatin1Char(','));
+            if (xy.size() < 2 || !own.count({xy[0].toInt(), xy[1].toInt()}))
+                strangers << call;
+        }
+    }
+    EXPECT_FALSE(hints.isEmpty());
+    // The recording panel shows the map's 8-bit text byte for byte.
+    const QString ownHint =
+        QStringLiteral("SetVisiblePointHint(%1,1)").arg(QString::fromLatin1(CodePage::toCp1250(vehicle.Name)));
+    EXPECT_EQ(hints.count(ownHint), hints.size()) << hints.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(strangers.isEmpty()) << strangers.join(QLatin1Char(' ')).toStdString();
 }
 
 } // namespace

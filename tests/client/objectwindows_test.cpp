@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -294,34 +295,6 @@ TEST_F(ServerWindows, InputConfigurationCancelledSendsNothing)
     EXPECT_TRUE(m_server.requests(QStringLiteral("SET_CONFIG")).isEmpty());
 }
 
-// Without a link the loads report their failures, the window still opens,
-// and the edited texts stay in the store though nothing can be sent.
-TEST_F(ServerWindows, InputConfigurationWithoutLinkKeepsTheTexts)
-{
-    Connection().Stop();
-    PrvOrvelProperties::FindByCode(Object101().Variant, 1200200); // known from an earlier load
-    bool keptOpen = false;
-    auto ran = OnModal<TSmartWindow>([&](TSmartWindow *w) {
-        setEdit(w, "INPUT0", QStringLiteral("Drzwi"));
-        w->OkButton()->click();
-        // The write did not get through: told, and the window stays with
-        // its edits until the user gives up.
-        keptOpen = w->isVisible() && editText(w, "INPUT0") == QStringLiteral("Drzwi");
-        w->CancelButton()->click();
-    });
-    ObjectConfigWindows::EditInputsConfig(101);
-    ASSERT_TRUE(*ran);
-    EXPECT_TRUE(keptOpen);
-    ASSERT_EQ(Object101().InputNames.size(), 32u);
-    EXPECT_EQ(Object101().InputNames[0], "Drzwi");
-    QStringList texts;
-    for (const Prompt::Request &r : m_prompt.requests())
-        texts << r.text;
-    EXPECT_EQ(texts, QStringList({"Błąd komunikacji z serwerem!", "W tej chwili brak połączenia z serwerem!",
-                                  "Błąd komunikacji z serwerem!"}));
-    EXPECT_TRUE(m_server.requests(QStringLiteral("SET_CONFIG")).isEmpty());
-}
-
 TEST_F(ServerWindows, ObjectDataRoundTrip)
 {
     auto ran = OnModal<TSmartWindow>([](TSmartWindow *w) {
@@ -477,6 +450,88 @@ TEST_F(ServerWindows, EveryEnteredTextRoundTripsThroughTheServer)
         ObjectConfigWindows::EditObjectData(101);
         ASSERT_TRUE(*ran);
         EXPECT_EQ(shown, QStringList({lineFeeds(name), note}));
+    }
+}
+
+// The input window shows, and its OK sends, all 96 texts of the object. It
+// opens only on texts the server gave just now: one object's texts read
+// again, another's refused by the server and a third time without a link
+// are each told, and no window offers the texts of an earlier reading (or
+// the default names) to be sent back over what the server keeps.
+class InputTextsReadAgain : public SignedInServer
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(SignIn({QStringLiteral("--refuse"), QStringLiteral("GET_CONFIG:<OBJID>102</OBJID>")}));
+        for (int id : {101, 102}) {
+            ObjectDesc &o = ObjectDataStore.GetOrCreateObject(id);
+            o = ObjectDesc();
+            o.Id = id;
+        }
+    }
+};
+
+TEST_F(InputTextsReadAgain, TheWindowOpensOnlyOnTextsTheServerGaveNow)
+{
+    const struct
+    {
+        const char *legend;
+        int id;
+        bool link;
+        bool opens;
+        QStringList told;
+    } cases[] = {
+        {"read again", 101, true, true, {}},
+        {"the read refused", 102, true, false, {"Błąd komunikacji z serwerem!"}},
+        {"no link", 101, false, false, {"Błąd komunikacji z serwerem!"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        m_prompt.clear();
+        ObjectDesc &object = ObjectDataStore.GetObject(c.id);
+        object.InputNames.assign(32, QStringLiteral("z wcześniej"));
+        if (!c.link)
+            Connection().Stop();
+        const qsizetype writes = m_server.requests(QStringLiteral("SET_CONFIG")).size();
+
+        // Should a window open, its first name is edited and OK pressed.
+        bool opened = false;
+        QTimer watch;
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto *w = dynamic_cast<TSmartWindow *>(QApplication::activeModalWidget());
+            if (!w || opened)
+                return;
+            opened = true;
+            for (QLineEdit *edit : w->findChildren<QLineEdit *>())
+                if (edit->objectName().startsWith(QLatin1String("INPUT")))
+                    edit->setText(QStringLiteral("Drzwi"));
+            w->OkButton()->click();
+            if (w->isVisible())
+                w->CancelButton()->click();
+        });
+        watch.start();
+        ObjectConfigWindows::EditInputsConfig(c.id);
+        watch.stop();
+
+        EXPECT_EQ(opened, c.opens);
+        QStringList told;
+        for (const Prompt::Request &r : m_prompt.requests())
+            told << r.text;
+        EXPECT_EQ(told, c.told);
+        if (!c.link) {
+            Connection().Start();
+            ASSERT_TRUE(TestEnv::waitFor([] { return Connection().IsSignedIn(); }));
+        }
+        // Round off with a request that is answered, so the log is complete.
+        QString answer;
+        ASSERT_TRUE(Connection().AskText([] { return Connection().RequestObjData(101); }, answer));
+        EXPECT_EQ(m_server.requests(QStringLiteral("SET_CONFIG")).size() - writes, c.opens ? 1 : 0);
+        if (!c.opens) {
+            // The texts of the earlier reading stay as they were.
+            EXPECT_EQ(ObjectDataStore.GetObject(c.id).InputNames, std::vector<QString>(32, QStringLiteral("z wcześniej")));
+        }
     }
 }
 

@@ -270,6 +270,56 @@ TEST_F(SelectedOnMap, RowRefreshMovesAMarkerOrExtendsTheFollowedTrace)
     EXPECT_TRUE(MapCalls(panel).isEmpty());
 }
 
+// The map's trace is one object's. The selection keeps the previous
+// object's trace for an object whose record has a GPS time but no position
+// yet, and a table sorted under the selection puts another object on the
+// current row; either way that object's next record must begin a trace of
+// its own, never draw one line from the other object's points to its own.
+TEST_F(SelectedOnMap, TheMapsTraceNeverJoinsTwoObjects)
+{
+    MapIconType = 0;
+    const struct
+    {
+        const char *legend;
+        bool selectTheOther; // else the other only takes the current row
+    } cases[] = {
+        {"the next selected without a position yet", true},
+        {"another object on the current row", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        store.GetObjects().clear();
+        ObjectDesc &bus = Add(1, "Bus", 1, {'G', true, 10, 2, 0, 0}, {30, 40});
+        bus.AddTracePoint({10, 20});
+        bus.AddTracePoint({30, 40});
+        ObjectDesc &van = Add(2, "Van", 2, {'G', true, 10, 2, 0, 0}, {0, 0});
+        int selected = -1;
+        view.SelectObject(1, selected);
+        if (c.selectTheOther) {
+            view.SelectObject(2, selected);
+        } else {
+            bus.Row = 2;
+            van.Row = 1;
+        }
+        MapCalls(panel).clear();
+
+        // The other object's record, as the live feed hands it on.
+        van.Rec.GPSLONGITUDE = 50;
+        van.Rec.GPSLATITUDE = 60;
+        van.AddTracePoint({50, 60});
+        view.RefreshObjectMarker(2, c.selectTheOther ? 2 : 1);
+
+        QStringList mapTrace{"AddPointToTrace(10,20,,-1)", "AddPointToTrace(30,40,,-1)"};
+        for (const QString &call : std::as_const(MapCalls(panel))) {
+            if (call == "ClearTrace()")
+                mapTrace.clear();
+            else if (call.startsWith("AddPointToTrace("))
+                mapTrace << call;
+        }
+        EXPECT_EQ(mapTrace, QStringList({"AddPointToTrace(50,60,,-1)"}));
+    }
+}
+
 // The followed vehicle's trace on the map shows the points of its recent
 // trace also once that trace is full and drops its oldest points: then the
 // map's trace is drawn again, otherwise a refresh only appends the point.

@@ -1218,30 +1218,32 @@ TEST(CSConnectionAnswers, InputTextsFromTheConfigurationAnswer)
         const char *legend;
         QByteArray answer;
         V names, on, off;
+        bool read; // a configuration: the texts are the server's
     } cases[] = {
         {"items, inputs, two inputs",
          "<CONFIG><ITEMS><INPUTS><INPUT0>Drzwi</INPUT0><ON0>otw</ON0><OFF0>zam</OFF0><INPUT3>Pompa</INPUT3>"
          "</INPUTS></ITEMS></CONFIG>",
-         V{"Drzwi", "", "", "Pompa"}, V{"otw"}, V{"zam"}},
+         V{"Drzwi", "", "", "Pompa"}, V{"otw"}, V{"zam"}, true},
         {"check configuration before items",
          "<CONFIG><ITEMS><INPUTS><INPUT1>zle</INPUT1></INPUTS></ITEMS>"
          "<CHECKCONFIG><INPUTS><INPUT1>dobre</INPUT1></INPUTS></CHECKCONFIG></CONFIG>",
-         V{"old", "dobre"}, V{}, V{}},
+         V{"old", "dobre"}, V{}, V{}, true},
         {"items inside inputs", "<CONFIG><ITEMS><INPUTS><ITEMS><OFF31>x</OFF31></ITEMS></INPUTS></ITEMS></CONFIG>",
-         V{"old"}, V{}, only(31, "x")},
+         V{"old"}, V{}, only(31, "x"), true},
         {"input 32 is not read", "<CONFIG><ITEMS><INPUTS><INPUT32>x</INPUT32></INPUTS></ITEMS></CONFIG>", V{"old"},
-         V{}, V{}},
-        {"not well-formed", "<CONFIG><ITEMS><INPUTS><INPUT0>x</INPUT0>", V{"old"}, V{}, V{}},
-        {"another root", "<OBJ><ITEMS><INPUTS><INPUT0>x</INPUT0></INPUTS></ITEMS></OBJ>", V{"old"}, V{}, V{}},
-        {"no inputs", "<CONFIG><ITEMS><OBJID>5</OBJID></ITEMS></CONFIG>", V{"old"}, V{}, V{}},
+         V{}, V{}, true},
+        {"not well-formed", "<CONFIG><ITEMS><INPUTS><INPUT0>x</INPUT0>", V{"old"}, V{}, V{}, false},
+        {"another root", "<OBJ><ITEMS><INPUTS><INPUT0>x</INPUT0></INPUTS></ITEMS></OBJ>", V{"old"}, V{}, V{}, false},
+        {"the server's refusal", "ERROR: GET_CONFIG refused by the server", V{"old"}, V{}, V{}, false},
+        {"no inputs", "<CONFIG><ITEMS><OBJID>5</OBJID></ITEMS></CONFIG>", V{"old"}, V{}, V{}, true},
         {"with a declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><CONFIG><ITEMS><INPUTS><INPUT0>Łą"
                                "</INPUT0></INPUTS></ITEMS></CONFIG>",
-         V{"Łą"}, V{}, V{}},
+         V{"Łą"}, V{}, V{}, true},
     };
     for (const auto &k : cases) {
         ObjectDesc object;
         object.InputNames = {QStringLiteral("old")};
-        CSConnection::ApplyObjectInputs(object, k.answer);
+        EXPECT_EQ(CSConnection::ApplyObjectInputs(object, k.answer), k.read) << k.legend;
         EXPECT_EQ(object.InputNames, k.names) << k.legend;
         EXPECT_EQ(object.InputOnTexts, k.on) << k.legend;
         EXPECT_EQ(object.InputOffTexts, k.off) << k.legend;
