@@ -226,6 +226,7 @@ void TDriverTrackForm::SetupMapPanel()
     MapPanel->SetMapPath(mapText(mapDir));
     MapPanel->SetMainMap(mapText(mapFile));
     MapPanel->SetViolateObjectType(3);
+    MapPanel->SetTraceObjectType(3);
     MapPanel->DisplayTrace(true);
     MapPanel->LogTrace(true);
     MapPanel->SetCenterGps(MapPoint(19946110, 52131942), true);

@@ -14,6 +14,7 @@
 #include "offline/TrackGridControl.h"
 
 #include "common/TextUtil.h"
+#include "libwin/MapGpsTrace.h"
 #include "libwin/MapInterface.h"
 #include "libwin/MapManager.h"
 #include "mapui/VclMapControlBar.h"
@@ -142,6 +143,18 @@ TEST_F(DriverTrack, TwoVehiclesOneTripEach)
                             .arg(std::max({s1.x, s2.x, s3.x}))
                             .arg(std::max({s1.y, s2.y, s3.y}));
     EXPECT_TRUE(MapCalls(w.MapPanel).contains(fit)) << MapCalls(w.MapPanel).join('\n').toStdString();
+}
+
+// The stops are marked on the map as trace points drawn with their pictures
+// ("PARKING"), as the history window draws its trace, not as plain boxes.
+TEST_F(DriverTrack, StopsAreDrawnWithTheirPictures)
+{
+    TDriverTrackForm w;
+    ASSERT_NE(w.MapPanel, nullptr);
+    const MapGpsTrace *trace = w.MapPanel->GetMapManager()->PositionTrace();
+    ASSERT_NE(trace, nullptr);
+    EXPECT_EQ(trace->ObjectType(), MAP_OBJECT_PICTURETRACE);
+    EXPECT_EQ(trace->TraceMode(), 2);
 }
 
 // A driver's answer of several vehicles (each vehicle's segments after the
