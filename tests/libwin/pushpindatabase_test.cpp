@@ -868,8 +868,10 @@ TEST_F(PushpinFile, ADamagedFileKeepsItsWholeRecordsThroughTheNextSaves)
     }
 }
 
-// Every byte offset of a six-pin file, cut there or with a stray "<"
-// inserted there, then the program's next steps: load, add a pin, save,
+// A six-pin file cut, or with a stray "<" inserted, at every byte offset of
+// its head, of a record in the middle and of its last record, and at every
+// fifth offset elsewhere (the other records repeat the same structure),
+// then the program's next steps: load, add a pin, save,
 // save again. Every pin whose fields lie whole before the damage, and every
 // pin after it, is read and reaches the disk; no record is read that the
 // file did not hold; a read not told of damage read everything; the damaged
@@ -892,7 +894,8 @@ TEST_F(PushpinFile, DamageSweepLosesNoRecordHeldWholeOnDiskOrInTheBackup)
     QStringList lost, foreign, untold, badCopy, badSave, shortBackup;
     int told = 0, cases = 0;
     for (const bool cut : {true, false}) {
-        for (qsizetype at = cut ? 1 : 0; at <= good.size(); ++at) {
+        for (qsizetype at = cut ? 1 : 0; at <= good.size();
+             at += at < start[0] || (at >= start[2] && at < start[3]) || at >= start[5] ? 1 : 5) {
             const QByteArray damaged = cut ? good.left(at) : good.left(at) + '<' + good.mid(at);
             const QString legend = QStringLiteral("%1 at %2").arg(cut ? QStringLiteral("cut") : QStringLiteral("< inserted")).arg(at);
             ++cases;
