@@ -493,9 +493,10 @@ bool MapPushpinDatabase::ReadRecord(const QByteArray &utf8, QList<QString> &oute
             const QString name = ElementName(parser.TagName);
             const bool start = parser.TokenKind == SXMLParcer::StartTag;
             if (!parser.LastTagComplete()) {
-                // The input ends inside this tag.
+                // The input ends inside this tag: after the record's end
+                // tag only the frame is damaged.
                 whole = false;
-                faulty = true;
+                faulty = faulty || !closed;
                 break;
             }
             if (closed) {
@@ -541,7 +542,7 @@ bool MapPushpinDatabase::ReadRecord(const QByteArray &utf8, QList<QString> &oute
             justOpened = false;
         }
     } catch (const XMLParcerError &) {
-        faulty = true;
+        faulty = faulty || !closed;
         whole = false;
     }
     if (!closed || faulty || !open.isEmpty())

@@ -55,8 +55,8 @@
 // last good file, or nothing) and replaces only the file: the damaged bytes
 // are in the copy, and a ".old" is never replaced by what a damaged read
 // left. When no copy could be made, Save to that file is refused until it
-// is read whole again. A file that cannot be opened reads as an empty one,
-// as before: nothing added, nothing told.
+// is read whole again (the names end at ".damaged-100"). A file that
+// cannot be opened reads as an empty one: nothing added, nothing told.
 //
 // LAT and LON are texts for people (the coordinate format of the moment of
 // saving); LAT_NUM and LON_NUM hold the exact micro-degrees and, coming

@@ -723,6 +723,35 @@ void FillPins(MapPushpinDatabase &db, int n)
                    QStringLiteral("uwaga %1\nwiersz drugi").arg(i), i % 3 == 0 ? 0 : (i % 2 ? shop : fuel)));
 }
 
+// Damage after a record's end tag (between records, or in the frame around
+// them) is told, and costs that record nothing, with or without a category.
+TEST_F(PushpinFile, DamageAfterARecordsEndTagKeepsTheRecord)
+{
+    const QByteArray head = "<pushpins>\r\n<pushpin><text>A</text></pushpin>";
+    const QByteArray withCategory = "<pushpins>\r\n<pushpin><text>A</text><category>K</category></pushpin>";
+    struct Case { const char *legend; QByteArray file; };
+    const Case cases[] = {
+        {"a tag name over 256 bytes after it", head + "<" + QByteArray(300, 'n') + ">"},
+        {"cut in the closing </pushpins>", head + "\r\n</pushpi"},
+        {"cut inside a stray tag", head + "<b"},
+        {"a stray end tag", head + "</x></pushpins>"},
+        {"a stray start tag never closed", head + "<x></pushpins>"},
+        {"no </pushpins>", head},
+        {"with a category, cut in the closing </pushpins>", withCategory + "</push"},
+    };
+    const QString path = Path(QStringLiteral("after.pin"));
+    for (const Case &c : cases) {
+        ASSERT_TRUE(WriteAll(path, c.file));
+        RemoveDamagedCopies(path);
+        bool told = false;
+        const QList<PinImage> read = PinsIn(path, &told);
+        EXPECT_TRUE(told) << c.legend;
+        ASSERT_EQ(read.size(), 1) << c.legend;
+        EXPECT_EQ(read.front().text, QStringLiteral("A")) << c.legend;
+        EXPECT_EQ(ReadAll(path + ".damaged"), c.file) << c.legend;
+    }
+}
+
 // The reader counts the bytes it reads back: UTF-8 without carriage
 // returns, "<" and "&" one byte each though the file holds five. Save
 // refuses a text, comment, category name or bitmap name one byte past the
