@@ -9,10 +9,14 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QList>
+#include <QString>
 
 #include <array>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -53,7 +57,13 @@ public:
 
 QString PathOf(const MapText &fileName)
 {
-    return CodePage::fromCp1250(QByteArrayView(fileName.c_str(), fileName.Length()));
+    return QString::fromUtf8(fileName.c_str(), fileName.Length());
+}
+
+// The key under which a file read damaged is remembered.
+QString DamagedKey(const QString &path)
+{
+    return QFileInfo(path).absoluteFilePath();
 }
 
 MapText ToMapText(const QByteArray &bytes)
@@ -159,12 +169,13 @@ bool LooksLikeCp1250(const QByteArray &file)
     return cp1250 > latin2;
 }
 
+// value: UTF-8, already escaped; it goes into the file as ToFileBytes makes it.
 void AppendElement(QByteArray &out, const char *name, const QByteArray &value)
 {
     out += " <";
     out += name;
     out += '>';
-    out += value;
+    out += ToFileBytes(value);
     out += "</";
     out += name;
     out += ">\r\n";
@@ -177,6 +188,62 @@ void AppendEscapedElement(QByteArray &out, const char *name, const char *text)
     AppendElement(out, name, escaped);
 }
 
+// The name an element is closed by: the tag's name up to its first blank
+// (attributes are not read).
+QString ElementName(const QString &tag)
+{
+    qsizetype end = 0;
+    while (end < tag.size() && !tag.at(end).isSpace())
+        ++end;
+    return tag.left(end);
+}
+
+bool SelfClosing(const QString &tag)
+{
+    return tag.endsWith(QLatin1Char('/'));
+}
+
+// Where each record starts: every "<pushpin>" start tag, in any letter case.
+QList<qsizetype> RecordStarts(const QByteArray &utf8)
+{
+    static const QByteArray startTag = QByteArrayLiteral("<pushpin>");
+    const QByteArray lower = utf8.toLower(); // a-z only: the offsets stay
+    QList<qsizetype> starts;
+    for (qsizetype at = lower.indexOf(startTag); at >= 0; at = lower.indexOf(startTag, at + startTag.size()))
+        starts.append(at);
+    return starts;
+}
+
+// Copies the damaged file's bytes beside it (see the header); returns the
+// copy's path, empty when none could be made.
+QString KeepDamagedCopy(const QString &path, const QByteArray &bytes)
+{
+    constexpr int kMaxCopies = 100;
+    for (int n = 1; n <= kMaxCopies; ++n) {
+        const QString name = path + (n == 1 ? QStringLiteral(".damaged") : QStringLiteral(".damaged-%1").arg(n));
+        QFile copy(name);
+        // Created exclusively: an existing file or a symbolic link at the
+        // name fails here and is never written through.
+        if (copy.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            const bool written = copy.write(bytes) == bytes.size() && copy.flush();
+            copy.close();
+            if (written && copy.error() == QFileDevice::NoError)
+                return name;
+            copy.remove();
+            return QString();
+        }
+        // A copy made at an earlier reading of the same damaged file
+        // serves again (each start of the client reads the file).
+        const QFileInfo info(name);
+        if (info.isSymLink() || !info.isFile() || info.size() != bytes.size())
+            continue;
+        QFile earlier(name);
+        if (earlier.open(QIODevice::ReadOnly) && earlier.readAll() == bytes)
+            return name;
+    }
+    return QString();
+}
+
 } // namespace
 
 MapPushpinDatabase::MapPushpinDatabase() : categories{MapText()} {}
@@ -187,11 +254,32 @@ void MapPushpinDatabase::SetLoadingNotice(std::function<void()> show, std::funct
     LoadingNoticeHide() = std::move(hide);
 }
 
+int MapPushpinDatabase::FileTextBytes(const MapText &text)
+{
+    const QByteArray bytes = QByteArray(text.c_str(), text.Length()).replace('\r', QByteArray());
+    return int(QString::fromUtf8(bytes).toUtf8().size());
+}
+
+bool MapPushpinDatabase::FitsFile(const MapText &text)
+{
+    return FileTextBytes(text) <= kMaxTextBytes;
+}
+
+int MapPushpinDatabase::FindRecord(int32_t lon, int32_t lat, const MapText &text, int except) const
+{
+    int index = 0;
+    for (const MapPushpinRecord &r : records) {
+        if (index != except && r.lon == lon && r.lat == lat && !MapStrDiffNoCase(r.text, text))
+            return index;
+        ++index;
+    }
+    return -1;
+}
+
 bool MapPushpinDatabase::Add(const MapPushpinRecord &record)
 {
-    for (const MapPushpinRecord &r : records)
-        if (r.lon == record.lon && r.lat == record.lat && !MapStrDiffNoCase(r.text, record.text))
-            return false;
+    if (FindRecord(record.lon, record.lat, record.text) >= 0)
+        return false;
     records.push_back(record);
     return true;
 }
@@ -270,83 +358,204 @@ void MapPushpinDatabase::Load(const MapText &fileName, bool remember)
     if (remember)
         file_name = fileName;
 
-    // The maps are rebuilt however the reading ends: the records read
-    // before a fault stay in the database.
+    // The maps are rebuilt however the reading ends.
     struct Rebuild
     {
         MapPushpinDatabase *db;
         ~Rebuild() { db->RebuildMaps(); }
     } rebuild{this};
     LoadingNotice notice;
-    // The whole file is taken to UTF-8 first, the push-pin texts' own
-    // encoding; numeric references then give their character in it.
+    const QString path = PathOf(fileName);
     QByteArray bytes;
     {
-        QFile file(PathOf(fileName));
+        QFile file(path);
         if (file.open(QIODevice::ReadOnly))
             bytes = file.readAll();
     }
-    bytes = (LooksLikeCp1250(bytes) ? CodePage::fromCp1250(bytes) : CodePage::fromLatin2(bytes)).toUtf8();
-    SXMLParcer parser;
-    parser.SetReferenceDecoder(&ReferenceToUtf8);
-    parser.SetText(bytes);
+    // The whole file is taken to UTF-8 first, the push-pin texts' own
+    // encoding; numeric references then give their character in it.
+    const QByteArray utf8 = (LooksLikeCp1250(bytes) ? CodePage::fromCp1250(bytes) : CodePage::fromLatin2(bytes)).toUtf8();
+    if (ReadRecords(utf8)) {
+        damaged_reads.remove(DamagedKey(path));
+        return;
+    }
+    const QString copy = KeepDamagedCopy(path, bytes);
+    damaged_reads.insert(DamagedKey(path), copy);
+    if (copy.isEmpty())
+        throw XMLParcerError(Translate(QStringLiteral("Libmap*Pushpin*DamagedNoCopy"),
+                                       QStringLiteral("Plik obiektów użytkownika %1 jest uszkodzony. Wczytano obiekty "
+                                                      "zapisane w całości; kopii pliku nie udało się zachować, więc "
+                                                      "nie zostanie on zastąpiony."))
+                                 .arg(path));
+    throw XMLParcerError(Translate(QStringLiteral("Libmap*Pushpin*Damaged"),
+                                   QStringLiteral("Plik obiektów użytkownika %1 jest uszkodzony. Wczytano obiekty "
+                                                  "zapisane w całości; kopię pliku zachowano jako %2."))
+                             .arg(path, copy));
+}
 
-    // A file cut short (inside a tag, inside a text, or before every element
-    // it opens is closed) is damaged: told like a malformed one, with the
-    // whole records read before the cut kept and nothing of the cut one.
-    static const char *const cutShort = "damaged push-pin file: it is cut short";
-    int open = 0;
-    bool anyElement = false;
+// Adds the records the file holds whole; false when anything in it is
+// damaged. What comes before the first record, and after each record's end
+// tag, is the file's frame (declarations, <pushpins>): read for its
+// balance only.
+bool MapPushpinDatabase::ReadRecords(const QByteArray &utf8)
+{
+    const QList<qsizetype> starts = RecordStarts(utf8);
+    QList<QString> outer; // the frame's elements open at this point
+    bool whole = true;
+    bool anyElement = !starts.isEmpty();
+    {
+        SXMLParcer frame;
+        frame.SetReferenceDecoder(&ReferenceToUtf8);
+        frame.SetText(starts.isEmpty() ? utf8 : utf8.left(starts.front()));
+        try {
+            for (frame.NextTag(); frame.TokenKind != SXMLParcer::EndOfInput; frame.NextTag()) {
+                anyElement = true;
+                const QString name = ElementName(frame.TagName);
+                if (!frame.LastTagComplete())
+                    whole = false;
+                else if (frame.TokenKind == SXMLParcer::StartTag && !SelfClosing(frame.TagName))
+                    outer.append(name);
+                else if (frame.TokenKind == SXMLParcer::EndTag && !outer.isEmpty() && outer.back() == name)
+                    outer.removeLast();
+                else if (frame.TokenKind == SXMLParcer::EndTag)
+                    whole = false;
+            }
+        } catch (const XMLParcerError &) {
+            whole = false;
+        }
+    }
+    for (qsizetype i = 0; i < starts.size(); ++i) {
+        const qsizetype end = i + 1 < starts.size() ? starts[i + 1] : utf8.size();
+        if (!ReadRecord(utf8.mid(starts[i], end - starts[i]), outer))
+            whole = false;
+    }
+    return whole && outer.isEmpty() && (anyElement || utf8.isEmpty());
+}
+
+// One record: from its <pushpin> start tag up to the next one (or the end of
+// the file). Adds the record when it is kept (see the header); false when
+// anything from its start tag on is damaged.
+bool MapPushpinDatabase::ReadRecord(const QByteArray &utf8, QList<QString> &outer)
+{
     MapPushpinRecord record;
     MapText bitmap;
-    for (parser.NextTag(); parser.TokenKind != SXMLParcer::EndOfInput; parser.NextTag()) {
-        if (!parser.LastTagComplete())
-            throw XMLParcerError(QString::fromLatin1(cutShort));
-        anyElement = true;
-        const QString &tag = parser.TagName;
-        if (parser.TokenKind == SXMLParcer::StartTag && !tag.endsWith(QLatin1Char('/')))
-            ++open;
-        else if (parser.TokenKind == SXMLParcer::EndTag && open > 0)
-            --open;
-        if (parser.TokenKind == SXMLParcer::EndTag) {
-            if (tag == QLatin1String("PUSHPIN")) {
-                Add(record);
-                // Also for a duplicate: the last record of a category names
-                // its bitmap, an empty one included.
-                SetCategoryBitmap(record.category, bitmap);
-            }
-            continue;
-        }
-        const QByteArray text = parser.TagTextBytes();
-        if (tag == QLatin1String("PUSHPIN")) {
-            record = MapPushpinRecord();
-            bitmap = MapText();
-        } else if (tag == QLatin1String("LAT")) {
+    QByteArray category;
+    bool hasCategory = false;
+
+    QList<QString> open;     // the record's elements open at this point
+    QByteArray pendingText;  // the text after the last start tag
+    bool justOpened = false; // the last step was the start tag of open.back()
+    bool faulty = false;     // something in the record before this point is damaged
+    bool kept = false;       // the record's last field is whole: kept whatever follows
+    bool closed = false;     // its end tag came
+    bool whole = true;
+
+    const auto applyField = [&](const QString &name, const QByteArray &text) {
+        if (name == QLatin1String("LAT")) {
             int value = record.lat;
             GeoCoord::ParseDegrees(QString::fromUtf8(text), value);
             record.lat = value;
-        } else if (tag == QLatin1String("LON")) {
+        } else if (name == QLatin1String("LON")) {
             int value = record.lon;
             GeoCoord::ParseDegrees(QString::fromUtf8(text), value);
             record.lon = value;
-        } else if (tag == QLatin1String("LAT_NUM")) {
+        } else if (name == QLatin1String("LAT_NUM")) {
             record.lat = ReadDecimal(text);
-        } else if (tag == QLatin1String("LON_NUM")) {
+        } else if (name == QLatin1String("LON_NUM")) {
             record.lon = ReadDecimal(text);
-        } else if (tag == QLatin1String("TEXT")) {
+        } else if (name == QLatin1String("TEXT")) {
             record.text = ToMapText(text);
-        } else if (tag == QLatin1String("COMMENT")) {
+        } else if (name == QLatin1String("COMMENT")) {
             record.comment = ToMapText(text);
-        } else if (tag == QLatin1String("BITMAP")) {
-            // Bitmap names are file names, kept in code page 1250 like the
-            // map engine's other paths.
-            bitmap = ToMapText(CodePage::toCp1250(QString::fromUtf8(text)));
-        } else if (tag == QLatin1String("CATEGORY")) {
-            record.category = GetCategoryIndex(ToMapText(text));
+        } else if (name == QLatin1String("BITMAP")) {
+            bitmap = ToMapText(text);
+        } else if (name == QLatin1String("CATEGORY")) {
+            category = text;
+            hasCategory = true;
+            if (!faulty)
+                kept = true;
         }
+    };
+    const auto isField = [](const QString &name) {
+        static const char *const fields[] = {"LAT", "LON", "LAT_NUM", "LON_NUM", "TEXT", "COMMENT", "BITMAP", "CATEGORY"};
+        for (const char *f : fields)
+            if (name == QLatin1String(f))
+                return true;
+        return false;
+    };
+
+    SXMLParcer parser;
+    parser.SetReferenceDecoder(&ReferenceToUtf8);
+    parser.SetText(utf8);
+    try {
+        parser.NextTag(); // the <pushpin> the record starts with
+        for (parser.NextTag(); parser.TokenKind != SXMLParcer::EndOfInput; parser.NextTag()) {
+            const QString name = ElementName(parser.TagName);
+            const bool start = parser.TokenKind == SXMLParcer::StartTag;
+            if (!parser.LastTagComplete()) {
+                // The input ends inside this tag: after the record's end
+                // tag only the frame is damaged.
+                whole = false;
+                faulty = faulty || !closed;
+                break;
+            }
+            if (closed) {
+                // After the record: the frame (</pushpins>) or stray tags.
+                if (start && !SelfClosing(parser.TagName))
+                    outer.append(name);
+                else if (!start && !outer.isEmpty() && outer.back() == name)
+                    outer.removeLast();
+                else if (!start)
+                    whole = false;
+                continue;
+            }
+            if (start) {
+                if (SelfClosing(parser.TagName)) {
+                    justOpened = false;
+                    continue;
+                }
+                if (justOpened && isField(open.back()))
+                    faulty = true; // a field's text ends at a tag that is not its end
+                open.append(name);
+                pendingText = parser.TagTextBytes();
+                justOpened = true;
+                continue;
+            }
+            if (open.isEmpty() && name == QLatin1String("PUSHPIN")) {
+                closed = true;
+                continue;
+            }
+            if (open.isEmpty() || open.back() != name) {
+                faulty = true; // an end tag of an element not open here
+                if (name == QLatin1String("PUSHPIN")) {
+                    closed = true;
+                    open.clear();
+                }
+                justOpened = false;
+                continue;
+            }
+            if (justOpened)
+                applyField(name, pendingText);
+            else if (isField(name))
+                faulty = true; // a field holding elements
+            open.removeLast();
+            justOpened = false;
+        }
+    } catch (const XMLParcerError &) {
+        faulty = faulty || !closed;
+        whole = false;
     }
-    if (open > 0 || (!anyElement && !bytes.isEmpty()))
-        throw XMLParcerError(QString::fromLatin1(cutShort));
+    if (!closed || faulty || !open.isEmpty())
+        whole = false;
+    if (kept || (closed && !faulty && open.isEmpty())) {
+        if (hasCategory)
+            record.category = GetCategoryIndex(ToMapText(category));
+        Add(record);
+        // Also for a duplicate: the last record of a category names its
+        // bitmap, an empty one included.
+        SetCategoryBitmap(record.category, bitmap);
+    }
+    return whole;
 }
 
 bool MapPushpinDatabase::Save(const MapText &fileName)
@@ -354,9 +563,27 @@ bool MapPushpinDatabase::Save(const MapText &fileName)
     if (fileName.Length() == 0)
         return true;
 
+    // A record whose text the reader would not take back whole is not
+    // written: the next Load would stop at it.
+    const auto categoryName = [this](int category) {
+        // A record may name a category the list no longer has (after
+        // Clear); it is written with the empty name rather than not at all.
+        return category >= 0 && category < GetCategoryCount() ? MapText(GetCategoryName(category)) : MapText();
+    };
+    for (const MapPushpinRecord &r : records)
+        if (!FitsFile(r.text) || !FitsFile(r.comment) || !FitsFile(categoryName(r.category))
+            || !FitsFile(GetCategoryBitmap(r.category)))
+            return false;
+
     const QString path = PathOf(fileName);
     const QString oldPath = path + QLatin1String(".old");
     const QString tempPath = path + QLatin1String(".tmp");
+    // A file read damaged is replaced without moving it to ".old" (its bytes
+    // are in its ".damaged" copy); without a copy it is not replaced.
+    const auto damaged = damaged_reads.constFind(DamagedKey(path));
+    const bool keepOld = damaged != damaged_reads.constEnd();
+    if (keepOld && damaged.value().isEmpty())
+        return false;
 
     QByteArray out;
     out += "<?xml version=\"1.0\" encoding =\"iso8859-2\"?>\r\n";
@@ -364,34 +591,41 @@ bool MapPushpinDatabase::Save(const MapText &fileName)
     out += "<pushpins>\r\n";
     for (const MapPushpinRecord &r : records) {
         const MapPoint point(r.lon, r.lat);
-        // A record may name a category the list no longer has (after Clear);
-        // it is written with the empty name rather than not at all.
-        const char *category = r.category >= 0 && r.category < GetCategoryCount() ? GetCategoryName(r.category) : "";
         out += "<pushpin>\r\n";
-        AppendEscapedElement(out, "bitmap", CodePage::fromCp1250(GetCategoryBitmap(r.category).c_str()).toUtf8());
+        AppendEscapedElement(out, "bitmap", GetCategoryBitmap(r.category));
         AppendElement(out, "lat", GeoCoord::FormatLatitude(point).toUtf8());
         AppendElement(out, "lon", GeoCoord::FormatLongitude(point).toUtf8());
         AppendElement(out, "lat_num", QByteArray::number(r.lat));
         AppendElement(out, "lon_num", QByteArray::number(r.lon));
         AppendEscapedElement(out, "text", r.text);
         AppendEscapedElement(out, "comment", r.comment);
-        AppendEscapedElement(out, "category", category);
+        AppendEscapedElement(out, "category", categoryName(r.category));
         out += "</pushpin>\r\n";
     }
     out += "</pushpins>\r\n";
 
     // The new contents go to a temporary file first: a write that fails part
-    // way leaves the old file as it was.
+    // way leaves the old file as it was. It is created anew (a stale one
+    // from a save that did not end is removed first), never through a
+    // symbolic link at its name.
+    QFile::remove(tempPath);
     QFile file(tempPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;
-    const QByteArray bytes = ToFileBytes(out);
-    const bool written = file.write(bytes) == bytes.size();
+    const bool written = file.write(out) == out.size();
     const bool flushed = file.flush();
     file.close();
     if (!written || !flushed || file.error() != QFileDevice::NoError) {
         QFile::remove(tempPath);
         return false;
+    }
+    if (keepOld) {
+        if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(path).constData()) != 0) {
+            QFile::remove(tempPath);
+            return false;
+        }
+        damaged_reads.remove(DamagedKey(path));
+        return true;
     }
     // A first save has no previous file to keep.
     QFile::remove(oldPath);

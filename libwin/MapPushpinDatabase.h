@@ -9,9 +9,10 @@
 // bitmap name (the picture drawn for push-pins of that category), so category
 // indices stay below 1000.
 //
-// The records' texts and comments and the category names are UTF-8 (MapText
-// holding UTF-8 bytes), so they keep every character the user typed; bitmap
-// names and file names are code page 1250 like the map engine's other paths.
+// Every text here is UTF-8 (MapText holding UTF-8 bytes): the records'
+// texts and comments, the category names, the bitmap names and the file
+// names, so they keep every character the user typed or the file system
+// holds ("obiekty_北京.xml", "/home/muñoz/ikony/auto.bmp").
 // The push-pin file declares ISO 8859-2 and holds the texts in it; a
 // character ISO 8859-2 lacks ("–", "€", "→", "ė", Cyrillic, ...) is written as
 // a numeric character reference ("&#8211;"), and references of any code
@@ -28,6 +29,35 @@
 //   </pushpin>
 //   </pushpins>
 //
+// The reader takes an element text of at most kMaxTextBytes bytes, counted
+// as it reads them back: the text's UTF-8 bytes without its carriage
+// returns (which the writer drops; "<" and "&" go into the file as "&#60;"
+// and "&#38;" and come back as one byte each). Save refuses a database with
+// a longer text, comment, category name or bitmap name (FitsFile), so every
+// file it writes is read back whole.
+//
+// A damaged file (cut short, a stray "<", a text over the limit) loses only
+// the records it damaged. The records are read one by one, each from its
+// <pushpin> start tag: a fault ends the record it is in, and reading goes on
+// at the next <pushpin>. A record is kept when its end tag closes it with
+// every element in it whole, or when its <category> element, the last one
+// the writer puts in a record, is whole with everything before it, whatever
+// follows up to the next record (a file cut in its last </pushpin> keeps its
+// last record). A record with any other fault is skipped whole.
+//
+// Before Load tells its caller of the damage, the file is copied, byte for
+// byte, beside itself: "<name>.damaged", or "<name>.damaged-N" for the
+// first N from 2 on whose name is free (the copy is created exclusively, so
+// no earlier copy and no symbolic link at the name is written through; an
+// earlier copy holding the very same bytes is named instead of a new one).
+// The file itself is left as it was. The database remembers that the file
+// was read damaged, and the next Save to it keeps the existing ".old" (the
+// last good file, or nothing) and replaces only the file: the damaged bytes
+// are in the copy, and a ".old" is never replaced by what a damaged read
+// left. When no copy could be made, Save to that file is refused until it
+// is read whole again (the names end at ".damaged-100"). A file that
+// cannot be opened reads as an empty one: nothing added, nothing told.
+//
 // LAT and LON are texts for people (the coordinate format of the moment of
 // saving); LAT_NUM and LON_NUM hold the exact micro-degrees and, coming
 // later, decide when reading.
@@ -43,7 +73,13 @@
 // holds is changed or freed under it. Records and category names are not
 // read by drawing threads.
 
+#include "common/SXMLParcer.h"
 #include "libwin/MapDefs.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
 
 #include <array>
 #include <functional>
@@ -62,6 +98,17 @@ class MapPushpinDatabase
 {
 public:
     static constexpr int kBitmapCount = 1000;
+    // The longest element text the file's reader takes, in the bytes it
+    // counts (see FileTextBytes).
+    static constexpr int kMaxTextBytes = SXMLParcer::MaxTagText;
+
+    // The bytes a UTF-8 text takes when read back from the file: its UTF-8
+    // bytes without carriage returns (a byte that is no UTF-8 counts as the
+    // replacement character it becomes).
+    static int FileTextBytes(const MapText &text);
+    // Whether the text, as a record's text or comment, a category name or a
+    // bitmap name, is read back whole: FileTextBytes(text) <= kMaxTextBytes.
+    static bool FitsFile(const MapText &text);
 
     // An empty database: no records, one category with the empty name, 1000
     // empty bitmap names, no file name, not modified.
@@ -75,6 +122,11 @@ public:
     // are, so records that differ only by them all stay).
     // Leaves `modified` alone.
     bool Add(const MapPushpinRecord &record);
+    // Index of a record that Add would take for the same as one at (lon, lat)
+    // with this text, other than the record at `except`; -1 when there is
+    // none. A form checks a renamed or moved record with it, passing the
+    // record's own index as `except`.
+    int FindRecord(int32_t lon, int32_t lat, const MapText &text, int except = -1) const;
     // Removes the record at index (0 <= index < GetRecordCount()).
     void Delete(int index);
     // The record at index, to read or change in place.
@@ -107,14 +159,18 @@ public:
     // Reads the push-pin file and adds its records to what the database
     // holds (duplicates are skipped); with `remember` the name is kept for
     // SaveIfModified. An empty name does nothing; a file that cannot be
-    // opened adds nothing. A malformed file throws XMLParcerError after the
-    // records before the fault have been added. The loading notice (see
-    // SetLoadingNotice) is shown while reading and always hidden again.
+    // opened adds nothing. A damaged file adds every record it holds whole,
+    // is copied beside itself and then throws XMLParcerError with a message
+    // for the user naming the file and its copy (see above). The loading
+    // notice (see SetLoadingNotice) is shown while reading and always hidden
+    // again.
     void Load(const MapText &fileName, bool remember);
     // Writes every record to the file, after moving the previous file to
-    // fileName + ".old". Returns false when the file could not be created or
-    // written completely; an empty name writes nothing and returns true.
-    // `modified` is not changed here.
+    // fileName + ".old" (but see above for a file read damaged). Returns
+    // false, writing nothing, when a text does not fit the file (FitsFile),
+    // and when the file could not be created or written completely; an
+    // empty name writes nothing and returns true. `modified` is not changed
+    // here.
     bool Save(const MapText &fileName);
     // When modified and a file name is remembered: asks whether to save; on
     // Yes saves and clears `modified`. A save that fails is reported in an
@@ -141,7 +197,14 @@ public:
     bool modified = false;
 
 private:
+    bool ReadRecords(const QByteArray &utf8);
+    bool ReadRecord(const QByteArray &utf8, QList<QString> &outer);
+
     mutable std::mutex bitmaps_lock;
+    // Files read damaged, by absolute path: the name of the copy kept of
+    // each (empty when none could be made). A file leaves the list when it
+    // is saved or read whole.
+    QHash<QString, QString> damaged_reads;
 };
 
 // The map engine's one push-pin database (null before the start-up creates it).

@@ -1,12 +1,15 @@
 // The push-pin file. Checked: what a load reads, a save writes and a second
-// load reads back the same (positions, texts, comments, category names and
-// bitmaps, byte for byte but for the carriage returns the writer drops),
-// the texts read are well-formed UTF-8 whatever the file holds, and reading
-// never throws anything but the tokenizer's own error.
+// load reads back whole and the same (positions, texts, comments, category
+// names and bitmaps, byte for byte but for the carriage returns the writer
+// drops), also when the first file was damaged; the texts read are
+// well-formed UTF-8 whatever the file holds; reading never throws anything
+// but the tokenizer's own error, and when it tells of damage the file's
+// bytes are in the copy it names, the file itself unchanged.
 #include "common/SXMLParcer.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "tests/fuzz/FuzzSupport.h"
 
+#include <QFile>
 #include <QList>
 
 #include <tuple>
@@ -48,6 +51,12 @@ void WithoutCarriageReturns(MapPushpinDatabase &from, MapPushpinDatabase &to)
     }
 }
 
+QByteArray FuzzReadFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 bool IsUtf8(const char *text)
 {
     const QByteArray bytes(text);
@@ -61,20 +70,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FuzzSetUp();
     const QString path = FuzzWriteFile(QStringLiteral("pins.xml"),
                                        QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+    const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QString copyPath = path + QStringLiteral(".damaged");
+    QFile::remove(copyPath);
     MapPushpinDatabase first;
     try {
-        first.Load(MapText(path.toLocal8Bit().constData()), false);
-    } catch (const XMLParcerError &) {
-        // The records before the fault stay; they must still round-trip.
+        first.Load(MapText(path.toUtf8().constData()), false);
+        FUZZ_CHECK(!QFile::exists(copyPath));
+    } catch (const XMLParcerError &e) {
+        // The records held whole stay; they must still round-trip.
+        FUZZ_CHECK(e.Message().contains(copyPath));
+        FUZZ_CHECK(FuzzReadFile(copyPath) == input);
+        QFile::remove(copyPath);
     }
+    FUZZ_CHECK(FuzzReadFile(path) == input);
     for (const MapPushpinRecord &r : first.records)
         FUZZ_CHECK(IsUtf8(r.text) && IsUtf8(r.comment) && IsUtf8(CategoryName(first, r.category).constData()));
     const QString copy = FuzzTempDir() + QStringLiteral("/pins-saved.xml");
-    FUZZ_CHECK(first.Save(MapText(copy.toLocal8Bit().constData())));
+    FUZZ_CHECK(first.Save(MapText(copy.toUtf8().constData())));
     MapPushpinDatabase expected;
     WithoutCarriageReturns(first, expected);
     MapPushpinDatabase second;
-    second.Load(MapText(copy.toLocal8Bit().constData()), false);
+    second.Load(MapText(copy.toUtf8().constData()), false); // whole: it throws nothing
     // Every text comes back exactly, characters ISO 8859-2 lacks included.
     FUZZ_CHECK(pins(expected) == pins(second));
     return 0;

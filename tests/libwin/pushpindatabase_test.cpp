@@ -3,24 +3,27 @@
 #include "libwin/MapPushpinDatabase.h"
 
 #include "common/SXMLParcer.h"
-#include "platform/CodePage.h"
 #include "records/GeoCoord.h"
-#include "tests/libwin/MapTextCp1250.h"
 #include "tests/support/ScriptedPrompt.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Push-pin texts, comments and category names are UTF-8; bitmap and file
-// names code page 1250 (Cp, Str).
+// Every text of the database is UTF-8: texts, comments, category names,
+// bitmap names and file names.
 MapText U8(const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
@@ -30,11 +33,6 @@ MapText U8(const QString &text)
 QString FromU8(const char *text)
 {
     return QString::fromUtf8(text);
-}
-
-QString Str(const char *text)
-{
-    return CodePage::fromCp1250(text);
 }
 
 MapPushpinRecord Pin(int lon, int lat, const QString &text, const QString &comment = QString(), int category = 0)
@@ -211,7 +209,7 @@ TEST_F(PushpinFile, SavedFileLayout)
     db.Add(Pin(-1500000, 52250000, QStringLiteral("a<b&c"), QStringLiteral("dwie\r\nlinie"), parking));
     db.Add(Pin(0, -7, QStringLiteral("Łódź")));
     const QString path = Path(QStringLiteral("p.pin"));
-    ASSERT_TRUE(db.Save(Cp(path)));
+    ASSERT_TRUE(db.Save(U8(path)));
 
     const QByteArray expected =
         "<?xml version=\"1.0\" encoding =\"iso8859-2\"?>\r\n"
@@ -260,7 +258,7 @@ TEST_F(PushpinFile, OlderCodePage1250FilesAreReadLeniently)
         f.write(QByteArray(body).replace("%1", c.text));
         f.close();
         MapPushpinDatabase db;
-        db.Load(Cp(path), false);
+        db.Load(U8(path), false);
         ASSERT_EQ(db.GetRecordCount(), 1) << c.legend;
         EXPECT_EQ(FromU8(db.GetRecord(0).text), QString::fromUtf8("Świętokrzyska ąź")) << c.legend;
     }
@@ -272,11 +270,11 @@ TEST_F(PushpinFile, FailedSaveKeepsTheOldFile)
     MapPushpinDatabase db;
     db.Add(Pin(1, 2, QStringLiteral("pierwszy")));
     const QString path = Path(QStringLiteral("keep.pin"));
-    ASSERT_TRUE(db.Save(Cp(path)));
+    ASSERT_TRUE(db.Save(U8(path)));
     const QByteArray before = ReadAll(path);
     ASSERT_TRUE(QDir().mkpath(path + QStringLiteral(".tmp"))); // the temporary file cannot be made
     db.Add(Pin(3, 4, QStringLiteral("drugi")));
-    EXPECT_FALSE(db.Save(Cp(path)));
+    EXPECT_FALSE(db.Save(U8(path)));
     EXPECT_EQ(ReadAll(path), before);
 }
 
@@ -292,11 +290,11 @@ TEST_F(PushpinFile, RoundTripKeepsEverythingInEveryCoordinateFormat)
 
         MapPushpinDatabase db;
         const int fuel = db.GetCategoryIndex(U8(QStringLiteral("Stacja paliw")));
-        db.SetCategoryBitmap(fuel, Cp(QStringLiteral("stacja_żółta.bmp")));
+        db.SetCategoryBitmap(fuel, U8(QStringLiteral("stacja_żółta.bmp")));
         db.Add(Pin(21012345, 52229876, QStringLiteral("a<b&c"), QStringLiteral("wiersz 1\nwiersz 2 &#60;"), fuel));
         db.Add(Pin(-179999999, -89999999, QStringLiteral("Zażółć gęślą jaźń")));
         // The file name holds letters outside ASCII as well.
-        const MapText file = Cp(Path(QStringLiteral("pinezki-źdźbło.pin")));
+        const MapText file = U8(Path(QStringLiteral("pinezki-źdźbło.pin")));
         ASSERT_TRUE(db.Save(file)) << legend;
 
         MapPushpinDatabase back;
@@ -309,7 +307,7 @@ TEST_F(PushpinFile, RoundTripKeepsEverythingInEveryCoordinateFormat)
         EXPECT_EQ(FromU8(a.text), "a<b&c") << legend;
         EXPECT_EQ(FromU8(a.comment), "wiersz 1\nwiersz 2 &#60;") << legend;
         EXPECT_EQ(FromU8(back.GetCategoryName(a.category)), "Stacja paliw") << legend;
-        EXPECT_EQ(Str(back.GetCategoryBitmap(a.category)), "stacja_żółta.bmp") << legend;
+        EXPECT_EQ(FromU8(back.GetCategoryBitmap(a.category)), "stacja_żółta.bmp") << legend;
         const MapPushpinRecord &b = back.GetRecord(1);
         EXPECT_EQ(b.lon, -179999999) << legend;
         EXPECT_EQ(b.lat, -89999999) << legend;
@@ -329,10 +327,10 @@ TEST_F(PushpinFile, CharactersOutsideIso8859_2AreWrittenAsReferencesAndReadBack)
     const QString category = QStringLiteral("Stacje – „Orlen”");
     MapPushpinDatabase db;
     const int c = db.GetCategoryIndex(U8(category));
-    db.SetCategoryBitmap(c, Cp(QStringLiteral("ikona…€.bmp")));
+    db.SetCategoryBitmap(c, U8(QStringLiteral("ikona…€.bmp")));
     db.Add(Pin(21000000, 52000000, text, comment, c));
     const QString path = Path(QStringLiteral("znaki.pin"));
-    ASSERT_TRUE(db.Save(Cp(path)));
+    ASSERT_TRUE(db.Save(U8(path)));
 
     const QByteArray file = ReadAll(path);
     EXPECT_FALSE(file.mid(file.indexOf("<pushpins>")).contains('?')); // nothing became "?"
@@ -344,18 +342,18 @@ TEST_F(PushpinFile, CharactersOutsideIso8859_2AreWrittenAsReferencesAndReadBack)
                               "&#937;&#956;&#941;&#947;&#945; &#128512;</comment>"));
 
     MapPushpinDatabase back;
-    back.Load(Cp(path), false);
+    back.Load(U8(path), false);
     ASSERT_EQ(back.GetRecordCount(), 1);
     EXPECT_EQ(FromU8(back.GetRecord(0).text), text);
     EXPECT_EQ(FromU8(back.GetRecord(0).comment), comment);
     EXPECT_EQ(FromU8(back.GetCategoryName(back.GetRecord(0).category)), category);
-    EXPECT_EQ(Str(back.GetCategoryBitmap(back.GetRecord(0).category)), QStringLiteral("ikona…€.bmp"));
+    EXPECT_EQ(FromU8(back.GetCategoryBitmap(back.GetRecord(0).category)), QStringLiteral("ikona…€.bmp"));
 }
 
 TEST_F(PushpinFile, SavingKeepsThePreviousFileAsOld)
 {
     const QString path = Path(QStringLiteral("p.pin"));
-    const MapText file = Cp(path);
+    const MapText file = U8(path);
     MapPushpinDatabase db;
     db.Add(Pin(1, 1, QStringLiteral("first")));
     ASSERT_TRUE(db.Save(file)); // a first save has nothing to keep
@@ -377,7 +375,7 @@ TEST_F(PushpinFile, SavingWhereNoFileCanBeCreatedFails)
 {
     MapPushpinDatabase db;
     db.Add(Pin(1, 1, QStringLiteral("x")));
-    EXPECT_FALSE(db.Save(Cp(Path(QStringLiteral("no-such-folder/p.pin")))));
+    EXPECT_FALSE(db.Save(U8(Path(QStringLiteral("no-such-folder/p.pin")))));
     EXPECT_TRUE(db.Save(MapText())); // no name: nothing to do
 }
 
@@ -463,7 +461,7 @@ TEST_F(PushpinFile, ReadingHandWrittenFiles)
         MapPushpinDatabase db;
         const QString path = WriteFile(QStringLiteral("hand.pin"), c.records);
         ASSERT_FALSE(path.isEmpty());
-        db.Load(Cp(path), false);
+        db.Load(U8(path), false);
         EXPECT_EQ(db.GetFileName().Length(), 0) << c.legend; // not remembered
         ASSERT_EQ(db.GetRecordCount(), int(c.pins.size())) << c.legend;
         for (size_t i = 0; i < c.pins.size(); ++i) {
@@ -487,12 +485,12 @@ TEST_F(PushpinFile, LoadingAddsToWhatIsThereAndSkipsWhatItHolds)
     MapPushpinDatabase db;
     db.Add(Pin(0, 5, QStringLiteral("own")));
     db.modified = true;
-    db.Load(Cp(path), true);
+    db.Load(U8(path), true);
     EXPECT_EQ(db.GetRecordCount(), 3);
-    db.Load(Cp(path), true);
+    db.Load(U8(path), true);
     EXPECT_EQ(db.GetRecordCount(), 3);
     EXPECT_TRUE(db.modified); // loading leaves the flag alone
-    EXPECT_EQ(Str(db.GetFileName()), path);
+    EXPECT_EQ(FromU8(db.GetFileName()), path);
 }
 
 TEST_F(PushpinFile, MissingFileOrEmptyNameLoadsNothing)
@@ -504,7 +502,7 @@ TEST_F(PushpinFile, MissingFileOrEmptyNameLoadsNothing)
     EXPECT_EQ(shown, 0);
     EXPECT_EQ(db.GetFileName().Length(), 0);
 
-    const MapText missing = Cp(Path(QStringLiteral("missing.pin")));
+    const MapText missing = U8(Path(QStringLiteral("missing.pin")));
     EXPECT_NO_THROW(db.Load(missing, true));
     EXPECT_EQ(db.GetRecordCount(), 0);
     EXPECT_STREQ(db.GetFileName(), missing); // remembered, so a save creates it
@@ -529,7 +527,7 @@ TEST_F(PushpinFile, MalformedFileKeepsWhatWasReadAndHidesTheNotice)
         MapPushpinDatabase db;
         const QString path = WriteFile(QStringLiteral("bad.pin"), good + c.tail);
         ASSERT_FALSE(path.isEmpty());
-        EXPECT_THROW(db.Load(Cp(path), true), XMLParcerError) << c.legend;
+        EXPECT_THROW(db.Load(U8(path), true), XMLParcerError) << c.legend;
         EXPECT_EQ(shown, 1) << c.legend;
         EXPECT_FALSE(visible) << c.legend;
         EXPECT_EQ(db.GetRecordCount(), 2) << c.legend;
@@ -538,16 +536,17 @@ TEST_F(PushpinFile, MalformedFileKeepsWhatWasReadAndHidesTheNotice)
 
 // A file cut short anywhere before its last end tag (inside a tag, inside a
 // text, between two records) is damaged, and told so: the whole records read
-// before the cut stay, no part of the cut one is taken, and the loading
-// notice is closed. A file cut after its last end tag is whole; an empty file
-// holds nothing to tell.
+// before the cut stay, a record cut inside its fields is not taken, one cut
+// after its last field (in its own end tag) is, and the loading notice is
+// closed. A file cut after its last end tag is whole; an empty file holds
+// nothing to tell.
 TEST_F(PushpinFile, AFileCutShortAnywhereIsToldAndKeepsTheWholeRecordsBeforeTheCut)
 {
     MapPushpinDatabase saved;
     for (int i = 0; i < 3; ++i)
         saved.Add(Pin(21000000 + i, 52000000 + i, QStringLiteral("Punkt %1").arg(i), QStringLiteral("uwaga")));
     const QString path = Path(QStringLiteral("full.pin"));
-    ASSERT_TRUE(saved.Save(Cp(path)));
+    ASSERT_TRUE(saved.Save(U8(path)));
     const QByteArray file = ReadAll(path);
     const qsizetype wholeFrom = file.lastIndexOf("</pushpins>") + qsizetype(std::strlen("</pushpins>"));
     ASSERT_GT(wholeFrom, 0);
@@ -564,22 +563,24 @@ TEST_F(PushpinFile, AFileCutShortAnywhereIsToldAndKeepsTheWholeRecordsBeforeTheC
         MapPushpinDatabase db;
         bool told = false;
         try {
-            db.Load(Cp(cutPath), true);
+            db.Load(U8(cutPath), true);
         } catch (const XMLParcerError &) {
             told = true;
         }
         if (told != (cut < wholeFrom))
             untold << cut;
-        if (db.GetRecordCount() != bytes.count("</pushpin>"))
+        if (db.GetRecordCount() != bytes.count("</category>"))
             wrongCount << cut;
         EXPECT_FALSE(visible) << cut;
+        for (const QString &copy : QDir(m_dir.path()).entryList({QStringLiteral("cut.pin.damaged*")}))
+            QFile::remove(Path(copy));
     }
     EXPECT_EQ(untold, QList<qsizetype>{}) << untold.size() << " of " << file.size() << " cuts misjudged";
     EXPECT_EQ(wrongCount, QList<qsizetype>{});
 
     ASSERT_TRUE(WriteAll(cutPath, QByteArray()));
     MapPushpinDatabase db;
-    EXPECT_NO_THROW(db.Load(Cp(cutPath), true));
+    EXPECT_NO_THROW(db.Load(U8(cutPath), true));
     EXPECT_EQ(db.GetRecordCount(), 0);
 }
 
@@ -592,7 +593,7 @@ TEST_F(PushpinFile, CategoriesBeyondTheBitmapSlotsLoadWithoutTheirBitmaps)
     MapPushpinDatabase db;
     const QString path = WriteFile(QStringLiteral("many.pin"), records);
     ASSERT_FALSE(path.isEmpty());
-    db.Load(Cp(path), false);
+    db.Load(U8(path), false);
     ASSERT_EQ(db.GetRecordCount(), 1001);
     EXPECT_EQ(db.GetRecord(1000).category, 1001);
     EXPECT_STREQ(db.GetCategoryBitmap(999), "b999");
@@ -629,7 +630,7 @@ TEST_F(PushpinFile, SaveIfModifiedAsksAndSavesOnYes)
         MapPushpinDatabase db;
         db.Add(Pin(1, 2, QStringLiteral("A")));
         if (c.withFile)
-            db.file_name = Cp(path);
+            db.file_name = U8(path);
         db.modified = c.modified;
 
         db.SaveIfModified();
@@ -646,6 +647,483 @@ TEST_F(PushpinFile, SaveIfModifiedAsksAndSavesOnYes)
         }
         EXPECT_EQ(QFile::exists(path), c.saved) << c.legend;
         EXPECT_EQ(db.modified, c.modifiedAfter) << c.legend;
+    }
+}
+
+// What a record reads back as: position, texts, category name and its
+// bitmap name, all as text.
+struct PinImage
+{
+    int lon = 0, lat = 0;
+    QString text, comment, category, bitmap;
+    bool operator==(const PinImage &) const = default;
+};
+
+void PrintTo(const PinImage &p, std::ostream *os)
+{
+    *os << "{" << p.lon << ", " << p.lat << ", \"" << p.text.left(40).toStdString() << "\" (" << p.text.size()
+        << "), \"" << p.comment.left(40).toStdString() << "\" (" << p.comment.size() << "), \""
+        << p.category.left(40).toStdString() << "\", \"" << p.bitmap.left(40).toStdString() << "\"}";
+}
+
+QList<PinImage> Pins(const MapPushpinDatabase &db)
+{
+    QList<PinImage> out;
+    for (const MapPushpinRecord &r : db.records) {
+        const bool named = r.category >= 0 && r.category < db.GetCategoryCount();
+        out.append({r.lon, r.lat, FromU8(r.text), FromU8(r.comment),
+                    named ? FromU8(db.GetCategoryName(r.category)) : QString(), FromU8(db.GetCategoryBitmap(r.category))});
+    }
+    return out;
+}
+
+// Loads a file into a new database; told says whether it threw.
+QList<PinImage> PinsIn(const QString &path, bool *told = nullptr, QString *message = nullptr)
+{
+    MapPushpinDatabase db;
+    bool thrown = false;
+    try {
+        db.Load(U8(path), false);
+    } catch (const XMLParcerError &e) {
+        thrown = true;
+        if (message)
+            *message = e.Message();
+    }
+    if (told)
+        *told = thrown;
+    return Pins(db);
+}
+
+// The damaged copies Load made of a file.
+QStringList DamagedCopies(const QString &path)
+{
+    const QFileInfo info(path);
+    QStringList out;
+    for (const QString &name : info.dir().entryList({info.fileName() + QStringLiteral(".damaged*")}, QDir::Files | QDir::System))
+        out << info.dir().filePath(name);
+    return out;
+}
+
+void RemoveDamagedCopies(const QString &path)
+{
+    for (const QString &copy : DamagedCopies(path))
+        QFile::remove(copy);
+}
+
+// A database of n pins with everything a record holds: a category with a
+// bitmap, texts with Polish letters, "<" and "&", a comment of two lines.
+void FillPins(MapPushpinDatabase &db, int n)
+{
+    const int shop = db.GetCategoryIndex(U8(QStringLiteral("Sklep „Żabka”")));
+    db.SetCategoryBitmap(shop, U8(QStringLiteral("/home/muñoz/ikony/sklep.bmp")));
+    const int fuel = db.GetCategoryIndex(U8(QStringLiteral("Stacja <24h>")));
+    db.SetCategoryBitmap(fuel, U8(QStringLiteral("stacja.bmp")));
+    for (int i = 1; i <= n; ++i)
+        db.Add(Pin(21000000 + i * 1111, 52000000 - i * 777, QStringLiteral("Punkt %1 – Łódź & <okolice>").arg(i),
+                   QStringLiteral("uwaga %1\nwiersz drugi").arg(i), i % 3 == 0 ? 0 : (i % 2 ? shop : fuel)));
+}
+
+// Damage after a record's end tag (between records, or in the frame around
+// them) is told, and costs that record nothing, with or without a category.
+TEST_F(PushpinFile, DamageAfterARecordsEndTagKeepsTheRecord)
+{
+    const QByteArray head = "<pushpins>\r\n<pushpin><text>A</text></pushpin>";
+    const QByteArray withCategory = "<pushpins>\r\n<pushpin><text>A</text><category>K</category></pushpin>";
+    struct Case { const char *legend; QByteArray file; };
+    const Case cases[] = {
+        {"a tag name over 256 bytes after it", head + "<" + QByteArray(300, 'n') + ">"},
+        {"cut in the closing </pushpins>", head + "\r\n</pushpi"},
+        {"cut inside a stray tag", head + "<b"},
+        {"a stray end tag", head + "</x></pushpins>"},
+        {"a stray start tag never closed", head + "<x></pushpins>"},
+        {"no </pushpins>", head},
+        {"with a category, cut in the closing </pushpins>", withCategory + "</push"},
+    };
+    const QString path = Path(QStringLiteral("after.pin"));
+    for (const Case &c : cases) {
+        ASSERT_TRUE(WriteAll(path, c.file));
+        RemoveDamagedCopies(path);
+        bool told = false;
+        const QList<PinImage> read = PinsIn(path, &told);
+        EXPECT_TRUE(told) << c.legend;
+        ASSERT_EQ(read.size(), 1) << c.legend;
+        EXPECT_EQ(read.front().text, QStringLiteral("A")) << c.legend;
+        EXPECT_EQ(ReadAll(path + ".damaged"), c.file) << c.legend;
+    }
+}
+
+// The reader counts the bytes it reads back: UTF-8 without carriage
+// returns, "<" and "&" one byte each though the file holds five. Save
+// refuses a text, comment, category name or bitmap name one byte past the
+// limit, writing nothing (the file and its backup stay as they were); at
+// the limit every field comes back exactly.
+TEST_F(PushpinFile, SaveRefusesATextItsReaderWouldNotTakeBackWhole)
+{
+    const QString cjk = QStringLiteral("北");
+    const QString emoji = QStringLiteral("😀");
+    struct Case { const char *legend; QString text; int bytes; };
+    const Case cases[] = {
+        {"ASCII at the limit", QString(10000, u'x'), 10000},
+        {"ASCII one past", QString(10001, u'x'), 10001},
+        {"Polish 2-byte letters at the limit", QString(5000, u'ą'), 10000},
+        {"Polish one past", QString(5000, u'ą') + u'a', 10001},
+        {"3-byte CJK at the limit", cjk.repeated(3333) + u'a', 10000},
+        {"3-byte CJK one past", cjk.repeated(3333) + QStringLiteral("ab"), 10001},
+        {"4-byte emoji at the limit", emoji.repeated(2500), 10000},
+        {"4-byte emoji one past", emoji.repeated(2500) + u'a', 10001},
+        {"< and & at the limit (50000 bytes in the file)", QStringLiteral("<&").repeated(5000), 10000},
+        {"< and & one past", QStringLiteral("<&").repeated(5000) + u'<', 10001},
+        {"carriage returns do not count", QStringLiteral("x\r\n").repeated(5000), 10000},
+        {"one past with carriage returns", QStringLiteral("x\r\n").repeated(5000) + u'y', 10001},
+    };
+    enum Field { Text, Comment, Category, Bitmap };
+    const char *const fieldNames[] = {"text", "comment", "category", "bitmap"};
+    const QString path = Path(QStringLiteral("limit.pin"));
+    for (const Case &c : cases) {
+        EXPECT_EQ(MapPushpinDatabase::FileTextBytes(U8(c.text)), c.bytes) << c.legend;
+        const bool fits = c.bytes <= MapPushpinDatabase::kMaxTextBytes;
+        EXPECT_EQ(MapPushpinDatabase::FitsFile(U8(c.text)), fits) << c.legend;
+        for (const Field field : {Text, Comment, Category, Bitmap}) {
+            const std::string legend = std::string(c.legend) + ", " + fieldNames[field];
+            // A file saved twice before: it and its backup must survive a refusal.
+            MapPushpinDatabase before;
+            before.Add(Pin(1, 1, QStringLiteral("stary")));
+            ASSERT_TRUE(before.Save(U8(path)));
+            ASSERT_TRUE(before.Save(U8(path)));
+            const QByteArray file = ReadAll(path), old = ReadAll(path + ".old");
+
+            MapPushpinDatabase db;
+            db.Add(Pin(2, 2, QStringLiteral("przed")));
+            MapPushpinRecord r = Pin(3, 3, field == Text ? c.text : QStringLiteral("długi"),
+                                     field == Comment ? c.text : QString());
+            if (field == Category || field == Bitmap)
+                r.category = db.GetCategoryIndex(U8(field == Category ? c.text : QStringLiteral("kategoria")));
+            if (field == Bitmap)
+                db.SetCategoryBitmap(r.category, U8(c.text));
+            db.Add(r);
+            db.Add(Pin(4, 4, QStringLiteral("po")));
+            const QList<PinImage> expected = [&] {
+                QList<PinImage> pins = Pins(db);
+                for (PinImage &p : pins)
+                    for (QString *t : {&p.text, &p.comment, &p.category, &p.bitmap})
+                        t->remove(u'\r');
+                return pins;
+            }();
+
+            EXPECT_EQ(db.Save(U8(path)), fits) << legend;
+            if (fits) {
+                bool told = true;
+                EXPECT_EQ(PinsIn(path, &told), expected) << legend;
+                EXPECT_FALSE(told) << legend;
+            } else {
+                EXPECT_EQ(ReadAll(path), file) << legend;
+                EXPECT_EQ(ReadAll(path + ".old"), old) << legend;
+            }
+            EXPECT_FALSE(QFile::exists(path + ".tmp")) << legend;
+        }
+    }
+}
+
+// Damage met in the field: a comment longer than the reader takes (written
+// by an older version), a stray "<" with 300 bytes after it, a file cut in
+// the final ">" of its last record. The records held whole are read, the
+// damage is told with the name of a byte-for-byte copy, and the two saves
+// that follow (the user adds a pin) keep every record read, on disk and in
+// the backup; the backup of the last good file stays through the first.
+TEST_F(PushpinFile, ADamagedFileKeepsItsWholeRecordsThroughTheNextSaves)
+{
+    struct Case
+    {
+        const char *legend;
+        int pins;
+        std::function<QByteArray(const QByteArray &)> damage;
+        QList<int> kept; // 1-based numbers of the pins read
+    };
+    const Case cases[] = {
+        {"a comment over the reader's limit in the third of five", 5,
+         [](const QByteArray &f) { return QByteArray(f).replace("uwaga 3\n", QByteArray(10001, 'x') + '\n'); },
+         {1, 2, 4, 5}},
+        {"a stray < with 300 bytes after it in the middle of six", 6,
+         [](const QByteArray &f) {
+             const qsizetype at = f.indexOf("Punkt 3") + 3;
+             return f.left(at) + '<' + QByteArray(300, 'y') + f.mid(at);
+         },
+         {1, 2, 4, 5, 6}},
+        {"cut in the final > of the last record", 6,
+         [](const QByteArray &f) { return f.left(f.lastIndexOf("</pushpin>") + 9); },
+         {1, 2, 3, 4, 5, 6}},
+    };
+    for (const Case &c : cases) {
+        const QString path = Path(QStringLiteral("pinezki.xml"));
+        MapPushpinDatabase saved;
+        FillPins(saved, c.pins);
+        ASSERT_TRUE(saved.Save(U8(path)));
+        ASSERT_TRUE(saved.Save(U8(path))); // the backup: the last good file
+        const QByteArray good = ReadAll(path);
+        const QByteArray damaged = c.damage(good);
+        ASSERT_NE(damaged, good) << c.legend;
+        ASSERT_TRUE(WriteAll(path, damaged));
+        RemoveDamagedCopies(path);
+
+        MapPushpinDatabase db;
+        QString message;
+        try {
+            db.Load(U8(path), true);
+        } catch (const XMLParcerError &e) {
+            message = e.Message();
+        }
+        const QString copy = path + QStringLiteral(".damaged");
+        EXPECT_EQ(message, QStringLiteral("Plik obiektów użytkownika %1 jest uszkodzony. Wczytano obiekty zapisane w "
+                                          "całości; kopię pliku zachowano jako %2.")
+                               .arg(path, copy))
+            << c.legend;
+        EXPECT_EQ(ReadAll(path), damaged) << c.legend; // read, not changed
+        EXPECT_EQ(ReadAll(copy), damaged) << c.legend;
+        QList<PinImage> expected;
+        for (int n : c.kept)
+            expected << Pins(saved)[n - 1];
+        EXPECT_EQ(Pins(db), expected) << c.legend << ": " << db.GetRecordCount() << " of " << c.pins << " read";
+
+        db.Add(Pin(1, 2, QStringLiteral("nowy")));
+        expected << Pins(db).back();
+        ASSERT_TRUE(db.Save(db.GetFileName())) << c.legend;
+        EXPECT_EQ(PinsIn(path), expected) << c.legend;
+        EXPECT_EQ(ReadAll(path + ".old"), good) << c.legend;
+        ASSERT_TRUE(db.Save(db.GetFileName())) << c.legend;
+        const QList<PinImage> onDisk = PinsIn(path), inBackup = PinsIn(path + ".old");
+        EXPECT_EQ(onDisk, expected) << c.legend << ": " << onDisk.size() << " of " << c.pins + 1 << " on disk";
+        EXPECT_EQ(inBackup, expected) << c.legend << ": " << inBackup.size() << " of " << c.pins + 1 << " in the backup";
+        EXPECT_EQ(ReadAll(copy), damaged) << c.legend;
+    }
+}
+
+// A six-pin file cut, or with a stray "<" inserted, at every byte offset of
+// its head, of a record in the middle and of its last record, and at every
+// fifth offset elsewhere (the other records repeat the same structure),
+// then the program's next steps: load, add a pin, save,
+// save again. Every pin whose fields lie whole before the damage, and every
+// pin after it, is read and reaches the disk; no record is read that the
+// file did not hold; a read not told of damage read everything; the damaged
+// bytes are in their copy; the backup never holds fewer pins than were read.
+TEST_F(PushpinFile, DamageSweepLosesNoRecordHeldWholeOnDiskOrInTheBackup)
+{
+    const QString path = Path(QStringLiteral("sweep.xml"));
+    MapPushpinDatabase saved;
+    FillPins(saved, 6);
+    ASSERT_TRUE(saved.Save(U8(path)));
+    const QByteArray good = ReadAll(path);
+    const QList<PinImage> all = Pins(saved);
+    QList<qsizetype> start, fieldsEnd;
+    for (qsizetype at = good.indexOf("<pushpin>"); at >= 0; at = good.indexOf("<pushpin>", at + 1)) {
+        start << at;
+        fieldsEnd << good.indexOf("</category>", at) + qsizetype(std::strlen("</category>"));
+    }
+    ASSERT_EQ(start.size(), 6);
+
+    QStringList lost, foreign, untold, badCopy, badSave, shortBackup;
+    int told = 0, cases = 0;
+    for (const bool cut : {true, false}) {
+        for (qsizetype at = cut ? 1 : 0; at <= good.size();
+             at += at < start[0] || (at >= start[2] && at < start[3]) || at >= start[5] ? 1 : 5) {
+            const QByteArray damaged = cut ? good.left(at) : good.left(at) + '<' + good.mid(at);
+            const QString legend = QStringLiteral("%1 at %2").arg(cut ? QStringLiteral("cut") : QStringLiteral("< inserted")).arg(at);
+            ++cases;
+            ASSERT_TRUE(WriteAll(path, damaged));
+            ASSERT_TRUE(WriteAll(path + ".old", good));
+            RemoveDamagedCopies(path);
+
+            MapPushpinDatabase db;
+            bool wasTold = false;
+            try {
+                db.Load(U8(path), true);
+            } catch (const XMLParcerError &) {
+                wasTold = true;
+            }
+            told += wasTold;
+            const QList<PinImage> read = Pins(db);
+            for (qsizetype i = 0; i < 6; ++i)
+                if ((fieldsEnd[i] <= at || (!cut && start[i] >= at)) && !read.contains(all[i]))
+                    lost << legend + QStringLiteral(" pin %1").arg(i + 1);
+            for (const PinImage &p : read)
+                if (!all.contains(p))
+                    foreign << legend;
+            if (!wasTold && read.size() != 6)
+                untold << legend;
+            if (DamagedCopies(path) != (wasTold ? QStringList{path + ".damaged"} : QStringList{})
+                || (wasTold && ReadAll(path + ".damaged") != damaged))
+                badCopy << legend;
+
+            db.Add(Pin(1, 2, QStringLiteral("nowy")));
+            const QList<PinImage> expected = Pins(db);
+            if (!db.Save(db.GetFileName()) || PinsIn(path) != expected || PinsIn(path + ".old").size() < read.size())
+                badSave << legend + QStringLiteral(" (first save)");
+            if (!db.Save(db.GetFileName()) || PinsIn(path) != expected)
+                badSave << legend + QStringLiteral(" (second save)");
+            if (PinsIn(path + ".old") != expected)
+                shortBackup << legend;
+            if (wasTold && ReadAll(path + ".damaged") != damaged)
+                badCopy << legend + QStringLiteral(" after the saves");
+        }
+    }
+    EXPECT_GT(told, cases / 2);
+    EXPECT_EQ(lost, QStringList{}) << lost.size() << " pins lost in " << cases << " damaged files";
+    EXPECT_EQ(foreign, QStringList{}) << foreign.size();
+    EXPECT_EQ(untold, QStringList{}) << untold.size();
+    EXPECT_EQ(badCopy, QStringList{}) << badCopy.size();
+    EXPECT_EQ(badSave, QStringList{}) << badSave.size();
+    EXPECT_EQ(shortBackup, QStringList{}) << shortBackup.size();
+}
+
+// The copy of a damaged file never replaces an earlier copy nor writes
+// through a symbolic link; an earlier copy of the same bytes serves again;
+// with every name taken there is no copy, and then the file is not replaced
+// by a save until it is read whole.
+TEST_F(PushpinFile, TheCopyOfADamagedFileTakesAFreeNameBesideIt)
+{
+    const QByteArray damaged = "<?xml version=\"1.0\" encoding =\"iso8859-2\"?>\r\n<pushpins>\r\n<pushpin>\r\n"
+                               " <text>A</text>\r\n <category></category>\r\n</pushpin>\r\n<pushpin>\r\n <text>B";
+    struct Case
+    {
+        const char *legend;
+        std::function<void(const QString &path)> prepare;
+        QString copy; // its name after the file's, empty for none
+        std::function<bool(const QString &path)> untouched;
+    };
+    const auto writeAll = [](const QString &p, const QByteArray &b) { return WriteAll(p, b); };
+    const Case cases[] = {
+        {"a first copy", [](const QString &) {}, QStringLiteral(".damaged"), [](const QString &) { return true; }},
+        {"an earlier copy of other bytes stays",
+         [&](const QString &p) { writeAll(p + ".damaged", "earlier"); }, QStringLiteral(".damaged-2"),
+         [](const QString &p) { return ReadAll(p + ".damaged") == "earlier"; }},
+        {"an earlier copy of the same bytes serves again",
+         [&](const QString &p) { writeAll(p + ".damaged", damaged); }, QStringLiteral(".damaged"),
+         [](const QString &p) { return !QFile::exists(p + ".damaged-2"); }},
+        {"a symbolic link to a file is not written through",
+         [&](const QString &p) {
+             writeAll(QFileInfo(p).dir().filePath("target.txt"), "target");
+             QFile::link(QFileInfo(p).dir().filePath("target.txt"), p + ".damaged");
+         },
+         QStringLiteral(".damaged-2"),
+         [](const QString &p) { return ReadAll(QFileInfo(p).dir().filePath("target.txt")) == "target"; }},
+        {"a dangling symbolic link makes no file where it points",
+         [](const QString &p) { QFile::link(QFileInfo(p).dir().filePath("nowhere.txt"), p + ".damaged"); },
+         QStringLiteral(".damaged-2"),
+         [](const QString &p) { return !QFile::exists(QFileInfo(p).dir().filePath("nowhere.txt")); }},
+        {"every name taken",
+         [&](const QString &p) {
+             writeAll(p + ".damaged", "x");
+             for (int n = 2; n <= 100; ++n)
+                 writeAll(p + QStringLiteral(".damaged-%1").arg(n), "x");
+         },
+         QString(), [](const QString &p) { return ReadAll(p + ".damaged-100") == "x"; }},
+    };
+    int folder = 0;
+    for (const Case &c : cases) {
+        ASSERT_TRUE(QDir(m_dir.path()).mkdir(QString::number(++folder)));
+        const QString path = Path(QStringLiteral("%1/pinezki.xml").arg(folder));
+        ASSERT_TRUE(WriteAll(path, damaged));
+        ASSERT_TRUE(WriteAll(path + ".old", "backup"));
+        c.prepare(path);
+
+        MapPushpinDatabase db;
+        QString message;
+        try {
+            db.Load(U8(path), true);
+        } catch (const XMLParcerError &e) {
+            message = e.Message();
+        }
+        EXPECT_EQ(db.GetRecordCount(), 1) << c.legend;
+        EXPECT_TRUE(c.untouched(path)) << c.legend;
+        if (c.copy.isEmpty()) {
+            EXPECT_EQ(message, QStringLiteral("Plik obiektów użytkownika %1 jest uszkodzony. Wczytano obiekty zapisane "
+                                              "w całości; kopii pliku nie udało się zachować, więc nie zostanie on "
+                                              "zastąpiony.")
+                                   .arg(path))
+                << c.legend;
+            EXPECT_FALSE(db.Save(db.GetFileName())) << c.legend;
+            EXPECT_EQ(ReadAll(path), damaged) << c.legend;
+        } else {
+            EXPECT_TRUE(message.endsWith(QStringLiteral("kopię pliku zachowano jako ") + path + c.copy + u'.'))
+                << c.legend << ": " << message.toStdString();
+            EXPECT_EQ(ReadAll(path + c.copy), damaged) << c.legend;
+            EXPECT_FALSE(QFileInfo(path + c.copy).isSymLink()) << c.legend;
+            EXPECT_TRUE(db.Save(db.GetFileName())) << c.legend;
+            EXPECT_EQ(PinsIn(path).size(), 1) << c.legend;
+        }
+        EXPECT_EQ(ReadAll(path + ".old"), "backup") << c.legend;
+    }
+}
+
+// The form asks before a rename or a move whether the database already holds
+// the same pin (the rule Add applies), the record itself left out.
+TEST(MapPushpinDatabase, FindRecordAppliesTheRuleOfAdd)
+{
+    MapPushpinDatabase db;
+    ASSERT_TRUE(db.Add(Pin(1, 2, QStringLiteral("Parking"))));
+    ASSERT_TRUE(db.Add(Pin(1, 2, QStringLiteral("Dworzec"))));
+    ASSERT_TRUE(db.Add(Pin(3, 4, QStringLiteral("Parking"))));
+    ASSERT_TRUE(db.Add(Pin(1, 2, QStringLiteral("Łódź"))));
+    struct Case { const char *legend; int lon, lat; const char *text; int except, found; };
+    const Case cases[] = {
+        {"a new pin in other letter case", 1, 2, "PARKING", -1, 0},
+        {"a record renamed to its own name in other case", 1, 2, "PARKING", 0, -1},
+        {"a record renamed to another's name in other case", 1, 2, "parking", 1, 0},
+        {"a record renamed to a free name", 1, 2, "Parking 2", 1, -1},
+        {"the same name at another position", 3, 4, "pARKING", 0, 2},
+        {"a position no record has", 3, 5, "Parking", -1, -1},
+        {"letters beyond a-z keep their case", 1, 2, "ŁÓDŹ", -1, -1},
+        {"letters beyond a-z in the same case", 1, 2, "Łódź", 1, 3},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(db.FindRecord(c.lon, c.lat, U8(QString::fromUtf8(c.text)), c.except), c.found) << c.legend;
+}
+
+// Whatever Add took, a save and a load give back, in the same order.
+TEST_F(PushpinFile, ADatabaseBuiltThroughAddComesBackWhole)
+{
+    MapPushpinDatabase db;
+    const char *const names[] = {"Parking", "PARKING", "parking", "Parking 2", "ŁÓDŹ", "łódź", "Łódź", "żabka", "ŻABKA"};
+    for (int position = 0; position < 2; ++position)
+        for (const char *name : names)
+            db.Add(Pin(position, position, QString::fromUtf8(name)));
+    ASSERT_EQ(db.GetRecordCount(), 2 * 7);
+    const QString path = Path(QStringLiteral("add.pin"));
+    ASSERT_TRUE(db.Save(U8(path)));
+    bool told = true;
+    EXPECT_EQ(PinsIn(path, &told), Pins(db));
+    EXPECT_FALSE(told);
+}
+
+// File names and bitmap names are UTF-8: a name with letters no 8-bit code
+// page holds is written and read under its own name, and bitmap names come
+// back exactly.
+TEST_F(PushpinFile, FileAndBitmapNamesKeepEveryCharacter)
+{
+    const QStringList bitmaps = {QStringLiteral("/home/muñoz/ikony/auto.bmp"), QStringLiteral("ikony/北京.bmp"),
+                                 QStringLiteral("значок.bmp"), QStringLiteral("😀 znak.bmp"), QStringLiteral("żółw.bmp")};
+    const QStringList files = {QStringLiteral("muñoz/obiekty_北京.xml"), QStringLiteral("Москва/пины.xml"),
+                               QStringLiteral("😀/pinezki 😀.xml"), QStringLiteral("Zażółć/gęślą jaźń.pin")};
+    for (const QString &name : files) {
+        const QString path = Path(name);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path())) << name.toStdString();
+        MapPushpinDatabase db;
+        for (const QString &bitmap : bitmaps) {
+            const int category = db.GetCategoryIndex(U8(QStringLiteral("kategoria ") + bitmap));
+            db.SetCategoryBitmap(category, U8(bitmap));
+            db.Add(Pin(category, category, bitmap, QString(), category));
+        }
+        ASSERT_TRUE(db.Save(U8(path))) << name.toStdString();
+        EXPECT_TRUE(QFile::exists(path)) << name.toStdString();
+        EXPECT_EQ(QDir(QFileInfo(path).path()).entryList(QDir::Files), QStringList{QFileInfo(path).fileName()})
+            << name.toStdString();
+
+        MapPushpinDatabase back;
+        back.Load(U8(path), true);
+        EXPECT_EQ(FromU8(back.GetFileName()), path);
+        EXPECT_EQ(Pins(back), Pins(db)) << name.toStdString();
+        // Saved again under the remembered name: the same file, kept as ".old".
+        ASSERT_TRUE(back.Save(back.GetFileName())) << name.toStdString();
+        EXPECT_EQ(PinsIn(path + ".old"), Pins(db)) << name.toStdString();
     }
 }
 
