@@ -8,7 +8,6 @@
 #include "common/ui/TypedText.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/PushpinMapHost.h"
-#include "platform/CodePage.h"
 #include "platform/Prompt.h"
 #include "records/GeoCoord.h"
 
