@@ -503,9 +503,11 @@ void MapInterfaceWindowsNT::DrawType11(int, const MapObjectStruct *obj, bool hig
     }
     const int category = MapReadInt32(obj, 24);
     if (MapGlobalPushpinDatabase) {
+        // The user chose the picture: its name is a UTF-8 file name, not
+        // one of the map's own.
         const MapText bitmap = MapGlobalPushpinDatabase->GetCategoryBitmap(category);
         if (bitmap.Length() > 0) {
-            const auto dib = MapWindowsDIBCache::Global().FindOrLoad(bitmap.c_str());
+            const auto dib = MapWindowsDIBCache::Global().FindOrLoad(bitmap.c_str(), MapWindowsDIBCache::Name::Utf8);
             if (dib && dib->IsLoaded()) {
                 dib->Draw(*dc, MapWindowsDIB::Centred | MapWindowsDIB::WhiteTransparent, p.x, p.y, -1, -1);
                 return;

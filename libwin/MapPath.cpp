@@ -40,7 +40,11 @@ QString FindEntryNoCase(const QString &dir, const QString &part)
 
 QString MapPathLocal(const MapText &path)
 {
-    QString text = CodePage::fromCp1250(QByteArrayView(path.c_str(), path.Length()));
+    return MapPathFind(CodePage::fromCp1250(QByteArrayView(path.c_str(), path.Length())));
+}
+
+QString MapPathFind(QString text)
+{
     text.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (text.isEmpty() || QFileInfo::exists(text))
         return text;

@@ -30,6 +30,9 @@ MapText MapPathJoin(const MapText &dir, const MapText &name);
 
 // The file on this system that the engine file name means (see above).
 QString MapPathLocal(const MapText &path);
+// The same lookup for a name already decoded (a file name the user chose,
+// kept in UTF-8 where the engine's own names are code page 1250).
+QString MapPathFind(QString path);
 
 // MapPathLocal in the file system's own encoding, for MapFile::Open.
 QByteArray MapPathLocalBytes(const MapText &path);

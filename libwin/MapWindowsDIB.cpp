@@ -2,7 +2,9 @@
 
 #include "libwin/MapPath.h"
 
+#include <QFile>
 #include <QPainter>
+#include <QString>
 
 #include <algorithm>
 #include <cstring>
@@ -313,20 +315,21 @@ uint64_t MapWindowsDIBCache::PixelsOf(const MapWindowsDIB &dib)
     return dib.IsLoaded() ? uint64_t(dib.Image().width()) * uint64_t(dib.Image().height()) : 0;
 }
 
-std::shared_ptr<const MapWindowsDIB> MapWindowsDIBCache::FindOrLoad(const char *fileName)
+std::shared_ptr<const MapWindowsDIB> MapWindowsDIBCache::FindOrLoad(const char *fileName, Name kind)
 {
     const char *name = fileName ? fileName : "";
     std::lock_guard<std::mutex> lock(m_lock);
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
-        if (!MapStrDiffNoCase(it->name, name)) {
+        if (it->kind == kind && !MapStrDiffNoCase(it->name, name)) {
             m_entries.splice(m_entries.begin(), m_entries, it);
             return it->dib;
         }
     // Loaded under the lock, so two views asking for one new name at once
     // read the file once and share the entry.
     auto dib = std::make_shared<MapWindowsDIB>();
-    dib->LoadFile(MapPathLocalBytes(MapText(name)).constData());
-    m_entries.push_front(Entry{MapText(name), dib});
+    dib->LoadFile(kind == Name::Utf8 ? QFile::encodeName(MapPathFind(QString::fromUtf8(name))).constData()
+                                     : MapPathLocalBytes(MapText(name)).constData());
+    m_entries.push_front(Entry{MapText(name), kind, dib});
     m_pixels += PixelsOf(*dib);
     // The new entry stays even when it alone is over the bound.
     while (m_entries.size() > 1 && (int(m_entries.size()) > m_maxEntries || m_pixels > m_maxPixels)) {

@@ -84,8 +84,9 @@ private:
 // that a category picture or the picture of a map object is read and decoded
 // once, not at every image build; an entry whose file could not be read
 // stays, is found again and draws nothing. A name is an engine file name
-// (code page 1250, "\\" or "/" between parts); the file is looked up through
-// MapPathLocal, so its letter case on disk does not matter. Every view's
+// (code page 1250, "\\" or "/" between parts), or a UTF-8 file name where
+// the caller says so; the file is looked up through MapPathLocal (or
+// MapPathFind), so its letter case on disk does not matter. Every view's
 // drawing thread may ask at once, so the list is guarded by its own lock and
 // entries are never changed after their load.
 //
@@ -103,7 +104,11 @@ public:
 
     static MapWindowsDIBCache &Global();
 
-    std::shared_ptr<const MapWindowsDIB> FindOrLoad(const char *fileName);
+    // How a name is written: an engine file name, or a file name of this
+    // system in UTF-8 (a push-pin category's picture, chosen by the user).
+    // The two are told apart: the same bytes may mean two files.
+    enum class Name { Engine, Utf8 };
+    std::shared_ptr<const MapWindowsDIB> FindOrLoad(const char *fileName, Name kind = Name::Engine);
     int Count() const;
     // Decoded pixels held by the entries.
     uint64_t Pixels() const;
@@ -112,6 +117,7 @@ private:
     struct Entry
     {
         MapText name; // as asked for
+        Name kind;
         std::shared_ptr<MapWindowsDIB> dib;
     };
     static uint64_t PixelsOf(const MapWindowsDIB &dib);

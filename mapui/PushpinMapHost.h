@@ -7,7 +7,6 @@
 
 #include "libwin/MapDefs.h"
 #include "libwin/MapPushpinDatabase.h"
-#include "platform/CodePage.h"
 
 #include <QString>
 
@@ -26,17 +25,28 @@ inline MapText PushpinMapText(const QString &text)
     return MapText(bytes.constData(), int(bytes.size()));
 }
 
-// Category bitmap names are file names, which the map engine keeps in code
-// page 1250 like its other paths.
+// Category bitmap names and push-pin file names are file names of this
+// system, UTF-8 in the database like its texts, so that a folder such as
+// "muñoz" or "北京" keeps its name (the map engine's own paths stay in code
+// page 1250).
 inline QString PushpinBitmapText(const MapText &name)
 {
-    return CodePage::fromCp1250(QByteArrayView(name.c_str(), name.Length()));
+    return QString::fromUtf8(name.c_str(), name.Length());
 }
 
 inline MapText PushpinBitmapName(const QString &name)
 {
-    const QByteArray bytes = CodePage::toCp1250(name);
-    return MapText(bytes.constData(), int(bytes.size()));
+    return PushpinMapText(name);
+}
+
+inline QString PushpinFilePath(const MapText &name)
+{
+    return QString::fromUtf8(name.c_str(), name.Length());
+}
+
+inline MapText PushpinFileName(const QString &path)
+{
+    return PushpinMapText(path);
 }
 
 class TPushpinMapHost

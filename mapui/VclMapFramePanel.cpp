@@ -4,6 +4,7 @@
 #include "mapui/VclMapSelectPlanForm.h"
 #include "mapui/VclMapTreeForm.h"
 #include "mapui/VclMapPushPinForm.h"
+#include "mapui/PushpinMapHost.h"
 
 #include "common/Exception.h"
 #include "common/Translator.h"
@@ -1504,7 +1505,7 @@ void TMapFramePanel::SavePushPinsToFile()
     const QString name = ChoosePushpinFile(true);
     if (name.isEmpty())
         return;
-    if (!MapGlobalPushpinDatabase->Save(ToMap(name)))
+    if (!MapGlobalPushpinDatabase->Save(PushpinFileName(name)))
         Prompt::message(Prompt::Icon::Error, Translate(QStringLiteral("Libmap*Message*Error"), QStringLiteral("Błąd")),
                         Translate(QStringLiteral("Libmap*ModifiedPuspin*SaveError"),
                                   QStringLiteral("Nie można zapisać obiektów użytkownika do pliku %1"))
@@ -1519,7 +1520,7 @@ void TMapFramePanel::ReadPushPinsFromFile()
     if (name.isEmpty())
         return;
     try {
-        MapGlobalPushpinDatabase->Load(ToMap(name), false);
+        MapGlobalPushpinDatabase->Load(PushpinFileName(name), false);
     } catch (const Exception &e) {
         // What was read before the fault stays; the user learns the file is damaged.
         Prompt::message(Prompt::Icon::Error, Translate(QStringLiteral("Libmap*Message*Error"), QStringLiteral("Błąd")),
@@ -1574,7 +1575,7 @@ void TMapFramePanel::PushPinsRaport()
     MapGlobalPushpinDatabase->SaveIfModified();
     const QString caption = Translate(QStringLiteral("Libmap*Menu*ObjectReport"), QStringLiteral("Obiekty użytkownika - raport"));
     const MapText name = MapGlobalPushpinDatabase->GetFileName();
-    QFile file(name.Length() ? MapPathLocal(name) : QString());
+    QFile file(PushpinFilePath(name));
     if (name.Length() == 0 || !file.open(QIODevice::ReadOnly)) {
         Prompt::message(Prompt::Icon::Warning, caption,
                         Translate(QStringLiteral("Libmap*Message*NoPushpinFile"),

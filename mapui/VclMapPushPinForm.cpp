@@ -1,12 +1,13 @@
 #include "mapui/VclMapPushPinForm.h"
 
+#include "common/SXMLParcer.h"
 #include "common/Translator.h"
 #include "common/ui/DialogFocus.h"
 #include "common/ui/ScreenFit.h"
 #include "common/ui/TitleWidth.h"
+#include "common/ui/TypedText.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/PushpinMapHost.h"
-#include "platform/CodePage.h"
 #include "platform/Prompt.h"
 #include "records/GeoCoord.h"
 
@@ -71,6 +72,13 @@ TVclMapPushPinForm::TVclMapPushPinForm(QWidget *owner) : QDialog(owner)
     CCategory->lineEdit()->setMaxLength(40);
     RComment = new QPlainTextEdit(group);
     RComment->setObjectName(QStringLiteral("RComment"));
+    // What the boxes keep is what the push-pin file takes back: its reader
+    // takes an element's text up to its limit in bytes of UTF-8, so the
+    // comment is held to that (the text's 80 and the category's 40
+    // characters are far within it), and no box keeps a control character.
+    TypedText::Guard(EText);
+    TypedText::Guard(CCategory);
+    TypedText::Guard(RComment, SXMLParcer::MaxTagText);
 
     auto *form = new QFormLayout(group);
     form->addRow(Label(group, "LongitiudeLabel", "Długość"), ELon);
@@ -159,28 +167,81 @@ TVclPushpinImportForm::TVclPushpinImportForm(QWidget *owner)
     ScreenFit::CentreAtEveryShowing(this);
 }
 
+namespace {
+
+// Whether another record than `self` stands at the position with a text
+// equal ignoring the case of a-z: the database keeps only one of such
+// records (MapPushpinDatabase::Add), and its file reads back only the first.
+bool TakenAt(MapPushpinDatabase &database, int32_t lon, int32_t lat, const MapText &text,
+             const MapPushpinRecord *self)
+{
+    for (const MapPushpinRecord &r : database.GetRecords())
+        if (&r != self && r.lon == lon && r.lat == lat && !MapStrDiffNoCase(r.text, text))
+            return true;
+    return false;
+}
+
+void TellTaken(TVclMapPushPinForm &form, const QString &text)
+{
+    Prompt::Request request;
+    request.icon = Prompt::Icon::Warning;
+    request.caption = Translate(QStringLiteral("Libmap*Message*Error"), QString::fromUtf8("Błąd"));
+    request.text = Translate(QStringLiteral("Libmap*VclMapPushPinForm*SameText"),
+                             QString::fromUtf8("W tym miejscu jest już obiekt o nazwie \"%1\" (wielkość liter "
+                                               "nie ma znaczenia). Podaj inną nazwę."))
+                       .arg(text);
+    request.owner = form.parentWidget() ? form.parentWidget()->window() : nullptr;
+    Prompt::show(request);
+}
+
+// Shows the dialog until it is closed without OK or with a text no other
+// record at the position holds; the user's entries stay in the dialog while
+// it is shown again. True for OK.
+bool ExecUntilFree(TVclMapPushPinForm &form, MapPushpinDatabase &database, MapPoint g, const QString &text,
+                   const MapPushpinRecord *self)
+{
+    form.SetData(GeoCoord::FormatLatitude(g), GeoCoord::FormatLongitude(g), text);
+    for (;;) {
+        form.exec();
+        if (form.GetResult() != TVclMapPushPinForm::ResultOk)
+            return false;
+        if (!TakenAt(database, g.x, g.y, PushpinMapText(form.GetText()), self))
+            return true;
+        TellTaken(form, form.GetText());
+        form.SetData(GeoCoord::FormatLatitude(g), GeoCoord::FormatLongitude(g), form.GetText());
+    }
+}
+
+} // namespace
+
 void RunPushPinCommand(TVclMapPushPinForm &form, TPushpinMapHost &map, MapPushpinDatabase &database,
                        MapPoint screen)
 {
     const int32_t id = map.FindPushpinAtScreen(screen);
     if (id == -1) {
+        // The pin goes where the dialog said it would: the map may move
+        // while the dialog is open (a replay, a followed vehicle), so the
+        // clicked pixel may no longer lie over that place.
         const MapPoint g = map.ScreenToGps(screen);
         form.CCategory->setEditText(QString());
         form.RComment->clear();
-        form.SetData(GeoCoord::FormatLatitude(g), GeoCoord::FormatLongitude(g), QString());
-        form.exec();
-        if (form.GetResult() != TVclMapPushPinForm::ResultOk)
-            return;
-        // The pin goes where the dialog said it would: the map may have
-        // moved while the dialog was open (a replay, a followed vehicle), so
-        // the clicked pixel no longer lies over that place.
         MapPushpinRecord record;
         record.lon = g.x;
         record.lat = g.y;
-        record.text = PushpinMapText(form.GetText());
-        record.comment = PushpinMapText(form.RComment->toPlainText());
-        record.category = database.GetCategoryIndex(PushpinMapText(form.CCategory->currentText()));
-        map.AddPushpin(record);
+        QString text;
+        for (;;) {
+            if (!ExecUntilFree(form, database, g, text, nullptr))
+                return;
+            text = form.GetText();
+            record.text = PushpinMapText(form.GetText());
+            record.comment = PushpinMapText(form.RComment->toPlainText());
+            record.category = database.GetCategoryIndex(PushpinMapText(form.CCategory->currentText()));
+            if (map.AddPushpin(record))
+                break;
+            // Refused all the same (the database's own rule): told, and the
+            // dialog comes back with what the user entered.
+            TellTaken(form, form.GetText());
+        }
         if (!map.IsPushpinCategoryVisible(record.category))
             Prompt::message(Prompt::Icon::None, QStringLiteral("Uwaga"),
                             QString::fromUtf8("Ta kategoria nie jest aktualnie wywyświetlana!"));
@@ -196,24 +257,21 @@ void RunPushPinCommand(TVclMapPushPinForm &form, TPushpinMapHost &map, MapPushpi
     form.CCategory->setEditText(record->category > 0 && record->category < database.GetCategoryCount()
                                     ? PushpinText(database.GetCategoryName(record->category))
                                     : QString());
-    form.SetData(GeoCoord::FormatLatitude(g), GeoCoord::FormatLongitude(g), PushpinText(record->text.c_str()));
-    form.exec();
-    switch (form.GetResult()) {
-    case TVclMapPushPinForm::ResultDelete:
-        map.DeletePushpin(id);
-        database.modified = true;
-        break;
-    case TVclMapPushPinForm::ResultOk:
-        record->text = PushpinMapText(form.GetText());
-        record->comment = PushpinMapText(form.RComment->toPlainText());
-        record->category = database.GetCategoryIndex(PushpinMapText(form.CCategory->currentText()));
-        map.UpdatePushpin(id);
-        if (!map.IsPushpinCategoryVisible(record->category))
-            Prompt::message(Prompt::Icon::None, QStringLiteral("Uwaga"),
-                            QString::fromUtf8("Ta kategoria nie jest aktualnie wyświetlana!"));
-        database.modified = true;
-        break;
-    default:
-        break;
+    // A rename to the text of another push-pin at this position (letter
+    // case aside) is refused: both would be saved, and only the first read.
+    if (!ExecUntilFree(form, database, g, PushpinText(record->text.c_str()), record)) {
+        if (form.GetResult() == TVclMapPushPinForm::ResultDelete) {
+            map.DeletePushpin(id);
+            database.modified = true;
+        }
+        return;
     }
+    record->text = PushpinMapText(form.GetText());
+    record->comment = PushpinMapText(form.RComment->toPlainText());
+    record->category = database.GetCategoryIndex(PushpinMapText(form.CCategory->currentText()));
+    map.UpdatePushpin(id);
+    if (!map.IsPushpinCategoryVisible(record->category))
+        Prompt::message(Prompt::Icon::None, QStringLiteral("Uwaga"),
+                        QString::fromUtf8("Ta kategoria nie jest aktualnie wyświetlana!"));
+    database.modified = true;
 }

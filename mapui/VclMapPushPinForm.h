@@ -4,8 +4,8 @@
 // the add/edit/delete command built on it, and the wait window shown while
 // a map's companion file is imported.
 //
-// Texts of the push-pin database are 8-bit code page 1250 (MapText); the
-// dialog converts at its edges.
+// Texts of the push-pin database are UTF-8 (MapText); the dialog converts at
+// its edges.
 
 #include "libwin/MapDefs.h"
 
@@ -74,6 +74,9 @@ public:
 
 // The user-object command at a screen point of one map: edit or delete the
 // push-pin within 20 pixels of it, or create a new one there. Shows the
-// dialog modally; sets the database's modified flag after every change.
+// dialog modally; sets the database's modified flag after every change. A
+// text that another push-pin at the same position holds (letter case of a-z
+// aside) is refused with a message, and the dialog shows again with what the
+// user entered.
 void RunPushPinCommand(TVclMapPushPinForm &form, TPushpinMapHost &map, MapPushpinDatabase &database,
                        MapPoint screen);

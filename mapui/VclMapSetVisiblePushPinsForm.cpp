@@ -9,7 +9,6 @@
 #include "libwin/MapPushpinManager.h"
 #include "mapui/PushpinMapHost.h"
 #include "mapui/UamFile.h"
-#include "platform/CodePage.h"
 #include "platform/Prompt.h"
 
 #include <QCheckBox>

@@ -16,6 +16,10 @@ Always written, so that they follow the ports and the build of this run:
                                                    download writes there, and
                                                    OrvelConfig finds config.bin
                                                    there from any folder)
+  PushpinFile   <folder>/pushpins.xml              the push-pins (user objects)
+                                                   the demo's maps show and
+                                                   save, beside the hive (else
+                                                   the user's own data folder)
 Written only when missing (the demo's user may change them):
   ServerGeocoder 1          route planning and address search on that server
   ShowAllObjectsAtStart 1   the whole fleet in the table at the first login
@@ -132,7 +136,8 @@ def main(argv=None):
               "NavigationServerHost": "127.0.0.1", "NavigationServerPort": args.nav_port,
               "TranslationServer": "127.0.0.1:%d" % args.translation_port,
               "TranslationUser": DEMO_ACCOUNT[0], "TranslationPassword": DEMO_ACCOUNT[1],
-              "InstallDir": os.path.abspath(args.install_dir)}
+              "InstallDir": os.path.abspath(args.install_dir),
+              "PushpinFile": os.path.join(os.path.abspath(args.folder), "pushpins.xml")}
     when_missing = {"ServerGeocoder": 1, "ShowAllObjectsAtStart": 1}
     text = "\n".join(update(lines, always, when_missing)) + "\n"
     # Replaced in one step, owner-only like every per-user hive.

@@ -12,6 +12,7 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -19,20 +20,34 @@ namespace TypedText {
 
 namespace {
 
+// How the end of an edit was cut: at a box's length in characters, or at a
+// memo's length in bytes of UTF-8.
+struct Cut
+{
+    int at = 0; // 0: nothing cut
+    bool bytes = false;
+};
+
 // One box for one edit, whatever happened to it: characters removed, the
-// end of a paste cut at the box's length (cutAt, 0: nothing cut).
-void tell(QWidget *box, bool removed, int cutAt)
+// end of a paste cut at the box's length.
+void tell(QWidget *box, bool removed, Cut cut)
 {
     QStringList texts;
     if (removed)
         texts << Translate(QStringLiteral("Libdlg*TypedText*ControlCharacters"),
                            QStringLiteral("Tekst zawierał znaki sterujące, których nie można zapisać. "
                                           "Zostały usunięte."));
-    if (cutAt > 0)
+    if (cut.at > 0 && !cut.bytes)
         texts << Translate(QStringLiteral("Libdlg*TypedText*TooLong"),
                            QStringLiteral("Wklejony tekst był za długi: to pole mieści najwyżej %1 znaków. "
                                           "Reszta tekstu została pominięta."))
-                     .arg(cutAt);
+                     .arg(cut.at);
+    if (cut.at > 0 && cut.bytes)
+        texts << Translate(QStringLiteral("Libdlg*TypedText*TooLongBytes"),
+                           QStringLiteral("Tekst był za długi: to pole mieści najwyżej %1 bajtów (litera bez "
+                                          "ogonka to 1 bajt, polska litera 2, inne znaki do 4). Reszta tekstu "
+                                          "została pominięta."))
+                     .arg(cut.at);
     if (texts.isEmpty())
         return;
     Prompt::Request request;
@@ -43,11 +58,37 @@ void tell(QWidget *box, bool removed, int cutAt)
     Prompt::show(request);
 }
 
+// Bytes of UTF-8 of the UTF-16 unit at i, a surrogate pair counted at its
+// high half; a carriage return counts nothing (writers drop it).
+int Utf8Bytes(const QString &text, qsizetype i)
+{
+    const char16_t u = text[i].unicode();
+    if (u == u'\r')
+        return 0;
+    if (u < 0x80)
+        return 1;
+    if (u < 0x800)
+        return 2;
+    if (QChar::isHighSurrogate(u))
+        return i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 4 : 3;
+    if (QChar::isLowSurrogate(u))
+        return i > 0 && text[i - 1].isHighSurrogate() ? 0 : 3;
+    return 3;
+}
+
+qsizetype Utf8Size(const QString &text)
+{
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        n += Utf8Bytes(text, i);
+    return n;
+}
+
 } // namespace
 
 void TellRemoved(QWidget *box)
 {
-    tell(box, true, 0);
+    tell(box, true, Cut());
 }
 
 void Guard(QLineEdit *edit)
@@ -79,32 +120,94 @@ void Guard(QLineEdit *edit)
             edit->setText(kept.text);
             edit->setCursorPosition(kept.caret);
         }
-        tell(edit, kept.removed > 0, cut ? edit->maxLength() : 0);
+        tell(edit, kept.removed > 0, Cut{cut ? edit->maxLength() : 0, false});
     });
 }
 
-void Guard(QPlainTextEdit *memo)
+void Guard(QPlainTextEdit *memo, int maxUtf8Bytes)
 {
     if (!memo)
         return;
+    // Where the last edit inserted its text (document positions, which are
+    // those of the plain text: each paragraph end is one character in both),
+    // and whether the guard's own edits are under way.
+    struct Edit
+    {
+        int position = -1;
+        int added = 0;
+        bool busy = false;
+    };
+    const auto edit = std::make_shared<Edit>();
+    QObject::connect(memo->document(), &QTextDocument::contentsChange, memo, [edit](int position, int, int added) {
+        if (edit->busy)
+            return;
+        edit->position = position;
+        edit->added = added;
+    });
     // A memo tells no typed change from one the program makes; the program
     // fills its memos before they are shown, so only a shown memo tells.
-    QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [memo] {
-        const XMLParcer::KeptText kept = XMLParcer::KeepTypedText(memo->toPlainText());
-        if (kept.removed == 0)
+    QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [memo, edit, maxUtf8Bytes] {
+        if (edit->busy)
             return;
-        // Positions in the plain text are those of the document (each
-        // paragraph end is one character in both).
-        QTextCursor cursor(memo->document());
-        cursor.beginEditBlock();
-        for (qsizetype k = kept.removedAt.size() - 1; k >= 0; --k) {
-            cursor.setPosition(int(kept.removedAt[k]));
-            cursor.setPosition(int(kept.removedAt[k]) + 1, QTextCursor::KeepAnchor);
-            cursor.removeSelectedText();
+        edit->busy = true;
+        const QString plain = memo->toPlainText();
+        const XMLParcer::KeptText kept = XMLParcer::KeepTypedText(plain);
+        // The inserted text, in the text that stays.
+        qsizetype from = std::clamp<qsizetype>(edit->position, 0, plain.size());
+        qsizetype to = edit->position < 0 ? plain.size()
+                                          : std::clamp<qsizetype>(qsizetype(edit->position) + edit->added, from,
+                                                                  plain.size());
+        if (kept.removed > 0) {
+            QTextCursor cursor(memo->document());
+            cursor.beginEditBlock();
+            for (qsizetype k = kept.removedAt.size() - 1; k >= 0; --k) {
+                cursor.setPosition(int(kept.removedAt[k]));
+                cursor.setPosition(int(kept.removedAt[k]) + 1, QTextCursor::KeepAnchor);
+                cursor.removeSelectedText();
+            }
+            cursor.endEditBlock();
+            const auto before = [&kept](qsizetype p) {
+                return qsizetype(std::lower_bound(kept.removedAt.begin(), kept.removedAt.end(), p) -
+                                 kept.removedAt.begin());
+            };
+            from -= before(from);
+            to -= before(to);
         }
-        cursor.endEditBlock();
+        Cut cut;
+        if (maxUtf8Bytes > 0) {
+            const QString &text = kept.text;
+            const qsizetype excess = Utf8Size(text) - maxUtf8Bytes;
+            if (excess > 0) {
+                // Whole characters from `end` back, down to `least`, until
+                // the excess is gone; true when it is.
+                qsizetype start = 0, end = 0;
+                const auto cutBack = [&](qsizetype least, qsizetype last) {
+                    qsizetype over = excess;
+                    start = end = last;
+                    while (over > 0 && start > least) {
+                        qsizetype i = start - 1;
+                        if (text[i].isLowSurrogate() && i > least && text[i - 1].isHighSurrogate())
+                            --i;
+                        for (qsizetype j = i; j < start; ++j)
+                            over -= Utf8Bytes(text, j);
+                        start = i;
+                    }
+                    return over <= 0;
+                };
+                // The end of what the edit inserted; what the insertion
+                // cannot give (a text the program put in) comes off the end.
+                if (!cutBack(from, to))
+                    cutBack(0, text.size());
+                QTextCursor cursor(memo->document());
+                cursor.setPosition(int(start));
+                cursor.setPosition(int(end), QTextCursor::KeepAnchor);
+                cursor.removeSelectedText();
+                cut = Cut{maxUtf8Bytes, true};
+            }
+        }
+        edit->busy = false;
         if (memo->isVisible())
-            TellRemoved(memo);
+            tell(memo, kept.removed > 0, cut);
     });
 }
 

@@ -23,7 +23,11 @@ namespace TypedText {
 // (the login's boxes: a password cut unseen is refused unexplained); one
 // box tells all that happened to one edit.
 void Guard(QLineEdit *edit);
-void Guard(QPlainTextEdit *memo);
+// A memo may also be held to a number of bytes of UTF-8 (line ends one byte
+// each, carriage returns not counted: the file's reader counts so): an edit
+// that would pass it is cut at the end of what it inserted, whole characters
+// only, and the user is told. 0: no such limit.
+void Guard(QPlainTextEdit *memo, int maxUtf8Bytes = 0);
 // An editable drop-down list: its edit is guarded (a list that is not
 // editable takes no typed text).
 void Guard(QComboBox *combo);

@@ -557,6 +557,11 @@ TEST_F(RegistryTest, TheDemoSettingsScriptKeepsEveryValue)
     EXPECT_EQ(WinRegistry::ReadString(kClient, "InstallDir", "d"), install);
     EXPECT_EQ(WinRegistry::ReadInteger(kClient, "OrvelServerPort", 0), 9100);
     EXPECT_EQ(WinRegistry::ReadString(kClient, "TranslationServer", "d"), "127.0.0.1:9480");
+    // The demo's push-pins are saved beside its hive, not in the user's own
+    // data folder.
+    const QFileInfo pushpins(WinRegistry::ReadString(kClient, "PushpinFile", QString()));
+    EXPECT_TRUE(pushpins.isAbsolute()) << pushpins.filePath().toStdString();
+    EXPECT_EQ(QFileInfo(pushpins.path()).canonicalFilePath(), QFileInfo(m_sandbox.path()).canonicalFilePath());
 
     // Run again: the hive stays as the first run left it.
     const QByteArray once = readFile(hiveFile("user.reg"));

@@ -12,6 +12,7 @@
 #include "mapui/VclMapControlBar.h"
 #include "mapui/VclMapPanel.h"
 #include "mapui/VclMapPushPinForm.h"
+#include "mapui/PushpinMapHost.h"
 #include "platform/CodePage.h"
 #include "platform/Prompt.h"
 #include "records/GeoCoord.h"
@@ -27,7 +28,9 @@
 #include "tests/support/TestEnv.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -442,6 +445,97 @@ TEST_F(FramePanelTest, UserObjectFilesSavedReadAndCleared)
     chosen = broken.fileName();
     ASSERT_NO_FATAL_FAILURE(click(readItem));
     EXPECT_EQ(messages.size(), 2);
+}
+
+// User-object files keep their names: "Zapisz obiekty" writes the file under
+// the name chosen, whatever its characters, and "Wczytaj obiekty" reads it
+// back from there.
+TEST_F(FramePanelTest, UserObjectFilesKeepTheirNames)
+{
+    QMenuBar menu;
+    panel.AddMenuItems(&menu, -1);
+    const auto click = [&menu](const char *caption) {
+        for (QAction *a : menu.findChildren<QAction *>())
+            if (a->text() == QString::fromUtf8(caption))
+                return a->trigger();
+        FAIL() << caption;
+    };
+    const struct
+    {
+        const char *legend;
+        const char *folder; // made under the test's folder; empty: none
+        const char *name;
+    } cases[] = {
+        {"ñ", "", "obiekty_muñoz.xml"},
+        {"Chinese", "", "obiekty_北京.xml"},
+        {"Cyrillic", "", "объекты.xml"},
+        {"emoji", "", "pinezki 📍.xml"},
+        {"Polish", "", "Łódź źdźbło.xml"},
+        {"blanks", "", " obiekty  z blankami .xml"},
+        {"in a folder of such a name", "muñoz 北京", "obiekty.xml"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        QDir folder(dir.path());
+        if (*c.folder) {
+            ASSERT_TRUE(folder.mkpath(QString::fromUtf8(c.folder)));
+            ASSERT_TRUE(folder.cd(QString::fromUtf8(c.folder)));
+        }
+        const QString file = folder.filePath(QString::fromUtf8(c.name));
+        db.Clear();
+        db.GetCategoryIndex(MapText());
+        MapPushpinRecord pin;
+        pin.lon = 21012000;
+        pin.lat = 52229000;
+        pin.text = MapText(QString::fromUtf8(c.name).toUtf8().constData());
+        ASSERT_TRUE(db.Add(pin));
+        messages.clear();
+        panel.ChoosePushpinFile = [&](bool) { return file; };
+        ASSERT_NO_FATAL_FAILURE(click("Zapisz obiekty użytkownika do pliku"));
+        EXPECT_EQ(messages, QStringList());
+        EXPECT_TRUE(QFile::exists(file)) << "not under its name: "
+                                         << folder.entryList(QDir::Files).join(QLatin1Char('|')).toStdString();
+        db.Clear();
+        db.GetCategoryIndex(MapText());
+        ASSERT_NO_FATAL_FAILURE(click("Odczytaj obiekty użytkownika z pliku"));
+        EXPECT_EQ(messages, QStringList());
+        ASSERT_EQ(db.GetRecordCount(), 1);
+        EXPECT_EQ(QString::fromUtf8(db.GetRecord(0).text.c_str()), QString::fromUtf8(c.name));
+        QFile::remove(file);
+        QFile::remove(file + QStringLiteral(".old"));
+    }
+    db.Clear();
+}
+
+// A category picture the user chose from a folder whose name code page 1250
+// cannot write is drawn for the category's push-pins.
+TEST_F(FramePanelTest, ACategoryPictureFromAnyFolderIsDrawn)
+{
+    const QRgb colour = qRgb(17, 201, 93);
+    QDir folder(dir.path());
+    ASSERT_TRUE(folder.mkpath(QStringLiteral("home/muñoz/ikony")));
+    const QString picture = folder.filePath(QStringLiteral("home/muñoz/ikony/auto.bmp"));
+    QImage image(12, 12, QImage::Format_RGB888);
+    image.fill(colour);
+    ASSERT_TRUE(image.save(picture, "BMP"));
+
+    MapManager *m = panel.GetMapManager();
+    m->SetShowText(false);
+    const int category = db.GetCategoryIndex(MapText("Auta"));
+    db.SetCategoryBitmap(category, PushpinBitmapName(picture));
+    MapPushpinRecord pin;
+    const MapPoint centre = m->GetCenterGps();
+    pin.lon = centre.x;
+    pin.lat = centre.y;
+    pin.text = "Auto";
+    pin.category = category;
+    ASSERT_TRUE(m->AddPushpin(pin));
+    m->Rebuild();
+    Settle();
+    const MapPoint at = panel.Gps2Screen(centre);
+    const QImage shown = MapViewPicture(LateStartSurfaces::ViewOf(panel));
+    EXPECT_EQ(QColor(shown.pixel(at.x, at.y)).name(), QColor(colour).name()) << "the category's picture at the pin";
+    db.Clear();
 }
 
 // Clearing the user objects or reading a user-object file through one map

@@ -1,7 +1,10 @@
 // User objects: the add/edit/delete command of one map over the real push-pin
 // database, and the categories dialog with its .uam import from real files.
+#include "common/Exception.h"
+#include "common/SXMLParcer.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/PushpinMapHost.h"
+#include "mapui/SharedPushpinFile.h"
 #include "mapui/UamFile.h"
 #include "mapui/VclMapPushPinForm.h"
 #include "mapui/VclMapSetVisiblePushPinsForm.h"
@@ -12,7 +15,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +25,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -32,14 +39,15 @@
 namespace {
 
 // One map over the global database: push-pin ids are record indices + 1,
-// a screen pixel is 1000 micro-degrees, categories are visible unless hidden.
+// a screen pixel is 1000 micro-degrees, categories are visible unless hidden
+// (and a pin of a hidden category is not found on the map).
 class OneMap : public TPushpinMapHost
 {
 public:
     int32_t FindPushpinAtScreen(MapPoint s) override
     {
         for (int i = 0; i < db().GetRecordCount(); ++i)
-            if (std::abs(db().GetRecord(i).lon / 1000 - s.x) <= 20 && std::abs(db().GetRecord(i).lat / 1000 - s.y) <= 20)
+            if (!hidden.count(db().GetRecord(i).category) && std::abs(db().GetRecord(i).lon / 1000 - s.x) <= 20 && std::abs(db().GetRecord(i).lat / 1000 - s.y) <= 20)
                 return i + 1;
         return -1;
     }
@@ -301,4 +309,224 @@ TEST_F(UserObjects, CategoriesDialogAppliesVisibilityAndBitmapsOnOkOnly)
             << button;
         EXPECT_EQ(map.calls, ok ? "Hide;Show;Refresh;" : "") << button;
     }
+}
+
+// The comment box keeps what the push-pin file's reader takes back: its
+// limit is in bytes of UTF-8 as read (a "<" or "&" written as a reference
+// counts one, a carriage return the writer drops counts none). A paste that
+// passes it is cut at the end of what it inserted and the user is told once;
+// what the box kept is saved, and read back into a fresh database exactly.
+TEST_F(UserObjects, ACommentComesBackFromTheFileAsTheBoxKeptIt)
+{
+    constexpr int cap = SXMLParcer::MaxTagText;
+    const QString emoji = QString::fromUtf8("😀");
+    const auto times = [](const QString &s, int n) { return s.repeated(n); };
+    QString crlf = times(QStringLiteral("ab\r\n"), 3333) + QStringLiteral("a"); // 10,000 bytes without the CRs
+    QString crlfKept = crlf;
+    crlfKept.remove(QLatin1Char('\r'));
+    const struct
+    {
+        const char *legend;
+        QString before;   // in the box before the paste
+        int caret;        // where the paste goes; -1: at the end
+        QString pasted;   // empty: the key 'x' typed instead
+        QString kept;
+        bool told;
+    } cases[] = {
+        {"ASCII at the limit", QString(), -1, QString(cap, u'a'), QString(cap, u'a'), false},
+        {"ASCII one past", QString(), -1, QString(cap + 1, u'a'), QString(cap, u'a'), true},
+        {"Polish at the limit", QString(), -1, QString(cap / 2, u'ż'), QString(cap / 2, u'ż'), false},
+        {"Polish one past", QString(), -1, QString(cap / 2 + 1, u'ż'), QString(cap / 2, u'ż'), true},
+        {"emoji at the limit", QString(), -1, times(emoji, cap / 4), times(emoji, cap / 4), false},
+        {"emoji one past, kept whole", QString(), -1, times(emoji, cap / 4) + QStringLiteral("a"),
+         times(emoji, cap / 4), true},
+        {"a Polish letter where one byte is left", QString(cap - 1, u'a'), -1, QStringLiteral("ą"),
+         QString(cap - 1, u'a'), true},
+        {"'<' and '&' count one byte each", QString(), -1, times(QStringLiteral("<&"), cap / 2),
+         times(QStringLiteral("<&"), cap / 2), false},
+        {"CR LF line ends, the CRs not counted", QString(), -1, crlf, crlfKept, false},
+        {"a paste in the middle is cut at its own end", QStringLiteral("AAAAZZZZ"), 4, QString(cap, u'b'),
+         QStringLiteral("AAAA") + QString(cap - 8, u'b') + QStringLiteral("ZZZZ"), true},
+        {"a key typed in a full box", QString(cap, u'a'), -1, QString(), QString(cap, u'a'), true},
+    };
+    QTemporaryDir dir;
+    const MapText file(dir.filePath(QStringLiteral("komentarze.xml")).toUtf8().constData());
+    int point = 100;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        database.Clear();
+        database.categories.push_back(MapText(""));
+        prompt.clear();
+        TVclMapPushPinForm form;
+        QString shown;
+        int told = 0;
+        OnNextModal([&](QWidget *) {
+            form.EText->setText(QStringLiteral("Punkt"));
+            form.RComment->setPlainText(c.before);
+            QTextCursor cursor = form.RComment->textCursor();
+            cursor.setPosition(c.caret < 0 ? int(c.before.size()) : c.caret);
+            form.RComment->setTextCursor(cursor);
+            prompt.clear();
+            if (c.pasted.isEmpty()) {
+                QTest::keyClick(form.RComment, Qt::Key_X);
+            } else {
+                QApplication::clipboard()->setText(c.pasted);
+                form.RComment->paste();
+            }
+            told = prompt.count();
+            shown = form.RComment->toPlainText();
+            CutTexts::SaveShot(form, QStringLiteral("pins-comment-%1").arg(&c - cases));
+            form.OkButton->click();
+        });
+        point += 100;
+        RunPushPinCommand(form, map, database, MapPoint(point, point));
+        EXPECT_EQ(told, c.told ? 1 : 0);
+        EXPECT_EQ(shown.size(), c.kept.size());
+        EXPECT_TRUE(shown == c.kept) << "the box shows what is kept";
+        ASSERT_EQ(database.GetRecordCount(), 1);
+        ASSERT_TRUE(database.Save(file));
+        MapPushpinDatabase fresh;
+        try {
+            fresh.Load(file, false);
+        } catch (const Exception &e) {
+            ADD_FAILURE() << "the file is refused: " << e.Message().toStdString();
+        }
+        ASSERT_EQ(fresh.GetRecordCount(), 1);
+        const QString back = Text(fresh.GetRecord(0).comment);
+        EXPECT_EQ(back.size(), c.kept.size());
+        EXPECT_TRUE(back == c.kept) << "the comment comes back as the box kept it";
+    }
+}
+
+// Two push-pins at one position whose texts differ only in the case of a-z
+// would both be saved and only the first read back: a rename to such a text,
+// or a new push-pin with it (at a place where the other one is not shown,
+// its category hidden), is refused with a message, and the dialog shows again
+// with what the user entered, so that another name can be given.
+TEST_F(UserObjects, ATextAnotherPinAtThePlaceHoldsIsRefusedAndTheEntriesStay)
+{
+    const QString told = QString::fromUtf8("W tym miejscu jest już obiekt o nazwie \"%1\" (wielkość liter nie ma "
+                                           "znaczenia). Podaj inną nazwę.");
+    const struct
+    {
+        const char *legend;
+        bool existing;       // edit the shown pin (else a new pin where only a hidden one is)
+        const char *typed;   // the text given first
+        bool refused;
+        const char *second;  // given at the second showing (nullptr: Cancel)
+        QStringList texts;   // the texts of the records afterwards
+    } cases[] = {
+        {"a rename to another pin's text in other case", true, "DRUGI", true, "Trzeci",
+         {"Trzeci", "drugi", "ukryty"}},
+        {"a rename given up at the second showing", true, "Drugi", true, nullptr, {"pierwszy", "drugi", "ukryty"}},
+        {"a rename of a pin's own text to other case", true, "PIERWSZY", false, nullptr,
+         {"PIERWSZY", "drugi", "ukryty"}},
+        {"a rename to a text held at another place", true, "ukryty", false, nullptr, {"ukryty", "drugi", "ukryty"}},
+        {"a new pin with a text held there", false, "UKRYTY", true, "Ukryty bis",
+         {"pierwszy", "drugi", "ukryty", "Ukryty bis"}},
+        {"a new pin given up at the second showing", false, "ukryty", true, nullptr, {"pierwszy", "drugi", "ukryty"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        database.Clear();
+        database.categories.push_back(MapText(""));
+        const auto add = [&](int32_t at, const char *text, const char *category) {
+            MapPushpinRecord r;
+            r.lon = r.lat = at;
+            r.text = text;
+            r.category = database.GetCategoryIndex(category);
+            ASSERT_TRUE(database.Add(r));
+        };
+        // The map shows the first; the others' category is hidden on it.
+        add(50000, "pierwszy", "Bank");
+        add(50000, "drugi", "Ukryta");
+        add(400000, "ukryty", "Ukryta");
+        map.hidden = {2};
+        prompt.clear();
+        TVclMapPushPinForm form;
+        QStringList secondShowing;
+        OnNextModal([&](QWidget *) {
+            form.EText->setText(QString::fromUtf8(c.typed));
+            form.CCategory->setEditText(QStringLiteral("Sklep"));
+            form.RComment->setPlainText(QStringLiteral("wpisany komentarz"));
+            if (c.refused) {
+                OnNextModal([&](QWidget *) {
+                    secondShowing << form.EText->text() << form.CCategory->currentText()
+                                  << form.RComment->toPlainText();
+                    if (c.second) {
+                        form.EText->setText(QString::fromUtf8(c.second));
+                        form.OkButton->click();
+                    } else {
+                        form.CancelButton->click();
+                    }
+                });
+            }
+            form.OkButton->click();
+        });
+        RunPushPinCommand(form, map, database, c.existing ? MapPoint(50, 50) : MapPoint(400, 400));
+        if (c.refused) {
+            ASSERT_GE(prompt.count(), 1);
+            EXPECT_EQ(prompt.requests().first().text, told.arg(QString::fromUtf8(c.typed)));
+            EXPECT_EQ(prompt.requests().first().caption, QString::fromUtf8("Błąd"));
+            EXPECT_EQ(secondShowing,
+                      QStringList({QString::fromUtf8(c.typed), QStringLiteral("Sklep"), QStringLiteral("wpisany komentarz")}))
+                << "the user's entries stay";
+        }
+        QStringList texts;
+        for (const MapPushpinRecord &r : database.GetRecords())
+            texts << Text(r.text);
+        EXPECT_EQ(texts, c.texts);
+    }
+}
+
+// The push-pin file of the settings in a folder whose name code page 1250
+// cannot write: read at start-up, and saved there when the main window
+// closes; the categories dialog shows a picture's path from such a folder as
+// it is and keeps it.
+TEST_F(UserObjects, AFileAndAPictureInAnyFolderAreReadAndKept)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("muñoz/ikony")));
+    const QString file = dir.filePath(QStringLiteral("muñoz/pushpins.xml"));
+    const QString picture = dir.filePath(QStringLiteral("muñoz/ikony/auto.bmp"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<?xml version=\"1.0\" encoding =\"iso8859-2\"?>\r\n<pushpins>\r\n<pushpin>\r\n"
+                " <lat_num>52000000</lat_num>\r\n <lon_num>21000000</lon_num>\r\n <text>Magazyn</text>\r\n"
+                " <comment></comment>\r\n <category>Auta</category>\r\n</pushpin>\r\n</pushpins>\r\n");
+    }
+    database.Clear();
+    database.categories.push_back(MapText(""));
+    LoadSharedPushpinFile(file);
+    EXPECT_EQ(prompt.count(), 0);
+    ASSERT_EQ(database.GetRecordCount(), 1) << "the pin of the file in the folder";
+
+    // The categories dialog: the picture's path as chosen, kept on OK.
+    TVclMapSetVisiblePushPinsForm form;
+    form.MapManager = &map;
+    OnNextModal([&](QWidget *) {
+        form.StringGrid->item(2, 1)->setText(picture);
+        form.findChild<QPushButton *>(QStringLiteral("OK"))->click();
+    });
+    form.exec();
+    EXPECT_EQ(PushpinBitmapText(database.GetCategoryBitmap(1)), picture);
+    EXPECT_EQ(QByteArray(database.GetCategoryBitmap(1).c_str()), picture.toUtf8());
+    form.FormActivate();
+    EXPECT_EQ(form.StringGrid->item(2, 1)->text(), picture);
+
+    // Closing the main window: saved to that file, the pin added included.
+    MapPushpinRecord added;
+    added.lon = added.lat = 1000;
+    added.text = "Nowy";
+    ASSERT_TRUE(database.Add(added));
+    database.modified = true;
+    prompt.enqueue(Prompt::Answer::Yes);
+    database.SaveIfModified();
+    EXPECT_FALSE(database.modified);
+    ASSERT_EQ(prompt.count(), 1) << "the question only, no error";
+    MapPushpinDatabase again;
+    again.Load(PushpinFileName(file), false);
+    ASSERT_EQ(again.GetRecordCount(), 2);
+    EXPECT_EQ(PushpinBitmapText(again.GetCategoryBitmap(1)), picture);
 }
