@@ -1,6 +1,5 @@
 #include "mapui/VclMapPushPinForm.h"
 
-#include "common/SXMLParcer.h"
 #include "common/Translator.h"
 #include "common/ui/DialogFocus.h"
 #include "common/ui/ScreenFit.h"
@@ -78,7 +77,7 @@ TVclMapPushPinForm::TVclMapPushPinForm(QWidget *owner) : QDialog(owner)
     // characters are far within it), and no box keeps a control character.
     TypedText::Guard(EText);
     TypedText::Guard(CCategory);
-    TypedText::Guard(RComment, SXMLParcer::MaxTagText);
+    TypedText::Guard(RComment, MapPushpinDatabase::kMaxTextBytes);
 
     auto *form = new QFormLayout(group);
     form->addRow(Label(group, "LongitiudeLabel", "Długość"), ELon);
@@ -175,10 +174,14 @@ namespace {
 bool TakenAt(MapPushpinDatabase &database, int32_t lon, int32_t lat, const MapText &text,
              const MapPushpinRecord *self)
 {
-    for (const MapPushpinRecord &r : database.GetRecords())
-        if (&r != self && r.lon == lon && r.lat == lat && !MapStrDiffNoCase(r.text, text))
-            return true;
-    return false;
+    int own = -1;
+    int index = 0;
+    for (const MapPushpinRecord &r : database.GetRecords()) {
+        if (&r == self)
+            own = index;
+        ++index;
+    }
+    return database.FindRecord(lon, lat, text, own) != -1;
 }
 
 void TellTaken(TVclMapPushPinForm &form, const QString &text)
