@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -100,45 +101,63 @@ QSize RoomOf(const QMessageBox &box, const QWidget *owner)
 }
 
 // The box's text in a frameless scroll area, for a text larger than the
-// box's room: the box sizes itself for the text (QMessageBox wraps it
-// at words, at the width of the screen at most), and the area asks for
-// no more than the room less the rest of the box; what it lacks scrolls.
+// box's room. The box wraps its own label's text by turns as it sizes
+// itself, and its layout would keep the area's measures of before; so the
+// area shows the text in a label of its own, always wrapped at words, and
+// its measures never change: as wide as the text's longest line, or as
+// 500 px and the longest word where that is less, up to the room, and as
+// high as the text at a width, up to the room less the rest of the box;
+// what it lacks scrolls.
 class TextScroller : public QScrollArea
 {
 public:
-    TextScroller(QLabel *text, QSize room) : m_text(text), m_room(room)
+    TextScroller(const QLabel &text, QSize room) : m_room(room)
     {
+        m_text = new QLabel(text.text());
+        m_text->setTextFormat(text.textFormat());
+        m_text->setTextInteractionFlags(text.textInteractionFlags());
+        m_text->setOpenExternalLinks(text.openExternalLinks());
+        m_text->setContentsMargins(text.contentsMargins());
+        m_text->setAlignment(text.alignment());
+        m_text->setWordWrap(true);
         setFrameShape(QFrame::NoFrame);
         setWidgetResizable(true);
         setBackgroundRole(QPalette::Window);
         viewport()->setAutoFillBackground(false);
-        setWidget(text);
+        setWidget(m_text);
+        const QFontMetrics fm(m_text->font());
+        const QMargins margins = m_text->contentsMargins();
+        int longestLine = 0;
+        for (const QString &line : m_text->text().split(QLatin1Char('\n'))) {
+            longestLine = std::max(longestLine, fm.horizontalAdvance(line));
+            for (const QString &word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                m_longestWord = std::max(m_longestWord, fm.horizontalAdvance(word));
+        }
+        m_longestWord += margins.left() + margins.right() + 2;
+        longestLine += margins.left() + margins.right() + 2;
+        m_width = std::min({longestLine, std::max(m_longestWord, 500), m_room.width()});
     }
 
-    QSize sizeHint() const override { return Cut(m_text->sizeHint()); }
-    QSize minimumSizeHint() const override { return Cut(m_text->minimumSizeHint()); }
-    bool hasHeightForWidth() const override { return m_text->hasHeightForWidth(); }
+    QSize sizeHint() const override { return QSize(m_width, heightForWidth(m_width)); }
+    QSize minimumSizeHint() const override { return QSize(m_width, std::min(m_room.height(), 3 * fontMetrics().lineSpacing())); }
+    bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
     {
-        const int bar = verticalScrollBar()->sizeHint().width();
-        int height = m_text->heightForWidth(width);
+        // A word wider than the area (a path) keeps the text at its
+        // width, with the bar to scroll it sideways below.
+        int height = m_text->heightForWidth(std::max(width, m_longestWord));
+        if (m_longestWord > width)
+            height += horizontalScrollBar()->sizeHint().height();
         if (height > m_room.height())
-            height = m_text->heightForWidth(std::max(1, width - bar));
+            height = m_text->heightForWidth(std::max(m_longestWord, width - verticalScrollBar()->sizeHint().width()));
         return std::min(height, m_room.height());
     }
 
 private:
-    // No more than the room, with the scroll bars where they are needed.
-    QSize Cut(QSize size) const
-    {
-        QSize cut = size.boundedTo(m_room);
-        if (size.width() > m_room.width())
-            cut.rheight() = std::min(m_room.height(), cut.height() + horizontalScrollBar()->sizeHint().height());
-        return cut;
-    }
-
     QLabel *m_text;
     QSize m_room;
+    int m_longestWord = 0;
+    int m_width = 0;
 };
 
 // A message box sizes itself as it shows, and again whenever its layout
@@ -192,11 +211,13 @@ void KeepWithinRoom(QMessageBox &box, QSize room)
     text->setWordWrap(wrapped);
     if (fits)
         return;
+    // In the label's place; the label stays the box's, hidden.
     int row = 0, column = 0, rows = 1, columns = 1;
     grid->getItemPosition(at, &row, &column, &rows, &columns);
     const Qt::Alignment alignment = grid->itemAt(at)->alignment();
     delete grid->takeAt(at);
-    grid->addWidget(new TextScroller(text, textRoom), row, column, rows, columns, alignment);
+    text->hide();
+    grid->addWidget(new TextScroller(*text, textRoom), row, column, rows, columns, alignment);
 }
 
 // A box sizes itself as it shows as wide as its title (its width in the

@@ -182,8 +182,12 @@ TEST(MessageBoxPrompt, ABoxOfAnyTextLiesWithinItsScreenWithItsButtonsWhole)
             EXPECT_TRUE(box->rect().contains(at)) << button->text().toStdString() << " at "
                                                   << ::testing::PrintToString(at);
         }
-        // The text whole in its label, the label whole or scrolled to.
-        auto *text = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        // The text whole in the label that shows it, the label whole or
+        // scrolled to.
+        QLabel *text = nullptr;
+        for (QLabel *label : box->findChildren<QLabel *>())
+            if (label->isVisible() && label->text() == c.text)
+                text = label;
         ASSERT_NE(text, nullptr);
         const QScrollArea *scroller = nullptr;
         for (QWidget *w = text->parentWidget(); w && w != box; w = w->parentWidget())
@@ -199,3 +203,4 @@ TEST(MessageBoxPrompt, ABoxOfAnyTextLiesWithinItsScreenWithItsButtonsWhole)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
+
