@@ -139,7 +139,10 @@ public:
     }
 
     QSize sizeHint() const override { return QSize(m_width, heightForWidth(m_width)); }
-    QSize minimumSizeHint() const override { return QSize(m_width, std::min(m_room.height(), 3 * fontMetrics().lineSpacing())); }
+    QSize minimumSizeHint() const override
+    {
+        return QSize(m_width, std::min(m_room.height(), 3 * fontMetrics().lineSpacing()));
+    }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
     {

@@ -672,8 +672,8 @@ std::vector<ScreenSweep::Window> ProgramsOnScreen::ClientWindows()
          {}, {}, true},
         {QStringLiteral("message box of a long path"),
          [this](const Up &up) {
-             const QString path = QStringLiteral("/home/dyspozytor/") + QStringLiteral("obiekty_uzytkownika_").repeated(20)
-                                  + QStringLiteral("pushpins.xml");
+             const QString path = QStringLiteral("/home/dyspozytor/")
+                                  + QStringLiteral("obiekty_uzytkownika_").repeated(20) + QStringLiteral("pushpins.xml");
              ShowBox(MainWindow(), QStringLiteral("Błąd"),
                      QStringLiteral("Nie można zapisać pliku %1").arg(path), up);
          },
@@ -963,7 +963,8 @@ protected:
             QElapsedTimer took;
             took.start();
             for (const ScreenSweep::Finding &f : sweep.ReopenedAsLeft(window))
-                ADD_FAILURE() << QStringLiteral("%1, %2, %3: %4").arg(f.window, f.screen, f.action, f.what).toStdString();
+                ADD_FAILURE()
+                    << QStringLiteral("%1, %2, %3: %4").arg(f.window, f.screen, f.action, f.what).toStdString();
             if (!sweep.Actions().isEmpty())
                 std::cout << "[ reopened ] " << window.name.toStdString() << " on " << screen.toStdString() << ": "
                           << sweep.Actions().join(QStringLiteral("; ")).toStdString() << " in " << took.elapsed()
