@@ -79,7 +79,10 @@ QWidget *OwnerOf(const Prompt::Request &request)
 
 // The room a box over owner has for its own area: the work area of the
 // screen of the window it stands over (or of its own) less the frame, the
-// owner's where it has one, else a title bar and thin borders.
+// owner's where it has one, else a title bar and thin borders, and a few
+// pixels more on each side: a box that fills the area with the frame
+// assumed would be moved to its side, not centred, where the window
+// manager's frame is thinner.
 QSize RoomOf(const QMessageBox &box, const QWidget *owner)
 {
     const QScreen *screen = nullptr;
@@ -97,7 +100,7 @@ QSize RoomOf(const QMessageBox &box, const QWidget *owner)
     frame.setLeft(std::max(frame.left(), 4));
     frame.setRight(std::max(frame.right(), 4));
     frame.setBottom(std::max(frame.bottom(), 8));
-    return screen->availableGeometry().size().shrunkBy(frame).expandedTo(QSize(1, 1));
+    return screen->availableGeometry().size().shrunkBy(frame + QMargins(4, 4, 4, 4)).expandedTo(QSize(1, 1));
 }
 
 // The box's text in a frameless scroll area, for a text larger than the
@@ -223,10 +226,14 @@ void KeepWithinRoom(QMessageBox &box, QSize room)
     grid->addWidget(new TextScroller(*text, textRoom), row, column, rows, columns, alignment);
 }
 
-// A box sizes itself as it shows as wide as its title (its width in the
-// title font, and some), up to the width of its screen: a long title gives
-// a box whose frame runs past the screen's side. Each size the box gives
-// itself is held to the room's width, its height following its texts'.
+// A box sizes itself as it shows as wide as its texts need, and as its
+// title (its width in the title font, and some), but never wider than
+// some 1000 px on a large screen, nor than its screen on a small one: a
+// row of buttons as wide as the title bar needs runs past a box held
+// narrower on a large screen, and the frame of a box as wide as a small
+// screen past the screen's side. Each size the box gives itself is made
+// as wide as its layout needs, up to the room's width, its height
+// following its texts' at that width.
 class WidthWithinRoom : public QObject
 {
 public:
@@ -237,14 +244,17 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_box && event->type() == QEvent::Resize && !m_holding && m_box->width() > m_width) {
-            m_holding = true;
-            QLayout *layout = m_box->layout();
-            const int height = layout && layout->hasHeightForWidth() ? layout->totalHeightForWidth(m_width)
-                                                                     : m_box->height();
-            m_box->setFixedSize(m_width, std::max(height, m_box->height()));
-            m_holding = false;
-        }
+        QLayout *layout = m_box->layout();
+        if (watched != m_box || event->type() != QEvent::Resize || m_holding || !layout)
+            return false;
+        const int width = std::min(std::max(m_box->width(), layout->totalMinimumSize().width()), m_width);
+        if (width == m_box->width())
+            return false;
+        m_holding = true;
+        const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                                       : layout->totalMinimumSize().height();
+        m_box->setFixedSize(width, height);
+        m_holding = false;
         return false;
     }
 
