@@ -327,6 +327,24 @@ QByteArray UsersGeometry(const QWidget &window)
     return Encode(*g);
 }
 
+// A window hidden maximised (a dialog the program keeps and shows
+// again) is mapped anew at the size it has then, which the window
+// system takes for its normal size: restored from maximised it would
+// stay as large, the user's size lost (and saved so at the next
+// closing). Hidden, it is given its normal geometry again, maximised,
+// as Restore gives it.
+void KeepNormalSize(QWidget *window)
+{
+    const Qt::WindowStates state = window->windowState();
+    const QRect normal = window->normalGeometry();
+    if (window->isVisible() || !(state & (Qt::WindowMaximized | Qt::WindowFullScreen)) || !Sane(normal)
+        || window->geometry() == normal)
+        return;
+    window->setWindowState(state & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+    window->setGeometry(normal);
+    window->setWindowState(state);
+}
+
 // Saves the tracked window's placement when it is hidden or closed.
 class Saver : public QObject
 {
@@ -346,10 +364,15 @@ public:
             for (const QPointer<QSplitter> &s : m_splitters)
                 if (s)
                     alive.append(s);
-            Save(static_cast<QWidget *>(watched), m_name, alive);
+            auto *window = static_cast<QWidget *>(watched);
+            Save(window, m_name, alive);
+            if (!event->spontaneous())
+                KeepNormalSize(window);
         }
         return false;
     }
+
+
 
 private:
     QString m_name;

@@ -4,10 +4,22 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLayout>
+#include <QMargins>
 #include <QMessageBox>
+#include <QPalette>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSize>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <utility>
@@ -65,28 +77,203 @@ QWidget *OwnerOf(const Prompt::Request &request)
     return QApplication::activeWindow();
 }
 
+// The room a box over owner has for its own area: the work area of the
+// screen of the window it stands over (or of its own) less the frame, the
+// owner's where it has one, else a title bar and thin borders, and a few
+// pixels more on each side: a box that fills the area with the frame
+// assumed would be moved to its side, not centred, where the window
+// manager's frame is thinner.
+QSize RoomOf(const QMessageBox &box, const QWidget *owner)
+{
+    const QScreen *screen = nullptr;
+    if (owner)
+        screen = QGuiApplication::screenAt(owner->geometry().center());
+    if (!screen)
+        screen = owner ? owner->screen() : box.screen();
+    if (!screen)
+        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    QMargins frame;
+    if (const QWindow *handle = owner ? owner->windowHandle() : nullptr; handle && owner->isVisible())
+        frame = handle->frameMargins();
+    const int bar = TitleBar::BarHeight(box);
+    frame.setTop(std::max(frame.top(), bar));
+    frame.setLeft(std::max(frame.left(), 4));
+    frame.setRight(std::max(frame.right(), 4));
+    frame.setBottom(std::max(frame.bottom(), 8));
+    return screen->availableGeometry().size().shrunkBy(frame + QMargins(4, 4, 4, 4)).expandedTo(QSize(1, 1));
+}
+
+// The box's text in a frameless scroll area, for a text larger than the
+// box's room. The box wraps its own label's text by turns as it sizes
+// itself, and its layout would keep the area's measures of before; so the
+// area shows the text in a label of its own, always wrapped at words, and
+// its measures never change: as wide as the text's longest line, or as
+// 500 px and the longest word where that is less, up to the room, and as
+// high as the text at a width, up to the room less the rest of the box;
+// what it lacks scrolls.
+class TextScroller : public QScrollArea
+{
+public:
+    TextScroller(const QLabel &text, QSize room) : m_room(room)
+    {
+        m_text = new QLabel(text.text());
+        m_text->setTextFormat(text.textFormat());
+        m_text->setTextInteractionFlags(text.textInteractionFlags());
+        m_text->setOpenExternalLinks(text.openExternalLinks());
+        m_text->setContentsMargins(text.contentsMargins());
+        m_text->setAlignment(text.alignment());
+        m_text->setWordWrap(true);
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setBackgroundRole(QPalette::Window);
+        viewport()->setAutoFillBackground(false);
+        setWidget(m_text);
+        const QFontMetrics fm(m_text->font());
+        const QMargins margins = m_text->contentsMargins();
+        int longestLine = 0;
+        for (const QString &line : m_text->text().split(QLatin1Char('\n'))) {
+            longestLine = std::max(longestLine, fm.horizontalAdvance(line));
+            for (const QString &word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                m_longestWord = std::max(m_longestWord, fm.horizontalAdvance(word));
+        }
+        m_longestWord += margins.left() + margins.right() + 2;
+        longestLine += margins.left() + margins.right() + 2;
+        m_width = std::min({longestLine, std::max(m_longestWord, 500), m_room.width()});
+    }
+
+    QSize sizeHint() const override { return QSize(m_width, heightForWidth(m_width)); }
+    QSize minimumSizeHint() const override
+    {
+        return QSize(m_width, std::min(m_room.height(), 3 * fontMetrics().lineSpacing()));
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        // A word wider than the area (a path) keeps the text at its
+        // width, with the bar to scroll it sideways below.
+        int height = m_text->heightForWidth(std::max(width, m_longestWord));
+        if (m_longestWord > width)
+            height += horizontalScrollBar()->sizeHint().height();
+        if (height > m_room.height())
+            height = m_text->heightForWidth(std::max(m_longestWord, width - verticalScrollBar()->sizeHint().width()));
+        return std::min(height, m_room.height());
+    }
+
+private:
+    QLabel *m_text;
+    QSize m_room;
+    int m_longestWord = 0;
+    int m_width = 0;
+};
+
 // A message box sizes itself as it shows, and again whenever its layout
 // changes: as wide as its texts and buttons need, its title counted alone
 // (without the program's name the frame adds, the frame's icon and
 // buttons). A short text under "Błąd" gives a box whose title bar shows
 // "B…". The row of buttons, which spans the box, is kept as wide as the
-// title bar needs, so that the box's own sizing leaves its title whole.
-void KeepTitleWhole(QMessageBox &box)
+// title bar needs, so that the box's own sizing leaves its title whole,
+// as far as the box's room goes.
+void KeepTitleWhole(QMessageBox &box, QSize room)
 {
     auto *buttons = box.findChild<QDialogButtonBox *>(QString(), Qt::FindDirectChildrenOnly);
     const QLayout *layout = box.layout();
     if (!buttons || !layout)
         return;
     const QMargins around = layout->contentsMargins() + box.contentsMargins();
-    buttons->setMinimumWidth(std::max(0, TitleBar::Needed(box) - around.left() - around.right()));
+    buttons->setMinimumWidth(
+        std::max(0, std::min(TitleBar::Needed(box), room.width()) - around.left() - around.right()));
 }
 
-// Prepares a box made for a request: where it opens, and its title whole.
-void PrepareBox(QMessageBox &box)
+// A box larger than its room (a long text: a server's answer, a file's
+// path of one long word; a small screen) would run past the foot of the
+// screen, its buttons out of reach, or past its side: where the text needs
+// more than the room less the rest of the box, the text scrolls.
+void KeepWithinRoom(QMessageBox &box, QSize room)
+{
+    auto *text = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    const int at = grid && text ? grid->indexOf(text) : -1;
+    if (at < 0)
+        return;
+    // The rest: the margins, the row of buttons and the space above it,
+    // the icon's width beside the text.
+    const QMargins around = grid->contentsMargins() + box.contentsMargins();
+    const auto *buttons = box.findChild<QDialogButtonBox *>(QString(), Qt::FindDirectChildrenOnly);
+    const auto *icon = box.findChild<QLabel *>(QStringLiteral("qt_msgboxex_icon_label"));
+    const int spacing = std::max(0, grid->verticalSpacing()) + std::max(0, grid->horizontalSpacing());
+    const int line = text->fontMetrics().lineSpacing();
+    const QSize textRoom(
+        room.width() - around.left() - around.right() - (icon && !icon->isHidden() ? icon->sizeHint().width() : 0)
+            - 2 * spacing,
+        room.height() - around.top() - around.bottom() - (buttons ? buttons->sizeHint().height() : 0) - 2 * spacing
+            - line);
+    if (textRoom.width() <= 0 || textRoom.height() <= 0)
+        return;
+    // What the text needs wrapped at words, as the box wraps a long one.
+    const bool wrapped = text->wordWrap();
+    text->setWordWrap(true);
+    const bool fits = text->minimumSizeHint().width() <= textRoom.width()
+                      && text->heightForWidth(textRoom.width()) <= textRoom.height();
+    text->setWordWrap(wrapped);
+    if (fits)
+        return;
+    // In the label's place; the label stays the box's, hidden.
+    int row = 0, column = 0, rows = 1, columns = 1;
+    grid->getItemPosition(at, &row, &column, &rows, &columns);
+    const Qt::Alignment alignment = grid->itemAt(at)->alignment();
+    delete grid->takeAt(at);
+    text->hide();
+    grid->addWidget(new TextScroller(*text, textRoom), row, column, rows, columns, alignment);
+}
+
+// A box sizes itself as it shows as wide as its texts need, and as its
+// title (its width in the title font, and some), but never wider than
+// some 1000 px on a large screen, nor than its screen on a small one: a
+// row of buttons as wide as the title bar needs runs past a box held
+// narrower on a large screen, and the frame of a box as wide as a small
+// screen past the screen's side. Each size the box gives itself is made
+// as wide as its layout needs, up to the room's width, its height
+// following its texts' at that width.
+class WidthWithinRoom : public QObject
+{
+public:
+    WidthWithinRoom(QMessageBox *box, int width) : QObject(box), m_box(box), m_width(width)
+    {
+        box->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        QLayout *layout = m_box->layout();
+        if (watched != m_box || event->type() != QEvent::Resize || m_holding || !layout)
+            return false;
+        const int width = std::min(std::max(m_box->width(), layout->totalMinimumSize().width()), m_width);
+        if (width == m_box->width())
+            return false;
+        m_holding = true;
+        const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                                       : layout->totalMinimumSize().height();
+        m_box->setFixedSize(width, height);
+        m_holding = false;
+        return false;
+    }
+
+private:
+    QMessageBox *m_box;
+    int m_width;
+    bool m_holding = false;
+};
+
+// Prepares a box made for a request: where it opens, its title whole and
+// the box within the room of its screen.
+void PrepareBox(QMessageBox &box, const QWidget *owner)
 {
     if (prepared())
         prepared()(&box);
-    KeepTitleWhole(box);
+    const QSize room = RoomOf(box, owner);
+    KeepTitleWhole(box, room);
+    KeepWithinRoom(box, room);
+    new WidthWithinRoom(&box, room.width());
 }
 
 } // namespace
@@ -94,17 +281,18 @@ void PrepareBox(QMessageBox &box)
 Prompt::Answer show(const Prompt::Request &request)
 {
     if (request.modeless) {
+        QWidget *owner = OwnerOf(request);
         auto *box = new QMessageBox(iconOf(request.icon), request.caption, request.text, buttonsOf(request.buttons),
-                                    OwnerOf(request));
+                                    owner);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::NonModal);
-        PrepareBox(*box);
+        PrepareBox(*box, owner);
         box->show();
         return request.defaultAnswer;
     }
-    QMessageBox box(iconOf(request.icon), request.caption, request.text, buttonsOf(request.buttons),
-                    OwnerOf(request));
-    PrepareBox(box);
+    QWidget *owner = OwnerOf(request);
+    QMessageBox box(iconOf(request.icon), request.caption, request.text, buttonsOf(request.buttons), owner);
+    PrepareBox(box, owner);
     if (auto *b = qobject_cast<QPushButton *>(box.button(buttonOf(request.defaultAnswer))))
         box.setDefaultButton(b);
     switch (box.exec()) {

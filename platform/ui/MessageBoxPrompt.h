@@ -2,7 +2,9 @@
 // The prompt service of the GUI programs: every Prompt::show becomes a modal
 // QMessageBox over the request's owner, or without one the active window (a
 // modeless request: a box that is shown and left open, deleted when closed),
-// as wide as its title bar needs for its title whole (TitleBar).
+// as wide as its title bar needs for its title whole (TitleBar), and never
+// larger than the work area of the screen of the window it stands over
+// (a text longer than that has room for scrolls).
 // Installed once after the application object exists; tests keep their
 // scripted handler instead.
 

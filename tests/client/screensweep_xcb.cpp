@@ -30,7 +30,11 @@
 //
 // Each screen is a virtual X server of its own (OnScreen::Run), run as a
 // test of its own: client_screensweep_<width>x<height>. The run prints the
-// time each window took.
+// time each window took. Every window that keeps its placement is also left
+// as a user leaves it and opened again (client_reopenasleft_<screen>: the
+// smallest screen and a large one). ORVEL_SWEEP_WINDOWS=<pattern> sweeps
+// only the windows whose names it finds; ORVEL_FORM_SHOTS=<folder> keeps a
+// picture of the screen after each action.
 #include "client/BrowseDetailsDlg.h"
 #include "client/CSGroupColControl.h"
 #include "client/CSGroupColumnsDlg.h"
@@ -77,6 +81,7 @@
 #include "offline/GenerProgressDlg.h"
 #include "offline/TraceOptionsDlg.h"
 #include "offline/TraceViewDlg.h"
+#include "platform/Prompt.h"
 #include "records/CSObjectData.h"
 #include "reports/DestinationsPointDlg.h"
 #include "reports/RepChooseDriverDlg.h"
@@ -108,6 +113,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStringList>
 #include <QTableWidget>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -279,6 +286,28 @@ protected:
         return *m_history;
     }
 
+    // With ORVEL_SWEEP_WINDOWS=<pattern> (a regular expression), only the
+    // windows whose names it finds are swept: a developer's look at a few.
+    static bool Swept(const ScreenSweep::Window &window)
+    {
+        const QString only = qEnvironmentVariable("ORVEL_SWEEP_WINDOWS");
+        return only.isEmpty() || window.name.contains(QRegularExpression(only));
+    }
+
+    // A box of the program's prompt service over the window, as the
+    // program shows one: up is called with it, then it is closed.
+    static void ShowBox(QWidget &over, const QString &caption, const QString &text, const Up &up)
+    {
+        const ProgramMessageBoxes boxes;
+        UpWhenModal<QMessageBox>(up);
+        Prompt::Request request;
+        request.icon = Prompt::Icon::Error;
+        request.caption = caption;
+        request.text = text;
+        request.owner = &over;
+        Prompt::show(request);
+    }
+
     // The client's windows, as the program opens them.
     std::vector<ScreenSweep::Window> ClientWindows();
     // OrvelConfig's windows.
@@ -321,6 +350,8 @@ void ProgramsOnScreen::Sweep(const std::vector<ScreenSweep::Window> &windows, Sc
             return QStringList();
         });
     for (const ScreenSweep::Window &window : windows) {
+        if (!Swept(window))
+            continue;
         shown = window.name;
         QElapsedTimer took;
         took.start();
@@ -627,6 +658,32 @@ std::vector<ScreenSweep::Window> ProgramsOnScreen::ClientWindows()
              form.GeneralReportMenuClick(&form);
          },
          {}, {}, true},
+        // Boxes of the program's prompt service over the main window with
+        // long texts: a server's refusal told line by line as the server
+        // words it, a file's path of one long word, a long title.
+        {QStringLiteral("message box of many lines"),
+         [this](const Up &up) {
+             QStringList lines;
+             for (int i = 1; i <= 60; ++i)
+                 lines << QStringLiteral("ERROR: punkt %1 „Strefa załadunku Łódź-Widzew” odrzucony")
+                              .arg(i);
+             ShowBox(MainWindow(), QStringLiteral("Błąd"), lines.join(QLatin1Char('\n')), up);
+         },
+         {}, {}, true},
+        {QStringLiteral("message box of a long path"),
+         [this](const Up &up) {
+             const QString path = QStringLiteral("/home/dyspozytor/")
+                                  + QStringLiteral("obiekty_uzytkownika_").repeated(20) + QStringLiteral("pushpins.xml");
+             ShowBox(MainWindow(), QStringLiteral("Błąd"),
+                     QStringLiteral("Nie można zapisać pliku %1").arg(path), up);
+         },
+         {}, {}, true},
+        {QStringLiteral("message box of a long title"),
+         [this](const Up &up) {
+             ShowBox(MainWindow(), QStringLiteral("Zapisywanie obiektów użytkownika ").repeated(6),
+                     QStringLiteral("Zapisać zmiany?"), up);
+         },
+         {}, {}, true},
         {QStringLiteral("private-time days"),
          [this, objectsChosen](const Up &up) {
              TCSGroupForm &form = MainWindow();
@@ -887,6 +944,46 @@ TEST_F(ProgramsOnScreen, EveryConfigWindowInALargerFont)
     QApplication::setFont(kept);
 }
 
+// Every window that keeps its placement, left as a user leaves it (sized,
+// moved, its splitters dragged; maximised, its splitters dragged) and
+// opened again: it comes back as it was left, and restored from maximised
+// at the size the user gave it (ScreenSweep::Sweep::ReopenedAsLeft). A
+// fixture of its own: run on the smallest screen and a large one only.
+class PlacementsOnScreen : public ProgramsOnScreen
+{
+protected:
+    void ReopenEach(const std::vector<ScreenSweep::Window> &windows)
+    {
+        const QSize size = OnScreen::Size();
+        const QString screen = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        ScreenSweep::Sweep sweep(screen, WindowPlacement::RegistryKey());
+        for (const ScreenSweep::Window &window : windows) {
+            if (!Swept(window))
+                continue;
+            QElapsedTimer took;
+            took.start();
+            for (const ScreenSweep::Finding &f : sweep.ReopenedAsLeft(window))
+                ADD_FAILURE()
+                    << QStringLiteral("%1, %2, %3: %4").arg(f.window, f.screen, f.action, f.what).toStdString();
+            if (!sweep.Actions().isEmpty())
+                std::cout << "[ reopened ] " << window.name.toStdString() << " on " << screen.toStdString() << ": "
+                          << sweep.Actions().join(QStringLiteral("; ")).toStdString() << " in " << took.elapsed()
+                          << " ms" << std::endl;
+        }
+    }
+};
+
+TEST_F(PlacementsOnScreen, ClientWindowsComeBackAsLeft)
+{
+    ReopenEach(ClientWindows());
+    CloseMainWindow();
+}
+
+TEST_F(PlacementsOnScreen, ConfigWindowsComeBackAsLeft)
+{
+    ReopenEach(ConfigWindows());
+}
+
 // ---------------------------------------------------------------- the screens
 
 class ScreenSweepRun : public OnEachScreen
@@ -906,5 +1003,20 @@ TEST_P(ScreenSweepRun, EveryWindow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenSweepRun, EveryScreen(), ScreenName);
+
+class ReopenedAsLeftRun : public OnEachScreen
+{
+};
+
+TEST_P(ReopenedAsLeftRun, EveryKeptPlacement)
+{
+    const OnScreen::Result run = OnScreen::Run(GetParam(), QStringLiteral("PlacementsOnScreen.*"),
+                                               m_dir.filePath(QStringLiteral("handover.ini")), 540000);
+    std::cout << run.output.toStdString() << std::endl;
+    EXPECT_TRUE(run.Passed()) << "see the run's output above";
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ReopenedAsLeftRun, ::testing::Values(QSize(800, 600), QSize(1920, 1080)),
+                         ScreenName);
 
 } // namespace

@@ -3,8 +3,9 @@
 // on the right, so that the desktop has a corner no monitor shows), framed
 // by a real window manager. With the main window maximised on one monitor
 // and the mouse pointer left on the other, each of "Otwórz dane", "Wybór
-// pojazdów", "Szukaj", "Nawigacja", the history window, the driver's trips
-// and the alarm-rules editor opens with its frame whole in the work area of
+// pojazdów", "Szukaj", "Nawigacja", the history window, the driver's trips,
+// a message box of a text longer than either monitor is high and the
+// alarm-rules editor opens with its frame whole in the work area of
 // the main window's monitor: from the right monitor, then from the left, then from the right
 // again (the program makes its dialogs once and keeps them, and a history
 // window keeps its placement, so each opening follows one on the other
@@ -22,11 +23,13 @@
 #include "offline/CSOfflineDlg.h"
 #include "offline/DriverTrackDlg.h"
 #include "offline/FileOpenDlg.h"
+#include "platform/Prompt.h"
 #include "records/CSObjectData.h"
 #include "reports/DestinationsPointDlg.h"
 #include "reports/RepChooseObjectsDlg.h"
 #include "tests/client/SignedInOnScreen.h"
 #include "tests/support/OnScreen.h"
+#include "tests/support/ProgramMessageBoxes.h"
 #include "tests/support/SettledWindow.h"
 #include "tests/support/Stacking.h"
 #include "tests/support/TestEnv.h"
@@ -35,7 +38,9 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QScreen>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -176,6 +181,22 @@ std::vector<TwoMonitors::Opened> TwoMonitors::Windows()
                  up(*trips);
                  trips->close();
              }
+         }},
+        // A box of the program's prompt service over the main window, of
+        // a text longer than either monitor is high.
+        {QStringLiteral("a message box of many lines"),
+         [](TCSGroupForm &form, const Up &up) {
+             const ProgramMessageBoxes boxes;
+             UpWhenModal<QMessageBox>(up);
+             QStringList lines;
+             for (int i = 1; i <= 80; ++i)
+                 lines << QStringLiteral("ERROR: punkt %1 „Strefa załadunku Łódź-Widzew” odrzucony").arg(i);
+             Prompt::Request request;
+             request.icon = Prompt::Icon::Error;
+             request.caption = QStringLiteral("Błąd");
+             request.text = lines.join(QLatin1Char('\n'));
+             request.owner = &form;
+             Prompt::show(request);
          }},
         {QStringLiteral("the alarm-rules editor"),
          [](TCSGroupForm &form, const Up &up) {

@@ -1,12 +1,19 @@
 // The message-box prompt handler: each request becomes a real modal
 // QMessageBox with the right icon, buttons, default button and texts, and the
-// button pressed comes back as the answer.
+// button pressed comes back as the answer; a box of any text lies within
+// its screen.
 #include "platform/ui/MessageBoxPrompt.h"
+#include "tests/support/QtPrinters.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStringList>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -129,3 +136,71 @@ TEST(MessageBoxPrompt, AModelessRequestReturnsAtOnceAndLeavesItsBoxOpen)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(watched.isNull());
 }
+
+// A box of any text lies within the work area of its screen (800x600 here),
+// frame and all, its buttons whole inside it and its text all there to be
+// read: a text longer than the screen has room for scrolls. A server's
+// refusal told line by line, a file's path of one long word, a long title,
+// and a short text, which shows as before.
+TEST(MessageBoxPrompt, ABoxOfAnyTextLiesWithinItsScreenWithItsButtonsWhole)
+{
+    QStringList lines;
+    for (int i = 1; i <= 60; ++i)
+        lines << QStringLiteral("ERROR: punkt %1 „Strefa załadunku Łódź-Widzew” odrzucony").arg(i);
+    const QString path = QStringLiteral("/home/dyspozytor/") + QStringLiteral("obiekty_uzytkownika_").repeated(20)
+                         + QStringLiteral("pushpins.xml");
+    const struct
+    {
+        const char *legend;
+        QString caption;
+        QString text;
+        bool scrolls;
+    } cases[] = {
+        {"many lines", QStringLiteral("Błąd"), lines.join(QLatin1Char('\n')), true},
+        {"a long path", QStringLiteral("Błąd"), QStringLiteral("Nie można zapisać pliku ") + path, true},
+        {"a long title", QStringLiteral("Zapisywanie obiektów użytkownika ").repeated(6),
+         QStringLiteral("Zapisać zmiany?"), false},
+        {"a short text", QStringLiteral("Błąd"), QStringLiteral("Nie można utworzyć pliku!"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        Prompt::Request request{Prompt::Icon::Error, Prompt::Buttons::YesNoCancel, c.caption, c.text,
+                                Prompt::Answer::Yes};
+        request.modeless = true;
+        MessageBoxPrompt::show(request);
+        QMessageBox *box = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *b = qobject_cast<QMessageBox *>(w); b && b->isVisible() && b->text() == c.text)
+                box = b;
+        ASSERT_NE(box, nullptr);
+        QTest::qWait(50);
+        const QRect area = box->screen()->availableGeometry();
+        EXPECT_TRUE(area.contains(box->frameGeometry()))
+            << ::testing::PrintToString(box->frameGeometry()) << " outside " << ::testing::PrintToString(area);
+        for (QAbstractButton *button : box->buttons()) {
+            const QRect at(button->mapTo(box, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(box->rect().contains(at)) << button->text().toStdString() << " at "
+                                                  << ::testing::PrintToString(at);
+        }
+        // The text whole in the label that shows it, the label whole or
+        // scrolled to.
+        QLabel *text = nullptr;
+        for (QLabel *label : box->findChildren<QLabel *>())
+            if (label->isVisible() && label->text() == c.text)
+                text = label;
+        ASSERT_NE(text, nullptr);
+        const QScrollArea *scroller = nullptr;
+        for (QWidget *w = text->parentWidget(); w && w != box; w = w->parentWidget())
+            if (auto *area = qobject_cast<QScrollArea *>(w))
+                scroller = area;
+        EXPECT_EQ(scroller != nullptr, c.scrolls);
+        if (!scroller) {
+            EXPECT_TRUE(box->rect().contains(QRect(text->mapTo(box, QPoint(0, 0)), text->size())));
+            if (text->wordWrap())
+                EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+        }
+        box->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+

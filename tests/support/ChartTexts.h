@@ -1,7 +1,8 @@
 #pragma once
 // The texts of a chart's axes as the chart draws them (its tick labels,
 // placed as the chart library places them): each whole inside the chart
-// and clear of its neighbours on its axis. For the programs that link the
+// and clear of its neighbours on its axis; the texts it shows over its plot
+// whole inside the plot. For the programs that link the
 // chart library.
 #include <qcustomplot.h>
 
@@ -70,6 +71,29 @@ inline QStringList Findings(QCustomPlot &plot, const QString &name)
                              .arg(plot.height())
                              .arg(side, texts[i], texts[i - 1]);
         }
+    }
+    // The texts the chart shows over its plot ("Brak danych" on a chart
+    // without data), each centred on its place: whole inside the plot's
+    // area, which they are cut to.
+    for (int i = 0; i < plot.itemCount(); ++i) {
+        const auto *text = qobject_cast<QCPItemText *>(plot.item(i));
+        if (!text || !text->visible() || text->text().isEmpty())
+            continue;
+        const QFontMetrics fm(text->font());
+        QRect r = fm.boundingRect(QRect(), Qt::TextDontClip | text->textAlignment(), text->text())
+                      .marginsAdded(text->padding());
+        r.moveCenter(text->position->pixelPosition().toPoint());
+        const QRect clip = text->clipToAxisRect() ? area : inside;
+        if (!clip.contains(r))
+            found << QStringLiteral("%1 (%2x%3): \"%4\" %5x%6 cut by the plot's %7x%8")
+                         .arg(name)
+                         .arg(plot.width())
+                         .arg(plot.height())
+                         .arg(text->text())
+                         .arg(r.width())
+                         .arg(r.height())
+                         .arg(clip.width())
+                         .arg(clip.height());
     }
     return found;
 }

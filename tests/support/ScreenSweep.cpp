@@ -692,6 +692,178 @@ bool Sweep::StoreLargerScreen(const QStringList &placements)
     return stored;
 }
 
+namespace {
+
+// Drags the splitter's first bar between two panes shown to that share of
+// its length, as the user drags it.
+void DragSplitterTo(QSplitter &splitter, double share)
+{
+    for (int i = 1; i < splitter.count(); ++i) {
+        QSplitterHandle *bar = splitter.handle(i);
+        if (!bar || bar->isHidden() || splitter.widget(i)->isHidden() || splitter.widget(i - 1)->isHidden())
+            continue;
+        const bool across = splitter.orientation() == Qt::Horizontal;
+        const int length = across ? splitter.width() : splitter.height();
+        const int at = across ? bar->x() : bar->y();
+        const int by = qRound(length * share) - at;
+        const QPoint from = bar->rect().center();
+        const QPoint to = from + (across ? QPoint(by, 0) : QPoint(0, by));
+        QTest::mousePress(bar, Qt::LeftButton, {}, from);
+        QTest::mouseMove(bar, from + (to - from) / 2);
+        QTest::mouseMove(bar, to);
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, to);
+        return;
+    }
+}
+
+// The splitters of the window a user drags: named, shown, with two panes
+// shown.
+QList<QSplitter *> DraggedSplitters(const QWidget &window)
+{
+    QList<QSplitter *> found;
+    for (QSplitter *splitter : window.findChildren<QSplitter *>()) {
+        if (splitter->objectName().isEmpty() || !splitter->isVisibleTo(&window))
+            continue;
+        int shown = 0;
+        for (int i = 0; i < splitter->count(); ++i)
+            shown += splitter->widget(i)->isHidden() ? 0 : 1;
+        if (shown >= 2)
+            found << splitter;
+    }
+    return found;
+}
+
+QString Sizes(const QList<int> &sizes)
+{
+    QStringList texts;
+    for (const int size : sizes)
+        texts << QString::number(size);
+    return texts.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+Sweep::Left Sweep::LeftAs(const QWidget &window)
+{
+    Left left;
+    left.maximised = window.isMaximized();
+    left.size = left.maximised ? window.normalGeometry().size() : window.size();
+    left.corner = WithinScreen::Frame(window).topLeft();
+    for (const QSplitter *splitter : DraggedSplitters(window))
+        left.splits[splitter->objectName()] = splitter->sizes();
+    return left;
+}
+
+QStringList Sweep::NotAsLeft(const QWidget &window, const Left &left, bool wherePut) const
+{
+    QStringList found;
+    if (window.isMaximized() != left.maximised)
+        found << (left.maximised ? QStringLiteral("left maximised, opens at its normal size")
+                                 : QStringLiteral("left at its normal size, opens maximised"));
+    if (!left.maximised && window.size() != left.size)
+        found << QStringLiteral("left at %1, opens at %2").arg(Text(left.size), Text(window.size()));
+    const QPoint corner = WithinScreen::Frame(window).topLeft();
+    if (!left.maximised && wherePut && (corner - left.corner).manhattanLength() > 2)
+        found << QStringLiteral("left with its frame at %1, opens with it at %2").arg(Text(left.corner), Text(corner));
+    for (const auto &[name, sizes] : left.splits) {
+        const auto *splitter = window.findChild<QSplitter *>(name);
+        const QList<int> now = splitter ? splitter->sizes() : QList<int>();
+        bool off = now.size() != sizes.size();
+        for (int i = 0; !off && i < sizes.size(); ++i)
+            off = std::abs(now[i] - sizes[i]) > 1;
+        if (off)
+            found << QStringLiteral("%1 left with its panes at %2 px, opens with them at %3 px")
+                         .arg(name, Sizes(sizes), Sizes(now));
+    }
+    return found;
+}
+
+std::vector<Finding> Sweep::ReopenedAsLeft(const Window &window)
+{
+    m_window = &window;
+    m_findings.clear();
+    m_actions.clear();
+    const auto settle = [](QWidget &w) {
+        (void)QTest::qWaitForWindowExposed(&w, 5000);
+        if (!(w.windowFlags() & Qt::FramelessWindowHint))
+            TestEnv::waitFor([&] { return WithinScreen::Framed(w); }, 2000);
+        SettledWindow::Settled(w, w.isMaximized());
+        LaidOut(w);
+    };
+    // The size the user gave it at its normal size, for the check of the
+    // maximised one restored.
+    QSize normal;
+    for (const bool maximised : {false, true}) {
+        const QString leaving = maximised ? QStringLiteral("left maximised, its splitters dragged")
+                                          : QStringLiteral("left sized, moved and its splitters dragged");
+        Left left;
+        bool leftSo = false;
+        QString placement = window.placement;
+        window.open([&](QWidget &w) {
+            settle(w);
+            if (placement.isEmpty())
+                placement = w.objectName();
+            const bool sized = w.minimumSize() != w.maximumSize();
+            const bool maximisable = sized && (w.windowFlags() & Qt::WindowMaximizeButtonHint);
+            if (!sized || (maximised && !maximisable))
+                return;
+            if (maximised) {
+                SettledWindow::Maximise(w);
+            } else {
+                if (w.isMaximized())
+                    SettledWindow::Restore(w);
+                // Between its least size and the room its screen has, and
+                // off the corner of its screen's work area.
+                const QRect area = w.screen()->availableGeometry();
+                const QSize frame = WithinScreen::Frame(w).size() - w.size();
+                const QSize room = (area.size() - frame).boundedTo(w.maximumSize());
+                const QSize least = w.minimumSize();
+                QSize size = least + (room - least) * 2 / 3;
+                if (size == w.size())
+                    size = least + (room - least) / 2;
+                w.resize(size);
+                TestEnv::waitFor([&] { return w.size() == size; }, 2000);
+                SettledWindow::Still(w);
+                const QSize spare = area.size() - WithinScreen::Frame(w).size();
+                w.move(area.topLeft() + QPoint(spare.width() / 3, spare.height() / 3));
+                SettledWindow::Still(w);
+                LaidOut(w);
+                normal = w.size();
+            }
+            for (QSplitter *splitter : DraggedSplitters(w)) {
+                DragSplitterTo(*splitter, maximised ? 2.0 / 3 : 1.0 / 3);
+                LaidOut(w);
+            }
+            left = LeftAs(w);
+            leftSo = true;
+        });
+        // Kept once it is closed, or none.
+        if (placement.isEmpty()
+            || WinRegistry::ReadString(m_placementKey, placement + QStringLiteral(".Geometry"), QString()).isEmpty())
+            break;
+        if (!leftSo)
+            continue;
+        m_actions << leaving;
+        window.open([&](QWidget &w) {
+            settle(w);
+            // A window its code centres at every opening (on the screen,
+            // or on the window it comes from) is centred there, not where
+            // it was left.
+            const bool centred =
+                window.centredOnScreen || w.property("ScreenFit.centredAsItOpens").toBool();
+            Add(leaving + QStringLiteral(", opened again"), NotAsLeft(w, left, !centred));
+            if (maximised && normal.isValid() && w.isMaximized()) {
+                SettledWindow::Restore(w);
+                LaidOut(w);
+                if (w.size() != normal)
+                    Add(leaving + QStringLiteral(", opened again and restored"),
+                        {QStringLiteral("sized %1 by the user, restored to %2").arg(Text(normal), Text(w.size()))});
+            }
+        });
+    }
+    return m_findings;
+}
+
 std::vector<Finding> Sweep::Run(const Window &window, Depth depth)
 {
     m_window = &window;

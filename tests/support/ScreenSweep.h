@@ -34,7 +34,9 @@
 // table and tree views), so a new window needs only its entry. A finding
 // names the window, the screen and the action.
 #include <QList>
+#include <QPoint>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -125,6 +127,17 @@ public:
     // The actions the last Run checked the window after, in their order.
     const QStringList &Actions() const { return m_actions; }
 
+    // A window that keeps its placement, left as a user leaves it and
+    // opened again: once at a size and place of the user's, each splitter
+    // dragged to a third of its room, once maximised with each splitter
+    // dragged to two thirds; at the next opening it is to come back as it
+    // was left (maximised or not, its size, its frame where the user put it
+    // unless its code centres it, each splitter's panes), and restored from
+    // maximised at the size the user gave it before. A window of a fixed
+    // size, or one that keeps no placement, is left out; answers the
+    // findings, none for those.
+    std::vector<Finding> ReopenedAsLeft(const Window &window);
+
 private:
     // A button shown as the window opened, and whether it was enabled.
     struct Button
@@ -146,6 +159,17 @@ private:
     void DragColumns(QWidget &window);
     bool StoreLargerScreen(const QStringList &placements);
     void Add(const QString &action, const QStringList &what);
+    // What the user left a window with: whether maximised, its own area
+    // (its normal one), its frame's corner, each named splitter's panes.
+    struct Left
+    {
+        bool maximised = false;
+        QSize size;
+        QPoint corner;
+        std::map<QString, QList<int>> splits;
+    };
+    static Left LeftAs(const QWidget &window);
+    QStringList NotAsLeft(const QWidget &window, const Left &left, bool wherePut) const;
 
     QString m_screen;
     QString m_placementKey;
