@@ -37,6 +37,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStringList>
 #include <QTimer>
 #include <QtEndian>
 #include <QLineEdit>
@@ -636,6 +637,67 @@ TEST_F(FramePanelTest, NewUserObjectLandsWhereTheDialogSaid)
     EXPECT_EQ(stored.y, shown.y);
     EXPECT_EQ(GeoCoord::FormatLatitude(stored), latitude);
     EXPECT_EQ(GeoCoord::FormatLongitude(stored), longitude);
+    db.Clear();
+}
+
+// The map may change while the user-object dialog is open (a replay or a
+// followed vehicle going on to the parent map): every push-pin then stands
+// on the map under a new object id. OK and "Usuń" still reach the push-pin
+// the dialog shows, and no other.
+TEST_F(FramePanelTest, AUserObjectEditedWhileTheMapChangesIsTheOneChanged)
+{
+    struct Case { const char *legend; const char *button; QStringList left; const char *onMap, *offMap; };
+    const Case cases[] = {
+        {"OK renames the object shown", "OkButton", {"A nowy", "B", "C", "D"}, "A nowy", "A"},
+        {"Usuń deletes the object shown", "DeleteButton", {"B", "C", "D"}, "D", "A"},
+    };
+    for (const Case &c : cases) {
+        db.Clear();
+        db.GetCategoryIndex(MapText());
+        panel.GetControlBar()->Button(mcbDetailMap)->click();
+        Settle();
+        MapManager *m = panel.GetMapManager();
+        ASSERT_STREQ(m->GetCurrentMap().c_str(), "CENTRUM.MAP") << c.legend;
+        const MapPoint size = m->GetScreenSize();
+        const auto pin = [&](int dx, const char *text) {
+            const MapPoint g = m->ScreenToGps(MapPoint(size.x / 2 + dx, size.y / 2));
+            MapPushpinRecord r;
+            r.lon = g.x;
+            r.lat = g.y;
+            r.text = text;
+            return r;
+        };
+        ASSERT_TRUE(m->AddPushpin(pin(0, "A"))) << c.legend;
+        ASSERT_TRUE(m->AddPushpin(pin(60, "B"))) << c.legend;
+        ASSERT_TRUE(m->AddPushpin(pin(-60, "C"))) << c.legend;
+        // A changed once (its object made anew) before D came.
+        m->UpdatePushpin(m->GetPushpinManager()->ShownIds()[0]);
+        ASSERT_TRUE(m->AddPushpin(pin(120, "D"))) << c.legend;
+
+        QObject scope;
+        QString shownText;
+        OnUserObjectDialog(scope, [&](TVclMapPushPinForm &form) {
+            shownText = form.EText->text();
+            panel.GetControlBar()->Button(mcbMainMap)->click();
+            form.EText->setText(QStringLiteral("A nowy"));
+            form.findChild<QPushButton *>(QLatin1String(c.button))->click();
+        });
+        panel.PutPushPin();
+        EXPECT_EQ(shownText, QStringLiteral("A")) << c.legend;
+        EXPECT_STREQ(panel.GetMapManager()->GetCurrentMap().c_str(), "miasto.map") << c.legend;
+        QStringList left;
+        for (const MapPushpinRecord &r : db.GetRecords())
+            left << QString::fromUtf8(r.text.c_str());
+        EXPECT_EQ(left, c.left) << c.legend;
+        // The map shows every record left, each under its own id.
+        const std::vector<int32_t> &ids = panel.GetMapManager()->GetPushpinManager()->ShownIds();
+        ASSERT_EQ(int(ids.size()), db.GetRecordCount()) << c.legend;
+        for (size_t i = 0; i < ids.size(); ++i)
+            if (ids[i] != -1)
+                EXPECT_EQ(panel.GetMapManager()->GetPushpinRecord(ids[i]), &db.GetRecord(int(i))) << c.legend;
+        EXPECT_TRUE(panel.GetMapManager()->SelectText(MapText(c.onMap))) << c.legend;
+        EXPECT_FALSE(panel.GetMapManager()->SelectText(MapText(c.offMap))) << c.legend;
+    }
     db.Clear();
 }
 

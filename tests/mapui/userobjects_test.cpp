@@ -53,8 +53,8 @@ public:
     }
     MapPoint ScreenToGps(MapPoint s) override { return MapPoint(s.x * 1000, s.y * 1000); }
     MapPushpinRecord *GetPushpinRecord(int32_t id) override { return &db().GetRecord(id - 1); }
-    void DeletePushpin(int32_t id) override { db().Delete(id - 1); }
-    void UpdatePushpin(int32_t id) override { updated.push_back(id); }
+    void DeletePushpinRecord(int index) override { db().Delete(index); }
+    void UpdatePushpinRecord(int index) override { updated.push_back(index + 1); }
     bool AddPushpin(const MapPushpinRecord &r) override { return db().Add(r); }
     bool IsPushpinCategoryVisible(int c) override { return !hidden.count(c); }
     void SetPushpinCategoryVisible(int c, bool v) override { v ? void(hidden.erase(c)) : void(hidden.insert(c)); }
