@@ -274,6 +274,36 @@ TEST_F(FramePanelTest, CompanionFilesImportWholeOrNothing)
     db.Clear();
 }
 
+// A companion file's texts are code page bytes, control characters among
+// them; the push-pin names they become keep out what the push-pin file's
+// readers refuse (its report reads it through a stylesheet), as the
+// user-object dialog does.
+TEST_F(FramePanelTest, CompanionFileTextsComeWithoutControlCharacters)
+{
+    struct Case { QByteArray text; const char *kept; };
+    const Case cases[] = {
+        {"Magazyn\x01 1", "Magazyn 1"},
+        {"\x1f" "Baza\x0b" "2", "Baza2"},
+        {"Biuro\t\x9c", "Biuro\tś"},
+    };
+    QByteArray records;
+    int32_t x = 100;
+    for (const Case &c : cases)
+        records += DynRecord(x += 100, 200, c.text);
+    const int32_t count = int32_t(std::size(cases));
+    const QString path = dir.filePath(QStringLiteral("miasto.DYN"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QByteArray("DYN").append(reinterpret_cast<const char *>(&count), 4).append(records));
+    f.close();
+    db.Clear();
+    ASSERT_TRUE(panel.ImportDynamicFromFile(town.mapPath.c_str(), path.toLocal8Bit().constData()));
+    ASSERT_EQ(db.GetRecordCount(), count);
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(QString::fromUtf8(db.GetRecord(i).text.c_str()), QString::fromUtf8(cases[i].kept)) << i;
+    db.Clear();
+}
+
 TEST_F(FramePanelTest, MapImageFormatFollowsTheExtensionExactly)
 {
     struct Case { const char *name; bool saved; const char *format; };
