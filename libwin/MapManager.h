@@ -198,6 +198,9 @@ public:
     MapPushpinRecord *GetPushpinRecord(int32_t id);
     void DeletePushpin(int32_t id);
     void UpdatePushpin(int32_t id);
+    // By the record's database index (see MapPushpinManager::DeleteRecordAt).
+    void DeletePushpinRecord(int index);
+    void UpdatePushpinRecord(int index);
     bool AddPushpin(const MapPushpinRecord &record);
     void SetPushpinCategoryVisible(int category, bool visible);
     bool IsPushpinCategoryVisible(int category);

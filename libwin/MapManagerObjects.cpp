@@ -407,6 +407,16 @@ void MapManager::UpdatePushpin(int32_t id)
         pushpin_manager->UpdatePushpin(id);
 }
 
+void MapManager::DeletePushpinRecord(int index)
+{
+    MapPushpinManager::DeleteRecordAt(index);
+}
+
+void MapManager::UpdatePushpinRecord(int index)
+{
+    MapPushpinManager::UpdateRecordAt(index);
+}
+
 bool MapManager::AddPushpin(const MapPushpinRecord &record)
 {
     return pushpin_manager && pushpin_manager->AddPushpin(record);

@@ -124,15 +124,23 @@ bool MapPushpinManager::AddPushpin(const MapPushpinRecord &record)
 
 void MapPushpinManager::UpdatePushpin(int32_t id)
 {
-    const int i = IndexOf(id);
+    UpdateRecordAt(IndexOf(id));
+}
+
+void MapPushpinManager::DeletePushpin(int32_t id)
+{
+    DeleteRecordAt(IndexOf(id));
+}
+
+void MapPushpinManager::UpdateRecordAt(int i)
+{
     const MapPushpinRecord &record = MapGlobalPushpinDatabase->GetRecord(i);
     for (MapManager *m : Managers())
         m->ReplacePushpinAt(i, record);
 }
 
-void MapPushpinManager::DeletePushpin(int32_t id)
+void MapPushpinManager::DeleteRecordAt(int i)
 {
-    const int i = IndexOf(id);
     MapGlobalPushpinDatabase->Delete(i);
     for (MapManager *m : Managers()) {
         MAP_ASSERT(m != NULL, "MapPushpinManager");

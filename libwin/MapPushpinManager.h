@@ -45,6 +45,11 @@ public:
     bool AddPushpin(const MapPushpinRecord &record);
     void UpdatePushpin(int32_t id);
     void DeletePushpin(int32_t id);
+    // The same for the record at a database index, on every registered map
+    // whatever ids they show it by (a map that changed to another plan
+    // shows every record under a new id).
+    static void UpdateRecordAt(int index);
+    static void DeleteRecordAt(int index);
     void ShowAll();
     void HideAll();
     // Categories outside 0..kCategoryLimit-1 (a number read from a file)

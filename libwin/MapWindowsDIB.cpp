@@ -319,8 +319,13 @@ std::shared_ptr<const MapWindowsDIB> MapWindowsDIBCache::FindOrLoad(const char *
 {
     const char *name = fileName ? fileName : "";
     std::lock_guard<std::mutex> lock(m_lock);
+    const auto same = [kind, name](const Entry &e) {
+        if (e.kind != kind)
+            return false;
+        return kind == Name::Utf8 ? std::strcmp(e.name, name) == 0 : !MapStrDiffNoCase(e.name, name);
+    };
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
-        if (it->kind == kind && !MapStrDiffNoCase(it->name, name)) {
+        if (same(*it)) {
             m_entries.splice(m_entries.begin(), m_entries, it);
             return it->dib;
         }

@@ -86,7 +86,9 @@ private:
 // stays, is found again and draws nothing. A name is an engine file name
 // (code page 1250, "\\" or "/" between parts), or a UTF-8 file name where
 // the caller says so; the file is looked up through MapPathLocal (or
-// MapPathFind), so its letter case on disk does not matter. Every view's
+// MapPathFind), so its letter case on disk does not matter. Engine names
+// are one entry whatever their letter case; UTF-8 names only when equal, as
+// this system's file names differing in case are two files. Every view's
 // drawing thread may ask at once, so the list is guarded by its own lock and
 // entries are never changed after their load.
 //

@@ -57,10 +57,14 @@ public:
     virtual int32_t FindPushpinAtScreen(MapPoint screen) = 0;
     virtual MapPoint ScreenToGps(MapPoint screen) = 0;
     virtual MapPushpinRecord *GetPushpinRecord(int32_t id) = 0;
-    // Removes it from the database and from every map.
-    virtual void DeletePushpin(int32_t id) = 0;
-    // Re-creates its objects on every map after its record changed.
-    virtual void UpdatePushpin(int32_t id) = 0;
+    // An id names an object of the plan the map shows now; the map may show
+    // another plan after a wait (a replay or a followed vehicle going on to
+    // a parent or child plan), and every record then has a new id. So a
+    // record is changed or deleted by its index in the database.
+    // Removes the record from the database and from every map.
+    virtual void DeletePushpinRecord(int index) = 0;
+    // Re-creates its objects on every map after the record changed.
+    virtual void UpdatePushpinRecord(int index) = 0;
     // Adds it to the database and every map; false for a duplicate.
     virtual bool AddPushpin(const MapPushpinRecord &record) = 0;
     virtual bool IsPushpinCategoryVisible(int category) = 0;
@@ -80,8 +84,8 @@ public:
     int32_t FindPushpinAtScreen(MapPoint s) override { return m->FindPushpinAtScreen(s); }
     MapPoint ScreenToGps(MapPoint s) override { return m->ScreenToGps(s); }
     MapPushpinRecord *GetPushpinRecord(int32_t id) override { return m->GetPushpinRecord(id); }
-    void DeletePushpin(int32_t id) override { m->DeletePushpin(id); }
-    void UpdatePushpin(int32_t id) override { m->UpdatePushpin(id); }
+    void DeletePushpinRecord(int index) override { m->DeletePushpinRecord(index); }
+    void UpdatePushpinRecord(int index) override { m->UpdatePushpinRecord(index); }
     bool AddPushpin(const MapPushpinRecord &r) override { return m->AddPushpin(r); }
     bool IsPushpinCategoryVisible(int c) override { return m->IsPushpinCategoryVisible(c); }
     void SetPushpinCategoryVisible(int c, bool v) override { m->SetPushpinCategoryVisible(c, v); }

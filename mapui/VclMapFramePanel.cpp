@@ -9,6 +9,7 @@
 #include "common/Exception.h"
 #include "common/Translator.h"
 #include "common/ReportStylesheets.h"
+#include "common/SXMLParcer.h"
 #include "common/WinRegistry.h"
 #include "common/ui/WwwForm.h"
 #include "libwin/MapGDIDrawing.h"
@@ -1694,8 +1695,9 @@ bool TMapFramePanel::ImportDynamicFromFile(const char *mapFile, const char *dynF
         r.lat = coordinate(double(area.scale_y) * e.y * 0.00001 + area.offset_y);
         r.category = 0;
         // The companion file holds the map's code page 1250 texts; push-pin
-        // names are UTF-8.
-        r.text = MapText(CodePage::fromCp1250(e.text).toUtf8().constData());
+        // names are UTF-8, without the control characters the push-pin
+        // file's readers refuse (the user-object dialog keeps them out too).
+        r.text = MapText(XMLParcer::XmlCharsOnly(CodePage::fromCp1250(e.text)).toUtf8().constData());
         m_manager->AddPushpin(r);
     }
     return true;

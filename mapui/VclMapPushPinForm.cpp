@@ -168,20 +168,25 @@ TVclPushpinImportForm::TVclPushpinImportForm(QWidget *owner)
 
 namespace {
 
+// The database index of a record; -1 when it is no longer there.
+int IndexOfRecord(MapPushpinDatabase &database, const MapPushpinRecord *record)
+{
+    int index = 0;
+    for (const MapPushpinRecord &r : database.GetRecords()) {
+        if (&r == record)
+            return index;
+        ++index;
+    }
+    return -1;
+}
+
 // Whether another record than `self` stands at the position with a text
 // equal ignoring the case of a-z: the database keeps only one of such
 // records (MapPushpinDatabase::Add), and its file reads back only the first.
 bool TakenAt(MapPushpinDatabase &database, int32_t lon, int32_t lat, const MapText &text,
              const MapPushpinRecord *self)
 {
-    int own = -1;
-    int index = 0;
-    for (const MapPushpinRecord &r : database.GetRecords()) {
-        if (&r == self)
-            own = index;
-        ++index;
-    }
-    return database.FindRecord(lon, lat, text, own) != -1;
+    return database.FindRecord(lon, lat, text, self ? IndexOfRecord(database, self) : -1) != -1;
 }
 
 void TellTaken(TVclMapPushPinForm &form, const QString &text)
@@ -262,9 +267,15 @@ void RunPushPinCommand(TVclMapPushPinForm &form, TPushpinMapHost &map, MapPushpi
                                     : QString());
     // A rename to the text of another push-pin at this position (letter
     // case aside) is refused: both would be saved, and only the first read.
-    if (!ExecUntilFree(form, database, g, PushpinText(record->text.c_str()), record)) {
+    const bool ok = ExecUntilFree(form, database, g, PushpinText(record->text.c_str()), record);
+    // The map may show another plan by now, its objects under new ids: the
+    // record is found again by itself (and left alone if it is gone).
+    const int index = IndexOfRecord(database, record);
+    if (index < 0)
+        return;
+    if (!ok) {
         if (form.GetResult() == TVclMapPushPinForm::ResultDelete) {
-            map.DeletePushpin(id);
+            map.DeletePushpinRecord(index);
             database.modified = true;
         }
         return;
@@ -272,7 +283,7 @@ void RunPushPinCommand(TVclMapPushPinForm &form, TPushpinMapHost &map, MapPushpi
     record->text = PushpinMapText(form.GetText());
     record->comment = PushpinMapText(form.RComment->toPlainText());
     record->category = database.GetCategoryIndex(PushpinMapText(form.CCategory->currentText()));
-    map.UpdatePushpin(id);
+    map.UpdatePushpinRecord(index);
     if (!map.IsPushpinCategoryVisible(record->category))
         Prompt::message(Prompt::Icon::None, QStringLiteral("Uwaga"),
                         QString::fromUtf8("Ta kategoria nie jest aktualnie wyświetlana!"));

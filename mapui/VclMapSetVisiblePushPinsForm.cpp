@@ -1,5 +1,6 @@
 #include "mapui/VclMapSetVisiblePushPinsForm.h"
 
+#include "common/SXMLParcer.h"
 #include "common/Translator.h"
 #include "common/ui/ColumnFit.h"
 #include "common/ui/DialogFocus.h"
@@ -286,14 +287,17 @@ bool TVclMapSetVisiblePushPinsForm::ImportUamFile(const QString &fileName)
         // A file that cannot be read leaves the categories as they were.
         return false;
     }
-    const int category = db->GetCategoryIndex(PushpinMapText(QFileInfo(fileName).fileName()));
+    // The file's texts are code page bytes, control characters among them:
+    // what goes into the push-pin file is kept to what its readers (the
+    // report's stylesheet included) take, as the user-object dialog keeps it.
+    const int category = db->GetCategoryIndex(PushpinMapText(XMLParcer::XmlCharsOnly(QFileInfo(fileName).fileName())));
     for (const UamRecord &r : records) {
         MapPushpinRecord record;
         record.lon = r.position.y;
         record.lat = r.position.x;
         record.category = category;
         record.text = PushpinMapText(names.GetName(r.category));
-        record.comment = PushpinMapText(r.secondText);
+        record.comment = PushpinMapText(XMLParcer::XmlCharsOnly(r.secondText));
         MapManager->AddPushpin(record);
     }
     db->modified = true;

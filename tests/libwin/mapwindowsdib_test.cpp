@@ -192,6 +192,34 @@ TEST(MapWindowsDIBCache, CategoryPicturesAreFoundIgnoringLetterCase)
     EXPECT_EQ(MapWindowsDIBCache::Global().Count(), count);
 }
 
+// A category picture the user chose is a file name of this system (UTF-8),
+// and two files whose names differ only in letter case are two pictures;
+// a name the disk holds only in another case is still found.
+TEST(MapWindowsDIBCache, UserPicturesDifferingInLetterCaseAreTwoPictures)
+{
+    QTemporaryDir dir;
+    struct Picture { const char *name; QRgb colour; };
+    const Picture pictures[] = {{"zółw.bmp", kRed}, {"Zółw.bmp", kBlack}, {"ZÓŁW.bmp", kWhite}};
+    for (const Picture &p : pictures) {
+        QImage image(2, 2, QImage::Format_RGB888);
+        image.fill(p.colour);
+        ASSERT_TRUE(image.save(dir.filePath(QString::fromUtf8(p.name)), "BMP")) << p.name;
+    }
+    MapWindowsDIBCache cache(10, 1u << 20);
+    for (int round = 0; round < 2; ++round)
+        for (const Picture &p : pictures) {
+            const QByteArray name = dir.filePath(QString::fromUtf8(p.name)).toUtf8();
+            const auto dib = cache.FindOrLoad(name.constData(), MapWindowsDIBCache::Name::Utf8);
+            ASSERT_TRUE(dib && dib->IsLoaded()) << p.name;
+            EXPECT_EQ(dib->Image().pixel(0, 0) | 0xFF000000u, p.colour) << p.name << " round " << round;
+        }
+    EXPECT_EQ(cache.Count(), 3);
+    const QByteArray otherCase = dir.filePath(QStringLiteral("zÓŁW.BMP")).toUtf8();
+    const auto found = cache.FindOrLoad(otherCase.constData(), MapWindowsDIBCache::Name::Utf8);
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(found->IsLoaded());
+}
+
 // Map objects may name any number of pictures: the cache lets the ones used
 // longest ago go once it holds more entries or more decoded pixels than its
 // bound, and reads them again when asked.

@@ -23,8 +23,8 @@ public:
     int32_t FindPushpinAtScreen(MapPoint) override { return -1; }
     MapPoint ScreenToGps(MapPoint s) override { return s; }
     MapPushpinRecord *GetPushpinRecord(int32_t) override { return nullptr; }
-    void DeletePushpin(int32_t) override {}
-    void UpdatePushpin(int32_t) override {}
+    void DeletePushpinRecord(int) override {}
+    void UpdatePushpinRecord(int) override {}
     bool AddPushpin(const MapPushpinRecord &) override { return false; }
     bool IsPushpinCategoryVisible(int) override { return true; }
     void SetPushpinCategoryVisible(int, bool) override {}

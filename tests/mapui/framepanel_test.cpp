@@ -37,6 +37,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStringList>
 #include <QTimer>
 #include <QtEndian>
 #include <QLineEdit>
@@ -270,6 +271,36 @@ TEST_F(FramePanelTest, CompanionFilesImportWholeOrNothing)
     EXPECT_EQ(db.GetRecord(0).lat, int32_t(double(area.scale_y) * 200 / 100000 + area.offset_y));
     EXPECT_EQ(QString::fromUtf8(db.GetRecord(0).text.c_str()), QStringLiteral("Magazyn Łódź"));
     EXPECT_FALSE(panel.ImportDynamicFromFile(town.mapPath.c_str(), "/nonexistent/x.DYN"));
+    db.Clear();
+}
+
+// A companion file's texts are code page bytes, control characters among
+// them; the push-pin names they become keep out what the push-pin file's
+// readers refuse (its report reads it through a stylesheet), as the
+// user-object dialog does.
+TEST_F(FramePanelTest, CompanionFileTextsComeWithoutControlCharacters)
+{
+    struct Case { QByteArray text; const char *kept; };
+    const Case cases[] = {
+        {"Magazyn\x01 1", "Magazyn 1"},
+        {"\x1f" "Baza\x0b" "2", "Baza2"},
+        {"Biuro\t\x9c", "Biuro\tś"},
+    };
+    QByteArray records;
+    int32_t x = 100;
+    for (const Case &c : cases)
+        records += DynRecord(x += 100, 200, c.text);
+    const int32_t count = int32_t(std::size(cases));
+    const QString path = dir.filePath(QStringLiteral("miasto.DYN"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QByteArray("DYN").append(reinterpret_cast<const char *>(&count), 4).append(records));
+    f.close();
+    db.Clear();
+    ASSERT_TRUE(panel.ImportDynamicFromFile(town.mapPath.c_str(), path.toLocal8Bit().constData()));
+    ASSERT_EQ(db.GetRecordCount(), count);
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(QString::fromUtf8(db.GetRecord(i).text.c_str()), QString::fromUtf8(cases[i].kept)) << i;
     db.Clear();
 }
 
@@ -636,6 +667,67 @@ TEST_F(FramePanelTest, NewUserObjectLandsWhereTheDialogSaid)
     EXPECT_EQ(stored.y, shown.y);
     EXPECT_EQ(GeoCoord::FormatLatitude(stored), latitude);
     EXPECT_EQ(GeoCoord::FormatLongitude(stored), longitude);
+    db.Clear();
+}
+
+// The map may change while the user-object dialog is open (a replay or a
+// followed vehicle going on to the parent map): every push-pin then stands
+// on the map under a new object id. OK and "Usuń" still reach the push-pin
+// the dialog shows, and no other.
+TEST_F(FramePanelTest, AUserObjectEditedWhileTheMapChangesIsTheOneChanged)
+{
+    struct Case { const char *legend; const char *button; QStringList left; const char *onMap, *offMap; };
+    const Case cases[] = {
+        {"OK renames the object shown", "OkButton", {"A nowy", "B", "C", "D"}, "A nowy", "A"},
+        {"Usuń deletes the object shown", "DeleteButton", {"B", "C", "D"}, "D", "A"},
+    };
+    for (const Case &c : cases) {
+        db.Clear();
+        db.GetCategoryIndex(MapText());
+        panel.GetControlBar()->Button(mcbDetailMap)->click();
+        Settle();
+        MapManager *m = panel.GetMapManager();
+        ASSERT_STREQ(m->GetCurrentMap().c_str(), "CENTRUM.MAP") << c.legend;
+        const MapPoint size = m->GetScreenSize();
+        const auto pin = [&](int dx, const char *text) {
+            const MapPoint g = m->ScreenToGps(MapPoint(size.x / 2 + dx, size.y / 2));
+            MapPushpinRecord r;
+            r.lon = g.x;
+            r.lat = g.y;
+            r.text = text;
+            return r;
+        };
+        ASSERT_TRUE(m->AddPushpin(pin(0, "A"))) << c.legend;
+        ASSERT_TRUE(m->AddPushpin(pin(60, "B"))) << c.legend;
+        ASSERT_TRUE(m->AddPushpin(pin(-60, "C"))) << c.legend;
+        // A changed once (its object made anew) before D came.
+        m->UpdatePushpin(m->GetPushpinManager()->ShownIds()[0]);
+        ASSERT_TRUE(m->AddPushpin(pin(120, "D"))) << c.legend;
+
+        QObject scope;
+        QString shownText;
+        OnUserObjectDialog(scope, [&](TVclMapPushPinForm &form) {
+            shownText = form.EText->text();
+            panel.GetControlBar()->Button(mcbMainMap)->click();
+            form.EText->setText(QStringLiteral("A nowy"));
+            form.findChild<QPushButton *>(QLatin1String(c.button))->click();
+        });
+        panel.PutPushPin();
+        EXPECT_EQ(shownText, QStringLiteral("A")) << c.legend;
+        EXPECT_STREQ(panel.GetMapManager()->GetCurrentMap().c_str(), "miasto.map") << c.legend;
+        QStringList left;
+        for (const MapPushpinRecord &r : db.GetRecords())
+            left << QString::fromUtf8(r.text.c_str());
+        EXPECT_EQ(left, c.left) << c.legend;
+        // The map shows every record left, each under its own id.
+        const std::vector<int32_t> &ids = panel.GetMapManager()->GetPushpinManager()->ShownIds();
+        ASSERT_EQ(int(ids.size()), db.GetRecordCount()) << c.legend;
+        for (size_t i = 0; i < ids.size(); ++i)
+            if (ids[i] != -1)
+                EXPECT_EQ(panel.GetMapManager()->GetPushpinRecord(ids[i]), &db.GetRecord(int(i))) << c.legend;
+        EXPECT_TRUE(panel.GetMapManager()->SelectText(MapText(c.onMap))) << c.legend;
+        EXPECT_FALSE(panel.GetMapManager()->SelectText(MapText(c.offMap))) << c.legend;
+    }
     db.Clear();
 }
 

@@ -1,17 +1,21 @@
 // User objects: the add/edit/delete command of one map over the real push-pin
 // database, and the categories dialog with its .uam import from real files.
 #include "common/Exception.h"
+#include "common/ReportStylesheets.h"
 #include "common/SXMLParcer.h"
+#include "common/ui/DocumentRenderer.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/PushpinMapHost.h"
 #include "mapui/SharedPushpinFile.h"
 #include "mapui/UamFile.h"
+#include "mapui/VclMapFramePanel.h"
 #include "mapui/VclMapPushPinForm.h"
 #include "mapui/VclMapSetVisiblePushPinsForm.h"
 #include "platform/CodePage.h"
 #include "tests/support/CutTexts.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedPrompt.h"
+#include "tests/support/TestEnv.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -33,6 +37,7 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -53,8 +58,8 @@ public:
     }
     MapPoint ScreenToGps(MapPoint s) override { return MapPoint(s.x * 1000, s.y * 1000); }
     MapPushpinRecord *GetPushpinRecord(int32_t id) override { return &db().GetRecord(id - 1); }
-    void DeletePushpin(int32_t id) override { db().Delete(id - 1); }
-    void UpdatePushpin(int32_t id) override { updated.push_back(id); }
+    void DeletePushpinRecord(int index) override { db().Delete(index); }
+    void UpdatePushpinRecord(int index) override { updated.push_back(index + 1); }
     bool AddPushpin(const MapPushpinRecord &r) override { return db().Add(r); }
     bool IsPushpinCategoryVisible(int c) override { return !hidden.count(c); }
     void SetPushpinCategoryVisible(int c, bool v) override { v ? void(hidden.erase(c)) : void(hidden.insert(c)); }
@@ -279,6 +284,57 @@ TEST_F(UserObjects, UamImportAddsObjectsToTheFilesCategoryOnlyAfterAGoodRead)
     EXPECT_EQ(database.GetRecordCount(), 2);
     EXPECT_EQ(database.GetCategoryCount(), 2);
     EXPECT_TRUE(database.modified);
+}
+
+// A .uam file's texts are code page bytes, control characters among them.
+// What the import keeps goes into the push-pin file, which the user-objects
+// report reads through its stylesheet: the import keeps out what the
+// dialog's own boxes keep out (control characters other than tab and line
+// feed), so the report shows every object.
+TEST_F(UserObjects, UamTextsWithControlCharactersReachTheReport)
+{
+    QTemporaryDir dir;
+    struct Case { QByteArray comment; const char *kept; };
+    const Case cases[] = {
+        {"Apteka\x01 nr 1", "Apteka nr 1"},
+        {"linia 1\x0blinia 2", "linia 1linia 2"},
+        {"\x1f\x1e\x1dKoniec\x0c", "Koniec"},
+        {"Zako\xf1" "czenie \xb9\x9c", "Zakończenie ąś"},
+        {"tab\tna miejscu", "tab\tna miejscu"},
+        {"wiersz\nnowy", "wiersz\nnowy"},
+    };
+    const QString file = dir.filePath(QStringLiteral("sterujace.uam"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(8, 'H'));
+        int32_t northing = 5800000;
+        for (const Case &c : cases)
+            f.write(UamRecordBytes(500000, northing += 1000, c.comment, 4));
+    }
+    TVclMapSetVisiblePushPinsForm form;
+    form.MapManager = &map;
+    ASSERT_TRUE(form.ImportUamFile(file));
+    ASSERT_EQ(database.GetRecordCount(), int(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(Text(database.GetRecord(int(i)).comment), QString::fromUtf8(cases[i].kept)) << i;
+
+    const QString pins = dir.filePath(QStringLiteral("obiekty.xml"));
+    ASSERT_TRUE(database.Save(PushpinFileName(pins)));
+    QFile saved(pins);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QString reference = ReportStylesheets::Reference(
+        ReportStylesheets::AbsoluteInstallDir(TestEnv::binaryDir() + QStringLiteral("/client")), QStringLiteral("pl"),
+        QStringLiteral("pushpins.xsl"));
+    const QString report = dir.filePath(QStringLiteral("raport.xml"));
+    QFile out(report);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(TMapFramePanel::PushpinReportText(saved.readAll(), reference));
+    out.close();
+    const RenderedDocument page = DocumentRenderer::Render(report);
+    ASSERT_TRUE(page.ok) << page.error.toStdString();
+    for (const char *shown : {"Apteka nr 1", "linia 1linia 2", "Koniec", "Zakończenie ąś"})
+        EXPECT_TRUE(page.html.contains(QString::fromUtf8(shown))) << shown;
 }
 
 TEST_F(UserObjects, CategoriesDialogAppliesVisibilityAndBitmapsOnOkOnly)
