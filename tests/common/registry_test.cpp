@@ -526,6 +526,11 @@ TEST_F(RegistryTest, TheDamagedHivesCopyFollowsNoLink)
 // programs' next write.
 TEST_F(RegistryTest, TheDemoSettingsScriptKeepsEveryValue)
 {
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "ThreadSanitizer's runtime fails in the clone() that QProcess uses";
+#endif
+#endif
     QVector<EnteredTexts::Text> rows = EnteredTexts::Texts();
     rows.append({"a line separator", QStringLiteral("wiersz 1") + QChar(0x2028) + QStringLiteral("wiersz 2")});
     rows.append({"a paragraph separator", QStringLiteral("akapit 1") + QChar(0x2029) + QStringLiteral("akapit 2")});
