@@ -13,7 +13,10 @@
 #include <cstdint>
 
 // Push-pin names, comments and category names are UTF-8, so they keep every
-// character the user typed; the dialogs show QString.
+// character the user typed; the dialogs show QString. So are category picture
+// names and push-pin file names, file names of this system: a folder such as
+// "muñoz" or "北京" keeps its name (the map engine's own paths stay in code
+// page 1250).
 inline QString PushpinText(const char *text)
 {
     return QString::fromUtf8(text ? text : "");
@@ -23,30 +26,6 @@ inline MapText PushpinMapText(const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
     return MapText(bytes.constData(), int(bytes.size()));
-}
-
-// Category bitmap names and push-pin file names are file names of this
-// system, UTF-8 in the database like its texts, so that a folder such as
-// "muñoz" or "北京" keeps its name (the map engine's own paths stay in code
-// page 1250).
-inline QString PushpinBitmapText(const MapText &name)
-{
-    return QString::fromUtf8(name.c_str(), name.Length());
-}
-
-inline MapText PushpinBitmapName(const QString &name)
-{
-    return PushpinMapText(name);
-}
-
-inline QString PushpinFilePath(const MapText &name)
-{
-    return QString::fromUtf8(name.c_str(), name.Length());
-}
-
-inline MapText PushpinFileName(const QString &path)
-{
-    return PushpinMapText(path);
 }
 
 class TPushpinMapHost

@@ -12,7 +12,7 @@ void LoadSharedPushpinFile(const QString &file)
         return;
     try {
         // Loading the global database rebuilds every map's push-pins.
-        db->Load(PushpinFileName(file), true);
+        db->Load(PushpinMapText(file), true);
     } catch (const Exception &e) {
         Prompt::showException(e.Message());
     }

@@ -1506,7 +1506,7 @@ void TMapFramePanel::SavePushPinsToFile()
     const QString name = ChoosePushpinFile(true);
     if (name.isEmpty())
         return;
-    if (!MapGlobalPushpinDatabase->Save(PushpinFileName(name)))
+    if (!MapGlobalPushpinDatabase->Save(PushpinMapText(name)))
         Prompt::message(Prompt::Icon::Error, Translate(QStringLiteral("Libmap*Message*Error"), QStringLiteral("Błąd")),
                         Translate(QStringLiteral("Libmap*ModifiedPuspin*SaveError"),
                                   QStringLiteral("Nie można zapisać obiektów użytkownika do pliku %1"))
@@ -1521,7 +1521,7 @@ void TMapFramePanel::ReadPushPinsFromFile()
     if (name.isEmpty())
         return;
     try {
-        MapGlobalPushpinDatabase->Load(PushpinFileName(name), false);
+        MapGlobalPushpinDatabase->Load(PushpinMapText(name), false);
     } catch (const Exception &e) {
         // What was read before the fault stays; the user learns the file is damaged.
         Prompt::message(Prompt::Icon::Error, Translate(QStringLiteral("Libmap*Message*Error"), QStringLiteral("Błąd")),
@@ -1576,7 +1576,7 @@ void TMapFramePanel::PushPinsRaport()
     MapGlobalPushpinDatabase->SaveIfModified();
     const QString caption = Translate(QStringLiteral("Libmap*Menu*ObjectReport"), QStringLiteral("Obiekty użytkownika - raport"));
     const MapText name = MapGlobalPushpinDatabase->GetFileName();
-    QFile file(PushpinFilePath(name));
+    QFile file(PushpinText(name.c_str()));
     if (name.Length() == 0 || !file.open(QIODevice::ReadOnly)) {
         Prompt::message(Prompt::Icon::Warning, caption,
                         Translate(QStringLiteral("Libmap*Message*NoPushpinFile"),

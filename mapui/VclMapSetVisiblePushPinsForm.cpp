@@ -189,7 +189,7 @@ void TVclMapSetVisiblePushPinsForm::FormActivate()
     for (int i = 0; i < count; ++i) {
         set(i + 1, 0, PushpinText(db->GetCategoryName(i)));
         set(i + 1, 2, MapManager->IsPushpinCategoryVisible(i) ? QStringLiteral("1") : QStringLiteral("0"));
-        set(i + 1, 1, PushpinBitmapText(db->GetCategoryBitmap(i)), &italic);
+        set(i + 1, 1, PushpinText(db->GetCategoryBitmap(i).c_str()), &italic);
     }
     if (count > 0)
         StringGrid->item(1, 0)->setText(
@@ -246,7 +246,7 @@ void TVclMapSetVisiblePushPinsForm::OKClick()
             const QTableWidgetItem *visible = StringGrid->item(i + 1, 2);
             const QTableWidgetItem *bitmap = StringGrid->item(i + 1, 1);
             MapManager->SetPushpinCategoryVisible(i, visible && visible->text() == QLatin1String("1"));
-            db->SetCategoryBitmap(i, PushpinBitmapName(bitmap ? bitmap->text() : QString()));
+            db->SetCategoryBitmap(i, PushpinMapText(bitmap ? bitmap->text() : QString()));
         }
         MapManager->HidePushpins();
         MapManager->ShowPushpins();

@@ -553,7 +553,7 @@ TEST_F(FramePanelTest, ACategoryPictureFromAnyFolderIsDrawn)
     MapManager *m = panel.GetMapManager();
     m->SetShowText(false);
     const int category = db.GetCategoryIndex(MapText("Auta"));
-    db.SetCategoryBitmap(category, PushpinBitmapName(picture));
+    db.SetCategoryBitmap(category, PushpinMapText(picture));
     MapPushpinRecord pin;
     const MapPoint centre = m->GetCenterGps();
     pin.lon = centre.x;

@@ -320,7 +320,7 @@ TEST_F(UserObjects, UamTextsWithControlCharactersReachTheReport)
         EXPECT_EQ(Text(database.GetRecord(int(i)).comment), QString::fromUtf8(cases[i].kept)) << i;
 
     const QString pins = dir.filePath(QStringLiteral("obiekty.xml"));
-    ASSERT_TRUE(database.Save(PushpinFileName(pins)));
+    ASSERT_TRUE(database.Save(PushpinMapText(pins)));
     QFile saved(pins);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const QString reference = ReportStylesheets::Reference(
@@ -566,7 +566,7 @@ TEST_F(UserObjects, AFileAndAPictureInAnyFolderAreReadAndKept)
         form.findChild<QPushButton *>(QStringLiteral("OK"))->click();
     });
     form.exec();
-    EXPECT_EQ(PushpinBitmapText(database.GetCategoryBitmap(1)), picture);
+    EXPECT_EQ(PushpinText(database.GetCategoryBitmap(1).c_str()), picture);
     EXPECT_EQ(QByteArray(database.GetCategoryBitmap(1).c_str()), picture.toUtf8());
     form.FormActivate();
     EXPECT_EQ(form.StringGrid->item(2, 1)->text(), picture);
@@ -582,7 +582,7 @@ TEST_F(UserObjects, AFileAndAPictureInAnyFolderAreReadAndKept)
     EXPECT_FALSE(database.modified);
     ASSERT_EQ(prompt.count(), 1) << "the question only, no error";
     MapPushpinDatabase again;
-    again.Load(PushpinFileName(file), false);
+    again.Load(PushpinMapText(file), false);
     ASSERT_EQ(again.GetRecordCount(), 2);
-    EXPECT_EQ(PushpinBitmapText(again.GetCategoryBitmap(1)), picture);
+    EXPECT_EQ(PushpinText(again.GetCategoryBitmap(1).c_str()), picture);
 }
