@@ -677,20 +677,30 @@ QList<PinImage> Pins(const MapPushpinDatabase &db)
     return out;
 }
 
+// Loads a file into the database; the message it told (empty when it told
+// none), and in told whether it threw.
+QString LoadTold(MapPushpinDatabase &db, const QString &path, bool remember, bool *told = nullptr)
+{
+    QString message;
+    bool thrown = false;
+    try {
+        db.Load(U8(path), remember);
+    } catch (const XMLParcerError &e) {
+        thrown = true;
+        message = e.Message();
+    }
+    if (told)
+        *told = thrown;
+    return message;
+}
+
 // Loads a file into a new database; told says whether it threw.
 QList<PinImage> PinsIn(const QString &path, bool *told = nullptr, QString *message = nullptr)
 {
     MapPushpinDatabase db;
-    bool thrown = false;
-    try {
-        db.Load(U8(path), false);
-    } catch (const XMLParcerError &e) {
-        thrown = true;
-        if (message)
-            *message = e.Message();
-    }
-    if (told)
-        *told = thrown;
+    const QString said = LoadTold(db, path, false, told);
+    if (message)
+        *message = said;
     return Pins(db);
 }
 
@@ -866,12 +876,7 @@ TEST_F(PushpinFile, ADamagedFileKeepsItsWholeRecordsThroughTheNextSaves)
         RemoveDamagedCopies(path);
 
         MapPushpinDatabase db;
-        QString message;
-        try {
-            db.Load(U8(path), true);
-        } catch (const XMLParcerError &e) {
-            message = e.Message();
-        }
+        const QString message = LoadTold(db, path, true);
         const QString copy = path + QStringLiteral(".damaged");
         EXPECT_EQ(message, QStringLiteral("Plik obiektów użytkownika %1 jest uszkodzony. Wczytano obiekty zapisane w "
                                           "całości; kopię pliku zachowano jako %2.")
@@ -1026,12 +1031,7 @@ TEST_F(PushpinFile, TheCopyOfADamagedFileTakesAFreeNameBesideIt)
         c.prepare(path);
 
         MapPushpinDatabase db;
-        QString message;
-        try {
-            db.Load(U8(path), true);
-        } catch (const XMLParcerError &e) {
-            message = e.Message();
-        }
+        const QString message = LoadTold(db, path, true);
         EXPECT_EQ(db.GetRecordCount(), 1) << c.legend;
         EXPECT_TRUE(c.untouched(path)) << c.legend;
         if (c.copy.isEmpty()) {

@@ -78,6 +78,18 @@ void OnUserObjectDialog(QObject &scope, std::function<void(TVclMapPushPinForm &)
     timer->start();
 }
 
+// Triggers the menu item of that caption, wherever it stands in the menu.
+void ClickMenuItem(const QMenuBar &menu, const char *caption)
+{
+    for (QAction *a : menu.findChildren<QAction *>()) {
+        if (a->text() == QString::fromUtf8(caption)) {
+            a->trigger();
+            return;
+        }
+    }
+    FAIL() << caption;
+}
+
 class FramePanelTest : public ::testing::Test
 {
 protected:
@@ -426,15 +438,7 @@ TEST_F(FramePanelTest, UserObjectFilesSavedReadAndCleared)
     QMenuBar menu;
     panel.AddMenuItems(&menu, -1);
     // The items of "Mapa" > "Obiekty użytkownika" by their captions.
-    const auto click = [&menu](const char *caption) {
-        for (QAction *a : menu.findChildren<QAction *>()) {
-            if (a->text() == QString::fromUtf8(caption)) {
-                a->trigger();
-                return;
-            }
-        }
-        FAIL() << caption;
-    };
+    const auto click = [&menu](const char *caption) { ClickMenuItem(menu, caption); };
     const char *saveItem = "Zapisz obiekty użytkownika do pliku";
     const char *readItem = "Odczytaj obiekty użytkownika z pliku";
     const char *clearItem = "Czyść obiekty użytkownika";
@@ -485,12 +489,7 @@ TEST_F(FramePanelTest, UserObjectFilesKeepTheirNames)
 {
     QMenuBar menu;
     panel.AddMenuItems(&menu, -1);
-    const auto click = [&menu](const char *caption) {
-        for (QAction *a : menu.findChildren<QAction *>())
-            if (a->text() == QString::fromUtf8(caption))
-                return a->trigger();
-        FAIL() << caption;
-    };
+    const auto click = [&menu](const char *caption) { ClickMenuItem(menu, caption); };
     const struct
     {
         const char *legend;
@@ -594,12 +593,7 @@ TEST_F(FramePanelTest, ClearingOrReadingUserObjectsKeepsEveryOpenMapInStep)
 
     QMenuBar menu;
     panel.AddMenuItems(&menu, -1);
-    const auto click = [&menu](const char *caption) {
-        for (QAction *a : menu.findChildren<QAction *>())
-            if (a->text() == QString::fromUtf8(caption))
-                return a->trigger();
-        FAIL() << caption;
-    };
+    const auto click = [&menu](const char *caption) { ClickMenuItem(menu, caption); };
     const QString file = dir.filePath(QStringLiteral("obiekty.xml"));
     panel.ChoosePushpinFile = [&](bool) { return file; };
     ASSERT_NO_FATAL_FAILURE(click("Zapisz obiekty użytkownika do pliku"));
