@@ -63,8 +63,8 @@ public:
     // position is added unless it repeats the last one, until the map holds
     // as many points as the recent trace keeps; the recent trace is drawn
     // then. A map trace of another object (kept by a selection of an object
-    // at (0, 0)) is cleared before the first such point. True when a moved marker lies inside the view (the map wants a
-    // repaint).
+    // at (0, 0)) is cleared before the first such point. True when a moved
+    // marker lies inside the view (the map wants a repaint).
     bool RefreshObjectMarker(int id, int currentRow);
 
     // The map side of selecting a row: the object of the row loses its marker

@@ -241,7 +241,7 @@ void RunPushPinCommand(TVclMapPushPinForm &form, TPushpinMapHost &map, MapPushpi
             if (!ExecUntilFree(form, database, g, text, nullptr))
                 return;
             text = form.GetText();
-            record.text = PushpinMapText(form.GetText());
+            record.text = PushpinMapText(text);
             record.comment = PushpinMapText(form.RComment->toPlainText());
             record.category = database.GetCategoryIndex(PushpinMapText(form.CCategory->currentText()));
             if (map.AddPushpin(record))

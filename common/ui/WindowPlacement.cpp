@@ -372,8 +372,6 @@ public:
         return false;
     }
 
-
-
 private:
     QString m_name;
     QList<QPointer<QSplitter>> m_splitters;

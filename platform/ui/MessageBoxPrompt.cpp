@@ -280,8 +280,8 @@ void PrepareBox(QMessageBox &box, const QWidget *owner)
 
 Prompt::Answer show(const Prompt::Request &request)
 {
+    QWidget *owner = OwnerOf(request);
     if (request.modeless) {
-        QWidget *owner = OwnerOf(request);
         auto *box = new QMessageBox(iconOf(request.icon), request.caption, request.text, buttonsOf(request.buttons),
                                     owner);
         box->setAttribute(Qt::WA_DeleteOnClose);
@@ -290,7 +290,6 @@ Prompt::Answer show(const Prompt::Request &request)
         box->show();
         return request.defaultAnswer;
     }
-    QWidget *owner = OwnerOf(request);
     QMessageBox box(iconOf(request.icon), request.caption, request.text, buttonsOf(request.buttons), owner);
     PrepareBox(box, owner);
     if (auto *b = qobject_cast<QPushButton *>(box.button(buttonOf(request.defaultAnswer))))
