@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <ostream>
 #include <set>
 #include <utility>
@@ -54,6 +55,22 @@ QList<TWwwForm *> ShownServerWindows(const QWidget &form)
 void Wait(int ms)
 {
     TestEnv::waitFor([] { return false; }, ms);
+}
+
+// Waits (up to 5 s) until n more records of the object have come.
+bool NewRecords(const ObjectDesc &object, int n)
+{
+    int seen = 0;
+    int64_t last = object.Rec.RECID;
+    return TestEnv::waitFor(
+        [&] {
+            if (object.Rec.RECID != last) {
+                last = object.Rec.RECID;
+                ++seen;
+            }
+            return seen >= n;
+        },
+        5000);
 }
 
 class LiveFeed : public SignedInWindow
@@ -163,21 +180,6 @@ TEST_F(LiveFeed, SelectedVehicleIsFollowedOnlyWhileTheFollowButtonIsDown)
     const ObjectDesc &vehicle = ObjectDataStore.GetObject(kVehicle);
     ASSERT_GT(vehicle.Row, 0);
     ASSERT_TRUE(TestEnv::waitFor([&] { return vehicle.Rec.IsPositionValid(); }, 5000));
-    // Waits for n more records of the vehicle.
-    const auto records = [&vehicle](int n) {
-        const int64_t first = vehicle.Rec.RECID;
-        int seen = 0;
-        int64_t last = first;
-        return TestEnv::waitFor(
-            [&] {
-                if (vehicle.Rec.RECID != last) {
-                    last = vehicle.Rec.RECID;
-                    ++seen;
-                }
-                return seen >= n;
-            },
-            5000);
-    };
 
     // Selected: the map comes to the vehicle.
     form.SetCurrentRow(vehicle.Row);
@@ -203,7 +205,7 @@ TEST_F(LiveFeed, SelectedVehicleIsFollowedOnlyWhileTheFollowButtonIsDown)
         ASSERT_GT(GeoCoord::Distance(left, vehicle.MapPosition()), 2500);
         panel.SetVisiblePointEnabled(c.followButton);
         ASSERT_EQ(panel.GetVisiblePointEnabled(), c.followButton);
-        ASSERT_TRUE(records(3));
+        ASSERT_TRUE(NewRecords(vehicle, 3));
         SettleMapPanel(panel);
         if (c.followButton)
             EXPECT_LT(GeoCoord::Distance(panel.GetCenterGps(), vehicle.MapPosition()), 50);
@@ -259,22 +261,8 @@ TEST_F(LiveFeed, SortingTheTableKeepsTheSelectedVehicleAndItsTraceOnTheMap)
 
     // Records of both come in.
     MapCalls(form.MapPanel).clear();
-    const auto newRecords = [](const ObjectDesc &o, int n) {
-        const int64_t first = o.Rec.RECID;
-        int seen = 0;
-        int64_t last = first;
-        return TestEnv::waitFor(
-            [&] {
-                if (o.Rec.RECID != last) {
-                    last = o.Rec.RECID;
-                    ++seen;
-                }
-                return seen >= n;
-            },
-            5000);
-    };
-    ASSERT_TRUE(newRecords(ObjectDataStore.GetObject(other), 3));
-    ASSERT_TRUE(newRecords(vehicle, 3));
+    ASSERT_TRUE(NewRecords(ObjectDataStore.GetObject(other), 3));
+    ASSERT_TRUE(NewRecords(vehicle, 3));
 
     EXPECT_EQ(form.SelectedObjectId, selected);
     EXPECT_EQ(form.GetRowObjectId(form.CurrentRow()), selected);

@@ -263,9 +263,7 @@ class PanelOnEachScreen : public OnEachScreen
 
 TEST_P(PanelOnEachScreen, Screen)
 {
-    const OnScreen::Result run =
-        OnScreen::Run(GetParam(), QStringLiteral("PanelOnScreen.*"), m_dir.filePath(QStringLiteral("handover.ini")));
-    EXPECT_TRUE(run.Passed()) << run.output.toStdString();
+    EXPECT_TRUE(RunOnThisScreen(QStringLiteral("PanelOnScreen.*")).Passed()) << "see the run's output above";
 }
 
 INSTANTIATE_TEST_SUITE_P(, PanelOnEachScreen, EveryScreen(), ScreenName);

@@ -398,10 +398,7 @@ class OnTopRun : public OnEachScreen
 
 TEST_P(OnTopRun, EveryWindowOnTop)
 {
-    const OnScreen::Result run = OnScreen::Run(GetParam(), QStringLiteral("OnTopOnScreen.*"),
-                                               m_dir.filePath(QStringLiteral("handover.ini")), 540000);
-    std::cout << run.output.toStdString() << std::endl;
-    EXPECT_TRUE(run.Passed()) << "see the run's output above";
+    EXPECT_TRUE(RunOnThisScreen(QStringLiteral("OnTopOnScreen.*"), 540000).Passed()) << "see the run's output above";
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, OnTopRun, EveryScreen(), ScreenName);

@@ -93,6 +93,7 @@
 #include "tests/client/VehicleTableOnAPlan.h"
 #include "tests/support/ChartTexts.h"
 #include "tests/support/LanguageFile.h"
+#include "tests/support/LongTexts.h"
 #include "tests/support/OnEachScreen.h"
 #include "tests/support/OnScreen.h"
 #include "tests/support/ProgramMessageBoxes.h"
@@ -662,27 +663,13 @@ std::vector<ScreenSweep::Window> ProgramsOnScreen::ClientWindows()
         // long texts: a server's refusal told line by line as the server
         // words it, a file's path of one long word, a long title.
         {QStringLiteral("message box of many lines"),
-         [this](const Up &up) {
-             QStringList lines;
-             for (int i = 1; i <= 60; ++i)
-                 lines << QStringLiteral("ERROR: punkt %1 „Strefa załadunku Łódź-Widzew” odrzucony")
-                              .arg(i);
-             ShowBox(MainWindow(), QStringLiteral("Błąd"), lines.join(QLatin1Char('\n')), up);
-         },
+         [this](const Up &up) { ShowBox(MainWindow(), QStringLiteral("Błąd"), LongTexts::RefusedPoints(60), up); },
          {}, {}, true},
         {QStringLiteral("message box of a long path"),
-         [this](const Up &up) {
-             const QString path = QStringLiteral("/home/dyspozytor/")
-                                  + QStringLiteral("obiekty_uzytkownika_").repeated(20) + QStringLiteral("pushpins.xml");
-             ShowBox(MainWindow(), QStringLiteral("Błąd"),
-                     QStringLiteral("Nie można zapisać pliku %1").arg(path), up);
-         },
+         [this](const Up &up) { ShowBox(MainWindow(), QStringLiteral("Błąd"), LongTexts::SaveFailedAtALongPath(), up); },
          {}, {}, true},
         {QStringLiteral("message box of a long title"),
-         [this](const Up &up) {
-             ShowBox(MainWindow(), QStringLiteral("Zapisywanie obiektów użytkownika ").repeated(6),
-                     QStringLiteral("Zapisać zmiany?"), up);
-         },
+         [this](const Up &up) { ShowBox(MainWindow(), LongTexts::LongTitle(), QStringLiteral("Zapisać zmiany?"), up); },
          {}, {}, true},
         {QStringLiteral("private-time days"),
          [this, objectsChosen](const Up &up) {
@@ -994,9 +981,7 @@ TEST_P(ScreenSweepRun, EveryWindow)
 {
     QElapsedTimer took;
     took.start();
-    const OnScreen::Result run = OnScreen::Run(GetParam(), QStringLiteral("ProgramsOnScreen.*"),
-                                               m_dir.filePath(QStringLiteral("handover.ini")), 540000);
-    std::cout << run.output.toStdString() << std::endl;
+    const OnScreen::Result run = RunOnThisScreen(QStringLiteral("ProgramsOnScreen.*"), 540000);
     std::cout << "[ screen   ] " << GetParam().width() << "x" << GetParam().height() << " in " << took.elapsed()
               << " ms" << std::endl;
     EXPECT_TRUE(run.Passed()) << "see the run's output above";
@@ -1010,10 +995,8 @@ class ReopenedAsLeftRun : public OnEachScreen
 
 TEST_P(ReopenedAsLeftRun, EveryKeptPlacement)
 {
-    const OnScreen::Result run = OnScreen::Run(GetParam(), QStringLiteral("PlacementsOnScreen.*"),
-                                               m_dir.filePath(QStringLiteral("handover.ini")), 540000);
-    std::cout << run.output.toStdString() << std::endl;
-    EXPECT_TRUE(run.Passed()) << "see the run's output above";
+    EXPECT_TRUE(RunOnThisScreen(QStringLiteral("PlacementsOnScreen.*"), 540000).Passed())
+        << "see the run's output above";
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ReopenedAsLeftRun, ::testing::Values(QSize(800, 600), QSize(1920, 1080)),

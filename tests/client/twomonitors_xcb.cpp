@@ -28,6 +28,7 @@
 #include "reports/DestinationsPointDlg.h"
 #include "reports/RepChooseObjectsDlg.h"
 #include "tests/client/SignedInOnScreen.h"
+#include "tests/support/LongTexts.h"
 #include "tests/support/OnScreen.h"
 #include "tests/support/ProgramMessageBoxes.h"
 #include "tests/support/SettledWindow.h"
@@ -40,7 +41,6 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
-#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -188,13 +188,10 @@ std::vector<TwoMonitors::Opened> TwoMonitors::Windows()
          [](TCSGroupForm &form, const Up &up) {
              const ProgramMessageBoxes boxes;
              UpWhenModal<QMessageBox>(up);
-             QStringList lines;
-             for (int i = 1; i <= 80; ++i)
-                 lines << QStringLiteral("ERROR: punkt %1 „Strefa załadunku Łódź-Widzew” odrzucony").arg(i);
              Prompt::Request request;
              request.icon = Prompt::Icon::Error;
              request.caption = QStringLiteral("Błąd");
-             request.text = lines.join(QLatin1Char('\n'));
+             request.text = LongTexts::RefusedPoints(80);
              request.owner = &form;
              Prompt::show(request);
          }},

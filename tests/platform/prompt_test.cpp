@@ -3,6 +3,7 @@
 // button pressed comes back as the answer; a box of any text lies within
 // its screen.
 #include "platform/ui/MessageBoxPrompt.h"
+#include "tests/support/LongTexts.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QAbstractButton>
@@ -13,7 +14,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QStringList>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -144,11 +144,6 @@ TEST(MessageBoxPrompt, AModelessRequestReturnsAtOnceAndLeavesItsBoxOpen)
 // and a short text, which shows as before.
 TEST(MessageBoxPrompt, ABoxOfAnyTextLiesWithinItsScreenWithItsButtonsWhole)
 {
-    QStringList lines;
-    for (int i = 1; i <= 60; ++i)
-        lines << QStringLiteral("ERROR: punkt %1 „Strefa załadunku Łódź-Widzew” odrzucony").arg(i);
-    const QString path = QStringLiteral("/home/dyspozytor/") + QStringLiteral("obiekty_uzytkownika_").repeated(20)
-                         + QStringLiteral("pushpins.xml");
     const struct
     {
         const char *legend;
@@ -156,10 +151,9 @@ TEST(MessageBoxPrompt, ABoxOfAnyTextLiesWithinItsScreenWithItsButtonsWhole)
         QString text;
         bool scrolls;
     } cases[] = {
-        {"many lines", QStringLiteral("Błąd"), lines.join(QLatin1Char('\n')), true},
-        {"a long path", QStringLiteral("Błąd"), QStringLiteral("Nie można zapisać pliku ") + path, true},
-        {"a long title", QStringLiteral("Zapisywanie obiektów użytkownika ").repeated(6),
-         QStringLiteral("Zapisać zmiany?"), false},
+        {"many lines", QStringLiteral("Błąd"), LongTexts::RefusedPoints(60), true},
+        {"a long path", QStringLiteral("Błąd"), LongTexts::SaveFailedAtALongPath(), true},
+        {"a long title", LongTexts::LongTitle(), QStringLiteral("Zapisać zmiany?"), false},
         {"a short text", QStringLiteral("Błąd"), QStringLiteral("Nie można utworzyć pliku!"), false},
     };
     for (const auto &c : cases) {

@@ -6,10 +6,12 @@
 #include "tests/support/OnScreen.h"
 
 #include <QSize>
+#include <QString>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <string>
 
 class OnEachScreen : public ::testing::TestWithParam<QSize>
@@ -20,6 +22,17 @@ protected:
     {
         if (OnScreen::Size().isValid())
             GTEST_SKIP() << "runs the screens";
+    }
+
+    // Runs the program's cases that filter names on this case's screen
+    // (OnScreen::Run, its handover file in m_dir) and prints the run's
+    // output.
+    OnScreen::Result RunOnThisScreen(const QString &filter, int timeoutMs = 180000)
+    {
+        const OnScreen::Result run =
+            OnScreen::Run(GetParam(), filter, m_dir.filePath(QStringLiteral("handover.ini")), timeoutMs);
+        std::cout << run.output.toStdString() << std::endl;
+        return run;
     }
 
     // The folder of the runs' handover file.

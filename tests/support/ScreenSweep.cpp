@@ -174,6 +174,16 @@ void LaidOut(const QWidget &window)
         3000);
 }
 
+// Waits as a window opens until it is shown, framed by the window manager
+// (not only shown, unless it has no frame) and still.
+void SettledAsOpened(QWidget &window)
+{
+    (void)QTest::qWaitForWindowExposed(&window, 5000);
+    if (!(window.windowFlags() & Qt::FramelessWindowHint))
+        TestEnv::waitFor([&] { return WithinScreen::Framed(window); }, 2000);
+    SettledWindow::Settled(window, window.isMaximized());
+}
+
 // Whether contents of the window scroll (a window that keeps itself within
 // its screen, ScreenFit::Keep, gives what the screen lacks to them).
 bool HasScrolledContents(const QWidget &window)
@@ -379,11 +389,7 @@ void Sweep::Check(QWidget &window, const QString &action)
 
 void Sweep::Opening(QWidget &window, const QString &action, bool everyAction)
 {
-    (void)QTest::qWaitForWindowExposed(&window, 5000);
-    // Framed by the window manager, not only shown.
-    if (!(window.windowFlags() & Qt::FramelessWindowHint))
-        TestEnv::waitFor([&] { return WithinScreen::Framed(window); }, 2000);
-    SettledWindow::Settled(window, window.isMaximized());
+    SettledAsOpened(window);
 
     TakeButtons(window);
     Check(window, action);
@@ -784,10 +790,7 @@ std::vector<Finding> Sweep::ReopenedAsLeft(const Window &window)
     m_findings.clear();
     m_actions.clear();
     const auto settle = [](QWidget &w) {
-        (void)QTest::qWaitForWindowExposed(&w, 5000);
-        if (!(w.windowFlags() & Qt::FramelessWindowHint))
-            TestEnv::waitFor([&] { return WithinScreen::Framed(w); }, 2000);
-        SettledWindow::Settled(w, w.isMaximized());
+        SettledAsOpened(w);
         LaidOut(w);
     };
     // The size the user gave it at its normal size, for the check of the
