@@ -1,0 +1,337 @@
+#include "platform/ReplacedFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <climits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qsizetype kBufferBytes = 64 * 1024;
+
+bool writeAll(int fd, const char *data, qint64 size)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size_t(size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+// A name beside name that nobody can have chosen: "." before it, "." and a
+// random base-36 number after it; a long name is shortened so that the
+// whole stays within the system's limit on a name.
+QByteArray besideName(const QByteArray &name)
+{
+    constexpr qsizetype kExtra = 15; // ".", "." and up to 13 digits
+    const QByteArray stem = name.left(NAME_MAX - kExtra);
+    return '.' + stem + '.' + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+}
+
+bool readAllAt(int folder, const QByteArray &name, QByteArray &bytes)
+{
+    const int fd = ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bytes.clear();
+    char chunk[65536];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        bytes.append(chunk, n);
+    }
+    ::close(fd);
+    return ok;
+}
+
+QString systemText(int error)
+{
+    return qt_error_string(error);
+}
+
+} // namespace
+
+ReplacedFile::ReplacedFile(const QString &path, NewFile newFile) : m_path(path), m_newFile(newFile) {}
+
+ReplacedFile::ReplacedFile(int folder, const QByteArray &name, NewFile newFile)
+    : m_path(QFile::decodeName(name)), m_name(name), m_folder(::fcntl(folder, F_DUPFD_CLOEXEC, 0)),
+      m_newFile(newFile)
+{
+}
+
+ReplacedFile::~ReplacedFile()
+{
+    cancel();
+    if (m_folder >= 0)
+        ::close(m_folder);
+}
+
+void ReplacedFile::keepReplacedAs(const QString &suffix)
+{
+    m_keepSuffix = suffix;
+    m_readBefore.reset();
+}
+
+void ReplacedFile::keepReplacedUnlessItHolds(const QString &suffix, const QByteArray &readBefore)
+{
+    m_keepSuffix = suffix;
+    m_readBefore = readBefore;
+}
+
+bool ReplacedFile::fail(Outcome outcome, int error, const QString &what)
+{
+    m_outcome = outcome;
+    m_errno = error;
+    setErrorString(error != 0 ? what + QStringLiteral(": ") + systemText(error) : what);
+    return false;
+}
+
+bool ReplacedFile::open(OpenMode mode)
+{
+    if (isOpen() || m_outcome != Outcome::Pending)
+        return false;
+    if ((mode & QIODevice::ReadOnly) || !(mode & QIODevice::WriteOnly) || (mode & QIODevice::Append))
+        return fail(Outcome::Failed, EINVAL, m_path);
+
+    if (m_folder < 0) {
+        if (m_path.isEmpty())
+            return fail(Outcome::Failed, ENOENT, m_path);
+        const QFileInfo info(m_path);
+        m_name = QFile::encodeName(info.fileName());
+        if (m_name.isEmpty())
+            return fail(Outcome::Failed, EISDIR, m_path);
+        m_folder = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_folder < 0)
+            return fail(Outcome::Failed, errno, m_path);
+    }
+    if (m_folder < 0)
+        return fail(Outcome::Failed, EBADF, m_path);
+
+    struct stat old{};
+    const bool exists = ::fstatat(m_folder, m_name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && S_ISLNK(old.st_mode))
+        return fail(Outcome::Link, ELOOP, m_path);
+    if (exists && !S_ISREG(old.st_mode))
+        return fail(Outcome::Failed, S_ISDIR(old.st_mode) ? EISDIR : EINVAL, m_path);
+    // A file the user may not write is not replaced behind its back.
+    if (exists && ::faccessat(m_folder, m_name.constData(), W_OK, AT_EACCESS) != 0)
+        return fail(Outcome::Failed, errno, m_path);
+
+    const mode_t created = m_newFile == NewFile::Private ? 0600 : 0666;
+    for (int attempt = 0; attempt < 8 && m_fd < 0; ++attempt) {
+        m_temporary = besideName(m_name);
+        m_fd = ::openat(m_folder, m_temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        created);
+        if (m_fd < 0 && errno != EEXIST)
+            return fail(Outcome::Failed, errno, m_path);
+    }
+    if (m_fd < 0)
+        return fail(Outcome::Failed, EEXIST, m_path);
+
+    // The replaced file's permissions and owner go on; a new one keeps what
+    // it was created with.
+    if (exists) {
+        if (::fchmod(m_fd, old.st_mode & 0777) != 0) {
+            const int error = errno;
+            dropTemporary();
+            return fail(Outcome::Failed, error, m_path);
+        }
+        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
+            (void)!::fchown(m_fd, old.st_uid, old.st_gid);
+    }
+    m_buffer.reserve(kBufferBytes);
+    return QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+qint64 ReplacedFile::readData(char *, qint64)
+{
+    return -1;
+}
+
+qint64 ReplacedFile::writeData(const char *data, qint64 size)
+{
+    if (m_fd < 0 || m_writeFailed)
+        return -1;
+    if (m_buffer.size() + size > kBufferBytes && !flushBuffer())
+        return -1;
+    if (size >= kBufferBytes) {
+        if (!writeAll(m_fd, data, size)) {
+            m_writeFailed = true;
+            fail(Outcome::Pending, errno, m_path);
+            return -1;
+        }
+        m_written += size;
+        return size;
+    }
+    m_buffer.append(data, size);
+    return size;
+}
+
+bool ReplacedFile::flushBuffer()
+{
+    if (m_buffer.isEmpty())
+        return true;
+    if (!writeAll(m_fd, m_buffer.constData(), m_buffer.size())) {
+        m_writeFailed = true;
+        fail(Outcome::Pending, errno, m_path);
+        return false;
+    }
+    m_written += m_buffer.size();
+    m_buffer.clear();
+    return true;
+}
+
+bool ReplacedFile::keepReplaced()
+{
+    if (m_keepSuffix.isEmpty())
+        return true;
+    struct stat current{};
+    if (::fstatat(m_folder, m_name.constData(), &current, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT || fail(Outcome::Failed, errno, m_path);
+    if (!S_ISREG(current.st_mode))
+        return fail(Outcome::Link, ELOOP, m_path);
+    if (m_readBefore) {
+        QByteArray bytes;
+        if (!readAllAt(m_folder, m_name, bytes))
+            return fail(Outcome::Failed, errno, m_path);
+        if (bytes == *m_readBefore)
+            return true;
+    }
+    const QByteArray kept = m_name + QFile::encodeName(m_keepSuffix);
+    // A second name for the file as it stands, then that name moved over
+    // the kept one: the file never leaves its name meanwhile.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const QByteArray link = besideName(kept);
+        if (::linkat(m_folder, m_name.constData(), m_folder, link.constData(), 0) == 0) {
+            if (::renameat(m_folder, link.constData(), m_folder, kept.constData()) == 0)
+                return true;
+            const int error = errno;
+            ::unlinkat(m_folder, link.constData(), 0);
+            return fail(Outcome::Failed, error, m_path + m_keepSuffix);
+        }
+        if (errno == EEXIST)
+            continue;
+        // A file system without hard links: a copy of the bytes.
+        if (errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP || errno == EXDEV) {
+            QByteArray bytes;
+            if (!readAllAt(m_folder, m_name, bytes))
+                return fail(Outcome::Failed, errno, m_path);
+            ReplacedFile copy(m_folder, kept);
+            if (copy.open() && copy.write(bytes) == bytes.size() && copy.commit())
+                return true;
+            return fail(Outcome::Failed, copy.systemError(), m_path + m_keepSuffix);
+        }
+        return fail(Outcome::Failed, errno, m_path + m_keepSuffix);
+    }
+    return fail(Outcome::Failed, EEXIST, m_path + m_keepSuffix);
+}
+
+bool ReplacedFile::commit()
+{
+    if (m_fd < 0 || m_outcome != Outcome::Pending) {
+        if (m_outcome == Outcome::Pending)
+            fail(Outcome::Failed, EBADF, m_path);
+        return false;
+    }
+    const auto abandon = [this](Outcome outcome, int error, const QString &what) {
+        dropTemporary();
+        QIODevice::close();
+        return fail(outcome, error, what);
+    };
+    if (m_writeFailed)
+        return abandon(Outcome::Failed, m_errno, m_path);
+    if (!flushBuffer() || ::fsync(m_fd) != 0)
+        return abandon(Outcome::Failed, m_errno != 0 ? m_errno : errno, m_path);
+    struct stat written{};
+    if (::fstat(m_fd, &written) != 0 || written.st_size != m_written)
+        return abandon(Outcome::Failed, EIO, m_path);
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0)
+        return abandon(Outcome::Failed, errno, m_path);
+
+    // The name may have become a link or something else since open().
+    struct stat now{};
+    if (::fstatat(m_folder, m_name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(now.st_mode))
+        return abandon(S_ISLNK(now.st_mode) ? Outcome::Link : Outcome::Failed, S_ISLNK(now.st_mode) ? ELOOP : EINVAL,
+                       m_path);
+    if (!keepReplaced()) {
+        const Outcome outcome = m_outcome;
+        const int error = m_errno;
+        const QString text = errorString();
+        dropTemporary();
+        QIODevice::close();
+        m_outcome = outcome;
+        m_errno = error;
+        setErrorString(text);
+        return false;
+    }
+    if (::renameat(m_folder, m_temporary.constData(), m_folder, m_name.constData()) != 0)
+        return abandon(Outcome::Failed, errno, m_path);
+    m_temporary.clear();
+    // The rename itself reaches the disk.
+    ::fsync(m_folder);
+    QIODevice::close();
+    m_outcome = Outcome::Saved;
+    m_errno = 0;
+    return true;
+}
+
+void ReplacedFile::dropTemporary()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_temporary.isEmpty() && m_folder >= 0)
+        ::unlinkat(m_folder, m_temporary.constData(), 0);
+    m_temporary.clear();
+    m_buffer.clear();
+}
+
+void ReplacedFile::cancel()
+{
+    dropTemporary();
+    if (isOpen())
+        QIODevice::close();
+}
+
+void ReplacedFile::close()
+{
+    cancel();
+}
+
+ReplacedFile::Outcome ReplacedFile::save(const QString &path, const QByteArray &bytes, NewFile newFile,
+                                         QString *errorString)
+{
+    ReplacedFile file(path, newFile);
+    if (file.open())
+        file.write(bytes);
+    file.commit();
+    if (errorString && file.outcome() != Outcome::Saved)
+        *errorString = file.errorString();
+    return file.outcome();
+}

@@ -1,0 +1,110 @@
+#pragma once
+// A file replaced whole: the one way the programs write a file that may
+// already stand at its name (exports, the recorder image, traces, the map
+// image, report documents, the push-pin file and its copies, registry hives,
+// downloaded translations).
+//
+// The new content goes to a new file beside the old one, created
+// exclusively and never through a symbolic link; commit() writes out what
+// is buffered, flushes it to the disk, checks that every byte is there,
+// gives the new file the old one's permissions (and owner, where the
+// program may), renames it over the name and flushes the folder. Until
+// then the file at the name stays as it was: a full disk, a read-only
+// folder or a failed write leave it untouched and are told (outcome(),
+// errorString()); the temporary file is removed.
+//
+// A name taken by a symbolic link, or by anything but a plain file (a
+// folder, a device), is refused: the bytes would land elsewhere, or in the
+// place of something that is no file. A new file gets 0666 less the umask,
+// or 0600 when it is made private.
+//
+// keepReplacedAs() keeps the file that stands at the name when the new one
+// takes its place under name + suffix (a plain file of the folder's own
+// there is replaced, a link is replaced as a name and never followed).
+// keepReplacedUnlessItHolds() does so only when that file's bytes are not
+// the ones given: what was read earlier, so that a file changed on disk
+// since (restored by hand, saved by another instance) is kept, and one left
+// as it was costs the earlier copy nothing.
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+
+#include <optional>
+
+class ReplacedFile : public QIODevice
+{
+public:
+    enum class NewFile {
+        AsUmask, // 0666 less the umask
+        Private, // 0600: the owner's alone
+    };
+    enum class Outcome {
+        Pending, // not committed yet
+        Saved,
+        Link,    // the name (or a folder on the way) is a symbolic link
+        Failed,  // anything else; errorString() says what
+    };
+
+    explicit ReplacedFile(const QString &path, NewFile newFile = NewFile::AsUmask);
+    // The file name in a folder already open (the descriptor is duplicated;
+    // the caller keeps its own): name is exactly the bytes the system calls
+    // get.
+    ReplacedFile(int folder, const QByteArray &name, NewFile newFile = NewFile::AsUmask);
+    ~ReplacedFile() override; // an uncommitted file is cancelled
+
+    ReplacedFile(const ReplacedFile &) = delete;
+    ReplacedFile &operator=(const ReplacedFile &) = delete;
+
+    // Before commit(): see the header's comment.
+    void keepReplacedAs(const QString &suffix);
+    void keepReplacedUnlessItHolds(const QString &suffix, const QByteArray &readBefore);
+
+    // Only QIODevice::WriteOnly (Text and Unbuffered are ignored). False,
+    // with outcome() and errorString() set, when the name is refused or the
+    // temporary file cannot be made.
+    bool open(OpenMode mode = QIODevice::WriteOnly) override;
+    bool isSequential() const override { return true; }
+
+    // Puts the new file in place; true when it is there whole. A write that
+    // failed earlier fails the commit.
+    bool commit();
+    // Drops the new file; the old one stays as it was.
+    void cancel();
+
+    Outcome outcome() const { return m_outcome; }
+    // errno of the failure (0 when none).
+    int systemError() const { return m_errno; }
+    // The path as given (or the name in its folder).
+    QString path() const { return m_path; }
+
+    // The whole content in one go; errorString receives the reason when it
+    // is not Saved.
+    static Outcome save(const QString &path, const QByteArray &bytes, NewFile newFile = NewFile::AsUmask,
+                        QString *errorString = nullptr);
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override;
+    qint64 writeData(const char *data, qint64 size) override;
+
+private:
+    void close() override; // commit() or cancel() end a file
+    bool fail(Outcome outcome, int error, const QString &what);
+    bool flushBuffer();
+    bool keepReplaced();
+    void dropTemporary();
+
+    QString m_path;
+    QByteArray m_name;     // in m_folder
+    int m_folder = -1;     // -1 until open() (or given)
+    int m_fd = -1;
+    QByteArray m_temporary;
+    QByteArray m_buffer;
+    NewFile m_newFile;
+    Outcome m_outcome = Outcome::Pending;
+    int m_errno = 0;
+    bool m_writeFailed = false;
+    qint64 m_written = 0;
+    QString m_keepSuffix;
+    std::optional<QByteArray> m_readBefore;
+};

@@ -1,0 +1,301 @@
+#include "platform/ReplacedFile.h"
+#include "tests/support/TightFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace replacedfile_test {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes, mode_t mode = 0644)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+    f.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st{};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// What stands in the folder besides the given names: a temporary file left
+// behind shows here.
+QStringList others(const QString &folder, const QStringList &expected)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QString &n : expected)
+        names.removeAll(n);
+    return names;
+}
+
+class Umask
+{
+public:
+    explicit Umask(mode_t mask) : m_old(::umask(mask)) {}
+    ~Umask() { ::umask(m_old); }
+
+private:
+    mode_t m_old;
+};
+
+
+// The content lands whole; the mode of a replaced file goes on, a new one
+// gets the umask's or the owner's alone.
+TEST(ReplacedFile, ReplacesWholeAndKeepsTheMode)
+{
+    const Umask mask(022);
+    QTemporaryDir dir;
+    struct Case {
+        const char *what;
+        bool exists;
+        mode_t oldMode;
+        ReplacedFile::NewFile newFile;
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {"new, umask", false, 0, ReplacedFile::NewFile::AsUmask, 0644},
+        {"new, private", false, 0, ReplacedFile::NewFile::Private, 0600},
+        {"0600 kept", true, 0600, ReplacedFile::NewFile::AsUmask, 0600},
+        {"0640 kept", true, 0640, ReplacedFile::NewFile::AsUmask, 0640},
+        {"0644 kept over private", true, 0644, ReplacedFile::NewFile::Private, 0644},
+        {"0755 kept", true, 0755, ReplacedFile::NewFile::AsUmask, 0755},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(QStringLiteral("f%1.csv").arg(n++));
+        if (c.exists)
+            writeFile(path, "old content\n", c.oldMode);
+        // Larger than the buffer, in pieces of every size.
+        QByteArray content;
+        for (int i = 0; content.size() < 300000; ++i)
+            content += QByteArray(i % 97 + 1, char('a' + i % 26)) + '\n';
+        ReplacedFile file(path, c.newFile);
+        ASSERT_TRUE(file.open());
+        for (qsizetype at = 0, step = 1; at < content.size(); at += step, step = step * 3 % 100003 + 1)
+            ASSERT_EQ(file.write(content.mid(at, step)), content.mid(at, step).size());
+        EXPECT_TRUE(file.commit()) << file.errorString().toStdString();
+        EXPECT_EQ(file.outcome(), ReplacedFile::Outcome::Saved);
+        EXPECT_EQ(readAll(path), content);
+        EXPECT_EQ(modeOf(path), c.expected);
+    }
+    EXPECT_EQ(others(dir.path(), {"f0.csv", "f1.csv", "f2.csv", "f3.csv", "f4.csv", "f5.csv"}), QStringList());
+}
+
+// Until commit() the old file stands as it was; cancel() and a destroyed
+// file leave it so and take the temporary file away.
+TEST(ReplacedFile, TheOldFileStandsUntilTheNewOneIsWhole)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pins.xml"));
+    writeFile(path, "before");
+    {
+        ReplacedFile file(path);
+        ASSERT_TRUE(file.open());
+        file.write("after, not yet committed");
+        EXPECT_EQ(readAll(path), "before");
+        file.cancel();
+        EXPECT_FALSE(file.commit());
+    }
+    {
+        ReplacedFile file(path);
+        ASSERT_TRUE(file.open());
+        file.write("dropped with the object");
+    }
+    EXPECT_EQ(readAll(path), "before");
+    EXPECT_EQ(others(dir.path(), {"pins.xml"}), QStringList());
+}
+
+// A link at the name, a folder or a device there, a missing folder, a file
+// the user may not write: refused and told, nothing written anywhere.
+TEST(ReplacedFile, RefusesANameThatIsNoPlainFileOfItsFolder)
+{
+    QTemporaryDir dir;
+    QTemporaryDir outside;
+    const QString target = outside.filePath(QStringLiteral("target"));
+    writeFile(target, "outside");
+    const QString link = dir.filePath(QStringLiteral("link.csv"));
+    ASSERT_TRUE(QFile::link(target, link));
+    const QString dangling = dir.filePath(QStringLiteral("dangling.csv"));
+    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("nothing")), dangling));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+
+    struct Case {
+        const char *what;
+        QString path;
+        ReplacedFile::Outcome expected;
+    };
+    const Case cases[] = {
+        {"link to a file", link, ReplacedFile::Outcome::Link},
+        {"link to nothing", dangling, ReplacedFile::Outcome::Link},
+        {"a folder", dir.filePath(QStringLiteral("folder")), ReplacedFile::Outcome::Failed},
+        {"a device", QStringLiteral("/dev/null"), ReplacedFile::Outcome::Failed},
+        {"a missing folder", dir.filePath(QStringLiteral("no/such.csv")), ReplacedFile::Outcome::Failed},
+        {"empty", QString(), ReplacedFile::Outcome::Failed},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QString error;
+        EXPECT_EQ(ReplacedFile::save(c.path, "new"), c.expected);
+        EXPECT_EQ(ReplacedFile::save(c.path, "new", ReplacedFile::NewFile::AsUmask, &error), c.expected);
+        EXPECT_FALSE(error.isEmpty());
+    }
+    EXPECT_EQ(readAll(target), "outside");
+    EXPECT_FALSE(QFileInfo::exists(outside.filePath(QStringLiteral("nothing"))));
+    EXPECT_EQ(others(dir.path(), {"link.csv", "dangling.csv", "folder"}), QStringList());
+    EXPECT_EQ(others(QStringLiteral("/dev"), {}).filter(QStringLiteral(".null.")), QStringList());
+}
+
+// A name that becomes a link between open() and commit() is not replaced.
+TEST(ReplacedFile, ANameTurnedIntoALinkMeanwhileIsNotReplaced)
+{
+    QTemporaryDir dir;
+    QTemporaryDir outside;
+    const QString target = outside.filePath(QStringLiteral("target"));
+    writeFile(target, "outside");
+    const QString path = dir.filePath(QStringLiteral("export.kml"));
+    ReplacedFile file(path);
+    ASSERT_TRUE(file.open());
+    file.write("new");
+    ASSERT_TRUE(QFile::link(target, path));
+    EXPECT_FALSE(file.commit());
+    EXPECT_EQ(file.outcome(), ReplacedFile::Outcome::Link);
+    EXPECT_EQ(readAll(target), "outside");
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(others(dir.path(), {"export.kml"}), QStringList());
+}
+
+// A full disk, a read-only folder: the old file stays whole, the failure is
+// told, no piece of the new content is left.
+TEST(ReplacedFile, AFullDiskOrAReadOnlyFolderLeaveTheOldFileWhole)
+{
+    const QByteArray old(3000, 'o');
+    {
+        TightFolder small = TightFolder::Small(16 * 1024);
+        TIGHT_FOLDER_OR_SKIP(small);
+        const QString path = small.filePath(QStringLiteral("records.csv"));
+        writeFile(path, old, 0600);
+        for (const qsizetype size : {qsizetype(20 * 1024), qsizetype(64 * 1024), qsizetype(1 << 20)}) {
+            SCOPED_TRACE(size);
+            ReplacedFile file(path);
+            ASSERT_TRUE(file.open());
+            const QByteArray big(size, 'n');
+            for (qsizetype at = 0; at < big.size(); at += 1000)
+                file.write(big.mid(at, 1000));
+            EXPECT_FALSE(file.commit());
+            EXPECT_EQ(file.outcome(), ReplacedFile::Outcome::Failed);
+            EXPECT_EQ(file.systemError(), ENOSPC) << file.errorString().toStdString();
+            EXPECT_EQ(readAll(path), old);
+            EXPECT_EQ(modeOf(path), mode_t(0600));
+            EXPECT_EQ(others(small.path(), {"records.csv"}), QStringList());
+        }
+        // What fits is written.
+        EXPECT_EQ(ReplacedFile::save(path, QByteArray(4096, 'f')), ReplacedFile::Outcome::Saved);
+        EXPECT_EQ(readAll(path), QByteArray(4096, 'f'));
+    }
+    {
+        TightFolder locked = TightFolder::ReadOnly({{QStringLiteral("pins.xml"), old}});
+        TIGHT_FOLDER_OR_SKIP(locked);
+        QString error;
+        EXPECT_EQ(ReplacedFile::save(locked.filePath(QStringLiteral("pins.xml")), "new", ReplacedFile::NewFile::AsUmask,
+                                      &error),
+                  ReplacedFile::Outcome::Failed);
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(ReplacedFile::save(locked.filePath(QStringLiteral("new.xml")), "new"), ReplacedFile::Outcome::Failed);
+        EXPECT_EQ(readAll(locked.filePath(QStringLiteral("pins.xml"))), old);
+    }
+}
+
+// The file that stood at the name is kept beside it: always, or only when
+// it is not what was read before (changed on disk since).
+TEST(ReplacedFile, KeepsTheReplacedFileWhenAsked)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pins.xml"));
+    const QString old = path + QStringLiteral(".old");
+    struct Case {
+        const char *what;
+        std::optional<QByteArray> readBefore; // none: kept always
+        QByteArray onDisk;
+        QByteArray oldBefore;
+        QByteArray oldAfter;
+    };
+    const Case cases[] = {
+        {"always", std::nullopt, "disk", "earlier", "disk"},
+        {"always, no .old yet", std::nullopt, "disk", "<missing>", "disk"},
+        {"unchanged since read", QByteArray("disk"), "disk", "earlier", "earlier"},
+        {"changed since read", QByteArray("read"), "disk", "earlier", "disk"},
+        {"empty read, full on disk", QByteArray(), "disk", "earlier", "disk"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(old);
+        writeFile(path, c.onDisk, 0640);
+        if (c.oldBefore != "<missing>")
+            writeFile(old, c.oldBefore);
+        ReplacedFile file(path);
+        if (c.readBefore)
+            file.keepReplacedUnlessItHolds(QStringLiteral(".old"), *c.readBefore);
+        else
+            file.keepReplacedAs(QStringLiteral(".old"));
+        ASSERT_TRUE(file.open());
+        file.write("new");
+        ASSERT_TRUE(file.commit()) << file.errorString().toStdString();
+        EXPECT_EQ(readAll(path), "new");
+        EXPECT_EQ(readAll(old), c.oldAfter);
+        EXPECT_EQ(modeOf(path), mode_t(0640));
+    }
+    // No file at the name: nothing to keep, the earlier copy stays.
+    QFile::remove(path);
+    writeFile(old, "earlier");
+    ReplacedFile file(path);
+    file.keepReplacedAs(QStringLiteral(".old"));
+    ASSERT_TRUE(file.open());
+    ASSERT_TRUE(file.commit());
+    EXPECT_EQ(readAll(old), "earlier");
+    EXPECT_EQ(readAll(path), "");
+
+    // A link at the kept name is replaced as a name, never written through.
+    QTemporaryDir outside;
+    const QString target = outside.filePath(QStringLiteral("target"));
+    writeFile(target, "outside");
+    QFile::remove(old);
+    ASSERT_TRUE(QFile::link(target, old));
+    writeFile(path, "disk");
+    ReplacedFile again(path);
+    again.keepReplacedAs(QStringLiteral(".old"));
+    ASSERT_TRUE(again.open());
+    again.write("new");
+    ASSERT_TRUE(again.commit());
+    EXPECT_EQ(readAll(target), "outside");
+    EXPECT_FALSE(QFileInfo(old).isSymLink());
+    EXPECT_EQ(readAll(old), "disk");
+    EXPECT_EQ(others(dir.path(), {"pins.xml", "pins.xml.old"}), QStringList());
+}
+
+// A name as long as the system allows still gets a temporary name beside it.
+TEST(ReplacedFile, TheLongestNameIsWritten)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QString(NAME_MAX, QLatin1Char('n')));
+    EXPECT_EQ(ReplacedFile::save(path, "x"), ReplacedFile::Outcome::Saved);
+    EXPECT_EQ(readAll(path), "x");
+}
+
+} // namespace replacedfile_test
