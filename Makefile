@@ -13,13 +13,13 @@ CTEST_REPEAT ?= --repeat until-pass:2
 # short and take a processor slot.
 SCREEN_JOBS ?= 6
 
-.PHONY: deps configure build build-demo test test-whole run run-config bench clean sanitize-build fuzz sanitize tsan
+.PHONY: deps configure build build-demo test test-whole run run-config bench clean sanitize-build fuzz fuzz-campaign sanitize tsan
 
 # Sanitizer builds (clang): one ASan + UBSan build serves the fuzz targets
 # and the sanitized test suite; ThreadSanitizer has a build of its own.
 SAN_DIR ?= build-asan
 TSAN_DIR ?= build-tsan
-FUZZ_SECONDS ?= 20
+FUZZ_SECONDS ?= 300
 CLANG_CMAKE = -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
 	-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only"
@@ -75,9 +75,16 @@ sanitize-build: deps
 	cmake -S . -B $(SAN_DIR) $(CLANG_CMAKE) -DORVEL_FUZZ=ON
 	cmake --build $(SAN_DIR) -j $(JOBS)
 
-# Every fuzz target for FUZZ_SECONDS; fails on any finding.
+# Every fuzz target over its kept inputs and a fixed number of runs from a
+# fixed seed (FUZZ_RUNS, FUZZ_SEED; a target's own -runs= in its .options):
+# the same tree gives the same answer. Fails on any finding.
 fuzz: sanitize-build
-	bash scripts/fuzz-run.sh $(SAN_DIR) $(FUZZ_SECONDS) $(JOBS)
+	bash scripts/fuzz-run.sh $(SAN_DIR) fixed $(JOBS)
+
+# A longer search: every fuzz target for FUZZ_SECONDS from a random seed,
+# which the output names. Not part of CI.
+fuzz-campaign: sanitize-build
+	bash scripts/fuzz-run.sh $(SAN_DIR) campaign $(FUZZ_SECONDS) $(JOBS)
 
 # The test suite under AddressSanitizer + UndefinedBehaviorSanitizer.
 # Not with the screens in slots of their own: under the sanitizers they
