@@ -551,6 +551,17 @@ void TAlarmConfigForm::SaveButtonClick()
             PortEdit->setFocus(Qt::OtherFocusReason);
         return;
     }
+    if (SeparatorSplitsNumbers(SeparatorText::Stored(ReportSepEdit->text()), DigitalPointEdit->text())) {
+        ConfigurationPageControl->setCurrentWidget(TabSheet1);
+        Prompt::message(Prompt::Icon::Error,
+                        Translate(QStringLiteral("OrvelConfig*AlarmConfigForm*Error"), QStringLiteral("Błąd")),
+                        Translate(QStringLiteral("OrvelConfig*AlarmConfigForm*SeparatorIsDecimalPoint"),
+                                  QStringLiteral("Separator pól raportu nie może być taki sam jak znak dziesiętny: "
+                                                 "każda liczba z częścią ułamkową zostałaby rozdzielona na dwa "
+                                                 "pola.")));
+        ReportSepEdit->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     if (!WriteValues()) {
         // Closing now would lose what the user entered without a word.
         Prompt::message(Prompt::Icon::Error,
@@ -588,6 +599,12 @@ void TAlarmConfigForm::PluginPropertiesButtonClick()
 {
     if (ShowPluginList)
         ShowPluginList();
+}
+
+bool TAlarmConfigForm::SeparatorSplitsNumbers(const QString &separator, const QString &decimalPoint)
+{
+    const QString point = decimalPoint.isEmpty() ? QStringLiteral(".") : decimalPoint.left(1);
+    return separator == point;
 }
 
 QString TAlarmConfigForm::SoundStartFolder(const QString &editPath, const QString &installDir)

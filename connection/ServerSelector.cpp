@@ -7,6 +7,7 @@
 
 #include <QLoggingCategory>
 #include <QNetworkRequest>
+#include <QStringList>
 #include <QUrl>
 
 Q_LOGGING_CATEGORY(lcSelector, "Comms.ServerSelector")
@@ -30,6 +31,20 @@ QString UrlEncode(const QString &text)
         }
     }
     return out;
+}
+
+QStringList UnsentCharacters(const QString &company)
+{
+    QStringList unsent;
+    for (qsizetype i = 0; i < company.size();) {
+        const qsizetype length =
+            company.at(i).isHighSurrogate() && i + 1 < company.size() && company.at(i + 1).isLowSurrogate() ? 2 : 1;
+        const QString character = company.mid(i, length);
+        if (CodePage::fromCp1250(CodePage::toCp1250(character)) != character && !unsent.contains(character))
+            unsent << character;
+        i += length;
+    }
+    return unsent;
 }
 
 QString QueryUrl(const QString &selectorAddress, const QString &company)
@@ -59,6 +74,10 @@ bool ParseAnswer(const QString &answer, QString &host, int &port)
 
 bool Query(const QString &selectorAddress, const QString &company, QString &host, int &port, HttpGet::Cancel *cancel)
 {
+    if (!UnsentCharacters(company).isEmpty()) {
+        qCDebug(lcSelector) << "company not sent: the selector reads code page 1250 only";
+        return false;
+    }
     // The encoded query is kept byte for byte: %B3 is a code page 1250 byte,
     // not UTF-8, and must not be decoded or encoded again.
     const QUrl url = QUrl::fromEncoded(QueryUrl(selectorAddress, company).toUtf8(), QUrl::StrictMode);

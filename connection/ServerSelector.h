@@ -7,6 +7,7 @@
 #include "platform/HttpGet.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace ServerSelector {
 
@@ -14,6 +15,14 @@ namespace ServerSelector {
 // digits stay, every other byte becomes "%" and two upper-case hex digits
 // ("Firma A&B" -> "Firma%20A%26B", "ł" -> "%B3").
 QString UrlEncode(const QString &text);
+
+// The service reads the company in code page 1250 only (a UTF-8 "ł" would
+// reach it as two other letters). The characters of the company that the
+// code page cannot hold, each once, in the order they first stand in it (a
+// character beyond 16 bits as one); empty when the whole company can be
+// sent. Such a company is never sent: it would be asked for with '?' in
+// their place.
+QStringList UnsentCharacters(const QString &company);
 
 // The address asked for: selector address + "?company=" + UrlEncode(company).
 QString QueryUrl(const QString &selectorAddress, const QString &company);
@@ -32,7 +41,8 @@ constexpr int TimeLimitMs = 20000;
 // One blocking GET on the calling thread (a local event loop runs while it
 // waits). True with host and port set when the service answered with a
 // usable body; false on any network or HTTP error, an answer longer than
-// MaxAnswerBytes or not in within TimeLimitMs, a cancel, or a bad answer.
+// MaxAnswerBytes or not in within TimeLimitMs, a cancel, or a bad answer;
+// false without asking when the company has UnsentCharacters.
 bool Query(const QString &selectorAddress, const QString &company, QString &host, int &port,
            HttpGet::Cancel *cancel = nullptr);
 

@@ -492,14 +492,24 @@ int LeadingNumber(const QString &text)
 
 double LeadingDecimal(const QString &text)
 {
-    int end = 0;
+    // The number as C reads it, the decimal comma made a point; the box
+    // itself keeps the text as typed.
+    QString number;
     bool point = false;
-    while (end < text.size() && (text.at(end).isDigit() || (!point && text.at(end) == QLatin1Char('.')))) {
-        point = point || text.at(end) == QLatin1Char('.');
-        ++end;
+    for (const QChar c : text) {
+        if (c.isDigit()) {
+            // Any script's digits, as the box keeps them and the whole
+            // numbers are read.
+            number += QLatin1Char(char('0' + c.digitValue()));
+        } else if (!point && (c == QLatin1Char('.') || c == QLatin1Char(','))) {
+            point = true;
+            number += QLatin1Char('.');
+        } else {
+            break;
+        }
     }
     bool ok = false;
-    const double v = text.left(end).toDouble(&ok);
+    const double v = number.toDouble(&ok);
     return ok && std::isfinite(v) ? v : 0.0;
 }
 

@@ -161,8 +161,11 @@ QString ShownInputName(const ObjectDesc &object, unsigned input);
 // A numeric edit's text read as a whole number: its leading digits; none
 // gives 0.
 int LeadingNumber(const QString &text);
-// A numeric edit's text read as a decimal number with '.' as the decimal
-// point: its longest leading part that reads as one; none gives 0.
+// A numeric edit's text read as a decimal number: its leading digits, and
+// after the first '.' or ',' (the edit keeps both, and a Polish user types
+// the comma) the digits of the fraction; "1,5" and "1.5" are both 1.5, the
+// next point or comma ends the number, none gives 0. Read alike whatever the
+// program's language.
 double LeadingDecimal(const QString &text);
 
 } // namespace FilterDlg

@@ -8,8 +8,18 @@
 // joins trip segments of one object separated by short pauses into trips
 // and computes totals over the segments that pass a TrackFilter. A driver's
 // answer holds the segments of each vehicle the driver used, one vehicle's
-// after another's: every trip is of one object, and no trip ends before it
-// starts or before a segment it holds.
+// after another's: every trip is of one object, and spans every segment it
+// holds, so no trip ends before it starts.
+//
+// A vehicle drives one road at a time: where segments of one vehicle cover
+// the same time (a segment sent twice, one inside or across another), each
+// moment counts once, in a trip and in the totals alike. A segment adds the
+// drive time and the working time of the part of its span no segment before
+// it covered, and that part's share of its distance; a segment wholly
+// covered before adds neither distance nor its fuel events. Segments that
+// cover no common time count exactly as they stand. So a trip's drive time
+// is never more than its span, and no drive time is negative: a segment
+// that ends before it starts takes no time.
 //
 // Times are day-based date-times in UTC as the server sends them; positions
 // are millionths of a degree (x longitude, y latitude).
@@ -105,7 +115,8 @@ public:
     double GetOutOfTraceDistance() const { return m_outOfTraceDistance; }
     // Sums of whole seconds: the segments' drive seconds, and the durations
     // of the segments with the engine or ignition on, each the span between
-    // the whole seconds of its start and end (TextUtil::WholeSecondTime).
+    // the whole seconds of its start and end (TextUtil::WholeSecondTime);
+    // time that segments of one vehicle cover twice counts once.
     double GetDriveSeconds() const { return m_driveSeconds; }
     double GetWorkSeconds() const { return m_workSeconds; }
     double GetFilled() const { return m_filled; }
@@ -134,8 +145,6 @@ public:
     MapPoint GetTripEndPosition(int i) const;
 
 private:
-    void AddSegment(IbTrackRecord &&segment);
-
     double m_distance = 0;
     double m_privateDistance = 0;
     double m_outOfTraceDistance = 0;

@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QStringList>
 
 namespace {
 
@@ -37,6 +38,12 @@ bool OrvelCSGroupLogger::Login(const QString &registryKey)
     const PasswordStore passwords(registryKey, kPassword);
     m_password = passwords.Read();
 
+    // The selector is asked unless the same company and user logged in
+    // last time, whose server is the one stored.
+    const auto asksSelector = [&](const QString &company, const QString &user) {
+        return !selector.isEmpty() && lastSelector != company + QLatin1Char('/') + user;
+    };
+
     bool savePassword = false;
     {
         TOrvelLoginForm form;
@@ -44,6 +51,37 @@ bool OrvelCSGroupLogger::Login(const QString &registryKey)
         form.EUser->setText(m_user);
         form.EPasswd->setText(m_password);
         form.CSavePasswd->setChecked(!m_password.isEmpty());
+        // A company the selector cannot be asked for is refused where it is
+        // typed: the user can put it right in the dialog still open.
+        form.AcceptCheck = [&form, &asksSelector] {
+            const QString company = form.ECompany->text();
+            if (!asksSelector(company, form.EUser->text()))
+                return true;
+            const QStringList unsent = ServerSelector::UnsentCharacters(company);
+            if (unsent.isEmpty())
+                return true;
+            // Each named as it looks, a blank or an unprintable one by its
+            // code.
+            QStringList shown;
+            for (const QString &c : unsent) {
+                const char32_t u = c.toUcs4().value(0);
+                shown << (QChar::isPrint(u) && !QChar::isSpace(u)
+                              ? c
+                              : QStringLiteral("U+") + QString::number(u, 16).toUpper().rightJustified(4, u'0'));
+            }
+            Prompt::Request request;
+            request.icon = Prompt::Icon::Error;
+            request.caption = Translate(QStringLiteral("OrvelClient*OrvelCSGroupLogger*Error"), QStringLiteral("Błąd"));
+            request.text = Translate(QStringLiteral("OrvelClient*OrvelCSGroupLogger*CompanyNotCp1250"),
+                                     QStringLiteral("Nazwa firmy zawiera znaki spoza strony kodowej Windows-1250, "
+                                                    "których serwer użytkowników nie przyjmuje: %1. Proszę wpisać "
+                                                    "nazwę firmy bez tych znaków."))
+                               .arg(shown.join(QStringLiteral(" ")));
+            request.owner = &form;
+            Prompt::show(request);
+            form.ECompany->setFocus(Qt::OtherFocusReason);
+            return false;
+        };
         if (form.exec() != QDialog::Accepted) {
             WinRegistry::WriteString(registryKey, kLastSelector, QString());
             AppTerminate::request();
@@ -55,7 +93,7 @@ bool OrvelCSGroupLogger::Login(const QString &registryKey)
         savePassword = form.CSavePasswd->isChecked();
     }
 
-    if (!selector.isEmpty() && lastSelector != m_company + QLatin1Char('/') + m_user) {
+    if (asksSelector(m_company, m_user)) {
         if (!QueryServerSelector(selector, m_company)) {
             Prompt::message(Prompt::Icon::Warning,
                             Translate(QStringLiteral("OrvelClient*OrvelCSGroupLogger*Error"), QStringLiteral("Błąd")),

@@ -103,6 +103,13 @@ TOrvelLoginForm::TOrvelLoginForm(QWidget *owner)
     ScreenFit::CentreAtEveryShowing(this);
 }
 
+void TOrvelLoginForm::accept()
+{
+    if (AcceptCheck && !AcceptCheck())
+        return;
+    QDialog::accept();
+}
+
 void TOrvelLoginForm::showEvent(QShowEvent *event)
 {
     if (!m_sized) {

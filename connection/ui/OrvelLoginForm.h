@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -29,6 +31,12 @@ public:
     QCheckBox *CSavePasswd;
     QPushButton *OkButton;
     QPushButton *CancelButton;
+
+    // Asked when the dialog is to close with OK: false keeps it open with
+    // what the user typed (the check has told why). None: OK closes it.
+    std::function<bool()> AcceptCheck;
+
+    void accept() override;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -6,6 +6,7 @@
 #include "common/ui/CSpinEdit.h"
 #include "config/ConfigKeys.h"
 #include "config/OrvelConfigDlg.h"
+#include "config/SeparatorText.h"
 #include "offline/RecordExport.h"
 #include "reports/ReportCsv.h"
 #include "tests/support/LanguageFile.h"
@@ -21,12 +22,14 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <ostream>
+#include <utility>
 
 namespace {
 
@@ -309,6 +312,78 @@ TEST_F(SettingsForm, TabSeparatorShowsAsAMarkAndIsStoredAsATab)
         EXPECT_EQ(str("CsvSeparator"), QString::fromLatin1(c.saved)) << c.shown << " / " << (c.typed ? c.typed : "");
         // What the client's exports then use.
         EXPECT_EQ(CsvSettings::Read().separator, QString::fromLatin1(c.saved));
+    }
+}
+
+// A separator the same as the decimal sign would split every number with a
+// fraction into two fields: Save refuses it on the reports page, tells why
+// and writes nothing; any other pair is saved as typed.
+TEST_F(SettingsForm, SeparatorTheSameAsTheDecimalSignIsRefused)
+{
+    struct Case
+    {
+        const char *separator; // as typed into the box
+        const char *point;
+        bool refused;
+    };
+    const Case cases[] = {
+        {",", ",", true},
+        {".", ".", true},
+        {";", ";", true},
+        {",", ",.", true},          // the exports put the first character
+        {".", "", true},            // no sign: the numbers keep their '.'
+        {"<TAB>", "\t", true},
+        {";", ",", false},
+        {",", ".", false},
+        {".", ",", false},
+        {"<TAB>", ",", false},
+        {", ", ",", false},
+        {",,", ",", false},
+        {",", "", false},
+        {"", ",", false},
+    };
+    const QString refusal = QStringLiteral("Separator pól raportu nie może być taki sam jak znak dziesiętny: każda "
+                                           "liczba z częścią ułamkową zostałaby rozdzielona na dwa pola.");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << '"' << c.separator << "\" with \"" << c.point << '"');
+        TestEnv::RegistrySandbox sandbox;
+        prompt.clear();
+        TAlarmConfigForm form;
+        form.show();
+        // Typed over what the boxes show; a TAB pasted, as no key types it.
+        for (const auto &[edit, text] : {std::pair(form.ReportSepEdit, c.separator),
+                                         std::pair(form.DigitalPointEdit, c.point)}) {
+            edit->selectAll();
+            edit->del();
+            if (QString::fromLatin1(text).contains(u'\t'))
+                edit->insert(QString::fromLatin1(text));
+            else
+                QTest::keyClicks(edit, QString::fromLatin1(text));
+            ASSERT_EQ(edit->text(), QString::fromLatin1(text));
+        }
+        form.SaveButtonClick();
+        EXPECT_EQ(form.isVisible(), c.refused);
+        if (c.refused) {
+            EXPECT_EQ(prompt.count(), 1);
+            if (prompt.count() > 0) {
+                EXPECT_EQ(prompt.last().icon, Prompt::Icon::Error);
+                EXPECT_EQ(prompt.last().caption, QStringLiteral("Błąd"));
+                EXPECT_EQ(prompt.last().text, refusal);
+            }
+            EXPECT_EQ(form.ConfigurationPageControl->currentWidget(), form.TabSheet1);
+            EXPECT_EQ(str("CsvSeparator"), QStringLiteral("<missing>"));
+            EXPECT_EQ(str("CsvDigitalPoint"), QStringLiteral("<missing>"));
+            EXPECT_EQ(str("OrvelServerAddress"), QStringLiteral("<missing>"));
+            // Put right, the rest is saved.
+            form.ReportSepEdit->setText(QStringLiteral("|"));
+            form.SaveButtonClick();
+            EXPECT_FALSE(form.isVisible());
+            EXPECT_EQ(str("CsvSeparator"), QStringLiteral("|"));
+        } else {
+            EXPECT_EQ(prompt.count(), 0);
+            EXPECT_EQ(str("CsvSeparator"), SeparatorText::Stored(QString::fromLatin1(c.separator)));
+        }
+        EXPECT_EQ(str("CsvDigitalPoint"), QString::fromLatin1(c.point));
     }
 }
 

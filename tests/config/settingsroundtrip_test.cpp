@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -142,8 +143,9 @@ protected:
 } // namespace
 
 // Each text goes into every box at once, as a user filling in the form
-// would; when Save refuses it (the port), the user is told, nothing is
-// written, and a port put right lets the rest be saved.
+// would; when Save refuses it (the port, a separator the same as the
+// decimal sign), the user is told, nothing is written, and the boxes put
+// right let the rest be saved.
 TEST_F(SettingsRoundTrip, EveryBoxGivesBackWhatItTookOrRefusesItAndSaysSo)
 {
     const QList<FormBox> boxes = Boxes();
@@ -156,7 +158,7 @@ TEST_F(SettingsRoundTrip, EveryBoxGivesBackWhatItTookOrRefusesItAndSaysSo)
         QStringList clientBefore;
         for (const FormBox &box : boxes)
             clientBefore << box.client();
-        const int told = prompt.count();
+        int told = prompt.count();
         TAlarmConfigForm form;
         form.show();
         QStringList held;
@@ -175,17 +177,29 @@ TEST_F(SettingsRoundTrip, EveryBoxGivesBackWhatItTookOrRefusesItAndSaysSo)
         form.SaveButtonClick();
         if (form.isVisible()) {
             ++refusedAtSave;
-            if (prompt.count() != told + 1)
-                faults << where + QStringLiteral(": refused without a word");
-            for (qsizetype i = 0; i < boxes.size(); ++i)
-                if (boxes[i].client() != clientBefore[i])
-                    faults << where + QStringLiteral(", %1: refused, yet written").arg(QLatin1String(boxes[i].name));
-            // The user puts the port right.
-            Paste(form.PortEdit, QStringLiteral("9100"));
-            for (qsizetype i = 0; i < boxes.size(); ++i)
-                if (boxes[i].edit(form) == form.PortEdit)
-                    held[i] = form.PortEdit->text();
-            form.SaveButtonClick();
+            // The user puts right what Save names, one box after the other:
+            // the port, then a separator the same as the decimal sign (the
+            // same text is in both boxes).
+            const std::pair<QLineEdit *, QString> rightTexts[] = {
+                {form.PortEdit, QStringLiteral("9100")},
+                {form.ReportSepEdit, form.DigitalPointEdit->text().startsWith(u';') ? QStringLiteral("|")
+                                                                                    : QStringLiteral(";")},
+            };
+            for (const auto &[edit, right] : rightTexts) {
+                if (!form.isVisible())
+                    break;
+                if (prompt.count() != told + 1)
+                    faults << where + QStringLiteral(": refused without a word");
+                for (qsizetype i = 0; i < boxes.size(); ++i)
+                    if (boxes[i].client() != clientBefore[i])
+                        faults << where + QStringLiteral(", %1: refused, yet written").arg(QLatin1String(boxes[i].name));
+                Paste(edit, right);
+                for (qsizetype i = 0; i < boxes.size(); ++i)
+                    if (boxes[i].edit(form) == edit)
+                        held[i] = edit->text();
+                told = prompt.count();
+                form.SaveButtonClick();
+            }
             if (form.isVisible()) {
                 faults << where + QStringLiteral(": refused again");
                 continue;

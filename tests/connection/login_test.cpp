@@ -10,6 +10,7 @@
 #include "platform/RegistryHive.h"
 #include "tests/support/CannedHttpServer.h"
 #include "tests/support/HostileHttpPeer.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestEnv.h"
 
@@ -21,6 +22,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -102,6 +104,16 @@ std::function<void(TOrvelLoginForm &)> accept(const QString &company, const QStr
 std::function<void(TOrvelLoginForm &)> acceptAsShown()
 {
     return [](TOrvelLoginForm &f) { f.OkButton->click(); };
+}
+// Typed key by key, each character (a surrogate pair as one) the text of
+// its key, as an input method gives letters no key of the keyboard has.
+void typeInto(QWidget *box, const QString &text)
+{
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, text.mid(i, n), Qt::NoModifier);
+        i += n;
+    }
 }
 QString readString(const QString &name, const QString &def = QStringLiteral("<absent>"))
 {
@@ -236,6 +248,97 @@ TEST_F(Login, SelectorIsAskedUnlessTheSameUserLoggedInLastTime)
 
         logger.SaveLastServerSelector(kKey);
         EXPECT_EQ(readString(QStringLiteral("OrvelLastServerSelector")), QStringLiteral("Łódź Trans/jan"));
+    }
+}
+
+// The selector reads the company in code page 1250 only. A company the code
+// page cannot hold is refused in the dialog, which stays open with the
+// reason told, and is never sent (with '?' in place of its letters it would
+// be asked for as another company, or none); once put right it is sent. A
+// company the selector is not asked for (no selector, or the same company
+// and user as the last login) is taken as typed.
+TEST_F(Login, ACompanyTheSelectorCannotReadIsRefusedWhereItIsTyped)
+{
+    const struct
+    {
+        const char *typed;
+        const char *lastSelector; // before the login
+        bool selector;
+        const char *told;         // the characters named; nullptr: taken
+        const char *query;        // what the selector is asked; nullptr: not asked
+    } cases[] = {
+        {"Київ Авто", "", true, "К и ї в А т о", nullptr},
+        {"Muñoz", "", true, "ñ", nullptr},
+        {"北京 仓库", "", true, "北 京 仓 库", nullptr},
+        {"Firma 🚚 Trans", "", true, "🚚", nullptr},
+        {"Kyiv\u3000Auto", "", true, "U+3000", nullptr},
+        {"Łódź Trans", "", true, nullptr, "%A3%F3d%9F%20Trans"},
+        {"Café €uro", "", true, nullptr, "Caf%E9%20%80uro"},
+        {"a\u00A0b", "", true, nullptr, "a%A0b"},
+        {"Київ Авто", "Київ Авто/jan", true, nullptr, nullptr},
+        {"Київ Авто", "", false, nullptr, nullptr},
+    };
+    const QString refusal = QStringLiteral("Nazwa firmy zawiera znaki spoza strony kodowej Windows-1250, których "
+                                           "serwer użytkowników nie przyjmuje: %1. Proszę wpisać nazwę firmy bez "
+                                           "tych znaków.");
+    for (const auto &c : cases) {
+        const QString typed = QString::fromUtf8(c.typed);
+        SCOPED_TRACE(testing::Message() << c.typed << (c.selector ? "" : ", no selector") << " after \""
+                                        << c.lastSelector << '"');
+        TestEnv::RegistrySandbox registry;
+        ScriptedPrompt prompt;
+        CannedHttpServer selector("10.1.2.3:9200");
+        if (c.selector)
+            WinRegistry::WriteString(kKey, QStringLiteral("OrvelServerSelector"), selector.url(QStringLiteral("/sel")));
+        WinRegistry::WriteString(kKey, QStringLiteral("OrvelLastServerSelector"), QString::fromUtf8(c.lastSelector));
+        struct
+        {
+            bool open = false;
+            int told = 0;
+            qsizetype asked = 0;
+            QString companyKept;
+        } afterOk;
+        OrvelCSGroupLogger logger;
+        const LoginRun run = runLogin(logger, [&](TOrvelLoginForm &f) {
+            f.ECompany->clear();
+            typeInto(f.ECompany, typed);
+            f.EUser->setText(QStringLiteral("jan"));
+            f.OkButton->click();
+            afterOk = {f.isVisible(), prompt.count(), selector.requestLines().size(), f.ECompany->text()};
+            if (f.isVisible()) {
+                // Put right.
+                f.ECompany->setText(QStringLiteral("Kijow Auto"));
+                f.OkButton->click();
+            }
+        });
+        ASSERT_TRUE(run.shown.seen);
+        EXPECT_TRUE(run.result);
+        EXPECT_EQ(run.terminateRequests, 0);
+        if (c.told) {
+            EXPECT_TRUE(afterOk.open);
+            EXPECT_EQ(afterOk.asked, 0);
+            EXPECT_EQ(afterOk.companyKept, typed);
+            EXPECT_EQ(afterOk.told, 1);
+            if (prompt.count() > 0) {
+                EXPECT_EQ(prompt.last().icon, Prompt::Icon::Error);
+                EXPECT_EQ(prompt.last().caption, QStringLiteral("Błąd"));
+                EXPECT_EQ(prompt.last().text, refusal.arg(QString::fromUtf8(c.told)));
+            }
+            // Put right, the company is asked for and stored.
+            EXPECT_EQ(selector.requestLines(), QList<QByteArray>{"GET /sel?company=Kijow%20Auto HTTP/1.1"});
+            EXPECT_EQ(readString(QStringLiteral("OrvelCompany")), QStringLiteral("Kijow Auto"));
+            continue;
+        }
+        EXPECT_FALSE(afterOk.open);
+        EXPECT_EQ(prompt.count(), 0);
+        EXPECT_EQ(readString(QStringLiteral("OrvelCompany")), typed);
+        if (c.query) {
+            ASSERT_EQ(selector.requestLines().size(), 1);
+            EXPECT_EQ(selector.requestLines().first(), "GET /sel?company=" + QByteArray(c.query) + " HTTP/1.1");
+            EXPECT_EQ(logger.ServerAddress(), QStringLiteral("10.1.2.3"));
+        } else {
+            EXPECT_EQ(selector.requestLines().size(), 0);
+        }
     }
 }
 

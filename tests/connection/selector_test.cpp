@@ -6,6 +6,7 @@
 #include "tests/support/CannedHttpServer.h"
 #include "tests/support/CutHttpAnswers.h"
 #include "tests/support/HostileHttpPeer.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TestEnv.h"
 
 #include <QElapsedTimer>
@@ -121,6 +122,35 @@ TEST(ServerSelector, CompanyWithPolishLettersAndBlanksIsSentAsCp1250Escapes)
     EXPECT_EQ(http.requestLines().first(), "GET /selector?company=%A3%F3d%9F%20A%26B HTTP/1.1");
     EXPECT_EQ(host, QStringLiteral("srv"));
     EXPECT_EQ(port, 7000);
+}
+
+// The service reads code page 1250: the characters it cannot hold are named
+// once each, and a company holding any is never sent.
+TEST(ServerSelector, ACompanyOutsideCodePage1250IsNeverSent)
+{
+    const struct
+    {
+        const char *company;
+        QStringList unsent;
+    } cases[] = {
+        {"Łódź Żółć € ß Ä", {}},
+        {"", {}},
+        {"Київ Авто", {"К", "и", "ї", "в", "А", "т", "о"}},
+        {"Muñoz Muñoz", {"ñ"}},
+        {"a🚚b🚚", {"🚚"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.company);
+        const QString company = QString::fromUtf8(c.company);
+        EXPECT_EQ(ServerSelector::UnsentCharacters(company), c.unsent);
+        CannedHttpServer http("srv:7000");
+        QString host;
+        int port = 0;
+        EXPECT_EQ(ServerSelector::Query(http.url(QStringLiteral("/selector")), company, host, port), c.unsent.isEmpty());
+        EXPECT_EQ(http.requestLines().size(), c.unsent.isEmpty() ? 1 : 0);
+    }
+    // A lone half of a surrogate pair is no character the code page holds.
+    EXPECT_EQ(ServerSelector::UnsentCharacters(QString(QChar(0xD83D))).size(), 1);
 }
 
 TEST(ServerSelector, RefusedConnectionFails)

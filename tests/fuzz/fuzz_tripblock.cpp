@@ -1,10 +1,12 @@
 // Trip answers (96-byte segments with two NUL-terminated place names). The
 // input is a filter (driver, input mask, period choice) and the answer.
 // Checked: every whole segment is kept, a segment cut in its names ends the
-// reading, trips come only from trip segments and never outnumber them, and
-// when no segment has a negative drive time no trip has one either (merged
-// drive times are clamped to the int range, never wrapped); when no segment
-// ends before it starts no trip does either.
+// reading, trips come only from trip segments and never outnumber them, no
+// drive time is negative (merged drive times are clamped, never wrapped), no
+// trip ends before it starts, and no trip's drive time is longer than its
+// span, whatever the segments' times; the totals' drive and working times
+// are never negative either.
+#include "common/TextUtil.h"
 #include "records/TrackDatabase.h"
 #include "tests/fuzz/FuzzSupport.h"
 
@@ -22,12 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const auto &segments = db.GetReceived();
     FUZZ_CHECK(qsizetype(segments.size()) <= answer.size() / (DbTrackDataBase::Size + 2));
     qsizetype tripSegments = 0;
-    bool noneNegative = true;
-    bool noneBackwards = true;
     for (const IbTrackRecord &s : segments) {
         tripSegments += s.IsTripSegment();
-        noneNegative = noneNegative && s.driveSeconds >= 0;
-        noneBackwards = noneBackwards && !(s.endTime < s.startTime);
+        FUZZ_CHECK(s.driveSeconds >= 0);
         if (!s.IsTripSegment())
             FUZZ_CHECK(s.driveSeconds == 0);
     }
@@ -35,8 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (int i = 0; i < db.GetTripCount(); ++i) {
         const IbTrackRecord &t = db.GetTrip(i);
         FUZZ_CHECK(t.IsTripSegment());
-        FUZZ_CHECK(!noneNegative || t.driveSeconds >= 0);
-        FUZZ_CHECK(!noneBackwards || !(t.endTime < t.startTime));
+        FUZZ_CHECK(t.driveSeconds >= 0);
+        FUZZ_CHECK(!(t.endTime < t.startTime));
+        FUZZ_CHECK(t.driveSeconds <= TextUtil::DurationSecondsBetween(t.startTime, t.endTime));
         (void)db.GetTripStartPosition(i);
         (void)db.GetTripEndPosition(i);
         (void)db.GetTripStart(i, 1.0 / 24);
@@ -47,6 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         filter.to = (period & 2) ? segments.back().endTime : 0;
     }
     db.ComputeTotals(filter);
+    FUZZ_CHECK(db.GetDriveSeconds() >= 0);
+    FUZZ_CHECK(db.GetWorkSeconds() >= 0);
     FUZZ_CHECK(db.GetInputDistance().size() == size_t(TrackDatabase::InputCount));
     FUZZ_CHECK(db.GetInputSeconds().size() == size_t(TrackDatabase::InputCount));
     return 0;

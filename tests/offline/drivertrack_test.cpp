@@ -117,6 +117,27 @@ TEST_F(DriverTrack, OneVehicleTwoTrips)
     EXPECT_EQ(w.Row(), 1);
 }
 
+// A trip the server sends twice, and one that ends before it starts: the
+// driver's rows and totals count each hour of driving once and no drive time
+// below nothing.
+TEST_F(DriverTrack, ATripSentTwiceCountsOnce)
+{
+    TDriverTrackForm w;
+    const double t = HistoryFixture::kDay + 8 * kHour;
+    w.Tracks.LoadBinary(tripBlock({trip(501, t, 1, 50, "Start", "Punkt 1"), trip(501, t, 1, 50, "Start", "Punkt 1"),
+                                   trip(501, t + 3 * kHour, 0.5, 30, "Punkt 1", "Koniec"),
+                                   trip(501, t + 6 * kHour, -1, 5, "Koniec", "Dom")}));
+    w.FillTrackGrid();
+    EXPECT_EQ(kinds(w), QStringLiteral("VSDSDSDS"));
+    EXPECT_EQ(w.Cell(4, 3), QStringLiteral("1 h "));
+    EXPECT_EQ(w.Cell(5, 3), QStringLiteral("50.0 km."));
+    EXPECT_EQ(w.Cell(6, 3), QStringLiteral("50.0 km/h"));
+    EXPECT_EQ(w.Cell(2, 7), TextUtil::DateTimeToStr(t + 6 * kHour)) << "ends where it starts";
+    EXPECT_EQ(w.Cell(4, 7), QStringLiteral("0 h"));
+    EXPECT_EQ(w.EDist->text(), QStringLiteral("85.0 km."));
+    EXPECT_EQ(w.EWorking->text(), QStringLiteral("1 h 30 min "));
+}
+
 TEST_F(DriverTrack, TwoVehiclesOneTripEach)
 {
     TDriverTrackForm w;

@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QLocale>
+#include <QTest>
 #include <QTimeEdit>
 #include <gtest/gtest.h>
 
@@ -188,8 +190,74 @@ TEST(FilterDialog, NumericEditsKeepDigitsPointsAndCommas)
     EXPECT_EQ(f.BreakEdit->text(), QStringLiteral("1,5"));
     EXPECT_EQ(FilterDlg::LeadingNumber(QStringLiteral("")), 0);
     EXPECT_DOUBLE_EQ(FilterDlg::LeadingDecimal(QStringLiteral("1.5")), 1.5);
-    EXPECT_DOUBLE_EQ(FilterDlg::LeadingDecimal(QStringLiteral("2,5")), 2.0);
+    EXPECT_DOUBLE_EQ(FilterDlg::LeadingDecimal(QStringLiteral("2,5")), 2.5);
     EXPECT_DOUBLE_EQ(FilterDlg::LeadingDecimal(QStringLiteral(".")), 0.0);
+}
+
+// The least break as the user types it into its box, a decimal comma as
+// well as a point, in either language of the program: the records whose
+// break to the next one is at least that many hours pass, and the box (and
+// the settings read from it) keep the text as typed.
+TEST(FilterDialog, LeastBreakReadsTheTextAsTheBoxKeepsIt)
+{
+    TestEnv::RegistrySandbox registry;
+    const double t = kMonday + 8.0 / 24.0;
+    // The break after each record: 10, 30, 60, 75, 89, 90 and 120 minutes.
+    const std::vector<Rec> records = {
+        Rec{.id = 1, .local = t},
+        Rec{.id = 2, .local = t + 10 * kMinute},
+        Rec{.id = 3, .local = t + 40 * kMinute},
+        Rec{.id = 4, .local = t + 100 * kMinute},
+        Rec{.id = 5, .local = t + 175 * kMinute},
+        Rec{.id = 6, .local = t + 264 * kMinute},
+        Rec{.id = 7, .local = t + 354 * kMinute},
+        Rec{.id = 8, .local = t + 474 * kMinute},
+    };
+    AlarmInterbaseDatabase db;
+    db.LoadBinary(RecordBlock::blockOf(records));
+    const auto records_ = [&db] {
+        std::vector<int> ids;
+        for (db.First(); !db.Eof(); db.Move(1))
+            if (db.GetRecordTypeCurrent() != 27)
+                ids.push_back(int(db.GetRecordCurrent().RECID));
+        return ids;
+    };
+
+    struct Case
+    {
+        const char *typed;
+        const char *kept;     // what the box holds after typing
+        std::vector<int> ids; // records whose break is long enough
+    } cases[] = {
+        // The first and the last record always pass.
+        {"1,5", "1,5", {1, 6, 7, 8}},
+        {"1.5", "1.5", {1, 6, 7, 8}},
+        {"1,25", "1,25", {1, 4, 5, 6, 7, 8}},
+        {"1,49", "1,49", {1, 6, 7, 8}},
+        {",6", ",6", {1, 3, 4, 5, 6, 7, 8}},
+        {"2", "2", {1, 7, 8}},
+        {"2,0", "2,0", {1, 7, 8}},
+        {"1,5,3", "1,5,3", {1, 6, 7, 8}},
+        {"1h30", "130", {1, 8}},
+        {",", ",", {1, 2, 3, 4, 5, 6, 7, 8}},
+    };
+    const QLocale before;
+    for (const char *language : {"pl_PL", "en_US"}) {
+        QLocale::setDefault(QLocale(QLatin1String(language)));
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << language << ": " << c.typed);
+            TFilterForm dialog;
+            dialog.show();
+            dialog.BreakCheckBox->setChecked(true);
+            dialog.BreakEdit->setFocus();
+            QTest::keyClicks(dialog.BreakEdit, QString::fromUtf8(c.typed));
+            dialog.ApplyFilter(db);
+            EXPECT_EQ(records_(), c.ids);
+            EXPECT_EQ(dialog.BreakEdit->text(), QString::fromUtf8(c.kept));
+            EXPECT_EQ(dialog.GetSettings().breakText, QString::fromUtf8(c.kept));
+        }
+    }
+    QLocale::setDefault(before);
 }
 
 TEST(FilterDialog, DateValuesAndDefaults)

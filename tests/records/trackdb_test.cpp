@@ -2,6 +2,8 @@
 // trip segments into trips, totals under a filter, and cut answers.
 #include "records/TrackDatabase.h"
 
+#include "common/TextUtil.h"
+
 #include <gtest/gtest.h>
 
 #include <QtEndian>
@@ -210,8 +212,8 @@ TEST(TrackDatabase, StopAddsToTheTripBeforeIt)
 // time order within a vehicle but not across them. Trips join only the
 // segments of one vehicle, a stop counts only with its own vehicle's trip,
 // and no trip ends before it starts; within one vehicle a segment that
-// starts before the trip's end (overlapping, or wholly inside it) still
-// joins it, without moving its end back.
+// starts before the trip's end (overlapping, wholly inside it, or earlier)
+// still joins it, without moving its end back, and the trip spans it.
 TEST(TrackDatabase, TripsOfADriverEachBelongToOneVehicle)
 {
     constexpr int A = 101, B = 107;
@@ -252,15 +254,16 @@ TEST(TrackDatabase, TripsOfADriverEachBelongToOneVehicle)
           {.start = 540, .end = 550, .inputs = 0, .distance = 0.5, .filled = 30, .object = B},
           {.start = 552, .end = 600, .distance = 20, .object = B}},
          {{A, 480, 540, 3600, 50}, {B, 552, 600, 2880, 20}}},
+        // The overlap (10 of the second segment's 40 minutes) counts once.
         {"one vehicle: an overlapping segment joins its trip",
          {{.start = 480, .end = 540, .distance = 50, .object = A}, {.start = 530, .end = 570, .distance = 20, .to = "C", .object = A}},
-         {{A, 480, 570, 3600 + 2400, 70, 0, "C"}}},
+         {{A, 480, 570, 5400, 65, 0, "C"}}},
         {"one vehicle: a segment inside the trip does not move its end back",
          {{.start = 480, .end = 540, .distance = 50, .object = A}, {.start = 490, .end = 500, .distance = 5, .to = "C", .object = A}},
-         {{A, 480, 540, 3600 + 600, 55}}},
+         {{A, 480, 540, 3600, 50}}},
         {"one vehicle: a segment earlier than the trip does not end it before it starts",
          {{.start = 960, .end = 1000, .distance = 46.667, .object = A}, {.start = 360, .end = 400, .distance = 20, .to = "C", .object = A}},
-         {{A, 960, 1000, 4800, 66.667}}},
+         {{A, 360, 1000, 4800, 66.667}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.legend);
@@ -284,6 +287,128 @@ TEST(TrackDatabase, TripsOfADriverEachBelongToOneVehicle)
             EXPECT_EQ(t.endPlace, QString::fromUtf8(e.endPlace));
         }
     }
+}
+
+// Segments of one vehicle that cover the same time (sent twice, nested,
+// overlapping, reversed) against segments that do not: each moment of a
+// vehicle counts once in its trip and in the totals, a trip spans what it
+// holds, and no drive time is negative or longer than its trip.
+TEST(TrackDatabase, EachMomentOfAVehicleCountsOnce)
+{
+    constexpr int A = 101, B = 107;
+    constexpr int kStop = 0;
+    struct Trip
+    {
+        int object;
+        double start, end;   // minutes after kDay
+        int driveSeconds;
+        double distance;
+        float filled = 0;
+    };
+    struct Case
+    {
+        const char *legend;
+        std::vector<Seg> answer;
+        std::vector<Trip> trips;
+        double driveSeconds;   // totals with an open filter
+        double distance;
+        double filled = 0;
+    } cases[] = {
+        {"disjoint, five minutes apart",
+         {{.start = 0, .end = 60, .distance = 100}, {.start = 65, .end = 90, .distance = 40}},
+         {{A, 0, 90, 3600 + 1500, 140}}, 5100, 140},
+        {"touching",
+         {{.start = 0, .end = 60, .distance = 100}, {.start = 60, .end = 90, .distance = 40}},
+         {{A, 0, 90, 5400, 140}}, 5400, 140},
+        {"overlapping by half",
+         {{.start = 0, .end = 60, .distance = 100}, {.start = 30, .end = 90, .distance = 100}},
+         {{A, 0, 90, 5400, 150}}, 5400, 150},
+        {"nested",
+         {{.start = 0, .end = 60, .distance = 100}, {.start = 10, .end = 20, .distance = 30}},
+         {{A, 0, 60, 3600, 100}}, 3600, 100},
+        {"sent twice",
+         {{.start = 0, .end = 60, .distance = 100}, {.start = 0, .end = 60, .distance = 100}},
+         {{A, 0, 60, 3600, 100}}, 3600, 100},
+        {"sent three times, then a disjoint one",
+         {{.start = 0, .end = 60, .distance = 100}, {.start = 0, .end = 60, .distance = 100},
+          {.start = 0, .end = 60, .distance = 100}, {.start = 62, .end = 70, .distance = 10}},
+         {{A, 0, 70, 3600 + 480, 110}}, 4080, 110},
+        {"a short one, then one around it",
+         {{.start = 10, .end = 20, .distance = 30}, {.start = 0, .end = 60, .distance = 120}},
+         {{A, 0, 60, 3600, 130}}, 3600, 130},
+        {"across the trip's start",
+         {{.start = 30, .end = 90, .distance = 100}, {.start = 0, .end = 60, .distance = 100}},
+         {{A, 0, 90, 5400, 150}}, 5400, 150},
+        {"gaps filled by a later segment",
+         {{.start = 0, .end = 10, .distance = 10}, {.start = 20, .end = 30, .distance = 10},
+          {.start = 0, .end = 40, .distance = 40}},
+         {{A, 0, 40, 2400, 40}}, 2400, 40},
+        {"ending before it starts, alone",
+         {{.start = 60, .end = 0, .distance = 100}},
+         {{A, 60, 60, 0, 100}}, 0, 100},
+        {"ending before it starts, after a trip",
+         {{.start = 0, .end = 60, .distance = 100}, {.start = 65, .end = 30, .distance = 10}},
+         {{A, 0, 60, 3600, 110}}, 3600, 110},
+        {"a stop sent twice after its trip",
+         {{.start = 0, .end = 60, .distance = 100},
+          {.start = 60, .end = 70, .inputs = kStop, .distance = 1, .filled = 20},
+          {.start = 60, .end = 70, .inputs = kStop, .distance = 1, .filled = 20}},
+         {{A, 0, 60, 3600, 101, 20}}, 3600, 101, 20},
+        {"two vehicles at the same time each count",
+         {{.start = 0, .end = 60, .distance = 100, .object = A}, {.start = 30, .end = 90, .distance = 50, .object = B}},
+         {{A, 0, 60, 3600, 100}, {B, 30, 90, 3600, 50}}, 7200, 150},
+        {"two vehicles, each segment sent twice",
+         {{.start = 0, .end = 60, .distance = 100, .object = A}, {.start = 0, .end = 60, .distance = 100, .object = A},
+          {.start = 0, .end = 60, .distance = 50, .object = B}, {.start = 0, .end = 60, .distance = 50, .object = B}},
+         {{A, 0, 60, 3600, 100}, {B, 0, 60, 3600, 50}}, 7200, 150},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.legend);
+        QByteArray answer;
+        for (Seg s : c.answer) {
+            if (s.object == Seg{}.object)
+                s.object = A;
+            answer += segmentBytes(s);
+        }
+        TrackDatabase db;
+        db.LoadBinary(answer);
+        EXPECT_EQ(db.GetTripCount(), int(c.trips.size()));
+        for (int i = 0; i < std::min(db.GetTripCount(), int(c.trips.size())); ++i) {
+            SCOPED_TRACE(i);
+            const IbTrackRecord &t = db.GetTrip(i);
+            const Trip &e = c.trips[size_t(i)];
+            EXPECT_EQ(t.objId, e.object);
+            EXPECT_NEAR(t.startTime, kDay + e.start * kMinute, 1e-9);
+            EXPECT_NEAR(t.endTime, kDay + e.end * kMinute, 1e-9);
+            EXPECT_EQ(t.driveSeconds, e.driveSeconds);
+            EXPECT_NEAR(t.distance, e.distance, 1e-9);
+            EXPECT_FLOAT_EQ(t.fuelFilled, e.filled);
+            EXPECT_LE(t.startTime, t.endTime);
+            EXPECT_GE(t.driveSeconds, 0);
+            EXPECT_LE(t.driveSeconds, TextUtil::DurationSecondsBetween(t.startTime, t.endTime));
+        }
+        EXPECT_DOUBLE_EQ(db.GetDriveSeconds(), c.driveSeconds);
+        EXPECT_NEAR(db.GetWorkSeconds(), c.driveSeconds, 1e-3);
+        EXPECT_NEAR(db.GetDistance(), c.distance, 1e-9);
+        EXPECT_NEAR(db.GetInputDistance()[6], c.distance - (c.filled > 0 ? 1 : 0), 1e-9);
+        EXPECT_DOUBLE_EQ(db.GetInputSeconds()[6], c.driveSeconds);
+        EXPECT_DOUBLE_EQ(db.GetFilled(), c.filled);
+    }
+}
+
+// The totals of a filter count each moment once among the segments the
+// filter takes: a copy that another driver's filter leaves out takes nothing
+// from the one it keeps.
+TEST(TrackDatabase, TotalsCountTheTimeOfTheSegmentsTheFilterTakes)
+{
+    TrackDatabase db;
+    db.LoadBinary(answerOf({Seg{.start = 0, .end = 60, .distance = 100, .driver = 7},
+                            Seg{.start = 30, .end = 90, .distance = 60, .driver = 8}}));
+    EXPECT_DOUBLE_EQ(db.GetDriveSeconds(), 5400);
+    EXPECT_DOUBLE_EQ(db.GetDistance(), 130);
+    db.ComputeTotals(TrackFilter{.driver = 8});
+    EXPECT_DOUBLE_EQ(db.GetDriveSeconds(), 3600);
+    EXPECT_DOUBLE_EQ(db.GetDistance(), 60);
 }
 
 // The fuel used is counted per tank: each vehicle of a driver from its own
