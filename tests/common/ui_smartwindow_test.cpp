@@ -7,6 +7,7 @@
 #include "platform/Prompt.h"
 #include "tests/support/TestEnv.h"
 
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QBuffer>
 #include <QCheckBox>
@@ -567,6 +568,13 @@ TEST(WindowValues, AnEmptyDateStaysEmptyUntilOneIsChosen)
         d.window->OkButtonClick();
         EXPECT_EQ(d.item("Day"), QString());
         EXPECT_EQ(d.itemNames(), QStringList{"Day"});
+
+        // Its calendar opens on this month.
+        ASSERT_NE(picker->calendarWidget(), nullptr);
+        picker->calendarWidget()->window()->show();
+        EXPECT_EQ(picker->calendarWidget()->yearShown(), QDate::currentDate().year());
+        EXPECT_EQ(picker->calendarWidget()->monthShown(), QDate::currentDate().month());
+        picker->calendarWidget()->window()->hide();
 
         picker->setDate(QDate::currentDate());
         d.window->OkButtonClick();
