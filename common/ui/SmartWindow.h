@@ -32,7 +32,9 @@
 // "6/30/2024 3:59:17 AM") and the server's year-first "2024/06/30"; a date
 // the user changed is written in the program language's short date format,
 // followed by the time of day read with the value when it had one that is
-// not midnight (a date-only value stays date-only).
+// not midnight (a date-only value stays date-only). A picker given no date
+// (an empty value, or a text it cannot read) shows that text, a blank for
+// an empty one, and keeps it until a date is chosen.
 
 #include <QDate>
 #include <QDialog>
