@@ -429,7 +429,8 @@ TEST_F(ServerWindows, AServiceDateGoesBackAsItCameInEitherLanguage)
         auto ran = OnModal<TSmartWindow>([&](TSmartWindow *w) {
             auto *picker = w->findChild<QDateEdit *>(QStringLiteral("SERVICEDATE"));
             shown = picker->date();
-            w->findChild<QPlainTextEdit *>(QStringLiteral("OBJNOTE"))->setPlainText(QStringLiteral("Uwagi %1").arg(++edits));
+            auto *note = w->findChild<QPlainTextEdit *>(QStringLiteral("OBJNOTE"));
+            note->setPlainText(QStringLiteral("Uwagi %1").arg(++edits));
             if (date.isValid())
                 picker->setDate(date);
             w->OkButton()->click();
