@@ -9,6 +9,7 @@
 #include "common/Translator.h"
 #include "common/ui/SmartWindow.h"
 #include "connection/CSConnection.h"
+#include "connection/DataConnection.h"
 #include "platform/CodePage.h"
 #include "platform/Prompt.h"
 #include "records/CSObjectData.h"
@@ -207,10 +208,10 @@ QString Utf8Fragment(const QDomElement &element)
     return CodePage::fromCp1250(xml.toUtf8());
 }
 
-ObjectInfo ReadObjectInfo(const QString &answer)
+ObjectInfo ReadObjectInfo(const QByteArray &answer)
 {
     ObjectInfo info;
-    info.doc = ServerXml::Load(answer.toUtf8());
+    info.doc = ServerXml::Load(answer);
     // A missing element reads as an empty one.
     QDomElement obj = info.doc.documentElement();
     if (obj.tagName() != QLatin1String("OBJ"))
@@ -232,13 +233,15 @@ void EditObjectData(int objectId)
     if (objectId < 0)
         return;
 
-    QString answer;
-    if (!connection->AskText([&] { return connection->RequestObjInfo(objectId, QString(), false); }, answer))
+    // The answer's bytes as they came: read as text first, bytes that are
+    // no UTF-8 would become replacement characters that OK writes back.
+    QByteArray answer;
+    if (!connection->AskData([&] { return connection->RequestObjInfo(objectId, QString(), false); }, answer))
         return;
 
     ObjectInfo info;
     try {
-        info = ReadObjectInfo(answer);
+        info = ReadObjectInfo(DataConnection::TextPart(answer));
     } catch (const Exception &e) {
         Prompt::showException(e.Message());
         return;

@@ -14,6 +14,7 @@
 // Both edited elements travel as UTF-8 inside the otherwise 8-bit request
 // bodies, as the server reads them.
 
+#include <QByteArray>
 #include <QDomDocument>
 #include <QDomElement>
 #include <QString>
@@ -48,18 +49,20 @@ void StoreInputTexts(const QDomElement &inputs, ObjectDesc &object);
 // XML document holds are left out of its texts, so that it is well-formed.
 QString Utf8Fragment(const QDomElement &element);
 
-// An OBJINFO answer: the document, its OBJ element's ITEMS (the values the
-// window edits and the write sends back) and FORM (the window's description).
-// A missing OBJ or ITEMS reads as an empty one (ITEMS is then added to the
-// document); a missing FORM stays null. Throws the parser's Exception when
-// the answer is not well-formed XML.
+// An OBJINFO answer (its bytes, UTF-8): the document, its OBJ element's
+// ITEMS (the values the window edits and the write sends back) and FORM (the
+// window's description). A missing OBJ or ITEMS reads as an empty one (ITEMS
+// is then added to the document); a missing FORM stays null. Throws the
+// parser's Exception when the answer is not well-formed XML, bytes that are
+// no UTF-8 included: their texts could not be written back as they came, so
+// no window offers to write them over what the server keeps.
 struct ObjectInfo
 {
     QDomDocument doc;
     QDomElement items;
     QDomElement form;
 };
-ObjectInfo ReadObjectInfo(const QString &answer);
+ObjectInfo ReadObjectInfo(const QByteArray &answer);
 
 // The "Dane obiektu" command for the object of the current table row (the
 // caller runs it only after the first login): not signed in -> the notice;

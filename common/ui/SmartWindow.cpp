@@ -11,9 +11,12 @@
 #include "platform/Prompt.h"
 
 #include <QButtonGroup>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
 #include <QDateEdit>
+#include <QDateTime>
 #include <QDomDocument>
 #include <QEvent>
 #include <QGroupBox>
@@ -27,6 +30,7 @@
 #include <QRect>
 #include <QScrollArea>
 #include <QTextStream>
+#include <QTime>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -135,69 +139,79 @@ private:
     QButtonGroup *m_group;
 };
 
-// Date field with a drop-down calendar. It keeps a time of day beside the
-// date: the moment it was created.
+// The long time format of a locale without a time-zone name.
+QString longTimeFormat(const QLocale &locale)
+{
+    QString f = locale.timeFormat(QLocale::LongFormat);
+    f.remove(QLatin1Char('t'));
+    return f.trimmed();
+}
+
+// Date field with a drop-down calendar. It keeps the value it was given as
+// it came: the time of day read with it (midnight when none), and, for a
+// value that holds no date it can show (empty, or no date at all), the text
+// itself, shown as the field's text while its date is the lowest one.
 class SmartDatePicker : public QDateEdit
 {
+    // The field's lowest date, which stands for "no date": the value is then
+    // the text read, shown as it is (a blank for an empty one).
+    static inline const QDate kNoDate = QDate(100, 1, 1);
+
 public:
     explicit SmartDatePicker(QWidget *parent) : QDateEdit(parent)
     {
-        const QDateTime now = QDateTime::currentDateTime();
-        m_time = now.time();
         setCalendarPopup(true);
-        setDisplayFormat(shortDateFormat());
-        setDate(now.date());
-    }
-    QDateTime value() const { return QDateTime(date(), m_time); }
-
-    // The short date format of the program's locale with the year always in four digits,
-    // so that a date written back reads back as the same date.
-    static QString shortDateFormat() { return TextUtil::ShortDateFormat(); }
-
-    // The long time format of the program's locale without a time-zone name.
-    static QString longTimeFormat()
-    {
-        QString f = QLocale().timeFormat(QLocale::LongFormat);
-        f.remove(QLatin1Char('t'));
-        return f.trimmed();
+        setDisplayFormat(TextUtil::ShortDateFormat());
+        setMinimumDate(kNoDate);
+        ShowAsRead(QString());
+        // A calendar opened on a field without a date starts at this month.
+        if (QWidget *calendar = calendarWidget())
+            calendar->installEventFilter(this);
     }
 
-    static QString format(const QDateTime &dt)
+    // Shows the value read; false when it holds no date (it is then kept
+    // as read).
+    bool Load(const QString &value)
     {
-        const QLocale locale = QLocale();
-        const QString date = locale.toString(dt.date(), shortDateFormat());
-        if (dt.time() == QTime(0, 0))
-            return date;
-        return date + QLatin1Char(' ') + locale.toString(dt.time(), longTimeFormat());
-    }
-
-    // The date part of a date-and-time text in the program locale's formats (the
-    // date alone, or the date, a blank and a time). Dates that come from the
-    // server in its own year-first form ("2024/06/30", or with '-') are read
-    // too, since this machine's short date format need not match the
-    // server's.
-    static QDate parseDate(const QString &text)
-    {
-        const QLocale locale = QLocale();
-        const QString trimmed = text.trimmed();
-        const QString date = shortDateFormat();
-        const QString dateFormats[] = {date, locale.dateFormat(QLocale::ShortFormat),
-                                       QStringLiteral("yyyy/MM/dd"), QStringLiteral("yyyy-MM-dd")};
-        for (const QString &d : dateFormats) {
-            for (const QString &t : {longTimeFormat(), locale.timeFormat(QLocale::ShortFormat)}) {
-                const QDateTime dt = locale.toDateTime(trimmed, d + QLatin1Char(' ') + t);
-                if (dt.isValid())
-                    return dt.date();
-            }
-            const QDate only = locale.toDate(trimmed, d);
-            if (only.isValid())
-                return only;
+        m_read = value;
+        const TSmartWindow::DateValue read = TSmartWindow::ReadDate(value);
+        m_time = read.time.isValid() ? read.time : QTime(0, 0);
+        if (!read.date.isValid() || read.date <= kNoDate) {
+            ShowAsRead(value);
+            return value.trimmed().isEmpty();
         }
-        return {};
+        setDate(read.date);
+        return true;
+    }
+
+    QString value() const
+    {
+        if (date() <= kNoDate)
+            return m_read;
+        return TSmartWindow::DateText(date(), m_time);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && date() <= kNoDate) {
+            if (auto *calendar = qobject_cast<QCalendarWidget *>(watched)) {
+                const QDate today = QDate::currentDate();
+                calendar->setCurrentPage(today.year(), today.month());
+            }
+        }
+        return QDateEdit::eventFilter(watched, event);
     }
 
 private:
-    QTime m_time;
+    void ShowAsRead(const QString &text)
+    {
+        setSpecialValueText(text.trimmed().isEmpty() ? QStringLiteral(" ") : text);
+        setDate(kNoDate);
+    }
+
+    QString m_read;
+    QTime m_time = QTime(0, 0);
 };
 
 } // namespace
@@ -293,8 +307,12 @@ void TSmartWindow::BuildControl(const QString &kindName, const QByteArray &text,
     case Kind::Image: w = new QLabel(parent); break;
     case Kind::Button: return;
     }
-    m_controls.append({w, kind});
+    const qsizetype index = m_controls.size();
+    m_controls.append({w, kind, false, QString()});
     w->setGeometry(c.left, c.top, c.width, c.height);
+    // A value the control cannot show: the control is built without it, and
+    // the value stays as read until the user sets another.
+    QString unreadable;
 
     // Gives the control its name; a name that cannot name a control, or that
     // another control of the same parent has, fails after the control exists.
@@ -409,12 +427,8 @@ void TSmartWindow::BuildControl(const QString &kindName, const QByteArray &text,
         auto *picker = static_cast<SmartDatePicker *>(w);
         picker->setEnabled(c.enabled);
         setName(c.name);
-        if (!c.value.isEmpty()) {
-            const QDate d = SmartDatePicker::parseDate(c.value);
-            if (!d.isValid())
-                throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(c.value));
-            picker->setDate(d);
-        }
+        if (!picker->Load(c.value))
+            unreadable = QStringLiteral("'%1' is not a valid date").arg(c.value);
         picker->setVisible(c.visible);
         break;
     }
@@ -426,7 +440,11 @@ void TSmartWindow::BuildControl(const QString &kindName, const QByteArray &text,
         spin->SetLimits(c.minimum, c.maximum);
         spin->setReadOnly(c.readOnly);
         const QString v = TSmartWindowComponent::TrimControl(c.value);
-        spin->SetValue(v.isEmpty() ? 0 : TSmartWindowComponent::ReadTruncatedNumber(v));
+        try {
+            spin->SetValue(v.isEmpty() ? 0 : TSmartWindowComponent::ReadTruncatedNumber(v));
+        } catch (const EConvertError &e) {
+            unreadable = e.Message();
+        }
         spin->setVisible(c.visible);
         break;
     }
@@ -437,8 +455,12 @@ void TSmartWindow::BuildControl(const QString &kindName, const QByteArray &text,
         group->setTitle(c.name);
         group->setItems(TSmartWindowComponent::Lines(c.items));
         const QString v = TSmartWindowComponent::TrimControl(c.value);
-        if (!v.isEmpty())
-            group->setItemIndex(TSmartWindowComponent::ReadInteger(v));
+        try {
+            if (!v.isEmpty())
+                group->setItemIndex(TSmartWindowComponent::ReadInteger(v));
+        } catch (const EConvertError &e) {
+            unreadable = e.Message();
+        }
         group->setVisible(c.visible);
         break;
     }
@@ -454,6 +476,18 @@ void TSmartWindow::BuildControl(const QString &kindName, const QByteArray &text,
     case Kind::Button:
         break;
     }
+
+    if (!isContainer(kind)) {
+        Control &built = m_controls[index];
+        built.fromValues = !m_values.isNull() && TSmartWindowComponent::IsXmlName(c.name)
+                           && !m_values.firstChildElement(c.name).isNull();
+        built.shown = ControlValue(built);
+    }
+    if (!unreadable.isEmpty())
+        ShowError(QStringLiteral("XML ERROR"),
+                  unreadable + QLatin1Char('\n')
+                      + Translate(QStringLiteral("Libdlg*SmartWindow*ValueKept"),
+                                  QStringLiteral("Pole zachowa tę wartość bez zmian, dopóki jej nie zmienisz.")));
 
     // Extents, in the control's own coordinates (relative to its parent).
     m_maxRight = qMax(m_maxRight, c.left + c.width);
@@ -533,13 +567,13 @@ void TSmartWindow::ApplyWindowProperties(const QDomElement &form)
         m_okButton->setObjectName(QStringLiteral("OkButton"));
         m_okButton->setGeometry(buttons == 1 ? w / 2 - 35 : w / 2 - 75, buttonTop, 70, 25);
         connect(m_okButton, &QPushButton::clicked, this, &TSmartWindow::OkButtonClick);
-        m_controls.append({m_okButton, Kind::Button});
+        m_controls.append({m_okButton, Kind::Button, false, QString()});
         if (buttons != 1) {
             m_cancelButton = new QPushButton(Translate(QStringLiteral("Libdlg*Cancel"), QStringLiteral("Anuluj")), this);
             m_cancelButton->setObjectName(QStringLiteral("CancelButton"));
             m_cancelButton->setGeometry(w / 2 + 5, buttonTop, 70, 25);
             connect(m_cancelButton, &QPushButton::clicked, this, [this] { done(2); });
-            m_controls.append({m_cancelButton, Kind::Button});
+            m_controls.append({m_cancelButton, Kind::Button, false, QString()});
         }
     }
     m_windowSize = QSize(w, h);
@@ -755,11 +789,9 @@ void TSmartWindow::OkButtonClick()
             break;
         }
         // An input control without a name has nowhere to be stored; the
-        // others are still written.
-        const QString name = control.widget->objectName();
-        if (name.isEmpty())
-            continue;
-        SetItemValue(name, ControlValue(control));
+        // others are still written, those the user left as shown excepted.
+        if (Writes(control))
+            SetItemValue(control.widget->objectName(), ControlValue(control));
     }
     // Not saved (the check has told why): the window stays as it is.
     if (m_okCheck) {
@@ -786,7 +818,7 @@ QString TSmartWindow::ControlValue(const Control &control)
     case Kind::ComboBox:
         return static_cast<QComboBox *>(w)->currentText();
     case Kind::DateTimePicker:
-        return SmartDatePicker::format(static_cast<SmartDatePicker *>(w)->value());
+        return static_cast<SmartDatePicker *>(w)->value();
     case Kind::CSpinEdit:
         return QString::number(static_cast<CSpinEdit *>(w)->Value());
     case Kind::RadioGroup:
@@ -794,6 +826,64 @@ QString TSmartWindow::ControlValue(const Control &control)
     default:
         return {};
     }
+}
+
+bool TSmartWindow::Writes(const Control &control)
+{
+    switch (control.kind) {
+    case Kind::Panel:
+    case Kind::GroupBox:
+    case Kind::Label:
+    case Kind::Image:
+    case Kind::Button:
+        return false;
+    default:
+        break;
+    }
+    if (control.widget->objectName().isEmpty())
+        return false;
+    return !control.fromValues || ControlValue(control) != control.shown;
+}
+
+TSmartWindow::DateValue TSmartWindow::ReadDate(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    // The program language's forms first (a text fitting two forms is read
+    // as this client writes it), then those of the other clients, each read
+    // in its own locale (its AM and PM texts), and the server's own
+    // year-first dates.
+    const QLocale locales[] = {QLocale(), QLocale(QLocale::Polish, QLocale::Poland),
+                               QLocale(QLocale::English, QLocale::UnitedStates)};
+    const QString yearFirst[] = {QStringLiteral("yyyy/MM/dd"), QStringLiteral("yyyy-MM-dd")};
+    for (const QLocale &locale : locales) {
+        QString fullYear = locale.dateFormat(QLocale::ShortFormat);
+        if (!fullYear.contains(QLatin1String("yyyy")))
+            fullYear.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+        const QString dates[] = {fullYear, locale.dateFormat(QLocale::ShortFormat), yearFirst[0], yearFirst[1]};
+        const QString times[] = {longTimeFormat(locale), locale.timeFormat(QLocale::ShortFormat)};
+        for (const QString &d : dates) {
+            const QDate only = locale.toDate(trimmed, d);
+            if (only.isValid())
+                return {only, QTime()};
+            for (const QString &t : times) {
+                const QDateTime dt = locale.toDateTime(trimmed, d + QLatin1Char(' ') + t);
+                if (dt.isValid())
+                    return {dt.date(), dt.time()};
+            }
+        }
+    }
+    return {};
+}
+
+QString TSmartWindow::DateText(const QDate &date, const QTime &time)
+{
+    const QLocale locale;
+    const QString day = locale.toString(date, TextUtil::ShortDateFormat());
+    if (!time.isValid() || time == QTime(0, 0))
+        return day;
+    return day + QLatin1Char(' ') + locale.toString(time, longTimeFormat(locale));
 }
 
 void TSmartWindow::SetItemValue(const QString &name, const QString &value)

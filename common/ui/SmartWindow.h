@@ -21,13 +21,29 @@
 // The values element stays the caller's (QDomElement is a shared handle):
 // "Ok" writes every input control's value back into it and ends the modal
 // showing with 1; cancel and the close box end it with 2 and write nothing.
+// A control the user left as it was shown leaves its value as it came, text
+// and form: a date read in another client's format, a number the spin edit
+// shows clamped, a check box value other than "true" and "false" go back
+// unchanged. A value a control cannot show (a date or number it cannot
+// read) is kept as read and the user is told, never replaced by a default.
+//
+// Dates: a date picker reads the forms that clients of every language write
+// (the program's own, Polish "30.06.2024 04:14:36", English
+// "6/30/2024 3:59:17 AM") and the server's year-first "2024/06/30"; a date
+// the user changed is written in the program language's short date format,
+// followed by the time of day read with the value when it had one that is
+// not midnight (a date-only value stays date-only). A picker given no date
+// (an empty value, or a text it cannot read) shows that text, a blank for
+// an empty one, and keeps it until a date is chosen.
 
+#include <QDate>
 #include <QDialog>
 #include <QDomElement>
 #include <QList>
 #include <QRect>
 #include <QSize>
 #include <QStringList>
+#include <QTime>
 
 #include <functional>
 
@@ -71,6 +87,11 @@ public:
     {
         QWidget *widget = nullptr;
         Kind kind = Kind::Button;
+        // An input control that took its value from a child of the values
+        // element, and the value text its state gave as built: "Ok" leaves
+        // that child as it is while the control still gives this text.
+        bool fromValues = false;
+        QString shown;
     };
     // Every control and button, in creation order.
     const QList<Control> &Controls() const { return m_controls; }
@@ -86,9 +107,25 @@ public:
     int MaxRight() const { return m_maxRight; }
     int MaxBottom() const { return m_maxBottom; }
 
-    // The value text of one control as "Ok" writes it; empty for the kinds
-    // that write nothing.
+    // The value text of one control's state as "Ok" writes it when the
+    // control was changed; empty for the kinds that write nothing.
     static QString ControlValue(const Control &control);
+    // Whether "Ok" writes the control's value: an input control with a name
+    // that was changed, or that had no value to keep.
+    static bool Writes(const Control &control);
+
+    // A date and time text as any client writes one: date null when it is
+    // none, time null when the text holds a date alone.
+    struct DateValue
+    {
+        QDate date;
+        QTime time;
+    };
+    static DateValue ReadDate(const QString &text);
+    // A date as the picker writes it: the program language's short date
+    // format, then a blank and its long time format unless time is null or
+    // midnight.
+    static QString DateText(const QDate &date, const QTime &time);
 
     // After Load, for a window that edits data: from then on it can be
     // resized and maximised, never below its laid-out size. Growing wider

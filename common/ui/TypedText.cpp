@@ -4,8 +4,14 @@
 #include "common/Translator.h"
 #include "platform/Prompt.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QDropEvent>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QStringList>
 #include <QTextCursor>
@@ -76,6 +82,31 @@ int Utf8Bytes(const QString &text, qsizetype i)
     return 3;
 }
 
+// Keeps the text that a drop or an input method's commit is about to put
+// into a box, which the box may cut before the guard sees it.
+class OfferedText : public QObject
+{
+public:
+    OfferedText(QObject *parent, std::shared_ptr<QString> offered) : QObject(parent), m_offered(std::move(offered))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Drop) {
+            const QMimeData *data = static_cast<QDropEvent *>(event)->mimeData();
+            *m_offered = data && data->hasText() ? data->text() : QString();
+        } else if (event->type() == QEvent::InputMethod) {
+            *m_offered = static_cast<QInputMethodEvent *>(event)->commitString();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::shared_ptr<QString> m_offered;
+};
+
 qsizetype Utf8Size(const QString &text)
 {
     qsizetype n = 0;
@@ -95,32 +126,93 @@ void Guard(QLineEdit *edit)
 {
     if (!edit)
         return;
-    // The box cuts an insertion (a paste, a drop) at its maximum length and
-    // says so only with inputRejected, just before the textEdited of that
-    // edit. A key pressed in a full box, or a paste into it, is rejected
-    // too but changes nothing, and no textEdited follows: the box shows that
-    // nothing went in. The rejection counts for the edit that follows at
-    // once only.
-    struct Rejection
+    // The box cuts an insertion (a paste, a drop) at its maximum length
+    // before anything else sees it, and says so only with inputRejected,
+    // just before the textEdited of that edit; the characters the guard then
+    // removes would leave the box short of its length. So the insertion is
+    // taken as it came (it is the text of the clipboard, of the mouse
+    // selection, or of the drop or input-method commit just seen, whichever
+    // begins with what went in), cleaned, and only then cut at the length.
+    // A key pressed in a full box, or a paste into it, is rejected too but
+    // changes nothing, and no textEdited follows: the box shows that nothing
+    // went in. The rejection counts for the edit that follows at once only.
+    struct State
     {
+        int insertAt = 0; // where an insertion goes: the selection's start, or the caret
+        // The text of the last drop or input-method commit.
+        std::shared_ptr<QString> offered = std::make_shared<QString>();
         bool pending = false;
-        QString text; // what the box held right after it
+        QString text;  // what the box held right after the cut
+        QString whole; // the insertion as it came; null when not known
+        int at = 0;    // where it went
+        int kept = 0;  // how much of it the box took
     };
-    const auto rejection = std::make_shared<Rejection>();
-    QObject::connect(edit, &QLineEdit::inputRejected, edit, [edit, rejection] {
-        rejection->pending = true;
-        rejection->text = edit->text();
-        QTimer::singleShot(0, edit, [rejection] { rejection->pending = false; });
+    const auto state = std::make_shared<State>();
+    const auto place = [edit, state] {
+        state->insertAt = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+    };
+    place();
+    QObject::connect(edit, &QLineEdit::cursorPositionChanged, edit, place);
+    QObject::connect(edit, &QLineEdit::selectionChanged, edit, place);
+    edit->installEventFilter(new OfferedText(edit, state->offered));
+
+    QObject::connect(edit, &QLineEdit::inputRejected, edit, [edit, state] {
+        state->pending = true;
+        state->text = edit->text();
+        state->at = std::clamp(state->insertAt, 0, int(state->text.size()));
+        state->kept = std::clamp(edit->cursorPosition() - state->at, 0, int(state->text.size()) - state->at);
+        const QString went = state->text.mid(state->at, state->kept);
+        QStringList offers{*state->offered, QGuiApplication::clipboard()->text(QClipboard::Clipboard)};
+        if (QGuiApplication::clipboard()->supportsSelection())
+            offers << QGuiApplication::clipboard()->text(QClipboard::Selection);
+        state->whole = QString();
+        for (const QString &offer : offers) {
+            if (offer.size() > state->kept && offer.startsWith(went)) {
+                state->whole = offer;
+                break;
+            }
+        }
+        QTimer::singleShot(0, edit, [state] { state->pending = false; });
     });
     // textEdited: the user's typing and pasting, never the program's setText.
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, rejection] {
-        const bool cut = std::exchange(rejection->pending, false) && edit->text() == rejection->text;
-        const XMLParcer::KeptText kept = XMLParcer::KeepTypedText(edit->text(), edit->cursorPosition());
-        if (kept.removed > 0) {
-            edit->setText(kept.text);
-            edit->setCursorPosition(kept.caret);
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, state] {
+        const bool rejected = std::exchange(state->pending, false) && edit->text() == state->text;
+        state->offered->clear();
+        QString text = edit->text();
+        int caret = edit->cursorPosition();
+        const bool whole = rejected && !state->whole.isNull();
+        const int insertedFrom = whole ? state->at : caret;
+        if (whole) {
+            text = text.left(state->at) + state->whole + text.mid(state->at + state->kept);
+            caret = state->at + int(state->whole.size());
         }
-        tell(edit, kept.removed > 0, Cut{cut ? edit->maxLength() : 0, false});
+        const XMLParcer::KeptText kept = XMLParcer::KeepTypedText(text, caret);
+        QString result = kept.text;
+        int resultCaret = kept.caret;
+        bool removed = kept.removed > 0;
+        // What is over the length comes off the end of the insertion, whole
+        // characters only. A character removed from that end would not have
+        // gone in anyway: it is no news.
+        bool cut = rejected && !whole;
+        const int excess = int(result.size()) - edit->maxLength();
+        if (excess > 0) {
+            int from = std::max(resultCaret - excess, 0);
+            if (from > 0 && result[from - 1].isHighSurrogate() && result[from].isLowSurrogate())
+                --from;
+            result.remove(from, resultCaret - from);
+            removed = false;
+            for (qsizetype i = 0; i < kept.removedAt.size() && !removed; ++i) {
+                const qsizetype at = kept.removedAt[i];
+                removed = at < insertedFrom || at >= caret || at - i < from;
+            }
+            resultCaret = from;
+            cut = true;
+        }
+        if (result != edit->text()) {
+            edit->setText(result);
+            edit->setCursorPosition(resultCaret);
+        }
+        tell(edit, removed, Cut{cut ? edit->maxLength() : 0, false});
     });
 }
 

@@ -9,7 +9,10 @@
 #include "records/CSObjectData.h"
 #include "records/DeviceInputs.h"
 #include "records/PrvOrvelProperties.h"
+#include "common/Exception.h"
 #include "common/SXMLParcer.h"
+#include "platform/CodePage.h"
+#include "records/ServerXml.h"
 #include "tests/client/SignedInServer.h"
 #include "tests/support/EnteredTexts.h"
 #include "tests/support/LanguageFile.h"
@@ -18,7 +21,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDateEdit>
+#include <QDomDocument>
 #include <QFontMetrics>
+#include <QJsonObject>
+#include <QLocale>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -185,13 +192,73 @@ TEST(ObjectInfoAnswer, AFormOfBlanksOnlyOpensAnEmptyWindow)
         SCOPED_TRACE(form);
         ScriptedPrompt prompt;
         const ObjectConfigWindows::ObjectInfo info = ObjectConfigWindows::ReadObjectInfo(
-            QStringLiteral("<OBJ><ITEMS><OBJNAME> </OBJNAME></ITEMS>%1</OBJ>").arg(QLatin1String(form)));
+            QStringLiteral("<OBJ><ITEMS><OBJNAME> </OBJNAME></ITEMS>%1</OBJ>").arg(QLatin1String(form)).toUtf8());
         EXPECT_EQ(info.items.firstChildElement(QStringLiteral("OBJNAME")).text(), QStringLiteral(" "));
         TSmartWindow window;
         window.Load(info.form, info.items);
         EXPECT_EQ(prompt.count(), 0) << (prompt.count() ? prompt.last().text.toStdString() : std::string());
         EXPECT_TRUE(window.Controls().isEmpty());
     }
+}
+
+// The answer a fuzzing run found: a name holding bytes that are no UTF-8,
+// a note of one blank, a service date of 0xFF runs.
+QByteArray answerOfNoUtf8()
+{
+    return QByteArray("<OBJ>DFKaiSho-SB<ITEMS><OBJNAME>Ci\x84\x99\xc5\xbc" "ar\xc3\xb3wka \xc5\x81\xc3\xb3" "d\xc5\xba 2"
+                      "</OBJNAME><OBJNOTE> </OBJNOTE><OBJPHONE>+48600100102</OBJPHONE><DRIVERID>2</DRIVERID>"
+                      "<SERVICEDATE>2024/0")
+           + QByteArray(18, '\xff') + QByteArray("HuaTianKaiTi?") + QByteArray(160, '\xff') + QByteArray("/")
+           + QByteArray(27, '\xff') + QByteArray("6/30</SERVICEDATE></ITEMS></OBJ>");
+}
+
+// The object data form as the server sends it.
+QString objectDataForm()
+{
+    return QStringLiteral(
+        "<FORM><CAPTION>Dane obiektu</CAPTION><BUTTONS>2</BUTTONS>"
+        "<EDIT><NAME>OBJNAME</NAME><LEFT>140</LEFT><TOP>8</TOP><WIDTH>220</WIDTH><HEIGHT>21</HEIGHT></EDIT>"
+        "<EDIT><NAME>OBJPHONE</NAME><LEFT>140</LEFT><TOP>40</TOP><WIDTH>220</WIDTH><HEIGHT>21</HEIGHT></EDIT>"
+        "<MEMO><NAME>OBJNOTE</NAME><LEFT>140</LEFT><TOP>72</TOP><WIDTH>220</WIDTH><HEIGHT>60</HEIGHT></MEMO>"
+        "<DATETIMEPICKER><NAME>SERVICEDATE</NAME><LEFT>140</LEFT><TOP>142</TOP><WIDTH>120</WIDTH>"
+        "<HEIGHT>21</HEIGHT></DATETIMEPICKER></FORM>");
+}
+
+// An answer whose texts are not UTF-8 is no document: it is refused as the
+// parser words it, and no window offers to write its texts back (they could
+// not go back as they came). Read as replacement characters, the same
+// answer with its form goes back as it came through a window left as
+// shown: the note of one blank, and the date the picker cannot read (told).
+TEST(ObjectInfoAnswer, TextsThatAreNoUtf8AreRefusedAndTextsReadGoBackAsTheyCame)
+{
+    try {
+        ObjectConfigWindows::ReadObjectInfo(answerOfNoUtf8());
+        ADD_FAILURE() << "read";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("encoded"))) << e.Message().toStdString();
+    }
+
+    ScriptedPrompt prompt;
+    QString asRead = QString::fromUtf8(answerOfNoUtf8());
+    asRead.replace(QStringLiteral("</ITEMS>"), QStringLiteral("</ITEMS>") + objectDataForm());
+    ObjectConfigWindows::ObjectInfo info = ObjectConfigWindows::ReadObjectInfo(asRead.toUtf8());
+    TSmartWindow window;
+    window.Load(info.form, info.items);
+    // The values of the form's controls, as read.
+    QStringList read;
+    for (QDomElement e = info.items.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        read << e.tagName() + QLatin1Char('=') + e.text();
+    ASSERT_EQ(read.size(), 4);
+    EXPECT_EQ(read[1], QStringLiteral("OBJNOTE= "));
+    ASSERT_EQ(prompt.count(), 1);
+    EXPECT_EQ(prompt.last().caption, QStringLiteral("XML ERROR"));
+    window.OkButtonClick();
+
+    const QDomDocument sent = ServerXml::Load(CodePage::toCp1250(ObjectConfigWindows::Utf8Fragment(info.items)));
+    QStringList back;
+    for (QDomElement e = sent.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        back << e.tagName() + QLatin1Char('=') + e.text();
+    EXPECT_EQ(back, read);
 }
 
 // ---- against the fake monitoring server ----
@@ -329,6 +396,92 @@ TEST_F(ServerWindows, ObjectDataRoundTrip)
     ASSERT_TRUE(*ran);
     EXPECT_EQ(shown, QStringList({"Chłodnia Łódź", "+48 500 600 700"}));
     EXPECT_EQ(m_server.requests(QStringLiteral("OBJINFO")).size(), 3);
+}
+
+// The object data window in a Polish and an English client, through the
+// server: OK after a change of the note only sends the service date as the
+// server gave it (its own form, or one another client wrote); a date
+// changed in one language is written in that language's form, keeping the
+// time of day it was read with, and a client of either language reads it,
+// tells nothing and, left as shown, sends it back exactly.
+TEST_F(ServerWindows, AServiceDateGoesBackAsItCameInEitherLanguage)
+{
+    TestEnv::KeptDefaultLocale keptLocale;
+    const auto inLanguage = [](const char *language) { QLocale::setDefault(QLocale(QLatin1String(language))); };
+    // The service date of the next OBJINFO write the server got.
+    const auto sentServiceDate = [this] {
+        for (;;) {
+            const QJsonObject request = m_server.waitForRequest(QStringLiteral("OBJINFO"));
+            if (request.isEmpty())
+                return QStringLiteral("<no write>");
+            QDomDocument doc;
+            doc.setContent(request.value(QStringLiteral("body")).toString());
+            const QDomElement items = doc.documentElement().firstChildElement(QStringLiteral("ITEMS"));
+            if (!items.isNull())
+                return items.firstChildElement(QStringLiteral("SERVICEDATE")).text();
+        }
+    };
+    // One window: the note changed, the date set when one is given; what it
+    // showed as the service date.
+    int edits = 0;
+    const auto edit = [&edits](const QDate &date) {
+        QDate shown;
+        auto ran = OnModal<TSmartWindow>([&](TSmartWindow *w) {
+            auto *picker = w->findChild<QDateEdit *>(QStringLiteral("SERVICEDATE"));
+            shown = picker->date();
+            auto *note = w->findChild<QPlainTextEdit *>(QStringLiteral("OBJNOTE"));
+            note->setPlainText(QStringLiteral("Uwagi %1").arg(++edits));
+            if (date.isValid())
+                picker->setDate(date);
+            w->OkButton()->click();
+        });
+        ObjectConfigWindows::EditObjectData(101);
+        EXPECT_TRUE(*ran);
+        return shown;
+    };
+    const struct
+    {
+        const char *value;
+        const char *pl; // the date changed to 15 July in a Polish client
+        const char *en;
+    } dates[] = {
+        {"2024/06/30", "15.07.2024", "7/15/2024"},
+        {"30.06.2024 04:14:36", "15.07.2024 04:14:36", "7/15/2024 4:14:36 AM"},
+        {"6/30/2024 3:59:17 PM", "15.07.2024 15:59:17", "7/15/2024 3:59:17 PM"},
+    };
+    for (const auto &d : dates) {
+        for (const char *writer : {"pl", "en"}) {
+            SCOPED_TRACE(std::string(d.value) + ", written in " + writer);
+            // The server's data as it was.
+            QDomDocument items;
+            items.setContent(QStringLiteral("<ITEMS><OBJNAME>Ciężarówka Łódź 1</OBJNAME><OBJNOTE/>"
+                                            "<OBJPHONE>+48600100101</OBJPHONE><SERVICEDATE>%1</SERVICEDATE></ITEMS>")
+                                 .arg(QLatin1String(d.value)));
+            QString answer;
+            ASSERT_TRUE(Connection().AskText(
+                [&] {
+                    return Connection().RequestObjInfo(101, ObjectConfigWindows::Utf8Fragment(items.documentElement()),
+                                                       true);
+                },
+                answer));
+            ASSERT_EQ(sentServiceDate(), QLatin1String(d.value));
+
+            m_prompt.clear();
+            inLanguage(writer);
+            EXPECT_EQ(edit(QDate()), QDate(2024, 6, 30));
+            EXPECT_EQ(sentServiceDate(), QLatin1String(d.value));
+            edit(QDate(2024, 7, 15));
+            const QString written = sentServiceDate();
+            EXPECT_EQ(written, QLatin1String(QLatin1String(writer) == QLatin1String("pl") ? d.pl : d.en));
+            for (const char *reader : {"pl", "en"}) {
+                SCOPED_TRACE(std::string("read in ") + reader);
+                inLanguage(reader);
+                EXPECT_EQ(edit(QDate()), QDate(2024, 7, 15));
+                EXPECT_EQ(sentServiceDate(), written);
+            }
+            EXPECT_EQ(m_prompt.count(), 0) << m_prompt.last().text.toStdString();
+        }
+    }
 }
 
 TEST_F(ServerWindows, ObjectDataFailures)

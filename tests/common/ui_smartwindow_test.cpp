@@ -5,7 +5,9 @@
 #include "common/ui/SmartWindow.h"
 #include "common/ui/SmartWindowComponent.h"
 #include "platform/Prompt.h"
+#include "tests/support/TestEnv.h"
 
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QBuffer>
 #include <QCheckBox>
@@ -17,7 +19,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <memory>
 
 namespace {
@@ -367,20 +372,63 @@ TEST(WindowErrors, ControlFailingAfterCreationStaysButIsLeftOut)
         {"no control name", "<EDIT><NAME>Zażółć</NAME><LEFT>500</LEFT><WIDTH>10</WIDTH></EDIT>"},
         {"second control of that name", "<EDIT><NAME>Keep</NAME></EDIT>"
                                         "<EDIT><NAME>Keep</NAME><LEFT>500</LEFT><WIDTH>10</WIDTH></EDIT>"},
-        {"date picker value no date", "<DATETIMEPICKER><NAME>Bad</NAME><LEFT>500</LEFT></DATETIMEPICKER>"},
-        {"spin edit value no number", "<CSPINEDIT><NAME>Bad</NAME><LEFT>500</LEFT></CSPINEDIT>"},
-        {"radio group value no integer", "<RADIOGROUP><NAME>Bad</NAME><LEFT>500</LEFT></RADIOGROUP>"},
     };
     for (const Case &c : cases) {
         PromptLog log;
         Description d(QString::fromUtf8(c.form) + "<EDIT><NAME>Good</NAME></EDIT>",
-                      "<Bad>not-a-value</Bad><Keep>k</Keep><Zażółć>z</Zażółć><Good>g</Good>");
+                      "<Keep>k</Keep><Zażółć>z</Zażółć><Good>g</Good>");
         ASSERT_TRUE(d.load()) << c.legend;
         EXPECT_EQ(log.captions(), QStringList{"XML ERROR"}) << c.legend;
         EXPECT_EQ(d.window->Controls().size(), qsizetype(QString(c.form).count("<NAME>") + 3)) << c.legend;
         EXPECT_LT(d.window->MaxRight(), 500) << c.legend << ": left out of the extents";
-        EXPECT_FALSE(d.itemNames().contains("Bad")) << c.legend;
         EXPECT_FALSE(d.itemNames().contains(QStringLiteral("Zażółć"))) << c.legend;
+    }
+}
+
+// A value a control cannot show (no date, no number, no entry's index) is
+// told, and the control keeps it as read: it is built whole, and OK, the
+// control left as it was, writes the value back unchanged; set by the user,
+// the control writes what it shows.
+TEST(WindowErrors, AValueTheControlCannotShowIsKeptAsReadAndTold)
+{
+    const struct
+    {
+        const char *legend;
+        const char *form;
+        const char *value;
+        const char *told;
+        std::function<void(TSmartWindow *)> set;
+        const char *written;
+    } cases[] = {
+        {"date picker", "<DATETIMEPICKER><NAME>Bad</NAME><LEFT>500</LEFT></DATETIMEPICKER>", "jutro rano",
+         "'jutro rano' is not a valid date",
+         [](TSmartWindow *w) { w->findChild<QDateEdit *>("Bad")->setDate(QDate(2024, 7, 15)); }, "15.07.2024"},
+        {"spin edit", "<CSPINEDIT><NAME>Bad</NAME><LEFT>500</LEFT></CSPINEDIT>", "12 litrów", "12 litrów",
+         [](TSmartWindow *w) { w->findChild<QSpinBox *>("Bad")->setValue(3); }, "3"},
+        {"radio group", "<RADIOGROUP><NAME>Bad</NAME><LEFT>500</LEFT><ITEMS>a; b</ITEMS></RADIOGROUP>", "drugi",
+         "drugi", [](TSmartWindow *w) { w->findChildren<QRadioButton *>().at(1)->setChecked(true); }, "1"},
+    };
+    TestEnv::KeptDefaultLocale keptLocale;
+    QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        for (bool set : {false, true}) {
+            PromptLog log;
+            Description d(QString::fromUtf8(c.form) + "<EDIT><NAME>Good</NAME></EDIT>",
+                          QStringLiteral("<Bad>%1</Bad><Good>g</Good>").arg(QString::fromUtf8(c.value)));
+            ASSERT_TRUE(d.load());
+            ASSERT_EQ(log.requests.size(), 1u);
+            EXPECT_EQ(log.requests[0].caption, "XML ERROR");
+            EXPECT_TRUE(log.requests[0].text.contains(QString::fromUtf8(c.told))) << log.requests[0].text.toStdString();
+            EXPECT_TRUE(log.requests[0].text.contains(QStringLiteral("bez zmian")));
+            EXPECT_EQ(d.window->Names(), (QStringList{"Bad", "Good"}));
+            EXPECT_GE(d.window->MaxRight(), 500) << "in the extents";
+            EXPECT_EQ(d.itemNames(), (QStringList{"Bad", "Good"}));
+            if (set)
+                c.set(d.window.get());
+            d.window->OkButtonClick();
+            EXPECT_EQ(d.item("Bad"), set ? QString::fromUtf8(c.written) : QString::fromUtf8(c.value)) << set;
+        }
     }
 }
 
@@ -423,7 +471,9 @@ void PrintTo(const WriteBackCase &c, std::ostream *os) { *os << c.legend; }
 class WindowWriteBack : public ::testing::TestWithParam<WriteBackCase>
 {};
 
-TEST_P(WindowWriteBack, OkWritesWhatTheControlShows)
+// Left as shown, a control leaves its value as it came, whatever the control
+// made of it; a control without a value writes what it shows.
+TEST_P(WindowWriteBack, OkLeavesAnUntouchedValueAsItCame)
 {
     const WriteBackCase &c = GetParam();
     const QString items = c.value ? QStringLiteral("<V>%1</V>").arg(QString::fromUtf8(c.value)) : QString();
@@ -438,25 +488,47 @@ INSTANTIATE_TEST_SUITE_P(
     Table, WindowWriteBack,
     ::testing::Values(
         WriteBackCase{"edit", "<EDIT><NAME>V</NAME></EDIT>", "ab c", "ab c"},
-        WriteBackCase{"memo lines joined by CR LF", "<MEMO><NAME>V</NAME></MEMO>", "a&#13;\nb\nc", "a\r\nb\r\nc"},
+        WriteBackCase{"memo with mixed line ends", "<MEMO><NAME>V</NAME></MEMO>", "a&#13;\nb\nc&#13;d", "a\r\nb\nc\rd"},
         WriteBackCase{"check box ticked", "<CHECKBOX><NAME>V</NAME></CHECKBOX>", "true", "true"},
-        WriteBackCase{"check box of another value", "<CHECKBOX><NAME>V</NAME></CHECKBOX>", "yes", "false"},
+        WriteBackCase{"check box of another value", "<CHECKBOX><NAME>V</NAME></CHECKBOX>", "yes", "yes"},
+        WriteBackCase{"check box without value", "<CHECKBOX><NAME>V</NAME></CHECKBOX>", nullptr, "false"},
         WriteBackCase{"radio button", "<RADIOBUTTON><NAME>V</NAME></RADIOBUTTON>", "true", "true"},
         WriteBackCase{"combo box keeps its free text", "<COMBOBOX><NAME>V</NAME><ITEMS>a; b</ITEMS></COMBOBOX>", "zz", "zz"},
-        WriteBackCase{"combo box zero shows a blank", "<COMBOBOX><NAME>V</NAME><ITEMS>a; b</ITEMS></COMBOBOX>", "0", " "},
+        WriteBackCase{"combo box zero", "<COMBOBOX><NAME>V</NAME><ITEMS>a; b</ITEMS></COMBOBOX>", "0", "0"},
         WriteBackCase{"combo box without value", "<COMBOBOX><NAME>V</NAME><ITEMS>a; b</ITEMS></COMBOBOX>", nullptr, ""},
-        WriteBackCase{"spin edit truncates", "<CSPINEDIT><NAME>V</NAME></CSPINEDIT>", " -7.8 ", "-7"},
-        WriteBackCase{"spin edit clamps", "<CSPINEDIT><NAME>V</NAME><MINVALUE>1</MINVALUE><MAXVALUE>9</MAXVALUE></CSPINEDIT>",
-                      "50", "9"},
-        WriteBackCase{"spin edit unlimited when limits equal",
-                      "<CSPINEDIT><NAME>V</NAME><MINVALUE>3</MINVALUE><MAXVALUE>3</MAXVALUE></CSPINEDIT>", "-500", "-500"},
+        WriteBackCase{"spin edit with a fraction", "<CSPINEDIT><NAME>V</NAME></CSPINEDIT>", " -7.8 ", " -7.8 "},
+        WriteBackCase{"spin edit past its limit", "<CSPINEDIT><NAME>V</NAME><MINVALUE>1</MINVALUE><MAXVALUE>9</MAXVALUE></CSPINEDIT>",
+                      "50", "50"},
         WriteBackCase{"spin edit without value", "<CSPINEDIT><NAME>V</NAME></CSPINEDIT>", nullptr, "0"},
         WriteBackCase{"radio group index", "<RADIOGROUP><NAME>V</NAME><ITEMS>a; b; c</ITEMS></RADIOGROUP>", "1", "1"},
-        WriteBackCase{"radio group past the end", "<RADIOGROUP><NAME>V</NAME><ITEMS>a; b; c</ITEMS></RADIOGROUP>", "9", "2"},
-        WriteBackCase{"radio group negative", "<RADIOGROUP><NAME>V</NAME><ITEMS>a; b; c</ITEMS></RADIOGROUP>", "-1", "-1"},
+        WriteBackCase{"radio group past the end", "<RADIOGROUP><NAME>V</NAME><ITEMS>a; b; c</ITEMS></RADIOGROUP>", "9", "9"},
+        WriteBackCase{"radio group negative", "<RADIOGROUP><NAME>V</NAME><ITEMS>a; b; c</ITEMS></RADIOGROUP>", "-5", "-5"},
         WriteBackCase{"radio group without value", "<RADIOGROUP><NAME>V</NAME><ITEMS>a; b</ITEMS></RADIOGROUP>", nullptr, "-1"},
+        WriteBackCase{"date of the server", "<DATETIMEPICKER><NAME>V</NAME></DATETIMEPICKER>", "2024/06/30", "2024/06/30"},
+        WriteBackCase{"empty date", "<DATETIMEPICKER><NAME>V</NAME></DATETIMEPICKER>", "", ""},
+        WriteBackCase{"date picker without value", "<DATETIMEPICKER><NAME>V</NAME></DATETIMEPICKER>", nullptr, ""},
         WriteBackCase{"label writes nothing", "<LABEL><NAME>V</NAME></LABEL>", "shown", "shown"}),
     [](const auto &info) { return std::to_string(info.index); });
+
+// A value child holding more than a text (an element, a comment) is left as
+// it is by a control left as shown; two controls of one name in different
+// containers share the value, and the one the user changed is written.
+TEST(WindowValues, AnUntouchedControlLeavesItsValueChildAsItIs)
+{
+    Description d("<EDIT><NAME>A</NAME></EDIT><PANEL><EDIT><NAME>B</NAME></EDIT></PANEL>"
+                  "<GROUPBOX><NAME>G</NAME><EDIT><NAME>B</NAME></EDIT></GROUPBOX>",
+                  "<A><X>1</X><!-- c --></A><B>old</B>");
+    ASSERT_TRUE(d.load());
+    const QList<QLineEdit *> twins = d.window->findChildren<QLineEdit *>("B");
+    ASSERT_EQ(twins.size(), 2);
+    twins[0]->setText("new");
+    d.window->OkButtonClick();
+    const QDomElement a = d.items().firstChildElement("A");
+    EXPECT_EQ(a.firstChildElement("X").text(), "1");
+    EXPECT_TRUE(a.lastChild().isComment());
+    EXPECT_EQ(a.childNodes().size(), 2);
+    EXPECT_EQ(d.item("B"), "new");
+}
 
 TEST(WindowValues, ControlsShowTheirValues)
 {
@@ -481,22 +553,33 @@ TEST(WindowValues, ControlsShowTheirValues)
     EXPECT_TRUE(d.window->findChild<QCheckBox *>("C")->isHidden());
 }
 
-TEST(WindowValues, DatePickerValueRoundTrips)
+// An empty date shows no date and goes back empty; a date chosen for it is
+// written as a date alone, without the time the window was opened at.
+TEST(WindowValues, AnEmptyDateStaysEmptyUntilOneIsChosen)
 {
-    Description d("<DATETIMEPICKER><NAME>Day</NAME></DATETIMEPICKER>", "<Day/>");
-    d.load();
-    d.window->OkButtonClick();
-    const QString written = d.item("Day");
-    EXPECT_FALSE(written.isEmpty());
+    TestEnv::KeptDefaultLocale keptLocale;
+    QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+    for (const char *items : {"<Day/>", ""}) {
+        SCOPED_TRACE(items);
+        Description d("<DATETIMEPICKER><NAME>Day</NAME></DATETIMEPICKER>", QString::fromLatin1(items));
+        ASSERT_TRUE(d.load());
+        auto *picker = d.window->findChild<QDateEdit *>("Day");
+        EXPECT_EQ(picker->text().trimmed(), QString());
+        d.window->OkButtonClick();
+        EXPECT_EQ(d.item("Day"), QString());
+        EXPECT_EQ(d.itemNames(), QStringList{"Day"});
 
-    // Reading back what was written shows the same date.
-    Description again("<DATETIMEPICKER><NAME>Day</NAME></DATETIMEPICKER>",
-                      QStringLiteral("<Day>%1</Day>").arg(written));
-    PromptLog log;
-    again.load();
-    EXPECT_TRUE(log.requests.empty()) << written.toStdString();
-    again.window->OkButtonClick();
-    EXPECT_EQ(again.item("Day"), written);
+        // Its calendar opens on this month.
+        ASSERT_NE(picker->calendarWidget(), nullptr);
+        picker->calendarWidget()->window()->show();
+        EXPECT_EQ(picker->calendarWidget()->yearShown(), QDate::currentDate().year());
+        EXPECT_EQ(picker->calendarWidget()->monthShown(), QDate::currentDate().month());
+        picker->calendarWidget()->window()->hide();
+
+        picker->setDate(QDate::currentDate());
+        d.window->OkButtonClick();
+        EXPECT_EQ(d.item("Day"), QDate::currentDate().toString(QStringLiteral("d.MM.yyyy")));
+    }
 }
 
 TEST(WindowValues, DatePickerReadsTheServersYearFirstDates)
@@ -508,6 +591,43 @@ TEST(WindowValues, DatePickerReadsTheServersYearFirstDates)
         d.load();
         EXPECT_TRUE(log.requests.empty()) << value;
         EXPECT_EQ(d.window->findChild<QDateEdit *>("Day")->date(), QDate(2024, 6, 30)) << value;
+    }
+}
+
+// The date forms every client writes, read in both languages: the date, and
+// the time of day that a changed date keeps.
+TEST(WindowValues, DatesOfEveryClientReadInBothLanguages)
+{
+    const struct
+    {
+        const char *text;
+        QDate date;
+        QTime time; // null: a date alone
+    } forms[] = {
+        {"2024/06/30", {2024, 6, 30}, {}},
+        {"2024-06-30", {2024, 6, 30}, {}},
+        {"2024/06/30 12:15:00", {2024, 6, 30}, {12, 15}},
+        {"30.06.2024", {2024, 6, 30}, {}},
+        {"1.07.2024", {2024, 7, 1}, {}},
+        {"30.06.2024 04:14:36", {2024, 6, 30}, {4, 14, 36}},
+        {"30.06.2024 16:05", {2024, 6, 30}, {16, 5}},
+        {"6/30/2024", {2024, 6, 30}, {}},
+        {"6/30/2024 3:59:17 AM", {2024, 6, 30}, {3, 59, 17}},
+        {"12/1/2024 11:05:00 PM", {2024, 12, 1}, {23, 5}},
+        {"  6/30/2024 3:59 PM ", {2024, 6, 30}, {15, 59}},
+        {"jutro", {}, {}},
+        {"2024/0\xef\xbf\xbd" "6/30", {}, {}},
+        {"31.02.2024", {}, {}},
+    };
+    TestEnv::KeptDefaultLocale keptLocale;
+    for (const char *language : {"pl", "en"}) {
+        QLocale::setDefault(QLocale(QLatin1String(language)));
+        for (const auto &f : forms) {
+            SCOPED_TRACE(std::string(language) + ": " + f.text);
+            const TSmartWindow::DateValue read = TSmartWindow::ReadDate(QString::fromUtf8(f.text));
+            EXPECT_EQ(read.date, f.date);
+            EXPECT_EQ(read.time, f.time);
+        }
     }
 }
 
@@ -550,4 +670,126 @@ TEST(WindowValues, WithoutValuesElementEverythingIsEmpty)
     EXPECT_EQ(w.findChild<QLineEdit *>("A")->text(), QString());
     w.OkButtonClick();
     EXPECT_EQ(w.result(), 1);
+}
+
+// Every control kind of a server form, written in Polish and in English and
+// read in both: a value left as shown goes back as it came, text and form;
+// a changed one is written as the writer's language writes it (a date keeps
+// the time of day it was read with, not the time the window opened), and a
+// client of either language reads it as that state, tells nothing, and
+// left as shown writes it back exactly.
+TEST(WindowValues, EveryKindGoesBackAsItCameAndReadsInEitherLanguage)
+{
+    using Widget = TSmartWindow;
+    const auto picker = [](Widget *w) { return w->findChild<QDateEdit *>("V"); };
+    const auto dateState = [picker](Widget *w) {
+        QDateEdit *p = picker(w);
+        return p->date() <= p->minimumDate() ? QStringLiteral("as read: ") + p->text() : p->date().toString(Qt::ISODate);
+    };
+    const auto setDate = [picker](Widget *w) { picker(w)->setDate(QDate(2024, 7, 15)); };
+    const auto text = [](Widget *w) { return w->findChild<QLineEdit *>("V")->text(); };
+    const auto memo = [](Widget *w) { return w->findChild<QPlainTextEdit *>("V")->toPlainText(); };
+    const auto checked = [](Widget *w) {
+        return w->findChild<QAbstractButton *>("V")->isChecked() ? QStringLiteral("on") : QStringLiteral("off");
+    };
+    const auto combo = [](Widget *w) { return w->findChild<QComboBox *>("V")->currentText(); };
+    const auto spin = [](Widget *w) { return QString::number(w->findChild<QSpinBox *>("V")->value()); };
+    const auto radio = [](Widget *w) {
+        const QList<QRadioButton *> buttons = w->findChild<QGroupBox *>("V")->findChildren<QRadioButton *>();
+        for (qsizetype i = 0; i < buttons.size(); ++i)
+            if (buttons[i]->isChecked())
+                return QString::number(i);
+        return QStringLiteral("none");
+    };
+    const char *date = "<DATETIMEPICKER><NAME>V</NAME></DATETIMEPICKER>";
+    const struct
+    {
+        const char *legend;
+        const char *control;
+        QString value; // as the server sends it
+        QString shows;
+        std::function<QString(Widget *)> state;
+        std::function<void(Widget *)> change;
+        QString changedShows;
+        QString writtenPl; // the changed value as a Polish client writes it
+        QString writtenEn; // and an English one
+        bool told;         // the value read is no value the control can show
+    } rows[] = {
+        {"edit", "<EDIT><NAME>V</NAME></EDIT>", " Ciężarówka <&> ", " Ciężarówka <&> ", text,
+         [](Widget *w) { w->findChild<QLineEdit *>("V")->setText("Chłodnia"); }, "Chłodnia", "Chłodnia", "Chłodnia",
+         false},
+        {"memo of line feeds", "<MEMO><NAME>V</NAME></MEMO>", "linia 1\nlinia 2", "linia 1\nlinia 2", memo,
+         [](Widget *w) { w->findChild<QPlainTextEdit *>("V")->setPlainText("a\nb"); }, "a\nb", "a\r\nb", "a\r\nb",
+         false},
+        {"check box of another value", "<CHECKBOX><NAME>V</NAME></CHECKBOX>", "yes", "off", checked,
+         [](Widget *w) { w->findChild<QCheckBox *>("V")->setChecked(true); }, "on", "true", "true", false},
+        {"check box ticked", "<CHECKBOX><NAME>V</NAME></CHECKBOX>", "true", "on", checked,
+         [](Widget *w) { w->findChild<QCheckBox *>("V")->setChecked(false); }, "off", "false", "false", false},
+        {"radio button", "<RADIOBUTTON><NAME>V</NAME></RADIOBUTTON>", "false", "off", checked,
+         [](Widget *w) { w->findChild<QRadioButton *>("V")->setChecked(true); }, "on", "true", "true", false},
+        {"combo box zero", "<COMBOBOX><NAME>V</NAME><ITEMS>a; b</ITEMS></COMBOBOX>", "0", " ", combo,
+         [](Widget *w) { w->findChild<QComboBox *>("V")->setEditText("b"); }, "b", "b", "b", false},
+        {"spin edit past its limit, with a fraction",
+         "<CSPINEDIT><NAME>V</NAME><MINVALUE>0</MINVALUE><MAXVALUE>10</MAXVALUE></CSPINEDIT>", "12.7", "10", spin,
+         [](Widget *w) { w->findChild<QSpinBox *>("V")->setValue(7); }, "7", "7", "7", false},
+        {"spin edit of no number", "<CSPINEDIT><NAME>V</NAME></CSPINEDIT>", "12,5", "0", spin,
+         [](Widget *w) { w->findChild<QSpinBox *>("V")->setValue(-3); }, "-3", "-3", "-3", true},
+        {"radio group past the end", "<RADIOGROUP><NAME>V</NAME><ITEMS>a; b; c</ITEMS></RADIOGROUP>", "9", "2",
+         radio, [](Widget *w) { w->findChild<QGroupBox *>("V")->findChildren<QRadioButton *>().at(0)->setChecked(true); },
+         "0", "0", "0", false},
+        {"date of the server", date, "2024/06/30", "2024-06-30", dateState, setDate, "2024-07-15", "15.07.2024",
+         "7/15/2024", false},
+        {"date of a Polish client", date, "30.06.2024 04:14:36", "2024-06-30", dateState, setDate, "2024-07-15",
+         "15.07.2024 04:14:36", "7/15/2024 4:14:36 AM", false},
+        {"date of an English client", date, "6/30/2024 3:59:17 PM", "2024-06-30", dateState, setDate, "2024-07-15",
+         "15.07.2024 15:59:17", "7/15/2024 3:59:17 PM", false},
+        {"empty date", date, "", "as read:  ", dateState, setDate, "2024-07-15", "15.07.2024", "7/15/2024", false},
+        {"no date", date, "wkrótce", "as read: wkrótce", dateState, setDate, "2024-07-15", "15.07.2024", "7/15/2024",
+         true},
+    };
+    TestEnv::KeptDefaultLocale keptLocale;
+    const auto inLanguage = [](const char *language) { QLocale::setDefault(QLocale(QLatin1String(language))); };
+    // The value as a document holds it (a carriage return as a reference,
+    // which a reader gives back as it is).
+    const auto items = [](const QString &value) {
+        return QStringLiteral("<V>%1</V>").arg(value.toHtmlEscaped().replace(QLatin1Char('\r'), QLatin1String("&#13;")));
+    };
+    for (const auto &row : rows) {
+        for (const char *writer : {"pl", "en"}) {
+            SCOPED_TRACE(std::string(row.legend) + ", written in " + writer);
+            inLanguage(writer);
+            // Left as shown: the value as it came.
+            {
+                PromptLog log;
+                Description d(QString::fromUtf8(row.control), items(row.value));
+                ASSERT_TRUE(d.load());
+                EXPECT_EQ(log.requests.size(), row.told ? 1u : 0u);
+                EXPECT_EQ(row.state(d.window.get()), row.shows);
+                d.window->OkButtonClick();
+                EXPECT_EQ(d.item("V"), row.value);
+            }
+            // Changed: the writer's form.
+            QString written;
+            {
+                PromptLog log;
+                Description d(QString::fromUtf8(row.control), items(row.value));
+                ASSERT_TRUE(d.load());
+                row.change(d.window.get());
+                d.window->OkButtonClick();
+                written = d.item("V");
+                EXPECT_EQ(written, QLatin1String(writer) == QLatin1String("pl") ? row.writtenPl : row.writtenEn);
+            }
+            for (const char *reader : {"pl", "en"}) {
+                SCOPED_TRACE(std::string("read in ") + reader);
+                inLanguage(reader);
+                PromptLog log;
+                Description d(QString::fromUtf8(row.control), items(written));
+                ASSERT_TRUE(d.load());
+                EXPECT_TRUE(log.requests.empty()) << log.requests[0].text.toStdString();
+                EXPECT_EQ(row.state(d.window.get()), row.changedShows);
+                d.window->OkButtonClick();
+                EXPECT_EQ(d.item("V"), written);
+            }
+        }
+    }
 }

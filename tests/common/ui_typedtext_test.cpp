@@ -173,7 +173,9 @@ TEST(TypedText, APastedTextKeepsWhatADocumentHoldsAndTheUserIsTold)
 
 // A box with a maximum length (the login's) cuts a longer paste: the user is
 // told, once for one paste, also when control characters went too; a key
-// pressed in a full box, or a paste that fits, tells nothing.
+// pressed in a full box, or a paste that fits, tells nothing. The control
+// characters go before the cut, which then keeps the box's length of what
+// stays; one that lay past the cut point is no news.
 TEST(TypedText, APasteCutAtTheBoxsLengthIsToldOnce)
 {
     ScriptedPrompt prompt;
@@ -201,8 +203,24 @@ TEST(TypedText, APasteCutAtTheBoxsLengthIsToldOnce)
          cutText},
         {"a paste at the end of a text", QString(15, u'a'), false, QStringLiteral("hasło1"),
          QString(15, u'a') + QStringLiteral("hasło"), cutText},
-        {"a paste cut, with a control character", QString(), false, QStringLiteral("ha") + vt + QString(30, u's'),
-         QStringLiteral("ha") + QString(17, u's'), controlText + QLatin1Char('\n') + cutText},
+        {"a control character before the cut point", QString(), false, QStringLiteral("ha") + vt + QString(30, u's'),
+         QStringLiteral("ha") + QString(18, u's'), controlText + QLatin1Char('\n') + cutText},
+        {"a control character past the cut point", QString(), false, QString(22, u'h') + vt + QString(5, u'h'),
+         QString(20, u'h'), cutText},
+        {"a control character at the cut point", QString(), false, QString(20, u'h') + vt + QString(3, u'h'),
+         QString(20, u'h'), cutText},
+        {"several control characters", QString(), false,
+         QStringLiteral("a") + vt + QStringLiteral("b") + QChar(0x01) + QChar(0x1b) + QString(25, u'c'),
+         QStringLiteral("ab") + QString(18, u'c'), controlText + QLatin1Char('\n') + cutText},
+        {"at the length once the control character is gone", QString(), false,
+         QString(10, u'h') + vt + QString(10, u'h'), QString(20, u'h'), controlText},
+        {"a control character in a paste at the end of a text", QString(15, u'a'), false,
+         QStringLiteral("x") + vt + QStringLiteral("yyyyyyy"), QString(15, u'a') + QStringLiteral("xyyyy"),
+         controlText + QLatin1Char('\n') + cutText},
+        {"a control character first in a paste over a selection", QString(20, u'a'), true, vt + QString(25, u'h'),
+         QString(20, u'h'), controlText + QLatin1Char('\n') + cutText},
+        {"an emoji at the cut point stays whole or goes whole", QString(), false,
+         QString(19, u'h') + QStringLiteral("🚚x"), QString(19, u'h'), cutText},
         {"a paste at the length", QString(), false, QString(20, u'h'), QString(20, u'h'), QString()},
         {"a key in a full box", QString(20, u'a'), false, QString(), QString(20, u'a'), QString()},
         {"a paste into a full box", QString(20, u'a'), false, QStringLiteral("hh"), QString(20, u'a'), QString()},

@@ -67,8 +67,10 @@ TEST(EnteredLogin, EveryPastedTextReachesTheLoginAsTheBoxHoldsIt)
         for (QLineEdit *box : {form.ECompany, form.EUser, form.EPasswd}) {
             box->selectAll();
             box->paste();
-            const XMLParcer::KeptText kept = XMLParcer::KeepTypedText(row.text.left(box->maxLength()));
-            EXPECT_EQ(box->text(), kept.text);
+            // What no document holds goes first; the box's length then
+            // counts what stays.
+            const XMLParcer::KeptText kept = XMLParcer::KeepTypedText(row.text);
+            EXPECT_EQ(box->text(), kept.text.left(box->maxLength()));
             held << box->text();
             if (box->text() != row.text)
                 ++shorter;

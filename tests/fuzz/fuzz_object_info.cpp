@@ -1,21 +1,28 @@
 // The server's object information (OBJINFO: OBJ with FORM and ITEMS) as the
-// "Dane obiektu" command reads it, builds its window (offscreen, never
-// shown), takes the values with "Ok" and writes them back. Checked: the
-// values sent back are well-formed XML again, an ITEMS element whose
-// children carry the same texts as the document's ITEMS after the window
-// wrote them.
+// "Dane obiektu" command reads it (its bytes), builds its window (offscreen,
+// never shown), takes the values with "Ok" without any edit and writes them
+// back. Checked: an answer that is read (well-formed, UTF-8) goes back as it
+// came: every value child the window kept carries the text it was read with,
+// whatever the control made of it; and the values sent back, read as the
+// program reads a server's document (texts of blanks kept), are well-formed
+// XML again, an ITEMS element whose children carry the same texts as the
+// document's ITEMS after the window wrote them.
 #include "client/ObjectConfigWindows.h"
 #include "common/Exception.h"
 #include "common/ui/SmartWindow.h"
 #include "platform/CodePage.h"
+#include "records/ServerXml.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <QDomDocument>
+#include <QList>
+
+#include <utility>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzSetUp();
-    const QString answer = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QByteArray answer(reinterpret_cast<const char *>(data), qsizetype(size));
     ObjectConfigWindows::ObjectInfo info;
     try {
         info = ObjectConfigWindows::ReadObjectInfo(answer);
@@ -23,6 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     FUZZ_CHECK(!info.items.isNull() && info.items.tagName() == QStringLiteral("ITEMS"));
+    QList<std::pair<QDomElement, QString>> read;
+    for (QDomElement e = info.items.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        read.append({e, e.text()});
     try {
         TSmartWindow window;
         window.Load(info.form, info.items);
@@ -32,12 +42,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (const std::exception &) {
         return 0;
     }
+    // Nothing was edited: what the window kept is as it came.
+    for (const auto &[element, text] : std::as_const(read))
+        if (element.parentNode() == info.items)
+            FUZZ_CHECK(element.text() == text);
 
     // What the write request carries: the fragment's characters are its
     // UTF-8 bytes.
     const QByteArray sent = CodePage::toCp1250(ObjectConfigWindows::Utf8Fragment(info.items));
     QDomDocument back;
-    FUZZ_CHECK(back.setContent(sent));
+    bool wellFormed = true;
+    try {
+        back = ServerXml::Load(sent);
+    } catch (const Exception &) {
+        wellFormed = false;
+    }
+    FUZZ_CHECK(wellFormed);
     const QDomElement items = back.documentElement();
     FUZZ_CHECK(items.tagName() == QStringLiteral("ITEMS"));
     QDomElement a = info.items.firstChildElement();
