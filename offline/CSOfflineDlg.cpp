@@ -25,7 +25,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QContextMenuEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
@@ -163,7 +162,7 @@ TCSOfflineForm::TCSOfflineForm(QWidget *owner, VclGpsEmulateThread *gpsEmulation
         source.periodTo = m_module->PeriodTo;
         source.correctionDays = AlarmDatabase::GetSettings().gpsTimeCorrection / 24.0;
         source.driverName = [](int id) { return DriverDictionary.GetNameById(id); };
-        source.showTripView = [this](int row) { m_module->ShowTripView(m_module->ChooseTrip(row)); };
+        source.showTripView = [this] { m_module->ShowTripView(); };
         return source;
     });
     SetTrackGridControl(trips);
@@ -483,9 +482,6 @@ void TCSOfflineForm::buildMenus()
 
     for (QAbstractItemView *grid : std::initializer_list<QAbstractItemView *>{RecordGrid, DayStringGrid, TrackGrid}) {
         grid->setContextMenuPolicy(Qt::CustomContextMenu);
-        // The menu key opens the popup on the current row (the signal gives
-        // the view's own coordinates then, not its rows').
-        grid->installEventFilter(this);
         connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint &pos) {
             const QModelIndex index = grid->indexAt(pos);
             openPopup(grid, index.isValid() ? index.row() : -1, grid->viewport()->mapToGlobal(pos));
@@ -893,20 +889,6 @@ bool TCSOfflineForm::event(QEvent *event)
 
 bool TCSOfflineForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::ContextMenu
-        && static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard) {
-        for (QAbstractItemView *grid : std::initializer_list<QAbstractItemView *>{RecordGrid, DayStringGrid, TrackGrid}) {
-            if (watched != grid)
-                continue;
-            const QModelIndex current = grid->currentIndex();
-            const QRect rect = grid->visualRect(current);
-            const QPoint at = current.isValid() && grid->viewport()->rect().intersects(rect)
-                                  ? rect.bottomLeft()
-                                  : QPoint(0, 0);
-            openPopup(grid, current.isValid() ? current.row() : -1, grid->viewport()->mapToGlobal(at));
-            return true;
-        }
-    }
     // Seen before the splitter lays its panels out for the new height; a
     // split the user made is left to the splitter.
     if (watched == RightSplitter && event->type() == QEvent::Resize && (m_splitPending || !m_userSplitRight)) {

@@ -178,7 +178,7 @@ TDriverTrackForm::TDriverTrackForm(QWidget *owner)
 
     connect(TrackGrid, &QTableWidget::cellClicked, this, [this] { TrackGridClick(TrackGrid); });
     connect(TrackGrid, &QTableWidget::currentCellChanged, this, [this] { TrackGridClick(TrackGrid); });
-    connect(TrackGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { TrackGridDblClick(row + 1); });
+    connect(TrackGrid, &QTableWidget::cellDoubleClicked, this, [this] { TrackGridDblClick(TrackGrid); });
 
     SetupMapPanel();
 
@@ -445,11 +445,7 @@ void TDriverTrackForm::TrackGridClick(QObject *)
 
 void TDriverTrackForm::TrackGridDblClick(QObject *)
 {
-    TrackGridDblClick(Row());
-}
-
-void TDriverTrackForm::TrackGridDblClick(int row)
-{
+    const int row = Row();
     if (row < 1 || row >= int(RowObjects.size()) || RowObjects[size_t(row)] < 0 || !OnShowHistory)
         return;
     OnShowHistory(RowObjects[size_t(row)], From, To);

@@ -61,11 +61,9 @@ public:
     // the trip database. Called once, after the trips are loaded.
     void FillTrackGrid();
 
-    // The grid's events. The current row is that of the grid; a double
-    // click opens the history of the row double-clicked.
+    // The grid's events. The current row is that of the grid.
     void TrackGridClick(QObject *Sender);
     void TrackGridDblClick(QObject *Sender);
-    void TrackGridDblClick(int row);
 
     // Rows including the header row 0; cell text of column c, row r.
     int RowCount() const;

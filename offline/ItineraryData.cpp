@@ -370,14 +370,7 @@ bool TItineraryModule::SelectRecord(int recordIndex)
 void TItineraryModule::ShowAlarmDetailsActionExecute(QObject *)
 {
     RecordGridControl *grid = m_window ? m_window->RecordGridCtl() : nullptr;
-    if (grid)
-        ShowRecordDetails(ChooseRecord(grid->CurrentRecordIndex()));
-}
-
-void TItineraryModule::ShowRecordDetails(const ChosenRecord &chosen)
-{
-    const int index = FindChosen(chosen);
-    if (AlarmDb.CountFiltered() == 0 || !AlarmDb.SetCursor(index))
+    if (AlarmDb.CountFiltered() == 0 || !grid || !AlarmDb.SetCursor(grid->CurrentRecordIndex()))
         return;
     const DbRecData record = AlarmDb.GetRecordCurrent();
     QWidget *panel = VclIbRecord::CreatePanel(Object, record, nullptr);

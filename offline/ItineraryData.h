@@ -260,8 +260,6 @@ public:
     bool RestoreChosenRecord(const ChosenRecord &chosen);
     void SetFilterFromRecord(const ChosenRecord &chosen);
     void SetFilterToRecord(const ChosenRecord &chosen);
-    // Record details of a chosen record.
-    void ShowRecordDetails(const ChosenRecord &chosen);
 
     // The record at index as chosen now (empty when the database holds no
     // record there), and where it stands in the records held now: its

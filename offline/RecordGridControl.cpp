@@ -359,8 +359,7 @@ RecordGridControl::RecordGridControl(QTableView *grid)
     grid->viewport()->installEventFilter(this);
     m_userWidths = new ColumnFit::UserWidths(grid->horizontalHeader());
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { GridClick(); });
-    connect(grid, &QAbstractItemView::doubleClicked, this,
-            [this](const QModelIndex &index) { GridDblClick(index.row() + 1); });
+    connect(grid, &QAbstractItemView::doubleClicked, this, [this] { GridDblClick(); });
     // The view does not scroll the row a click makes current: one half hidden
     // at the grid's edge is brought wholly into view, once a second click of
     // a double click can no longer land on another row.
@@ -495,12 +494,6 @@ void RecordGridControl::GridDblClick()
 {
     if (TItineraryModule *m = module())
         m->ShowAlarmDetailsActionExecute(this);
-}
-
-void RecordGridControl::GridDblClick(int row)
-{
-    if (TItineraryModule *m = module())
-        m->ShowRecordDetails(m->ChooseRecord(m_model->RecordIndexOfRow(row)));
 }
 
 void RecordGridControl::SelectAt(double dateTime, int64_t recordIndex)

@@ -168,10 +168,8 @@ public:
     // The current row changed: follow it, and tell the hub unless the
     // change came from it.
     void GridClick();
-    // Record details of the current row, or of a row: a double click shows
-    // the row double-clicked, which the replay may have left meanwhile.
+    // Record details of the current row.
     void GridDblClick();
-    void GridDblClick(int row);
 
     // Grid rows: 0 the header, 1 .. RowCount() - 1 the records (or the one
     // placeholder row).

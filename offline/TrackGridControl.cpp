@@ -197,7 +197,7 @@ TrackGridControl::TrackGridControl(QTableWidget *grid) : QObject(grid), m_grid(g
             GridClick();
         m_rowJustChanged = false;
     });
-    connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { GridDblClick(row); });
+    connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this](int, int) { GridDblClick(); });
 }
 
 TrackGridControl::~TrackGridControl() = default;
@@ -437,13 +437,8 @@ void TrackGridControl::GridClick()
 
 void TrackGridControl::GridDblClick()
 {
-    GridDblClick(m_grid->currentRow());
-}
-
-void TrackGridControl::GridDblClick(int row)
-{
     if (m_source.showTripView)
-        m_source.showTripView(row);
+        m_source.showTripView();
 }
 
 QString TrackGridControl::StylesheetFolder()

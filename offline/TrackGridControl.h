@@ -45,7 +45,7 @@ public:
         double periodTo = 0;
         double correctionDays = 0;    // GpsTimeCorrection / 24
         std::function<QString(int)> driverName;   // DriverDatabase::GetNameById
-        std::function<void(int row)> showTripView; // the data module's ShowTripView of a row
+        std::function<void()> showTripView;       // the data module's ShowTripView
     };
 
     // Binds the grid's click, double click and cell drawing to the control.
@@ -76,12 +76,9 @@ public:
     // "\" (ReportStylesheets).
     static QString StylesheetFolder();
 
-    // Click and double click of the grid; the double click opens the trip
-    // view of the row double-clicked (of the current row when called
-    // without one), which the replay may have moved on meanwhile.
+    // Click and double click of the grid.
     void GridClick();
     void GridDblClick();
-    void GridDblClick(int row);
 
     const std::vector<double> &RowTimes() const { return m_rowTimes; }
     const std::vector<int> &RowTrips() const { return m_rowTrips; }
