@@ -315,9 +315,16 @@ void TItineraryModule::ShowAlarmActionExecute(QObject *)
             const MapPoint position = AlarmDb.GetPositionCurrent();
             map->SetVisiblePoint(position);
             map->SetIsVisiblePoint(true);
-            if (TraceOptionsForm && TraceOptionsForm->AutoScale && TraceOptionsForm->AutoScale->isChecked())
+            // While the map's popup is open the view holds still: the map's
+            // own items (a zoom, a push-pin, a navigation point) take the
+            // place under the pixel the popup was opened at.
+            const QMenu *popup = m_window->MapPanel ? m_window->MapPanel->PopupMenu() : nullptr;
+            const bool holdView = popup && popup->isVisible();
+            const bool autoScale =
+                TraceOptionsForm && TraceOptionsForm->AutoScale && TraceOptionsForm->AutoScale->isChecked();
+            if (!holdView && autoScale)
                 map->SetBestScale(position);
-            else if (AlarmDb.IsPositionValidCurrent() && m_window->MapPanel)
+            else if (!holdView && AlarmDb.IsPositionValidCurrent() && m_window->MapPanel)
                 m_window->MapPanel->CheckInMapGps(position);
         }
         map->EnableDisplay();

@@ -575,9 +575,10 @@ TEST_F(ChosenRows, TripGridItemsActOnTheTripTheyWereOpenedOn)
 }
 
 // The map's history items act on the trace point nearest to where the popup
-// was opened, also once the replay (following the vehicle, or choosing the
-// best scale at every step), a filter or a new load has moved the map under
-// that place; where no trace point is near, they are disabled.
+// was opened, also once the replay went on (following the vehicle, or
+// choosing the best scale at every step), or a filter or a new load moved
+// the map under that place; where no trace point is near, they are
+// disabled.
 TEST_F(ChosenRows, MapItemsActOnTheTracePointTheyWereOpenedOn)
 {
     const struct Item
@@ -613,9 +614,11 @@ TEST_F(ChosenRows, MapItemsActOnTheTracePointTheyWereOpenedOn)
                         action = a;
                 ASSERT_NE(action, nullptr);
                 EXPECT_TRUE(action->isEnabled());
-                ASSERT_NO_FATAL_FAILURE(move(m, [&] {
-                    return (onSurface(id) - at).manhattanLength() > 30;
-                }));
+                // The replay goes on (the map holds still meanwhile, see
+                // below); a filter and a new load fit the map to the trace
+                // afresh.
+                const int row = grid().CurrentRow();
+                ASSERT_NO_FATAL_FAILURE(move(m, [&] { return grid().CurrentRow() >= row + 3; }));
                 SettleMapPanel(*window->MapPanel);
                 if (m != Move::AtOnce && m != Move::Replay && m != Move::ReplayAutoScale) {
                     ASSERT_GT((onSurface(id) - at).manhattanLength(), 6) << "the map did not move";
@@ -645,6 +648,52 @@ TEST_F(ChosenRows, MapItemsActOnTheTracePointTheyWereOpenedOn)
             if (a->text() == QString::fromUtf8(item.caption))
                 EXPECT_FALSE(a->isEnabled()) << item.caption;
     window->MapPanel->PopupMenu()->close();
+}
+
+// The map's own items act on the place under the pixel the popup was opened
+// at: while the popup is open the replay moves the vehicle's marker but not
+// the view (neither following it nor choosing the best scale), so "Powiększ"
+// zooms in on the place clicked; once it closes the view follows again.
+TEST_F(ChosenRows, MapHoldsStillWhileItsPopupIsOpen)
+{
+    QWidget *surface = window->MapPanel->GetMapPanel()->MapBitmap();
+    MapManager *manager = window->MapPanel->GetMapManager();
+    int wrong = 0;
+    for (Move m : {Move::Replay, Move::ReplayAutoScale}) {
+        SCOPED_TRACE(moveName(m));
+        reset();
+        const int index = indexOf(105);
+        ASSERT_TRUE(module->SelectRecord(index));
+        const MapPoint chosen = module->AlarmDb.GetPosition(index);
+        window->MapPanel->SetCenterGps(chosen, true);
+        window->MapPanel->SetScale(window->MapPanel->GetScale() + 3);
+        SettleMapPanel(*window->MapPanel);
+        const QPoint at = onSurface(105);
+        QTest::mouseClick(surface, Qt::RightButton, Qt::NoModifier, at);
+        QMenu *menu = window->MapPanel->PopupMenu();
+        QAction *zoomIn = nullptr;
+        for (QAction *a : menu->actions())
+            if (a->text() == QStringLiteral("Powiększ"))
+                zoomIn = a;
+        ASSERT_NE(zoomIn, nullptr);
+        const int row = grid().CurrentRow();
+        ASSERT_NO_FATAL_FAILURE(move(m, [&] { return grid().CurrentRow() >= row + 3; }));
+        // The marker follows the replay.
+        EXPECT_EQ(manager->GetVisiblePoint().x, module->AlarmDb.GetPosition(grid().CurrentRecordIndex()).x);
+        ASSERT_NO_FATAL_FAILURE(clickItem(menu, zoomIn));
+        window->PauseButtonClick();
+        const MapPoint centre = manager->GetCenterGps();
+        const bool right = std::abs(centre.x - chosen.x) < 100 && std::abs(centre.y - chosen.y) < 100;
+        EXPECT_TRUE(right) << "zoomed in " << centre.x - chosen.x << ", " << centre.y - chosen.y
+                           << " micro-degrees off the place clicked";
+        wrong += !right;
+        // The popup closed, the next step is followed again.
+        const MapPoint before = manager->GetCenterGps();
+        window->RunButtonClick();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return manager->GetCenterGps() != before; }, 8000));
+        window->PauseButtonClick();
+    }
+    std::printf("map's own zoom: %d of 2 missed the place clicked\n", wrong);
 }
 
 // The driver trip window: a double click on any row opens the history of
