@@ -227,6 +227,21 @@ struct ChosenRows : HistoryWindowOnMap
         return QPoint();
     }
 
+    // The first record grid row after the current one whose record lies
+    // outside the map's view as it is now: following it scrolls the map.
+    int rowLeavingTheView()
+    {
+        MapManager *m = window->MapPanel->GetMapManager();
+        const QRect view = window->MapPanel->GetMapPanel()->MapBitmap()->rect();
+        for (int row = grid().CurrentRow() + 1; row < grid().RowCount(); ++row) {
+            const MapPoint s = m->GetMapInterface()->screen_info.MapToScreen(
+                m->GpsToMap(module->AlarmDb.GetPosition(grid().Model()->RecordIndexOfRow(row))));
+            if (!view.contains(QPoint(s.x, s.y)))
+                return row;
+        }
+        return -1;
+    }
+
     // The deletion status of every row of the database, by its label (the
     // record id, negated for a break record).
     std::map<qint64, int> statuses()
@@ -614,11 +629,15 @@ TEST_F(ChosenRows, MapItemsActOnTheTracePointTheyWereOpenedOn)
                         action = a;
                 ASSERT_NE(action, nullptr);
                 EXPECT_TRUE(action->isEnabled());
-                // The replay goes on (the map holds still meanwhile, see
-                // below); a filter and a new load fit the map to the trace
-                // afresh.
-                const int row = grid().CurrentRow();
-                ASSERT_NO_FATAL_FAILURE(move(m, [&] { return grid().CurrentRow() >= row + 3; }));
+                // The replay goes on past a record outside the view, which
+                // would scroll the map (it holds still meanwhile, see below),
+                // or with the best scale chosen at every step; a filter and
+                // a new load fit the map to the trace afresh.
+                const int leaving = m == Move::ReplayAutoScale ? grid().CurrentRow() + 2
+                                    : m == Move::Replay        ? rowLeavingTheView()
+                                                               : 0;
+                ASSERT_GE(leaving, 0);
+                ASSERT_NO_FATAL_FAILURE(move(m, [&] { return grid().CurrentRow() > leaving; }));
                 SettleMapPanel(*window->MapPanel);
                 if (m != Move::AtOnce && m != Move::Replay && m != Move::ReplayAutoScale) {
                     ASSERT_GT((onSurface(id) - at).manhattanLength(), 6) << "the map did not move";
@@ -676,8 +695,9 @@ TEST_F(ChosenRows, MapHoldsStillWhileItsPopupIsOpen)
             if (a->text() == QStringLiteral("Powiększ"))
                 zoomIn = a;
         ASSERT_NE(zoomIn, nullptr);
-        const int row = grid().CurrentRow();
-        ASSERT_NO_FATAL_FAILURE(move(m, [&] { return grid().CurrentRow() >= row + 3; }));
+        const int leaving = m == Move::ReplayAutoScale ? grid().CurrentRow() + 2 : rowLeavingTheView();
+        ASSERT_GT(leaving, 0);
+        ASSERT_NO_FATAL_FAILURE(move(m, [&] { return grid().CurrentRow() > leaving; }));
         // The marker follows the replay.
         EXPECT_EQ(manager->GetVisiblePoint().x, module->AlarmDb.GetPosition(grid().CurrentRecordIndex()).x);
         ASSERT_NO_FATAL_FAILURE(clickItem(menu, zoomIn));
