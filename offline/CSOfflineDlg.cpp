@@ -494,7 +494,7 @@ void TCSOfflineForm::openPopup(QAbstractItemView *grid, int modelRow, const QPoi
     // The row under the mouse becomes current; outside the rows the popup is
     // for the current row.
     if (grid == RecordGrid) {
-        int row = modelRow >= 0 ? modelRow + 1 : m_recordGridControl->CurrentRow();
+        const int row = modelRow >= 0 ? modelRow + 1 : m_recordGridControl->CurrentRow();
         if (modelRow >= 0)
             m_recordGridControl->SetCurrentRow(row);
         m_recordChoice = m_module->ChooseRecord(m_recordGridControl->Model()->RecordIndexOfRow(row));
@@ -1200,12 +1200,14 @@ void TCSOfflineForm::deleteChosen(const TItineraryModule::ChosenRecord &chosen, 
 
 void TCSOfflineForm::PopupDeleteClick()
 {
-    deleteChosen(m_module->ChooseRecord(m_recordGridControl->CurrentRecordIndex()), true);
+    m_module->DeleteCurrentRecord();
+    rebuild();
 }
 
 void TCSOfflineForm::PopupUnDeleteClick()
 {
-    deleteChosen(m_module->ChooseRecord(m_recordGridControl->CurrentRecordIndex()), false);
+    m_module->RestoreCurrentRecord();
+    rebuild();
 }
 
 void TCSOfflineForm::PopupSetFilterFromClick()

@@ -407,7 +407,6 @@ TItineraryModule::ChosenRecord TItineraryModule::ChooseRecord(int index)
     chosen.id = record.RECID;
     chosen.isBreak = record.RECTYPE == RecordType::KindBreak;
     chosen.utcTime = AlarmDb.GetUtcTime(index);
-    chosen.localTime = AlarmDb.GetTime(index);
     return chosen;
 }
 

@@ -127,7 +127,6 @@ public:
         int64_t id = 0;
         bool isBreak = false;
         double utcTime = 0;
-        double localTime = 0;
         bool IsValid() const { return index >= 0; }
     };
     // A trip as the user chose it in the trip grid: its index then, and its
@@ -216,7 +215,6 @@ public:
     // it opened is taken now, before the replay or a rebuild moves the map
     // under it; the history items are offered only where there is one.
     void ChooseTracePoint();
-    const ChosenRecord &TracePointChoice() const { return m_tracePointChoice; }
     // A button of the own-engine map panel's control bar (sender: the bar):
     // the map-only switch (mcbShowScale) shows the map alone while pressed
     // and the whole window again when released; other buttons are the
