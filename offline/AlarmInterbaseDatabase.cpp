@@ -203,7 +203,9 @@ void AlarmInterbaseDatabase::ApplyFuelEvents(const TrackDatabase &trips)
 void AlarmInterbaseDatabase::SetDelStatus(int i, int status)
 {
     const DbRecData &r = m_records[size_t(CheckIndex(i, __LINE__))];
-    if (r.CALCDELETED == status)
+    // A break record is the client's own: it carries the id of the record
+    // after it, which the server would mark in its place.
+    if (r.CALCDELETED == status || r.RECTYPE == RecordType::KindBreak)
         return;
     // The record keeps its status until the server has taken the new one:
     // a mark the server never heard of (Stop, a lost link, no link at all)
@@ -211,19 +213,15 @@ void AlarmInterbaseDatabase::SetDelStatus(int i, int status)
     // waits in the event loop, where the window may be rebuilt meanwhile; the
     // rebuild sees the record as it still is.
     const int64_t id = r.RECID;
-    const bool breakRecord = r.RECTYPE == RecordType::KindBreak;
     if (const auto &tell = GetSettings().setRecordDelStatus; tell && !tell(id, status))
         return;
     // Records loaded anew during the wait may hold the record at another
     // place, or not at all; it is found again by its id, in every row that
     // holds it (a record the server sent twice stands twice, and the server
-    // keeps one status for it). A break record carries the id of the record
-    // after it, so the kind tells the two apart.
-    const auto same = [&](const DbRecData &x) {
-        return x.RECID == id && (x.RECTYPE == RecordType::KindBreak) == breakRecord;
-    };
+    // keeps one status for it). The break record before it carries its
+    // block, status included, as a load gives it.
     for (auto it = m_records.begin(), end = m_records.begin() + m_count; it != end; ++it) {
-        if (same(*it))
+        if (it->RECID == id)
             it->CALCDELETED = status;
     }
 }

@@ -5,7 +5,9 @@
 // than 10 minutes. It derives the cumulative distance and fuel level per
 // record, places the trips' fuel events on records, repairs odometers of
 // records the server rejected, and marks records deleted or valid on the
-// user's command once the server has taken the change.
+// user's command once the server has taken the change. A break record is
+// never marked itself (it is no record of the server's); it takes the mark
+// of the record after it, whose block it carries.
 
 #include "offline/AlarmBasicDatabase.h"
 #include "records/DbRecData.h"

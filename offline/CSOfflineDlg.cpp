@@ -21,6 +21,7 @@
 #include "platform/Prompt.h"
 #include "records/DriverDatabase.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -44,6 +45,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <initializer_list>
 
 namespace {
 
@@ -442,51 +445,84 @@ void TCSOfflineForm::buildMenus()
     item(RaportsMenu, GeneralInfoMenu, "GeneralInfoMenu", "Informacja zbiorcza", &TCSOfflineForm::GeneralInfoMenuClick);
     item(RaportsMenu, TraceReportMenu, "TraceReportMenu", "Raport tras", &TCSOfflineForm::TraceReportMenuClick);
 
-    // Popups: a right click first makes the row under the mouse current.
-    QAction *a = nullptr;
+    // Popups: a right click first makes the row under the mouse current. The
+    // items act on the row, day or trip the popup was opened on, whatever the
+    // replay, a rebuild or a reload moves while it is open; an item that
+    // does not apply to that row is disabled.
     menu(GridRecordPopupMenu, "GridRecordPopupMenu", "", this);
-    item(GridRecordPopupMenu, a, "PopupDelete", "Usuń", &TCSOfflineForm::PopupDeleteClick);
-    item(GridRecordPopupMenu, a, "PopupUnDelete", "Przywróć", &TCSOfflineForm::PopupUnDeleteClick);
+    item(GridRecordPopupMenu, PopupDelete, "PopupDelete", "Usuń", nullptr);
+    connect(PopupDelete, &QAction::triggered, this, [this] { deleteChosen(m_recordChoice, true); });
+    item(GridRecordPopupMenu, PopupUnDelete, "PopupUnDelete", "Przywróć", nullptr);
+    connect(PopupUnDelete, &QAction::triggered, this, [this] { deleteChosen(m_recordChoice, false); });
     GridRecordPopupMenu->addSeparator();
-    item(GridRecordPopupMenu, a, "PopupSetFilterFrom", "Ustaw filtr daty od", &TCSOfflineForm::PopupSetFilterFromClick);
-    item(GridRecordPopupMenu, a, "PopupSetFilterTo", "Ustaw filtr daty do", &TCSOfflineForm::PopupSetFilterToClick);
+    item(GridRecordPopupMenu, PopupSetFilterFrom, "PopupSetFilterFrom", "Ustaw filtr daty od", nullptr);
+    connect(PopupSetFilterFrom, &QAction::triggered, this, [this] { m_module->SetFilterFromRecord(m_recordChoice); });
+    item(GridRecordPopupMenu, PopupSetFilterTo, "PopupSetFilterTo", "Ustaw filtr daty do", nullptr);
+    connect(PopupSetFilterTo, &QAction::triggered, this, [this] { m_module->SetFilterToRecord(m_recordChoice); });
     GridRecordPopupMenu->addSeparator();
+    QAction *a = nullptr;
     item(GridRecordPopupMenu, a, "ClearFilterMenu", "Wyłącz filtr czasu", &TCSOfflineForm::ClearFilterMenuClick);
     item(GridRecordPopupMenu, a, "ClearFromFilterMenu", "Wyłącz filtr od", &TCSOfflineForm::ClearFromFilterMenuClick);
     item(GridRecordPopupMenu, a, "ClearToFilterMenu", "Wyłącz filtr do", &TCSOfflineForm::ClearToFilterMenuClick);
-    RecordGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(RecordGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        const QModelIndex index = RecordGrid->indexAt(pos);
-        if (index.isValid() && m_recordGridControl)
-            m_recordGridControl->SetCurrentRow(index.row() + 1);
-        GridRecordPopupMenu->popup(RecordGrid->viewport()->mapToGlobal(pos));
-    });
 
     menu(DayGridPopupmenu, "DayGridPopupmenu", "", this);
-    item(DayGridPopupmenu, a, "SetFilterToThisDayMenu", "Ustaw filtr na ten dzień",
-         &TCSOfflineForm::SetFilterToThisDayMenuClick);
-    item(DayGridPopupmenu, a, "ClearDayFilterMenu", "Wyłącz filtr daty", &TCSOfflineForm::ClearFilterMenuClick);
-    DayStringGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DayStringGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        const QModelIndex index = DayStringGrid->indexAt(pos);
-        if (index.isValid())
-            DayStringGrid->setCurrentCell(index.row(), index.column());
-        DayGridPopupmenu->popup(DayStringGrid->viewport()->mapToGlobal(pos));
+    item(DayGridPopupmenu, SetFilterToThisDayMenu, "SetFilterToThisDayMenu", "Ustaw filtr na ten dzień", nullptr);
+    connect(SetFilterToThisDayMenu, &QAction::triggered, this, [this] {
+        if (m_dayChosen)
+            m_module->SetFilterToDay(m_dayChoice);
     });
+    item(DayGridPopupmenu, a, "ClearDayFilterMenu", "Wyłącz filtr daty", &TCSOfflineForm::ClearFilterMenuClick);
 
     menu(TrackGridPopupMenu, "TrackGridPopupMenu", "", this);
-    item(TrackGridPopupMenu, a, "SetTripFilterMenu", "Ustaw filtr na trasę", nullptr);
-    // As the trip view's own button: the trip of the current row becomes the
-    // date filter.
-    connect(a, &QAction::triggered, this, [this] { m_module->SetTripFilter(); });
+    item(TrackGridPopupMenu, SetTripFilterMenu, "SetTripFilterMenu", "Ustaw filtr na trasę", nullptr);
+    // As the trip view's own button: the trip of the row becomes the date
+    // filter.
+    connect(SetTripFilterMenu, &QAction::triggered, this, [this] { m_module->SetTripFilter(m_tripChoice); });
     item(TrackGridPopupMenu, a, "ClearTripFilterMenu", "Czyść filtr daty", &TCSOfflineForm::ClearFilterMenuClick);
-    TrackGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(TrackGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        const QModelIndex index = TrackGrid->indexAt(pos);
-        if (index.isValid())
-            TrackGrid->setCurrentIndex(index);
-        TrackGridPopupMenu->popup(TrackGrid->viewport()->mapToGlobal(pos));
-    });
+
+    for (QAbstractItemView *grid : std::initializer_list<QAbstractItemView *>{RecordGrid, DayStringGrid, TrackGrid}) {
+        grid->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint &pos) {
+            const QModelIndex index = grid->indexAt(pos);
+            openPopup(grid, index.isValid() ? index.row() : -1, grid->viewport()->mapToGlobal(pos));
+        });
+    }
+}
+
+void TCSOfflineForm::openPopup(QAbstractItemView *grid, int modelRow, const QPoint &globalPos)
+{
+    // The row under the mouse becomes current; outside the rows the popup is
+    // for the current row.
+    if (grid == RecordGrid) {
+        const int row = modelRow >= 0 ? modelRow + 1 : m_recordGridControl->CurrentRow();
+        if (modelRow >= 0)
+            m_recordGridControl->SetCurrentRow(row);
+        m_recordChoice = m_module->ChooseRecord(m_recordGridControl->Model()->RecordIndexOfRow(row));
+        // A break row stands for no record of the server's: it is not
+        // deleted or restored. The placeholder row stands for no record.
+        const bool record = m_recordChoice.IsValid();
+        PopupDelete->setEnabled(record && !m_recordChoice.isBreak);
+        PopupUnDelete->setEnabled(record && !m_recordChoice.isBreak);
+        PopupSetFilterFrom->setEnabled(record);
+        PopupSetFilterTo->setEnabled(record);
+        GridRecordPopupMenu->popup(globalPos);
+    } else if (grid == DayStringGrid) {
+        const int row = modelRow >= 0 ? modelRow : DayStringGrid->currentRow();
+        if (modelRow >= 0)
+            DayStringGrid->setCurrentCell(modelRow, std::max(0, DayStringGrid->currentColumn()));
+        m_dayChosen = m_module->DayOfRow(row, m_dayChoice);
+        SetFilterToThisDayMenu->setEnabled(m_dayChosen);
+        DayGridPopupmenu->popup(globalPos);
+    } else if (grid == TrackGrid) {
+        const int row = modelRow >= 0 ? modelRow : TrackGrid->currentRow();
+        if (modelRow >= 0)
+            TrackGrid->setCurrentCell(modelRow, std::max(0, TrackGrid->currentColumn()));
+        // The header, the first stop row and the totals rows stand for no
+        // trip.
+        m_tripChoice = m_module->ChooseTrip(row);
+        SetTripFilterMenu->setEnabled(m_tripChoice.IsValid());
+        TrackGridPopupMenu->popup(globalPos);
+    }
 }
 
 void TCSOfflineForm::translateTexts()
@@ -1151,17 +1187,15 @@ void TCSOfflineForm::ClearToFilterMenuClick()
 
 void TCSOfflineForm::SetFilterToThisDayMenuClick()
 {
-    const int row = DayStringGrid->currentRow();
-    if (row < 0 || size_t(row) >= m_module->DayEnds.size())
-        return;
-    // The row's day starts one day before the midnight that ends it.
-    const double day = m_module->DayEnds[size_t(row)] - 1.0;
-    TFilterForm *f = m_module->FilterDialog;
-    f->SetFrom(day);
-    f->SetTo(day + 0.9999999);
-    f->DateFilterFrom->setChecked(true);
-    f->DateFilterTo->setChecked(true);
-    rebuild();
+    double day = 0;
+    if (m_module->DayOfRow(DayStringGrid->currentRow(), day))
+        m_module->SetFilterToDay(day);
+}
+
+void TCSOfflineForm::deleteChosen(const TItineraryModule::ChosenRecord &chosen, bool deleted)
+{
+    if (deleted ? m_module->DeleteChosenRecord(chosen) : m_module->RestoreChosenRecord(chosen))
+        rebuild();
 }
 
 void TCSOfflineForm::PopupDeleteClick()

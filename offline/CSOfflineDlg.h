@@ -27,6 +27,8 @@
 // still drawing the previous step, so each step is drawn before the next.
 // GUI thread only.
 
+#include "offline/ItineraryData.h"
+
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -37,6 +39,7 @@
 
 class IRecordTrackControl;
 class MapPageControlPanelFactory;
+class QAbstractItemView;
 class QAction;
 class QCloseEvent;
 class QComboBox;
@@ -55,7 +58,6 @@ class QTimer;
 class QToolButton;
 class RecordGridControl;
 class RecordTrackDatabase;
-class TItineraryModule;
 class TMapFramePanel;
 class VclGpsEmulateThread;
 
@@ -139,7 +141,8 @@ public:
     void GoogleEarth1Click();
     void GeneralInfoMenuClick();
     void TraceReportMenuClick();
-    // Record popup.
+    // Record popup. Called directly, these act on the current row; the
+    // popup's items act on the row the popup was opened on.
     void PopupDeleteClick();
     void PopupUnDeleteClick();
     void PopupSetFilterFromClick();
@@ -224,6 +227,12 @@ public:
     QMenu *GridRecordPopupMenu = nullptr;
     QMenu *DayGridPopupmenu = nullptr;
     QMenu *TrackGridPopupMenu = nullptr;
+    QAction *PopupDelete = nullptr;
+    QAction *PopupUnDelete = nullptr;
+    QAction *PopupSetFilterFrom = nullptr;
+    QAction *PopupSetFilterTo = nullptr;
+    QAction *SetFilterToThisDayMenu = nullptr;
+    QAction *SetTripFilterMenu = nullptr;
 
     // The host of chart i (a page of GraphPageControl whose Tag is i).
     QWidget *ChartPage(int index) const;
@@ -265,6 +274,11 @@ private:
     // window has with its data laid out: below it, the window opens as the
     // first one does (false).
     bool weighRestoredSize();
+    // Opens the popup of a grid for a row of its model (-1: none under the
+    // mouse, the current row then), taking what the row stands for.
+    void openPopup(QAbstractItemView *grid, int modelRow, const QPoint &globalPos);
+    // Deletes or restores a chosen record; the window is rebuilt when one was.
+    void deleteChosen(const TItineraryModule::ChosenRecord &chosen, bool deleted);
     void stopReplay();
     bool mapBusy() const;
     void rebuild();
@@ -279,6 +293,12 @@ private:
     void setUserSplitRight(bool user);
 
     TItineraryModule *m_module = nullptr;
+    // What the popups were last opened on: a record of the record grid, the
+    // start of a day of the day grid, a trip of the trip grid.
+    TItineraryModule::ChosenRecord m_recordChoice;
+    double m_dayChoice = 0;
+    bool m_dayChosen = false;
+    TItineraryModule::ChosenTrip m_tripChoice;
     // The least size follows the screen the window is on.
     bool m_watchedScreen = false;
     RecordGridControl *m_recordGridControl = nullptr;

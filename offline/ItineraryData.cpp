@@ -315,9 +315,16 @@ void TItineraryModule::ShowAlarmActionExecute(QObject *)
             const MapPoint position = AlarmDb.GetPositionCurrent();
             map->SetVisiblePoint(position);
             map->SetIsVisiblePoint(true);
-            if (TraceOptionsForm && TraceOptionsForm->AutoScale && TraceOptionsForm->AutoScale->isChecked())
+            // While the map's popup is open the view holds still: the map's
+            // own items (a zoom, a push-pin, a navigation point) take the
+            // place under the pixel the popup was opened at.
+            const QMenu *popup = m_window->MapPanel ? m_window->MapPanel->PopupMenu() : nullptr;
+            const bool holdView = popup && popup->isVisible();
+            const bool autoScale =
+                TraceOptionsForm && TraceOptionsForm->AutoScale && TraceOptionsForm->AutoScale->isChecked();
+            if (!holdView && autoScale)
                 map->SetBestScale(position);
-            else if (AlarmDb.IsPositionValidCurrent() && m_window->MapPanel)
+            else if (!holdView && AlarmDb.IsPositionValidCurrent() && m_window->MapPanel)
                 m_window->MapPanel->CheckInMapGps(position);
         }
         map->EnableDisplay();
@@ -390,6 +397,38 @@ void TItineraryModule::CloseDataFileActionExecute(QObject *)
 
 // ---------------------------------------------------------------- record commands
 
+TItineraryModule::ChosenRecord TItineraryModule::ChooseRecord(int index)
+{
+    ChosenRecord chosen;
+    if (index < 0 || index >= AlarmDb.GetMaxId())
+        return chosen;
+    const DbRecData &record = AlarmDb.GetRecord(index);
+    chosen.index = index;
+    chosen.id = record.RECID;
+    chosen.isBreak = record.RECTYPE == RecordType::KindBreak;
+    chosen.utcTime = AlarmDb.GetUtcTime(index);
+    return chosen;
+}
+
+int TItineraryModule::FindChosen(const ChosenRecord &chosen)
+{
+    if (!chosen.IsValid())
+        return -1;
+    const auto same = [&](int i) {
+        const DbRecData &record = AlarmDb.GetRecord(i);
+        return record.RECID == chosen.id && (record.RECTYPE == RecordType::KindBreak) == chosen.isBreak
+               && AlarmDb.GetUtcTime(i) == chosen.utcTime;
+    };
+    // Where it was chosen, unless the records were loaded anew since.
+    const int n = AlarmDb.GetMaxId();
+    if (chosen.index < n && same(chosen.index))
+        return chosen.index;
+    for (int i = 0; i < n; ++i)
+        if (same(i))
+            return i;
+    return -1;
+}
+
 void TItineraryModule::DeleteCurrentRecord()
 {
     if (RecordGridControl *grid = m_window ? m_window->RecordGridCtl() : nullptr)
@@ -402,14 +441,24 @@ void TItineraryModule::RestoreCurrentRecord()
         RestoreRecord(grid->CurrentRecordIndex());
 }
 
-// The date filter's limits from the record grid's current record: one
-// limit is the record's time, the other the first or last record that passes
-// the database's present filter (the date limits the build left), both are
-// ticked, and the window is rebuilt from its first row.
-void TItineraryModule::setFilterLimitFromCurrent(bool start)
+bool TItineraryModule::DeleteChosenRecord(const ChosenRecord &chosen)
+{
+    return DeleteRecord(FindChosen(chosen));
+}
+
+bool TItineraryModule::RestoreChosenRecord(const ChosenRecord &chosen)
+{
+    return RestoreRecord(FindChosen(chosen));
+}
+
+// The date filter's limits from a record: one limit is the record's time,
+// the other the first or last record that passes the database's present
+// filter (the date limits the build left), both are ticked, and the window
+// is rebuilt from its first row.
+void TItineraryModule::setFilterLimit(int index, bool start)
 {
     RecordGridControl *grid = m_window ? m_window->RecordGridCtl() : nullptr;
-    if (!grid || !AlarmDb.SetCursor(grid->CurrentRecordIndex()))
+    if (!grid || !AlarmDb.SetCursor(index))
         return;
     if (start) {
         FilterDialog->SetFrom(AlarmDb.GetTimeCurrent());
@@ -432,12 +481,42 @@ void TItineraryModule::setFilterLimitFromCurrent(bool start)
 
 void TItineraryModule::SetFilterFromCurrent()
 {
-    setFilterLimitFromCurrent(true);
+    if (RecordGridControl *grid = m_window ? m_window->RecordGridCtl() : nullptr)
+        setFilterLimit(grid->CurrentRecordIndex(), true);
 }
 
 void TItineraryModule::SetFilterToCurrent()
 {
-    setFilterLimitFromCurrent(false);
+    if (RecordGridControl *grid = m_window ? m_window->RecordGridCtl() : nullptr)
+        setFilterLimit(grid->CurrentRecordIndex(), false);
+}
+
+void TItineraryModule::SetFilterFromRecord(const ChosenRecord &chosen)
+{
+    setFilterLimit(FindChosen(chosen), true);
+}
+
+void TItineraryModule::SetFilterToRecord(const ChosenRecord &chosen)
+{
+    setFilterLimit(FindChosen(chosen), false);
+}
+
+bool TItineraryModule::DayOfRow(int row, double &dayStart) const
+{
+    if (row < 0 || size_t(row) >= DayEnds.size())
+        return false;
+    // The row's day starts one day before the midnight that ends it.
+    dayStart = DayEnds[size_t(row)] - 1.0;
+    return true;
+}
+
+void TItineraryModule::SetFilterToDay(double dayStart)
+{
+    FilterDialog->SetFrom(dayStart);
+    FilterDialog->SetTo(dayStart + 0.9999999);
+    FilterDialog->DateFilterFrom->setChecked(true);
+    FilterDialog->DateFilterTo->setChecked(true);
+    CreateAlarmListActionExecute(this);
 }
 
 bool TItineraryModule::DeleteRecord(int index)
@@ -452,7 +531,7 @@ bool TItineraryModule::RestoreRecord(int index)
 
 bool TItineraryModule::changeRecord(int index, bool deleted)
 {
-    if (!AlarmDb.SetCursor(index))
+    if (!AlarmDb.SetCursor(index) || AlarmDb.GetRecordTypeCurrent() == RecordType::KindBreak)
         return false;
     try {
         if (deleted)

@@ -115,6 +115,30 @@ public:
     using DetailsRunner = std::function<void(QWidget *panel, const DbRecData &record)>;
     static void SetDetailsWindowRunner(DetailsRunner runner);
 
+    // A record as the user chose it in one of the window's views (a row of
+    // the record grid, a trace point on the map): its index in the record
+    // database at the choice, and what tells it from every other record once
+    // the records have been filtered, followed or loaded anew since: its id,
+    // whether it is a break record (which carries the id of the record after
+    // it) and its time.
+    struct ChosenRecord
+    {
+        int index = -1;
+        int64_t id = 0;
+        bool isBreak = false;
+        double utcTime = 0;
+        bool IsValid() const { return index >= 0; }
+    };
+    // A trip as the user chose it in the trip grid: its index then, and its
+    // start and end (local times, as the grid shows them).
+    struct ChosenTrip
+    {
+        int trip = -1;
+        double from = 0;
+        double to = 0;
+        bool IsValid() const { return trip >= 0; }
+    };
+
     // Stores the object id (the record filter reloads its input names from it).
     void SetObjectId(int objectId);
     int GetObjectId() const { return m_objectId; }
@@ -184,8 +208,13 @@ public:
     // Builds and shows the trace of the records that pass the whole filter;
     // centre: also centres and fits the map to it.
     void CreateTrace(bool centre);
-    // The map popup's history items (Tag 1 go to, 2 filter from, 3 filter to).
+    // The map popup's history items (Tag 1 go to, 2 filter from, 3 filter to)
+    // on the trace point chosen when the popup opened (ChooseTracePoint).
     void MapPopupMenuClick(int tag);
+    // The popup of the own-engine map opens: the trace point nearest to where
+    // it opened is taken now, before the replay or a rebuild moves the map
+    // under it; the history items are offered only where there is one.
+    void ChooseTracePoint();
     // A button of the own-engine map panel's control bar (sender: the bar):
     // the map-only switch (mcbShowScale) shows the map alone while pressed
     // and the whole window again when released; other buttons are the
@@ -196,10 +225,19 @@ public:
     // list it.
     bool SelectRecord(int recordIndex);
 
-    // The trip of the trip grid's current row: its details, and the trip as
-    // the date filter (SetFilterButton) or no date filter (ClearFilterButton).
+    // The trip a row of the trip grid stands for (TrackGridControl::TripOfRow:
+    // a trip row its trip, a stop row the trip that ended there), with its
+    // start and end as the grid shows them; none for the header, the first
+    // stop row, the totals rows and a grid without trips.
+    ChosenTrip ChooseTrip(int row) const;
+    // The trip of the trip grid's current row, or of a chosen row: its
+    // details, and the trip as the date filter (SetFilterButton) or no date
+    // filter (ClearFilterButton).
     void ShowTripView();
+    void ShowTripView(const ChosenTrip &trip);
+    // The trip as the date filter, a build from the first row.
     void SetTripFilter();
+    void SetTripFilter(const ChosenTrip &trip);
 
     // The record grid's current record deleted or restored, telling the
     // server; the caller rebuilds.
@@ -211,11 +249,33 @@ public:
     void SetFilterFromCurrent();
     void SetFilterToCurrent();
 
+    // The same commands on a chosen record, wherever it stands when they run;
+    // nothing when the database holds it no more. A break record is neither
+    // deleted nor restored: it is no record of the server's, and carries the
+    // id of the record after it. The first two say whether they marked a
+    // record (the caller then rebuilds).
+    bool DeleteChosenRecord(const ChosenRecord &chosen);
+    bool RestoreChosenRecord(const ChosenRecord &chosen);
+    void SetFilterFromRecord(const ChosenRecord &chosen);
+    void SetFilterToRecord(const ChosenRecord &chosen);
+
+    // The record at index as chosen now (empty when the database holds no
+    // record there), and where it stands in the records held now: its
+    // index, -1 when they hold it no more.
+    ChosenRecord ChooseRecord(int index);
+    int FindChosen(const ChosenRecord &chosen);
+
+    // The start of the day a row of the working-time day grid stands for;
+    // false for a row that stands for no day.
+    bool DayOfRow(int row, double &dayStart) const;
+    // The date filter from the start of a day to its last moment, and a build.
+    void SetFilterToDay(double dayStart);
+
     // Mark the record at index deleted, or valid again, and tell the server
     // (through the record database's deletion hook). The local mark stays
     // whatever the server hears; when it cannot be told (the link is down)
     // the failure is shown here and goes no further. False when the database
-    // holds no record at that index.
+    // holds no record at that index, or a break record.
     bool DeleteRecord(int index);
     bool RestoreRecord(int index);
 
@@ -228,7 +288,7 @@ private:
     QWidget *window() const;
     bool changeRecord(int index, bool deleted);
     void progress(int position);
-    void setFilterLimitFromCurrent(bool start);
+    void setFilterLimit(int index, bool start);
     void takeOutPages();
 
     int m_objectId = 0;
@@ -237,4 +297,6 @@ private:
     bool m_chartsCreated = false;
     VclGpsEmulateThread *m_gpsEmulation = nullptr;
     TCSOfflineForm *m_window = nullptr;
+    // The trace point the map's popup was last opened on.
+    ChosenRecord m_tracePointChoice;
 };

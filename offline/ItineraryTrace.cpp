@@ -1,5 +1,7 @@
 // The history window's map trace: one point per traced record, handed to
-// every map back-end of the window inside one batch of display updates; and the history items of the own-engine map panel's popup menu.
+// every map back-end of the window inside one batch of display updates; and
+// the history items of the own-engine map panel's popup menu, which act on
+// the trace point the popup was opened on.
 #include "offline/ItineraryData.h"
 
 #include "common/TextUtil.h"
@@ -15,8 +17,10 @@
 #include "offline/RecordGridControl.h"
 #include "offline/TraceOptionsDlg.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMenu>
 #include <QRadioButton>
 
 #include <algorithm>
@@ -50,6 +54,9 @@ void TItineraryModule::LoadMap()
     item(Translate(QStringLiteral("OrvelClient*ItineraryData*GotoTracePoint"), QStringLiteral("Przejdź do punktu śladu")), 1);
     item(Translate(QStringLiteral("OrvelClient*ItineraryData*SetFilterFrom"), QStringLiteral("Ustaw filtr - OD")), 2);
     item(Translate(QStringLiteral("OrvelClient*ItineraryData*SetFilterTo"), QStringLiteral("Ustaw filtr - DO")), 3);
+    // The point is taken as the popup opens, where the user opened it.
+    if (QMenu *popup = panel->PopupMenu())
+        QObject::connect(popup, &QMenu::aboutToShow, this, [this] { ChooseTracePoint(); });
     // The control bar's map-only switch.
     panel->OnButtonClick = [this](QObject *, TMapControlBar *bar, TMapControlBarBtn button) {
         MapButtonClick(bar, int(button));
@@ -138,14 +145,29 @@ void TItineraryModule::MapButtonClick(QObject *Sender, int button)
     m_window->SetPanelsVisible(!mapOnly, !mapOnly, true, !mapOnly, !mapOnly);
 }
 
-void TItineraryModule::MapPopupMenuClick(int tag)
+void TItineraryModule::ChooseTracePoint()
 {
     MapPageControlPanelFactory *map = m_window ? m_window->MapPage : nullptr;
-    if (!map || !m_window->MapPanel)
+    TMapFramePanel *panel = m_window ? m_window->MapPanel : nullptr;
+    if (!map || !panel)
         return;
-    // The trace point nearest to where the popup was opened, on the map
-    // surface; by the time an item is clicked the cursor is on the menu.
-    const int r = map->GetNearestTracePoint(m_window->MapPanel->ClickPoint());
+    // The trace point nearest to where the popup opens, on the map surface.
+    // The replay, a rebuild or the automatic scale may move the map under
+    // that place before an item is chosen: the record is kept, not the place.
+    m_tracePointChoice = ChooseRecord(map->GetNearestTracePoint(panel->ClickPoint()));
+    if (QMenu *popup = panel->PopupMenu())
+        for (QAction *a : popup->actions()) {
+            const int tag = a->data().toInt();
+            if (!a->isSeparator() && tag >= 1 && tag <= 3)
+                a->setEnabled(m_tracePointChoice.IsValid());
+        }
+}
+
+void TItineraryModule::MapPopupMenuClick(int tag)
+{
+    if (!m_window)
+        return;
+    const int r = FindChosen(m_tracePointChoice);
     if (r < 0)
         return;
     SelectRecord(r);

@@ -1,5 +1,5 @@
-// The trip view of a history window: the details of the trip grid's current
-// trip, and that trip as the record filter's date limits.
+// The trip view of a history window: the details of a trip of the trip grid,
+// and that trip as the record filter's date limits.
 #include "offline/ItineraryData.h"
 
 #include "offline/AlarmDatabase.h"
@@ -14,17 +14,6 @@
 
 namespace {
 
-// The trip of the trip grid's current row, -1 for the header, the first stop
-// row and the totals rows.
-int currentTrip(const TCSOfflineForm *window, const TrackDatabase &tracks)
-{
-    const QTableWidget *grid = window ? window->TrackGrid : nullptr;
-    if (!grid)
-        return -1;
-    const int trip = TrackGridControl::TripOfRow(grid->currentRow(), grid->rowCount());
-    return trip < tracks.GetTripCount() ? trip : -1;
-}
-
 double correctionDays()
 {
     return AlarmDatabase::GetSettings().gpsTimeCorrection / 24.0;
@@ -32,16 +21,38 @@ double correctionDays()
 
 } // namespace
 
+TItineraryModule::ChosenTrip TItineraryModule::ChooseTrip(int row) const
+{
+    ChosenTrip chosen;
+    const QTableWidget *grid = m_window ? m_window->TrackGrid : nullptr;
+    if (!grid)
+        return chosen;
+    const int trip = TrackGridControl::TripOfRow(row, grid->rowCount());
+    if (trip < 0 || trip >= Tracks.GetTripCount())
+        return chosen;
+    chosen.trip = trip;
+    chosen.from = Tracks.GetTripStart(trip, correctionDays());
+    chosen.to = Tracks.GetTripEnd(trip, correctionDays());
+    return chosen;
+}
+
 void TItineraryModule::ShowTripView()
 {
-    const int trip = currentTrip(m_window, Tracks);
-    if (trip < 0)
+    if (m_window && m_window->TrackGrid)
+        ShowTripView(ChooseTrip(m_window->TrackGrid->currentRow()));
+}
+
+void TItineraryModule::ShowTripView(const ChosenTrip &trip)
+{
+    if (!trip.IsValid() || trip.trip >= Tracks.GetTripCount())
         return;
     TTraceViewForm view;
-    view.ShowTrip(Tracks, trip, correctionDays());
+    view.ShowTrip(Tracks, trip.trip, correctionDays());
     const int result = view.exec();
+    // The replay goes on while the view is open and moves the grids: the
+    // filter is the trip shown.
     if (result == TTraceViewForm::ResultRetry) {
-        SetTripFilter();
+        SetTripFilter(trip);
     } else if (result == TTraceViewForm::ResultCancel) {
         TFilterForm *f = FilterDialog;
         if (f->DateFilterFrom->isChecked() || f->DateFilterTo->isChecked()) {
@@ -54,11 +65,16 @@ void TItineraryModule::ShowTripView()
 
 void TItineraryModule::SetTripFilter()
 {
-    const int trip = currentTrip(m_window, Tracks);
-    if (trip < 0)
+    if (m_window && m_window->TrackGrid)
+        SetTripFilter(ChooseTrip(m_window->TrackGrid->currentRow()));
+}
+
+void TItineraryModule::SetTripFilter(const ChosenTrip &trip)
+{
+    if (!trip.IsValid() || !m_window)
         return;
-    FilterDialog->SetFrom(Tracks.GetTripStart(trip, correctionDays()));
-    FilterDialog->SetTo(Tracks.GetTripEnd(trip, correctionDays()));
+    FilterDialog->SetFrom(trip.from);
+    FilterDialog->SetTo(trip.to);
     FilterDialog->DateFilterFrom->setChecked(true);
     FilterDialog->DateFilterTo->setChecked(true);
     if (RecordGridControl *grid = m_window->RecordGridCtl())

@@ -659,11 +659,35 @@ TEST_F(RecordDb, DeleteAndRestoreTellTheServerOnce)
     EXPECT_FALSE(db.IsDeleted(1));
     EXPECT_TRUE(db.IsRecordOk(2));
 
+    // A break record is the client's own and carries the block, id included,
+    // of the record after it: neither it nor that record is marked through
+    // it, and the server hears nothing. Marking that record marks the break
+    // record with it, as the next load of the server's block would.
+    sent.clear();
+    db.LoadBinary(blockOf({{.id = 100, .local = kMonday, .deleted = 2},
+                           {.id = 101, .local = kMonday + kHour, .deleted = 2},
+                           {.id = 102, .local = kMonday + 2 * kHour, .deleted = 1}}));
+    ASSERT_EQ(allLabels(db), (std::vector<int>{100, -101, 101, -102, 102}));
+    db.Delete(1);
+    db.Restore(3);
+    db.SetCursor(1);
+    db.DeleteCurrent();
+    db.SetCursor(3);
+    db.RestoreCurrent();
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(db.GetRecord(2).CALCDELETED, 2);
+    EXPECT_EQ(db.GetRecord(4).CALCDELETED, 1);
+    db.Delete(2);
+    db.Restore(4);
+    EXPECT_EQ(sent, (std::vector<std::pair<qint64, int>>{{101, 1}, {102, 2}}));
+    for (int i = 0; i < db.GetMaxId(); ++i)
+        EXPECT_EQ(db.GetRecord(i).CALCDELETED, db.GetRecord(i).RECID == 101 ? 1 : 2) << "row " << i;
+
     // Without a link the error reaches the caller and the record stays as
     // it was.
     s.setRecordDelStatus = [](int64_t, int) -> bool { throw Exception("Brak połączenia z serwerem"); };
     AlarmDatabase::SetSettings(s);
-    db.SetCursor(1);
+    db.SetCursor(0);
     EXPECT_THROW(db.DeleteCurrent(), Exception);
     EXPECT_FALSE(db.IsDeletedCurrent());
 }
@@ -741,7 +765,8 @@ TEST_F(RecordDb, OnlyAConfirmedMarkChangesTheRecords)
 // The same object's records loaded anew while the server was asked, from a
 // later start: the record asked about stands at another place, maybe after
 // a break record that carries its id, or is no longer loaded. The server's
-// confirmation marks that record wherever it now stands, and nothing else.
+// confirmation marks that record wherever it now stands (and the break
+// record that carries it), and nothing else.
 TEST_F(RecordDb, AConfirmedMarkFindsItsRecordInRecordsLoadedDuringTheWait)
 {
     // 100 .. 107 a minute apart, 108 after a silence (a break record
@@ -788,9 +813,10 @@ TEST_F(RecordDb, AConfirmedMarkFindsItsRecordInRecordsLoadedDuringTheWait)
         c.remove ? db.Delete(c.asked) : db.Restore(c.asked);
 
         for (int i = 0; i < db.GetMaxId(); ++i) {
-            const bool marked = i == c.marked;
+            // The record, and the break record before it that carries it.
+            const bool marked = c.marked >= 0 && (i == c.marked || (i + 1 == c.marked && labelAt(db, i) == -id));
             EXPECT_EQ(db.GetRecord(i).CALCDELETED, marked ? 3 - before : before) << "record " << labelAt(db, i);
-            if (marked) {
+            if (i == c.marked) {
                 EXPECT_EQ(labelAt(db, i), id);
             }
         }
@@ -799,8 +825,8 @@ TEST_F(RecordDb, AConfirmedMarkFindsItsRecordInRecordsLoadedDuringTheWait)
 
 // A record the server sent more than once stands in several rows with its
 // RECID: the server's confirmation marks every one of them, whichever was
-// asked about, also in records loaded during the wait; a break record
-// carrying the id and the rows of other records keep their status.
+// asked about, also in records loaded during the wait, and a break record
+// carrying the id with them; the rows of other records keep their status.
 TEST_F(RecordDb, AConfirmedMarkMarksEveryRowOfItsRecord)
 {
     const auto at = [](int minute) { return kMonday + minute * kMinute; };
@@ -853,7 +879,7 @@ TEST_F(RecordDb, AConfirmedMarkMarksEveryRowOfItsRecord)
             for (int i = 0; i < db.GetMaxId(); ++i) {
                 const bool ofTheRecord = labelAt(db, i) == 101;
                 marked += ofTheRecord;
-                EXPECT_EQ(db.GetRecord(i).CALCDELETED, ofTheRecord ? 3 - before : before)
+                EXPECT_EQ(db.GetRecord(i).CALCDELETED, ofTheRecord || labelAt(db, i) == -101 ? 3 - before : before)
                     << "row " << i << " of " << labelAt(db, i);
             }
             const std::vector<Rec> &rows = c.reloaded.empty() ? c.loaded : c.reloaded;
