@@ -205,12 +205,12 @@ struct HistoryOpening
         const double to = TextUtil::FromQDateTime(QDateTime(QDate::currentDate(), QTime(0, 0)));
         history->ShowHistory(kVehicle, to - days, to);
         QCoreApplication::processEvents();
-        return history->FindHistoryWindow(kVehicleName) != nullptr;
+        return history->FindHistoryWindow(kVehicle) != nullptr;
     }
 
     void Close()
     {
-        if (TCSOfflineForm *window = history->FindHistoryWindow(kVehicleName))
+        if (TCSOfflineForm *window = history->FindHistoryWindow(kVehicle))
             window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -369,7 +369,7 @@ TCSGroupForm::TCSGroupForm(QWidget *owner)
     launcher.EditCompanyAlarmsMenu = EditCompanyAlarmsMenu;
     launcher.ToolsMenu = ToolsMenu;
     launcher.ReportsMenu = ReportsMenu;
-    launcher.rowObjectId = [this] { return GetRowObjectId(CurrentRow()); };
+    launcher.rowObjectId = [this] { return CommandObjectId(); };
     launcher.chooseGroup = [this] {
         if (ChooseGroupForm)
             return ChooseGroupForm->ChooseGroup();
@@ -745,6 +745,9 @@ void TCSGroupForm::BuildRowMenu()
 {
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    // Its items act on the row it was opened on.
+    connect(PopupMenu1, &QMenu::aboutToShow, this, [this] { RowMenuShown(); });
+    connect(PopupMenu1, &QMenu::aboutToHide, this, [this] { RowMenuHidden(); });
     QMenu *m = PopupMenu1;
     DetailsPopupMenu = AddItem(m, "DetailsPopupMenu", "Szczegóły", "Ctrl+D", &TCSGroupForm::DetailsPopupMenuClick);
     m->setDefaultAction(DetailsPopupMenu);

@@ -355,8 +355,8 @@ public:
 
     // ---- history windows (see client/HistoryRequests.h) ----
     void ShowHistory(int objectId, double from, double to);
-    TCSOfflineForm *GetOrCreateHistoryWindow(const QString &objectName);
-    TCSOfflineForm *FindHistoryWindow(const QString &objectName) const;
+    TCSOfflineForm *GetOrCreateHistoryWindow(int objectId);
+    TCSOfflineForm *FindHistoryWindow(int objectId) const;
     void RemoveHistoryWindow(TCSOfflineForm *window);
     void WindowMenuItemClick(QObject *Sender);
     // Tells the server a record's new deletion status; true when it
@@ -425,8 +425,20 @@ private:
     // The Window menu's rule follows the listed history windows; a listed
     // window's close takes it off the list.
     void HistoryWindowCountChanged(int count);
-    // The object of the current row, as the row menu's commands use it.
-    int CurrentObjectId();
+    // The object a command on one object acts on: while the row menu is
+    // open and while the item chosen from it runs, the object of the row
+    // the menu was opened on (wherever a sort or a reload has moved the rows
+    // meanwhile); otherwise the object of the current row.
+    int CommandObjectId();
+    // The row menu's object: prepared by the right click, bound while the
+    // menu shows, let go once the menu has closed and its chosen item (if
+    // any) has run.
+    void RowMenuShown();
+    void RowMenuHidden();
+    int m_rowMenuPrepared = -1;
+    int m_rowMenuObjectId = -1;
+    bool m_rowMenuBound = false;
+    unsigned m_rowMenuShowings = 0;
     void AskForDownload(const QString &downloadAddress, bool exitAfterOpening);
 
     // What the table-contents commands reach of the window.

@@ -18,7 +18,6 @@
 #include "mapui/VclMapFramePanel.h"
 #include "offline/CSOfflineDlg.h"
 #include "records/CSObjectData.h"
-#include "records/DriverDatabase.h"
 #include "reports/ReportPrivateTimeDlg.h"
 #include "reports/ReportRunner.h"
 
@@ -26,6 +25,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QTableView>
+#include <QTimer>
 
 namespace {
 
@@ -33,9 +33,28 @@ constexpr int kStreetColumnWidth = 400;
 
 } // namespace
 
-int TCSGroupForm::CurrentObjectId()
+int TCSGroupForm::CommandObjectId()
 {
-    return GetRowObjectId(CurrentRow());
+    return m_rowMenuBound ? m_rowMenuObjectId : GetRowObjectId(CurrentRow());
+}
+
+void TCSGroupForm::RowMenuShown()
+{
+    ++m_rowMenuShowings;
+    m_rowMenuObjectId = m_rowMenuPrepared;
+    m_rowMenuBound = true;
+}
+
+void TCSGroupForm::RowMenuHidden()
+{
+    // The menu hides before the item chosen from it is triggered: the
+    // object is let go only after that item's handler has taken it, and
+    // only if the menu has not been opened again meanwhile.
+    const unsigned showing = m_rowMenuShowings;
+    QTimer::singleShot(0, this, [this, showing] {
+        if (showing == m_rowMenuShowings)
+            m_rowMenuBound = false;
+    });
 }
 
 // ---------------------------------------------------------------- row menu
@@ -53,6 +72,7 @@ void TCSGroupForm::ObjStringGridContextPopup(QObject *, QPoint pos, bool &Handle
     // No menu on the header row, outside the cells or on a row without an object.
     const int id = RowObjectIds.value(row, -1);
     Handled = !RowObjectIds.contains(row) || id == 0 || id == -1;
+    m_rowMenuPrepared = Handled ? -1 : id;
     if (Handled)
         return;
 
@@ -66,7 +86,7 @@ void TCSGroupForm::DetailsPopupMenuClick(QObject *)
 {
     if (!SignedInOnce)
         return;
-    const int id = CurrentObjectId();
+    const int id = CommandObjectId();
     if (BrowseDetailsForm) {
         BrowseDetailsForm->ShowObjectDetails(id);
     } else {
@@ -77,7 +97,7 @@ void TCSGroupForm::DetailsPopupMenuClick(QObject *)
 
 void TCSGroupForm::AlarmsPopupMenuClick(QObject *)
 {
-    ObjectAlarms::AlarmsCommand(SignedInOnce, CurrentObjectId());
+    ObjectAlarms::AlarmsCommand(SignedInOnce, CommandObjectId());
 }
 
 bool TCSGroupForm::SendAlarmConfirmation(int objectId, int64_t recordId, const QString &text, const QString &status)
@@ -90,7 +110,7 @@ void TCSGroupForm::SMSMenuClick(QObject *Sender)
     if (!Sender)
         return;
     if (const auto command = DeviceCommands::CommandOfItem(Sender->objectName()))
-        DeviceCommands::Execute(*command, CurrentObjectId(), this);
+        DeviceCommands::Execute(*command, CommandObjectId(), this);
 }
 
 bool TCSGroupForm::SendDeviceCommand(int objectId, const CommandDesc &record)
@@ -102,12 +122,12 @@ void TCSGroupForm::ObjectDataMenuClick(QObject *)
 {
     if (!SignedInOnce)
         return;
-    ObjectConfigWindows::EditObjectData(CurrentObjectId());
+    ObjectConfigWindows::EditObjectData(CommandObjectId());
 }
 
 void TCSGroupForm::InputsConfigPopupMenuClick(QObject *)
 {
-    ObjectConfigWindows::EditInputsConfig(CurrentObjectId());
+    ObjectConfigWindows::EditInputsConfig(CommandObjectId());
 }
 
 // ---------------------------------------------------------------- history
@@ -116,22 +136,18 @@ void TCSGroupForm::HistorySpeedButtonClick(QObject *)
 {
     if (!SignedInOnce)
         return;
-    History->HistoryCommand(GetCell(CSGroupColControl::Name, CurrentRow()));
+    History->HistoryCommand(CommandObjectId());
 }
 
 void TCSGroupForm::DriverHistroyMenuClick(QObject *)
 {
     if (!SignedInOnce)
         return;
-    // The Driver column's text of the current row. While that column is
-    // hidden, the same text from the row's vehicle, so the chooser still
-    // opens on the vehicle's own driver (not on the list's first name).
-    const int row = CurrentRow();
-    QString driver = GetCell(CSGroupColControl::Driver, row);
-    const int objectId = GetRowObjectId(row);
-    if (driver.isEmpty() && !Columns.Visible[CSGroupColControl::Driver] && ObjectDataStore.HasObject(objectId))
-        driver = DriverDictionary.GetNameById(ObjectDataStore.GetObject(objectId).Rec.DRIVERID);
-    History->DriverHistoryCommand(driver);
+    // The driver of the row's vehicle, by id (the Driver column shows its
+    // name, which another driver may share; the column may be hidden too).
+    const int objectId = CommandObjectId();
+    const int driverId = Store().HasObject(objectId) ? int(Store().GetObject(objectId).Rec.DRIVERID) : -1;
+    History->DriverHistoryCommand(driverId);
 }
 
 void TCSGroupForm::ShowHistory(int objectId, double from, double to)
@@ -139,14 +155,14 @@ void TCSGroupForm::ShowHistory(int objectId, double from, double to)
     History->ShowHistory(objectId, from, to);
 }
 
-TCSOfflineForm *TCSGroupForm::GetOrCreateHistoryWindow(const QString &objectName)
+TCSOfflineForm *TCSGroupForm::GetOrCreateHistoryWindow(int objectId)
 {
-    return History->GetOrCreateHistoryWindow(objectName);
+    return History->GetOrCreateHistoryWindow(objectId);
 }
 
-TCSOfflineForm *TCSGroupForm::FindHistoryWindow(const QString &objectName) const
+TCSOfflineForm *TCSGroupForm::FindHistoryWindow(int objectId) const
 {
-    return History->FindHistoryWindow(objectName);
+    return History->FindHistoryWindow(objectId);
 }
 
 void TCSGroupForm::RemoveHistoryWindow(TCSOfflineForm *window)

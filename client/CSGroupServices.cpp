@@ -172,7 +172,10 @@ void TCSGroupForm::FleetManagmentMenuClick(QObject *)
 
 void TCSGroupForm::VehcileFleetManagmentClick(QObject *)
 {
-    const int id = Store().GetObjectIdByName(GetCell(CSGroupColControl::Name, CurrentRow()));
+    // The row's object by its id; -1 for a row whose object the store does
+    // not hold.
+    const int rowId = CommandObjectId();
+    const int id = Store().HasObject(rowId) ? rowId : -1;
     openPage(FleetPages::VehicleAddress(Deployment::FleetManagementSite, Login.Company(), Login.User(),
                                         Login.Password(), id));
 }
@@ -217,7 +220,7 @@ void EditRules(QWidget *owner, const std::function<bool(CSConnection &)> &read,
 
 void TCSGroupForm::AlarmsConfigPopupMenuClick(QObject *)
 {
-    const int id = CurrentObjectId();
+    const int id = CommandObjectId();
     if (id < 0)
         return;
     if (CSConnection *connection = CSConnection::Instance())

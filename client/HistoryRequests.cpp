@@ -12,6 +12,7 @@
 #include "offline/DriverTrackDlg.h"
 #include "offline/FileOpenDlg.h"
 #include "offline/ItineraryData.h"
+#include "platform/CodePage.h"
 #include "platform/Prompt.h"
 #include "records/CSObjectData.h"
 #include "records/DriverDatabase.h"
@@ -22,11 +23,12 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMenu>
-#include <QStringList>
+#include <QList>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
-#include <vector>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcHistory, "Client.HistoryRequests")
 
@@ -53,11 +55,44 @@ void bringForward(QWidget *window)
     window->activateWindow();
 }
 
-// The object name a history window shows: the name its data module was
-// loaded with.
-QString objectNameOf(TCSOfflineForm *window)
+// The chooser's entries for the history command: every named object with
+// its id. Objects of one name are entries of their own, by ascending id.
+QList<std::pair<int, QString>> objectChoices()
 {
-    return TItineraryModule::Of(window)->GetObjectName();
+    QList<std::pair<int, QString>> objects;
+    for (const auto &[id, object] : ObjectDataStore.GetObjects())
+        if (!object.Name.isEmpty())
+            objects.append({id, object.Name});
+    // In the byte order of the names' 8-bit (code page 1250) form, as the
+    // chooser has always been given them.
+    std::stable_sort(objects.begin(), objects.end(), [](const auto &a, const auto &b) {
+        return CodePage::toCp1250(a.second) < CodePage::toCp1250(b.second);
+    });
+    return objects;
+}
+
+// A driver as the client names it: its name, or "ID-" and its id when the
+// dictionary has no name for it (the dictionary is left as it is).
+QString driverName(int driverId)
+{
+    const DriverDatabase::Map &drivers = DriverDictionary.GetMap();
+    const auto it = drivers.find(driverId);
+    if (it == drivers.end() || it->second.name.isEmpty())
+        return QStringLiteral("ID-") + QString::number(driverId);
+    return it->second.name;
+}
+
+// The chooser's entries for the driver history command: every driver but
+// "no driver" (id 0), with its id.
+QList<std::pair<int, QString>> driverChoices()
+{
+    QList<std::pair<int32_t, QString>> sorted;
+    DriverDictionary.GetSortedDrivers(sorted);
+    QList<std::pair<int, QString>> drivers;
+    drivers.reserve(sorted.size());
+    for (const auto &[id, name] : sorted)
+        drivers.append({id, driverName(id)});
+    return drivers;
 }
 
 } // namespace
@@ -96,11 +131,11 @@ int HistoryRequests::runChooser(TFileOpenForm &chooser)
 
 // ---------------------------------------------------------------- object history
 
-void HistoryRequests::HistoryCommand(const QString &rowObjectName)
+void HistoryRequests::HistoryCommand(int rowObjectId)
 {
     try {
         auto chooser = std::make_unique<TFileOpenForm>();
-        if (TCSOfflineForm *window = FindHistoryWindow(rowObjectName)) {
+        if (TCSOfflineForm *window = FindHistoryWindow(rowObjectId)) {
             bringForward(window);
             return;
         }
@@ -109,20 +144,17 @@ void HistoryRequests::HistoryCommand(const QString &rowObjectName)
             CSConnection::ShowNotSignedIn();
             return;
         }
-        std::vector<QString> names;
-        ObjectDataStore.GetObjectNames(names);
-        chooser->SetObjectList(QStringList(names.begin(), names.end()));
-        chooser->SelectObject(rowObjectName);
+        chooser->SetObjects(objectChoices());
+        chooser->SelectObjectId(rowObjectId);
         // Only OK goes on: the close box gives Qt's rejected result (0), not
         // the cancel result 2 of the Cancel button.
         if (runChooser(*chooser) != QDialog::Accepted)
             return;
-        const QString name = chooser->GetObjectName();
+        const int objectId = chooser->GetObjectId();
         double from = 0;
         double to = 0;
         chooser->GetPeriod(from, to);
         chooser.reset();
-        const int objectId = ObjectDataStore.GetObjectIdByName(name);
         conn->LoadObjectInputs(objectId);
         ShowHistory(objectId, from, to);
     } catch (const Exception &e) {
@@ -147,10 +179,10 @@ void HistoryRequests::ShowHistory(int objectId, double from, double to)
     }
 
     const QString name = ObjectDataStore.GetObject(objectId).Name;
-    const bool listed = FindHistoryWindow(name) != nullptr;
+    const bool listed = FindHistoryWindow(objectId) != nullptr;
     // The waits below run nested event loops in which the user may close a
     // shown window; the guard tells when that happened.
-    QPointer<TCSOfflineForm> window = GetOrCreateHistoryWindow(name);
+    QPointer<TCSOfflineForm> window = GetOrCreateHistoryWindow(objectId);
     // A window made for this request and left unlisted after a failure would
     // stay hidden until the program ends; it is freed instead.
     const auto abandon = [&] {
@@ -225,29 +257,29 @@ void HistoryRequests::ShowHistory(int objectId, double from, double to)
 
     // A window listed already keeps its one item.
     if (!MenuItemOf(window))
-        listWindow(window, name);
+        listWindow(window, objectId, name);
 }
 
-TCSOfflineForm *HistoryRequests::GetOrCreateHistoryWindow(const QString &objectName)
+TCSOfflineForm *HistoryRequests::GetOrCreateHistoryWindow(int objectId)
 {
-    if (TCSOfflineForm *window = FindHistoryWindow(objectName))
+    if (TCSOfflineForm *window = FindHistoryWindow(objectId))
         return window;
-    return createHistoryWindow(objectName);
+    return createHistoryWindow(objectId);
 }
 
-TCSOfflineForm *HistoryRequests::createHistoryWindow(const QString &objectName)
+TCSOfflineForm *HistoryRequests::createHistoryWindow(int objectId)
 {
     auto *window = new TCSOfflineForm(m_context.owner, m_context.gpsEmulation);
     TItineraryModule *module = TItineraryModule::Of(window);
     module->SetGpsEmulateThread(m_context.gpsEmulation);
-    module->AlarmDb.SetObjectId(ObjectDataStore.GetObjectIdByName(objectName));
+    module->AlarmDb.SetObjectId(objectId);
     return window;
 }
 
-TCSOfflineForm *HistoryRequests::FindHistoryWindow(const QString &objectName) const
+TCSOfflineForm *HistoryRequests::FindHistoryWindow(int objectId) const
 {
     for (const Entry &e : m_entries)
-        if (e.window && objectNameOf(e.window) == objectName)
+        if (e.window && e.objectId == objectId)
             return e.window;
     return nullptr;
 }
@@ -271,14 +303,14 @@ QAction *HistoryRequests::MenuItemOf(TCSOfflineForm *window) const
     return nullptr;
 }
 
-void HistoryRequests::listWindow(TCSOfflineForm *window, const QString &caption)
+void HistoryRequests::listWindow(TCSOfflineForm *window, int objectId, const QString &caption)
 {
     auto *item = new QAction(caption, m_context.windowMenu);
     connect(item, &QAction::triggered, this, [this, item] { WindowMenuItemClick(item); });
     if (m_context.windowMenu)
         m_context.windowMenu->addAction(item);
     connect(window, &QObject::destroyed, this, &HistoryRequests::windowDestroyed);
-    m_entries.append(Entry{window, item});
+    m_entries.append(Entry{window, objectId, item});
     updateMenu();
 }
 
@@ -368,7 +400,7 @@ bool HistoryRequests::SetRecordDelStatus(qint64 recordId, int status)
 
 // ---------------------------------------------------------------- driver history
 
-void HistoryRequests::DriverHistoryCommand(const QString &rowDriverName)
+void HistoryRequests::DriverHistoryCommand(int rowDriverId)
 {
     try {
         auto chooser = std::make_unique<TFileOpenForm>();
@@ -384,31 +416,28 @@ void HistoryRequests::DriverHistoryCommand(const QString &rowDriverName)
             CSConnection::ShowNotSignedIn();
             return;
         }
-        QStringList names;
-        DriverDictionary.GetSortedNames(names);
-        chooser->SetObjectList(names);
-        chooser->SelectObject(rowDriverName);
+        chooser->SetObjects(driverChoices());
+        chooser->SelectObjectId(rowDriverId);
         if (runChooser(*chooser) != QDialog::Accepted)
             return;
         double from = 0;
         double to = 0;
         chooser->GetPeriod(from, to);
-        const QString name = chooser->GetObjectName();
+        const int driverId = chooser->GetObjectId();
         chooser.reset();
-        ShowDriverHistory(name, from, to);
+        ShowDriverHistory(driverId, from, to);
     } catch (const Exception &e) {
         Prompt::showException(e.Message());
     }
 }
 
-TDriverTrackForm *HistoryRequests::ShowDriverHistory(const QString &driverName, double from, double to)
+TDriverTrackForm *HistoryRequests::ShowDriverHistory(int driverId, double from, double to)
 {
     CSConnection *conn = connection();
     if (!conn || !conn->IsSignedIn()) {
         CSConnection::ShowNotSignedIn();
         return nullptr;
     }
-    const int driverId = DriverDictionary.GetIdByName(driverName);
     const double correction = GpsTimeCorrection / 24.0;
     QByteArray trips;
     if (conn->Request([&] { return conn->RequestDriverTrackData(driverId, from - correction, to - correction); },
@@ -429,7 +458,8 @@ TDriverTrackForm *HistoryRequests::ShowDriverHistory(const QString &driverName, 
         if (self)
             self->ShowHistory(objectId, f, t);
     };
-    window->setWindowTitle(CSGroupTexts::Text("DriverTraces", "Trasy kierowcy:") + QLatin1Char(' ') + driverName);
+    window->setWindowTitle(CSGroupTexts::Text("DriverTraces", "Trasy kierowcy:") + QLatin1Char(' ')
+                           + driverName(driverId));
     window->show();
     return window;
 }

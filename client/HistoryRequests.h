@@ -3,7 +3,7 @@
 //
 // Road of a history request (ShowHistory):
 //   period check (at most 75 days) -> signed in? -> the object's window
-//   (found by object name among the listed ones, else a new one) -> the
+//   (found by object id among the listed ones, else a new one) -> the
 //   object's inputs and data into the live store -> the window's data module
 //   gets variant, description, privileges, object id -> OBJDATA (tank sizes)
 //   -> RECDATA -> TRACKDATA -> record database: tank size, then records;
@@ -13,8 +13,13 @@
 // GpsTimeCorrection / 24 days. Every request waits in the connection's
 // blocking wait (a nested event loop), one at a time.
 //
-// The open-window list holds (window, Window-menu item) pairs in the order
-// the windows were listed. A window leaves it when it closes
+// The open-window list holds (window, object id, Window-menu item) entries in
+// the order the windows were listed; a window is the window of its object
+// id, so vehicles that share a name have a window each.
+//
+// The commands take the object (or driver) as the id of the row it was
+// chosen on, and the chooser hands back the id of the entry chosen: no name
+// is turned back into an id, which two vehicles or drivers may share. A window leaves it when it closes
 // (RemoveHistoryWindow from its close handler) and, should it be destroyed
 // some other way, when it is destroyed.
 //
@@ -80,19 +85,19 @@ public:
     void SetChooserRunner(ChooserRunner runner);
 
     // ---- object history ----
-    // The "Historia" command for the object named in the table's current
-    // row (the caller has checked that the work area is open): raises that
-    // object's open window, or asks the chooser for object and period and
-    // runs ShowHistory.
-    void HistoryCommand(const QString &rowObjectName);
+    // The "Historia" command for the object of the table's row it was
+    // chosen on (the caller has checked that the work area is open): raises
+    // that object's open window, or asks the chooser for object and period
+    // (that object preselected) and runs ShowHistory for the object chosen.
+    void HistoryCommand(int rowObjectId);
     // Downloads the object's history of the local period [from, to] into
     // its history window and shows it; see the file comment.
     void ShowHistory(int objectId, double from, double to);
     // The listed window of that object, or a new unlisted one whose record
     // database has the object's id.
-    TCSOfflineForm *GetOrCreateHistoryWindow(const QString &objectName);
-    // The listed window whose object name is exactly that name, or null.
-    TCSOfflineForm *FindHistoryWindow(const QString &objectName) const;
+    TCSOfflineForm *GetOrCreateHistoryWindow(int objectId);
+    // The listed window of the object, or null.
+    TCSOfflineForm *FindHistoryWindow(int objectId) const;
 
     // ---- the open-window list ----
     // An item of the Window menu was clicked: brings its window forward.
@@ -111,13 +116,13 @@ public:
     bool SetRecordDelStatus(qint64 recordId, int status);
 
     // ---- driver history ----
-    // The "Historia kierowcy" command for the driver named in the table's
-    // current row: the chooser, relabelled for drivers, then
-    // ShowDriverHistory.
-    void DriverHistoryCommand(const QString &rowDriverName);
+    // The "Historia kierowcy" command for the driver of the table's row it
+    // was chosen on: the chooser, relabelled for drivers (that driver
+    // preselected), then ShowDriverHistory for the driver chosen.
+    void DriverHistoryCommand(int rowDriverId);
     // Downloads the driver's trips of the local period into a new driver
     // trip window and shows it; null (and a box) when that failed.
-    TDriverTrackForm *ShowDriverHistory(const QString &driverName, double from, double to);
+    TDriverTrackForm *ShowDriverHistory(int driverId, double from, double to);
 
 signals:
     // The number of listed windows changed (the main window's menu rules
@@ -128,14 +133,15 @@ private:
     struct Entry
     {
         QPointer<TCSOfflineForm> window;
+        int objectId = -1;
         QPointer<QAction> item;
     };
 
     CSConnection *connection() const;
     PrivilegeBytes privileges() const;
     int runChooser(TFileOpenForm &chooser);
-    TCSOfflineForm *createHistoryWindow(const QString &objectName);
-    void listWindow(TCSOfflineForm *window, const QString &caption);
+    TCSOfflineForm *createHistoryWindow(int objectId);
+    void listWindow(TCSOfflineForm *window, int objectId, const QString &caption);
     void eraseEntry(qsizetype index);
     void windowDestroyed(QObject *window);
     void updateMenu();

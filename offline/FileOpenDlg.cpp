@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <QVariant>
 
 #include <algorithm>
 #include <cmath>
@@ -258,15 +259,27 @@ QComboBox *TFileOpenForm::activeList() const
 
 void TFileOpenForm::SetObjectList(const QStringList &names)
 {
-    // The lists keep their items sorted, letter case aside.
-    QStringList sorted = names;
+    QList<std::pair<int, QString>> objects;
+    objects.reserve(names.size());
+    for (const QString &name : names)
+        objects.append({-1, name});
+    SetObjects(objects);
+}
+
+void TFileOpenForm::SetObjects(const QList<std::pair<int, QString>> &objects)
+{
+    // The lists keep their items sorted, letter case aside; each item keeps
+    // its id.
+    QList<std::pair<int, QString>> sorted = objects;
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(sorted.begin(), sorted.end(), [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&](const auto &a, const auto &b) { return collator.compare(a.second, b.second) < 0; });
     for (QComboBox *list : lists()) {
         const QSignalBlocker block(list);
         list->clear();
-        list->addItems(sorted);
+        for (const auto &[id, name] : sorted)
+            list->addItem(name, id);
         list->setCurrentIndex(sorted.isEmpty() ? -1 : 0);
     }
 }
@@ -282,10 +295,31 @@ void TFileOpenForm::SelectObject(const QString &name)
     }
 }
 
+void TFileOpenForm::SelectObjectId(int id)
+{
+    const int k = id < 0 ? -1 : TwoMonthObjectList->findData(id);
+    if (k < 0)
+        return;
+    for (QComboBox *list : lists()) {
+        const QSignalBlocker block(list);
+        list->setCurrentIndex(k);
+    }
+}
+
 QString TFileOpenForm::GetObjectName() const
 {
     QComboBox *list = activeList();
     return list ? list->currentText() : QString();
+}
+
+int TFileOpenForm::GetObjectId() const
+{
+    QComboBox *list = activeList();
+    if (!list || list->currentIndex() < 0)
+        return -1;
+    bool ok = false;
+    const int id = list->currentData().toInt(&ok);
+    return ok ? id : -1;
 }
 
 void TFileOpenForm::GetPeriod(double &from, double &to) const

@@ -1,9 +1,11 @@
 #pragma once
 // The object-and-period chooser: the dispatcher picks whose stored records to
 // download and for which period. The main window creates one for each
-// history or driver-history command, fills its name lists, shows it modally
-// (OK gives 1, Cancel 2) and reads the chosen name and period. For the
-// driver command it relabels the object labels and group boxes.
+// history or driver-history command, fills its lists with the objects (or
+// drivers) and their ids, shows it modally (OK gives 1, Cancel 2) and reads
+// the chosen id and period. Each entry keeps its id: two objects of one
+// name are two entries, and the one chosen is the one whose id comes back.
+// For the driver command it relabels the object labels and group boxes.
 //
 // Three tabs: one day, the last N days (1 to 360), one month (optionally
 // with the month before). The object lists of the three tabs are sorted;
@@ -12,7 +14,11 @@
 // server.
 
 #include <QDialog>
+#include <QList>
+#include <QString>
 #include <QStringList>
+
+#include <utility>
 
 class CSpinEdit;
 class QCheckBox;
@@ -33,13 +39,23 @@ public:
     ~TFileOpenForm() override;
 
     // Fills the three object lists (kept sorted) and selects the first name
-    // (nothing when the list is empty).
+    // (nothing when the list is empty). The entries of a name list have no
+    // ids (GetObjectId gives -1).
     void SetObjectList(const QStringList &names);
+    // The same with each entry's id: (id, name) pairs. Entries of one name
+    // keep the order they are given in.
+    void SetObjects(const QList<std::pair<int, QString>> &objects);
     // Selects the name (letter case ignored) in all three lists when the
     // one-month list holds it; otherwise nothing changes.
     void SelectObject(const QString &name);
+    // Selects the entry of the id in all three lists when they hold it;
+    // otherwise nothing changes.
+    void SelectObjectId(int id);
     // The name chosen on the active tab; empty when there is none.
     QString GetObjectName() const;
+    // The id of the entry chosen on the active tab; -1 when there is none
+    // or it has no id.
+    int GetObjectId() const;
     // The period of the active tab. Writes neither output when the active
     // tab's list has no name. A year or month typed on the one-month tab
     // that makes no calendar date throws EConvertError.

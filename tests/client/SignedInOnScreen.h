@@ -8,6 +8,7 @@
 #include "client/CSGroupDlg.h"
 #include "common/TextUtil.h"
 #include "offline/CSOfflineDlg.h"
+#include "offline/ItineraryData.h"
 #include "records/CSObjectData.h"
 #include "tests/client/MainWindowOnAPlan.h"
 #include "tests/client/SignedInWindow.h"
@@ -85,7 +86,7 @@ protected:
     TCSOfflineForm *OpenHistory(int objectId)
     {
         m_form->ShowHistory(objectId, TwoDaysAgo(9), TwoDaysAgo(13));
-        TCSOfflineForm *window = m_form->FindHistoryWindow(ObjectDataStore.GetObject(objectId).Name);
+        TCSOfflineForm *window = m_form->FindHistoryWindow(objectId);
         if (window)
             SettledWindow::Settled(*window, window->isMaximized());
         return window;
@@ -93,9 +94,9 @@ protected:
 
     void Close(TCSOfflineForm *window)
     {
-        const QString name = window->GetObjectName();
+        const int objectId = window->Module()->GetObjectId();
         window->close();
-        TestEnv::waitFor([&] { return !m_form->FindHistoryWindow(name); });
+        TestEnv::waitFor([&] { return !m_form->FindHistoryWindow(objectId); });
         QTest::qWait(50);
     }
 

@@ -108,7 +108,7 @@ TEST_F(FirstDayWindows, DriverTrips)
     // Daytime hours two days ago: trips of one van, with their places.
     const QDate day = QDate::currentDate().addDays(-2);
     const auto at = [day](int hour) { return TextUtil::FromQDateTime(QDateTime(day, QTime(hour, 0))); };
-    TDriverTrackForm *window = history.ShowDriverHistory(QStringLiteral("Anna Nowak"), at(9), at(13));
+    TDriverTrackForm *window = history.ShowDriverHistory(2, at(9), at(13)); // Anna Nowak
     ASSERT_NE(window, nullptr);
     ASSERT_GT(window->TrackGrid->rowCount(), 4);
     window->showNormal();

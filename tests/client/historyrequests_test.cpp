@@ -32,12 +32,14 @@
 #include "tests/support/TestEnv.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -47,6 +49,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -56,6 +59,8 @@ namespace {
 
 const QString kTruck = QStringLiteral("Ciężarówka Łódź 1"); // object 101: tank 400 + 200
 const QString kVan = QStringLiteral("Ciężarówka Łódź 2");   // object 102: driver 2
+constexpr int kTruckId = 101;
+constexpr int kVanId = 102;
 
 // Texts of the language file, one per key.
 const QString kConnCaption = QStringLiteral("conn-caption");
@@ -188,9 +193,9 @@ protected:
 
     int historyWindows() const { return int(m_owner->findChildren<TCSOfflineForm *>().size()); }
 
-    TItineraryModule *moduleOf(const QString &name) const
+    TItineraryModule *moduleOf(int objectId) const
     {
-        TCSOfflineForm *w = m_history->FindHistoryWindow(name);
+        TCSOfflineForm *w = m_history->FindHistoryWindow(objectId);
         return w ? TItineraryModule::Of(w) : nullptr;
     }
 
@@ -271,7 +276,7 @@ TEST_P(HistoryDownload, FillsTheWindowsDatabasesWithWhatTheServerSent)
                                            QStringLiteral("OBJDATA"), QStringLiteral("RECDATA"),
                                            QStringLiteral("TRACKDATA")}));
 
-    TItineraryModule *module = moduleOf(kTruck);
+    TItineraryModule *module = moduleOf(kTruckId);
     ASSERT_NE(module, nullptr);
     AlarmInterbaseDatabase &db = module->AlarmDb;
     EXPECT_EQ(db.GetTankSize(), 600);
@@ -309,8 +314,8 @@ TEST_P(HistoryDownload, FillsTheWindowsDatabasesWithWhatTheServerSent)
     EXPECT_DOUBLE_EQ(module->PeriodTo, to);
     EXPECT_TRUE(module->IsDataLoaded());
 
-    // Shown and listed under the object's name.
-    TCSOfflineForm *window = m_history->FindHistoryWindow(kTruck);
+    // Shown and listed under the object's name (and found by its id).
+    TCSOfflineForm *window = m_history->FindHistoryWindow(kTruckId);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Historia - ") + kTruck);
     ASSERT_EQ(m_menu->actions().size(), 1);
@@ -340,7 +345,7 @@ TEST_F(HistoryRequestsTest, PeriodEndingInTheFutureIsAskedInFullAndShownUntilNow
     const double after = TextUtil::Now();
 
     EXPECT_TRUE(lastBody(QStringLiteral("RECDATA")).contains(QStringLiteral("<TO>%1</TO>").arg(TextUtil::FormatDateTime(to))));
-    TItineraryModule *module = moduleOf(kTruck);
+    TItineraryModule *module = moduleOf(kTruckId);
     ASSERT_NE(module, nullptr);
     EXPECT_DOUBLE_EQ(module->PeriodFrom, from);
     EXPECT_LE(module->PeriodTo, after);
@@ -365,7 +370,7 @@ TEST_F(HistoryRequestsTest, RefusesPeriodsOverSeventyFiveDays)
     m_history->ShowHistory(101, to - 75.0, to);
     EXPECT_EQ(m_prompt.count(), 1);
     EXPECT_EQ(m_server.requests(QStringLiteral("RECDATA")).size(), 1);
-    TItineraryModule *module = moduleOf(kTruck);
+    TItineraryModule *module = moduleOf(kTruckId);
     ASSERT_NE(module, nullptr);
     EXPECT_GT(module->AlarmDb.GetMaxId(), 19000);   // one record every 324 s
 }
@@ -377,13 +382,13 @@ TEST_F(HistoryRequestsTest, ReusesTheObjectsWindowAndKeepsOneMenuItem)
     ASSERT_NO_FATAL_FAILURE(connect());
     const QDate day = QDate::currentDate().addDays(-2);
     m_history->ShowHistory(101, dayTime(day, 8), dayTime(day, 10));
-    TCSOfflineForm *first = m_history->FindHistoryWindow(kTruck);
+    TCSOfflineForm *first = m_history->FindHistoryWindow(kTruckId);
     ASSERT_NE(first, nullptr);
     const int firstCount = TItineraryModule::Of(first)->AlarmDb.GetMaxId();
 
     // Asked again (as the driver trip window does) for a longer period.
     m_history->ShowHistory(101, dayTime(day, 8), dayTime(day, 14));
-    EXPECT_EQ(m_history->FindHistoryWindow(kTruck), first);
+    EXPECT_EQ(m_history->FindHistoryWindow(kTruckId), first);
     EXPECT_EQ(historyWindows(), 1);
     EXPECT_EQ(m_menu->actions().size(), 1);
     EXPECT_GT(TItineraryModule::Of(first)->AlarmDb.GetMaxId(), firstCount);
@@ -393,7 +398,7 @@ TEST_F(HistoryRequestsTest, ReusesTheObjectsWindowAndKeepsOneMenuItem)
     EXPECT_EQ(historyWindows(), 2);
     ASSERT_EQ(m_menu->actions().size(), 2);
     EXPECT_EQ(m_menu->actions().at(1)->text(), kVan);
-    EXPECT_EQ(m_history->Windows(), (QList<TCSOfflineForm *>{first, m_history->FindHistoryWindow(kVan)}));
+    EXPECT_EQ(m_history->Windows(), (QList<TCSOfflineForm *>{first, m_history->FindHistoryWindow(kVanId)}));
 }
 
 TEST_F(HistoryRequestsTest, ClosingWindowsRemovesTheirItemsAndTheLastDisablesTheMenu)
@@ -402,8 +407,8 @@ TEST_F(HistoryRequestsTest, ClosingWindowsRemovesTheirItemsAndTheLastDisablesThe
     const QDate day = QDate::currentDate().addDays(-2);
     m_history->ShowHistory(101, dayTime(day, 8), dayTime(day, 9));
     m_history->ShowHistory(102, dayTime(day, 8), dayTime(day, 9));
-    TCSOfflineForm *truck = m_history->FindHistoryWindow(kTruck);
-    TCSOfflineForm *van = m_history->FindHistoryWindow(kVan);
+    TCSOfflineForm *truck = m_history->FindHistoryWindow(kTruckId);
+    TCSOfflineForm *van = m_history->FindHistoryWindow(kVanId);
     ASSERT_TRUE(truck && van);
     QList<int> counts;
     QObject::connect(m_history.get(), &HistoryRequests::WindowCountChanged, [&](int n) { counts << n; });
@@ -417,7 +422,7 @@ TEST_F(HistoryRequestsTest, ClosingWindowsRemovesTheirItemsAndTheLastDisablesThe
     m_history->RemoveHistoryWindow(truck);
     EXPECT_EQ(m_menu->actions().size(), 1);
     EXPECT_TRUE(m_menu->isEnabled());
-    EXPECT_EQ(m_history->FindHistoryWindow(kTruck), nullptr);
+    EXPECT_EQ(m_history->FindHistoryWindow(kTruckId), nullptr);
     m_history->RemoveHistoryWindow(van);
     EXPECT_TRUE(m_menu->actions().isEmpty());
     EXPECT_FALSE(m_menu->isEnabled());
@@ -442,7 +447,7 @@ TEST_F(HistoryRequestsTest, AListedWindowDestroyedWithoutClosingLeavesTheList)
     ASSERT_NO_FATAL_FAILURE(connect());
     const QDate day = QDate::currentDate().addDays(-2);
     m_history->ShowHistory(101, dayTime(day, 8), dayTime(day, 9));
-    delete m_history->FindHistoryWindow(kTruck);
+    delete m_history->FindHistoryWindow(kTruckId);
     EXPECT_TRUE(m_history->Windows().isEmpty());
     EXPECT_TRUE(m_menu->actions().isEmpty());
     EXPECT_FALSE(m_menu->isEnabled());
@@ -534,7 +539,7 @@ TEST_P(HistoryDownloadFailure, AShortAnswerFailsTheStepAtOnce)
     m_prompt.clear();
     m_history->ShowHistory(101, dayTime(day, 8), dayTime(day, 9));
     EXPECT_EQ(m_prompt.count(), 0);
-    EXPECT_NE(m_history->FindHistoryWindow(kTruck), nullptr);
+    EXPECT_NE(m_history->FindHistoryWindow(kTruckId), nullptr);
 }
 
 TEST_F(HistoryRequestsTest, FailedReloadKeepsTheListedWindowAndItsData)
@@ -542,7 +547,7 @@ TEST_F(HistoryRequestsTest, FailedReloadKeepsTheListedWindowAndItsData)
     ASSERT_NO_FATAL_FAILURE(connect());
     const QDate day = QDate::currentDate().addDays(-2);
     m_history->ShowHistory(101, dayTime(day, 8), dayTime(day, 9));
-    TCSOfflineForm *window = m_history->FindHistoryWindow(kTruck);
+    TCSOfflineForm *window = m_history->FindHistoryWindow(kTruckId);
     ASSERT_NE(window, nullptr);
     const int records = TItineraryModule::Of(window)->AlarmDb.GetMaxId();
     const int segments = int(TItineraryModule::Of(window)->Tracks.GetReceived().size());
@@ -561,7 +566,7 @@ TEST_F(HistoryRequestsTest, FailedReloadKeepsTheListedWindowAndItsData)
     ASSERT_EQ(noTrips.requests(QStringLiteral("RECDATA")).size(), 1);
     ASSERT_EQ(m_prompt.count(), 1);
     EXPECT_EQ(m_prompt.last().text, kCsgCommError);
-    EXPECT_EQ(m_history->FindHistoryWindow(kTruck), window);
+    EXPECT_EQ(m_history->FindHistoryWindow(kTruckId), window);
     EXPECT_EQ(m_menu->actions().size(), 1);
     // Records and trips still belong to the same, first period.
     EXPECT_EQ(TItineraryModule::Of(window)->AlarmDb.GetMaxId(), records);
@@ -592,11 +597,10 @@ TEST_F(HistoryRequestsTest, NotSignedInEveryCommandShowsTheNoticeAndSendsNothing
     };
     const Command commands[] = {
         {"history", [&] { m_history->ShowHistory(101, dayTime(day, 8), dayTime(day, 9)); }, kConnCaption, kConnNoLink},
-        {"history command", [&] { m_history->HistoryCommand(kTruck); }, kConnCaption, kConnNoLink},
-        {"driver history", [&] { m_history->ShowDriverHistory(QStringLiteral("Anna Nowak"), dayTime(day, 8), dayTime(day, 9)); },
-         kConnCaption, kConnNoLink},
-        {"driver history command", [&] { m_history->DriverHistoryCommand(QStringLiteral("Anna Nowak")); }, kConnCaption,
+        {"history command", [&] { m_history->HistoryCommand(kTruckId); }, kConnCaption, kConnNoLink},
+        {"driver history", [&] { m_history->ShowDriverHistory(2, dayTime(day, 8), dayTime(day, 9)); }, kConnCaption,
          kConnNoLink},
+        {"driver history command", [&] { m_history->DriverHistoryCommand(2); }, kConnCaption, kConnNoLink},
     };
     for (const Command &c : commands) {
         SCOPED_TRACE(c.legend);
@@ -634,7 +638,7 @@ TEST_F(HistoryRequestsTest, DeletingAndRestoringSendsTheStatusOnceAndTheServerKe
     ASSERT_NO_FATAL_FAILURE(connect());
     const QDate day = QDate::currentDate().addDays(-2);
     m_history->ShowHistory(101, dayTime(day, 8), dayTime(day, 9));
-    TItineraryModule *module = moduleOf(kTruck);
+    TItineraryModule *module = moduleOf(kTruckId);
     ASSERT_NE(module, nullptr);
     const qint64 recid = module->AlarmDb.GetRecord(10).RECID;
     const QString body = QStringLiteral("<SET_DEL_STATUS><RECID>%1</RECID><STATUS>%2</STATUS></SET_DEL_STATUS>");
@@ -662,7 +666,7 @@ TEST_F(HistoryRequestsTest, DeletingWhileTheLinkIsDownLeavesTheRecordAndShowsBot
     ASSERT_NO_FATAL_FAILURE(connect());
     const QDate day = QDate::currentDate().addDays(-2);
     m_history->ShowHistory(101, dayTime(day, 8), dayTime(day, 9));
-    TItineraryModule *module = moduleOf(kTruck);
+    TItineraryModule *module = moduleOf(kTruckId);
     ASSERT_NE(module, nullptr);
     m_server.stop();
     ASSERT_TRUE(TestEnv::waitFor([&] { return !m_conn->IsSignedIn(); }));
@@ -687,7 +691,7 @@ TEST_F(HistoryRequestsTest, ARefusedStatusIsToldAndTheRecordKeepsItsStatus)
     ASSERT_NO_FATAL_FAILURE(connect({QStringLiteral("--refuse"), QStringLiteral("SET_DEL_STATUS")}));
     const QDate day = QDate::currentDate().addDays(-2);
     m_history->ShowHistory(101, dayTime(day, 8), dayTime(day, 9));
-    TItineraryModule *module = moduleOf(kTruck);
+    TItineraryModule *module = moduleOf(kTruckId);
     ASSERT_NE(module, nullptr);
 
     EXPECT_NO_THROW(module->DeleteRecord(10));
@@ -771,7 +775,7 @@ TEST_P(RecordMark, FollowsTheServersConfirmation)
                                         : QStringList{QStringLiteral("--silent"), QStringLiteral("SET_DEL_STATUS")}));
     const QDate day = QDate::currentDate().addDays(-2);
     m_history->ShowHistory(101, dayTime(day, 8), dayTime(day, 9));
-    TCSOfflineForm *window = m_history->FindHistoryWindow(kTruck);
+    TCSOfflineForm *window = m_history->FindHistoryWindow(kTruckId);
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(m_prompt.count(), 0);
     AlarmInterbaseDatabase &db = TItineraryModule::Of(window)->AlarmDb;
@@ -869,7 +873,7 @@ TEST_F(HistoryRequestsTest, AConfirmedMarkFindsItsRecordInRecordsLoadedDuringThe
     ASSERT_NO_FATAL_FAILURE(connect({QStringLiteral("--answer-delay"), QStringLiteral("0.6")}));
     const QDate day = QDate::currentDate().addDays(-2);
     m_history->ShowHistory(101, dayTime(day, 8), dayTime(day, 9));
-    TCSOfflineForm *window = m_history->FindHistoryWindow(kTruck);
+    TCSOfflineForm *window = m_history->FindHistoryWindow(kTruckId);
     ASSERT_NE(window, nullptr);
     TItineraryModule *module = TItineraryModule::Of(window);
     AlarmInterbaseDatabase &db = module->AlarmDb;
@@ -930,7 +934,7 @@ TEST_F(HistoryRequestsTest, HistoryCommandRaisesAnOpenWindowWithoutAskingForAPer
     ASSERT_NO_FATAL_FAILURE(connect());
     const QDate day = QDate::currentDate().addDays(-2);
     m_history->ShowHistory(101, dayTime(day, 8), dayTime(day, 9));
-    TCSOfflineForm *window = m_history->FindHistoryWindow(kTruck);
+    TCSOfflineForm *window = m_history->FindHistoryWindow(kTruckId);
     ASSERT_NE(window, nullptr);
     window->showMinimized();
     int choosers = 0;
@@ -940,7 +944,7 @@ TEST_F(HistoryRequestsTest, HistoryCommandRaisesAnOpenWindowWithoutAskingForAPer
     });
     const int requests = int(m_server.logLines().size());
 
-    m_history->HistoryCommand(kTruck);
+    m_history->HistoryCommand(kTruckId);
 
     EXPECT_EQ(choosers, 0);
     EXPECT_FALSE(window->isMinimized());
@@ -959,13 +963,95 @@ TEST_F(HistoryRequestsTest, HistoryCommandAsksForTheObjectAndDownloadsItsHistory
     });
 
     // Cancelled: nothing is asked of the server.
-    m_history->HistoryCommand(kVan);
+    m_history->HistoryCommand(kVanId);
     EXPECT_EQ(preselected, kVan);
     EXPECT_TRUE(requestNames().isEmpty());
 
-    m_history->HistoryCommand(kVan);
+    m_history->HistoryCommand(kVanId);
     EXPECT_TRUE(lastBody(QStringLiteral("RECDATA")).startsWith(QStringLiteral("<RECDATA><OBJID>102</OBJID>")));
-    EXPECT_NE(m_history->FindHistoryWindow(kVan), nullptr);
+    EXPECT_NE(m_history->FindHistoryWindow(kVanId), nullptr);
+}
+
+// Two vehicles of one name, two drivers of one name: the chooser lists each
+// with its id, opens on the row's own and hands back the id of the entry
+// chosen; each vehicle has a history window of its own.
+TEST_F(HistoryRequestsTest, ChooserEntriesOfOneNameKeepTheirIds)
+{
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_TRUE(m_conn->LoadDrivers());
+    resetObject(kVanId, kTruck);
+    // Driver 5 named as driver 1 (the dictionary takes the row's name), and
+    // back as the server names it afterwards.
+    const auto driverRow = [](const QString &name) {
+        return QStringLiteral("<DRIVER><ROW><DRIVERID>5</DRIVERID><DRIVERNAME>%1</DRIVERNAME></ROW></DRIVER>").arg(name);
+    };
+    const auto restore =
+        qScopeGuard([&, name = DriverDictionary.GetNameById(5)] { DriverDictionary.LoadXml(driverRow(name)); });
+    DriverDictionary.LoadXml(driverRow(QStringLiteral("Jan Kowalski")));
+
+    // The entries of the name, and which of them the chooser opens on; then
+    // the entry the runner picks: the preselected one, or another of its name.
+    struct Shown
+    {
+        QList<int> idsOfTheName;
+        int preselected = -1;
+    } shown;
+    int pick = -1; // -1: the preselected entry
+    m_history->SetChooserRunner([&](TFileOpenForm &chooser) {
+        const QString name = chooser.GetObjectName();
+        shown = Shown();
+        for (int i = 0; i < chooser.DayObjectList->count(); ++i)
+            if (chooser.DayObjectList->itemText(i) == name)
+                shown.idsOfTheName << chooser.DayObjectList->itemData(i).toInt();
+        shown.preselected = chooser.GetObjectId();
+        if (pick >= 0)
+            chooser.DayObjectList->setCurrentIndex(chooser.DayObjectList->findData(pick));
+        return int(QDialog::Accepted);
+    });
+
+    const struct
+    {
+        const char *legend;
+        std::function<void()> command;
+        int pick;
+        QList<int> idsOfTheName;
+        int preselected;
+        QString request; // the last request of the command
+        QString named;   // and the id in it
+    } cases[] = {
+        {"vehicle 102's row, 101 picked", [&] { m_history->HistoryCommand(kVanId); }, 101, {101, 102}, 102,
+         QStringLiteral("RECDATA"), QStringLiteral("<OBJID>101</OBJID>")},
+        {"vehicle 102, as preselected", [&] { m_history->HistoryCommand(kVanId); }, -1, {101, 102}, 102,
+         QStringLiteral("RECDATA"), QStringLiteral("<OBJID>102</OBJID>")},
+        {"driver 5, as preselected", [&] { m_history->DriverHistoryCommand(5); }, -1, {1, 5}, 5,
+         QStringLiteral("TRACKDATA"), QStringLiteral("<DRIVERID>5</DRIVERID>")},
+        {"driver 1, as preselected", [&] { m_history->DriverHistoryCommand(1); }, -1, {1, 5}, 1,
+         QStringLiteral("TRACKDATA"), QStringLiteral("<DRIVERID>1</DRIVERID>")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        pick = c.pick;
+        c.command();
+        EXPECT_EQ(shown.idsOfTheName, c.idsOfTheName);
+        EXPECT_EQ(shown.preselected, c.preselected);
+        EXPECT_TRUE(lastBody(c.request).contains(c.named)) << lastBody(c.request).toStdString();
+    }
+    // A window each, listed under the one name; the history command on
+    // either row raises that row's own window.
+    ASSERT_NE(m_history->FindHistoryWindow(kTruckId), nullptr);
+    ASSERT_NE(m_history->FindHistoryWindow(kVanId), nullptr);
+    EXPECT_NE(m_history->FindHistoryWindow(kTruckId), m_history->FindHistoryWindow(kVanId));
+    EXPECT_EQ(moduleOf(kVanId)->AlarmDb.GetObjectId(), kVanId);
+    EXPECT_EQ(m_menu->actions().size(), 2);
+    const qsizetype requests = m_server.logLines().size();
+    for (int id : {kTruckId, kVanId}) {
+        m_history->FindHistoryWindow(id)->showMinimized();
+        m_history->HistoryCommand(id);
+        EXPECT_FALSE(m_history->FindHistoryWindow(id)->isMinimized()) << id;
+    }
+    EXPECT_EQ(m_server.logLines().size(), requests);
+    for (TDriverTrackForm *trips : m_owner->findChildren<TDriverTrackForm *>())
+        EXPECT_TRUE(trips->windowTitle().endsWith(QStringLiteral(": Jan Kowalski")));
 }
 
 // Every road of the main window ends in a loaded history window: the
@@ -980,10 +1066,10 @@ TEST_F(HistoryRequestsTest, EveryHistoryRoadEndsInALoadedHistoryWindow)
         chooser.DayNumSpinBox->SetValue(2);
         return int(QDialog::Accepted);
     });
-    m_history->HistoryCommand(kTruck);
+    m_history->HistoryCommand(kTruckId);
     const QDate yesterday = QDate::currentDate().addDays(-1);
     EXPECT_TRUE(lastBody(QStringLiteral("RECDATA")).contains(QStringLiteral("<FROM>") + stamp(yesterday, 0)));
-    TCSOfflineForm *window = m_history->FindHistoryWindow(kTruck);
+    TCSOfflineForm *window = m_history->FindHistoryWindow(kTruckId);
     ASSERT_NE(window, nullptr);
     TItineraryModule *module = TItineraryModule::Of(window);
     EXPECT_TRUE(module->IsDataLoaded());
@@ -1020,7 +1106,7 @@ TEST_F(HistoryRequestsTest, EveryHistoryRoadEndsInALoadedHistoryWindow)
     window->close();
     ASSERT_TRUE(m_conn->LoadDrivers());
     const QDate day = QDate::currentDate().addDays(-2);
-    TDriverTrackForm *trips = m_history->ShowDriverHistory(QStringLiteral("Anna Nowak"), dayTime(day, 9), dayTime(day, 13));
+    TDriverTrackForm *trips = m_history->ShowDriverHistory(2, dayTime(day, 9), dayTime(day, 13)); // Anna Nowak
     ASSERT_NE(trips, nullptr);
     int vehicleRow = -1;
     for (size_t r = 1; r < trips->RowObjects.size() && vehicleRow < 0; ++r)
@@ -1029,7 +1115,7 @@ TEST_F(HistoryRequestsTest, EveryHistoryRoadEndsInALoadedHistoryWindow)
     ASSERT_GT(vehicleRow, 0);
     trips->TrackGrid->setCurrentCell(vehicleRow, 0);
     trips->TrackGridDblClick(trips->TrackGrid);
-    TCSOfflineForm *vehicle = m_history->FindHistoryWindow(ObjectDataStore.GetObject(trips->RowObjects[size_t(vehicleRow)]).Name);
+    TCSOfflineForm *vehicle = m_history->FindHistoryWindow(trips->RowObjects[size_t(vehicleRow)]);
     ASSERT_NE(vehicle, nullptr);
     EXPECT_TRUE(TItineraryModule::Of(vehicle)->IsDataLoaded());
     EXPECT_GT(vehicle->RecordGridCtl()->RowCount(), 2);
@@ -1038,8 +1124,8 @@ TEST_F(HistoryRequestsTest, EveryHistoryRoadEndsInALoadedHistoryWindow)
 struct DriverCase
 {
     const char *legend;
-    QString name;
-    int driverId;      // in the request: -1 for a name the dictionary lacks
+    int driverId;
+    QString name;      // in the caption: "ID-" and the id for a driver the dictionary lacks
     int segments;      // 4 daytime hours of object 102: 4 trips, 4 stops
 };
 
@@ -1062,7 +1148,7 @@ TEST_P(DriverHistory, DownloadsTheDriversTripsIntoANewWindow)
     const double from = dayTime(day, 9);   // 08:00 UTC
     const double to = dayTime(day, 13);
 
-    TDriverTrackForm *window = m_history->ShowDriverHistory(c.name, from, to);
+    TDriverTrackForm *window = m_history->ShowDriverHistory(c.driverId, from, to);
 
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(lastBody(QStringLiteral("TRACKDATA")),
@@ -1081,8 +1167,8 @@ TEST_P(DriverHistory, DownloadsTheDriversTripsIntoANewWindow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, DriverHistory,
-                         ::testing::Values(DriverCase{"known", QStringLiteral("Anna Nowak"), 2, 8},
-                                           DriverCase{"unknown", QStringLiteral("Nikt Taki"), -1, 0}),
+                         ::testing::Values(DriverCase{"known", 2, QStringLiteral("Anna Nowak"), 8},
+                                           DriverCase{"unknown", 99, QStringLiteral("ID-99"), 0}),
                          [](const ::testing::TestParamInfo<DriverCase> &info) { return std::string(info.param.legend); });
 
 TEST_F(HistoryRequestsTest, DriverHistoryCommandRelabelsTheChooserForDrivers)
@@ -1101,14 +1187,14 @@ TEST_F(HistoryRequestsTest, DriverHistoryCommandRelabelsTheChooserForDrivers)
         return results.takeFirst();
     });
 
-    m_history->DriverHistoryCommand(QStringLiteral("Zofia Wójcik"));
+    m_history->DriverHistoryCommand(4); // Zofia Wójcik
     EXPECT_EQ(labels, QStringList(3, QStringLiteral("Kierowca")));
     EXPECT_EQ(boxes, QStringList(3, QString()));
     EXPECT_EQ(preselected, QStringLiteral("Zofia Wójcik"));
     EXPECT_TRUE(m_server.requests(QStringLiteral("TRACKDATA")).isEmpty());
     EXPECT_TRUE(m_owner->findChildren<TDriverTrackForm *>().isEmpty());
 
-    m_history->DriverHistoryCommand(QStringLiteral("Zofia Wójcik"));
+    m_history->DriverHistoryCommand(4);
     EXPECT_TRUE(lastBody(QStringLiteral("TRACKDATA")).contains(QStringLiteral("<DRIVERID>4</DRIVERID>")));
     EXPECT_EQ(m_owner->findChildren<TDriverTrackForm *>().size(), 1);
 }

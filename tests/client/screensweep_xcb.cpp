@@ -131,6 +131,9 @@
 
 namespace {
 
+// Driver 2 of the fake server's fleet, "Anna Nowak".
+constexpr int kAnnaNowak = 2;
+
 using ScreenSweep::Up;
 
 // Calls up with the first window of type T that shows while it lives, from
@@ -507,7 +510,7 @@ std::vector<ScreenSweep::Window> ProgramsOnScreen::ClientWindows()
         {QStringLiteral("driver's trips"),
          [this, from, to](const Up &up) {
              if (TDriverTrackForm *trips =
-                     MainWindow().History->ShowDriverHistory(QStringLiteral("Anna Nowak"), from, to)) {
+                     MainWindow().History->ShowDriverHistory(kAnnaNowak, from, to)) {
                  up(*trips);
                  trips->close();
              }

@@ -17,8 +17,10 @@
 #include "tests/client/SignInWindows.h"
 #include "tests/support/TestEnv.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -75,6 +77,31 @@ TEST(StartupForms, ChooserNameSelection)
     chooser.GetPeriod(from, to);
     EXPECT_EQ(from, 0);
     EXPECT_EQ(to, 0);
+}
+
+// Entries of one name stay apart by their ids, on every tab; entries of a
+// plain name list have none.
+TEST(StartupForms, ChooserEntriesKeepTheirIds)
+{
+    TFileOpenForm chooser;
+    EXPECT_EQ(chooser.GetObjectId(), -1);
+    chooser.SetObjects({{7, QStringLiteral("Bus")}, {3, QStringLiteral("Bus")}, {5, QStringLiteral("Auto")}});
+    EXPECT_EQ(chooser.GetObjectId(), 5);
+    chooser.SelectObjectId(3);
+    for (QWidget *tab : {chooser.DayTabSheet, chooser.NumDaysTabSheet, chooser.TwoMonthTabSheet}) {
+        chooser.OpenTypePageControl->setCurrentWidget(tab);
+        EXPECT_EQ(chooser.GetObjectId(), 3) << tab->objectName().toStdString();
+        EXPECT_EQ(chooser.GetObjectName(), QStringLiteral("Bus"));
+    }
+    // The other "Bus", chosen on the one-day list, moves the others along.
+    chooser.OpenTypePageControl->setCurrentWidget(chooser.DayTabSheet);
+    chooser.DayObjectList->setCurrentIndex(1);
+    EXPECT_EQ(chooser.GetObjectId(), 7);
+    chooser.SelectObjectId(99);
+    EXPECT_EQ(chooser.GetObjectId(), 7);
+    chooser.SetObjectList({QStringLiteral("Bus")});
+    EXPECT_EQ(chooser.GetObjectName(), QStringLiteral("Bus"));
+    EXPECT_EQ(chooser.GetObjectId(), -1);
 }
 
 TEST(StartupForms, TraceOptionsStartWithoutCaptionWhenNothingIsStored)

@@ -52,6 +52,9 @@
 
 namespace {
 
+// Driver 2 of the fake server's fleet, "Anna Nowak".
+constexpr int kAnnaNowak = 2;
+
 using Up = std::function<void(QWidget &window)>;
 
 template <class Value>
@@ -176,7 +179,7 @@ std::vector<TwoMonitors::Opened> TwoMonitors::Windows()
         {QStringLiteral("the driver's trips"),
          [](TCSGroupForm &form, const Up &up) {
              if (TDriverTrackForm *trips =
-                     form.History->ShowDriverHistory(QStringLiteral("Anna Nowak"), TwoDaysAgo(9), TwoDaysAgo(13))) {
+                     form.History->ShowDriverHistory(kAnnaNowak, TwoDaysAgo(9), TwoDaysAgo(13))) {
                  SettledWindow::Settled(*trips, trips->isMaximized());
                  up(*trips);
                  trips->close();

@@ -33,7 +33,6 @@
 namespace {
 
 constexpr int kWaitingTruck = 101;
-const QString kWaitingTruckName = QStringLiteral("Ciężarówka Łódź 1");
 
 class WaitsUnderway : public SignedInWindow
 {
@@ -206,7 +205,7 @@ TEST_F(WaitsUnderway, AShortAnswerEndsTheWaitOfAClosedWindowWithoutStop)
     progress.SetMainWindow(&form);
     const double from = TextUtil::FromQDateTime(QDateTime(QDate::currentDate().addDays(-2), QTime(8, 0)));
     form.ShowHistory(kWaitingTruck, from, from + 1.0 / 24);
-    QPointer<TCSOfflineForm> history = form.FindHistoryWindow(kWaitingTruckName);
+    QPointer<TCSOfflineForm> history = form.FindHistoryWindow(kWaitingTruck);
     ASSERT_NE(history, nullptr);
     m_prompt.clear();
 
@@ -298,7 +297,7 @@ TEST_P(CloseDuringAWait, TheWindowClosesOnceTheHandlerHasReturned)
     if (k.target != CloseTarget::MainWindow) {
         const double from = TextUtil::FromQDateTime(QDateTime(QDate::currentDate().addDays(-2), QTime(8, 0)));
         form.ShowHistory(kWaitingTruck, from, from + 1.0 / 24);
-        history = form.FindHistoryWindow(kWaitingTruckName);
+        history = form.FindHistoryWindow(kWaitingTruck);
         ASSERT_NE(history, nullptr);
         ASSERT_NE(history->MapPanel, nullptr);
         ASSERT_TRUE(history->MapPanel->GetDialogs()->HasNavigationServer());

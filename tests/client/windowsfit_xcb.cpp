@@ -68,6 +68,9 @@
 
 namespace {
 
+// Driver 2 of the fake server's fleet, "Anna Nowak".
+constexpr int kAnnaNowak = 2;
+
 const QString kHistoryGeometry = QStringLiteral("HistoryWindow.Geometry");
 
 // "1200x700" as a size.
@@ -188,8 +191,7 @@ TEST_F(WindowsOnScreen, HistoryWindowAndTheWindowsItOpens)
     Close(history);
 
     // The driver's trips, and a vehicle's history opened from them.
-    TDriverTrackForm *trips = m_form->History->ShowDriverHistory(QStringLiteral("Anna Nowak"), TwoDaysAgo(9),
-                                                                TwoDaysAgo(13));
+    TDriverTrackForm *trips = m_form->History->ShowDriverHistory(kAnnaNowak, TwoDaysAgo(9), TwoDaysAgo(13));
     ASSERT_NE(trips, nullptr);
     Settled(*trips, trips->isMaximized());
     // The trips' table keeps the larger share of the window, and the place
@@ -202,7 +204,7 @@ TEST_F(WindowsOnScreen, HistoryWindowAndTheWindowsItOpens)
     const int vehicle = trips->RowObjects[size_t(row)];
     trips->TrackGrid->setCurrentCell(row, 0);
     trips->TrackGridDblClick(trips->TrackGrid);
-    history = m_form->FindHistoryWindow(ObjectDataStore.GetObject(vehicle).Name);
+    history = m_form->FindHistoryWindow(vehicle);
     ASSERT_NE(history, nullptr);
     Settled(*history, history->isMaximized());
     EXPECT_EQ(WithinScreen::FrameOutside(*history), QString()) << "history window, from the driver's trips";

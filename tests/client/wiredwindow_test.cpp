@@ -192,7 +192,7 @@ TEST_F(WiredWindow, HistoryDownloadsIntoAWindowListedInTheWindowMenu)
         const QString body = m_server.waitForRequest(QLatin1String(name)).value(QStringLiteral("body")).toString();
         EXPECT_TRUE(body.contains(QStringLiteral("<OBJID>101</OBJID>"))) << name << ": " << body.toStdString();
     }
-    TCSOfflineForm *window = form.FindHistoryWindow(QStringLiteral("Ciężarówka Łódź 1"));
+    TCSOfflineForm *window = form.FindHistoryWindow(kTruckId);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     ASSERT_EQ(form.WindowMenu->actions().size(), 1);
@@ -212,7 +212,7 @@ TEST_F(WiredWindow, HistoryDownloadsIntoAWindowListedInTheWindowMenu)
     window->close();
     EXPECT_TRUE(form.WindowMenu->actions().isEmpty());
     EXPECT_FALSE(form.WindowMenu->isEnabled());
-    EXPECT_EQ(form.FindHistoryWindow(QStringLiteral("Ciężarówka Łódź 1")), nullptr);
+    EXPECT_EQ(form.FindHistoryWindow(kTruckId), nullptr);
     EXPECT_EQ(m_prompt.count(), 0);
 }
 
@@ -227,7 +227,7 @@ TEST_F(WiredWindow, InputsOnTheMapReachTheMarkersAndTheOpenHistoryWindows)
     auto chosen = OnModal<TFileOpenForm>([](TFileOpenForm *chooser) { chooser->accept(); });
     Choose(form, form.HistoryPopupMenu);
     ASSERT_TRUE(*chosen);
-    TCSOfflineForm *window = form.FindHistoryWindow(QStringLiteral("Ciężarówka Łódź 1"));
+    TCSOfflineForm *window = form.FindHistoryWindow(kTruckId);
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(::MapIconType, 1);
     const auto followedPictures = [window] {
