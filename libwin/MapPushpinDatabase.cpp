@@ -592,15 +592,16 @@ bool MapPushpinDatabase::Save(const MapText &fileName)
     out += "</pushpins>\r\n";
 
     // The file stays as it was until the new one is whole on disk. What
-    // stands at the name then goes to ".old": always after a whole read (or
-    // none), and after a damaged read when it is no longer the file read
+    // stands at the name then goes to ".old": after a whole read (or none)
+    // always, and after a damaged read when it is no longer the file read
     // (restored by hand, saved by another instance), the damaged bytes
-    // being in their copy and ".old" the last good file.
+    // being in their copy and ".old" the last good file. An empty file
+    // holds nothing worth the earlier ".old".
     ReplacedFile file(path, ReplacedFile::NewFile::Private);
     if (readDamaged)
-        file.keepReplacedUnlessItHolds(QStringLiteral(".old"), damaged->bytes);
+        file.keepReplacedUnlessItHoldsAny(QStringLiteral(".old"), {damaged->bytes, QByteArray()});
     else
-        file.keepReplacedAs(QStringLiteral(".old"));
+        file.keepReplacedUnlessItHolds(QStringLiteral(".old"), QByteArray());
     if (!file.open() || file.write(out) != out.size() || !file.commit())
         return false;
     damaged_reads.remove(DamagedKey(path));

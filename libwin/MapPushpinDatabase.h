@@ -63,7 +63,8 @@
 // cannot be written leave the file and its ".old" as they were. The file
 // keeps its permissions; a new one is its owner's alone (0600). What stands
 // at the name at that moment is kept as "<name>.old", replacing the one
-// before, unless it is exactly the damaged file read: after a damaged read
+// before, unless it is empty (it holds nothing worth the earlier one) or
+// exactly the damaged file read: after a damaged read
 // the next Save to that file keeps the existing ".old" (the last good file,
 // or nothing), since the damaged bytes are in the copy, and a ".old" is
 // never replaced by what a damaged read left; a file restored by hand or

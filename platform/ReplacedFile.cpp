@@ -98,8 +98,13 @@ void ReplacedFile::keepReplacedAs(const QString &suffix)
 
 void ReplacedFile::keepReplacedUnlessItHolds(const QString &suffix, const QByteArray &readBefore)
 {
+    keepReplacedUnlessItHoldsAny(suffix, {readBefore});
+}
+
+void ReplacedFile::keepReplacedUnlessItHoldsAny(const QString &suffix, const QList<QByteArray> &contents)
+{
     m_keepSuffix = suffix;
-    m_readBefore = readBefore;
+    m_readBefore = contents;
 }
 
 void ReplacedFile::setPermissions(mode_t permissions)
@@ -230,7 +235,7 @@ bool ReplacedFile::keepReplaced()
         QByteArray bytes;
         if (!readAllAt(m_folder, m_name, bytes))
             return fail(Outcome::Failed, errno, m_path);
-        if (bytes == *m_readBefore)
+        if (m_readBefore->contains(bytes))
             return true;
     }
     const QByteArray kept = m_name + QFile::encodeName(m_keepSuffix);

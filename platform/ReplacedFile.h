@@ -28,6 +28,7 @@
 
 #include <QByteArray>
 #include <QIODevice>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -59,6 +60,10 @@ public:
     // Before commit(): see the header's comment.
     void keepReplacedAs(const QString &suffix);
     void keepReplacedUnlessItHolds(const QString &suffix, const QByteArray &readBefore);
+    // The same for several contents: the file is kept unless it holds one
+    // of them (what was read, say, and nothing: an empty file holds nothing
+    // worth the earlier copy).
+    void keepReplacedUnlessItHoldsAny(const QString &suffix, const QList<QByteArray> &contents);
     // The new file's permissions (bits of 0777), in place of the replaced
     // file's or those NewFile gives a new one.
     void setPermissions(mode_t permissions);
@@ -122,7 +127,7 @@ private:
     bool m_writeFailed = false;
     qint64 m_written = 0;
     QString m_keepSuffix;
-    std::optional<QByteArray> m_readBefore;
+    std::optional<QList<QByteArray>> m_readBefore;
     std::optional<mode_t> m_permissions;
     bool m_onlyNew = false;
 };

@@ -1085,10 +1085,11 @@ mode_t PushpinMode(const QString &path)
 
 // A file read whole, damaged or empty, and by the save what stands on disk:
 // the file as read, one restored by hand, one a second instance saved (a
-// second database on the same file, which added a pin), or none. Whatever
-// stands there and is not what was read is kept as ".old"; what was read is
-// kept too: the file as read (a whole read) in ".old", a damaged or an empty
-// one in its copy, with ".old", the last good file, left as it was.
+// second database on the same file, which added a pin), an empty one, or
+// none. Whatever stands there and is not what was read is kept as ".old",
+// unless it is empty (".old" is never replaced by nothing); what was read
+// is kept too: the file as read (a whole read) in ".old", a damaged or an
+// empty one in its copy, with ".old", the last good file, left as it was.
 TEST_F(PushpinFile, ASaveKeepsWhatStoodOnDiskAndDiffersFromWhatWasRead)
 {
     MapPushpinDatabase goodPins;
@@ -1108,7 +1109,7 @@ TEST_F(PushpinFile, ASaveKeepsWhatStoodOnDiskAndDiffersFromWhatWasRead)
     const QByteArray restored = fileOf(QStringLiteral("przywrócony z kopii"));
 
     enum class Read { Whole, Damaged, Empty };
-    enum class Disk { AsRead, Restored, SecondInstance, Removed };
+    enum class Disk { AsRead, Restored, SecondInstance, Emptied, Removed };
     const struct
     {
         const char *name;
@@ -1127,6 +1128,7 @@ TEST_F(PushpinFile, ASaveKeepsWhatStoodOnDiskAndDiffersFromWhatWasRead)
         {"as read", Disk::AsRead},
         {"restored by hand", Disk::Restored},
         {"saved by a second instance", Disk::SecondInstance},
+        {"emptied", Disk::Emptied},
         {"removed", Disk::Removed},
     };
     QStringList failed;
@@ -1163,6 +1165,10 @@ TEST_F(PushpinFile, ASaveKeepsWhatStoodOnDiskAndDiffersFromWhatWasRead)
                 onDisk = ReadAll(path);
                 break;
             }
+            case Disk::Emptied:
+                ASSERT_TRUE(WriteAll(path, QByteArray()));
+                onDisk.clear();
+                break;
             case Disk::Removed:
                 ASSERT_TRUE(QFile::remove(path));
                 onDisk.clear();

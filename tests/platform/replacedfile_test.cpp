@@ -6,10 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QTemporaryDir>
 
 #include <cerrno>
 #include <functional>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -234,7 +236,7 @@ TEST(ReplacedFile, KeepsTheReplacedFileWhenAsked)
     const QString old = path + QStringLiteral(".old");
     struct Case {
         const char *what;
-        std::optional<QByteArray> readBefore; // none: kept always
+        std::optional<QList<QByteArray>> readBefore; // none: kept always
         QByteArray onDisk;
         QByteArray oldBefore;
         QByteArray oldAfter;
@@ -242,9 +244,12 @@ TEST(ReplacedFile, KeepsTheReplacedFileWhenAsked)
     const Case cases[] = {
         {"always", std::nullopt, "disk", "earlier", "disk"},
         {"always, no .old yet", std::nullopt, "disk", "<missing>", "disk"},
-        {"unchanged since read", QByteArray("disk"), "disk", "earlier", "earlier"},
-        {"changed since read", QByteArray("read"), "disk", "earlier", "disk"},
-        {"empty read, full on disk", QByteArray(), "disk", "earlier", "disk"},
+        {"unchanged since read", QList<QByteArray>{"disk"}, "disk", "earlier", "earlier"},
+        {"changed since read", QList<QByteArray>{"read"}, "disk", "earlier", "disk"},
+        {"empty read, full on disk", QList<QByteArray>{QByteArray()}, "disk", "earlier", "disk"},
+        {"either of two, the first", QList<QByteArray>{"read", QByteArray()}, "read", "earlier", "earlier"},
+        {"either of two, the second", QList<QByteArray>{"read", QByteArray()}, "", "earlier", "earlier"},
+        {"neither of two", QList<QByteArray>{"read", QByteArray()}, "disk", "earlier", "disk"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -253,8 +258,10 @@ TEST(ReplacedFile, KeepsTheReplacedFileWhenAsked)
         if (c.oldBefore != "<missing>")
             writeFile(old, c.oldBefore);
         ReplacedFile file(path);
-        if (c.readBefore)
-            file.keepReplacedUnlessItHolds(QStringLiteral(".old"), *c.readBefore);
+        if (c.readBefore && c.readBefore->size() == 1)
+            file.keepReplacedUnlessItHolds(QStringLiteral(".old"), c.readBefore->front());
+        else if (c.readBefore)
+            file.keepReplacedUnlessItHoldsAny(QStringLiteral(".old"), *c.readBefore);
         else
             file.keepReplacedAs(QStringLiteral(".old"));
         ASSERT_TRUE(file.open());
