@@ -25,13 +25,21 @@
 // the ones given: what was read earlier, so that a file changed on disk
 // since (restored by hand, saved by another instance) is kept, and one left
 // as it was costs the earlier copy nothing.
+//
+// onlyNew() turns the replacement into a creation: the new file takes the
+// name only when nothing stands there at commit(), so no earlier file and no
+// link there is replaced or written through. keepCopy() makes the copy of a
+// damaged file so, before anything replaces the file.
 
 #include <QByteArray>
 #include <QIODevice>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+
+#include <sys/types.h>
 
 class ReplacedFile : public QIODevice
 {
