@@ -19,7 +19,11 @@
 #include <QList>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <tuple>
+
+#include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -77,10 +81,21 @@ void FuzzWriteAll(const QString &path, const QByteArray &bytes)
 }
 
 // Saves wait for the disk: the files go to a folder in memory where there
-// is one.
+// is one, named after the process. The folders of processes that ended
+// without removing theirs (a finding ends the process at once) go first.
 QString PinsFolder()
 {
-    static QTemporaryDir memory(QStringLiteral("/dev/shm/fuzz_pushpins-XXXXXX"));
+    static const QString base = QStringLiteral("/dev/shm");
+    static const QString prefix = QStringLiteral("fuzz_pushpins-");
+    static QTemporaryDir memory = [] {
+        for (const QString &name : QDir(base).entryList({prefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoSymLinks)) {
+            bool number = false;
+            const pid_t pid = pid_t(name.mid(prefix.size()).section(QLatin1Char('-'), 0, 0).toInt(&number));
+            if (number && pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH)
+                QDir(QDir(base).filePath(name)).removeRecursively();
+        }
+        return QTemporaryDir(QDir(base).filePath(prefix + QString::number(::getpid()) + QStringLiteral("-XXXXXX")));
+    }();
     return memory.isValid() ? memory.path() : FuzzTempDir();
 }
 
