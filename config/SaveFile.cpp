@@ -1,14 +1,14 @@
 #include "config/SaveFile.h"
 
+#include "platform/ReplacedFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,12 +25,6 @@ public:
     Fd(const Fd &) = delete;
     Fd &operator=(const Fd &) = delete;
     int get() const { return m_fd; }
-    int release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
     void reset(int fd = -1)
     {
         if (m_fd >= 0)
@@ -42,21 +36,7 @@ private:
     int m_fd;
 };
 
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
-// The digits of the largest random part of a temporary name.
+// The digits of the largest random part of ReplacedFile's temporary name.
 constexpr int base36Digits(quint64 value)
 {
     int digits = 1;
@@ -72,39 +52,20 @@ bool isLinkIn(int folder, const QByteArray &name)
     return ::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
 }
 
-// The file name in the open folder: the new content goes to a new file
-// beside the old one, created exclusively and without following links, and
-// takes the name at once when complete, so a failed write leaves the old
-// file as it was.
+// The file name in the open folder, replaced whole (ReplacedFile): a failed
+// write leaves the old file as it was, and nothing is written through a
+// link at the name.
 SaveResult writeInFolder(int folder, const QByteArray &name, const QByteArray &bytes)
 {
-    // Never through a link at the name: it would lead the bytes elsewhere.
-    if (isLinkIn(folder, name))
-        return SaveResult::Link;
-    QByteArray temporary;
-    Fd file;
-    for (int attempt = 0; attempt < 8 && file.get() < 0; ++attempt) {
-        temporary = '.' + name + '.' + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
-        file.reset(::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-        if (file.get() < 0 && errno != EEXIST)
-            return SaveResult::Failed;
-    }
-    if (file.get() < 0)
-        return SaveResult::Failed;
-    // A replaced file keeps its read and write permissions.
+    ReplacedFile file(folder, name);
+    // A replaced file keeps its read and write permissions, never execute
+    // ones: what is downloaded is data, and a program must not stay one.
     struct stat old{};
     if (::fstatat(folder, name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode))
-        ::fchmod(file.get(), old.st_mode & 0666);
-    bool ok = writeAll(file.get(), bytes) && ::fsync(file.get()) == 0;
-    ok = ::close(file.release()) == 0 && ok;
-    SaveResult result = ok ? SaveResult::Saved : SaveResult::Failed;
-    if (ok && isLinkIn(folder, name))
-        result = SaveResult::Link;
-    if (result == SaveResult::Saved && ::renameat(folder, temporary.constData(), folder, name.constData()) != 0)
-        result = SaveResult::Failed;
-    if (result != SaveResult::Saved)
-        ::unlinkat(folder, temporary.constData(), 0);
-    return result;
+        file.setPermissions(old.st_mode & 0666);
+    if (file.open() && file.write(bytes) == bytes.size() && file.commit())
+        return SaveResult::Saved;
+    return file.outcome() == ReplacedFile::Outcome::Link ? SaveResult::Link : SaveResult::Failed;
 }
 
 } // namespace

@@ -17,11 +17,11 @@ constexpr int TemporaryNameExtraBytes = 15;
 constexpr int MaxFileNameBytes = NAME_MAX - TemporaryNameExtraBytes;
 
 // Creates the missing folders of path, then creates or replaces the file with
-// exactly these bytes. True when every byte reached the file. The old file is
-// replaced only once the new one is complete, so a failed write leaves it as
-// it was. Nothing is written through a symbolic link: a link at the name is
-// refused (false), and the new file is created exclusively (O_EXCL,
-// O_NOFOLLOW) before it takes the name.
+// exactly these bytes (ReplacedFile). True when every byte reached the file.
+// The old file is replaced only once the new one is whole on disk, so a
+// failed write leaves it as it was, and keeps its read and write
+// permissions (never execute ones). Nothing is written through a symbolic
+// link: a link at the name is refused (false).
 bool SaveBytes(const QString &path, const QByteArray &bytes);
 
 enum class SaveResult {

@@ -5,6 +5,7 @@
 #include "libwin/MapPushpinManager.h"
 #include "platform/CodePage.h"
 #include "platform/Prompt.h"
+#include "platform/ReplacedFile.h"
 #include "records/GeoCoord.h"
 
 #include <QByteArray>
@@ -13,10 +14,10 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -219,29 +220,10 @@ QList<qsizetype> RecordStarts(const QByteArray &utf8)
 QString KeepDamagedCopy(const QString &path, const QByteArray &bytes)
 {
     constexpr int kMaxCopies = 100;
-    for (int n = 1; n <= kMaxCopies; ++n) {
-        const QString name = path + (n == 1 ? QStringLiteral(".damaged") : QStringLiteral(".damaged-%1").arg(n));
-        QFile copy(name);
-        // Created exclusively: an existing file or a symbolic link at the
-        // name fails here and is never written through.
-        if (copy.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            const bool written = copy.write(bytes) == bytes.size() && copy.flush();
-            copy.close();
-            if (written && copy.error() == QFileDevice::NoError)
-                return name;
-            copy.remove();
-            return QString();
-        }
-        // A copy made at an earlier reading of the same damaged file
-        // serves again (each start of the client reads the file).
-        const QFileInfo info(name);
-        if (info.isSymLink() || !info.isFile() || info.size() != bytes.size())
-            continue;
-        QFile earlier(name);
-        if (earlier.open(QIODevice::ReadOnly) && earlier.readAll() == bytes)
-            return name;
-    }
-    return QString();
+    QStringList names;
+    for (int n = 1; n <= kMaxCopies; ++n)
+        names << path + (n == 1 ? QStringLiteral(".damaged") : QStringLiteral(".damaged-%1").arg(n));
+    return ReplacedFile::keepCopy(path, bytes, names);
 }
 
 } // namespace
@@ -369,8 +351,13 @@ void MapPushpinDatabase::Load(const MapText &fileName, bool remember)
     QByteArray bytes;
     {
         QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            bytes = file.readAll();
+        // A file that cannot be opened (none yet, at the first start) holds
+        // nothing to read and nothing to keep.
+        if (!file.open(QIODevice::ReadOnly)) {
+            damaged_reads.remove(DamagedKey(path));
+            return;
+        }
+        bytes = file.readAll();
     }
     // The whole file is taken to UTF-8 first, the push-pin texts' own
     // encoding; numeric references then give their character in it.
@@ -380,7 +367,7 @@ void MapPushpinDatabase::Load(const MapText &fileName, bool remember)
         return;
     }
     const QString copy = KeepDamagedCopy(path, bytes);
-    damaged_reads.insert(DamagedKey(path), copy);
+    damaged_reads.insert(DamagedKey(path), DamagedRead{copy, bytes});
     if (copy.isEmpty())
         throw XMLParcerError(Translate(QStringLiteral("Libmap*Pushpin*DamagedNoCopy"),
                                        QStringLiteral("Plik obiektów użytkownika %1 jest uszkodzony. Wczytano obiekty "
@@ -429,7 +416,9 @@ bool MapPushpinDatabase::ReadRecords(const QByteArray &utf8)
         if (!ReadRecord(utf8.mid(starts[i], end - starts[i]), outer))
             whole = false;
     }
-    return whole && outer.isEmpty() && (anyElement || utf8.isEmpty());
+    // A file without a single element (an empty one included: the writer
+    // always writes its frame) is no push-pin file as saved.
+    return whole && outer.isEmpty() && anyElement;
 }
 
 // One record: from its <pushpin> start tag up to the next one (or the end of
@@ -576,13 +565,11 @@ bool MapPushpinDatabase::Save(const MapText &fileName)
             return false;
 
     const QString path = PathOf(fileName);
-    const QString oldPath = path + QLatin1String(".old");
-    const QString tempPath = path + QLatin1String(".tmp");
-    // A file read damaged is replaced without moving it to ".old" (its bytes
-    // are in its ".damaged" copy); without a copy it is not replaced.
+    // After a damaged read the file's bytes are in their copy; without a
+    // copy the file is not replaced.
     const auto damaged = damaged_reads.constFind(DamagedKey(path));
-    const bool keepOld = damaged != damaged_reads.constEnd();
-    if (keepOld && damaged.value().isEmpty())
+    const bool readDamaged = damaged != damaged_reads.constEnd();
+    if (readDamaged && damaged->copy.isEmpty())
         return false;
 
     QByteArray out;
@@ -604,37 +591,20 @@ bool MapPushpinDatabase::Save(const MapText &fileName)
     }
     out += "</pushpins>\r\n";
 
-    // The new contents go to a temporary file first: a write that fails part
-    // way leaves the old file as it was. It is created anew (a stale one
-    // from a save that did not end is removed first), never through a
-    // symbolic link at its name.
-    QFile::remove(tempPath);
-    QFile file(tempPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    // The file stays as it was until the new one is whole on disk. What
+    // stands at the name then goes to ".old": after a whole read (or none)
+    // always, and after a damaged read when it is no longer the file read
+    // (restored by hand, saved by another instance), the damaged bytes
+    // being in their copy and ".old" the last good file. An empty file
+    // holds nothing worth the earlier ".old".
+    ReplacedFile file(path, ReplacedFile::NewFile::Private);
+    if (readDamaged)
+        file.keepReplacedUnlessItHoldsAny(QStringLiteral(".old"), {damaged->bytes, QByteArray()});
+    else
+        file.keepReplacedUnlessItHolds(QStringLiteral(".old"), QByteArray());
+    if (!file.open() || file.write(out) != out.size() || !file.commit())
         return false;
-    const bool written = file.write(out) == out.size();
-    const bool flushed = file.flush();
-    file.close();
-    if (!written || !flushed || file.error() != QFileDevice::NoError) {
-        QFile::remove(tempPath);
-        return false;
-    }
-    if (keepOld) {
-        if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(path).constData()) != 0) {
-            QFile::remove(tempPath);
-            return false;
-        }
-        damaged_reads.remove(DamagedKey(path));
-        return true;
-    }
-    // A first save has no previous file to keep.
-    QFile::remove(oldPath);
-    QFile::rename(path, oldPath);
-    if (!QFile::rename(tempPath, path)) {
-        QFile::rename(oldPath, path);
-        QFile::remove(tempPath);
-        return false;
-    }
+    damaged_reads.remove(DamagedKey(path));
     return true;
 }
 

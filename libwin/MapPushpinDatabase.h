@@ -45,18 +45,32 @@
 // follows up to the next record (a file cut in its last </pushpin> keeps its
 // last record). A record with any other fault is skipped whole.
 //
+// An empty file, or one without a single element, is damaged too: the
+// writer always writes the frame, so such a file is one cut short (by a
+// crash, a full disk) and not an empty list.
+//
 // Before Load tells its caller of the damage, the file is copied, byte for
 // byte, beside itself: "<name>.damaged", or "<name>.damaged-N" for the
-// first N from 2 on whose name is free (the copy is created exclusively, so
-// no earlier copy and no symbolic link at the name is written through; an
-// earlier copy holding the very same bytes is named instead of a new one).
-// The file itself is left as it was. The database remembers that the file
-// was read damaged, and the next Save to it keeps the existing ".old" (the
-// last good file, or nothing) and replaces only the file: the damaged bytes
-// are in the copy, and a ".old" is never replaced by what a damaged read
-// left. When no copy could be made, Save to that file is refused until it
-// is read whole again (the names end at ".damaged-100"). A file that
-// cannot be opened reads as an empty one: nothing added, nothing told.
+// first N from 2 on whose name is free, with the file's own permissions
+// (the copy takes only a free name, so no earlier copy and no symbolic link
+// at the name is written through; an earlier copy holding the very same
+// bytes is named instead of a new one). The file itself is left as it was.
+// A file that cannot be opened (none yet) reads as nothing: nothing added,
+// nothing told.
+//
+// Save writes the new file beside the old one and puts it in place only
+// once it is whole on disk (ReplacedFile): a full disk or a folder that
+// cannot be written leave the file and its ".old" as they were. The file
+// keeps its permissions; a new one is its owner's alone (0600). What stands
+// at the name at that moment is kept as "<name>.old", replacing the one
+// before, unless it is empty (it holds nothing worth the earlier one) or
+// exactly the damaged file read: after a damaged read
+// the next Save to that file keeps the existing ".old" (the last good file,
+// or nothing), since the damaged bytes are in the copy, and a ".old" is
+// never replaced by what a damaged read left; a file restored by hand or
+// saved by another instance since then is kept. When no copy could be made,
+// Save to that file is refused until it is read whole again (the names end
+// at ".damaged-100").
 //
 // LAT and LON are texts for people (the coordinate format of the moment of
 // saving); LAT_NUM and LON_NUM hold the exact micro-degrees and, coming
@@ -165,12 +179,12 @@ public:
     // notice (see SetLoadingNotice) is shown while reading and always hidden
     // again.
     void Load(const MapText &fileName, bool remember);
-    // Writes every record to the file, after moving the previous file to
+    // Writes every record to the file, keeping the file it replaces as
     // fileName + ".old" (but see above for a file read damaged). Returns
-    // false, writing nothing, when a text does not fit the file (FitsFile),
-    // and when the file could not be created or written completely; an
-    // empty name writes nothing and returns true. `modified` is not changed
-    // here.
+    // false, the file and its ".old" as they were, when a text does not fit
+    // the file (FitsFile), when a symbolic link stands at the name, and when
+    // the file could not be written whole; an empty name writes nothing and
+    // returns true. `modified` is not changed here.
     bool Save(const MapText &fileName);
     // When modified and a file name is remembered: asks whether to save; on
     // Yes saves and clears `modified`. A save that fails is reported in an
@@ -201,10 +215,16 @@ private:
     bool ReadRecord(const QByteArray &utf8, QList<QString> &outer);
 
     mutable std::mutex bitmaps_lock;
-    // Files read damaged, by absolute path: the name of the copy kept of
-    // each (empty when none could be made). A file leaves the list when it
+    // A file read damaged: the name of the copy kept of it (empty when none
+    // could be made) and the bytes read.
+    struct DamagedRead
+    {
+        QString copy;
+        QByteArray bytes;
+    };
+    // Files read damaged, by absolute path. A file leaves the list when it
     // is saved or read whole.
-    QHash<QString, QString> damaged_reads;
+    QHash<QString, DamagedRead> damaged_reads;
 };
 
 // The map engine's one push-pin database (null before the start-up creates it).

@@ -1,11 +1,12 @@
 #include "platform/RegistryHive.h"
 
+#include "platform/ReplacedFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QMutex>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 
@@ -14,7 +15,6 @@
 #include <memory>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -471,15 +471,6 @@ bool isReadOnly(const QString &path)
     return (st.st_mode & S_IWUSR) == 0 || ::access(QFile::encodeName(path).constData(), W_OK) != 0;
 }
 
-void syncFolder(const QString &folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 QMutex &writeMutex()
 {
     static QMutex m;
@@ -488,30 +479,16 @@ QMutex &writeMutex()
 
 // Keeps the bytes of a hive file that holds lines that could not be read as
 // "<file>.corrupt" (or "<file>.corrupt.2", ... when an earlier copy of other
-// contents is there: that one is kept too). True once a copy of these
-// contents is there. A name taken by anything but a file of the folder's
-// own (a symbolic link, even to nothing) is passed over: a copy written
-// through a link would land outside the folder.
+// contents is there: that one is kept too), as private as the hive. True
+// once a copy of these contents is there. A name taken by anything but a
+// file of the folder's own (a symbolic link, even to nothing) is passed
+// over: a copy written through a link would land outside the folder.
 bool keepUnread(const QString &path, const QByteArray &bytes)
 {
-    for (int n = 1; n < 1000; ++n) {
-        const QString kept = path + QStringLiteral(".corrupt") + (n == 1 ? QString() : QStringLiteral(".%1").arg(n));
-        struct stat st;
-        if (::lstat(QFile::encodeName(kept).constData(), &st) == 0) {
-            QFile earlier(kept);
-            if (S_ISREG(st.st_mode) && qint64(st.st_size) == bytes.size() && earlier.open(QIODevice::ReadOnly)
-                && earlier.readAll() == bytes)
-                return true;
-            continue;
-        }
-        QSaveFile copy(kept);
-        if (!copy.open(QIODevice::WriteOnly))
-            return false;
-        // As private as the hive it comes from.
-        copy.setPermissions(QFileInfo(path).permissions());
-        return copy.write(bytes) == bytes.size() && copy.commit();
-    }
-    return false;
+    QStringList names;
+    for (int n = 1; n < 1000; ++n)
+        names << path + QStringLiteral(".corrupt") + (n == 1 ? QString() : QStringLiteral(".%1").arg(n));
+    return !ReplacedFile::keepCopy(path, bytes, names).isEmpty();
 }
 
 } // namespace
@@ -588,18 +565,13 @@ bool setValue(Root root, const QString &subKey, const QString &name, const Value
     if (loaded.unread > 0 && !keepUnread(path, loaded.bytes))
         return false;
 
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
+    ReplacedFile out(path);
     // The per-user hive may hold secrets (a remembered password where no
     // secret store runs): only its owner may read it.
-    if (root == Root::CurrentUser && !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return false;
+    if (root == Root::CurrentUser)
+        out.setPermissions(0600);
     const QByteArray bytes = serialize(*loaded.root);
-    if (out.write(bytes) != bytes.size() || !out.commit())
-        return false;
-    syncFolder(folder);
-    return true;
+    return out.open() && out.write(bytes) == bytes.size() && out.commit();
 }
 
 } // namespace RegistryHive

@@ -44,15 +44,17 @@
 // file.
 //
 // Writing re-reads the file, changes it and replaces it atomically (a temporary
-// file in the same folder, flushed to disk, then renamed), under a lock file
-// beside it so that two programs writing at once lose nothing. Missing folders
-// are created. A hive whose file or folder is read-only (no owner write
-// permission, also for the superuser) is not written: the call returns false.
-// A write into a file with lines that were passed over keeps the file as it
-// was, as "<file>.corrupt" (or "<file>.corrupt.2", ... beside an earlier
-// copy of other contents), and writes the hive it read, with the new value.
-// The per-user hive is always written with owner-only permissions (0600),
-// since it may hold a remembered password.
+// file in the same folder, flushed to disk, then renamed: ReplacedFile), under
+// a lock file beside it so that two programs writing at once lose nothing.
+// Missing folders are created. A hive whose file or folder is read-only (no
+// owner write permission, also for the superuser), or whose name is a
+// symbolic link, is not written: the call returns false. A write into a file
+// with lines that were passed over keeps the file as it was, as
+// "<file>.corrupt" (or "<file>.corrupt.2", ... beside an earlier copy of
+// other contents), with the hive's permissions, and writes the hive it read,
+// with the new value. The per-user hive is always written with owner-only
+// permissions (0600), since it may hold a remembered password; the others
+// keep theirs.
 //
 // All functions are thread-safe.
 

@@ -8,6 +8,7 @@
 #include <climits>
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,8 +98,23 @@ void ReplacedFile::keepReplacedAs(const QString &suffix)
 
 void ReplacedFile::keepReplacedUnlessItHolds(const QString &suffix, const QByteArray &readBefore)
 {
+    keepReplacedUnlessItHoldsAny(suffix, {readBefore});
+}
+
+void ReplacedFile::keepReplacedUnlessItHoldsAny(const QString &suffix, const QList<QByteArray> &contents)
+{
     m_keepSuffix = suffix;
-    m_readBefore = readBefore;
+    m_readBefore = contents;
+}
+
+void ReplacedFile::setPermissions(mode_t permissions)
+{
+    m_permissions = permissions & 0777;
+}
+
+void ReplacedFile::onlyNew()
+{
+    m_onlyNew = true;
 }
 
 bool ReplacedFile::fail(Outcome outcome, int error, const QString &what)
@@ -132,6 +148,8 @@ bool ReplacedFile::open(OpenMode mode)
 
     struct stat old{};
     const bool exists = ::fstatat(m_folder, m_name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && m_onlyNew)
+        return fail(Outcome::Failed, EEXIST, m_path);
     if (exists && S_ISLNK(old.st_mode))
         return fail(Outcome::Link, ELOOP, m_path);
     if (exists && !S_ISREG(old.st_mode))
@@ -151,17 +169,17 @@ bool ReplacedFile::open(OpenMode mode)
     if (m_fd < 0)
         return fail(Outcome::Failed, EEXIST, m_path);
 
-    // The replaced file's permissions and owner go on; a new one keeps what
-    // it was created with.
-    if (exists) {
-        if (::fchmod(m_fd, old.st_mode & 0777) != 0) {
+    // The replaced file's permissions and owner go on, unless permissions
+    // were given; a new one keeps what it was created with.
+    if (exists || m_permissions) {
+        if (::fchmod(m_fd, m_permissions.value_or(old.st_mode & 0777)) != 0) {
             const int error = errno;
             dropTemporary();
             return fail(Outcome::Failed, error, m_path);
         }
-        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
-            (void)!::fchown(m_fd, old.st_uid, old.st_gid);
     }
+    if (exists && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()))
+        (void)!::fchown(m_fd, old.st_uid, old.st_gid);
     m_buffer.reserve(kBufferBytes);
     return QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
 }
@@ -217,7 +235,7 @@ bool ReplacedFile::keepReplaced()
         QByteArray bytes;
         if (!readAllAt(m_folder, m_name, bytes))
             return fail(Outcome::Failed, errno, m_path);
-        if (bytes == *m_readBefore)
+        if (m_readBefore->contains(bytes))
             return true;
     }
     const QByteArray kept = m_name + QFile::encodeName(m_keepSuffix);
@@ -273,6 +291,18 @@ bool ReplacedFile::commit()
     if (::close(fd) != 0)
         return abandon(Outcome::Failed, errno, m_path);
 
+    if (m_onlyNew) {
+        if (!takeFreeName()) {
+            const int error = errno;
+            return abandon(Outcome::Failed, error, m_path);
+        }
+        m_temporary.clear();
+        ::fsync(m_folder);
+        QIODevice::close();
+        m_outcome = Outcome::Saved;
+        m_errno = 0;
+        return true;
+    }
     // The name may have become a link or something else since open().
     struct stat now{};
     if (::fstatat(m_folder, m_name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(now.st_mode))
@@ -297,6 +327,20 @@ bool ReplacedFile::commit()
     QIODevice::close();
     m_outcome = Outcome::Saved;
     m_errno = 0;
+    return true;
+}
+
+bool ReplacedFile::takeFreeName()
+{
+    if (::renameat2(m_folder, m_temporary.constData(), m_folder, m_name.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP)
+        return false;
+    // A file system that cannot rename without replacing: a second name,
+    // which is never made over anything, then the first one gone.
+    if (::linkat(m_folder, m_temporary.constData(), m_folder, m_name.constData(), 0) != 0)
+        return false;
+    ::unlinkat(m_folder, m_temporary.constData(), 0);
     return true;
 }
 
@@ -334,4 +378,31 @@ ReplacedFile::Outcome ReplacedFile::save(const QString &path, const QByteArray &
     if (errorString && file.outcome() != Outcome::Saved)
         *errorString = file.errorString();
     return file.outcome();
+}
+
+QString ReplacedFile::keepCopy(const QString &path, const QByteArray &bytes, const QStringList &names)
+{
+    struct stat original{};
+    const bool file = ::lstat(QFile::encodeName(path).constData(), &original) == 0 && S_ISREG(original.st_mode);
+    const mode_t permissions = file ? original.st_mode & 0777 : 0600;
+    for (const QString &name : names) {
+        const QByteArray encoded = QFile::encodeName(name);
+        struct stat there{};
+        if (::lstat(encoded.constData(), &there) == 0) {
+            QByteArray earlier;
+            if (S_ISREG(there.st_mode) && qint64(there.st_size) == bytes.size()
+                && readAllAt(AT_FDCWD, encoded, earlier) && earlier == bytes)
+                return name;
+            continue;
+        }
+        ReplacedFile copy(name);
+        copy.setPermissions(permissions);
+        copy.onlyNew();
+        if (copy.open() && copy.write(bytes) == bytes.size() && copy.commit())
+            return name;
+        // Taken since it was looked at: the next name.
+        if (copy.systemError() != EEXIST)
+            return QString();
+    }
+    return QString();
 }

@@ -25,12 +25,21 @@
 // the ones given: what was read earlier, so that a file changed on disk
 // since (restored by hand, saved by another instance) is kept, and one left
 // as it was costs the earlier copy nothing.
+//
+// onlyNew() turns the replacement into a creation: the new file takes the
+// name only when nothing stands there at commit(), so no earlier file and no
+// link there is replaced or written through. keepCopy() makes the copy of a
+// damaged file so, before anything replaces the file.
 
 #include <QByteArray>
 #include <QIODevice>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+
+#include <sys/types.h>
 
 class ReplacedFile : public QIODevice
 {
@@ -59,6 +68,16 @@ public:
     // Before commit(): see the header's comment.
     void keepReplacedAs(const QString &suffix);
     void keepReplacedUnlessItHolds(const QString &suffix, const QByteArray &readBefore);
+    // The same for several contents: the file is kept unless it holds one
+    // of them (what was read, say, and nothing: an empty file holds nothing
+    // worth the earlier copy).
+    void keepReplacedUnlessItHoldsAny(const QString &suffix, const QList<QByteArray> &contents);
+    // The new file's permissions (bits of 0777), in place of the replaced
+    // file's or those NewFile gives a new one.
+    void setPermissions(mode_t permissions);
+    // The name is taken only when nothing stands there: a file or a link
+    // there fails open() or commit() (systemError() EEXIST) and stays.
+    void onlyNew();
 
     // Only QIODevice::WriteOnly (Text and Unbuffered are ignored). False,
     // with outcome() and errorString() set, when the name is refused or the
@@ -83,6 +102,15 @@ public:
     static Outcome save(const QString &path, const QByteArray &bytes, NewFile newFile = NewFile::AsUmask,
                         QString *errorString = nullptr);
 
+    // A copy of bytes read from the file at path (a damaged file, kept
+    // before anything replaces it), under the first of names at which
+    // nothing stands, made whole before it takes that name (onlyNew()), with
+    // the permissions of the file at path (0600 when no file stands there).
+    // A plain file at one of the names holding the very same bytes (the copy
+    // of an earlier reading) serves again; a link at a name is passed over.
+    // The copy's name; empty when none could be made.
+    static QString keepCopy(const QString &path, const QByteArray &bytes, const QStringList &names);
+
 protected:
     qint64 readData(char *data, qint64 maxSize) override;
     qint64 writeData(const char *data, qint64 size) override;
@@ -92,6 +120,7 @@ private:
     bool fail(Outcome outcome, int error, const QString &what);
     bool flushBuffer();
     bool keepReplaced();
+    bool takeFreeName();
     void dropTemporary();
 
     QString m_path;
@@ -106,5 +135,7 @@ private:
     bool m_writeFailed = false;
     qint64 m_written = 0;
     QString m_keepSuffix;
-    std::optional<QByteArray> m_readBefore;
+    std::optional<QList<QByteArray>> m_readBefore;
+    std::optional<mode_t> m_permissions;
+    bool m_onlyNew = false;
 };

@@ -9,6 +9,7 @@
 #include "connection/CSConnection.h"
 #include "platform/Prompt.h"
 #include "platform/PrivateTempFolder.h"
+#include "platform/ReplacedFile.h"
 #include "reports/RepChooseDriverDlg.h"
 #include "reports/RepChooseObjectsDlg.h"
 #include "reports/ReportCsv.h"
@@ -22,9 +23,6 @@
 
 #include <cmath>
 #include <memory>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -105,20 +103,16 @@ QString ReportRunner::CreateReportFile(const QString &folder, const QString &pre
 bool ReportRunner::showAnswer(const QByteArray &answer, const QString &fileName, const QString &reference,
                               const QString &caption, const QString &cannotCreate)
 {
-    // The file made by CreateReportFile, never a link put in its place
-    // (TmpDir may be a folder others can write to).
-    QFile file(fileName);
-    const int fd = fileName.isEmpty() ? -1
-                                      : ::open(QFile::encodeName(fileName).constData(),
-                                               O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0 || !file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        if (fd >= 0)
-            ::close(fd);
+    // The report replaces the empty file made by CreateReportFile whole,
+    // never through a link put in its place (TmpDir may be a folder others
+    // can write to); a write that fails (a full folder) is told as a file
+    // that cannot be made, and nothing is shown.
+    if (fileName.isEmpty()
+        || ReplacedFile::save(fileName, ReportFileText(reference, answer), ReplacedFile::NewFile::Private)
+               != ReplacedFile::Outcome::Saved) {
         warn(cannotCreate);
         return false;
     }
-    file.write(ReportFileText(reference, answer));
-    file.close();
     m_lastFile = fileName;
 
     auto browser = std::make_unique<TWwwForm>(nullptr);

@@ -6,6 +6,7 @@
 #include "tests/support/EnteredTexts.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TightFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -600,6 +601,64 @@ TEST_F(RegistryTest, ReadOnlyHiveRefusesWrites)
     }
     ::chmod(QFile::encodeName(folder).constData(), 0755);
     ::chmod(QFile::encodeName(machine).constData(), 0644);
+}
+
+// A hive is replaced whole or not at all: the per-user hive becomes its
+// owner's alone, another keeps its permissions, and so does the copy of a
+// damaged one; a link at the hive's name is not written through; a full
+// disk leaves the hive as it was and nothing beside it.
+TEST_F(RegistryTest, AHiveIsReplacedWholeWithItsPermissionsOrNotAtAll)
+{
+    const auto modeOf = [](const QString &path) {
+        struct stat st{};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+    };
+    const QString user = hiveFile("user.reg");
+    const QString machine = hiveFile("machine.reg");
+    ASSERT_TRUE(WinRegistry::WriteString(kClient, "A", "1"));
+    ASSERT_EQ(::chmod(QFile::encodeName(user).constData(), 0644), 0);
+    ASSERT_TRUE(WinRegistry::WriteString(kClient, "B", "2"));
+    EXPECT_EQ(modeOf(user), mode_t(0600));
+
+    ASSERT_TRUE(WinRegistry::WriteString(kMachine + kClient, "A", "1"));
+    ASSERT_EQ(::chmod(QFile::encodeName(machine).constData(), 0640), 0);
+    ASSERT_TRUE(WinRegistry::WriteString(kMachine + kClient, "B", "2"));
+    EXPECT_EQ(modeOf(machine), mode_t(0640));
+    ASSERT_NO_FATAL_FAILURE(writeFile(machine, readFile(machine) + "this line is garbage\n"));
+    ASSERT_TRUE(WinRegistry::WriteString(kMachine + kClient, "C", "3"));
+    EXPECT_EQ(modeOf(machine), mode_t(0640));
+    EXPECT_EQ(modeOf(machine + ".corrupt"), mode_t(0640));
+    EXPECT_EQ(WinRegistry::ReadString(kMachine + kClient, "B", "d"), "2");
+
+    // A link at the hive's name.
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString outside = QDir(elsewhere.path()).filePath(QStringLiteral("hive.reg"));
+    ASSERT_NO_FATAL_FAILURE(writeFile(outside, "[SOFTWARE\\X]\n\"Kept\"=\"outside\"\n"));
+    const QByteArray outsideBefore = readFile(outside);
+    ASSERT_TRUE(QFile::remove(hiveFile("users.reg")) || !QFile::exists(hiveFile("users.reg")));
+    ASSERT_TRUE(QFile::link(outside, hiveFile("users.reg")));
+    EXPECT_FALSE(RegistryHive::setValue(Root::Users, QStringLiteral("SOFTWARE\\X"), QStringLiteral("New"),
+                                        Value::fromString(QStringLiteral("v"))));
+    EXPECT_EQ(readFile(outside), outsideBefore);
+    EXPECT_TRUE(QFileInfo(hiveFile("users.reg")).isSymLink());
+    QFile::remove(hiveFile("users.reg"));
+
+    // A full disk.
+    TightFolder full = TightFolder::Small(12 * 1024);
+    TIGHT_FOLDER_OR_SKIP(full);
+    const QByteArray hive = "; Orvel registry hive\n\n[SOFTWARE\\Dalvostrem\\OrvelClient]\n\"A\"=\"1\"\n\n";
+    ASSERT_NO_FATAL_FAILURE(writeFile(full.filePath(QStringLiteral("user.reg")), hive));
+    qputenv("ORVEL_REGISTRY_DIR", QFile::encodeName(full.path()));
+    const bool written = WinRegistry::WriteString(kClient, "Long", QString(64 * 1024, QLatin1Char('x')));
+    const QByteArray after = readFile(full.filePath(QStringLiteral("user.reg")));
+    const QStringList left = QDir(full.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    const QString read = WinRegistry::ReadString(kClient, "A", "d");
+    qputenv("ORVEL_REGISTRY_DIR", QFile::encodeName(m_sandbox.path()));
+    EXPECT_FALSE(written);
+    EXPECT_EQ(after, hive);
+    EXPECT_EQ(left, QStringList{QStringLiteral("user.reg")});
+    EXPECT_EQ(read, "1");
 }
 
 TEST_F(RegistryTest, MissingFoldersAreCreatedOnWrite)

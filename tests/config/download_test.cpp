@@ -14,6 +14,7 @@
 #include "tests/support/PythonPeer.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TightFolders.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -38,6 +39,9 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <utility>
+
+#include <sys/stat.h>
 
 
 namespace {
@@ -147,6 +151,51 @@ TEST(SaveBytes, NeverWritesThroughALink)
     // Nothing of the attempts is left beside it.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
               QStringList{QStringLiteral("x.trs")});
+}
+
+// The installed file stays whole until the new one is: a full disk or a
+// read-only folder leave it as it was and nothing beside it. A replaced
+// file keeps its read and write permissions and loses any execute one; a
+// new one gets the umask's.
+TEST(SaveBytes, TheInstalledFileStaysWholeAndKeepsItsPermissions)
+{
+    const auto modeOf = [](const QString &path) {
+        struct stat st{};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+    };
+    const mode_t mask = ::umask(022);
+    QTemporaryDir dir;
+    const QString fresh = dir.filePath(QStringLiteral("lang/orvelclient_de.trs"));
+    EXPECT_TRUE(SysUtil::SaveBytes(fresh, "neu"));
+    EXPECT_EQ(modeOf(fresh), mode_t(0644));
+    for (const auto &[before, after] : {std::pair{0600u, 0600u}, {0640u, 0640u}, {0755u, 0644u}}) {
+        ::chmod(QFile::encodeName(fresh).constData(), before);
+        EXPECT_TRUE(SysUtil::SaveBytes(fresh, "neu"));
+        EXPECT_EQ(modeOf(fresh), mode_t(after)) << before;
+    }
+    ::umask(mask);
+
+    const QByteArray installed(3000, 'i');
+    TightFolder full = TightFolder::Small(16 * 1024);
+    TIGHT_FOLDER_OR_SKIP(full);
+    const QString inFull = full.filePath(QStringLiteral("orvelclient_en.trs"));
+    {
+        QFile f(inFull);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(installed) == installed.size());
+    }
+    EXPECT_FALSE(SysUtil::SaveBytes(inFull, QByteArray(64 * 1024, 'n')));
+    EXPECT_EQ(SysUtil::SaveBytesBelow(QFile::encodeName(full.path()), {"orvelclient_en.trs"}, QByteArray(64 * 1024, 'n')),
+              SysUtil::SaveResult::Failed);
+    EXPECT_EQ(readFile(inFull), installed);
+    EXPECT_EQ(QDir(full.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+              QStringList{QStringLiteral("orvelclient_en.trs")});
+
+    TightFolder locked = TightFolder::ReadOnly({{QStringLiteral("orvelclient_en.trs"), installed}});
+    TIGHT_FOLDER_OR_SKIP(locked);
+    EXPECT_FALSE(SysUtil::SaveBytes(locked.filePath(QStringLiteral("orvelclient_en.trs")), "new"));
+    EXPECT_EQ(SysUtil::SaveBytesBelow(QFile::encodeName(locked.path()), {"lang", "orvelclient_pl.trs"}, "new"),
+              SysUtil::SaveResult::Failed);
+    EXPECT_EQ(readFile(locked.filePath(QStringLiteral("orvelclient_en.trs"))), installed);
 }
 
 // An installation folder with links in it: a file link and a folder link

@@ -4,7 +4,9 @@
 
 #include "common/SXMLParcer.h"
 #include "records/GeoCoord.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedPrompt.h"
+#include "tests/support/TightFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,9 +18,13 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -76,6 +82,16 @@ protected:
     }
 
     QString Path(const QString &name) const { return m_dir.filePath(name); }
+    // The same in a folder held in memory, for the sweeps that read and save
+    // a file thousands of times (each save waits for the disk): a small
+    // file system of the test's own, or the temporary folder where none can
+    // be made.
+    QString MemoryPath(const QString &name)
+    {
+        if (!m_memory)
+            m_memory = std::make_unique<TightFolder>(TightFolder::Small(64 << 20));
+        return m_memory->path().isEmpty() || !m_memory->error().isEmpty() ? Path(name) : m_memory->filePath(name);
+    }
 
     // A push-pin file holding the given records, wrapped as the writer does;
     // its path, empty when it could not be written.
@@ -88,6 +104,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    std::unique_ptr<TightFolder> m_memory;
     CoordinateFormat m_savedFormat;
 };
 
@@ -262,20 +279,6 @@ TEST_F(PushpinFile, OlderCodePage1250FilesAreReadLeniently)
         ASSERT_EQ(db.GetRecordCount(), 1) << c.legend;
         EXPECT_EQ(FromU8(db.GetRecord(0).text), QString::fromUtf8("Świętokrzyska ąź")) << c.legend;
     }
-}
-
-// A save that cannot be completed leaves the old file untouched.
-TEST_F(PushpinFile, FailedSaveKeepsTheOldFile)
-{
-    MapPushpinDatabase db;
-    db.Add(Pin(1, 2, QStringLiteral("pierwszy")));
-    const QString path = Path(QStringLiteral("keep.pin"));
-    ASSERT_TRUE(db.Save(U8(path)));
-    const QByteArray before = ReadAll(path);
-    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral(".tmp"))); // the temporary file cannot be made
-    db.Add(Pin(3, 4, QStringLiteral("drugi")));
-    EXPECT_FALSE(db.Save(U8(path)));
-    EXPECT_EQ(ReadAll(path), before);
 }
 
 // Every coordinate format: the texts differ, the positions come back exact.
@@ -538,20 +541,20 @@ TEST_F(PushpinFile, MalformedFileKeepsWhatWasReadAndHidesTheNotice)
 // text, between two records) is damaged, and told so: the whole records read
 // before the cut stay, a record cut inside its fields is not taken, one cut
 // after its last field (in its own end tag) is, and the loading notice is
-// closed. A file cut after its last end tag is whole; an empty file holds
-// nothing to tell.
+// closed. A file cut after its last end tag is whole; an empty file (cut
+// before its first byte) is damaged too: told, and copied.
 TEST_F(PushpinFile, AFileCutShortAnywhereIsToldAndKeepsTheWholeRecordsBeforeTheCut)
 {
     MapPushpinDatabase saved;
     for (int i = 0; i < 3; ++i)
         saved.Add(Pin(21000000 + i, 52000000 + i, QStringLiteral("Punkt %1").arg(i), QStringLiteral("uwaga")));
-    const QString path = Path(QStringLiteral("full.pin"));
+    const QString path = MemoryPath(QStringLiteral("full.pin"));
     ASSERT_TRUE(saved.Save(U8(path)));
     const QByteArray file = ReadAll(path);
     const qsizetype wholeFrom = file.lastIndexOf("</pushpins>") + qsizetype(std::strlen("</pushpins>"));
     ASSERT_GT(wholeFrom, 0);
 
-    const QString cutPath = Path(QStringLiteral("cut.pin"));
+    const QString cutPath = MemoryPath(QStringLiteral("cut.pin"));
     QList<qsizetype> untold, wrongCount;
     // The notice outlives the loop's body (the last load below still calls it).
     bool visible = false;
@@ -572,15 +575,22 @@ TEST_F(PushpinFile, AFileCutShortAnywhereIsToldAndKeepsTheWholeRecordsBeforeTheC
         if (db.GetRecordCount() != bytes.count("</category>"))
             wrongCount << cut;
         EXPECT_FALSE(visible) << cut;
-        for (const QString &copy : QDir(m_dir.path()).entryList({QStringLiteral("cut.pin.damaged*")}))
-            QFile::remove(Path(copy));
+        for (const QString &copy : QFileInfo(cutPath).dir().entryList({QStringLiteral("cut.pin.damaged*")}))
+            QFile::remove(QFileInfo(cutPath).dir().filePath(copy));
     }
     EXPECT_EQ(untold, QList<qsizetype>{}) << untold.size() << " of " << file.size() << " cuts misjudged";
     EXPECT_EQ(wrongCount, QList<qsizetype>{});
 
     ASSERT_TRUE(WriteAll(cutPath, QByteArray()));
     MapPushpinDatabase db;
-    EXPECT_NO_THROW(db.Load(U8(cutPath), true));
+    QString message;
+    try {
+        db.Load(U8(cutPath), true);
+    } catch (const XMLParcerError &e) {
+        message = e.Message();
+    }
+    EXPECT_TRUE(message.contains(cutPath + QStringLiteral(".damaged"))) << message.toStdString();
+    EXPECT_TRUE(QFile::exists(cutPath + QStringLiteral(".damaged")));
     EXPECT_EQ(db.GetRecordCount(), 0);
 }
 
@@ -912,7 +922,7 @@ TEST_F(PushpinFile, ADamagedFileKeepsItsWholeRecordsThroughTheNextSaves)
 // bytes are in their copy; the backup never holds fewer pins than were read.
 TEST_F(PushpinFile, DamageSweepLosesNoRecordHeldWholeOnDiskOrInTheBackup)
 {
-    const QString path = Path(QStringLiteral("sweep.xml"));
+    const QString path = MemoryPath(QStringLiteral("sweep.xml"));
     MapPushpinDatabase saved;
     FillPins(saved, 6);
     ASSERT_TRUE(saved.Save(U8(path)));
@@ -1051,6 +1061,268 @@ TEST_F(PushpinFile, TheCopyOfADamagedFileTakesAFreeNameBesideIt)
             EXPECT_EQ(PinsIn(path).size(), 1) << c.legend;
         }
         EXPECT_EQ(ReadAll(path + ".old"), "backup") << c.legend;
+    }
+}
+
+// The process's umask for as long as it lives.
+class PushpinUmask
+{
+public:
+    explicit PushpinUmask(mode_t mask) : m_old(::umask(mask)) {}
+    ~PushpinUmask() { ::umask(m_old); }
+    PushpinUmask(const PushpinUmask &) = delete;
+    PushpinUmask &operator=(const PushpinUmask &) = delete;
+
+private:
+    mode_t m_old;
+};
+
+mode_t PushpinMode(const QString &path)
+{
+    struct stat st{};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A file read whole, damaged or empty, and by the save what stands on disk:
+// the file as read, one restored by hand, one a second instance saved (a
+// second database on the same file, which added a pin), an empty one, or
+// none. Whatever stands there and is not what was read is kept as ".old",
+// unless it is empty (".old" is never replaced by nothing); what was read
+// is kept too: the file as read (a whole read) in ".old", a damaged or an
+// empty one in its copy, with ".old", the last good file, left as it was.
+TEST_F(PushpinFile, ASaveKeepsWhatStoodOnDiskAndDiffersFromWhatWasRead)
+{
+    MapPushpinDatabase goodPins;
+    FillPins(goodPins, 3);
+    const QString path = Path(QStringLiteral("pinezki.xml"));
+    ASSERT_TRUE(goodPins.Save(U8(path)));
+    const QByteArray good = ReadAll(path);
+    const auto fileOf = [&](const QString &text) {
+        MapPushpinDatabase db;
+        db.Add(Pin(5, 5, text));
+        const QString other = Path(QStringLiteral("other.xml"));
+        QFile::remove(other);
+        EXPECT_TRUE(db.Save(U8(other)));
+        return ReadAll(other);
+    };
+    const QByteArray backup = fileOf(QStringLiteral("kopia zapasowa"));
+    const QByteArray restored = fileOf(QStringLiteral("przywrócony z kopii"));
+
+    enum class Read { Whole, Damaged, Empty };
+    enum class Disk { AsRead, Restored, SecondInstance, Emptied, Removed };
+    const struct
+    {
+        const char *name;
+        Read read;
+        QByteArray bytes;
+    } reads[] = {
+        {"whole", Read::Whole, good},
+        {"damaged", Read::Damaged, good.left(good.lastIndexOf("</pushpin>") - 20)},
+        {"empty", Read::Empty, QByteArray()},
+    };
+    const struct
+    {
+        const char *name;
+        Disk disk;
+    } disks[] = {
+        {"as read", Disk::AsRead},
+        {"restored by hand", Disk::Restored},
+        {"saved by a second instance", Disk::SecondInstance},
+        {"emptied", Disk::Emptied},
+        {"removed", Disk::Removed},
+    };
+    QStringList failed;
+    for (const auto &r : reads) {
+        for (const auto &d : disks) {
+            const QString legend = QStringLiteral("%1 read, %2").arg(QLatin1String(r.name), QLatin1String(d.name));
+            SCOPED_TRACE(legend.toStdString());
+            RemoveDamagedCopies(path);
+            ASSERT_TRUE(WriteAll(path, r.bytes));
+            ASSERT_TRUE(WriteAll(path + ".old", backup));
+
+            MapPushpinDatabase db;
+            bool told = false;
+            LoadTold(db, path, true, &told);
+            EXPECT_EQ(told, r.read != Read::Whole);
+            if (r.read != Read::Whole) {
+                EXPECT_EQ(DamagedCopies(path), QStringList{path + ".damaged"});
+                EXPECT_EQ(ReadAll(path + ".damaged"), r.bytes);
+                EXPECT_TRUE(QFile::exists(path + ".damaged"));
+            }
+
+            QByteArray onDisk = r.bytes;
+            switch (d.disk) {
+            case Disk::AsRead: break;
+            case Disk::Restored:
+                ASSERT_TRUE(WriteAll(path, restored));
+                onDisk = restored;
+                break;
+            case Disk::SecondInstance: {
+                MapPushpinDatabase second;
+                LoadTold(second, path, true);
+                second.Add(Pin(7, 7, QStringLiteral("drugiej instancji")));
+                ASSERT_TRUE(second.Save(second.GetFileName()));
+                onDisk = ReadAll(path);
+                break;
+            }
+            case Disk::Emptied:
+                ASSERT_TRUE(WriteAll(path, QByteArray()));
+                onDisk.clear();
+                break;
+            case Disk::Removed:
+                ASSERT_TRUE(QFile::remove(path));
+                onDisk.clear();
+                break;
+            }
+
+            db.Add(Pin(1, 2, QStringLiteral("nowy")));
+            ASSERT_TRUE(db.Save(db.GetFileName()));
+            EXPECT_EQ(PinsIn(path), Pins(db));
+            QByteArray expectedOld = backup;
+            if (d.disk == Disk::AsRead && r.read == Read::Whole)
+                expectedOld = r.bytes;
+            else if (d.disk == Disk::Restored || d.disk == Disk::SecondInstance)
+                expectedOld = onDisk;
+            const QByteArray old = ReadAll(path + ".old");
+            EXPECT_EQ(old, expectedOld);
+            if (old != expectedOld)
+                failed << legend;
+            if (r.read != Read::Whole)
+                EXPECT_EQ(ReadAll(path + ".damaged"), r.bytes);
+        }
+    }
+    EXPECT_EQ(failed, QStringList{}) << failed.size() << " of " << std::size(reads) * std::size(disks)
+                                     << " saves lost what stood on disk or in the backup";
+}
+
+// A save keeps the file's permissions, and so do its ".old" and the copy of
+// a damaged read; a new push-pin file is its owner's alone, whatever the
+// umask (it holds the user's own places).
+TEST_F(PushpinFile, SavesKeepTheFilesModeAndANewFileIsPrivate)
+{
+    const PushpinUmask mask(022);
+    MapPushpinDatabase db;
+    FillPins(db, 2);
+    const QString fresh = Path(QStringLiteral("nowy.xml"));
+    ASSERT_TRUE(db.Save(U8(fresh)));
+    EXPECT_EQ(PushpinMode(fresh), mode_t(0600));
+
+    QStringList failed;
+    for (const mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0644), mode_t(0660)}) {
+        SCOPED_TRACE(QString::number(mode, 8).toStdString());
+        const QString path = Path(QStringLiteral("pinezki-%1.xml").arg(mode, 0, 8));
+        ASSERT_TRUE(db.Save(U8(path)));
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        ASSERT_TRUE(db.Save(U8(path)));
+        EXPECT_EQ(PushpinMode(path), mode);
+        EXPECT_EQ(PushpinMode(path + ".old"), mode);
+
+        // Damaged: its copy is as private as the file was.
+        const QByteArray file = ReadAll(path);
+        ASSERT_TRUE(WriteAll(path, file.left(file.size() / 2)));
+        MapPushpinDatabase again;
+        bool told = false;
+        LoadTold(again, path, true, &told);
+        EXPECT_TRUE(told);
+        EXPECT_EQ(PushpinMode(path + ".damaged"), mode);
+        ASSERT_TRUE(again.Save(again.GetFileName()));
+        EXPECT_EQ(PushpinMode(path), mode);
+        if (PushpinMode(path) != mode || PushpinMode(path + ".damaged") != mode)
+            failed << QString::number(mode, 8);
+    }
+    EXPECT_EQ(failed, QStringList{}) << "modes lost";
+}
+
+// Links at the file's name and beside it: the file is not saved through a
+// link at its name (it stays a link, its target as it was); a link or a
+// file at "<name>.tmp" is no business of a save; a link at "<name>.old" is
+// replaced as a name, its target left alone.
+TEST_F(PushpinFile, NothingIsWrittenThroughALinkAtTheFileOrBesideIt)
+{
+    QTemporaryDir outside;
+    const QString target = outside.filePath(QStringLiteral("target.xml"));
+    MapPushpinDatabase db;
+    FillPins(db, 2);
+    const QString path = Path(QStringLiteral("pinezki.xml"));
+    const struct
+    {
+        const char *legend;
+        const char *suffix; // where the link stands
+        bool saved;
+    } cases[] = {
+        {"a link at the name", "", false},
+        {"a link at .tmp", ".tmp", true},
+        {"a link at .old", ".old", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        for (const QString &name : QDir(m_dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden))
+            QFile::remove(Path(name));
+        ASSERT_TRUE(WriteAll(target, "someone else's file"));
+        if (*c.suffix)
+            ASSERT_TRUE(db.Save(U8(path)));
+        const QString link = path + QLatin1String(c.suffix);
+        ASSERT_TRUE(QFile::link(target, link));
+        const QByteArray before = ReadAll(path);
+        EXPECT_EQ(db.Save(U8(path)), c.saved);
+        EXPECT_EQ(ReadAll(target), "someone else's file");
+        if (c.suffix == QLatin1String(".tmp"))
+            EXPECT_TRUE(QFileInfo(link).isSymLink());
+        if (c.suffix == QLatin1String(".old")) {
+            EXPECT_FALSE(QFileInfo(link).isSymLink());
+            EXPECT_EQ(ReadAll(link), before);
+        }
+        if (!c.saved)
+            EXPECT_TRUE(QFileInfo(path).isSymLink());
+    }
+    // A file of the user's at ".tmp" stays as it was.
+    ASSERT_TRUE(WriteAll(path + ".tmp", "user's notes"));
+    ASSERT_TRUE(db.Save(U8(path)));
+    EXPECT_EQ(ReadAll(path + ".tmp"), "user's notes");
+}
+
+// A full disk or a read-only folder: the save fails and says so, the file
+// and its backup stay as they were, nothing is left beside them, and the
+// changes are offered again.
+TEST_F(PushpinFile, AFullDiskOrAReadOnlyFolderKeepTheFileAndTellTheSave)
+{
+    MapPushpinDatabase small;
+    FillPins(small, 1);
+    const QString made = Path(QStringLiteral("made.xml"));
+    ASSERT_TRUE(small.Save(U8(made)));
+    const QByteArray file = ReadAll(made);
+    ASSERT_TRUE(small.Save(U8(made)));
+    const QByteArray backup = ReadAll(made) + "\r\n";
+
+    TightFolder full = TightFolder::Small(16 * 1024);
+    TIGHT_FOLDER_OR_SKIP(full);
+    TightFolder locked = TightFolder::ReadOnly({{QStringLiteral("pinezki.xml"), file},
+                                                {QStringLiteral("pinezki.xml.old"), backup}});
+    TIGHT_FOLDER_OR_SKIP(locked);
+    ASSERT_TRUE(WriteAll(full.filePath(QStringLiteral("pinezki.xml")), file));
+    ASSERT_TRUE(WriteAll(full.filePath(QStringLiteral("pinezki.xml.old")), backup));
+    for (const TightFolder *folder : {&full, &locked}) {
+        SCOPED_TRACE(folder == &full ? "a full disk" : "a read-only folder");
+        const QString path = folder->filePath(QStringLiteral("pinezki.xml"));
+        MapPushpinDatabase db;
+        LoadTold(db, path, true);
+        ASSERT_EQ(db.GetRecordCount(), 1);
+        for (int i = 0; i < 300; ++i)
+            db.Add(Pin(i, i, QStringLiteral("punkt %1 z długim opisem, żeby plik nie zmieścił się na dysku").arg(i)));
+        db.modified = true;
+        EXPECT_FALSE(db.Save(db.GetFileName()));
+
+        ScriptedPrompt prompt;
+        prompt.enqueue(Prompt::Answer::Yes);
+        db.SaveIfModified();
+        ASSERT_EQ(prompt.count(), 2);
+        EXPECT_EQ(prompt.last().icon, Prompt::Icon::Error);
+        EXPECT_TRUE(prompt.last().text.contains(path));
+        EXPECT_TRUE(db.modified);
+        EXPECT_EQ(ReadAll(path), file);
+        EXPECT_EQ(ReadAll(path + ".old"), backup);
+        EXPECT_EQ(QDir(folder->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+                  (QStringList{QStringLiteral("pinezki.xml"), QStringLiteral("pinezki.xml.old")}));
     }
 }
 

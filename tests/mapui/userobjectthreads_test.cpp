@@ -144,7 +144,7 @@ protected:
     QMenuBar menu;
 };
 
-TEST_F(UserObjectThreads, FilesReadClearedAndCategoriesEditedWhileMapsDraw)
+TEST_F(UserObjectThreads, FilesReadSavedClearedAndCategoriesEditedWhileMapsDraw)
 {
     const QString files[2] = {WritePins(QStringLiteral("a.xml"), "obrazki/pierwszy-zestaw"),
                               WritePins(QStringLiteral("b.xml"), "obrazki/drugi-zestaw")};
@@ -165,6 +165,10 @@ TEST_F(UserObjectThreads, FilesReadClearedAndCategoriesEditedWhileMapsDraw)
     for (int round = 0; round < 24; ++round) {
         switch (round % 3) {
         case 0:
+            // Saving reads every category's picture name too.
+            drawEveryMap(round);
+            chosen = dir.filePath(QStringLiteral("zapisane.xml"));
+            ASSERT_NO_FATAL_FAILURE(Click("Zapisz obiekty użytkownika do pliku"));
             drawEveryMap(round);
             chosen = files[(round / 3) % 2];
             ASSERT_NO_FATAL_FAILURE(Click("Odczytaj obiekty użytkownika z pliku"));
@@ -200,6 +204,7 @@ TEST_F(UserObjectThreads, FilesReadClearedAndCategoriesEditedWhileMapsDraw)
     SettleMapPanel(panel);
     for (auto &v : views)
         v->StopDrawThread();
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("zapisane.xml"))));
 
     int drawn = 0;
     for (auto &v : views)

@@ -6,7 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QTemporaryDir>
+
+#include <cerrno>
+#include <functional>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -231,7 +236,7 @@ TEST(ReplacedFile, KeepsTheReplacedFileWhenAsked)
     const QString old = path + QStringLiteral(".old");
     struct Case {
         const char *what;
-        std::optional<QByteArray> readBefore; // none: kept always
+        std::optional<QList<QByteArray>> readBefore; // none: kept always
         QByteArray onDisk;
         QByteArray oldBefore;
         QByteArray oldAfter;
@@ -239,9 +244,12 @@ TEST(ReplacedFile, KeepsTheReplacedFileWhenAsked)
     const Case cases[] = {
         {"always", std::nullopt, "disk", "earlier", "disk"},
         {"always, no .old yet", std::nullopt, "disk", "<missing>", "disk"},
-        {"unchanged since read", QByteArray("disk"), "disk", "earlier", "earlier"},
-        {"changed since read", QByteArray("read"), "disk", "earlier", "disk"},
-        {"empty read, full on disk", QByteArray(), "disk", "earlier", "disk"},
+        {"unchanged since read", QList<QByteArray>{"disk"}, "disk", "earlier", "earlier"},
+        {"changed since read", QList<QByteArray>{"read"}, "disk", "earlier", "disk"},
+        {"empty read, full on disk", QList<QByteArray>{QByteArray()}, "disk", "earlier", "disk"},
+        {"either of two, the first", QList<QByteArray>{"read", QByteArray()}, "read", "earlier", "earlier"},
+        {"either of two, the second", QList<QByteArray>{"read", QByteArray()}, "", "earlier", "earlier"},
+        {"neither of two", QList<QByteArray>{"read", QByteArray()}, "disk", "earlier", "disk"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -250,8 +258,10 @@ TEST(ReplacedFile, KeepsTheReplacedFileWhenAsked)
         if (c.oldBefore != "<missing>")
             writeFile(old, c.oldBefore);
         ReplacedFile file(path);
-        if (c.readBefore)
-            file.keepReplacedUnlessItHolds(QStringLiteral(".old"), *c.readBefore);
+        if (c.readBefore && c.readBefore->size() == 1)
+            file.keepReplacedUnlessItHolds(QStringLiteral(".old"), c.readBefore->front());
+        else if (c.readBefore)
+            file.keepReplacedUnlessItHoldsAny(QStringLiteral(".old"), *c.readBefore);
         else
             file.keepReplacedAs(QStringLiteral(".old"));
         ASSERT_TRUE(file.open());
@@ -287,6 +297,167 @@ TEST(ReplacedFile, KeepsTheReplacedFileWhenAsked)
     EXPECT_FALSE(QFileInfo(old).isSymLink());
     EXPECT_EQ(readAll(old), "disk");
     EXPECT_EQ(others(dir.path(), {"pins.xml", "pins.xml.old"}), QStringList());
+}
+
+// Permissions given replace both the replaced file's and the default, the
+// umask included.
+TEST(ReplacedFile, GivenPermissionsTakeThePlaceOfTheReplacedOnes)
+{
+    const Umask mask(077);
+    QTemporaryDir dir;
+    struct Case {
+        const char *what;
+        bool exists;
+        mode_t given;
+    };
+    const Case cases[] = {
+        {"over a 0644 file", true, 0600},
+        {"over a 0600 file", true, 0640},
+        {"a new file, past the umask", false, 0644},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(QStringLiteral("hive%1.reg").arg(n++));
+        if (c.exists)
+            writeFile(path, "old", c.given == 0600 ? 0644 : 0600);
+        ReplacedFile file(path);
+        file.setPermissions(c.given);
+        ASSERT_TRUE(file.open());
+        file.write("new");
+        ASSERT_TRUE(file.commit()) << file.errorString().toStdString();
+        EXPECT_EQ(readAll(path), "new");
+        EXPECT_EQ(modeOf(path), c.given);
+    }
+}
+
+// onlyNew(): the name is taken only when nothing stands there, at open() as
+// at commit(); what stands there stays as it was, nothing is written through
+// a link, no temporary file is left.
+TEST(ReplacedFile, OnlyNewTakesAFreeNameOnly)
+{
+    QTemporaryDir dir;
+    QTemporaryDir outside;
+    const QString target = outside.filePath(QStringLiteral("target"));
+    writeFile(target, "outside");
+    const QString taken = dir.filePath(QStringLiteral("taken"));
+    writeFile(taken, "earlier");
+    const QString link = dir.filePath(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(target, link));
+    const QString dangling = dir.filePath(QStringLiteral("dangling"));
+    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("nothing")), dangling));
+    for (const QString &path : {taken, link, dangling}) {
+        SCOPED_TRACE(path.toStdString());
+        ReplacedFile file(path);
+        file.onlyNew();
+        EXPECT_FALSE(file.open());
+        EXPECT_FALSE(file.commit());
+        EXPECT_EQ(file.systemError(), EEXIST);
+    }
+    EXPECT_EQ(readAll(taken), "earlier");
+    EXPECT_EQ(readAll(target), "outside");
+    EXPECT_FALSE(QFileInfo::exists(outside.filePath(QStringLiteral("nothing"))));
+
+    // Free at open(), taken before commit(): not replaced.
+    const QString raced = dir.filePath(QStringLiteral("raced"));
+    ReplacedFile file(raced);
+    file.onlyNew();
+    ASSERT_TRUE(file.open());
+    file.write("mine");
+    writeFile(raced, "theirs");
+    EXPECT_FALSE(file.commit());
+    EXPECT_EQ(file.systemError(), EEXIST);
+    EXPECT_EQ(readAll(raced), "theirs");
+
+    const QString free = dir.filePath(QStringLiteral("free"));
+    ReplacedFile fresh(free);
+    fresh.onlyNew();
+    ASSERT_TRUE(fresh.open());
+    fresh.write("new");
+    EXPECT_TRUE(fresh.commit()) << fresh.errorString().toStdString();
+    EXPECT_EQ(readAll(free), "new");
+    EXPECT_EQ(others(dir.path(), {"taken", "link", "dangling", "raced", "free"}), QStringList());
+}
+
+// The copy of a damaged file: the first free name, the original's mode, an
+// earlier copy of the same bytes taken again, links and other files passed
+// over, nothing when every name is taken or the folder cannot take it.
+TEST(ReplacedFile, KeepCopyTakesTheFirstFreeNameWithTheOriginalsMode)
+{
+    const Umask mask(022);
+    QTemporaryDir dir;
+    QTemporaryDir outside;
+    const QString target = outside.filePath(QStringLiteral("target"));
+    const QString path = dir.filePath(QStringLiteral("pins.xml"));
+    const QByteArray damaged = "<pushpins><pushp";
+    const QStringList names = {path + ".damaged", path + ".damaged-2", path + ".damaged-3"};
+    struct Case {
+        const char *what;
+        mode_t original; // 0: no file at path
+        std::function<void()> prepare;
+        QString expected;
+        mode_t copyMode;
+    };
+    const Case cases[] = {
+        {"a first copy, 0640", 0640, [] {}, names[0], 0640},
+        {"a first copy, 0600", 0600, [] {}, names[0], 0600},
+        {"no file at the name any more", 0, [] {}, names[0], 0600},
+        {"an earlier copy of the same bytes", 0640, [&] { writeFile(names[0], damaged, 0644); }, names[0], 0644},
+        {"an earlier copy of other bytes, then a link", 0640,
+         [&] {
+             writeFile(names[0], "other");
+             ASSERT_TRUE(QFile::link(target, names[1]));
+         },
+         names[2], 0640},
+        {"a link to a file of the same bytes is no copy", 0644,
+         [&] {
+             writeFile(target, damaged);
+             ASSERT_TRUE(QFile::link(target, names[0]));
+         },
+         names[1], 0644},
+        {"every name taken", 0644,
+         [&] {
+             for (const QString &n : names)
+                 writeFile(n, "x");
+         },
+         QString(), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString &n : QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+            QFile::remove(dir.filePath(n));
+        QFile::remove(target);
+        if (c.original)
+            writeFile(path, damaged, c.original);
+        c.prepare();
+        const QByteArray targetBefore = readAll(target);
+        EXPECT_EQ(ReplacedFile::keepCopy(path, damaged, names), c.expected);
+        if (!c.expected.isEmpty()) {
+            EXPECT_EQ(readAll(c.expected), damaged);
+            EXPECT_FALSE(QFileInfo(c.expected).isSymLink());
+            EXPECT_EQ(modeOf(c.expected), c.copyMode);
+        }
+        EXPECT_EQ(readAll(target), targetBefore);
+        EXPECT_EQ(others(dir.path(), QStringList{"pins.xml"} + QStringList{"pins.xml.damaged", "pins.xml.damaged-2",
+                                                                             "pins.xml.damaged-3"}),
+                  QStringList());
+    }
+
+    // A full disk, a read-only folder: no copy, nothing left.
+    {
+        TightFolder small = TightFolder::Small(8 * 1024);
+        TIGHT_FOLDER_OR_SKIP(small);
+        const QString inSmall = small.filePath(QStringLiteral("pins.xml"));
+        writeFile(inSmall, damaged);
+        EXPECT_EQ(ReplacedFile::keepCopy(inSmall, QByteArray(64 * 1024, 'd'), {inSmall + ".damaged"}), QString());
+        EXPECT_EQ(others(small.path(), {"pins.xml"}), QStringList());
+    }
+    {
+        TightFolder locked = TightFolder::ReadOnly({{QStringLiteral("pins.xml"), damaged}});
+        TIGHT_FOLDER_OR_SKIP(locked);
+        const QString inLocked = locked.filePath(QStringLiteral("pins.xml"));
+        EXPECT_EQ(ReplacedFile::keepCopy(inLocked, damaged, {inLocked + ".damaged"}), QString());
+    }
 }
 
 // A name as long as the system allows still gets a temporary name beside it.

@@ -16,8 +16,10 @@
 #include "reports/ReportPrivateTimeDlg.h"
 #include "tests/client/SignedInWindow.h"
 #include "tests/support/DialogShowings.h"
+#include "tests/support/TightFolders.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
@@ -25,6 +27,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <iterator>
+#include <memory>
 
 namespace {
 
@@ -269,4 +275,65 @@ TEST_F(ReportMenu, NothingChosenOrNoAnswerStopsTheRun)
     EXPECT_TRUE(*shown);
     EXPECT_EQ(m_prompt.last().text, QStringLiteral("Błąd komunikacji z serwerem!"));
     EXPECT_TRUE(m_server.requests(QStringLiteral("GET_REPORT")).isEmpty());
+}
+
+// A report folder (TmpDir) with no room left: the report cannot be written,
+// and the run tells so with its own message for a file that cannot be made;
+// no browser window shows what would be an empty document, and nothing is
+// left in the folder.
+TEST_F(ReportMenu, AFullReportFolderIsToldAndShowsNothing)
+{
+    TightFolder full = TightFolder::Small(16 * 1024);
+    TIGHT_FOLDER_OR_SKIP(full);
+    {
+        // Filled up to its last block.
+        QFile filler(full.filePath(QStringLiteral("filler")));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        while (filler.write(QByteArray(1024, 'f')) == 1024) {
+        }
+    }
+    WinRegistry::WriteString(ClientRegistryKey, QStringLiteral("TmpDir"), full.path());
+
+    TCSGroupForm form;
+    ASSERT_TRUE(ShowSignedIn(form));
+    m_windows.reset(); // it would close every browser window
+    const struct
+    {
+        const char *legend;
+        QAction *item;
+        const char *message;
+    } cases[] = {
+        {"vehicles", form.VehicleRepClick, "Nie można utworzyć pliku!"},
+        {"general", form.GeneralReportMenu, "Nie można utworzyć pliku !"},
+        {"private driving", form.PrivateTimeRepMenu, "Nie można utworzyć pliku !"},
+    };
+    QStringList shown;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        if (c.item == form.GeneralReportMenu)
+            m_prompt.enqueue(Prompt::Answer::Yes);
+        auto dialogShown = OnModal<TRepChooseObjectsForm>([&](TRepChooseObjectsForm *d) { fillObjects(d, QString()); });
+        std::shared_ptr<bool> privateShown;
+        if (c.item == form.PrivateTimeRepMenu)
+            privateShown = OnModal<TReportPrivateTimeForm>([](TReportPrivateTimeForm *d) { d->OkButton->click(); });
+        // A browser window, should one open, is closed and counted.
+        QTimer watch;
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (auto *w = dynamic_cast<TWwwForm *>(QApplication::activeModalWidget())) {
+                shown << QString::fromLatin1(c.legend);
+                w->CloseButton->click();
+            }
+        });
+        watch.start();
+        const int prompts = m_prompt.count();
+        c.item->trigger();
+        watch.stop();
+        EXPECT_TRUE(*dialogShown);
+        EXPECT_EQ(m_prompt.count() > prompts ? m_prompt.last().text : QString(), QString::fromUtf8(c.message));
+        EXPECT_EQ(QDir(full.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+                  QStringList{QStringLiteral("filler")});
+    }
+    EXPECT_EQ(shown, QStringList{}) << shown.size() << " of " << std::size(cases) << " runs showed an empty report";
+    EXPECT_EQ(m_server.requests(QStringLiteral("GET_REPORT")).size(), qsizetype(std::size(cases)));
 }

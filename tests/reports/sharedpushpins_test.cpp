@@ -4,6 +4,7 @@
 // destination points), and every open map keeps one object per record, so
 // that adding, editing and deleting through any map reach the record the
 // user chose.
+#include "common/SXMLParcer.h"
 #include "libwin/MapManager.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "libwin/MapPushpinManager.h"
@@ -12,11 +13,15 @@
 #include "offline/CSOfflineDlg.h"
 #include "offline/DriverTrackDlg.h"
 #include "offline/ItineraryData.h"
+#include "platform/Prompt.h"
 #include "reports/DestinationsPointDlg.h"
 #include "tests/support/map/HistoryTownMap.h"
 #include "tests/support/map/SettleMapPanel.h"
 
+#include <QAction>
 #include <QFile>
+#include <QMenuBar>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -259,5 +264,71 @@ TEST_F(SharedPushpins, TheFirstWindowReadsTheFileWhenNoneWasRead)
     EXPECT_EQ(place.prompts.count(), 1);
     EXPECT_EQ(MapsInStep("read by the history window"), 2);
     opened.window.reset();
+    db.Clear();
+}
+
+// "Zapisz obiekty użytkownika" of the main window's map after a second
+// client saved the same file since this one read it, whole or damaged: the
+// second client's file is kept as ".old" (its pin is not lost), the file
+// holds this client's push-pins, and the copy of a damaged read stays.
+TEST_F(SharedPushpins, TheMapsSaveKeepsWhatASecondClientSavedMeanwhile)
+{
+    const auto readAll = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const auto writeAll = [](const QString &path, const QByteArray &bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    };
+    QMenuBar menu;
+    mainPanel.AddMenuItems(&menu, -1);
+    QAction *save = nullptr;
+    for (QAction *a : menu.findChildren<QAction *>())
+        if (a->text() == QStringLiteral("Zapisz obiekty użytkownika"))
+            save = a;
+    ASSERT_NE(save, nullptr);
+    const QByteArray good = readAll(file);
+    const QByteArray backup = readAll(other);
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "read damaged" : "read whole");
+        const QByteArray read = damaged ? good.left(good.lastIndexOf("</pushpin>") - 30) : good;
+        ASSERT_TRUE(writeAll(file, read));
+        ASSERT_TRUE(writeAll(file + ".old", backup));
+        QFile::remove(file + ".damaged");
+        db.Clear();
+        db.GetCategoryIndex(MapText());
+        try {
+            db.Load(MapText(QFile::encodeName(file).constData()), true);
+        } catch (const XMLParcerError &) {
+        }
+        ASSERT_EQ(QFile::exists(file + ".damaged"), damaged);
+
+        // A second client adds a pin to the same file and saves it.
+        MapPushpinDatabase second;
+        try {
+            second.Load(MapText(QFile::encodeName(file).constData()), true);
+        } catch (const XMLParcerError &) {
+        }
+        ASSERT_TRUE(second.Add(Pin(QStringLiteral("drugiego klienta"), 5000)));
+        ASSERT_TRUE(second.Save(second.GetFileName()));
+        const QByteArray secondsFile = readAll(file);
+
+        // This client's user adds a pin on the map and saves from its menu.
+        ASSERT_TRUE(Main().AddPushpin(Pin(QStringLiteral("C"), 1200)));
+        db.SetModified(true);
+        place.prompts.enqueue(Prompt::Answer::Yes);
+        save->trigger();
+        EXPECT_FALSE(db.IsModified());
+        EXPECT_EQ(readAll(file + ".old"), secondsFile);
+        MapPushpinDatabase onDisk;
+        onDisk.Load(MapText(QFile::encodeName(file).constData()), false);
+        QStringList texts;
+        for (const MapPushpinRecord &r : onDisk.GetRecords())
+            texts << QString::fromUtf8(r.text.c_str());
+        EXPECT_EQ(texts, Texts());
+        if (damaged)
+            EXPECT_EQ(readAll(file + ".damaged"), read);
+    }
     db.Clear();
 }
