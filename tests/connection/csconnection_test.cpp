@@ -5,6 +5,7 @@
 // another request's answer, a request into a reset link fails at once, a
 // deleted connection stops its link while whole; then the answer readers on
 // small fixtures.
+#include "common/SXMLParcer.h"
 #include "common/TextUtil.h"
 #include "connection/AppTerminate.h"
 #include "connection/CSConnection.h"
@@ -12,14 +13,19 @@
 #include "connection/ProgressWait.h"
 #include "connection/WaitNest.h"
 #include "connection/ui/ConnProgressForm.h"
+#include "platform/CodePage.h"
 #include "records/CSObjectData.h"
 #include "records/DbRecData.h"
 #include "records/DriverDatabase.h"
+#include "records/ServerXml.h"
 #include "tests/support/FakeServer.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestEnv.h"
 
+#include <QChar>
 #include <QDateTime>
+#include <QDomDocument>
+#include <QDomElement>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonObject>
@@ -487,6 +493,51 @@ TEST_F(WithFakeServer, WaitWithoutARequestReturnsAtOnceAndShowsNothing)
     EXPECT_FALSE(c.conn.GetAnswerText(answer)); // the previous wait's answer is gone with it
     EXPECT_EQ(sink.started, 1);
     EXPECT_EQ(sink.ended, 1);
+}
+
+// Texts of blanks written to the server as the escaping writer writes them
+// and read back from its answer: an element that holds nothing but blanks
+// keeps them (an alarm point named with one no-break space stays so named,
+// and is not written back under a name of its own). Every blank the
+// request's code page holds makes the whole trip, alone and in a run.
+TEST_F(WithFakeServer, TextsOfBlanksComeBackFromTheServerAsWritten)
+{
+    ASSERT_TRUE(startServer());
+    Connection c(m_server.port());
+    ASSERT_TRUE(c.signIn());
+    QList<QString> texts;
+    for (char32_t ch = 0; ch <= 0xFFFF; ++ch) {
+        const QString one = QString::fromUcs4(&ch, 1);
+        if (!QChar::isSpace(ch) || !XMLParcer::IsXmlChar(ch) || CodePage::fromCp1250(CodePage::toCp1250(one)) != one)
+            continue;
+        texts << one << one.repeated(2) + QStringLiteral(" ");
+    }
+    ASSERT_GE(texts.size(), 10);
+    int lost = 0;
+    for (const QString &text : texts) {
+        QString codes;
+        for (const char32_t ch : text.toUcs4())
+            codes += QStringLiteral("U+%1 ").arg(uint(ch), 4, 16, QLatin1Char('0'));
+        SCOPED_TRACE(codes.toStdString());
+        // Each on its own: one answer's other texts do not help another.
+        QString answer;
+        ASSERT_TRUE(c.conn.AskText([&] {
+            return c.conn.SetCompanyConfig(QStringLiteral("<POINT><NAME>%1</NAME><X>1</X></POINT>")
+                                               .arg(XMLParcer::EscapeText(text)),
+                                           QString());
+        }, answer));
+        ASSERT_TRUE(c.conn.AskText([&] { return c.conn.GetCompanyConfig(); }, answer));
+        const QDomDocument doc = ServerXml::Load(answer.toUtf8());
+        const QDomElement point = doc.documentElement()
+                                      .firstChildElement(QStringLiteral("ITEMS"))
+                                      .firstChildElement(QStringLiteral("POINT"));
+        ASSERT_FALSE(point.isNull()) << answer.toStdString();
+        const QString expected = QString(text).remove(QLatin1Char('\r'));
+        const QString back = point.firstChildElement(QStringLiteral("NAME")).text();
+        lost += back != expected;
+        EXPECT_EQ(back.size(), expected.size());
+    }
+    EXPECT_EQ(lost, 0) << "of " << texts.size();
 }
 
 TEST_F(WithFakeServer, LargeFleetSubscriptionInOnePacketEndsTheWait)
