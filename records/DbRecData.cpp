@@ -252,6 +252,9 @@ QByteArray elementText(QByteArrayView raw)
     static constexpr QByteArrayView CommentOpen("<!--"), CommentClose("-->");
     QByteArray out;
     out.reserve(raw.size());
+    // Once a section or a comment is found never to end, none after it
+    // ends either: the text is not searched again for each of them.
+    bool cdataEnds = true, commentEnds = true;
     qsizetype i = 0;
     while (i < raw.size()) {
         qsizetype special = i;
@@ -269,19 +272,21 @@ QByteArray elementText(QByteArrayView raw)
                 i = after;
             continue;
         }
-        if (raw.sliced(i).startsWith(CDataOpen)) {
+        if (cdataEnds && raw.sliced(i).startsWith(CDataOpen)) {
             const qsizetype close = raw.indexOf(CDataClose, i + CDataOpen.size());
             if (close >= 0) {
                 out += raw.sliced(i + CDataOpen.size(), close - i - CDataOpen.size());
                 i = close + CDataClose.size();
                 continue;
             }
-        } else if (raw.sliced(i).startsWith(CommentOpen)) {
+            cdataEnds = false;
+        } else if (commentEnds && raw.sliced(i).startsWith(CommentOpen)) {
             const qsizetype close = raw.indexOf(CommentClose, i + CommentOpen.size());
             if (close >= 0) {
                 i = close + CommentClose.size();
                 continue;
             }
+            commentEnds = false;
         }
         out += raw[i++];
     }
