@@ -7,7 +7,6 @@
 #include <QByteArrayView>
 #include <QString>
 
-
 #include <vector>
 
 using ByteOrder::ReadF64LE;
@@ -201,7 +200,7 @@ qsizetype findEndTag(QByteArrayView in, qsizetype from, QByteArrayView name, boo
 // there (a bare '&', as a sender that writes texts unescaped sends it).
 qsizetype appendReference(QByteArrayView in, qsizetype at, QByteArray &out)
 {
-    constexpr qsizetype Longest = 12; // "&#x0010FFFF;"
+    constexpr qsizetype Longest = 32; // "&#x10FFFF;", with leading zeros
     const qsizetype semicolon = in.sliced(at, qMin(Longest, in.size() - at)).indexOf(';');
     if (semicolon < 0)
         return -1;
