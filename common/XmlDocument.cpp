@@ -2,6 +2,7 @@
 
 #include "common/Exception.h"
 
+#include <QChar>
 #include <QList>
 #include <QXmlStreamReader>
 
@@ -20,6 +21,28 @@ QDomDocument Parse(const QByteArray &text, const QString &errorPrefix)
 
 namespace {
 
+// The length of the blank that begins at text[i] (UTF-8), 0 when no blank
+// begins there. A blank is any character the class library counts as one
+// (QChar::isSpace): the DOM parser drops a text of nothing but those, the
+// no-break space, the ideographic space and the line separator among them.
+qsizetype blankAt(const QByteArray &text, qsizetype i)
+{
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80)
+        return QChar::isSpace(char32_t(lead)) ? 1 : 0;
+    const qsizetype length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || i + length > text.size())
+        return 0;
+    char32_t c = lead & (0x7F >> length);
+    for (qsizetype k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[i + k]);
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (next & 0x3F);
+    }
+    return QChar::isSpace(c) ? length : 0;
+}
+
 // Whether the text may hold an element of blanks only: a '>' followed by
 // blanks and "</", or by a character reference.
 bool mayHoldBlankTexts(const QByteArray &text)
@@ -27,8 +50,8 @@ bool mayHoldBlankTexts(const QByteArray &text)
     const qsizetype n = text.size();
     for (qsizetype i = text.indexOf('>'); i >= 0; i = text.indexOf('>', i + 1)) {
         qsizetype j = i + 1;
-        while (j < n && (text[j] == ' ' || text[j] == '\t' || text[j] == '\r' || text[j] == '\n'))
-            ++j;
+        for (qsizetype blank; j < n && (blank = blankAt(text, j)) > 0;)
+            j += blank;
         if (j + 1 < n && text[j] == '&' && text[j + 1] == '#')
             return true;
         if (j > i + 1 && j + 1 < n && text[j] == '<' && text[j + 1] == '/')

@@ -13,9 +13,11 @@ namespace XmlDocument {
 QDomDocument Parse(const QByteArray &text, const QString &errorPrefix = QString());
 
 // The same, and an element that holds nothing but blanks (spaces, tabs,
-// line ends, also written as character references) keeps them as its text:
-// the DOM parser drops such a text, so that a name of blanks would read back
-// as an empty one. Blanks between elements are dropped as before.
+// line ends, the no-break space, the ideographic space and every other
+// character QChar::isSpace takes, also written as character references)
+// keeps them as its text: the DOM parser drops such a text, so that a name
+// of blanks would read back as an empty one. Blanks between elements are
+// dropped as before.
 QDomDocument ParseKeepingBlankTexts(const QByteArray &text, const QString &errorPrefix = QString());
 
 } // namespace XmlDocument

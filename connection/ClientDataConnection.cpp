@@ -397,6 +397,9 @@ bool ClientDataConnection::sendRequest(const Requests::Message &message)
         return false;
     PacketList packets;
     MakePackets(packets, message.type, m_answerCounter, message.body, false);
+    // Parts of an earlier answer still being joined are no part of this
+    // request's answer: when the next message comes, they must not end it.
+    m_assembler.GiveUpAnswer();
     queuePackets(packets);
     m_answerLost = false;
     // A link lost while the request is written ends the request at once
@@ -514,9 +517,21 @@ void ClientDataConnection::ReceivePacket(const QByteArray &packet)
     case PacketAssembler::Result::Joined:
         DispatchMessage(m_assembler.TakeMessage());
         break;
-    case PacketAssembler::Result::Dropped:
-        MessageDropped(m_assembler.DroppedType());
+    case PacketAssembler::Result::Dropped: {
+        // Told in the order they were lost: a message being joined that a
+        // part of another one ended comes before that other one. The other
+        // one is told only when the first ended no wait: a request that
+        // failed on the first was not waiting for the second, and one sent
+        // since (a handler of the first may have sent it, or run a nested
+        // loop that receives more) has not been answered yet.
+        const int count = m_assembler.DroppedCount();
+        const quint8 second = m_assembler.DroppedType(count > 1 ? 1 : 0);
+        const quint16 counter = m_answerCounter;
+        MessageDropped(m_assembler.DroppedType(0));
+        if (count > 1 && m_answerCounter == counter)
+            MessageDropped(second);
         break;
+    }
     case PacketAssembler::Result::Ignored:
         break;
     }

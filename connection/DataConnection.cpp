@@ -133,9 +133,14 @@ void PacketAssembler::updateRate(qsizetype packetSize, quint32 tickMs)
 
 PacketAssembler::Result PacketAssembler::Receive(QByteArray packet, quint32 tickMs)
 {
+    m_droppedCount = 0;
     const qsizetype size = packet.size();
-    if (size < PacketHeader::Size)
-        return Result::Ignored;
+    if (size < PacketHeader::Size) {
+        // What came of a message is less than its header: the message is
+        // lost, and its first byte still says which type it was. An empty
+        // packet says nothing of any message.
+        return size == 0 ? Result::Ignored : dropped(quint8(packet.at(0)));
+    }
     updateRate(size, tickMs);
 
     const PacketHeader h = PacketHeader::Read(packet.constData());
@@ -178,6 +183,27 @@ PacketAssembler::Result PacketAssembler::Receive(QByteArray packet, quint32 tick
         m_mark = mark;
         remember(mark);
         return dropped(h.type);
+    }
+    if (!(mark == m_mark)) {
+        // What is left of a message already told or joined changes nothing
+        // of the one being joined.
+        if (seen(mark))
+            return Result::Ignored;
+        // A later part of another message: the one being joined lost the
+        // rest of its parts on the way, and this one lost its first part.
+        const quint8 lostType = m_mark.type;
+        abandon();
+        dropped(lostType);
+        m_mark = mark;
+        remember(mark);
+        return dropped(h.type);
+    }
+    if (h.partIndex != m_partsReceived + 1) {
+        // Not the next part: one in between was lost, or they came out of
+        // order. Joined as they came, the payload would be wrong.
+        const quint8 type = m_mark.type;
+        abandon();
+        return dropped(type);
     }
     ++m_partsReceived;
     m_received += size;
@@ -223,8 +249,18 @@ bool PacketAssembler::seen(const MessageMark &mark) const
 
 PacketAssembler::Result PacketAssembler::dropped(quint8 type)
 {
-    m_droppedType = type;
+    if (m_droppedCount < int(m_droppedTypes.size()))
+        m_droppedTypes[size_t(m_droppedCount++)] = type;
     return Result::Dropped;
+}
+
+void PacketAssembler::GiveUpAnswer()
+{
+    if (!m_inProgress)
+        return;
+    const MessageKind kind = ClassifyMessage(m_mark.type);
+    if (kind == MessageKind::Answer || kind == MessageKind::LoginAnswer)
+        abandon();
 }
 
 void PacketAssembler::reserveAnnounced(quint32 totalLength, qsizetype adding)

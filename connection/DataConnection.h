@@ -107,21 +107,32 @@ public:
     static constexpr qsizetype MaxMessageSize = 512 * 1024 * 1024;
 
     enum class Result {
-        Ignored,  // shorter than a header, a part that completes nothing yet,
-                  // or what is left of a message already ended or dropped
+        Ignored,  // a part that completes nothing yet, what is left of a
+                  // message already ended or dropped, or an empty packet
         Whole,    // the packet itself is a whole message
         Joined,   // the last part arrived: TakeMessage() gives the joined message
-        Dropped,  // a message is lost: DroppedType() gives its type (below)
+        Dropped,  // one or two messages are lost: DroppedCount() and
+                  // DroppedType() tell which (below)
     };
 
     // A message is lost, and Receive says Dropped, when
     //  - it brings less payload than its header announces (in one packet,
-    //    or all its parts joined);
+    //    or all its parts joined), or its packet is shorter than a header
+    //    (its first byte still gives its type);
     //  - its parts would join to more than MaxMessageSize;
     //  - a first part of another message comes while its parts are being
     //    joined (a first part of the same message starts it afresh);
+    //  - a later part of another message comes while its parts are being
+    //    joined: its own later parts were lost on the way;
+    //  - a later part of it comes that is not the next one (a part in
+    //    between was lost on the way, or the parts came out of order);
     //  - a later part of it comes with no first part before it (the first
     //    one was lost on the way).
+    // A part is joined only to the message whose marks it carries, and only
+    // as its next part, so that a joined message never holds bytes of
+    // another. One packet can show two messages lost: a later part of
+    // another message ends the one being joined, and has no first part of
+    // its own before it; the one being joined is told first.
     // Each lost message is told once: the later parts of a message that
     // has ended, been joined or been dropped are ignored (those of the last
     // few messages, also when another message's parts came between). Parts
@@ -137,8 +148,16 @@ public:
 
     // `tickMs` is the system tick counter (milliseconds, wrapping).
     Result Receive(QByteArray packet, quint32 tickMs);
-    // The type of the message the last Dropped stands for.
-    quint8 DroppedType() const { return m_droppedType; }
+    // How many messages the last Dropped stands for (1 or 2), and the type
+    // of each, in the order they were lost.
+    int DroppedCount() const { return m_droppedCount; }
+    quint8 DroppedType(int i = 0) const { return m_droppedTypes[size_t(i)]; }
+    // A request is about to go out: an answer (or a login answer) whose
+    // parts are being joined belongs to a request that is over (it failed
+    // while the parts came), and is given up without a word; its later
+    // parts are then known as its leftovers. A notification being joined
+    // goes on.
+    void GiveUpAnswer();
     // The joined message after Result::Joined; the buffer is empty afterwards
     // so that a nested receive cannot change a message being dispatched.
     QByteArray TakeMessage();
@@ -179,6 +198,7 @@ private:
     // The open message is given up; its mark stays, so that its later
     // parts are known as its own.
     void abandon();
+    // Tells the message of this type lost, after any told by this packet.
     Result dropped(quint8 type);
     // The marks of the last messages whose parts came.
     void remember(const MessageMark &mark);
@@ -191,7 +211,8 @@ private:
     MessageMark m_mark;
     std::array<MessageMark, 8> m_seen{};
     size_t m_seenNext = 0;
-    quint8 m_droppedType = 0;
+    std::array<quint8, 2> m_droppedTypes{};
+    int m_droppedCount = 0;
     qint64 m_partsReceived = 0;
     qint64 m_expected = 0;
     qint64 m_received = 0;

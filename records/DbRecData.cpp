@@ -4,7 +4,9 @@
 #include "common/TextUtil.h"
 #include "records/ByteOrder.h"
 
-#include <string>
+#include <QByteArrayView>
+#include <QString>
+
 #include <vector>
 
 using ByteOrder::ReadF64LE;
@@ -104,90 +106,292 @@ const Element Elements[] = {
 #undef TIME_ELEMENT
 #undef FLOAT_ELEMENT
 
-// The names' lengths are known at compile time: most names are told apart
-// by their length alone.
-const Element *findElement(const QString &name)
+// Letters a to z upper-cased, as tag names are compared.
+char upperAscii(char c)
 {
-    for (const Element &e : Elements)
-        if (name.size() == e.name.size() && name == e.name)
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+
+// The value of a hexadecimal digit, -1 for any other character.
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    const char upper = upperAscii(c);
+    return upper >= 'A' && upper <= 'F' ? upper - 'A' + 10 : -1;
+}
+
+// The element of the vocabulary with this name (any letter case); null for
+// any other name. The names' lengths are known at compile time: most names
+// are told apart by their length alone.
+const Element *findElement(QByteArrayView name)
+{
+    for (const Element &e : Elements) {
+        if (name.size() != e.name.size())
+            continue;
+        qsizetype i = 0;
+        while (i < name.size() && upperAscii(name[i]) == e.name[i])
+            ++i;
+        if (i == name.size())
             return &e;
+    }
     return nullptr;
 }
 
-// The element's name in a tag's text: up to the first blank (attributes
-// follow it).
-QStringView elementName(QStringView tag)
+bool isBlank(char c)
 {
-    qsizetype end = 0;
-    while (end < tag.size() && !tag[end].isSpace())
-        ++end;
-    return tag.left(end);
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Whether a '<' followed by c can open a tag: a name begins with a letter,
+// '_', ':' or a character beyond ASCII. "a < b" or "Temp <5 C" hold none.
+bool beginsName(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    const char upper = upperAscii(c);
+    return (upper >= 'A' && upper <= 'Z') || c == '_' || c == ':' || u >= 0x80;
+}
+
+bool sameNameAt(QByteArrayView in, qsizetype at, QByteArrayView name)
+{
+    if (at + name.size() > in.size())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i)
+        if (upperAscii(in[at + i]) != upperAscii(name[i]))
+            return false;
+    return true;
+}
+
+// Where the end tag "</name>" (any letter case, blanks before the '>')
+// that begins at `at` ends (after its '>'); -1 when there is none there.
+qsizetype endTagAt(QByteArrayView in, qsizetype at, QByteArrayView name)
+{
+    if (!sameNameAt(in, at + 2, name))
+        return -1;
+    qsizetype i = at + 2 + name.size();
+    while (i < in.size() && isBlank(in[i]))
+        ++i;
+    return i < in.size() && in[i] == '>' ? i + 1 : -1;
+}
+
+// The end tag of `name` at or after `from`: the first one, or the last one
+// in the text when `last`. Its '<' (-1 when there is none) and, in *after,
+// the position after its '>'.
+qsizetype findEndTag(QByteArrayView in, qsizetype from, QByteArrayView name, bool last, qsizetype *after)
+{
+    if (last) {
+        for (qsizetype at = in.lastIndexOf("</"); at >= from; at = at > 0 ? in.lastIndexOf("</", at - 1) : -1) {
+            if ((*after = endTagAt(in, at, name)) >= 0)
+                return at;
+        }
+        return -1;
+    }
+    for (qsizetype at = in.indexOf("</", from); at >= 0; at = in.indexOf("</", at + 2)) {
+        if ((*after = endTagAt(in, at, name)) >= 0)
+            return at;
+    }
+    return -1;
+}
+
+// The character a reference at in[at] ('&') stands for, appended as UTF-8:
+// "&#NNN;", "&#xHHH;" (a character a document can hold) or one of the five
+// the XML language names ("&lt;", "&gt;", "&amp;", "&quot;", "&apos;").
+// Returns the position after its ';', or -1 when no such reference stands
+// there (a bare '&', as a sender that writes texts unescaped sends it).
+qsizetype appendReference(QByteArrayView in, qsizetype at, QByteArray &out)
+{
+    constexpr qsizetype Longest = 32; // "&#x10FFFF;", with leading zeros
+    const qsizetype semicolon = in.sliced(at, qMin(Longest, in.size() - at)).indexOf(';');
+    if (semicolon < 0)
+        return -1;
+    const QByteArrayView body = in.sliced(at + 1, semicolon - 1);
+    const qsizetype after = at + semicolon + 1;
+    if (body.startsWith('#')) {
+        const bool hex = body.size() > 1 && (body[1] == 'x' || body[1] == 'X');
+        const QByteArrayView digits = body.sliced(hex ? 2 : 1);
+        if (digits.isEmpty())
+            return -1;
+        char32_t code = 0;
+        for (const char c : digits) {
+            const int d = hexDigit(c);
+            if (d < 0 || (!hex && d > 9))
+                return -1;
+            code = code * (hex ? 16 : 10) + char32_t(d);
+            if (code > 0x10FFFF)
+                return -1;
+        }
+        if (!XMLParcer::IsXmlChar(code))
+            return -1;
+        out += QString::fromUcs4(&code, 1).toUtf8();
+        return after;
+    }
+    static const struct
+    {
+        const char *name;
+        char c;
+    } named[] = {{"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}};
+    for (const auto &n : named) {
+        if (body == QByteArrayView(n.name)) {
+            out += n.c;
+            return after;
+        }
+    }
+    return -1;
+}
+
+// An element's text as it stands between its tags: everything in it is
+// text, a '<' and whatever looks like a tag included, but for what a
+// document writes for a text's characters: references (above) and CDATA
+// sections, which give their characters, and comments, which give none.
+// What only begins like one of them (a bare '&', a section or a comment
+// that never ends) is text as it stands.
+QByteArray elementText(QByteArrayView raw)
+{
+    static constexpr QByteArrayView CDataOpen("<![CDATA["), CDataClose("]]>");
+    static constexpr QByteArrayView CommentOpen("<!--"), CommentClose("-->");
+    QByteArray out;
+    out.reserve(raw.size());
+    // Once a section or a comment is found never to end, none after it
+    // ends either: the text is not searched again for each of them.
+    bool cdataEnds = true, commentEnds = true;
+    qsizetype i = 0;
+    while (i < raw.size()) {
+        qsizetype special = i;
+        while (special < raw.size() && raw[special] != '&' && raw[special] != '<')
+            ++special;
+        out += raw.sliced(i, special - i);
+        i = special;
+        if (i == raw.size())
+            break;
+        if (raw[i] == '&') {
+            const qsizetype after = appendReference(raw, i, out);
+            if (after < 0)
+                out += raw[i++];
+            else
+                i = after;
+            continue;
+        }
+        if (cdataEnds && raw.sliced(i).startsWith(CDataOpen)) {
+            const qsizetype close = raw.indexOf(CDataClose, i + CDataOpen.size());
+            if (close >= 0) {
+                out += raw.sliced(i + CDataOpen.size(), close - i - CDataOpen.size());
+                i = close + CDataClose.size();
+                continue;
+            }
+            cdataEnds = false;
+        } else if (commentEnds && raw.sliced(i).startsWith(CommentOpen)) {
+            const qsizetype close = raw.indexOf(CommentClose, i + CommentOpen.size());
+            if (close >= 0) {
+                i = close + CommentClose.size();
+                continue;
+            }
+            commentEnds = false;
+        }
+        out += raw[i++];
+    }
+    return out;
 }
 
 } // namespace
 
 bool DbRecData::ReadXml(const QByteArray &text)
 {
-    // The tokenizer upper-cases tag names, so elements match in any letter
-    // case; wrappers (REC_DATA or any other) and unknown elements are passed
-    // over, whatever their depth.
+    // Tags are found by their names in any letter case; wrappers (REC_DATA
+    // or any other) and unknown elements are passed over, whatever their
+    // depth. The elements of the vocabulary hold texts: each one's text is
+    // all that stands up to its own end tag, so that a tag, a '<', a
+    // section or a comment inside a text ("Status <OBJID>12", "a < b",
+    // "x<y</REC_DATA>") is text, never an element of the record or the end
+    // of one. The message, the one text the units write freely, runs to the
+    // record's last end tag of its name: it may hold that tag too.
+    //
+    // A record cut short (inside a tag, inside a text, or before its
+    // elements are closed) is not read as if it were whole: the reading ends
+    // with false, and a text the cut reached is not stored.
+    const QByteArrayView in(text);
+    // The open elements' names (attributes left out), outermost first.
+    std::vector<QByteArrayView> open;
     try {
-        SXMLParcer parser;
-        parser.SetText(text);
-        // A record cut short (inside a tag, inside a value, or before its
-        // elements are closed) is not read as if it were whole: the reading
-        // ends with false, and a value the cut may have shortened is not
-        // stored. The elements still open are kept by name: a '<' inside a
-        // text ("Temp <5 C", "a < b", "linia 1<BR>linia 2") ends that text
-        // there, and what the tokenizer then takes for a tag is no element
-        // of the record. An end tag closes its own element and whatever was
-        // opened inside it; a stray tag that holds an end tag
-        // ("<5 C</MSGDATA>", or "</2</MSGDATA>" from "1</2") closes that
-        // element.
-        //
-        // The open elements' names (attributes left out), outermost first;
-        // the slots past `depth` keep their storage for the next element (a
-        // record holds a few dozen).
-        std::vector<std::u16string> open;
-        size_t depth = 0;
-        const auto close = [&](QStringView tag) {
-            const QStringView name = elementName(tag);
-            for (size_t i = depth; i-- > 0;) {
-                if (QStringView(open[i]) == name) {
-                    depth = i;
-                    return true;
+        qsizetype pos = 0;
+        while ((pos = in.indexOf('<', pos)) >= 0) {
+            const QByteArrayView rest = in.sliced(pos);
+            if (rest.size() == 1)
+                return false; // cut after a '<'
+            // Declarations, processing instructions, comments and sections
+            // between the elements.
+            if (rest[1] == '?' || rest[1] == '!') {
+                const QByteArrayView close = rest.startsWith("<!--")        ? QByteArrayView("-->")
+                                             : rest.startsWith("<![CDATA[") ? QByteArrayView("]]>")
+                                             : rest[1] == '?'               ? QByteArrayView("?>")
+                                                                            : QByteArrayView(">");
+                const qsizetype end = in.indexOf(close, pos + 2);
+                if (end < 0)
+                    return false;
+                pos = end + close.size();
+                continue;
+            }
+            const bool endTag = rest[1] == '/';
+            const qsizetype nameAt = pos + (endTag ? 2 : 1);
+            if (nameAt >= in.size())
+                return false;
+            if (!beginsName(in[nameAt])) {
+                ++pos; // a '<' in the text of a wrapper
+                continue;
+            }
+            // The tag up to its '>'; a '<' before it shows that this one was
+            // text (the next '<' is looked at next).
+            qsizetype close = nameAt;
+            while (close < in.size() && in[close] != '>' && in[close] != '<')
+                ++close;
+            if (close == in.size())
+                return false; // cut inside a tag
+            if (in[close] == '<') {
+                pos = close;
+                continue;
+            }
+            if (close - nameAt > SXMLParcer::MaxTagSize)
+                return false;
+            QByteArrayView inner = in.sliced(nameAt, close - nameAt);
+            pos = close + 1;
+            const bool empty = !endTag && inner.endsWith('/');
+            if (empty)
+                inner.chop(1);
+            qsizetype nameEnd = 0;
+            while (nameEnd < inner.size() && !isBlank(inner[nameEnd]))
+                ++nameEnd;
+            const QByteArrayView name = inner.first(nameEnd);
+            const bool attributes = !inner.sliced(nameEnd).trimmed().isEmpty();
+
+            if (endTag) {
+                // An end tag closes its own element and whatever was opened
+                // inside it; one of no open element is passed over.
+                for (size_t i = open.size(); i-- > 0;) {
+                    if (open[i].size() == name.size() && sameNameAt(name, 0, open[i])) {
+                        open.resize(i);
+                        break;
+                    }
                 }
-            }
-            return false;
-        };
-        for (parser.NextTag(); parser.TokenKind != SXMLParcer::EndOfInput; parser.NextTag()) {
-            if (!parser.LastTagComplete())
-                return false;
-            const QString &name = parser.TagName;
-            // The end tag a stray tag holds, closing its element.
-            const auto closesInside = [&] {
-                const qsizetype endTag = name.lastIndexOf(QLatin1String("</"));
-                return endTag >= 0 && close(QStringView(name).mid(endTag + 2));
-            };
-            if (parser.TokenKind != SXMLParcer::StartTag) {
-                if (!close(name))
-                    closesInside(); // an end tag of no open element is passed over
                 continue;
             }
-            if (closesInside())
-                continue;
-            if (name.endsWith(QLatin1Char('/')))
+            if (empty)
                 continue; // <NAME/>: empty and closed at once
-            if (depth == open.size())
-                open.emplace_back();
-            const QStringView bare = elementName(name);
-            open[depth++].assign(reinterpret_cast<const char16_t *>(bare.utf16()), size_t(bare.size()));
-            if (!parser.LastTextComplete())
-                return false;
             const Element *e = findElement(name);
-            if (!e)
+            if (!e) {
+                open.push_back(name);
                 continue;
-            const QString &value = parser.TagText;
+            }
+            qsizetype after = -1;
+            const qsizetype textEnd = findEndTag(in, pos, name, e->conv == Conv::Text, &after);
+            if (textEnd < 0)
+                return false; // cut inside the text
+            const QByteArrayView raw = in.sliced(pos, textEnd - pos);
+            pos = after;
+            if (attributes)
+                continue; // no element of the record, its text passed over
+            const QByteArray bytes = elementText(raw);
+            if (bytes.size() > SXMLParcer::MaxTagText)
+                return false;
+            const QString value = QString::fromUtf8(bytes);
             switch (e->conv) {
             case Conv::Int:
                 this->*(e->i32) = TextUtil::ToInt(value);
@@ -206,11 +410,9 @@ bool DbRecData::ReadXml(const QByteArray &text)
                 break;
             }
         }
-        if (depth > 0)
-            return false;
     } catch (...) {
-        // A conversion refused or a tokenizer limit: keep what was stored.
+        // A conversion refused: keep what was stored.
         return false;
     }
-    return true;
+    return open.empty();
 }

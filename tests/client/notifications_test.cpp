@@ -255,7 +255,9 @@ TEST_F(Notifications, UnreadableRecordsChangeNothing)
 // A record cut short anywhere (inside a tag, inside a value, between two
 // elements) is no record: it never replaces the object's last one, however
 // much of it came. The whole record is taken, also one whose message holds
-// a '<' (its message then ends there), wherever the message stands.
+// a '<', a tag, the record's end tag, a section, a comment or a '&',
+// wherever the message stands: the message is read as it was sent, and
+// nothing in it becomes a field of the record or its end.
 TEST_F(Notifications, ARecordCutShortAnywhereChangesNothing)
 {
     const Fields fields = {{"OBJID", "7"}, {"RECID", "101"}, {"RECTYPE", "0"}, {"GPSSTATUS", "2"},
@@ -264,10 +266,11 @@ TEST_F(Notifications, ARecordCutShortAnywhereChangesNothing)
     const struct
     {
         const char *message; // none: no MSGDATA
-        const char *read;
+        const char *read = nullptr; // none: the message as it is
     } messages[] = {
-        {nullptr, ""}, {"Temp <5 C", "Temp "}, {"a < b", "a "}, {"linia 1<BR>linia 2", "linia 1"},
-        {"Zażółć <ok> & koniec", "Zażółć "}, {"Kowalski & syn", "Kowalski "},
+        {nullptr, ""}, {"Temp <5 C"}, {"a < b"}, {"linia 1<BR>linia 2"}, {"Zażółć <ok> & koniec"},
+        {"Kowalski & syn"}, {"Status <OBJID>12"}, {"jestem tu <GPSLATITUDE>1000000"}, {"a<OBJID>b"},
+        {"x<y</REC_DATA>"}, {"a <![CDATA[ b"}, {"<!-- c > d --> e", " e"}, {"&lt;5 &#38; &#x20AC;", "<5 & €"},
     };
     QStringList wholeNotTaken;
     for (const auto &m : messages) {
@@ -292,7 +295,7 @@ TEST_F(Notifications, ARecordCutShortAnywhereChangesNothing)
 
             fleet.OnNewRecord(whole);
             if (fleet.RecordsSinceRate != 1 || Object7().Rec.RECID != 101 || Object7().Rec.GPSLATITUDE != 52123456
-                || Object7().Rec.MSGDATA != QString::fromUtf8(m.read))
+                || Object7().Rec.MSGDATA != QString::fromUtf8(m.read ? m.read : m.message ? m.message : ""))
                 wholeNotTaken << QString::fromUtf8(whole);
             fleet.markerRefreshes.clear();
         }

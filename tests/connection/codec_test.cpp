@@ -411,37 +411,24 @@ QByteArray part(quint16 index, quint16 count, const QByteArray &payload, quint8 
     return h.ToBytes() + payload;
 }
 
-TEST(PacketAssembler, JoinsPartsInArrivalOrder)
+TEST(PacketAssembler, JoinsPartsInTheirOrder)
 {
-    const struct
-    {
-        const char *legend;
-        QList<int> order;
-    } rows[] = {
-        {"in order", {0, 1, 2}},
-        {"0, 2, 1 joined as they came", {0, 2, 1}},
-    };
     const QByteArray payloads[] = {QByteArray(88, 'a'), QByteArray(88, 'b'), QByteArray(88, 'c')};
-    for (const auto &r : rows) {
-        PacketAssembler a;
-        QByteArray expectedPayload;
-        for (qsizetype k = 0; k < r.order.size(); ++k) {
-            const int i = r.order[k];
-            expectedPayload += payloads[i];
-            const auto result = a.Receive(part(quint16(i), 3, payloads[i]), 1000 + quint32(k));
-            if (k + 1 < r.order.size()) {
-                EXPECT_EQ(result, PacketAssembler::Result::Ignored) << r.legend;
-                continue;
-            }
-            ASSERT_EQ(result, PacketAssembler::Result::Joined) << r.legend;
-            const QByteArray m = a.TakeMessage();
-            const PacketHeader h = PacketHeader::Read(m.constData());
-            EXPECT_EQ(h.type, 63);
-            EXPECT_EQ(h.partIndex, 1) << r.legend;
-            EXPECT_EQ(h.partCount, 1) << r.legend;
-            EXPECT_EQ(h.totalLength, 264u) << r.legend;
-            EXPECT_EQ(m.mid(PacketHeader::Size), expectedPayload) << r.legend;
+    PacketAssembler a;
+    for (quint16 i = 0; i < 3; ++i) {
+        const auto result = a.Receive(part(i, 3, payloads[i]), 1000 + i);
+        if (i < 2) {
+            EXPECT_EQ(result, PacketAssembler::Result::Ignored);
+            continue;
         }
+        ASSERT_EQ(result, PacketAssembler::Result::Joined);
+        const QByteArray m = a.TakeMessage();
+        const PacketHeader h = PacketHeader::Read(m.constData());
+        EXPECT_EQ(h.type, 63);
+        EXPECT_EQ(h.partIndex, 1);
+        EXPECT_EQ(h.partCount, 1);
+        EXPECT_EQ(h.totalLength, 264u);
+        EXPECT_EQ(m.mid(PacketHeader::Size), payloads[0] + payloads[1] + payloads[2]);
     }
 }
 
@@ -467,22 +454,33 @@ TEST(PacketAssembler, TransferCountersFollowTheParts)
 TEST(PacketAssembler, BadPartsNeverReadOrWriteOutsideTheMessage)
 {
     PacketAssembler a;
-    // Too short to be a packet.
-    EXPECT_EQ(a.Receive(hex("17 00 00"), 1), PacketAssembler::Result::Ignored);
+    // Too short to be a packet: a message lost, its type in its first
+    // byte; an empty packet is nobody's.
+    EXPECT_EQ(a.Receive(hex("17 00 00"), 1), PacketAssembler::Result::Dropped);
+    EXPECT_EQ(a.DroppedType(), 0x17);
+    EXPECT_EQ(a.Receive(QByteArray(), 1), PacketAssembler::Result::Ignored);
     // A last part with no first part: nothing to join it to; its message
     // is lost.
     EXPECT_EQ(a.Receive(part(1, 2, "x"), 2), PacketAssembler::Result::Dropped);
     EXPECT_EQ(a.PendingSize(), 0);
-    // Part count 0 with a non-zero index never completes.
+    // Part count 0 with a non-zero index belongs to no message a first part
+    // began: it ends the one being joined, and its own is lost.
     a.Receive(part(0, 3, "a"), 3);
-    EXPECT_EQ(a.Receive(part(1, 0, "b"), 4), PacketAssembler::Result::Ignored);
+    EXPECT_EQ(a.Receive(part(1, 0, "b"), 4), PacketAssembler::Result::Dropped);
+    EXPECT_EQ(a.DroppedCount(), 2);
+    EXPECT_EQ(a.PendingSize(), 0);
     EXPECT_EQ(a.Receive(part(2, 0, "c"), 5), PacketAssembler::Result::Ignored);
     // A new first part starts afresh; the message it ends is lost.
+    a.Receive(part(0, 3, "a"), 6);
     EXPECT_EQ(a.Receive(part(0, 2, "n"), 6), PacketAssembler::Result::Dropped);
     ASSERT_EQ(a.Receive(part(1, 2, "m"), 7), PacketAssembler::Result::Joined);
     EXPECT_EQ(a.TakeMessage().mid(PacketHeader::Size), QByteArray("nm"));
     // After a message was taken, a stray later part joins nothing.
     EXPECT_EQ(a.Receive(part(1, 2, "s"), 8), PacketAssembler::Result::Ignored);
+    // A part index past the part count is never the next part.
+    a.Receive(part(0, 2, "p"), 9);
+    EXPECT_EQ(a.Receive(part(7, 2, "q"), 10), PacketAssembler::Result::Dropped);
+    EXPECT_EQ(a.PendingSize(), 0);
 }
 
 // A message is taken only with all the payload its header announces: one
@@ -580,7 +578,7 @@ TEST(PacketAssembler, EachLostMessageIsToldOnceWithItsType)
     {
         QByteArray packet;
         R result;
-        quint8 droppedType = 0;
+        QList<quint8> dropped = {}; // the types told lost, in order
     };
     const struct
     {
@@ -588,9 +586,9 @@ TEST(PacketAssembler, EachLostMessageIsToldOnceWithItsType)
         QList<Step> steps;
     } rows[] = {
         {"parts whose first part was lost: told at the first",
-         {{p(A, 1, 1, 3), R::Dropped, A}, {p(A, 1, 2, 3), R::Ignored}}},
+         {{p(A, 1, 1, 3), R::Dropped, {A}}, {p(A, 1, 2, 3), R::Ignored}}},
         {"a first part of another message ends the one being joined",
-         {{p(A, 1, 0, 3), R::Ignored}, {p(A, 1, 1, 3), R::Ignored}, {p(N, 0, 0, 2), R::Dropped, A},
+         {{p(A, 1, 0, 3), R::Ignored}, {p(A, 1, 1, 3), R::Ignored}, {p(N, 0, 0, 2), R::Dropped, {A}},
           {p(N, 0, 1, 2), R::Joined}, {p(A, 1, 2, 3), R::Ignored}, {p(B, 2, 0, 1), R::Whole}}},
         {"the same first part again starts it afresh",
          {{p(A, 1, 0, 3), R::Ignored}, {p(A, 1, 1, 3), R::Ignored}, {p(A, 1, 0, 3), R::Ignored},
@@ -598,9 +596,24 @@ TEST(PacketAssembler, EachLostMessageIsToldOnceWithItsType)
         {"a stray part of a joined message", {{p(A, 1, 0, 2), R::Ignored}, {p(A, 1, 1, 2), R::Joined},
                                               {p(A, 1, 1, 2), R::Ignored}}},
         {"the next answer's first part lost",
-         {{p(A, 1, 0, 2), R::Ignored}, {p(A, 1, 1, 2), R::Joined}, {p(A, 2, 1, 2), R::Dropped, A},
+         {{p(A, 1, 0, 2), R::Ignored}, {p(A, 1, 1, 2), R::Joined}, {p(A, 2, 1, 2), R::Dropped, {A}},
           {p(B, 3, 0, 2), R::Ignored}, {p(B, 3, 1, 2), R::Joined}}},
-        {"a notification's part alone", {{p(N, 0, 1, 2), R::Dropped, N}, {p(A, 1, 0, 1), R::Whole}}},
+        {"a notification's part alone", {{p(N, 0, 1, 2), R::Dropped, {N}}, {p(A, 1, 0, 1), R::Whole}}},
+        // A part is joined only to its own message, as its next part.
+        {"A's last part lost and B's first: both told at B's part, A first",
+         {{p(A, 1, 0, 2), R::Ignored}, {p(B, 2, 1, 3), R::Dropped, {A, B}}, {p(B, 2, 2, 3), R::Ignored},
+          {p(A, 3, 0, 2), R::Ignored}, {p(A, 3, 1, 2), R::Joined}}},
+        {"an answer's part after a notification that lost its last part",
+         {{p(N, 0, 0, 2), R::Ignored}, {p(A, 1, 1, 2), R::Dropped, {N, A}}}},
+        {"the same type, another counter", {{p(A, 1, 0, 2), R::Ignored}, {p(A, 2, 1, 2), R::Dropped, {A, A}}}},
+        {"a part in the middle lost", {{p(A, 1, 0, 3), R::Ignored}, {p(A, 1, 2, 3), R::Dropped, {A}}}},
+        {"parts out of order: 0, 2, 1",
+         {{p(A, 1, 0, 3), R::Ignored}, {p(A, 1, 2, 3), R::Dropped, {A}}, {p(A, 1, 1, 3), R::Ignored}}},
+        {"a part again", {{p(A, 1, 0, 3), R::Ignored}, {p(A, 1, 1, 3), R::Ignored}, {p(A, 1, 1, 3), R::Dropped, {A}},
+                          {p(A, 1, 2, 3), R::Ignored}}},
+        {"what is left of a message already told changes nothing of the one being joined",
+         {{p(A, 1, 0, 3), R::Ignored}, {p(N, 0, 0, 2), R::Dropped, {A}}, {p(A, 1, 1, 3), R::Ignored},
+          {p(N, 0, 1, 2), R::Joined}}},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.legend);
@@ -611,7 +624,10 @@ TEST(PacketAssembler, EachLostMessageIsToldOnceWithItsType)
             const R result = a.Receive(step.packet, tick++);
             EXPECT_EQ(int(result), int(step.result)) << "packet " << i;
             if (result == R::Dropped) {
-                EXPECT_EQ(a.DroppedType(), step.droppedType) << "packet " << i;
+                QList<quint8> told;
+                for (int k = 0; k < a.DroppedCount(); ++k)
+                    told.append(a.DroppedType(k));
+                EXPECT_EQ(told, step.dropped) << "packet " << i;
             }
             if (result == R::Joined)
                 a.TakeMessage();
@@ -623,8 +639,8 @@ TEST(PacketAssembler, EachLostMessageIsToldOnceWithItsType)
 }
 
 // The transfer counters of a message that never completes hold past 2 GiB:
-// a first part times its part count, and header-only parts counted up (the
-// progress window shows both).
+// a first part times its part count; its header-only parts are counted up,
+// a part of another message is not (the progress window shows both).
 TEST(PacketAssembler, TransferCountersHoldPastTwoGigabytes)
 {
     PacketHeader h;
@@ -636,15 +652,20 @@ TEST(PacketAssembler, TransferCountersHoldPastTwoGigabytes)
     a.Receive(h.ToBytes() + QByteArray(65536 - PacketHeader::Size, 'r'), 1);
     EXPECT_EQ(a.ExpectedBytes(), qint64(65536) * 65535);
     EXPECT_EQ(a.ReceivedBytes(), 65536);
-    // Part count 0 with a non-zero index: a part that never completes.
-    h.partIndex = 1;
-    h.partCount = 0;
-    const QByteArray headerOnly = h.ToBytes();
-    constexpr qint64 parts = (qint64(1) << 31) / PacketHeader::Size + 1;
-    for (qint64 i = 0; i < parts; ++i)
-        a.Receive(headerOnly, 2);
-    EXPECT_EQ(a.ReceivedBytes(), 65536 + parts * PacketHeader::Size);
+    // Its later parts with nothing but their headers.
+    constexpr quint16 parts = 60000;
+    for (quint16 i = 1; i <= parts; ++i) {
+        h.partIndex = i;
+        ASSERT_EQ(a.Receive(h.ToBytes(), 2), PacketAssembler::Result::Ignored) << i;
+    }
+    EXPECT_EQ(a.ReceivedBytes(), 65536 + qint64(parts) * PacketHeader::Size);
+    EXPECT_EQ(a.ExpectedBytes(), qint64(65536) * 65535);
     EXPECT_EQ(a.PendingSize(), 65536);
+    // What is left of a message already told adds nothing.
+    a.Receive(part(1, 2, "x"), 3);
+    a.Receive(part(0, 3, "y"), 4);
+    EXPECT_EQ(a.Receive(part(1, 2, "x"), 5), PacketAssembler::Result::Ignored);
+    EXPECT_EQ(a.ReceivedBytes(), PacketHeader::Size + 1);
 }
 
 // ---- memory after a large frame ----

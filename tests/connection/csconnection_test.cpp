@@ -5,6 +5,7 @@
 // another request's answer, a request into a reset link fails at once, a
 // deleted connection stops its link while whole; then the answer readers on
 // small fixtures.
+#include "common/SXMLParcer.h"
 #include "common/TextUtil.h"
 #include "connection/AppTerminate.h"
 #include "connection/CSConnection.h"
@@ -12,14 +13,19 @@
 #include "connection/ProgressWait.h"
 #include "connection/WaitNest.h"
 #include "connection/ui/ConnProgressForm.h"
+#include "platform/CodePage.h"
 #include "records/CSObjectData.h"
 #include "records/DbRecData.h"
 #include "records/DriverDatabase.h"
+#include "records/ServerXml.h"
 #include "tests/support/FakeServer.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestEnv.h"
 
+#include <QChar>
 #include <QDateTime>
+#include <QDomDocument>
+#include <QDomElement>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonObject>
@@ -489,6 +495,51 @@ TEST_F(WithFakeServer, WaitWithoutARequestReturnsAtOnceAndShowsNothing)
     EXPECT_EQ(sink.ended, 1);
 }
 
+// Texts of blanks written to the server as the escaping writer writes them
+// and read back from its answer: an element that holds nothing but blanks
+// keeps them (an alarm point named with one no-break space stays so named,
+// and is not written back under a name of its own). Every blank the
+// request's code page holds makes the whole trip, alone and in a run.
+TEST_F(WithFakeServer, TextsOfBlanksComeBackFromTheServerAsWritten)
+{
+    ASSERT_TRUE(startServer());
+    Connection c(m_server.port());
+    ASSERT_TRUE(c.signIn());
+    QList<QString> texts;
+    for (char32_t ch = 0; ch <= 0xFFFF; ++ch) {
+        const QString one = QString::fromUcs4(&ch, 1);
+        if (!QChar::isSpace(ch) || !XMLParcer::IsXmlChar(ch) || CodePage::fromCp1250(CodePage::toCp1250(one)) != one)
+            continue;
+        texts << one << one.repeated(2) + QStringLiteral(" ");
+    }
+    ASSERT_GE(texts.size(), 10);
+    int lost = 0;
+    for (const QString &text : texts) {
+        QString codes;
+        for (const char32_t ch : text.toUcs4())
+            codes += QStringLiteral("U+%1 ").arg(uint(ch), 4, 16, QLatin1Char('0'));
+        SCOPED_TRACE(codes.toStdString());
+        // Each on its own: one answer's other texts do not help another.
+        QString answer;
+        ASSERT_TRUE(c.conn.AskText([&] {
+            return c.conn.SetCompanyConfig(QStringLiteral("<POINT><NAME>%1</NAME><X>1</X></POINT>")
+                                               .arg(XMLParcer::EscapeText(text)),
+                                           QString());
+        }, answer));
+        ASSERT_TRUE(c.conn.AskText([&] { return c.conn.GetCompanyConfig(); }, answer));
+        const QDomDocument doc = ServerXml::Load(answer.toUtf8());
+        const QDomElement point = doc.documentElement()
+                                      .firstChildElement(QStringLiteral("ITEMS"))
+                                      .firstChildElement(QStringLiteral("POINT"));
+        ASSERT_FALSE(point.isNull()) << answer.toStdString();
+        const QString expected = QString(text).remove(QLatin1Char('\r'));
+        const QString back = point.firstChildElement(QStringLiteral("NAME")).text();
+        lost += back != expected;
+        EXPECT_EQ(back.size(), expected.size());
+    }
+    EXPECT_EQ(lost, 0) << "of " << texts.size();
+}
+
 TEST_F(WithFakeServer, LargeFleetSubscriptionInOnePacketEndsTheWait)
 {
     // "Dodaj wszystkie obiekty" at 8,000 vehicles: the answer is one packet
@@ -599,7 +650,7 @@ public:
     // server sends it.
     void sendPacket(QByteArray packet)
     {
-        if (packet.size() >= PacketHeader::Size) {
+        if (!ownCounters && packet.size() >= PacketHeader::Size) {
             PacketHeader h = PacketHeader::Read(packet.constData());
             h.answerCounter = m_takenIn;
             h.Write(packet.data());
@@ -611,6 +662,9 @@ public:
     // The packets that answer a request of this type, sent as soon as it
     // is in (none: it is not answered).
     std::function<QList<QByteArray>(quint8 type)> onRequest;
+    // The packets keep the answer counter they were built with.
+    bool ownCounters = false;
+    quint16 takenIn() const { return m_takenIn; }
 
 private:
     QTcpServer m_server;
@@ -1082,6 +1136,288 @@ TEST(CSConnectionShortAnswers, EachWaitOfANestEndsWithItsOwnOutcome)
         EXPECT_EQ(answered, 0);
         EXPECT_GE(subscribeMs, 0);
         EXPECT_LT(subscribeMs, 300);
+        EXPECT_EQ(texts(c.prompt), QStringList{kCommError});
+        EXPECT_EQ(sink.started, 1);
+        EXPECT_EQ(sink.ended, 1);
+        EXPECT_TRUE(stop->isActive()) << "ended by Stop";
+        EXPECT_EQ(c.conn.GetState(), stSignedIn);
+    }
+}
+
+// ---- answers whose parts were lost on the way ----
+
+namespace {
+
+// A payload that tells its message apart from any other, byte by byte:
+// "<tag>0000<tag>0001..." up to n bytes.
+QByteArray markedPayload(char tag, qsizetype n)
+{
+    QByteArray out;
+    for (int i = 0; out.size() < n; ++i)
+        out += tag + QByteArray::number(i).rightJustified(4, '0');
+    return out.left(n);
+}
+
+// The parts of a message as the server cuts it (2048 payload bytes each),
+// each header carrying the given answer counter; `keep` lists the indexes
+// that arrive, in the order they arrive (empty: all, in order).
+QList<QByteArray> partsOf(quint8 type, quint16 counter, const QByteArray &payload, QList<int> keep = {})
+{
+    PacketList packets;
+    DataConnection::SplitMessage(packets, type, counter, payload, 1);
+    if (keep.isEmpty())
+        for (int i = 0; i < packets.size(); ++i)
+            keep.append(i);
+    QList<QByteArray> out;
+    for (int i : keep)
+        out.append(packets.value(i));
+    return out;
+}
+
+} // namespace
+
+// Parts lost on the way between the answer A that a request waits for and
+// the message next to it: an answer B nobody waits for, or a notification N
+// (a server window, in three parts). Whatever went missing (A's last part
+// and B's or N's first, N's last and A's first, a part in the middle, parts
+// out of order, a packet shorter than a header), the request fails at once
+// with the communication error and never takes bytes of another message;
+// no notification is made of another message's bytes; and the next request,
+// answered in parts, gets its own answer on the same connection.
+TEST(CSConnectionLostParts, ARequestFailsAtOnceAndNeverTakesAnotherMessagesBytes)
+{
+    PartsFramePeer peer;
+    peer.ownCounters = true;
+    Connection c(peer.port());
+    RecordingSink sink;
+    ASSERT_TRUE(c.signIn());
+    const quint8 answer = answerCodeOf(MsgGetReport);
+    const QByteArray a = markedPayload('A', 4000);  // two parts
+    const QByteArray b = markedPayload('B', 5000);  // three parts
+    const QByteArray n = markedPayload('N', 5000);  // three parts
+    const QByteArray a4 = markedPayload('A', 7000); // four parts
+    const QByteArray next = markedPayload('C', 5000);
+    const auto whole = [](quint8 type, quint16 counter, const QByteArray &payload) {
+        QList<QByteArray> one;
+        DataConnection::SplitMessage(one, type, counter, payload, 0);
+        return one.first();
+    };
+    struct Row
+    {
+        QString legend;
+        // the packets that answer the request, the server's counter given
+        std::function<QList<QByteArray>(quint16)> packets;
+        bool answered;                 // else it fails
+        QList<QByteArray> notifications; // the payloads then queued
+    };
+    QList<Row> rows = {
+        {QStringLiteral("A's last part lost, then B's first"),
+         [&](quint16 k) { return partsOf(answer, k, a, {0}) + partsOf(answer, quint16(k + 1), b, {1, 2}); }, false,
+         {}},
+        {QStringLiteral("A's last part lost, then N's first"),
+         [&](quint16 k) { return partsOf(answer, k, a, {0}) + partsOf(MsgWindow, k, n, {1, 2}); }, false, {}},
+        {QStringLiteral("N's last part lost, then A's first"),
+         [&](quint16 k) { return partsOf(MsgWindow, k, n, {0, 1}) + partsOf(answer, k, a, {1}); }, false, {}},
+        {QStringLiteral("A's middle part lost"), [&](quint16 k) { return partsOf(answer, k, b, {0, 2}); }, false, {}},
+        {QStringLiteral("A's second of four parts lost"), [&](quint16 k) { return partsOf(answer, k, a4, {0, 2, 3}); },
+         false, {}},
+        {QStringLiteral("A's first part lost"), [&](quint16 k) { return partsOf(answer, k, b, {1, 2}); }, false, {}},
+        {QStringLiteral("A's parts out of order"), [&](quint16 k) { return partsOf(answer, k, b, {0, 2, 1}); }, false,
+         {}},
+        {QStringLiteral("A's last part cut to 7 bytes"),
+         [&](quint16 k) { return QList<QByteArray>{partsOf(answer, k, a, {0}).first(), partsOf(answer, k, a, {1}).first().left(7)}; },
+         false, {}},
+        {QStringLiteral("A's last part lost, then N whole in parts"),
+         [&](quint16 k) { return partsOf(answer, k, a, {0}) + partsOf(MsgWindow, k, n); }, false, {n}},
+        {QStringLiteral("A in parts, a whole notification between them"),
+         [&](quint16 k) {
+             return partsOf(answer, k, a, {0}) + QList<QByteArray>{whole(MsgStatus, k, "<STATUS>ok</STATUS>")} +
+                    partsOf(answer, k, a, {1});
+         },
+         true, {"<STATUS>ok</STATUS>"}},
+    };
+    for (int size = 1; size < PacketHeader::Size; ++size)
+        rows.append({QStringLiteral("a packet of %1 bytes").arg(size),
+                     [&, size](quint16 k) { return QList<QByteArray>{whole(answer, k, a).left(size)}; }, false, {}});
+
+    // A wait nothing else ends is stopped after a second.
+    QTimer stop;
+    stop.setSingleShot(true);
+    QObject::connect(&stop, &QTimer::timeout, &c.conn, [&] { c.conn.SetStopFlag(); });
+    QStringList wrong;
+    int hung = 0, mixed = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.legend.toStdString());
+        peer.onRequest = [&](quint8) { return row.packets(peer.takenIn()); };
+        c.prompt.clear();
+        stop.start(1000);
+        QElapsedTimer clock;
+        clock.start();
+        QByteArray data("stale");
+        const bool ok = c.conn.AskData([&] { return c.conn.RequestReport(QStringLiteral("PRIVATE"), {101}, 45000.0, 45001.0, QString()); }, data);
+        const qint64 elapsed = clock.elapsed();
+        const bool stopped = !stop.isActive();
+        stop.stop();
+        hung += stopped;
+        const bool own = ok ? data == a : data.isEmpty();
+        mixed += !own;
+        if (ok != row.answered || stopped || !own)
+            wrong << row.legend;
+        EXPECT_EQ(ok, row.answered);
+        EXPECT_FALSE(stopped) << "waited until Stop";
+        EXPECT_LT(elapsed, 500);
+        EXPECT_TRUE(own) << data.left(40).constData() << " ... " << data.size() << " bytes";
+        EXPECT_EQ(texts(c.prompt), row.answered ? QStringList{} : QStringList{kCommError});
+        QList<QByteArray> queued;
+        QByteArray message;
+        while (c.conn.GetNextNotification(message))
+            queued.append(DataConnection::GetMessageText(message));
+        EXPECT_EQ(queued, row.notifications);
+        ASSERT_TRUE(TestEnv::waitFor([&] { return c.conn.GetState() == stSignedIn; }));
+
+        // The next request, answered in parts, on the same link.
+        peer.onRequest = [&](quint8 type) { return partsOf(answerCodeOf(type), peer.takenIn(), next); };
+        c.prompt.clear();
+        stop.start(1000);
+        data.clear();
+        EXPECT_TRUE(c.conn.AskData([&] { return c.conn.RequestReport(QStringLiteral("PRIVATE"), {101}, 45000.0, 45001.0, QString()); }, data));
+        stop.stop();
+        EXPECT_EQ(data, next);
+        EXPECT_TRUE(c.prompt.requests().isEmpty());
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " of " << rows.size() << " rows wrong, " << hung
+                                 << " waited until Stop, " << mixed << " took bytes not their own: "
+                                 << wrong.join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(peer.logins(), 1);
+    EXPECT_EQ(c.beeps, 0);
+    EXPECT_EQ(sink.started, sink.ended);
+}
+
+// Lost parts inside nested waits: a request of the link inside another
+// server's wait fails at once when its answer's middle part is lost, and
+// the outer wait goes on to its end; a request asked from inside the wait
+// of a request whose answer lost its last part, as soon as that one failed,
+// gets its own answer although what is left of the other message arrives
+// before it; and a wait for another server inside the wait of a request
+// whose answer comes with a gap meanwhile: the request ends as soon as the
+// inner wait has returned. The progress window is told once per nest.
+TEST(CSConnectionLostParts, EachWaitOfANestEndsWithItsOwnOutcome)
+{
+    const QByteArray a = markedPayload('A', 5000);
+    const QByteArray b = markedPayload('B', 5000);
+    const QByteArray groups = "<GROUP><ROW><GROUPID>3</GROUPID></ROW></GROUP>";
+    const auto otherWait = [](RecordingSink &sink, int ms, const std::function<void()> &inside) {
+        return ProgressWait::Run(&sink, QStringLiteral("inny serwer"), [&](HttpGet::Cancel *) {
+            if (inside)
+                inside();
+            QEventLoop loop;
+            QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+            loop.exec();
+        });
+    };
+    const auto stopLater = [] {
+        auto timer = std::make_unique<QTimer>();
+        timer->setSingleShot(true);
+        QObject::connect(timer.get(), &QTimer::timeout, [] { WaitNest::StopAll(); });
+        timer->start(3000);
+        return timer;
+    };
+    {
+        SCOPED_TRACE("a request of the link inside another server's wait, its middle part lost");
+        PartsFramePeer peer;
+        peer.ownCounters = true;
+        Connection c(peer.port());
+        RecordingSink sink;
+        ASSERT_TRUE(c.signIn());
+        const auto stop = stopLater();
+        peer.onRequest = [&](quint8 type) { return partsOf(answerCodeOf(type), peer.takenIn(), a, {0, 2}); };
+        qint64 innerMs = -1;
+        bool innerOk = true;
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_TRUE(otherWait(sink, 400, [&] {
+            QElapsedTimer inner;
+            inner.start();
+            QByteArray data;
+            innerOk = c.conn.AskData([&] { return c.conn.RequestObjects(); }, data);
+            innerMs = inner.elapsed();
+        }));
+        EXPECT_GE(clock.elapsed(), 400);
+        EXPECT_FALSE(innerOk);
+        EXPECT_LT(innerMs, 300);
+        EXPECT_EQ(texts(c.prompt), QStringList{kCommError});
+        EXPECT_EQ(sink.started, 1);
+        EXPECT_EQ(sink.ended, 1);
+        EXPECT_TRUE(stop->isActive()) << "ended by Stop";
+        EXPECT_EQ(c.conn.GetState(), stSignedIn);
+    }
+    {
+        SCOPED_TRACE("a request asked inside the wait of one whose answer lost its last part");
+        PartsFramePeer peer;
+        peer.ownCounters = true;
+        Connection c(peer.port());
+        RecordingSink sink;
+        ASSERT_TRUE(c.signIn());
+        const auto stop = stopLater();
+        // A loses its last part, B (nobody's) its first; B's last part comes
+        // only after the next request, right before that one's answer.
+        peer.onRequest = [&](quint8 type) {
+            const quint16 k = peer.takenIn();
+            if (type == MsgGetObjects)
+                return partsOf(answerCodeOf(type), k, a, {0}) + partsOf(answerCodeOf(type), quint16(k + 1), b, {1});
+            // (B's counter is the one the server has counted to now.)
+            return partsOf(answerCodeOf(MsgGetObjects), k, b, {2}) + partsOf(answerCodeOf(type), k, groups);
+        };
+        QString inner;
+        bool innerOk = false;
+        int depth = 0;
+        QObject scope;
+        QObject::connect(&c.conn, &ClientDataConnection::StateChanged, &scope, [&](int from, int to) {
+            if (from != stWaiting4Answer || to != stSignedIn || depth)
+                return;
+            depth = c.conn.WaitDepth();
+            innerOk = c.conn.AskText([&] { return c.conn.RequestGroups(); }, inner);
+        });
+        QByteArray outer("stale");
+        EXPECT_FALSE(c.conn.AskData([&] { return c.conn.RequestObjects(); }, outer));
+        EXPECT_TRUE(outer.isEmpty()) << outer.left(40).constData();
+        EXPECT_EQ(depth, 1);
+        EXPECT_TRUE(innerOk);
+        EXPECT_EQ(inner.toUtf8(), groups);
+        EXPECT_EQ(texts(c.prompt), QStringList{kCommError});
+        EXPECT_EQ(sink.started, 1);
+        EXPECT_EQ(sink.ended, 1);
+        EXPECT_TRUE(stop->isActive()) << "ended by Stop";
+        EXPECT_EQ(peer.logins(), 1);
+    }
+    {
+        SCOPED_TRACE("another server's wait inside the wait, the answer coming with a gap meanwhile");
+        PartsFramePeer peer;
+        peer.ownCounters = true;
+        Connection c(peer.port());
+        RecordingSink sink;
+        ASSERT_TRUE(c.signIn());
+        const auto stop = stopLater();
+        peer.onRequest = [&](quint8 type) {
+            QTimer::singleShot(100, &peer, [&peer, packets = partsOf(answerCodeOf(type), peer.takenIn(), b, {0, 2})] {
+                for (const QByteArray &p : packets)
+                    peer.sendPacket(p);
+            });
+            return QList<QByteArray>();
+        };
+        qint64 innerEndedAt = -1;
+        QElapsedTimer clock;
+        clock.start();
+        QTimer::singleShot(30, &c.conn, [&] {
+            otherWait(sink, 400, {});
+            innerEndedAt = clock.elapsed();
+        });
+        QByteArray data;
+        EXPECT_FALSE(c.conn.AskData([&] { return c.conn.RequestObjects(); }, data));
+        const qint64 outerEndedAt = clock.elapsed();
+        ASSERT_GE(innerEndedAt, 0);
+        EXPECT_GE(outerEndedAt, innerEndedAt);
+        EXPECT_LT(outerEndedAt - innerEndedAt, 200);
         EXPECT_EQ(texts(c.prompt), QStringList{kCommError});
         EXPECT_EQ(sink.started, 1);
         EXPECT_EQ(sink.ended, 1);

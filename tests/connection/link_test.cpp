@@ -604,24 +604,37 @@ TEST_F(LinkWithPeer, AnAnswerShorterThanItsHeaderFailsItsRequestAtOnce)
     EXPECT_EQ(l.lost, 0);
 }
 
-// A login answer that comes short of its header is no answer either: the link
-// does not wait on that connection for ever, but signs in again on a new one
-// after the usual pause.
+// A login answer that comes short of its header, or in a packet shorter than
+// a header, is no answer either: the link does not wait on that connection
+// for ever, but signs in again on a new one after the usual pause.
 TEST_F(LinkWithPeer, ALoginAnswerShorterThanItsHeaderSignsInAfreshOnANewConnection)
 {
-    Link l(m_peer.port());
-    l.link.Start();
-    ASSERT_TRUE(m_peer.waitForLogin());
     const QByteArray whole = loginAnswer("0");
-    m_peer.send(FramePeer::message(MsgLoginAnswer, whole.left(whole.size() - 1), 0, 1, quint32(whole.size())));
-    ASSERT_TRUE(TestEnv::waitFor([&] { return m_peer.connections() == 2; }, 3000));
-    EXPECT_TRUE(l.logins.isEmpty());
-    ASSERT_TRUE(m_peer.waitForLogin());
-    m_peer.send(FramePeer::message(MsgLoginAnswer, whole));
-    ASSERT_TRUE(TestEnv::waitFor([&] { return l.link.IsSignedIn(); }));
-    EXPECT_EQ(l.logins.size(), 1);
-    EXPECT_EQ(l.beeps, 0);
-    EXPECT_EQ(l.lost, 0);
+    QByteArray packet;
+    ClientHdlc d;
+    for (char c : FramePeer::message(MsgLoginAnswer, whole))
+        if (d.Decode(quint8(c)))
+            packet = d.GetFrame();
+    const QByteArray shortAnswers[] = {
+        FramePeer::message(MsgLoginAnswer, whole.left(whole.size() - 1), 0, 1, quint32(whole.size())),
+        ClientHdlc::Encode(packet.left(5)),
+    };
+    for (const QByteArray &shortAnswer : shortAnswers) {
+        SCOPED_TRACE(shortAnswer.size());
+        FramePeer peer;
+        Link l(peer.port());
+        l.link.Start();
+        ASSERT_TRUE(peer.waitForLogin());
+        peer.send(shortAnswer);
+        ASSERT_TRUE(TestEnv::waitFor([&] { return peer.connections() == 2; }, 3000));
+        EXPECT_TRUE(l.logins.isEmpty());
+        ASSERT_TRUE(peer.waitForLogin());
+        peer.send(FramePeer::message(MsgLoginAnswer, whole));
+        ASSERT_TRUE(TestEnv::waitFor([&] { return l.link.IsSignedIn(); }));
+        EXPECT_EQ(l.logins.size(), 1);
+        EXPECT_EQ(l.beeps, 0);
+        EXPECT_EQ(l.lost, 0);
+    }
 }
 
 TEST_F(LinkWithPeer, AnswerTextStopsAtNulButDataKeepsIt)

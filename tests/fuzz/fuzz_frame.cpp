@@ -5,8 +5,15 @@
 //  - feeding byte by byte and feeding chunks of varying sizes (with the
 //    vector path and with the scalar one) give the same frames, the same
 //    dropped count and the same final state;
-//  - every decoded packet re-encodes to a frame that decodes to itself.
+//  - every decoded packet re-encodes to a frame that decodes to itself;
+//  - the wire bytes as two messages cut into parts, some parts' frames lost
+//    on the way (FuzzPackets.h), keep-alives between the frames, fed in
+//    chunks and joined: no message handed on mixes bytes of the two, a
+//    message is handed on whole exactly when none of its parts was lost,
+//    and one that lost parts but sent some is told lost exactly once.
 #include "connection/ClientHdlc.h"
+#include "connection/DataConnection.h"
+#include "tests/fuzz/FuzzPackets.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <QList>
@@ -91,5 +98,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(d.IsFrameReady());
         FUZZ_CHECK(d.GetFrame() == packet);
     }
+
+    // Two messages' frames, some lost, through the decoder and the joiner.
+    FuzzInput two(reinterpret_cast<const uint8_t *>(wire.constData()), size_t(wire.size()));
+    const FuzzPackets::TwoMessages stream = FuzzPackets::Cut(two, quint8(options), quint16(seed));
+    QByteArray frames;
+    for (const QByteArray &p : stream.packets)
+        frames += ClientHdlc::Encode(p) + ((seed & 1) ? QByteArray(4, '\x7E') : QByteArray());
+    ClientHdlc decoder;
+    PacketAssembler joiner;
+    FuzzPackets::Outcome outcome;
+    quint32 r = seed | 1u;
+    for (qsizetype pos = 0; pos < frames.size();) {
+        r = r * 1103515245u + 12345u;
+        const qsizetype chunk = qMin<qsizetype>(frames.size() - pos, 1 + (r >> 16) % 97);
+        for (qsizetype off = 0; off < chunk;) {
+            off += decoder.Feed(frames.constData() + pos + off, chunk - off);
+            if (!decoder.IsFrameReady())
+                continue;
+            const QByteArray packet = decoder.TakeFrame();
+            outcome.Take(joiner, joiner.Receive(packet, quint32(pos)), packet);
+        }
+        pos += chunk;
+    }
+    FUZZ_CHECK(decoder.DroppedFrames() == 0);
+    FuzzPackets::Check(stream, outcome);
     return 0;
 }

@@ -2,11 +2,20 @@
 // change, server window) as the link hands them to the vehicle table. The
 // first input byte is the message code, the rest the payload. The table
 // follows two listed objects. Checked: no handler lets an error out, and the
-// table keeps one row per shown object.
+// table keeps one row per shown object. And the payload as the message of a
+// new record of known fields for object 101, written as it is (the first
+// byte says where among the fields): the object takes the record with
+// exactly those fields, a stray tag in the message never becoming a field
+// or the record's end, and the message as it was sent when it holds nothing
+// a document writes for a text's characters; the record cut short at a
+// point the input gives changes nothing, unless the message holds its own
+// end tag.
 #include "connection/DataConnection.h"
 #include "tests/fuzz/FuzzFleet.h"
+#include "tests/fuzz/FuzzRecordText.h"
 #include "tests/fuzz/FuzzSupport.h"
 
+#include <QHash>
 #include <QSet>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -34,5 +43,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
     FUZZ_CHECK(table.RowCount() >= 1);
+
+    // The payload as a record's message. The link hands a notification's
+    // text on up to its first NUL.
+    const QByteArray message = payload.left(8000);
+    if (message.contains('\0'))
+        return 0;
+    const QByteArray record = FuzzRecordText::Record(message, code);
+    const auto notify = [&](const QByteArray &text) {
+        PacketList p;
+        DataConnection::SplitMessage(p, MsgNewRecord, 0, text, 0);
+        table.DispatchNotification(p.first());
+    };
+    ObjectDesc &object = store.GetOrCreateObject(101);
+    object.Rec = DbRecData();
+    object.Rec.RECID = 7;
+    if (!FuzzRecordText::HoldsItsEndTag(message)) {
+        const qsizetype cut = qsizetype(qHash(message) % size_t(record.size()));
+        notify(record.left(cut));
+        FUZZ_CHECK(store.GetObject(101).Rec.RECID == 7);
+    }
+    notify(record);
+    const DbRecData &taken = store.GetObject(101).Rec;
+    FUZZ_CHECK(FuzzRecordText::HasTheFields(taken));
+    if (FuzzRecordText::ReadsAsItStands(message))
+        FUZZ_CHECK(taken.MSGDATA == QString::fromUtf8(message));
     return 0;
 }

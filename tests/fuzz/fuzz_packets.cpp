@@ -8,9 +8,17 @@
 //    it hands on brings all the payload its header announces;
 //  - a packet that is a whole message by its header is handed on exactly
 //    when it brings what it announces, and told as lost (with its own type)
-//    otherwise; every lost message is told with the type of the packet that
-//    showed it lost or of a first part that came before.
+//    otherwise; one shorter than a header is told lost with its first byte
+//    as its type (an empty one is nothing); every lost message is told with
+//    the type of the packet that showed it lost or of a first part that
+//    came before;
+//  - the same bytes as two messages cut into parts (of a size the input
+//    gives), some parts of each lost on the way (which ones the input
+//    gives): no message handed on mixes bytes of the two, a message is
+//    handed on whole exactly when none of its parts was lost, and a message
+//    that lost parts but sent some is told lost exactly once.
 #include "connection/DataConnection.h"
+#include "tests/fuzz/FuzzPackets.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -69,13 +77,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                     FUZZ_CHECK(any.DroppedType() == h.type);
             } else {
                 FUZZ_CHECK(r != PacketAssembler::Result::Whole);
-                if (r == PacketAssembler::Result::Dropped)
-                    FUZZ_CHECK(any.DroppedType() == h.type || firstPartTypes[any.DroppedType()]);
+                if (r == PacketAssembler::Result::Dropped) {
+                    FUZZ_CHECK(any.DroppedCount() == 1 || any.DroppedCount() == 2);
+                    for (int i = 0; i < any.DroppedCount(); ++i)
+                        FUZZ_CHECK(any.DroppedType(i) == h.type || firstPartTypes[any.DroppedType(i)]);
+                }
                 if (h.partIndex == 0)
                     firstPartTypes[h.type] = true;
             }
-        } else {
+        } else if (p.isEmpty()) {
             FUZZ_CHECK(r == PacketAssembler::Result::Ignored);
+        } else {
+            FUZZ_CHECK(r == PacketAssembler::Result::Dropped && any.DroppedCount() == 1);
+            FUZZ_CHECK(any.DroppedType() == quint8(p.at(0)));
         }
         if (r == PacketAssembler::Result::Joined) {
             const QByteArray m = any.TakeMessage();
@@ -88,5 +102,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(any.PendingSize() <= PacketAssembler::MaxMessageSize + PacketHeader::Size);
         any.Idle(tick);
     }
+
+    // Two messages with parts lost.
+    FuzzInput two(reinterpret_cast<const uint8_t *>(rest.constData()), size_t(rest.size()));
+    const FuzzPackets::TwoMessages stream = FuzzPackets::Cut(two, type, counter);
+    PacketAssembler joiner2;
+    FuzzPackets::Outcome outcome;
+    for (const QByteArray &p : stream.packets)
+        outcome.Take(joiner2, joiner2.Receive(p, tick += tickStep), p);
+    FuzzPackets::Check(stream, outcome);
     return 0;
 }

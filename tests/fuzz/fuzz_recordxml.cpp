@@ -1,8 +1,16 @@
 // The reader of one record in server XML. Checked: it never throws, and
 // reading the same text again over its own result changes nothing (a
 // repeated element's later value wins, fields stored before an error keep
-// their values, so the reading is idempotent).
+// their values, so the reading is idempotent). And the input as the message
+// of a record of known fields, written as it is (the first byte says where
+// among the fields): the record is whole with exactly the known fields, a
+// stray tag in the text never becoming a field or the record's end; the
+// message reads back as it was sent when it holds nothing a document
+// writes for a text's characters; and the record cut short anywhere is
+// refused, unless the message holds its own end tag (the record cut right
+// after it may then be whole).
 #include "records/DbRecData.h"
+#include "tests/fuzz/FuzzRecordText.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <cstring>
@@ -50,5 +58,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (int n = -1; n <= 32; ++n)
         (void)once.GetInput(n);
     once.SetCalcFuelFromSensors();
+
+    // The input as a message.
+    FuzzInput in(data, size);
+    const unsigned at = in.Take<quint8>();
+    const QByteArray message = in.TakeBytes(8000);
+    const QByteArray record = FuzzRecordText::Record(message, at);
+    DbRecData r;
+    FUZZ_CHECK(r.ReadXml(record));
+    FUZZ_CHECK(FuzzRecordText::HasTheFields(r));
+    if (FuzzRecordText::ReadsAsItStands(message))
+        FUZZ_CHECK(r.MSGDATA == QString::fromUtf8(message));
+    if (!FuzzRecordText::HoldsItsEndTag(message)) {
+        // Every cut of a short record, a spread of cuts of a long one.
+        const qsizetype step = qMax<qsizetype>(1, record.size() / 64);
+        for (qsizetype cut = 1; cut < record.size(); cut += step) {
+            DbRecData part;
+            FUZZ_CHECK(!part.ReadXml(record.left(cut)));
+        }
+    }
     return 0;
 }

@@ -2,11 +2,18 @@
 // document's root is found by its own name, refused under another one, and
 // ChildText finds the first child element of each name; the loader has the
 // same elements in the same order as the plain DOM parser, with the same
-// texts, but for elements of blanks only, which keep them.
+// texts, but for elements of blanks only, which keep them: any character
+// QChar::isSpace takes, exactly as a stream reader reads the element's
+// characters.
 #include "common/Exception.h"
 #include "common/XmlDocument.h"
 #include "records/ServerXml.h"
 #include "tests/fuzz/FuzzSupport.h"
+
+#include <QChar>
+#include <QList>
+#include <QXmlStreamReader>
+#include <algorithm>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -40,6 +47,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!text.trimmed().startsWith("<?xml"))
         text.prepend("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
     const QDomDocument plain = XmlDocument::Parse(text);
+    // Each element's own characters as a stream reader reads them, in the
+    // order of the start tags.
+    QList<QString> characters;
+    {
+        QList<qsizetype> open;
+        QXmlStreamReader reader(text);
+        while (!reader.atEnd() && characters.size() < 4096) {
+            switch (reader.readNext()) {
+            case QXmlStreamReader::StartElement:
+                open.append(characters.size());
+                characters.append(QString());
+                break;
+            case QXmlStreamReader::Characters:
+                if (!open.isEmpty())
+                    characters[open.last()] += reader.text();
+                break;
+            case QXmlStreamReader::EndElement:
+                if (!open.isEmpty())
+                    open.removeLast();
+                break;
+            default:
+                break;
+            }
+        }
+    }
     QDomElement a = root;
     QDomElement b = plain.documentElement();
     for (int k = 0; k < 4096 && !a.isNull(); ++k) {
@@ -49,6 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             FUZZ_CHECK(a.text() == b.text());
         if (leaf && b.text().isEmpty())
             FUZZ_CHECK(a.text().trimmed().isEmpty());
+        // An element the plain parser leaves empty although it holds blanks
+        // keeps them.
+        const QString own = characters.value(k);
+        if (leaf && b.firstChild().isNull() && !own.isEmpty()
+            && std::all_of(own.cbegin(), own.cend(), [](QChar c) { return c.isSpace(); }))
+            FUZZ_CHECK(a.text() == own);
         // The next element in document order, in both.
         const auto next = [](QDomElement e) {
             if (!e.firstChildElement().isNull())
