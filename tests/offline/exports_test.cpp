@@ -163,6 +163,56 @@ TEST_F(Exports, FileFailuresAreTold)
     EXPECT_TRUE(matchesGolden("trips_tab_comma.csv", readFile(ok)));
 }
 
+namespace {
+
+// A device that takes only its first `room` bytes, as a disk that fills up
+// while the file is written.
+class CutShort : public QIODevice
+{
+public:
+    explicit CutShort(qint64 room) : m_room(room) { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64 size) override
+    {
+        if (size > m_room)
+            return -1;
+        m_room -= size;
+        return size;
+    }
+
+private:
+    qint64 m_room;
+};
+
+} // namespace
+
+// A write that fails anywhere, up to the file's last byte, ends every
+// writer with an error, never with success.
+TEST_F(Exports, AWriteCutShortIsAnErrorToTheLastByte)
+{
+    using RecordExport::Status;
+    HistoryFixture::loadMany(db, trips);
+    const std::function<Status(QIODevice &)> writers[] = {
+        [&](QIODevice &d) { return RecordExport::WriteRecordsCsv(d, db, QStringLiteral("WX 123"), CsvSettings()); },
+        [&](QIODevice &d) { return RecordExport::WriteAutoroute(d, db, QStringLiteral("WX 123")); },
+        [&](QIODevice &d) { return RecordExport::WriteKml(d, db, MapPoint(21000000, 52000000)); },
+        [&](QIODevice &d) { return RecordExport::WriteTripsCsv(d, trips, 1.0 / 24, CsvSettings()); },
+    };
+    for (const auto &write : writers) {
+        const qint64 size = written(write).size();
+        ASSERT_GT(size, 4096);
+        for (const qint64 room : {qint64(0), size / 2, size - 1}) {
+            SCOPED_TRACE(room);
+            CutShort device(room);
+            EXPECT_EQ(write(device), Status::WriteError);
+        }
+        CutShort whole(size);
+        EXPECT_EQ(write(whole), Status::Ok);
+    }
+}
+
 // Every export of a history larger than a page against a full disk, a
 // read-only folder, a private file and a link at its name: the file is
 // replaced whole or stays as it was, and a failure is reported.
@@ -312,8 +362,9 @@ TEST_F(Exports, EnteredTextsAreKeptOrTheirLossTold)
         ASSERT_GT(routeRows.size(), 1);
         EXPECT_EQ(routeRows[1].size(), 6) << "cells split";
         const QString note = routeRows[1].value(0);
-        ASSERT_TRUE(note.endsWith(QLatin1Char(' ') + date)) << note.toStdString();
-        expectKeptOrTold("route", name, note.chopped(date.size() + 1), losses);
+        const bool dated = note.endsWith(QLatin1Char(' ') + date);
+        EXPECT_TRUE(dated) << "the line split: " << note.toStdString();
+        expectKeptOrTold("route", name, dated ? note.chopped(date.size() + 1) : note, losses);
 
         TRecorder recorder;
         RecorderExport::Build(recorder, db, t.text, HistoryFixture::kDay, &losses);

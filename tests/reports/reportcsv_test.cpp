@@ -350,7 +350,10 @@ TEST(ReportCsv, EnteredTextsAreKeptOrTheirLossTold)
                         EXPECT_FALSE(change) << "a loss told of a text kept whole";
                         continue;
                     }
-                    ASSERT_TRUE(change) << "lost untold: " << readBack.toStdString();
+                    if (!change) {
+                        ADD_FAILURE() << "lost untold: " << readBack.toStdString();
+                        continue;
+                    }
                     EXPECT_EQ(change->written, readBack);
                     EXPECT_FALSE(losses.Message().isEmpty());
                     ++told;
