@@ -5,7 +5,6 @@
 #include "platform/ReplacedFile.h"
 
 #include <QDir>
-
 #include <QStringList>
 
 #include <charconv>
@@ -365,14 +364,15 @@ QString TextLosses::Message() const
     if (m_changes.isEmpty())
         return QString();
     const QString prefix = QStringLiteral("OrvelClient*ExportText*");
-    QString unheld;
+    // Every character the code page took, once, in the order met (one
+    // beyond 16 bits as its pair of halves).
+    QStringList unheld;
     bool split = false;
     for (const Change &c : m_changes) {
         for (qsizetype i = 0; i < c.unheld.size(); ++i) {
             const qsizetype width = c.unheld.at(i).isHighSurrogate() && i + 1 < c.unheld.size() ? 2 : 1;
-            const QString one = c.unheld.mid(i, width);
-            if (!unheld.contains(one))
-                unheld += one;
+            if (!unheld.contains(c.unheld.mid(i, width)))
+                unheld << c.unheld.mid(i, width);
             i += width - 1;
         }
         split = split || c.split;
@@ -380,17 +380,10 @@ QString TextLosses::Message() const
     QStringList lines;
     lines << Translate(prefix + QStringLiteral("TextsChanged"),
                        QStringLiteral("Plik został zapisany, ale nie wszystkie teksty dało się w nim zapisać bez zmian."));
-    if (!unheld.isEmpty()) {
-        QStringList characters;
-        for (qsizetype i = 0; i < unheld.size(); ++i) {
-            const qsizetype width = unheld.at(i).isHighSurrogate() && i + 1 < unheld.size() ? 2 : 1;
-            characters << unheld.mid(i, width);
-            i += width - 1;
-        }
+    if (!unheld.isEmpty())
         lines << Translate(prefix + QStringLiteral("UnheldCharacters"),
                            QStringLiteral("Znaki spoza strony kodowej Windows-1250 zapisano jako \"?\": %1"))
-                     .arg(characters.join(QLatin1Char(' ')));
-    }
+                     .arg(unheld.join(QLatin1Char(' ')));
     if (split) {
         const QString by = m_replacement == u' '
                                ? Translate(prefix + QStringLiteral("ByBlank"), QStringLiteral("spacją"))

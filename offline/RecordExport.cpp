@@ -52,11 +52,11 @@ private:
     bool m_failed = false;
 };
 
-// The CSV values as bytes of the file's code page, and the texts' losses
-// of the file.
+// The CSV values as bytes of the file's code page, and what the file's
+// texts lose.
 struct CsvBytes
 {
-    TextLosses losses;
+    TextLosses &losses;
     QByteArray separator;
     char point = 0;
     bool hasPoint = false;
@@ -64,9 +64,11 @@ struct CsvBytes
     // split its cell, so numbers are cells to check like texts.
     bool pointSplits = false;
 
-    explicit CsvBytes(const CsvSettings &csv)
-        : losses(TextLosses::Cells(csv.separator)), separator(losses.SeparatorBytes())
+    // texts starts anew for the file.
+    CsvBytes(const CsvSettings &csv, TextLosses &texts) : losses(texts)
     {
+        losses = TextLosses::Cells(csv.separator);
+        separator = losses.SeparatorBytes();
         if (!csv.decimalPoint.isEmpty()) {
             point = losses.CodePageBytes(csv.decimalPoint.left(1)).at(0);
             hasPoint = true;
@@ -87,12 +89,6 @@ void number(TextBuffer &out, CsvBytes &csv, Fn &&fn)
         const QByteArray held = csv.losses.Bytes(text);
         std::memcpy(out.data() + start, held.constData(), std::size_t(held.size()));
     }
-}
-
-void keep(TextLosses &from, TextLosses *to)
-{
-    if (to)
-        *to = std::move(from);
 }
 
 // Writes through write(device, losses) into a file that replaces the one at
@@ -129,12 +125,9 @@ Status WriteRecordsCsv(QIODevice &device, AlarmBasicDatabase &db, const QString 
 {
     Sink sink(device);
     TextBuffer &out = sink.buffer();
-    CsvBytes csv(settings);
+    TextLosses own;
+    CsvBytes csv(settings, losses ? *losses : own);
     const QByteArray name = csv.losses.Bytes(FileObjectName(objectName));
-    const auto done = [&](Status status) {
-        keep(csv.losses, losses);
-        return status;
-    };
 
     db.First();
     for (const char *h : {"Name", "Date", "Longitude", "Latitude", "Speed [km/h]", "Direction [deg.]",
@@ -144,7 +137,7 @@ Status WriteRecordsCsv(QIODevice &device, AlarmBasicDatabase &db, const QString 
     }
     sink.endLine();
     if (!sink.flush())
-        return done(Status::WriteError);
+        return Status::WriteError;
 
     for (; !db.Eof(); db.Move(1)) {
         const MapPoint p = db.GetPositionCurrent();
@@ -170,9 +163,9 @@ Status WriteRecordsCsv(QIODevice &device, AlarmBasicDatabase &db, const QString 
         out.append(csv.separator);
         sink.endLine();
         if (!sink.lineDone())
-            return done(Status::WriteError);
+            return Status::WriteError;
     }
-    return done(sink.flush() ? Status::Ok : Status::WriteError);
+    return sink.flush() ? Status::Ok : Status::WriteError;
 }
 
 Status WriteAutoroute(QIODevice &device, AlarmBasicDatabase &db, const QString &objectName, TextLosses *losses)
@@ -180,9 +173,10 @@ Status WriteAutoroute(QIODevice &device, AlarmBasicDatabase &db, const QString &
     Sink sink(device);
     TextBuffer &out = sink.buffer();
     // The name opens the note's cell: a comma in it would end that cell.
-    TextLosses texts = TextLosses::Cells(QStringLiteral(","));
+    TextLosses own;
+    TextLosses &texts = losses ? *losses : own;
+    texts = TextLosses::Cells(QStringLiteral(","));
     const QByteArray name = texts.Bytes(FileObjectName(objectName));
-    keep(texts, losses);
 
     out.append("Name,Longitude,Latitude,Note");
     sink.endLine();
@@ -265,11 +259,8 @@ Status WriteTripsCsv(QIODevice &device, const TrackDatabase &trips, double corre
 {
     Sink sink(device);
     TextBuffer &out = sink.buffer();
-    CsvBytes csv(settings);
-    const auto done = [&](Status status) {
-        keep(csv.losses, losses);
-        return status;
-    };
+    TextLosses own;
+    CsvBytes csv(settings, losses ? *losses : own);
 
     bool firstField = true;
     for (const char *h : {"Start", "Stop", "Driver", "Working time", "Distance", "Avg. speed", "Fillings", "Emptings",
@@ -281,7 +272,7 @@ Status WriteTripsCsv(QIODevice &device, const TrackDatabase &trips, double corre
     }
     sink.endLine();
     if (!sink.flush())
-        return done(Status::WriteError);
+        return Status::WriteError;
 
     for (int i = 0; i < trips.GetTripCount(); ++i) {
         const IbTrackRecord &trip = trips.GetTrip(i);
@@ -308,9 +299,9 @@ Status WriteTripsCsv(QIODevice &device, const TrackDatabase &trips, double corre
         out.append(csv.losses.Bytes(trip.endPlace));
         sink.endLine();
         if (!sink.lineDone())
-            return done(Status::WriteError);
+            return Status::WriteError;
     }
-    return done(sink.flush() ? Status::Ok : Status::WriteError);
+    return sink.flush() ? Status::Ok : Status::WriteError;
 }
 
 Status SaveRecordsCsv(const QString &fileName, AlarmBasicDatabase &db, const QString &objectName, const CsvSettings &csv,
