@@ -7,6 +7,7 @@
 #include "common/TextUtil.h"
 #include "common/Translator.h"
 #include "common/ui/WwwForm.h"
+#include "offline/ExportText.h"
 #include "offline/ItineraryData.h"
 #include "offline/RecordTrackDatabase.h"
 #include "offline/ItineraryStat.h"
@@ -143,9 +144,9 @@ void TCSOfflineForm::SaveVelkorMenuClick()
         // A failed save is told, not passed over in silence; the file at
         // the name is as it was.
         Prompt::message(Prompt::Icon::Warning, QString(),
-                        Translate(KeyPrefix + QStringLiteral("SaveRecorderError"),
-                                  QStringLiteral("Błąd w trakcie zapisywania danych do pliku!"))
-                            + QStringLiteral("\n") + result.failure);
+                        ExportText::WithReason(Translate(KeyPrefix + QStringLiteral("SaveRecorderError"),
+                                                         QStringLiteral("Błąd w trakcie zapisywania danych do pliku!")),
+                                               result.failure));
     }
 }
 

@@ -332,6 +332,11 @@ QString FailureText(const ReplacedFile &file)
     return file.errorString();
 }
 
+QString WithReason(const QString &message, const QString &reason)
+{
+    return reason.isEmpty() ? message : message + QLatin1Char('\n') + reason;
+}
+
 namespace {
 
 // A text as a message line shows it: control characters as escapes, a

@@ -24,6 +24,8 @@ namespace ExportText {
 // Why a file was not saved, for the user: the file's name and the system's
 // reason, or that a symbolic link stands at the name.
 QString FailureText(const ReplacedFile &file);
+// A message with the reason on a line of its own (none when it is empty).
+QString WithReason(const QString &message, const QString &reason);
 
 // A growing byte buffer whose appends are inline: the records CSV appends a
 // few dozen pieces per record.

@@ -7,6 +7,7 @@
 #include "common/Translator.h"
 #include "mapui/VclMapFramePanel.h"
 #include "offline/CSOfflineDlg.h"
+#include "offline/ExportText.h"
 #include "offline/FilterDlg.h"
 #include "offline/ItineraryStat.h"
 #include "offline/RecordExport.h"
@@ -25,14 +26,14 @@ bool report(RecordExport::Status status, const RecordExport::Details &details)
     using RecordExport::Status;
     if (status == Status::CannotCreate)
         Prompt::message(Prompt::Icon::Warning, QString(),
-                        Translate(QStringLiteral("OrvelClient*ItineraryData*Cannotcreatefile"),
-                                  QStringLiteral("Nie można utworzyć pliku !"))
-                            + QStringLiteral("\n") + details.failure);
+                        ExportText::WithReason(Translate(QStringLiteral("OrvelClient*ItineraryData*Cannotcreatefile"),
+                                                         QStringLiteral("Nie można utworzyć pliku !")),
+                                               details.failure));
     else if (status == Status::WriteError)
         Prompt::message(Prompt::Icon::Warning, QString(),
-                        Translate(QStringLiteral("OrvelClient*ItineraryData*SaveFileError"),
-                                  QStringLiteral("Błąd w trakcie zapisywania danych do pliku!"))
-                            + QStringLiteral("\n") + details.failure);
+                        ExportText::WithReason(Translate(QStringLiteral("OrvelClient*ItineraryData*SaveFileError"),
+                                                         QStringLiteral("Błąd w trakcie zapisywania danych do pliku!")),
+                                               details.failure));
     else if (!details.losses.IsEmpty())
         Prompt::message(Prompt::Icon::Warning, QString(), details.losses.Message());
     return status == Status::Ok;

@@ -330,15 +330,15 @@ void SaveAndReport(Kind kind, const QByteArray &answer, const QString &fileName)
     case Outcome::Written: break;
     case Outcome::CannotCreate:
         Prompt::message(Prompt::Icon::Warning, QString(),
-                        Translate(QStringLiteral("OrvelClient*CSGroupForm*CannotCreateFile"),
-                                  QStringLiteral("Nie można utworzyć pliku !"))
-                            + QStringLiteral("\n") + error);
+                        ExportText::WithReason(Translate(QStringLiteral("OrvelClient*CSGroupForm*CannotCreateFile"),
+                                                         QStringLiteral("Nie można utworzyć pliku !")),
+                                               error));
         return;
     case Outcome::WriteError:
         Prompt::message(Prompt::Icon::Warning, QString(),
-                        Translate(QStringLiteral("OrvelClient*CSGroupForm*CannotWriteFile"),
-                                  QStringLiteral("Nie można zapisać pliku !"))
-                            + QStringLiteral("\n") + error);
+                        ExportText::WithReason(Translate(QStringLiteral("OrvelClient*CSGroupForm*CannotWriteFile"),
+                                                         QStringLiteral("Nie można zapisać pliku !")),
+                                               error));
         return;
     case Outcome::ReadError:
         Prompt::message(Prompt::Icon::None,
