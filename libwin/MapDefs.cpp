@@ -2,8 +2,10 @@
 
 #include "platform/CodePage.h"
 #include "platform/Prompt.h"
+#include "platform/ReplacedFile.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -196,8 +198,13 @@ int MapBitVector::Get(int n) const
 
 static constexpr int kReadAheadSize = 64 * 1024;
 
+MapFile::MapFile() = default;
+
 MapFile::~MapFile()
 {
+    // A file being written and never closed is dropped: the name keeps its
+    // old file.
+    replacing.reset();
     Close();
     delete[] readAhead;
 }
@@ -205,18 +212,29 @@ MapFile::~MapFile()
 bool MapFile::Open(const char *fileName, int mode)
 {
     MAP_ASSERT(mode == ReadOnly || mode == WriteOnly, "MapFile");
+    replacing.reset();
     Close();
-    if (mode == ReadOnly)
-        handle = ::open(fileName, O_RDONLY | O_CLOEXEC);
-    else
-        handle = ::open(fileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    error = 0;
+    if (mode == WriteOnly) {
+        auto file = std::make_unique<ReplacedFile>(QFile::decodeName(fileName ? fileName : ""));
+        if (!fileName || !file->open()) {
+            error = fileName ? file->systemError() : ENOENT;
+            return false;
+        }
+        replacing = std::move(file);
+        size = 0;
+        return true;
+    }
+    handle = ::open(fileName, O_RDONLY | O_CLOEXEC);
     if (handle < 0) {
+        error = errno;
         handle = -1;
         return false;
     }
     // A folder opens here but is no file of bytes.
     struct stat st;
     if (::fstat(handle, &st) != 0 || S_ISDIR(st.st_mode)) {
+        error = EISDIR;
         Close();
         return false;
     }
@@ -226,12 +244,19 @@ bool MapFile::Open(const char *fileName, int mode)
 
 bool MapFile::Close()
 {
+    bool ok = true;
+    if (replacing) {
+        ok = replacing->commit();
+        if (!ok)
+            error = replacing->systemError() != 0 ? replacing->systemError() : EIO;
+        replacing.reset();
+    }
     if (handle != -1) {
         ::close(handle);
         handle = -1;
     }
     readAheadLength = readAheadPos = 0;
-    return true;
+    return ok;
 }
 
 void MapFile::DropReadAhead()
@@ -257,7 +282,7 @@ void TransferAll(int n, const char *error, Transfer transfer)
         if (r < 0 && errno == EINTR)
             continue;
         if (r <= 0)
-            throw MapException(error, "MapFile", __LINE__);
+            throw MapException(error, "MapFile", __LINE__, r < 0 ? errno : 0);
         done += int(r);
     }
     if (n < 0)
@@ -275,6 +300,14 @@ void MapFile::Read(void *buffer, int n)
 
 void MapFile::Write(const void *buffer, int n)
 {
+    if (replacing) {
+        if (n < 0 || replacing->write(static_cast<const char *>(buffer), n) != n) {
+            error = replacing->systemError() != 0 ? replacing->systemError() : EIO;
+            throw MapException("writing file error", "MapFile", __LINE__, error);
+        }
+        size += n;
+        return;
+    }
     DropReadAhead();
     const auto *p = static_cast<const char *>(buffer);
     TransferAll(n, "writing file error", [&](int done) { return ::write(handle, p + done, size_t(n - done)); });
@@ -289,6 +322,8 @@ void MapFile::Seek(int position)
 
 int MapFile::GetSize()
 {
+    if (replacing)
+        return size;
     DropReadAhead();
     const off_t here = ::lseek(handle, 0, SEEK_CUR);
     const off_t end = ::lseek(handle, 0, SEEK_END);

@@ -11,6 +11,9 @@
 #include <cstdint>
 #include <exception>
 #include <list>
+#include <memory>
+
+class ReplacedFile;
 
 struct MapPoint
 {
@@ -74,12 +77,14 @@ private:
 class MapException : public std::exception
 {
 public:
-    MapException(const char *message, const char *file, int line)
-        : message(message), file(file), line(line) {}
+    // systemError: the errno of a failed file operation (0 when none).
+    MapException(const char *message, const char *file, int line, int systemError = 0)
+        : message(message), file(file), line(line), systemError(systemError) {}
     const char *what() const noexcept override { return message ? message : ""; }
     const char *message;
     const char *file;
     int line;
+    int systemError;
 };
 
 template <typename T>
@@ -120,31 +125,44 @@ private:
 // error"). ReadChar and Eof read ahead through a small buffer so that byte-wise
 // readers (the XML tokenizer) do not pay one system call per byte; every other
 // operation first puts the file position back where the reader stands.
+//
+// Opened for writing, the file is replaced whole (ReplacedFile): the bytes go
+// to a new file beside the name, which Close() puts in its place once they
+// are all on the disk, keeping the old file's permissions. Until then, and
+// when a write failed, Close() failed or the MapFile goes without Close(),
+// the file at the name stays as it was. A name that is a symbolic link or no
+// plain file is refused by Open. SystemError() gives the errno of the last
+// failure.
 class MapFile
 {
 public:
     enum Mode { ReadOnly = 0, WriteOnly = 1 };
 
-    MapFile() = default;
+    MapFile();
     ~MapFile();
     MapFile(const MapFile &) = delete;
     MapFile &operator=(const MapFile &) = delete;
 
     bool Open(const char *fileName, int mode);
+    // False when a file being written cannot be put in place.
     bool Close();
     void Read(void *buffer, int n);
     void Write(const void *buffer, int n);
     void Seek(int position);
+    // The file's length; for a file being written, the bytes written so far.
     int GetSize();
-    bool IsOpen() const { return handle != -1; }
+    bool IsOpen() const { return handle != -1 || replacing != nullptr; }
     char ReadChar();
     bool Eof();
+    int SystemError() const { return error; }
 
 private:
     void DropReadAhead();
 
     int handle = -1;
     int size = 0;
+    int error = 0;
+    std::unique_ptr<ReplacedFile> replacing;
     unsigned char *readAhead = nullptr;
     int readAheadLength = 0;
     int readAheadPos = 0;

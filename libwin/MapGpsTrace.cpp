@@ -421,9 +421,12 @@ void MapGpsTrace::Rebuild()
 
 void MapGpsTrace::SaveNmea(const MapText &fileName)
 {
+    // The file is replaced whole (MapFile): a name that cannot be written,
+    // a write or the final step that fails leaves the file at the name as
+    // it was and is told to the caller.
     MapFile file;
     if (!file.Open(fileName, MapFile::WriteOnly))
-        return;
+        throw MapException("creating file error", "MapGpsTrace", __LINE__, file.SystemError());
     for (const MapTracePoint &p : points) {
         // Six decimals of a minute hold the micro-degrees exactly, so a saved
         // trace reads back unchanged; readers that take fewer decimals still
@@ -436,7 +439,8 @@ void MapGpsTrace::SaveNmea(const MapText &fileName)
                                     p.point.x > 0 ? 'E' : 'W', 0, 0, "000000");
         file.Write(line, n);
     }
-    file.Close();
+    if (!file.Close())
+        throw MapException("writing file error", "MapGpsTrace", __LINE__, file.SystemError());
 }
 
 // The position of the last RMC sentence as a point; nothing when that

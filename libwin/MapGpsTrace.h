@@ -104,10 +104,12 @@ public:
     void Rebuild();
     // NMEA "$GPRMC" sentences, one per point, the minutes with six decimals
     // so that a saved trace loads back to the same micro-degrees; every
-    // saved sentence says "A" (a fix). Save throws MapException on a write
-    // failure; a file that cannot be opened is left alone silently. Load
-    // takes positions only from sentences with status "A" and a readable
-    // latitude and longitude.
+    // saved sentence says "A" (a fix). Save replaces the file whole and
+    // throws MapException (with the system's errno) when it cannot: a name
+    // it cannot create beside or that is a link, a failed write or a failed
+    // final step; the file at the name then stays as it was. Load takes
+    // positions only from sentences with status "A" and a readable latitude
+    // and longitude; a file that cannot be opened is left alone silently.
     void SaveNmea(const MapText &fileName);
     void LoadNmea(const MapText &fileName);
 

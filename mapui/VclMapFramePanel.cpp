@@ -18,10 +18,12 @@
 #include "platform/CodePage.h"
 #include "platform/PrivateTempFolder.h"
 #include "platform/Prompt.h"
+#include "platform/ReplacedFile.h"
 #include "records/GeoCoord.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
@@ -39,6 +41,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -79,6 +82,21 @@ void MapErrorBox(const QString &text)
 void ErrorBox(const QString &key, const QString &text)
 {
     MapErrorBox(Translate(key, text));
+}
+
+// Why a file was not written, for a line under the error box's text: the
+// file's name and the system's reason, or that a symbolic link stands at
+// the name (the file at the name is as it was).
+QString FileFailure(const QString &path, bool link, const QString &reason)
+{
+    QString text = QDir::toNativeSeparators(path);
+    if (link)
+        text += QStringLiteral(": ")
+                + Translate(QStringLiteral("Libmap*Message*NameIsLink"),
+                            QStringLiteral("pod tą nazwą jest dowiązanie symboliczne; nic nie zapisano przez nie."));
+    else if (!reason.isEmpty())
+        text += QStringLiteral(": ") + reason;
+    return text;
 }
 
 struct BuildLock
@@ -1293,10 +1311,17 @@ void TMapFramePanel::ClearTrace() { m_manager->ClearTrace(); }
 
 void TMapFramePanel::SaveTraceToFile(const MapText &fileName)
 {
+    // The trace replaces the file whole; any failure leaves the file as it
+    // was and is told with its reason.
     try {
         m_manager->SaveTraceToFile(fileName);
     } catch (const MapException &e) {
-        ErrorBox(QStringLiteral("Libmap*Message*SavingTraceError"), QString::fromLatin1(e.message));
+        MapErrorBox(Translate(QStringLiteral("Libmap*Message*SavingTraceError"),
+                              QStringLiteral("Błąd zapisu śladu do pliku!"))
+                    + QStringLiteral("\n")
+                    + FileFailure(QFile::decodeName(fileName.c_str()), e.systemError == ELOOP,
+                                  e.systemError != 0 ? qt_error_string(e.systemError)
+                                                     : QString::fromLatin1(e.message)));
     }
 }
 
@@ -1470,10 +1495,21 @@ bool TMapFramePanel::SaveMapImgTo(const QString &fileName)
                  QStringLiteral("Nierozpoznane rozszerzenie wybranego pliku!"));
         return false;
     }
-    QImageWriter writer(fileName, format);
-    if (!writer.write(CopyBitmap())) {
-        ErrorBox(QStringLiteral("Libmap*Message*SavingFileError"),
-                 QString::fromUtf8("Błąd zapisu pliku z obrazem mapy do pliku!"));
+    // The image is made whole in memory, then replaces the file whole: a
+    // failure leaves the file at the name as it was.
+    QBuffer image;
+    image.open(QIODevice::WriteOnly);
+    QImageWriter writer(&image, format);
+    const bool encoded = writer.write(CopyBitmap());
+    ReplacedFile file(fileName);
+    if (!encoded || !file.open() || file.write(image.data()) != image.size() || !file.commit()) {
+        const QString reason = !encoded                ? writer.errorString()
+                               : file.systemError() != 0 ? qt_error_string(file.systemError())
+                                                         : file.errorString();
+        MapErrorBox(Translate(QStringLiteral("Libmap*Message*SavingFileError"),
+                              QString::fromUtf8("Błąd zapisu pliku z obrazem mapy do pliku!"))
+                    + QStringLiteral("\n")
+                    + FileFailure(fileName, file.outcome() == ReplacedFile::Outcome::Link, reason));
         return false;
     }
     return true;

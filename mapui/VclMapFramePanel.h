@@ -106,7 +106,9 @@ public:
     // The map image as shown (without the mouse overlay).
     QImage CopyBitmap();
     // Saves the map image; the format follows the extension (".jpg" JPEG,
-    // ".bmp" bitmap, exactly so). Errors are reported in a message box.
+    // ".bmp" bitmap, exactly so). The file is replaced whole; errors are
+    // reported in a message box with their reason, the file at the name
+    // left as it was.
     void SaveMapImg();
     bool SaveMapImgTo(const QString &fileName);
 

@@ -7,6 +7,7 @@
 #include "common/TextUtil.h"
 #include "common/Translator.h"
 #include "common/ui/WwwForm.h"
+#include "offline/ExportText.h"
 #include "offline/ItineraryData.h"
 #include "offline/RecordTrackDatabase.h"
 #include "offline/ItineraryStat.h"
@@ -15,7 +16,6 @@
 
 #include <QDesktopServices>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QUrl>
 
@@ -118,10 +118,10 @@ void TCSOfflineForm::GoogleEarth1Click()
                                      QStringLiteral("Google Earth (*.kml *.KML)"), "kml");
     if (file.isEmpty())
         return;
-    Module()->SaveKmlFile(file);
-    // The globe viewer gets the file when one was written; the user learns
-    // when no viewer took it (the file stays written).
-    if (QFile::exists(file) && !fileOpener()(file))
+    // The globe viewer gets the file when it was written (not an older one
+    // a failed save left at the name); the user learns when no viewer took
+    // it (the file stays written).
+    if (Module()->SaveKmlFile(file) && !fileOpener()(file))
         Prompt::message(Prompt::Icon::Warning, QString(),
                         Translate(KeyPrefix + QStringLiteral("CannotOpenKml"),
                                   QStringLiteral("Plik został zapisany, ale nie można go otworzyć - brak programu "
@@ -137,12 +137,16 @@ void TCSOfflineForm::SaveVelkorMenuClick()
         return;
     const RecorderExport::Result result = RecorderExport::Save(Module()->AlarmDb, GetObjectName(), file, TextUtil::Now());
     if (result.saved) {
-        Prompt::message(Prompt::Icon::None, QString(), RecorderExport::SavedMessage(result.validRecords));
+        // What the name lost in the image is told with the count.
+        Prompt::message(result.losses.IsEmpty() ? Prompt::Icon::None : Prompt::Icon::Warning, QString(),
+                        RecorderExport::SavedMessage(result));
     } else {
-        // A failed save is told, not passed over in silence.
+        // A failed save is told, not passed over in silence; the file at
+        // the name is as it was.
         Prompt::message(Prompt::Icon::Warning, QString(),
-                        Translate(KeyPrefix + QStringLiteral("SaveRecorderError"),
-                                  QStringLiteral("Błąd w trakcie zapisywania danych do pliku!")));
+                        ExportText::WithReason(Translate(KeyPrefix + QStringLiteral("SaveRecorderError"),
+                                                         QStringLiteral("Błąd w trakcie zapisywania danych do pliku!")),
+                                               result.failure));
     }
 }
 

@@ -1,5 +1,12 @@
 #include "offline/ExportText.h"
 
+#include "common/Translator.h"
+#include "platform/CodePage.h"
+#include "platform/ReplacedFile.h"
+
+#include <QDir>
+#include <QStringList>
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -232,6 +239,172 @@ QString Format01(double value)
     AppendFixed(out, value, 1);
     QString text = latin1(out);
     return text == QLatin1String("-0.0") ? QStringLiteral("0.0") : text;
+}
+
+// ------------------------------------------------------------ text losses
+
+TextLosses::TextLosses(const QString &separator, bool cells) : m_cells(cells)
+{
+    QString unheld;
+    m_separatorBytes = CodePage::toCp1250(separator, unheld);
+    m_separator = CodePage::fromCp1250(m_separatorBytes);
+    if (!unheld.isEmpty()) {
+        m_changes.append({separator, m_separator, unheld, false});
+        m_seen.insert(separator);
+    }
+    // A blank unless the separator holds one: what replaces a character
+    // must never make a separator itself.
+    for (const char c : {' ', '_', '-', '.', '#', '+', '~'}) {
+        if (!m_separator.contains(QLatin1Char(c))) {
+            m_replacement = QLatin1Char(c);
+            break;
+        }
+    }
+    for (char c = '!'; m_replacement.isNull() && c < '~'; ++c)
+        if (!m_separator.contains(QLatin1Char(c)))
+            m_replacement = QLatin1Char(c);
+}
+
+QString TextLosses::held(const QString &text, bool cell)
+{
+    QString unheld;
+    const QByteArray bytes = CodePage::toCp1250(text, unheld);
+    QString written = unheld.isEmpty() ? text : CodePage::fromCp1250(bytes);
+    bool split = false;
+    if (cell) {
+        for (QChar &c : written) {
+            if (c == u'\r' || c == u'\n') {
+                c = m_replacement;
+                split = true;
+            }
+        }
+        // A reader takes the first separator after the cell's start as its
+        // end: the separator must first stand right after the text, also
+        // where the text's end and the separator's start would make one.
+        if (!m_separator.isEmpty()) {
+            for (;;) {
+                const qsizetype at = (written + m_separator).indexOf(m_separator);
+                if (at >= written.size())
+                    break;
+                written[at] = m_replacement;
+                split = true;
+            }
+        }
+    }
+    if ((!unheld.isEmpty() || split) && !m_seen.contains(text)) {
+        m_seen.insert(text);
+        m_changes.append({text, written, unheld, split});
+    }
+    return written;
+}
+
+QString TextLosses::Held(const QString &text)
+{
+    return held(text, m_cells);
+}
+
+QByteArray TextLosses::Bytes(const QString &text)
+{
+    return CodePage::toCp1250(held(text, m_cells));
+}
+
+void TextLosses::Add(const TextLosses &other)
+{
+    for (const Change &c : other.m_changes) {
+        if (!m_seen.contains(c.text)) {
+            m_seen.insert(c.text);
+            m_changes.append(c);
+        }
+    }
+}
+
+QByteArray TextLosses::CodePageBytes(const QString &text)
+{
+    return CodePage::toCp1250(held(text, false));
+}
+
+QString FailureText(const ReplacedFile &file)
+{
+    if (file.outcome() == ReplacedFile::Outcome::Link)
+        return QDir::toNativeSeparators(file.path()) + QStringLiteral(": ")
+               + Translate(QStringLiteral("OrvelClient*ExportText*NameIsLink"),
+                           QStringLiteral("pod tą nazwą jest dowiązanie symboliczne; nic nie zapisano przez nie."));
+    return file.errorString();
+}
+
+QString WithReason(const QString &message, const QString &reason)
+{
+    return reason.isEmpty() ? message : message + QLatin1Char('\n') + reason;
+}
+
+namespace {
+
+// A text as a message line shows it: control characters as escapes, a
+// long one cut.
+QString shown(const QString &text)
+{
+    constexpr qsizetype kLongest = 60;
+    QString out;
+    for (const QChar c : text) {
+        if (c == u'\n')
+            out += QStringLiteral("\\n");
+        else if (c == u'\r')
+            out += QStringLiteral("\\r");
+        else if (c == u'\t')
+            out += QStringLiteral("\\t");
+        else if (c.category() == QChar::Other_Control)
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    if (out.size() > kLongest)
+        out = out.left(kLongest) + QChar(0x2026);
+    return QChar(0x201E) + out + QChar(0x201D);
+}
+
+} // namespace
+
+QString TextLosses::Message() const
+{
+    if (m_changes.isEmpty())
+        return QString();
+    const QString prefix = QStringLiteral("OrvelClient*ExportText*");
+    // Every character the code page took, once, in the order met (one
+    // beyond 16 bits as its pair of halves).
+    QStringList unheld;
+    bool split = false;
+    for (const Change &c : m_changes) {
+        for (qsizetype i = 0; i < c.unheld.size(); ++i) {
+            const qsizetype width = c.unheld.at(i).isHighSurrogate() && i + 1 < c.unheld.size() ? 2 : 1;
+            if (!unheld.contains(c.unheld.mid(i, width)))
+                unheld << c.unheld.mid(i, width);
+            i += width - 1;
+        }
+        split = split || c.split;
+    }
+    QStringList lines;
+    lines << Translate(prefix + QStringLiteral("TextsChanged"),
+                       QStringLiteral("Plik został zapisany, ale nie wszystkie teksty dało się w nim zapisać bez zmian."));
+    if (!unheld.isEmpty())
+        lines << Translate(prefix + QStringLiteral("UnheldCharacters"),
+                           QStringLiteral("Znaki spoza strony kodowej Windows-1250 zapisano jako \"?\": %1"))
+                     .arg(unheld.join(QLatin1Char(' ')));
+    if (split) {
+        const QString by = m_replacement == u' '
+                               ? Translate(prefix + QStringLiteral("ByBlank"), QStringLiteral("spacją"))
+                               : Translate(prefix + QStringLiteral("ByCharacter"), QStringLiteral("znakiem \"%1\""))
+                                     .arg(m_replacement);
+        lines << Translate(prefix + QStringLiteral("SeparatorsReplaced"),
+                           QStringLiteral("Separator pól i końce wierszy wewnątrz tekstów zastąpiono %1."))
+                     .arg(by);
+    }
+    constexpr qsizetype kListed = 10;
+    for (qsizetype i = 0; i < m_changes.size() && i < kListed; ++i)
+        lines << shown(m_changes[i].text) + QStringLiteral(" \u2192 ") + shown(m_changes[i].written);
+    if (m_changes.size() > kListed)
+        lines << Translate(prefix + QStringLiteral("MoreTexts"), QStringLiteral("... i %1 innych tekstów."))
+                     .arg(m_changes.size() - kListed);
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace ExportText

@@ -9,13 +9,23 @@
 // well under a microsecond per record. Pure functions; any thread.
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
+#include <QVector>
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
+class ReplacedFile;
+
 namespace ExportText {
+
+// Why a file was not saved, for the user: the file's name and the system's
+// reason, or that a symbolic link stands at the name.
+QString FailureText(const ReplacedFile &file);
+// A message with the reason on a line of its own (none when it is empty).
+QString WithReason(const QString &message, const QString &reason);
 
 // A growing byte buffer whose appends are inline: the records CSV appends a
 // few dozen pieces per record.
@@ -89,5 +99,58 @@ void ReplaceDecimalPoint(TextBuffer &out, std::size_t start, char decimalPoint, 
 
 // At least one digit before the point, exactly one after, rounded ("#0.0").
 QString Format01(double value);
+
+// The texts one file could not take as they are, collected while the file
+// is written and told once when it is whole. Two losses: a character that
+// code page 1250 cannot hold, written as '?'; and, in a file of separated
+// cells, the separator or a line break inside a text, which would split its
+// cell or its line, written as a blank (or, when the separator holds a
+// blank, another character it does not hold). Texts are compared whole; a
+// text seen again (a driver on every trip) is told once.
+class TextLosses
+{
+public:
+    struct Change
+    {
+        QString text;         // as given
+        QString written;      // as the file holds it
+        QString unheld;       // the characters written as '?', each once
+        bool split = false;   // a separator or a line break replaced
+    };
+
+    // separator: what follows (or stands between) the cells; empty for a
+    // file without cells, where only the code page counts.
+    explicit TextLosses(const QString &separator = QString(), bool cells = false);
+    static TextLosses Cells(const QString &separator) { return TextLosses(separator, true); }
+
+    // What the file holds of text (a cell in a file of cells), decoded, and
+    // the same in the code page.
+    QString Held(const QString &text);
+    QByteArray Bytes(const QString &text);
+    // A text that stands in no cell (a setting's character): the code page
+    // alone counts.
+    QByteArray CodePageBytes(const QString &text);
+    // The separator as written (its own characters outside the code page
+    // are told like a text's).
+    QByteArray SeparatorBytes() const { return m_separatorBytes; }
+
+    // Takes over other's changes (of a part written into the same file).
+    void Add(const TextLosses &other);
+
+    bool IsEmpty() const { return m_changes.isEmpty(); }
+    const QVector<Change> &Changes() const { return m_changes; }
+    // The user's message naming what was replaced; empty when nothing was.
+    QString Message() const;
+
+private:
+    QString held(const QString &text, bool cell);
+
+    QString m_separator;   // decoded as written
+    QByteArray m_separatorBytes;
+    QChar m_replacement;
+    bool m_cells;
+    QVector<Change> m_changes;
+    QSet<QString> m_seen;
+};
 
 } // namespace ExportText

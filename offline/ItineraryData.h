@@ -179,11 +179,12 @@ public:
 
     // Exports into a file the window's save dialog chose: the records that
     // pass the filter as CSV, route-planner text or a KML line (looking at
-    // the window's map centre), or every trip as CSV. Failures are told in
-    // message boxes; nothing is returned.
+    // the window's map centre), or every trip as CSV. Failures, and texts
+    // the file could not take as they are, are told in message boxes; the
+    // KML export says whether the file was saved (for the viewer).
     void SaveCsvFile(const QString &fileName);
     void SaveAutorouteFile(const QString &fileName);
-    void SaveKmlFile(const QString &fileName);
+    bool SaveKmlFile(const QString &fileName);
     void SaveTripsCsvFile(const QString &fileName);
     // The summary report's body (the STAT document) over the filter's
     // date range.

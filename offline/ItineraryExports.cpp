@@ -7,6 +7,7 @@
 #include "common/Translator.h"
 #include "mapui/VclMapFramePanel.h"
 #include "offline/CSOfflineDlg.h"
+#include "offline/ExportText.h"
 #include "offline/FilterDlg.h"
 #include "offline/ItineraryStat.h"
 #include "offline/RecordExport.h"
@@ -17,18 +18,25 @@
 
 namespace {
 
-// Tells the user how an export ended (nothing when it went well).
-void report(RecordExport::Status status)
+// Tells the user how an export ended: a failure with the file's name and
+// the system's reason (the file at the name is as it was), or the texts
+// the saved file could not take as they are; nothing when all went well.
+bool report(RecordExport::Status status, const RecordExport::Details &details)
 {
     using RecordExport::Status;
     if (status == Status::CannotCreate)
         Prompt::message(Prompt::Icon::Warning, QString(),
-                        Translate(QStringLiteral("OrvelClient*ItineraryData*Cannotcreatefile"),
-                                  QStringLiteral("Nie można utworzyć pliku !")));
+                        ExportText::WithReason(Translate(QStringLiteral("OrvelClient*ItineraryData*Cannotcreatefile"),
+                                                         QStringLiteral("Nie można utworzyć pliku !")),
+                                               details.failure));
     else if (status == Status::WriteError)
         Prompt::message(Prompt::Icon::Warning, QString(),
-                        Translate(QStringLiteral("OrvelClient*ItineraryData*SaveFileError"),
-                                  QStringLiteral("Błąd w trakcie zapisywania danych do pliku!")));
+                        ExportText::WithReason(Translate(QStringLiteral("OrvelClient*ItineraryData*SaveFileError"),
+                                                         QStringLiteral("Błąd w trakcie zapisywania danych do pliku!")),
+                                               details.failure));
+    else if (!details.losses.IsEmpty())
+        Prompt::message(Prompt::Icon::Warning, QString(), details.losses.Message());
+    return status == Status::Ok;
 }
 
 double correctionDays()
@@ -41,29 +49,34 @@ double correctionDays()
 void TItineraryModule::SaveCsvFile(const QString &fileName)
 {
     ApplyFilter();
-    report(RecordExport::SaveRecordsCsv(fileName, AlarmDb, m_objectName, CsvSettings::Read()));
+    RecordExport::Details details;
+    report(RecordExport::SaveRecordsCsv(fileName, AlarmDb, m_objectName, CsvSettings::Read(), &details), details);
 }
 
 void TItineraryModule::SaveAutorouteFile(const QString &fileName)
 {
     ApplyFilter();
-    report(RecordExport::SaveAutoroute(fileName, AlarmDb, m_objectName));
+    RecordExport::Details details;
+    report(RecordExport::SaveAutoroute(fileName, AlarmDb, m_objectName, &details), details);
 }
 
-void TItineraryModule::SaveKmlFile(const QString &fileName)
+bool TItineraryModule::SaveKmlFile(const QString &fileName)
 {
     ApplyFilter();
     // The viewer opens where the window's own map looks.
     const MapPoint centre = m_window && m_window->MapPanel ? m_window->MapPanel->GetCenterGps() : MapPoint(0, 0);
-    report(RecordExport::SaveKml(fileName, AlarmDb, centre));
+    RecordExport::Details details;
+    return report(RecordExport::SaveKml(fileName, AlarmDb, centre, &details), details);
 }
 
 void TItineraryModule::SaveTripsCsvFile(const QString &fileName)
 {
     ApplyFilter();
-    const RecordExport::Status status = RecordExport::SaveTripsCsv(fileName, Tracks, correctionDays(), CsvSettings::Read());
+    RecordExport::Details details;
+    const RecordExport::Status status =
+        RecordExport::SaveTripsCsv(fileName, Tracks, correctionDays(), CsvSettings::Read(), &details);
     AlarmDb.First();
-    report(status);
+    report(status, details);
 }
 
 void TItineraryModule::BuildSummaryReport(QString &document)

@@ -7,10 +7,9 @@
 #include "offline/AlarmBasicDatabase.h"
 #include "offline/ExportText.h"
 #include "platform/CodePage.h"
+#include "platform/ReplacedFile.h"
 #include "records/DriverDatabase.h"
 #include "records/TrackDatabase.h"
-
-#include <QFile>
 
 using namespace ExportText;
 
@@ -53,42 +52,63 @@ private:
     bool m_failed = false;
 };
 
-// The CSV values as bytes of the file's code page.
+// The CSV values as bytes of the file's code page, and what the file's
+// texts lose.
 struct CsvBytes
 {
+    TextLosses &losses;
     QByteArray separator;
     char point = 0;
     bool hasPoint = false;
+    // The decimal point is a character of the separator: a number would
+    // split its cell, so numbers are cells to check like texts.
+    bool pointSplits = false;
 
-    explicit CsvBytes(const CsvSettings &csv)
-        : separator(CodePage::toCp1250(csv.separator))
+    // texts starts anew for the file.
+    CsvBytes(const CsvSettings &csv, TextLosses &texts) : losses(texts)
     {
+        losses = TextLosses::Cells(csv.separator);
+        separator = losses.SeparatorBytes();
         if (!csv.decimalPoint.isEmpty()) {
-            point = CodePage::toCp1250(csv.decimalPoint.left(1)).at(0);
+            point = losses.CodePageBytes(csv.decimalPoint.left(1)).at(0);
             hasPoint = true;
+            pointSplits = separator.contains(point);
         }
     }
 };
 
 // Appends a number written by fn, then puts the decimal point in.
 template <typename Fn>
-void number(TextBuffer &out, const CsvBytes &csv, Fn &&fn)
+void number(TextBuffer &out, CsvBytes &csv, Fn &&fn)
 {
     const std::size_t start = out.size();
     fn(out);
     ReplaceDecimalPoint(out, start, csv.point, csv.hasPoint);
+    if (csv.pointSplits) {
+        const QString text = CodePage::fromCp1250(QByteArrayView(out.data() + start, qsizetype(out.size() - start)));
+        const QByteArray held = csv.losses.Bytes(text);
+        std::memcpy(out.data() + start, held.constData(), std::size_t(held.size()));
+    }
 }
 
-template <typename Open>
-Status toFile(const QString &fileName, Open &&write)
+// Writes through write(device, losses) into a file that replaces the one at
+// the name only once it is whole.
+template <typename Write>
+Status toFile(const QString &fileName, Details *details, Write &&write)
 {
-    QFile file(fileName);
-    if (fileName.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return Status::CannotCreate;
-    const Status status = write(file);
-    // The last block may still sit in the file's own buffer.
-    if (!file.flush() && status == Status::Ok)
-        return Status::WriteError;
+    ReplacedFile file(fileName);
+    TextLosses losses;
+    Status status = Status::Ok;
+    if (fileName.isEmpty() || !file.open())
+        status = Status::CannotCreate;
+    else if ((status = write(file, losses)) == Status::Ok && !file.commit())
+        status = Status::WriteError;
+    if (details) {
+        details->failure = status == Status::Ok ? QString() : FailureText(file);
+        details->losses = status == Status::Ok ? std::move(losses) : TextLosses();
+    }
+    // A file not committed goes; the one at the name stays as it was.
+    file.cancel();
     return status;
 }
 
@@ -100,12 +120,14 @@ QString FileObjectName(const QString &objectName)
     return objectName.mid(cut + 1);
 }
 
-Status WriteRecordsCsv(QIODevice &device, AlarmBasicDatabase &db, const QString &objectName, const CsvSettings &settings)
+Status WriteRecordsCsv(QIODevice &device, AlarmBasicDatabase &db, const QString &objectName, const CsvSettings &settings,
+                       TextLosses *losses)
 {
     Sink sink(device);
     TextBuffer &out = sink.buffer();
-    const CsvBytes csv(settings);
-    const QByteArray name = CodePage::toCp1250(FileObjectName(objectName));
+    TextLosses own;
+    CsvBytes csv(settings, losses ? *losses : own);
+    const QByteArray name = csv.losses.Bytes(FileObjectName(objectName));
 
     db.First();
     for (const char *h : {"Name", "Date", "Longitude", "Latitude", "Speed [km/h]", "Direction [deg.]",
@@ -146,11 +168,15 @@ Status WriteRecordsCsv(QIODevice &device, AlarmBasicDatabase &db, const QString 
     return sink.flush() ? Status::Ok : Status::WriteError;
 }
 
-Status WriteAutoroute(QIODevice &device, AlarmBasicDatabase &db, const QString &objectName)
+Status WriteAutoroute(QIODevice &device, AlarmBasicDatabase &db, const QString &objectName, TextLosses *losses)
 {
     Sink sink(device);
     TextBuffer &out = sink.buffer();
-    const QByteArray name = CodePage::toCp1250(FileObjectName(objectName));
+    // The name opens the note's cell: a comma in it would end that cell.
+    TextLosses own;
+    TextLosses &texts = losses ? *losses : own;
+    texts = TextLosses::Cells(QStringLiteral(","));
+    const QByteArray name = texts.Bytes(FileObjectName(objectName));
 
     out.append("Name,Longitude,Latitude,Note");
     sink.endLine();
@@ -225,15 +251,16 @@ Status WriteKml(QIODevice &device, AlarmBasicDatabase &db, MapPoint mapCentre)
     }
     for (const char *text : {"</coordinates>", "</LineString>", "</Placemark>", "</kml>"})
         line(text);
-    sink.flush();
-    return Status::Ok;
+    return sink.flush() ? Status::Ok : Status::WriteError;
 }
 
-Status WriteTripsCsv(QIODevice &device, const TrackDatabase &trips, double correction, const CsvSettings &settings)
+Status WriteTripsCsv(QIODevice &device, const TrackDatabase &trips, double correction, const CsvSettings &settings,
+                     TextLosses *losses)
 {
     Sink sink(device);
     TextBuffer &out = sink.buffer();
-    const CsvBytes csv(settings);
+    TextLosses own;
+    CsvBytes csv(settings, losses ? *losses : own);
 
     bool firstField = true;
     for (const char *h : {"Start", "Stop", "Driver", "Working time", "Distance", "Avg. speed", "Fillings", "Emptings",
@@ -254,9 +281,9 @@ Status WriteTripsCsv(QIODevice &device, const TrackDatabase &trips, double corre
         out.append(csv.separator);
         AppendDateTime(out, TextUtil::WholeSecondTime(trips.GetTripEnd(i, correction)));
         out.append(csv.separator);
-        out.append(CodePage::toCp1250(DriverDictionary.GetNameById(trip.driverId)));
+        out.append(csv.losses.Bytes(DriverDictionary.GetNameById(trip.driverId)));
         out.append(csv.separator);
-        out.append(CodePage::toCp1250(TextUtil::DurationText(trip.driveSeconds)));
+        out.append(csv.losses.Bytes(TextUtil::DurationText(trip.driveSeconds)));
         out.append(csv.separator);
         number(out, csv, [&](TextBuffer &o) { AppendFixed(o, trip.distance, 3); });
         out.append(csv.separator);
@@ -267,9 +294,9 @@ Status WriteTripsCsv(QIODevice &device, const TrackDatabase &trips, double corre
         out.append(csv.separator);
         number(out, csv, [&](TextBuffer &o) { AppendFixed(o, trip.fuelDrained, 1); });
         out.append(csv.separator);
-        out.append(CodePage::toCp1250(trip.startPlace));
+        out.append(csv.losses.Bytes(trip.startPlace));
         out.append(csv.separator);
-        out.append(CodePage::toCp1250(trip.endPlace));
+        out.append(csv.losses.Bytes(trip.endPlace));
         sink.endLine();
         if (!sink.lineDone())
             return Status::WriteError;
@@ -277,24 +304,30 @@ Status WriteTripsCsv(QIODevice &device, const TrackDatabase &trips, double corre
     return sink.flush() ? Status::Ok : Status::WriteError;
 }
 
-Status SaveRecordsCsv(const QString &fileName, AlarmBasicDatabase &db, const QString &objectName, const CsvSettings &csv)
+Status SaveRecordsCsv(const QString &fileName, AlarmBasicDatabase &db, const QString &objectName, const CsvSettings &csv,
+                      Details *details)
 {
-    return toFile(fileName, [&](QFile &f) { return WriteRecordsCsv(f, db, objectName, csv); });
+    return toFile(fileName, details,
+                  [&](QIODevice &f, TextLosses &losses) { return WriteRecordsCsv(f, db, objectName, csv, &losses); });
 }
 
-Status SaveAutoroute(const QString &fileName, AlarmBasicDatabase &db, const QString &objectName)
+Status SaveAutoroute(const QString &fileName, AlarmBasicDatabase &db, const QString &objectName, Details *details)
 {
-    return toFile(fileName, [&](QFile &f) { return WriteAutoroute(f, db, objectName); });
+    return toFile(fileName, details,
+                  [&](QIODevice &f, TextLosses &losses) { return WriteAutoroute(f, db, objectName, &losses); });
 }
 
-Status SaveKml(const QString &fileName, AlarmBasicDatabase &db, MapPoint mapCentre)
+Status SaveKml(const QString &fileName, AlarmBasicDatabase &db, MapPoint mapCentre, Details *details)
 {
-    return toFile(fileName, [&](QFile &f) { return WriteKml(f, db, mapCentre); });
+    return toFile(fileName, details, [&](QIODevice &f, TextLosses &) { return WriteKml(f, db, mapCentre); });
 }
 
-Status SaveTripsCsv(const QString &fileName, const TrackDatabase &trips, double correction, const CsvSettings &csv)
+Status SaveTripsCsv(const QString &fileName, const TrackDatabase &trips, double correction, const CsvSettings &csv,
+                    Details *details)
 {
-    return toFile(fileName, [&](QFile &f) { return WriteTripsCsv(f, trips, correction, csv); });
+    return toFile(fileName, details, [&](QIODevice &f, TextLosses &losses) {
+        return WriteTripsCsv(f, trips, correction, csv, &losses);
+    });
 }
 
 } // namespace RecordExport

@@ -1,12 +1,11 @@
 #include "offline/Recorder.h"
 
 #include "offline/AlarmInterbaseDatabase.h"
-#include "platform/CodePage.h"
+#include "platform/ReplacedFile.h"
 #include "records/DbRecData.h"
 
 #include <QDate>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -353,24 +352,23 @@ QByteArray TRecorder::ImageBytes()
 
 bool TRecorder::WriteFile(const QString &fileName, int first, int end)
 {
+    m_errorString.clear();
     const QString folder = QFileInfo(fileName).absolutePath();
-    if (fileName.isEmpty() || !QDir().mkpath(folder))
+    if (fileName.isEmpty() || !QDir().mkpath(folder)) {
+        m_errorString = QDir::toNativeSeparators(fileName.isEmpty() ? fileName : folder);
         return false;
+    }
     std::vector<char> buffer;
     qsizetype length = 0;
     m_error = 0;
     if (!buildImage(buffer, first, end, length))
         return false;
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Written beside the name and put in its place only once whole.
+    ReplacedFile file(fileName);
+    if (!file.open() || file.write(buffer.data(), length) != length || !file.commit()) {
         m_error = 1;
-        return false;
+        m_errorString = ExportText::FailureText(file);
     }
-    if (file.write(buffer.data(), length) != length)
-        m_error = 1;
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        m_error = 1;
     return m_error == 0;
 }
 
@@ -442,9 +440,23 @@ void RecordData(const DbRecData &record, int tankSize, unsigned char out[11])
     out[10] = static_cast<unsigned char>(record.SENSORBIN & 0xFF);
 }
 
-void Build(TRecorder &recorder, AlarmInterbaseDatabase &db, const QString &objectName, double now)
+void Build(TRecorder &recorder, AlarmInterbaseDatabase &db, const QString &objectName, double now,
+           ExportText::TextLosses *losses)
 {
-    recorder.SetHeader(rType<char[4]>(0), rDate(now), rType<char[4]>(0), rText(CodePage::toCp1250(objectName)),
+    // The characters the 20 bytes of the name field hold (one byte each,
+    // a character beyond 16 bits too): what is cut off is not written, so
+    // nothing of it is lost to the code page.
+    qsizetype cut = 0;
+    for (int n = 0; n < rText::Width && cut < objectName.size(); ++n)
+        cut += objectName.at(cut).isHighSurrogate() && cut + 1 < objectName.size()
+                       && objectName.at(cut + 1).isLowSurrogate()
+                   ? 2
+                   : 1;
+    ExportText::TextLosses texts;
+    const QByteArray name = texts.Bytes(objectName.left(cut));
+    if (losses)
+        *losses = std::move(texts);
+    recorder.SetHeader(rType<char[4]>(0), rDate(now), rType<char[4]>(0), rText(name),
                        rMemo(QByteArrayLiteral("none")));
     const int timeDesc = recorder.AddDesc(new TTimeAlarmDesc("Time", 60));
     recorder.AddDesc(new TIgnitionAlarmDesc("Ignition"));
@@ -474,12 +486,15 @@ void Build(TRecorder &recorder, AlarmInterbaseDatabase &db, const QString &objec
 Result Save(AlarmInterbaseDatabase &db, const QString &objectName, const QString &fileName, double now)
 {
     TRecorder recorder;
-    Build(recorder, db, objectName, now);
     Result result;
+    Build(recorder, db, objectName, now, &result.losses);
     result.saved = recorder.SaveToFile(fileName);
     if (result.saved) {
         recorder.RemoveInvalidRecords();
         result.validRecords = recorder.GetRecordCount();
+    } else {
+        result.failure = recorder.ErrorString();
+        result.losses = ExportText::TextLosses();
     }
     return result;
 }
@@ -487,6 +502,12 @@ Result Save(AlarmInterbaseDatabase &db, const QString &objectName, const QString
 QString SavedMessage(int validRecords)
 {
     return QStringLiteral("Zapisano ") + QString::number(validRecords) + QStringLiteral(" poprawnych rekordow.");
+}
+
+QString SavedMessage(const Result &result)
+{
+    const QString saved = SavedMessage(result.validRecords);
+    return result.losses.IsEmpty() ? saved : saved + QStringLiteral("\n\n") + result.losses.Message();
 }
 
 } // namespace RecorderExport

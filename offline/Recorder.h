@@ -19,6 +19,7 @@
 // The client only writes images; TRecorder lives for one export. Plain
 // classes, no widgets.
 
+#include "offline/ExportText.h"
 #include "offline/RecorderFields.h"
 
 #include <QByteArray>
@@ -197,8 +198,9 @@ public:
     int Serialize(char *buffer, int length);
     bool WriteImage(char *buffer, int length, int first, int end);
     // The image of records [first, end) into the file, trailing 0xFF bytes
-    // left out; missing folders are created. False (and the error flag set
-    // where the file was involved) on any failure.
+    // left out; missing folders are created. The file is replaced whole:
+    // on any failure it stays as it was, false is returned (the error flag
+    // set where the file was involved) and ErrorString() says why.
     bool WriteFile(const QString &fileName, int first, int end);
     bool SaveToFile(const QString &fileName) { return WriteFile(fileName, 0, GetRecordCount()); }
     // The bytes WriteFile would write, for the whole image.
@@ -207,6 +209,7 @@ public:
     int GetRecordCount() const { return int(m_records.size()); }
     int GetRecordSize() const { return m_recordSize.AsInt(); }
     int ErrorFlag() const { return m_error; }
+    QString ErrorString() const { return m_errorString; }
     // Drops the records whose time is no valid date-time (see the .cpp);
     // returns how many went.
     int RemoveInvalidRecords();
@@ -220,6 +223,7 @@ private:
     bool buildImage(std::vector<char> &buffer, int first, int end, qsizetype &length);
 
     int m_error = 0;
+    QString m_errorString;
     rType<char[4]> m_magic;
     rType<char[2]> m_headerLength;
     rType<char[2]> m_offsetC;
@@ -250,8 +254,11 @@ enum DescIndex { TimeDesc = 0, IgnitionDesc, PositionDesc, SpeedDesc, FuelDesc, 
 // Fills recorder with the header (now: local date-time of the export) and
 // the seven descriptions, then one entry per time record (kind 0) and event
 // record (kind 1) that passes the database's filter. Leaves the cursor on
-// the first passing record.
-void Build(TRecorder &recorder, AlarmInterbaseDatabase &db, const QString &objectName, double now);
+// the first passing record. The name field holds the name's first 20
+// characters in code page 1250; losses, when given, receives what they
+// lost.
+void Build(TRecorder &recorder, AlarmInterbaseDatabase &db, const QString &objectName, double now,
+           ExportText::TextLosses *losses = nullptr);
 
 // The 11 data bytes of one record (position, speed, fuel, temperature,
 // inputs), each value held to its byte's range.
@@ -262,6 +269,10 @@ struct Result
     bool saved = false;
     // Records with a valid time among those written.
     int validRecords = 0;
+    // Why the image was not saved (the file at the name is as it was).
+    QString failure;
+    // What the name lost in the image.
+    ExportText::TextLosses losses;
 };
 
 // Build, write fileName, then count the records with a valid time.
@@ -269,5 +280,7 @@ Result Save(AlarmInterbaseDatabase &db, const QString &objectName, const QString
 
 // "Zapisano <n> poprawnych rekordow."
 QString SavedMessage(int validRecords);
+// The same, followed by what the name lost, when it lost anything.
+QString SavedMessage(const Result &result);
 
 } // namespace RecorderExport

@@ -68,16 +68,20 @@ char encodeOne(char16_t c, const Table &table)
     return '?';
 }
 
-QByteArray encode(QStringView text, const Table &table)
+QByteArray encode(QStringView text, const Table &table, QString *unheld = nullptr)
 {
     QByteArray out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         // A surrogate pair is one character outside every 8-bit code page.
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;
-        out.append(c.isSurrogate() ? '?' : encodeOne(c.unicode(), table));
+        const qsizetype width =
+            c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+        const char byte = c.isSurrogate() ? '?' : encodeOne(c.unicode(), table);
+        if (byte == '?' && c != u'?' && unheld && !unheld->contains(text.mid(i, width)))
+            unheld->append(text.mid(i, width));
+        i += width - 1;
+        out.append(byte);
     }
     return out;
 }
@@ -88,6 +92,7 @@ namespace CodePage {
 
 QString fromCp1250(QByteArrayView bytes) { return decode(bytes, kCp1250); }
 QByteArray toCp1250(QStringView text) { return encode(text, kCp1250); }
+QByteArray toCp1250(QStringView text, QString &unheld) { return encode(text, kCp1250, &unheld); }
 QString fromLatin2(QByteArrayView bytes) { return decode(bytes, kLatin2); }
 QByteArray toLatin2(QStringView text) { return encode(text, kLatin2); }
 

@@ -18,6 +18,9 @@ namespace CodePage {
 
 QString fromCp1250(QByteArrayView bytes);
 QByteArray toCp1250(QStringView text);
+// The same, and the characters written as '?' appended to unheld, each
+// once (a character beyond the 16-bit range as its pair of halves).
+QByteArray toCp1250(QStringView text, QString &unheld);
 
 QString fromLatin2(QByteArrayView bytes);
 QByteArray toLatin2(QStringView text);

@@ -8,12 +8,12 @@
 #include "common/WinRegistry.h"
 #include "platform/CodePage.h"
 #include "platform/Prompt.h"
+#include "platform/ReplacedFile.h"
 #include "records/DeviceInputs.h"
 #include "records/DeviceVersion.h"
 #include "records/ServerXml.h"
 
 #include <QDomElement>
-#include <QSaveFile>
 #include <QStringList>
 
 namespace ReportCsv {
@@ -22,29 +22,39 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-// Collects the lines of one copy.
+// Collects the lines of one copy. Every cell goes through the copy's text
+// losses: what code page 1250 cannot hold, and a separator or a line break
+// inside a cell, is replaced there and told once the copy is written.
 class Writer
 {
 public:
-    explicit Writer(const Format &format) : m_format(format) {}
+    Writer(const Format &format, ExportText::TextLosses &losses) : m_format(format), m_losses(losses) {}
 
     // Cells each followed by the separator.
     void line(const QStringList &cells)
     {
         for (const QString &c : cells)
-            m_text += c + m_format.separator;
+            m_text += cell(c) + m_format.separator;
         m_text += kCrLf;
     }
     // Cells with the separator between them only.
-    void joined(const QStringList &cells) { m_text += cells.join(m_format.separator) + kCrLf; }
+    void joined(const QStringList &cells)
+    {
+        QStringList held;
+        for (const QString &c : cells)
+            held << cell(c);
+        m_text += held.join(m_format.separator) + kCrLf;
+    }
     void raw(const QString &text) { m_text += text; }
     void empty() { m_text += kCrLf; }
+    QString cell(const QString &text) { return m_losses.Held(text); }
     QString number(const QString &text) const { return TextUtil::ReplaceDecimalPoint(text, m_format.decimalPoint); }
     const QString &separator() const { return m_format.separator; }
     const QString &text() const { return m_text; }
 
 private:
     const Format &m_format;
+    ExportText::TextLosses &m_losses;
     QString m_text;
 };
 
@@ -186,15 +196,15 @@ void privateDriving(Writer &w, const QDomElement &report)
     title(w, "Report - private driving");
     period(w, report);
     const QString sep = w.separator();
-    w.raw(QStringLiteral("Morning hour") + sep + text(report, "STOP_TIME") + kCrLf);
-    w.raw(QStringLiteral("Evening hour") + sep + text(report, "START_TIME") + kCrLf);
-    w.raw(QStringLiteral("Time correction") + sep + text(report, "TIME_CORRECTION") + kCrLf);
+    w.raw(QStringLiteral("Morning hour") + sep + w.cell(text(report, "STOP_TIME")) + kCrLf);
+    w.raw(QStringLiteral("Evening hour") + sep + w.cell(text(report, "START_TIME")) + kCrLf);
+    w.raw(QStringLiteral("Time correction") + sep + w.cell(text(report, "TIME_CORRECTION")) + kCrLf);
     w.raw(QStringLiteral("Only holidays") + sep
           + (text(report, "PDH") == QLatin1String("0") ? QStringLiteral("no") : QStringLiteral("yes")) + kCrLf);
     // Each day on a line of its own, in the second column.
     w.raw(QStringLiteral("List of holidays") + kCrLf);
     for (const QDomElement &day : ServerXml::Children(report.firstChildElement(QStringLiteral("PRIVATE_DAYS")), "DAY"))
-        w.raw(sep + day.text() + kCrLf);
+        w.raw(sep + w.cell(day.text()) + kCrLf);
     w.empty();
     w.line({QStringLiteral("Object"), QStringLiteral("Total distance [km]"), QStringLiteral("Total working time"),
             QStringLiteral("Private distance [km]"), QStringLiteral("Private working time")});
@@ -246,10 +256,12 @@ Format Format::Read()
     return f;
 }
 
-QByteArray Build(Kind kind, const QByteArray &answer, const Format &format, QString &error)
+QByteArray Build(Kind kind, const QByteArray &answer, const Format &format, QString &error,
+                 ExportText::TextLosses *losses)
 {
     error.clear();
-    Writer w(format);
+    ExportText::TextLosses texts = ExportText::TextLosses::Cells(format.separator);
+    Writer w(format, texts);
     if (kind == Kind::General)
         generalHeader(w);
     else if (kind == Kind::Drivers)
@@ -260,8 +272,9 @@ QByteArray Build(Kind kind, const QByteArray &answer, const Format &format, QStr
         const QDomDocument doc = ServerXml::Load(answer);
         const QDomElement report = ServerXml::RequireRoot(doc, QStringLiteral("REPORT"));
         // Item lines go into a second writer first, so a copy is either whole
-        // or stops before its items.
-        Writer body(format);
+        // or stops before its items; what they lose counts only then.
+        ExportText::TextLosses bodyTexts = ExportText::TextLosses::Cells(format.separator);
+        Writer body(format, bodyTexts);
         switch (kind) {
         case Kind::General: general(body, report); break;
         case Kind::Drivers: drivers(body, report); break;
@@ -273,53 +286,68 @@ QByteArray Build(Kind kind, const QByteArray &answer, const Format &format, QStr
         case Kind::Vehicles: vehicles(body, report); break;
         }
         w.raw(body.text());
+        texts.Add(bodyTexts);
     } catch (const Exception &e) {
         error = e.Message();
     }
+    if (losses)
+        *losses = std::move(texts);
     return CodePage::toCp1250(w.text());
 }
 
-Outcome Save(Kind kind, const QByteArray &answer, const QString &fileName, const Format &format, QString &error)
+Outcome Save(Kind kind, const QByteArray &answer, const QString &fileName, const Format &format, QString &error,
+             ExportText::TextLosses *losses)
 {
     error.clear();
+    if (losses)
+        *losses = ExportText::TextLosses();
     // Written beside the target and renamed over it once whole, so a failed
     // write never leaves a partial copy (nor spoils an earlier one).
-    QSaveFile file(fileName);
-    // Unbuffered, so that a write the disk cuts short shows in its count.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    ReplacedFile file(fileName);
+    if (fileName.isEmpty() || !file.open()) {
+        error = ExportText::FailureText(file);
         return Outcome::CannotCreate;
-    const QByteArray bytes = Build(kind, answer, format, error);
+    }
+    ExportText::TextLosses texts;
+    const QByteArray bytes = Build(kind, answer, format, error, &texts);
     const QString readError = error;
     if (file.write(bytes) != bytes.size() || !file.commit()) {
-        error = file.errorString();
-        file.cancelWriting();
+        error = ExportText::FailureText(file);
+        file.cancel();
         return Outcome::WriteError;
     }
     error = readError;
+    if (losses)
+        *losses = std::move(texts);
     return error.isEmpty() ? Outcome::Written : Outcome::ReadError;
 }
 
 void SaveAndReport(Kind kind, const QByteArray &answer, const QString &fileName)
 {
     QString error;
-    switch (Save(kind, answer, fileName, Format::Read(), error)) {
+    ExportText::TextLosses losses;
+    switch (Save(kind, answer, fileName, Format::Read(), error, &losses)) {
     case Outcome::Written: break;
     case Outcome::CannotCreate:
         Prompt::message(Prompt::Icon::Warning, QString(),
-                        Translate(QStringLiteral("OrvelClient*CSGroupForm*CannotCreateFile"),
-                                  QStringLiteral("Nie można utworzyć pliku !")));
-        break;
+                        ExportText::WithReason(Translate(QStringLiteral("OrvelClient*CSGroupForm*CannotCreateFile"),
+                                                         QStringLiteral("Nie można utworzyć pliku !")),
+                                               error));
+        return;
     case Outcome::WriteError:
         Prompt::message(Prompt::Icon::Warning, QString(),
-                        Translate(QStringLiteral("OrvelClient*CSGroupForm*CannotWriteFile"),
-                                  QStringLiteral("Nie można zapisać pliku !"))
-                            + QStringLiteral("\n") + fileName + QStringLiteral("\n") + error);
-        break;
+                        ExportText::WithReason(Translate(QStringLiteral("OrvelClient*CSGroupForm*CannotWriteFile"),
+                                                         QStringLiteral("Nie można zapisać pliku !")),
+                                               error));
+        return;
     case Outcome::ReadError:
         Prompt::message(Prompt::Icon::None,
                         Translate(QStringLiteral("OrvelClient*CSGroupForm*Error"), QStringLiteral("Błąd")), error);
         break;
     }
+    // What the written copy could not take as it was, told once.
+    if (!losses.IsEmpty())
+        Prompt::message(Prompt::Icon::Warning, QString(), losses.Message());
 }
 
 } // namespace ReportCsv

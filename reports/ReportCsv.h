@@ -9,11 +9,15 @@
 // drivers copy, separated by) the user's separator, unquoted; number cells
 // get the user's decimal point; lines end with CR LF; the file is written in
 // code page 1250 like the program's other 8-bit files. A missing element
-// gives an empty cell.
+// gives an empty cell. What a cell cannot keep (a character outside the code
+// page, the separator or a line break inside it) is replaced and collected
+// in ExportText::TextLosses, to be told once the copy is written.
 //
 // The answer is parsed before anything but the header of the general and
 // drivers copies is written, so an unreadable answer leaves a file with that
 // header only (or an empty file) and the parser's error text.
+
+#include "offline/ExportText.h"
 
 #include <QByteArray>
 #include <QString>
@@ -36,21 +40,26 @@ struct Format
 };
 
 // The CSV text of an answer. On a read error, error gets the parser's text
-// and the result holds what comes before the items (see above).
-QByteArray Build(Kind kind, const QByteArray &answer, const Format &format, QString &error);
+// and the result holds what comes before the items (see above). losses,
+// when given, receives what the cells lost.
+QByteArray Build(Kind kind, const QByteArray &answer, const Format &format, QString &error,
+                 ExportText::TextLosses *losses = nullptr);
 
 enum class Outcome { Written, CannotCreate, WriteError, ReadError };
 
-// Builds the copy and writes it to the file (created or replaced). The copy
-// goes to a temporary file beside it first and replaces the file only once
-// it is whole: a failed write (WriteError, error gets the system's text)
-// leaves the file as it was.
-Outcome Save(Kind kind, const QByteArray &answer, const QString &fileName, const Format &format, QString &error);
+// Builds the copy and writes it to the file (created or replaced) through
+// ReplacedFile: the copy replaces the file only once it is whole, a failure
+// (CannotCreate, WriteError; error gets the file's name and the system's
+// text) leaves the file as it was. losses, when given, receives what the
+// written copy's cells lost.
+Outcome Save(Kind kind, const QByteArray &answer, const QString &fileName, const Format &format, QString &error,
+             ExportText::TextLosses *losses = nullptr);
 
 // Save with the user's format and the boxes of the report runner: "Nie można
 // utworzyć pliku !" when the file cannot be created, "Nie można zapisać
-// pliku !" with the file's name and the system's text when it cannot be
-// written, the parser's text when the answer cannot be read.
+// pliku !" when it cannot be written, each with the file's name and the
+// system's text; the parser's text when the answer cannot be read; and,
+// for a written copy, what its cells lost.
 void SaveAndReport(Kind kind, const QByteArray &answer, const QString &fileName);
 
 } // namespace ReportCsv

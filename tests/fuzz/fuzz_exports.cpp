@@ -4,7 +4,9 @@
 // the historydb target (settings and filter header, the length of the record
 // block, the record block, then the trip answer), so their seeds serve here.
 // Checked: every records file has one line per record that passes the
-// filter plus its opening (and closing) lines; the recorder image's header
+// filter plus its opening (and closing) lines, and the trips CSV one line
+// per trip of ten fields, whatever the places hold (a line break or the
+// separator inside a place is replaced); the recorder image's header
 // XORs to 0 and no image is longer than its header and records; the summary
 // body is one STAT element.
 #include "offline/AlarmInterbaseDatabase.h"
@@ -87,7 +89,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray tripsCsv = written([&](QIODevice &d) {
         return RecordExport::WriteTripsCsv(d, trips, settings.gpsTimeCorrection / 24.0, csv);
     });
-    FUZZ_CHECK(tripsCsv.count('\n') >= 1 + trips.GetTripCount());
+    FUZZ_CHECK(tripsCsv.count('\n') == 1 + trips.GetTripCount());
+    const QByteArray separator = csv.separator.toLatin1();
+    for (const QByteArray &line : tripsCsv.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        int fields = 1;
+        for (qsizetype at = 0; (at = line.indexOf(separator, at)) >= 0; at += separator.size())
+            ++fields;
+        FUZZ_CHECK(fields == 10);
+    }
 
     TRecorder recorder;
     RecorderExport::Build(recorder, db, QStringLiteral("A"), real);

@@ -1,12 +1,13 @@
 // Report answers from the server into every CSV copy: whatever the bytes,
 // the copy is built or an error text is given, never a crash.
 //
-// Checked where the copy can be split again (the answer carries no line
-// break, no entity or character reference and no 0x1F, which serves as the
-// separator): the copy's item lines follow the answer's items one for one,
-// in order, each with its kind's number of fields, the first of them the
-// item's object or driver name; an unreadable answer leaves the header that
-// comes before the items only.
+// Checked, with 0x1F as the separator: the copy splits again whatever its
+// texts hold (a line break or the separator inside a text is replaced), its
+// item lines follow the answer's items one for one, in order, each with its
+// kind's number of fields, the first of them the item's object or driver
+// name as the file holds it, and every name the file does not hold as it
+// is was told; an unreadable answer leaves the header that comes before the
+// items only.
 #include "platform/CodePage.h"
 #include "records/ServerXml.h"
 #include "reports/ReportCsv.h"
@@ -101,7 +102,18 @@ void Expected(Kind kind, const QDomElement &report, int &before, QList<Line> &it
     }
 }
 
-void CheckCopy(Kind kind, const QByteArray &answer, const QByteArray &csv, const QString &error)
+// A name as a cell of the copy holds it: line breaks and the separator
+// inside it replaced by blanks.
+QString held(QString text)
+{
+    for (QChar &c : text)
+        if (c == u'\r' || c == u'\n' || c == kSeparator.at(0))
+            c = u' ';
+    return text;
+}
+
+void CheckCopy(Kind kind, const QByteArray &answer, const QByteArray &csv, const QString &error,
+               const ExportText::TextLosses &losses)
 {
     QList<QByteArray> lines = csv.split('\n');
     FUZZ_CHECK(lines.takeLast().isEmpty());
@@ -131,7 +143,13 @@ void CheckCopy(Kind kind, const QByteArray &answer, const QByteArray &csv, const
     for (qsizetype i = 0; i < items.size(); ++i) {
         const QList<QByteArray> fields = lines[first + i].split('\x1f');
         FUZZ_CHECK(fields.size() == items[i].fields);
-        FUZZ_CHECK(fields[0] == CodePage::toCp1250(items[i].first));
+        FUZZ_CHECK(fields[0] == CodePage::toCp1250(held(items[i].first)));
+        if (fields[0] != CodePage::toCp1250(items[i].first)) {
+            bool told = false;
+            for (const ExportText::TextLosses::Change &c : losses.Changes())
+                told = told || (c.text == items[i].first && CodePage::toCp1250(c.written) == fields[0]);
+            FUZZ_CHECK(told);
+        }
     }
 }
 
@@ -143,23 +161,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ReportCsv::Format format;
     format.separator = QStringLiteral(";");
     format.decimalPoint = QStringLiteral(".");
-    // The copy splits again only when no text of the answer can hold a line
-    // break or the separator.
-    const bool splittable = !answer.contains('\n') && !answer.contains('\r') && !answer.contains('\x1f') &&
-                            !answer.contains('&') && !answer.contains('\0');
     for (Kind kind : {Kind::General, Kind::Drivers, Kind::Days, Kind::Fillings, Kind::PointWarnings,
                       Kind::SpeedWarnings, Kind::Private, Kind::Vehicles}) {
         QString error;
         const QByteArray csv = ReportCsv::Build(kind, answer, format, error);
         (void)csv;
-        if (splittable) {
-            ReportCsv::Format split = format;
-            split.separator = kSeparator;
-            QString splitError;
-            const QByteArray copy = ReportCsv::Build(kind, answer, split, splitError);
-            FUZZ_CHECK(splitError == error);
-            CheckCopy(kind, answer, copy, splitError);
-        }
+        ReportCsv::Format split = format;
+        split.separator = kSeparator;
+        QString splitError;
+        ExportText::TextLosses losses;
+        const QByteArray copy = ReportCsv::Build(kind, answer, split, splitError, &losses);
+        FUZZ_CHECK(splitError == error);
+        CheckCopy(kind, answer, copy, splitError, losses);
     }
     return 0;
 }

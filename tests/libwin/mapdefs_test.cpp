@@ -5,6 +5,7 @@
 #include "platform/Prompt.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -211,6 +212,7 @@ TEST_F(MapFileTest, WriteThenReadRawBytes)
         MapFile f;
         ASSERT_TRUE(f.Open(path("raw").toLocal8Bit(), MapFile::WriteOnly));
         f.Write(bytes.constData(), int(bytes.size()));
+        ASSERT_TRUE(f.Close());
     }
     MapFile f;
     ASSERT_TRUE(f.Open(path("raw").toLocal8Bit(), MapFile::ReadOnly));
@@ -221,17 +223,30 @@ TEST_F(MapFileTest, WriteThenReadRawBytes)
     EXPECT_TRUE(f.Eof());
 }
 
-TEST_F(MapFileTest, WriteOnlyTruncatesExistingFile)
+// A file opened for writing replaces the old one whole at Close(); until
+// then, and when the MapFile goes without Close(), the old one stays.
+TEST_F(MapFileTest, WriteOnlyReplacesTheFileWholeAtClose)
 {
+    const auto content = [this] {
+        QFile q(path("old"));
+        return q.open(QIODevice::ReadOnly) ? q.readAll() : QByteArray("<missing>");
+    };
     ASSERT_NO_FATAL_FAILURE(writeFile("old", "0123456789"));
+    {
+        MapFile f;
+        ASSERT_TRUE(f.Open(path("old").toLocal8Bit(), MapFile::WriteOnly));
+        EXPECT_EQ(f.GetSize(), 0);
+        f.Write("xy", 2);
+        EXPECT_EQ(f.GetSize(), 2);
+        EXPECT_EQ(content(), QByteArray("0123456789")) << "written into the old file";
+    }
+    EXPECT_EQ(content(), QByteArray("0123456789")) << "a file never closed replaced the old one";
     MapFile f;
     ASSERT_TRUE(f.Open(path("old").toLocal8Bit(), MapFile::WriteOnly));
-    EXPECT_EQ(f.GetSize(), 0);
     f.Write("xy", 2);
-    f.Close();
-    QFile q(path("old"));
-    ASSERT_TRUE(q.open(QIODevice::ReadOnly));
-    EXPECT_EQ(q.readAll(), QByteArray("xy"));
+    EXPECT_TRUE(f.Close());
+    EXPECT_EQ(content(), QByteArray("xy"));
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("old")});
 }
 
 TEST_F(MapFileTest, FailuresThrowWithTheirMessage)

@@ -10,6 +10,7 @@
 #include "tests/support/TestEnv.h"
 #include "tests/support/MapViewPicture.h"
 #include "tests/support/TestTown.h"
+#include "tests/support/FileWriteSweep.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -205,6 +206,26 @@ TEST_F(MapManagerTest, TraceFileRoundTripsToTheSameMicroDegrees)
         EXPECT_EQ(read[i].value, 0);
         EXPECT_EQ(read[i].text.Length(), 0);
     }
+}
+
+// A trace file of more than a page against a full disk, a read-only folder,
+// a private file and a link at its name: the file is replaced whole, or
+// the failure reaches the caller (the panel tells it) with the file as it
+// was.
+TEST_F(MapManagerTest, TraceFileIsReplacedWholeOrTheFailureThrown)
+{
+    manager.LogTrace(true);
+    for (int i = 0; i < 100; ++i)
+        manager.AddPointToTrace(MapPoint(21000000 + i * 1000, 52000000 + i * 700), "x", i);
+    FileWriteSweep::Sweep(QStringLiteral("slad.gps"), [&](const QString &path) {
+        try {
+            manager.SaveTraceToFile(MapText(QFile::encodeName(path).constData()));
+            return true;
+        } catch (const MapException &e) {
+            EXPECT_NE(e.systemError, 0) << e.message;
+            return false;
+        }
+    });
 }
 
 // Trace files of other programs: fewer decimals read as before; sentences

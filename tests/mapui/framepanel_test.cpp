@@ -16,6 +16,7 @@
 #include "platform/CodePage.h"
 #include "platform/Prompt.h"
 #include "records/GeoCoord.h"
+#include "tests/support/FileWriteSweep.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestTown.h"
@@ -330,6 +331,43 @@ TEST_F(FramePanelTest, MapImageFormatFollowsTheExtensionExactly)
             QImage img(path, c.format);
             EXPECT_EQ(img.size(), panel.GetMapPanel()->MapBitmap()->size()) << c.name;
         }
+    }
+}
+
+// The map image and the trace file against a full disk, a read-only folder,
+// a private file and a link at the name: replaced whole, or the failure
+// told with the file's name and the file as it was.
+TEST_F(FramePanelTest, MapImageAndTraceReplaceTheirFileWholeOrTell)
+{
+    panel.LogTrace(true);
+    for (int i = 0; i < 100; ++i)
+        panel.AddPointToTrace(MapPoint(21000000 + i * 1000, 52000000 + i * 700), MapText("x"), i);
+    struct Case {
+        const char *name;
+        const char *failure;
+        std::function<bool(const QString &)> save;
+    };
+    const Case cases[] = {
+        {"mapa.bmp", "Błąd zapisu pliku z obrazem mapy do pliku!\n",
+         [&](const QString &path) { return panel.SaveMapImgTo(path); }},
+        {"mapa.jpg", "Błąd zapisu pliku z obrazem mapy do pliku!\n",
+         [&](const QString &path) { return panel.SaveMapImgTo(path); }},
+        {"slad.gps", "Błąd zapisu śladu do pliku!\n", [&](const QString &path) {
+             panel.SaveTraceToFile(MapText(QFile::encodeName(path).constData()));
+             return true;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FileWriteSweep::Sweep(QString::fromLatin1(c.name), [&](const QString &path) {
+            messages.clear();
+            const bool saved = c.save(path);
+            const bool told = messages.size() == 1
+                              && messages[0].startsWith(QString::fromUtf8(c.failure) + QDir::toNativeSeparators(path));
+            EXPECT_TRUE(messages.isEmpty() || told) << messages.join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(saved || told) << "a failure reported without a word";
+            return saved && !told;
+        });
     }
 }
 

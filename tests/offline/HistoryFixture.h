@@ -152,6 +152,32 @@ inline void load(AlarmInterbaseDatabase &db, TrackDatabase &trips)
     db.ApplyFuelEvents(trips);
 }
 
+// A longer history for the file sweeps: n time records a minute apart and
+// n / 4 trips, so that every export is larger than a page of the small file
+// systems the sweeps write into.
+inline void loadMany(AlarmInterbaseDatabase &db, TrackDatabase &trips, int n = 300)
+{
+    const double t = kDay + 6.0 / 24.0;
+    std::vector<Rec> recs;
+    for (int i = 0; i < n; ++i)
+        recs.push_back({.id = i + 1, .local = t + i * kMinute, .speed = 40 + i % 50, .inputs = 0x60, .driver = 5,
+                        .fuel = 50 - i * 0.1, .dist = i * 0.8, .lon = 21000000 + i * 1234, .lat = 52000000 + i * 987,
+                        .temp = 15, .dir = i % 360, .sats = 8});
+    // Trips more than ten minutes apart stay trips of their own.
+    std::vector<Seg> segs;
+    for (int i = 0; i < n / 4; ++i) {
+        const double start = t + i * 20 * kMinute;
+        segs.push_back({.start = start, .end = start + 5 * kMinute, .dist = 1.5, .driver = 5,
+                        .from = QStringLiteral("Start"), .to = QStringLiteral("Stop")});
+    }
+    DriverDictionary.LoadXml(QStringLiteral(
+        "<DRIVER><ROW><DRIVERID>5</DRIVERID><DRIVERNAME>Łukasz Żółw</DRIVERNAME></ROW></DRIVER>"));
+    db.SetTankSize(kTank);
+    db.LoadBinary(recordBlock(recs));
+    db.Prepare();
+    trips.LoadBinary(tripBlock(segs));
+}
+
 // The first firmware variant with the wanted capabilities.
 inline DeviceVariant variantWhere(const std::function<bool(const DeviceVariant &)> &want)
 {

@@ -9,9 +9,14 @@
 
 #include "common/WinRegistry.h"
 #include "records/DriverDatabase.h"
+#include "tests/support/CsvReadBack.h"
+#include "tests/support/EnteredTexts.h"
+#include "tests/support/FileWriteSweep.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
+
+#include <optional>
 
 using HistoryFixture::kMinute;
 using HistoryFixture::kSecond;
@@ -152,13 +157,225 @@ TEST_F(Exports, FileFailuresAreTold)
     const QString missing = dir.path() + QStringLiteral("/no/such/folder/x.csv");
     EXPECT_EQ(RecordExport::SaveRecordsCsv(missing, db, "A", CsvSettings()), Status::CannotCreate);
     EXPECT_EQ(RecordExport::SaveKml(QString(), db, MapPoint()), Status::CannotCreate);
-    if (QFile::exists(QStringLiteral("/dev/full"))) {
-        EXPECT_EQ(RecordExport::SaveRecordsCsv(QStringLiteral("/dev/full"), db, "A", CsvSettings()), Status::WriteError);
-        EXPECT_EQ(RecordExport::SaveTripsCsv(QStringLiteral("/dev/full"), trips, 0, CsvSettings()), Status::WriteError);
-    }
+    // A full disk: see EveryExportReplacesItsFileWholeOrKeepsIt.
     const QString ok = dir.path() + QStringLiteral("/trips.csv");
     EXPECT_EQ(RecordExport::SaveTripsCsv(ok, trips, 1.0 / 24, CsvSettings()), Status::Ok);
     EXPECT_TRUE(matchesGolden("trips_tab_comma.csv", readFile(ok)));
+}
+
+namespace {
+
+// A device that takes only its first `room` bytes, as a disk that fills up
+// while the file is written.
+class CutShort : public QIODevice
+{
+public:
+    explicit CutShort(qint64 room) : m_room(room) { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64 size) override
+    {
+        if (size > m_room)
+            return -1;
+        m_room -= size;
+        return size;
+    }
+
+private:
+    qint64 m_room;
+};
+
+} // namespace
+
+// A write that fails anywhere, up to the file's last byte, ends every
+// writer with an error, never with success.
+TEST_F(Exports, AWriteCutShortIsAnErrorToTheLastByte)
+{
+    using RecordExport::Status;
+    HistoryFixture::loadMany(db, trips);
+    const std::function<Status(QIODevice &)> writers[] = {
+        [&](QIODevice &d) { return RecordExport::WriteRecordsCsv(d, db, QStringLiteral("WX 123"), CsvSettings()); },
+        [&](QIODevice &d) { return RecordExport::WriteAutoroute(d, db, QStringLiteral("WX 123")); },
+        [&](QIODevice &d) { return RecordExport::WriteKml(d, db, MapPoint(21000000, 52000000)); },
+        [&](QIODevice &d) { return RecordExport::WriteTripsCsv(d, trips, 1.0 / 24, CsvSettings()); },
+    };
+    for (const auto &write : writers) {
+        const qint64 size = written(write).size();
+        ASSERT_GT(size, 4096);
+        for (const qint64 room : {qint64(0), size / 2, size - 1}) {
+            SCOPED_TRACE(room);
+            CutShort device(room);
+            EXPECT_EQ(write(device), Status::WriteError);
+        }
+        CutShort whole(size);
+        EXPECT_EQ(write(whole), Status::Ok);
+    }
+}
+
+// Every export of a history larger than a page against a full disk, a
+// read-only folder, a private file and a link at its name: the file is
+// replaced whole or stays as it was, and a failure is reported.
+TEST_F(Exports, EveryExportReplacesItsFileWholeOrKeepsIt)
+{
+    using RecordExport::Status;
+    HistoryFixture::loadMany(db, trips);
+    ASSERT_GT(trips.GetTripCount(), 40);
+    struct Writer {
+        const char *name;
+        std::function<bool(const QString &)> save;
+    };
+    const Writer writers[] = {
+        {"records.csv", [&](const QString &path) {
+             return RecordExport::SaveRecordsCsv(path, db, QStringLiteral("WX 123"), CsvSettings()) == Status::Ok;
+         }},
+        {"route.asc", [&](const QString &path) {
+             return RecordExport::SaveAutoroute(path, db, QStringLiteral("WX 123")) == Status::Ok;
+         }},
+        {"track.kml", [&](const QString &path) {
+             return RecordExport::SaveKml(path, db, MapPoint(21000000, 52000000)) == Status::Ok;
+         }},
+        {"trips.csv", [&](const QString &path) {
+             return RecordExport::SaveTripsCsv(path, trips, 1.0 / 24, CsvSettings()) == Status::Ok;
+         }},
+        {"image.rec", [&](const QString &path) {
+             return RecorderExport::Save(db, QStringLiteral("WX 123"), path, HistoryFixture::kDay).saved;
+         }},
+    };
+    for (const Writer &w : writers) {
+        SCOPED_TRACE(w.name);
+        FileWriteSweep::Sweep(QString::fromLatin1(w.name), w.save);
+    }
+}
+
+// ------------------------------------------------------------ entered texts
+
+namespace {
+
+// What was told of a text, if anything.
+std::optional<ExportText::TextLosses::Change> toldOf(const ExportText::TextLosses &losses, const QString &text)
+{
+    for (const ExportText::TextLosses::Change &c : losses.Changes())
+        if (c.text == text)
+            return c;
+    return std::nullopt;
+}
+
+// A text read back from the file is the text given, or its loss was told
+// with what the file holds; and the user's message names every character
+// the code page took.
+void expectKeptOrTold(const char *file, const QString &given, const QString &readBack,
+                      const ExportText::TextLosses &losses)
+{
+    SCOPED_TRACE(file);
+    const auto told = toldOf(losses, given);
+    if (readBack == given) {
+        EXPECT_FALSE(told) << "a loss told of a text kept whole";
+        return;
+    }
+    ASSERT_TRUE(told) << "lost untold: " << given.toStdString() << " -> " << readBack.toStdString();
+    EXPECT_EQ(told->written, readBack) << "the message names other than what the file holds";
+    const QString message = losses.Message();
+    for (const QChar c : told->unheld)
+        if (!c.isSurrogate())
+            EXPECT_TRUE(message.contains(c)) << "the message does not name " << QString(c).toStdString();
+}
+
+// The first 20 characters of a text (a character beyond 16 bits counting
+// as one), as the recorder's name field takes them.
+QString first20(const QString &text)
+{
+    QString out;
+    int n = 0;
+    for (qsizetype i = 0; i < text.size() && n < 20; ++i, ++n) {
+        out += text.at(i);
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size())
+            out += text.at(++i);
+    }
+    return out;
+}
+
+// The object name the files give: the part after the last '\' or ':'.
+QString afterLastBackslashOrColon(const QString &name)
+{
+    qsizetype cut = -1;
+    for (qsizetype i = 0; i < name.size(); ++i)
+        if (name.at(i) == u'\\' || name.at(i) == u':')
+            cut = i;
+    return name.mid(cut + 1);
+}
+
+} // namespace
+
+// Every kind of entered text as the object name (records CSV, route text,
+// recorder image) and as the driver and the places of a trip (trips CSV),
+// with a separator of one character, of three and the route text's comma:
+// read back from the bytes by the C library's converter, each text is as
+// given or its loss is told with what the file holds, once per file.
+TEST_F(Exports, EnteredTextsAreKeptOrTheirLossTold)
+{
+    const QString date = QStringLiteral("2026-03-02 09:00:00");
+    int told = 0;
+    for (const EnteredTexts::Text &t : textsWithSeparators()) {
+        SCOPED_TRACE(t.what);
+        const QString name = afterLastBackslashOrColon(t.text);
+        for (const char *separator : {"\t", ";", " | "}) {
+            SCOPED_TRACE(separator);
+            const CsvSettings settings = csv(separator, ",");
+            ExportText::TextLosses losses;
+            const QByteArray records = written([&](QIODevice &d) {
+                return RecordExport::WriteRecordsCsv(d, db, t.text, settings, &losses);
+            });
+            const QVector<QStringList> rows = CsvReadBack::cells(records, settings.separator);
+            ASSERT_GT(rows.size(), 1);
+            expectKeptOrTold("records", name, rows[1].value(0), losses);
+            EXPECT_EQ(rows[1].size(), 10) << "cells split";
+            told += losses.IsEmpty() ? 0 : 1;
+            EXPECT_EQ(losses.Changes().size(), name == rows[1].value(0) ? 0 : 1) << "told once per file";
+
+            // The driver and both places of every trip.
+            DriverDictionary.LoadXml(QStringLiteral("<DRIVER><ROW><DRIVERID>5</DRIVERID><DRIVERNAME>%1</DRIVERNAME>"
+                                                    "</ROW></DRIVER>")
+                                         .arg(t.text.toHtmlEscaped()));
+            std::vector<HistoryFixture::Seg> segs = HistoryFixture::segments();
+            for (HistoryFixture::Seg &s : segs)
+                s.from = s.to = t.text;
+            TrackDatabase named;
+            named.LoadBinary(HistoryFixture::tripBlock(segs));
+            ASSERT_GT(named.GetTripCount(), 0);
+            const QByteArray tripsFile = written([&](QIODevice &d) {
+                return RecordExport::WriteTripsCsv(d, named, 1.0 / 24, settings, &losses);
+            });
+            const QVector<QStringList> tripRows = CsvReadBack::cells(tripsFile, settings.separator);
+            ASSERT_GT(tripRows.size(), 1);
+            EXPECT_EQ(tripRows[1].size(), 10) << "cells split";
+            expectKeptOrTold("trips, driver", DriverDictionary.GetNameById(5), tripRows[1].value(2), losses);
+            expectKeptOrTold("trips, start", named.GetTrip(0).startPlace, tripRows[1].value(8), losses);
+            expectKeptOrTold("trips, stop", named.GetTrip(0).endPlace, tripRows[1].value(9), losses);
+        }
+
+        ExportText::TextLosses losses;
+        const QByteArray route = written([&](QIODevice &d) {
+            return RecordExport::WriteAutoroute(d, db, t.text, &losses);
+        });
+        const QVector<QStringList> routeRows = CsvReadBack::cells(route, QStringLiteral(","));
+        ASSERT_GT(routeRows.size(), 1);
+        EXPECT_EQ(routeRows[1].size(), 6) << "cells split";
+        const QString note = routeRows[1].value(0);
+        const bool dated = note.endsWith(QLatin1Char(' ') + date);
+        EXPECT_TRUE(dated) << "the line split: " << note.toStdString();
+        expectKeptOrTold("route", name, dated ? note.chopped(date.size() + 1) : note, losses);
+
+        TRecorder recorder;
+        RecorderExport::Build(recorder, db, t.text, HistoryFixture::kDay, &losses);
+        const QByteArray image = recorder.ImageBytes();
+        const int c = qFromLittleEndian<quint16>(image.constData() + 10);
+        QByteArray field = image.mid(c + 15, 20);
+        while (field.endsWith('\0'))
+            field.chop(1);
+        expectKeptOrTold("recorder", first20(t.text), CsvReadBack::fromCp1250(field), losses);
+    }
+    EXPECT_GT(told, 0);
 }
 
 // ------------------------------------------------------------ recorder image
@@ -201,10 +418,14 @@ TEST_F(Exports, RecorderSaveCountsValidTimesAndFailsOnAFolderItCannotMake)
     blocker.close();
     r = RecorderExport::Save(db, QStringLiteral("A"), blocker.fileName() + QStringLiteral("/x.rec"), HistoryFixture::kDay);
     EXPECT_FALSE(r.saved);
-    if (QFile::exists(QStringLiteral("/dev/full"))) {
-        TRecorder recorder;
-        RecorderExport::Build(recorder, db, QStringLiteral("A"), HistoryFixture::kDay);
-        EXPECT_FALSE(recorder.SaveToFile(QStringLiteral("/dev/full")));
-        EXPECT_EQ(recorder.ErrorFlag(), 1);
-    }
+
+    // A full disk sets the error flag (and keeps the file at the name).
+    TightFolder small = TightFolder::Small(16 * 1024);
+    TIGHT_FOLDER_OR_SKIP(small);
+    ASSERT_TRUE(FileWriteSweep::fillUp(small.path()));
+    TRecorder recorder;
+    RecorderExport::Build(recorder, db, QStringLiteral("A"), HistoryFixture::kDay);
+    EXPECT_FALSE(recorder.SaveToFile(small.filePath(QStringLiteral("x.rec"))));
+    EXPECT_EQ(recorder.ErrorFlag(), 1);
+    EXPECT_FALSE(recorder.ErrorString().isEmpty());
 }

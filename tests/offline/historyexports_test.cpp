@@ -10,7 +10,10 @@
 #include "offline/ItineraryData.h"
 #include "offline/RecordGridControl.h"
 
+#include "common/ClientStartup.h"
+#include "common/WinRegistry.h"
 #include "records/PrvOrvelProperties.h"
+#include "tests/support/FileWriteSweep.h"
 #include "tests/support/ScriptedPrompt.h"
 
 #include <QCheckBox>
@@ -138,7 +141,9 @@ TEST_F(HistoryExports, CancelAndFailures)
     chosen = dir.path() + QStringLiteral("/no/such/folder/r.csv");
     window->ExelExportMenuClick();
     ASSERT_EQ(prompt.requests().size(), 1);
-    EXPECT_EQ(prompt.requests()[0].text, QStringLiteral("Nie można utworzyć pliku !"));
+    // The message, then the file's name and the system's reason.
+    EXPECT_TRUE(prompt.requests()[0].text.startsWith(QStringLiteral("Nie można utworzyć pliku !\n") + chosen))
+        << prompt.requests()[0].text.toStdString();
     EXPECT_EQ(prompt.requests()[0].caption, QString());
 
     // The recorder image in a folder below a plain file: the save fails and
@@ -149,7 +154,69 @@ TEST_F(HistoryExports, CancelAndFailures)
     chosen = plain.fileName() + QStringLiteral("/x.rec");
     window->SaveVelkorMenuClick();
     ASSERT_EQ(prompt.requests().size(), 2);
-    EXPECT_EQ(prompt.requests()[1].text, QStringLiteral("Błąd w trakcie zapisywania danych do pliku!"));
+    EXPECT_TRUE(prompt.requests()[1].text.startsWith(QStringLiteral("Błąd w trakcie zapisywania danych do pliku!\n")))
+        << prompt.requests()[1].text.toStdString();
+}
+
+// Each export command of a history larger than a page against a full disk,
+// a read-only folder, a private file and a link at its name: the file is
+// replaced whole, or a failure is told and the file stays as it was (and
+// the globe viewer never gets an old file).
+TEST_F(HistoryExports, EveryCommandReplacesItsFileWholeOrTellsAndKeepsIt)
+{
+    HistoryFixture::loadMany(module->AlarmDb, module->Tracks);
+    module->LoadData(QStringLiteral("WX 123"));
+    const QStringList failures = {QStringLiteral("Nie można utworzyć pliku !\n"),
+                                  QStringLiteral("Błąd w trakcie zapisywania danych do pliku!\n")};
+    struct Case {
+        void (TCSOfflineForm::*command)();
+        const char *file;
+    } cases[] = {
+        {&TCSOfflineForm::ExelExportMenuClick, "r.csv"}, {&TCSOfflineForm::ExportMenuClick, "r.asc"},
+        {&TCSOfflineForm::TraceExportMenuClick, "t.txt"}, {&TCSOfflineForm::GoogleEarth1Click, "g.kml"},
+        {&TCSOfflineForm::SaveVelkorMenuClick, "v.rec"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        FileWriteSweep::Sweep(QString::fromLatin1(c.file), [&](const QString &path) {
+            chosen = path;
+            prompt.clear();
+            opened.clear();
+            (window->*c.command)();
+            bool failed = false;
+            for (const Prompt::Request &r : prompt.requests())
+                for (const QString &f : failures)
+                    failed = failed || r.text.startsWith(f);
+            if (c.command == &TCSOfflineForm::GoogleEarth1Click)
+                EXPECT_EQ(opened, failed ? QStringList() : QStringList{path}) << "the viewer and the save disagree";
+            return !failed;
+        });
+    }
+}
+
+// A name the code page cannot hold, with the separator in it: the records
+// CSV is written and the user told once what its texts became; the
+// recorder's count comes with the same word on its name field.
+TEST_F(HistoryExports, TextsTheFileCannotHoldAreToldOnce)
+{
+    WinRegistry::WriteString(ClientStartup::ClientKey, QStringLiteral("CsvSeparator"), QStringLiteral(";"));
+    module->LoadData(QStringLiteral("Москва склад;1"));
+    chosen = dir.path() + QStringLiteral("/r.csv");
+    window->ExelExportMenuClick();
+    EXPECT_TRUE(readFile(chosen).contains("\r\n?????? ????? 1;2026-03-02 09:00:00;"));
+    ASSERT_EQ(prompt.requests().size(), 1);
+    const QString text = prompt.last().text;
+    EXPECT_EQ(prompt.last().icon, Prompt::Icon::Warning);
+    EXPECT_TRUE(text.contains(QStringLiteral("М о с к в а л д"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("„Москва склад;1” → „?????? ????? 1”"))) << text.toStdString();
+
+    prompt.clear();
+    chosen = dir.path() + QStringLiteral("/v.rec");
+    window->SaveVelkorMenuClick();
+    ASSERT_EQ(prompt.requests().size(), 1);
+    EXPECT_TRUE(prompt.last().text.startsWith(QStringLiteral("Zapisano 5 poprawnych rekordow.\n\n")));
+    EXPECT_TRUE(prompt.last().text.contains(QStringLiteral("„Москва склад;1” → „?????? ?????;1”")))
+        << prompt.last().text.toStdString();
 }
 
 TEST_F(HistoryExports, RecorderImageAndSummaryReport)

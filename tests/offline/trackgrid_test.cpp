@@ -10,6 +10,7 @@
 #include "platform/PrivateTempFolder.h"
 #include "records/TrackDatabase.h"
 #include "tests/offline/ChartFixture.h"
+#include "tests/support/FileWriteSweep.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestEnv.h"
 
@@ -336,15 +337,22 @@ TEST(TrackGrid, AReportThatCannotBeCreatedIsReported)
     ScriptedPrompt prompt;
     TripWindow w(threeTrips(), at(7, 0), at(12, 0));
     prompt.clear();
-    // A folder that is not there, no free temporary name at all, and a
-    // file that takes nothing (a full disk).
-    for (const QString &name : {w.dir.filePath("missing/folder/trace.xml"), QString(), QStringLiteral("/dev/full")}) {
+    // A folder that is not there, no free temporary name at all, and a full
+    // disk.
+    TightFolder full = TightFolder::Small(16 * 1024);
+    const bool fullDisk = full.error().isEmpty() && !full.path().isEmpty() && FileWriteSweep::fillUp(full.path());
+    QStringList names = {w.dir.filePath("missing/folder/trace.xml"), QString()};
+    if (fullDisk)
+        names << full.filePath(QStringLiteral("trace.xml"));
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
         prompt.clear();
         w.hub.fileName = name;
         EXPECT_FALSE(w.control->WriteTraceReport());
         ASSERT_EQ(prompt.count(), 1);
         EXPECT_EQ(prompt.last().text, "Nie można utworzyć pliku!");
     }
+    TIGHT_FOLDER_OR_SKIP(full);
 }
 
 TEST(TrackGrid, TripOfARowForTheTripView)

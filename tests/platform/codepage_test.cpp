@@ -65,18 +65,23 @@ TEST(CodePage, SignsOutsideTheLettersMapToTheirOwnBytes)
 
 TEST(CodePage, UnmappableCharactersBecomeQuestionMarks)
 {
-    struct Case { const char16_t *text; const char *cp1250; const char *latin2; };
+    // unheld: what Windows-1250 wrote as '?', each character once; a '?'
+    // of the text itself is no loss.
+    struct Case { const char16_t *text; const char *cp1250; const char *latin2; const char16_t *unheld; };
     const Case cases[] = {
-        {u"żółw", "\xBF\xF3\xB3w", "\xBF\xF3\xB3w"},
-        {u"日本", "??", "??"},
-        {u"a😀b", "a?b", "a?b"}, // one character outside the basic plane
-        {u"ñ", "?", "?"},
-        {u"", "", ""},
+        {u"żółw", "\xBF\xF3\xB3w", "\xBF\xF3\xB3w", u""},
+        {u"日本", "??", "??", u"日本"},
+        {u"a😀b😀", "a?b?", "a?b?", u"😀"}, // one character outside the basic plane
+        {u"ñ?ñ", "???", "???", u"ñ"},
+        {u"", "", "", u""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.text).toStdString());
         EXPECT_EQ(CodePage::toCp1250(QStringView(c.text)), QByteArray(c.cp1250));
         EXPECT_EQ(CodePage::toLatin2(QStringView(c.text)), QByteArray(c.latin2));
+        QString unheld = QStringLiteral("x");
+        EXPECT_EQ(CodePage::toCp1250(QStringView(c.text), unheld), QByteArray(c.cp1250));
+        EXPECT_EQ(unheld, QStringLiteral("x") + QString::fromUtf16(c.unheld)) << "appended";
     }
 }
 

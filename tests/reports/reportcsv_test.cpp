@@ -5,14 +5,22 @@
 
 #include "common/ClientStartup.h"
 #include "common/WinRegistry.h"
+#include "common/Exception.h"
 #include "platform/CodePage.h"
+#include "records/ServerXml.h"
+#include "tests/support/CsvReadBack.h"
+#include "tests/support/EnteredTexts.h"
+#include "tests/support/FileWriteSweep.h"
+#include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QDomDocument>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/resource.h>
 
 using ReportCsv::Kind;
@@ -220,4 +228,161 @@ TEST(ReportCsv, FailedWriteIsReportedAndLeavesNoPartialFile)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("earlier"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("v.csv")}) << "no temporary file left";
+}
+
+// A copy of more than a page against a full disk, a read-only folder, a
+// private file and a link at its name, as the report runner saves it: the
+// file is replaced whole, or the failure is told with the file's name and
+// the file stays as it was.
+TEST(ReportCsv, EveryCopyReplacesItsFileWholeOrTellsAndKeepsIt)
+{
+    TestEnv::RegistrySandbox sandbox;
+    QByteArray answer = "<REPORT>";
+    for (int i = 0; i < 200; ++i)
+        answer += "<ROW><OBJNAME>Pojazd " + QByteArray::number(i) + "</OBJNAME><OBJSERIAL>S" + QByteArray::number(i)
+                  + "</OBJSERIAL></ROW>";
+    answer += "</REPORT>";
+    ScriptedPrompt prompt;
+    FileWriteSweep::Sweep(QStringLiteral("v.csv"), [&](const QString &path) {
+        prompt.clear();
+        ReportCsv::SaveAndReport(Kind::Vehicles, answer, path);
+        if (prompt.requests().isEmpty())
+            return true;
+        EXPECT_EQ(prompt.requests().size(), 1);
+        const QString text = prompt.last().text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Nie można utworzyć pliku !\n") + path)
+                    || text.startsWith(QStringLiteral("Nie można zapisać pliku !\n") + path))
+            << text.toStdString();
+        return false;
+    });
+}
+
+namespace reportcsv_test {
+
+// Where an answer's text lands in the copy of each report type: the answer
+// with %1 for the text, and the line and cells the text fills.
+struct Placed
+{
+    Kind kind;
+    const char *answer;
+    int line;
+    std::vector<int> cells;
+};
+
+const Placed kPlaced[] = {
+    {Kind::General, "<REPORT><CAR><CAR_NAME>%1</CAR_NAME></CAR></REPORT>", 1, {0}},
+    {Kind::Drivers, "<REPORT><ROW><DRIVER_NAME>%1</DRIVER_NAME><CAR><CAR_NAME>%1</CAR_NAME></CAR></ROW></REPORT>", 1,
+     {0, 1}},
+    {Kind::Days,
+     "<REPORT><FROM>f</FROM><TO>t</TO><ROW><CAR_NAME>%1</CAR_NAME><DAY><D>2026/11/01</D><STARTPOS>%1</STARTPOS>"
+     "</DAY></ROW></REPORT>",
+     4, {0, 10}},
+    {Kind::Fillings,
+     "<REPORT><FROM>f</FROM><TO>t</TO><ROW><CAR_NAME>%1</CAR_NAME><FILLING><START>s</START><PLACE>%1</PLACE>"
+     "</FILLING></ROW></REPORT>",
+     4, {0, 2}},
+    {Kind::PointWarnings,
+     "<REPORT><FROM>f</FROM><TO>t</TO><ROW><CAR_NAME>%1</CAR_NAME><E><EVENTTIME>t01</EVENTTIME>"
+     "<EVENTNAME>%1</EVENTNAME></E></ROW></REPORT>",
+     4, {0, 2}},
+    {Kind::SpeedWarnings,
+     "<REPORT><FROM>f</FROM><TO>t</TO><ROW><CAR_NAME>%1</CAR_NAME><E><EVENTTIME>t01</EVENTTIME></E></ROW></REPORT>", 4,
+     {0}},
+    {Kind::Private, "<REPORT><STOP_TIME>%1</STOP_TIME><ROW><CAR_NAME>%1</CAR_NAME></ROW></REPORT>", 9, {0}},
+    {Kind::Vehicles, "<REPORT><ROW><OBJNAME>%1</OBJNAME></ROW></REPORT>", 3, {0}},
+};
+
+// The text the copy's writer was given: the text of the element that holds
+// the first %1 of the template, as the answer's reader reads it; nothing
+// when the reader refuses the answer.
+std::optional<QString> given(const char *templ, const QByteArray &answer)
+{
+    const QByteArray t(templ);
+    const qsizetype at = t.indexOf("%1");
+    const qsizetype open = t.lastIndexOf('<', at);
+    const QString tag = QString::fromLatin1(t.mid(open + 1, at - open - 2));
+    try {
+        const QDomDocument doc = ServerXml::Load(answer);
+        return doc.elementsByTagName(tag).item(0).toElement().text();
+    } catch (const Exception &) {
+        return std::nullopt;
+    }
+}
+
+} // namespace reportcsv_test
+
+// Every kind of entered text in the name and place cells of the eight
+// copies, with a separator of one character and of three: read back from
+// the bytes by the C library's converter, each cell is the text the answer
+// gave or its loss is told with what the file holds.
+TEST(ReportCsv, EnteredTextsAreKeptOrTheirLossTold)
+{
+    using namespace reportcsv_test;
+    int told = 0;
+    for (const Placed &p : kPlaced) {
+        for (const QString &separator : {QStringLiteral("\t"), QStringLiteral(";"), QStringLiteral(" | ")}) {
+            ReportCsv::Format format;
+            format.separator = separator;
+            QString error;
+            const int cellCount = int(
+                CsvReadBack::cells(ReportCsv::Build(p.kind, QByteArray(p.answer).replace("%1", "A"), format, error),
+                                   separator)
+                    .value(p.line)
+                    .size());
+            for (const EnteredTexts::Text &t : textsWithSeparators()) {
+                SCOPED_TRACE(std::string(t.what) + " / " + separator.toStdString() + " / " + p.answer);
+                const QByteArray answer = QByteArray(p.answer).replace("%1", t.text.toHtmlEscaped().toUtf8());
+                const std::optional<QString> text = given(p.answer, answer);
+                if (!text)
+                    continue;
+                ExportText::TextLosses losses;
+                const QByteArray csv = ReportCsv::Build(p.kind, answer, format, error, &losses);
+                ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+                const QStringList row = CsvReadBack::cells(csv, separator).value(p.line);
+                EXPECT_EQ(row.size(), cellCount) << "cells split";
+                for (const int cell : p.cells) {
+                    const QString readBack = row.value(cell);
+                    const ExportText::TextLosses::Change *change = nullptr;
+                    for (const ExportText::TextLosses::Change &c : losses.Changes())
+                        if (c.text == *text)
+                            change = &c;
+                    if (readBack == *text) {
+                        EXPECT_FALSE(change) << "a loss told of a text kept whole";
+                        continue;
+                    }
+                    if (!change) {
+                        ADD_FAILURE() << "lost untold: " << readBack.toStdString();
+                        continue;
+                    }
+                    EXPECT_EQ(change->written, readBack);
+                    EXPECT_FALSE(losses.Message().isEmpty());
+                    ++told;
+                }
+            }
+        }
+    }
+    EXPECT_GT(told, 0);
+}
+
+// The copy with a name the code page cannot hold is written and the user
+// told once what it became.
+TEST(ReportCsv, SavedCopyTellsWhatItsTextsBecame)
+{
+    TestEnv::RegistrySandbox sandbox;
+    QTemporaryDir dir;
+    ScriptedPrompt prompt;
+    const QString file = dir.filePath(QStringLiteral("v.csv"));
+    ReportCsv::SaveAndReport(Kind::Vehicles,
+                             "<REPORT><ROW><OBJNAME>Muñoz</OBJNAME></ROW><ROW><OBJNAME>Muñoz</OBJNAME></ROW>"
+                             "<ROW><OBJNAME>Київ\tАвто</OBJNAME></ROW></REPORT>",
+                             file);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().endsWith("Mu?oz\t\t\t?\t\r\nMu?oz\t\t\t?\t\r\n???? ????\t\t\t?\t\r\n"));
+    ASSERT_EQ(prompt.requests().size(), 1);
+    const QString text = prompt.last().text;
+    EXPECT_EQ(prompt.last().icon, Prompt::Icon::Warning);
+    EXPECT_EQ(text.count(QStringLiteral("„Muñoz” → „Mu?oz”")), 1) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("„Київ\\tАвто” → „???? ????”"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("ñ К и ї в А т о"))) << text.toStdString();
 }

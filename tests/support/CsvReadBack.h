@@ -1,0 +1,74 @@
+#pragma once
+// Reading back what a writer of 8-bit text files wrote, without the
+// program's own code: the bytes decoded from code page 1250 by the C
+// library's iconv, the lines split at CR LF and the cells at the separator
+// (the first separator after a cell's start ends it: the files quote
+// nothing).
+#include "tests/support/EnteredTexts.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <iconv.h>
+
+namespace CsvReadBack {
+
+// The text, or "<not code page 1250>" when a byte is none of it.
+inline QString fromCp1250(const QByteArray &bytes)
+{
+    iconv_t cd = ::iconv_open("UTF-8", "CP1250");
+    if (cd == iconv_t(-1))
+        return QStringLiteral("<no converter>");
+    QByteArray in = bytes;
+    QByteArray out(bytes.size() * 4 + 4, '\0');
+    char *src = in.data();
+    char *dst = out.data();
+    size_t left = size_t(in.size());
+    size_t room = size_t(out.size());
+    const size_t r = ::iconv(cd, &src, &left, &dst, &room);
+    ::iconv_close(cd);
+    if (r == size_t(-1))
+        return QStringLiteral("<not code page 1250>");
+    return QString::fromUtf8(out.constData(), qsizetype(out.size() - qsizetype(room)));
+}
+
+// Lines of cells; an empty separator gives one cell per line.
+inline QVector<QStringList> cells(const QString &text, const QString &separator)
+{
+    QVector<QStringList> rows;
+    for (const QString &line : text.split(QStringLiteral("\r\n"))) {
+        QStringList row;
+        if (separator.isEmpty()) {
+            row << line;
+        } else {
+            qsizetype from = 0;
+            for (qsizetype at; (at = line.indexOf(separator, from)) >= 0; from = at + separator.size())
+                row << line.mid(from, at - from);
+            row << line.mid(from);
+        }
+        rows << row;
+    }
+    return rows;
+}
+
+inline QVector<QStringList> cells(const QByteArray &file, const QString &separator)
+{
+    return cells(fromCp1250(file), separator);
+}
+
+} // namespace CsvReadBack
+
+// The entered texts and what a file of cells meets besides: the separators
+// the sweeps use inside a text, whole and in part at its end, and a comma.
+inline QVector<EnteredTexts::Text> textsWithSeparators()
+{
+    QVector<EnteredTexts::Text> rows = EnteredTexts::Texts(20);
+    rows.append({"a semicolon", QStringLiteral("Ząbki; Orla")});
+    rows.append({"a comma", QStringLiteral("Warszawa, Złota 44")});
+    rows.append({"a separator of three", QStringLiteral("a | b")});
+    rows.append({"a separator's start at the end", QStringLiteral("koniec |")});
+    rows.append({"semicolons only", QStringLiteral(";;")});
+    return rows;
+}
