@@ -1158,6 +1158,11 @@ void TCSGroupForm::SetupMap()
     // user is told, and the window still opens.
     hooks.LoadPushpins = &MapSetup::LoadPushpinFile;
     MapPanel = MapSetup::SetupMap(*MapPage, Markers, hooks, ClientRegistryKey);
+    // "Przejdź do obiektu" goes to the vehicle under the place the popup
+    // opened over, taken as it opens: the vehicles and the view move on.
+    if (MapPanel && MapPanel->PopupMenu())
+        connect(MapPanel->PopupMenu(), &QMenu::aboutToShow, this,
+                [this] { PopupObjectId = MapPage->GetNearestViolateObject(MapPanel->ClickPoint()); });
     // Record details name the city and street of a position from this map.
     VclIbRecord::SetPlaceNamePanel(MapPage->GetDefaultPanel());
 }

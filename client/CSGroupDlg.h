@@ -339,8 +339,10 @@ public:
     void AsyncTimerTimer(QObject *Sender);
     void FirstLoginTimerTimer(QObject *Sender);
     // The map popup's "Przejdź do obiektu": the row of the marker nearest to
-    // the map's last click becomes current.
+    // where the popup opened becomes current.
     void GoToObject();
+    // The vehicle nearest to where the map's popup last opened.
+    int PopupObjectId = -1;
     void Timer2Timer(QObject *Sender);
     void AlarmBeepTimer(QObject *Sender);
     void MapRefreshTimerTimer(QObject *Sender);

@@ -210,7 +210,7 @@ void TCSGroupForm::GoToObject()
 {
     if (!MapPanel || !MapPage)
         return;
-    const int id = MapPage->GetNearestViolateObject(MapPanel->ClickPoint());
+    const int id = PopupObjectId;
     if (id == -1)
         return;
     for (int row = 1; row < RowCount(); ++row) {

@@ -194,7 +194,7 @@ TMapFramePanel::TMapFramePanel(QWidget *owner) : TMapFramePanelBase(owner)
             if (!img.isNull())
                 a->setIcon(QIcon(QPixmap::fromImage(img.copy(0, 0, img.height(), img.height()))));
         }
-        connect(a, &QAction::triggered, this, [this, h = it.handler] { (this->*h)(); });
+        connect(a, &QAction::triggered, this, [this, h = it.handler] { RunPopupItem([this, h] { (this->*h)(); }); });
     }
 
     m_manager->SetShowPushpins(true);
@@ -247,7 +247,7 @@ void TMapFramePanel::AddPopupMenuItem(const QString &caption, TPopupHandler hand
     QAction *a = m_popup->addAction(caption);
     a->setData(tag);
     if (handler)
-        connect(a, &QAction::triggered, this, [handler] { handler(); });
+        connect(a, &QAction::triggered, this, [this, handler] { RunPopupItem(handler); });
 }
 
 bool TMapFramePanel::event(QEvent *event)
@@ -348,7 +348,7 @@ void TMapFramePanel::SetNavigationServer(const QString &host, int port)
     m_dialogs->SetNavigationServer(host, port);
     QAction *add = m_popup->addAction(
         Translate(QStringLiteral("Libmap*PopupMenu*NavigationPoint"), QStringLiteral("Dodaj punkt nawigacyjny")));
-    connect(add, &QAction::triggered, this, [this] { PopupAddNavigationPoint(); });
+    connect(add, &QAction::triggered, this, [this] { RunPopupItem([this] { PopupAddNavigationPoint(); }); });
 }
 
 void TMapFramePanel::SetMapPath(const MapText &folder)
@@ -713,6 +713,7 @@ bool TMapFramePanel::HandleMapPress(Qt::MouseButton button, int x, int y)
     } else if (button == Qt::RightButton) {
         if (m_mouseMode == 1) {
             m_clickPoint = MapPoint(x, y);
+            m_popupPlace = m_manager->ScreenToGps(m_clickPoint);
             m_popup->popup(m_surface->MapBitmap()->mapToGlobal(QPoint(x, y)));
         } else {
             SetMode(1);
@@ -791,6 +792,16 @@ void TMapFramePanel::DefaultOnMapScrollEvent(QObject *, int x, int y)
     if (m_follow)
         Refresh();
     EnableDisplay();
+}
+
+void TMapFramePanel::RunPopupItem(const std::function<void()> &item)
+{
+    // The item acts on the place the popup was opened over, wherever the
+    // view has moved it since (a followed vehicle, a replay, another
+    // scale): the click point becomes that place's pixel now.
+    if (m_manager->IsMapLoaded())
+        m_clickPoint = Gps2Screen(m_popupPlace);
+    item();
 }
 
 void TMapFramePanel::PopupZoomIn()

@@ -268,6 +268,8 @@ private:
     void SearchMapTextOf(const MapText &text);
     void SetCursors(Qt::CursorShape shape);
     void MenuItemsClick(int tag);
+    // Runs an item of the popup on the place it was opened over.
+    void RunPopupItem(const std::function<void()> &item);
     QAction *MenuAction(int slot) const;
 
     std::unique_ptr<MapManager> m_manager;
@@ -278,6 +280,7 @@ private:
     QMenu *m_popup = nullptr;
     std::vector<QAction *> m_menuTable; // 32 slots once AddMenuItems ran
     MapPoint m_clickPoint{-1, -1};
+    MapPoint m_popupPlace; // where the popup was opened, in GPS units
     int m_mouseMode = 1;
     MapPoint m_lastPoint{-1, -1};
     int m_distance = 0;

@@ -5,6 +5,7 @@
 // order; a second window that the server sends meanwhile is dropped, not
 // shown later.
 #include "common/ui/WwwForm.h"
+#include "mapui/MapPageControlPanelFactory.h"
 #include "mapui/VclMapFramePanel.h"
 #include "platform/CodePage.h"
 #include "records/GeoCoord.h"
@@ -212,6 +213,69 @@ TEST_F(LiveFeed, SelectedVehicleIsFollowedOnlyWhileTheFollowButtonIsDown)
         else
             EXPECT_EQ(panel.GetCenterGps(), left);
         EXPECT_EQ(form.SelectedObjectId, kVehicle);
+    }
+}
+
+// The map popup's "Przejdź do obiektu" goes to the vehicle the popup was
+// opened over, also when the vehicles moved while it was open: the one
+// clicked drove away and another came to the place.
+TEST_F(LiveFeed, GoToObjectGoesToTheVehicleThePopupOpenedOver)
+{
+    QTemporaryDir dir;
+    MapGen::SceneOptions plan;
+    plan.lonCentre = 20980000;
+    plan.latCentre = 52210000;
+    plan.widthMetres = 16000;
+    plan.heightMetres = 14000;
+    MapGen::WriteDemoTown(dir.filePath(QStringLiteral("miasto.map")).toStdString(), plan);
+    const TMapFramePanel::Creator recording = TMapFramePanel::SetCreator(nullptr);
+    struct Restore
+    {
+        TMapFramePanel::Creator creator;
+        ~Restore() { TMapFramePanel::SetCreator(creator); }
+    } restore{recording};
+
+    // No records pushed: the test moves the markers itself.
+    ASSERT_TRUE(StartServerAndSettings({QStringLiteral("--push-interval"), QStringLiteral("3600")}));
+    WinRegistry::WriteString(ClientRegistryKey, QStringLiteral("MapDir"), dir.path());
+    WinRegistry::WriteString(ClientRegistryKey, QStringLiteral("MapFile"), QStringLiteral("miasto.map"));
+    TCSGroupForm form;
+    ASSERT_TRUE(ShowSignedIn(form));
+    m_windows.reset();
+    ShowFleet(form);
+    ASSERT_NE(form.MapPanel, nullptr);
+    TMapFramePanel &panel = *form.MapPanel;
+    SettleMapPanel(panel);
+    ASSERT_TRUE(panel.GetMapManager()->IsMapLoaded());
+
+    const ObjectDesc &chosen = ObjectDataStore.GetObject(102);
+    const ObjectDesc &other = ObjectDataStore.GetObject(103);
+    ASSERT_GT(chosen.Row, 0);
+    ASSERT_GT(other.Row, 0);
+    const MapPoint place(plan.lonCentre, plan.latCentre);
+    const MapPoint away(plan.lonCentre + 30000, plan.latCentre + 20000);
+    for (const bool vehiclesMove : {false, true}) {
+        SCOPED_TRACE(vehiclesMove ? "the vehicles moved while the popup was open" : "nothing moved");
+        form.MapPage->SetViolateObjectPoint(chosen.Id, place);
+        form.MapPage->SetViolateObjectPoint(other.Id, away);
+        panel.SetCenterGps(place, true);
+        SettleMapPanel(panel);
+        form.SetCurrentRow(1);
+        const MapPoint pixel = panel.Gps2Screen(place);
+        QTest::mouseClick(panel.GetMapPanel()->MapBitmap(), Qt::RightButton, {}, QPoint(pixel.x, pixel.y));
+        ASSERT_TRUE(panel.PopupMenu()->isVisible());
+        if (vehiclesMove) {
+            form.MapPage->SetViolateObjectPoint(chosen.Id, away);
+            form.MapPage->SetViolateObjectPoint(other.Id, place);
+        }
+        panel.PopupMenu()->hide();
+        QAction *goTo = nullptr;
+        for (QAction *a : panel.PopupMenu()->actions())
+            if (a->text() == QStringLiteral("Przejdź do obiektu"))
+                goTo = a;
+        ASSERT_NE(goTo, nullptr);
+        goTo->trigger();
+        EXPECT_EQ(form.CurrentRow(), chosen.Row);
     }
 }
 

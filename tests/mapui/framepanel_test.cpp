@@ -167,6 +167,63 @@ TEST_F(FramePanelTest, ZoomBoxFromThePopupPointZoomsInAtLeastOneLevel)
     EXPECT_TRUE(panel.GetMapPanel()->MapBitmap()->RubberRect().isNull());
 }
 
+// The popup's items act on the place it was opened over, also when the view
+// moved while it was open (a followed vehicle scrolls the main map, the
+// history replay its map): "Powiększ" and "Pomniejsz" centre there, and an
+// item another window adds reads that place's pixel.
+TEST_F(FramePanelTest, PopupItemsActOnThePlaceThePopupOpenedOver)
+{
+    MapManager *m = panel.GetMapManager();
+    MapPoint read(-1, -1);
+    panel.AddPopupMenuItem(QStringLiteral("Przejdź do obiektu"), [&] { read = panel.ClickPoint(); }, 1);
+    const auto action = [&](const QString &caption) -> QAction * {
+        for (QAction *a : panel.PopupMenu()->actions())
+            if (a->text() == caption)
+                return a;
+        return nullptr;
+    };
+    const MapPoint size = m->GetScreenSize();
+    const MapPoint centre = m->GetCenterMap();
+    const int zoom = panel.GetScale();
+    // What an item did: the centre it left (in GPS units) and the pixel the
+    // added item read, turned into the place under it.
+    struct Done
+    {
+        MapPoint centre, read;
+    };
+    const auto choose = [&](const QString &caption, QPoint moved) {
+        QTest::mousePress(Bitmap(), Qt::RightButton, {}, QPoint(300, 200));
+        // The view moves while the popup is open.
+        m->SetCenterGps(m->ScreenToGps(MapPoint(size.x / 2 + moved.x(), size.y / 2 + moved.y())), false);
+        panel.PopupMenu()->hide();
+        read = MapPoint(-1, -1);
+        QAction *a = action(caption);
+        if (a)
+            a->trigger();
+        Settle();
+        const Done done{m->ScreenToGps(MapPoint(size.x / 2, size.y / 2)), m->ScreenToGps(read)};
+        panel.SetScale(zoom);
+        m->SetCenterMap(centre, false);
+        Settle();
+        return done;
+    };
+    for (const QString &caption : {QStringLiteral("Powiększ"), QStringLiteral("Pomniejsz"),
+                                   QStringLiteral("Przejdź do obiektu")}) {
+        ASSERT_NE(action(caption), nullptr) << caption.toStdString();
+        const bool centres = caption != QStringLiteral("Przejdź do obiektu");
+        const Done still = choose(caption, QPoint(0, 0));
+        for (const QPoint moved : {QPoint(150, -90), QPoint(-220, 60), QPoint(5, 5)}) {
+            SCOPED_TRACE(caption.toStdString() + " after the view moved by " + std::to_string(moved.x()) + ","
+                         + std::to_string(moved.y()));
+            const Done done = choose(caption, moved);
+            const MapPoint got = centres ? done.centre : done.read;
+            const MapPoint expected = centres ? still.centre : still.read;
+            EXPECT_NEAR(got.x, expected.x, 2);
+            EXPECT_NEAR(got.y, expected.y, 2);
+        }
+    }
+}
+
 TEST_F(FramePanelTest, MeasuringAddsLegsAndARightPressEndsIt)
 {
     MapManager *m = panel.GetMapManager();
