@@ -211,17 +211,23 @@ void FleetTable::OnWindow(const QByteArray &text)
         // window has been closed.
         const QString folder = PrivateTempFolder::Path();
         auto file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/repXXXXXX"));
-        if (folder.isEmpty() || !file->open()) {
-            // Told without waiting: a box run here would hold the feed.
+        bool written = !folder.isEmpty() && file->open();
+        if (written) {
+            std::vector<unsigned char> bytes;
+            TextUtil::HexToByteVector(bytes, hex);
+            const qint64 size = qint64(bytes.size());
+            written = file->write(reinterpret_cast<const char *>(bytes.data()), size) == size && file->flush();
+            file->close(); // the name stays taken until the object goes
+            written = written && file->error() == QFileDevice::NoError;
+        }
+        if (!written) {
+            // Told without waiting: a box run here would hold the feed. A
+            // page cut short (a full folder) is not shown.
             qCWarning(lcNotifications) << "the server window's page could not be written:" << file->errorString();
             Prompt::notice(Prompt::Icon::Warning, QString(),
                            Translate(QStringLiteral("OrvelClient*CSGroupXMLAnalysis*CannotCreateFile"),
                                      QStringLiteral("Nie można utworzyć pliku!")));
         } else {
-            std::vector<unsigned char> bytes;
-            TextUtil::HexToByteVector(bytes, hex);
-            file->write(reinterpret_cast<const char *>(bytes.data()), qint64(bytes.size()));
-            file->close(); // the name stays taken until the object goes
             m_serverPage = std::move(file);
             // The window runs beside the message loop: the timer that
             // brought this notification goes on with the next ones.

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <ostream>
 
 #include <sys/resource.h>
@@ -458,6 +459,36 @@ TEST_F(Notifications, AnUnwritablePageDoesNotStopTheFeed)
     fleet.DispatchNotification(window);
     ASSERT_EQ(fleet.pages.size(), 1);
     EXPECT_EQ(fleet.pages.first().content, "<p>");
+}
+
+// A page that does not fit where it is written (the folder full) is told as
+// one that cannot be made, and no page cut short is shown.
+TEST_F(Notifications, APageCutShortIsToldAndNotShown)
+{
+    ScriptedPrompt prompt;
+    ASSERT_FALSE(PrivateTempFolder::Path().isEmpty());
+    PacketList packets;
+    const QByteArray html = "<html><body>" + QByteArray(4000, 'x') + "</body></html>";
+    DataConnection::MakePackets(packets, 50, 0, "<WINDOW><HTML>" + html.toHex().toUpper() + "</HTML></WINDOW>", false);
+    {
+        // Files of at most 1 KiB: a write past it fails as on a full disk.
+        const sighandler_t previous = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit small = saved;
+        small.rlim_cur = 1024;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        fleet.DispatchNotification(packets.first());
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        ::signal(SIGXFSZ, previous);
+    }
+    EXPECT_TRUE(fleet.pages.isEmpty());
+    EXPECT_FALSE(fleet.ServerWindowOpen());
+    ASSERT_EQ(prompt.count(), 1);
+    EXPECT_EQ(prompt.last().text, QStringLiteral("Nie można utworzyć pliku!"));
+    fleet.DispatchNotification(packets.first());
+    ASSERT_EQ(fleet.pages.size(), 1);
+    EXPECT_EQ(fleet.pages.first().content, html);
 }
 
 TEST_F(Notifications, ServerPageLeftOpenDropsFurtherPagesUntilClosed)
