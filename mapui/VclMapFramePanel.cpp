@@ -7,6 +7,7 @@
 #include "mapui/PushpinMapHost.h"
 
 #include "common/Exception.h"
+#include "common/FileFailure.h"
 #include "common/Translator.h"
 #include "common/ReportStylesheets.h"
 #include "common/SXMLParcer.h"
@@ -25,7 +26,6 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDesktopServices>
-#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -82,21 +82,6 @@ void MapErrorBox(const QString &text)
 void ErrorBox(const QString &key, const QString &text)
 {
     MapErrorBox(Translate(key, text));
-}
-
-// Why a file was not written, for a line under the error box's text: the
-// file's name and the system's reason, or that a symbolic link stands at
-// the name (the file at the name is as it was).
-QString FileFailure(const QString &path, bool link, const QString &reason)
-{
-    QString text = QDir::toNativeSeparators(path);
-    if (link)
-        text += QStringLiteral(": ")
-                + Translate(QStringLiteral("Libmap*Message*NameIsLink"),
-                            QStringLiteral("pod tą nazwą jest dowiązanie symboliczne; nic nie zapisano przez nie."));
-    else if (!reason.isEmpty())
-        text += QStringLiteral(": ") + reason;
-    return text;
 }
 
 struct BuildLock
@@ -1327,12 +1312,11 @@ void TMapFramePanel::SaveTraceToFile(const MapText &fileName)
     try {
         m_manager->SaveTraceToFile(fileName);
     } catch (const MapException &e) {
-        MapErrorBox(Translate(QStringLiteral("Libmap*Message*SavingTraceError"),
-                              QStringLiteral("Błąd zapisu śladu do pliku!"))
-                    + QStringLiteral("\n")
-                    + FileFailure(QFile::decodeName(fileName.c_str()), e.systemError == ELOOP,
-                                  e.systemError != 0 ? qt_error_string(e.systemError)
-                                                     : QString::fromLatin1(e.message)));
+        MapErrorBox(FileFailure::WithReason(
+            Translate(QStringLiteral("Libmap*Message*SavingTraceError"), QStringLiteral("Błąd zapisu śladu do pliku!")),
+            FileFailure::FailureText(QFile::decodeName(fileName.c_str()), e.systemError == ELOOP,
+                                     e.systemError != 0 ? qt_error_string(e.systemError)
+                                                        : QString::fromLatin1(e.message))));
     }
 }
 
@@ -1514,13 +1498,10 @@ bool TMapFramePanel::SaveMapImgTo(const QString &fileName)
     const bool encoded = writer.write(CopyBitmap());
     ReplacedFile file(fileName);
     if (!encoded || !file.open() || file.write(image.data()) != image.size() || !file.commit()) {
-        const QString reason = !encoded                ? writer.errorString()
-                               : file.systemError() != 0 ? qt_error_string(file.systemError())
-                                                         : file.errorString();
-        MapErrorBox(Translate(QStringLiteral("Libmap*Message*SavingFileError"),
-                              QString::fromUtf8("Błąd zapisu pliku z obrazem mapy do pliku!"))
-                    + QStringLiteral("\n")
-                    + FileFailure(fileName, file.outcome() == ReplacedFile::Outcome::Link, reason));
+        MapErrorBox(FileFailure::WithReason(Translate(QStringLiteral("Libmap*Message*SavingFileError"),
+                                                      QString::fromUtf8("Błąd zapisu pliku z obrazem mapy do pliku!")),
+                                            !encoded ? FileFailure::FailureText(fileName, false, writer.errorString())
+                                                     : FileFailure::FailureText(file)));
         return false;
     }
     return true;

@@ -2,9 +2,7 @@
 
 #include "common/Translator.h"
 #include "platform/CodePage.h"
-#include "platform/ReplacedFile.h"
 
-#include <QDir>
 #include <QStringList>
 
 #include <charconv>
@@ -321,20 +319,6 @@ void TextLosses::Add(const TextLosses &other)
 QByteArray TextLosses::CodePageBytes(const QString &text)
 {
     return CodePage::toCp1250(held(text, false));
-}
-
-QString FailureText(const ReplacedFile &file)
-{
-    if (file.outcome() == ReplacedFile::Outcome::Link)
-        return QDir::toNativeSeparators(file.path()) + QStringLiteral(": ")
-               + Translate(QStringLiteral("OrvelClient*ExportText*NameIsLink"),
-                           QStringLiteral("pod tą nazwą jest dowiązanie symboliczne; nic nie zapisano przez nie."));
-    return file.errorString();
-}
-
-QString WithReason(const QString &message, const QString &reason)
-{
-    return reason.isEmpty() ? message : message + QLatin1Char('\n') + reason;
 }
 
 namespace {

@@ -8,6 +8,8 @@
 // QStrings: the records CSV goes through them once per field and must stay
 // well under a microsecond per record. Pure functions; any thread.
 
+#include "common/FileFailure.h"
+
 #include <QByteArray>
 #include <QSet>
 #include <QString>
@@ -17,15 +19,11 @@
 #include <cstring>
 #include <vector>
 
-class ReplacedFile;
-
 namespace ExportText {
 
-// Why a file was not saved, for the user: the file's name and the system's
-// reason, or that a symbolic link stands at the name.
-QString FailureText(const ReplacedFile &file);
-// A message with the reason on a line of its own (none when it is empty).
-QString WithReason(const QString &message, const QString &reason);
+// Why a file was not saved, and a message with that reason (FileFailure).
+using FileFailure::FailureText;
+using FileFailure::WithReason;
 
 // A growing byte buffer whose appends are inline: the records CSV appends a
 // few dozen pieces per record.

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <optional>
+#include <utility>
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -79,7 +81,7 @@ ReplacedFile::ReplacedFile(const QString &path, NewFile newFile) : m_path(path),
 
 ReplacedFile::ReplacedFile(int folder, const QByteArray &name, NewFile newFile)
     : m_path(QFile::decodeName(name)), m_name(name), m_folder(::fcntl(folder, F_DUPFD_CLOEXEC, 0)),
-      m_newFile(newFile)
+      m_givenFolder(true), m_newFile(newFile)
 {
 }
 
@@ -132,7 +134,17 @@ bool ReplacedFile::open(OpenMode mode)
     if ((mode & QIODevice::ReadOnly) || !(mode & QIODevice::WriteOnly) || (mode & QIODevice::Append))
         return fail(Outcome::Failed, EINVAL, m_path);
 
-    if (m_folder < 0) {
+    // The system calls end a name at a NUL: it would name another file.
+    if (m_path.contains(QChar(0)))
+        return fail(Outcome::Failed, EINVAL, m_path);
+    if (m_givenFolder) {
+        // A name in its folder: a slash would lead through other folders
+        // (links among them), and the descriptor may not have been taken.
+        if (m_name.isEmpty() || m_name.contains('/'))
+            return fail(Outcome::Failed, EINVAL, m_path);
+        if (m_folder < 0)
+            return fail(Outcome::Failed, EBADF, m_path);
+    } else {
         if (m_path.isEmpty())
             return fail(Outcome::Failed, ENOENT, m_path);
         const QFileInfo info(m_path);
@@ -143,8 +155,6 @@ bool ReplacedFile::open(OpenMode mode)
         if (m_folder < 0)
             return fail(Outcome::Failed, errno, m_path);
     }
-    if (m_folder < 0)
-        return fail(Outcome::Failed, EBADF, m_path);
 
     struct stat old{};
     const bool exists = ::fstatat(m_folder, m_name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
@@ -158,7 +168,17 @@ bool ReplacedFile::open(OpenMode mode)
     if (exists && ::faccessat(m_folder, m_name.constData(), W_OK, AT_EACCESS) != 0)
         return fail(Outcome::Failed, errno, m_path);
 
-    const mode_t created = m_newFile == NewFile::Private ? 0600 : 0666;
+    // The replaced file's permissions and owner go on, unless others were
+    // given; a new file keeps what it is created with.
+    std::optional<mode_t> permissions = m_permissions;
+    if (!permissions && exists)
+        permissions = old.st_mode & 0777;
+    std::optional<std::pair<uid_t, gid_t>> owner = m_owner;
+    if (!owner && exists)
+        owner = std::make_pair(old.st_uid, old.st_gid);
+    // Made no more open than its own mode: what is written into it can be
+    // read only by those the mode lets.
+    const mode_t created = permissions ? *permissions & 0600 : m_newFile == NewFile::Private ? 0600 : 0666;
     for (int attempt = 0; attempt < 8 && m_fd < 0; ++attempt) {
         m_temporary = besideName(m_name);
         m_fd = ::openat(m_folder, m_temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
@@ -169,17 +189,19 @@ bool ReplacedFile::open(OpenMode mode)
     if (m_fd < 0)
         return fail(Outcome::Failed, EEXIST, m_path);
 
-    // The replaced file's permissions and owner go on, unless permissions
-    // were given; a new one keeps what it was created with.
-    if (exists || m_permissions) {
-        if (::fchmod(m_fd, m_permissions.value_or(old.st_mode & 0777)) != 0) {
-            const int error = errno;
-            dropTemporary();
-            return fail(Outcome::Failed, error, m_path);
-        }
+    // The group first, so that the group bits the mode then gives are that
+    // group's; the user last, as the file is then no longer the program's
+    // to change. Only the super-user may give a file to another user, but
+    // the group goes too where the user belongs to it.
+    if (owner && owner->second != ::getegid())
+        (void)!::fchown(m_fd, uid_t(-1), owner->second);
+    if (permissions && ::fchmod(m_fd, *permissions) != 0) {
+        const int error = errno;
+        dropTemporary();
+        return fail(Outcome::Failed, error, m_path);
     }
-    if (exists && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()))
-        (void)!::fchown(m_fd, old.st_uid, old.st_gid);
+    if (owner && owner->first != ::geteuid())
+        (void)!::fchown(m_fd, owner->first, gid_t(-1));
     m_buffer.reserve(kBufferBytes);
     return QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
 }
@@ -240,31 +262,44 @@ bool ReplacedFile::keepReplaced()
     }
     const QByteArray kept = m_name + QFile::encodeName(m_keepSuffix);
     // A second name for the file as it stands, then that name moved over
-    // the kept one: the file never leaves its name meanwhile.
+    // the kept one: the file never leaves its name meanwhile. A file system
+    // without hard links gets a copy of the file under the second name.
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const QByteArray link = besideName(kept);
-        if (::linkat(m_folder, m_name.constData(), m_folder, link.constData(), 0) == 0) {
-            if (::renameat(m_folder, link.constData(), m_folder, kept.constData()) == 0)
-                return true;
-            const int error = errno;
-            ::unlinkat(m_folder, link.constData(), 0);
-            return fail(Outcome::Failed, error, m_path + m_keepSuffix);
+        const QByteArray second = besideName(kept);
+        if (::linkat(m_folder, m_name.constData(), m_folder, second.constData(), 0) != 0) {
+            if (errno == EEXIST)
+                continue;
+            if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EXDEV)
+                return fail(Outcome::Failed, errno, m_path + m_keepSuffix);
+            if (!copyTo(second, current.st_mode & 0777, {current.st_uid, current.st_gid}))
+                return fail(Outcome::Failed, m_errno, m_path + m_keepSuffix);
         }
-        if (errno == EEXIST)
-            continue;
-        // A file system without hard links: a copy of the bytes.
-        if (errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP || errno == EXDEV) {
-            QByteArray bytes;
-            if (!readAllAt(m_folder, m_name, bytes))
-                return fail(Outcome::Failed, errno, m_path);
-            ReplacedFile copy(m_folder, kept);
-            if (copy.open() && copy.write(bytes) == bytes.size() && copy.commit())
-                return true;
-            return fail(Outcome::Failed, copy.systemError(), m_path + m_keepSuffix);
-        }
-        return fail(Outcome::Failed, errno, m_path + m_keepSuffix);
+        if (::renameat(m_folder, second.constData(), m_folder, kept.constData()) == 0)
+            return true;
+        const int error = errno;
+        ::unlinkat(m_folder, second.constData(), 0);
+        return fail(Outcome::Failed, error, m_path + m_keepSuffix);
     }
     return fail(Outcome::Failed, EEXIST, m_path + m_keepSuffix);
+}
+
+// The file at the name copied, whole, under name (free), with these
+// permissions and owner; false with m_errno set when it is not there.
+bool ReplacedFile::copyTo(const QByteArray &name, mode_t permissions, std::pair<uid_t, gid_t> owner)
+{
+    QByteArray bytes;
+    if (!readAllAt(m_folder, m_name, bytes)) {
+        m_errno = errno;
+        return false;
+    }
+    ReplacedFile copy(m_folder, name);
+    copy.setPermissions(permissions);
+    copy.m_owner = owner;
+    copy.onlyNew();
+    if (copy.open() && copy.write(bytes) == bytes.size() && copy.commit())
+        return true;
+    m_errno = copy.systemError() != 0 ? copy.systemError() : EIO;
+    return false;
 }
 
 bool ReplacedFile::commit()
@@ -296,33 +331,28 @@ bool ReplacedFile::commit()
             const int error = errno;
             return abandon(Outcome::Failed, error, m_path);
         }
-        m_temporary.clear();
-        ::fsync(m_folder);
-        QIODevice::close();
-        m_outcome = Outcome::Saved;
-        m_errno = 0;
-        return true;
+    } else {
+        // The name may have become a link or something else since open().
+        struct stat now{};
+        if (::fstatat(m_folder, m_name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(now.st_mode))
+            return abandon(S_ISLNK(now.st_mode) ? Outcome::Link : Outcome::Failed,
+                           S_ISLNK(now.st_mode) ? ELOOP : EINVAL, m_path);
+        if (!keepReplaced()) {
+            const Outcome outcome = m_outcome;
+            const int error = m_errno;
+            const QString text = errorString();
+            dropTemporary();
+            QIODevice::close();
+            m_outcome = outcome;
+            m_errno = error;
+            setErrorString(text);
+            return false;
+        }
+        if (::renameat(m_folder, m_temporary.constData(), m_folder, m_name.constData()) != 0)
+            return abandon(Outcome::Failed, errno, m_path);
     }
-    // The name may have become a link or something else since open().
-    struct stat now{};
-    if (::fstatat(m_folder, m_name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(now.st_mode))
-        return abandon(S_ISLNK(now.st_mode) ? Outcome::Link : Outcome::Failed, S_ISLNK(now.st_mode) ? ELOOP : EINVAL,
-                       m_path);
-    if (!keepReplaced()) {
-        const Outcome outcome = m_outcome;
-        const int error = m_errno;
-        const QString text = errorString();
-        dropTemporary();
-        QIODevice::close();
-        m_outcome = outcome;
-        m_errno = error;
-        setErrorString(text);
-        return false;
-    }
-    if (::renameat(m_folder, m_temporary.constData(), m_folder, m_name.constData()) != 0)
-        return abandon(Outcome::Failed, errno, m_path);
     m_temporary.clear();
-    // The rename itself reaches the disk.
+    // The new name itself reaches the disk.
     ::fsync(m_folder);
     QIODevice::close();
     m_outcome = Outcome::Saved;
@@ -385,6 +415,9 @@ QString ReplacedFile::keepCopy(const QString &path, const QByteArray &bytes, con
     struct stat original{};
     const bool file = ::lstat(QFile::encodeName(path).constData(), &original) == 0 && S_ISREG(original.st_mode);
     const mode_t permissions = file ? original.st_mode & 0777 : 0600;
+    std::optional<std::pair<uid_t, gid_t>> owner;
+    if (file)
+        owner = std::make_pair(original.st_uid, original.st_gid);
     for (const QString &name : names) {
         const QByteArray encoded = QFile::encodeName(name);
         struct stat there{};
@@ -397,6 +430,7 @@ QString ReplacedFile::keepCopy(const QString &path, const QByteArray &bytes, con
         }
         ReplacedFile copy(name);
         copy.setPermissions(permissions);
+        copy.m_owner = owner;
         copy.onlyNew();
         if (copy.open() && copy.write(bytes) == bytes.size() && copy.commit())
             return name;

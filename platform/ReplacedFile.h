@@ -15,12 +15,23 @@
 //
 // A name taken by a symbolic link, or by anything but a plain file (a
 // folder, a device), is refused: the bytes would land elsewhere, or in the
-// place of something that is no file. A new file gets 0666 less the umask,
-// or 0600 when it is made private.
+// place of something that is no file; so is a name the system calls would
+// read as another (a NUL inside it; a name within a given folder that is
+// empty or holds a slash). The folders on the way are taken as they are,
+// links included (a user's documents folder may well be one). A new file
+// gets 0666 less the umask, or 0600 when it is made private. From its
+// creation on, the new file is never more open than the mode it takes; it
+// keeps the replaced file's owner where the program may, and its group
+// where the program may give that at least (a file shared through its
+// group stays so).
 //
 // keepReplacedAs() keeps the file that stands at the name when the new one
 // takes its place under name + suffix (a plain file of the folder's own
-// there is replaced, a link is replaced as a name and never followed).
+// there is replaced, a link is replaced as a name and never followed). The
+// kept file is the very file that stood at the name, under a second name;
+// where the file system gives a file no second name (FAT), a copy of it
+// with its mode and owner. A file with other names elsewhere (hard links)
+// keeps them all, with the old content: only this name gets the new file.
 // keepReplacedUnlessItHolds() does so only when that file's bytes are not
 // the ones given: what was read earlier, so that a file changed on disk
 // since (restored by hand, saved by another instance) is kept, and one left
@@ -38,6 +49,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 #include <sys/types.h>
 
@@ -51,7 +63,7 @@ public:
     enum class Outcome {
         Pending, // not committed yet
         Saved,
-        Link,    // the name (or a folder on the way) is a symbolic link
+        Link,    // the name is a symbolic link
         Failed,  // anything else; errorString() says what
     };
 
@@ -120,12 +132,14 @@ private:
     bool fail(Outcome outcome, int error, const QString &what);
     bool flushBuffer();
     bool keepReplaced();
+    bool copyTo(const QByteArray &name, mode_t permissions, std::pair<uid_t, gid_t> owner);
     bool takeFreeName();
     void dropTemporary();
 
     QString m_path;
     QByteArray m_name;     // in m_folder
     int m_folder = -1;     // -1 until open() (or given)
+    bool m_givenFolder = false;
     int m_fd = -1;
     QByteArray m_temporary;
     QByteArray m_buffer;
@@ -137,5 +151,8 @@ private:
     QString m_keepSuffix;
     std::optional<QList<QByteArray>> m_readBefore;
     std::optional<mode_t> m_permissions;
+    // The new file's owner and group, in place of the replaced file's (a
+    // copy of a file takes that file's).
+    std::optional<std::pair<uid_t, gid_t>> m_owner;
     bool m_onlyNew = false;
 };

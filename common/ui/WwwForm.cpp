@@ -1,19 +1,24 @@
 #include "common/ui/WwwForm.h"
 
 #include "common/Exception.h"
+#include "common/FileFailure.h"
 #include "common/Translator.h"
 #include "common/ui/DocumentRenderer.h"
 #include "common/ui/ScreenFit.h"
 #include "common/ui/VclPrinterSelectForm.h"
 #include "common/ui/WindowPlacement.h"
 #include "platform/PrivateTempFolder.h"
+#include "platform/Prompt.h"
+#include "platform/ReplacedFile.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QPageSetupDialog>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QTemporaryFile>
@@ -118,7 +123,31 @@ void TWwwForm::PrinterSettingsButtonClick()
 
 void TWwwForm::Print(QPrinter &printer) const
 {
-    CppWebBrowser->document()->print(&printer);
+    if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty()) {
+        CppWebBrowser->document()->print(&printer);
+        return;
+    }
+    // The printer's own file output writes into the name as it goes: a full
+    // disk would leave a piece of the document there, the old file gone,
+    // and nothing said.
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&pdf);
+        writer.setResolution(printer.resolution());
+        writer.setPageLayout(printer.pageLayout());
+        writer.setPageRanges(printer.pageRanges());
+        writer.setPdfVersion(printer.pdfVersion());
+        writer.setTitle(printer.docName());
+        writer.setCreator(printer.creator());
+        CppWebBrowser->document()->print(&writer);
+    }
+    ReplacedFile file(printer.outputFileName());
+    if (!file.open() || file.write(pdf.data()) != pdf.size() || !file.commit())
+        Prompt::message(Prompt::Icon::Warning, QString(),
+                        FileFailure::WithReason(Translate(QStringLiteral("Libdlg*WwwForm*CannotWriteFile"),
+                                                          QStringLiteral("Nie można zapisać pliku !")),
+                                                FileFailure::FailureText(file)));
 }
 
 QUrl BrowserAddress(const QString &address)

@@ -41,7 +41,10 @@ public:
     void PrintButtonClick();
     // Page set-up for the window's printer.
     void PrinterSettingsButtonClick();
-    // Prints the shown document on printer without asking.
+    // Prints the shown document on printer without asking. A printer that
+    // writes a file (PDF) gets the whole document in memory first, which
+    // then replaces the file whole (ReplacedFile); a file that cannot be
+    // written is told and left as it was.
     void Print(QPrinter &printer) const;
 
     WwwBrowser *CppWebBrowser;

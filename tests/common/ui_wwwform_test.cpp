@@ -4,6 +4,8 @@
 #include "common/ui/WwwForm.h"
 #include "platform/CodePage.h"
 #include "platform/PrivateTempFolder.h"
+#include "tests/support/FileWriteSweep.h"
+#include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestEnv.h"
 
 #include <QApplication>
@@ -166,6 +168,33 @@ TEST(WwwForm, PrintsToPdf)
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
     EXPECT_GT(pdf.size(), 500);
+}
+
+// Printed to a file (the print dialog's "Print to File (PDF)"), the page
+// replaces the file whole, as every file the programs write: a full disk or
+// a read-only folder leave the old file as it was and are told, a private
+// file stays private, nothing is written through a link at the name.
+TEST(WwwForm, PrintingToAFileReplacesItWholeOrTellsWhy)
+{
+    Files files;
+    files.write("report.xsl", stylesheet());
+    TWwwForm form;
+    form.CppWebBrowser->Navigate(files.write("r.xml", report("report.xsl")));
+    FileWriteSweep::Sweep(QStringLiteral("wydruk.pdf"), [&](const QString &path) {
+        ScriptedPrompt prompts;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        form.Print(printer);
+        // Saved unless told; a file that was saved holds the page.
+        if (prompts.count() != 0) {
+            EXPECT_TRUE(prompts.last().text.contains(QDir::toNativeSeparators(path)))
+                << prompts.last().text.toStdString();
+            return false;
+        }
+        EXPECT_TRUE(FileWriteSweep::readAll(path).startsWith("%PDF"));
+        return true;
+    });
 }
 
 TEST(WwwForm, ButtonsAndClosing)

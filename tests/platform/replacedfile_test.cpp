@@ -1,4 +1,5 @@
 #include "platform/ReplacedFile.h"
+#include "tests/support/FileWriteSweep.h"
 #include "tests/support/TightFolders.h"
 
 #include <gtest/gtest.h>
@@ -12,31 +13,44 @@
 #include <cerrno>
 #include <functional>
 #include <optional>
+#include <vector>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/capability.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace replacedfile_test {
+// The modes a file had each time its permissions were changed through its
+// descriptor, in this thread while a list is given: how open a new file is
+// from its creation to the change that gives it its mode, the moment
+// anyone may open it for reading and read it later through that
+// descriptor.
+thread_local std::vector<mode_t> *modesBeforeChange = nullptr;
+} // namespace replacedfile_test
 
-QByteArray readAll(const QString &path)
+extern "C" int fchmod(int fd, mode_t mode) noexcept
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    if (replacedfile_test::modesBeforeChange) {
+        struct stat st{};
+        if (::fstat(fd, &st) == 0)
+            replacedfile_test::modesBeforeChange->push_back(st.st_mode & 07777);
+    }
+    return int(::syscall(SYS_fchmod, fd, mode));
 }
+
+namespace replacedfile_test {
+
+using FileWriteSweep::modeOf;
+using FileWriteSweep::readAll;
 
 void writeFile(const QString &path, const QByteArray &bytes, mode_t mode = 0644)
 {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-    f.close();
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
-}
-
-mode_t modeOf(const QString &path)
-{
-    struct stat st{};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+    ASSERT_TRUE(FileWriteSweep::writeFile(path, bytes, mode));
 }
 
 // What stands in the folder besides the given names: a temporary file left
@@ -467,6 +481,234 @@ TEST(ReplacedFile, TheLongestNameIsWritten)
     const QString path = dir.filePath(QString(NAME_MAX, QLatin1Char('n')));
     EXPECT_EQ(ReplacedFile::save(path, "x"), ReplacedFile::Outcome::Saved);
     EXPECT_EQ(readAll(path), "x");
+}
+
+// A name the system calls would read as another: a NUL inside it (the name
+// ends there for them), a slash in a name given within its folder (a folder
+// on the way, perhaps a link to elsewhere). Refused; nothing written
+// anywhere.
+TEST(ReplacedFile, ANameTheSystemWouldReadAsAnotherIsRefused)
+{
+    QTemporaryDir dir;
+    QTemporaryDir outside;
+    ASSERT_TRUE(QFile::link(outside.path(), dir.filePath(QStringLiteral("way"))));
+    const QString nulInName = dir.filePath(QStringLiteral("pins")) + QChar(0) + QStringLiteral(".xml");
+    const QString nulInFolder = dir.filePath(QStringLiteral("way")) + QChar(0) + QStringLiteral("/pins.xml");
+    for (const QString &path : {nulInName, nulInFolder}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(ReplacedFile::save(path, "new"), ReplacedFile::Outcome::Failed);
+    }
+    const int folder = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    const QByteArray absolute = QFile::encodeName(outside.filePath(QStringLiteral("pins.xml")));
+    for (const QByteArray &name : {QByteArray("way/pins.xml"), QByteArray("pins\0.xml", 9), absolute}) {
+        SCOPED_TRACE(name.toStdString());
+        ReplacedFile file(folder, name);
+        EXPECT_FALSE(file.open());
+        EXPECT_FALSE(file.commit());
+        EXPECT_EQ(file.outcome(), ReplacedFile::Outcome::Failed);
+    }
+    ::close(folder);
+    EXPECT_EQ(others(dir.path(), {"way"}), QStringList());
+    EXPECT_EQ(others(outside.path(), {}), QStringList());
+}
+
+// From its creation on, the new file is never more open than the mode it
+// takes: a private file's replacement is never readable by others, not even
+// for the moment before it gets its mode.
+TEST(ReplacedFile, TheNewFileIsNeverMoreOpenThanTheModeItTakes)
+{
+    const Umask mask(022);
+    QTemporaryDir dir;
+    struct Case {
+        const char *what;
+        mode_t oldMode; // 0: no file
+        std::optional<mode_t> given;
+        ReplacedFile::NewFile newFile;
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {"a private file", 0600, std::nullopt, ReplacedFile::NewFile::AsUmask, 0600},
+        {"a file of the owner and the group", 0640, std::nullopt, ReplacedFile::NewFile::AsUmask, 0640},
+        {"a new private file", 0, std::nullopt, ReplacedFile::NewFile::Private, 0600},
+        {"private permissions over an open file", 0644, 0600, ReplacedFile::NewFile::AsUmask, 0600},
+        {"private permissions for a new file", 0, 0600, ReplacedFile::NewFile::AsUmask, 0600},
+    };
+    QStringList names;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QStringLiteral("hive%1.reg").arg(names.size());
+        names << name;
+        const QString path = dir.filePath(name);
+        if (c.oldMode != 0)
+            writeFile(path, "old", c.oldMode);
+        ReplacedFile file(path, c.newFile);
+        if (c.given)
+            file.setPermissions(*c.given);
+        std::vector<mode_t> seen;
+        modesBeforeChange = &seen;
+        const bool opened = file.open();
+        modesBeforeChange = nullptr;
+        ASSERT_TRUE(opened) << file.errorString().toStdString();
+        for (const mode_t mode : seen)
+            EXPECT_EQ(mode & ~c.expected, mode_t(0)) << "the new file was " << std::oct << mode << " for a moment";
+        const QStringList temporary = others(dir.path(), names);
+        ASSERT_EQ(temporary.size(), 1);
+        EXPECT_EQ(modeOf(dir.filePath(temporary.front())), c.expected);
+        file.write("new");
+        ASSERT_TRUE(file.commit()) << file.errorString().toStdString();
+        EXPECT_EQ(modeOf(path), c.expected);
+    }
+}
+
+// Runs work in a forked copy of this process and gives its exit status (-1
+// when it did not end by itself): what changes the user or the capabilities
+// runs there, and this process stays as it was.
+int inChild(const std::function<int()> &work)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(work());
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// Two users and a group they share, none of them the super-user.
+constexpr uid_t kOwner = 40001;
+constexpr uid_t kUser = 40002;
+constexpr gid_t kShared = 40100;
+
+struct Owner {
+    uid_t uid;
+    gid_t gid;
+};
+Owner ownerOf(const QString &path)
+{
+    struct stat st{};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return {st.st_uid, st.st_gid};
+}
+
+// A file another user owns and shares with the user through its group
+// (0660): the replacement and a copy of it (a damaged file's) cannot be the
+// other user's, but they keep the group, or the group's members lose the
+// file its mode gives them.
+TEST(ReplacedFile, AFileSharedThroughItsGroupKeepsTheGroup)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as two users needs the super-user";
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    const QString path = dir.filePath(QStringLiteral("pins.xml"));
+    writeFile(path, "old", 0660);
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kOwner, kShared), 0);
+    const int status = inChild([&] {
+        const gid_t groups[] = {kShared};
+        if (::setgroups(1, groups) != 0 || ::setgid(kUser) != 0 || ::setuid(kUser) != 0)
+            return 2;
+        if (ReplacedFile::keepCopy(path, "old", {path + QStringLiteral(".damaged")}).isEmpty())
+            return 1;
+        ReplacedFile file(path);
+        file.keepReplacedAs(QStringLiteral(".old"));
+        return file.open() && file.write("new") == 3 && file.commit() ? 0 : 1;
+    });
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(readAll(path + ".damaged"), "old");
+    EXPECT_EQ(modeOf(path + ".damaged"), mode_t(0660));
+    EXPECT_EQ(ownerOf(path + ".damaged").gid, kShared) << "the copy's group went";
+    EXPECT_EQ(readAll(path), "new");
+    EXPECT_EQ(modeOf(path), mode_t(0660));
+    EXPECT_EQ(ownerOf(path).uid, kUser);
+    EXPECT_EQ(ownerOf(path).gid, kShared) << "the group went";
+    EXPECT_EQ(readAll(path + ".old"), "old");
+    EXPECT_EQ(ownerOf(path + ".old").gid, kShared);
+}
+
+// Where the file system gives a file no second name (as FAT does; here the
+// kernel's protected hard links refuse one to a set-user-id file of another
+// owner when the process lacks CAP_FOWNER), the replaced file is kept as a
+// copy: with its mode and owner, and over a link at the kept name as over a
+// file, never through it.
+TEST(ReplacedFile, WithoutHardLinksTheKeptFileIsACopyWithItsModeAndOwner)
+{
+    QFile protectedLinks(QStringLiteral("/proc/sys/fs/protected_hardlinks"));
+    if (::geteuid() != 0 || !protectedLinks.open(QIODevice::ReadOnly) || protectedLinks.readAll().trimmed() != "1")
+        GTEST_SKIP() << "needs the super-user and protected hard links";
+    QTemporaryDir dir;
+    QTemporaryDir outside;
+    const QString target = outside.filePath(QStringLiteral("target"));
+    writeFile(target, "outside");
+    const QString path = dir.filePath(QStringLiteral("pins.xml"));
+    const QString old = path + QStringLiteral(".old");
+    for (const bool linkAtOld : {false, true}) {
+        SCOPED_TRACE(linkAtOld ? "a link at the kept name" : "no kept file yet");
+        QFile::remove(old);
+        if (linkAtOld)
+            ASSERT_TRUE(QFile::link(target, old));
+        writeFile(path, "old", 0640);
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kOwner, kShared), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 04640), 0);
+        const int status = inChild([&] {
+            ::umask(022);
+            __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+            __user_cap_data_struct data[2]{};
+            if (::syscall(SYS_capget, &header, data) != 0)
+                return 2;
+            data[0].effective &= ~(1u << CAP_FOWNER);
+            if (::syscall(SYS_capset, &header, data) != 0)
+                return 2;
+            // The stand-in holds: no second name for the file.
+            if (::link(QFile::encodeName(path).constData(), QFile::encodeName(path + ".probe").constData()) == 0)
+                return 3;
+            ReplacedFile file(path);
+            file.keepReplacedAs(QStringLiteral(".old"));
+            return file.open() && file.write("new") == 3 && file.commit() ? 0 : 1;
+        });
+        ASSERT_NE(status, 2) << "the capability could not be dropped";
+        ASSERT_NE(status, 3) << "a second name was made";
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(readAll(path), "new");
+        EXPECT_FALSE(QFileInfo(old).isSymLink());
+        EXPECT_EQ(readAll(old), "old");
+        EXPECT_EQ(modeOf(old), mode_t(0640)) << std::oct << modeOf(old);
+        EXPECT_EQ(ownerOf(old).uid, kOwner);
+        EXPECT_EQ(ownerOf(old).gid, kShared);
+        EXPECT_EQ(readAll(target), "outside");
+        EXPECT_EQ(others(dir.path(), {"pins.xml", "pins.xml.old"}), QStringList());
+    }
+}
+
+// A folder given by its descriptor that cannot be taken over (no
+// descriptor free at the moment) fails the file; the name is never looked
+// up anywhere else, the current folder included.
+TEST(ReplacedFile, AFolderNotTakenOverFailsTheFile)
+{
+    QTemporaryDir dir;
+    QTemporaryDir current;
+    const int status = inChild([&] {
+        if (::chdir(QFile::encodeName(current.path()).constData()) != 0)
+            return 2;
+        const rlimit few{64, 64};
+        if (::setrlimit(RLIMIT_NOFILE, &few) != 0)
+            return 2;
+        const int folder = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        std::vector<int> fillers;
+        for (int fd; (fd = ::dup(folder)) >= 0;)
+            fillers.push_back(fd);
+        if (folder < 0 || fillers.size() < 4)
+            return 2;
+        ReplacedFile file(folder, "pins.xml");
+        for (int i = 0; i < 4; ++i) {
+            ::close(fillers.back());
+            fillers.pop_back();
+        }
+        return file.open() && file.write("new") == 3 && file.commit() ? 0 : 1;
+    });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(others(dir.path(), {}), QStringList());
+    EXPECT_EQ(others(current.path(), {}), QStringList());
 }
 
 } // namespace replacedfile_test

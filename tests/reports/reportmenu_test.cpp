@@ -16,6 +16,7 @@
 #include "reports/ReportPrivateTimeDlg.h"
 #include "tests/client/SignedInWindow.h"
 #include "tests/support/DialogShowings.h"
+#include "tests/support/FileWriteSweep.h"
 #include "tests/support/TightFolders.h"
 
 #include <QAction>
@@ -285,13 +286,7 @@ TEST_F(ReportMenu, AFullReportFolderIsToldAndShowsNothing)
 {
     TightFolder full = TightFolder::Small(16 * 1024);
     TIGHT_FOLDER_OR_SKIP(full);
-    {
-        // Filled up to its last block.
-        QFile filler(full.filePath(QStringLiteral("filler")));
-        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-        while (filler.write(QByteArray(1024, 'f')) == 1024) {
-        }
-    }
+    ASSERT_TRUE(FileWriteSweep::fillUp(full.path()));
     WinRegistry::WriteString(ClientRegistryKey, QStringLiteral("TmpDir"), full.path());
 
     TCSGroupForm form;
