@@ -140,14 +140,6 @@ private:
     QButtonGroup *m_group;
 };
 
-// The long time format of a locale without a time-zone name.
-QString longTimeFormat(const QLocale &locale)
-{
-    QString f = locale.timeFormat(QLocale::LongFormat);
-    f.remove(QLatin1Char('t'));
-    return f.trimmed();
-}
-
 // Date field with a drop-down calendar. It keeps the value it was given as
 // it came: the time of day read with it (midnight when none), and, for a
 // value that holds no date it can show (empty, or no date at all), the text
@@ -868,11 +860,9 @@ TSmartWindow::DateValue TSmartWindow::ReadDate(const QString &text)
                                QLocale(QLocale::English, QLocale::UnitedStates)};
     const QString yearFirst[] = {QStringLiteral("yyyy/MM/dd"), QStringLiteral("yyyy-MM-dd")};
     for (const QLocale &locale : locales) {
-        QString fullYear = locale.dateFormat(QLocale::ShortFormat);
-        if (!fullYear.contains(QLatin1String("yyyy")))
-            fullYear.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-        const QString dates[] = {fullYear, locale.dateFormat(QLocale::ShortFormat), yearFirst[0], yearFirst[1]};
-        const QString times[] = {longTimeFormat(locale), locale.timeFormat(QLocale::ShortFormat)};
+        const QString dates[] = {TextUtil::ShortDateFormat(locale), locale.dateFormat(QLocale::ShortFormat),
+                                 yearFirst[0], yearFirst[1]};
+        const QString times[] = {TextUtil::LongTimeFormat(locale), locale.timeFormat(QLocale::ShortFormat)};
         for (const QString &d : dates) {
             const QDate only = locale.toDate(trimmed, d);
             if (only.isValid())
@@ -893,7 +883,7 @@ QString TSmartWindow::DateText(const QDate &date, const QTime &time)
     const QString day = locale.toString(date, TextUtil::ShortDateFormat());
     if (!time.isValid() || time == QTime(0, 0))
         return day;
-    return day + QLatin1Char(' ') + locale.toString(time, longTimeFormat(locale));
+    return day + QLatin1Char(' ') + locale.toString(time, TextUtil::LongTimeFormat(locale));
 }
 
 void TSmartWindow::SetItemValue(const QString &name, const QString &value)
