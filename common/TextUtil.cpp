@@ -109,15 +109,6 @@ QChar systemDateSeparator()
     return u'/';
 }
 
-QString longTimeFormat()
-{
-    // Qt's long time format ends with the zone name ("t"), which the
-    // programs' time texts never show.
-    QString format = QLocale().timeFormat(QLocale::LongFormat);
-    format.remove(u't');
-    return format.trimmed();
-}
-
 QString twoDigits(int v)
 {
     return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
@@ -457,7 +448,7 @@ QString FormatDateTimePattern(const QString &pattern, double dateTime)
         }
         case 'T': {
             const qsizetype len = std::min<qsizetype>(runLength(u'T'), 2);
-            out += len == 1 ? locale.toString(time, QLocale::ShortFormat) : locale.toString(time, longTimeFormat());
+            out += len == 1 ? locale.toString(time, QLocale::ShortFormat) : locale.toString(time, LongTimeFormat());
             i += len;
             break;
         }
@@ -482,12 +473,21 @@ QString DateToStr(double dateTime)
     return QLocale().toString(split(dateTime).date, QLocale::ShortFormat);
 }
 
-QString ShortDateFormat()
+QString ShortDateFormat(const QLocale &locale)
 {
-    QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    QString format = locale.dateFormat(QLocale::ShortFormat);
     if (!format.contains(QLatin1String("yyyy")))
         format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
     return format;
+}
+
+QString LongTimeFormat(const QLocale &locale)
+{
+    // Qt's long time format ends with the zone name ("t"), which the
+    // programs' time texts never show.
+    QString format = locale.timeFormat(QLocale::LongFormat);
+    format.remove(u't');
+    return format.trimmed();
 }
 
 QString TimeToStr(double dateTime)
@@ -496,7 +496,7 @@ QString TimeToStr(double dateTime)
     if (!dt.date.isValid())
         return QString();
     const QTime t = QTime::fromMSecsSinceStartOfDay(static_cast<int>(dt.msecs));
-    return QLocale().toString(t, longTimeFormat());
+    return QLocale().toString(t, LongTimeFormat());
 }
 
 QString DateTimeToStr(double dateTime)

@@ -13,6 +13,7 @@
 
 #include <QByteArrayView>
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <QStringView>
 #include <cstdint>
@@ -112,7 +113,11 @@ QString DateTimeToStr(double dateTime);
 // The Qt date format of the program's date fields (date pickers): the
 // system's short date, as DateToStr writes it, with the year in four digits
 // where that has two, so that a date typed there reads back as the same.
-QString ShortDateFormat();
+// The same of another locale, for texts that one writes.
+QString ShortDateFormat(const QLocale &locale = QLocale());
+// The Qt time format of TimeToStr: the locale's long time format without
+// the time-zone name.
+QString LongTimeFormat(const QLocale &locale = QLocale());
 
 // ---- report and export texts ----
 

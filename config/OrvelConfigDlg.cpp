@@ -69,6 +69,23 @@ QString Caption(const QString &component, const QString &defaultText)
 // too (DesignSize::KeepLeast).
 constexpr QSize kDesignLeast(600, 300);
 
+// Whether the value is stored (of whatever type) where the form reads it.
+bool IsStored(const QString &name)
+{
+    RegistryHive::Root root;
+    QString subKey;
+    return WinRegistry::ResolveKey(Key(), name, root, subKey) && RegistryHive::value(root, subKey, name).has_value();
+}
+
+bool Write(const QString &name, const RegistryHive::Value &value)
+{
+    return value.type == RegistryHive::Value::Type::DWord ? WinRegistry::WriteInteger(Key(), name, int(value.dword))
+                                                           : WinRegistry::WriteString(Key(), name, value.text);
+}
+
+const QString kLanguageName = QStringLiteral("LanguageName");
+const QString kLanguageFile = QStringLiteral("LanguageFile");
+
 QString InstallDirOrEmpty()
 {
     return WinRegistry::ReadString(Key(), QStringLiteral("InstallDir"), QString());
@@ -449,6 +466,16 @@ void TAlarmConfigForm::LoadValues()
     ShowPage(MapPluginTabSheet, false);
     ShowPage(PyxoMapTabSheet, WinRegistry::ReadInteger(Key(), QStringLiteral("AllowPyxo"), 0) != 0);
     ShowPage(MapPluginTabSheet, true);
+
+    m_shownAtLoad.clear();
+    for (const Setting &setting : Settings())
+        if (IsStored(setting.name))
+            m_shownAtLoad.insert(setting.name, setting.value);
+    // The language is one choice: its two values go together.
+    if (m_shownAtLoad.contains(kLanguageName) || m_shownAtLoad.contains(kLanguageFile))
+        for (const Setting &setting : Settings())
+            if (setting.name == kLanguageName || setting.name == kLanguageFile)
+                m_shownAtLoad.insert(setting.name, setting.value);
     m_loading = false;
 }
 
@@ -504,34 +531,58 @@ QStringList TAlarmConfigForm::LanguageCodes() const
     return codes;
 }
 
-bool TAlarmConfigForm::WriteValues()
+QList<TAlarmConfigForm::Setting> TAlarmConfigForm::Settings() const
 {
-    bool ok = true;
-    ok &= WinRegistry::WriteString(Key(), QStringLiteral("OrvelServerAddress"), ServerAddressEdit->text());
-    ok &= WinRegistry::WriteInteger(Key(), QStringLiteral("OrvelServerPort"), PortNumber(PortEdit->text()));
-    ok &= WinRegistry::WriteString(Key(), QStringLiteral("OrvelServerSelector"),
-                                   ServerSelectorCheckBox->isChecked() ? ConfigKeys::SelectorAddress() : QString());
-    ok &= WinRegistry::WriteString(Key(), QStringLiteral("ManualGpsTimeCorection"),
-                                   QString::number(ManualTimeCorrectionCSpinEdit->Value()));
-    ok &= WinRegistry::WriteBool(Key(), QStringLiteral("AutoGpsTimeCorection"), AutoTimeCorreciontCheckBox->isChecked());
-    ok &= WinRegistry::WriteString(Key(), QStringLiteral("CsvSeparator"), SeparatorText::Stored(ReportSepEdit->text()));
-    ok &= WinRegistry::WriteString(Key(), QStringLiteral("CsvDigitalPoint"), DigitalPointEdit->text());
-    ok &= WinRegistry::WriteBool(Key(), QStringLiteral("PyxoMapEnabled"), AutoPyxoMapRadioButton->isChecked());
-    ok &= WinRegistry::WriteString(Key(), QStringLiteral("PyxoMapFile"), PyxoMapFileEdit->text());
-    ok &= WinRegistry::WriteBool(Key(), QStringLiteral("MapPluginEnabled"), MapPluginCheckBox->isChecked());
-    ok &= WinRegistry::WriteString(Key(), QStringLiteral("RaiseAlarmSound"), RaiseAlarmSoundEdit->text());
-    ok &= WinRegistry::WriteString(Key(), QStringLiteral("RemindAlarmSound"), RemindAlarmSoundEdit->text());
-    ok &= WinRegistry::WriteBool(Key(), QStringLiteral("AlarmSoundEnabled"), SoundEnabledCheckBox->isChecked());
-
+    using RegistryHive::Value;
+    const auto text = [](const QString &t) { return Value::fromString(t); };
+    const auto flag = [](bool on) { return Value::fromDWord(on ? 1 : 0); };
+    QList<Setting> settings = {
+        {QStringLiteral("OrvelServerAddress"), text(ServerAddressEdit->text())},
+        {QStringLiteral("OrvelServerPort"), Value::fromDWord(quint32(PortNumber(PortEdit->text())))},
+        {QStringLiteral("OrvelServerSelector"),
+         text(ServerSelectorCheckBox->isChecked() ? ConfigKeys::SelectorAddress() : QString())},
+        {QStringLiteral("ManualGpsTimeCorection"), text(QString::number(ManualTimeCorrectionCSpinEdit->Value()))},
+        {QStringLiteral("AutoGpsTimeCorection"), flag(AutoTimeCorreciontCheckBox->isChecked())},
+        {QStringLiteral("CsvSeparator"), text(SeparatorText::Stored(ReportSepEdit->text()))},
+        {QStringLiteral("CsvDigitalPoint"), text(DigitalPointEdit->text())},
+        {QStringLiteral("PyxoMapEnabled"), flag(AutoPyxoMapRadioButton->isChecked())},
+        {QStringLiteral("PyxoMapFile"), text(PyxoMapFileEdit->text())},
+        {QStringLiteral("MapPluginEnabled"), flag(MapPluginCheckBox->isChecked())},
+        {QStringLiteral("RaiseAlarmSound"), text(RaiseAlarmSoundEdit->text())},
+        {QStringLiteral("RemindAlarmSound"), text(RemindAlarmSoundEdit->text())},
+        {QStringLiteral("AlarmSoundEnabled"), flag(SoundEnabledCheckBox->isChecked())},
+    };
+    // No entry chosen (the list was refilled by a download): neither value.
     const int language = LanguageComboBox->currentIndex();
     if (language == 0) {
-        ok &= WinRegistry::WriteString(Key(), QStringLiteral("LanguageName"), QString());
-        ok &= WinRegistry::WriteString(Key(), QStringLiteral("LanguageFile"), QString());
+        settings.append({kLanguageName, text(QString())});
+        settings.append({kLanguageFile, text(QString())});
     } else if (language > 0 && language - 1 < m_languageFiles.size()) {
-        ok &= WinRegistry::WriteString(Key(), QStringLiteral("LanguageName"), LanguageComboBox->itemText(language));
-        ok &= WinRegistry::WriteString(Key(), QStringLiteral("LanguageFile"), m_languageFiles.at(language - 1));
+        settings.append({kLanguageName, text(LanguageComboBox->itemText(language))});
+        settings.append({kLanguageFile, text(m_languageFiles.at(language - 1))});
     }
-    ok &= WinRegistry::WriteBool(Key(), QStringLiteral("ServerGeocoder"), ServerGeodecoderCheckBox->isChecked());
+    settings.append({QStringLiteral("ServerGeocoder"), flag(ServerGeodecoderCheckBox->isChecked())});
+    return settings;
+}
+
+bool TAlarmConfigForm::WriteValues()
+{
+    const QList<Setting> settings = Settings();
+    const auto leftAsShown = [this](const Setting &setting) {
+        const auto at = m_shownAtLoad.constFind(setting.name);
+        return at != m_shownAtLoad.cend() && *at == setting.value;
+    };
+    bool languageLeft = true;
+    for (const Setting &setting : settings)
+        if (setting.name == kLanguageName || setting.name == kLanguageFile)
+            languageLeft = languageLeft && leftAsShown(setting);
+    bool ok = true;
+    for (const Setting &setting : settings) {
+        const bool language = setting.name == kLanguageName || setting.name == kLanguageFile;
+        if (language ? languageLeft : leftAsShown(setting))
+            continue;
+        ok &= Write(setting.name, setting.value);
+    }
     return ok;
 }
 

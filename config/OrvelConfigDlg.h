@@ -3,6 +3,15 @@
 // saved to the client key on Save. Nothing reaches the registry before Save,
 // except the SSH values (written on every change, their page is hidden) and
 // the plug-in switches of the plug-in list dialog.
+//
+// Save writes a value whose box the user changed, and one that was not
+// stored when the form opened (a first Save stores every value). A value
+// whose box is left as it was shown stays as it came, also one the form
+// cannot show as it is: a server-selector address of its own, a correction
+// past the box's range, a language whose file is gone, a value of another
+// type.
+
+#include "platform/RegistryHive.h"
 
 #include <QDialog>
 #include <QHash>
@@ -111,6 +120,13 @@ private:
     void LoadValues();
     void ChooseSound(QLineEdit *edit);
     bool WriteValues();
+    // One value Save writes, as the form holds it now.
+    struct Setting
+    {
+        QString name;
+        RegistryHive::Value value;
+    };
+    QList<Setting> Settings() const;
     // A hidden page is out of the page control altogether, not only its
     // tab: the control's keys (Ctrl+Tab, Ctrl+PageDown, the arrows and
     // mnemonics of its tabs) would still open it, and the focus would still
@@ -123,6 +139,8 @@ private:
     // Full paths of the language files behind LanguageComboBox entries 1...
     QStringList m_languageFiles;
     QString m_lastSoundFolder;
+    // What the form held after loading for each value that was stored then.
+    QHash<QString, RegistryHive::Value> m_shownAtLoad;
     bool m_loading = false;
     // The window the translation download waits in, made with the form and
     // living as long as it, as the client's progress window lives as long as

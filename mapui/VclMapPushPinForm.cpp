@@ -21,12 +21,20 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QString Key(const char *component)
 {
     return QStringLiteral("Libmap*VclMapPushPinForm*") + QLatin1String(component) + QStringLiteral("*Caption");
 }
+
+// What the text and category boxes take when typed. A longer text or
+// category name read from the file (an import, another program wrote it) is
+// shown whole, so that an object saved with OK keeps it.
+constexpr int kTextLength = 80;
+constexpr int kCategoryLength = 40;
 
 QLabel *Label(QWidget *parent, const char *name, const char *text)
 {
@@ -63,12 +71,12 @@ TVclMapPushPinForm::TVclMapPushPinForm(QWidget *owner) : QDialog(owner)
     }
     EText = new QLineEdit(group);
     EText->setObjectName(QStringLiteral("EText"));
-    EText->setMaxLength(80);
+    EText->setMaxLength(kTextLength);
     CCategory = new QComboBox(group);
     CCategory->setObjectName(QStringLiteral("CCategory"));
     CCategory->setEditable(true);
     CCategory->setInsertPolicy(QComboBox::NoInsert);
-    CCategory->lineEdit()->setMaxLength(40);
+    CCategory->lineEdit()->setMaxLength(kCategoryLength);
     RComment = new QPlainTextEdit(group);
     RComment->setObjectName(QStringLiteral("RComment"));
     // What the boxes keep is what the push-pin file takes back: its reader
@@ -130,6 +138,7 @@ void TVclMapPushPinForm::FormActivate()
 {
     ELat->setText(m_latitude);
     ELon->setText(m_longitude);
+    EText->setMaxLength(std::max(kTextLength, int(m_text.size())));
     EText->setText(m_text);
     const QString typed = CCategory->currentText();
     CCategory->clear();
@@ -178,6 +187,13 @@ int IndexOfRecord(MapPushpinDatabase &database, const MapPushpinRecord *record)
         ++index;
     }
     return -1;
+}
+
+// Shows the category name in its box, whole however long it is.
+void ShowCategory(TVclMapPushPinForm &form, const QString &name)
+{
+    form.CCategory->lineEdit()->setMaxLength(std::max(kCategoryLength, int(name.size())));
+    form.CCategory->setEditText(name);
 }
 
 // Whether another record than `self` stands at the position with a text
@@ -231,7 +247,7 @@ void RunPushPinCommand(TVclMapPushPinForm &form, TPushpinMapHost &map, MapPushpi
         // while the dialog is open (a replay, a followed vehicle), so the
         // clicked pixel may no longer lie over that place.
         const MapPoint g = map.ScreenToGps(screen);
-        form.CCategory->setEditText(QString());
+        ShowCategory(form, QString());
         form.RComment->clear();
         MapPushpinRecord record;
         record.lon = g.x;
@@ -242,7 +258,7 @@ void RunPushPinCommand(TVclMapPushPinForm &form, TPushpinMapHost &map, MapPushpi
                 return;
             text = form.GetText();
             record.text = PushpinMapText(text);
-            record.comment = PushpinMapText(form.RComment->toPlainText());
+            record.comment = PushpinMapText(TypedText::MemoText(form.RComment));
             record.category = database.GetCategoryIndex(PushpinMapText(form.CCategory->currentText()));
             if (map.AddPushpin(record))
                 break;
@@ -262,9 +278,9 @@ void RunPushPinCommand(TVclMapPushPinForm &form, TPushpinMapHost &map, MapPushpi
         return;
     const MapPoint g(record->lon, record->lat);
     form.RComment->setPlainText(PushpinText(record->comment.c_str()));
-    form.CCategory->setEditText(record->category > 0 && record->category < database.GetCategoryCount()
-                                    ? PushpinText(database.GetCategoryName(record->category))
-                                    : QString());
+    ShowCategory(form, record->category > 0 && record->category < database.GetCategoryCount()
+                           ? PushpinText(database.GetCategoryName(record->category))
+                           : QString());
     // A rename to the text of another push-pin at this position (letter
     // case aside) is refused: both would be saved, and only the first read.
     const bool ok = ExecUntilFree(form, database, g, PushpinText(record->text.c_str()), record);
@@ -281,7 +297,7 @@ void RunPushPinCommand(TVclMapPushPinForm &form, TPushpinMapHost &map, MapPushpi
         return;
     }
     record->text = PushpinMapText(form.GetText());
-    record->comment = PushpinMapText(form.RComment->toPlainText());
+    record->comment = PushpinMapText(TypedText::MemoText(form.RComment));
     record->category = database.GetCategoryIndex(PushpinMapText(form.CCategory->currentText()));
     map.UpdatePushpinRecord(index);
     if (!map.IsPushpinCategoryVisible(record->category))

@@ -649,8 +649,11 @@ void TDestinationForm::StringGridClick()
     const PointDesc *point = DestinationPoints(m_points).AtRow(CurrentGridRow());
     if (!point)
         return;
-    if (m_mapPanel)
+    m_shownPointRow = CurrentGridRow();
+    if (m_mapPanel) {
         m_mapPanel->SetCenterGps(MapPoint(point->x, point->y), true);
+        m_shownPointCentre = m_mapPanel->GetCenterGps();
+    }
     const DestinationPoints::Fields f = DestinationPoints::FieldsOf(*point);
     DistEdit->setText(f.distanceKm);
     DestPointTypeBox->setCurrentIndex(f.zoneIndex);
@@ -695,8 +698,14 @@ void TDestinationForm::AddButtonClick()
 
 void TDestinationForm::ChangeButtonClick()
 {
-    const MapPoint centre = m_mapPanel ? m_mapPanel->GetCenterGps() : MapPoint(0, 0);
-    if (auto error = DestinationPoints(m_points).Change(CurrentGridRow(), centre, pointFields())) {
+    // The map centred on the point shows its place only as near as the view
+    // goes: a point whose map the user has not moved since keeps its own.
+    const int row = CurrentGridRow();
+    MapPoint place = m_mapPanel ? m_mapPanel->GetCenterGps() : MapPoint(0, 0);
+    if (const PointDesc *point = DestinationPoints(m_points).AtRow(row);
+        point && row == m_shownPointRow && place == m_shownPointCentre)
+        place = MapPoint(point->x, point->y);
+    if (auto error = DestinationPoints(m_points).Change(row, place, pointFields())) {
         showPointError(*error);
         return;
     }

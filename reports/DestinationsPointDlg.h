@@ -225,6 +225,10 @@ private:
     void tellSpeedTooLarge();
 
     QList<PointDesc> m_points;
+    // The grid row last shown in the point fields, and the map's centre as
+    // it showed that point.
+    int m_shownPointRow = 0;
+    MapPoint m_shownPointCentre{0, 0};
     std::array<bool, AlarmRules::InputCount> m_available{};
     std::array<QString, 2> m_loadedEmail;
     // The rules as loaded (GetConfig right after loading): closing without

@@ -29,6 +29,7 @@
 #include <QRadioButton>
 #include <QRect>
 #include <QScrollArea>
+#include <QSet>
 #include <QTextStream>
 #include <QTime>
 #include <QVBoxLayout>
@@ -139,14 +140,6 @@ private:
     QButtonGroup *m_group;
 };
 
-// The long time format of a locale without a time-zone name.
-QString longTimeFormat(const QLocale &locale)
-{
-    QString f = locale.timeFormat(QLocale::LongFormat);
-    f.remove(QLatin1Char('t'));
-    return f.trimmed();
-}
-
 // Date field with a drop-down calendar. It keeps the value it was given as
 // it came: the time of day read with it (midnight when none), and, for a
 // value that holds no date it can show (empty, or no date at all), the text
@@ -241,6 +234,8 @@ bool TSmartWindow::Load(const QDomElement &form, const QDomElement &values)
     if (!ParseForm(form))
         return false;
     CreateControls();
+    for (Control &control : m_controls)
+        control.shown = ControlValue(control);
     SyncItems();
     ApplyWindowProperties(form);
     return true;
@@ -477,12 +472,11 @@ void TSmartWindow::BuildControl(const QString &kindName, const QByteArray &text,
         break;
     }
 
-    if (!isContainer(kind)) {
-        Control &built = m_controls[index];
-        built.fromValues = !m_values.isNull() && TSmartWindowComponent::IsXmlName(c.name)
-                           && !m_values.firstChildElement(c.name).isNull();
-        built.shown = ControlValue(built);
-    }
+    // What it shows is taken once every control is built (Load): a later
+    // one may change it, as a radio button unticks the others of its parent.
+    if (!isContainer(kind))
+        m_controls[index].fromValues = !m_values.isNull() && TSmartWindowComponent::IsXmlName(c.name)
+                                       && !m_values.firstChildElement(c.name).isNull();
     if (!unreadable.isEmpty())
         ShowError(QStringLiteral("XML ERROR"),
                   unreadable + QLatin1Char('\n')
@@ -777,6 +771,12 @@ void TSmartWindow::OkButtonClick()
     // A second "Ok" while the values are on their way waits for them.
     if (m_checking)
         return;
+    // A radio button the user chose unticks the others of its parent: they
+    // are written too, also one that showed unticked a value it came with.
+    QSet<const QWidget *> chosenRadioParents;
+    for (const Control &control : std::as_const(m_controls))
+        if (control.kind == Kind::RadioButton && ControlValue(control) != control.shown)
+            chosenRadioParents.insert(control.widget->parentWidget());
     for (const Control &control : std::as_const(m_controls)) {
         switch (control.kind) {
         case Kind::Panel:
@@ -790,7 +790,9 @@ void TSmartWindow::OkButtonClick()
         }
         // An input control without a name has nowhere to be stored; the
         // others are still written, those the user left as shown excepted.
-        if (Writes(control))
+        const bool chosenWith = control.kind == Kind::RadioButton && !control.widget->objectName().isEmpty()
+                                && chosenRadioParents.contains(control.widget->parentWidget());
+        if (Writes(control) || chosenWith)
             SetItemValue(control.widget->objectName(), ControlValue(control));
     }
     // Not saved (the check has told why): the window stays as it is.
@@ -811,7 +813,7 @@ QString TSmartWindow::ControlValue(const Control &control)
     case Kind::Edit:
         return static_cast<QLineEdit *>(w)->text();
     case Kind::Memo:
-        return static_cast<QPlainTextEdit *>(w)->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+        return TypedText::MemoText(static_cast<QPlainTextEdit *>(w)).replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     case Kind::CheckBox:
     case Kind::RadioButton:
         return static_cast<QAbstractButton *>(w)->isChecked() ? QStringLiteral("true") : QStringLiteral("false");
@@ -858,11 +860,9 @@ TSmartWindow::DateValue TSmartWindow::ReadDate(const QString &text)
                                QLocale(QLocale::English, QLocale::UnitedStates)};
     const QString yearFirst[] = {QStringLiteral("yyyy/MM/dd"), QStringLiteral("yyyy-MM-dd")};
     for (const QLocale &locale : locales) {
-        QString fullYear = locale.dateFormat(QLocale::ShortFormat);
-        if (!fullYear.contains(QLatin1String("yyyy")))
-            fullYear.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-        const QString dates[] = {fullYear, locale.dateFormat(QLocale::ShortFormat), yearFirst[0], yearFirst[1]};
-        const QString times[] = {longTimeFormat(locale), locale.timeFormat(QLocale::ShortFormat)};
+        const QString dates[] = {TextUtil::ShortDateFormat(locale), locale.dateFormat(QLocale::ShortFormat),
+                                 yearFirst[0], yearFirst[1]};
+        const QString times[] = {TextUtil::LongTimeFormat(locale), locale.timeFormat(QLocale::ShortFormat)};
         for (const QString &d : dates) {
             const QDate only = locale.toDate(trimmed, d);
             if (only.isValid())
@@ -883,7 +883,7 @@ QString TSmartWindow::DateText(const QDate &date, const QTime &time)
     const QString day = locale.toString(date, TextUtil::ShortDateFormat());
     if (!time.isValid() || time == QTime(0, 0))
         return day;
-    return day + QLatin1Char(' ') + locale.toString(time, longTimeFormat(locale));
+    return day + QLatin1Char(' ') + locale.toString(time, TextUtil::LongTimeFormat(locale));
 }
 
 void TSmartWindow::SetItemValue(const QString &name, const QString &value)

@@ -88,8 +88,9 @@ public:
         QWidget *widget = nullptr;
         Kind kind = Kind::Button;
         // An input control that took its value from a child of the values
-        // element, and the value text its state gave as built: "Ok" leaves
-        // that child as it is while the control still gives this text.
+        // element, and the value text its state gave once every control was
+        // built: "Ok" leaves that child as it is while the control still
+        // gives this text (the user left it as shown).
         bool fromValues = false;
         QString shown;
     };

@@ -4,6 +4,7 @@
 #include "common/Translator.h"
 #include "platform/Prompt.h"
 
+#include <QChar>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDropEvent>
@@ -307,6 +308,15 @@ void Guard(QComboBox *combo)
 {
     if (combo && combo->isEditable())
         Guard(combo->lineEdit());
+}
+
+QString MemoText(const QPlainTextEdit *memo)
+{
+    // The document's raw text ends each block with a paragraph separator
+    // and keeps every other character as it was put in.
+    QString text = memo->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
 }
 
 } // namespace TypedText

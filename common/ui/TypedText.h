@@ -11,6 +11,8 @@
 // are left as they are; the writers drop what a document cannot hold
 // (XMLParcer::EscapeText, ObjectConfigWindows::Utf8Fragment).
 
+#include <QString>
+
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -31,6 +33,11 @@ void Guard(QPlainTextEdit *memo, int maxUtf8Bytes = 0);
 // An editable drop-down list: its edit is guarded (a list that is not
 // editable takes no typed text).
 void Guard(QComboBox *combo);
+
+// A memo's text as it holds it, lines ended by "\n": its no-break spaces and
+// line separators stay (QPlainTextEdit::toPlainText makes them blanks and
+// line ends, so a text read and written back would come back changed).
+QString MemoText(const QPlainTextEdit *memo);
 
 // The message the user gets when characters were removed (also for callers
 // that filter a text of their own).

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTextCursor>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -530,6 +531,44 @@ TEST(WindowValues, AnUntouchedControlLeavesItsValueChildAsItIs)
     EXPECT_EQ(d.item("B"), "new");
 }
 
+
+// Controls that change with one another: radio buttons of one parent. One
+// built later unticks one built before; neither was touched, and both
+// values stay as they came. A button the user ticks unticks the other,
+// and both are written.
+TEST(WindowValues, RadioButtonsOfOneParentKeepTheirValuesUntilOneIsChosen)
+{
+    const QString form = QStringLiteral("<RADIOBUTTON><NAME>A</NAME></RADIOBUTTON><RADIOBUTTON><NAME>B</NAME></RADIOBUTTON>"
+                                        "<RADIOBUTTON><NAME>C</NAME></RADIOBUTTON>");
+    {
+        Description d(form, "<A>true</A><B>true</B><C>false</C>");
+        ASSERT_TRUE(d.load());
+        d.window->OkButtonClick();
+        EXPECT_EQ(d.item("A") + d.item("B") + d.item("C"), "truetruefalse");
+    }
+    {
+        Description d(form, "<A>true</A><B>true</B><C>false</C>");
+        ASSERT_TRUE(d.load());
+        d.window->findChild<QRadioButton *>("C")->click();
+        d.window->OkButtonClick();
+        EXPECT_EQ(d.item("A") + d.item("B") + d.item("C"), "falsefalsetrue");
+    }
+}
+
+// A memo the user changed gives back the rest of its text as it came: its
+// no-break spaces and line separators stay (the plain text of the box
+// turns them into blanks and line ends).
+TEST(WindowValues, AChangedMemoKeepsItsNoBreakSpacesAndLineSeparators)
+{
+    const QString read = QString::fromUtf8("ul.\u00a0Długa\u00a07\u2028piętro\u00a02\nbrama");
+    Description d("<MEMO><NAME>V</NAME></MEMO>", QStringLiteral("<V>%1</V>").arg(read));
+    ASSERT_TRUE(d.load());
+    auto *memo = d.window->findChild<QPlainTextEdit *>("V");
+    memo->moveCursor(QTextCursor::End);
+    memo->insertPlainText(QStringLiteral(" B"));
+    d.window->OkButtonClick();
+    EXPECT_EQ(d.item("V"), QString(read).replace(QLatin1String("\n"), QLatin1String("\r\n")) + QStringLiteral(" B"));
+}
 TEST(WindowValues, ControlsShowTheirValues)
 {
     Description d("<LABEL><NAME>L1</NAME><CAPTION>cap</CAPTION></LABEL><LABEL><NAME>L2</NAME><CAPTION>cap</CAPTION></LABEL>"

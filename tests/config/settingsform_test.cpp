@@ -3,6 +3,7 @@
 #include "client/CSGroupSettings.h"
 #include "common/ReportStylesheets.h"
 #include "common/WinRegistry.h"
+#include "platform/RegistryHive.h"
 #include "common/ui/CSpinEdit.h"
 #include "config/ConfigKeys.h"
 #include "config/OrvelConfigDlg.h"
@@ -28,6 +29,7 @@
 
 #include <sys/stat.h>
 
+#include <optional>
 #include <ostream>
 #include <utility>
 
@@ -140,9 +142,84 @@ TEST_F(SettingsForm, StoredValuesAreShownAndCheckBoxesSetTheirNeighbours)
     EXPECT_TRUE(form.ServerAddressEdit->isEnabled());
     form.ServerSelectorCheckBox->click();
     form.SaveButtonClick();
-    // Any stored selector text is replaced by the service's own address.
-    EXPECT_EQ(str("OrvelServerSelector"), QStringLiteral("http://selector.orvel.example/s2/serverselector/"));
+    // The box ticked as it was shown: the stored selector address stays.
+    EXPECT_EQ(str("OrvelServerSelector"), QStringLiteral("anything"));
     EXPECT_EQ(str("ManualGpsTimeCorection"), QStringLiteral("-3"));
+
+    // Ticked by the user: the service's own address.
+    WinRegistry::WriteString(kKey, QStringLiteral("OrvelServerSelector"), QString());
+    TAlarmConfigForm unticked;
+    unticked.ServerSelectorCheckBox->click();
+    unticked.SaveButtonClick();
+    EXPECT_EQ(str("OrvelServerSelector"), QStringLiteral("http://selector.orvel.example/s2/serverselector/"));
+}
+
+// A value whose box the user leaves as it was shown goes back as it came,
+// also one the form cannot show as it is: a selector address of its own, a
+// correction past the box's range, a language whose file is gone, a value of
+// another type. Save after another box was changed writes that box only
+// among them; a box the user changes writes its value.
+TEST_F(SettingsForm, AValueLeftAsShownGoesBackAsItCame)
+{
+    using RegistryHive::Value;
+    QTemporaryDir install;
+    WinRegistry::WriteString(kKey, QStringLiteral("InstallDir"), install.path());
+    ASSERT_NO_FATAL_FAILURE(makeLanguageFiles(install.path(), {QStringLiteral("en")}));
+    const std::pair<const char *, Value> stored[] = {
+        {"OrvelServerSelector", Value::fromString(QStringLiteral("http://wybor.firma.pl/s2/serverselector/"))},
+        {"ManualGpsTimeCorection", Value::fromString(QStringLiteral("30"))},
+        {"AutoGpsTimeCorection", Value::fromString(QStringLiteral("0"))},
+        {"LanguageName", Value::fromString(QStringLiteral("fr"))},
+        {"LanguageFile", Value::fromString(QStringLiteral("/opt/orvel/lang/orvelclient_fr.trs"))},
+        {"ServerGeocoder", Value::fromDWord(7)},
+        {"MapPluginEnabled", Value::fromString(QStringLiteral("tak"))},
+        {"CsvDigitalPoint", Value::fromString(QStringLiteral(","))},
+    };
+    const auto raw = [](const char *name) {
+        return RegistryHive::value(RegistryHive::Root::CurrentUser, kKey, QLatin1String(name));
+    };
+    for (const bool soundChanged : {false, true}) {
+        SCOPED_TRACE(soundChanged ? "another box changed" : "nothing changed");
+        TestEnv::RegistrySandbox sandbox;
+        WinRegistry::WriteString(kKey, QStringLiteral("InstallDir"), install.path());
+        for (const auto &[name, value] : stored)
+            ASSERT_TRUE(RegistryHive::setValue(RegistryHive::Root::CurrentUser, kKey, QLatin1String(name), value));
+        TAlarmConfigForm form;
+        EXPECT_EQ(form.ManualTimeCorrectionCSpinEdit->Value(), 24);
+        EXPECT_EQ(form.LanguageComboBox->currentText(), QStringLiteral("--"));
+        form.show();
+        if (soundChanged) {
+            form.ChooseSoundFile = [](const QString &) { return QStringLiteral("/snd/alarm.wav"); };
+            form.RaiseAlarmSoundButton->click();
+        }
+        form.SaveButtonClick();
+        ASSERT_FALSE(form.isVisible());
+        for (const auto &[name, value] : stored) {
+            SCOPED_TRACE(name);
+            const std::optional<Value> back = raw(name);
+            ASSERT_TRUE(back.has_value());
+            EXPECT_TRUE(*back == value) << "now " << back->text.toStdString() << " / " << back->dword;
+        }
+        EXPECT_EQ(str("RaiseAlarmSound"), soundChanged ? QStringLiteral("/snd/alarm.wav") : QString());
+    }
+
+    // Changed by the user: written as the boxes hold them.
+    TestEnv::RegistrySandbox sandbox;
+    WinRegistry::WriteString(kKey, QStringLiteral("InstallDir"), install.path());
+    for (const auto &[name, value] : stored)
+        ASSERT_TRUE(RegistryHive::setValue(RegistryHive::Root::CurrentUser, kKey, QLatin1String(name), value));
+    TAlarmConfigForm form;
+    form.ServerSelectorCheckBox->click();
+    form.ManualTimeCorrectionCSpinEdit->SetValue(-2);
+    form.LanguageComboBox->setCurrentText(QStringLiteral("EN"));
+    form.ServerGeodecoderCheckBox->click();
+    form.SaveButtonClick();
+    EXPECT_EQ(str("OrvelServerSelector"), QString());
+    EXPECT_EQ(str("ManualGpsTimeCorection"), QStringLiteral("-2"));
+    EXPECT_EQ(str("LanguageName"), QStringLiteral("EN"));
+    EXPECT_EQ(QFileInfo(str("LanguageFile")).fileName(), QStringLiteral("orvelclient_en.trs"));
+    EXPECT_FALSE(WinRegistry::ReadBool(kKey, QStringLiteral("ServerGeocoder"), true));
+    EXPECT_TRUE(*raw("AutoGpsTimeCorection") == Value::fromString(QStringLiteral("0")));
 }
 
 TEST_F(SettingsForm, PortTexts)

@@ -237,6 +237,67 @@ TEST_F(UserObjects, ExistingObjectIsEditedDeletedOrLeftAlone)
     }
 }
 
+// An object saved with OK keeps what the user did not change as it came: a
+// text or category name longer than its box takes when typed (an import,
+// another program or an older one wrote it), a comment with no-break spaces
+// and line separators; a comment changed keeps them too.
+TEST_F(UserObjects, AnObjectSavedWithOkKeepsWhatTheUserDidNotChange)
+{
+    const QString longText = QStringLiteral("Magazyn centralny - rampa ").repeated(5);       // 130 characters
+    const QString longCategory = QStringLiteral("Klienci strategiczni regionu ").repeated(3); // 87 characters
+    const QString comment = QString::fromUtf8("ul.\u00a0Długa\u00a07\u2028piętro\u00a02\nbrama");
+    const struct
+    {
+        const char *legend;
+        std::function<void(TVclMapPushPinForm &)> change;
+        QString comment;
+    } cases[] = {
+        {"nothing changed", [](TVclMapPushPinForm &) {}, comment},
+        {"the comment changed",
+         [](TVclMapPushPinForm &form) {
+             form.RComment->moveCursor(QTextCursor::End);
+             form.RComment->insertPlainText(QStringLiteral(" B"));
+         },
+         comment + QStringLiteral(" B")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        database.Clear();
+        database.categories.push_back(MapText(""));
+        const int other = database.GetCategoryIndex("Bank");
+        MapPushpinRecord r;
+        r.lon = 50000;
+        r.lat = 60000;
+        r.text = PushpinMapText(longText);
+        r.comment = PushpinMapText(comment);
+        r.category = database.GetCategoryIndex(PushpinMapText(longCategory));
+        ASSERT_TRUE(database.Add(r));
+        TVclMapPushPinForm form;
+        OnNextModal([&](QWidget *) {
+            c.change(form);
+            form.OkButton->click();
+        });
+        RunPushPinCommand(form, map, database, MapPoint(55, 65));
+        ASSERT_EQ(database.GetRecordCount(), 1);
+        const MapPushpinRecord &back = database.GetRecord(0);
+        EXPECT_EQ(Text(back.text), longText);
+        EXPECT_EQ(Text(back.comment), c.comment);
+        EXPECT_EQ(back.category, r.category);
+        EXPECT_EQ(database.GetCategoryCount(), 3) << "no category was added";
+        EXPECT_NE(back.category, other);
+        EXPECT_EQ(prompt.count(), 0);
+
+        // A new object after it: the boxes take as much as before.
+        TVclMapPushPinForm again;
+        OnNextModal([&](QWidget *) {
+            EXPECT_EQ(again.EText->maxLength(), 80);
+            EXPECT_EQ(again.CCategory->lineEdit()->maxLength(), 40);
+            again.reject();
+        });
+        RunPushPinCommand(again, map, database, MapPoint(400, 400));
+    }
+}
+
 TEST_F(UserObjects, UamImportAddsObjectsToTheFilesCategoryOnlyAfterAGoodRead)
 {
     QTemporaryDir dir;

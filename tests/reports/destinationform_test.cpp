@@ -489,6 +489,55 @@ TEST_F(DestinationFormTest, PointsOnTheRealMapOfAGeneratedPlan)
     EXPECT_EQ(trace->PointCount(), 1);
 }
 
+// A point read from the server and changed only in its name, kind or zone
+// keeps its place to the micro-degree, on the map or far from it: the map's
+// centre, which places a point, is what the view can show of it.
+TEST_F(DestinationFormTest, APointChangedButNotMovedKeepsItsPlace)
+{
+    QTemporaryDir dir;
+    MapGen::SceneOptions o;
+    o.widthMetres = 3000;
+    o.heightMetres = 2000;
+    MapGen::WriteDemoTown(dir.filePath(QStringLiteral("miasto.map")).toStdString(), o);
+    WinRegistry::WriteString(ClientStartup::ClientKey, QStringLiteral("MapDir"), dir.path());
+    WinRegistry::WriteString(ClientStartup::ClientKey, QStringLiteral("MapFile"), QStringLiteral("miasto.map"));
+    struct RealPanels
+    {
+        TMapFramePanel::Creator previous = TMapFramePanel::SetCreator({});
+        ~RealPanels() { TMapFramePanel::SetCreator(previous); }
+    } realPanels;
+
+    TDestinationForm form;
+    ObjectDesc object;
+    form.LoadConfig(104, QByteArray(), gprsUnit(), MapPoint(21000000, 52200000), 5, object);
+    auto *map = dynamic_cast<TMapFramePanel *>(form.MapPanel());
+    ASSERT_NE(map, nullptr);
+    ASSERT_TRUE(map->GetMapManager()->IsMapLoaded());
+    const MapPoint centre = map->GetCenterGps();
+    const QList<MapPoint> places = {MapPoint(centre.x + 1234, centre.y - 987), MapPoint(18646543, 54352111),
+                                    MapPoint(-73985656, 40748433)};
+    QByteArray points;
+    for (const MapPoint &p : places)
+        points += "<POINT><NAME>P</NAME><X>" + QByteArray::number(p.x) + "</X><Y>" + QByteArray::number(p.y)
+                  + "</Y><D>-1234</D></POINT>";
+    form.LoadConfig(104, "<CONFIG><ITEMS><OBJID>104</OBJID><CHECK><ALARM>" + points + "</ALARM></CHECK></ITEMS></CONFIG>",
+                    gprsUnit(), centre, 5, object);
+    ASSERT_EQ(form.Points().size(), places.size());
+    for (int row = 1; row <= places.size(); ++row) {
+        SCOPED_TRACE(row);
+        form.SetCurrentGridRow(row);
+        form.PointNameEdit->setText(QStringLiteral("Nowa nazwa"));
+        form.PointAlarmBox->setCurrentIndex(1);
+        form.ChangeButton->click();
+        const PointDesc &p = form.Points()[row - 1];
+        EXPECT_EQ(MapPoint(p.x, p.y), places[row - 1]);
+        EXPECT_EQ(p.D, -1234);
+        EXPECT_EQ(p.name, QStringLiteral("Nowa nazwa"));
+        EXPECT_EQ(p.kind, 'W');
+    }
+    EXPECT_EQ(m_prompt.count(), 0);
+}
+
 // Rules the reader stopped in part-way (a value that is no decimal integer of
 // the int range, an element where a text belongs): the user is told on
 // showing, and neither OK nor "Domyślne" replaces the server's rules
