@@ -64,7 +64,13 @@ bool TableContents::TakeAnswer(bool sent, QString &answer, Keys keys)
     bool ok = false;
     if (sent && m_connection) {
         WaitForAnswer();
-        ok = m_connection->GetAnswerText(answer);
+        // The connection keeps the answer of each wait's own request; what
+        // the link received last may be another request's, asked from
+        // another window as soon as this one's answer was in.
+        if (const auto *connection = qobject_cast<const CSConnection *>(m_connection))
+            ok = connection->GetAnswerText(answer);
+        else
+            ok = m_connection->GetAnswerText(answer);
         // The text is the caller's now; a large fleet's subscription answer
         // is not to stay parked in the connection until the next request.
         m_connection->ReleaseAnswer();

@@ -79,7 +79,9 @@ public:
     using Wait = std::function<void()>;
 
     // connection may be null (not created yet: not signed in). Without a
-    // wait the commands poll the link until its answer is in.
+    // wait the commands poll the link until its answer is in. Of a
+    // CSConnection they read the answer its last wait kept: the wait is
+    // then CSConnection::WaitForAnswer.
     TableContents(Table &table, ViolateObjectManager &markers, ClientDataConnection *connection, Wait wait = {});
 
     void SetConnection(ClientDataConnection *connection) { m_connection = connection; }

@@ -7,6 +7,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <unordered_map>
 #include <vector>
 
 using ByteOrder::ReadF64LE;
@@ -162,6 +163,57 @@ bool sameNameAt(QByteArrayView in, qsizetype at, QByteArrayView name)
     return true;
 }
 
+// Names compared as tags are: letters a to z in any case.
+struct NameHash
+{
+    size_t operator()(QByteArrayView name) const
+    {
+        size_t h = 14695981039346656037u;
+        for (const char c : name)
+            h = (h ^ static_cast<unsigned char>(upperAscii(c))) * 1099511628211u;
+        return h;
+    }
+};
+
+struct SameName
+{
+    bool operator()(QByteArrayView a, QByteArrayView b) const { return a.size() == b.size() && sameNameAt(a, 0, b); }
+};
+
+// The elements open at a point of the text, outermost first, and how many
+// of them bear each name: an end tag finds the element it closes, or finds
+// that none is open, in time of its own, however deep the nesting (an end
+// tag of no open element is not searched for through all of them).
+class OpenElements
+{
+public:
+    bool Empty() const { return m_open.empty(); }
+    void Open(QByteArrayView name)
+    {
+        m_open.push_back(name);
+        ++m_count[name];
+    }
+    // Closes the innermost element of this name and whatever was opened
+    // inside it; nothing when none is open.
+    void Close(QByteArrayView name)
+    {
+        const auto named = m_count.find(name);
+        if (named == m_count.end() || named->second == 0)
+            return;
+        for (;;) {
+            const QByteArrayView inner = m_open.back();
+            m_open.pop_back();
+            --m_count[inner];
+            if (SameName()(inner, name))
+                return;
+        }
+    }
+
+private:
+    std::vector<QByteArrayView> m_open;
+    std::unordered_map<QByteArrayView, int, NameHash, SameName> m_count;
+};
+
 // Where the end tag "</name>" (any letter case, blanks before the '>')
 // that begins at `at` ends (after its '>'); -1 when there is none there.
 qsizetype endTagAt(QByteArrayView in, qsizetype at, QByteArrayView name)
@@ -309,8 +361,8 @@ bool DbRecData::ReadXml(const QByteArray &text)
     // elements are closed) is not read as if it were whole: the reading ends
     // with false, and a text the cut reached is not stored.
     const QByteArrayView in(text);
-    // The open elements' names (attributes left out), outermost first.
-    std::vector<QByteArrayView> open;
+    // The open elements' names (attributes left out).
+    OpenElements open;
     try {
         qsizetype pos = 0;
         while ((pos = in.indexOf('<', pos)) >= 0) {
@@ -365,19 +417,14 @@ bool DbRecData::ReadXml(const QByteArray &text)
             if (endTag) {
                 // An end tag closes its own element and whatever was opened
                 // inside it; one of no open element is passed over.
-                for (size_t i = open.size(); i-- > 0;) {
-                    if (open[i].size() == name.size() && sameNameAt(name, 0, open[i])) {
-                        open.resize(i);
-                        break;
-                    }
-                }
+                open.Close(name);
                 continue;
             }
             if (empty)
                 continue; // <NAME/>: empty and closed at once
             const Element *e = findElement(name);
             if (!e) {
-                open.push_back(name);
+                open.Open(name);
                 continue;
             }
             qsizetype after = -1;
@@ -414,5 +461,5 @@ bool DbRecData::ReadXml(const QByteArray &text)
         // A conversion refused: keep what was stored.
         return false;
     }
-    return open.empty();
+    return open.Empty();
 }

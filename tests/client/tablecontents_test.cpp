@@ -11,6 +11,7 @@
 #include "tests/support/map/RecordingMapFramePanel.h"
 #include "client/TableContents.h"
 #include "common/Translator.h"
+#include "connection/CSConnection.h"
 #include "connection/ClientDataConnection.h"
 #include "mapui/MapPageControlPanelFactory.h"
 #include "mapui/VclMapFramePanel.h"
@@ -19,6 +20,7 @@
 #include "tests/support/TestEnv.h"
 
 #include <QFile>
+#include <QObject>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
@@ -552,6 +554,44 @@ TEST_F(TableContentsTest, ARequestTheBusyLinkRefusesIsNotAnsweredByAnotherOne)
     contents.ObjectListRefreshMenuClick();
     EXPECT_EQ(w.table.answers.size(), 1);
     EXPECT_EQ(ObjectIdsOf(w.table.answers.value(0)), QList<int>({101}));
+}
+
+// In the main window the commands wait through the connection's own wait,
+// and the wait's event loop returns only after the event that brought the
+// answer: another window may ask the server something there and then
+// (other windows take input meanwhile). Each command still reads the
+// answer to its own request, never the one the link received last.
+TEST_F(TableContentsTest, ACommandReadsTheAnswerToItsOwnRequestWhateverCameAfter)
+{
+    ASSERT_TRUE(server.start({QStringLiteral("--push-interval"), QStringLiteral("0")}));
+    CSConnection conn(QStringLiteral("test"), QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("demo"),
+                      QStringLiteral("dispatcher"), QStringLiteral("demo"), QStringLiteral("pl"));
+    conn.SetTiming(FastTiming());
+    conn.SetBeepHook([](int, int) {});
+    conn.Start();
+    ASSERT_TRUE(TestEnv::waitFor([&] { return conn.IsSignedIn(); }));
+    Window w;
+    w.Show({101});
+    TableContents contents(w.table, w.markers, &conn, [&conn] { conn.WaitForAnswer(); });
+    // As soon as the SUBSCRIBE answer is in, another window's request goes
+    // out and is answered.
+    bool asked = false, otherAnswered = false;
+    QString other;
+    QObject scope;
+    QObject::connect(&conn, &ClientDataConnection::StateChanged, &scope, [&](int from, int to) {
+        if (from != stWaiting4Answer || to != stSignedIn || asked)
+            return;
+        asked = true;
+        otherAnswered = conn.AskText([&] { return conn.RequestGroups(); }, other);
+    });
+    contents.ObjectListRefreshMenuClick();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(otherAnswered);
+    EXPECT_TRUE(other.contains(QLatin1String("<GROUP"))) << other.left(80).toStdString();
+    EXPECT_EQ(prompt.count(), 0);
+    ASSERT_EQ(w.table.answers.size(), 1);
+    EXPECT_TRUE(w.table.answers[0].contains(QLatin1String("<SUBSCRIBE"))) << w.table.answers[0].left(80).toStdString();
+    EXPECT_EQ(ObjectIdsOf(w.table.answers[0]), QList<int>({101}));
 }
 
 TEST_F(TableContentsTest, ShowAllFitsTheMapToTheShownObjectsWithAPosition)

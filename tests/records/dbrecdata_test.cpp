@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <cstring>
@@ -200,6 +201,9 @@ const XmlCase XmlCases[] = {
      "<REC_DATA><RECID>12</RECID><MSGDATA>a</MSGDA", false, [](DbRecData &r) { r.RECID = 12; }},
     {"a record cut inside a comment between its fields is not whole",
      "<REC_DATA><RECID>12</RECID><!-- a </REC_DATA>", false, [](DbRecData &r) { r.RECID = 12; }},
+    {"an end tag in another letter case closes its element and those opened inside it",
+     "<Rec_Data><Wrap><Row><OBJID>3</OBJID></b></WRAP><GPSDIR>9</GPSDIR></rec_data>", true,
+     [](DbRecData &r) { r.OBJID = 3; r.GPSDIR = 9; }},
     {"elements with attributes close by their names",
      "<REC_DATA id=\"1\"><GPSSPEED unit=\"kmh\">50</GPSSPEED><RECID>12</RECID></REC_DATA >", true,
      [](DbRecData &r) { r.RECID = 12; }},
@@ -224,6 +228,35 @@ TEST(DbRecDataXml, ReadsTheTableOfRecords)
         DbRecData expected;
         c.expect(expected);
         expectSameRecord(rec, expected);
+    }
+}
+
+// A new-record notification is read on the GUI thread, whatever its size:
+// elements nested deep and end tags of none of them (or of the outermost)
+// are read in time of the text's size, not of its square. Before, the
+// first text below took 14 s.
+TEST(DbRecDataXml, DeepNestingIsReadInTimeOfTheTextsSize)
+{
+    constexpr int n = 100000;
+    const struct
+    {
+        const char *legend;
+        QByteArray xml;
+    } rows[] = {
+        {"end tags of no open element under a deep nest",
+         "<R>" + QByteArray("<a>").repeated(n) + QByteArray("</b>").repeated(n) + QByteArray("</a>").repeated(n)
+             + "<OBJID>7</OBJID></R>"},
+        {"the nest growing between end tags of no open element",
+         "<R>" + QByteArray("<a></b>").repeated(n) + "<OBJID>7</OBJID></R>"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.legend);
+        QElapsedTimer clock;
+        clock.start();
+        DbRecData rec;
+        EXPECT_TRUE(rec.ReadXml(row.xml));
+        EXPECT_LT(clock.elapsed(), 1000);
+        EXPECT_EQ(rec.OBJID, 7);
     }
 }
 
