@@ -814,6 +814,8 @@ MapPoint TMapFramePanel::PickedPixel() const
     if (!m_pick.plan || !m_manager->IsMapLoaded())
         return m_pick.pixel;
     const MapScreenInfo &view = m_surface->GetMapInterface()->screen_info;
+    if (!view.map_module)
+        return m_pick.pixel;
     // In the view it was picked in, the pixel itself (a place of the plan
     // may cover several pixels at a deep zoom).
     if (view.center == m_pick.center && view.zoom == m_pick.zoom && view.fit_shift == m_pick.fitShift
