@@ -5,6 +5,7 @@
 #include "common/ui/ScreenFit.h"
 #include "offline/VclIbRecord.h"
 #include "records/CSObjectData.h"
+#include "records/DbRecData.h"
 
 #include <QFrame>
 #include <QLayout>
@@ -156,17 +157,21 @@ void TBrowseDetailsForm::ShowObjectDetails(int objectId)
 {
     if (!ObjectDataStore.HasObject(objectId))
         return;
-    if (CSConnection *connection = CSConnection::Instance()) {
+    CSConnection *connection = CSConnection::Instance();
+    if (connection) {
         connection->LoadObjectInputs(objectId);
         connection->LoadObjectData(objectId);
-        ApplyAlarmDescription(connection->ShowAlarmDescription(ObjectDataStore.GetObject(objectId).Rec));
     }
+    // One record is shown, with its own alarm description: a record that
+    // comes in while the description is asked for does not take its place.
+    const DbRecData record = ObjectDataStore.GetObject(objectId).Rec;
+    if (connection)
+        ApplyAlarmDescription(connection->ShowAlarmDescription(record));
     // Read the description again: the loads above may have changed it.
     const ObjectDesc &object = ObjectDataStore.GetObject(objectId);
-    SetDetailsPanel(VclIbRecord::CreatePanel(object, object.Rec, this));
-    const qint64 recordId = object.Rec.RECID;
+    SetDetailsPanel(VclIbRecord::CreatePanel(object, record, this));
     exec();
-    if (CSConnection *connection = CSConnection::Instance())
-        connection->AlarmDetailsClosed(recordId);
+    if (CSConnection *instance = CSConnection::Instance())
+        instance->AlarmDetailsClosed(record.RECID);
     ClearDetailsPanel();
 }

@@ -22,9 +22,10 @@ public:
 
     // The "Szczegóły" command for one object, once the first login is done:
     // nothing unless the store holds the object; loads its input texts and
-    // data, applies the alarm description of its current record, shows the
-    // record's details panel modally, then tells the connection the window
-    // closed and frees the panel.
+    // data, takes its current record, applies that record's alarm
+    // description, shows that record's details panel modally (a record that
+    // arrives meanwhile changes neither), then tells the connection the
+    // window closed and frees the panel.
     void ShowObjectDetails(int objectId);
 
     // What the connection decided for the info panel and its memo.

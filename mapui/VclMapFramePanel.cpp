@@ -179,7 +179,7 @@ TMapFramePanel::TMapFramePanel(QWidget *owner) : TMapFramePanelBase(owner)
             if (!img.isNull())
                 a->setIcon(QIcon(QPixmap::fromImage(img.copy(0, 0, img.height(), img.height()))));
         }
-        connect(a, &QAction::triggered, this, [this, h = it.handler] { RunPopupItem([this, h] { (this->*h)(); }); });
+        connect(a, &QAction::triggered, this, [this, h = it.handler] { (this->*h)(); });
     }
 
     m_manager->SetShowPushpins(true);
@@ -232,7 +232,7 @@ void TMapFramePanel::AddPopupMenuItem(const QString &caption, TPopupHandler hand
     QAction *a = m_popup->addAction(caption);
     a->setData(tag);
     if (handler)
-        connect(a, &QAction::triggered, this, [this, handler] { RunPopupItem(handler); });
+        connect(a, &QAction::triggered, this, [handler] { handler(); });
 }
 
 bool TMapFramePanel::event(QEvent *event)
@@ -333,7 +333,7 @@ void TMapFramePanel::SetNavigationServer(const QString &host, int port)
     m_dialogs->SetNavigationServer(host, port);
     QAction *add = m_popup->addAction(
         Translate(QStringLiteral("Libmap*PopupMenu*NavigationPoint"), QStringLiteral("Dodaj punkt nawigacyjny")));
-    connect(add, &QAction::triggered, this, [this] { RunPopupItem([this] { PopupAddNavigationPoint(); }); });
+    connect(add, &QAction::triggered, this, [this] { PopupAddNavigationPoint(); });
 }
 
 void TMapFramePanel::SetMapPath(const MapText &folder)
@@ -661,44 +661,43 @@ bool TMapFramePanel::HandleMapPress(Qt::MouseButton button, int x, int y)
     m_surface->MapBitmap()->DisplayHint(0, 0, QString());
     if (button == Qt::LeftButton) {
         if (m_manager->GetDrawLayerLimit()) {
-            m_clickPoint = MapPoint(x, y);
-            FindChooseObject(m_clickPoint);
+            PickPixel(MapPoint(x, y));
+            FindChooseObject(MapPoint(x, y));
         } else if (m_mouseMode == 2) {
             m_lastPoint = MapPoint(-1, -1);
             SetMode(1);
             m_surface->MapBitmap()->ClearRubber();
             const int z = m_manager->GetScale();
             const MapPoint a = m_manager->ScreenToMap(MapPoint(x, y));
-            const MapPoint b = m_manager->ScreenToMap(m_clickPoint);
+            const MapPoint b = m_manager->ScreenToMap(PickedPixel());
             m_manager->ViewArea(a.x, a.y, b.x, b.y);
             if (m_manager->GetScale() <= z)
                 m_manager->SetScale(z + 1, true);
             Refresh();
         } else if (m_mouseMode == 3) {
-            if (m_clickPoint == MapPoint(-1, -1)) {
-                m_clickPoint = MapPoint(x, y);
+            if (!HasPick()) {
+                PickPixel(MapPoint(x, y));
                 m_lastPoint = MapPoint(-1, -1);
                 m_distance = 0;
             } else {
                 m_lastPoint = MapPoint(-1, -1);
-                m_distance = AddLeg(m_distance, m_manager->GetDistanceScreen(m_clickPoint, MapPoint(x, y)));
-                m_clickPoint = MapPoint(x, y);
+                m_distance = AddLeg(m_distance, m_manager->GetDistanceScreen(PickedPixel(), MapPoint(x, y)));
+                PickPixel(MapPoint(x, y));
                 m_info->SetDistance(m_distance);
             }
             m_surface->MapBitmap()->ClearRubber();
         } else {
             SetMode(4);
-            m_clickPoint = MapPoint(x, y);
+            PickPixel(MapPoint(x, y));
             SetCursors(Qt::PointingHandCursor);
             return false;
         }
     } else if (button == Qt::MiddleButton) {
-        m_clickPoint = MapPoint(x, y);
+        PickPixel(MapPoint(x, y));
         PopupZoomIn();
     } else if (button == Qt::RightButton) {
         if (m_mouseMode == 1) {
-            m_clickPoint = MapPoint(x, y);
-            m_popupPlace = m_manager->ScreenToGps(m_clickPoint);
+            PickPixel(MapPoint(x, y));
             m_popup->popup(m_surface->MapBitmap()->mapToGlobal(QPoint(x, y)));
         } else {
             SetMode(1);
@@ -716,23 +715,29 @@ void TMapFramePanel::DefaultOnMapMoveEvent(QObject *sender, Qt::KeyboardModifier
         return;
     MapInterface *view = m_surface->GetMapInterface();
     switch (m_mouseMode) {
-    case 4:
-        view->screen_info.drag_offset = MapPoint(m_clickPoint.x - x, m_clickPoint.y - y);
+    case 4: {
+        const MapPoint picked = PickedPixel();
+        view->screen_info.drag_offset = MapPoint(picked.x - x, picked.y - y);
         m_surface->MapBitmap()->update();
         break;
-    case 2:
-        if (m_clickPoint == MapPoint(-1, -1))
+    }
+    case 2: {
+        if (!HasPick())
             break;
-        m_surface->MapBitmap()->SetRubberRect(QRect(QPoint(m_clickPoint.x, m_clickPoint.y), QPoint(x, y)));
+        const MapPoint picked = PickedPixel();
+        m_surface->MapBitmap()->SetRubberRect(QRect(QPoint(picked.x, picked.y), QPoint(x, y)));
         m_lastPoint = MapPoint(x, y);
         break;
-    case 3:
-        if (m_clickPoint == MapPoint(-1, -1))
+    }
+    case 3: {
+        if (!HasPick())
             break;
-        m_surface->MapBitmap()->SetRubberLine(QLine(m_clickPoint.x, m_clickPoint.y, x, y));
-        m_info->SetDistance(AddLeg(m_distance, m_manager->GetDistanceScreen(m_clickPoint, MapPoint(x, y))));
+        const MapPoint picked = PickedPixel();
+        m_surface->MapBitmap()->SetRubberLine(QLine(picked.x, picked.y, x, y));
+        m_info->SetDistance(AddLeg(m_distance, m_manager->GetDistanceScreen(picked, MapPoint(x, y))));
         m_lastPoint = MapPoint(x, y);
         break;
+    }
     default:
         if (!view->IsDrawThreadRunning())
             m_hoverPoint = MapPoint(x, y);
@@ -750,7 +755,8 @@ void TMapFramePanel::DefaultOnMapMouseUpEvent(QObject *, Qt::MouseButton, Qt::Ke
     SetMode(1);
     m_surface->GetMapInterface()->screen_info.drag_offset = MapPoint(0, 0);
     const MapPoint size = m_manager->GetScreenSize();
-    const MapPoint centre(size.x / 2 - x + m_clickPoint.x, size.y / 2 - y + m_clickPoint.y);
+    const MapPoint picked = PickedPixel();
+    const MapPoint centre(size.x / 2 - x + picked.x, size.y / 2 - y + picked.y);
     m_manager->SetCenterMap(m_manager->ScreenToMap(centre), true);
     UpdateScrollAndInfo();
 }
@@ -779,21 +785,50 @@ void TMapFramePanel::DefaultOnMapScrollEvent(QObject *, int x, int y)
     EnableDisplay();
 }
 
-void TMapFramePanel::RunPopupItem(const std::function<void()> &item)
+void TMapFramePanel::PickPixel(MapPoint pixel)
 {
-    // The item acts on the place the popup was opened over, wherever the
-    // view has moved it since (a followed vehicle, a replay, another
-    // scale): the click point becomes that place's pixel now.
-    if (m_manager->IsMapLoaded())
-        m_clickPoint = Gps2Screen(m_popupPlace);
-    item();
+    m_pick = Pick();
+    m_pick.picked = true;
+    m_pick.pixel = pixel;
+    if (!m_manager->IsMapLoaded())
+        return;
+    const MapScreenInfo &view = m_surface->GetMapInterface()->screen_info;
+    m_pick.center = view.center;
+    m_pick.zoom = view.zoom;
+    m_pick.fitShift = view.fit_shift;
+    m_pick.size = MapPoint(view.width, view.height);
+    m_pick.plan = view.map_module;
+    m_pick.place = m_manager->ScreenToMap(pixel);
+    m_pick.gps = m_manager->MapToGps(m_pick.place);
+}
+
+void TMapFramePanel::DropPick()
+{
+    m_pick = Pick();
+}
+
+MapPoint TMapFramePanel::PickedPixel() const
+{
+    if (!m_pick.picked)
+        return MapPoint(-1, -1);
+    if (!m_pick.plan || !m_manager->IsMapLoaded())
+        return m_pick.pixel;
+    const MapScreenInfo &view = m_surface->GetMapInterface()->screen_info;
+    if (!view.map_module)
+        return m_pick.pixel;
+    // In the view it was picked in, the pixel itself (a place of the plan
+    // may cover several pixels at a deep zoom).
+    if (view.center == m_pick.center && view.zoom == m_pick.zoom && view.fit_shift == m_pick.fitShift
+        && MapPoint(view.width, view.height) == m_pick.size && view.map_module == m_pick.plan)
+        return m_pick.pixel;
+    return view.MapToScreen(view.map_module == m_pick.plan ? m_pick.place : m_manager->GpsToMap(m_pick.gps));
 }
 
 void TMapFramePanel::PopupZoomIn()
 {
     if (!m_manager->IsMapLoaded())
         return;
-    m_manager->SetCenterMap(m_manager->ScreenToMap(m_clickPoint), false);
+    m_manager->SetCenterMap(m_manager->ScreenToMap(PickedPixel()), false);
     UpdateScrollAndInfo();
     ZoomIn();
 }
@@ -802,7 +837,7 @@ void TMapFramePanel::PopupZoomOut()
 {
     if (!m_manager->IsMapLoaded())
         return;
-    m_manager->SetCenterMap(m_manager->ScreenToMap(m_clickPoint), false);
+    m_manager->SetCenterMap(m_manager->ScreenToMap(PickedPixel()), false);
     UpdateScrollAndInfo();
     ZoomOut();
 }
@@ -823,14 +858,14 @@ void TMapFramePanel::PopupGetLength()
 void TMapFramePanel::PopupOptimalScale()
 {
     if (m_manager->IsMapLoaded())
-        SetBestScale(m_manager->ScreenToGps(m_clickPoint));
+        SetBestScale(m_manager->ScreenToGps(PickedPixel()));
 }
 
 void TMapFramePanel::StartLengthCheck()
 {
     if (!m_manager->IsMapLoaded())
         return;
-    m_clickPoint = MapPoint(-1, -1);
+    DropPick();
     SetMode(3);
 }
 
@@ -1083,12 +1118,12 @@ void TMapFramePanel::ShowNavigationForm()
 
 void TMapFramePanel::PopupAddNavigationPoint()
 {
-    m_dialogs->PopupAddNavigationPoint(m_clickPoint);
+    m_dialogs->PopupAddNavigationPoint(PickedPixel());
 }
 
 void TMapFramePanel::PopupPushPin()
 {
-    m_dialogs->PopupPushPin(m_clickPoint);
+    m_dialogs->PopupPushPin(PickedPixel());
 }
 
 void TMapFramePanel::PutPushPin()

@@ -31,6 +31,7 @@
 #include <memory>
 #include <vector>
 
+class MapModule;
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -148,7 +149,9 @@ public:
     TMapInfoPanel *GetInfoPanel() const { return m_info; }
     QMenu *PopupMenu() const { return m_popup; }
     int MouseMode() const { return m_mouseMode; }
-    MapPoint ClickPoint() const { return m_clickPoint; }
+    // The pixel of the place last picked on the map (a press, where the
+    // popup opened); (-1, -1) when none is.
+    MapPoint ClickPoint() const { return PickedPixel(); }
     int MeasuredDistance() const { return m_distance; }
     QString IdHint(int id) const;
     int HintState() const { return m_hintState; }
@@ -268,8 +271,14 @@ private:
     void SearchMapTextOf(const MapText &text);
     void SetCursors(Qt::CursorShape shape);
     void MenuItemsClick(int tag);
-    // Runs an item of the popup on the place it was opened over.
-    void RunPopupItem(const std::function<void()> &item);
+    // A pixel the mouse picked on the map stands for the place under it
+    // then: once the view has moved (a followed vehicle, a replay, another
+    // scale or plan), its pixel is that place's pixel now. So the popup's
+    // items, a measured leg and a zoom box keep to the places picked.
+    void PickPixel(MapPoint pixel);
+    void DropPick();
+    bool HasPick() const { return m_pick.picked; }
+    MapPoint PickedPixel() const;
     QAction *MenuAction(int slot) const;
 
     std::unique_ptr<MapManager> m_manager;
@@ -279,8 +288,20 @@ private:
     TMapPanel *m_surface = nullptr;
     QMenu *m_popup = nullptr;
     std::vector<QAction *> m_menuTable; // 32 slots once AddMenuItems ran
-    MapPoint m_clickPoint{-1, -1};
-    MapPoint m_popupPlace; // where the popup was opened, in GPS units
+    struct Pick
+    {
+        bool picked = false;
+        MapPoint pixel{-1, -1};
+        // The view the pixel was picked in, and the place under it then (in
+        // the plan's units and in GPS units, for another plan).
+        MapPoint center;
+        int zoom = 0;
+        int fitShift = 0;
+        MapPoint size;
+        const MapModule *plan = nullptr;
+        MapPoint place;
+        MapPoint gps;
+    } m_pick;
     int m_mouseMode = 1;
     MapPoint m_lastPoint{-1, -1};
     int m_distance = 0;

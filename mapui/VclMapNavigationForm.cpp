@@ -455,13 +455,19 @@ void TVclMapNavigationForm::FinishRoute()
             ShowError(Tr("Libmap*VclMapNavigationForm*BadRouteOrder",
                          "Serwer nawigacji zwrócił błędną kolejność punktów trasy. Trasa nie została wyznaczona."));
         } else if (result.status != 0) {
+            // The point selected stays selected at its new place: a command
+            // on the selection then takes the point the user chose.
             const int selected = SelectedIndex();
+            int reselect = -1;
             std::vector<ClientNavAddress> ordered;
             ordered.reserve(m_points.size());
-            for (int32_t i : route.order)
+            for (int32_t i : route.order) {
+                if (i == selected)
+                    reselect = int(ordered.size());
                 ordered.push_back(m_points[size_t(i)]);
+            }
             m_points = std::move(ordered);
-            RebuildList(selected);
+            RebuildList(reselect);
             DistanceEdit->setText(DistanceText(route.length));
             if (m_panel) {
                 m_panel->DisableDisplay();

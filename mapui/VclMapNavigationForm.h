@@ -4,7 +4,8 @@
 // orders them, chooses quickest or shortest and whether the server may
 // reorder them, and asks for the route. The request runs on a
 // ComputeRouteThread while a 500 ms timer polls it and moves a progress bar;
-// the answer reorders the points, shows the distance and becomes the map's
+// the answer reorders the points (the selected point stays selected at its
+// new place), shows the distance and becomes the map's
 // navigation trace.
 //
 // Threads: the worker only runs ClientNavInterface::GetTspRoute and writes

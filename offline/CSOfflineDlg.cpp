@@ -47,6 +47,7 @@
 #include <QWindow>
 
 #include <initializer_list>
+#include <optional>
 
 namespace {
 
@@ -468,8 +469,8 @@ void TCSOfflineForm::buildMenus()
     menu(DayGridPopupmenu, "DayGridPopupmenu", "", this);
     item(DayGridPopupmenu, SetFilterToThisDayMenu, "SetFilterToThisDayMenu", "Ustaw filtr na ten dzień", nullptr);
     connect(SetFilterToThisDayMenu, &QAction::triggered, this, [this] {
-        if (m_dayChosen)
-            m_module->SetFilterToDay(m_dayChoice);
+        if (m_dayChoice)
+            m_module->SetFilterToDay(*m_dayChoice);
     });
     item(DayGridPopupmenu, a, "ClearDayFilterMenu", "Wyłącz filtr daty", &TCSOfflineForm::ClearFilterMenuClick);
 
@@ -510,8 +511,8 @@ void TCSOfflineForm::openPopup(QAbstractItemView *grid, int modelRow, const QPoi
         const int row = modelRow >= 0 ? modelRow : DayStringGrid->currentRow();
         if (modelRow >= 0)
             DayStringGrid->setCurrentCell(modelRow, std::max(0, DayStringGrid->currentColumn()));
-        m_dayChosen = m_module->DayOfRow(row, m_dayChoice);
-        SetFilterToThisDayMenu->setEnabled(m_dayChosen);
+        m_dayChoice = m_module->DayOfRow(row);
+        SetFilterToThisDayMenu->setEnabled(m_dayChoice.has_value());
         DayGridPopupmenu->popup(globalPos);
     } else if (grid == TrackGrid) {
         const int row = modelRow >= 0 ? modelRow : TrackGrid->currentRow();
@@ -1187,9 +1188,8 @@ void TCSOfflineForm::ClearToFilterMenuClick()
 
 void TCSOfflineForm::SetFilterToThisDayMenuClick()
 {
-    double day = 0;
-    if (m_module->DayOfRow(DayStringGrid->currentRow(), day))
-        m_module->SetFilterToDay(day);
+    if (const std::optional<double> day = m_module->DayOfRow(DayStringGrid->currentRow()))
+        m_module->SetFilterToDay(*day);
 }
 
 void TCSOfflineForm::deleteChosen(const TItineraryModule::ChosenRecord &chosen, bool deleted)

@@ -36,6 +36,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class IRecordTrackControl;
 class MapPageControlPanelFactory;
@@ -296,8 +297,7 @@ private:
     // What the popups were last opened on: a record of the record grid, the
     // start of a day of the day grid, a trip of the trip grid.
     TItineraryModule::ChosenRecord m_recordChoice;
-    double m_dayChoice = 0;
-    bool m_dayChosen = false;
+    std::optional<double> m_dayChoice;
     TItineraryModule::ChosenTrip m_tripChoice;
     // The least size follows the screen the window is on.
     bool m_watchedScreen = false;

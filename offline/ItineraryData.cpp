@@ -501,13 +501,12 @@ void TItineraryModule::SetFilterToRecord(const ChosenRecord &chosen)
     setFilterLimit(FindChosen(chosen), false);
 }
 
-bool TItineraryModule::DayOfRow(int row, double &dayStart) const
+std::optional<double> TItineraryModule::DayOfRow(int row) const
 {
     if (row < 0 || size_t(row) >= DayEnds.size())
-        return false;
+        return std::nullopt;
     // The row's day starts one day before the midnight that ends it.
-    dayStart = DayEnds[size_t(row)] - 1.0;
-    return true;
+    return DayEnds[size_t(row)] - 1.0;
 }
 
 void TItineraryModule::SetFilterToDay(double dayStart)

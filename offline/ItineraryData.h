@@ -39,6 +39,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -267,8 +268,8 @@ public:
     int FindChosen(const ChosenRecord &chosen);
 
     // The start of the day a row of the working-time day grid stands for;
-    // false for a row that stands for no day.
-    bool DayOfRow(int row, double &dayStart) const;
+    // none for a row that stands for no day.
+    std::optional<double> DayOfRow(int row) const;
     // The date filter from the start of a day to its last moment, and a build.
     void SetFilterToDay(double dayStart);
 

@@ -11,6 +11,8 @@
 #include "records/PrvOrvelProperties.h"
 #include "common/Exception.h"
 #include "common/SXMLParcer.h"
+#include "common/TextUtil.h"
+#include "offline/AlarmDatabase.h"
 #include "platform/CodePage.h"
 #include "records/ServerXml.h"
 #include "tests/client/SignedInServer.h"
@@ -25,6 +27,7 @@
 #include <QDomDocument>
 #include <QFontMetrics>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLocale>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -32,6 +35,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <ostream>
 
@@ -787,6 +791,92 @@ TEST_F(ServerWindows, RecordDetailsOfAnAlarmShowTheOperatorsDescription)
     form.ShowObjectDetails(424242);
     EXPECT_EQ(m_server.requests(QStringLiteral("DATA")).size(), 2);
     EXPECT_FALSE(ObjectDataStore.HasObject(424242));
+}
+
+
+// A record that arrives while the details wait for the server (the alarm's
+// description, the object's data) changes nothing of what they show: the
+// panel shows the record whose description the window holds, and the
+// description asked for is that record's.
+class DetailsDuringALiveRecord : public SignedInServer
+{
+protected:
+    void SetUp() override
+    {
+        // Every answer a little late, so that a record can come in between.
+        ASSERT_TRUE(SignIn({QStringLiteral("--answer-delay"), QStringLiteral("0.08")}));
+        ObjectDesc &o = ObjectDataStore.GetOrCreateObject(101);
+        o = ObjectDesc();
+        o.Id = 101;
+        o.Name = QStringLiteral("Ciężarówka Łódź 1");
+    }
+};
+
+TEST_F(DetailsDuringALiveRecord, ThePanelShowsTheRecordWhoseDescriptionItHolds)
+{
+    const auto shownTime = [](double gpsTime) {
+        return TextUtil::DateTimeToStr(
+            TextUtil::WholeSecondTime(gpsTime + AlarmDatabase::GetSettings().gpsTimeCorrection / 24.0));
+    };
+    DbRecData alarm;
+    alarm.OBJID = 101;
+    alarm.RECID = 4300000123;
+    alarm.RECTYPE = 9;
+    alarm.GPSTIME = 45000.5;
+    DbRecData plain = alarm;
+    plain.RECID = 4300000124;
+    plain.RECTYPE = 1;
+    plain.GPSTIME = 45001.75;
+    DbRecData nextAlarm = alarm;
+    nextAlarm.RECID = 4300000125;
+    nextAlarm.RECTYPE = 10;
+    nextAlarm.GPSTIME = 45002.25;
+    const struct
+    {
+        const char *legend;
+        DbRecData after;
+    } cases[] = {{"a plain record came in", plain}, {"another alarm came in", nextAlarm}};
+    int wrong = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        ObjectDataStore.GetObject(101).Rec = alarm;
+        ObjectDataStore.GetObject(101).Version.clear();
+        // The live feed's part: the newer record comes in while the window
+        // waits for the alarm's description.
+        const qsizetype asked = m_server.logLines().size();
+        QTimer live;
+        live.setInterval(5);
+        QObject::connect(&live, &QTimer::timeout, [&] {
+            const QList<QJsonObject> lines = m_server.logLines();
+            const QString last = lines.size() > asked ? lines.last().value(QStringLiteral("name")).toString() : QString();
+            if (last == QLatin1String("DATA")) {
+                ObjectDataStore.GetObject(101).Rec = c.after;
+                live.stop();
+            }
+        });
+        live.start();
+        TBrowseDetailsForm form;
+        bool infoShown = false;
+        QStringList texts;
+        auto ran = OnModal<TBrowseDetailsForm>([&](TBrowseDetailsForm *f) {
+            infoShown = f->InfoPanel->isVisible();
+            if (QWidget *panel = f->DetailsPanelContent())
+                for (const QLabel *label : panel->findChildren<QLabel *>())
+                    texts << label->text();
+            f->OkButton->click();
+        });
+        form.ShowObjectDetails(101);
+        ASSERT_TRUE(*ran);
+        EXPECT_FALSE(live.isActive()) << "no record came in during the wait";
+        const bool shown = texts.join(QLatin1Char('\n')).contains(shownTime(alarm.GPSTIME));
+        EXPECT_TRUE(shown) << "the panel shows another record than the one its description is of";
+        EXPECT_TRUE(infoShown);
+        const QList<QJsonObject> reads = m_server.requests(QStringLiteral("DATA"));
+        ASSERT_FALSE(reads.isEmpty());
+        EXPECT_TRUE(reads.last().value(QStringLiteral("body")).toString().contains(QString::number(alarm.RECID)));
+        wrong += !(shown && infoShown);
+    }
+    std::printf("record details: %d of 2 showed one record with another's description\n", wrong);
 }
 
 } // namespace

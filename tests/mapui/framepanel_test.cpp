@@ -55,11 +55,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <iterator>
 #include <limits>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -222,6 +224,118 @@ TEST_F(FramePanelTest, PopupItemsActOnThePlaceThePopupOpenedOver)
             EXPECT_NEAR(got.y, expected.y, 2);
         }
     }
+}
+
+// A measured leg starts, and a zoom box has its first corner, where the user
+// clicked: when the view moves before the next click (a followed vehicle
+// scrolls the main map, the history replay its map, the automatic scale
+// zooms it), the rubber band, the leg and the box keep to the places
+// clicked, not to the pixels.
+TEST_F(FramePanelTest, MeasuringAndTheZoomBoxKeepThePlacesClickedWhenTheViewMoves)
+{
+    MapManager *m = panel.GetMapManager();
+    panel.SetScale(4);
+    Settle();
+    const MapPoint size = m->GetScreenSize();
+    const MapPoint centre = m->GetCenterMap();
+    const int zoom = panel.GetScale();
+    const QPoint first(200, 150);
+    const QPoint second(330, 210);
+    const MapPoint firstPlace = m->ScreenToGps(MapPoint(first.x(), first.y()));
+    const MapPoint secondPlace = m->ScreenToGps(MapPoint(second.x(), second.y()));
+    const int leg = m->GetDistanceGps(firstPlace, secondPlace);
+    ASSERT_GT(leg, 0);
+    const auto pixelOf = [&](MapPoint place) {
+        const MapPoint p = panel.Gps2Screen(place);
+        return QPoint(p.x, p.y);
+    };
+    const auto moveMouse = [&](QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), Bitmap()->mapToGlobal(QPointF(at)), Qt::NoButton,
+                         Qt::NoButton, {});
+        QCoreApplication::sendEvent(Bitmap(), &move);
+    };
+    // A place's pixel, read back through the plan's units, may stand a unit
+    // (two pixels at this zoom, four a level deeper) off the pixel clicked.
+    const auto near = [](QPoint a, QPoint b) { return (a - b).manhattanLength() <= 8; };
+    struct Move
+    {
+        const char *legend;
+        QPoint scroll; // pixels the centre moves by
+        int zoomBy;
+    } const moves[] = {{"none", {0, 0}, 0},
+                       {"scrolled right and up", {150, -90}, 0},
+                       {"scrolled left and down", {-220, 60}, 0},
+                       {"zoomed out", {0, 0}, -1},
+                       {"scrolled and zoomed in", {40, 30}, 1}};
+    const auto moveView = [&](const Move &mv) {
+        if (mv.scroll != QPoint())
+            m->SetCenterGps(m->ScreenToGps(MapPoint(size.x / 2 + mv.scroll.x(), size.y / 2 + mv.scroll.y())), false);
+        if (mv.zoomBy)
+            panel.SetScale(zoom + mv.zoomBy);
+        Settle();
+    };
+    const auto back = [&] {
+        panel.SetScale(zoom);
+        m->SetCenterMap(centre, false);
+        Settle();
+    };
+    int cases = 0;
+    int wrong = 0;
+    for (const Move &mv : moves) {
+        SCOPED_TRACE(std::string("the view ") + mv.legend);
+        // A leg measured from the first place to the second.
+        back();
+        panel.StartLengthCheck();
+        QTest::mousePress(Bitmap(), Qt::LeftButton, {}, first);
+        moveView(mv);
+        moveMouse(pixelOf(secondPlace));
+        const QLine rubber = panel.GetMapPanel()->MapBitmap()->RubberLine();
+        QPoint anchor = pixelOf(firstPlace);
+        QTest::mousePress(Bitmap(), Qt::LeftButton, {}, pixelOf(secondPlace));
+        bool right = near(rubber.p1(), anchor) && std::abs(panel.MeasuredDistance() - leg) <= leg / 50 + 2;
+        EXPECT_TRUE(near(rubber.p1(), anchor)) << "the rubber line starts " << rubber.p1().x() - anchor.x() << ", "
+                                               << rubber.p1().y() - anchor.y() << " pixels off the place clicked";
+        EXPECT_NEAR(panel.MeasuredDistance(), leg, leg / 50 + 2);
+        QTest::mousePress(Bitmap(), Qt::RightButton, {}, pixelOf(secondPlace));
+        ++cases;
+        wrong += !right;
+
+        // A zoom box from the place the popup opened over to the second.
+        back();
+        QTest::mousePress(Bitmap(), Qt::RightButton, {}, first);
+        panel.PopupMenu()->hide();
+        QAction *box = nullptr;
+        for (QAction *a : panel.PopupMenu()->actions())
+            if (a->text() == QStringLiteral("Powiększ obszar"))
+                box = a;
+        ASSERT_NE(box, nullptr);
+        box->trigger();
+        ASSERT_EQ(panel.MouseMode(), 2);
+        moveView(mv);
+        moveMouse(pixelOf(secondPlace));
+        const QRect rect = panel.GetMapPanel()->MapBitmap()->RubberRect();
+        anchor = pixelOf(firstPlace);
+        QTest::mousePress(Bitmap(), Qt::LeftButton, {}, pixelOf(secondPlace));
+        Settle();
+        // The box is shown whole, about the middle of the view.
+        const MapPoint middle((firstPlace.x + secondPlace.x) / 2, (firstPlace.y + secondPlace.y) / 2);
+        const QPoint shownAt = pixelOf(middle);
+        const QRect view(0, 0, size.x, size.y);
+        right = near(rect.topLeft(), anchor) && view.contains(pixelOf(firstPlace))
+                && view.contains(pixelOf(secondPlace))
+                && (shownAt - QPoint(size.x / 2, size.y / 2)).manhattanLength() <= 8;
+        EXPECT_TRUE(near(rect.topLeft(), anchor)) << "the box's corner stands " << rect.left() - anchor.x() << ", "
+                                                  << rect.top() - anchor.y() << " pixels off the place clicked";
+        EXPECT_TRUE(view.contains(pixelOf(firstPlace)) && view.contains(pixelOf(secondPlace)))
+            << "the box's places are not both in view";
+        EXPECT_LE((shownAt - QPoint(size.x / 2, size.y / 2)).manhattanLength(), 8)
+            << "the box's middle stands " << shownAt.x() - size.x / 2 << ", " << shownAt.y() - size.y / 2
+            << " pixels off the view's centre";
+        ++cases;
+        wrong += !right;
+    }
+    std::printf("measure and zoom box: %d of %d missed the places clicked\n", wrong, cases);
+    back();
 }
 
 TEST_F(FramePanelTest, MeasuringAddsLegsAndARightPressEndsIt)

@@ -115,6 +115,13 @@ TEST(RoutePlanning, ThreePointsOptimisedDrawnAndMeasured)
     EXPECT_EQ(form.RoutePoints()[0].point, A);
     EXPECT_EQ(form.RoutePoints()[1].point, C);
     EXPECT_EQ(form.RoutePoints()[2].point, B);
+    // The point selected before (the last added, C) stays selected at its
+    // new place: "Usuń punkt" then takes that point, not the one the new
+    // order put where it stood.
+    const int selected = form.SelectedIndex();
+    ASSERT_GE(selected, 0);
+    EXPECT_EQ(form.RoutePoints()[size_t(selected)].point, C)
+        << "the selection stayed at index " << selected << " while its point moved";
     // The trace is the server's polyline: every stop and a midpoint between.
     ASSERT_EQ(panel.trace.size(), 5u);
     EXPECT_EQ(panel.trace[0], A);
@@ -129,6 +136,10 @@ TEST(RoutePlanning, ThreePointsOptimisedDrawnAndMeasured)
     EXPECT_GT(route.length, 10000);
     EXPECT_EQ(form.DistanceEdit->text(), TVclMapNavigationForm::DistanceText(route.length));
     EXPECT_TRUE(form.SearchButton->isEnabled());
+    form.DeleteNavigationPointButton->click();
+    ASSERT_EQ(form.RoutePoints().size(), 2u);
+    EXPECT_EQ(form.RoutePoints()[0].point, A);
+    EXPECT_EQ(form.RoutePoints()[1].point, B);
 }
 
 // Every failed answer says why in the error box, keeps the point order and
