@@ -30,6 +30,8 @@
 #include "mapui/VclMapNavigationForm.h"
 #include "mapui/VclMapSearchDestForm.h"
 #include "offline/FileOpenDlg.h"
+#include "records/CSObjectData.h"
+#include "records/PrvOrvelProperties.h"
 #include "reports/DestinationsPointDlg.h"
 #include "reports/RepChooseDriverDlg.h"
 #include "reports/RepChooseObjectsDlg.h"
@@ -256,6 +258,75 @@ TEST_F(CentredOnScreen, FrameCentredInTheWorkArea)
     EXPECT_EQ(found.join(QLatin1Char('\n')).toStdString(), "") << "on " << Screen().toStdString();
 }
 
+// ---------------------------------------------------------------- rules read in part
+
+// The alarm-rules editor opened as the program opens it (made without an
+// owner, shown modally) with rules only part of which could be read: the
+// box that tells it stands over the editor, and the editor over the
+// maximised main window it was opened from, while the box is up and once
+// it is closed; a vehicle's rules and the company's, each at the editor's
+// first showing (the first editing after the program's start) and at a
+// later one, a few times.
+class RulesReadInPart : public PlacedOnScreen
+{
+};
+
+TEST_F(RulesReadInPart, TheBoxStandsOverTheEditorAndTheEditorOverTheMainWindow)
+{
+    // One screen is enough: what stacks the windows is not their size.
+    if (OnScreen::Size() != QSize(800, 600))
+        return;
+    const QByteArray point = "<POINT><NAME>Baza</NAME><X>21000000</X><Y>52200000</Y><D>-500</D></POINT>";
+    const QByteArray check = "<CHECK><ALARM>" + point + "<SPEED><VALUE>12345678901</VALUE></SPEED>" + point
+                             + "</ALARM><WARNING></WARNING><NONE></NONE></CHECK>";
+    DeviceVariant unit;
+    PrvOrvelProperties::FindByCode(unit, 1200200);
+    const ObjectDesc vehicle;
+    const ProgramMessageBoxes boxes;
+    std::unique_ptr<TDestinationForm> made;
+    QStringList found;
+    for (int showing = 0; showing < 12; ++showing) {
+        const bool company = showing % 4 < 2;
+        const bool first = showing % 2 == 0;
+        if (first)
+            made = std::make_unique<TDestinationForm>(nullptr);
+        TDestinationForm &editor = *made;
+        const QString rules = QStringLiteral("%1 rules (showing %2, %3)")
+                                  .arg(company ? QStringLiteral("the company's") : QStringLiteral("a vehicle's"))
+                                  .arg(showing + 1)
+                                  .arg(first ? QStringLiteral("the editor's first") : QStringLiteral("a later one"));
+        if (company)
+            editor.LoadCompanyConfig("<CONFIG><ITEMS><COMPANYID>0</COMPANYID>" + check + "</ITEMS></CONFIG>",
+                                     MapPoint(21000000, 52200000), 5);
+        else
+            editor.LoadConfig(104, "<CONFIG><ITEMS><OBJID>104</OBJID>" + check + "</ITEMS></CONFIG>", unit,
+                              MapPoint(21000000, 52200000), 5, vehicle);
+        const auto told = OnModal<QMessageBox>(
+            [&](QMessageBox *box) {
+                Settled(*box);
+                Settled(editor);
+                const auto standing = [&](const QString &when) {
+                    // Given the window manager's time to stack them.
+                    TestEnv::waitFor([&] { return Stacking::Covered(editor, m_main).isEmpty(); }, 1500);
+                    if (!Stacking::Covered(editor, m_main).isEmpty())
+                        found << QStringLiteral("%1, %2: the editor under the main window").arg(rules, when);
+                    if (box->isVisible() && !Stacking::Covered(*box, editor).isEmpty())
+                        found << QStringLiteral("%1, %2: the box under the editor").arg(rules, when);
+                };
+                standing(QStringLiteral("the box up"));
+                box->accept();
+                QTest::qWait(100);
+                standing(QStringLiteral("the box closed"));
+                editor.reject();
+            },
+            10000);
+        editor.exec();
+        if (!*told)
+            found << rules + QStringLiteral(": not told");
+    }
+    EXPECT_EQ(found.join(QLatin1Char('\n')).toStdString(), "");
+}
+
 // The plug-in list opens centred on OrvelConfig's settings form, which it
 // belongs to (it stands above it), wherever the user moved the form.
 TEST_F(CentredOnScreen, PluginListCentredOnTheSettingsForm)
@@ -367,7 +438,8 @@ TEST(DialogPlacement, OnScreensWithAndWithoutPanels)
         const QString handover = dir.filePath(QStringLiteral("handover.ini"));
         OnScreen::Hand(QStringLiteral("panel"), QLatin1String(s.panel), handover);
         const OnScreen::Result run =
-            OnScreen::Run(s.size, QStringLiteral("CentredOnScreen.*:SearchOverRoute.*"), handover, 300000);
+            OnScreen::Run(s.size, QStringLiteral("CentredOnScreen.*:SearchOverRoute.*:RulesReadInPart.*"), handover,
+                          300000);
         EXPECT_TRUE(run.Passed()) << run.output.toStdString();
     }
 }
