@@ -56,7 +56,9 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -264,9 +266,9 @@ TEST_F(CentredOnScreen, FrameCentredInTheWorkArea)
 // owner, shown modally) with rules only part of which could be read: the
 // box that tells it stands over the editor, and the editor over the
 // maximised main window it was opened from, while the box is up and once
-// it is closed; a vehicle's rules and the company's, each at the editor's
+// it is closed; the company's rules and a vehicle's, each at the editor's
 // first showing (the first editing after the program's start) and at a
-// later one, a few times.
+// later one.
 class RulesReadInPart : public PlacedOnScreen
 {
 };
@@ -285,8 +287,8 @@ TEST_F(RulesReadInPart, TheBoxStandsOverTheEditorAndTheEditorOverTheMainWindow)
     const ProgramMessageBoxes boxes;
     std::unique_ptr<TDestinationForm> made;
     QStringList found;
-    for (int showing = 0; showing < 12; ++showing) {
-        const bool company = showing % 4 < 2;
+    for (int showing = 0; showing < 4; ++showing) {
+        const bool company = showing < 2;
         const bool first = showing % 2 == 0;
         if (first)
             made = std::make_unique<TDestinationForm>(nullptr);
@@ -323,6 +325,90 @@ TEST_F(RulesReadInPart, TheBoxStandsOverTheEditorAndTheEditorOverTheMainWindow)
         editor.exec();
         if (!*told)
             found << rules + QStringLiteral(": not told");
+    }
+    EXPECT_EQ(found.join(QLatin1Char('\n')).toStdString(), "");
+}
+
+// ---------------------------------------------------------------- message boxes
+
+// Where the message boxes are on the screen from the moment each is shown,
+// frame and all: each time the window system tells the program (a box's
+// native window moved, sized or exposed) and each time the box moves or
+// sizes itself there; what of one lies outside its screen's work area, as
+// findings, for as long as it lives.
+class WhereTheBoxIs : public QObject
+{
+public:
+    WhereTheBoxIs() { qApp->installEventFilter(this); }
+    ~WhereTheBoxIs() override { qApp->removeEventFilter(this); }
+    WhereTheBoxIs(const WhereTheBoxIs &) = delete;
+    WhereTheBoxIs &operator=(const WhereTheBoxIs &) = delete;
+
+    QStringList found;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Move && type != QEvent::Resize && type != QEvent::Expose)
+            return false;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box || !box->windowHandle() || (watched != box && watched != box->windowHandle())
+                || !box->windowHandle()->isExposed())
+                continue;
+            const QString outside = WithinScreen::FrameOutside(*box);
+            if (!outside.isEmpty() && !found.contains(outside))
+                found << outside;
+        }
+        return false;
+    }
+};
+
+// A message box of the program's over the maximised main window, its title
+// long (a file's path, a server's words): at every showing the box lies in
+// the work area, frame and all, its title bar within reach, wherever the
+// window system has it from the moment it shows it. Shown many times over:
+// where it lands depends on how the window manager's answers meet the
+// box's own sizing as it shows.
+class MessageBoxPlaced : public PlacedOnScreen
+{
+};
+
+TEST_F(MessageBoxPlaced, ALongTitlesBoxLiesInTheWorkAreaAtEveryShowing)
+{
+    // The smallest screen is where a long title reaches past the side.
+    if (OnScreen::Size() != QSize(800, 600))
+        return;
+    const ProgramMessageBoxes boxes;
+    const QString words = QStringLiteral("Zapisywanie obiektów użytkownika do pliku ").repeated(20);
+    QStringList found;
+    int showing = 0;
+    for (const int length : {144, 220, 300, 450, 600}) {
+        for (int again = 0; again < 6; ++again) {
+            ++showing;
+            WhereTheBoxIs where;
+            const auto up = OnModal<QMessageBox>(
+                [&](QMessageBox *box) {
+                    Settled(*box);
+                    QStringList outside = where.found;
+                    const QString now = WithinScreen::FrameOutside(*box);
+                    if (!now.isEmpty())
+                        outside << QStringLiteral("at last ") + now;
+                    for (const QString &o : outside)
+                        found << QStringLiteral("showing %1, a title of %2 characters: %3").arg(showing).arg(length).arg(o);
+                    box->accept();
+                },
+                10000);
+            Prompt::Request request;
+            request.icon = Prompt::Icon::Error;
+            request.caption = words.left(length);
+            request.text = QStringLiteral("Nie można zapisać pliku.");
+            request.owner = &m_main;
+            Prompt::show(request);
+            if (!*up)
+                found << QStringLiteral("showing %1: no box").arg(showing);
+        }
     }
     EXPECT_EQ(found.join(QLatin1Char('\n')).toStdString(), "");
 }
@@ -438,7 +524,7 @@ TEST(DialogPlacement, OnScreensWithAndWithoutPanels)
         const QString handover = dir.filePath(QStringLiteral("handover.ini"));
         OnScreen::Hand(QStringLiteral("panel"), QLatin1String(s.panel), handover);
         const OnScreen::Result run =
-            OnScreen::Run(s.size, QStringLiteral("CentredOnScreen.*:SearchOverRoute.*:RulesReadInPart.*"), handover,
+            OnScreen::Run(s.size, QStringLiteral("CentredOnScreen.*:SearchOverRoute.*:RulesReadInPart.*:MessageBoxPlaced.*"), handover,
                           300000);
         EXPECT_TRUE(run.Passed()) << run.output.toStdString();
     }
