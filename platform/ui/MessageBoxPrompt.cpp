@@ -239,10 +239,12 @@ void KeepWithinRoom(QMessageBox &box, QSize room)
 // and where it has it then (moved to a side, up past the top) is not where
 // the box was placed, nor always within the screen. So the title is left
 // out of Qt's count as the box shows (KeepTitleWhole holds the box as wide
-// as its title bar needs, within the room), later layouts are sized here,
-// and any size the box is given (by the window system too) is held within
-// the room: as wide as its layout needs, up to the room's width, its
-// height following its texts' at that width.
+// as its title bar needs, within the room), and from then on the box keeps
+// the width Qt gave it then, or what its layout needs where that grows,
+// up to the room's width, its height following its texts' at that width:
+// at a later layout (sized here, not by Qt's sizing again) and at any size
+// it is given, by the window system too (a size it had before it showed,
+// told late).
 class Box : public QMessageBox
 {
 public:
@@ -264,8 +266,10 @@ protected:
         }
         const QString title = windowTitle();
         setWindowTitle(QString());
+        m_shown = -1;
         QMessageBox::showEvent(event);
         setWindowTitle(title);
+        m_shown = width();
         Hold();
     }
 
@@ -273,7 +277,7 @@ protected:
     {
         // The layout has taken its new needs (QLayout::widgetEvent); the
         // box is sized here rather than by QMessageBox's own sizing.
-        if (event->type() == QEvent::LayoutRequest && m_width > 0 && isVisible()) {
+        if (event->type() == QEvent::LayoutRequest && m_width > 0 && m_shown != 0 && isVisible()) {
             Hold();
             return QDialog::event(event);
         }
@@ -290,10 +294,11 @@ private:
     void Hold()
     {
         QLayout *grid = layout();
-        if (m_width <= 0 || m_holding || !grid)
+        if (m_width <= 0 || m_shown == 0 || m_holding || !grid)
             return;
         grid->activate();
-        const int width = std::min(std::max(this->width(), grid->totalMinimumSize().width()), m_width);
+        const int kept = m_shown > 0 ? m_shown : this->width();
+        const int width = std::min(std::max(kept, grid->totalMinimumSize().width()), m_width);
         const int height =
             grid->hasHeightForWidth() ? grid->totalHeightForWidth(width) : grid->totalMinimumSize().height();
         if (QSize(width, height) == size() && minimumSize() == maximumSize())
@@ -304,6 +309,9 @@ private:
     }
 
     int m_width = 0;
+    // The width Qt gave the box as it showed; none before, -1 while Qt
+    // sizes it as it shows (each size it gives held within the room).
+    int m_shown = 0;
     bool m_holding = false;
 };
 
