@@ -12,7 +12,11 @@
 //   OrvelConfig is centred on the settings form, also one moved;
 // - "Szukaj", opened by "+" of the route planning ("Nawigacja", which stays
 //   on top of the other windows), stands above it, whole in the work area
-//   and uncovered, and is the active window.
+//   and uncovered, and is the active window;
+// - on the smallest screen: the box that tells alarm rules read only in
+//   part stands over the alarm-rules editor, and the editor over the main
+//   window; a message box of a long title, shown many times, lies in the
+//   work area from its showing on.
 //
 // Each screen is a virtual X server of its own (OnScreen::Run); the cases of
 // the fixtures below run there and skip anywhere else. With
@@ -396,7 +400,10 @@ TEST_F(MessageBoxPlaced, ALongTitlesBoxLiesInTheWorkAreaAtEveryShowing)
                     if (!now.isEmpty())
                         outside << QStringLiteral("at last ") + now;
                     for (const QString &o : outside)
-                        found << QStringLiteral("showing %1, a title of %2 characters: %3").arg(showing).arg(length).arg(o);
+                        found << QStringLiteral("showing %1, a title of %2 characters: %3")
+                                     .arg(showing)
+                                     .arg(length)
+                                     .arg(o);
                     box->accept();
                 },
                 10000);
@@ -524,8 +531,9 @@ TEST(DialogPlacement, OnScreensWithAndWithoutPanels)
         const QString handover = dir.filePath(QStringLiteral("handover.ini"));
         OnScreen::Hand(QStringLiteral("panel"), QLatin1String(s.panel), handover);
         const OnScreen::Result run =
-            OnScreen::Run(s.size, QStringLiteral("CentredOnScreen.*:SearchOverRoute.*:RulesReadInPart.*:MessageBoxPlaced.*"), handover,
-                          300000);
+            OnScreen::Run(s.size,
+                          QStringLiteral("CentredOnScreen.*:SearchOverRoute.*:RulesReadInPart.*:MessageBoxPlaced.*"),
+                          handover, 300000);
         EXPECT_TRUE(run.Passed()) << run.output.toStdString();
     }
 }

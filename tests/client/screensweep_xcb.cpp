@@ -426,8 +426,8 @@ std::vector<ScreenSweep::Window> ProgramsOnScreen::ClientWindows()
          },
          {}, false, {},
          [] {
-             QStringList left{QStringLiteral("ObjPanelWidth %1")
-                                  .arg(WinRegistry::ReadInteger(ClientRegistryKey, QStringLiteral("ObjPanelWidth"), 0))};
+             const int panel = WinRegistry::ReadInteger(ClientRegistryKey, QStringLiteral("ObjPanelWidth"), 0);
+             QStringList left{QStringLiteral("ObjPanelWidth %1").arg(panel)};
              for (int n = 0; n < CSGroupColControl::ColumnCount; ++n)
                  left << QStringLiteral("column %1's width %2")
                              .arg(n)
