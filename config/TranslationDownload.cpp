@@ -40,9 +40,9 @@ QString Text(const char *name, const char *defaultText)
                      QString::fromUtf8(defaultText));
 }
 
-void Show(const QString &caption, const QString &text)
+void Show(const QString &caption, const QString &text, Prompt::Icon icon = Prompt::Icon::Warning)
 {
-    Prompt::message(Prompt::Icon::Warning, caption, text);
+    Prompt::message(icon, caption, text);
 }
 
 bool IsControl(QChar c)
@@ -557,9 +557,13 @@ Outcome Run(const Settings &settings, const Fetch &fetch, CSConnection::Progress
             text += QLatin1Char('\n') + Text("RefusedMore", "…oraz %1 innych").arg(outcome.refused - RefusalsNamed);
         Show(errorCaption, text);
     }
+    // Every listed file downloaded is told as the success it is; a count
+    // short of the list (its failures told above, or stopped) stays a
+    // warning.
     if (!names.isEmpty())
         Show(Text("Warning", "Uwaga"),
-             Text("FilesDownloaded", "Liczba pobranych plików:") + QLatin1Char(' ') + QString::number(outcome.saved));
+             Text("FilesDownloaded", "Liczba pobranych plików:") + QLatin1Char(' ') + QString::number(outcome.saved),
+             outcome.saved == outcome.listed ? Prompt::Icon::Information : Prompt::Icon::Warning);
     else
         Show(errorCaption, Text("NoFilesToDownload", "Brak plików do pobrania!"));
     return outcome;

@@ -12,7 +12,9 @@
 #include "mapui/UamFile.h"
 #include "platform/Prompt.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -81,6 +83,14 @@ QFileDialog *FileDialog(QWidget *owner, const char *name, const QString &suffix,
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setDefaultSuffix(suffix);
     dialog->setNameFilter(filter);
+    // A name typed with its completion list open and taken with Return
+    // closes the dialog under the list: the list goes with it (left open,
+    // it would take the user's next click).
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog] {
+        for (QCompleter *completer : dialog->findChildren<QCompleter *>())
+            if (QAbstractItemView *list = completer->popup(); list && list->isVisible())
+                list->hide();
+    });
     return dialog;
 }
 

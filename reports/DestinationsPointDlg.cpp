@@ -981,6 +981,7 @@ bool TDestinationForm::FormCloseQuery(int result)
         question.buttons = Prompt::Buttons::YesNo;
         question.defaultAnswer = Prompt::Answer::No;
         question.caption = text("Alert", QStringLiteral("Uwaga"));
+        question.owner = this;
         question.text = m_unreadable
                             ? text("SendUnreadRules",
                                    QStringLiteral("Zapisane na serwerze reguły nie zostały odczytane. Czy mimo to "
@@ -1000,6 +1001,7 @@ bool TDestinationForm::FormCloseQuery(int result)
     question.buttons = Prompt::Buttons::YesNo;
     question.defaultAnswer = Prompt::Answer::No;
     question.caption = text("Alert", QStringLiteral("Uwaga"));
+    question.owner = this;
     question.text = text("CloseDestionations", QStringLiteral("Dane nie zapisane. Czy mimo to zamknąć?"));
     return Prompt::show(question) == Prompt::Answer::Yes;
 }
@@ -1038,9 +1040,17 @@ void TDestinationForm::FormActivate()
                          : text("PartlyReadRules",
                                 QStringLiteral("Reguły zapisane na serwerze zostały odczytane tylko w części: dalsza "
                                                "ich część jest uszkodzona. Okno pokazuje to, co odczytano."));
-        // After the window is up, so the box stands in front of it.
-        QTimer::singleShot(0, this, [message] {
-            Prompt::message(Prompt::Icon::Warning, text("Alert", QStringLiteral("Uwaga")), message);
+        // After the window is up, and over it: at the editor's first
+        // showing the window manager may not have made it the active
+        // window yet, and a box over the window that is (the main window)
+        // would raise that one over the editor.
+        QTimer::singleShot(0, this, [this, message] {
+            Prompt::Request told;
+            told.icon = Prompt::Icon::Warning;
+            told.caption = text("Alert", QStringLiteral("Uwaga"));
+            told.text = message;
+            told.owner = this;
+            Prompt::show(told);
         });
     }
 }

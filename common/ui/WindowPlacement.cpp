@@ -264,6 +264,37 @@ private:
     QList<int> m_saved;
 };
 
+// The split a splitter was restored with stays the user's until the user
+// drags the splitter, sizes the window, or the window's code lays the
+// splitter out itself (Release): what the splitter shows meanwhile is that
+// split as this window's room cuts it (a smaller screen's least sizes), not
+// a split of the user's, and is not saved over it.
+class UsersSplit : public QObject
+{
+public:
+    UsersSplit(QSplitter *splitter, const QList<int> &sizes) : QObject(splitter), m_sizes(sizes)
+    {
+        setObjectName(QLatin1String(kName));
+        // The user's from the drag on (a save may come before the deletion).
+        connect(splitter, &QSplitter::splitterMoved, this, [this] {
+            setObjectName(QString());
+            deleteLater();
+        });
+    }
+
+    static constexpr const char *kName = "WindowPlacementUsersSplit";
+
+    static UsersSplit *Of(const QSplitter &splitter)
+    {
+        return splitter.findChild<UsersSplit *>(QLatin1String(kName), Qt::FindDirectChildrenOnly);
+    }
+
+    const QList<int> &Sizes() const { return m_sizes; }
+
+private:
+    QList<int> m_sizes;
+};
+
 std::optional<SavedGeometry> Decode(const QByteArray &blob)
 {
     QDataStream in(blob);
@@ -325,6 +356,31 @@ QByteArray UsersGeometry(const QWidget &window)
     if (!Sane(g->normal))
         return blob;
     return Encode(*g);
+}
+
+// Whether the window shows at the size its saved geometry gave it (cut to
+// its screen, maximised and restored included): not sized by the user since.
+bool AtRestoredSize(const QWidget &window)
+{
+    const QSize given = ScreenFit::Given(window);
+    return window.property(kUserSize).toSize().isValid() && given.isValid()
+           && window.normalGeometry().size() == given;
+}
+
+// The state to save for the splitter: the split it was restored with
+// while that is the user's (UsersSplit, the window at its restored size),
+// else the one it shows.
+QByteArray StateToSave(const QWidget &window, const QSplitter &splitter)
+{
+    const UsersSplit *users = UsersSplit::Of(splitter);
+    if (users && AtRestoredSize(window)) {
+        std::optional<SplitterState> s = DecodeSplitter(splitter.saveState());
+        if (s && s->sizes.size() == users->Sizes().size()) {
+            s->sizes = users->Sizes();
+            return EncodeSplitter(*s);
+        }
+    }
+    return StateAsShown(splitter);
 }
 
 // A window hidden maximised (a dialog the program keeps and shows
@@ -429,6 +485,8 @@ bool Restore(QWidget *window, const QString &name, const QList<QSplitter *> &spl
             continue;
         state->sizes = *sizes;
         s->restoreState(EncodeSplitter(*state));
+        delete UsersSplit::Of(*s);
+        new UsersSplit(s, *sizes);
         new Shares(s, *sizes);
     }
     return saved.has_value();
@@ -514,8 +572,10 @@ QList<int> FitSplit(const QList<int> &saved, const QList<bool> &shown, int room)
 
 void Release(const QList<QSplitter *> &splitters)
 {
-    for (QSplitter *s : splitters)
+    for (QSplitter *s : splitters) {
         delete s->findChild<Shares *>(QLatin1String(Shares::kName), Qt::FindDirectChildrenOnly);
+        delete UsersSplit::Of(*s);
+    }
 }
 
 bool TakesSize(const QWidget &window, QSize size)
@@ -528,7 +588,7 @@ void Save(const QWidget *window, const QString &name, const QList<QSplitter *> &
 {
     WriteBlob(ValueName(name, QStringLiteral("Geometry")), UsersGeometry(*window));
     for (QSplitter *s : splitters)
-        WriteBlob(ValueName(name, s->objectName()), StateAsShown(*s));
+        WriteBlob(ValueName(name, s->objectName()), StateToSave(*window, *s));
 }
 
 bool Track(QWidget *window, const QString &name, const QList<QSplitter *> &splitters)

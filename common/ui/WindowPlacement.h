@@ -21,6 +21,10 @@
 // the splitter lays out its panes in the window until each pane has its
 // share at the size the window opens at (maximised included; a least size
 // of the first layouts may hold one off it) or the user drags the splitter.
+// The split saved is the one the splitter came back with until the user
+// drags it or sizes the window (or the window's code lays it out itself,
+// Release): a window opened on a smaller screen and closed untouched keeps
+// the split it could not show there, not the one its least sizes cut.
 // A splitter's saved state is checked before the splitter is given it: one
 // that is not whole, not of that splitter (its orientation, its number of
 // panes) or whose panes are below 0 (but for Qt's -1 of a pane never laid
@@ -57,8 +61,9 @@ bool Restore(QWidget *window, const QString &name, const QList<QSplitter *> &spl
 void Save(const QWidget *window, const QString &name, const QList<QSplitter *> &splitters = {});
 
 // The splitters are their window's own again: shares of their room
-// restored but not yet given whole are not given (call it before the
-// window's code lays a restored splitter out itself).
+// restored but not yet given whole are not given, and what they show is
+// saved (call it before the window's code lays a restored splitter out
+// itself).
 void Release(const QList<QSplitter *> &splitters);
 
 // A splitter's saved state (QSplitter::saveState) read and checked: the

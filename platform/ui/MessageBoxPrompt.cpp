@@ -3,6 +3,7 @@
 #include "platform/ui/TitleBar.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFontMetrics>
@@ -14,9 +15,11 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QSize>
 #include <QWidget>
 #include <QWindow>
@@ -226,54 +229,102 @@ void KeepWithinRoom(QMessageBox &box, QSize room)
     grid->addWidget(new TextScroller(*text, textRoom), row, column, rows, columns, alignment);
 }
 
-// A box sizes itself as it shows as wide as its texts need, and as its
-// title (its width in the title font, and some), but never wider than
-// some 1000 px on a large screen, nor than its screen on a small one: a
-// row of buttons as wide as the title bar needs runs past a box held
-// narrower on a large screen, and the frame of a box as wide as a small
-// screen past the screen's side. Each size the box gives itself is made
-// as wide as its layout needs, up to the room's width, its height
-// following its texts' at that width.
-class WidthWithinRoom : public QObject
+// The box, held within the width of its room. Qt sizes a box as it shows
+// and whenever its layout changes (QMessageBox's own sizing): as wide as
+// its texts need, and as its title (its width in the title font, and
+// some), up to some 1000 px on a large screen and up to the whole screen
+// on a small one. A long title then asks the window system for a window
+// as wide as the screen, frame not counted, before the box is cut back to
+// its room: the window manager is given a window wider than its screen,
+// and where it has it then (moved to a side, up past the top) is not where
+// the box was placed, nor always within the screen. So the title is left
+// out of Qt's count as the box shows (KeepTitleWhole holds the box as wide
+// as its title bar needs, within the room), and from then on the box keeps
+// the width Qt gave it then, or what its layout needs where that grows,
+// up to the room's width, its height following its texts' at that width:
+// at a later layout (sized here, not by Qt's sizing again) and at any size
+// it is given, by the window system too (a size it had before it showed,
+// told late).
+class Box : public QMessageBox
 {
 public:
-    WidthWithinRoom(QMessageBox *box, int width) : QObject(box), m_box(box), m_width(width)
+    Box(QMessageBox::Icon icon, const QString &caption, const QString &text, QMessageBox::StandardButtons buttons,
+        QWidget *owner)
+        : QMessageBox(icon, caption, text, buttons, owner)
     {
-        box->installEventFilter(this);
     }
 
-    bool eventFilter(QObject *watched, QEvent *event) override
+    // The width the box keeps within; none until it is set.
+    void SetWidth(int width) { m_width = width; }
+
+protected:
+    void showEvent(QShowEvent *event) override
     {
-        QLayout *layout = m_box->layout();
-        if (watched != m_box || event->type() != QEvent::Resize || m_holding || !layout)
-            return false;
-        const int width = std::min(std::max(m_box->width(), layout->totalMinimumSize().width()), m_width);
-        if (width == m_box->width())
-            return false;
-        m_holding = true;
-        const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
-                                                       : layout->totalMinimumSize().height();
-        m_box->setFixedSize(width, height);
-        m_holding = false;
-        return false;
+        if (m_width <= 0 || event->spontaneous()) {
+            QMessageBox::showEvent(event);
+            return;
+        }
+        const QString title = windowTitle();
+        setWindowTitle(QString());
+        m_shown = -1;
+        QMessageBox::showEvent(event);
+        setWindowTitle(title);
+        m_shown = width();
+        Hold();
+    }
+
+    bool event(QEvent *event) override
+    {
+        // The layout has taken its new needs (QLayout::widgetEvent); the
+        // box is sized here rather than by QMessageBox's own sizing.
+        if (event->type() == QEvent::LayoutRequest && m_width > 0 && m_shown != 0 && isVisible()) {
+            Hold();
+            return QDialog::event(event);
+        }
+        return QMessageBox::event(event);
+    }
+
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QMessageBox::resizeEvent(event);
+        Hold();
     }
 
 private:
-    QMessageBox *m_box;
-    int m_width;
+    void Hold()
+    {
+        QLayout *grid = layout();
+        if (m_width <= 0 || m_shown == 0 || m_holding || !grid)
+            return;
+        grid->activate();
+        const int kept = m_shown > 0 ? m_shown : this->width();
+        const int width = std::min(std::max(kept, grid->totalMinimumSize().width()), m_width);
+        const int height =
+            grid->hasHeightForWidth() ? grid->totalHeightForWidth(width) : grid->totalMinimumSize().height();
+        if (QSize(width, height) == size() && minimumSize() == maximumSize())
+            return;
+        m_holding = true;
+        setFixedSize(width, height);
+        m_holding = false;
+    }
+
+    int m_width = 0;
+    // The width Qt gave the box as it showed; none before, -1 while Qt
+    // sizes it as it shows (each size it gives held within the room).
+    int m_shown = 0;
     bool m_holding = false;
 };
 
 // Prepares a box made for a request: where it opens, its title whole and
 // the box within the room of its screen.
-void PrepareBox(QMessageBox &box, const QWidget *owner)
+void PrepareBox(Box &box, const QWidget *owner)
 {
     if (prepared())
         prepared()(&box);
     const QSize room = RoomOf(box, owner);
     KeepTitleWhole(box, room);
     KeepWithinRoom(box, room);
-    new WidthWithinRoom(&box, room.width());
+    box.SetWidth(room.width());
 }
 
 } // namespace
@@ -282,15 +333,14 @@ Prompt::Answer show(const Prompt::Request &request)
 {
     QWidget *owner = OwnerOf(request);
     if (request.modeless) {
-        auto *box = new QMessageBox(iconOf(request.icon), request.caption, request.text, buttonsOf(request.buttons),
-                                    owner);
+        auto *box = new Box(iconOf(request.icon), request.caption, request.text, buttonsOf(request.buttons), owner);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::NonModal);
         PrepareBox(*box, owner);
         box->show();
         return request.defaultAnswer;
     }
-    QMessageBox box(iconOf(request.icon), request.caption, request.text, buttonsOf(request.buttons), owner);
+    Box box(iconOf(request.icon), request.caption, request.text, buttonsOf(request.buttons), owner);
     PrepareBox(box, owner);
     if (auto *b = qobject_cast<QPushButton *>(box.button(buttonOf(request.defaultAnswer))))
         box.setDefaultButton(b);

@@ -12,7 +12,11 @@
 //   OrvelConfig is centred on the settings form, also one moved;
 // - "Szukaj", opened by "+" of the route planning ("Nawigacja", which stays
 //   on top of the other windows), stands above it, whole in the work area
-//   and uncovered, and is the active window.
+//   and uncovered, and is the active window;
+// - on the smallest screen: the box that tells alarm rules read only in
+//   part stands over the alarm-rules editor, and the editor over the main
+//   window; a message box of a long title, shown many times, lies in the
+//   work area from its showing on.
 //
 // Each screen is a virtual X server of its own (OnScreen::Run); the cases of
 // the fixtures below run there and skip anywhere else. With
@@ -30,6 +34,8 @@
 #include "mapui/VclMapNavigationForm.h"
 #include "mapui/VclMapSearchDestForm.h"
 #include "offline/FileOpenDlg.h"
+#include "records/CSObjectData.h"
+#include "records/PrvOrvelProperties.h"
 #include "reports/DestinationsPointDlg.h"
 #include "reports/RepChooseDriverDlg.h"
 #include "reports/RepChooseObjectsDlg.h"
@@ -54,7 +60,9 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -256,6 +264,162 @@ TEST_F(CentredOnScreen, FrameCentredInTheWorkArea)
     EXPECT_EQ(found.join(QLatin1Char('\n')).toStdString(), "") << "on " << Screen().toStdString();
 }
 
+// ---------------------------------------------------------------- rules read in part
+
+// The alarm-rules editor opened as the program opens it (made without an
+// owner, shown modally) with rules only part of which could be read: the
+// box that tells it stands over the editor, and the editor over the
+// maximised main window it was opened from, while the box is up and once
+// it is closed; the company's rules and a vehicle's, each at the editor's
+// first showing (the first editing after the program's start) and at a
+// later one.
+class RulesReadInPart : public PlacedOnScreen
+{
+};
+
+TEST_F(RulesReadInPart, TheBoxStandsOverTheEditorAndTheEditorOverTheMainWindow)
+{
+    // One screen is enough: what stacks the windows is not their size.
+    if (OnScreen::Size() != QSize(800, 600))
+        return;
+    const QByteArray point = "<POINT><NAME>Baza</NAME><X>21000000</X><Y>52200000</Y><D>-500</D></POINT>";
+    const QByteArray check = "<CHECK><ALARM>" + point + "<SPEED><VALUE>12345678901</VALUE></SPEED>" + point
+                             + "</ALARM><WARNING></WARNING><NONE></NONE></CHECK>";
+    DeviceVariant unit;
+    PrvOrvelProperties::FindByCode(unit, 1200200);
+    const ObjectDesc vehicle;
+    const ProgramMessageBoxes boxes;
+    std::unique_ptr<TDestinationForm> made;
+    QStringList found;
+    for (int showing = 0; showing < 4; ++showing) {
+        const bool company = showing < 2;
+        const bool first = showing % 2 == 0;
+        if (first)
+            made = std::make_unique<TDestinationForm>(nullptr);
+        TDestinationForm &editor = *made;
+        const QString rules = QStringLiteral("%1 rules (showing %2, %3)")
+                                  .arg(company ? QStringLiteral("the company's") : QStringLiteral("a vehicle's"))
+                                  .arg(showing + 1)
+                                  .arg(first ? QStringLiteral("the editor's first") : QStringLiteral("a later one"));
+        if (company)
+            editor.LoadCompanyConfig("<CONFIG><ITEMS><COMPANYID>0</COMPANYID>" + check + "</ITEMS></CONFIG>",
+                                     MapPoint(21000000, 52200000), 5);
+        else
+            editor.LoadConfig(104, "<CONFIG><ITEMS><OBJID>104</OBJID>" + check + "</ITEMS></CONFIG>", unit,
+                              MapPoint(21000000, 52200000), 5, vehicle);
+        const auto told = OnModal<QMessageBox>(
+            [&](QMessageBox *box) {
+                Settled(*box);
+                Settled(editor);
+                const auto standing = [&](const QString &when) {
+                    // Given the window manager's time to stack them.
+                    TestEnv::waitFor([&] { return Stacking::Covered(editor, m_main).isEmpty(); }, 1500);
+                    if (!Stacking::Covered(editor, m_main).isEmpty())
+                        found << QStringLiteral("%1, %2: the editor under the main window").arg(rules, when);
+                    if (box->isVisible() && !Stacking::Covered(*box, editor).isEmpty())
+                        found << QStringLiteral("%1, %2: the box under the editor").arg(rules, when);
+                };
+                standing(QStringLiteral("the box up"));
+                box->accept();
+                QTest::qWait(100);
+                standing(QStringLiteral("the box closed"));
+                editor.reject();
+            },
+            10000);
+        editor.exec();
+        if (!*told)
+            found << rules + QStringLiteral(": not told");
+    }
+    EXPECT_EQ(found.join(QLatin1Char('\n')).toStdString(), "");
+}
+
+// ---------------------------------------------------------------- message boxes
+
+// Where the message boxes are on the screen from the moment each is shown,
+// frame and all: each time the window system tells the program (a box's
+// native window moved, sized or exposed) and each time the box moves or
+// sizes itself there; what of one lies outside its screen's work area, as
+// findings, for as long as it lives.
+class WhereTheBoxIs : public QObject
+{
+public:
+    WhereTheBoxIs() { qApp->installEventFilter(this); }
+    ~WhereTheBoxIs() override { qApp->removeEventFilter(this); }
+    WhereTheBoxIs(const WhereTheBoxIs &) = delete;
+    WhereTheBoxIs &operator=(const WhereTheBoxIs &) = delete;
+
+    QStringList found;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Move && type != QEvent::Resize && type != QEvent::Expose)
+            return false;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box || !box->windowHandle() || (watched != box && watched != box->windowHandle())
+                || !box->windowHandle()->isExposed())
+                continue;
+            const QString outside = WithinScreen::FrameOutside(*box);
+            if (!outside.isEmpty() && !found.contains(outside))
+                found << outside;
+        }
+        return false;
+    }
+};
+
+// A message box of the program's over the maximised main window, its title
+// long (a file's path, a server's words): at every showing the box lies in
+// the work area, frame and all, its title bar within reach, wherever the
+// window system has it from the moment it shows it. Shown many times over:
+// where it lands depends on how the window manager's answers meet the
+// box's own sizing as it shows.
+class MessageBoxPlaced : public PlacedOnScreen
+{
+};
+
+TEST_F(MessageBoxPlaced, ALongTitlesBoxLiesInTheWorkAreaAtEveryShowing)
+{
+    // The smallest screen is where a long title reaches past the side.
+    if (OnScreen::Size() != QSize(800, 600))
+        return;
+    const ProgramMessageBoxes boxes;
+    const QString words = QStringLiteral("Zapisywanie obiektów użytkownika do pliku ").repeated(20);
+    QStringList found;
+    int showing = 0;
+    for (const int length : {144, 220, 300, 450, 600}) {
+        for (int again = 0; again < 6; ++again) {
+            ++showing;
+            WhereTheBoxIs where;
+            const auto up = OnModal<QMessageBox>(
+                [&](QMessageBox *box) {
+                    Settled(*box);
+                    QStringList outside = where.found;
+                    const QString now = WithinScreen::FrameOutside(*box);
+                    if (!now.isEmpty())
+                        outside << QStringLiteral("at last ") + now;
+                    for (const QString &o : outside)
+                        found << QStringLiteral("showing %1, a title of %2 characters: %3")
+                                     .arg(showing)
+                                     .arg(length)
+                                     .arg(o);
+                    box->accept();
+                },
+                10000);
+            Prompt::Request request;
+            request.icon = Prompt::Icon::Error;
+            request.caption = words.left(length);
+            request.text = QStringLiteral("Nie można zapisać pliku.");
+            request.owner = &m_main;
+            Prompt::show(request);
+            if (!*up)
+                found << QStringLiteral("showing %1: no box").arg(showing);
+        }
+    }
+    EXPECT_EQ(found.join(QLatin1Char('\n')).toStdString(), "");
+}
+
 // The plug-in list opens centred on OrvelConfig's settings form, which it
 // belongs to (it stands above it), wherever the user moved the form.
 TEST_F(CentredOnScreen, PluginListCentredOnTheSettingsForm)
@@ -367,7 +531,9 @@ TEST(DialogPlacement, OnScreensWithAndWithoutPanels)
         const QString handover = dir.filePath(QStringLiteral("handover.ini"));
         OnScreen::Hand(QStringLiteral("panel"), QLatin1String(s.panel), handover);
         const OnScreen::Result run =
-            OnScreen::Run(s.size, QStringLiteral("CentredOnScreen.*:SearchOverRoute.*"), handover, 300000);
+            OnScreen::Run(s.size,
+                          QStringLiteral("CentredOnScreen.*:SearchOverRoute.*:RulesReadInPart.*:MessageBoxPlaced.*"),
+                          handover, 300000);
         EXPECT_TRUE(run.Passed()) << run.output.toStdString();
     }
 }

@@ -426,6 +426,16 @@ std::vector<ScreenSweep::Window> ProgramsOnScreen::ClientWindows()
              for (int n = 0; n < CSGroupColControl::ColumnCount; ++n)
                  if (const int width = CSGroupSettings::ReadColumnWidth(ClientRegistryKey, n, 0); width > 0)
                      CSGroupSettings::WriteColumnWidths(ClientRegistryKey, {{n, 3 * width, true}});
+         },
+         {}, false, {},
+         [] {
+             const int panel = WinRegistry::ReadInteger(ClientRegistryKey, QStringLiteral("ObjPanelWidth"), 0);
+             QStringList left{QStringLiteral("ObjPanelWidth %1").arg(panel)};
+             for (int n = 0; n < CSGroupColControl::ColumnCount; ++n)
+                 left << QStringLiteral("column %1's width %2")
+                             .arg(n)
+                             .arg(CSGroupSettings::ReadColumnWidth(ClientRegistryKey, n, 0));
+             return left;
          }},
         // The answer to the first login, as the next start shows it.
         {QStringLiteral("login answer"),
@@ -566,7 +576,13 @@ std::vector<ScreenSweep::Window> ProgramsOnScreen::ClientWindows()
              UpWhenModal<TViewObjectAlarmsForm>(up);
              form.AlarmsPopupMenuClick(&form);
          },
-         {}, {}, true},
+         // Made once by the program: after the larger screen, at the next
+         // start.
+         [] {
+             delete ViewObjectAlarmsForm;
+             ViewObjectAlarmsForm = nullptr;
+         },
+         {}, true},
         {QStringLiteral("alarm confirmation"),
          [onRow](const Up &up) {
              TCSGroupForm &form = onRow(103);
@@ -577,6 +593,10 @@ std::vector<ScreenSweep::Window> ProgramsOnScreen::ClientWindows()
                  list->reject();
              });
              form.AlarmsPopupMenuClick(&form);
+         },
+         [] {
+             delete CheckAlarmForm;
+             CheckAlarmForm = nullptr;
          }},
         {QStringLiteral("object data"),
          [onRow](const Up &up) {

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -584,6 +585,89 @@ TEST(WindowPlacement, AMaximisedWindowsSplitComesBackAsTheUserLeftIt)
             << ::testing::PrintToString(sizes);
         EXPECT_GE(sizes.value(0), 100) << ::testing::PrintToString(sizes);
         EXPECT_GE(sizes.value(1), 200) << ::testing::PrintToString(sizes);
+    }
+}
+
+// A window left 2400 pixels wide with its split 1500 to 900 (a larger
+// screen's), opened on this screen of 800: it shows cut to the screen, the
+// split cut with it. Closed without a size or split of the user's changed
+// here (maximised and restored at most), it keeps the size and split it
+// could not show; a split the user drags here, a size the user gives the
+// window here, or a split its code lays out itself is saved as shown.
+TEST(WindowPlacement, ASplitLeftOnALargerScreenStaysTheUsersUntilTheUserChangesIt)
+{
+    const QString name = QStringLiteral("Test");
+    const QString split = name + QStringLiteral(".Split");
+    const QString geometry = name + QStringLiteral(".Geometry");
+    const QRect larger(40, 30, 2400, 400);
+    const struct
+    {
+        const char *legend;
+        std::function<void(ListAndCharts &w)> act;
+        bool kept;
+    } cases[] = {
+        {"closed untouched", [](ListAndCharts &) {}, true},
+        {"maximised and restored",
+         [](ListAndCharts &w) {
+             const QSize shown = w.widget->size();
+             w.widget->showMaximized();
+             ASSERT_TRUE(TestEnv::waitFor([&] { return w.widget->isMaximized(); }));
+             QCoreApplication::processEvents();
+             w.widget->showNormal();
+             ASSERT_TRUE(TestEnv::waitFor([&] { return w.widget->size() == shown; }));
+             QCoreApplication::processEvents();
+         },
+         true},
+        {"its splitter dragged", [](ListAndCharts &w) { DragHandle(w.splitter, 60); }, false},
+        {"sized by the user",
+         [](ListAndCharts &w) {
+             w.widget->resize(600, 300);
+             ASSERT_TRUE(TestEnv::waitFor([&] { return w.widget->size() == QSize(600, 300); }));
+             QCoreApplication::processEvents();
+         },
+         false},
+        {"laid out by its code",
+         [](ListAndCharts &w) {
+             WindowPlacement::Release({w.splitter});
+             w.splitter->setSizes({300, 400});
+             QCoreApplication::processEvents();
+         },
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        TestEnv::RegistrySandbox sandbox;
+        ASSERT_TRUE(WinRegistry::WriteString(WindowPlacement::RegistryKey(), geometry, SavedGeometry(3, larger)));
+        const QString left = TestEnv::SplitterState({1500, 900});
+        ASSERT_TRUE(WinRegistry::WriteString(WindowPlacement::RegistryKey(), split, left));
+        QList<int> shown;
+        {
+            ListAndCharts w;
+            ASSERT_TRUE(WindowPlacement::Track(w.widget.get(), name, {w.splitter}));
+            w.widget->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(w.widget.get()));
+            QCoreApplication::processEvents();
+            ASSERT_LT(w.widget->width(), 1000);
+            ASSERT_NO_FATAL_FAILURE(c.act(w));
+            shown = w.splitter->sizes();
+            w.widget->close();
+        }
+        const QString saved = WinRegistry::ReadString(WindowPlacement::RegistryKey(), split, QString());
+        if (c.kept) {
+            EXPECT_EQ(TestEnv::SplitterSizes(saved), QList<int>({1500, 900}));
+            EXPECT_EQ(TestEnv::SavedNormalGeometry(WinRegistry::ReadString(WindowPlacement::RegistryKey(), geometry,
+                                                                            QString()))
+                          .size(),
+                      larger.size());
+        } else {
+            EXPECT_EQ(TestEnv::SplitterSizes(saved), shown);
+        }
+        // The splitter's own settings saved with it, whichever split.
+        QSplitter settings(Qt::Horizontal);
+        settings.addWidget(new QLabel);
+        settings.addWidget(new QLabel);
+        EXPECT_TRUE(settings.restoreState(QByteArray::fromBase64(saved.toLatin1())));
+        EXPECT_FALSE(settings.childrenCollapsible());
     }
 }
 

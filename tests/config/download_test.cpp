@@ -269,6 +269,8 @@ TEST_F(Download, FilesAreFetchedWithAuthenticationAndSaved)
     ASSERT_EQ(prompt.count(), 1);
     EXPECT_EQ(prompt.last().text, QStringLiteral("Liczba pobranych plików: 2"));
     EXPECT_EQ(prompt.last().caption, QStringLiteral("Uwaga"));
+    // Every file downloaded: a success, told as one.
+    EXPECT_EQ(prompt.last().icon, Prompt::Icon::Information);
 
     const QList<QJsonObject> requests = server.requests();
     ASSERT_EQ(requests.size(), 3);
@@ -419,6 +421,9 @@ TEST_F(Download, OnlyA2xxAnswerWithABodyIsTaken)
     for (const auto &r : prompt.requests())
         shown << r.text;
     EXPECT_EQ(shown, errors + QStringList{QStringLiteral("Liczba pobranych plików: 1")});
+    // Files short of the list: the count is a warning, as the errors are.
+    for (const auto &r : prompt.requests())
+        EXPECT_EQ(r.icon, Prompt::Icon::Warning) << r.text.toStdString();
 }
 
 namespace {

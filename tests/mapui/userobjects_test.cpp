@@ -22,6 +22,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +33,7 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -646,4 +648,67 @@ TEST_F(UserObjects, AFileAndAPictureInAnyFolderAreReadAndKept)
     again.Load(PushpinMapText(file), false);
     ASSERT_EQ(again.GetRecordCount(), 2);
     EXPECT_EQ(PushpinText(again.GetCategoryBitmap(1).c_str()), picture);
+}
+
+// A picture's file name typed in the picture dialog, its completion list
+// open, and Return: the dialog takes the file, the list goes with it, and
+// the user's next click, on the categories dialog's OK, reaches OK. Key and
+// click come through the window system, as the user's do (an open list
+// takes them first).
+TEST_F(UserObjects, APicturesNameTypedWithReturnLeavesNoListAndTheNextClickReachesOk)
+{
+    QTemporaryDir dir;
+    for (const char *name : {"auto.bmp", "autobus.bmp", "autko.bmp"}) {
+        QFile f(dir.filePath(QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString picture = dir.filePath(QStringLiteral("auto.bmp"));
+    database.GetCategoryIndex("Auta");
+    TVclMapSetVisiblePushPinsForm form;
+    form.MapManager = &map;
+    bool listOpen = false;
+    QString left;
+    OnNextModal([&](QWidget *) {
+        auto *pictures = form.findChild<QFileDialog *>(QStringLiteral("OpenPictureDialog"));
+        ASSERT_NE(pictures, nullptr);
+        pictures->setDirectory(dir.path());
+        auto *waiter = new QTimer(&scope);
+        waiter->setInterval(10);
+        QObject::connect(waiter, &QTimer::timeout, [&, waiter, pictures] {
+            if (QApplication::activeModalWidget() != pictures || !pictures->isVisible())
+                return;
+            waiter->stop();
+            auto *name = pictures->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setFocus();
+            // Typed a letter at a time: the list of the folder's names
+            // that begin so opens under the box.
+            QTest::keyClicks(name, QStringLiteral("aut"));
+            listOpen = TestEnv::waitFor([] { return QApplication::activePopupWidget() != nullptr; }, 3000);
+            QTest::keyClicks(name, QStringLiteral("o.bmp"));
+            QWindow *at = QApplication::activePopupWidget() ? QApplication::activePopupWidget()->windowHandle()
+                                                            : pictures->windowHandle();
+            QTest::keyClick(at, Qt::Key_Return);
+        });
+        waiter->start();
+        form.StringGrid->setCurrentCell(2, 1);
+        form.StringGridDblClick();
+        EXPECT_EQ(form.StringGrid->item(2, 1)->text(), picture);
+        QCoreApplication::processEvents();
+        if (QWidget *list = QApplication::activePopupWidget())
+            left = list->metaObject()->className();
+        QPushButton *ok = form.findChild<QPushButton *>(QStringLiteral("OK"));
+        QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, ok->mapTo(&form, ok->rect().center()));
+        QCoreApplication::processEvents();
+        if (form.isVisible()) {
+            if (QWidget *list = QApplication::activePopupWidget())
+                list->close();
+            form.reject();
+        }
+    });
+    form.exec();
+    EXPECT_TRUE(listOpen) << "the completion list did not open";
+    EXPECT_EQ(left, QString()) << "left on the screen";
+    EXPECT_EQ(form.result(), QDialog::Accepted) << "the click on OK was lost";
+    EXPECT_EQ(PushpinText(database.GetCategoryBitmap(1).c_str()), picture);
 }

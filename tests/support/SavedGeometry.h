@@ -43,6 +43,21 @@ inline QRect SavedNormalGeometry(const QString &text)
     return in.status() == QDataStream::Ok && magic == 0x1D9D0CB ? normal : QRect();
 }
 
+// Whether a saved geometry of that text is of a window left maximised.
+inline bool SavedMaximised(const QString &text)
+{
+    const QByteArray blob = QByteArray::fromBase64(text.toLatin1());
+    QDataStream in(blob);
+    in.setVersion(QDataStream::Qt_4_0);
+    quint32 magic = 0;
+    quint16 major = 0, minor = 0;
+    QRect frame, normal;
+    qint32 screen = 0;
+    quint8 maximised = 0;
+    in >> magic >> major >> minor >> frame >> normal >> screen >> maximised;
+    return in.status() == QDataStream::Ok && magic == 0x1D9D0CB && maximised != 0;
+}
+
 // The panes' sizes in a splitter's saved state (QSplitter::saveState as
 // base64 text), and where what follows them begins; no sizes when the text
 // is none.

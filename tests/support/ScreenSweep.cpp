@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace ScreenSweep {
@@ -48,6 +49,15 @@ template <class Value>
 QString Text(const Value &v)
 {
     return QString::fromStdString(::testing::PrintToString(v));
+}
+
+// A splitter's panes as the findings print them.
+QString Sizes(const QList<int> &sizes)
+{
+    QStringList texts;
+    for (const int size : sizes)
+        texts << QString::number(size);
+    return texts.join(QStringLiteral(", "));
 }
 
 // The parts of a compound widget, which Qt places itself: a view's
@@ -698,6 +708,31 @@ bool Sweep::StoreLargerScreen(const QStringList &placements)
     return stored;
 }
 
+QStringList Sweep::LargerScreenLeft(QStringList placements) const
+{
+    placements.removeDuplicates();
+    QStringList left;
+    for (const QString &name : std::as_const(placements)) {
+        if (name.isEmpty())
+            continue;
+        const QString geometry = WinRegistry::ReadString(m_placementKey, name + QStringLiteral(".Geometry"), QString());
+        if (geometry.isEmpty())
+            continue;
+        left << QStringLiteral("%1's size %2%3")
+                    .arg(name, Text(TestEnv::SavedNormalGeometry(geometry).size()),
+                         TestEnv::SavedMaximised(geometry) ? QStringLiteral(", maximised") : QString());
+        for (const QString &splitter : m_splitters) {
+            const QList<int> sizes = TestEnv::SplitterSizes(
+                WinRegistry::ReadString(m_placementKey, name + QLatin1Char('.') + splitter, QString()));
+            if (!sizes.isEmpty())
+                left << QStringLiteral("%1's %2 at %3").arg(name, splitter, Sizes(sizes));
+        }
+    }
+    if (m_window->readLargerScreen)
+        left << m_window->readLargerScreen();
+    return left;
+}
+
 namespace {
 
 // Drags the splitter's first bar between two panes shown to that share of
@@ -737,14 +772,6 @@ QList<QSplitter *> DraggedSplitters(const QWidget &window)
             found << splitter;
     }
     return found;
-}
-
-QString Sizes(const QList<int> &sizes)
-{
-    QStringList texts;
-    for (const int size : sizes)
-        texts << QString::number(size);
-    return texts.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -899,8 +926,20 @@ std::vector<Finding> Sweep::Run(const Window &window, Depth depth)
         return m_findings;
     opened(QStringLiteral("closed and opened again"), false);
     placements.removeDuplicates();
-    if (StoreLargerScreen(placements))
-        opened(QStringLiteral("opened after a 2560x1440 screen"), false);
+    if (StoreLargerScreen(placements)) {
+        // Closed with no size or split of the user's changed here: what the
+        // larger screen left is the user's still, and this screen's cuts of
+        // it are not written over it.
+        const QStringList left = LargerScreenLeft(placements);
+        const QString action = QStringLiteral("opened after a 2560x1440 screen");
+        if (opened(action, false)) {
+            const QStringList now = LargerScreenLeft(placements);
+            for (qsizetype i = 0; i < left.size(); ++i)
+                if (now.value(i) != left[i])
+                    Add(action + QStringLiteral(", closed"),
+                        {QStringLiteral("%1 written back as %2").arg(left[i], now.value(i))});
+        }
+    }
     return m_findings;
 }
 

@@ -28,7 +28,11 @@
 //   draws them, where the grid has room for them (CutTexts::CutAsDrawn);
 // - what the program adds (AddCheck: its charts' axis texts);
 // - opened after the larger screen, each splitter's panes have the shares
-//   of its room they were left with, as far as each keeps its least size.
+//   of its room they were left with, as far as each keeps its least size;
+//   closed again with no size or split of the user's changed (maximised
+//   and restored at most), it leaves what the larger screen left as it
+//   was: the size it could not show, each splitter's panes and what the
+//   window keeps beside them (readLargerScreen).
 // The actions are found from the window's widgets (the handles of its
 // QSplitters and any bar that shows a splitter's cursor, the headers of its
 // table and tree views), so a new window needs only its entry. A finding
@@ -68,9 +72,11 @@ struct Window
     };
 
     Window(QString name, std::function<void(const Up &up)> open, std::function<void()> largerScreen = {},
-           QString placement = {}, bool centredOnScreen = false, std::vector<Arrangement> arrangements = {})
+           QString placement = {}, bool centredOnScreen = false, std::vector<Arrangement> arrangements = {},
+           std::function<QStringList()> readLargerScreen = {})
         : name(std::move(name)), open(std::move(open)), largerScreen(std::move(largerScreen)),
-          placement(std::move(placement)), centredOnScreen(centredOnScreen), arrangements(std::move(arrangements))
+          placement(std::move(placement)), centredOnScreen(centredOnScreen), arrangements(std::move(arrangements)),
+          readLargerScreen(std::move(readLargerScreen))
     {
     }
 
@@ -94,6 +100,10 @@ struct Window
     bool centredOnScreen = false;
     // The arrangements it is checked in besides the one it opens in.
     std::vector<Arrangement> arrangements;
+    // What largerScreen wrote, read back as the window's program reads it
+    // (a text each): an opening that leaves them alone writes them back
+    // unchanged. None when empty.
+    std::function<QStringList()> readLargerScreen;
 };
 
 struct Finding
@@ -158,6 +168,10 @@ private:
     void DragSplitters(QWidget &window, const QString &when);
     void DragColumns(QWidget &window);
     bool StoreLargerScreen(const QStringList &placements);
+    // What a larger screen left as the window's program keeps it, a text
+    // each: each placement's size and whether maximised, each splitter's
+    // panes, what readLargerScreen reads.
+    QStringList LargerScreenLeft(QStringList placements) const;
     void Add(const QString &action, const QStringList &what);
     // What the user left a window with: whether maximised, its own area
     // (its normal one), its frame's corner, each named splitter's panes.
