@@ -4,6 +4,7 @@
 #include "common/CsvDefaults.h"
 #include "common/PasswordStore.h"
 #include "common/SettingText.h"
+#include "common/TextUtil.h"
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
 #include "common/ui/CSpinEdit.h"
@@ -670,7 +671,7 @@ QString TAlarmConfigForm::CsvFaultText(CsvCells::Fault fault, const QString &sep
         return Translate(prefix + QStringLiteral("CsvOutsideCodePage"),
                          QStringLiteral("Separator pól raportu i znak dziesiętny mogą zawierać tylko znaki strony "
                                         "kodowej Windows-1250, w której zapisywane są pliki. Poza nią: %1"))
-            .arg(CodePage::Cp1250Unheld(separator + decimalPoint.left(1)).join(QLatin1Char(' ')));
+            .arg(TextUtil::NamedCharacters(CodePage::Cp1250Unheld(separator + decimalPoint.left(1))));
     case CsvCells::Fault::SeparatorInTexts:
         return Translate(prefix + QStringLiteral("SeparatorInTexts"),
                          QStringLiteral("Separator pól raportu nie może zawierać liter, cyfr ani końca wiersza ani "

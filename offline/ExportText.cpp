@@ -1,6 +1,7 @@
 #include "offline/ExportText.h"
 
 #include "common/CsvCells.h"
+#include "common/TextUtil.h"
 #include "common/Translator.h"
 #include "platform/CodePage.h"
 
@@ -385,7 +386,7 @@ QString TextLosses::Message() const
     if (!m_unheld.isEmpty())
         lines << Translate(prefix + QStringLiteral("UnheldCharacters"),
                            QStringLiteral("Znaki spoza strony kodowej Windows-1250 zapisano jako \"?\": %1"))
-                     .arg(m_unheld.join(QLatin1Char(' ')));
+                     .arg(TextUtil::NamedCharacters(m_unheld));
     if (split) {
         const QString by = m_replacement == u' '
                                ? Translate(prefix + QStringLiteral("ByBlank"), QStringLiteral("spacją"))

@@ -374,17 +374,20 @@ TEST(ReportCsv, SavedCopyTellsWhatItsTextsBecame)
     const QString file = dir.filePath(QStringLiteral("v.csv"));
     ReportCsv::SaveAndReport(Kind::Vehicles,
                              "<REPORT><ROW><OBJNAME>Muñoz</OBJNAME></ROW><ROW><OBJNAME>Muñoz</OBJNAME></ROW>"
-                             "<ROW><OBJNAME>Київ\tАвто</OBJNAME></ROW></REPORT>",
+                             "<ROW><OBJNAME>Київ\tАвто</OBJNAME></ROW><ROW><OBJNAME>Jan\u2003Nowak</OBJNAME></ROW>"
+                             "</REPORT>",
                              file);
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(f.readAll().endsWith("Mu?oz\t\t\t?\t\r\nMu?oz\t\t\t?\t\r\n???? ????\t\t\t?\t\r\n"));
+    EXPECT_TRUE(f.readAll().endsWith(
+        "Mu?oz\t\t\t?\t\r\nMu?oz\t\t\t?\t\r\n???? ????\t\t\t?\t\r\nJan?Nowak\t\t\t?\t\r\n"));
     ASSERT_EQ(prompt.requests().size(), 1);
     const QString text = prompt.last().text;
     EXPECT_EQ(prompt.last().icon, Prompt::Icon::Warning);
     EXPECT_EQ(text.count(QStringLiteral("„Muñoz” → „Mu?oz”")), 1) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("„Київ\\tАвто” → „???? ????”"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("ñ К и ї в А т о"))) << text.toStdString();
+    // A blank the code page lacks is named by its code, as it cannot be seen.
+    EXPECT_TRUE(text.contains(QStringLiteral("ñ К и ї в А т о U+2003"))) << text.toStdString();
 }
 
 // The copies' own cells (titles, headings, the private report's labels)
