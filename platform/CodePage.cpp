@@ -100,16 +100,6 @@ namespace CodePage {
 QString fromCp1250(QByteArrayView bytes) { return decode(bytes, kCp1250); }
 QByteArray toCp1250(QStringView text) { return encode(text, kCp1250); }
 
-QByteArray toCp1250(QStringView text, QString &unheld)
-{
-    QStringList characters;
-    const QByteArray bytes = encode(text, kCp1250, &characters);
-    for (const QString &c : characters)
-        if (!unheld.contains(c))
-            unheld += c;
-    return bytes;
-}
-
 QStringList Cp1250Unheld(QStringView text)
 {
     QStringList characters;
