@@ -4,6 +4,7 @@
 #include "common/Exception.h"
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
+#include "libwin/MapPath.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/MapPageControlPanelFactory.h"
 #include "mapui/SharedPushpinFile.h"
@@ -12,7 +13,6 @@
 #include "platform/Prompt.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -99,9 +99,9 @@ TMapFramePanel *SetupMap(MapPageControlPanelFactory &page, ViolateObjectManager 
     // The panel reads its own display settings from the client's key.
     panel->RegistryKey = VehicleMarkers::ToMapText(clientKey);
     panel->DisableDisplay();
-    // File names go to the map library in the file system's encoding.
-    panel->SetMapPath(MapText(QFile::encodeName(s.MapDir).constData()));
-    panel->SetMainMap(MapText(QFile::encodeName(s.MapFile).constData()));
+    // File names go to the map library as its own names are (code page 1250).
+    panel->SetMapPath(MapPathText(s.MapDir));
+    panel->SetMainMap(MapPathText(s.MapFile));
 
     page.DisplayTrace(true);
     page.LogTrace(true);

@@ -591,6 +591,18 @@ QString ReplaceDecimalPoint(const QString &number, const QString &decimalPoint)
     return out;
 }
 
+QString NamedCharacters(const QStringList &characters)
+{
+    QStringList shown;
+    for (const QString &c : characters) {
+        const char32_t u = c.toUcs4().value(0);
+        shown << (QChar::isPrint(u) && !QChar::isSpace(u)
+                      ? c
+                      : QStringLiteral("U+") + QString::number(u, 16).toUpper().rightJustified(4, u'0'));
+    }
+    return shown.join(QLatin1Char(' '));
+}
+
 QString FormatTimeStamp(double time, double reference, const QString &dateFormat,
                         const QString &timeFormat, bool shortFormat)
 {

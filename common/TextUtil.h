@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <cstdint>
 #include <vector>
@@ -167,6 +168,11 @@ bool NotBefore(double a, double b);
 // Every '.' and ',' of the number text replaced by the first character of
 // the decimal-point text; unchanged when that text is empty.
 QString ReplaceDecimalPoint(const QString &number, const QString &decimalPoint);
+
+// Characters (each one entry, a pair of halves as one) as a message names
+// them, separated by blanks: each as it looks, a blank or an unprintable
+// one by its code ("U+2003").
+QString NamedCharacters(const QStringList &characters);
 
 // Long mode: time formatted with dateFormat + " " + timeFormat. Short mode:
 // timeFormat alone when time and reference fall on the same day (whole-day

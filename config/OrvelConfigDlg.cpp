@@ -1,8 +1,10 @@
 #include "config/OrvelConfigDlg.h"
 
+#include "common/CsvCells.h"
 #include "common/CsvDefaults.h"
 #include "common/PasswordStore.h"
 #include "common/SettingText.h"
+#include "common/TextUtil.h"
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
 #include "common/ui/CSpinEdit.h"
@@ -15,6 +17,7 @@
 #include "config/SeparatorText.h"
 #include "config/TranslationDownload.h"
 #include "connection/ui/ConnProgressForm.h"
+#include "platform/CodePage.h"
 #include "platform/Prompt.h"
 
 #include <QApplication>
@@ -602,15 +605,17 @@ void TAlarmConfigForm::SaveButtonClick()
             PortEdit->setFocus(Qt::OtherFocusReason);
         return;
     }
-    if (SeparatorSplitsNumbers(SeparatorText::Stored(ReportSepEdit->text()), DigitalPointEdit->text())) {
+    const CsvCells::Fault csvFault =
+        CsvCells::Check(SeparatorText::Stored(ReportSepEdit->text()), DigitalPointEdit->text());
+    if (csvFault != CsvCells::Fault::None) {
         ConfigurationPageControl->setCurrentWidget(TabSheet1);
         Prompt::message(Prompt::Icon::Error,
                         Translate(QStringLiteral("OrvelConfig*AlarmConfigForm*Error"), QStringLiteral("Błąd")),
-                        Translate(QStringLiteral("OrvelConfig*AlarmConfigForm*SeparatorIsDecimalPoint"),
-                                  QStringLiteral("Separator pól raportu nie może być taki sam jak znak dziesiętny: "
-                                                 "każda liczba z częścią ułamkową zostałaby rozdzielona na dwa "
-                                                 "pola.")));
-        ReportSepEdit->setFocus(Qt::OtherFocusReason);
+                        CsvFaultText(csvFault, SeparatorText::Stored(ReportSepEdit->text()), DigitalPointEdit->text()));
+        const bool point = csvFault == CsvCells::Fault::DecimalPointInNumbers
+                           || (csvFault == CsvCells::Fault::OutsideCodePage
+                               && CodePage::Cp1250Unheld(SeparatorText::Stored(ReportSepEdit->text())).isEmpty());
+        (point ? DigitalPointEdit : ReportSepEdit)->setFocus(Qt::OtherFocusReason);
         return;
     }
     if (!WriteValues()) {
@@ -652,10 +657,36 @@ void TAlarmConfigForm::PluginPropertiesButtonClick()
         ShowPluginList();
 }
 
-bool TAlarmConfigForm::SeparatorSplitsNumbers(const QString &separator, const QString &decimalPoint)
+QString TAlarmConfigForm::CsvFaultText(CsvCells::Fault fault, const QString &separator, const QString &decimalPoint)
 {
-    const QString point = decimalPoint.isEmpty() ? QStringLiteral(".") : decimalPoint.left(1);
-    return separator == point;
+    const QString prefix = QStringLiteral("OrvelConfig*AlarmConfigForm*");
+    switch (fault) {
+    case CsvCells::Fault::None:
+        break;
+    case CsvCells::Fault::EmptySeparator:
+        return Translate(prefix + QStringLiteral("SeparatorIsEmpty"),
+                         QStringLiteral("Separator pól raportu nie może być pusty: pola w wierszach plików nie "
+                                        "byłyby rozdzielone."));
+    case CsvCells::Fault::OutsideCodePage:
+        return Translate(prefix + QStringLiteral("CsvOutsideCodePage"),
+                         QStringLiteral("Separator pól raportu i znak dziesiętny mogą zawierać tylko znaki strony "
+                                        "kodowej Windows-1250, w której zapisywane są pliki. Poza nią: %1"))
+            .arg(TextUtil::NamedCharacters(CodePage::Cp1250Unheld(separator + decimalPoint.left(1))));
+    case CsvCells::Fault::SeparatorInTexts:
+        return Translate(prefix + QStringLiteral("SeparatorInTexts"),
+                         QStringLiteral("Separator pól raportu nie może zawierać liter, cyfr ani końca wiersza ani "
+                                        "występować w dacie i godzinie (2026-03-02 09:00:00): rozdzieliłby "
+                                        "pola plików."));
+    case CsvCells::Fault::DecimalPointInNumbers:
+        return Translate(prefix + QStringLiteral("DecimalPointInNumbers"),
+                         QStringLiteral("Znak dziesiętny nie może być literą, cyfrą, znakiem \"+\" lub \"-\" ani "
+                                        "końcem wiersza: liczby w plikach przestałyby być czytelne."));
+    case CsvCells::Fault::SeparatorInNumbers:
+        return Translate(prefix + QStringLiteral("SeparatorIsDecimalPoint"),
+                         QStringLiteral("Separator pól raportu nie może być taki sam jak znak dziesiętny: każda "
+                                        "liczba z częścią ułamkową zostałaby rozdzielona na dwa pola."));
+    }
+    return QString();
 }
 
 QString TAlarmConfigForm::SoundStartFolder(const QString &editPath, const QString &installDir)

@@ -13,6 +13,8 @@
 
 #include "platform/RegistryHive.h"
 
+#include "common/CsvCells.h"
+
 #include <QDialog>
 #include <QHash>
 #include <QList>
@@ -105,12 +107,10 @@ public:
     // message, and writes nothing.
     static constexpr int MinPort = 1;
     static constexpr int MaxPort = 65535;
-    // Whether a CSV separator (as stored) would split every number with a
-    // fraction: it is the one character the exports put for the decimal
-    // point, the first of the decimal sign, or the numbers' own '.' when the
-    // sign is empty. Save refuses such a pair with a message and writes
-    // nothing.
-    static bool SeparatorSplitsNumbers(const QString &separator, const QString &decimalPoint);
+    // The message for a CSV separator (as stored) and decimal sign that
+    // would leave the exports' own cells unreadable (CsvCells::Check). Save
+    // refuses such a pair with it and writes nothing.
+    static QString CsvFaultText(CsvCells::Fault fault, const QString &separator, const QString &decimalPoint);
     // The folder a sound chooser opens in for the edit's path.
     static QString SoundStartFolder(const QString &editPath, const QString &installDir);
 

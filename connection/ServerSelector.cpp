@@ -35,16 +35,7 @@ QString UrlEncode(const QString &text)
 
 QStringList UnsentCharacters(const QString &company)
 {
-    QStringList unsent;
-    for (qsizetype i = 0; i < company.size();) {
-        const qsizetype length =
-            company.at(i).isHighSurrogate() && i + 1 < company.size() && company.at(i + 1).isLowSurrogate() ? 2 : 1;
-        const QString character = company.mid(i, length);
-        if (CodePage::fromCp1250(CodePage::toCp1250(character)) != character && !unsent.contains(character))
-            unsent << character;
-        i += length;
-    }
-    return unsent;
+    return CodePage::Cp1250Unheld(company);
 }
 
 QString QueryUrl(const QString &selectorAddress, const QString &company)

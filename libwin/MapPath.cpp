@@ -70,3 +70,9 @@ QByteArray MapPathLocalBytes(const MapText &path)
 {
     return QFile::encodeName(MapPathLocal(path));
 }
+
+MapText MapPathText(const QString &path)
+{
+    const QByteArray bytes = CodePage::toCp1250(path);
+    return MapText(bytes.constData(), int(bytes.size()));
+}

@@ -36,3 +36,8 @@ QString MapPathFind(QString path);
 
 // MapPathLocal in the file system's own encoding, for MapFile::Open.
 QByteArray MapPathLocalBytes(const MapText &path);
+
+// The engine file name of a path of this system (a map folder or file from
+// the settings): code page 1250, as MapPathLocal reads it back. A character
+// the code page cannot hold becomes '?', and the name then finds no file.
+MapText MapPathText(const QString &path);

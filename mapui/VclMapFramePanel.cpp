@@ -359,12 +359,13 @@ void TMapFramePanel::SetMapDynPath(const MapText &folder)
 
 void TMapFramePanel::SetMainMap(const MapText &file)
 {
-    // A full path names its own directory.
-    const QString local = QFile::decodeName(file.c_str());
+    // A full path names its own directory. Both are engine file names
+    // (MapPathText): code page 1250.
+    const QString local = CodePage::fromCp1250(QByteArrayView(file.c_str(), file.Length()));
     MapText name = file;
     if (local.contains(QLatin1Char('/')) && QFileInfo(local).isAbsolute()) {
-        m_manager->SetMapPath(MapText(QFile::encodeName(QFileInfo(local).absolutePath()).constData()));
-        name = MapText(QFile::encodeName(QFileInfo(local).fileName()).constData());
+        m_manager->SetMapPath(MapPathText(QFileInfo(local).absolutePath()));
+        name = MapPathText(QFileInfo(local).fileName());
     }
     if (file.Length() == 0)
         return; // no map set up

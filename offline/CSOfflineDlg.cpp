@@ -6,6 +6,7 @@
 #include "common/WinRegistry.h"
 #include "common/ui/ScreenFit.h"
 #include "common/ui/WindowPlacement.h"
+#include "libwin/MapPath.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/MapPageControlPanelFactory.h"
 #include "mapui/NavigationServerSettings.h"
@@ -27,7 +28,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -690,8 +690,8 @@ void TCSOfflineForm::SetupMapPanel()
     LoadSharedPushpinFile(WinRegistry::ReadString(ClientKey, QStringLiteral("PushpinFile"), QString()));
     MapPanel->RegistryKey = MapText(ClientKey.toLatin1().constData());
     MapPanel->DisableDisplay();
-    MapPanel->SetMapPath(MapText(QFile::encodeName(mapDir).constData()));
-    MapPanel->SetMainMap(MapText(QFile::encodeName(mapFile).constData()));
+    MapPanel->SetMapPath(MapPathText(mapDir));
+    MapPanel->SetMainMap(MapPathText(mapFile));
     MapPage->DisplayTrace(true);
     MapPage->LogTrace(true);
     MapPage->SetViolateObjectType(3);

@@ -7,6 +7,7 @@
 #include "common/WinRegistry.h"
 #include "common/ui/ColumnFit.h"
 #include "common/ui/ScreenFit.h"
+#include "libwin/MapPath.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/NavigationServerSettings.h"
 #include "mapui/SharedPushpinFile.h"
@@ -223,8 +224,8 @@ void TDriverTrackForm::SetupMapPanel()
         const NavigationServerSettings navigation = NavigationServerSettings::Read(kClientKey);
         MapPanel->SetGeodecodeServer(navigation.Host, navigation.Port);
     }
-    MapPanel->SetMapPath(mapText(mapDir));
-    MapPanel->SetMainMap(mapText(mapFile));
+    MapPanel->SetMapPath(MapPathText(mapDir));
+    MapPanel->SetMainMap(MapPathText(mapFile));
     MapPanel->SetViolateObjectType(3);
     MapPanel->SetTraceObjectType(3);
     MapPanel->DisplayTrace(true);

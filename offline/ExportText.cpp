@@ -1,5 +1,7 @@
 #include "offline/ExportText.h"
 
+#include "common/CsvCells.h"
+#include "common/TextUtil.h"
 #include "common/Translator.h"
 #include "platform/CodePage.h"
 
@@ -241,14 +243,16 @@ QString Format01(double value)
 
 // ------------------------------------------------------------ text losses
 
-TextLosses::TextLosses(const QString &separator, bool cells) : m_cells(cells)
+TextLosses::TextLosses(const QString &separator, bool cells)
+    : m_cells(cells), m_noSeparator(cells && separator.isEmpty())
 {
-    QString unheld;
-    m_separatorBytes = CodePage::toCp1250(separator, unheld);
+    m_separatorBytes = CodePage::toCp1250(separator);
     m_separator = CodePage::fromCp1250(m_separatorBytes);
+    const QStringList unheld = CodePage::Cp1250Unheld(separator);
     if (!unheld.isEmpty()) {
-        m_changes.append({separator, m_separator, unheld, false});
+        m_changes.append({separator, m_separator, unheld.join(QString()), false});
         m_seen.insert(separator);
+        m_unheld = unheld;
     }
     // A blank unless the separator holds one: what replaces a character
     // must never make a separator itself.
@@ -263,11 +267,19 @@ TextLosses::TextLosses(const QString &separator, bool cells) : m_cells(cells)
             m_replacement = QLatin1Char(c);
 }
 
-QString TextLosses::held(const QString &text, bool cell)
+QString TextLosses::held(const QString &text, bool cell, int keep)
 {
-    QString unheld;
-    const QByteArray bytes = CodePage::toCp1250(text, unheld);
-    QString written = unheld.isEmpty() ? text : CodePage::fromCp1250(bytes);
+    // The characters the field keeps (a pair of halves is one).
+    qsizetype end = text.size();
+    if (keep >= 0) {
+        end = 0;
+        for (int n = 0; n < keep && end < text.size(); ++n)
+            end += text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate() ? 2 : 1;
+    }
+    const bool cut = end < text.size();
+    const QString kept = cut ? text.left(end) : text;
+    const QStringList unheld = CodePage::Cp1250Unheld(kept);
+    QString written = unheld.isEmpty() ? kept : CodePage::fromCp1250(CodePage::toCp1250(kept));
     bool split = false;
     if (cell) {
         for (QChar &c : written) {
@@ -277,21 +289,18 @@ QString TextLosses::held(const QString &text, bool cell)
             }
         }
         // A reader takes the first separator after the cell's start as its
-        // end: the separator must first stand right after the text, also
-        // where the text's end and the separator's start would make one.
-        if (!m_separator.isEmpty()) {
-            for (;;) {
-                const qsizetype at = (written + m_separator).indexOf(m_separator);
-                if (at >= written.size())
-                    break;
-                written[at] = m_replacement;
-                split = true;
-            }
+        // end: the separator must first stand right after the text.
+        for (qsizetype at; (at = CsvCells::SplitAt(written, m_separator)) >= 0;) {
+            written[at] = m_replacement;
+            split = true;
         }
     }
-    if ((!unheld.isEmpty() || split) && !m_seen.contains(text)) {
+    if ((!unheld.isEmpty() || split || cut) && !m_seen.contains(text)) {
         m_seen.insert(text);
-        m_changes.append({text, written, unheld, split});
+        m_changes.append({text, written, unheld.join(QString()), split, cut});
+        for (const QString &c : unheld)
+            if (!m_unheld.contains(c))
+                m_unheld << c;
     }
     return written;
 }
@@ -308,17 +317,26 @@ QByteArray TextLosses::Bytes(const QString &text)
 
 void TextLosses::Add(const TextLosses &other)
 {
+    m_noSeparator = m_noSeparator || other.m_noSeparator;
     for (const Change &c : other.m_changes) {
         if (!m_seen.contains(c.text)) {
             m_seen.insert(c.text);
             m_changes.append(c);
         }
     }
+    for (const QString &c : other.m_unheld)
+        if (!m_unheld.contains(c))
+            m_unheld << c;
 }
 
 QByteArray TextLosses::CodePageBytes(const QString &text)
 {
     return CodePage::toCp1250(held(text, false));
+}
+
+QByteArray TextLosses::FieldBytes(const QString &text, int characters)
+{
+    return CodePage::toCp1250(held(text, false, characters));
 }
 
 namespace {
@@ -350,29 +368,25 @@ QString shown(const QString &text)
 
 QString TextLosses::Message() const
 {
-    if (m_changes.isEmpty())
+    if (IsEmpty())
         return QString();
     const QString prefix = QStringLiteral("OrvelClient*ExportText*");
-    // Every character the code page took, once, in the order met (one
-    // beyond 16 bits as its pair of halves).
-    QStringList unheld;
-    bool split = false;
+    bool split = false, cut = false;
     for (const Change &c : m_changes) {
-        for (qsizetype i = 0; i < c.unheld.size(); ++i) {
-            const qsizetype width = c.unheld.at(i).isHighSurrogate() && i + 1 < c.unheld.size() ? 2 : 1;
-            if (!unheld.contains(c.unheld.mid(i, width)))
-                unheld << c.unheld.mid(i, width);
-            i += width - 1;
-        }
         split = split || c.split;
+        cut = cut || c.cut;
     }
     QStringList lines;
     lines << Translate(prefix + QStringLiteral("TextsChanged"),
                        QStringLiteral("Plik został zapisany, ale nie wszystkie teksty dało się w nim zapisać bez zmian."));
-    if (!unheld.isEmpty())
+    if (m_noSeparator)
+        lines << Translate(prefix + QStringLiteral("NoSeparator"),
+                           QStringLiteral("Separator pól jest pusty: pola w wierszach pliku nie są rozdzielone."));
+    // Every character the code page took, once, in the order met.
+    if (!m_unheld.isEmpty())
         lines << Translate(prefix + QStringLiteral("UnheldCharacters"),
                            QStringLiteral("Znaki spoza strony kodowej Windows-1250 zapisano jako \"?\": %1"))
-                     .arg(unheld.join(QLatin1Char(' ')));
+                     .arg(TextUtil::NamedCharacters(m_unheld));
     if (split) {
         const QString by = m_replacement == u' '
                                ? Translate(prefix + QStringLiteral("ByBlank"), QStringLiteral("spacją"))
@@ -382,6 +396,9 @@ QString TextLosses::Message() const
                            QStringLiteral("Separator pól i końce wierszy wewnątrz tekstów zastąpiono %1."))
                      .arg(by);
     }
+    if (cut)
+        lines << Translate(prefix + QStringLiteral("TextsCut"),
+                           QStringLiteral("Teksty dłuższe niż ich pole w pliku skrócono."));
     constexpr qsizetype kListed = 10;
     for (qsizetype i = 0; i < m_changes.size() && i < kListed; ++i)
         lines << shown(m_changes[i].text) + QStringLiteral(" \u2192 ") + shown(m_changes[i].written);

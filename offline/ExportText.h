@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <algorithm>
@@ -99,12 +100,14 @@ void ReplaceDecimalPoint(TextBuffer &out, std::size_t start, char decimalPoint, 
 QString Format01(double value);
 
 // The texts one file could not take as they are, collected while the file
-// is written and told once when it is whole. Two losses: a character that
-// code page 1250 cannot hold, written as '?'; and, in a file of separated
-// cells, the separator or a line break inside a text, which would split its
-// cell or its line, written as a blank (or, when the separator holds a
-// blank, another character it does not hold). Texts are compared whole; a
-// text seen again (a driver on every trip) is told once.
+// is written and told once when it is whole. The losses: a character that
+// code page 1250 cannot hold, written as '?'; in a file of separated cells,
+// the separator or a line break inside a cell (a text, or a number, date or
+// heading the separator would split), which would split its cell or its
+// line, written as a blank (or, when the separator holds a blank, another
+// character it does not hold), and no separator at all; and the end of a
+// text longer than its field. Texts are compared whole; a text seen again
+// (a driver on every trip) is told once.
 class TextLosses
 {
 public:
@@ -114,6 +117,7 @@ public:
         QString written;      // as the file holds it
         QString unheld;       // the characters written as '?', each once
         bool split = false;   // a separator or a line break replaced
+        bool cut = false;     // its end left out: longer than its field
     };
 
     // separator: what follows (or stands between) the cells; empty for a
@@ -128,6 +132,9 @@ public:
     // A text that stands in no cell (a setting's character): the code page
     // alone counts.
     QByteArray CodePageBytes(const QString &text);
+    // A text in a field of at most `characters` characters (one beyond 16
+    // bits counting as one; no cell): what does not fit is left out.
+    QByteArray FieldBytes(const QString &text, int characters);
     // The separator as written (its own characters outside the code page
     // are told like a text's).
     QByteArray SeparatorBytes() const { return m_separatorBytes; }
@@ -135,20 +142,25 @@ public:
     // Takes over other's changes (of a part written into the same file).
     void Add(const TextLosses &other);
 
-    bool IsEmpty() const { return m_changes.isEmpty(); }
+    bool IsEmpty() const { return m_changes.isEmpty() && !m_noSeparator; }
     const QVector<Change> &Changes() const { return m_changes; }
     // The user's message naming what was replaced; empty when nothing was.
     QString Message() const;
 
 private:
-    QString held(const QString &text, bool cell);
+    // keep: the most characters the text may keep; -1 for any.
+    QString held(const QString &text, bool cell, int keep = -1);
 
     QString m_separator;   // decoded as written
     QByteArray m_separatorBytes;
     QChar m_replacement;
     bool m_cells;
+    // A file of cells without a separator: its cells run together.
+    bool m_noSeparator = false;
     QVector<Change> m_changes;
     QSet<QString> m_seen;
+    // Every character written as '?', once, in the order met.
+    QStringList m_unheld;
 };
 
 } // namespace ExportText

@@ -11,6 +11,9 @@
 #include "records/DriverDatabase.h"
 #include "records/TrackDatabase.h"
 
+#include <algorithm>
+#include <cstring>
+
 using namespace ExportText;
 
 CsvSettings CsvSettings::Read()
@@ -60,9 +63,6 @@ struct CsvBytes
     QByteArray separator;
     char point = 0;
     bool hasPoint = false;
-    // The decimal point is a character of the separator: a number would
-    // split its cell, so numbers are cells to check like texts.
-    bool pointSplits = false;
 
     // texts starts anew for the file.
     CsvBytes(const CsvSettings &csv, TextLosses &texts) : losses(texts)
@@ -72,8 +72,21 @@ struct CsvBytes
         if (!csv.decimalPoint.isEmpty()) {
             point = losses.CodePageBytes(csv.decimalPoint.left(1)).at(0);
             hasPoint = true;
-            pointSplits = separator.contains(point);
         }
+    }
+
+    // A cell the export writes itself (a heading, a date, a number), from
+    // start to the end of out: one the separator would split is written as
+    // the file's text losses hold it, and told. The separator can only
+    // stand in a cell (or across its end) where its first byte does, so
+    // most cells are passed at the cost of one search.
+    void own(TextBuffer &out, std::size_t start)
+    {
+        const std::size_t n = out.size() - start;
+        if (separator.isEmpty() || n == 0 || !std::memchr(out.data() + start, separator.at(0), n))
+            return;
+        const QByteArray held = losses.Bytes(CodePage::fromCp1250(QByteArrayView(out.data() + start, qsizetype(n))));
+        std::memcpy(out.data() + start, held.constData(), std::min(n, std::size_t(held.size())));
     }
 };
 
@@ -84,11 +97,16 @@ void number(TextBuffer &out, CsvBytes &csv, Fn &&fn)
     const std::size_t start = out.size();
     fn(out);
     ReplaceDecimalPoint(out, start, csv.point, csv.hasPoint);
-    if (csv.pointSplits) {
-        const QString text = CodePage::fromCp1250(QByteArrayView(out.data() + start, qsizetype(out.size() - start)));
-        const QByteArray held = csv.losses.Bytes(text);
-        std::memcpy(out.data() + start, held.constData(), std::size_t(held.size()));
-    }
+    csv.own(out, start);
+}
+
+// Appends a heading, a date or an integer written by fn.
+template <typename Fn>
+void ownCell(TextBuffer &out, CsvBytes &csv, Fn &&fn)
+{
+    const std::size_t start = out.size();
+    fn(out);
+    csv.own(out, start);
 }
 
 // Writes through write(device, losses) into a file that replaces the one at
@@ -132,7 +150,7 @@ Status WriteRecordsCsv(QIODevice &device, AlarmBasicDatabase &db, const QString 
     db.First();
     for (const char *h : {"Name", "Date", "Longitude", "Latitude", "Speed [km/h]", "Direction [deg.]",
                           "Temperature [C]", "Fuel [l]", "Distance [km]"}) {
-        out.append(h);
+        ownCell(out, csv, [&](TextBuffer &o) { o.append(h); });
         out.append(csv.separator);
     }
     sink.endLine();
@@ -145,17 +163,17 @@ Status WriteRecordsCsv(QIODevice &device, AlarmBasicDatabase &db, const QString 
         out.append(csv.separator);
         // At the whole second the trips CSV writes a trip at: a trip's start
         // and the record it starts at read the same.
-        AppendDateTime(out, TextUtil::WholeSecondTime(db.GetTimeCurrent()));
+        ownCell(out, csv, [&](TextBuffer &o) { AppendDateTime(o, TextUtil::WholeSecondTime(db.GetTimeCurrent())); });
         out.append(csv.separator);
         number(out, csv, [&](TextBuffer &o) { AppendFloat(o, p.x * 1e-6); });
         out.append(csv.separator);
         number(out, csv, [&](TextBuffer &o) { AppendFloat(o, p.y * 1e-6); });
         out.append(csv.separator);
-        AppendInt(out, db.GetSpeedCurrent());
+        ownCell(out, csv, [&](TextBuffer &o) { AppendInt(o, db.GetSpeedCurrent()); });
         out.append(csv.separator);
-        AppendInt(out, db.GetDirectionCurrent());
+        ownCell(out, csv, [&](TextBuffer &o) { AppendInt(o, db.GetDirectionCurrent()); });
         out.append(csv.separator);
-        AppendInt(out, db.GetTemperatureCurrent());
+        ownCell(out, csv, [&](TextBuffer &o) { AppendInt(o, db.GetTemperatureCurrent()); });
         out.append(csv.separator);
         number(out, csv, [&](TextBuffer &o) { AppendFixed(o, db.GetFuelLevelCurrent(), 2); });
         out.append(csv.separator);
@@ -267,7 +285,7 @@ Status WriteTripsCsv(QIODevice &device, const TrackDatabase &trips, double corre
                           "Start", "Stop"}) {
         if (!firstField)
             out.append(csv.separator);
-        out.append(h);
+        ownCell(out, csv, [&](TextBuffer &o) { o.append(h); });
         firstField = false;
     }
     sink.endLine();
@@ -277,9 +295,13 @@ Status WriteTripsCsv(QIODevice &device, const TrackDatabase &trips, double corre
     for (int i = 0; i < trips.GetTripCount(); ++i) {
         const IbTrackRecord &trip = trips.GetTrip(i);
         // The times to the whole second the working time is counted from.
-        AppendDateTime(out, TextUtil::WholeSecondTime(trips.GetTripStart(i, correction)));
+        ownCell(out, csv, [&](TextBuffer &o) {
+            AppendDateTime(o, TextUtil::WholeSecondTime(trips.GetTripStart(i, correction)));
+        });
         out.append(csv.separator);
-        AppendDateTime(out, TextUtil::WholeSecondTime(trips.GetTripEnd(i, correction)));
+        ownCell(out, csv, [&](TextBuffer &o) {
+            AppendDateTime(o, TextUtil::WholeSecondTime(trips.GetTripEnd(i, correction)));
+        });
         out.append(csv.separator);
         out.append(csv.losses.Bytes(DriverDictionary.GetNameById(trip.driverId)));
         out.append(csv.separator);

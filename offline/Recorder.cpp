@@ -443,17 +443,10 @@ void RecordData(const DbRecData &record, int tankSize, unsigned char out[11])
 void Build(TRecorder &recorder, AlarmInterbaseDatabase &db, const QString &objectName, double now,
            ExportText::TextLosses *losses)
 {
-    // The characters the 20 bytes of the name field hold (one byte each,
-    // a character beyond 16 bits too): what is cut off is not written, so
-    // nothing of it is lost to the code page.
-    qsizetype cut = 0;
-    for (int n = 0; n < rText::Width && cut < objectName.size(); ++n)
-        cut += objectName.at(cut).isHighSurrogate() && cut + 1 < objectName.size()
-                       && objectName.at(cut + 1).isLowSurrogate()
-                   ? 2
-                   : 1;
+    // The 20 bytes of the name field hold its first 20 characters (one byte
+    // each, a character beyond 16 bits too); the rest is told as cut off.
     ExportText::TextLosses texts;
-    const QByteArray name = texts.Bytes(objectName.left(cut));
+    const QByteArray name = texts.FieldBytes(objectName, rText::Width);
     if (losses)
         *losses = std::move(texts);
     recorder.SetHeader(rType<char[4]>(0), rDate(now), rType<char[4]>(0), rText(name),

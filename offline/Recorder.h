@@ -255,8 +255,8 @@ enum DescIndex { TimeDesc = 0, IgnitionDesc, PositionDesc, SpeedDesc, FuelDesc, 
 // the seven descriptions, then one entry per time record (kind 0) and event
 // record (kind 1) that passes the database's filter. Leaves the cursor on
 // the first passing record. The name field holds the name's first 20
-// characters in code page 1250; losses, when given, receives what they
-// lost.
+// characters in code page 1250; losses, when given, receives what the name
+// lost (characters outside the code page, and the rest of a longer name).
 void Build(TRecorder &recorder, AlarmInterbaseDatabase &db, const QString &objectName, double now,
            ExportText::TextLosses *losses = nullptr);
 

@@ -1,6 +1,8 @@
 // Windows-1250 and ISO 8859-2 converters over the upper 128 bytes.
 #include "platform/CodePage.h"
 
+#include <QStringList>
+
 #include <array>
 
 namespace {
@@ -68,7 +70,9 @@ char encodeOne(char16_t c, const Table &table)
     return '?';
 }
 
-QByteArray encode(QStringView text, const Table &table, QString *unheld = nullptr)
+// The bytes of text; unheld, when given, receives each character written
+// as '?' once, in the order met (a '?' of the text itself is no loss).
+QByteArray encode(QStringView text, const Table &table, QStringList *unheld = nullptr)
 {
     QByteArray out;
     out.reserve(text.size());
@@ -78,8 +82,11 @@ QByteArray encode(QStringView text, const Table &table, QString *unheld = nullpt
         const qsizetype width =
             c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
         const char byte = c.isSurrogate() ? '?' : encodeOne(c.unicode(), table);
-        if (byte == '?' && c != u'?' && unheld && !unheld->contains(text.mid(i, width)))
-            unheld->append(text.mid(i, width));
+        if (byte == '?' && c != u'?' && unheld) {
+            const QString character = text.mid(i, width).toString();
+            if (!unheld->contains(character))
+                unheld->append(character);
+        }
         i += width - 1;
         out.append(byte);
     }
@@ -92,7 +99,14 @@ namespace CodePage {
 
 QString fromCp1250(QByteArrayView bytes) { return decode(bytes, kCp1250); }
 QByteArray toCp1250(QStringView text) { return encode(text, kCp1250); }
-QByteArray toCp1250(QStringView text, QString &unheld) { return encode(text, kCp1250, &unheld); }
+
+QStringList Cp1250Unheld(QStringView text)
+{
+    QStringList characters;
+    encode(text, kCp1250, &characters);
+    return characters;
+}
+
 QString fromLatin2(QByteArrayView bytes) { return decode(bytes, kLatin2); }
 QByteArray toLatin2(QStringView text) { return encode(text, kLatin2); }
 

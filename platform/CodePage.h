@@ -12,15 +12,18 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 namespace CodePage {
 
 QString fromCp1250(QByteArrayView bytes);
 QByteArray toCp1250(QStringView text);
-// The same, and the characters written as '?' appended to unheld, each
-// once (a character beyond the 16-bit range as its pair of halves).
-QByteArray toCp1250(QStringView text, QString &unheld);
+// The characters of text that Windows-1250 cannot hold (each written as
+// '?'), each once, in the order they first stand in it; a character beyond
+// the 16-bit range is one entry of its two halves, a lone half one of its
+// own. Empty when the code page holds the whole text.
+QStringList Cp1250Unheld(QStringView text);
 
 QString fromLatin2(QByteArrayView bytes);
 QByteArray toLatin2(QStringView text);

@@ -1,6 +1,7 @@
 #include "pyxo/VclMapPyxoFramePanel.h"
 
 #include "mapui/MapPageControlPanelFactory.h"
+#include "platform/CodePage.h"
 #include "platform/Prompt.h"
 #include "pyxo/VclMapPyxoControlBar.h"
 
@@ -31,8 +32,9 @@ std::shared_ptr<T> Create(const char *progId)
 
 QString Text8(const char *text)
 {
-    // The program's 8-bit texts go to the control as wide strings.
-    return QString::fromLatin1(text ? text : "");
+    // The program's 8-bit texts (code page 1250: the markers' vehicle names)
+    // go to the control as wide strings.
+    return CodePage::fromCp1250(text ? text : "");
 }
 
 } // namespace
@@ -450,7 +452,7 @@ MapText VclMapPyxoFramePanel::GetViolateObjectPicture(int id)
     auto it = m_markers.find(id);
     if (it == m_markers.end())
         return MapText();
-    const QByteArray name = it->second.PictureName.toLatin1();
+    const QByteArray name = CodePage::toCp1250(it->second.PictureName);
     return MapText(name.constData(), int(name.size()));
 }
 

@@ -9,6 +9,7 @@
 #include "common/ui/ScreenFit.h"
 #include "common/ui/TypedText.h"
 #include "mapui/NavigationServerSettings.h"
+#include "libwin/MapPath.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/SharedPushpinFile.h"
 #include "mapui/VclMapControlBar.h"
@@ -510,8 +511,8 @@ void TDestinationForm::SetupMapPanel()
         LoadSharedPushpinFile(WinRegistry::ReadString(key, QStringLiteral("PushpinFile"), QString()));
         panel->RegistryKey = mapText(key);
         panel->DisableDisplay();
-        panel->SetMapPath(mapText(mapDir));
-        panel->SetMainMap(mapText(mapFile));
+        panel->SetMapPath(MapPathText(mapDir));
+        panel->SetMainMap(MapPathText(mapFile));
         panel->DisplayTrace(true);
         panel->LogTrace(true);
         panel->SetViolateObjectType(3);

@@ -49,7 +49,6 @@ public:
     void empty() { m_text += kCrLf; }
     QString cell(const QString &text) { return m_losses.Held(text); }
     QString number(const QString &text) const { return TextUtil::ReplaceDecimalPoint(text, m_format.decimalPoint); }
-    const QString &separator() const { return m_format.separator; }
     const QString &text() const { return m_text; }
 
 private:
@@ -195,16 +194,15 @@ void privateDriving(Writer &w, const QDomElement &report)
 {
     title(w, "Report - private driving");
     period(w, report);
-    const QString sep = w.separator();
-    w.raw(QStringLiteral("Morning hour") + sep + w.cell(text(report, "STOP_TIME")) + kCrLf);
-    w.raw(QStringLiteral("Evening hour") + sep + w.cell(text(report, "START_TIME")) + kCrLf);
-    w.raw(QStringLiteral("Time correction") + sep + w.cell(text(report, "TIME_CORRECTION")) + kCrLf);
-    w.raw(QStringLiteral("Only holidays") + sep
-          + (text(report, "PDH") == QLatin1String("0") ? QStringLiteral("no") : QStringLiteral("yes")) + kCrLf);
+    w.joined({QStringLiteral("Morning hour"), text(report, "STOP_TIME")});
+    w.joined({QStringLiteral("Evening hour"), text(report, "START_TIME")});
+    w.joined({QStringLiteral("Time correction"), text(report, "TIME_CORRECTION")});
+    w.joined({QStringLiteral("Only holidays"),
+              text(report, "PDH") == QLatin1String("0") ? QStringLiteral("no") : QStringLiteral("yes")});
     // Each day on a line of its own, in the second column.
-    w.raw(QStringLiteral("List of holidays") + kCrLf);
+    w.joined({QStringLiteral("List of holidays")});
     for (const QDomElement &day : ServerXml::Children(report.firstChildElement(QStringLiteral("PRIVATE_DAYS")), "DAY"))
-        w.raw(sep + w.cell(day.text()) + kCrLf);
+        w.joined({QString(), day.text()});
     w.empty();
     w.line({QStringLiteral("Object"), QStringLiteral("Total distance [km]"), QStringLiteral("Total working time"),
             QStringLiteral("Private distance [km]"), QStringLiteral("Private working time")});

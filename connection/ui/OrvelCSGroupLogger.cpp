@@ -1,5 +1,6 @@
 #include "connection/ui/OrvelCSGroupLogger.h"
 
+#include "common/TextUtil.h"
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
 #include "connection/AppTerminate.h"
@@ -60,15 +61,6 @@ bool OrvelCSGroupLogger::Login(const QString &registryKey)
             const QStringList unsent = ServerSelector::UnsentCharacters(company);
             if (unsent.isEmpty())
                 return true;
-            // Each named as it looks, a blank or an unprintable one by its
-            // code.
-            QStringList shown;
-            for (const QString &c : unsent) {
-                const char32_t u = c.toUcs4().value(0);
-                shown << (QChar::isPrint(u) && !QChar::isSpace(u)
-                              ? c
-                              : QStringLiteral("U+") + QString::number(u, 16).toUpper().rightJustified(4, u'0'));
-            }
             Prompt::Request request;
             request.icon = Prompt::Icon::Error;
             request.caption = Translate(QStringLiteral("OrvelClient*OrvelCSGroupLogger*Error"), QStringLiteral("Błąd"));
@@ -76,7 +68,7 @@ bool OrvelCSGroupLogger::Login(const QString &registryKey)
                                      QStringLiteral("Nazwa firmy zawiera znaki spoza strony kodowej Windows-1250, "
                                                     "których serwer użytkowników nie przyjmuje: %1. Proszę wpisać "
                                                     "nazwę firmy bez tych znaków."))
-                               .arg(shown.join(QStringLiteral(" ")));
+                               .arg(TextUtil::NamedCharacters(unsent));
             request.owner = &form;
             Prompt::show(request);
             form.ECompany->setFocus(Qt::OtherFocusReason);

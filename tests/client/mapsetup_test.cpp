@@ -7,9 +7,14 @@
 #include "common/WinRegistry.h"
 #include "mapui/MapPageControlPanelFactory.h"
 #include "mapui/VclMapFramePanel.h"
+#include "libwin/MapManager.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/map/SettleMapPanel.h"
+#include "tools/mapgen/MapGen.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QMenuBar>
 #include <gtest/gtest.h>
 
@@ -184,4 +189,36 @@ TEST(MapSetup, NavigationServerIsASettingWithTheDeploymentsServerAsDefault)
     s = MapSetup::Settings::Read(ClientRegistryKey);
     EXPECT_EQ(s.NavigationHost, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(s.NavigationPort, 9598);
+}
+
+// The map folder and file are texts of this system: the main window opens
+// its plan from a folder named with Polish letters, the file named on its
+// own in the folder or by its full path.
+TEST(MapSetup, ThePlanOpensFromAFolderNamedWithPolishLetters)
+{
+    for (const bool fullPath : {false, true}) {
+        SCOPED_TRACE(fullPath ? "full path" : "name in the folder");
+        TestEnv::RegistrySandbox registry;
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Mapy Łódź ŻÓŁW"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        MapGen::SceneOptions town;
+        town.widthMetres = 3000;
+        town.heightMetres = 2000;
+        MapGen::WriteDemoTown((folder + QStringLiteral("/miasto.map")).toStdString(), town);
+        ASSERT_NO_FATAL_FAILURE(Write({{"MapDir", fullPath ? QStringLiteral("/no/such/folder") : folder},
+                                       {"MapFile", fullPath ? folder + QStringLiteral("/miasto.map")
+                                                            : QStringLiteral("miasto.map")}}));
+        // The real own-engine panel; the recording one comes back after.
+        struct RealPanel
+        {
+            const TMapFramePanel::Creator recording = TMapFramePanel::SetCreator(nullptr);
+            ~RealPanel() { TMapFramePanel::SetCreator(recording); }
+        } real;
+        SetUpRun run;
+        ASSERT_NE(run.panel, nullptr);
+        EXPECT_TRUE(run.panel->GetMapManager()->IsMapLoaded())
+            << run.panel->GetMapManager()->LastOpenError().toStdString();
+        SettleMapPanel(*run.panel);
+    }
 }

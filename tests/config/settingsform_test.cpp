@@ -392,75 +392,118 @@ TEST_F(SettingsForm, TabSeparatorShowsAsAMarkAndIsStoredAsATab)
     }
 }
 
-// A separator the same as the decimal sign would split every number with a
-// fraction into two fields: Save refuses it on the reports page, tells why
-// and writes nothing; any other pair is saved as typed.
-TEST_F(SettingsForm, SeparatorTheSameAsTheDecimalSignIsRefused)
+// A separator or decimal sign that would split the cells the exports write
+// themselves (numbers, dates, headings) or run them together, or that code
+// page 1250 cannot hold: Save refuses it on the reports page, tells why,
+// puts the cursor in the box to put right and writes nothing; any other
+// pair is saved as typed.
+TEST_F(SettingsForm, ASeparatorOrDecimalSignThatWouldSplitTheFilesCellsIsRefused)
 {
+    enum Refusal { Saved, InNumbers, Empty, InTexts, PointInNumbers, OutsideCodePage };
     struct Case
     {
-        const char *separator; // as typed into the box
+        const char *separator; // as typed into the box (UTF-8)
         const char *point;
-        bool refused;
+        Refusal refusal;
     };
     const Case cases[] = {
-        {",", ",", true},
-        {".", ".", true},
-        {";", ";", true},
-        {",", ",.", true},          // the exports put the first character
-        {".", "", true},            // no sign: the numbers keep their '.'
-        {"<TAB>", "\t", true},
-        {";", ",", false},
-        {",", ".", false},
-        {".", ",", false},
-        {"<TAB>", ",", false},
-        {", ", ",", false},
-        {",,", ",", false},
-        {",", "", false},
-        {"", ",", false},
+        {",", ",", InNumbers},
+        {".", ".", InNumbers},
+        {";", ";", InNumbers},
+        {",", ",.", InNumbers},     // the exports put the first character
+        {".", "", InNumbers},       // no sign: the numbers keep their '.'
+        {",", "", InNumbers},       // ... or the ',' the server wrote
+        {"<TAB>", "\t", InNumbers},
+        {"", ",", Empty},
+        {"a", ",", InTexts},        // "Name", "Date": every heading
+        {"1", ",", InTexts},        // dates, numbers
+        {"x;", ",", InTexts},
+        {" ", ",", InTexts},        // between a date and its time
+        {"-", ",", InTexts},
+        {":", ",", InTexts},
+        {"/", ",", InTexts},        // the server's dates
+        {"|", "5", PointInNumbers}, // 21.5 would read 2155
+        {"|", "a", PointInNumbers},
+        {"|", "-", PointInNumbers},
+        {"→", ",", OutsideCodePage},
+        {";", "٫", OutsideCodePage},
+        {";", ",", Saved},
+        {",", ".", Saved},
+        {".", ",", Saved},
+        {"<TAB>", ",", Saved},
+        {", ", ",", Saved},
+        {",,", ",", Saved},
+        {"; ", "", Saved},
+        {"\"", ",", Saved},
+        {"€", ",", Saved},          // code page 1250 holds it
     };
-    const QString refusal = QStringLiteral("Separator pól raportu nie może być taki sam jak znak dziesiętny: każda "
+    const QString numbers = QStringLiteral("Separator pól raportu nie może być taki sam jak znak dziesiętny: każda "
                                            "liczba z częścią ułamkową zostałaby rozdzielona na dwa pola.");
+    const QString empty = QStringLiteral("Separator pól raportu nie może być pusty: pola w wierszach plików nie "
+                                         "byłyby rozdzielone.");
+    const QString texts = QStringLiteral("Separator pól raportu nie może zawierać liter, cyfr ani końca wiersza ani "
+                                         "występować w dacie i godzinie (2026-03-02 09:00:00): rozdzieliłby pola "
+                                         "plików.");
+    const QString point = QStringLiteral("Znak dziesiętny nie może być literą, cyfrą, znakiem \"+\" lub \"-\" ani "
+                                         "końcem wiersza: liczby w plikach przestałyby być czytelne.");
+    const QString outside = QStringLiteral("Separator pól raportu i znak dziesiętny mogą zawierać tylko znaki strony "
+                                           "kodowej Windows-1250, w której zapisywane są pliki. Poza nią: ");
     for (const Case &c : cases) {
+        const QString separator = QString::fromUtf8(c.separator);
+        const QString decimalPoint = QString::fromUtf8(c.point);
         SCOPED_TRACE(testing::Message() << '"' << c.separator << "\" with \"" << c.point << '"');
         TestEnv::RegistrySandbox sandbox;
         prompt.clear();
         TAlarmConfigForm form;
         form.show();
-        // Typed over what the boxes show; a TAB pasted, as no key types it.
-        for (const auto &[edit, text] : {std::pair(form.ReportSepEdit, c.separator),
-                                         std::pair(form.DigitalPointEdit, c.point)}) {
+        // Typed over what the boxes show; a TAB and letters no key of the
+        // test's keyboard types pasted.
+        for (const auto &[edit, text] : {std::pair(form.ReportSepEdit, separator),
+                                         std::pair(form.DigitalPointEdit, decimalPoint)}) {
             edit->selectAll();
             edit->del();
-            if (QString::fromLatin1(text).contains(u'\t'))
-                edit->insert(QString::fromLatin1(text));
+            if (text.contains(u'\t') || text.toLatin1() != text.toUtf8())
+                edit->insert(text);
             else
-                QTest::keyClicks(edit, QString::fromLatin1(text));
-            ASSERT_EQ(edit->text(), QString::fromLatin1(text));
+                QTest::keyClicks(edit, text);
+            ASSERT_EQ(edit->text(), text);
         }
         form.SaveButtonClick();
-        EXPECT_EQ(form.isVisible(), c.refused);
-        if (c.refused) {
+        EXPECT_EQ(form.isVisible(), c.refusal != Saved);
+        if (c.refusal != Saved) {
             EXPECT_EQ(prompt.count(), 1);
             if (prompt.count() > 0) {
                 EXPECT_EQ(prompt.last().icon, Prompt::Icon::Error);
                 EXPECT_EQ(prompt.last().caption, QStringLiteral("Błąd"));
-                EXPECT_EQ(prompt.last().text, refusal);
+                const QString said[] = {QString(), numbers, empty, texts, point, outside};
+                if (c.refusal == OutsideCodePage)
+                    EXPECT_TRUE(prompt.last().text.startsWith(outside)
+                                && prompt.last().text.endsWith(separator == QStringLiteral(";") ? decimalPoint
+                                                                                                 : separator))
+                        << prompt.last().text.toStdString();
+                else
+                    EXPECT_EQ(prompt.last().text, said[c.refusal]);
             }
             EXPECT_EQ(form.ConfigurationPageControl->currentWidget(), form.TabSheet1);
+            EXPECT_EQ(form.focusWidget(),
+                      c.refusal == PointInNumbers || (c.refusal == OutsideCodePage && separator == QStringLiteral(";"))
+                          ? form.DigitalPointEdit
+                          : form.ReportSepEdit);
             EXPECT_EQ(str("CsvSeparator"), QStringLiteral("<missing>"));
             EXPECT_EQ(str("CsvDigitalPoint"), QStringLiteral("<missing>"));
             EXPECT_EQ(str("OrvelServerAddress"), QStringLiteral("<missing>"));
             // Put right, the rest is saved.
             form.ReportSepEdit->setText(QStringLiteral("|"));
+            form.DigitalPointEdit->setText(QStringLiteral(","));
             form.SaveButtonClick();
             EXPECT_FALSE(form.isVisible());
             EXPECT_EQ(str("CsvSeparator"), QStringLiteral("|"));
+            EXPECT_EQ(str("CsvDigitalPoint"), QStringLiteral(","));
         } else {
             EXPECT_EQ(prompt.count(), 0);
-            EXPECT_EQ(str("CsvSeparator"), SeparatorText::Stored(QString::fromLatin1(c.separator)));
+            EXPECT_EQ(str("CsvSeparator"), SeparatorText::Stored(separator));
+            EXPECT_EQ(str("CsvDigitalPoint"), decimalPoint);
         }
-        EXPECT_EQ(str("CsvDigitalPoint"), QString::fromLatin1(c.point));
     }
 }
 

@@ -143,9 +143,9 @@ protected:
 } // namespace
 
 // Each text goes into every box at once, as a user filling in the form
-// would; when Save refuses it (the port, a separator the same as the
-// decimal sign), the user is told, nothing is written, and the boxes put
-// right let the rest be saved.
+// would; when Save refuses it (the port, a separator or decimal sign that
+// would split the files' cells), the user is told, nothing is written, and
+// the boxes put right let the rest be saved.
 TEST_F(SettingsRoundTrip, EveryBoxGivesBackWhatItTookOrRefusesItAndSaysSo)
 {
     const QList<FormBox> boxes = Boxes();
@@ -178,12 +178,13 @@ TEST_F(SettingsRoundTrip, EveryBoxGivesBackWhatItTookOrRefusesItAndSaysSo)
         if (form.isVisible()) {
             ++refusedAtSave;
             // The user puts right what Save names, one box after the other:
-            // the port, then a separator the same as the decimal sign (the
-            // same text is in both boxes).
+            // the port, then a separator that would split the files' cells
+            // (the same text is in both boxes), then such a decimal sign.
             const std::pair<QLineEdit *, QString> rightTexts[] = {
                 {form.PortEdit, QStringLiteral("9100")},
                 {form.ReportSepEdit, form.DigitalPointEdit->text().startsWith(u';') ? QStringLiteral("|")
                                                                                     : QStringLiteral(";")},
+                {form.DigitalPointEdit, QStringLiteral(",")},
             };
             for (const auto &[edit, right] : rightTexts) {
                 if (!form.isVisible())

@@ -16,7 +16,9 @@
 #include <QBuffer>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 using HistoryFixture::kMinute;
 using HistoryFixture::kSecond;
@@ -281,20 +283,6 @@ void expectKeptOrTold(const char *file, const QString &given, const QString &rea
             EXPECT_TRUE(message.contains(c)) << "the message does not name " << QString(c).toStdString();
 }
 
-// The first 20 characters of a text (a character beyond 16 bits counting
-// as one), as the recorder's name field takes them.
-QString first20(const QString &text)
-{
-    QString out;
-    int n = 0;
-    for (qsizetype i = 0; i < text.size() && n < 20; ++i, ++n) {
-        out += text.at(i);
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size())
-            out += text.at(++i);
-    }
-    return out;
-}
-
 // The object name the files give: the part after the last '\' or ':'.
 QString afterLastBackslashOrColon(const QString &name)
 {
@@ -373,9 +361,54 @@ TEST_F(Exports, EnteredTextsAreKeptOrTheirLossTold)
         QByteArray field = image.mid(c + 15, 20);
         while (field.endsWith('\0'))
             field.chop(1);
-        expectKeptOrTold("recorder", first20(t.text), CsvReadBack::fromCp1250(field), losses);
+        // The field holds 20 characters: the rest of a longer name is told.
+        expectKeptOrTold("recorder", t.text, CsvReadBack::fromCp1250(field), losses);
     }
     EXPECT_GT(told, 0);
+}
+
+// The exports' own cells (headings, dates, times, whole and decimal
+// numbers) with every separator a registry can hold, however unfit: read
+// back cell by cell beside the same file with a TAB, each cell is whole or
+// its change told, and each change told is one the file holds. Without a
+// separator the cells run together, and that is told.
+TEST_F(Exports, EveryCellReadsWholeWithAnySeparatorOrItsChangeIsTold)
+{
+    HistoryFixture::loadMany(db, trips, 40);
+    using Writer = std::function<RecordExport::Status(QIODevice &, const CsvSettings &, ExportText::TextLosses *)>;
+    const std::pair<const char *, Writer> writers[] = {
+        {"records", [&](QIODevice &d, const CsvSettings &s, ExportText::TextLosses *l) {
+             return RecordExport::WriteRecordsCsv(d, db, QStringLiteral("WX 1"), s, l);
+         }},
+        {"trips", [&](QIODevice &d, const CsvSettings &s, ExportText::TextLosses *l) {
+             return RecordExport::WriteTripsCsv(d, trips, 1.0 / 24, s, l);
+         }},
+    };
+    for (const auto &writer : writers) {
+        const char *what = writer.first;
+        const Writer &write = writer.second;
+        for (const char *point : {",", ""}) {
+            const QByteArray tabFile =
+                written([&](QIODevice &d) { return write(d, csv("\t", point), nullptr); });
+            for (const char *separator : {"a", "o", "1", "0.", " ", "-", ":", ".", ",", "E", "\"", "]", "==", "; "}) {
+                SCOPED_TRACE(testing::Message() << what << " [" << separator << "] [" << point << "]");
+                ExportText::TextLosses losses;
+                const QByteArray file = written([&](QIODevice &d) { return write(d, csv(separator, point), &losses); });
+                const QString sep = QString::fromLatin1(separator);
+                EXPECT_EQ(CsvReadBack::untoldChanges(file, sep, tabFile, losses.Changes()), QStringList());
+                QStringList read;
+                for (const QStringList &line : CsvReadBack::cells(file, sep))
+                    read += line;
+                for (const ExportText::TextLosses::Change &c : losses.Changes())
+                    EXPECT_TRUE(read.contains(c.written)) << "told, not in the file: " << c.written.toStdString();
+            }
+        }
+        ExportText::TextLosses losses;
+        written([&](QIODevice &d) { return write(d, csv("", ","), &losses); });
+        EXPECT_FALSE(losses.IsEmpty()) << what << ": cells run together untold";
+        EXPECT_TRUE(losses.Message().contains(QStringLiteral("Separator pól jest pusty")))
+            << losses.Message().toStdString();
+    }
 }
 
 // ------------------------------------------------------------ recorder image

@@ -225,7 +225,11 @@ TEST_F(HistoryExports, RecorderImageAndSummaryReport)
     window->SaveVelkorMenuClick();
     EXPECT_EQ(dialogs, QStringList{QStringLiteral("RecorderSaveDialog rec")});
     ASSERT_EQ(prompt.requests().size(), 1);
-    EXPECT_EQ(prompt.requests()[0].text, QStringLiteral("Zapisano 5 poprawnych rekordow."));
+    // The name field holds 20 characters: the rest of the name is told.
+    EXPECT_TRUE(prompt.requests()[0].text.startsWith(QStringLiteral("Zapisano 5 poprawnych rekordow.\n\n")));
+    EXPECT_TRUE(prompt.requests()[0].text.contains(
+        QStringLiteral("„Flota\\Dostawcze:WX 123;A” → „Flota\\Dostawcze:WX 1”")))
+        << prompt.requests()[0].text.toStdString();
     EXPECT_EQ(readFile(chosen).size(), 372 + 5 * 18);
 
     window->GeneralInfoMenuClick();

@@ -3,6 +3,8 @@
 // a missing one: without a map, holding nothing of the file, and a good map
 // opens on their panel afterwards. The damaged maps are those of
 // tests/support/DamagedMaps.h.
+#include "common/ClientStartup.h"
+#include "common/WinRegistry.h"
 #include "libwin/MapData.h"
 #include "libwin/MapInterfaceWindowsNT.h"
 #include "libwin/MapManager.h"
@@ -16,6 +18,7 @@
 #include "tests/support/map/HistoryTownMap.h"
 #include "tests/support/map/SettleMapPanel.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -104,6 +107,33 @@ TEST(HistoryMapOpening, AWindowWithADamagedMapOpensAsWithAMissingOneAndTakesAGoo
                 w->close();
             }
             EXPECT_EQ(MapData::CacheCount(), caches) << "a map file is still held after the window";
+        }
+    }
+}
+
+// The map folder and file come from the settings as texts of this system:
+// a folder named with Polish letters opens, the file named on its own in
+// the folder or by its full path.
+TEST(HistoryMapOpening, AWindowOpensItsMapInAFolderNamedWithPolishLetters)
+{
+    for (const MapWindow &window : MapWindows()) {
+        for (const bool fullPath : {false, true}) {
+            SCOPED_TRACE(std::string(window.name) + (fullPath ? ", full path" : ", name in the folder"));
+            HistoryTownMap place;
+            const QString folder = place.dir.filePath(QStringLiteral("Mapy Łódź ŻÓŁW"));
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ASSERT_TRUE(QFile::copy(place.dir.filePath(QStringLiteral("miasto.map")),
+                                    folder + QStringLiteral("/miasto.map")));
+            WinRegistry::WriteString(ClientStartup::ClientKey, QStringLiteral("MapDir"),
+                                     fullPath ? QStringLiteral("/no/such/folder") : folder);
+            place.SetMapFile(fullPath ? folder + QStringLiteral("/miasto.map") : QStringLiteral("miasto.map"));
+            TMapFramePanel *panel = nullptr;
+            const std::unique_ptr<QWidget> w = window.open(panel);
+            ASSERT_NE(panel, nullptr);
+            EXPECT_TRUE(panel->GetMapManager()->IsMapLoaded())
+                << panel->GetMapManager()->LastOpenError().toStdString();
+            SettleMapPanel(*panel);
+            w->close();
         }
     }
 }

@@ -73,15 +73,14 @@ TEST(CodePage, UnmappableCharactersBecomeQuestionMarks)
         {u"日本", "??", "??", u"日本"},
         {u"a😀b😀", "a?b?", "a?b?", u"😀"}, // one character outside the basic plane
         {u"ñ?ñ", "???", "???", u"ñ"},
+        {u"ab😀cd\u00A0\u2003", "ab?cd\xA0?", "ab?cd\xA0?", u"😀\u2003"}, // U+00A0 is 0xA0 in both
         {u"", "", "", u""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.text).toStdString());
         EXPECT_EQ(CodePage::toCp1250(QStringView(c.text)), QByteArray(c.cp1250));
         EXPECT_EQ(CodePage::toLatin2(QStringView(c.text)), QByteArray(c.latin2));
-        QString unheld = QStringLiteral("x");
-        EXPECT_EQ(CodePage::toCp1250(QStringView(c.text), unheld), QByteArray(c.cp1250));
-        EXPECT_EQ(unheld, QStringLiteral("x") + QString::fromUtf16(c.unheld)) << "appended";
+        EXPECT_EQ(CodePage::Cp1250Unheld(QStringView(c.text)).join(QString()), QString::fromUtf16(c.unheld));
     }
 }
 

@@ -3,6 +3,7 @@
 // trace flags, place names, and its page from the factory.
 #include "common/WinRegistry.h"
 #include "mapui/MapPageControlPanelFactory.h"
+#include "platform/CodePage.h"
 #include "pyxo/VclMapPyxoControlBar.h"
 #include "pyxo/VclMapPyxoFramePanel.h"
 #include "tests/support/TestEnv.h"
@@ -137,6 +138,23 @@ TEST_F(PyxoPanelTest, DeletingOneOfThreeMarkersKeepsTheOthersWithTheirLabels)
     panel.ClearViolateObjects();
     EXPECT_TRUE(panel.Markers().empty());
     EXPECT_TRUE(panel.LabelLayer()->Objects.empty());
+}
+
+// The markers' names and the followed vehicle's label come as the program's
+// 8-bit texts (code page 1250): the control shows the letters they stand for.
+TEST_F(PyxoPanelTest, LabelsShowTheNamesPolishLettersIncluded)
+{
+    const QString name = QStringLiteral("Łódź Żółw 1 – ąę");
+    const QByteArray bytes = CodePage::toCp1250(name);
+    panel.AddViolateObject(MapPoint(24100000, 55000000), MapText(bytes.constData()), 1);
+    panel.SetViolateObjectText(1, MapText(bytes.constData()));
+    EXPECT_EQ(Labels(), QStringList({name}));
+    panel.SetVisiblePointText(bytes.constData());
+    QStringList followed;
+    for (const auto &[id, object] : panel.VisiblePointLayer()->Objects)
+        if (auto *text = dynamic_cast<PyxoTextObject *>(object.get()))
+            followed << text->Text;
+    EXPECT_EQ(followed, QStringList({name}));
 }
 
 TEST_F(PyxoPanelTest, TraceKeepsOnlyLoggedPointsAndShowsThemWhenDisplayed)

@@ -35,6 +35,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -438,16 +439,19 @@ TEST_F(DestinationFormServer, RulesRoundTripThroughTheServer)
     EXPECT_EQ(form.Rules(), loaded);
 }
 
-// The editor's own map panel on a generated plan: the points are the panel's
-// trace points, and they follow adding, changing and deleting.
+// The editor's own map panel on a generated plan, in a folder named with
+// Polish letters as a user's may be: the points are the panel's trace
+// points, and they follow adding, changing and deleting.
 TEST_F(DestinationFormTest, PointsOnTheRealMapOfAGeneratedPlan)
 {
     QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("Mapy Łódź"));
+    ASSERT_TRUE(QDir().mkpath(folder));
     MapGen::SceneOptions o;
     o.widthMetres = 3000;
     o.heightMetres = 2000;
-    MapGen::WriteDemoTown(dir.filePath(QStringLiteral("miasto.map")).toStdString(), o);
-    WinRegistry::WriteString(ClientStartup::ClientKey, QStringLiteral("MapDir"), dir.path());
+    MapGen::WriteDemoTown((folder + QStringLiteral("/miasto.map")).toStdString(), o);
+    WinRegistry::WriteString(ClientStartup::ClientKey, QStringLiteral("MapDir"), folder);
     WinRegistry::WriteString(ClientStartup::ClientKey, QStringLiteral("MapFile"), QStringLiteral("miasto.map"));
 
     // The real panel for this test, the recording double again afterwards.

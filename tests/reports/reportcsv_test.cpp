@@ -374,15 +374,53 @@ TEST(ReportCsv, SavedCopyTellsWhatItsTextsBecame)
     const QString file = dir.filePath(QStringLiteral("v.csv"));
     ReportCsv::SaveAndReport(Kind::Vehicles,
                              "<REPORT><ROW><OBJNAME>Muñoz</OBJNAME></ROW><ROW><OBJNAME>Muñoz</OBJNAME></ROW>"
-                             "<ROW><OBJNAME>Київ\tАвто</OBJNAME></ROW></REPORT>",
+                             "<ROW><OBJNAME>Київ\tАвто</OBJNAME></ROW><ROW><OBJNAME>Jan\u2003Nowak</OBJNAME></ROW>"
+                             "</REPORT>",
                              file);
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(f.readAll().endsWith("Mu?oz\t\t\t?\t\r\nMu?oz\t\t\t?\t\r\n???? ????\t\t\t?\t\r\n"));
+    EXPECT_TRUE(f.readAll().endsWith(
+        "Mu?oz\t\t\t?\t\r\nMu?oz\t\t\t?\t\r\n???? ????\t\t\t?\t\r\nJan?Nowak\t\t\t?\t\r\n"));
     ASSERT_EQ(prompt.requests().size(), 1);
     const QString text = prompt.last().text;
     EXPECT_EQ(prompt.last().icon, Prompt::Icon::Warning);
     EXPECT_EQ(text.count(QStringLiteral("„Muñoz” → „Mu?oz”")), 1) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("„Київ\\tАвто” → „???? ????”"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("ñ К и ї в А т о"))) << text.toStdString();
+    // A blank the code page lacks is named by its code, as it cannot be seen.
+    EXPECT_TRUE(text.contains(QStringLiteral("ñ К и ї в А т о U+2003"))) << text.toStdString();
+}
+
+// The copies' own cells (titles, headings, the private report's labels)
+// and the answer's numbers and times, with separators that stand in them:
+// read back cell by cell beside the same copy with a TAB, each cell is
+// whole or its change told, and each change told is one the copy holds.
+// Without a separator the cells run together, and that is told.
+TEST(ReportCsv, EveryCellReadsWholeWithAnySeparatorOrItsChangeIsTold)
+{
+    using namespace reportcsv_test;
+    for (const Placed &p : kPlaced) {
+        const QByteArray answer = QByteArray(p.answer)
+                                      .replace("%1", "Pojazd 1")
+                                      .replace("</REPORT>", "<DISTANCE>12.5</DISTANCE><EVENTSPEED>90,5</EVENTSPEED>"
+                                                            "<WORKING_TIME>1:02:03</WORKING_TIME></REPORT>");
+        ReportCsv::Format format;
+        QString error;
+        const QByteArray tabFile = ReportCsv::Build(p.kind, answer, format, error);
+        for (const char *separator : {"o", "r", "y", "1", " ", ":", ".", "]", "==", "\""}) {
+            SCOPED_TRACE(testing::Message() << int(p.kind) << " [" << separator << "]");
+            format.separator = QString::fromLatin1(separator);
+            ExportText::TextLosses losses;
+            const QByteArray csv = ReportCsv::Build(p.kind, answer, format, error, &losses);
+            EXPECT_EQ(CsvReadBack::untoldChanges(csv, format.separator, tabFile, losses.Changes()), QStringList());
+            QStringList read;
+            for (const QStringList &line : CsvReadBack::cells(csv, format.separator))
+                read += line;
+            for (const ExportText::TextLosses::Change &c : losses.Changes())
+                EXPECT_TRUE(read.contains(c.written)) << "told, not in the file: " << c.written.toStdString();
+        }
+        format.separator.clear();
+        ExportText::TextLosses losses;
+        ReportCsv::Build(p.kind, answer, format, error, &losses);
+        EXPECT_TRUE(losses.Message().contains(QStringLiteral("Separator pól jest pusty"))) << int(p.kind);
+    }
 }

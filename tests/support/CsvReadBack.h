@@ -58,6 +58,43 @@ inline QVector<QStringList> cells(const QByteArray &file, const QString &separat
     return cells(fromCp1250(file), separator);
 }
 
+// A file written with separator beside the same file written with a TAB,
+// which stands in none of its cells: cell by cell, each is as in the TAB
+// file, or its change was told (one of changes, whose text is the TAB
+// file's cell and whose written is the cell read back). The faults found,
+// each with its line and cell; none when the file reads whole.
+template <typename Changes>
+QStringList untoldChanges(const QByteArray &file, const QString &separator, const QByteArray &tabFile,
+                          const Changes &changes)
+{
+    QStringList faults;
+    const QVector<QStringList> got = cells(file, separator);
+    const QVector<QStringList> want = cells(tabFile, QStringLiteral("\t"));
+    if (got.size() != want.size())
+        return {QStringLiteral("%1 lines, not %2").arg(got.size()).arg(want.size())};
+    for (qsizetype line = 0; line < got.size(); ++line) {
+        if (got[line].size() != want[line].size()) {
+            faults << QStringLiteral("line %1: %2 cells, not %3").arg(line).arg(got[line].size()).arg(want[line].size());
+            continue;
+        }
+        for (qsizetype cell = 0; cell < got[line].size(); ++cell) {
+            const QString &g = got[line][cell];
+            const QString &w = want[line][cell];
+            if (g == w)
+                continue;
+            bool told = false;
+            for (const auto &change : changes)
+                told = told || (change.text == w && change.written == g);
+            if (!told)
+                faults << QStringLiteral("line %1, cell %2: \"%3\" read as \"%4\", untold")
+                              .arg(line)
+                              .arg(cell)
+                              .arg(w, g);
+        }
+    }
+    return faults;
+}
+
 } // namespace CsvReadBack
 
 // The entered texts and what a file of cells meets besides: the separators
