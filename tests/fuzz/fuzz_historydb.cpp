@@ -11,6 +11,7 @@
 // text (empty for a day number past every date).
 #include "offline/AlarmInterbaseDatabase.h"
 #include "offline/HistoryChartData.h"
+#include "records/RecordType.h"
 #include "records/TrackDatabase.h"
 #include "tests/fuzz/FuzzHistoryInput.h"
 #include "tests/fuzz/FuzzSupport.h"
@@ -117,10 +118,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)db.GetWorkSeconds();
     (void)db.SeekTime(real);
     if (db.SetCursor(value % (n + 1))) {
+        // A break row is the client's own: it keeps the mark of the record
+        // after it, whatever is asked of it.
+        const bool breakRow = db.GetRecordTypeCurrent() == RecordType::KindBreak;
+        const bool deleted = db.IsDeletedCurrent();
         db.DeleteCurrent();
-        FUZZ_CHECK(db.IsDeletedCurrent());
+        FUZZ_CHECK(db.IsDeletedCurrent() == (breakRow ? deleted : true));
         db.RestoreCurrent();
-        FUZZ_CHECK(!db.IsDeletedCurrent());
+        FUZZ_CHECK(db.IsDeletedCurrent() == (breakRow ? deleted : false));
     }
     db.Move(value);
     db.Move(value == INT_MIN ? INT_MAX : -value);

@@ -691,6 +691,11 @@ class Session(asyncio.Protocol):
             if items is None:
                 raise RequestError("OBJINFO write without ITEMS")
             self.fleet.objinfo[obj.id] = serialise(items)
+            # The vehicle is known by its new name from then on, in the
+            # object list of the next sign-in too.
+            name = items.find("OBJNAME")
+            if name is not None and (name.text or "").strip():
+                obj.name = name.text
             return "OK"
         raise RequestError("TYPE must be READ or WRITE, not %r" % kind)
 
