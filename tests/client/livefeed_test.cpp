@@ -74,8 +74,51 @@ bool NewRecords(const ObjectDesc &object, int n)
         5000);
 }
 
+// A plan of 16 x 14 km around the fleet's rounds (the round of "Ciężarówka
+// Łódź 2" has a 4.5 km radius), for the real own-engine panel of the main
+// window, which the tests after it get back their recording panel from.
+class FleetPlan
+{
+public:
+    FleetPlan()
+    {
+        MapGen::SceneOptions plan;
+        const MapPoint centre = Centre();
+        plan.lonCentre = centre.x;
+        plan.latCentre = centre.y;
+        plan.widthMetres = 16000;
+        plan.heightMetres = 14000;
+        MapGen::WriteDemoTown(m_dir.filePath(QStringLiteral("miasto.map")).toStdString(), plan);
+    }
+    ~FleetPlan() { TMapFramePanel::SetCreator(m_recording); }
+    FleetPlan(const FleetPlan &) = delete;
+    FleetPlan &operator=(const FleetPlan &) = delete;
+
+    static MapPoint Centre() { return MapPoint(20980000, 52210000); }
+    void WriteSettings(const QString &clientKey) const
+    {
+        WinRegistry::WriteString(clientKey, QStringLiteral("MapDir"), m_dir.path());
+        WinRegistry::WriteString(clientKey, QStringLiteral("MapFile"), QStringLiteral("miasto.map"));
+    }
+
+private:
+    QTemporaryDir m_dir;
+    const TMapFramePanel::Creator m_recording = TMapFramePanel::SetCreator(nullptr);
+};
+
 class LiveFeed : public SignedInWindow
 {
+protected:
+    // Signed in, the whole fleet in the table, the plan drawn.
+    void ShowOnThePlan(TCSGroupForm &form)
+    {
+        ASSERT_TRUE(ShowSignedIn(form));
+        m_windows.reset();
+        ShowFleet(form);
+        ASSERT_NE(form.MapPanel, nullptr);
+        SettleMapPanel(*form.MapPanel);
+        ASSERT_TRUE(form.MapPanel->GetMapManager()->IsMapLoaded());
+    }
 };
 
 TEST_F(LiveFeed, TableAndMarkersFollowWhileAServerWindowIsOpen)
@@ -149,34 +192,13 @@ TEST_F(LiveFeed, TableAndMarkersFollowWhileAServerWindowIsOpen)
 // user moved it.
 TEST_F(LiveFeed, SelectedVehicleIsFollowedOnlyWhileTheFollowButtonIsDown)
 {
-    // A plan of 16 x 14 km around the round of "Ciężarówka Łódź 2" (4.5 km
-    // radius), and the real own-engine panel in the main window.
     constexpr int kVehicle = 102;
-    QTemporaryDir dir;
-    MapGen::SceneOptions plan;
-    plan.lonCentre = 20980000;
-    plan.latCentre = 52210000;
-    plan.widthMetres = 16000;
-    plan.heightMetres = 14000;
-    MapGen::WriteDemoTown(dir.filePath(QStringLiteral("miasto.map")).toStdString(), plan);
-    const TMapFramePanel::Creator recording = TMapFramePanel::SetCreator(nullptr);
-    struct Restore
-    {
-        TMapFramePanel::Creator creator;
-        ~Restore() { TMapFramePanel::SetCreator(creator); }
-    } restore{recording};
-
+    const FleetPlan plan;
     ASSERT_TRUE(StartServerAndSettings({QStringLiteral("--push-interval"), QStringLiteral("0.04")}));
-    WinRegistry::WriteString(ClientRegistryKey, QStringLiteral("MapDir"), dir.path());
-    WinRegistry::WriteString(ClientRegistryKey, QStringLiteral("MapFile"), QStringLiteral("miasto.map"));
+    plan.WriteSettings(ClientRegistryKey);
     TCSGroupForm form;
-    ASSERT_TRUE(ShowSignedIn(form));
-    m_windows.reset();
-    ShowFleet(form);
-    ASSERT_NE(form.MapPanel, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ShowOnThePlan(form));
     TMapFramePanel &panel = *form.MapPanel;
-    SettleMapPanel(panel);
-    ASSERT_TRUE(panel.GetMapManager()->IsMapLoaded());
 
     const ObjectDesc &vehicle = ObjectDataStore.GetObject(kVehicle);
     ASSERT_GT(vehicle.Row, 0);
@@ -221,39 +243,20 @@ TEST_F(LiveFeed, SelectedVehicleIsFollowedOnlyWhileTheFollowButtonIsDown)
 // clicked drove away and another came to the place.
 TEST_F(LiveFeed, GoToObjectGoesToTheVehicleThePopupOpenedOver)
 {
-    QTemporaryDir dir;
-    MapGen::SceneOptions plan;
-    plan.lonCentre = 20980000;
-    plan.latCentre = 52210000;
-    plan.widthMetres = 16000;
-    plan.heightMetres = 14000;
-    MapGen::WriteDemoTown(dir.filePath(QStringLiteral("miasto.map")).toStdString(), plan);
-    const TMapFramePanel::Creator recording = TMapFramePanel::SetCreator(nullptr);
-    struct Restore
-    {
-        TMapFramePanel::Creator creator;
-        ~Restore() { TMapFramePanel::SetCreator(creator); }
-    } restore{recording};
-
+    const FleetPlan plan;
     // No records pushed: the test moves the markers itself.
     ASSERT_TRUE(StartServerAndSettings({QStringLiteral("--push-interval"), QStringLiteral("3600")}));
-    WinRegistry::WriteString(ClientRegistryKey, QStringLiteral("MapDir"), dir.path());
-    WinRegistry::WriteString(ClientRegistryKey, QStringLiteral("MapFile"), QStringLiteral("miasto.map"));
+    plan.WriteSettings(ClientRegistryKey);
     TCSGroupForm form;
-    ASSERT_TRUE(ShowSignedIn(form));
-    m_windows.reset();
-    ShowFleet(form);
-    ASSERT_NE(form.MapPanel, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ShowOnThePlan(form));
     TMapFramePanel &panel = *form.MapPanel;
-    SettleMapPanel(panel);
-    ASSERT_TRUE(panel.GetMapManager()->IsMapLoaded());
 
     const ObjectDesc &chosen = ObjectDataStore.GetObject(102);
     const ObjectDesc &other = ObjectDataStore.GetObject(103);
     ASSERT_GT(chosen.Row, 0);
     ASSERT_GT(other.Row, 0);
-    const MapPoint place(plan.lonCentre, plan.latCentre);
-    const MapPoint away(plan.lonCentre + 30000, plan.latCentre + 20000);
+    const MapPoint place = FleetPlan::Centre();
+    const MapPoint away(place.x + 30000, place.y + 20000);
     for (const bool vehiclesMove : {false, true}) {
         SCOPED_TRACE(vehiclesMove ? "the vehicles moved while the popup was open" : "nothing moved");
         form.MapPage->SetViolateObjectPoint(chosen.Id, place);
