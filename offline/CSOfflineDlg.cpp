@@ -46,6 +46,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
 #include <initializer_list>
 #include <optional>
 
@@ -97,6 +98,16 @@ QFrame *newPanel(const char *name, QWidget *parent)
     auto *panel = new QFrame(parent);
     panel->setObjectName(QString::fromLatin1(name));
     return panel;
+}
+
+// The row of a grid that a popup opened over (modelRow, -1 outside the
+// rows): that row, made current; outside the rows, the current one.
+int popupRowOf(QTableWidget *grid, int modelRow)
+{
+    if (modelRow < 0)
+        return grid->currentRow();
+    grid->setCurrentCell(modelRow, std::max(0, grid->currentColumn()));
+    return modelRow;
 }
 
 } // namespace
@@ -508,19 +519,13 @@ void TCSOfflineForm::openPopup(QAbstractItemView *grid, int modelRow, const QPoi
         PopupSetFilterTo->setEnabled(record);
         GridRecordPopupMenu->popup(globalPos);
     } else if (grid == DayStringGrid) {
-        const int row = modelRow >= 0 ? modelRow : DayStringGrid->currentRow();
-        if (modelRow >= 0)
-            DayStringGrid->setCurrentCell(modelRow, std::max(0, DayStringGrid->currentColumn()));
-        m_dayChoice = m_module->DayOfRow(row);
+        m_dayChoice = m_module->DayOfRow(popupRowOf(DayStringGrid, modelRow));
         SetFilterToThisDayMenu->setEnabled(m_dayChoice.has_value());
         DayGridPopupmenu->popup(globalPos);
     } else if (grid == TrackGrid) {
-        const int row = modelRow >= 0 ? modelRow : TrackGrid->currentRow();
-        if (modelRow >= 0)
-            TrackGrid->setCurrentCell(modelRow, std::max(0, TrackGrid->currentColumn()));
         // The header, the first stop row and the totals rows stand for no
         // trip.
-        m_tripChoice = m_module->ChooseTrip(row);
+        m_tripChoice = m_module->ChooseTrip(popupRowOf(TrackGrid, modelRow));
         SetTripFilterMenu->setEnabled(m_tripChoice.IsValid());
         TrackGridPopupMenu->popup(globalPos);
     }

@@ -68,6 +68,22 @@ bool kindOf(const QString &element, Kind &kind)
 
 bool isContainer(Kind k) { return k == Kind::Panel || k == Kind::GroupBox; }
 
+// An input control: one with a value "Ok" can write back (not a container,
+// a text, a picture or a button).
+bool isInput(Kind k)
+{
+    switch (k) {
+    case Kind::Panel:
+    case Kind::GroupBox:
+    case Kind::Label:
+    case Kind::Image:
+    case Kind::Button:
+        return false;
+    default:
+        return true;
+    }
+}
+
 QByteArray nodeText(const QDomNode &node)
 {
     QString s;
@@ -778,16 +794,8 @@ void TSmartWindow::OkButtonClick()
         if (control.kind == Kind::RadioButton && ControlValue(control) != control.shown)
             chosenRadioParents.insert(control.widget->parentWidget());
     for (const Control &control : std::as_const(m_controls)) {
-        switch (control.kind) {
-        case Kind::Panel:
-        case Kind::GroupBox:
-        case Kind::Label:
-        case Kind::Image:
-        case Kind::Button:
+        if (!isInput(control.kind))
             continue;
-        default:
-            break;
-        }
         // An input control without a name has nowhere to be stored; the
         // others are still written, those the user left as shown excepted.
         const bool chosenWith = control.kind == Kind::RadioButton && !control.widget->objectName().isEmpty()
@@ -832,17 +840,7 @@ QString TSmartWindow::ControlValue(const Control &control)
 
 bool TSmartWindow::Writes(const Control &control)
 {
-    switch (control.kind) {
-    case Kind::Panel:
-    case Kind::GroupBox:
-    case Kind::Label:
-    case Kind::Image:
-    case Kind::Button:
-        return false;
-    default:
-        break;
-    }
-    if (control.widget->objectName().isEmpty())
+    if (!isInput(control.kind) || control.widget->objectName().isEmpty())
         return false;
     return !control.fromValues || ControlValue(control) != control.shown;
 }

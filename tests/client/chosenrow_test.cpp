@@ -14,9 +14,8 @@
 #include "records/DriverDatabase.h"
 #include "reports/DestinationsPointDlg.h"
 #include "tests/client/SignedInWindow.h"
+#include "tests/support/BrowserCatcher.h"
 
-#include <QDesktopServices>
-#include <QFile>
 #include <QHeaderView>
 #include <QJsonObject>
 #include <QPushButton>
@@ -39,28 +38,6 @@ namespace {
 constexpr int kFirstOfTheName = 101; // the lowest id: what a look-up by name finds
 const QString kSharedName = QStringLiteral("Ciężarówka Łódź 1");
 const QString kSharedDriver = QStringLiteral("Jan Kowalski"); // driver 1's name
-
-// Catches what the window hands to the system's browser (the user's own page
-// that forwards to the address) and keeps the address.
-class ChosenRowBrowser : public QObject
-{
-    Q_OBJECT
-public:
-    ChosenRowBrowser() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~ChosenRowBrowser() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url)
-    {
-        QFile f(url.toLocalFile());
-        if (!f.open(QIODevice::ReadOnly))
-            return;
-        const QString page = QString::fromUtf8(f.readAll());
-        QString href = page.section(QStringLiteral("<a href=\""), 1).section(QLatin1Char('"'), 0, 0);
-        href.replace(QLatin1String("&amp;"), QLatin1String("&"));
-        opened << QUrl::fromEncoded(href.toLatin1());
-    }
-};
 
 // The object and driver ids that the requests of one command carried.
 struct SentIds
@@ -262,7 +239,7 @@ protected:
     // object, or the object's driver, and nothing else. Closes the windows
     // it left open.
     void ExpectNamed(TCSGroupForm &form, const RowCommand &c, int objectId, qsizetype fromLine,
-                     const ChosenRowBrowser &browser, qsizetype fromPage, int &wrong)
+                     const BrowserCatcher &browser, qsizetype fromPage, int &wrong)
     {
         const int driverId = ObjectDataStore.GetObject(objectId).Rec.DRIVERID;
         const SentIds sent = SentSince(fromLine);
@@ -306,7 +283,7 @@ TEST_F(ChosenRow, VehiclesAndDriversSharingANameKeepTheirOwnIds)
     TCSGroupForm form;
     ASSERT_NO_FATAL_FAILURE(Open(form));
     NameAllAlike(form);
-    ChosenRowBrowser browser;
+    BrowserCatcher browser;
 
     int wrong = 0;
     int run = 0;
@@ -362,7 +339,7 @@ TEST_F(ChosenRow, RowMenuItemsActOnTheRightClickedRowAfterTheRowsMoved)
 {
     TCSGroupForm form;
     ASSERT_NO_FATAL_FAILURE(Open(form));
-    ChosenRowBrowser browser;
+    BrowserCatcher browser;
 
     const auto sortReversed = [&form] {
         // Fuel figures that reverse the rows, then a double click on the
@@ -451,5 +428,3 @@ TEST_F(ChosenRow, RowMenuItemsActOnTheRightClickedRowAfterTheRowsMoved)
             (form.*c.item)->trigger();
     EXPECT_EQ(SentSince(fromLine).objects, QList<int>());
 }
-
-#include "chosenrow_test.moc"

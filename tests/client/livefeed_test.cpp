@@ -11,6 +11,7 @@
 #include "records/GeoCoord.h"
 #include "tests/client/SignedInWindow.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/map/RealMapPanels.h"
 #include "tests/support/map/RecordingMapFramePanel.h"
 #include "tests/support/map/SettleMapPanel.h"
 #include "tools/mapgen/MapGen.h"
@@ -90,9 +91,6 @@ public:
         plan.heightMetres = 14000;
         MapGen::WriteDemoTown(m_dir.filePath(QStringLiteral("miasto.map")).toStdString(), plan);
     }
-    ~FleetPlan() { TMapFramePanel::SetCreator(m_recording); }
-    FleetPlan(const FleetPlan &) = delete;
-    FleetPlan &operator=(const FleetPlan &) = delete;
 
     static MapPoint Centre() { return MapPoint(20980000, 52210000); }
     void WriteSettings(const QString &clientKey) const
@@ -103,7 +101,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    const TMapFramePanel::Creator m_recording = TMapFramePanel::SetCreator(nullptr);
+    const RealMapPanels m_realPanels;
 };
 
 class LiveFeed : public SignedInWindow

@@ -9,6 +9,7 @@
 #include "mapui/VclMapFramePanel.h"
 #include "libwin/MapManager.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/map/RealMapPanels.h"
 #include "tests/support/map/SettleMapPanel.h"
 #include "tools/mapgen/MapGen.h"
 
@@ -209,12 +210,7 @@ TEST(MapSetup, ThePlanOpensFromAFolderNamedWithPolishLetters)
         ASSERT_NO_FATAL_FAILURE(Write({{"MapDir", fullPath ? QStringLiteral("/no/such/folder") : folder},
                                        {"MapFile", fullPath ? folder + QStringLiteral("/miasto.map")
                                                             : QStringLiteral("miasto.map")}}));
-        // The real own-engine panel; the recording one comes back after.
-        struct RealPanel
-        {
-            const TMapFramePanel::Creator recording = TMapFramePanel::SetCreator(nullptr);
-            ~RealPanel() { TMapFramePanel::SetCreator(recording); }
-        } real;
+        const RealMapPanels real;
         SetUpRun run;
         ASSERT_NE(run.panel, nullptr);
         EXPECT_TRUE(run.panel->GetMapManager()->IsMapLoaded())

@@ -16,6 +16,7 @@
 #include "common/ui/WwwForm.h"
 #include "records/VclGpsEmulateThread.h"
 #include "tests/client/SignInWindows.h"
+#include "tests/support/BrowserCatcher.h"
 #include "tests/support/Pty.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestEnv.h"
@@ -25,8 +26,6 @@
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QComboBox>
-#include <QDesktopServices>
-#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -251,32 +250,6 @@ TEST(FleetPages, AddressesCarryEveryValueWhole)
     }
 }
 
-namespace {
-
-// Catches what the window hands to the system's browser: the page of the
-// user's own that forwards to the address; keeps the address.
-class BrowserCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    BrowserCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~BrowserCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url)
-    {
-        QFile f(url.toLocalFile());
-        if (!f.open(QIODevice::ReadOnly))
-            return;
-        const QString page = QString::fromUtf8(f.readAll());
-        QString href = page.section(QStringLiteral("<a href=\""), 1).section(QLatin1Char('"'), 0, 0);
-        href.replace(QLatin1String("&amp;"), QLatin1String("&"));
-        opened << QUrl::fromEncoded(href.toLatin1());
-    }
-};
-
-} // namespace
-
 TEST(FleetPages, VehiclePageOfARowWithoutAStoredObjectCarriesMinusOne)
 {
     TestEnv::RegistrySandbox sandbox;
@@ -487,5 +460,3 @@ TEST(StartupForms, ColumnChooserAndInputVisualiserAreCreated)
     EXPECT_EQ(CSGroupColumnsForm, nullptr);
     EXPECT_EQ(InputMapVisualizerForm, nullptr);
 }
-
-#include "servicecommands_test.moc"

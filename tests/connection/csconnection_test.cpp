@@ -888,6 +888,116 @@ QList<RequestKind> everyRequestKind()
     };
 }
 
+// ---- nests of waits: a request of the link and another server's wait ----
+
+// Another server's wait that lasts `ms`, running `inside` first.
+bool otherServersWait(RecordingSink &sink, int ms, const std::function<void()> &inside = {})
+{
+    return ProgressWait::Run(&sink, QStringLiteral("inny serwer"), [&](HttpGet::Cancel *) {
+        if (inside)
+            inside();
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    });
+}
+
+// Waits that nothing else ends are stopped (Stop) after three seconds.
+std::unique_ptr<QTimer> stopTheWaitsLater()
+{
+    auto timer = std::make_unique<QTimer>();
+    timer->setSingleShot(true);
+    QObject::connect(timer.get(), &QTimer::timeout, [] { WaitNest::StopAll(); });
+    timer->start(3000);
+    return timer;
+}
+
+// A nest that ended on its own (not by Stop), the communication error told
+// and the progress window told of one wait.
+void expectTheNestEndedOnceWithTheError(const Connection &c, const RecordingSink &sink, const QTimer &stop)
+{
+    EXPECT_EQ(texts(c.prompt), QStringList{kCommError});
+    EXPECT_EQ(sink.started, 1);
+    EXPECT_EQ(sink.ended, 1);
+    EXPECT_TRUE(stop.isActive()) << "ended by Stop";
+}
+
+// A request of the link (`ask`) inside another server's wait of 400 ms: it
+// fails at once, within that wait, and the outer wait goes on to its end.
+void expectFailsAtOnceInsideAnotherWait(RecordingSink &sink, const std::function<bool()> &ask)
+{
+    qint64 innerMs = -1;
+    int endedInside = -1;
+    bool innerOk = true;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(otherServersWait(sink, 400, [&] {
+        QElapsedTimer inner;
+        inner.start();
+        innerOk = ask();
+        innerMs = inner.elapsed();
+        endedInside = sink.ended;
+    }));
+    EXPECT_GE(clock.elapsed(), 400);
+    EXPECT_FALSE(innerOk);
+    EXPECT_LT(innerMs, 300);
+    EXPECT_EQ(endedInside, 0);
+}
+
+// A request of the link (`ask`) whose answer, the packets `answer` gives
+// for the request's type, comes 100 ms after it, while another server's
+// wait of 400 ms begun 30 ms into the request's wait runs: the request
+// fails, its wait ending as soon as the inner one has returned.
+void expectEndsRightAfterTheWaitInside(PartsFramePeer &peer, RecordingSink &sink,
+                                       const std::function<QList<QByteArray>(quint8)> &answer,
+                                       const std::function<bool()> &ask)
+{
+    peer.onRequest = [&peer, answer](quint8 type) {
+        QTimer::singleShot(100, &peer, [&peer, packets = answer(type)] {
+            for (const QByteArray &p : packets)
+                peer.sendPacket(p);
+        });
+        return QList<QByteArray>();
+    };
+    qint64 innerEndedAt = -1;
+    QElapsedTimer clock;
+    clock.start();
+    QObject scope;
+    QTimer::singleShot(30, &scope, [&] {
+        otherServersWait(sink, 400);
+        innerEndedAt = clock.elapsed();
+    });
+    EXPECT_FALSE(ask());
+    const qint64 outerEndedAt = clock.elapsed();
+    ASSERT_GE(innerEndedAt, 0);
+    EXPECT_GE(outerEndedAt, innerEndedAt);
+    EXPECT_LT(outerEndedAt - innerEndedAt, 200);
+}
+
+// Asks the link for the groups from inside a request's wait, as soon as
+// that request has failed (the link back from waiting for its answer to
+// signed in), once.
+class GroupsAskedOnTheFailure
+{
+public:
+    explicit GroupsAskedOnTheFailure(CSConnection &conn)
+    {
+        QObject::connect(&conn, &ClientDataConnection::StateChanged, &m_scope, [this, &conn](int from, int to) {
+            if (from != stWaiting4Answer || to != stSignedIn || depth)
+                return;
+            depth = conn.WaitDepth();
+            ok = conn.AskText([&] { return conn.RequestGroups(); }, text);
+        });
+    }
+
+    int depth = 0; // the waits open when they were asked for
+    bool ok = false;
+    QString text;
+
+private:
+    QObject m_scope;
+};
+
 } // namespace
 
 // Every request that waits for its answer, answered short of what the
@@ -994,24 +1104,6 @@ TEST(CSConnectionShortAnswers, EachWaitOfANestEndsWithItsOwnOutcome)
     const auto wholeOf = [](quint8 type, const QByteArray &payload) {
         return answerPackets(answerCodeOf(type), payload, quint32(payload.size()), 0);
     };
-    // Another server's wait that lasts `ms`, running `inside` first.
-    const auto otherWait = [](RecordingSink &sink, int ms, const std::function<void()> &inside) {
-        return ProgressWait::Run(&sink, QStringLiteral("inny serwer"), [&](HttpGet::Cancel *) {
-            if (inside)
-                inside();
-            QEventLoop loop;
-            QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-            loop.exec();
-        });
-    };
-    // Waits that nothing else ends are stopped (Stop) after three seconds.
-    const auto stopLater = [] {
-        auto timer = std::make_unique<QTimer>();
-        timer->setSingleShot(true);
-        QObject::connect(timer.get(), &QTimer::timeout, [] { WaitNest::StopAll(); });
-        timer->start(3000);
-        return timer;
-    };
 
     {
         SCOPED_TRACE("a request asked as soon as the short answer ended the wait");
@@ -1019,30 +1111,18 @@ TEST(CSConnectionShortAnswers, EachWaitOfANestEndsWithItsOwnOutcome)
         Connection c(peer.port());
         RecordingSink sink;
         ASSERT_TRUE(c.signIn());
-        const auto stop = stopLater();
+        const auto stop = stopTheWaitsLater();
         peer.onRequest = [&](quint8 type) {
             return type == MsgGetObjects ? shortOf(type, objects) : wholeOf(type, groups);
         };
-        QString inner;
-        bool innerOk = false;
-        int depth = 0;
-        QObject scope;
-        QObject::connect(&c.conn, &ClientDataConnection::StateChanged, &scope, [&](int from, int to) {
-            if (from != stWaiting4Answer || to != stSignedIn || depth)
-                return;
-            depth = c.conn.WaitDepth();
-            innerOk = c.conn.AskText([&] { return c.conn.RequestGroups(); }, inner);
-        });
+        GroupsAskedOnTheFailure inner(c.conn);
         QString outer = QStringLiteral("stale");
         EXPECT_FALSE(c.conn.AskText([&] { return c.conn.RequestObjects(); }, outer));
         EXPECT_TRUE(outer.isEmpty());
-        EXPECT_EQ(depth, 1);
-        EXPECT_TRUE(innerOk);
-        EXPECT_EQ(inner.toUtf8(), groups);
-        EXPECT_EQ(texts(c.prompt), QStringList{kCommError});
-        EXPECT_EQ(sink.started, 1);
-        EXPECT_EQ(sink.ended, 1);
-        EXPECT_TRUE(stop->isActive()) << "ended by Stop";
+        EXPECT_EQ(inner.depth, 1);
+        EXPECT_TRUE(inner.ok);
+        EXPECT_EQ(inner.text.toUtf8(), groups);
+        expectTheNestEndedOnceWithTheError(c, sink, *stop);
     }
     {
         SCOPED_TRACE("a request of the link inside another server's wait");
@@ -1050,29 +1130,13 @@ TEST(CSConnectionShortAnswers, EachWaitOfANestEndsWithItsOwnOutcome)
         Connection c(peer.port());
         RecordingSink sink;
         ASSERT_TRUE(c.signIn());
-        const auto stop = stopLater();
+        const auto stop = stopTheWaitsLater();
         peer.onRequest = [&](quint8 type) { return shortOf(type, objects); };
-        qint64 innerMs = -1;
-        int endedInside = -1;
-        bool innerOk = true;
-        QElapsedTimer clock;
-        clock.start();
-        EXPECT_TRUE(otherWait(sink, 400, [&] {
-            QElapsedTimer inner;
-            inner.start();
+        expectFailsAtOnceInsideAnotherWait(sink, [&] {
             QString text;
-            innerOk = c.conn.AskText([&] { return c.conn.RequestObjects(); }, text);
-            innerMs = inner.elapsed();
-            endedInside = sink.ended;
-        }));
-        EXPECT_GE(clock.elapsed(), 400);
-        EXPECT_FALSE(innerOk);
-        EXPECT_LT(innerMs, 300);
-        EXPECT_EQ(endedInside, 0);
-        EXPECT_EQ(texts(c.prompt), QStringList{kCommError});
-        EXPECT_EQ(sink.started, 1);
-        EXPECT_EQ(sink.ended, 1);
-        EXPECT_TRUE(stop->isActive()) << "ended by Stop";
+            return c.conn.AskText([&] { return c.conn.RequestObjects(); }, text);
+        });
+        expectTheNestEndedOnceWithTheError(c, sink, *stop);
         EXPECT_EQ(c.conn.GetState(), stSignedIn);
     }
     {
@@ -1081,31 +1145,13 @@ TEST(CSConnectionShortAnswers, EachWaitOfANestEndsWithItsOwnOutcome)
         Connection c(peer.port());
         RecordingSink sink;
         ASSERT_TRUE(c.signIn());
-        const auto stop = stopLater();
-        peer.onRequest = [&](quint8 type) {
-            QTimer::singleShot(100, &peer, [&peer, packets = shortOf(type, objects)] {
-                for (const QByteArray &p : packets)
-                    peer.sendPacket(p);
-            });
-            return QList<QByteArray>();
-        };
-        qint64 innerEndedAt = -1;
-        QElapsedTimer clock;
-        clock.start();
-        QTimer::singleShot(30, &c.conn, [&] {
-            otherWait(sink, 400, {});
-            innerEndedAt = clock.elapsed();
-        });
-        QString text;
-        EXPECT_FALSE(c.conn.AskText([&] { return c.conn.RequestObjects(); }, text));
-        const qint64 outerEndedAt = clock.elapsed();
-        ASSERT_GE(innerEndedAt, 0);
-        EXPECT_GE(outerEndedAt, innerEndedAt);
-        EXPECT_LT(outerEndedAt - innerEndedAt, 200);
-        EXPECT_EQ(texts(c.prompt), QStringList{kCommError});
-        EXPECT_EQ(sink.started, 1);
-        EXPECT_EQ(sink.ended, 1);
-        EXPECT_TRUE(stop->isActive()) << "ended by Stop";
+        const auto stop = stopTheWaitsLater();
+        ASSERT_NO_FATAL_FAILURE(expectEndsRightAfterTheWaitInside(
+            peer, sink, [&](quint8 type) { return shortOf(type, objects); }, [&] {
+                QString text;
+                return c.conn.AskText([&] { return c.conn.RequestObjects(); }, text);
+            }));
+        expectTheNestEndedOnceWithTheError(c, sink, *stop);
         EXPECT_EQ(c.conn.GetState(), stSignedIn);
     }
     {
@@ -1114,7 +1160,7 @@ TEST(CSConnectionShortAnswers, EachWaitOfANestEndsWithItsOwnOutcome)
         Connection c(peer.port());
         RecordingSink sink;
         ASSERT_TRUE(c.signIn());
-        const auto stop = stopLater();
+        const auto stop = stopTheWaitsLater();
         peer.onRequest = [&](quint8 type) { return shortOf(type, objects); };
         int subscribed = 0, answered = 0;
         qint64 subscribeMs = -1;
@@ -1130,16 +1176,13 @@ TEST(CSConnectionShortAnswers, EachWaitOfANestEndsWithItsOwnOutcome)
             subscribeMs = t.elapsed();
         });
         QTimer::singleShot(50, &peer, [&] { peer.reset(); });
-        EXPECT_TRUE(otherWait(sink, 1500, {}));
+        EXPECT_TRUE(otherServersWait(sink, 1500));
         EXPECT_EQ(peer.logins(), 2);
         EXPECT_EQ(subscribed, 1);
         EXPECT_EQ(answered, 0);
         EXPECT_GE(subscribeMs, 0);
         EXPECT_LT(subscribeMs, 300);
-        EXPECT_EQ(texts(c.prompt), QStringList{kCommError});
-        EXPECT_EQ(sink.started, 1);
-        EXPECT_EQ(sink.ended, 1);
-        EXPECT_TRUE(stop->isActive()) << "ended by Stop";
+        expectTheNestEndedOnceWithTheError(c, sink, *stop);
         EXPECT_EQ(c.conn.GetState(), stSignedIn);
     }
 }
@@ -1306,22 +1349,6 @@ TEST(CSConnectionLostParts, EachWaitOfANestEndsWithItsOwnOutcome)
     const QByteArray a = markedPayload('A', 5000);
     const QByteArray b = markedPayload('B', 5000);
     const QByteArray groups = "<GROUP><ROW><GROUPID>3</GROUPID></ROW></GROUP>";
-    const auto otherWait = [](RecordingSink &sink, int ms, const std::function<void()> &inside) {
-        return ProgressWait::Run(&sink, QStringLiteral("inny serwer"), [&](HttpGet::Cancel *) {
-            if (inside)
-                inside();
-            QEventLoop loop;
-            QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-            loop.exec();
-        });
-    };
-    const auto stopLater = [] {
-        auto timer = std::make_unique<QTimer>();
-        timer->setSingleShot(true);
-        QObject::connect(timer.get(), &QTimer::timeout, [] { WaitNest::StopAll(); });
-        timer->start(3000);
-        return timer;
-    };
     {
         SCOPED_TRACE("a request of the link inside another server's wait, its middle part lost");
         PartsFramePeer peer;
@@ -1329,26 +1356,13 @@ TEST(CSConnectionLostParts, EachWaitOfANestEndsWithItsOwnOutcome)
         Connection c(peer.port());
         RecordingSink sink;
         ASSERT_TRUE(c.signIn());
-        const auto stop = stopLater();
+        const auto stop = stopTheWaitsLater();
         peer.onRequest = [&](quint8 type) { return partsOf(answerCodeOf(type), peer.takenIn(), a, {0, 2}); };
-        qint64 innerMs = -1;
-        bool innerOk = true;
-        QElapsedTimer clock;
-        clock.start();
-        EXPECT_TRUE(otherWait(sink, 400, [&] {
-            QElapsedTimer inner;
-            inner.start();
+        expectFailsAtOnceInsideAnotherWait(sink, [&] {
             QByteArray data;
-            innerOk = c.conn.AskData([&] { return c.conn.RequestObjects(); }, data);
-            innerMs = inner.elapsed();
-        }));
-        EXPECT_GE(clock.elapsed(), 400);
-        EXPECT_FALSE(innerOk);
-        EXPECT_LT(innerMs, 300);
-        EXPECT_EQ(texts(c.prompt), QStringList{kCommError});
-        EXPECT_EQ(sink.started, 1);
-        EXPECT_EQ(sink.ended, 1);
-        EXPECT_TRUE(stop->isActive()) << "ended by Stop";
+            return c.conn.AskData([&] { return c.conn.RequestObjects(); }, data);
+        });
+        expectTheNestEndedOnceWithTheError(c, sink, *stop);
         EXPECT_EQ(c.conn.GetState(), stSignedIn);
     }
     {
@@ -1358,7 +1372,7 @@ TEST(CSConnectionLostParts, EachWaitOfANestEndsWithItsOwnOutcome)
         Connection c(peer.port());
         RecordingSink sink;
         ASSERT_TRUE(c.signIn());
-        const auto stop = stopLater();
+        const auto stop = stopTheWaitsLater();
         // A loses its last part, B (nobody's) its first; B's last part comes
         // only after the next request, right before that one's answer.
         peer.onRequest = [&](quint8 type) {
@@ -1368,26 +1382,14 @@ TEST(CSConnectionLostParts, EachWaitOfANestEndsWithItsOwnOutcome)
             // (B's counter is the one the server has counted to now.)
             return partsOf(answerCodeOf(MsgGetObjects), k, b, {2}) + partsOf(answerCodeOf(type), k, groups);
         };
-        QString inner;
-        bool innerOk = false;
-        int depth = 0;
-        QObject scope;
-        QObject::connect(&c.conn, &ClientDataConnection::StateChanged, &scope, [&](int from, int to) {
-            if (from != stWaiting4Answer || to != stSignedIn || depth)
-                return;
-            depth = c.conn.WaitDepth();
-            innerOk = c.conn.AskText([&] { return c.conn.RequestGroups(); }, inner);
-        });
+        GroupsAskedOnTheFailure inner(c.conn);
         QByteArray outer("stale");
         EXPECT_FALSE(c.conn.AskData([&] { return c.conn.RequestObjects(); }, outer));
         EXPECT_TRUE(outer.isEmpty()) << outer.left(40).constData();
-        EXPECT_EQ(depth, 1);
-        EXPECT_TRUE(innerOk);
-        EXPECT_EQ(inner.toUtf8(), groups);
-        EXPECT_EQ(texts(c.prompt), QStringList{kCommError});
-        EXPECT_EQ(sink.started, 1);
-        EXPECT_EQ(sink.ended, 1);
-        EXPECT_TRUE(stop->isActive()) << "ended by Stop";
+        EXPECT_EQ(inner.depth, 1);
+        EXPECT_TRUE(inner.ok);
+        EXPECT_EQ(inner.text.toUtf8(), groups);
+        expectTheNestEndedOnceWithTheError(c, sink, *stop);
         EXPECT_EQ(peer.logins(), 1);
     }
     {
@@ -1397,31 +1399,13 @@ TEST(CSConnectionLostParts, EachWaitOfANestEndsWithItsOwnOutcome)
         Connection c(peer.port());
         RecordingSink sink;
         ASSERT_TRUE(c.signIn());
-        const auto stop = stopLater();
-        peer.onRequest = [&](quint8 type) {
-            QTimer::singleShot(100, &peer, [&peer, packets = partsOf(answerCodeOf(type), peer.takenIn(), b, {0, 2})] {
-                for (const QByteArray &p : packets)
-                    peer.sendPacket(p);
-            });
-            return QList<QByteArray>();
-        };
-        qint64 innerEndedAt = -1;
-        QElapsedTimer clock;
-        clock.start();
-        QTimer::singleShot(30, &c.conn, [&] {
-            otherWait(sink, 400, {});
-            innerEndedAt = clock.elapsed();
-        });
-        QByteArray data;
-        EXPECT_FALSE(c.conn.AskData([&] { return c.conn.RequestObjects(); }, data));
-        const qint64 outerEndedAt = clock.elapsed();
-        ASSERT_GE(innerEndedAt, 0);
-        EXPECT_GE(outerEndedAt, innerEndedAt);
-        EXPECT_LT(outerEndedAt - innerEndedAt, 200);
-        EXPECT_EQ(texts(c.prompt), QStringList{kCommError});
-        EXPECT_EQ(sink.started, 1);
-        EXPECT_EQ(sink.ended, 1);
-        EXPECT_TRUE(stop->isActive()) << "ended by Stop";
+        const auto stop = stopTheWaitsLater();
+        ASSERT_NO_FATAL_FAILURE(expectEndsRightAfterTheWaitInside(
+            peer, sink, [&](quint8 type) { return partsOf(answerCodeOf(type), peer.takenIn(), b, {0, 2}); }, [&] {
+                QByteArray data;
+                return c.conn.AskData([&] { return c.conn.RequestObjects(); }, data);
+            }));
+        expectTheNestEndedOnceWithTheError(c, sink, *stop);
         EXPECT_EQ(c.conn.GetState(), stSignedIn);
     }
 }

@@ -302,16 +302,22 @@ struct ChosenRows : HistoryWindowOnMap
             ASSERT_TRUE(QTest::qWaitFor(moved, 8000)) << "the replay did not move the view";
             return;
         case Move::Filter:
-            filter().SetFrom(kJul6 + 6 * kHour + 5 * kMinute);
-            filter().SetTo(kJul9 + kHour * 23);
-            filter().DateFilterFrom->setChecked(true);
-            filter().DateFilterTo->setChecked(true);
-            module->CreateAlarmListActionExecute(nullptr);
+            filterDates(kJul6 + 6 * kHour + 5 * kMinute, kJul9 + kHour * 23);
             return;
         case Move::Reload:
             load(earlier, earlierTrips, deleted);
             return;
         }
+    }
+
+    // The date filter set to these limits and the list made again.
+    void filterDates(double from, double to)
+    {
+        filter().SetFrom(from);
+        filter().SetTo(to);
+        filter().DateFilterFrom->setChecked(true);
+        filter().DateFilterTo->setChecked(true);
+        module->CreateAlarmListActionExecute(nullptr);
     }
 
     // Back to the history as first loaded, nothing running, some records
@@ -422,11 +428,7 @@ TEST_F(ChosenRows, RecordGridItemsActOnTheRecordTheyWereOpenedOn)
 
     // The placeholder row of a filter that lets nothing through.
     reset();
-    filter().SetFrom(kJul9 + 1);
-    filter().SetTo(kJul9 + 2);
-    filter().DateFilterFrom->setChecked(true);
-    filter().DateFilterTo->setChecked(true);
-    module->CreateAlarmListActionExecute(nullptr);
+    filterDates(kJul9 + 1, kJul9 + 2);
     ASSERT_EQ(grid().Model()->ListedCount(), 0);
     rightClick(window->RecordGrid, 0);
     const int asked = delStatusRequests();
@@ -482,11 +484,7 @@ TEST_F(ChosenRows, DayListItemActsOnTheDayItWasOpenedOn)
 
     // Nothing inside the date limits: the list's one row stands for no day.
     reset();
-    filter().SetFrom(kJul9 + 1);
-    filter().SetTo(kJul9 + 2);
-    filter().DateFilterFrom->setChecked(true);
-    filter().DateFilterTo->setChecked(true);
-    module->CreateAlarmListActionExecute(nullptr);
+    filterDates(kJul9 + 1, kJul9 + 2);
     window->GraphPageControl->setCurrentWidget(window->ChartPage(TItineraryModule::WorkingTimeChart));
     ASSERT_EQ(window->DayStringGrid->rowCount(), 1);
     rightClick(window->DayStringGrid, 0);

@@ -77,6 +77,39 @@ QByteArray answerOf(std::initializer_list<Seg> segs)
     return all;
 }
 
+// A trip as a test expects it.
+struct ExpectedTrip
+{
+    int object;
+    double start, end;   // minutes after kDay
+    int driveSeconds;
+    double distance;
+    float filled = 0;
+    const char *endPlace = "B";
+};
+
+// The database's trips are those expected; each spans no negative time and
+// has no more drive time than that.
+void expectTrips(const TrackDatabase &db, const std::vector<ExpectedTrip> &trips)
+{
+    EXPECT_EQ(db.GetTripCount(), int(trips.size()));
+    for (int i = 0; i < std::min(db.GetTripCount(), int(trips.size())); ++i) {
+        SCOPED_TRACE(i);
+        const IbTrackRecord &t = db.GetTrip(i);
+        const ExpectedTrip &e = trips[size_t(i)];
+        EXPECT_EQ(t.objId, e.object);
+        EXPECT_NEAR(t.startTime, kDay + e.start * kMinute, 1e-9);
+        EXPECT_NEAR(t.endTime, kDay + e.end * kMinute, 1e-9);
+        EXPECT_EQ(t.driveSeconds, e.driveSeconds);
+        EXPECT_NEAR(t.distance, e.distance, 1e-9);
+        EXPECT_FLOAT_EQ(t.fuelFilled, e.filled);
+        EXPECT_EQ(t.endPlace, QString::fromUtf8(e.endPlace));
+        EXPECT_LE(t.startTime, t.endTime);
+        EXPECT_GE(t.driveSeconds, 0);
+        EXPECT_LE(t.driveSeconds, TextUtil::DurationSecondsBetween(t.startTime, t.endTime));
+    }
+}
+
 TEST(TrackDatabase, ReadsFixedFieldsAndUtf8Places)
 {
     Seg s;
@@ -217,20 +250,11 @@ TEST(TrackDatabase, StopAddsToTheTripBeforeIt)
 TEST(TrackDatabase, TripsOfADriverEachBelongToOneVehicle)
 {
     constexpr int A = 101, B = 107;
-    struct Trip
-    {
-        int object;
-        double start, end;   // minutes after kDay
-        int driveSeconds;
-        double distance;
-        float filled = 0;
-        const char *endPlace = "B";
-    };
     struct Case
     {
         const char *legend;
         std::vector<Seg> answer;
-        std::vector<Trip> trips;
+        std::vector<ExpectedTrip> trips;
     } cases[] = {
         {"adjacent: the second vehicle starts where the first stops",
          {{.start = 480, .end = 540, .distance = 50, .object = A}, {.start = 540, .end = 600, .distance = 20, .object = B}},
@@ -272,20 +296,7 @@ TEST(TrackDatabase, TripsOfADriverEachBelongToOneVehicle)
             answer += segmentBytes(s);
         TrackDatabase db;
         db.LoadBinary(answer);
-        EXPECT_EQ(db.GetTripCount(), int(c.trips.size()));
-        for (int i = 0; i < std::min(db.GetTripCount(), int(c.trips.size())); ++i) {
-            SCOPED_TRACE(i);
-            const IbTrackRecord &t = db.GetTrip(i);
-            const Trip &e = c.trips[size_t(i)];
-            EXPECT_EQ(t.objId, e.object);
-            EXPECT_NEAR(t.startTime, kDay + e.start * kMinute, 1e-9);
-            EXPECT_NEAR(t.endTime, kDay + e.end * kMinute, 1e-9);
-            EXPECT_LE(t.startTime, t.endTime);
-            EXPECT_EQ(t.driveSeconds, e.driveSeconds);
-            EXPECT_NEAR(t.distance, e.distance, 1e-9);
-            EXPECT_FLOAT_EQ(t.fuelFilled, e.filled);
-            EXPECT_EQ(t.endPlace, QString::fromUtf8(e.endPlace));
-        }
+        expectTrips(db, c.trips);
     }
 }
 
@@ -297,19 +308,11 @@ TEST(TrackDatabase, EachMomentOfAVehicleCountsOnce)
 {
     constexpr int A = 101, B = 107;
     constexpr int kStop = 0;
-    struct Trip
-    {
-        int object;
-        double start, end;   // minutes after kDay
-        int driveSeconds;
-        double distance;
-        float filled = 0;
-    };
     struct Case
     {
         const char *legend;
         std::vector<Seg> answer;
-        std::vector<Trip> trips;
+        std::vector<ExpectedTrip> trips;
         double driveSeconds;   // totals with an open filter
         double distance;
         double filled = 0;
@@ -372,21 +375,7 @@ TEST(TrackDatabase, EachMomentOfAVehicleCountsOnce)
         }
         TrackDatabase db;
         db.LoadBinary(answer);
-        EXPECT_EQ(db.GetTripCount(), int(c.trips.size()));
-        for (int i = 0; i < std::min(db.GetTripCount(), int(c.trips.size())); ++i) {
-            SCOPED_TRACE(i);
-            const IbTrackRecord &t = db.GetTrip(i);
-            const Trip &e = c.trips[size_t(i)];
-            EXPECT_EQ(t.objId, e.object);
-            EXPECT_NEAR(t.startTime, kDay + e.start * kMinute, 1e-9);
-            EXPECT_NEAR(t.endTime, kDay + e.end * kMinute, 1e-9);
-            EXPECT_EQ(t.driveSeconds, e.driveSeconds);
-            EXPECT_NEAR(t.distance, e.distance, 1e-9);
-            EXPECT_FLOAT_EQ(t.fuelFilled, e.filled);
-            EXPECT_LE(t.startTime, t.endTime);
-            EXPECT_GE(t.driveSeconds, 0);
-            EXPECT_LE(t.driveSeconds, TextUtil::DurationSecondsBetween(t.startTime, t.endTime));
-        }
+        expectTrips(db, c.trips);
         EXPECT_DOUBLE_EQ(db.GetDriveSeconds(), c.driveSeconds);
         EXPECT_NEAR(db.GetWorkSeconds(), c.driveSeconds, 1e-3);
         EXPECT_NEAR(db.GetDistance(), c.distance, 1e-9);

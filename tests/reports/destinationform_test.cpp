@@ -7,6 +7,7 @@
 #include "client/ServerWrites.h"
 #include "common/TextUtil.h"
 #include "tests/support/EnteredTexts.h"
+#include "tests/support/map/RealMapPanels.h"
 #include "tests/support/map/RecordingMapFramePanel.h"
 
 #include "libwin/MapGpsTrace.h"
@@ -71,6 +72,17 @@ QString config(const TDestinationForm &form)
     form.GetConfig(text);
     // The fragment carries UTF-8 bytes as 8-bit characters.
     return QString::fromUtf8(CodePage::toCp1250(text));
+}
+
+// A generated town plan (3 x 2 km) in `folder` as the client's map.
+void writeTownPlanAsTheMap(const QString &folder)
+{
+    MapGen::SceneOptions o;
+    o.widthMetres = 3000;
+    o.heightMetres = 2000;
+    MapGen::WriteDemoTown((folder + QStringLiteral("/miasto.map")).toStdString(), o);
+    WinRegistry::WriteString(ClientStartup::ClientKey, QStringLiteral("MapDir"), folder);
+    WinRegistry::WriteString(ClientStartup::ClientKey, QStringLiteral("MapFile"), QStringLiteral("miasto.map"));
 }
 
 } // namespace
@@ -447,19 +459,8 @@ TEST_F(DestinationFormTest, PointsOnTheRealMapOfAGeneratedPlan)
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("Mapy Łódź"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    MapGen::SceneOptions o;
-    o.widthMetres = 3000;
-    o.heightMetres = 2000;
-    MapGen::WriteDemoTown((folder + QStringLiteral("/miasto.map")).toStdString(), o);
-    WinRegistry::WriteString(ClientStartup::ClientKey, QStringLiteral("MapDir"), folder);
-    WinRegistry::WriteString(ClientStartup::ClientKey, QStringLiteral("MapFile"), QStringLiteral("miasto.map"));
-
-    // The real panel for this test, the recording double again afterwards.
-    struct RealPanels
-    {
-        TMapFramePanel::Creator previous = TMapFramePanel::SetCreator({});
-        ~RealPanels() { TMapFramePanel::SetCreator(previous); }
-    } realPanels;
+    writeTownPlanAsTheMap(folder);
+    const RealMapPanels realPanels;
 
     TDestinationForm form;
     ObjectDesc object;
@@ -499,17 +500,8 @@ TEST_F(DestinationFormTest, PointsOnTheRealMapOfAGeneratedPlan)
 TEST_F(DestinationFormTest, APointChangedButNotMovedKeepsItsPlace)
 {
     QTemporaryDir dir;
-    MapGen::SceneOptions o;
-    o.widthMetres = 3000;
-    o.heightMetres = 2000;
-    MapGen::WriteDemoTown(dir.filePath(QStringLiteral("miasto.map")).toStdString(), o);
-    WinRegistry::WriteString(ClientStartup::ClientKey, QStringLiteral("MapDir"), dir.path());
-    WinRegistry::WriteString(ClientStartup::ClientKey, QStringLiteral("MapFile"), QStringLiteral("miasto.map"));
-    struct RealPanels
-    {
-        TMapFramePanel::Creator previous = TMapFramePanel::SetCreator({});
-        ~RealPanels() { TMapFramePanel::SetCreator(previous); }
-    } realPanels;
+    writeTownPlanAsTheMap(dir.path());
+    const RealMapPanels realPanels;
 
     TDestinationForm form;
     ObjectDesc object;

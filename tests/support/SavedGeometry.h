@@ -29,9 +29,16 @@ inline QString SavedGeometry(quint16 major, const QRect &normal)
     return QString::fromLatin1(blob.toBase64());
 }
 
-// The window's own area in a saved geometry of that text; an invalid
-// rectangle when the text is none.
-inline QRect SavedNormalGeometry(const QString &text)
+// What a saved geometry of that text tells of the window: its own area (an
+// invalid rectangle when the text is none) and whether it was left
+// maximised (false when the text does not go that far).
+struct SavedWindowState
+{
+    QRect normal;
+    bool maximised = false;
+};
+
+inline SavedWindowState ReadSavedGeometry(const QString &text)
 {
     const QByteArray blob = QByteArray::fromBase64(text.toLatin1());
     QDataStream in(blob);
@@ -40,22 +47,28 @@ inline QRect SavedNormalGeometry(const QString &text)
     quint16 major = 0, minor = 0;
     QRect frame, normal;
     in >> magic >> major >> minor >> frame >> normal;
-    return in.status() == QDataStream::Ok && magic == 0x1D9D0CB ? normal : QRect();
+    SavedWindowState state;
+    if (in.status() != QDataStream::Ok || magic != 0x1D9D0CB)
+        return state;
+    state.normal = normal;
+    qint32 screen = 0;
+    quint8 maximised = 0;
+    in >> screen >> maximised;
+    state.maximised = in.status() == QDataStream::Ok && maximised != 0;
+    return state;
+}
+
+// The window's own area in a saved geometry of that text; an invalid
+// rectangle when the text is none.
+inline QRect SavedNormalGeometry(const QString &text)
+{
+    return ReadSavedGeometry(text).normal;
 }
 
 // Whether a saved geometry of that text is of a window left maximised.
 inline bool SavedMaximised(const QString &text)
 {
-    const QByteArray blob = QByteArray::fromBase64(text.toLatin1());
-    QDataStream in(blob);
-    in.setVersion(QDataStream::Qt_4_0);
-    quint32 magic = 0;
-    quint16 major = 0, minor = 0;
-    QRect frame, normal;
-    qint32 screen = 0;
-    quint8 maximised = 0;
-    in >> magic >> major >> minor >> frame >> normal >> screen >> maximised;
-    return in.status() == QDataStream::Ok && magic == 0x1D9D0CB && maximised != 0;
+    return ReadSavedGeometry(text).maximised;
 }
 
 // The panes' sizes in a splitter's saved state (QSplitter::saveState as
