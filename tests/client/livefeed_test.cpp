@@ -10,6 +10,7 @@
 #include "platform/CodePage.h"
 #include "records/GeoCoord.h"
 #include "tests/client/SignedInWindow.h"
+#include "tests/support/MenuItems.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/map/RealMapPanels.h"
 #include "tests/support/map/RecordingMapFramePanel.h"
@@ -270,10 +271,7 @@ TEST_F(LiveFeed, GoToObjectGoesToTheVehicleThePopupOpenedOver)
             form.MapPage->SetViolateObjectPoint(other.Id, place);
         }
         panel.PopupMenu()->hide();
-        QAction *goTo = nullptr;
-        for (QAction *a : panel.PopupMenu()->actions())
-            if (a->text() == QStringLiteral("Przejdź do obiektu"))
-                goTo = a;
+        QAction *goTo = MenuItems::Captioned(panel.PopupMenu(), QStringLiteral("Przejdź do obiektu"));
         ASSERT_NE(goTo, nullptr);
         goTo->trigger();
         EXPECT_EQ(form.CurrentRow(), chosen.Row);

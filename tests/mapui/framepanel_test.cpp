@@ -17,6 +17,7 @@
 #include "platform/Prompt.h"
 #include "records/GeoCoord.h"
 #include "tests/support/FileWriteSweep.h"
+#include "tests/support/MenuItems.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestTown.h"
@@ -178,12 +179,7 @@ TEST_F(FramePanelTest, PopupItemsActOnThePlaceThePopupOpenedOver)
     MapManager *m = panel.GetMapManager();
     MapPoint read(-1, -1);
     panel.AddPopupMenuItem(QStringLiteral("Przejdź do obiektu"), [&] { read = panel.ClickPoint(); }, 1);
-    const auto action = [&](const QString &caption) -> QAction * {
-        for (QAction *a : panel.PopupMenu()->actions())
-            if (a->text() == caption)
-                return a;
-        return nullptr;
-    };
+    const auto action = [&](const QString &caption) { return MenuItems::Captioned(panel.PopupMenu(), caption); };
     const MapPoint size = m->GetScreenSize();
     const MapPoint centre = m->GetCenterMap();
     const int zoom = panel.GetScale();
@@ -304,10 +300,7 @@ TEST_F(FramePanelTest, MeasuringAndTheZoomBoxKeepThePlacesClickedWhenTheViewMove
         back();
         QTest::mousePress(Bitmap(), Qt::RightButton, {}, first);
         panel.PopupMenu()->hide();
-        QAction *box = nullptr;
-        for (QAction *a : panel.PopupMenu()->actions())
-            if (a->text() == QStringLiteral("Powiększ obszar"))
-                box = a;
+        QAction *box = MenuItems::Captioned(panel.PopupMenu(), QStringLiteral("Powiększ obszar"));
         ASSERT_NE(box, nullptr);
         box->trigger();
         ASSERT_EQ(panel.MouseMode(), 2);

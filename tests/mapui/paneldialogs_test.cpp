@@ -17,6 +17,7 @@
 #include "mapui/VclMapTreeForm.h"
 #include "tests/support/DialogShowings.h"
 #include "tests/support/MapViewPicture.h"
+#include "tests/support/MenuItems.h"
 #include "tests/support/PythonPeer.h"
 #include "tools/mapgen/MapGen.h"
 #include "tests/support/TestEnv.h"
@@ -148,12 +149,7 @@ TEST_F(PanelDialogs, ThePanelOpensTheDialogsFromItsPopupMenu)
     own.SetMapPath(MapText(dir.path().toLocal8Bit().constData()));
     own.SetMainMap("miasto.map");
     ASSERT_TRUE(own.GetMapManager()->IsMapLoaded());
-    auto action = [&own](const QString &caption) -> QAction * {
-        for (QAction *a : own.PopupMenu()->actions())
-            if (a->text() == caption)
-                return a;
-        return nullptr;
-    };
+    auto action = [&own](const QString &caption) { return MenuItems::Captioned(own.PopupMenu(), caption); };
     EXPECT_NE(action(QString::fromUtf8("Obiekt użytkownika")), nullptr);
     EXPECT_EQ(action(QStringLiteral("Dodaj punkt nawigacyjny")), nullptr);
     own.SetNavigationServer(QStringLiteral("127.0.0.1"), server.port());

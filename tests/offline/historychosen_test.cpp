@@ -27,6 +27,7 @@
 #include "tests/offline/HistoryWindowOnMap.h"
 #include "tests/offline/RecordBlock.h"
 #include "tests/support/FakeServer.h"
+#include "tests/support/MenuItems.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/map/SettleMapPanel.h"
 
@@ -624,10 +625,7 @@ TEST_F(ChosenRows, MapItemsActOnTheTracePointTheyWereOpenedOn)
                 ASSERT_TRUE(surface->rect().contains(at));
                 QTest::mouseClick(surface, Qt::RightButton, Qt::NoModifier, at);
                 QMenu *menu = window->MapPanel->PopupMenu();
-                QAction *action = nullptr;
-                for (QAction *a : menu->actions())
-                    if (a->text() == QString::fromUtf8(item.caption))
-                        action = a;
+                QAction *action = MenuItems::Captioned(menu, QString::fromUtf8(item.caption));
                 ASSERT_NE(action, nullptr);
                 EXPECT_TRUE(action->isEnabled());
                 // The replay goes on past a record outside the view, which
@@ -663,10 +661,11 @@ TEST_F(ChosenRows, MapItemsActOnTheTracePointTheyWereOpenedOn)
     // A place with no trace point near.
     reset();
     QTest::mouseClick(surface, Qt::RightButton, Qt::NoModifier, QPoint(3, 3));
-    for (const Item &item : items)
-        for (QAction *a : window->MapPanel->PopupMenu()->actions())
-            if (a->text() == QString::fromUtf8(item.caption))
-                EXPECT_FALSE(a->isEnabled()) << item.caption;
+    for (const Item &item : items) {
+        const QAction *a = MenuItems::Captioned(window->MapPanel->PopupMenu(), QString::fromUtf8(item.caption));
+        ASSERT_NE(a, nullptr) << item.caption;
+        EXPECT_FALSE(a->isEnabled()) << item.caption;
+    }
     window->MapPanel->PopupMenu()->close();
 }
 
@@ -691,10 +690,7 @@ TEST_F(ChosenRows, MapHoldsStillWhileItsPopupIsOpen)
         const QPoint at = onSurface(105);
         QTest::mouseClick(surface, Qt::RightButton, Qt::NoModifier, at);
         QMenu *menu = window->MapPanel->PopupMenu();
-        QAction *zoomIn = nullptr;
-        for (QAction *a : menu->actions())
-            if (a->text() == QStringLiteral("Powiększ"))
-                zoomIn = a;
+        QAction *zoomIn = MenuItems::Captioned(menu, QStringLiteral("Powiększ"));
         ASSERT_NE(zoomIn, nullptr);
         const int leaving = m == Move::ReplayAutoScale ? grid().CurrentRow() + 2 : rowLeavingTheView();
         ASSERT_GT(leaving, 0);

@@ -13,6 +13,7 @@
 #include "offline/RecordGridControl.h"
 #include "tests/offline/HistoryWindowOnMap.h"
 #include "tests/offline/RecordBlock.h"
+#include "tests/support/MenuItems.h"
 #include "tests/support/map/HistoryTownMap.h"
 #include "tests/support/map/MapStripCuts.h"
 #include "tests/support/map/SettleMapPanel.h"
@@ -85,10 +86,7 @@ struct HistoryOnARealMap : HistoryWindowOnMap
         QWidget *surface = window->MapPanel->GetMapPanel()->MapBitmap();
         QTest::mouseClick(surface, Qt::RightButton, Qt::NoModifier, at);
         QMenu *menu = window->MapPanel->PopupMenu();
-        QAction *item = nullptr;
-        for (QAction *a : menu->actions())
-            if (a->text() == caption)
-                item = a;
+        QAction *item = MenuItems::Captioned(menu, caption);
         ASSERT_NE(item, nullptr) << caption.toStdString();
         QCursor::setPos(surface->mapToGlobal(QPoint(0, 0)));
         item->trigger();

@@ -15,6 +15,7 @@
 #include "tests/offline/HistoryFixture.h"
 #include "tests/offline/HistoryWindowOnMap.h"
 #include "tests/offline/RecordBlock.h"
+#include "tests/support/MenuItems.h"
 #include "tests/support/map/HistoryTownMap.h"
 #include "tests/support/map/SettleMapPanel.h"
 
@@ -99,13 +100,10 @@ struct HistoryRebuild : HistoryWindowOnMap
         QWidget *surface = window->MapPanel->GetMapPanel()->MapBitmap();
         QTest::mouseClick(surface, Qt::RightButton, Qt::NoModifier, onSurface(i));
         QMenu *menu = window->MapPanel->PopupMenu();
-        for (QAction *a : menu->actions())
-            if (a->text() == caption) {
-                a->trigger();
-                menu->close();
-                return;
-            }
-        ADD_FAILURE() << "no item " << caption.toStdString();
+        QAction *item = MenuItems::Captioned(menu, caption);
+        ASSERT_NE(item, nullptr) << "no item " << caption.toStdString();
+        item->trigger();
+        menu->close();
     }
 
     // The trip grid's row that holds record i's time (its selection rule).
