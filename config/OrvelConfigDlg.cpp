@@ -605,16 +605,16 @@ void TAlarmConfigForm::SaveButtonClick()
             PortEdit->setFocus(Qt::OtherFocusReason);
         return;
     }
-    const CsvCells::Fault csvFault =
-        CsvCells::Check(SeparatorText::Stored(ReportSepEdit->text()), DigitalPointEdit->text());
+    const QString separator = SeparatorText::Stored(ReportSepEdit->text());
+    const CsvCells::Fault csvFault = CsvCells::Check(separator, DigitalPointEdit->text());
     if (csvFault != CsvCells::Fault::None) {
         ConfigurationPageControl->setCurrentWidget(TabSheet1);
         Prompt::message(Prompt::Icon::Error,
                         Translate(QStringLiteral("OrvelConfig*AlarmConfigForm*Error"), QStringLiteral("Błąd")),
-                        CsvFaultText(csvFault, SeparatorText::Stored(ReportSepEdit->text()), DigitalPointEdit->text()));
+                        CsvFaultText(csvFault, separator, DigitalPointEdit->text()));
         const bool point = csvFault == CsvCells::Fault::DecimalPointInNumbers
                            || (csvFault == CsvCells::Fault::OutsideCodePage
-                               && CodePage::Cp1250Unheld(SeparatorText::Stored(ReportSepEdit->text())).isEmpty());
+                               && CodePage::Cp1250Unheld(separator).isEmpty());
         (point ? DigitalPointEdit : ReportSepEdit)->setFocus(Qt::OtherFocusReason);
         return;
     }
