@@ -155,6 +155,17 @@ double freshWorkSeconds(const IbTrackRecord &s, const TakenTime::Fresh &fresh)
     return seconds;
 }
 
+// Adds what a segment brings that its trip did not hold yet: the distance
+// of its fresh time and, unless it is a repeat, its fuel events.
+void addFresh(IbTrackRecord &trip, const IbTrackRecord &s, const TakenTime::Fresh &fresh)
+{
+    trip.distance += freshDistance(s, fresh);
+    if (!fresh.Repeated()) {
+        trip.fuelFilled += s.fuelFilled;
+        trip.fuelDrained += s.fuelDrained;
+    }
+}
+
 // Adds one received segment to the trips: it joins the last trip, adds to it
 // as a stop, starts a new one or is no trip at all. tripTime is the time the
 // last trip's segments took.
@@ -167,15 +178,8 @@ void addToTrips(std::vector<IbTrackRecord> &trips, TakenTime &tripTime, const Ib
     if (!s.IsTripSegment()) {
         // A stop belongs to the trip before it: its distance and its fuel
         // events count there, a stop sent twice once.
-        if (last) {
-            IbTrackRecord &trip = *last;
-            const TakenTime::Fresh fresh = tripTime.Take(s.startTime, s.endTime);
-            trip.distance += freshDistance(s, fresh);
-            if (!fresh.Repeated()) {
-                trip.fuelFilled += s.fuelFilled;
-                trip.fuelDrained += s.fuelDrained;
-            }
-        }
+        if (last)
+            addFresh(*last, s, tripTime.Take(s.startTime, s.endTime));
         return;
     }
 
@@ -204,11 +208,7 @@ void addToTrips(std::vector<IbTrackRecord> &trips, TakenTime &tripTime, const Ib
             // time and distance: a segment sent twice or lying inside the
             // trip adds nothing, one across its end the part beyond it.
             const TakenTime::Fresh fresh = tripTime.Take(s.startTime, s.endTime);
-            trip.distance += freshDistance(s, fresh);
-            if (!fresh.Repeated()) {
-                trip.fuelFilled += s.fuelFilled;
-                trip.fuelDrained += s.fuelDrained;
-            }
+            addFresh(trip, s, fresh);
             // Summed wide and clamped: the times come from the server, and
             // many long segments must not wrap the trip's drive time. Never
             // more than the trip's own span.
