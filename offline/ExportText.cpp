@@ -298,9 +298,7 @@ QString TextLosses::held(const QString &text, bool cell, int keep)
     if ((!unheld.isEmpty() || split || cut) && !m_seen.contains(text)) {
         m_seen.insert(text);
         m_changes.append({text, written, unheld.join(QString()), split, cut});
-        for (const QString &c : unheld)
-            if (!m_unheld.contains(c))
-                m_unheld << c;
+        noteUnheld(unheld);
     }
     return written;
 }
@@ -324,7 +322,12 @@ void TextLosses::Add(const TextLosses &other)
             m_changes.append(c);
         }
     }
-    for (const QString &c : other.m_unheld)
+    noteUnheld(other.m_unheld);
+}
+
+void TextLosses::noteUnheld(const QStringList &unheld)
+{
+    for (const QString &c : unheld)
         if (!m_unheld.contains(c))
             m_unheld << c;
 }

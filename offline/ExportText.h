@@ -150,6 +150,8 @@ public:
 private:
     // keep: the most characters the text may keep; -1 for any.
     QString held(const QString &text, bool cell, int keep = -1);
+    // Adds the characters written as '?' that were not noted yet.
+    void noteUnheld(const QStringList &unheld);
 
     QString m_separator;   // decoded as written
     QByteArray m_separatorBytes;
