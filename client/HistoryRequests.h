@@ -15,13 +15,13 @@
 //
 // The open-window list holds (window, object id, Window-menu item) entries in
 // the order the windows were listed; a window is the window of its object
-// id, so vehicles that share a name have a window each.
+// id, so vehicles that share a name have a window each. A window leaves the
+// list when it closes (RemoveHistoryWindow from its close handler) and,
+// should it be destroyed some other way, when it is destroyed.
 //
 // The commands take the object (or driver) as the id of the row it was
 // chosen on, and the chooser hands back the id of the entry chosen: no name
-// is turned back into an id, which two vehicles or drivers may share. A window leaves it when it closes
-// (RemoveHistoryWindow from its close handler) and, should it be destroyed
-// some other way, when it is destroyed.
+// is turned back into an id, which two vehicles or drivers may share.
 //
 // Deletion status: the record databases call SetRecordDelStatus before they
 // change a record, and change it only when the server has answered; when the
