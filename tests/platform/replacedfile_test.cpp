@@ -714,21 +714,7 @@ TEST(ReplacedFile, AFolderNotTakenOverFailsTheFile)
     EXPECT_EQ(others(current.path(), {}), QStringList());
 }
 
-// A group of no user here, for the folders that give a new file their group.
-constexpr gid_t kFolderGroup = 40200;
-
-// A folder of another group than any file's in it, set-group-id: every file
-// made in it takes the folder's group; false when that cannot be arranged.
-bool makeSetGroupIdFolder(const QString &path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    if (::chown(name.constData(), 0, kFolderGroup) != 0 || ::chmod(name.constData(), 02777) != 0)
-        return false;
-    const QString probe = path + QStringLiteral("/probe");
-    const bool given = QFile(probe).open(QIODevice::WriteOnly) && ownerOf(probe).gid == kFolderGroup;
-    QFile::remove(probe);
-    return given;
-}
+using FileWriteSweep::kFolderGroup;
 
 // In a set-group-id folder a new file takes the folder's group, not the
 // process's: the file that replaces another, the copy of a damaged file and
@@ -760,7 +746,7 @@ TEST(ReplacedFile, AReplacedFileKeepsItsGroupInASetGroupIdFolder)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         QTemporaryDir dir;
-        if (!makeSetGroupIdFolder(dir.path()))
+        if (!FileWriteSweep::MakeSetGroupIdFolder(dir.path()))
             GTEST_SKIP() << "cannot make a set-group-id folder of another group here";
         const QString path = dir.filePath(QStringLiteral("pins.xml"));
         writeFile(path, "old", 0640);
@@ -796,24 +782,11 @@ TEST(ReplacedFile, AReplacedFileKeepsItsGroupInASetGroupIdFolder)
     }
 }
 
-// The temporary name a process of this id would give a file beside name
-// (a name of the door's own making).
+using FileWriteSweep::EndedProcess;
+
 QString temporaryName(const QString &name, pid_t pid, const QByteArray &digits = "abcdefghijklm")
 {
-    QByteArray tag = QByteArray::number(qlonglong(pid), 36) + '-';
-    tag += digits.left(13 - tag.size());
-    return QStringLiteral(".") + name + QStringLiteral(".") + QString::fromLatin1(tag);
-}
-
-// The id of a process that ran and has ended.
-pid_t endedProcess()
-{
-    const pid_t pid = ::fork();
-    if (pid == 0)
-        ::_exit(0);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return pid;
+    return FileWriteSweep::TemporaryName(name, pid, digits);
 }
 
 // Runs a save in a forked child that is killed at the rename to name (the
@@ -882,7 +855,7 @@ TEST(ReplacedFile, AStaleTemporaryIsTheDoorsOwnOnly)
     QTemporaryDir outside;
     const QString path = dir.filePath(QStringLiteral("pins.xml"));
     writeFile(path, "old", 0640);
-    const pid_t ended = endedProcess();
+    const pid_t ended = EndedProcess();
     const QString stale = temporaryName(QStringLiteral("pins.xml"), ended);
     const QString staleKept = temporaryName(QStringLiteral("pins.xml.old"), ended, "nopqrstuvwxyz");
     writeFile(dir.filePath(stale), "left by a killed save", 0600);
@@ -1033,6 +1006,14 @@ TEST(ReplacedFile, AKeptNameThatIsTheFileItselfIsLeftAsItIs)
     EXPECT_EQ(readAll(path), "new");
     EXPECT_EQ(readAll(path + ".old"), "before");
     EXPECT_EQ(others(dir.path(), {"pins.xml", "pins.xml.old"}), QStringList());
+}
+
+// The door itself against what a user's disk does to a file.
+TEST(ReplacedFile, WhatADiskDoesToTheFile)
+{
+    FileWriteSweep::Sweep(QStringLiteral("pins.xml"), [](const QString &path) {
+        return ReplacedFile::save(path, QByteArray("new content\n").repeated(400)) == ReplacedFile::Outcome::Saved;
+    });
 }
 
 } // namespace replacedfile_test
