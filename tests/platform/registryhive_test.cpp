@@ -17,7 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
+namespace registryhive_test {
 
 using RegistryHive::Root;
 using RegistryHive::Value;
@@ -55,8 +55,6 @@ bool killedWriting(const char *name, const QString &value)
     int status = 0;
     return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
-
-} // namespace
 
 // Writes killed before their rename leave the hive as it was, a temporary
 // hive and the lock beside it; the next write takes the lock over and
@@ -137,3 +135,5 @@ TEST(HiveFile, AFailedCallAtAnyStepLeavesTheHiveAndNothingElse)
     EXPECT_GT(faults, 10);
     EXPECT_EQ(leftovers.join('\n').toStdString(), "") << leftovers.size() << " of " << faults << " failed calls left files";
 }
+
+} // namespace registryhive_test
