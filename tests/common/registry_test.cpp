@@ -759,6 +759,7 @@ TEST_F(RegistryTest, AFailedWriteTellsTheFileAndWhy)
          [&] {
              qputenv("ORVEL_REGISTRY_DIR", QFile::encodeName(m_sandbox.path()));
              ::chmod(QFile::encodeName(folder).constData(), 0755);
+             QDir(folder).removeRecursively();
          },
          folder, false, EACCES},
         {"a folder at the hive's name", [&] { ASSERT_TRUE(QDir().mkpath(user)); }, [&] { QDir(user).removeRecursively(); },
