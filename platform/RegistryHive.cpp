@@ -417,13 +417,22 @@ enum class Links { Followed, Refused };
 Loaded loadFile(const QString &path, Links links = Links::Followed)
 {
     Loaded loaded;
+    // Not held up by a pipe or a device at the name: only a plain file is
+    // read.
     const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDONLY | O_CLOEXEC | (links == Links::Refused ? O_NOFOLLOW : 0));
+                          O_RDONLY | O_CLOEXEC | O_NONBLOCK | (links == Links::Refused ? O_NOFOLLOW : 0));
     if (fd < 0) {
         if (errno == ENOENT)
             return loaded;
         loaded.error = errno;
         loaded.state = links == Links::Refused && errno == ELOOP ? Loaded::State::Link : Loaded::State::Unreadable;
+        return loaded;
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        loaded.error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        loaded.state = Loaded::State::Unreadable;
+        ::close(fd);
         return loaded;
     }
     QFile f;

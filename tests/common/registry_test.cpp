@@ -721,7 +721,7 @@ TEST_F(RegistryTest, ConcurrentWritersLoseNothing)
 
 // A hive that cannot be written: the write fails, and tells the file and
 // the reason to its thread (LastWriteError) and to the program's handler of
-// failed writes, once per write. A link at the hive's name is refused
+// failed writes, once per write; a read gives the default, at once. A link at the hive's name is refused
 // before anything is read through it: no copy of what it leads to (a
 // damaged hive elsewhere) is made, beside the link or beside its target.
 TEST_F(RegistryTest, AFailedWriteTellsTheFileAndWhy)
@@ -764,6 +764,9 @@ TEST_F(RegistryTest, AFailedWriteTellsTheFileAndWhy)
          folder, false, EACCES},
         {"a folder at the hive's name", [&] { ASSERT_TRUE(QDir().mkpath(user)); }, [&] { QDir(user).removeRecursively(); },
          user, false, EISDIR},
+        // Nobody writes into the pipe: a read of it would wait for ever.
+        {"a pipe at the hive's name", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(user).constData(), 0600), 0); },
+         [&] { QFile::remove(user); }, user, false, EINVAL},
     };
     QList<RegistryHive::WriteError> handled;
     const auto previous = WinRegistry::SetWriteFailureHandler(
@@ -776,6 +779,7 @@ TEST_F(RegistryTest, AFailedWriteTellsTheFileAndWhy)
         c.arrange();
         const QStringList arranged =
             QDir(m_sandbox.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        EXPECT_EQ(WinRegistry::ReadString(kClient, "New", "default"), "default");
         EXPECT_FALSE(WinRegistry::WriteString(kClient, "New", "v"));
         const RegistryHive::WriteError error = WinRegistry::LastWriteError();
         const QStringList after = QDir(m_sandbox.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
