@@ -4,6 +4,7 @@
 #include "client/GlobalSettings.h"
 #include "client/HistoryRequests.h"
 #include "client/MapSetup.h"
+#include "common/SettingsWriteNotice.h"
 #include "common/SshTunnelThread.h"
 #include "common/SysUtil.h"
 #include "common/Translator.h"
@@ -209,6 +210,8 @@ TCSGroupForm::TCSGroupForm(QWidget *owner)
     : QMainWindow(owner)
 {
     setObjectName(QStringLiteral("CSGroupForm"));
+    // Before anything of the window writes a setting.
+    SettingsWrites = new SettingsWriteNotice(this);
 
     // 1. The form and its components.
     BuildComponents();
@@ -1071,6 +1074,8 @@ void TCSGroupForm::FormClose(QObject *)
     CSGroupSettings::WritePanelWidth(ClientRegistryKey, panelWidth);
 
     CSGroupSettings::WriteColumnWidths(ClientRegistryKey, ColumnWidthsToStore());
+    // The run ends: a settings write that failed is told now or never.
+    SettingsWrites->TellBeforeEnd();
 
     if (MapGlobalPushpinDatabase)
         MapGlobalPushpinDatabase->SaveIfModified();

@@ -63,6 +63,7 @@ class QMenu;
 class QTableView;
 class QTimer;
 class QToolButton;
+class SettingsWriteNotice;
 class SshTunnelThread;
 class TCSOfflineForm;
 class TLoginAnsForm;
@@ -220,6 +221,9 @@ public:
     OrvelCSGroupLogger Login;
     // The companion programs; gets the credentials at the first show.
     CSGroupPluginManager Launcher;
+    // Tells the first settings write of the run that failed (the window's
+    // child, from construction on).
+    SettingsWriteNotice *SettingsWrites = nullptr;
     // The vehicle markers of the main map (page and panel from the map set-up).
     ViolateObjectManager Markers;
     // The GPS emulator, from construction to destruction; fed by

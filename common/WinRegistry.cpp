@@ -1,6 +1,9 @@
 #include "common/WinRegistry.h"
 
+#include <QMutex>
+
 #include <optional>
+#include <utility>
 
 namespace WinRegistry {
 
@@ -35,13 +38,39 @@ std::optional<Value> readValue(const QString &keyPath, const QString &valueName)
     return RegistryHive::value(root, subKey, valueName);
 }
 
+thread_local RegistryHive::WriteError lastWriteError;
+
+QMutex &handlerMutex()
+{
+    static QMutex m;
+    return m;
+}
+
+WriteFailureHandler &failureHandler()
+{
+    static WriteFailureHandler h;
+    return h;
+}
+
 bool write(const QString &keyPath, const QString &valueName, const Value &value)
 {
     Root root;
     QString subKey;
     if (!ResolveKey(keyPath, QString(), root, subKey))
         return false;
-    return RegistryHive::setValue(root, subKey, valueName, value);
+    RegistryHive::WriteError error;
+    if (RegistryHive::setValue(root, subKey, valueName, value, &error))
+        return true;
+    lastWriteError = error;
+    WriteFailureHandler handler;
+    {
+        QMutexLocker lock(&handlerMutex());
+        handler = failureHandler();
+    }
+    // Outside the lock: the handler may write, or install another.
+    if (handler)
+        handler(error);
+    return false;
 }
 
 } // namespace
@@ -117,6 +146,17 @@ QStringList GetKeyNames(const QString &keyPath)
     if (!ResolveKey(keyPath, QString(), root, subKey))
         return {};
     return RegistryHive::subKeyNames(root, subKey).value_or(QStringList());
+}
+
+RegistryHive::WriteError LastWriteError()
+{
+    return lastWriteError;
+}
+
+WriteFailureHandler SetWriteFailureHandler(WriteFailureHandler handler)
+{
+    QMutexLocker lock(&handlerMutex());
+    return std::exchange(failureHandler(), std::move(handler));
 }
 
 } // namespace WinRegistry

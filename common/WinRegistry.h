@@ -17,6 +17,11 @@
 // parents and return whether they succeeded. GetKeyNames gives an empty list
 // on any problem. Nothing is shown or logged. Callable from any thread.
 //
+// Why a write of a hive file failed is kept for the thread that wrote
+// (LastWriteError), and goes to the program's handler of failed writes
+// when one is installed (SetWriteFailureHandler): a program that writes
+// its settings from many places tells the user there, once.
+//
 // Types as stored: texts as string values, integers as 32-bit double words,
 // booleans as double words 1 and 0 (any non-zero double word reads as true),
 // floating-point numbers as 8 raw bytes of an IEEE double.
@@ -25,6 +30,8 @@
 
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace WinRegistry {
 
@@ -47,5 +54,15 @@ bool WriteFloat(const QString &keyPath, const QString &valueName, double value);
 
 // Names of the key's sub-keys in enumeration order.
 QStringList GetKeyNames(const QString &keyPath);
+
+// The last write of this thread that failed at its hive file: the file and
+// the reason (empty path when none did).
+RegistryHive::WriteError LastWriteError();
+
+// Called, on the writing thread, for every write that failed at its hive
+// file (not for a key path that names no hive). Returns the handler it
+// replaces; an empty one removes it.
+using WriteFailureHandler = std::function<void(const RegistryHive::WriteError &)>;
+WriteFailureHandler SetWriteFailureHandler(WriteFailureHandler handler);
 
 } // namespace WinRegistry

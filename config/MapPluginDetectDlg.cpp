@@ -1,5 +1,6 @@
 #include "config/MapPluginDetectDlg.h"
 
+#include "common/FileFailure.h"
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
 #include "common/ui/DesignSize.h"
@@ -153,9 +154,13 @@ bool TMapPluginDetectForm::SaveButtonClick()
     if (WinRegistry::WriteBool(m_clientKey + QStringLiteral("\\Plugin\\") + kind + QStringLiteral("\\1\\") + name,
                                QStringLiteral("Enabled"), EnabledCheckBox->isChecked()))
         return true;
+    const RegistryHive::WriteError error = WinRegistry::LastWriteError();
     Prompt::message(Prompt::Icon::Error, Translate(QStringLiteral("Plagin*MapPluginDetectForm*Error"), QStringLiteral("Błąd")),
-                    Translate(QStringLiteral("Plagin*MapPluginDetectForm*SaveError"),
-                              QStringLiteral("Nie udało się zapisać ustawienia wtyczki.")));
+                    FileFailure::WithReason(Translate(QStringLiteral("Plagin*MapPluginDetectForm*SaveError"),
+                                                      QStringLiteral("Nie udało się zapisać ustawienia wtyczki.")),
+                                            error.path.isEmpty()
+                                                ? QString()
+                                                : FileFailure::FailureText(error.path, error.link, error.reason)));
     return false;
 }
 

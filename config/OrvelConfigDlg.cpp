@@ -2,6 +2,7 @@
 
 #include "common/CsvCells.h"
 #include "common/CsvDefaults.h"
+#include "common/FileFailure.h"
 #include "common/PasswordStore.h"
 #include "common/SettingText.h"
 #include "common/TextUtil.h"
@@ -471,14 +472,12 @@ void TAlarmConfigForm::LoadValues()
     ShowPage(MapPluginTabSheet, true);
 
     m_shownAtLoad.clear();
-    for (const Setting &setting : Settings())
+    m_storedAtLoad.clear();
+    for (const Setting &setting : Settings()) {
+        m_shownAtLoad.insert(setting.name, setting.value);
         if (IsStored(setting.name))
-            m_shownAtLoad.insert(setting.name, setting.value);
-    // The language is one choice: its two values go together.
-    if (m_shownAtLoad.contains(kLanguageName) || m_shownAtLoad.contains(kLanguageFile))
-        for (const Setting &setting : Settings())
-            if (setting.name == kLanguageName || setting.name == kLanguageFile)
-                m_shownAtLoad.insert(setting.name, setting.value);
+            m_storedAtLoad.insert(setting.name);
+    }
     m_loading = false;
 }
 
@@ -571,20 +570,32 @@ QList<TAlarmConfigForm::Setting> TAlarmConfigForm::Settings() const
 bool TAlarmConfigForm::WriteValues()
 {
     const QList<Setting> settings = Settings();
-    const auto leftAsShown = [this](const Setting &setting) {
+    const auto changed = [this](const Setting &setting) {
         const auto at = m_shownAtLoad.constFind(setting.name);
-        return at != m_shownAtLoad.cend() && *at == setting.value;
+        return at == m_shownAtLoad.cend() || !(*at == setting.value);
     };
-    bool languageLeft = true;
+    const auto isLanguage = [](const QString &name) { return name == kLanguageName || name == kLanguageFile; };
+    // The language is one choice: its two values go together, changed when
+    // either is, stored when either is.
+    bool languageChanged = false;
     for (const Setting &setting : settings)
-        if (setting.name == kLanguageName || setting.name == kLanguageFile)
-            languageLeft = languageLeft && leftAsShown(setting);
+        if (isLanguage(setting.name))
+            languageChanged = languageChanged || changed(setting);
+    const bool languageStoredAtLoad = m_storedAtLoad.contains(kLanguageName) || m_storedAtLoad.contains(kLanguageFile);
+    const bool languageStoredNow = IsStored(kLanguageName) || IsStored(kLanguageFile);
+
     bool ok = true;
     for (const Setting &setting : settings) {
-        const bool language = setting.name == kLanguageName || setting.name == kLanguageFile;
-        if (language ? languageLeft : leftAsShown(setting))
-            continue;
-        ok &= Write(setting.name, setting.value);
+        const bool language = isLanguage(setting.name);
+        // A box the user changed is written. One left as it was shown is
+        // written only where nothing is stored, at the opening nor now: a
+        // first Save stores what the form showed, and a value another
+        // program stored while the form was open stays.
+        const bool write = language ? languageChanged || (!languageStoredAtLoad && !languageStoredNow)
+                                    : changed(setting)
+                                          || (!m_storedAtLoad.contains(setting.name) && !IsStored(setting.name));
+        if (write)
+            ok &= Write(setting.name, setting.value);
     }
     return ok;
 }
@@ -620,10 +631,14 @@ void TAlarmConfigForm::SaveButtonClick()
     }
     if (!WriteValues()) {
         // Closing now would lose what the user entered without a word.
+        const RegistryHive::WriteError error = WinRegistry::LastWriteError();
         Prompt::message(Prompt::Icon::Error,
                         Translate(QStringLiteral("OrvelConfig*AlarmConfigForm*Error"), QStringLiteral("Błąd")),
-                        Translate(QStringLiteral("OrvelConfig*AlarmConfigForm*RegistryWriteError"),
-                                  QStringLiteral("Nie udało się zapisać ustawień.")));
+                        FileFailure::WithReason(
+                            Translate(QStringLiteral("OrvelConfig*AlarmConfigForm*RegistryWriteError"),
+                                      QStringLiteral("Nie udało się zapisać ustawień.")),
+                            error.path.isEmpty() ? QString()
+                                                 : FileFailure::FailureText(error.path, error.link, error.reason)));
         return;
     }
     close();

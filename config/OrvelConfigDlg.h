@@ -4,12 +4,13 @@
 // except the SSH values (written on every change, their page is hidden) and
 // the plug-in switches of the plug-in list dialog.
 //
-// Save writes a value whose box the user changed, and one that was not
-// stored when the form opened (a first Save stores every value). A value
-// whose box is left as it was shown stays as it came, also one the form
-// cannot show as it is: a server-selector address of its own, a correction
-// past the box's range, a language whose file is gone, a value of another
-// type.
+// Save writes a value whose box the user changed, and one that is not
+// stored, neither when the form opened nor at the Save (a first Save stores
+// every value). A value whose box is left as it was shown stays as it came,
+// also one the form cannot show as it is (a server-selector address of its
+// own, a correction past the box's range, a language whose file is gone, a
+// value of another type), and one another program stored while the form
+// was open. The language's two values count as one.
 
 #include "platform/RegistryHive.h"
 
@@ -18,6 +19,7 @@
 #include <QDialog>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -139,8 +141,10 @@ private:
     // Full paths of the language files behind LanguageComboBox entries 1...
     QStringList m_languageFiles;
     QString m_lastSoundFolder;
-    // What the form held after loading for each value that was stored then.
+    // What the form held after loading for each value, and the values that
+    // were stored then.
     QHash<QString, RegistryHive::Value> m_shownAtLoad;
+    QSet<QString> m_storedAtLoad;
     bool m_loading = false;
     // The window the translation download waits in, made with the form and
     // living as long as it, as the client's progress window lives as long as

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QString>
 
 #include <cerrno>
 
@@ -36,15 +37,7 @@ private:
     int m_fd;
 };
 
-// The digits of the largest random part of ReplacedFile's temporary name.
-constexpr int base36Digits(quint64 value)
-{
-    int digits = 1;
-    for (; value >= 36; value /= 36)
-        ++digits;
-    return digits;
-}
-static_assert(2 + base36Digits(~quint64(0)) == TemporaryNameExtraBytes);
+static_assert(ReplacedFile::TemporaryNameExtraBytes == TemporaryNameExtraBytes);
 
 bool isLinkIn(int folder, const QByteArray &name)
 {
@@ -55,7 +48,14 @@ bool isLinkIn(int folder, const QByteArray &name)
 // The file name in the open folder, replaced whole (ReplacedFile): a failed
 // write leaves the old file as it was, and nothing is written through a
 // link at the name.
-SaveResult writeInFolder(int folder, const QByteArray &name, const QByteArray &bytes)
+SaveResult failed(QString *reason, int error)
+{
+    if (reason)
+        *reason = qt_error_string(error);
+    return SaveResult::Failed;
+}
+
+SaveResult writeInFolder(int folder, const QByteArray &name, const QByteArray &bytes, QString *reason)
 {
     ReplacedFile file(folder, name);
     // A replaced file keeps its read and write permissions, never execute
@@ -65,7 +65,9 @@ SaveResult writeInFolder(int folder, const QByteArray &name, const QByteArray &b
         file.setPermissions(old.st_mode & 0666);
     if (file.open() && file.write(bytes) == bytes.size() && file.commit())
         return SaveResult::Saved;
-    return file.outcome() == ReplacedFile::Outcome::Link ? SaveResult::Link : SaveResult::Failed;
+    if (file.outcome() == ReplacedFile::Outcome::Link)
+        return SaveResult::Link;
+    return failed(reason, file.systemError() != 0 ? file.systemError() : EIO);
 }
 
 } // namespace
@@ -77,29 +79,32 @@ bool SaveBytes(const QString &path, const QByteArray &bytes)
     const Fd folder(::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0)
         return false;
-    return writeInFolder(folder.get(), QFile::encodeName(info.fileName()), bytes) == SaveResult::Saved;
+    return writeInFolder(folder.get(), QFile::encodeName(info.fileName()), bytes, nullptr) == SaveResult::Saved;
 }
 
-SaveResult SaveBytesBelow(const QByteArray &root, const QList<QByteArray> &steps, const QByteArray &bytes)
+SaveResult SaveBytesBelow(const QByteArray &root, const QList<QByteArray> &steps, const QByteArray &bytes,
+                          QString *reason)
 {
     if (steps.isEmpty())
-        return SaveResult::Failed;
+        return failed(reason, EINVAL);
     // The installation folder is made as any other path would be.
     QDir().mkpath(QFile::decodeName(root));
     Fd folder(::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0)
-        return SaveResult::Failed;
+        return failed(reason, errno);
     for (qsizetype i = 0; i + 1 < steps.size(); ++i) {
         const QByteArray &step = steps.at(i);
         // Made when missing; whatever is there now is then opened, or refused.
         if (::mkdirat(folder.get(), step.constData(), 0777) != 0 && errno != EEXIST)
-            return SaveResult::Failed;
+            return failed(reason, errno);
         const int next = ::openat(folder.get(), step.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0)
-            return isLinkIn(folder.get(), step) ? SaveResult::Link : SaveResult::Failed;
+        if (next < 0) {
+            const int error = errno;
+            return isLinkIn(folder.get(), step) ? SaveResult::Link : failed(reason, error);
+        }
         folder.reset(next);
     }
-    return writeInFolder(folder.get(), steps.last(), bytes);
+    return writeInFolder(folder.get(), steps.last(), bytes, reason);
 }
 
 } // namespace SysUtil

@@ -10,7 +10,7 @@
 namespace SysUtil {
 
 // The new content of a file goes first to a temporary name beside it: "."
-// before the name, "." and up to 13 base-36 digits after it. The longest
+// before the name, "." and a tag of 13 characters after it. The longest
 // file name the writers take is therefore this much shorter than the
 // system's limit on a name (in bytes).
 constexpr int TemporaryNameExtraBytes = 15;
@@ -38,7 +38,9 @@ enum class SaveResult {
 // then written in the last folder as SaveBytes writes it. So whatever a
 // folder was when a name was looked at, the file lands where the steps lead
 // at the moment of writing, or not at all when a folder has become a link.
-// root itself is taken as it is (it may be a link).
-SaveResult SaveBytesBelow(const QByteArray &root, const QList<QByteArray> &steps, const QByteArray &bytes);
+// root itself is taken as it is (it may be a link). When it fails, reason
+// receives the system's reason.
+SaveResult SaveBytesBelow(const QByteArray &root, const QList<QByteArray> &steps, const QByteArray &bytes,
+                          QString *reason = nullptr);
 
 } // namespace SysUtil

@@ -1,5 +1,6 @@
 #include "config/TranslationDownload.h"
 
+#include "common/FileFailure.h"
 #include "common/PasswordStore.h"
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
@@ -518,7 +519,8 @@ Outcome Run(const Settings &settings, const Fetch &fetch, CSConnection::Progress
             }
             // Written through the folders as they are now, which may differ
             // from what the check saw before the request.
-            switch (SysUtil::SaveBytesBelow(target.root, target.steps, body)) {
+            QString reason;
+            switch (SysUtil::SaveBytesBelow(target.root, target.steps, body, &reason)) {
             case SysUtil::SaveResult::Saved:
                 ++outcome.saved;
                 break;
@@ -526,8 +528,9 @@ Outcome Run(const Settings &settings, const Fetch &fetch, CSConnection::Progress
                 refuse(name, NameCheck::Link);
                 break;
             case SysUtil::SaveResult::Failed:
-                Show(errorCaption,
-                     Text("SaveError", "Błąd w trakcie zapisu pliku:") + QLatin1Char(' ') + target.path());
+                Show(errorCaption, FileFailure::WithReason(Text("SaveError", "Błąd w trakcie zapisu pliku:")
+                                                               + QLatin1Char(' ') + target.path(),
+                                                           reason));
                 outcome.terminate = true;
                 break;
             }

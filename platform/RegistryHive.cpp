@@ -10,11 +10,14 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -397,22 +400,45 @@ FileStamp stampOf(const QString &path)
 
 struct Loaded
 {
-    enum class State { Missing, Read, Unreadable };
+    enum class State { Missing, Read, Unreadable, Link };
     std::shared_ptr<Key> root = std::make_shared<Key>();
     State state = State::Missing;
+    int error = 0; // Unreadable: the system's reason
     // Lines of the file that were passed over (see parse), and then the
     // file's bytes as they were read.
     int unread = 0;
     QByteArray bytes;
 };
 
-Loaded loadFile(const QString &path)
+enum class Links { Followed, Refused };
+
+// The hive in the file. A reader takes the file a link at the name leads
+// to; a writer reads only a file of its own at the name (State::Link).
+Loaded loadFile(const QString &path, Links links = Links::Followed)
 {
     Loaded loaded;
-    QFile f(path);
-    if (!f.exists())
+    // Not held up by a pipe or a device at the name: only a plain file is
+    // read.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_CLOEXEC | O_NONBLOCK | (links == Links::Refused ? O_NOFOLLOW : 0));
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return loaded;
+        loaded.error = errno;
+        loaded.state = links == Links::Refused && errno == ELOOP ? Loaded::State::Link : Loaded::State::Unreadable;
         return loaded;
-    if (!f.open(QIODevice::ReadOnly)) {
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        loaded.error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        loaded.state = Loaded::State::Unreadable;
+        ::close(fd);
+        return loaded;
+    }
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        loaded.error = EIO;
         loaded.state = Loaded::State::Unreadable;
         return loaded;
     }
@@ -462,13 +488,51 @@ std::shared_ptr<const Key> snapshot(Root root)
 }
 
 // Read-only in the Windows sense: no owner write permission. Checked on the
-// mode bits so that it holds for the superuser too.
-bool isReadOnly(const QString &path)
+// mode bits so that it holds for the superuser too. The system's reason, or
+// 0 when the file may be written (or is not there).
+int readOnlyError(const QString &path)
 {
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return false;
-    return (st.st_mode & S_IWUSR) == 0 || ::access(QFile::encodeName(path).constData(), W_OK) != 0;
+    const QByteArray name = QFile::encodeName(path);
+    if (::stat(name.constData(), &st) != 0)
+        return 0;
+    if ((st.st_mode & S_IWUSR) == 0)
+        return EACCES;
+    return ::access(name.constData(), W_OK) != 0 ? errno : 0;
+}
+
+bool failWith(WriteError *error, const QString &path, int code, bool link = false)
+{
+    if (error) {
+        error->path = path;
+        error->link = link;
+        error->reason = code != 0 ? qt_error_string(code) : QString();
+    }
+    return false;
+}
+
+// Makes the folder and those missing above it; false, with the folder that
+// could not be made and why, when it is not there.
+bool makeFolders(const QString &folder, WriteError *error)
+{
+    QStringList missing;
+    QString at = QDir::cleanPath(folder);
+    struct stat st{};
+    while (::stat(QFile::encodeName(at).constData(), &st) != 0) {
+        if (errno != ENOENT)
+            return failWith(error, at, errno);
+        missing.prepend(at);
+        const QString up = QFileInfo(at).path();
+        if (up == at)
+            break;
+        at = up;
+    }
+    for (const QString &made : std::as_const(missing))
+        if (::mkdir(QFile::encodeName(made).constData(), 0777) != 0 && errno != EEXIST)
+            return failWith(error, made, errno);
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+        return failWith(error, folder, errno);
+    return S_ISDIR(st.st_mode) || failWith(error, folder, ENOTDIR);
 }
 
 QMutex &writeMutex()
@@ -483,12 +547,20 @@ QMutex &writeMutex()
 // once a copy of these contents is there. A name taken by anything but a
 // file of the folder's own (a symbolic link, even to nothing) is passed
 // over: a copy written through a link would land outside the folder.
-bool keepUnread(const QString &path, const QByteArray &bytes)
+bool keepUnread(const QString &path, const QByteArray &bytes, WriteError *error)
 {
     QStringList names;
     for (int n = 1; n < 1000; ++n)
         names << path + QStringLiteral(".corrupt") + (n == 1 ? QString() : QStringLiteral(".%1").arg(n));
-    return !ReplacedFile::keepCopy(path, bytes, names).isEmpty();
+    QString why;
+    if (!ReplacedFile::keepCopy(path, bytes, names, &why).isEmpty())
+        return true;
+    if (error) {
+        error->path = path + QStringLiteral(".corrupt");
+        error->link = false;
+        error->reason = why;
+    }
+    return false;
 }
 
 } // namespace
@@ -533,36 +605,49 @@ std::optional<QStringList> subKeyNames(Root root, const QString &subKey)
     return names;
 }
 
-bool setValue(Root root, const QString &subKey, const QString &name, const Value &value)
+bool setValue(Root root, const QString &subKey, const QString &name, const Value &value, WriteError *error)
 {
+    const QString path = filePath(root);
     // A line break in a key name would split its section line.
     for (QChar c : subKey)
         if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
-            return false;
+            return failWith(error, path, EINVAL);
 
-    const QString path = filePath(root);
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
-    if (!QDir().mkpath(folder))
+    if (!makeFolders(folder, error))
         return false;
-    if (isReadOnly(folder) || isReadOnly(path))
-        return false;
+    // A link at the name: refused before anything is read through it, or
+    // a copy of what it leads to made.
+    struct stat atName{};
+    if (::lstat(QFile::encodeName(path).constData(), &atName) == 0 && S_ISLNK(atName.st_mode))
+        return failWith(error, path, ELOOP, true);
+    if (const int readOnly = readOnlyError(folder))
+        return failWith(error, folder, readOnly);
+    if (const int readOnly = readOnlyError(path))
+        return failWith(error, path, readOnly);
 
     QMutexLocker threads(&writeMutex());
-    QLockFile processes(path + QStringLiteral(".lock"));
+    const QString lockPath = path + QStringLiteral(".lock");
+    QLockFile processes(lockPath);
     processes.setStaleLockTime(10000);
     if (!processes.tryLock(5000))
-        return false;
+        return failWith(error, lockPath,
+                        processes.error() == QLockFile::LockFailedError ? EWOULDBLOCK
+                        : processes.error() == QLockFile::PermissionError ? EACCES
+                                                                          : EIO);
 
-    Loaded loaded = loadFile(path);
+    Loaded loaded = loadFile(path, Links::Refused);
+    if (loaded.state == Loaded::State::Link)
+        return failWith(error, path, ELOOP, true);
     // A file we cannot read would lose its contents if replaced.
     if (loaded.state == Loaded::State::Unreadable)
-        return false;
+        return failWith(error, path, loaded.error);
     createKey(*loaded.root, subKey)->setValue(name, value);
 
     // The rewrite holds what was read; the file as it was, with what could
     // not be read, is kept beside it.
-    if (loaded.unread > 0 && !keepUnread(path, loaded.bytes))
+    if (loaded.unread > 0 && !keepUnread(path, loaded.bytes, error))
         return false;
 
     ReplacedFile out(path);
@@ -571,7 +656,15 @@ bool setValue(Root root, const QString &subKey, const QString &name, const Value
     if (root == Root::CurrentUser)
         out.setPermissions(0600);
     const QByteArray bytes = serialize(*loaded.root);
-    return out.open() && out.write(bytes) == bytes.size() && out.commit();
+    if (out.open() && out.write(bytes) == bytes.size() && out.commit())
+        return true;
+    if (error) {
+        error->path = path;
+        error->link = out.outcome() == ReplacedFile::Outcome::Link;
+        // The door's own text names the file and gives the reason.
+        error->reason = out.systemError() != 0 ? qt_error_string(out.systemError()) : out.errorString();
+    }
+    return false;
 }
 
 } // namespace RegistryHive

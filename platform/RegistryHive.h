@@ -48,7 +48,8 @@
 // a lock file beside it so that two programs writing at once lose nothing.
 // Missing folders are created. A hive whose file or folder is read-only (no
 // owner write permission, also for the superuser), or whose name is a
-// symbolic link, is not written: the call returns false. A write into a file
+// symbolic link, is not written: the call returns false. A link is refused
+// before anything is read through it or copied from it. A write into a file
 // with lines that were passed over keeps the file as it was, as
 // "<file>.corrupt" (or "<file>.corrupt.2", ... beside an earlier copy of
 // other contents), with the hive's permissions, and writes the hive it read,
@@ -97,8 +98,20 @@ std::optional<Value> value(Root root, const QString &subKey, const QString &name
 // Names of the key's sub-keys in enumeration order; nothing when the key is missing.
 std::optional<QStringList> subKeyNames(Root root, const QString &subKey);
 
+// Why a write failed: the file (the hive, its folder, its lock or the copy
+// of a damaged hive) and the system's reason; link when a symbolic link
+// stands at the hive's name.
+struct WriteError
+{
+    QString path;
+    bool link = false;
+    QString reason;
+};
+
 // Writes the value, creating the key and its parents; replaces any value of
-// that name and any type. False when the hive cannot be written.
-bool setValue(Root root, const QString &subKey, const QString &name, const Value &value);
+// that name and any type. False when the hive cannot be written; error then
+// receives why.
+bool setValue(Root root, const QString &subKey, const QString &name, const Value &value,
+              WriteError *error = nullptr);
 
 } // namespace RegistryHive

@@ -6,11 +6,15 @@
 
 #include <cerrno>
 #include <climits>
+#include <limits>
 #include <optional>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,14 +40,48 @@ bool writeAll(int fd, const char *data, qint64 size)
     return true;
 }
 
-// A name beside name that nobody can have chosen: "." before it, "." and a
-// random base-36 number after it; a long name is shortened so that the
-// whole stays within the system's limit on a name.
+// The temporary names beside name: "." before it, "." and a tag after it.
+// The tag is the maker's process id and random digits, base 36, joined by
+// "-" (13 characters in all), so that a later save can tell a file left by
+// a maker that is gone (killed between the write and the rename) from one
+// being written now; a long name is shortened so that the whole stays
+// within the system's limit on a name.
+constexpr qsizetype kExtra = ReplacedFile::TemporaryNameExtraBytes;
+constexpr qsizetype kTagBytes = kExtra - 2; // after the two "."
+constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+
+QByteArray stemOf(const QByteArray &name)
+{
+    return '.' + name.left(NAME_MAX - kExtra) + '.';
+}
+
 QByteArray besideName(const QByteArray &name)
 {
-    constexpr qsizetype kExtra = 15; // ".", "." and up to 13 digits
-    const QByteArray stem = name.left(NAME_MAX - kExtra);
-    return '.' + stem + '.' + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+    QByteArray tag = QByteArray::number(qlonglong(::getpid()), 36) + '-';
+    while (tag.size() < kTagBytes)
+        tag += kDigits[QRandomGenerator::system()->bounded(36)];
+    return stemOf(name) + tag;
+}
+
+// The process that made entry as a temporary name beside name; 0 when entry
+// is no such name.
+pid_t makerOf(const QByteArray &entry, const QByteArray &name)
+{
+    const QByteArray stem = stemOf(name);
+    if (entry.size() != stem.size() + kTagBytes || !entry.startsWith(stem))
+        return 0;
+    const QByteArray tag = entry.mid(stem.size());
+    const qsizetype dash = tag.indexOf('-');
+    if (dash < 1 || dash > 6)
+        return 0;
+    for (qsizetype i = 0; i < tag.size(); ++i) {
+        const char c = tag.at(i);
+        if (i != dash && !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z')))
+            return 0;
+    }
+    bool ok = false;
+    const qlonglong pid = tag.left(dash).toLongLong(&ok, 36);
+    return ok && pid > 0 && pid <= std::numeric_limits<pid_t>::max() ? pid_t(pid) : 0;
 }
 
 bool readAllAt(int folder, const QByteArray &name, QByteArray &bytes)
@@ -188,13 +226,23 @@ bool ReplacedFile::open(OpenMode mode)
     }
     if (m_fd < 0)
         return fail(Outcome::Failed, EEXIST, m_path);
+    // Held until the file has taken its name or gone: a later save takes a
+    // temporary file for one left behind only when nobody holds it (the
+    // kernel lets the lock go however its holder ends, also a holder whose
+    // process id this one cannot see).
+    (void)::flock(m_fd, LOCK_EX | LOCK_NB);
 
     // The group first, so that the group bits the mode then gives are that
     // group's; the user last, as the file is then no longer the program's
     // to change. Only the super-user may give a file to another user, but
-    // the group goes too where the user belongs to it.
-    if (owner && owner->second != ::getegid())
-        (void)!::fchown(m_fd, uid_t(-1), owner->second);
+    // the group goes too where the user belongs to it. The group the new
+    // file was made with is not always the process's: a set-group-id
+    // folder gives its own. Where the replaced file's group cannot be given
+    // back, the group's bits go: they would open the file to another group.
+    struct stat made{};
+    if (owner && (::fstat(m_fd, &made) != 0 || made.st_gid != owner->second)
+        && ::fchown(m_fd, uid_t(-1), owner->second) != 0 && permissions)
+        *permissions &= ~mode_t(0070);
     if (permissions && ::fchmod(m_fd, *permissions) != 0) {
         const int error = errno;
         dropTemporary();
@@ -261,6 +309,12 @@ bool ReplacedFile::keepReplaced()
             return true;
     }
     const QByteArray kept = m_name + QFile::encodeName(m_keepSuffix);
+    // The kept name may be a name of this very file already (a save that
+    // kept it and then failed at its last rename): it is kept.
+    struct stat keptNow{};
+    if (::fstatat(m_folder, kept.constData(), &keptNow, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(keptNow.st_mode)
+        && keptNow.st_dev == current.st_dev && keptNow.st_ino == current.st_ino)
+        return true;
     // A second name for the file as it stands, then that name moved over
     // the kept one: the file never leaves its name meanwhile. A file system
     // without hard links gets a copy of the file under the second name.
@@ -274,8 +328,15 @@ bool ReplacedFile::keepReplaced()
             if (!copyTo(second, current.st_mode & 0777, {current.st_uid, current.st_gid}))
                 return fail(Outcome::Failed, m_errno, m_path + m_keepSuffix);
         }
-        if (::renameat(m_folder, second.constData(), m_folder, kept.constData()) == 0)
+        if (::renameat(m_folder, second.constData(), m_folder, kept.constData()) == 0) {
+            // A rename between two names of one file does nothing, and the
+            // second name would stay: the kept name became this file since
+            // it was looked at.
+            struct stat left{};
+            if (::fstatat(m_folder, second.constData(), &left, AT_SYMLINK_NOFOLLOW) == 0)
+                ::unlinkat(m_folder, second.constData(), 0);
             return true;
+        }
         const int error = errno;
         ::unlinkat(m_folder, second.constData(), 0);
         return fail(Outcome::Failed, error, m_path + m_keepSuffix);
@@ -321,6 +382,8 @@ bool ReplacedFile::commit()
     struct stat written{};
     if (::fstat(m_fd, &written) != 0 || written.st_size != m_written)
         return abandon(Outcome::Failed, EIO, m_path);
+    // The lock stays with a second descriptor up to the rename.
+    m_lockFd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
     const int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0)
@@ -352,8 +415,10 @@ bool ReplacedFile::commit()
             return abandon(Outcome::Failed, errno, m_path);
     }
     m_temporary.clear();
+    releaseLock();
     // The new name itself reaches the disk.
     ::fsync(m_folder);
+    dropStaleTemporaries();
     QIODevice::close();
     m_outcome = Outcome::Saved;
     m_errno = 0;
@@ -374,6 +439,66 @@ bool ReplacedFile::takeFreeName()
     return true;
 }
 
+// Temporary files beside the name (or the kept name) whose maker is gone:
+// a program killed between its write and its rename. Only names of the
+// door's own making count, made by a process that is not running here (nor
+// this one: another file of this process may be on its way), only a plain
+// file of the program's own user, and only one that nobody holds locked (a
+// maker this process cannot see, in another process id space or on another
+// host, holds it). A link or another user's file is left alone; the name is
+// removed, nothing is followed.
+void ReplacedFile::dropStaleTemporaries()
+{
+    QList<QByteArray> names{m_name};
+    if (!m_keepSuffix.isEmpty())
+        names << m_name + QFile::encodeName(m_keepSuffix);
+    const int listed = ::openat(m_folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0)
+        return;
+    DIR *dir = ::fdopendir(listed);
+    if (!dir) {
+        ::close(listed);
+        return;
+    }
+    QList<QByteArray> stale;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray found(entry->d_name);
+        if (!found.startsWith('.'))
+            continue;
+        for (const QByteArray &name : std::as_const(names)) {
+            const pid_t maker = makerOf(found, name);
+            if (maker > 0 && maker != ::getpid() && ::kill(maker, 0) != 0 && errno == ESRCH) {
+                stale << found;
+                break;
+            }
+        }
+    }
+    ::closedir(dir);
+    for (const QByteArray &found : std::as_const(stale)) {
+        int fd = ::openat(m_folder, found.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && errno == EACCES)
+            fd = ::openat(m_folder, found.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat held{};
+        struct stat named{};
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid()
+            && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+            && ::fstatat(m_folder, found.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+            && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+            ::unlinkat(m_folder, found.constData(), 0);
+        ::close(fd);
+    }
+}
+
+void ReplacedFile::releaseLock()
+{
+    if (m_lockFd >= 0) {
+        ::close(m_lockFd);
+        m_lockFd = -1;
+    }
+}
+
 void ReplacedFile::dropTemporary()
 {
     if (m_fd >= 0) {
@@ -382,6 +507,7 @@ void ReplacedFile::dropTemporary()
     }
     if (!m_temporary.isEmpty() && m_folder >= 0)
         ::unlinkat(m_folder, m_temporary.constData(), 0);
+    releaseLock();
     m_temporary.clear();
     m_buffer.clear();
 }
@@ -410,7 +536,8 @@ ReplacedFile::Outcome ReplacedFile::save(const QString &path, const QByteArray &
     return file.outcome();
 }
 
-QString ReplacedFile::keepCopy(const QString &path, const QByteArray &bytes, const QStringList &names)
+QString ReplacedFile::keepCopy(const QString &path, const QByteArray &bytes, const QStringList &names,
+                               QString *errorString)
 {
     struct stat original{};
     const bool file = ::lstat(QFile::encodeName(path).constData(), &original) == 0 && S_ISREG(original.st_mode);
@@ -435,8 +562,13 @@ QString ReplacedFile::keepCopy(const QString &path, const QByteArray &bytes, con
         if (copy.open() && copy.write(bytes) == bytes.size() && copy.commit())
             return name;
         // Taken since it was looked at: the next name.
-        if (copy.systemError() != EEXIST)
+        if (copy.systemError() != EEXIST) {
+            if (errorString)
+                *errorString = copy.errorString();
             return QString();
+        }
     }
+    if (errorString)
+        *errorString = names.isEmpty() ? path : names.last() + QStringLiteral(": ") + systemText(EEXIST);
     return QString();
 }

@@ -23,7 +23,16 @@
 // creation on, the new file is never more open than the mode it takes; it
 // keeps the replaced file's owner where the program may, and its group
 // where the program may give that at least (a file shared through its
-// group stays so).
+// group stays so), also in a set-group-id folder, which gives a new file
+// its own group; where the group cannot be given back, the file loses its
+// group's permissions rather than open itself to another group.
+//
+// The temporary file's name is ".", the name, "." and a tag of the maker's
+// process id and random digits; the maker holds it locked (flock) until it
+// has its name. A program killed between its write and its rename leaves
+// it; the next save of the name (or of its kept name) removes such a file
+// once its maker no longer runs and nobody holds it, if it is a plain file
+// of the program's own user; nothing else is touched.
 //
 // keepReplacedAs() keeps the file that stands at the name when the new one
 // takes its place under name + suffix (a plain file of the folder's own
@@ -66,6 +75,11 @@ public:
         Link,    // the name is a symbolic link
         Failed,  // anything else; errorString() says what
     };
+
+    // The bytes a temporary name adds to the name: "." before it, "." and
+    // the 13 characters of the tag after it. A longer name is shortened in
+    // the temporary name.
+    static constexpr int TemporaryNameExtraBytes = 15;
 
     explicit ReplacedFile(const QString &path, NewFile newFile = NewFile::AsUmask);
     // The file name in a folder already open (the descriptor is duplicated;
@@ -120,8 +134,10 @@ public:
     // the permissions of the file at path (0600 when no file stands there).
     // A plain file at one of the names holding the very same bytes (the copy
     // of an earlier reading) serves again; a link at a name is passed over.
-    // The copy's name; empty when none could be made.
-    static QString keepCopy(const QString &path, const QByteArray &bytes, const QStringList &names);
+    // The copy's name; empty when none could be made, and errorString then
+    // receives the name that failed and the reason.
+    static QString keepCopy(const QString &path, const QByteArray &bytes, const QStringList &names,
+                            QString *errorString = nullptr);
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override;
@@ -135,12 +151,16 @@ private:
     bool copyTo(const QByteArray &name, mode_t permissions, std::pair<uid_t, gid_t> owner);
     bool takeFreeName();
     void dropTemporary();
+    void releaseLock();
+    void dropStaleTemporaries();
 
     QString m_path;
     QByteArray m_name;     // in m_folder
     int m_folder = -1;     // -1 until open() (or given)
     bool m_givenFolder = false;
     int m_fd = -1;
+    // The temporary file's lock from the close of m_fd to the rename.
+    int m_lockFd = -1;
     QByteArray m_temporary;
     QByteArray m_buffer;
     NewFile m_newFile;

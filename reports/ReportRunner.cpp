@@ -1,6 +1,7 @@
 #include "reports/ReportRunner.h"
 
 #include "common/ClientStartup.h"
+#include "common/FileFailure.h"
 #include "common/ReportStylesheets.h"
 #include "common/TextUtil.h"
 #include "common/Translator.h"
@@ -18,9 +19,11 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <cmath>
 #include <memory>
 
@@ -88,29 +91,41 @@ QByteArray ReportRunner::ReportFileText(const QString &reference, const QByteArr
     return out;
 }
 
-QString ReportRunner::CreateReportFile(const QString &folder, const QString &prefix)
+QString ReportRunner::CreateReportFile(const QString &folder, const QString &prefix, QString *failure)
 {
     const QString dir = folder.isEmpty() ? PrivateTempFolder::Path() : folder;
-    if (dir.isEmpty() || !QDir(dir).exists())
+    const auto failed = [failure](const QString &path, const QString &reason) {
+        if (failure)
+            *failure = FileFailure::FailureText(path, false, reason);
         return QString();
+    };
+    if (dir.isEmpty())
+        return failed(QDir::tempPath(), qt_error_string(ENOENT));
+    if (!QFileInfo(dir).isDir())
+        return failed(dir, qt_error_string(QFileInfo::exists(dir) ? ENOTDIR : ENOENT));
     QTemporaryFile file(QDir(dir).filePath(prefix + QStringLiteral("XXXXXX.xml")));
     file.setAutoRemove(false);
     if (!file.open())
-        return QString();
+        return failed(dir, file.errorString());
     return file.fileName();
 }
 
 bool ReportRunner::showAnswer(const QByteArray &answer, const QString &fileName, const QString &reference,
-                              const QString &caption, const QString &cannotCreate)
+                              const QString &caption, const QString &cannotCreate, const QString &failure)
 {
     // The report replaces the empty file made by CreateReportFile whole,
     // never through a link put in its place (TmpDir may be a folder others
     // can write to); a write that fails (a full folder) is told as a file
-    // that cannot be made, and nothing is shown.
-    if (fileName.isEmpty()
-        || ReplacedFile::save(fileName, ReportFileText(reference, answer), ReplacedFile::NewFile::Private)
-               != ReplacedFile::Outcome::Saved) {
-        warn(cannotCreate);
+    // that cannot be made, with the file's name and the reason, and
+    // nothing is shown.
+    if (fileName.isEmpty()) {
+        warn(FileFailure::WithReason(cannotCreate, failure));
+        return false;
+    }
+    ReplacedFile file(fileName, ReplacedFile::NewFile::Private);
+    const QByteArray text = ReportFileText(reference, answer);
+    if (!file.open() || file.write(text) != text.size() || !file.commit()) {
+        warn(FileFailure::WithReason(cannotCreate, FileFailure::FailureText(file)));
         return false;
     }
     m_lastFile = fileName;
@@ -204,14 +219,15 @@ void ReportRunner::runObjects(Request request, const QString &reportType, const 
         return;
     }
 
-    const QString file = CreateReportFile(setting("TmpDir", QString()), QStringLiteral("Orv"));
+    QString failure;
+    const QString file = CreateReportFile(setting("TmpDir", QString()), QStringLiteral("Orv"), &failure);
     const QString reference = StylesheetReference(setting("InstallDir", QString()),
                                                   ReportStylesheets::LanguageFromSettings(QStringLiteral("pl")), stylesheet);
     const QString caption = tr("OrvelClient*CSGroupForm*GeneralReport", "Raport zbiorczy");
     const QString cannotCreate = request == Request::Generic
                                      ? tr("OrvelClient*CSGroupForm*CannotCreateFile", "Nie można utworzyć pliku!")
                                      : cannotCreateFile();
-    if (!showAnswer(answer, file, reference, caption, cannotCreate)) {
+    if (!showAnswer(answer, file, reference, caption, cannotCreate, failure)) {
         if (!file.isEmpty())
             QFile::remove(file);
         return;
@@ -261,12 +277,13 @@ void ReportRunner::RunDriversReport()
     // The drivers report's file lies in the system's temporary folder. Its
     // language folder defaults to "pl" like the other reports' (an empty
     // default would point the reference at a folder no installation has).
-    const QString file = CreateReportFile(QString(), QStringLiteral("rep"));
+    QString failure;
+    const QString file = CreateReportFile(QString(), QStringLiteral("rep"), &failure);
     const QString reference = StylesheetReference(setting("InstallDir", QString()),
                                                   ReportStylesheets::LanguageFromSettings(QStringLiteral("pl")),
                                                   QStringLiteral("report02.xsl"));
     if (!showAnswer(answer, file, reference, tr("OrvelClient*CSGroupForm*DriversReports", "Raport kierowców"),
-                    cannotCreateFile())) {
+                    cannotCreateFile(), failure)) {
         if (!file.isEmpty())
             QFile::remove(file);
         return;

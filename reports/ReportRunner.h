@@ -63,8 +63,8 @@ public:
     static QByteArray ReportFileText(const QString &reference, const QByteArray &answer);
     // Creates a new empty file with a unique name starting with prefix in
     // folder (empty folder: the program's private temporary folder); empty when it
-    // cannot be created.
-    static QString CreateReportFile(const QString &folder, const QString &prefix);
+    // cannot be created, and failure then receives the folder and the reason.
+    static QString CreateReportFile(const QString &folder, const QString &prefix, QString *failure = nullptr);
 
     // The file the last run showed (already deleted); for tests.
     QString LastReportFile() const { return m_lastFile; }
@@ -73,10 +73,11 @@ private:
     enum class Request { Generic, General, Private };
     void runObjects(Request request, const QString &reportType, const QString &stylesheet);
     CSConnection *connection() const;
-    // Writes, shows, exports and deletes the report file. False (the box
-    // shown) when the file could not be created.
+    // Writes and shows the report file. False (the box shown, with the
+    // file's name and the reason: failure when no file was made) when the
+    // file could not be created or written.
     bool showAnswer(const QByteArray &answer, const QString &file, const QString &reference, const QString &caption,
-                    const QString &cannotCreate);
+                    const QString &cannotCreate, const QString &failure);
 
     Context m_context;
     QString m_lastFile;

@@ -24,11 +24,16 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
 #include <memory>
 #include <ostream>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -427,6 +432,77 @@ TEST_F(SignIn, CancelledLoginLeavesTheWindowWithoutConnection)
     form.show();
     EXPECT_EQ(windows.loginDialogs, 1);
     form.close();
+}
+
+// The settings file cannot be written (a link at its name, a read-only
+// folder): the window signs in all the same, and tells once, without
+// waiting, that its settings are not kept, with the file and the reason;
+// the writes after it (the sign-in's others, the window's as it closes)
+// bring no further box.
+TEST_F(SignIn, ASettingsFileThatCannotBeWrittenIsToldOnce)
+{
+    const QString hive = registry.path() + QStringLiteral("/user.reg");
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("user.reg"));
+    const struct
+    {
+        const char *legend;
+        std::function<void()> lock, unlock;
+        QString path;
+        QString reason;
+    } cases[] = {
+        {"a link at the settings file's name",
+         [&] {
+             QFile::rename(hive, target);
+             QFile::link(target, hive);
+         },
+         [&] {
+             QFile::remove(hive);
+             QFile::rename(target, hive);
+         },
+         hive, QStringLiteral("pod tą nazwą jest dowiązanie symboliczne; nic nie zapisano przez nie.")},
+        {"a read-only folder", [&] { ::chmod(QFile::encodeName(registry.path()).constData(), 0555); },
+         [&] { ::chmod(QFile::encodeName(registry.path()).constData(), 0755); }, registry.path(),
+         qt_error_string(EACCES)},
+    };
+    ASSERT_TRUE(server.start({QStringLiteral("--push-interval"), QStringLiteral("0")}));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        prompt.clear();
+        WinRegistry::WriteString(ClientRegistryKey, QStringLiteral("OrvelServerAddress"), QStringLiteral("127.0.0.1"));
+        WinRegistry::WriteInteger(ClientRegistryKey, QStringLiteral("OrvelServerPort"), server.port());
+        WinRegistry::WriteString(ClientRegistryKey, QStringLiteral("OrvelCompany"), QStringLiteral("demo"));
+        WinRegistry::WriteString(ClientRegistryKey, QStringLiteral("OrvelUser"), QStringLiteral("dispatcher"));
+        ASSERT_TRUE(WinRegistry::WriteString(ClientRegistryKey, QStringLiteral("OrvelLastServerSelector"),
+                                             QStringLiteral("before")));
+        c.lock();
+        {
+            SignInWindows windows(SignInWindows::Login::Accept, QStringLiteral("demo"));
+            TCSGroupForm form;
+            form.show();
+            ASSERT_NE(CSConnection::Instance(), nullptr);
+            FastLink();
+            EXPECT_TRUE(TestEnv::waitFor([&] { return form.FirstLoginDone && form.SignedInOnce; }, 5000));
+            EXPECT_TRUE(TestEnv::waitFor([&] { return prompt.count() > 0; }, 2000));
+            form.close();
+            CSConnection::Instance()->Stop();
+        }
+        c.unlock();
+        QStringList told;
+        for (const Prompt::Request &r : prompt.requests())
+            told << r.text;
+        ASSERT_EQ(prompt.count(), 1) << told.join(QStringLiteral("\n---\n")).toStdString();
+        EXPECT_EQ(prompt.last().icon, Prompt::Icon::Error);
+        EXPECT_TRUE(prompt.last().modeless) << "a box that waits in the middle of the sign-in";
+        EXPECT_EQ(prompt.last().text.toStdString(),
+                  (QStringLiteral("Nie udało się zapisać ustawień programu: zmiany ustawień z tej sesji nie zostaną "
+                                  "zachowane.\n")
+                   + c.path + QStringLiteral(": ") + c.reason)
+                      .toStdString());
+        // Nothing was written, through the link or beside it.
+        EXPECT_EQ(WinRegistry::ReadString(ClientRegistryKey, QStringLiteral("OrvelLastServerSelector"), QString()),
+                  QStringLiteral("before"));
+    }
 }
 
 TEST(DownloadAddress, OnlyWebAddressesAreOpened)

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <iterator>
 
@@ -716,6 +717,91 @@ TEST_F(RegistryTest, ConcurrentWritersLoseNothing)
         EXPECT_EQ(WinRegistry::ReadInteger(kClient, "a" + QString::number(i), -1), i);
         EXPECT_EQ(WinRegistry::ReadInteger(kClient, "b" + QString::number(i), -1), i);
     }
+}
+
+// A hive that cannot be written: the write fails, and tells the file and
+// the reason to its thread (LastWriteError) and to the program's handler of
+// failed writes, once per write; a read gives the default, at once. A link at the hive's name is refused
+// before anything is read through it: no copy of what it leads to (a
+// damaged hive elsewhere) is made, beside the link or beside its target.
+TEST_F(RegistryTest, AFailedWriteTellsTheFileAndWhy)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString user = hiveFile("user.reg");
+    const QString outside = QDir(elsewhere.path()).filePath(QStringLiteral("hive.reg"));
+    const QByteArray damaged = "[SOFTWARE\\X]\n\"Kept\"=\"outside\"\nthis line is garbage\n";
+    const QString folder = QDir(m_sandbox.path()).filePath(QStringLiteral("locked"));
+    const struct
+    {
+        const char *legend;
+        std::function<void()> arrange, undo;
+        QString path;
+        bool link;
+        int error;
+    } cases[] = {
+        {"a link to a damaged hive", [&] { ASSERT_TRUE(QFile::link(outside, user)); }, [&] { QFile::remove(user); },
+         user, true, ELOOP},
+        {"a link to nothing", [&] { ASSERT_TRUE(QFile::link(outside + "-none", user)); }, [&] { QFile::remove(user); },
+         user, true, ELOOP},
+        {"a read-only hive",
+         [&] {
+             writeFile(user, "[SOFTWARE\\X]\n");
+             ::chmod(QFile::encodeName(user).constData(), 0444);
+         },
+         [&] { QFile::remove(user); }, user, false, EACCES},
+        {"a read-only folder",
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(folder));
+             ::chmod(QFile::encodeName(folder).constData(), 0555);
+             qputenv("ORVEL_REGISTRY_DIR", QFile::encodeName(folder));
+         },
+         [&] {
+             qputenv("ORVEL_REGISTRY_DIR", QFile::encodeName(m_sandbox.path()));
+             ::chmod(QFile::encodeName(folder).constData(), 0755);
+             QDir(folder).removeRecursively();
+         },
+         folder, false, EACCES},
+        {"a folder at the hive's name", [&] { ASSERT_TRUE(QDir().mkpath(user)); }, [&] { QDir(user).removeRecursively(); },
+         user, false, EISDIR},
+        // Nobody writes into the pipe: a read of it would wait for ever.
+        {"a pipe at the hive's name", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(user).constData(), 0600), 0); },
+         [&] { QFile::remove(user); }, user, false, EINVAL},
+    };
+    QList<RegistryHive::WriteError> handled;
+    const auto previous = WinRegistry::SetWriteFailureHandler(
+        [&](const RegistryHive::WriteError &error) { handled << error; });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        handled.clear();
+        ASSERT_NO_FATAL_FAILURE(writeFile(outside, damaged));
+        const QStringList before = QDir(m_sandbox.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        c.arrange();
+        const QStringList arranged =
+            QDir(m_sandbox.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        EXPECT_EQ(WinRegistry::ReadString(kClient, "New", "default"), "default");
+        EXPECT_FALSE(WinRegistry::WriteString(kClient, "New", "v"));
+        const RegistryHive::WriteError error = WinRegistry::LastWriteError();
+        const QStringList after = QDir(m_sandbox.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        c.undo();
+        EXPECT_EQ(error.path, c.path);
+        EXPECT_EQ(error.link, c.link);
+        EXPECT_EQ(error.reason, qt_error_string(c.error));
+        ASSERT_EQ(handled.size(), 1);
+        EXPECT_EQ(handled.front().path, error.path);
+        EXPECT_EQ(handled.front().reason, error.reason);
+        EXPECT_EQ(after, arranged) << "a file was made beside the hive";
+        EXPECT_EQ(readFile(outside), damaged);
+        EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{QStringLiteral("hive.reg")})
+            << "a file was made beside the link's target";
+        EXPECT_EQ(QDir(m_sandbox.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+    }
+    // A write that goes through tells nothing.
+    handled.clear();
+    EXPECT_TRUE(WinRegistry::WriteString(kClient, "New", "v"));
+    EXPECT_TRUE(handled.isEmpty());
+    WinRegistry::SetWriteFailureHandler(previous);
 }
 
 } // namespace

@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
+#include <QString>
 #include <gtest/gtest.h>
 
 #include <new>
@@ -96,14 +98,16 @@ protected:
         ASSERT_TRUE(QFileInfo(m_program).isExecutable()) << "build OrvelClient first: " << qPrintable(m_program);
     }
 
-    struct Result { int exitCode = -1; QByteArray err; bool finished = false; };
+    struct Result { int exitCode = -1; QByteArray err; bool finished = false; bool crashed = false; };
 
-    Result run(const QStringList &args, int timeoutMs = 20000)
+    Result run(const QStringList &args, int timeoutMs = 20000, const QMap<QString, QString> &extraEnv = {})
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("ORVEL_REGISTRY_DIR", m_sandbox.path());
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        for (auto it = extraEnv.cbegin(); it != extraEnv.cend(); ++it)
+            env.insert(it.key(), it.value());
         p.setProcessEnvironment(env);
         p.start(m_program, args);
         Result r;
@@ -115,6 +119,7 @@ protected:
             p.waitForFinished(5000);
         }
         r.exitCode = p.exitCode();
+        r.crashed = p.exitStatus() == QProcess::CrashExit;
         r.err = p.readAllStandardError();
         return r;
     }
@@ -156,6 +161,37 @@ TEST_F(ClientProgram, TwoArgumentsStartTheProgramNormally)
     const Result r = run({"/INSTALL", "/INSTALL"}, 1500);
     EXPECT_FALSE(r.finished) << "exit code " << r.exitCode << ": " << r.err.constData();
     EXPECT_EQ(WinRegistry::ReadString(ClientStartup::InstalledVersionKey, "Version", "none"), "none");
+}
+
+// The program killed between the write of its machine hive and the rename
+// that would put it in place (by a library loaded into it that kills it
+// there), three times: the hive stays as it was, and the next run that
+// writes it leaves nothing beside it.
+TEST_F(ClientProgram, InstallKilledBeforeTheRenameLeavesNothingAtTheNextRun)
+{
+    const QString killer = TestEnv::binaryDir() + "/tests/support/liborvel_killatrename.so";
+    ASSERT_TRUE(QFileInfo(killer).isFile()) << "build orvel_killatrename first: " << qPrintable(killer);
+    ASSERT_TRUE(WinRegistry::WriteString(ClientStartup::InstalledVersionKey, "Version", "4.00.001"));
+    const auto besideTheHive = [this] {
+        return QDir(m_sandbox.path()).entryList({".machine.reg.*"}, QDir::Files | QDir::Hidden | QDir::System);
+    };
+    for (int kill = 1; kill <= 3; ++kill) {
+        const Result killed = run({"/INSTALL"}, 20000,
+                                  {{"LD_PRELOAD", killer},
+                                   {"ORVEL_TEST_KILL_AT_RENAME", "machine.reg"},
+                                   // The library is no sanitizer's: let one run beside it.
+                                   {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"}});
+        ASSERT_TRUE(killed.finished);
+        EXPECT_TRUE(killed.crashed) << "not killed: exit code " << killed.exitCode << " " << killed.err.constData();
+        EXPECT_EQ(besideTheHive().size(), kill) << "the kill left no file";
+    }
+    EXPECT_EQ(WinRegistry::ReadString(ClientStartup::InstalledVersionKey, "Version", "d"), "4.00.001");
+
+    const Result install = run({"/INSTALL"});
+    ASSERT_TRUE(install.finished);
+    EXPECT_EQ(install.exitCode, 0) << install.err.constData();
+    EXPECT_EQ(WinRegistry::ReadString(ClientStartup::InstalledVersionKey, "Version", "d"), "5.09.061");
+    EXPECT_EQ(besideTheHive().join(' ').toStdString(), "") << "left for good";
 }
 
 } // namespace

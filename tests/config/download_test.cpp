@@ -343,7 +343,11 @@ TEST_F(Download, EmptyListAndUnwritableTarget)
         EXPECT_TRUE(outcome.terminate);
         EXPECT_EQ(outcome.saved, 0);
         ASSERT_EQ(prompt.count(), 2);
-        EXPECT_EQ(prompt.requests()[0].text, QStringLiteral("Błąd w trakcie zapisu pliku: /proc/lang/orvelclient_en.trs"));
+        // The file and, on a line of its own, the system's reason.
+        const QStringList lines = prompt.requests()[0].text.split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 2) << prompt.requests()[0].text.toStdString();
+        EXPECT_EQ(lines[0], QStringLiteral("Błąd w trakcie zapisu pliku: /proc/lang/orvelclient_en.trs"));
+        EXPECT_FALSE(lines[1].trimmed().isEmpty());
     }
 }
 

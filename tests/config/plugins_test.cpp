@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <sys/stat.h>
 
 namespace {
@@ -108,7 +110,12 @@ TEST(PluginList, FailedSaveIsReported)
     ASSERT_EQ(::chmod(QFile::encodeName(hive).constData(), 0444), 0);
     EXPECT_FALSE(d.SaveButtonClick());
     ::chmod(QFile::encodeName(hive).constData(), 0644);
-    EXPECT_EQ(prompt.count(), 1);
+    ASSERT_EQ(prompt.count(), 1);
+    // The hive's file and the reason, on a line of their own.
+    EXPECT_EQ(prompt.last().text.toStdString(),
+              (QStringLiteral("Nie udało się zapisać ustawienia wtyczki.\n") + hive + QStringLiteral(": ")
+               + qt_error_string(EACCES))
+                  .toStdString());
 }
 
 TEST(PluginList, OpenedFromTheSettingsForm)

@@ -29,6 +29,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <utility>
@@ -315,20 +317,58 @@ TEST_F(SettingsForm, SoundChooserStartsInTheRightFolder)
     EXPECT_EQ(form.RaiseAlarmSoundEdit->text(), QStringLiteral("/snd/alarm.wav"));
 }
 
+// A hive that cannot be written: Save tells so, with the hive's file and
+// the reason (for a link at its name: that nothing was written through
+// it), and the form stays open with what the user entered.
 TEST_F(SettingsForm, FailedWriteIsReportedAndTheFormStaysOpen)
 {
-    TAlarmConfigForm form;
-    form.show();
-    // The per-user hive exists and cannot be written.
-    ASSERT_TRUE(WinRegistry::WriteString(kKey, QStringLiteral("Probe"), QStringLiteral("1")));
     const QString hive = registry.path() + QStringLiteral("/user.reg");
-    ASSERT_TRUE(QFile::exists(hive));
-    ASSERT_EQ(::chmod(QFile::encodeName(hive).constData(), 0444), 0);
-    form.SaveButtonClick();
-    ::chmod(QFile::encodeName(hive).constData(), 0644);
-    ASSERT_EQ(prompt.count(), 1);
-    EXPECT_EQ(prompt.last().icon, Prompt::Icon::Error);
-    EXPECT_TRUE(form.isVisible());
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("user.reg"));
+    const struct
+    {
+        const char *legend;
+        std::function<void()> lock, unlock;
+        QString reason;
+    } cases[] = {
+        {"a read-only hive", [&] { ::chmod(QFile::encodeName(hive).constData(), 0444); },
+         [&] { ::chmod(QFile::encodeName(hive).constData(), 0600); }, qt_error_string(EACCES)},
+        {"a link at the hive's name",
+         [&] {
+             QFile::rename(hive, target);
+             QFile::link(target, hive);
+         },
+         [&] {
+             QFile::remove(hive);
+             QFile::rename(target, hive);
+         },
+         QStringLiteral("pod tą nazwą jest dowiązanie symboliczne; nic nie zapisano przez nie.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        prompt.clear();
+        TAlarmConfigForm form;
+        form.show();
+        // The per-user hive exists and cannot be written.
+        ASSERT_TRUE(WinRegistry::WriteString(kKey, QStringLiteral("Probe"), QStringLiteral("1")));
+        ASSERT_TRUE(QFile::exists(hive));
+        QFile before(hive);
+        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+        const QByteArray bytes = before.readAll();
+        c.lock();
+        form.PortEdit->setText(QStringLiteral("9200"));
+        form.SaveButtonClick();
+        QFile after(hive);
+        EXPECT_TRUE(after.open(QIODevice::ReadOnly) && after.readAll() == bytes) << "written";
+        c.unlock();
+        ASSERT_EQ(prompt.count(), 1);
+        EXPECT_EQ(prompt.last().icon, Prompt::Icon::Error);
+        EXPECT_EQ(prompt.last().text.toStdString(),
+                  (QStringLiteral("Nie udało się zapisać ustawień.\n") + hive + QStringLiteral(": ") + c.reason)
+                      .toStdString());
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(form.PortEdit->text(), QStringLiteral("9200"));
+    }
 }
 
 TEST_F(SettingsForm, CancelAndCloseBoxWriteNothing)

@@ -2,14 +2,15 @@
 // sizes) followed by the hive file's text. Checked: reading a hive, writing
 // one value into it and reading again keeps every key (in order) and every
 // value read before, and gives the written value back; lines that cannot be
-// read are passed over, and a copy kept beside the hive by the write holds
-// the file as it was.
+// read are passed over, a copy kept beside the hive by the write holds the
+// file as it was, and nothing else is left beside the hive.
 #include "platform/RegistryHive.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <cstring>
 #include <map>
@@ -120,6 +121,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QFile f(kept);
         FUZZ_CHECK(f.open(QIODevice::ReadOnly) && f.readAll() == hive);
     }
+    // Nothing else is left beside the hive: no temporary hive, no lock.
+    QStringList left = QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    left.removeAll(QStringLiteral("user.reg"));
+    left.removeAll(QStringLiteral("user.reg.corrupt"));
+    FUZZ_CHECK(left.isEmpty());
     QDir(dir).removeRecursively();
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "platform/ReplacedFile.h"
+#include "tests/support/FileCallFaults.h"
 #include "tests/support/FileWriteSweep.h"
 #include "tests/support/TightFolders.h"
 
@@ -18,6 +19,8 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/capability.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -709,6 +712,308 @@ TEST(ReplacedFile, AFolderNotTakenOverFailsTheFile)
     EXPECT_EQ(status, 1);
     EXPECT_EQ(others(dir.path(), {}), QStringList());
     EXPECT_EQ(others(current.path(), {}), QStringList());
+}
+
+using FileWriteSweep::kFolderGroup;
+
+// In a set-group-id folder a new file takes the folder's group, not the
+// process's: the file that replaces another, the copy of a damaged file and
+// the copy kept where no second name can be made all get the replaced
+// file's group back, or, where the user may not give that group, lose the
+// group's permissions rather than open themselves to the folder's group.
+TEST(ReplacedFile, AReplacedFileKeepsItsGroupInASetGroupIdFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a folder of another group, and acting as another user, need the super-user";
+    struct Case {
+        const char *what;
+        uid_t user;      // who saves (0: this process as it is)
+        gid_t fileGroup; // the replaced file's
+        enum { Save, Copy, KeptCopy } writer;
+        gid_t group;     // the result's
+        mode_t mode;
+    };
+    const Case cases[] = {
+        {"the super-user's file of its own group, replaced", 0, 0, Case::Save, 0, 0640},
+        {"the same, its copy", 0, 0, Case::Copy, 0, 0640},
+        {"the same, kept as a copy", 0, 0, Case::KeptCopy, 0, 0640},
+        {"a user's file of the user's own group, replaced", kUser, kUser, Case::Save, kUser, 0640},
+        {"the same, its copy", kUser, kUser, Case::Copy, kUser, 0640},
+        {"the same, kept as a copy", kUser, kUser, Case::KeptCopy, kUser, 0640},
+        {"a user's file of a group the user left, replaced", kUser, kShared, Case::Save, kFolderGroup, 0600},
+        {"the same, its copy", kUser, kShared, Case::Copy, kFolderGroup, 0600},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        if (!FileWriteSweep::MakeSetGroupIdFolder(dir.path()))
+            GTEST_SKIP() << "cannot make a set-group-id folder of another group here";
+        const QString path = dir.filePath(QStringLiteral("pins.xml"));
+        writeFile(path, "old", 0640);
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), c.user, c.fileGroup), 0);
+        const int status = inChild([&] {
+            if (c.user != 0) {
+                const gid_t groups[] = {gid_t(c.user)};
+                if (::setgroups(1, groups) != 0 || ::setgid(c.user) != 0 || ::setuid(c.user) != 0)
+                    return 2;
+            }
+            if (c.writer == Case::Copy)
+                return ReplacedFile::keepCopy(path, "old", {path + QStringLiteral(".damaged")}).isEmpty() ? 1 : 0;
+            ReplacedFile file(path);
+            // No second name for the kept file (as on FAT): a copy of it.
+            std::optional<FileCallFaults::FailOne> noLinks;
+            if (c.writer == Case::KeptCopy) {
+                file.keepReplacedAs(QStringLiteral(".old"));
+                noLinks.emplace("linkat", EPERM);
+            }
+            return file.open() && file.write("new") == 3 && file.commit() ? 0 : 1;
+        });
+        ASSERT_EQ(status, 0);
+        const QString result = c.writer == Case::Copy       ? path + QStringLiteral(".damaged")
+                               : c.writer == Case::KeptCopy ? path + QStringLiteral(".old")
+                                                            : path;
+        EXPECT_EQ(readAll(result), c.writer == Case::Save ? "new" : "old");
+        EXPECT_EQ(ownerOf(result).gid, c.group) << "the group went";
+        EXPECT_EQ(modeOf(result), c.mode) << std::oct << modeOf(result);
+        if (c.writer == Case::KeptCopy) {
+            EXPECT_EQ(ownerOf(path).gid, c.group);
+            EXPECT_EQ(modeOf(path), c.mode);
+        }
+    }
+}
+
+using FileWriteSweep::EndedProcess;
+
+QString temporaryName(const QString &name, pid_t pid, const QByteArray &digits = "abcdefghijklm")
+{
+    return FileWriteSweep::TemporaryName(name, pid, digits);
+}
+
+// Runs a save in a forked child that is killed at the rename to name (the
+// file written, not yet in place); true when it was.
+bool killedAtRename(const QByteArray &name, const std::function<void()> &save)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        FileCallFaults::KillAtRenameTo(name);
+        save();
+        ::_exit(0);
+    }
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// A save killed between its write and its rename leaves its temporary file;
+// the next save of the name removes every one a killed save left, beside
+// the name and beside the kept name.
+TEST(ReplacedFile, TheNextSaveRemovesWhatAKilledSaveLeft)
+{
+    struct Case {
+        const char *what;
+        bool keep;               // the replaced file kept as ".old"
+        const char *killedAt;    // the rename's new name
+        int leftByAKill;         // the new file, and the kept file's second name
+    };
+    const Case cases[] = {
+        {"killed before the rename to the name", false, "pins.xml", 1},
+        {"keeping .old, killed before the rename to the name", true, "pins.xml", 1},
+        {"killed before the rename to the kept name", true, "pins.xml.old", 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("pins.xml"));
+        writeFile(path, "old", 0640);
+        const QStringList names = c.keep ? QStringList{"pins.xml", "pins.xml.old"} : QStringList{"pins.xml"};
+        const auto save = [&](const QByteArray &bytes) {
+            ReplacedFile file(path);
+            if (c.keep)
+                file.keepReplacedAs(QStringLiteral(".old"));
+            return file.open() && file.write(bytes) == bytes.size() && file.commit();
+        };
+        if (c.keep)
+            ASSERT_TRUE(save("old"));
+        for (int kill = 1; kill <= 3; ++kill) {
+            ASSERT_TRUE(killedAtRename(c.killedAt, [&] { save("killed"); })) << "kill " << kill;
+            EXPECT_EQ(others(dir.path(), names).size(), kill * c.leftByAKill) << "the kill left no file";
+        }
+        EXPECT_EQ(readAll(path), "old");
+        ASSERT_TRUE(save("new"));
+        EXPECT_EQ(readAll(path), "new");
+        EXPECT_EQ(others(dir.path(), names), QStringList()) << "left for good";
+    }
+}
+
+// What a save removes is only a temporary file of the door's own making
+// whose maker is gone: not one a running process makes (this one, another
+// here, or one this process cannot see, which holds it locked), nor a link,
+// a folder or another user's file of such a name, nor a name of another
+// form or of another file.
+TEST(ReplacedFile, AStaleTemporaryIsTheDoorsOwnOnly)
+{
+    QTemporaryDir dir;
+    QTemporaryDir outside;
+    const QString path = dir.filePath(QStringLiteral("pins.xml"));
+    writeFile(path, "old", 0640);
+    const pid_t ended = EndedProcess();
+    const QString stale = temporaryName(QStringLiteral("pins.xml"), ended);
+    const QString staleKept = temporaryName(QStringLiteral("pins.xml.old"), ended, "nopqrstuvwxyz");
+    writeFile(dir.filePath(stale), "left by a killed save", 0600);
+    writeFile(dir.filePath(staleKept), "left by a killed save", 0600);
+
+    const QString target = outside.filePath(QStringLiteral("target"));
+    writeFile(target, "outside");
+    int heldFd = -1;
+    struct Lookalike {
+        const char *what;
+        QString name;
+        std::function<void(const QString &)> make;
+    };
+    const auto file = [](const QString &at) { writeFile(at, "theirs", 0600); };
+    const Lookalike lookalikes[] = {
+        {"of a running process", temporaryName(QStringLiteral("pins.xml"), 1), file},
+        {"of this process", temporaryName(QStringLiteral("pins.xml"), ::getpid()), file},
+        {"held locked by its maker", temporaryName(QStringLiteral("pins.xml"), ended, "0123456789abc"),
+         [&](const QString &at) {
+             file(at);
+             heldFd = ::open(QFile::encodeName(at).constData(), O_RDONLY | O_CLOEXEC);
+             ASSERT_EQ(::flock(heldFd, LOCK_EX | LOCK_NB), 0);
+         }},
+        {"a link", temporaryName(QStringLiteral("pins.xml"), ended, "linklinklinkl"),
+         [&](const QString &at) { ASSERT_TRUE(QFile::link(target, at)); }},
+        {"a folder", temporaryName(QStringLiteral("pins.xml"), ended, "folderfolderf"),
+         [](const QString &at) { ASSERT_TRUE(QDir().mkdir(at)); }},
+        {"of another form", QStringLiteral(".pins.xml.0123456789abc"), file},
+        {"with capitals", temporaryName(QStringLiteral("pins.xml"), ended, "ABCDEFGHIJKLM"), file},
+        {"too short", temporaryName(QStringLiteral("pins.xml"), ended).chopped(1), file},
+        {"of another file", temporaryName(QStringLiteral("other.xml"), ended), file},
+    };
+    QStringList kept;
+    for (const Lookalike &l : lookalikes) {
+        l.make(dir.filePath(l.name));
+        kept << l.name;
+    }
+    if (::geteuid() == 0) {
+        const QString theirs = temporaryName(QStringLiteral("pins.xml"), ended, "theirstheirst");
+        file(dir.filePath(theirs));
+        ASSERT_EQ(::chown(QFile::encodeName(dir.filePath(theirs)).constData(), kOwner, kShared), 0);
+        kept << theirs;
+    }
+
+    ReplacedFile save(path);
+    save.keepReplacedAs(QStringLiteral(".old"));
+    ASSERT_TRUE(save.open());
+    save.write("new");
+    ASSERT_TRUE(save.commit()) << save.errorString().toStdString();
+    ::close(heldFd);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(stale))) << "a stale temporary file stayed";
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(staleKept))) << "a stale second name stayed";
+    QStringList left = others(dir.path(), {"pins.xml", "pins.xml.old"});
+    left.sort();
+    kept.sort();
+    EXPECT_EQ(left, kept) << "another's file went";
+    EXPECT_EQ(readAll(target), "outside");
+}
+
+// One system call of a save fails, each in its turn: the save is told as
+// failed with the file at the name as it was, or is saved whole; and
+// whatever failed, nothing but the file and the kept file is left once the
+// next save is through, the kept file holding what stood before it.
+TEST(ReplacedFile, AFailedCallAtAnyStepLeavesTheFileAndNothingElse)
+{
+    struct Case {
+        const char *what;
+        std::function<void(ReplacedFile &)> configure;
+        bool keep;
+    };
+    const Case cases[] = {
+        {"replaced", [](ReplacedFile &) {}, false},
+        {"keeping the replaced file", [](ReplacedFile &f) { f.keepReplacedAs(QStringLiteral(".old")); }, true},
+        {"keeping it unless unchanged",
+         [](ReplacedFile &f) { f.keepReplacedUnlessItHolds(QStringLiteral(".old"), "as read"); }, true},
+        {"keeping it, on a file system without second names",
+         [](ReplacedFile &f) { f.keepReplacedAs(QStringLiteral(".old")); }, true},
+    };
+    int faults = 0;
+    QStringList leftovers;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool noLinks = std::string(c.what).find("without") != std::string::npos;
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE(n);
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("pins.xml"));
+            writeFile(path, "before", 0640);
+            if (c.keep)
+                writeFile(path + QStringLiteral(".old"), "earlier", 0640);
+            const auto save = [&](const QByteArray &bytes) {
+                ReplacedFile file(path);
+                c.configure(file);
+                const bool saved = file.open() && file.write(bytes) == bytes.size() && file.commit();
+                return std::make_pair(saved, file.errorString());
+            };
+            std::pair<bool, QString> faulted;
+            const char *failed = nullptr;
+            {
+                std::optional<FileCallFaults::FailOne> links;
+                if (noLinks)
+                    links.emplace("linkat", EPERM);
+                FileCallFaults::FailOne fault(n);
+                faulted = save("faulted");
+                failed = fault.failed();
+            }
+            if (!failed)
+                break;
+            ++faults;
+            SCOPED_TRACE(failed);
+            if (faulted.first) {
+                EXPECT_EQ(readAll(path), "faulted");
+            } else {
+                EXPECT_EQ(readAll(path), "before") << "a failed save changed the file";
+                EXPECT_FALSE(faulted.second.isEmpty()) << "a failure told without a reason";
+            }
+            const QByteArray standing = readAll(path);
+            const std::pair<bool, QString> next = save("next");
+            ASSERT_TRUE(next.first) << next.second.toStdString();
+            EXPECT_EQ(readAll(path), "next");
+            if (c.keep)
+                EXPECT_EQ(readAll(path + QStringLiteral(".old")), standing);
+            const QStringList left = others(dir.path(), c.keep ? QStringList{"pins.xml", "pins.xml.old"}
+                                                               : QStringList{"pins.xml"});
+            if (!left.isEmpty())
+                leftovers << QStringLiteral("%1, call %2 (%3): %4")
+                                 .arg(QLatin1String(c.what)).arg(n).arg(QLatin1String(failed)).arg(left.join(' '));
+        }
+    }
+    EXPECT_GT(faults, 20);
+    EXPECT_EQ(leftovers.join('\n').toStdString(), "") << leftovers.size() << " of " << faults << " failed calls left files";
+}
+
+// A save that kept the file and then failed at its last rename left the
+// kept name as a second name of the file itself; the next save finds the
+// file kept already and leaves nothing beside it.
+TEST(ReplacedFile, AKeptNameThatIsTheFileItselfIsLeftAsItIs)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pins.xml"));
+    writeFile(path, "before", 0640);
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(path + ".old").constData()), 0);
+    ReplacedFile file(path);
+    file.keepReplacedAs(QStringLiteral(".old"));
+    ASSERT_TRUE(file.open());
+    file.write("new");
+    ASSERT_TRUE(file.commit()) << file.errorString().toStdString();
+    EXPECT_EQ(readAll(path), "new");
+    EXPECT_EQ(readAll(path + ".old"), "before");
+    EXPECT_EQ(others(dir.path(), {"pins.xml", "pins.xml.old"}), QStringList());
+}
+
+// The door itself against what a user's disk does to a file.
+TEST(ReplacedFile, WhatADiskDoesToTheFile)
+{
+    FileWriteSweep::Sweep(QStringLiteral("pins.xml"), [](const QString &path) {
+        return ReplacedFile::save(path, QByteArray("new content\n").repeated(400)) == ReplacedFile::Outcome::Saved;
+    });
 }
 
 } // namespace replacedfile_test

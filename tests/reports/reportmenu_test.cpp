@@ -24,12 +24,14 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cerrno>
 #include <iterator>
 #include <memory>
 
@@ -278,16 +280,18 @@ TEST_F(ReportMenu, NothingChosenOrNoAnswerStopsTheRun)
     EXPECT_TRUE(m_server.requests(QStringLiteral("GET_REPORT")).isEmpty());
 }
 
-// A report folder (TmpDir) with no room left: the report cannot be written,
-// and the run tells so with its own message for a file that cannot be made;
-// no browser window shows what would be an empty document, and nothing is
-// left in the folder.
+// A report folder (TmpDir) with no room left, or one that is not there: the
+// report cannot be written, and the run tells so with its own message for a
+// file that cannot be made, followed by the file (or the folder) and the
+// system's reason; no browser window shows what would be an empty
+// document, and nothing is left in the folder.
 TEST_F(ReportMenu, AFullReportFolderIsToldAndShowsNothing)
 {
     TightFolder full = TightFolder::Small(16 * 1024);
     TIGHT_FOLDER_OR_SKIP(full);
     ASSERT_TRUE(FileWriteSweep::fillUp(full.path()));
-    WinRegistry::WriteString(ClientRegistryKey, QStringLiteral("TmpDir"), full.path());
+    QTemporaryDir elsewhere;
+    const QString missing = elsewhere.filePath(QStringLiteral("missing"));
 
     TCSGroupForm form;
     ASSERT_TRUE(ShowSignedIn(form));
@@ -302,33 +306,53 @@ TEST_F(ReportMenu, AFullReportFolderIsToldAndShowsNothing)
         {"general", form.GeneralReportMenu, "Nie można utworzyć pliku !"},
         {"private driving", form.PrivateTimeRepMenu, "Nie można utworzyć pliku !"},
     };
+    const struct
+    {
+        const char *legend;
+        QString folder;
+        QString named;  // the message's path: the file in the folder, or the folder itself
+        QString reason;
+    } folders[] = {
+        {"a full folder", full.path(), full.path() + QStringLiteral("/"), qt_error_string(ENOSPC)},
+        {"a folder that is not there", missing, missing, qt_error_string(ENOENT)},
+    };
     QStringList shown;
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.legend);
-        if (c.item == form.GeneralReportMenu)
-            m_prompt.enqueue(Prompt::Answer::Yes);
-        auto dialogShown = OnModal<TRepChooseObjectsForm>([&](TRepChooseObjectsForm *d) { fillObjects(d, QString()); });
-        std::shared_ptr<bool> privateShown;
-        if (c.item == form.PrivateTimeRepMenu)
-            privateShown = OnModal<TReportPrivateTimeForm>([](TReportPrivateTimeForm *d) { d->OkButton->click(); });
-        // A browser window, should one open, is closed and counted.
-        QTimer watch;
-        watch.setInterval(10);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (auto *w = dynamic_cast<TWwwForm *>(QApplication::activeModalWidget())) {
-                shown << QString::fromLatin1(c.legend);
-                w->CloseButton->click();
-            }
-        });
-        watch.start();
-        const int prompts = m_prompt.count();
-        c.item->trigger();
-        watch.stop();
-        EXPECT_TRUE(*dialogShown);
-        EXPECT_EQ(m_prompt.count() > prompts ? m_prompt.last().text : QString(), QString::fromUtf8(c.message));
-        EXPECT_EQ(QDir(full.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
-                  QStringList{QStringLiteral("filler")});
+    int runs = 0;
+    for (const auto &f : folders) {
+        SCOPED_TRACE(f.legend);
+        WinRegistry::WriteString(ClientRegistryKey, QStringLiteral("TmpDir"), f.folder);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.legend);
+            ++runs;
+            if (c.item == form.GeneralReportMenu)
+                m_prompt.enqueue(Prompt::Answer::Yes);
+            auto dialogShown = OnModal<TRepChooseObjectsForm>([&](TRepChooseObjectsForm *d) { fillObjects(d, QString()); });
+            std::shared_ptr<bool> privateShown;
+            if (c.item == form.PrivateTimeRepMenu)
+                privateShown = OnModal<TReportPrivateTimeForm>([](TReportPrivateTimeForm *d) { d->OkButton->click(); });
+            // A browser window, should one open, is closed and counted.
+            QTimer watch;
+            watch.setInterval(10);
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                if (auto *w = dynamic_cast<TWwwForm *>(QApplication::activeModalWidget())) {
+                    shown << QString::fromLatin1(c.legend);
+                    w->CloseButton->click();
+                }
+            });
+            watch.start();
+            const int prompts = m_prompt.count();
+            c.item->trigger();
+            watch.stop();
+            EXPECT_TRUE(*dialogShown);
+            const QString text = m_prompt.count() > prompts ? m_prompt.last().text : QString();
+            EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.message) + QLatin1Char('\n') + f.named))
+                << text.toStdString();
+            EXPECT_TRUE(text.endsWith(QStringLiteral(": ") + f.reason)) << text.toStdString();
+            EXPECT_EQ(QDir(full.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+                      QStringList{QStringLiteral("filler")});
+            EXPECT_FALSE(QFileInfo::exists(missing));
+        }
     }
-    EXPECT_EQ(shown, QStringList{}) << shown.size() << " of " << std::size(cases) << " runs showed an empty report";
-    EXPECT_EQ(m_server.requests(QStringLiteral("GET_REPORT")).size(), qsizetype(std::size(cases)));
+    EXPECT_EQ(shown, QStringList{}) << shown.size() << " of " << runs << " runs showed an empty report";
+    EXPECT_EQ(m_server.requests(QStringLiteral("GET_REPORT")).size(), qsizetype(runs));
 }

@@ -1,7 +1,9 @@
 #pragma once
-// One writer of a file against what a user's disk does to it, in four
+// One writer of a file against what a user's disk does to it, in six
 // places: a full disk, a read-only folder, an existing private file (mode
-// 0600) and a symbolic link at the file's name.
+// 0600), a symbolic link at the file's name, a set-group-id folder of
+// another group, and temporary files left beside the name by a save that
+// was killed.
 //
 // save(path) runs the writer as the user would and returns whether the
 // writer said the file was saved (nothing failed told). Checked:
@@ -9,10 +11,15 @@
 //       whole as it was (bytes and mode); nothing else is left in the folder;
 //   private file: saved; new content; mode 0600 kept; nothing else left;
 //   link: refused and told; the link is still a link to its target, the
-//       target as it was; nothing else is left in the folder.
+//       target as it was; nothing else is left in the folder;
+//   set-group-id folder: saved; the file keeps its group (the process's,
+//       not the folder's) and its mode 0640; nothing else left;
+//   killed save: saved; the temporary file a killed save left is gone, a
+//       link of such a name stays as it was.
 // The full disk and the read-only folder are small file systems of their
 // own (TightFolders.h); without them those places are skipped with the
-// reason, after the other two ran.
+// reason, after the other ones ran. The set-group-id folder needs the
+// super-user; without it that place is skipped with the reason at the end.
 #include "tests/support/TightFolders.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +35,8 @@
 #include <functional>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace FileWriteSweep {
 
@@ -87,8 +96,48 @@ inline const QByteArray &oldContent()
     return bytes;
 }
 
+// The name the door for replaced files gives the temporary file of a
+// process of this id beside name (ReplacedFile.h): ".", name, "." and a tag
+// of 13 characters, the id and digits in base 36 joined by "-".
+inline QString TemporaryName(const QString &name, pid_t pid, const QByteArray &digits = "abcdefghijklm")
+{
+    QByteArray tag = QByteArray::number(qlonglong(pid), 36) + '-';
+    tag += digits.left(13 - tag.size());
+    return QStringLiteral(".") + name + QStringLiteral(".") + QString::fromLatin1(tag);
+}
+
+// The id of a process that ran and has ended.
+inline pid_t EndedProcess()
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return pid;
+}
+
+// A group of no user here, which a set-group-id folder gives its files.
+constexpr gid_t kFolderGroup = 40200;
+
+// Makes path a folder of kFolderGroup, set-group-id, so that every file
+// made in it takes that group; false when that cannot be arranged.
+inline bool MakeSetGroupIdFolder(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (::chown(name.constData(), 0, kFolderGroup) != 0 || ::chmod(name.constData(), 02777) != 0)
+        return false;
+    const QString probe = path + QStringLiteral("/probe");
+    struct stat st{};
+    const bool given = QFile(probe).open(QIODevice::WriteOnly)
+                       && ::stat(QFile::encodeName(probe).constData(), &st) == 0 && st.st_gid == kFolderGroup;
+    QFile::remove(probe);
+    return given;
+}
+
 inline void Sweep(const QString &name, const std::function<bool(const QString &path)> &save)
 {
+    QString skipped;
     {
         SCOPED_TRACE("an existing private file");
         QTemporaryDir dir;
@@ -112,6 +161,42 @@ inline void Sweep(const QString &name, const std::function<bool(const QString &p
         EXPECT_EQ(entries(dir.path()), sorted({name, QStringLiteral("target")}));
     }
     {
+        SCOPED_TRACE("a set-group-id folder of another group");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        if (::geteuid() != 0 || !MakeSetGroupIdFolder(dir.path())) {
+            skipped = QStringLiteral("no set-group-id folder of another group here (needs the super-user)");
+        } else {
+            ASSERT_TRUE(writeFile(path, oldContent(), 0640));
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), uid_t(-1), ::getegid()), 0);
+            EXPECT_TRUE(save(path)) << "a failure told";
+            EXPECT_NE(readAll(path), oldContent()) << "the old content stayed";
+            struct stat st{};
+            ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+            EXPECT_EQ(st.st_gid, ::getegid()) << "the file took the folder's group";
+            EXPECT_EQ(modeOf(path), mode_t(0640)) << "the mode went";
+            EXPECT_EQ(entries(dir.path()), QStringList{name});
+        }
+    }
+    {
+        SCOPED_TRACE("temporary files a killed save left");
+        QTemporaryDir dir;
+        QTemporaryDir outside;
+        const QString path = dir.filePath(name);
+        ASSERT_TRUE(writeFile(path, oldContent(), 0600));
+        const pid_t ended = EndedProcess();
+        const QString stale = TemporaryName(name, ended);
+        ASSERT_TRUE(writeFile(dir.filePath(stale), oldContent(), 0600));
+        const QString link = TemporaryName(name, ended, "linklinklinkl");
+        const QString target = outside.filePath(QStringLiteral("target"));
+        ASSERT_TRUE(writeFile(target, oldContent(), 0644));
+        ASSERT_TRUE(QFile::link(target, dir.filePath(link)));
+        EXPECT_TRUE(save(path)) << "a failure told";
+        EXPECT_NE(readAll(path), oldContent()) << "the old content stayed";
+        EXPECT_EQ(entries(dir.path()), sorted({name, link})) << "the killed save's file stayed, or a link went";
+        EXPECT_EQ(readAll(target), oldContent());
+    }
+    {
         SCOPED_TRACE("a full disk");
         TightFolder small = TightFolder::Small(64 * 1024);
         TIGHT_FOLDER_OR_SKIP(small);
@@ -132,6 +217,8 @@ inline void Sweep(const QString &name, const std::function<bool(const QString &p
         EXPECT_EQ(readAll(path), oldContent());
         EXPECT_EQ(entries(locked.path()), QStringList{name});
     }
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << skipped.toStdString();
 }
 
 } // namespace FileWriteSweep

@@ -1,0 +1,46 @@
+#pragma once
+// The client writes its settings from many places (window layout, columns,
+// sign-in, map and trace options), each ignoring the result. A hive that
+// cannot be written (a link at its name, a read-only folder, a full disk)
+// would lose every one of them without a word: this notice tells the user
+// once per run, with the file and the reason. It takes the failures of
+// every write while it lives (WinRegistry::SetWriteFailureHandler), on
+// whatever thread they happen, and shows the first one from the event loop
+// of its own thread, in a box that does not wait, so that no write is held
+// up and no series of failures brings a series of boxes. For the writes
+// made as the program ends, TellBeforeEnd() shows it at once, in a box that
+// waits.
+
+#include "platform/RegistryHive.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class SettingsWriteNotice : public QObject
+{
+public:
+    explicit SettingsWriteNotice(QObject *parent = nullptr);
+    ~SettingsWriteNotice() override;
+
+    SettingsWriteNotice(const SettingsWriteNotice &) = delete;
+    SettingsWriteNotice &operator=(const SettingsWriteNotice &) = delete;
+
+    // Shows a failure that came and was not told yet, now, in a box that
+    // does not wait.
+    void TellPending();
+    // The same in a box that waits for the user (the window is closing).
+    void TellBeforeEnd();
+    // Whether a failure was told.
+    bool Told() const;
+
+    // The message for a failed write.
+    static QString Text(const RegistryHive::WriteError &error);
+
+private:
+    void tell(bool wait);
+
+    struct State;
+    std::shared_ptr<State> m_state;
+};

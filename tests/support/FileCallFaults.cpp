@@ -1,0 +1,197 @@
+#include "tests/support/FileCallFaults.h"
+
+#include <cstdarg>
+#include <cstring>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+struct FileCallFaults::FailOne::State
+{
+    int n = 0;
+    const char *call = nullptr;
+    int error = EIO;
+    int count = 0;
+    const char *failed = nullptr;
+    // The one armed before, which goes on counting and failing beside it.
+    State *previous = nullptr;
+};
+
+namespace {
+
+thread_local FileCallFaults::FailOne::State *armed = nullptr;
+// Set in a child before its save; plain storage, read at every rename.
+char killAt[4096];
+
+// Whether this call (by its name) is the one to fail; errno set when it is.
+bool fault(const char *call)
+{
+    bool fails = false;
+    for (FileCallFaults::FailOne::State *state = armed; state; state = state->previous) {
+        if (state->failed)
+            continue;
+        ++state->count;
+        const bool chosen = state->call ? std::strcmp(state->call, call) == 0 : state->count == state->n;
+        if (chosen && !fails) {
+            state->failed = call;
+            errno = state->error;
+            fails = true;
+        }
+    }
+    return fails;
+}
+
+void killAtRename(const char *newPath)
+{
+    if (!killAt[0] || !newPath)
+        return;
+    const char *slash = std::strrchr(newPath, '/');
+    const char *base = slash ? slash + 1 : newPath;
+    if (std::strcmp(base, killAt) == 0)
+        ::kill(::getpid(), SIGKILL);
+}
+
+} // namespace
+
+namespace FileCallFaults {
+
+FailOne::FailOne(int n, int error) : m_state(new State)
+{
+    m_state->n = n;
+    m_state->error = error;
+    m_state->previous = armed;
+    armed = m_state;
+}
+
+FailOne::FailOne(const char *call, int error) : m_state(new State)
+{
+    m_state->call = call;
+    m_state->error = error;
+    m_state->previous = armed;
+    armed = m_state;
+}
+
+FailOne::~FailOne()
+{
+    // Objects end in the reverse order of their making.
+    if (armed == m_state)
+        armed = m_state->previous;
+    delete m_state;
+}
+
+int FailOne::calls() const
+{
+    return m_state->count;
+}
+
+const char *FailOne::failed() const
+{
+    return m_state->failed;
+}
+
+void KillAtRenameTo(const QByteArray &name)
+{
+    const qsizetype size = qMin<qsizetype>(name.size(), qsizetype(sizeof killAt) - 1);
+    std::memcpy(killAt, name.constData(), size_t(size));
+    killAt[size] = '\0';
+}
+
+} // namespace FileCallFaults
+
+// The calls themselves: straight to the system unless a fault is armed.
+extern "C" {
+
+int open(const char *path, int flags, ...)
+{
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list args;
+        va_start(args, flags);
+        mode = mode_t(va_arg(args, int));
+        va_end(args);
+    }
+    if (fault("open"))
+        return -1;
+    return int(::syscall(SYS_openat, AT_FDCWD, path, flags, mode));
+}
+
+int openat(int folder, const char *path, int flags, ...)
+{
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list args;
+        va_start(args, flags);
+        mode = mode_t(va_arg(args, int));
+        va_end(args);
+    }
+    if (fault("openat"))
+        return -1;
+    return int(::syscall(SYS_openat, folder, path, flags, mode));
+}
+
+ssize_t write(int fd, const void *data, size_t size)
+{
+    if (fault("write"))
+        return -1;
+    return ssize_t(::syscall(SYS_write, fd, data, size));
+}
+
+int fsync(int fd)
+{
+    if (fault("fsync"))
+        return -1;
+    return int(::syscall(SYS_fsync, fd));
+}
+
+int fchown(int fd, uid_t user, gid_t group) noexcept
+{
+    if (fault("fchown"))
+        return -1;
+    return int(::syscall(SYS_fchown, fd, user, group));
+}
+
+int close(int fd)
+{
+    if (fault("close")) {
+        // A close that fails still lets the descriptor go, as the system's does.
+        ::syscall(SYS_close, fd);
+        return -1;
+    }
+    return int(::syscall(SYS_close, fd));
+}
+
+int linkat(int fromFolder, const char *from, int toFolder, const char *to, int flags) noexcept
+{
+    if (fault("linkat"))
+        return -1;
+    return int(::syscall(SYS_linkat, fromFolder, from, toFolder, to, flags));
+}
+
+int renameat(int fromFolder, const char *from, int toFolder, const char *to) noexcept
+{
+    killAtRename(to);
+    if (fault("renameat"))
+        return -1;
+    return int(::syscall(SYS_renameat2, fromFolder, from, toFolder, to, 0));
+}
+
+int renameat2(int fromFolder, const char *from, int toFolder, const char *to, unsigned int flags) noexcept
+{
+    killAtRename(to);
+    if (fault("renameat2"))
+        return -1;
+    return int(::syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags));
+}
+
+int unlinkat(int folder, const char *path, int flags) noexcept
+{
+    if (fault("unlinkat"))
+        return -1;
+    return int(::syscall(SYS_unlinkat, folder, path, flags));
+}
+
+} // extern "C"
