@@ -512,9 +512,13 @@ void TVclMapNavigationForm::SetBusy(bool busy)
 void TVclMapNavigationForm::showEvent(QShowEvent *event)
 {
     if (!event->spontaneous()) {
-        // Where it was left, on the screen of the window it comes from.
-        if (testAttribute(Qt::WA_Moved))
+        // Where it was left, on the screen of the window it comes from,
+        // its frame within that screen's work area: a size left on a larger
+        // screen is cut to the room, and comes back whole on a larger one.
+        if (testAttribute(Qt::WA_Moved)) {
             setGeometry(ScreenFit::OnSourceScreen(*this, geometry()));
+            ScreenFit::Fit(this, ScreenFit::Wanted(*this));
+        }
         FormShow();
     }
     QDialog::showEvent(event);

@@ -401,6 +401,44 @@ void KeepNormalSize(QWidget *window)
     window->setWindowState(state);
 }
 
+// The panes' sizes the splitter's state as shown holds (StateAsShown).
+QList<int> SplitAsShown(const QSplitter &splitter)
+{
+    const std::optional<SplitterState> s = DecodeSplitter(StateAsShown(splitter));
+    return s ? s->sizes : splitter.sizes();
+}
+
+// A window the program keeps and shows again, hidden: what it showed is
+// taken for the user's where the user made it so, for this saving and the
+// next showing. Sized since its last fit (by the user, or by its code),
+// its size is the user's from now on and so is each split it shows, as a
+// split is where the user dragged it; a window still at the size its last
+// fit gave it keeps the user's size and split (a smaller screen's cut of
+// them is not the user's). At the next showing each split is given again
+// in the room the window has then (Shares): a split cut on a smaller
+// screen comes back whole on a larger one.
+void KeepUsersPlacement(QWidget *window, const QList<QSplitter *> &splitters, bool showsAgain)
+{
+    const QSize normal = window->normalGeometry().size();
+    const QSize given = ScreenFit::Given(*window);
+    const bool sizedSince = given.isValid() && normal.isValid() && normal != given;
+    if (sizedSince)
+        window->setProperty(kUserSize, normal);
+    if (!showsAgain)
+        return;
+    for (QSplitter *s : splitters) {
+        QList<int> sizes;
+        if (const UsersSplit *users = UsersSplit::Of(*s); users && !sizedSince)
+            sizes = users->Sizes();
+        else
+            sizes = SplitAsShown(*s);
+        delete UsersSplit::Of(*s);
+        delete s->findChild<Shares *>(QLatin1String(Shares::kName), Qt::FindDirectChildrenOnly);
+        new UsersSplit(s, sizes);
+        new Shares(s, sizes);
+    }
+}
+
 // Saves the tracked window's placement when it is hidden or closed.
 class Saver : public QObject
 {
@@ -422,6 +460,8 @@ public:
                     alive.append(s);
             auto *window = static_cast<QWidget *>(watched);
             Save(window, m_name, alive);
+            // Hidden by the program (not minimised): it may show it again.
+            KeepUsersPlacement(window, alive, !event->spontaneous() && !window->testAttribute(Qt::WA_DeleteOnClose));
             if (!event->spontaneous())
                 KeepNormalSize(window);
         }
