@@ -202,10 +202,15 @@ bool AwaitsItsSize(const QWidget &window)
 // a window that opens maximised, shown at its normal size before the window
 // system maximises it. Once each pane has its share at the size the window
 // opens at, or the user drags the splitter, the splitter is the user's.
+// For a window shown again (again) only the splitter's layouts count: its
+// children are shown before the window takes the size it shows at this
+// time (centred, fitted to its screen), which the splitter is then
+// resized to.
 class Shares : public QObject
 {
 public:
-    Shares(QSplitter *splitter, const QList<int> &saved) : QObject(splitter), m_saved(saved)
+    Shares(QSplitter *splitter, const QList<int> &saved, bool again = false)
+        : QObject(splitter), m_saved(saved), m_again(again)
     {
         setObjectName(QLatin1String(kName));
         splitter->installEventFilter(this);
@@ -220,7 +225,8 @@ public:
         // panes shown or hidden (a splitter just shown has not its size
         // yet).
         const QEvent::Type type = event->type();
-        if (watched == parent() && (type == QEvent::Resize || type == QEvent::LayoutRequest || type == QEvent::Show))
+        if (watched == parent()
+            && (type == QEvent::Resize || type == QEvent::LayoutRequest || (type == QEvent::Show && !m_again)))
             Apply(static_cast<QSplitter *>(watched), type == QEvent::Resize ? static_cast<QResizeEvent *>(event)->size()
                                                                             : static_cast<QSplitter *>(watched)->size());
         return false;
@@ -262,6 +268,7 @@ private:
     }
 
     QList<int> m_saved;
+    bool m_again = false;
 };
 
 // The split a splitter was restored with stays the user's until the user
@@ -435,7 +442,7 @@ void KeepUsersPlacement(QWidget *window, const QList<QSplitter *> &splitters, bo
         delete UsersSplit::Of(*s);
         delete s->findChild<Shares *>(QLatin1String(Shares::kName), Qt::FindDirectChildrenOnly);
         new UsersSplit(s, sizes);
-        new Shares(s, sizes);
+        new Shares(s, sizes, true);
     }
 }
 

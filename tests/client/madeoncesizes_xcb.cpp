@@ -13,6 +13,7 @@
 //
 // The desktop is a virtual X server of its own (OnScreen::RunOnMonitors);
 // the cases of MadeOnceOnTwoMonitors run there and skip anywhere else.
+#include "client/BrowseDetailsDlg.h"
 #include "client/CSGroupDlg.h"
 #include "client/ClientForms.h"
 #include "common/WinRegistry.h"
@@ -34,6 +35,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QPointer>
@@ -495,6 +497,40 @@ TEST_F(MadeOnceOnTwoMonitors, TheSettingsFormKeepsTheUsersSize)
     EXPECT_EQ(Stored(QStringLiteral("AlarmConfigForm")), user) << "after an untouched run on the small monitor";
     run(kLarge, [&](TAlarmConfigForm &form) { EXPECT_EQ(form.size(), user); });
     EXPECT_EQ(Stored(QStringLiteral("AlarmConfigForm")), user);
+}
+
+// The record details window widens itself for a record whose details panel
+// is wider than the window: widened on the small monitor, which cuts its
+// height, it comes back on the large one at the height the user gave it,
+// and the size it keeps is the user's.
+TEST_F(MadeOnceOnTwoMonitors, TheRecordDetailsWidenedOnTheSmallMonitorKeepTheUsersHeight)
+{
+    TBrowseDetailsForm details;
+    // Shown as "Szczegóły" shows it: a record's panel, then modally.
+    const auto shownWith = [&](int monitor, int panelWidth, const std::function<void()> &up) {
+        QCursor::setPos(Monitor(monitor)->availableGeometry().center());
+        auto *panel = new QFrame;
+        panel->setMinimumWidth(panelWidth);
+        details.SetDetailsPanel(panel);
+        EXPECT_TRUE(ShownAndClosed(details, up));
+        details.ClearDetailsPanel();
+    };
+    QSize user;
+    shownWith(kLarge, 200, [&] {
+        const QSize small = Room(details, kSmall);
+        SizedByUser(details, QSize(500, small.height() + 150));
+        user = details.size();
+    });
+    ASSERT_EQ(Stored(details.objectName()), user);
+    shownWith(kSmall, 700, [&] {
+        EXPECT_GT(details.width(), user.width()) << "not widened for the wider panel";
+        EXPECT_LT(details.height(), user.height()) << "not cut by the small monitor";
+    });
+    EXPECT_EQ(Stored(details.objectName()), user) << "after the widened showing on the small monitor";
+    shownWith(kLarge, 200, [&] {
+        EXPECT_EQ(details.height(), user.height()) << "sized " << Text(user) << " by the user";
+    });
+    EXPECT_EQ(Stored(details.objectName()), user);
 }
 
 // ---------------------------------------------------------------- the desktop
