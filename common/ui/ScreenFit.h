@@ -76,10 +76,10 @@ QSize Room(const QWidget &window);
 QRect Placed(const QWidget &window, QSize size);
 
 // The geometry (own area) of window at the size it is to have (Wanted) cut
-// to the room, its frame centred on over (the window it belongs to, a screen's area) and moved
-// into the area as little as needed: a window its code centres over
-// another (placing the frame, not its own area, whose title bar would
-// start above it) that lies whole in its screen.
+// to the room, its frame centred on over (the window it belongs to, a
+// screen's area) and moved into the area as little as needed: a window its
+// code centres over another (placing the frame, not its own area, whose
+// title bar would start above it) that lies whole in its screen.
 QRect CentredOn(const QWidget &window, const QRect &over);
 
 // Gives window the geometry CentredOn over; once the window system has

@@ -18,14 +18,15 @@
 // (or the saved one) is the user's, a showing that a smaller screen cuts
 // and the user leaves unsized saves it and the next showing with room
 // shows it whole (ScreenFit::Wanted); a size the user gives it, on any
-// screen, is the user's from then on. A splitter comes back with the panes' sizes in the room it has:
-// in less room than it was left with (a split left on a larger screen) the
-// larger panes give up room first, down to the next smaller, so that a pane
-// left at the size its content needs keeps it while it can; in more room
-// each pane takes its share (each pane at least its least size), given as
-// the splitter lays out its panes in the window until each pane has its
-// share at the size the window opens at (maximised included; a least size
-// of the first layouts may hold one off it) or the user drags the splitter.
+// screen, is the user's from then on. A splitter comes back with the
+// panes' sizes in the room it has: in less room than it was left with (a
+// split left on a larger screen) the larger panes give up room first, down
+// to the next smaller, so that a pane left at the size its content needs
+// keeps it while it can; in more room each pane takes its share (each pane
+// at least its least size), given as the splitter lays out its panes in
+// the window until each pane has its share at the size the window opens at
+// (maximised included; a least size of the first layouts may hold one off
+// it) or the user drags the splitter.
 // The split saved is the one the splitter came back with until the user
 // drags it or sizes the window (or the window's code lays it out itself,
 // Release): a window opened on a smaller screen and closed untouched keeps
