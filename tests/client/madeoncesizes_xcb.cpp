@@ -17,9 +17,11 @@
 #include "client/CSGroupDlg.h"
 #include "client/ClientForms.h"
 #include "common/WinRegistry.h"
+#include "connection/CSConnection.h"
 #include "common/ui/CustomData.h"
 #include "common/ui/WindowPlacement.h"
 #include "config/OrvelConfigDlg.h"
+#include "records/CSObjectData.h"
 #include "tests/client/SignInWindows.h"
 #include "tests/client/SignedInOnScreen.h"
 #include "tests/support/HeaderDrag.h"
@@ -31,6 +33,7 @@
 #include "tests/support/WithinScreen.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -39,17 +42,24 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QPointer>
+#include <QRect>
 #include <QScreen>
+#include <QSize>
 #include <QSplitter>
+#include <QSplitterHandle>
+#include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -280,8 +290,10 @@ protected:
     {
         bool shown = false;
         const auto settled = [&] {
-            if (!QTest::qWaitForWindowExposed(&window, 5000))
+            if (!QTest::qWaitForWindowExposed(&window, 5000)) {
+                window.hide();
                 return;
+            }
             shown = true;
             TestEnv::waitFor([&] { return WithinScreen::Framed(window); }, 2000);
             SettledWindow::Still(window);

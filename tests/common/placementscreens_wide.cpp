@@ -21,11 +21,14 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScreen>
+#include <QList>
+#include <QPoint>
+#include <QSize>
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QString>
 #include <QTest>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
