@@ -512,12 +512,15 @@ void TVclMapNavigationForm::SetBusy(bool busy)
 void TVclMapNavigationForm::showEvent(QShowEvent *event)
 {
     if (!event->spontaneous()) {
-        // Where it was left, on the screen of the window it comes from,
-        // its frame within that screen's work area: a size left on a larger
-        // screen is cut to the room, and comes back whole on a larger one.
+        // Where it was left, on the screen of the window it comes from. A
+        // size left on a larger screen is cut to the room of this one, and
+        // comes back whole on a larger one; a window that has its size
+        // stays where it was put.
         if (testAttribute(Qt::WA_Moved)) {
             setGeometry(ScreenFit::OnSourceScreen(*this, geometry()));
-            ScreenFit::Fit(this, ScreenFit::Wanted(*this));
+            const QSize wanted = ScreenFit::Wanted(*this);
+            if (wanted.boundedTo(ScreenFit::Room(*this)) != size())
+                ScreenFit::Fit(this, wanted);
         }
         FormShow();
     }
