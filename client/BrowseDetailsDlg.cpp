@@ -133,15 +133,17 @@ void TBrowseDetailsForm::WidenForPanel()
     // The panel is as wide as its longest line (the position with its
     // coordinates); the window grows so that the scroll box shows it whole
     // beside the vertical scroll bar, as far as the screen's work area has
-    // room for it with its frame.
+    // room for it with its frame. From the size the window is to have: a
+    // height a smaller screen cut stays whole for a larger one.
     const QMargins inner = DetailsPanel->layout()->contentsMargins();
     const QMargins outer = layout()->contentsMargins();
     const int bar = DetailsScrollBox->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, DetailsScrollBox);
     const int wanted = m_panel->minimumWidth() + 2 * DetailsScrollBox->frameWidth() + bar + inner.left() + inner.right()
         + outer.left() + outer.right();
-    const int width = std::min(std::max(this->width(), wanted), ScreenFit::Room(*this).width());
-    if (width > this->width())
-        ScreenFit::Fit(this, QSize(width, height()));
+    const QSize size = ScreenFit::Wanted(*this);
+    const int width = std::min(std::max(size.width(), wanted), ScreenFit::Room(*this).width());
+    if (width > size.width())
+        ScreenFit::Fit(this, QSize(width, size.height()));
 }
 
 void TBrowseDetailsForm::ClearDetailsPanel()

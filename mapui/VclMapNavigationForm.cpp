@@ -512,9 +512,16 @@ void TVclMapNavigationForm::SetBusy(bool busy)
 void TVclMapNavigationForm::showEvent(QShowEvent *event)
 {
     if (!event->spontaneous()) {
-        // Where it was left, on the screen of the window it comes from.
-        if (testAttribute(Qt::WA_Moved))
+        // Where it was left, on the screen of the window it comes from. A
+        // size left on a larger screen is cut to the room of this one, and
+        // comes back whole on a larger one; a window that has its size
+        // stays where it was put.
+        if (testAttribute(Qt::WA_Moved)) {
             setGeometry(ScreenFit::OnSourceScreen(*this, geometry()));
+            const QSize wanted = ScreenFit::Wanted(*this);
+            if (wanted.boundedTo(ScreenFit::Room(*this)) != size())
+                ScreenFit::Fit(this, wanted);
+        }
         FormShow();
     }
     QDialog::showEvent(event);

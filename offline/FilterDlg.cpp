@@ -293,9 +293,10 @@ void TFilterForm::ArrangePanels()
     arrange(2);
     if (layout()->totalMinimumSize().width() > ScreenFit::Room(*this).width())
         arrange(1);
-    // The size it had (at first the design's), or what the panels need
-    // whole; ScreenFit then cuts it to the screen.
-    resize(size().expandedTo(layout()->totalSizeHint()));
+    // The size it is to have (at first the design's; one a smaller screen
+    // cut it to comes back whole), or what the panels need whole;
+    // ScreenFit then cuts it to the screen.
+    resize(ScreenFit::Wanted(*this).expandedTo(layout()->totalSizeHint()));
     ScreenFit::Keep(this);
 }
 

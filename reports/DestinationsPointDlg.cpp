@@ -228,8 +228,15 @@ void TDestinationForm::FitWidth()
     const int left = RulesWhole();
     setMinimumSize(std::max(kMinWidth, left + kMapShare), kMinHeight);
     ScreenFit::Keep(this);
-    if (!isMaximized() && !isFullScreen())
-        resize(std::min(ScreenFit::Room(*this).width(), std::max(width(), left + m_stripWhole)), height());
+    // Widened from the size it is to have, never narrowed below it: a size
+    // a smaller screen cut (ScreenFit cuts it at every showing) stays the
+    // window's for a larger one.
+    if (!isMaximized() && !isFullScreen()) {
+        const QSize wanted = ScreenFit::Wanted(*this);
+        const int width = std::max(wanted.width(), std::min(ScreenFit::Room(*this).width(), left + m_stripWhole));
+        if (width > wanted.width())
+            ScreenFit::Fit(this, QSize(width, wanted.height()));
+    }
     ArrangeSides();
 }
 

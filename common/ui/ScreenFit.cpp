@@ -166,6 +166,7 @@ public:
     }
 
     QSize Given() const { return m_given; }
+    QSize Wanted() const { return m_wanted; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -266,12 +267,13 @@ protected:
         } else if (watched == m_handle && !(m_window->windowState() & kNotNormal)) {
             // Placed again only where it has to move: the window system is
             // given no second position along with the window. Its frame is
-            // watched for at the size it opens at.
+            // watched for at the size it opens at, the size it is to have
+            // kept (one cut to this screen's room comes back on a larger).
             const QRect over = Over();
             if (CentredOn(*m_window, over) != m_window->geometry())
                 Centre(m_window, over);
             else
-                WatchFraming(m_window, m_window->size(), m_window->size(), over);
+                WatchFraming(m_window, Wanted(*m_window), m_window->size(), over);
         }
         return false;
     }
@@ -446,6 +448,14 @@ QSize Given(const QWidget &window)
     return refit ? refit->Given() : QSize();
 }
 
+QSize Wanted(const QWidget &window)
+{
+    const Refit *refit = RefitOf(window);
+    if (refit && refit->Given().isValid() && window.size() == refit->Given())
+        return refit->Wanted();
+    return window.size();
+}
+
 QRect Placed(const QWidget &window, QSize size)
 {
     const bool centre = !window.testAttribute(Qt::WA_Moved) && !OnScreen(window);
@@ -454,14 +464,16 @@ QRect Placed(const QWidget &window, QSize size)
 
 QRect CentredOn(const QWidget &window, const QRect &over)
 {
-    return Place(window, window.size(), over);
+    return Place(window, Wanted(window), over);
 }
 
 void Centre(QWidget *window, const QRect &over)
 {
     if (!window || (window->windowState() & kNotNormal))
         return;
-    const QSize wanted = window->size();
+    // A window shown again starts from the size it is to have, not from
+    // the one the last screen cut it to.
+    const QSize wanted = Wanted(*window);
     const QRect placed = CentredOn(*window, over);
     window->setGeometry(placed);
     WatchFraming(window, wanted, placed.size(), over);

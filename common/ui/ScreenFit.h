@@ -75,11 +75,11 @@ QSize Room(const QWidget &window);
 // needed; a window neither moved nor on the screen yet is centred.
 QRect Placed(const QWidget &window, QSize size);
 
-// The geometry (own area) of window at its size cut to the room, its frame
-// centred on over (the window it belongs to, a screen's area) and moved
-// into the area as little as needed: a window its code centres over
-// another (placing the frame, not its own area, whose title bar would
-// start above it) that lies whole in its screen.
+// The geometry (own area) of window at the size it is to have (Wanted) cut
+// to the room, its frame centred on over (the window it belongs to, a
+// screen's area) and moved into the area as little as needed: a window its
+// code centres over another (placing the frame, not its own area, whose
+// title bar would start above it) that lies whole in its screen.
 QRect CentredOn(const QWidget &window, const QRect &over);
 
 // Gives window the geometry CentredOn over; once the window system has
@@ -117,6 +117,14 @@ void Fit(QWidget *window, QSize size);
 // The size the last Fit (or its placing again) gave window; invalid for a
 // window never fitted.
 QSize Given(const QWidget &window);
+
+// The size window is to have: while it still has the size its last fit
+// (Fit, Centre, or their placing again) gave it, the size that fit asked
+// for, else the size it has (sized since, by the user or its code). A size
+// cut to a smaller screen's room is so not taken for the window's own: a
+// window shown again (centred, fitted) starts from this, and comes back at
+// it where the screen has the room.
+QSize Wanted(const QWidget &window);
 
 // From now on window fits Room: its least size (its own, set by its code or
 // its layout, and the width its title needs, as TitleWidth::Keep keeps it)

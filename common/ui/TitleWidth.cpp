@@ -123,17 +123,21 @@ public:
     // A window fitting its screen, unless the window system sizes it
     // (maximised, full screen): at a showing, one its code placed is fitted
     // where it was put (ScreenFit::Fit: its frame moved inside the area, and
-    // again once the window system has framed it), any other has its size
-    // cut to the room (a dialog not placed yet is centred by Qt after this,
-    // within the area); a window on the screen is fitted where it is.
+    // again once the window system has framed it), and so is one fitted
+    // before while it is hidden; any other has its size cut to the room (a
+    // dialog not placed yet is centred by Qt after this, within the area);
+    // a window on the screen is fitted where it is. Fitted at the size it
+    // is to have (ScreenFit::Wanted): a size cut to a smaller screen's room
+    // comes back whole on a larger one.
     void Bound(bool showing)
     {
         QWidget &w = *m_window;
         if (!m_fitScreen || (w.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
             return;
         const QWindow *handle = w.windowHandle();
-        if ((showing && w.testAttribute(Qt::WA_Moved)) || (handle && handle->isVisible())) {
-            ScreenFit::Fit(&w, w.size());
+        const bool fitted = ScreenFit::Given(w).isValid();
+        if ((w.testAttribute(Qt::WA_Moved) && (showing || fitted)) || (handle && handle->isVisible())) {
+            ScreenFit::Fit(&w, ScreenFit::Wanted(w));
             return;
         }
         const QSize cut = w.size().boundedTo(ScreenFit::Room(w));

@@ -202,10 +202,15 @@ bool AwaitsItsSize(const QWidget &window)
 // a window that opens maximised, shown at its normal size before the window
 // system maximises it. Once each pane has its share at the size the window
 // opens at, or the user drags the splitter, the splitter is the user's.
+// For a window shown again (again) only the splitter's layouts count: its
+// children are shown before the window takes the size it shows at this
+// time (centred, fitted to its screen), which the splitter is then
+// resized to.
 class Shares : public QObject
 {
 public:
-    Shares(QSplitter *splitter, const QList<int> &saved) : QObject(splitter), m_saved(saved)
+    Shares(QSplitter *splitter, const QList<int> &saved, bool again = false)
+        : QObject(splitter), m_saved(saved), m_again(again)
     {
         setObjectName(QLatin1String(kName));
         splitter->installEventFilter(this);
@@ -220,7 +225,8 @@ public:
         // panes shown or hidden (a splitter just shown has not its size
         // yet).
         const QEvent::Type type = event->type();
-        if (watched == parent() && (type == QEvent::Resize || type == QEvent::LayoutRequest || type == QEvent::Show))
+        if (watched == parent()
+            && (type == QEvent::Resize || type == QEvent::LayoutRequest || (type == QEvent::Show && !m_again)))
             Apply(static_cast<QSplitter *>(watched), type == QEvent::Resize ? static_cast<QResizeEvent *>(event)->size()
                                                                             : static_cast<QSplitter *>(watched)->size());
         return false;
@@ -262,6 +268,7 @@ private:
     }
 
     QList<int> m_saved;
+    bool m_again = false;
 };
 
 // The split a splitter was restored with stays the user's until the user
@@ -401,6 +408,44 @@ void KeepNormalSize(QWidget *window)
     window->setWindowState(state);
 }
 
+// The panes' sizes the splitter's state as shown holds (StateAsShown).
+QList<int> SplitAsShown(const QSplitter &splitter)
+{
+    const std::optional<SplitterState> s = DecodeSplitter(StateAsShown(splitter));
+    return s ? s->sizes : splitter.sizes();
+}
+
+// A window the program keeps and shows again, hidden: what it showed is
+// taken for the user's where the user made it so, for this saving and the
+// next showing. Sized since its last fit (by the user, or by its code),
+// its size is the user's from now on and so is each split it shows, as a
+// split is where the user dragged it; a window still at the size its last
+// fit gave it keeps the user's size and split (a smaller screen's cut of
+// them is not the user's). At the next showing each split is given again
+// in the room the window has then (Shares): a split cut on a smaller
+// screen comes back whole on a larger one.
+void KeepUsersPlacement(QWidget *window, const QList<QSplitter *> &splitters, bool showsAgain)
+{
+    const QSize normal = window->normalGeometry().size();
+    const QSize given = ScreenFit::Given(*window);
+    const bool sizedSince = given.isValid() && normal.isValid() && normal != given;
+    if (sizedSince)
+        window->setProperty(kUserSize, normal);
+    if (!showsAgain)
+        return;
+    for (QSplitter *s : splitters) {
+        QList<int> sizes;
+        if (const UsersSplit *users = UsersSplit::Of(*s); users && !sizedSince)
+            sizes = users->Sizes();
+        else
+            sizes = SplitAsShown(*s);
+        delete UsersSplit::Of(*s);
+        delete s->findChild<Shares *>(QLatin1String(Shares::kName), Qt::FindDirectChildrenOnly);
+        new UsersSplit(s, sizes);
+        new Shares(s, sizes, true);
+    }
+}
+
 // Saves the tracked window's placement when it is hidden or closed.
 class Saver : public QObject
 {
@@ -422,6 +467,8 @@ public:
                     alive.append(s);
             auto *window = static_cast<QWidget *>(watched);
             Save(window, m_name, alive);
+            // Hidden by the program (not minimised): it may show it again.
+            KeepUsersPlacement(window, alive, !event->spontaneous() && !window->testAttribute(Qt::WA_DeleteOnClose));
             if (!event->spontaneous())
                 KeepNormalSize(window);
         }

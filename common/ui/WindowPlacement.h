@@ -13,18 +13,28 @@
 // QWIDGETSIZE_MAX). The saved size is used on any screen; where it is
 // larger than the screen's work area (frame included) the window is shown
 // cut to it, and the size saved stays the user's until the user sizes the
-// window. A splitter comes back with the panes' sizes in the room it has:
-// in less room than it was left with (a split left on a larger screen) the
-// larger panes give up room first, down to the next smaller, so that a pane
-// left at the size its content needs keeps it while it can; in more room
-// each pane takes its share (each pane at least its least size), given as
-// the splitter lays out its panes in the window until each pane has its
-// share at the size the window opens at (maximised included; a least size
-// of the first layouts may hold one off it) or the user drags the splitter.
+// window. A window the program keeps and shows again (made once at its
+// start) is the same at every showing: the size the user last gave it
+// (or the saved one) is the user's, a showing that a smaller screen cuts
+// and the user leaves unsized saves it and the next showing with room
+// shows it whole (ScreenFit::Wanted); a size the user gives it, on any
+// screen, is the user's from then on. A splitter comes back with the
+// panes' sizes in the room it has: in less room than it was left with (a
+// split left on a larger screen) the larger panes give up room first, down
+// to the next smaller, so that a pane left at the size its content needs
+// keeps it while it can; in more room each pane takes its share (each pane
+// at least its least size), given as the splitter lays out its panes in
+// the window until each pane has its share at the size the window opens at
+// (maximised included; a least size of the first layouts may hold one off
+// it) or the user drags the splitter.
 // The split saved is the one the splitter came back with until the user
 // drags it or sizes the window (or the window's code lays it out itself,
 // Release): a window opened on a smaller screen and closed untouched keeps
-// the split it could not show there, not the one its least sizes cut.
+// the split it could not show there, not the one its least sizes cut. A
+// window hidden by its program to be shown again takes the split it shows
+// for the user's where the user made it so (dragged, or the window sized)
+// and gives it again at its next showing in the room it has then, as a
+// restored split is given.
 // A splitter's saved state is checked before the splitter is given it: one
 // that is not whole, not of that splitter (its orientation, its number of
 // panes) or whose panes are below 0 (but for Qt's -1 of a pane never laid
