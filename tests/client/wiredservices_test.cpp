@@ -87,6 +87,8 @@ TEST_F(WiredServices, NoTunnelUnlessTheSettingSaysPuTTY)
     EXPECT_TRUE(ssh.logLines().isEmpty());
 }
 
+// The company's rules are read; OK after a change writes them back (an
+// untouched OK sends nothing: CompanyRulesOfTheServerComeBackWhole).
 TEST_F(WiredServices, CompanyRulesAreReadAndWrittenBack)
 {
     ASSERT_TRUE(StartServerAndSettings());
@@ -95,13 +97,16 @@ TEST_F(WiredServices, CompanyRulesAreReadAndWrittenBack)
     QString caption;
     const auto ran = OnModal<TDestinationForm>([&](TDestinationForm *editor) {
         caption = editor->windowTitle();
+        editor->SMS1->setText(QStringLiteral("600100100"));
+        editor->AlarmSMS1->setChecked(true);
         AcceptEditor(editor);
     });
     form.EditCompanyAlarmsMenuClick(form.EditCompanyAlarmsMenu);
     EXPECT_TRUE(*ran);
     EXPECT_EQ(caption, QStringLiteral("Alarmy i dopuszczalny obszar pracy: demo"));
     EXPECT_FALSE(m_server.waitForRequest(QStringLiteral("GET_CONFIG")).isEmpty());
-    EXPECT_FALSE(m_server.waitForRequest(QStringLiteral("SET_CONFIG")).isEmpty());
+    const QJsonObject set = m_server.waitForRequest(QStringLiteral("SET_CONFIG"));
+    EXPECT_TRUE(set.value(QStringLiteral("body")).toString().contains(QStringLiteral("<MSGDEST>600100100</MSGDEST>")));
     EXPECT_EQ(m_prompt.count(), 0);
 }
 

@@ -195,8 +195,10 @@ TEST(AlarmRulesDocument, RecipientsAreTakenAsTheServerKeepsThem)
     AlarmRulesDocument::Read(rules, answer, 7, nullptr);
     EXPECT_EQ(rules.email[0], (Recipient{QStringLiteral("jan_kowalski-biuro@firma.pl"), true, true}));
     EXPECT_EQ(rules.sms[0], (Recipient{QStringLiteral("+48 600-100-101"), false, false}));
-    // The third S message ends in recipient 2; flags are only ever set.
-    EXPECT_EQ(rules.sms[1], (Recipient{QStringLiteral("3"), true, true}));
+    // Recipient 2 is the second S message as it stands: the third one is
+    // kept in the document only, it neither replaces the second nor gives
+    // it its alarm flag.
+    EXPECT_EQ(rules.sms[1], (Recipient{QStringLiteral("2"), false, true}));
 }
 
 TEST(AlarmRulesDocument, CompanyDocumentAndDefaultsButton)

@@ -343,28 +343,66 @@ TEST_F(DestinationFormTest, CancellingTheCompanyRulesUnchangedAsksNothing)
     EXPECT_EQ(m_prompt.last().text, QStringLiteral("Dane nie zapisane. Czy mimo to zamknąć?"));
 }
 
+// Rules that cannot be read (not XML, texts that are no UTF-8): the user is
+// told on showing; an OK that changed nothing sends nothing and asks
+// nothing, a changed one asks before the editor's rules replace the
+// server's, and No sends nothing.
 TEST_F(DestinationFormTest, UnreadableRulesAreNotReplacedWithoutAsking)
 {
-    TDestinationForm form;
-    ObjectDesc object;
-    form.LoadConfig(104, QByteArray("<CONFIG><ITEMS>"), gprsUnit(), MapPoint(0, 0), 2, object);
-    EXPECT_TRUE(form.LastLoadUnreadable());
-    form.show();
-    ASSERT_TRUE(TestEnv::waitFor([&] { return m_prompt.count() == 1; }));
-    EXPECT_EQ(m_prompt.last().icon, Prompt::Icon::Warning);
+    const struct
+    {
+        const char *legend;
+        QByteArray answer;
+    } answers[] = {
+        {"not XML", "<CONFIG><ITEMS>"},
+        {"a name in the 8-bit code page", "<CONFIG><ITEMS><OBJID>104</OBJID><CHECK><ALARM><POINT><NAME>Baza "
+                                          "\xA3\xF3" "d\x9F</NAME><X>1</X><Y>2</Y><D>3</D></POINT></ALARM></CHECK>"
+                                          "</ITEMS></CONFIG>"},
+    };
+    for (const auto &a : answers) {
+        SCOPED_TRACE(a.legend);
+        m_prompt.clear();
+        TDestinationForm form;
+        QStringList sent;
+        form.SetSaver([&](const QString &rules) {
+            sent << rules;
+            return true;
+        });
+        ObjectDesc object;
+        form.LoadConfig(104, a.answer, gprsUnit(), MapPoint(0, 0), 2, object);
+        EXPECT_TRUE(form.LastLoadUnreadable());
+        EXPECT_TRUE(form.Points().isEmpty());
+        form.show();
+        ASSERT_TRUE(TestEnv::waitFor([&] { return m_prompt.count() == 1; }));
+        EXPECT_EQ(m_prompt.last().icon, Prompt::Icon::Warning);
+        form.OkButton->click();
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(m_prompt.count(), 1) << "nothing to ask: nothing is written";
+        EXPECT_EQ(sent, QStringList());
 
-    m_prompt.enqueue(Prompt::Answer::No);
-    form.OkButton->click();
-    EXPECT_TRUE(form.isVisible());
-    EXPECT_EQ(m_prompt.last().buttons, Prompt::Buttons::YesNo);
-    m_prompt.enqueue(Prompt::Answer::Yes);
-    form.OkButton->click();
-    EXPECT_FALSE(form.isVisible());
-    EXPECT_EQ(form.result(), QDialog::Accepted);
+        form.LoadConfig(104, a.answer, gprsUnit(), MapPoint(0, 0), 2, object);
+        form.show();
+        ASSERT_TRUE(TestEnv::waitFor([&] { return m_prompt.count() == 2; }));
+        form.AlarmSpeedRadioButton->click();
+        m_prompt.enqueue(Prompt::Answer::No);
+        form.OkButton->click();
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(m_prompt.last().buttons, Prompt::Buttons::YesNo);
+        EXPECT_EQ(m_prompt.last().text, QStringLiteral("Zapisane na serwerze reguły nie zostały odczytane. Czy mimo "
+                                                       "to zastąpić je regułami z tego okna?"));
+        EXPECT_EQ(sent, QStringList());
+        m_prompt.enqueue(Prompt::Answer::Yes);
+        form.OkButton->click();
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(form.result(), QDialog::Accepted);
+        ASSERT_EQ(sent.size(), 1);
+        EXPECT_TRUE(sent[0].contains(QStringLiteral("<SPEED><NAME>ALARM: SPEED</NAME><VALUE>120</VALUE></SPEED>")));
+        form.SetSaver(nullptr);
 
-    // A readable answer next time asks nothing.
-    form.LoadConfig(104, kRules, gprsUnit(), MapPoint(0, 0), 2, object);
-    EXPECT_FALSE(form.LastLoadUnreadable());
+        // A readable answer next time asks nothing.
+        form.LoadConfig(104, kRules, gprsUnit(), MapPoint(0, 0), 2, object);
+        EXPECT_FALSE(form.LastLoadUnreadable());
+    }
 }
 
 // A vehicle whose configuration leaves inputs 3 and 4 unnamed: the editor
@@ -636,34 +674,27 @@ TEST_F(DestinationFormTest, SpeedLimitBoxTakesWhatTheReaderTakesBack)
     EXPECT_EQ(back.points.size(), 1);
 }
 
-// A speed limit read from the server is written back as the reader took it:
-// an OK that changed nothing changes no rule (a negative limit keeps its
-// sign, the int range's foot is not refused), and the sign stays while the
-// user edits the digits.
+// A speed limit read from the server is written back as it came: an OK that
+// changed nothing changes no rule (a negative limit keeps its sign, the int
+// range's foot is not refused, "0120" keeps its zero), and the sign stays
+// while the user edits the digits.
 TEST_F(DestinationFormTest, ALoadedSpeedLimitIsWrittenBackAsRead)
 {
-    const struct
-    {
-        const char *stored;
-        const char *written;
-    } limits[] = {{"-5", "-5"}, {"-2147483648", "-2147483648"}, {"2147483647", "2147483647"}, {"0120", "120"}};
-    for (const auto &limit : limits) {
-        SCOPED_TRACE(limit.stored);
+    for (const char *stored : {"-5", "-2147483648", "2147483647", "0120"}) {
+        SCOPED_TRACE(stored);
         m_prompt.clear();
         TDestinationForm form;
         ObjectDesc object;
-        form.LoadConfig(104,
-                        "<CONFIG><ITEMS><OBJID>104</OBJID><CHECK><WARNING><SPEED><VALUE>" + QByteArray(limit.stored)
-                            + "</VALUE></SPEED></WARNING></CHECK></ITEMS></CONFIG>",
-                        gprsUnit(), MapPoint(0, 0), 2, object);
+        const QByteArray check =
+            "<CHECK><WARNING><SPEED><VALUE>" + QByteArray(stored) + "</VALUE></SPEED></WARNING></CHECK>";
+        form.LoadConfig(104, "<CONFIG><ITEMS><OBJID>104</OBJID>" + check + "</ITEMS></CONFIG>", gprsUnit(),
+                        MapPoint(0, 0), 2, object);
         form.show();
         form.OkButton->click();
         EXPECT_FALSE(form.isVisible());
         EXPECT_EQ(m_prompt.count(), 0);
-        const QString written = config(form);
-        EXPECT_TRUE(written.contains(QStringLiteral("<SPEED><NAME>WARNING: SPEED</NAME><VALUE>%1</VALUE></SPEED>")
-                                         .arg(QLatin1String(limit.written))))
-            << written.toStdString();
+        EXPECT_FALSE(form.RulesChanged());
+        EXPECT_EQ(config(form), QString::fromLatin1(check));
     }
 
     TDestinationForm form;
