@@ -583,13 +583,19 @@ TEST_F(DestinationFormTest, PartlyReadRulesAreToldAndNotReplacedWithoutAsking)
     {
         const char *legend;
         QByteArray check;
+        const char *stoppedAt; // the element the question names
+        const char *unread;    // a part of it that was not read
     } damages[] = {
-        {"eleven-digit speed", "<ALARM>" + point + "<SPEED><VALUE>12345678901</VALUE></SPEED>" + point + "</ALARM>"},
-        {"speed past the int range", "<ALARM><SPEED><VALUE>2147483648</VALUE></SPEED>" + point + "</ALARM>"},
+        {"eleven-digit speed", "<ALARM>" + point + "<SPEED><VALUE>12345678901</VALUE></SPEED>" + point + "</ALARM>",
+         "CHECK/ALARM/SPEED", "<VALUE>12345678901</VALUE>"},
+        {"speed past the int range", "<ALARM><SPEED><VALUE>2147483648</VALUE></SPEED>" + point + "</ALARM>",
+         "CHECK/ALARM/SPEED", "</SPEED><POINT><NAME>Baza</NAME>"},
         {"X that is no number", "<WARNING>" + point + "<POINT><X>21.5</X><Y>1</Y><D>1</D></POINT>" + point
-                                    + "</WARNING>"},
+                                    + "</WARNING>",
+         "CHECK/WARNING/POINT", "<X>21.5</X>"},
         {"an element in a name", "<NONE><POINT><NAME><I>x</I></NAME><X>1</X><Y>1</Y><D>1</D></POINT>" + point
-                                     + "</NONE>"},
+                                     + "</NONE>",
+         "CHECK/NONE/POINT", "<NAME><I>x</I></NAME>"},
     };
     for (const auto &damage : damages) {
         for (bool viaDefaults : {false, true}) {
@@ -621,6 +627,15 @@ TEST_F(DestinationFormTest, PartlyReadRulesAreToldAndNotReplacedWithoutAsking)
                 continue;
             EXPECT_EQ(m_prompt.last().buttons, Prompt::Buttons::YesNo);
             EXPECT_EQ(m_prompt.last().defaultAnswer, Prompt::Answer::No);
+            // "Domyślne" replaces the whole; OK keeps what was not read.
+            EXPECT_EQ(m_prompt.last().text,
+                      viaDefaults ? QStringLiteral("Zapisane na serwerze reguły zostały odczytane tylko w części. Czy "
+                                                   "mimo to zastąpić je wszystkie regułami z tego okna?")
+                                  : QStringLiteral("Zapisane na serwerze reguły zostały odczytane tylko w części: "
+                                                   "odczyt przerwał element %1. To, czego nie odczytano, zostanie "
+                                                   "zapisane z powrotem tak, jak przyszło z serwera.\n\nCzy zapisać "
+                                                   "zmiany?")
+                                        .arg(QLatin1String(damage.stoppedAt)));
             EXPECT_EQ(form.Points().last().name, QStringLiteral("Nowy"));
             QString written;
             form.GetConfig(written);
@@ -630,8 +645,67 @@ TEST_F(DestinationFormTest, PartlyReadRulesAreToldAndNotReplacedWithoutAsking)
             close->click();
             EXPECT_FALSE(form.isVisible());
             EXPECT_EQ(form.result(), QDialog::Accepted);
+            form.GetConfig(written);
+            if (viaDefaults)
+                EXPECT_EQ(written, QStringLiteral("<CHECK></CHECK>"));
+            else
+                EXPECT_TRUE(written.contains(QLatin1String(damage.unread))) << written.toStdString();
         }
     }
+}
+
+// A change that drops parts of the server's rules the editor cannot show
+// (here the alarm speed beside the warning speed shown, when the user
+// chooses the alarm mode) asks first, naming them: No keeps the editor open
+// and sends nothing, Cancel then asks as after any change, and Yes writes.
+TEST_F(DestinationFormTest, AChangeThatDropsPartsAsksFirstNamingThem)
+{
+    TDestinationForm form;
+    QStringList sent;
+    form.SetSaver([&](const QString &rules) {
+        sent << rules;
+        return true;
+    });
+    ObjectDesc object;
+    const QByteArray rules = "<CONFIG><ITEMS><OBJID>104</OBJID><CHECK><ALARM><SPEED><VALUE>90</VALUE></SPEED>"
+                             "</ALARM><WARNING><SPEED><VALUE>70</VALUE></SPEED></WARNING></CHECK></ITEMS></CONFIG>";
+    form.LoadConfig(104, rules, gprsUnit(), MapPoint(0, 0), 2, object);
+    form.show();
+    EXPECT_TRUE(form.WarningSpeedRadioButton->isChecked());
+    form.AlarmSpeedRadioButton->click();
+    form.OkButton->click();
+    ASSERT_EQ(m_prompt.count(), 1);
+    EXPECT_EQ(m_prompt.last().icon, Prompt::Icon::Question);
+    EXPECT_EQ(m_prompt.last().defaultAnswer, Prompt::Answer::No);
+    EXPECT_EQ(m_prompt.last().text, QStringLiteral("Zapis zmian usunie z reguł zapisanych na serwerze te części, "
+                                                   "których to okno nie może pokazać:\n- prędkość alarmowa 90\n\n"
+                                                   "Czy mimo to zapisać zmiany?"));
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(sent, QStringList());
+
+    m_prompt.enqueue(Prompt::Answer::No);
+    form.CancelButton->click();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(m_prompt.last().text, QStringLiteral("Dane nie zapisane. Czy mimo to zamknąć?"));
+
+    m_prompt.enqueue(Prompt::Answer::Yes);
+    form.OkButton->click();
+    EXPECT_FALSE(form.isVisible());
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0], QStringLiteral("<CHECK><ALARM><SPEED><NAME>ALARM: SPEED</NAME><VALUE>70</VALUE></SPEED></ALARM>"
+                                      "<WARNING></WARNING></CHECK>"));
+    form.SetSaver(nullptr);
+
+    // Only the limit changed: the alarm speed stays, nothing is asked.
+    m_prompt.clear();
+    form.LoadConfig(104, rules, gprsUnit(), MapPoint(0, 0), 2, object);
+    form.show();
+    form.MaxSpeed->setText(QStringLiteral("75"));
+    form.OkButton->click();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(m_prompt.count(), 0);
+    EXPECT_EQ(config(form), QStringLiteral("<CHECK><ALARM><SPEED><VALUE>90</VALUE></SPEED></ALARM><WARNING><SPEED>"
+                                           "<VALUE>75</VALUE></SPEED></WARNING></CHECK>"));
 }
 
 // The speed limit box takes digits up to the largest limit the rules'
