@@ -341,6 +341,11 @@ void serialise(const QDomNode &node, QString &out)
     case QDomNode::CommentNode:
         out += QStringLiteral("<!--") + node.nodeValue() + QStringLiteral("-->");
         break;
+    case QDomNode::EntityReferenceNode:
+        // What the document's own entity stood for.
+        for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling())
+            serialise(child, out);
+        break;
     case QDomNode::ProcessingInstructionNode: {
         const QDomProcessingInstruction pi = node.toProcessingInstruction();
         out += QStringLiteral("<?") + pi.target() + QLatin1Char(' ') + pi.data() + QStringLiteral("?>");
@@ -400,12 +405,22 @@ bool written(const Recipient &r)
     return !r.destination.isEmpty() && (r.alarm || r.warning);
 }
 
+} // namespace
+
+bool Changed(const AlarmRules &rules, const Source &source)
+{
+    return !(rules == source.loaded);
+}
+
+namespace {
+
 // The rules written into a copy of the source's document (see the top of
 // AlarmRules.h), and what of that document the writing drops.
 class Writer
 {
 public:
-    Writer(const AlarmRules &rules, const Source &source) : m_rules(rules), m_loaded(source.loaded)
+    Writer(const AlarmRules &rules, const Source &source)
+        : m_rules(rules), m_loaded(source.loaded), m_inputsRead(source.inputsRead), m_changed(Changed(rules, source))
     {
         const bool kept = source.Kept();
         if (kept) {
@@ -481,9 +496,14 @@ private:
                 section(kind, true).insertBefore(newEvent(kind, m_rules.Mask(modeOf(kind))), QDomNode());
             return;
         }
+        // Rows that are the unit's defaults, not the masks read, are all
+        // written with any change (read back, they must stay the defaults);
+        // otherwise only those changed.
+        if (!m_inputsRead && !m_changed)
+            return;
         uint32_t changed = 0;
         for (int i = 0; i < AlarmRules::InputCount; ++i)
-            if (m_rules.inputs[size_t(i)] != m_loaded.inputs[size_t(i)])
+            if (!m_inputsRead || m_rules.inputs[size_t(i)] != m_loaded.inputs[size_t(i)])
                 changed |= 1u << i;
         if (!changed)
             return;
@@ -502,7 +522,7 @@ private:
                 if (now != mask)
                     setLeafText(value, maskText(now));
             }
-            if (first && wanted)
+            if (first && kind != 'N' && (wanted || !m_inputsRead))
                 section(kind, true).insertBefore(newEvent(kind, wanted), QDomNode());
         }
     }
@@ -672,21 +692,21 @@ private:
             if (slot.now.alarm != slot.was.alarm || slot.now.warning != slot.was.warning)
                 setLeafText(childOrNew(message, QStringLiteral("ONACTION"), false), actionText(slot.now));
         }
-        if (messaging.isNull()) {
-            if (!m_whole)
-                return; // none read, none written: the CHECK stays as it came
-            messaging = m_doc.createElement(QStringLiteral("MESSAGING"));
-        }
-        // The recipients go last into CHECK; any kept there already would
-        // stand beside them.
+        // Recipients kept inside CHECK are none the editor read: the server
+        // takes a MESSAGING there for the recipients, so written back they
+        // would notify numbers that got nothing so far.
         for (QDomElement inner : childElements(m_check, QStringLiteral("MESSAGING"))) {
-            if (inner == messaging)
-                continue;
             m_lost << Translate(kTexts + QStringLiteral("LostInnerRecipients"),
                                 QStringLiteral("odbiorcy zapisani wewnątrz elementu CHECK (wiadomości: %1)"))
                           .arg(childElements(inner, QString()).size());
             m_check.removeChild(inner);
         }
+        if (messaging.isNull()) {
+            if (!m_whole)
+                return; // none read, none written
+            messaging = m_doc.createElement(QStringLiteral("MESSAGING"));
+        }
+        // The recipients go last into CHECK.
         m_check.appendChild(messaging);
     }
 
@@ -699,6 +719,8 @@ private:
     QList<QDomElement> m_points;
     std::array<QDomElement, 2> m_email;
     std::array<QDomElement, 2> m_sms;
+    bool m_inputsRead = true;
+    bool m_changed = false;
     bool m_whole = true;
     QStringList m_lost;
 };
@@ -774,8 +796,10 @@ ReadResult Read(AlarmRules &rules, const QByteArray &answer, int objectId, const
     }
     result.stoppedAt = reading.stoppedAt;
     result.checkSeen = checkLooked && !lastCheck.isNull();
-    if (variant && !result.checkSeen)
+    if (variant && !result.checkSeen) {
         setAlarmDefaults(rules);
+        result.source.inputsRead = false;
+    }
     result.source.loaded = rules;
     return result;
 }
@@ -790,11 +814,6 @@ QString Write(const AlarmRules &rules, const Source &source)
 QString Write(const AlarmRules &rules)
 {
     return Write(rules, Source{});
-}
-
-bool Changed(const AlarmRules &rules, const Source &source)
-{
-    return !(rules == source.loaded);
 }
 
 QStringList Losses(const AlarmRules &rules, const Source &source)

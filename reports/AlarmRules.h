@@ -133,6 +133,10 @@ struct Source
     // document the writing cannot give back as one CHECK.
     int checkReadings = 0;
     int messagingReadings = 0;
+    // Whether the input rows shown are those the masks read give; false when
+    // they are the unit's defaults (the object editor saw no CHECK of the
+    // object): the writing then gives every row.
+    bool inputsRead = true;
     // The SPEED that decided the speed limit and mode; empty when none did.
     Path speed;
     // The POINT of each point read, in reading order (PointDesc::source).
@@ -203,9 +207,10 @@ bool Changed(const AlarmRules &rules, const Source &source);
 
 // The parts of the source's document that writing these rules would drop,
 // each named for the user: SPEED elements the editor did not show when the
-// user chose another speed mode, recipients kept inside CHECK, and the
-// whole document when its rules came from several ITEMS elements. Empty
-// when nothing is dropped (or nothing was read).
+// user chose another speed mode, recipients kept inside CHECK (the server
+// would take them for the recipients), and the whole document when its
+// rules came from several ITEMS elements. Empty when nothing is dropped,
+// nothing was read or nothing changed (nothing is written then).
 QStringList Losses(const AlarmRules &rules, const Source &source);
 
 // Whether a speed limit must be given before the rules can be written: an

@@ -547,6 +547,13 @@ TEST(AlarmRulesDocument, ChangesAreWrittenOverTheDocumentAsRead)
          "<CHECK><ALARM><EVENT><NAME>ALARM: EVENT</NAME><VALUE>01000000</VALUE></EVENT></ALARM><WARNING><EVENT>"
          "<VALUE>00000000</VALUE></EVENT></WARNING></CHECK>",
          {}},
+        {"rows that show the unit's defaults (no CHECK of the object seen) are all written with a change",
+         "<ITEMS><COMPANYID>0</COMPANYID><CHECK><ALARM><EVENT><VALUE>000000FF</VALUE></EVENT>" + p2
+             + "</ALARM></CHECK></ITEMS>",
+         [](AlarmRules &r) { r.points[0].name = QStringLiteral("Q"); },
+         "<CHECK><ALARM><EVENT><VALUE>990008FF</VALUE></EVENT><POINT><NAME>Q</NAME><X>4</X><Y>5</Y><D>-6</D></POINT>"
+         "</ALARM><WARNING><EVENT><NAME>WARNING: EVENT</NAME><VALUE>00000000</VALUE></EVENT></WARNING></CHECK>",
+         {}},
         {"a row set to none: cleared in every mask that has it",
          "<ITEMS><OBJID>7</OBJID><CHECK><ALARM><EVENT><VALUE>01000000</VALUE></EVENT><EVENT><VALUE>02000000</VALUE>"
          "</EVENT></ALARM></CHECK></ITEMS>",
@@ -600,7 +607,12 @@ TEST(AlarmRulesDocument, ChangesAreWrittenOverTheDocumentAsRead)
          "WARNING: EVENT</NAME><VALUE>00000000</VALUE></EVENT></WARNING><NONE></NONE><MESSAGING><MSG><MSGTYPE>S"
          "</MSGTYPE><MSGDEST>601</MSGDEST><LANG>pl</LANG><ONACTION>W</ONACTION></MSG></MESSAGING></CHECK>",
          {}},
-        {"recipients kept inside CHECK are named when the recipients are written",
+        {"recipients kept inside CHECK are dropped, named: the server would take them for the recipients",
+         "<ITEMS><OBJID>7</OBJID><CHECK><MESSAGING><MSG/></MESSAGING><ALARM>" + p2 + "</ALARM></CHECK></ITEMS>",
+         [](AlarmRules &r) { r.points[0].name = QStringLiteral("Q"); },
+         "<CHECK><ALARM><POINT><NAME>Q</NAME><X>4</X><Y>5</Y><D>-6</D></POINT></ALARM></CHECK>",
+         {QStringLiteral("odbiorcy zapisani wewnątrz elementu CHECK (wiadomości: 1)")}},
+        {"recipients kept inside CHECK beside those read",
          "<ITEMS><OBJID>7</OBJID><CHECK><MESSAGING><MSG/><MSG/></MESSAGING></CHECK><MESSAGING><MSG><MSGDEST>601"
          "</MSGDEST><MSGTYPE>S</MSGTYPE><ONACTION>A</ONACTION></MSG></MESSAGING></ITEMS>",
          [](AlarmRules &r) { r.sms[0].warning = true; },
