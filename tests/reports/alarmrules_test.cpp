@@ -534,6 +534,11 @@ TEST(AlarmRulesDocument, ChangesAreWrittenOverTheDocumentAsRead)
          "<CHECK v=\"a&#34;b\"><X></X><ALARM><POINT><NAME>&#60;1> &#38; 2&#13;</NAME><X>01</X><Y>2</Y><D>3</D>"
          "</POINT></ALARM><MESSAGING><NOTE></NOTE></MESSAGING></CHECK>",
          {}},
+        {"nothing changed: an entity of the document's own written as the text it stands for",
+         "<ITEMS><OBJID>7</OBJID><CHECK><ALARM><POINT><NAME>&e; 2</NAME><X>1</X><Y>2</Y><D>3</D></POINT></ALARM>"
+         "</CHECK></ITEMS>",
+         [](AlarmRules &) {},
+         "<CHECK><ALARM><POINT><NAME>Baza 2</NAME><X>1</X><Y>2</Y><D>3</D></POINT></ALARM></CHECK>", {}},
         {"a row changed: its bit moves, bits 24-31 and an input in both masks stay",
          "<ITEMS><OBJID>7</OBJID><CHECK><ALARM><EVENT><VALUE>9F000CFF</VALUE></EVENT></ALARM><WARNING><EVENT>"
          "<VALUE>01000080</VALUE></EVENT></WARNING></CHECK></ITEMS>",
@@ -640,7 +645,8 @@ TEST(AlarmRulesDocument, ChangesAreWrittenOverTheDocumentAsRead)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.legend);
         AlarmRules rules;
-        const auto result = AlarmRulesDocument::Read(rules, "<CONFIG>" + c.items + "</CONFIG>", 7, &variant);
+        const QByteArray doctype = c.items.contains("&e;") ? "<!DOCTYPE CONFIG [<!ENTITY e \"Baza\">]>" : "";
+        const auto result = AlarmRulesDocument::Read(rules, doctype + "<CONFIG>" + c.items + "</CONFIG>", 7, &variant);
         c.change(rules);
         EXPECT_EQ(AlarmRulesDocument::Changed(rules, result.source), !QByteArray(c.legend).startsWith("nothing"));
         EXPECT_EQ(AlarmRulesDocument::Write(rules, result.source).toStdString(), std::string(c.written));
