@@ -37,13 +37,16 @@ struct Difference
     }
 };
 
-// An element's own text: its text and CDATA children, joined.
+// An element's own text: its text and CDATA children, joined; blanks
+// beside child elements count as none (a parser drops them).
 inline QString ownText(const QDomElement &e)
 {
     QString text;
     for (QDomNode n = e.firstChild(); !n.isNull(); n = n.nextSibling())
         if (n.isText() || n.isCDATASection())
             text += n.nodeValue();
+    if (!e.firstChildElement().isNull() && text.trimmed().isEmpty())
+        return QString();
     return text;
 }
 
@@ -103,9 +106,14 @@ inline void compare(const QDomElement &a, const QDomElement &b, const QString &p
     if (sortedAttributes(a) != sortedAttributes(b))
         out.append({Difference::Attributes, path, sortedAttributes(a).join(u' ') + QStringLiteral(" -> ")
                                                       + sortedAttributes(b).join(u' ')});
-    if (ownText(a) != ownText(b))
-        out.append({Difference::Text, path, QLatin1Char('"') + ownText(a) + QStringLiteral("\" -> \"") + ownText(b)
-                                                + QLatin1Char('"')});
+    // Blanks of an element that gains or loses child elements are no text
+    // either way.
+    const QString ta = ownText(a);
+    const QString tb = ownText(b);
+    const bool blanks = ta.trimmed().isEmpty() && tb.trimmed().isEmpty()
+                        && (!a.firstChildElement().isNull() || !b.firstChildElement().isNull());
+    if (ta != tb && !blanks)
+        out.append({Difference::Text, path, QLatin1Char('"') + ta + QStringLiteral("\" -> \"") + tb + QLatin1Char('"')});
     QList<QDomElement> as;
     QList<QDomElement> bs;
     QStringList ac;
