@@ -1,8 +1,10 @@
 // The alarm-rules editor: loading a CONFIG answer into its controls and
 // writing them back, the destination points edited on its map (the map
 // back-end's centre places a point, its trace shows them), and the rules it
-// adds to closing: no speed mode without a limit, a question before
-// replacing rules it could not read, recipients kept as loaded.
+// adds to closing: no speed mode without a limit, nothing sent by an OK that
+// changed nothing, a question before replacing rules it could not read or
+// read in part and before a write that drops parts it cannot show,
+// recipients kept as loaded.
 #include "reports/DestinationsPointDlg.h"
 #include "client/ServerWrites.h"
 #include "common/TextUtil.h"
