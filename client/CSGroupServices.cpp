@@ -18,6 +18,7 @@
 #include "common/ui/ComPortConfigForm.h"
 #include "common/ui/WwwForm.h"
 #include "connection/CSConnection.h"
+#include "connection/DataConnection.h"
 #include "mapui/MapPageControlPanelFactory.h"
 #include "offline/CSOfflineDlg.h"
 #include "offline/ItineraryData.h"
@@ -25,6 +26,7 @@
 #include "records/VclGpsEmulateThread.h"
 #include "reports/DestinationsPointDlg.h"
 
+#include <QByteArray>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -186,12 +188,12 @@ namespace {
 
 // Reads the rules through read, lets the editor change them (load puts the
 // answer into it, caption names what is edited) and writes them back through
-// write when the editor closes with OK. A failed read shows the
-// communication error. The write is the editor's OK: a failed or refused
+// write when the editor closes with OK after a change. A failed read shows
+// the communication error. The write is the editor's OK: a failed or refused
 // write is told and keeps the editor open with every edit, for another OK
 // or for Cancel.
 void EditRules(QWidget *owner, const std::function<bool(CSConnection &)> &read,
-               const std::function<void(TDestinationForm &, const QString &)> &load, const QString &caption,
+               const std::function<void(TDestinationForm &, const QByteArray &)> &load, const QString &caption,
                const std::function<bool(CSConnection &, const QString &)> &write)
 {
     CSConnection *connection = CSConnection::Instance();
@@ -204,7 +206,10 @@ void EditRules(QWidget *owner, const std::function<bool(CSConnection &)> &read,
     }
     std::unique_ptr<TDestinationForm> own;
     TDestinationForm *editor = formOrOwn(DestinationForm, own, owner);
-    load(*editor, QString::fromUtf8(DataConnection::TextPart(answer)));
+    // The answer's bytes as they came: decoded as text first, bytes that are
+    // no UTF-8 would become replacement characters that a changed OK writes
+    // back over the server's names. The editor's reader refuses them.
+    load(*editor, DataConnection::TextPart(answer));
     editor->setWindowTitle(CSGroupTexts::Text("AlarmsAndDestinationPoints", "Alarmy i dopuszczalny obszar pracy:")
                            + QLatin1Char(' ') + caption);
     editor->SetSaver([&write](const QString &rules) {
@@ -230,7 +235,7 @@ void TCSGroupForm::AlarmsConfigPopupMenuClick(QObject *)
     const ObjectDesc &object = Store().GetObject(id);
     EditRules(
         this, [id](CSConnection &c) { return c.GetObjectConfig(id); },
-        [&](TDestinationForm &editor, const QString &answer) {
+        [&](TDestinationForm &editor, const QByteArray &answer) {
             editor.LoadConfig(id, answer, object.Variant, centre, scale, object);
         },
         object.Name, [id](CSConnection &c, const QString &rules) { return c.SetObjectConfig(id, rules, QString()); });
@@ -242,6 +247,6 @@ void TCSGroupForm::EditCompanyAlarmsMenuClick(QObject *)
     const int scale = MapPage ? MapPage->GetScale() : 1;
     EditRules(
         this, [](CSConnection &c) { return c.GetCompanyConfig(); },
-        [&](TDestinationForm &editor, const QString &answer) { editor.LoadCompanyConfig(answer, centre, scale); },
+        [&](TDestinationForm &editor, const QByteArray &answer) { editor.LoadCompanyConfig(answer, centre, scale); },
         Login.Company(), [](CSConnection &c, const QString &rules) { return c.SetCompanyConfig(rules, QString()); });
 }

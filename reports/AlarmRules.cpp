@@ -7,7 +7,12 @@
 #include "records/ServerXml.h"
 
 #include <QDomElement>
+#include <QDomNamedNodeMap>
+#include <QDomNode>
+#include <QDomProcessingInstruction>
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -25,9 +30,15 @@ namespace AlarmRulesDocument {
 
 namespace {
 
-// An error inside a CHECK element: ends that CHECK only.
+using Path = Source::Path;
+
+const QString kTexts = QStringLiteral("OrvelClient*DestinationForm*");
+
+// An error inside a CHECK element: ends that CHECK only. where names the
+// element ("ALARM/SPEED").
 struct CheckError
 {
+    QString where;
 };
 
 // The text of an element that holds text only. An element with child
@@ -64,95 +75,190 @@ RuleMode modeOf(char kind)
     }
 }
 
-void readSection(AlarmRules &rules, char kind, const QDomElement &section)
+const char *sectionName(char kind)
+{
+    switch (kind) {
+    case 'A': return "ALARM";
+    case 'W': return "WARNING";
+    default: return "NONE";
+    }
+}
+
+// The mask of an EVENT VALUE text as the reader decodes it: pairs of
+// hexadecimal digits, least significant byte first, up to the first pair
+// that is none.
+uint32_t decodeMask(const QString &text)
+{
+    unsigned char bytes[4] = {0, 0, 0, 0};
+    TextUtil::HexToBin(bytes, 4, text);
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+}
+
+// The path of a node: its index among its parent's child nodes, and so up
+// to the document node.
+Path pathOf(const QDomNode &node)
+{
+    Path path;
+    for (QDomNode n = node; !n.parentNode().isNull(); n = n.parentNode()) {
+        int index = 0;
+        for (QDomNode s = n.previousSibling(); !s.isNull(); s = s.previousSibling())
+            ++index;
+        path.prepend(index);
+    }
+    return path;
+}
+
+QDomElement elementAt(const QDomDocument &doc, const Path &path)
+{
+    if (path.isEmpty())
+        return QDomElement();
+    QDomNode n = doc;
+    for (int index : path) {
+        n = n.firstChild();
+        for (int i = 0; i < index && !n.isNull(); ++i)
+            n = n.nextSibling();
+        if (n.isNull())
+            return QDomElement();
+    }
+    return n.toElement();
+}
+
+// One reading: the rules, the document they come from and how far the
+// recipient slots are filled.
+struct Reading
+{
+    AlarmRules &rules;
+    Source &source;
+    int sms = 0;
+    int email = 0;
+    QString stoppedAt;
+};
+
+void readSection(Reading &r, char kind, const QDomElement &section)
 {
     if (section.isNull())
         return;
-    for (QDomElement child = section.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+    const Path sectionPath = pathOf(section);
+    int index = -1;
+    for (QDomNode node = section.firstChild(); !node.isNull(); node = node.nextSibling()) {
+        ++index;
+        const QDomElement child = node.toElement();
+        if (child.isNull())
+            continue;
         const QString name = child.tagName();
-        if (name == QLatin1String("EVENT")) {
-            const QDomElement value = child.firstChildElement(QStringLiteral("VALUE"));
-            if (value.isNull())
-                continue;
-            QString text;
-            try {
-                text = leafText(value);
-            } catch (const Exception &) {
-                throw CheckError{};
+        try {
+            if (name == QLatin1String("EVENT")) {
+                const QDomElement value = child.firstChildElement(QStringLiteral("VALUE"));
+                if (value.isNull())
+                    continue;
+                QString text;
+                try {
+                    text = leafText(value);
+                } catch (const Exception &) {
+                    throw CheckError{};
+                }
+                // Bits 24 to 31 stand for no input row; the writing keeps them.
+                const uint32_t mask = decodeMask(text);
+                for (int i = 0; i < AlarmRules::InputCount; ++i)
+                    if (mask & (1u << i))
+                        r.rules.inputs[size_t(i)] = modeOf(kind);
+            } else if (name == QLatin1String("SPEED")) {
+                QString text;
+                try {
+                    text = childText(child, "VALUE");
+                } catch (const Exception &) {
+                    throw CheckError{};
+                }
+                r.rules.speedLimit = QString::number(checkInt(text));
+                r.rules.speedMode = kind == 'A' ? RuleMode::Alarm : RuleMode::Warning;
+                r.source.speed = sectionPath + Path{index};
+            } else if (name == QLatin1String("POINT")) {
+                PointDesc p;
+                try {
+                    p.x = checkInt(childText(child, "X"));
+                    p.y = checkInt(childText(child, "Y"));
+                    p.D = checkInt(childText(child, "D"));
+                    p.name = childText(child, "NAME");
+                } catch (const Exception &) {
+                    throw CheckError{};
+                }
+                p.kind = kind;
+                p.source = int(r.source.points.size());
+                r.source.points.append(sectionPath + Path{index});
+                r.rules.points.append(p);
             }
-            unsigned char bytes[4] = {0, 0, 0, 0};
-            TextUtil::HexToBin(bytes, 4, text);
-            const uint32_t mask = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16
-                                  | uint32_t(bytes[3]) << 24;
-            for (int i = 0; i < AlarmRules::InputCount; ++i)
-                if (mask & (1u << i))
-                    rules.inputs[size_t(i)] = modeOf(kind);
-        } else if (name == QLatin1String("SPEED")) {
-            QString text;
-            try {
-                text = childText(child, "VALUE");
-            } catch (const Exception &) {
-                throw CheckError{};
-            }
-            rules.speedLimit = QString::number(checkInt(text));
-            rules.speedMode = kind == 'A' ? RuleMode::Alarm : RuleMode::Warning;
-        } else if (name == QLatin1String("POINT")) {
-            PointDesc p;
-            try {
-                p.x = checkInt(childText(child, "X"));
-                p.y = checkInt(childText(child, "Y"));
-                p.D = checkInt(childText(child, "D"));
-                p.name = childText(child, "NAME");
-            } catch (const Exception &) {
-                throw CheckError{};
-            }
-            p.kind = kind;
-            rules.points.append(p);
+        } catch (const CheckError &) {
+            throw CheckError{QLatin1String(sectionName(kind)) + QLatin1Char('/') + name};
         }
     }
 }
 
 // False when an error ended the reading of the CHECK.
-bool readCheck(AlarmRules &rules, const QDomElement &check)
+bool readCheck(Reading &r, const QDomElement &check)
 {
-    rules.inputs.fill(RuleMode::None);
+    r.rules.inputs.fill(RuleMode::None);
+    ++r.source.checkReadings;
+    r.source.check = check.isNull() ? Path() : pathOf(check);
     if (check.isNull())
         return true;
     try {
-        readSection(rules, 'A', check.firstChildElement(QStringLiteral("ALARM")));
-        readSection(rules, 'W', check.firstChildElement(QStringLiteral("WARNING")));
-        readSection(rules, 'N', check.firstChildElement(QStringLiteral("NONE")));
-    } catch (const CheckError &) {
+        readSection(r, 'A', check.firstChildElement(QStringLiteral("ALARM")));
+        readSection(r, 'W', check.firstChildElement(QStringLiteral("WARNING")));
+        readSection(r, 'N', check.firstChildElement(QStringLiteral("NONE")));
+    } catch (const CheckError &e) {
         // What was read before the bad element stays.
+        if (r.stoppedAt.isEmpty())
+            r.stoppedAt = QStringLiteral("CHECK/") + e.where;
         return false;
     }
     return true;
 }
 
-void readMessaging(AlarmRules &rules, const QDomElement &messaging)
+void readMessaging(Reading &r, const QDomElement &messaging)
 {
     if (messaging.isNull())
         return;
-    int smsCount = 0;
-    int emailCount = 0;
-    for (QDomElement msg = messaging.firstChildElement(); !msg.isNull(); msg = msg.nextSiblingElement()) {
-        const QString action = childText(msg, "ONACTION");
-        const QString destination = childText(msg, "MSGDEST");
-        const QString type = childText(msg, "MSGTYPE");
-        Recipient *r = nullptr;
-        if (type == QLatin1String("S"))
-            r = &rules.sms[smsCount++ == 0 ? 0 : 1];
-        else if (type == QLatin1String("E"))
-            r = &rules.email[emailCount++ == 0 ? 0 : 1];
-        if (!r)
+    ++r.source.messagingReadings;
+    const Path messagingPath = pathOf(messaging);
+    r.source.messaging = messagingPath;
+    int index = -1;
+    for (QDomNode node = messaging.firstChild(); !node.isNull(); node = node.nextSibling()) {
+        ++index;
+        const QDomElement msg = node.toElement();
+        if (msg.isNull())
+            continue;
+        QString action;
+        QString destination;
+        QString type;
+        try {
+            action = childText(msg, "ONACTION");
+            destination = childText(msg, "MSGDEST");
+            type = childText(msg, "MSGTYPE");
+        } catch (const Exception &) {
+            if (r.stoppedAt.isEmpty())
+                r.stoppedAt = QStringLiteral("MESSAGING/") + msg.tagName();
+            throw;
+        }
+        // Each slot shows one message, the first two of each type: a slot
+        // filled again by a later message would show (and write back) that
+        // message's number with the flags of both.
+        Recipient *recipient = nullptr;
+        Path *slot = nullptr;
+        if (type == QLatin1String("S") && r.sms < 2) {
+            recipient = &r.rules.sms[size_t(r.sms)];
+            slot = &r.source.sms[size_t(r.sms++)];
+        } else if (type == QLatin1String("E") && r.email < 2) {
+            recipient = &r.rules.email[size_t(r.email)];
+            slot = &r.source.email[size_t(r.email++)];
+        }
+        if (!recipient)
             continue;
         // Loaded as the server keeps it: the editor's typing filters would
         // cut characters off a valid address.
-        r->destination = destination;
-        if (action.contains(QLatin1Char('A')))
-            r->alarm = true;
-        if (action.contains(QLatin1Char('W')))
-            r->warning = true;
+        recipient->destination = destination;
+        recipient->alarm = action.contains(QLatin1Char('A'));
+        recipient->warning = action.contains(QLatin1Char('W'));
+        *slot = messagingPath + Path{index};
     }
 }
 
@@ -163,10 +269,7 @@ void setAlarmDefaults(AlarmRules &rules)
             rules.inputs[size_t(i)] = RuleMode::Alarm;
 }
 
-QString escaped(const QString &text)
-{
-    return XMLParcer::EscapeText(text);
-}
+// ---- writing
 
 QString maskText(uint32_t mask)
 {
@@ -174,30 +277,453 @@ QString maskText(uint32_t mask)
     return TextUtil::BinToHex(bytes, 4);
 }
 
-QString writePoints(const AlarmRules &rules, char kind)
+// A text from the editor as the rules carry it: what XML can hold, without
+// the carriage returns of line ends (as XMLParcer::EscapeText writes it).
+QString editorText(const QString &text)
+{
+    return XMLParcer::XmlCharsOnly(text).remove(QLatin1Char('\r'));
+}
+
+// Texts and attribute values as they were read: '<' and '&' as character
+// references (as XMLParcer::EscapeText writes them), the '>' of "]]>", and
+// a carriage return the document held as a reference, so that it reads
+// back the same; an attribute value also its quote and the blanks the
+// parser would otherwise make spaces of.
+QString escapedText(const QString &text, bool attribute)
 {
     QString out;
-    for (const PointDesc &p : rules.points) {
-        if (p.kind != kind)
-            continue;
-        if (p.name.isEmpty())
-            out += p.D < 1 ? QStringLiteral("<POINT><NAME>WARNING: ZONE_IN</NAME>")
-                           : QStringLiteral("<POINT><NAME>WARNING: ZONE_OUT</NAME>");
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u'<')
+            out += QLatin1String("&#60;");
+        else if (c == u'&')
+            out += QLatin1String("&#38;");
+        else if (c == u'>' && out.endsWith(QLatin1String("]]")))
+            out += QLatin1String("&#62;");
+        else if (c == u'\r')
+            out += QLatin1String("&#13;");
+        else if (attribute && c == u'"')
+            out += QLatin1String("&#34;");
+        else if (attribute && c == u'\n')
+            out += QLatin1String("&#10;");
+        else if (attribute && c == u'\t')
+            out += QLatin1String("&#9;");
         else
-            out += QStringLiteral("<POINT><NAME>") + escaped(p.name) + QStringLiteral("</NAME>");
-        out += QStringLiteral("<X>%1</X><Y>%2</Y><D>%3</D></POINT>").arg(p.x).arg(p.y).arg(p.D);
+            out += c;
     }
     return out;
 }
 
-QString writeMessage(const Recipient &r, const char *type)
+// An element on one line, every element with an opening and a closing tag
+// as the editor writes them ("<NONE></NONE>").
+void serialise(const QDomNode &node, QString &out)
 {
-    if (r.destination.isEmpty() || !(r.alarm || r.warning))
-        return QString();
-    return QStringLiteral("<MSG><MSGDEST>") + escaped(r.destination) + QStringLiteral("</MSGDEST><MSGTYPE>")
-           + QLatin1String(type) + QStringLiteral("</MSGTYPE><ONACTION>") + (r.alarm ? QStringLiteral("A") : QString())
-           + (r.warning ? QStringLiteral("W") : QString()) + QStringLiteral("</ONACTION></MSG>");
+    switch (node.nodeType()) {
+    case QDomNode::ElementNode: {
+        const QDomElement e = node.toElement();
+        out += QLatin1Char('<') + e.tagName();
+        const QDomNamedNodeMap attributes = e.attributes();
+        for (int i = 0; i < attributes.count(); ++i) {
+            const QDomAttr a = attributes.item(i).toAttr();
+            out += QLatin1Char(' ') + a.name() + QStringLiteral("=\"") + escapedText(a.value(), true)
+                   + QLatin1Char('"');
+        }
+        out += QLatin1Char('>');
+        for (QDomNode child = e.firstChild(); !child.isNull(); child = child.nextSibling())
+            serialise(child, out);
+        out += QStringLiteral("</") + e.tagName() + QLatin1Char('>');
+        break;
+    }
+    case QDomNode::TextNode:
+    case QDomNode::CDATASectionNode:
+        out += escapedText(node.nodeValue(), false);
+        break;
+    case QDomNode::CommentNode:
+        out += QStringLiteral("<!--") + node.nodeValue() + QStringLiteral("-->");
+        break;
+    case QDomNode::EntityReferenceNode:
+        // What the document's own entity stood for.
+        for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling())
+            serialise(child, out);
+        break;
+    case QDomNode::ProcessingInstructionNode: {
+        const QDomProcessingInstruction pi = node.toProcessingInstruction();
+        out += QStringLiteral("<?") + pi.target() + QLatin1Char(' ') + pi.data() + QStringLiteral("?>");
+        break;
+    }
+    default:
+        break;
+    }
 }
+
+void setLeafText(QDomElement e, const QString &text)
+{
+    while (!e.firstChild().isNull())
+        e.removeChild(e.firstChild());
+    if (!text.isEmpty())
+        e.appendChild(e.ownerDocument().createTextNode(text));
+}
+
+QDomElement textElement(QDomDocument &doc, const QString &name, const QString &text)
+{
+    QDomElement e = doc.createElement(name);
+    setLeafText(e, text);
+    return e;
+}
+
+// The first child element called name; a new one (first or last child)
+// when there is none.
+QDomElement childOrNew(QDomElement parent, const QString &name, bool first)
+{
+    QDomElement child = parent.firstChildElement(name);
+    if (!child.isNull())
+        return child;
+    child = parent.ownerDocument().createElement(name);
+    if (first)
+        parent.insertBefore(child, QDomNode());
+    else
+        parent.appendChild(child);
+    return child;
+}
+
+QList<QDomElement> childElements(const QDomElement &parent, const QString &name)
+{
+    QList<QDomElement> out;
+    for (QDomElement e = parent.firstChildElement(name); !e.isNull(); e = e.nextSiblingElement(name))
+        out.append(e);
+    return out;
+}
+
+QString actionText(const Recipient &r)
+{
+    return (r.alarm ? QStringLiteral("A") : QString()) + (r.warning ? QStringLiteral("W") : QString());
+}
+
+// A recipient the editor writes: a destination and a flag.
+bool written(const Recipient &r)
+{
+    return !r.destination.isEmpty() && (r.alarm || r.warning);
+}
+
+} // namespace
+
+bool Changed(const AlarmRules &rules, const Source &source)
+{
+    return !(rules == source.loaded);
+}
+
+namespace {
+
+// The rules written into a copy of the source's document (see the top of
+// AlarmRules.h), and what of that document the writing drops.
+class Writer
+{
+public:
+    Writer(const AlarmRules &rules, const Source &source)
+        : m_rules(rules), m_loaded(source.loaded), m_inputsRead(source.inputsRead), m_changed(Changed(rules, source))
+    {
+        const bool kept = source.Kept();
+        if (kept) {
+            m_doc = source.doc.cloneNode(true).toDocument();
+            // Every element the source names, found before a change moves it.
+            m_check = elementAt(m_doc, source.check);
+            m_messaging = elementAt(m_doc, source.messaging);
+            m_speed = elementAt(m_doc, source.speed);
+            for (const Path &p : source.points)
+                m_points.append(elementAt(m_doc, p));
+            for (size_t i = 0; i < 2; ++i) {
+                m_email[i] = elementAt(m_doc, source.email[i]);
+                m_sms[i] = elementAt(m_doc, source.sms[i]);
+            }
+        } else if (!source.doc.isNull()) {
+            m_lost << Translate(kTexts + QStringLiteral("LostSeveralParts"),
+                                QStringLiteral("reguły i odbiorcy z %1 elementów ITEMS dokumentu na serwerze: "
+                                               "zapisane zostanie tylko to, co pokazuje okno"))
+                          .arg(std::max(source.checkReadings, source.messagingReadings));
+        }
+        // No CHECK read: the rules shown are the editor's own, written whole.
+        m_whole = m_check.isNull();
+        if (m_whole) {
+            m_check = m_doc.createElement(QStringLiteral("CHECK"));
+            for (char kind : {'A', 'W', 'N'})
+                m_check.appendChild(m_doc.createElement(QLatin1String(sectionName(kind))));
+        }
+    }
+
+    QString Write()
+    {
+        writeInputs();
+        writeSpeed();
+        writePoints();
+        writeRecipients();
+        QString out;
+        serialise(m_check, out);
+        return out;
+    }
+
+    const QStringList &Lost() const { return m_lost; }
+
+private:
+    QDomElement section(char kind, bool create)
+    {
+        const QString name = QLatin1String(sectionName(kind));
+        QDomElement s = m_check.firstChildElement(name);
+        if (!s.isNull() || !create)
+            return s;
+        s = m_doc.createElement(name);
+        // In the order ALARM, WARNING, NONE among the sections there are.
+        const QString order[3] = {QStringLiteral("ALARM"), QStringLiteral("WARNING"), QStringLiteral("NONE")};
+        const int at = kind == 'A' ? 0 : kind == 'W' ? 1 : 2;
+        for (int later = at + 1; later < 3; ++later) {
+            const QDomElement next = m_check.firstChildElement(order[later]);
+            if (!next.isNull())
+                return m_check.insertBefore(s, next).toElement();
+        }
+        for (int earlier = at - 1; earlier >= 0; --earlier) {
+            const QDomElement previous = m_check.firstChildElement(order[earlier]);
+            if (!previous.isNull())
+                return m_check.insertAfter(s, previous).toElement();
+        }
+        return m_check.appendChild(s).toElement();
+    }
+
+    void writeInputs()
+    {
+        if (!m_rules.inputsWritten)
+            return; // the company's rows: the masks go back as read
+        if (m_whole) {
+            for (char kind : {'A', 'W'})
+                section(kind, true).insertBefore(newEvent(kind, m_rules.Mask(modeOf(kind))), QDomNode());
+            return;
+        }
+        // Rows that are the unit's defaults, not the masks read, are all
+        // written with any change (read back, they must stay the defaults);
+        // otherwise only those changed.
+        if (!m_inputsRead && !m_changed)
+            return;
+        uint32_t changed = 0;
+        for (int i = 0; i < AlarmRules::InputCount; ++i)
+            if (!m_inputsRead || m_rules.inputs[size_t(i)] != m_loaded.inputs[size_t(i)])
+                changed |= 1u << i;
+        if (!changed)
+            return;
+        for (char kind : {'A', 'W', 'N'}) {
+            // A changed row's bit: set in the first mask of its new section,
+            // cleared in every other mask; all other bits stay.
+            const uint32_t wanted = kind == 'N' ? 0 : m_rules.Mask(modeOf(kind)) & changed;
+            bool first = true;
+            for (const QDomElement &event : childElements(section(kind, false), QStringLiteral("EVENT"))) {
+                QDomElement value = event.firstChildElement(QStringLiteral("VALUE"));
+                if (value.isNull() || !value.firstChildElement().isNull())
+                    continue; // no mask the reader takes
+                const uint32_t mask = decodeMask(value.text());
+                const uint32_t now = (mask & ~changed) | (first ? wanted : 0);
+                first = false;
+                if (now != mask)
+                    setLeafText(value, maskText(now));
+            }
+            if (first && kind != 'N' && (wanted || !m_inputsRead))
+                section(kind, true).insertBefore(newEvent(kind, wanted), QDomNode());
+        }
+    }
+
+    QDomElement newEvent(char kind, uint32_t mask)
+    {
+        QDomElement event = m_doc.createElement(QStringLiteral("EVENT"));
+        event.appendChild(textElement(m_doc, QStringLiteral("NAME"), QLatin1String(sectionName(kind))
+                                                                       + QStringLiteral(": EVENT")));
+        event.appendChild(textElement(m_doc, QStringLiteral("VALUE"), maskText(mask)));
+        return event;
+    }
+
+    void writeSpeed()
+    {
+        if (!m_whole && m_rules.speedMode == m_loaded.speedMode && m_rules.speedLimit == m_loaded.speedLimit)
+            return;
+        // A new limit of the mode shown goes where the shown one came from;
+        // the other SPEED elements stay.
+        if (!m_speed.isNull() && m_rules.speedMode != RuleMode::None) {
+            const bool inAlarm = m_speed.parentNode().nodeName() == QLatin1String("ALARM");
+            if ((m_rules.speedMode == RuleMode::Alarm) == inAlarm) {
+                setLeafText(childOrNew(m_speed, QStringLiteral("VALUE"), false), editorText(m_rules.speedLimit));
+                return;
+            }
+        }
+        // Another mode: the editor's one speed replaces every SPEED.
+        for (char kind : {'A', 'W', 'N'}) {
+            for (QDomElement speed : childElements(section(kind, false), QStringLiteral("SPEED"))) {
+                if (speed != m_speed) {
+                    const QString value = speed.firstChildElement(QStringLiteral("VALUE")).text();
+                    m_lost << (kind == 'A' ? Translate(kTexts + QStringLiteral("LostAlarmSpeed"),
+                                                       QStringLiteral("prędkość alarmowa %1"))
+                                           : Translate(kTexts + QStringLiteral("LostWarningSpeed"),
+                                                       QStringLiteral("prędkość ostrzegawcza %1")))
+                                  .arg(value);
+                }
+                speed.parentNode().removeChild(speed);
+            }
+        }
+        if (m_rules.speedMode == RuleMode::None)
+            return;
+        const char kind = m_rules.speedMode == RuleMode::Alarm ? 'A' : 'W';
+        QDomElement speed = m_doc.createElement(QStringLiteral("SPEED"));
+        speed.appendChild(textElement(m_doc, QStringLiteral("NAME"),
+                                      QLatin1String(sectionName(kind)) + QStringLiteral(": SPEED")));
+        speed.appendChild(textElement(m_doc, QStringLiteral("VALUE"), editorText(m_rules.speedLimit)));
+        // Before the points in ALARM, after them in WARNING.
+        QDomElement s = section(kind, true);
+        const QDomElement point = s.firstChildElement(QStringLiteral("POINT"));
+        if (kind == 'A' && !point.isNull())
+            s.insertBefore(speed, point);
+        else
+            s.appendChild(speed);
+    }
+
+    // A point goes after the last point of its section; in WARNING without
+    // points before the speed.
+    void placePoint(QDomElement point, char kind)
+    {
+        QDomElement s = section(kind, true);
+        QDomElement last;
+        for (QDomElement p = s.firstChildElement(QStringLiteral("POINT")); !p.isNull();
+             p = p.nextSiblingElement(QStringLiteral("POINT")))
+            last = p;
+        const QDomElement speed = s.firstChildElement(QStringLiteral("SPEED"));
+        if (!last.isNull())
+            s.insertAfter(point, last);
+        else if (kind == 'W' && !speed.isNull())
+            s.insertBefore(point, speed);
+        else
+            s.appendChild(point);
+    }
+
+    static QString pointName(const PointDesc &p)
+    {
+        if (!p.name.isEmpty())
+            return editorText(p.name);
+        return p.D < 1 ? QStringLiteral("WARNING: ZONE_IN") : QStringLiteral("WARNING: ZONE_OUT");
+    }
+
+    void writePoints()
+    {
+        QHash<int, const PointDesc *> read;
+        for (const PointDesc &p : m_loaded.points)
+            if (p.source >= 0)
+                read.insert(p.source, &p);
+        QSet<int> shown;
+        for (const PointDesc &p : m_rules.points)
+            shown.insert(p.source);
+        // Points deleted in the editor.
+        for (int i = 0; i < m_points.size(); ++i)
+            if (!shown.contains(i) && !m_points[i].isNull())
+                m_points[i].parentNode().removeChild(m_points[i]);
+        QSet<int> done;
+        for (const PointDesc &p : m_rules.points) {
+            const bool known = p.source >= 0 && p.source < m_points.size() && !m_points[p.source].isNull()
+                               && read.contains(p.source) && !done.contains(p.source);
+            if (!known) {
+                QDomElement point = m_doc.createElement(QStringLiteral("POINT"));
+                point.appendChild(textElement(m_doc, QStringLiteral("NAME"), pointName(p)));
+                point.appendChild(textElement(m_doc, QStringLiteral("X"), QString::number(p.x)));
+                point.appendChild(textElement(m_doc, QStringLiteral("Y"), QString::number(p.y)));
+                point.appendChild(textElement(m_doc, QStringLiteral("D"), QString::number(p.D)));
+                placePoint(point, p.kind);
+                continue;
+            }
+            done.insert(p.source);
+            const PointDesc &was = *read.value(p.source);
+            QDomElement point = m_points[p.source];
+            if (p == was)
+                continue;
+            // Only the fields changed: the rest of the element (and anything
+            // in it the editor does not know) stays.
+            if (p.kind != was.kind)
+                placePoint(point.parentNode().removeChild(point).toElement(), p.kind);
+            if (p.x != was.x)
+                setLeafText(point.firstChildElement(QStringLiteral("X")), QString::number(p.x));
+            if (p.y != was.y)
+                setLeafText(point.firstChildElement(QStringLiteral("Y")), QString::number(p.y));
+            if (p.D != was.D)
+                setLeafText(point.firstChildElement(QStringLiteral("D")), QString::number(p.D));
+            if (p.name != was.name)
+                setLeafText(childOrNew(point, QStringLiteral("NAME"), true), pointName(p));
+        }
+    }
+
+    void writeRecipients()
+    {
+        const struct
+        {
+            const Recipient &now;
+            const Recipient &was;
+            QDomElement message;
+            const char *type;
+        } recipients[] = {
+            {m_rules.email[0], m_loaded.email[0], m_email[0], "E"},
+            {m_rules.email[1], m_loaded.email[1], m_email[1], "E"},
+            {m_rules.sms[0], m_loaded.sms[0], m_sms[0], "S"},
+            {m_rules.sms[1], m_loaded.sms[1], m_sms[1], "S"},
+        };
+        QDomElement messaging = m_messaging;
+        for (const auto &slot : recipients) {
+            QDomElement message = slot.message;
+            if (message.isNull()) {
+                if (!written(slot.now))
+                    continue;
+                if (messaging.isNull())
+                    messaging = m_doc.createElement(QStringLiteral("MESSAGING"));
+                message = m_doc.createElement(QStringLiteral("MSG"));
+                message.appendChild(textElement(m_doc, QStringLiteral("MSGDEST"), editorText(slot.now.destination)));
+                message.appendChild(textElement(m_doc, QStringLiteral("MSGTYPE"), QLatin1String(slot.type)));
+                message.appendChild(textElement(m_doc, QStringLiteral("ONACTION"), actionText(slot.now)));
+                messaging.appendChild(message);
+                continue;
+            }
+            if (slot.now == slot.was)
+                continue;
+            // A recipient emptied or without flags is taken off, as the
+            // editor writes only those with a destination and a flag.
+            if (!written(slot.now)) {
+                message.parentNode().removeChild(message);
+                continue;
+            }
+            if (slot.now.destination != slot.was.destination)
+                setLeafText(childOrNew(message, QStringLiteral("MSGDEST"), true), editorText(slot.now.destination));
+            if (slot.now.alarm != slot.was.alarm || slot.now.warning != slot.was.warning)
+                setLeafText(childOrNew(message, QStringLiteral("ONACTION"), false), actionText(slot.now));
+        }
+        // Recipients kept inside CHECK are none the editor read: the server
+        // takes a MESSAGING there for the recipients, so written back they
+        // would notify numbers that got nothing so far.
+        for (QDomElement inner : childElements(m_check, QStringLiteral("MESSAGING"))) {
+            m_lost << Translate(kTexts + QStringLiteral("LostInnerRecipients"),
+                                QStringLiteral("odbiorcy zapisani wewnątrz elementu CHECK (wiadomości: %1)"))
+                          .arg(childElements(inner, QString()).size());
+            m_check.removeChild(inner);
+        }
+        if (messaging.isNull()) {
+            if (!m_whole)
+                return; // none read, none written
+            messaging = m_doc.createElement(QStringLiteral("MESSAGING"));
+        }
+        // The recipients go last into CHECK.
+        m_check.appendChild(messaging);
+    }
+
+    const AlarmRules &m_rules;
+    const AlarmRules &m_loaded;
+    QDomDocument m_doc;
+    QDomElement m_check;
+    QDomElement m_messaging;
+    QDomElement m_speed;
+    QList<QDomElement> m_points;
+    std::array<QDomElement, 2> m_email;
+    std::array<QDomElement, 2> m_sms;
+    bool m_inputsRead = true;
+    bool m_changed = false;
+    bool m_whole = true;
+    QStringList m_lost;
+};
 
 } // namespace
 
@@ -219,10 +745,14 @@ ReadResult Read(AlarmRules &rules, const QByteArray &answer, int objectId, const
     rules.points.clear();
     rules.email.fill(Recipient{});
     rules.sms.fill(Recipient{});
+    rules.defaults = false;
 
-    if (answer.isEmpty())
+    if (answer.isEmpty()) {
+        result.source.loaded = rules;
         return result;
+    }
 
+    Reading reading{rules, result.source, 0, 0, QString()};
     QDomElement lastCheck;
     bool checkLooked = false;
     try {
@@ -231,6 +761,7 @@ ReadResult Read(AlarmRules &rules, const QByteArray &answer, int objectId, const
         if (root.tagName() != QLatin1String("CONFIG"))
             throw Exception(QStringLiteral("CONFIG expected"));
         result.outcome = ReadOutcome::Read;
+        result.source.doc = doc;
         for (QDomElement items = root.firstChildElement(QStringLiteral("ITEMS")); !items.isNull();
              items = items.nextSiblingElement(QStringLiteral("ITEMS"))) {
             const QDomElement objid = items.firstChildElement(QStringLiteral("OBJID"));
@@ -244,57 +775,54 @@ ReadResult Read(AlarmRules &rules, const QByteArray &answer, int objectId, const
                     id = TextUtil::ToInt(leafText(objid));
                 } catch (const EConvertError &) {
                     id = -1;
+                } catch (const Exception &) {
+                    reading.stoppedAt = QStringLiteral("ITEMS/OBJID");
+                    throw;
                 }
                 if (id != objectId)
                     continue;
-                if (!readCheck(rules, lastCheck))
+                if (!readCheck(reading, lastCheck))
                     result.whole = false;
             } else if (!companyid.isNull()) {
-                if (!readCheck(rules, items.firstChildElement(QStringLiteral("CHECK"))))
+                if (!readCheck(reading, items.firstChildElement(QStringLiteral("CHECK"))))
                     result.whole = false;
             }
-            readMessaging(rules, messaging);
+            readMessaging(reading, messaging);
         }
     } catch (const Exception &) {
         if (result.outcome != ReadOutcome::Read)
             result.outcome = ReadOutcome::Unreadable;
         result.whole = false;
     }
+    result.stoppedAt = reading.stoppedAt;
     result.checkSeen = checkLooked && !lastCheck.isNull();
-    if (variant && !result.checkSeen)
+    if (variant && !result.checkSeen) {
         setAlarmDefaults(rules);
+        result.source.inputsRead = false;
+    }
+    result.source.loaded = rules;
     return result;
+}
+
+QString Write(const AlarmRules &rules, const Source &source)
+{
+    if (rules.defaults)
+        return QStringLiteral("<CHECK></CHECK>");
+    return Writer(rules, source).Write();
 }
 
 QString Write(const AlarmRules &rules)
 {
-    if (rules.defaults)
-        return QStringLiteral("<CHECK></CHECK>");
-    QString out = QStringLiteral("<CHECK><ALARM>");
-    if (rules.inputsWritten)
-        out += QStringLiteral("<EVENT><NAME>ALARM: EVENT</NAME><VALUE>") + maskText(rules.Mask(RuleMode::Alarm))
-               + QStringLiteral("</VALUE></EVENT>");
-    if (rules.speedMode == RuleMode::Alarm)
-        out += QStringLiteral("<SPEED><NAME>ALARM: SPEED</NAME><VALUE>") + escaped(rules.speedLimit)
-               + QStringLiteral("</VALUE></SPEED>");
-    out += writePoints(rules, 'A');
-    out += QStringLiteral("</ALARM><WARNING>");
-    if (rules.inputsWritten)
-        out += QStringLiteral("<EVENT><NAME>WARNING: EVENT</NAME><VALUE>") + maskText(rules.Mask(RuleMode::Warning))
-               + QStringLiteral("</VALUE></EVENT>");
-    out += writePoints(rules, 'W');
-    if (rules.speedMode == RuleMode::Warning)
-        out += QStringLiteral("<SPEED><NAME>WARNING: SPEED</NAME><VALUE>") + escaped(rules.speedLimit)
-               + QStringLiteral("</VALUE></SPEED>");
-    out += QStringLiteral("</WARNING><NONE>");
-    out += writePoints(rules, 'N');
-    out += QStringLiteral("</NONE><MESSAGING>");
-    out += writeMessage(rules.email[0], "E");
-    out += writeMessage(rules.email[1], "E");
-    out += writeMessage(rules.sms[0], "S");
-    out += writeMessage(rules.sms[1], "S");
-    out += QStringLiteral("</MESSAGING></CHECK>");
-    return out;
+    return Write(rules, Source{});
+}
+
+QStringList Losses(const AlarmRules &rules, const Source &source)
+{
+    if (rules.defaults || !Changed(rules, source))
+        return QStringList();
+    Writer writer(rules, source);
+    writer.Write();
+    return writer.Lost();
 }
 
 bool SpeedLimitMissing(const AlarmRules &rules)
@@ -436,8 +964,12 @@ std::optional<QString> DestinationPoints::Change(int row, MapPoint position, con
     PointDesc point;
     if (auto error = build(position, fields, point))
         return error;
-    if (row >= 1 && row <= m_points.size())
+    // The point stays the one it was read as: what of it the user did not
+    // change goes back as read.
+    if (row >= 1 && row <= m_points.size()) {
+        point.source = m_points[row - 1].source;
         m_points[row - 1] = point;
+    }
     return std::nullopt;
 }
 

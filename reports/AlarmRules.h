@@ -3,7 +3,7 @@
 // company) as the alarm-rules editor holds them, and the two conversions
 // between them and the rules document that travels inside CONFIG:
 //
-//   server CONFIG answer --Read--> AlarmRules --(editor)--> Write --> CHECK
+//   server CONFIG answer --Read--> AlarmRules + Source --(editor)--> Write --> CHECK
 //
 // The read side takes the answer's CONFIG/ITEMS elements: the ITEMS whose
 // OBJID is the edited object (or a COMPANYID one) gives its CHECK (input
@@ -11,6 +11,28 @@
 // and its MESSAGING sibling (up to two SMS and two e-mail recipients). The
 // write side gives one CHECK element holding everything, MESSAGING last
 // (the server moves it beside CHECK when it stores the rules).
+//
+// The editor holds less than the document can: 24 inputs of a 32-bit mask,
+// one speed, two recipients of each kind, no element it does not know. So
+// the reading keeps the document beside the rules (Source), and the writing
+// edits that document in place: what the user did not change goes back as
+// it came, and only the parts the user changed are written in the editor's
+// form. "Untouched" is decided per part against the rules as the editor
+// showed them at loading (Source::loaded):
+//  - an input row: its mode; a changed row sets its bit in the first mask of
+//    its new section and clears it in the others, every other bit of every
+//    mask (bits 24-31, an input in two masks) stays as read;
+//  - the speed group: mode and limit together; a new limit of the same mode
+//    goes into the SPEED element it came from, a new mode replaces every
+//    SPEED (the others are named by Losses);
+//  - a point: its fields against the point it was read as (PointDesc::
+//    source); only the fields changed are rewritten, a new point is
+//    appended to its section, a deleted one removed;
+//  - a recipient slot: its destination and flags; each slot is the message
+//    it was read from (the first two of each type), the other messages are
+//    carried in their order.
+// Elements the reader does not know (of CHECK, of a section, of a point, of
+// a message) are carried as they came.
 //
 // The destination points are edited through DestinationPoints, which keeps
 // the list logic (add, change, delete, grid texts) out of the form.
@@ -21,8 +43,10 @@
 #include "records/PrvOrvelProperties.h"
 
 #include <QByteArray>
+#include <QDomDocument>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -36,8 +60,15 @@ struct PointDesc
     int32_t D = 0;     // zone size in metres: > 0 exit zone, <= 0 entry zone
     char kind = 'N';   // 'A' alarm, 'W' warning, 'N' none
     QString name;      // may be empty
+    // The POINT element the point was read from (an index of
+    // Source::points); -1 for a point the user added. Not part of the
+    // point's value: two points of the same fields are equal.
+    int source = -1;
 
-    bool operator==(const PointDesc &) const = default;
+    bool operator==(const PointDesc &other) const
+    {
+        return x == other.x && y == other.y && D == other.D && kind == other.kind && name == other.name;
+    }
 };
 
 enum class RuleMode { None, Alarm, Warning };
@@ -83,6 +114,45 @@ enum class ReadOutcome {
     Unreadable,    // not XML, or its top element is not CONFIG: nothing read
 };
 
+// The document a reading found the rules in, kept for the writing. Each
+// element is named by its path: the child indices (over all nodes) from the
+// document node down, so that the writing finds it again in its own copy.
+struct Source
+{
+    using Path = QList<int>;
+
+    // The parsed answer; null for an empty or unreadable one (nothing to
+    // keep: the writing gives the editor's whole form).
+    QDomDocument doc;
+    // The CHECK the rules came from (empty: none) and the MESSAGING the
+    // recipients came from (empty: none).
+    Path check;
+    Path messaging;
+    // How many ITEMS elements set the rules (their CHECK, or its absence,
+    // reset the inputs) and gave recipients. More than one of either is a
+    // document the writing cannot give back as one CHECK.
+    int checkReadings = 0;
+    int messagingReadings = 0;
+    // Whether the input rows shown are those the masks read give; false when
+    // they are the unit's defaults (the object editor saw no CHECK of the
+    // object): the writing then gives every row.
+    bool inputsRead = true;
+    // The SPEED that decided the speed limit and mode; empty when none did.
+    Path speed;
+    // The POINT of each point read, in reading order (PointDesc::source).
+    QList<Path> points;
+    // The message each recipient slot was filled from; empty: none.
+    std::array<Path, 2> email;
+    std::array<Path, 2> sms;
+    // The rules as the editor showed them at loading (Read sets the rules it
+    // read; the editor puts what its controls show): a part equal here is
+    // untouched.
+    AlarmRules loaded;
+
+    // Whether the writing can edit the document in place.
+    bool Kept() const { return !doc.isNull() && checkReadings <= 1 && messagingReadings <= 1; }
+};
+
 struct ReadResult
 {
     ReadOutcome outcome = ReadOutcome::Empty;
@@ -95,6 +165,11 @@ struct ReadResult
     // whole document. What came after the error was not read, so rules
     // written from what was read would lose it on the server.
     bool whole = true;
+    // Where an error ended the reading ("CHECK/ALARM/SPEED"); empty when
+    // the reading went to the end.
+    QString stoppedAt;
+    // The document the rules came from, for Write.
+    Source source;
 };
 
 // Resets the rules and reads the CONFIG answer (UTF-8 bytes, without an XML
@@ -107,15 +182,36 @@ struct ReadResult
 //  - then the ITEMS elements: one with an OBJID other than objectId is
 //    skipped whole; one with a matching OBJID or a COMPANYID gives its CHECK
 //    (every input row first goes to none); every ITEMS read gives its
-//    MESSAGING recipients;
+//    MESSAGING recipients: the first two SMS messages fill the SMS slots and
+//    the first two e-mail messages the e-mail slots, each slot from one
+//    message (a later message never changes a slot: its flags would be
+//    given to another number); the others stay in the document only;
 //  - with a device variant and no CHECK seen, the available alarm inputs
 //    go back to alarm.
 // An error inside a CHECK ends that CHECK; any other error ends the
 // document; what was read stays. Never throws.
 ReadResult Read(AlarmRules &rules, const QByteArray &answer, int objectId, const DeviceVariant *variant);
 
-// The CHECK element of the rules, on one line, for the CONFIG write.
+// The CHECK element of the rules, on one line, for the CONFIG write: the
+// document of the source with the changes of rules against source.loaded
+// (see the top of this file); with a source that keeps no document, the
+// editor's whole form of the rules. With the defaults flag set:
+// "<CHECK></CHECK>".
+QString Write(const AlarmRules &rules, const Source &source);
+// The editor's whole form of the rules (no document read).
 QString Write(const AlarmRules &rules);
+
+// Whether the rules differ from those shown at loading: writing them
+// changes the server's document (otherwise Write gives it back as read).
+bool Changed(const AlarmRules &rules, const Source &source);
+
+// The parts of the source's document that writing these rules would drop,
+// each named for the user: SPEED elements the editor did not show when the
+// user chose another speed mode, recipients kept inside CHECK (the server
+// would take them for the recipients), and the whole document when its
+// rules came from several ITEMS elements. Empty when nothing is dropped,
+// nothing was read or nothing changed (nothing is written then).
+QStringList Losses(const AlarmRules &rules, const Source &source);
 
 // Whether a speed limit must be given before the rules can be written: an
 // alarm or warning speed mode with an empty limit would write an empty

@@ -38,6 +38,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QShowEvent>
+#include <QStringList>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTableWidget>
@@ -835,9 +836,14 @@ void TDestinationForm::load(int objectId, const QByteArray &answer, const Device
     FitWidth();
     m_unreadable = result.outcome == AlarmRulesDocument::ReadOutcome::Unreadable;
     m_whole = result.whole;
+    m_stoppedAt = result.stoppedAt;
     m_warnNotWhole = !m_whole;
     RefreshPointList();
-    GetConfig(m_loadedConfig);
+    // Untouched is what the controls show now (a box may hold less than the
+    // document did: that part then goes back as read).
+    m_source = result.source;
+    m_source.loaded = Rules();
+    m_source.loaded.defaults = false;
 }
 
 void TDestinationForm::LoadConfig(int objectId, const QByteArray &configAnswer, const DeviceVariant &variant,
@@ -865,7 +871,12 @@ void TDestinationForm::LoadCompanyConfig(const QString &configAnswer, MapPoint m
 
 void TDestinationForm::GetConfig(QString &config) const
 {
-    config = CodePage::fromCp1250(AlarmRulesDocument::Write(Rules()).toUtf8());
+    config = CodePage::fromCp1250(AlarmRulesDocument::Write(Rules(), m_source).toUtf8());
+}
+
+bool TDestinationForm::RulesChanged() const
+{
+    return AlarmRulesDocument::Changed(Rules(), m_source);
 }
 
 // ---------------------------------------------------------------- handlers
@@ -976,20 +987,16 @@ void TDestinationForm::SetDefaultButtonClick()
         m_defaults = false;
 }
 
-bool TDestinationForm::FormCloseQuery(int result)
+bool TDestinationForm::mayWrite()
 {
-    if (result == QDialog::Accepted) {
-        if (m_whole)
-            return true;
-        // The rules shown are defaults, or only the part of the server's
-        // that could be read: sending them would replace rules the editor
-        // did not read.
-        Prompt::Request question;
-        question.icon = Prompt::Icon::Question;
-        question.buttons = Prompt::Buttons::YesNo;
-        question.defaultAnswer = Prompt::Answer::No;
-        question.caption = text("Alert", QStringLiteral("Uwaga"));
-        question.owner = this;
+    Prompt::Request question;
+    question.icon = Prompt::Icon::Question;
+    question.buttons = Prompt::Buttons::YesNo;
+    question.defaultAnswer = Prompt::Answer::No;
+    question.caption = text("Alert", QStringLiteral("Uwaga"));
+    question.owner = this;
+    // "Domyślne" and rules that could not be read replace the server's whole.
+    if (m_unreadable || (m_defaults && !m_whole)) {
         question.text = m_unreadable
                             ? text("SendUnreadRules",
                                    QStringLiteral("Zapisane na serwerze reguły nie zostały odczytane. Czy mimo to "
@@ -999,11 +1006,44 @@ bool TDestinationForm::FormCloseQuery(int result)
                                                   "mimo to zastąpić je wszystkie regułami z tego okna?"));
         return Prompt::show(question) == Prompt::Answer::Yes;
     }
-    // Nothing to lose when the rules are still as loaded.
-    QString current;
-    GetConfig(current);
-    if (current == m_loadedConfig)
+    if (m_defaults)
         return true;
+    // Otherwise the writing keeps what it did not change; it names what of
+    // the server's rules it cannot keep.
+    QStringList lost = AlarmRulesDocument::Losses(Rules(), m_source);
+    if (m_whole && lost.isEmpty())
+        return true;
+    for (QString &part : lost)
+        part.prepend(QStringLiteral("- "));
+    if (m_whole) {
+        question.text = text("SendRulesLosingParts",
+                             QStringLiteral("Zapis zmian usunie z reguł zapisanych na serwerze te części, których to "
+                                            "okno nie może pokazać:\n%1\n\nCzy mimo to zapisać zmiany?"))
+                            .arg(lost.join(QLatin1Char('\n')));
+    } else {
+        const QString losing =
+            lost.isEmpty() ? QString()
+                           : QStringLiteral("\n\n")
+                                 + text("PartlyReadRulesLosingParts",
+                                        QStringLiteral("Zapis usunie jednak z serwera te części reguł, których to okno "
+                                                       "nie może pokazać:\n%1"))
+                                       .arg(lost.join(QLatin1Char('\n')));
+        question.text = text("SendPartlyReadRulesKeepingRest",
+                             QStringLiteral("Zapisane na serwerze reguły zostały odczytane tylko w części: odczyt "
+                                            "przerwał element %1. To, czego nie odczytano, zostanie zapisane z "
+                                            "powrotem tak, jak przyszło z serwera.%2\n\nCzy zapisać zmiany?"))
+                            .arg(m_stoppedAt, losing);
+    }
+    return Prompt::show(question) == Prompt::Answer::Yes;
+}
+
+bool TDestinationForm::FormCloseQuery(int result)
+{
+    // Nothing to lose, nothing to write, when the rules are still as loaded.
+    if (!RulesChanged())
+        return true;
+    if (result == QDialog::Accepted)
+        return mayWrite();
     Prompt::Request question;
     question.icon = Prompt::Icon::Question;
     question.buttons = Prompt::Buttons::YesNo;
@@ -1022,7 +1062,8 @@ void TDestinationForm::done(int result)
         return;
     if (!FormCloseQuery(result))
         return;
-    if (result == QDialog::Accepted && m_saver) {
+    // Rules as loaded are not sent: the server keeps its own, whole.
+    if (result == QDialog::Accepted && m_saver && RulesChanged()) {
         QString rules;
         GetConfig(rules);
         m_saving = true;

@@ -16,10 +16,17 @@
 // Safety rules the editor adds to the form's behaviour:
 //  - OK is refused while a speed mode is chosen without a limit (an empty
 //    limit would make the stored rules unreadable);
+//  - an OK that changed nothing sends nothing (the server keeps its rules
+//    as they are); after a change the rules are written over the document
+//    as read (AlarmRulesDocument::Write), so that what the editor cannot
+//    show, or the user did not change, goes back as it came;
 //  - when the server's rules could not be read, or were read only in part
 //    (an error ended the reading before their end), the user is told on
-//    showing and asked before rules are sent: rules written from a part
-//    would replace the whole on the server;
+//    showing; before changed rules are sent the user is asked when they
+//    could not be read (they would be replaced whole), when they were read
+//    in part, and when the writing would drop parts of the server's
+//    document the editor cannot show (AlarmRulesDocument::Losses, named in
+//    the question); No keeps the editor open and sends nothing;
 //  - the speed limit takes only what the rules' reader takes back, the point
 //    name no control character (TypedText), the zone size only what a point
 //    keeps;
@@ -89,6 +96,9 @@ public:
     // Whether the last load read the server's answer to its end (an empty
     // answer counts as whole, an unreadable one does not).
     bool LastLoadWhole() const { return m_whole; }
+    // Whether the rules shown differ from those loaded ("Domyślne" counts
+    // as a change): only then does OK write them.
+    bool RulesChanged() const;
 
     // What OK does before the editor closes: sends the rules (GetConfig's
     // text) and tells the user when they were not saved; false keeps the
@@ -223,6 +233,9 @@ private:
     void startEditing();
     bool typedEmailsValid();
     void tellSpeedTooLarge();
+    // Whether the rules may be written: asks when the server's rules were
+    // not read whole or the writing would drop parts of them.
+    bool mayWrite();
 
     QList<PointDesc> m_points;
     // The grid row last shown in the point fields, and the map's centre as
@@ -231,12 +244,15 @@ private:
     MapPoint m_shownPointCentre{0, 0};
     std::array<bool, AlarmRules::InputCount> m_available{};
     std::array<QString, 2> m_loadedEmail;
-    // The rules as loaded (GetConfig right after loading): closing without
-    // OK asks only when they differ.
-    QString m_loadedConfig;
+    // The document the rules were loaded from, with the rules as the
+    // controls showed them then: the writing keeps what was not changed,
+    // and closing without OK asks only after a change.
+    AlarmRulesDocument::Source m_source;
     bool m_defaults = false;
     bool m_unreadable = false;
     bool m_whole = true;
+    // Where an error ended the last reading (for the question before a write).
+    QString m_stoppedAt;
     bool m_warnNotWhole = false;
     // The last speed limit the box took (a longer one is refused).
     QString m_speedText;

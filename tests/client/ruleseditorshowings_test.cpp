@@ -164,9 +164,10 @@ TEST_F(RulesEditorShowings, EachEditingStartsAfreshWithItsTextsWhole)
     EXPECT_EQ(cutOnPoints, QStringList()) << "points page";
     EXPECT_EQ(cutReadOuts, QStringList()) << "map strip at " << startSize.width() << "x" << startSize.height();
     EXPECT_EQ(cutMaximised, QStringList()) << "maximised";
-    // Enter is "Ok": the rules go back to the server.
+    // Enter is "Ok"; the rules are as read, so the server keeps its own.
     EXPECT_EQ(editor.result(), int(QDialog::Accepted));
-    EXPECT_FALSE(m_server.waitForRequest(QStringLiteral("SET_CONFIG")).isEmpty());
+    QTest::qWait(200);
+    EXPECT_TRUE(m_server.requests(QStringLiteral("SET_CONFIG")).isEmpty());
     EXPECT_EQ(m_prompt.count(), 0);
 }
 

@@ -4,12 +4,19 @@
 // reported.
 #include "common/SshTunnelThread.h"
 #include "common/WinRegistry.h"
+#include "platform/CodePage.h"
 #include "records/CSObjectData.h"
+#include "records/ServerXml.h"
 #include "reports/DestinationsPointDlg.h"
 #include "tests/client/SignedInWindow.h"
 #include "tests/support/StandInSsh.h"
+#include "tests/support/XmlTreeDiff.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QDomDocument>
+#include <QDomElement>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -87,6 +94,8 @@ TEST_F(WiredServices, NoTunnelUnlessTheSettingSaysPuTTY)
     EXPECT_TRUE(ssh.logLines().isEmpty());
 }
 
+// The company's rules are read; OK after a change writes them back (an
+// untouched OK sends nothing: CompanyRulesOfTheServerComeBackWhole).
 TEST_F(WiredServices, CompanyRulesAreReadAndWrittenBack)
 {
     ASSERT_TRUE(StartServerAndSettings());
@@ -95,13 +104,16 @@ TEST_F(WiredServices, CompanyRulesAreReadAndWrittenBack)
     QString caption;
     const auto ran = OnModal<TDestinationForm>([&](TDestinationForm *editor) {
         caption = editor->windowTitle();
+        editor->SMS1->setText(QStringLiteral("600100100"));
+        editor->AlarmSMS1->setChecked(true);
         AcceptEditor(editor);
     });
     form.EditCompanyAlarmsMenuClick(form.EditCompanyAlarmsMenu);
     EXPECT_TRUE(*ran);
     EXPECT_EQ(caption, QStringLiteral("Alarmy i dopuszczalny obszar pracy: demo"));
     EXPECT_FALSE(m_server.waitForRequest(QStringLiteral("GET_CONFIG")).isEmpty());
-    EXPECT_FALSE(m_server.waitForRequest(QStringLiteral("SET_CONFIG")).isEmpty());
+    const QJsonObject set = m_server.waitForRequest(QStringLiteral("SET_CONFIG"));
+    EXPECT_TRUE(set.value(QStringLiteral("body")).toString().contains(QStringLiteral("<MSGDEST>600100100</MSGDEST>")));
     EXPECT_EQ(m_prompt.count(), 0);
 }
 
@@ -254,4 +266,142 @@ TEST_F(WiredServices, RulesReadOnlyInPartAreNotLostOnTheServer)
         EXPECT_EQ(answer, stored) << "points kept on the server: " << answer.count("<POINT>") << " of "
                                   << stored.count("<POINT>");
     }
+}
+
+namespace {
+
+// The company's rules of a customer: inputs 0-4, 7, 18 and 19 on alarm and
+// bits 24-31 of the mask set, an alarm speed of 90 and a warning speed of
+// 70, SMS recipients ...01 and ...02 on alarms, ...03 on warnings and ...09
+// on nothing.
+const QString kCompanyCheck = QStringLiteral(
+    "<CHECK><ALARM><EVENT><NAME>ALARM: EVENT</NAME><VALUE>9F000CFF</VALUE></EVENT><SPEED><NAME>ALARM: SPEED</NAME>"
+    "<VALUE>90</VALUE></SPEED></ALARM><WARNING><SPEED><NAME>WARNING: SPEED</NAME><VALUE>70</VALUE></SPEED>"
+    "</WARNING><NONE></NONE></CHECK>");
+const QString kCompanyMessaging = QStringLiteral(
+    "<MESSAGING><MSG><MSGDEST>+48600100101</MSGDEST><MSGTYPE>S</MSGTYPE><ONACTION>A</ONACTION></MSG><MSG><MSGDEST>"
+    "+48600100102</MSGDEST><MSGTYPE>S</MSGTYPE><ONACTION>A</ONACTION></MSG><MSG><MSGDEST>+48600100103</MSGDEST>"
+    "<MSGTYPE>S</MSGTYPE><ONACTION>W</ONACTION></MSG><MSG><MSGDEST>+48600100109</MSGDEST><MSGTYPE>S</MSGTYPE></MSG>"
+    "</MESSAGING>");
+
+QByteArray companyConfig()
+{
+    CSConnection &c = *CSConnection::Instance();
+    QByteArray answer;
+    if (c.Request([&] { return c.GetCompanyConfig(); }, answer) != CSConnection::RequestResult::Answered)
+        return QByteArray("no answer");
+    return answer;
+}
+
+// The differences between two CONFIG answers, as trees.
+QStringList configDifferences(const QByteArray &before, const QByteArray &after)
+{
+    const QDomDocument a = ServerXml::Load(before);
+    const QDomDocument b = ServerXml::Load(after);
+    QStringList out;
+    for (const XmlTreeDiff::Difference &d : XmlTreeDiff::Compare(a.documentElement(), b.documentElement()))
+        out << d.toString();
+    return out;
+}
+
+} // namespace
+
+// The company's rules opened and closed with OK untouched leave the
+// server's copy as it was (nothing is sent); after one change (a
+// recipient's number) the server holds that change and everything else as
+// it was: the mask with bits 24-31, both speeds, all four recipients in
+// their order, ...09 still without flags.
+TEST_F(WiredServices, CompanyRulesOfTheServerComeBackWhole)
+{
+    ASSERT_TRUE(StartServerAndSettings());
+    TCSGroupForm form;
+    ASSERT_TRUE(ShowSignedIn(form));
+    QByteArray answer;
+    ASSERT_EQ(Connection().Request([] { return Connection().SetCompanyConfig(kCompanyCheck + kCompanyMessaging,
+                                                                            QString()); },
+                                   answer),
+              CSConnection::RequestResult::Answered);
+    ASSERT_EQ(answer, QByteArray("OK"));
+    const QByteArray stored = companyConfig();
+    const qsizetype sets = m_server.requests(QStringLiteral("SET_CONFIG")).size();
+
+    AlarmRules shown;
+    auto ran = OnModal<TDestinationForm>([&](TDestinationForm *editor) {
+        shown = editor->Rules();
+        AcceptEditor(editor);
+    });
+    form.EditCompanyAlarmsMenuClick(form.EditCompanyAlarmsMenu);
+    ASSERT_TRUE(*ran);
+    EXPECT_EQ(shown.speedMode, RuleMode::Warning);
+    EXPECT_EQ(shown.sms[0], (Recipient{QStringLiteral("+48600100101"), true, false}));
+    EXPECT_EQ(shown.sms[1], (Recipient{QStringLiteral("+48600100102"), true, false}));
+    EXPECT_EQ(m_prompt.count(), 0);
+    QTest::qWait(200);
+    EXPECT_EQ(m_server.requests(QStringLiteral("SET_CONFIG")).size(), sets) << "nothing was sent";
+    EXPECT_EQ(configDifferences(stored, companyConfig()), QStringList());
+
+    ran = OnModal<TDestinationForm>([&](TDestinationForm *editor) {
+        editor->SMS1->setText(QStringLiteral("+48600100105"));
+        AcceptEditor(editor);
+    });
+    form.EditCompanyAlarmsMenuClick(form.EditCompanyAlarmsMenu);
+    ASSERT_TRUE(*ran);
+    EXPECT_FALSE(m_server.waitForRequest(QStringLiteral("SET_CONFIG")).isEmpty());
+    EXPECT_EQ(m_prompt.count(), 0);
+    const QByteArray changed = companyConfig();
+    EXPECT_EQ(configDifferences(stored, changed),
+              QStringList{QStringLiteral("text CONFIG/ITEMS/MESSAGING/MSG/MSGDEST: \"+48600100101\" -> \"+48600100105\"")});
+    const QDomDocument doc = ServerXml::Load(changed);
+    const QDomElement last = doc.documentElement().firstChildElement(QStringLiteral("ITEMS"))
+                                 .firstChildElement(QStringLiteral("MESSAGING"))
+                                 .lastChildElement(QStringLiteral("MSG"));
+    EXPECT_EQ(last.firstChildElement(QStringLiteral("MSGDEST")).text(), QStringLiteral("+48600100109"));
+    EXPECT_TRUE(last.firstChildElement(QStringLiteral("ONACTION")).isNull()) << "…09 gets no alarm and no warning";
+}
+
+// A server that answers in the client's 8-bit code page: the answer is no
+// UTF-8 and is not read as if it were (its names would come back with
+// replacement characters): the editor tells that the rules could not be
+// read, and a changed OK asks before replacing them; No sends nothing and
+// the server keeps its names.
+TEST_F(WiredServices, RulesThatAreNoUtf8AreNotWrittenBackChanged)
+{
+    ASSERT_TRUE(StartServerAndSettings({QStringLiteral("--cp1250"), QStringLiteral("GET_CONFIG")}));
+    TCSGroupForm form;
+    ASSERT_TRUE(ShowSignedIn(form));
+    QByteArray answer;
+    const QString point = QStringLiteral("<CHECK><NONE><POINT><NAME>Baza Łódź</NAME><X>21000000</X><Y>52200000</Y>"
+                                         "<D>-500</D></POINT></NONE></CHECK>");
+    ASSERT_EQ(Connection().Request(
+                  [&] { return Connection().SetCompanyConfig(CodePage::fromCp1250(point.toUtf8()), QString()); },
+                  answer),
+              CSConnection::RequestResult::Answered);
+    const QByteArray stored = companyConfig();
+    ASSERT_TRUE(stored.contains(CodePage::toCp1250(QStringLiteral("Baza Łódź")))) << stored.toStdString();
+    const qsizetype sets = m_server.requests(QStringLiteral("SET_CONFIG")).size();
+
+    bool keptOpen = false;
+    auto ran = OnModal<TDestinationForm>([&](TDestinationForm *editor) {
+        TestEnv::waitFor([&] { return m_prompt.count() == 1; }, 1000);
+        editor->SMS1->setText(QStringLiteral("600100100"));
+        editor->AlarmSMS1->setChecked(true);
+        AcceptEditor(editor); // the question's default: No
+        keptOpen = editor->isVisible();
+        m_prompt.enqueue(Prompt::Answer::Yes); // "Dane nie zapisane. Czy mimo to zamknąć?"
+        editor->CancelButton->click();
+    });
+    form.EditCompanyAlarmsMenuClick(form.EditCompanyAlarmsMenu);
+    ASSERT_TRUE(*ran);
+    EXPECT_TRUE(keptOpen);
+    EXPECT_EQ(m_prompt.count(), 3);
+    if (m_prompt.count() == 3) {
+        EXPECT_TRUE(m_prompt.requests()[0].text.startsWith(QStringLiteral("Nie można odczytać reguł")))
+            << m_prompt.requests()[0].text.toStdString();
+        EXPECT_EQ(m_prompt.requests()[1].text, QStringLiteral("Zapisane na serwerze reguły nie zostały odczytane. "
+                                                              "Czy mimo to zastąpić je regułami z tego okna?"));
+    }
+    QTest::qWait(200);
+    EXPECT_EQ(m_server.requests(QStringLiteral("SET_CONFIG")).size(), sets) << "nothing was sent";
+    const QByteArray now = companyConfig();
+    EXPECT_EQ(now, stored) << "the server's name: " << CodePage::fromCp1250(now).toStdString();
 }

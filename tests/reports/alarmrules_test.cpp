@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -195,8 +197,10 @@ TEST(AlarmRulesDocument, RecipientsAreTakenAsTheServerKeepsThem)
     AlarmRulesDocument::Read(rules, answer, 7, nullptr);
     EXPECT_EQ(rules.email[0], (Recipient{QStringLiteral("jan_kowalski-biuro@firma.pl"), true, true}));
     EXPECT_EQ(rules.sms[0], (Recipient{QStringLiteral("+48 600-100-101"), false, false}));
-    // The third S message ends in recipient 2; flags are only ever set.
-    EXPECT_EQ(rules.sms[1], (Recipient{QStringLiteral("3"), true, true}));
+    // Recipient 2 is the second S message as it stands: the third one is
+    // kept in the document only, it neither replaces the second nor gives
+    // it its alarm flag.
+    EXPECT_EQ(rules.sms[1], (Recipient{QStringLiteral("2"), false, true}));
 }
 
 TEST(AlarmRulesDocument, CompanyDocumentAndDefaultsButton)
@@ -502,5 +506,150 @@ TEST(AlarmRulesDocument, EveryEnteredTextIsWrittenWellFormedAndReadsBack)
         if (XMLParcer::KeepTypedText(row.text).removed == 0) {
             EXPECT_EQ(back.points[0].name, QString(row.text).remove(QLatin1Char('\r')));
         }
+    }
+}
+
+// Written over the document as read: each change the user can make, and what
+// the writing does with the parts around it (the CHECK written, exactly, and
+// the parts it names as lost).
+TEST(AlarmRulesDocument, ChangesAreWrittenOverTheDocumentAsRead)
+{
+    const DeviceVariant variant = allInputs();
+    const QByteArray p1 = "<POINT><NAME>P1</NAME><X>1</X><Y>2</Y><D>3</D><RADIUS>20</RADIUS></POINT>";
+    const QByteArray p2 = "<POINT><NAME>P2</NAME><X>4</X><Y>5</Y><D>-6</D></POINT>";
+    const QByteArray speeds = "<CHECK><ALARM><SPEED><NAME>A</NAME><VALUE>090</VALUE><UNIT>km/h</UNIT></SPEED>" + p1
+                              + "</ALARM><WARNING>" + p2 + "<SPEED><VALUE>70</VALUE></SPEED></WARNING></CHECK>";
+    const struct
+    {
+        const char *legend;
+        QByteArray items; // the ITEMS elements after CONFIG's start tag
+        std::function<void(AlarmRules &)> change;
+        const char *written;
+        QStringList lost;
+    } cases[] = {
+        {"nothing changed: as read, texts, attributes and unknown elements with it",
+         "<ITEMS><OBJID>7</OBJID><CHECK v=\"a&#34;b\"><X/><ALARM><POINT><NAME>&#60;1&#62; &#38; 2&#13;</NAME>"
+         "<X>01</X><Y>2</Y><D>3</D></POINT></ALARM></CHECK><MESSAGING><NOTE/></MESSAGING></ITEMS>",
+         [](AlarmRules &) {},
+         "<CHECK v=\"a&#34;b\"><X></X><ALARM><POINT><NAME>&#60;1> &#38; 2&#13;</NAME><X>01</X><Y>2</Y><D>3</D>"
+         "</POINT></ALARM><MESSAGING><NOTE></NOTE></MESSAGING></CHECK>",
+         {}},
+        {"nothing changed: an entity of the document's own written as the text it stands for",
+         "<ITEMS><OBJID>7</OBJID><CHECK><ALARM><POINT><NAME>&e; 2</NAME><X>1</X><Y>2</Y><D>3</D></POINT></ALARM>"
+         "</CHECK></ITEMS>",
+         [](AlarmRules &) {},
+         "<CHECK><ALARM><POINT><NAME>Baza 2</NAME><X>1</X><Y>2</Y><D>3</D></POINT></ALARM></CHECK>", {}},
+        {"a row changed: its bit moves, bits 24-31 and an input in both masks stay",
+         "<ITEMS><OBJID>7</OBJID><CHECK><ALARM><EVENT><VALUE>9F000CFF</VALUE></EVENT></ALARM><WARNING><EVENT>"
+         "<VALUE>01000080</VALUE></EVENT></WARNING></CHECK></ITEMS>",
+         [](AlarmRules &r) { r.inputs[1] = RuleMode::Warning; },
+         "<CHECK><ALARM><EVENT><VALUE>9D000CFF</VALUE></EVENT></ALARM><WARNING><EVENT><VALUE>03000080</VALUE></EVENT>"
+         "</WARNING></CHECK>",
+         {}},
+        {"a row set to alarm without an alarm mask: the section and its mask are made",
+         "<ITEMS><OBJID>7</OBJID><CHECK><WARNING><EVENT><VALUE>01000000</VALUE></EVENT></WARNING></CHECK></ITEMS>",
+         [](AlarmRules &r) { r.inputs[0] = RuleMode::Alarm; },
+         "<CHECK><ALARM><EVENT><NAME>ALARM: EVENT</NAME><VALUE>01000000</VALUE></EVENT></ALARM><WARNING><EVENT>"
+         "<VALUE>00000000</VALUE></EVENT></WARNING></CHECK>",
+         {}},
+        {"rows that show the unit's defaults (no CHECK of the object seen) are all written with a change",
+         "<ITEMS><COMPANYID>0</COMPANYID><CHECK><ALARM><EVENT><VALUE>000000FF</VALUE></EVENT>" + p2
+             + "</ALARM></CHECK></ITEMS>",
+         [](AlarmRules &r) { r.points[0].name = QStringLiteral("Q"); },
+         "<CHECK><ALARM><EVENT><VALUE>990008FF</VALUE></EVENT><POINT><NAME>Q</NAME><X>4</X><Y>5</Y><D>-6</D></POINT>"
+         "</ALARM><WARNING><EVENT><NAME>WARNING: EVENT</NAME><VALUE>00000000</VALUE></EVENT></WARNING></CHECK>",
+         {}},
+        {"a row set to none: cleared in every mask that has it",
+         "<ITEMS><OBJID>7</OBJID><CHECK><ALARM><EVENT><VALUE>01000000</VALUE></EVENT><EVENT><VALUE>02000000</VALUE>"
+         "</EVENT></ALARM></CHECK></ITEMS>",
+         [](AlarmRules &r) { r.inputs[1] = RuleMode::None; },
+         "<CHECK><ALARM><EVENT><VALUE>01000000</VALUE></EVENT><EVENT><VALUE>00000000</VALUE></EVENT></ALARM></CHECK>",
+         {}},
+        {"a new limit of the mode shown goes into its SPEED; the other speed stays",
+         "<ITEMS><OBJID>7</OBJID>" + speeds + "</ITEMS>", [](AlarmRules &r) { r.speedLimit = QStringLiteral("75"); },
+         "<CHECK><ALARM><SPEED><NAME>A</NAME><VALUE>090</VALUE><UNIT>km/h</UNIT></SPEED><POINT><NAME>P1</NAME><X>1"
+         "</X><Y>2</Y><D>3</D><RADIUS>20</RADIUS></POINT></ALARM><WARNING><POINT><NAME>P2</NAME><X>4</X><Y>5</Y>"
+         "<D>-6</D></POINT><SPEED><VALUE>75</VALUE></SPEED></WARNING></CHECK>",
+         {}},
+        {"another speed mode replaces every SPEED, naming the one not shown",
+         "<ITEMS><OBJID>7</OBJID>" + speeds + "</ITEMS>", [](AlarmRules &r) { r.speedMode = RuleMode::Alarm; },
+         "<CHECK><ALARM><SPEED><NAME>ALARM: SPEED</NAME><VALUE>70</VALUE></SPEED><POINT><NAME>P1</NAME><X>1</X>"
+         "<Y>2</Y><D>3</D><RADIUS>20</RADIUS></POINT></ALARM><WARNING><POINT><NAME>P2</NAME><X>4</X><Y>5</Y><D>-6"
+         "</D></POINT></WARNING></CHECK>",
+         {QStringLiteral("prędkość alarmowa 090")}},
+        {"a point of another kind moves with what it holds, after that section's points",
+         "<ITEMS><OBJID>7</OBJID>" + speeds + "</ITEMS>", [](AlarmRules &r) { r.points[0].kind = 'W'; },
+         "<CHECK><ALARM><SPEED><NAME>A</NAME><VALUE>090</VALUE><UNIT>km/h</UNIT></SPEED></ALARM><WARNING><POINT>"
+         "<NAME>P2</NAME><X>4</X><Y>5</Y><D>-6</D></POINT><POINT><NAME>P1</NAME><X>1</X><Y>2</Y><D>3</D><RADIUS>20"
+         "</RADIUS></POINT><SPEED><VALUE>70</VALUE></SPEED></WARNING></CHECK>",
+         {}},
+        {"a point deleted, one added: the other points stay where they are",
+         "<ITEMS><OBJID>7</OBJID>" + speeds + "</ITEMS>",
+         [](AlarmRules &r) {
+             r.points.removeFirst();
+             r.points.append(PointDesc{7, 8, 9, 'W', QString()});
+         },
+         "<CHECK><ALARM><SPEED><NAME>A</NAME><VALUE>090</VALUE><UNIT>km/h</UNIT></SPEED></ALARM><WARNING><POINT>"
+         "<NAME>P2</NAME><X>4</X><Y>5</Y><D>-6</D></POINT><POINT><NAME>WARNING: ZONE_OUT</NAME><X>7</X><Y>8</Y>"
+         "<D>9</D></POINT><SPEED><VALUE>70</VALUE></SPEED></WARNING></CHECK>",
+         {}},
+        {"a recipient emptied is taken off; a new one comes after the messages there are",
+         "<ITEMS><OBJID>7</OBJID><CHECK></CHECK><MESSAGING><MSG><MSGDEST>601</MSGDEST><MSGTYPE>S</MSGTYPE><ONACTION>A"
+         "</ONACTION></MSG><MSG><MSGDEST>602</MSGDEST><MSGTYPE>S</MSGTYPE></MSG><NOTE/></MESSAGING></ITEMS>",
+         [](AlarmRules &r) {
+             r.sms[0].destination.clear();
+             r.email[0] = {QStringLiteral("a@b.pl"), false, true};
+         },
+         "<CHECK><MESSAGING><MSG><MSGDEST>602</MSGDEST><MSGTYPE>S</MSGTYPE></MSG><NOTE></NOTE><MSG><MSGDEST>a@b.pl"
+         "</MSGDEST><MSGTYPE>E</MSGTYPE><ONACTION>W</ONACTION></MSG></MESSAGING></CHECK>",
+         {}},
+        {"a recipient's flag: only its ONACTION changes (no CHECK read: the rows shown, the available alarm "
+         "inputs, are written)",
+         "<ITEMS><OBJID>7</OBJID><MESSAGING><MSG><MSGTYPE>S</MSGTYPE><MSGDEST>601</MSGDEST><LANG>pl</LANG></MSG>"
+         "</MESSAGING></ITEMS>",
+         [](AlarmRules &r) { r.sms[0].warning = true; },
+         "<CHECK><ALARM><EVENT><NAME>ALARM: EVENT</NAME><VALUE>99000800</VALUE></EVENT></ALARM><WARNING><EVENT><NAME>"
+         "WARNING: EVENT</NAME><VALUE>00000000</VALUE></EVENT></WARNING><NONE></NONE><MESSAGING><MSG><MSGTYPE>S"
+         "</MSGTYPE><MSGDEST>601</MSGDEST><LANG>pl</LANG><ONACTION>W</ONACTION></MSG></MESSAGING></CHECK>",
+         {}},
+        {"recipients kept inside CHECK are dropped, named: the server would take them for the recipients",
+         "<ITEMS><OBJID>7</OBJID><CHECK><MESSAGING><MSG/></MESSAGING><ALARM>" + p2 + "</ALARM></CHECK></ITEMS>",
+         [](AlarmRules &r) { r.points[0].name = QStringLiteral("Q"); },
+         "<CHECK><ALARM><POINT><NAME>Q</NAME><X>4</X><Y>5</Y><D>-6</D></POINT></ALARM></CHECK>",
+         {QStringLiteral("odbiorcy zapisani wewnątrz elementu CHECK (wiadomości: 1)")}},
+        {"recipients kept inside CHECK beside those read",
+         "<ITEMS><OBJID>7</OBJID><CHECK><MESSAGING><MSG/><MSG/></MESSAGING></CHECK><MESSAGING><MSG><MSGDEST>601"
+         "</MSGDEST><MSGTYPE>S</MSGTYPE><ONACTION>A</ONACTION></MSG></MESSAGING></ITEMS>",
+         [](AlarmRules &r) { r.sms[0].warning = true; },
+         "<CHECK><MESSAGING><MSG><MSGDEST>601</MSGDEST><MSGTYPE>S</MSGTYPE><ONACTION>AW</ONACTION></MSG></MESSAGING>"
+         "</CHECK>",
+         {QStringLiteral("odbiorcy zapisani wewnątrz elementu CHECK (wiadomości: 2)")}},
+        {"a CHECK read in part: what was not read goes back as it came",
+         "<ITEMS><OBJID>7</OBJID><CHECK><ALARM>" + p1 + "<SPEED><VALUE>12345678901</VALUE></SPEED>" + p2
+             + "</ALARM></CHECK></ITEMS>",
+         [](AlarmRules &r) { r.points.append(PointDesc{7, 8, 9, 'N', QStringLiteral("N")}); },
+         "<CHECK><ALARM><POINT><NAME>P1</NAME><X>1</X><Y>2</Y><D>3</D><RADIUS>20</RADIUS></POINT><SPEED><VALUE>"
+         "12345678901</VALUE></SPEED><POINT><NAME>P2</NAME><X>4</X><Y>5</Y><D>-6</D></POINT></ALARM><NONE><POINT>"
+         "<NAME>N</NAME><X>7</X><Y>8</Y><D>9</D></POINT></NONE></CHECK>",
+         {}},
+        {"rules from two ITEMS: the editor's whole form, named",
+         "<ITEMS><OBJID>7</OBJID><CHECK><ALARM>" + p1 + "</ALARM></CHECK></ITEMS><ITEMS><OBJID>7</OBJID><CHECK>"
+         "<NONE>" + p2 + "</NONE></CHECK></ITEMS>",
+         [](AlarmRules &r) { r.points.removeLast(); },
+         "<CHECK><ALARM><EVENT><NAME>ALARM: EVENT</NAME><VALUE>00000000</VALUE></EVENT><POINT><NAME>P1</NAME><X>1"
+         "</X><Y>2</Y><D>3</D></POINT></ALARM><WARNING><EVENT><NAME>WARNING: EVENT</NAME><VALUE>00000000</VALUE>"
+         "</EVENT></WARNING><NONE></NONE><MESSAGING></MESSAGING></CHECK>",
+         {QStringLiteral("reguły i odbiorcy z 2 elementów ITEMS dokumentu na serwerze: zapisane zostanie tylko to, "
+                         "co pokazuje okno")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        AlarmRules rules;
+        const QByteArray doctype = c.items.contains("&e;") ? "<!DOCTYPE CONFIG [<!ENTITY e \"Baza\">]>" : "";
+        const auto result = AlarmRulesDocument::Read(rules, doctype + "<CONFIG>" + c.items + "</CONFIG>", 7, &variant);
+        c.change(rules);
+        EXPECT_EQ(AlarmRulesDocument::Changed(rules, result.source), !QByteArray(c.legend).startsWith("nothing"));
+        EXPECT_EQ(AlarmRulesDocument::Write(rules, result.source).toStdString(), std::string(c.written));
+        EXPECT_EQ(AlarmRulesDocument::Losses(rules, result.source), c.lost);
     }
 }

@@ -1,8 +1,10 @@
 // The alarm-rules editor: loading a CONFIG answer into its controls and
 // writing them back, the destination points edited on its map (the map
 // back-end's centre places a point, its trace shows them), and the rules it
-// adds to closing: no speed mode without a limit, a question before
-// replacing rules it could not read, recipients kept as loaded.
+// adds to closing: no speed mode without a limit, nothing sent by an OK that
+// changed nothing, a question before replacing rules it could not read or
+// read in part and before a write that drops parts it cannot show,
+// recipients kept as loaded.
 #include "reports/DestinationsPointDlg.h"
 #include "client/ServerWrites.h"
 #include "common/TextUtil.h"
@@ -343,28 +345,66 @@ TEST_F(DestinationFormTest, CancellingTheCompanyRulesUnchangedAsksNothing)
     EXPECT_EQ(m_prompt.last().text, QStringLiteral("Dane nie zapisane. Czy mimo to zamknąć?"));
 }
 
+// Rules that cannot be read (not XML, texts that are no UTF-8): the user is
+// told on showing; an OK that changed nothing sends nothing and asks
+// nothing, a changed one asks before the editor's rules replace the
+// server's, and No sends nothing.
 TEST_F(DestinationFormTest, UnreadableRulesAreNotReplacedWithoutAsking)
 {
-    TDestinationForm form;
-    ObjectDesc object;
-    form.LoadConfig(104, QByteArray("<CONFIG><ITEMS>"), gprsUnit(), MapPoint(0, 0), 2, object);
-    EXPECT_TRUE(form.LastLoadUnreadable());
-    form.show();
-    ASSERT_TRUE(TestEnv::waitFor([&] { return m_prompt.count() == 1; }));
-    EXPECT_EQ(m_prompt.last().icon, Prompt::Icon::Warning);
+    const struct
+    {
+        const char *legend;
+        QByteArray answer;
+    } answers[] = {
+        {"not XML", "<CONFIG><ITEMS>"},
+        {"a name in the 8-bit code page", "<CONFIG><ITEMS><OBJID>104</OBJID><CHECK><ALARM><POINT><NAME>Baza "
+                                          "\xA3\xF3" "d\x9F</NAME><X>1</X><Y>2</Y><D>3</D></POINT></ALARM></CHECK>"
+                                          "</ITEMS></CONFIG>"},
+    };
+    for (const auto &a : answers) {
+        SCOPED_TRACE(a.legend);
+        m_prompt.clear();
+        TDestinationForm form;
+        QStringList sent;
+        form.SetSaver([&](const QString &rules) {
+            sent << rules;
+            return true;
+        });
+        ObjectDesc object;
+        form.LoadConfig(104, a.answer, gprsUnit(), MapPoint(0, 0), 2, object);
+        EXPECT_TRUE(form.LastLoadUnreadable());
+        EXPECT_TRUE(form.Points().isEmpty());
+        form.show();
+        ASSERT_TRUE(TestEnv::waitFor([&] { return m_prompt.count() == 1; }));
+        EXPECT_EQ(m_prompt.last().icon, Prompt::Icon::Warning);
+        form.OkButton->click();
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(m_prompt.count(), 1) << "nothing to ask: nothing is written";
+        EXPECT_EQ(sent, QStringList());
 
-    m_prompt.enqueue(Prompt::Answer::No);
-    form.OkButton->click();
-    EXPECT_TRUE(form.isVisible());
-    EXPECT_EQ(m_prompt.last().buttons, Prompt::Buttons::YesNo);
-    m_prompt.enqueue(Prompt::Answer::Yes);
-    form.OkButton->click();
-    EXPECT_FALSE(form.isVisible());
-    EXPECT_EQ(form.result(), QDialog::Accepted);
+        form.LoadConfig(104, a.answer, gprsUnit(), MapPoint(0, 0), 2, object);
+        form.show();
+        ASSERT_TRUE(TestEnv::waitFor([&] { return m_prompt.count() == 2; }));
+        form.AlarmSpeedRadioButton->click();
+        m_prompt.enqueue(Prompt::Answer::No);
+        form.OkButton->click();
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(m_prompt.last().buttons, Prompt::Buttons::YesNo);
+        EXPECT_EQ(m_prompt.last().text, QStringLiteral("Zapisane na serwerze reguły nie zostały odczytane. Czy mimo "
+                                                       "to zastąpić je regułami z tego okna?"));
+        EXPECT_EQ(sent, QStringList());
+        m_prompt.enqueue(Prompt::Answer::Yes);
+        form.OkButton->click();
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(form.result(), QDialog::Accepted);
+        ASSERT_EQ(sent.size(), 1);
+        EXPECT_TRUE(sent[0].contains(QStringLiteral("<SPEED><NAME>ALARM: SPEED</NAME><VALUE>120</VALUE></SPEED>")));
+        form.SetSaver(nullptr);
 
-    // A readable answer next time asks nothing.
-    form.LoadConfig(104, kRules, gprsUnit(), MapPoint(0, 0), 2, object);
-    EXPECT_FALSE(form.LastLoadUnreadable());
+        // A readable answer next time asks nothing.
+        form.LoadConfig(104, kRules, gprsUnit(), MapPoint(0, 0), 2, object);
+        EXPECT_FALSE(form.LastLoadUnreadable());
+    }
 }
 
 // A vehicle whose configuration leaves inputs 3 and 4 unnamed: the editor
@@ -545,13 +585,19 @@ TEST_F(DestinationFormTest, PartlyReadRulesAreToldAndNotReplacedWithoutAsking)
     {
         const char *legend;
         QByteArray check;
+        const char *stoppedAt; // the element the question names
+        const char *unread;    // a part of it that was not read
     } damages[] = {
-        {"eleven-digit speed", "<ALARM>" + point + "<SPEED><VALUE>12345678901</VALUE></SPEED>" + point + "</ALARM>"},
-        {"speed past the int range", "<ALARM><SPEED><VALUE>2147483648</VALUE></SPEED>" + point + "</ALARM>"},
+        {"eleven-digit speed", "<ALARM>" + point + "<SPEED><VALUE>12345678901</VALUE></SPEED>" + point + "</ALARM>",
+         "CHECK/ALARM/SPEED", "<VALUE>12345678901</VALUE>"},
+        {"speed past the int range", "<ALARM><SPEED><VALUE>2147483648</VALUE></SPEED>" + point + "</ALARM>",
+         "CHECK/ALARM/SPEED", "</SPEED><POINT><NAME>Baza</NAME>"},
         {"X that is no number", "<WARNING>" + point + "<POINT><X>21.5</X><Y>1</Y><D>1</D></POINT>" + point
-                                    + "</WARNING>"},
+                                    + "</WARNING>",
+         "CHECK/WARNING/POINT", "<X>21.5</X>"},
         {"an element in a name", "<NONE><POINT><NAME><I>x</I></NAME><X>1</X><Y>1</Y><D>1</D></POINT>" + point
-                                     + "</NONE>"},
+                                     + "</NONE>",
+         "CHECK/NONE/POINT", "<NAME><I>x</I></NAME>"},
     };
     for (const auto &damage : damages) {
         for (bool viaDefaults : {false, true}) {
@@ -583,6 +629,15 @@ TEST_F(DestinationFormTest, PartlyReadRulesAreToldAndNotReplacedWithoutAsking)
                 continue;
             EXPECT_EQ(m_prompt.last().buttons, Prompt::Buttons::YesNo);
             EXPECT_EQ(m_prompt.last().defaultAnswer, Prompt::Answer::No);
+            // "Domyślne" replaces the whole; OK keeps what was not read.
+            EXPECT_EQ(m_prompt.last().text,
+                      viaDefaults ? QStringLiteral("Zapisane na serwerze reguły zostały odczytane tylko w części. Czy "
+                                                   "mimo to zastąpić je wszystkie regułami z tego okna?")
+                                  : QStringLiteral("Zapisane na serwerze reguły zostały odczytane tylko w części: "
+                                                   "odczyt przerwał element %1. To, czego nie odczytano, zostanie "
+                                                   "zapisane z powrotem tak, jak przyszło z serwera.\n\nCzy zapisać "
+                                                   "zmiany?")
+                                        .arg(QLatin1String(damage.stoppedAt)));
             EXPECT_EQ(form.Points().last().name, QStringLiteral("Nowy"));
             QString written;
             form.GetConfig(written);
@@ -592,8 +647,67 @@ TEST_F(DestinationFormTest, PartlyReadRulesAreToldAndNotReplacedWithoutAsking)
             close->click();
             EXPECT_FALSE(form.isVisible());
             EXPECT_EQ(form.result(), QDialog::Accepted);
+            form.GetConfig(written);
+            if (viaDefaults)
+                EXPECT_EQ(written, QStringLiteral("<CHECK></CHECK>"));
+            else
+                EXPECT_TRUE(written.contains(QLatin1String(damage.unread))) << written.toStdString();
         }
     }
+}
+
+// A change that drops parts of the server's rules the editor cannot show
+// (here the alarm speed beside the warning speed shown, when the user
+// chooses the alarm mode) asks first, naming them: No keeps the editor open
+// and sends nothing, Cancel then asks as after any change, and Yes writes.
+TEST_F(DestinationFormTest, AChangeThatDropsPartsAsksFirstNamingThem)
+{
+    TDestinationForm form;
+    QStringList sent;
+    form.SetSaver([&](const QString &rules) {
+        sent << rules;
+        return true;
+    });
+    ObjectDesc object;
+    const QByteArray rules = "<CONFIG><ITEMS><OBJID>104</OBJID><CHECK><ALARM><SPEED><VALUE>90</VALUE></SPEED>"
+                             "</ALARM><WARNING><SPEED><VALUE>70</VALUE></SPEED></WARNING></CHECK></ITEMS></CONFIG>";
+    form.LoadConfig(104, rules, gprsUnit(), MapPoint(0, 0), 2, object);
+    form.show();
+    EXPECT_TRUE(form.WarningSpeedRadioButton->isChecked());
+    form.AlarmSpeedRadioButton->click();
+    form.OkButton->click();
+    ASSERT_EQ(m_prompt.count(), 1);
+    EXPECT_EQ(m_prompt.last().icon, Prompt::Icon::Question);
+    EXPECT_EQ(m_prompt.last().defaultAnswer, Prompt::Answer::No);
+    EXPECT_EQ(m_prompt.last().text, QStringLiteral("Zapis zmian usunie z reguł zapisanych na serwerze te części, "
+                                                   "których to okno nie może pokazać:\n- prędkość alarmowa 90\n\n"
+                                                   "Czy mimo to zapisać zmiany?"));
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(sent, QStringList());
+
+    m_prompt.enqueue(Prompt::Answer::No);
+    form.CancelButton->click();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(m_prompt.last().text, QStringLiteral("Dane nie zapisane. Czy mimo to zamknąć?"));
+
+    m_prompt.enqueue(Prompt::Answer::Yes);
+    form.OkButton->click();
+    EXPECT_FALSE(form.isVisible());
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0], QStringLiteral("<CHECK><ALARM><SPEED><NAME>ALARM: SPEED</NAME><VALUE>70</VALUE></SPEED></ALARM>"
+                                      "<WARNING></WARNING></CHECK>"));
+    form.SetSaver(nullptr);
+
+    // Only the limit changed: the alarm speed stays, nothing is asked.
+    m_prompt.clear();
+    form.LoadConfig(104, rules, gprsUnit(), MapPoint(0, 0), 2, object);
+    form.show();
+    form.MaxSpeed->setText(QStringLiteral("75"));
+    form.OkButton->click();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(m_prompt.count(), 0);
+    EXPECT_EQ(config(form), QStringLiteral("<CHECK><ALARM><SPEED><VALUE>90</VALUE></SPEED></ALARM><WARNING><SPEED>"
+                                           "<VALUE>75</VALUE></SPEED></WARNING></CHECK>"));
 }
 
 // The speed limit box takes digits up to the largest limit the rules'
@@ -636,34 +750,27 @@ TEST_F(DestinationFormTest, SpeedLimitBoxTakesWhatTheReaderTakesBack)
     EXPECT_EQ(back.points.size(), 1);
 }
 
-// A speed limit read from the server is written back as the reader took it:
-// an OK that changed nothing changes no rule (a negative limit keeps its
-// sign, the int range's foot is not refused), and the sign stays while the
-// user edits the digits.
+// A speed limit read from the server is written back as it came: an OK that
+// changed nothing changes no rule (a negative limit keeps its sign, the int
+// range's foot is not refused, "0120" keeps its zero), and the sign stays
+// while the user edits the digits.
 TEST_F(DestinationFormTest, ALoadedSpeedLimitIsWrittenBackAsRead)
 {
-    const struct
-    {
-        const char *stored;
-        const char *written;
-    } limits[] = {{"-5", "-5"}, {"-2147483648", "-2147483648"}, {"2147483647", "2147483647"}, {"0120", "120"}};
-    for (const auto &limit : limits) {
-        SCOPED_TRACE(limit.stored);
+    for (const char *stored : {"-5", "-2147483648", "2147483647", "0120"}) {
+        SCOPED_TRACE(stored);
         m_prompt.clear();
         TDestinationForm form;
         ObjectDesc object;
-        form.LoadConfig(104,
-                        "<CONFIG><ITEMS><OBJID>104</OBJID><CHECK><WARNING><SPEED><VALUE>" + QByteArray(limit.stored)
-                            + "</VALUE></SPEED></WARNING></CHECK></ITEMS></CONFIG>",
-                        gprsUnit(), MapPoint(0, 0), 2, object);
+        const QByteArray check =
+            "<CHECK><WARNING><SPEED><VALUE>" + QByteArray(stored) + "</VALUE></SPEED></WARNING></CHECK>";
+        form.LoadConfig(104, "<CONFIG><ITEMS><OBJID>104</OBJID>" + check + "</ITEMS></CONFIG>", gprsUnit(),
+                        MapPoint(0, 0), 2, object);
         form.show();
         form.OkButton->click();
         EXPECT_FALSE(form.isVisible());
         EXPECT_EQ(m_prompt.count(), 0);
-        const QString written = config(form);
-        EXPECT_TRUE(written.contains(QStringLiteral("<SPEED><NAME>WARNING: SPEED</NAME><VALUE>%1</VALUE></SPEED>")
-                                         .arg(QLatin1String(limit.written))))
-            << written.toStdString();
+        EXPECT_FALSE(form.RulesChanged());
+        EXPECT_EQ(config(form), QString::fromLatin1(check));
     }
 
     TDestinationForm form;

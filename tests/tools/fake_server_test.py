@@ -767,6 +767,19 @@ class FaultSwitchTest(unittest.TestCase):
         self.assertEqual(client.request(48, info % ("READ", ""), 31).text,
                          shown)
 
+    def test_answers_in_the_clients_code_page(self):
+        _, client = self.run_session("--cp1250", "GET_CONFIG")
+        self.assertEqual(client.request(
+            40, "<CONFIG><ITEMS><OBJID>102</OBJID><CHECK><NONE><POINT><NAME>"
+                "Baza Łódź</NAME></POINT></NONE></CHECK></ITEMS></CONFIG>"
+                .encode("utf-8"), 41).text, "OK")
+        read = client.request(
+            38, "<CONFIG><ITEMS><OBJID>102</OBJID></ITEMS></CONFIG>", 39)
+        self.assertIn("Baza Łódź".encode("cp1250"), read.payload)
+        self.assertRaises(UnicodeDecodeError, read.payload.decode, "utf-8")
+        # Other answers stay UTF-8.
+        self.assertIn("Ciężarówka Łódź 1", client.request(2, b"", 3).text)
+
     def test_cut_answers_come_short_of_their_headers(self):
         server = ServerProcess("--push-interval", "0", "--cut", "LOGIN:1",
                                "--cut", "GET_GROUPS:2", "--cut", "RECDATA",

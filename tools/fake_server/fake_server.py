@@ -424,6 +424,9 @@ class Session(asyncio.Protocol):
                      % (self.number, name, traceback.format_exc()))
             payload = b"" if name in ("RECDATA", "TRACKDATA") else \
                 "ERROR: %s" % e
+        if isinstance(payload, str) and name in self.options.cp1250:
+            # As a server that keeps the texts in the client's code page.
+            payload = payload.encode("cp1250", "replace")
         if payload is not None:
             self.answer(answer_type, payload, self.server.take_cut(name))
         timings = self.server.timing_log
@@ -854,6 +857,9 @@ def build_parser():
     p.add_argument("--cut-bytes", type=int, default=1, metavar="N",
                    help="with --cut: how many bytes short of its header "
                    "the answer comes (default 1)")
+    p.add_argument("--cp1250", action="append", default=[], metavar="NAME",
+                   help="answer this request in the client's 8-bit code page "
+                   "(cp1250) instead of UTF-8 (repeatable)")
     p.add_argument("--junk-type", type=int, metavar="CODE",
                    help="after each login send one message of this type")
     p.add_argument("--windows", choices=("ticks", "login", "none"),
