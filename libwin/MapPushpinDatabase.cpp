@@ -1097,9 +1097,14 @@ SavePlan PlanSave(const MapPushpinDatabase &db, const Side &ours, const Side *ba
             continue;
         }
         const QByteArray before = base->bitmaps.value(it.key());
-        if (theirsWhole && it.value() != before && Written(db.GetCategoryBitmap(here)) == before) {
+        const QByteArray mine = Written(db.GetCategoryBitmap(here));
+        if (!theirsWhole || it.value() == before || it.value() == mine)
+            continue;
+        if (mine == before) {
             plan.bitmaps.insert(it.key(), it.value());
             ++plan.bitmapsTaken;
+        } else {
+            ++plan.conflicts; // changed on both sides: this program's stays
         }
     }
     return plan;
