@@ -267,9 +267,25 @@ QList<ScannedTag> ScanTags(const QByteArray &utf8)
             const bool endTag = next == '/';
             tag.kind = endTag ? ScannedTag::End : ScannedTag::Start;
             const qsizetype from = i + (endTag ? 2 : 1);
-            const QString upper = QString::fromUtf8(FoldAZ(utf8.mid(from, (close < 0 ? n : close) - from)));
-            tag.name = ElementName(upper);
-            tag.selfClosing = SelfClosing(upper);
+            const qsizetype to = close < 0 ? n : close;
+            // Names and attributes in ASCII, as files hold them, are taken
+            // apart byte by byte; any other goes the reader's way.
+            qsizetype blank = from;
+            bool ascii = true;
+            for (; blank < to && ascii; ++blank) {
+                const uchar c = uchar(utf8.at(blank));
+                ascii = c < 0x80;
+                if (c == ' ' || (c >= '\t' && c <= '\r'))
+                    break;
+            }
+            if (ascii) {
+                tag.name = QString::fromLatin1(FoldAZ(utf8.mid(from, blank - from)));
+                tag.selfClosing = to > from && utf8.at(to - 1) == '/';
+            } else {
+                const QString upper = QString::fromUtf8(FoldAZ(utf8.mid(from, to - from)));
+                tag.name = ElementName(upper);
+                tag.selfClosing = SelfClosing(upper);
+            }
         }
         tags.append(tag);
         i = close < 0 ? -1 : utf8.indexOf('<', close + 1);
@@ -311,9 +327,8 @@ QList<FieldAt> FieldsOf(const QList<ScannedTag> &tags)
 // attributes and comments of other programs), for telling two records
 // apart: the element without its own tags, its field elements and the
 // blanks between them.
-QByteArray ExtrasOf(const QByteArray &xml)
+QByteArray ExtrasOf(const QByteArray &xml, const QList<ScannedTag> &tags)
 {
-    const QList<ScannedTag> tags = ScanTags(xml);
     QByteArray out;
     qsizetype at = tags.isEmpty() ? 0 : tags.front().end;
     const qsizetype stop = tags.size() > 1 ? tags.back().begin : xml.size();
@@ -341,7 +356,7 @@ struct MapPushpinSource
     };
     QByteArray xml;    // "<pushpin>" to "</pushpin>", in UTF-8, references as they stood
     Fields read;
-    QByteArray extras; // ExtrasOf(xml)
+    QByteArray extras; // ExtrasOf(xml, its tags)
 };
 
 namespace {
@@ -493,15 +508,17 @@ RecordRead ReadRecord(const QByteArray &utf8, QList<QString> &outer)
     return out;
 }
 
-// Where a sound record's element ends: after its first </pushpin> (the
-// one the reader closed it with).
-qsizetype RecordEnd(const QByteArray &chunk)
+// The tags of a sound record's element: up to its first </pushpin> (the one
+// the reader closed it with).
+QList<ScannedTag> RecordTags(const QByteArray &chunk)
 {
-    const QList<ScannedTag> tags = ScanTags(chunk);
+    QList<ScannedTag> tags = ScanTags(chunk);
     for (qsizetype i = 1; i < tags.size(); ++i)
-        if (tags.at(i).kind == ScannedTag::End && tags.at(i).name == QLatin1String("PUSHPIN"))
-            return tags.at(i).end;
-    return chunk.size();
+        if (tags.at(i).kind == ScannedTag::End && tags.at(i).name == QLatin1String("PUSHPIN")) {
+            tags.resize(i + 1);
+            break;
+        }
+    return tags;
 }
 
 } // namespace
@@ -514,6 +531,7 @@ struct MapPushpinDatabase::FileImage
     QList<FilePin> pins; // the records taken, in file order, duplicates included
     QByteArray head;     // before the first record (or before the tail when there is none)
     QByteArray tail;     // from the end tag that closes what holds the records on
+    bool framed = true;  // head and tail can hold records between them
 };
 
 namespace {
@@ -561,11 +579,12 @@ std::shared_ptr<const FileImage> ReadFileImage(const QByteArray &bytes)
         if (!read.kept)
             continue;
         if (read.sound) {
-            const qsizetype recordEnd = RecordEnd(chunk);
+            const QList<ScannedTag> tags = RecordTags(chunk);
+            const qsizetype recordEnd = tags.isEmpty() ? chunk.size() : tags.back().end;
             auto source = std::make_shared<MapPushpinSource>();
             source->xml = chunk.left(recordEnd);
             source->read = FieldsRead(read.pin);
-            source->extras = ExtrasOf(source->xml);
+            source->extras = ExtrasOf(source->xml, tags);
             read.pin.record.source = std::move(source);
             read.pin.after = chunk.mid(recordEnd);
         }
@@ -598,6 +617,10 @@ std::shared_ptr<const FileImage> ReadFileImage(const QByteArray &bytes)
         }
     }
     if (image->pins.isEmpty()) {
+        // Without a record and without an end tag that closes what would
+        // hold them (a root written "<pushpins/>"), there is no place for
+        // records: the file is written in the writer's own frame.
+        image->framed = tailAt < last.size();
         image->head = utf8.left(tailAt);
         image->tail = utf8.mid(tailAt);
     } else {
@@ -678,10 +701,11 @@ std::optional<MapPushpinSource::Fields> FieldsReadBack(const QByteArray &xml)
 }
 
 // The element the record was read from, with the texts of the fields that
-// changed since replaced (or, for a field it lacks, its element added
-// before its end tag), everything else as it stood; empty when the reader
-// would not give the fields back from that.
-QByteArray PatchedRecordXml(const MapPushpinSource &source, const MapPushpinSource::Fields &now)
+// changed since replaced in each of their elements (or, for a field it
+// lacks, or with `addAlways`, its element added before its end tag, where
+// the reader takes it last), everything else as it stood; empty when the
+// reader would not give the fields back from that.
+QByteArray PatchedRecordXml(const MapPushpinSource &source, const MapPushpinSource::Fields &now, bool addAlways)
 {
     const QByteArray &xml = source.xml;
     const QList<ScannedTag> tags = ScanTags(xml);
@@ -703,9 +727,11 @@ QByteArray PatchedRecordXml(const MapPushpinSource &source, const MapPushpinSour
     };
     const MapPushpinSource::Fields &read = source.read;
     const auto set = [&](const char *lower, const QByteArray &value) {
-        if (const FieldAt *f = lastOf(QString::fromLatin1(lower).toUpper()))
-            edits.append({f->contentBegin, f->contentEnd, value});
-        else
+        const QString name = QString::fromLatin1(lower).toUpper();
+        for (const FieldAt &f : fields)
+            if (f.name == name)
+                edits.append({f.contentBegin, f.contentEnd, value});
+        if (addAlways || !lastOf(name))
             AppendLine(added, lower, value);
     };
     if (now.bitmap != read.bitmap)
@@ -727,9 +753,9 @@ QByteArray PatchedRecordXml(const MapPushpinSource &source, const MapPushpinSour
             const FieldAt *a = lastOf(QLatin1String(text)), *b = lastOf(QLatin1String(number));
             return b && (!a || a->begin < b->begin);
         };
-        if (!lastNumber("LAT", "LAT_NUM"))
+        if (addAlways || !lastNumber("LAT", "LAT_NUM"))
             AppendLine(added, "lat_num", QByteArray::number(now.lat));
-        if (!lastNumber("LON", "LON_NUM"))
+        if (addAlways || !lastNumber("LON", "LON_NUM"))
             AppendLine(added, "lon_num", QByteArray::number(now.lon));
     }
     if (now.text != read.text)
@@ -1288,14 +1314,15 @@ bool MapPushpinDatabase::Save(const MapText &fileName)
         // read or wrote; an empty one holds nothing to take in.
         const bool changed = base && disk.exists && !disk.bytes.isEmpty() && !(base->exists && disk.bytes == base->bytes);
         std::shared_ptr<const FileImage> theirsImage;
-        const FileImage *frame = base && base->image && base->image->whole ? base->image.get() : nullptr;
+        const auto framing = [](const FileImage *image) { return image && image->whole && image->framed ? image : nullptr; };
+        const FileImage *frame = framing(base ? base->image.get() : nullptr);
         QString damagedCopy, conflictCopy;
         Side ours = SideOf(*this), baseSide, theirs;
         SavePlan plan;
         if (changed) {
             theirsImage = ReadFileImage(disk.bytes);
             if (theirsImage->whole) {
-                frame = theirsImage.get();
+                frame = framing(theirsImage.get());
             } else {
                 damagedCopy = KeepDamagedCopy(path, disk.bytes);
                 if (damagedCopy.isEmpty())
@@ -1343,7 +1370,16 @@ bool MapPushpinDatabase::Save(const MapText &fileName)
                                                Written(pin.record.comment), pin.category, bitmap};
             QByteArray xml;
             if (const MapPushpinSource *source = pin.record.source.get()) {
-                xml = SameFields(now, source->read) ? source->xml : PatchedRecordXml(*source, now);
+                // A field the reader also takes from an element the edit
+                // cannot reach (one holding a comment) is given once more
+                // at the end.
+                if (SameFields(now, source->read)) {
+                    xml = source->xml;
+                } else {
+                    xml = PatchedRecordXml(*source, now, false);
+                    if (xml.isEmpty())
+                        xml = PatchedRecordXml(*source, now, true);
+                }
                 if (xml.isEmpty() && !source->extras.isEmpty())
                     ++partsLost;
             }

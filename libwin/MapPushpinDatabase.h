@@ -84,11 +84,13 @@
 // stays (a record deleted on one side and changed on the other stays
 // changed), and for a record both changed the other program's file is
 // copied beside the file ("<name>.conflict", "-2", ... as for damaged
-// copies) before anything replaces it. A category's bitmap name changed by
-// the other program alone is taken in the same way. A file found damaged at
+// copies) before anything replaces it. A category's bitmap name is taken
+// in the same way (a category new here comes with it; one both changed
+// keeps this program's, the other's file copied). A file found damaged at
 // the save is copied like a damaged read, and only the records it holds
 // whole are taken in (it removes nothing); one found empty or gone gives
-// nothing. The user learns what was taken in once, from that save's notice
+// nothing. Another program saving between the look at the file and the
+// new file taking its name makes the save begin anew. The user learns what was taken in once, from that save's notice
 // (LastSave). A file saved under a name this program neither read nor
 // wrote is replaced whole (the user chose the name; ".old" keeps it).
 //
@@ -97,12 +99,16 @@
 // record the user did not change is written exactly as read (its
 // coordinate texts included), and in a changed one only the changed
 // fields' texts are replaced, its other elements, attributes and comments
-// staying where they stood. The rest of the file (declarations, comments
-// and elements between records, the root and its attributes) is written
-// back around the records; what stood after a deleted record follows the
-// record before it. Only the XML declaration is always this program's, as
-// the file's bytes are. Parts are kept as characters: one ISO 8859-2 lacks
-// goes into the file as its numeric reference.
+// staying where they stood (a field the reader also takes from an element
+// holding a comment, which no edit reaches, is given once more at the end;
+// should even that not read back, the record is written anew and the save
+// tells how many records lost such parts). The rest of the file
+// (declarations, comments and elements between records, the root and its
+// attributes) is written back around the records; what stood after a
+// deleted record follows the record before it. Only the XML declaration is
+// always this program's, as the file's bytes are. Parts are kept as
+// characters: one ISO 8859-2 lacks goes into the file as its numeric
+// reference.
 //
 // Code pages: this program writes ISO 8859-2 bytes and references, never
 // a byte from 0x80 to 0x9F. The older client writes its code page 1250

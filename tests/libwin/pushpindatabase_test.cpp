@@ -2008,6 +2008,72 @@ TEST_F(PushpinFile, WhatThisProgramDoesNotShowIsWrittenBackAsItCame)
     }
 }
 
+// A file without a record: the first one saved goes inside its root, the
+// rest of the file as it stood; a root that cannot hold one ("<pushpins/>")
+// gives way to the writer's own frame. Either way the file is well-formed
+// and reads back.
+TEST_F(PushpinFile, TheFirstRecordOfAFileWithoutOneGoesInsideItsRoot)
+{
+    const struct
+    {
+        const char *legend;
+        QByteArray file;
+        QStringList frame; // what a reader sees of the file, the record aside
+    } cases[] = {
+        {"an empty root with a comment and attributes",
+         "<?xml version=\"1.0\" encoding =\"iso8859-2\"?>\r\n<!-- puste -->\r\n<pushpins owner=\"baza\">\r\n"
+         "<!-- tu beda punkty -->\r\n</pushpins>\r\n",
+         {QStringLiteral(" <!-- puste -->"), QStringLiteral("pushpins[owner=baza]"),
+          QStringLiteral("pushpins <!-- tu beda punkty -->")}},
+        {"a root closed in its own tag",
+         "<?xml version=\"1.0\" encoding =\"iso8859-2\"?>\r\n<pushpins/>\r\n",
+         {QStringLiteral(" <?xml-stylesheet type=\"text/xsl\" href=\"pushpins.xsl\"?>"), QStringLiteral("pushpins[]")}},
+    };
+    const QString path = Path(QStringLiteral("pusty.xml"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        ASSERT_TRUE(WriteAll(path, c.file));
+        MapPushpinDatabase db;
+        bool told = true;
+        LoadTold(db, path, true, &told);
+        ASSERT_FALSE(told);
+        db.Add(Pin(21000000, 52000000, QStringLiteral("Pierwszy")));
+        ASSERT_TRUE(db.Save(db.GetFileName()));
+        QString error;
+        QStringList items = DocumentItems(ReadAll(path), &error);
+        EXPECT_EQ(error, QString());
+        EXPECT_EQ(items.filter(QStringLiteral("pushpins/pushpin 52000000")).size(), 14) << items.join('|').toStdString();
+        items.removeIf([](const QString &item) { return item.startsWith(QLatin1String("pushpins/pushpin ")); });
+        EXPECT_EQ(items, c.frame);
+        EXPECT_EQ(PinsIn(path), Pins(db));
+    }
+}
+
+// A record whose text stands twice, the second time with a comment inside
+// (the reader takes the text before the comment, from the last element):
+// renamed, it reads back renamed, the comment and the rest kept, and no
+// part of it is told lost.
+TEST_F(PushpinFile, AFieldInAnElementTheEditCannotReachIsGivenOnceMore)
+{
+    const QByteArray file = "<?xml version=\"1.0\" encoding =\"iso8859-2\"?>\r\n<pushpins>\r\n<pushpin>\r\n"
+                            " <lat_num>1</lat_num>\r\n <lon_num>2</lon_num>\r\n <text>Stary</text>\r\n"
+                            " <category>Praca</category>\r\n <text>Stary<!-- dopisane recznie -->!</text>\r\n"
+                            " <tester>x</tester>\r\n</pushpin>\r\n</pushpins>\r\n";
+    const QString path = Path(QStringLiteral("dwa.xml"));
+    ASSERT_TRUE(WriteAll(path, file));
+    MapPushpinDatabase db;
+    db.Load(U8(path), true);
+    ASSERT_EQ(db.GetRecordCount(), 1);
+    ASSERT_EQ(FromU8(db.GetRecord(0).text), QStringLiteral("Stary"));
+    db.GetRecord(0).text = U8(QStringLiteral("Nowy"));
+    ASSERT_TRUE(db.Save(db.GetFileName()));
+    EXPECT_EQ(db.LastSave().notice, QString());
+    const QByteArray saved = ReadAll(path);
+    EXPECT_TRUE(saved.contains("<!-- dopisane recznie -->")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("<tester>x</tester>")) << saved.toStdString();
+    EXPECT_EQ(PinsIn(path), Pins(db));
+}
+
 // What another program left at the name by the time of the save, when it
 // cannot be read whole (cut short): it is never replaced unkept. It is
 // copied beside the file as a damaged read is, the records it holds whole
