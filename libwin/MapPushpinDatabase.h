@@ -90,9 +90,10 @@
 // the save is copied like a damaged read, and only the records it holds
 // whole are taken in (it removes nothing); one found empty or gone gives
 // nothing. Another program saving between the look at the file and the
-// new file taking its name makes the save begin anew. The user learns what was taken in once, from that save's notice
-// (LastSave). A file saved under a name this program neither read nor
-// wrote is replaced whole (the user chose the name; ".old" keeps it).
+// new file taking its name makes the save begin anew. The user learns what
+// was taken in once, from that save's notice (LastSave). A file saved under
+// a name this program neither read nor wrote is replaced whole (the user
+// chose the name; ".old" keeps it).
 //
 // What the file holds beyond the fields above is written back as it came:
 // each record keeps the bytes it was read from (MapPushpinSource), so a
@@ -116,7 +117,10 @@
 // as a text has a dash, quotes, the euro sign or "ś", "ź", "Ś", "Ź", "Š",
 // "Ž"; a file holding any of them is read as code page 1250. A file
 // without them is told by the Polish letters the two code pages place
-// apart, as most files name places.
+// apart (code page 1250 puts "ą" and "Ą" at 0xB9 and 0xA5, where this
+// program writes nothing); one without any reads alike either way but for
+// a few signs, which no byte tells apart (code page 1250's "±" and "¦"
+// alone in a file read as "ą" and "Ś").
 //
 // LAT and LON are texts for people (the coordinate format of the moment of
 // saving); LAT_NUM and LON_NUM hold the exact micro-degrees and, coming

@@ -2074,6 +2074,47 @@ TEST_F(PushpinFile, AFieldInAnElementTheEditCannotReachIsGivenOnceMore)
     EXPECT_EQ(PinsIn(path), Pins(db));
 }
 
+// A record both instances changed since they read the file: this one's
+// version is saved, the other's file is kept beside it first and the save
+// names it; with every name for that copy taken the save is refused and
+// says why, the other's file left as it was.
+TEST_F(PushpinFile, ARecordBothChangedKeepsTheOtherVersionBesideTheFile)
+{
+    const QString path = Path(QStringLiteral("pinezki.xml"));
+    for (const bool copyPossible : {true, false}) {
+        SCOPED_TRACE(copyPossible ? "copied" : "no name left for a copy");
+        for (const QString &name : QDir(m_dir.path()).entryList(QDir::Files))
+            QFile::remove(Path(name));
+        MapPushpinDatabase start;
+        FillPins(start, 2);
+        ASSERT_TRUE(start.Save(U8(path)));
+        MapPushpinDatabase mine, other;
+        mine.Load(U8(path), true);
+        other.Load(U8(path), true);
+        other.GetRecord(1).comment = U8(QStringLiteral("zmieniony tam"));
+        ASSERT_TRUE(other.Save(other.GetFileName()));
+        const QByteArray others = ReadAll(path);
+        if (!copyPossible)
+            for (int n = 1; n <= 100; ++n)
+                ASSERT_TRUE(WriteAll(path + (n == 1 ? QString(".conflict") : QStringLiteral(".conflict-%1").arg(n)), "x"));
+        mine.GetRecord(1).comment = U8(QStringLiteral("zmieniony tutaj"));
+
+        const bool saved = mine.Save(mine.GetFileName());
+        EXPECT_EQ(saved, copyPossible);
+        if (!copyPossible) {
+            EXPECT_TRUE(mine.LastSave().error.startsWith(path + QStringLiteral(": "))) << mine.LastSave().error.toStdString();
+            EXPECT_EQ(ReadAll(path), others);
+            continue;
+        }
+        EXPECT_EQ(PinsIn(path), Pins(mine));
+        EXPECT_EQ(FromU8(mine.GetRecord(1).comment), QStringLiteral("zmieniony tutaj"));
+        EXPECT_EQ(ReadAll(path + ".conflict"), others);
+        EXPECT_TRUE(mine.LastSave().notice.contains(QStringLiteral("Obiekty zmienione w obu programach: 1")))
+            << mine.LastSave().notice.toStdString();
+        EXPECT_TRUE(mine.LastSave().notice.contains(path + ".conflict")) << mine.LastSave().notice.toStdString();
+    }
+}
+
 // What another program left at the name by the time of the save, when it
 // cannot be read whole (cut short): it is never replaced unkept. It is
 // copied beside the file as a damaged read is, the records it holds whole
