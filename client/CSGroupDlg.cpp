@@ -1066,7 +1066,7 @@ void TCSGroupForm::FormCreate(QObject *)
     ShownOnce = false;
 }
 
-void TCSGroupForm::FormClose(QObject *)
+bool TCSGroupForm::FormClose(QObject *)
 {
     // The table panel's width as the user left it: while the table is shown
     // full width (map side hidden) that is the width saved before.
@@ -1077,8 +1077,9 @@ void TCSGroupForm::FormClose(QObject *)
     // The run ends: a settings write that failed is told now or never.
     SettingsWrites->TellBeforeEnd();
 
-    if (MapGlobalPushpinDatabase)
-        MapGlobalPushpinDatabase->SaveIfModified();
+    // A push-pin file that cannot be written keeps the window open when the
+    // user says so: the changes stay for another try.
+    return !MapGlobalPushpinDatabase || MapGlobalPushpinDatabase->SaveIfModifiedBeforeClose();
 }
 
 void TCSGroupForm::showEvent(QShowEvent *event)
@@ -1089,7 +1090,10 @@ void TCSGroupForm::showEvent(QShowEvent *event)
 
 void TCSGroupForm::closeEvent(QCloseEvent *event)
 {
-    FormClose(this);
+    if (!FormClose(this)) {
+        event->ignore();
+        return;
+    }
     event->accept();
 }
 

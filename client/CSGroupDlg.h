@@ -284,7 +284,9 @@ public:
     // ---- form events ----
     void FormCreate(QObject *Sender);
     void FormShow(QObject *Sender);
-    void FormClose(QObject *Sender);
+    // Writes the widths back and offers to save the push-pins; false when
+    // their save failed and the user chose to stay (the window stays open).
+    bool FormClose(QObject *Sender);
 
     // ---- tool bar and menu handlers ----
     void AddSpeedButtonClick(QObject *Sender);

@@ -60,17 +60,67 @@
 //
 // Save writes the new file beside the old one and puts it in place only
 // once it is whole on disk (ReplacedFile): a full disk or a folder that
-// cannot be written leave the file and its ".old" as they were. The file
-// keeps its permissions; a new one is its owner's alone (0600). What stands
-// at the name at that moment is kept as "<name>.old", replacing the one
-// before, unless it is empty (it holds nothing worth the earlier one) or
-// exactly the damaged file read: after a damaged read
-// the next Save to that file keeps the existing ".old" (the last good file,
-// or nothing), since the damaged bytes are in the copy, and a ".old" is
-// never replaced by what a damaged read left; a file restored by hand or
-// saved by another instance since then is kept. When no copy could be made,
-// Save to that file is refused until it is read whole again (the names end
-// at ".damaged-100").
+// cannot be written leave the file and its ".old" as they were, and the
+// save tells why (LastSave). The file keeps its permissions; a new one is
+// its owner's alone (0600). What stands at the name at that moment is kept
+// as "<name>.old", replacing the one before, unless it is empty (it holds
+// nothing worth the earlier one) or exactly the damaged file read: after a
+// damaged read the next Save to that file keeps the existing ".old" (the
+// last good file, or nothing), since the damaged bytes are in the copy, and
+// a ".old" is never replaced by what a damaged read left; a file restored
+// by hand or saved by another instance since then is kept. When no copy
+// could be made, Save to that file is refused until it is read whole again
+// (the names end at ".damaged-100").
+//
+// One file may be shared: two dispatchers name the same file, the program
+// runs twice, or the older client of the same fleet writes it too. So a
+// save never writes over what another program saved meanwhile. The
+// database remembers, per file, what it last read from it or wrote to it
+// (the base). When the file on disk is no longer the base, Save first takes
+// in what the other program changed since: comparing whole records by the
+// rule of Add (position and text ignoring the case of a-z), the records it
+// added, removed or changed are added, removed or changed here too, unless
+// this program changed the same record as well; then this program's record
+// stays (a record deleted on one side and changed on the other stays
+// changed), and for a record both changed the other program's file is
+// copied beside the file ("<name>.conflict", "-2", ... as for damaged
+// copies) before anything replaces it. A category's bitmap name is taken
+// in the same way (a category new here comes with it; one both changed
+// keeps this program's, the other's file copied). A file found damaged at
+// the save is copied like a damaged read, and only the records it holds
+// whole are taken in (it removes nothing); one found empty or gone gives
+// nothing. Another program saving between the look at the file and the
+// new file taking its name makes the save begin anew. The user learns what
+// was taken in once, from that save's notice (LastSave). A file saved under
+// a name this program neither read nor wrote is replaced whole (the user
+// chose the name; ".old" keeps it).
+//
+// What the file holds beyond the fields above is written back as it came:
+// each record keeps the bytes it was read from (MapPushpinSource), so a
+// record the user did not change is written exactly as read (its
+// coordinate texts included), and in a changed one only the changed
+// fields' texts are replaced, its other elements, attributes and comments
+// staying where they stood (a field the reader also takes from an element
+// holding a comment, which no edit reaches, is given once more at the end;
+// should even that not read back, the record is written anew and the save
+// tells how many records lost such parts). The rest of the file
+// (declarations, comments and elements between records, the root and its
+// attributes) is written back around the records; what stood after a
+// deleted record follows the record before it. Only the XML declaration is
+// always this program's, as the file's bytes are. Parts are kept as
+// characters: one ISO 8859-2 lacks goes into the file as its numeric
+// reference.
+//
+// Code pages: this program writes ISO 8859-2 bytes and references, never
+// a byte from 0x80 to 0x9F. The older client writes its code page 1250
+// bytes under the same declaration, and its files hold such bytes as soon
+// as a text has a dash, quotes, the euro sign or "ś", "ź", "Ś", "Ź", "Š",
+// "Ž"; a file holding any of them is read as code page 1250. A file
+// without them is told by the Polish letters the two code pages place
+// apart (code page 1250 puts "ą" and "Ą" at 0xB9 and 0xA5, where this
+// program writes nothing); one without any reads alike either way but for
+// a few signs, which no byte tells apart (code page 1250's "±" and "¦"
+// alone in a file read as "ą" and "Ś").
 //
 // LAT and LON are texts for people (the coordinate format of the moment of
 // saving); LAT_NUM and LON_NUM hold the exact micro-degrees and, coming
@@ -97,7 +147,11 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <mutex>
+
+// What the push-pin file held for one record (see above).
+struct MapPushpinSource;
 
 struct MapPushpinRecord
 {
@@ -106,6 +160,10 @@ struct MapPushpinRecord
     int32_t category = 0; // index of the category name (0 = the empty name)
     MapText text;         // the object's name (UTF-8), shown on the map and searched
     MapText comment;      // free comment (UTF-8)
+    // The record as the file held it; none for a record made here. Copied
+    // with the record and left alone by changes in place, so a save can
+    // tell what changed.
+    std::shared_ptr<const MapPushpinSource> source;
 };
 
 class MapPushpinDatabase
@@ -180,16 +238,40 @@ public:
     // again.
     void Load(const MapText &fileName, bool remember);
     // Writes every record to the file, keeping the file it replaces as
-    // fileName + ".old" (but see above for a file read damaged). Returns
-    // false, the file and its ".old" as they were, when a text does not fit
-    // the file (FitsFile), when a symbolic link stands at the name, and when
-    // the file could not be written whole; an empty name writes nothing and
-    // returns true. `modified` is not changed here.
+    // fileName + ".old" (but see above for a file read damaged), after
+    // taking in what another program saved there meanwhile (see above).
+    // Returns false, the file and its ".old" as they were and the records
+    // as they were, when a text does not fit the file (FitsFile), when a
+    // symbolic link stands at the name, when the file could not be written
+    // whole, and when what stands there could not be kept; LastSave() says
+    // why. An empty name writes nothing and returns true. `modified` is not
+    // changed here.
     bool Save(const MapText &fileName);
+
+    // What the last Save has to tell the user.
+    struct SaveReport
+    {
+        // Why the file was not saved, its name and the system's reason on
+        // a line of their own; empty after a save.
+        QString error;
+        // What the save took in from another program, or kept of it;
+        // empty when it met nothing of another program.
+        QString notice;
+    };
+    const SaveReport &LastSave() const { return last_save; }
+    // Save, with the user told: its failure in an error box with that
+    // caption, its notice in an information box. True when saved.
+    bool SaveAndTell(const MapText &fileName, const QString &errorCaption);
+
     // When modified and a file name is remembered: asks whether to save; on
     // Yes saves and clears `modified`. A save that fails is reported in an
-    // error box and leaves `modified` set, so the changes are offered again.
-    void SaveIfModified();
+    // error box with its reason and leaves `modified` set, so the changes
+    // are offered again; false then (true otherwise).
+    bool SaveIfModified();
+    // The same when the program closes: a failed save asks whether to stay
+    // in the program (the changes stay for another try). False when the
+    // user chose to stay.
+    bool SaveIfModifiedBeforeClose();
 
     // The window that tells the user the push-pins are being read lives in
     // the user interface; the client installs how to show and hide it.
@@ -210,21 +292,31 @@ public:
     // after a save that the user asked for.
     bool modified = false;
 
+    // A push-pin file as read: its records and what stands around them.
+    struct FileImage;
+
 private:
-    bool ReadRecords(const QByteArray &utf8);
-    bool ReadRecord(const QByteArray &utf8, QList<QString> &outer);
+    enum class Asked { Anytime, AtClose };
+    bool SaveIfModified(Asked asked);
+    bool SaveFailed(const QString &path, const QString &reason);
+    // Adds the records read, category names and bitmap names as the reader
+    // does, one record after the other.
+    void TakeRecords(const FileImage &image);
 
     mutable std::mutex bitmaps_lock;
-    // A file read damaged: the name of the copy kept of it (empty when none
-    // could be made) and the bytes read.
-    struct DamagedRead
+    // What this database last read from a file or wrote to it: the base a
+    // save compares the file on disk with.
+    struct FileBase
     {
-        QString copy;
-        QByteArray bytes;
+        bool exists = false;       // false: no file stood there
+        QByteArray bytes;          // the file's bytes
+        bool damaged = false;      // read damaged: copy holds its bytes
+        QString copy;              // empty when no copy could be made
+        std::shared_ptr<const FileImage> image;
     };
-    // Files read damaged, by absolute path. A file leaves the list when it
-    // is saved or read whole.
-    QHash<QString, DamagedRead> damaged_reads;
+    // By absolute path.
+    QHash<QString, FileBase> bases;
+    SaveReport last_save;
 };
 
 // The map engine's one push-pin database (null before the start-up creates it).

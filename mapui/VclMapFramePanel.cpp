@@ -1570,11 +1570,10 @@ void TMapFramePanel::SavePushPinsToFile()
     const QString name = ChoosePushpinFile(true);
     if (name.isEmpty())
         return;
-    if (!MapGlobalPushpinDatabase->Save(PushpinMapText(name)))
-        Prompt::message(Prompt::Icon::Error, Translate(QStringLiteral("Libmap*Message*Error"), QStringLiteral("Błąd")),
-                        Translate(QStringLiteral("Libmap*ModifiedPuspin*SaveError"),
-                                  QStringLiteral("Nie można zapisać obiektów użytkownika do pliku %1"))
-                            .arg(name));
+    // A failure is told with its reason; what another program saved in
+    // the file meanwhile is taken in, and told.
+    MapGlobalPushpinDatabase->SaveAndTell(PushpinMapText(name),
+                                          Translate(QStringLiteral("Libmap*Message*Error"), QStringLiteral("Błąd")));
 }
 
 void TMapFramePanel::ReadPushPinsFromFile()

@@ -18,12 +18,15 @@
 #include "offline/ItineraryData.h"
 #include "offline/RecordGridControl.h"
 #include "platform/CodePage.h"
+#include "tests/client/MainWindowOnAPlan.h"
 #include "tests/client/SignInWindows.h"
 #include "tests/offline/RecordBlock.h"
 #include "tests/support/LanguageFile.h"
+#include "tests/support/ProgramMessageBoxes.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TightFolders.h"
 #include "tests/support/map/HistoryTownMap.h"
 #include "tests/support/map/SettleMapPanel.h"
 #include "tools/mapgen/MapGen.h"
@@ -37,6 +40,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -47,6 +53,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -995,4 +1002,209 @@ TEST(MainWindowHelp, ManualOnlyForPolishUpperCase)
     EXPECT_EQ(CSGroupSettings::ManualAddress(QStringLiteral("EN")), QString());
     const QString pl = CSGroupSettings::ManualAddress(QStringLiteral("PL"));
     EXPECT_TRUE(pl.endsWith(QStringLiteral("PL/OrvelClient/pdf/OrvelClient.pdf"))) << pl.toStdString();
+}
+
+namespace {
+
+// The programs' own message boxes, answered as a user answers them: each box
+// that comes up is recorded (its text and buttons) and given the next
+// answer of the queue.
+class AnsweredBoxes
+{
+public:
+    struct Box
+    {
+        QString text;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::Icon icon;
+    };
+
+    AnsweredBoxes()
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || box == m_last)
+                return;
+            m_last = box;
+            boxes.append({box->text(), box->standardButtons(), box->icon()});
+            const QMessageBox::StandardButton answer = answers.isEmpty() ? QMessageBox::Ok : answers.takeFirst();
+            if (QAbstractButton *button = box->button(answer))
+                button->click();
+            else
+                box->reject();
+        });
+        m_poll.start(5);
+    }
+
+    QList<QMessageBox::StandardButton> answers;
+    QList<Box> boxes;
+
+private:
+    const ProgramMessageBoxes m_programs;
+    QTimer m_poll;
+    QPointer<QMessageBox> m_last;
+};
+
+} // namespace
+
+// The push-pins cannot be saved when the window closes (the disk is full):
+// the user is told why and asked whether to stay. Staying keeps the window
+// open and the push-pins as they are, still to be saved; once there is room
+// again, closing saves them and the window closes. Letting them go closes
+// the window without them.
+TEST(MainWindow, APushpinSaveThatFailsAtCloseLeavesTheWindowOpenWhenTheUserStays)
+{
+    for (const bool stay : {true, false}) {
+        SCOPED_TRACE(stay ? "stays" : "lets them go");
+        TestEnv::RegistrySandbox sandbox;
+        TightFolder disk = TightFolder::Small(64 * 1024);
+        TIGHT_FOLDER_OR_SKIP(disk);
+        const QString path = disk.filePath(QStringLiteral("pinezki.xml"));
+        const QByteArray file = "<?xml version=\"1.0\" encoding =\"iso8859-2\"?>\r\n<pushpins>\r\n<pushpin><text>Baza</text>"
+                                "<lat_num>52000000</lat_num><lon_num>21000000</lon_num></pushpin>\r\n</pushpins>\r\n";
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(file), file.size());
+        }
+        ASSERT_NO_FATAL_FAILURE(WriteValue(ClientRegistryKey, "PushpinFile", path));
+        MapPushpinDatabase db;
+        const TestEnv::KeptValue<MapPushpinDatabase *> installed(MapGlobalPushpinDatabase);
+        MapGlobalPushpinDatabase = &db;
+        SignInWindows signIn; // the login dialog is cancelled
+        AnsweredBoxes user;
+        TCSGroupForm form;
+        form.show();
+        ASSERT_EQ(db.GetRecordCount(), 1);
+        MapPushpinRecord added;
+        added.lon = 21000100;
+        added.lat = 52000100;
+        added.text = "Nowy";
+        ASSERT_TRUE(db.Add(added));
+        db.modified = true;
+
+        // The disk full to its last block.
+        QFile filler(disk.filePath(QStringLiteral("wypelniacz")));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+        filler.close();
+
+        user.answers = {QMessageBox::Yes, stay ? QMessageBox::Yes : QMessageBox::No};
+        EXPECT_EQ(form.close(), !stay);
+        ASSERT_EQ(user.boxes.size(), 2);
+        EXPECT_EQ(user.boxes[0].text, QStringLiteral("Zmodyfikowano obiekty użytkownika. Zapisać?"));
+        const AnsweredBoxes::Box &told = user.boxes[1];
+        EXPECT_EQ(told.icon, QMessageBox::Critical);
+        EXPECT_EQ(told.buttons, QMessageBox::Yes | QMessageBox::No);
+        EXPECT_TRUE(told.text.startsWith(QStringLiteral("Nie można zapisać obiektów użytkownika do pliku ") + path))
+            << told.text.toStdString();
+        EXPECT_TRUE(told.text.contains(qt_error_string(ENOSPC))) << told.text.toStdString();
+        EXPECT_TRUE(told.text.endsWith(QStringLiteral("Pozostawić program otwarty, aby spróbować zapisać je ponownie? "
+                                                      "Zamknięcie go teraz utraci zmiany obiektów użytkownika.")))
+            << told.text.toStdString();
+        EXPECT_EQ(form.isVisible(), stay);
+        EXPECT_TRUE(db.modified);
+        EXPECT_EQ(db.GetRecordCount(), 2);
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), file);
+        }
+        if (!stay)
+            continue;
+
+        // Room again: the next close saves and closes.
+        ASSERT_TRUE(QFile::remove(filler.fileName()));
+        user.boxes.clear();
+        user.answers = {QMessageBox::Yes};
+        EXPECT_TRUE(form.close());
+        EXPECT_FALSE(form.isVisible());
+        ASSERT_EQ(user.boxes.size(), 1);
+        EXPECT_FALSE(db.modified);
+        MapPushpinDatabase saved;
+        saved.Load(MapText(path.toUtf8().constData()), false);
+        ASSERT_EQ(saved.GetRecordCount(), 2);
+        EXPECT_STREQ(saved.GetRecord(1).text, "Nowy");
+    }
+}
+
+// A second dispatcher's program saves the same push-pin file while this
+// window is open, twice: once before the user saves through the map's menu,
+// once more before the window closes. Each save here takes in the other's
+// push-pins with this window's own, and says so once; the file the window
+// leaves holds them all.
+TEST(MainWindow, SavesTakeInThePushpinsAnotherProgramSavedInTheFileMeanwhile)
+{
+    TestEnv::RegistrySandbox sandbox;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("wspolne.xml"));
+    const MapText name(path.toUtf8().constData());
+    const auto pin = [](int n, const char *text) {
+        MapPushpinRecord r;
+        r.lon = 21000000 + n;
+        r.lat = 52000000 + n;
+        r.text = text;
+        return r;
+    };
+    {
+        MapPushpinDatabase start;
+        start.Add(pin(0, "Baza"));
+        ASSERT_TRUE(start.Save(name));
+    }
+    ASSERT_NO_FATAL_FAILURE(WriteValue(ClientRegistryKey, "PushpinFile", path));
+    // The window on its real map, whose menu saves the push-pins.
+    MainWindowPlan plan;
+    plan.WriteMapSettings();
+    MapPushpinDatabase db;
+    const TestEnv::KeptValue<MapPushpinDatabase *> installed(MapGlobalPushpinDatabase);
+    MapGlobalPushpinDatabase = &db;
+    ScriptedPrompt prompt;
+    SignInWindows signIn;
+    TCSGroupForm form;
+    form.show();
+    ASSERT_EQ(db.GetRecordCount(), 1);
+    MapPushpinDatabase other;
+    other.Load(name, true);
+
+    const auto texts = [&path] {
+        MapPushpinDatabase read;
+        read.Load(MapText(path.toUtf8().constData()), false);
+        QStringList out;
+        for (const MapPushpinRecord &r : read.GetRecords())
+            out << QString::fromUtf8(r.text.c_str());
+        return out;
+    };
+    QAction *save = nullptr;
+    for (QAction *a : form.findChildren<QAction *>())
+        if (a->text() == QStringLiteral("Zapisz obiekty użytkownika"))
+            save = a;
+    ASSERT_NE(save, nullptr);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(other.Add(pin(10 + round, QStringLiteral("drugiego dyspozytora %1").arg(round).toUtf8().constData())));
+        ASSERT_TRUE(other.Save(other.GetFileName()));
+        ASSERT_TRUE(db.Add(pin(20 + round, QStringLiteral("tego okna %1").arg(round).toUtf8().constData())));
+        db.modified = true;
+        prompt.clear();
+        prompt.enqueue(Prompt::Answer::Yes);
+        if (round == 1)
+            save->trigger();
+        else
+            EXPECT_TRUE(form.close());
+        ASSERT_EQ(prompt.count(), 2);
+        EXPECT_EQ(prompt.requests()[0].text, QStringLiteral("Zmodyfikowano obiekty użytkownika. Zapisać?"));
+        EXPECT_EQ(prompt.last().icon, Prompt::Icon::Information);
+        EXPECT_TRUE(prompt.last().text.startsWith(
+            QStringLiteral("Plik obiektów użytkownika %1 zapisał w międzyczasie inny program").arg(path)))
+            << prompt.last().text.toStdString();
+        EXPECT_FALSE(db.modified);
+    }
+    EXPECT_FALSE(form.isVisible());
+    // This window's own in its order, the other's taken in after them.
+    EXPECT_EQ(texts(), QStringList({QStringLiteral("Baza"), QStringLiteral("tego okna 1"),
+                                    QStringLiteral("drugiego dyspozytora 1"), QStringLiteral("tego okna 2"),
+                                    QStringLiteral("drugiego dyspozytora 2")}));
 }

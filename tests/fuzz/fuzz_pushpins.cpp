@@ -1,7 +1,7 @@
 // The push-pin file. Checked: what a load reads, a save writes and a second
 // load reads back whole and the same (positions, texts, comments, category
-// names and bitmaps, byte for byte but for the carriage returns the writer
-// drops), also when the first file was damaged; the texts read are
+// names and bitmaps, byte for byte but for carriage returns: a text written
+// anew loses them), also when the first file was damaged; the texts read are
 // well-formed UTF-8 whatever the file holds; reading never throws anything
 // but the tokenizer's own error, and when it tells of damage the file's
 // bytes are in the copy it names, the file itself unchanged. A save over
@@ -10,8 +10,16 @@
 // the file's bytes being in their copy (a damaged read), so ".old" is never
 // an empty or a damaged file; and a file changed on disk since it was read
 // (restored by hand) is what ".old" holds.
+// Both code pages: the input's lines as texts of the older client's file
+// (its code page 1250 bytes under the ISO 8859-2 declaration) are read as
+// it wrote them, and come back so from this program's file.
+// Two instances on the input file: each reads it, the other one adds a
+// record and saves, then this one adds one and saves: every record of the
+// other's save is in the file this one leaves, with its own. A file saved
+// again untouched keeps its bytes.
 #include "common/SXMLParcer.h"
 #include "libwin/MapPushpinDatabase.h"
+#include "platform/CodePage.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <QDir>
@@ -43,9 +51,10 @@ QList<Pin> pins(const MapPushpinDatabase &db)
     return out;
 }
 
-// The file's writer drops carriage returns from texts (its lines end in CR
-// LF); the database as it will read back is built without them, through the
-// same Add and category look-up as loading.
+// The file's writer drops the carriage returns of a text it writes anew
+// (its lines end in CR LF) and keeps those of one it writes back as it read
+// it; a database is compared with what reads back without them, built
+// through the same Add and category look-up as loading.
 void WithoutCarriageReturns(MapPushpinDatabase &from, MapPushpinDatabase &to)
 {
     auto strip = [](const char *t) {
@@ -60,6 +69,13 @@ void WithoutCarriageReturns(MapPushpinDatabase &from, MapPushpinDatabase &to)
         to.Add(copy);
         to.SetCategoryBitmap(copy.category, strip(from.GetCategoryBitmap(r.category)));
     }
+}
+
+QList<Pin> Plain(MapPushpinDatabase &db)
+{
+    MapPushpinDatabase plain;
+    WithoutCarriageReturns(db, plain);
+    return pins(plain);
 }
 
 QByteArray FuzzReadFile(const QString &path)
@@ -115,6 +131,81 @@ bool LoadTellsDamage(MapPushpinDatabase &db, const QString &path)
     return false;
 }
 
+// Reads a file this program wrote: it is whole.
+QList<Pin> PinsIn(const QString &path)
+{
+    MapPushpinDatabase db;
+    FUZZ_CHECK(!LoadTellsDamage(db, path));
+    return Plain(db);
+}
+
+// The input's lines (without the carriage returns and NULs its writer
+// cannot write) as texts, comments and category names of a file the older
+// client wrote: its code page 1250 bytes, "<" and "&" as references, one
+// record a line, after a record whose dash (0x96) its files hold wherever a
+// text has one.
+void OlderClientTextsComeBack(const QByteArray &input)
+{
+    QByteArray file = "<?xml version=\"1.0\" encoding =\"iso8859-2\"?>\r\n<pushpins>\r\n"
+                      "<pushpin>\r\n <lat_num>-1</lat_num>\r\n <text>\x96</text>\r\n</pushpin>\r\n";
+    QList<QString> texts;
+    for (QByteArray line : input.split('\n').mid(0, 8)) {
+        line = line.left(300).replace('\r', QByteArray()).replace('\0', ' ');
+        const QByteArray escaped = QByteArray(line).replace('&', "&#38;").replace('<', "&#60;");
+        file += "<pushpin>\r\n <lat_num>" + QByteArray::number(texts.size()) + "</lat_num>\r\n <text>" + escaped
+              + "</text>\r\n <comment>" + escaped + "</comment>\r\n <category>" + escaped + "</category>\r\n</pushpin>\r\n";
+        texts.append(CodePage::fromCp1250(line));
+    }
+    file += "</pushpins>\r\n";
+    const QString path = QDir(PinsFolder()).filePath(QStringLiteral("older.xml"));
+    FuzzWriteAll(path, file);
+    MapPushpinDatabase db;
+    FUZZ_CHECK(!LoadTellsDamage(db, path));
+    FUZZ_CHECK(db.GetRecordCount() == texts.size() + 1 && QString::fromUtf8(db.GetRecord(0).text.c_str()) == QStringLiteral("–"));
+    for (int i = 0; i < texts.size(); ++i) {
+        const MapPushpinRecord &r = db.GetRecord(i + 1);
+        FUZZ_CHECK(QString::fromUtf8(r.text.c_str()) == texts[i] && QString::fromUtf8(r.comment.c_str()) == texts[i]);
+        FUZZ_CHECK(MapStrDiffNoCase(db.GetCategoryName(r.category), r.text) == false);
+    }
+    const QList<Pin> read = Plain(db);
+    FUZZ_CHECK(db.Save(db.GetFileName()));
+    FUZZ_CHECK(PinsIn(path) == read);
+}
+
+// Two instances on the input file, the other one saving between this one's
+// read and its save: what the other saved is never lost, and what this one
+// leaves is its list. Saved again untouched, the file keeps its bytes.
+void TwoInstancesLoseNothing(const QByteArray &input)
+{
+    const QString path = QDir(PinsFolder()).filePath(QStringLiteral("shared.xml"));
+    for (const QString &name : QDir(PinsFolder()).entryList({QStringLiteral("shared.xml*")}, QDir::Files))
+        QFile::remove(QDir(PinsFolder()).filePath(name));
+    FuzzWriteAll(path, input);
+    MapPushpinDatabase mine, other;
+    LoadTellsDamage(mine, path);
+    LoadTellsDamage(other, path);
+    MapPushpinRecord r;
+    r.lon = 1;
+    r.lat = -1;
+    r.text = MapText("inny");
+    other.Add(r);
+    FUZZ_CHECK(other.Save(other.GetFileName()));
+    const QList<Pin> others = PinsIn(path);
+    r.text = MapText("ten");
+    mine.Add(r);
+    FUZZ_CHECK(mine.Save(mine.GetFileName()));
+    const QList<Pin> after = PinsIn(path);
+    for (const Pin &p : others)
+        FUZZ_CHECK(after.contains(p));
+    FUZZ_CHECK(after == Plain(mine));
+
+    const QByteArray saved = FuzzReadFile(path);
+    MapPushpinDatabase again;
+    FUZZ_CHECK(!LoadTellsDamage(again, path));
+    FUZZ_CHECK(again.Save(again.GetFileName()));
+    FUZZ_CHECK(FuzzReadFile(path) == saved);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -144,12 +235,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(IsUtf8(r.text) && IsUtf8(r.comment) && IsUtf8(CategoryName(first, r.category).constData()));
     const QString copy = QDir(PinsFolder()).filePath(QStringLiteral("pins-saved.xml"));
     FUZZ_CHECK(first.Save(PinsName(copy)));
-    MapPushpinDatabase expected;
-    WithoutCarriageReturns(first, expected);
     MapPushpinDatabase second;
     second.Load(PinsName(copy), false); // whole: it throws nothing
     // Every text comes back exactly, characters ISO 8859-2 lacks included.
-    FUZZ_CHECK(pins(expected) == pins(second));
+    FUZZ_CHECK(Plain(first) == Plain(second));
 
     // Saved over the file read: what the file held is kept beside it, and
     // ".old" is a whole file, never an empty or a damaged one.
@@ -171,5 +260,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(third.Save(PinsName(path)));
     FUZZ_CHECK(FuzzReadFile(path + QStringLiteral(".old")) == restored);
     QFile::remove(copyPath);
+
+    OlderClientTextsComeBack(input);
+    TwoInstancesLoseNothing(input);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "libwin/MapPushpinDatabase.h"
 
 #include "common/SXMLParcer.h"
+#include "platform/CodePage.h"
 #include "records/GeoCoord.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedPrompt.h"
@@ -14,14 +15,19 @@
 #include <QList>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -652,8 +658,12 @@ TEST_F(PushpinFile, SaveIfModifiedAsksAndSavesOnYes)
             EXPECT_EQ(q.buttons, Prompt::Buttons::YesNo) << c.legend;
         }
         if (c.prompts > 1) {
+            // The file and why it could not be written.
             EXPECT_EQ(prompt.last().icon, Prompt::Icon::Error) << c.legend;
-            EXPECT_TRUE(prompt.last().text.contains(path)) << c.legend;
+            EXPECT_TRUE(prompt.last().text.startsWith(
+                QStringLiteral("Nie można zapisać obiektów użytkownika do pliku %1\n").arg(path)))
+                << prompt.last().text.toStdString();
+            EXPECT_TRUE(prompt.last().text.contains(qt_error_string(ENOENT))) << prompt.last().text.toStdString();
         }
         EXPECT_EQ(QFile::exists(path), c.saved) << c.legend;
         EXPECT_EQ(db.modified, c.modifiedAfter) << c.legend;
@@ -1090,6 +1100,10 @@ mode_t PushpinMode(const QString &path)
 // unless it is empty (".old" is never replaced by nothing); what was read
 // is kept too: the file as read (a whole read) in ".old", a damaged or an
 // empty one in its copy, with ".old", the last good file, left as it was.
+// Then each side saves a second time (this one with nothing new, the second
+// instance with another pin, this one again with another): every pin either
+// saved, and every pin of the file that stood on disk, is in the file this
+// one leaves.
 TEST_F(PushpinFile, ASaveKeepsWhatStoodOnDiskAndDiffersFromWhatWasRead)
 {
     MapPushpinDatabase goodPins;
@@ -1131,7 +1145,7 @@ TEST_F(PushpinFile, ASaveKeepsWhatStoodOnDiskAndDiffersFromWhatWasRead)
         {"emptied", Disk::Emptied},
         {"removed", Disk::Removed},
     };
-    QStringList failed;
+    QStringList failed, lost;
     for (const auto &r : reads) {
         for (const auto &d : disks) {
             const QString legend = QStringLiteral("%1 read, %2").arg(QLatin1String(r.name), QLatin1String(d.name));
@@ -1151,20 +1165,20 @@ TEST_F(PushpinFile, ASaveKeepsWhatStoodOnDiskAndDiffersFromWhatWasRead)
             }
 
             QByteArray onDisk = r.bytes;
+            std::unique_ptr<MapPushpinDatabase> second;
             switch (d.disk) {
             case Disk::AsRead: break;
             case Disk::Restored:
                 ASSERT_TRUE(WriteAll(path, restored));
                 onDisk = restored;
                 break;
-            case Disk::SecondInstance: {
-                MapPushpinDatabase second;
-                LoadTold(second, path, true);
-                second.Add(Pin(7, 7, QStringLiteral("drugiej instancji")));
-                ASSERT_TRUE(second.Save(second.GetFileName()));
+            case Disk::SecondInstance:
+                second = std::make_unique<MapPushpinDatabase>();
+                LoadTold(*second, path, true);
+                second->Add(Pin(7, 7, QStringLiteral("drugiej instancji")));
+                ASSERT_TRUE(second->Save(second->GetFileName()));
                 onDisk = ReadAll(path);
                 break;
-            }
             case Disk::Emptied:
                 ASSERT_TRUE(WriteAll(path, QByteArray()));
                 onDisk.clear();
@@ -1189,10 +1203,29 @@ TEST_F(PushpinFile, ASaveKeepsWhatStoodOnDiskAndDiffersFromWhatWasRead)
                 failed << legend;
             if (r.read != Read::Whole)
                 EXPECT_EQ(ReadAll(path + ".damaged"), r.bytes);
+
+            const QString stood = Path(QStringLiteral("stood.xml"));
+            ASSERT_TRUE(WriteAll(stood, onDisk));
+            QList<PinImage> saved = PinsIn(stood);
+            ASSERT_TRUE(db.Save(db.GetFileName()));
+            if (second) {
+                second->Add(Pin(8, 8, QStringLiteral("drugiej instancji, drugi")));
+                ASSERT_TRUE(second->Save(second->GetFileName()));
+                saved += Pins(*second);
+            }
+            db.Add(Pin(3, 4, QStringLiteral("nowy, drugi")));
+            ASSERT_TRUE(db.Save(db.GetFileName()));
+            saved += Pins(db);
+            const QList<PinImage> final = PinsIn(path);
+            EXPECT_EQ(final, Pins(db));
+            for (const PinImage &p : saved)
+                if (final.count(p) != 1)
+                    lost << legend + QStringLiteral(": ") + p.text;
         }
     }
     EXPECT_EQ(failed, QStringList{}) << failed.size() << " of " << std::size(reads) * std::size(disks)
                                      << " saves lost what stood on disk or in the backup";
+    EXPECT_EQ(lost, QStringList{}) << lost.size() << " pins saved by either side lost after the second saves";
 }
 
 // A save keeps the file's permissions, and so do its ".old" and the copy of
@@ -1318,6 +1351,9 @@ TEST_F(PushpinFile, AFullDiskOrAReadOnlyFolderKeepTheFileAndTellTheSave)
         ASSERT_EQ(prompt.count(), 2);
         EXPECT_EQ(prompt.last().icon, Prompt::Icon::Error);
         EXPECT_TRUE(prompt.last().text.contains(path));
+        // Why, in the system's words.
+        EXPECT_TRUE(prompt.last().text.contains(qt_error_string(folder == &full ? ENOSPC : EROFS)))
+            << prompt.last().text.toStdString();
         EXPECT_TRUE(db.modified);
         EXPECT_EQ(ReadAll(path), file);
         EXPECT_EQ(ReadAll(path + ".old"), backup);
@@ -1396,6 +1432,746 @@ TEST_F(PushpinFile, FileAndBitmapNamesKeepEveryCharacter)
         // Saved again under the remembered name: the same file, kept as ".old".
         ASSERT_TRUE(back.Save(back.GetFileName())) << name.toStdString();
         EXPECT_EQ(PinsIn(path + ".old"), Pins(db)) << name.toStdString();
+    }
+}
+
+// A push-pin file as the older client writes it: the writer's layout, its
+// code page 1250 bytes under the ISO 8859-2 declaration, "<" and "&" as
+// "&#60;" and "&#38;".
+QByteArray OlderClientFile(const QList<PinImage> &pins)
+{
+    QByteArray out = "<?xml version=\"1.0\" encoding =\"iso8859-2\"?>\r\n"
+                     "<?xml-stylesheet type=\"text/xsl\" href=\"pushpins.xsl\"?>\r\n<pushpins>\r\n";
+    const auto field = [&out](const char *name, const QString &value) {
+        const QByteArray bytes = CodePage::toCp1250(value).replace('&', "&#38;").replace('<', "&#60;");
+        out += " <" + QByteArray(name) + '>' + bytes + "</" + QByteArray(name) + ">\r\n";
+    };
+    for (const PinImage &p : pins) {
+        out += "<pushpin>\r\n";
+        field("bitmap", p.bitmap);
+        field("lat", GeoCoord::FormatLatitude(MapPoint(p.lon, p.lat)));
+        field("lon", GeoCoord::FormatLongitude(MapPoint(p.lon, p.lat)));
+        field("lat_num", QString::number(p.lat));
+        field("lon_num", QString::number(p.lon));
+        field("text", p.text);
+        field("comment", p.comment);
+        field("category", p.category);
+        out += "</pushpin>\r\n";
+    }
+    return out + "</pushpins>\r\n";
+}
+
+bool HoldsC1Bytes(const QByteArray &file)
+{
+    for (const char c : file)
+        if (uchar(c) >= 0x80 && uchar(c) <= 0x9F)
+            return true;
+    return false;
+}
+
+// The older client's file, with its texts in every field: read as written,
+// saved (over itself, and to a new file), and read back as written. This
+// program's own files never hold a byte from 0x80 to 0x9F.
+TEST_F(PushpinFile, TheOlderClientsCodePage1250TextsComeBackAsWritten)
+{
+    const QStringList texts = {
+        QStringLiteral("Kraków – Gdynia"), QStringLiteral("Koszt 5 €"),       QStringLiteral("„Biedronka”"),
+        QStringLiteral("Šumperk, Žilina"), QStringLiteral("temp. ±5 °C"),     QStringLiteral("Wjazd ¦"),
+        QStringLiteral("Dostawa… do 8:00"), QStringLiteral("Łęczyca"),         QStringLiteral("Gdańsk"),
+        QStringLiteral("Żółw & <syn>"),
+    };
+    QList<PinImage> written;
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        written.append({21000000 + int(i), 52000000 - int(i), texts[i], texts[(i + 1) % texts.size()],
+                        texts[(i + 2) % texts.size()], texts[(i + 3) % texts.size()] + QStringLiteral(".bmp")});
+    const QString path = Path(QStringLiteral("starszy.xml"));
+    ASSERT_TRUE(WriteAll(path, OlderClientFile(written)));
+
+    MapPushpinDatabase db;
+    bool told = true;
+    LoadTold(db, path, true, &told);
+    EXPECT_FALSE(told);
+    const QList<PinImage> read = Pins(db);
+    ASSERT_EQ(read.size(), written.size());
+    QStringList changed;
+    for (qsizetype i = 0; i < read.size(); ++i)
+        if (read[i].text != written[i].text)
+            changed << read[i].text;
+    EXPECT_EQ(changed, QStringList{}) << changed.size() << " of " << texts.size() << " texts changed";
+    EXPECT_EQ(read, written);
+
+    const QString copy = Path(QStringLiteral("kopia.xml"));
+    ASSERT_TRUE(db.Save(U8(copy)));
+    ASSERT_TRUE(db.Save(db.GetFileName()));
+    for (const QString &saved : {copy, path}) {
+        SCOPED_TRACE(saved.toStdString());
+        EXPECT_FALSE(HoldsC1Bytes(ReadAll(saved)));
+        EXPECT_EQ(PinsIn(saved), written);
+    }
+}
+
+// Every character code page 1250 holds: each of 0x80 to 0x9F alone in an
+// older client's file tells the code page; all of them in one file come
+// back; and every character ISO 8859-2 holds, alone in a file this program
+// wrote, is never taken for code page 1250.
+TEST_F(PushpinFile, EveryCharacterOfEitherCodePageIsReadAsItsWriterWroteIt)
+{
+    QList<PinImage> all;
+    QStringList alone;
+    const QString path = MemoryPath(QStringLiteral("znak.xml"));
+    for (int byte = 0x80; byte < 0x100; ++byte) {
+        const char b = char(byte);
+        const QString c = CodePage::fromCp1250(QByteArrayView(&b, 1));
+        if (c.at(0).unicode() < 0xA0 && c.at(0).unicode() >= 0x80)
+            continue; // one of the five bytes code page 1250 leaves undefined
+        const PinImage pin{byte, byte, QStringLiteral("znak %1 (%2)").arg(c).arg(byte, 0, 16), QString(), QString(), QString()};
+        all.append(pin);
+        if (byte > 0x9F)
+            continue;
+        ASSERT_TRUE(WriteAll(path, OlderClientFile({pin})));
+        if (PinsIn(path) != QList<PinImage>{pin})
+            alone << pin.text;
+    }
+    EXPECT_EQ(alone, QStringList{}) << alone.size() << " characters 0x80-0x9F misread alone";
+    ASSERT_TRUE(WriteAll(path, OlderClientFile(all)));
+    MapPushpinDatabase db;
+    db.Load(U8(path), true);
+    EXPECT_EQ(Pins(db), all);
+    ASSERT_TRUE(db.Save(db.GetFileName()));
+    EXPECT_EQ(PinsIn(path), all);
+
+    QStringList latin2;
+    for (int byte = 0xA0; byte < 0x100; ++byte) {
+        const char b = char(byte);
+        MapPushpinDatabase own;
+        const QString text = QStringLiteral("znak ") + CodePage::fromLatin2(QByteArrayView(&b, 1));
+        own.Add(Pin(byte, byte, text, text));
+        ASSERT_TRUE(own.Save(U8(path)));
+        EXPECT_FALSE(HoldsC1Bytes(ReadAll(path)));
+        if (PinsIn(path) != Pins(own))
+            latin2 << text;
+    }
+    EXPECT_EQ(latin2, QStringList{}) << latin2.size() << " ISO 8859-2 characters misread";
+}
+
+// The copies a save kept of another program's file beside it.
+QStringList ConflictCopies(const QString &path)
+{
+    const QFileInfo info(path);
+    QStringList out;
+    for (const QString &name : info.dir().entryList({info.fileName() + QStringLiteral(".conflict*")}, QDir::Files))
+        out << info.dir().filePath(name);
+    return out;
+}
+
+// Two instances on one file (two dispatchers naming it, or the program
+// started twice): both read it; then each makes a change and saves, makes
+// another and saves again, the two in every order they can take. The file
+// ends holding every pin either added, once. A change made after taking in
+// the other side's change to the same pin (or a deletion) stands. Made
+// without having seen it: a pin deleted on one side is gone unless the
+// other side changed it, and then the change stays and a save told so; a
+// pin (or a category's picture) both sides changed is there in one
+// version, the other's version in the file kept beside it, and told; a
+// new category comes with its picture. Nothing else is in the file
+// (nothing deleted comes back, nothing is there twice). The first steps
+// (on one pin) and the second steps (on others) each meet every step of the
+// other side, in every order.
+TEST_F(PushpinFile, TwoInstancesSavingInTurnLoseNothingEitherSaved)
+{
+    enum class Act { AddOwn, AddShared, Delete, Comment, Rename, Picture };
+    struct Step
+    {
+        Act act;
+        int pin; // 1 to 3: the file's pin it touches
+    };
+    const Step firsts[] = {{Act::AddShared, 0}, {Act::Delete, 1}, {Act::Comment, 1}, {Act::Rename, 1}};
+    const Step seconds[] = {{Act::AddOwn, 0}, {Act::Delete, 2}, {Act::Comment, 2}, {Act::Picture, 3}};
+    // Each pair of first steps with four pairs of second steps, in turn.
+    QList<std::array<Step, 4>> plans; // A's first and second, B's first and second
+    int turn = 0;
+    for (const Step &a1 : firsts)
+        for (const Step &b1 : firsts)
+            for (int k = 0; k < 4; ++k, ++turn)
+                plans.append({a1, seconds[turn % 4], b1, seconds[(turn / 4 + turn) % 4]});
+
+    const QString path = MemoryPath(QStringLiteral("wspolny.xml"));
+    MapPushpinDatabase start;
+    const int shop = start.GetCategoryIndex(U8(QStringLiteral("Sklep")));
+    start.SetCategoryBitmap(shop, "sklep.bmp");
+    const int fuel = start.GetCategoryIndex(U8(QStringLiteral("Stacja")));
+    start.SetCategoryBitmap(fuel, "stacja.bmp");
+    start.Add(Pin(1, 1, QStringLiteral("Magazyn"), QStringLiteral("brama od północy"), shop));
+    start.Add(Pin(2, 2, QStringLiteral("Baza"), QString(), 0));
+    start.Add(Pin(3, 3, QStringLiteral("Orlen"), QStringLiteral("24h"), fuel));
+    ASSERT_TRUE(start.Save(U8(path)));
+    const QByteArray base = ReadAll(path);
+    const QList<PinImage> basePins = Pins(start);
+
+    const auto indexOf = [](MapPushpinDatabase &db, const QString &text) {
+        for (int i = 0; i < db.GetRecordCount(); ++i)
+            if (FromU8(db.GetRecord(i).text) == text)
+                return i;
+        return -1;
+    };
+    const auto own = [](char side, int n) {
+        return PinImage{1000 * side + n, 7, QStringLiteral("Nowy %1%2").arg(side).arg(n), QString(),
+                        QStringLiteral("Kategoria %1").arg(side), QStringLiteral("%1.bmp").arg(side)};
+    };
+    const PinImage shared{500, 500, QStringLiteral("Wspólny"), QString(), QString(), QString()};
+    // Does the step; false when the pin it touches is gone (the other
+    // side deleted it, and this one took that in).
+    const auto apply = [&](MapPushpinDatabase &db, char side, const Step &s, int n) {
+        const int at = s.pin > 0 ? indexOf(db, basePins[s.pin - 1].text) : -1;
+        if (s.pin > 0 && at < 0)
+            return false;
+        switch (s.act) {
+        case Act::AddOwn: {
+            const PinImage p = own(side, n);
+            const int c = db.GetCategoryIndex(U8(p.category));
+            db.SetCategoryBitmap(c, U8(p.bitmap));
+            db.Add(Pin(p.lon, p.lat, p.text, p.comment, c));
+            break;
+        }
+        case Act::AddShared: db.Add(Pin(shared.lon, shared.lat, shared.text)); break;
+        case Act::Delete: db.Delete(at); break;
+        case Act::Comment: db.GetRecord(at).comment = U8(QStringLiteral("uwaga %1").arg(side)); break;
+        case Act::Rename: db.GetRecord(at).text = U8(basePins[s.pin - 1].text + QLatin1Char(' ') + QLatin1Char(side)); break;
+        case Act::Picture: db.SetCategoryBitmap(db.GetRecord(at).category, U8(QStringLiteral("stacja %1.bmp").arg(side))); break;
+        }
+        return true;
+    };
+    // What a side's step made of a pin of the file; none for a deletion.
+    const auto version = [&](char side, const Step &s) -> std::optional<PinImage> {
+        PinImage p = basePins[s.pin - 1];
+        switch (s.act) {
+        case Act::Delete: return std::nullopt;
+        case Act::Comment: p.comment = QStringLiteral("uwaga %1").arg(side); break;
+        case Act::Rename: p.text += QStringLiteral(" %1").arg(side); break;
+        case Act::Picture: p.bitmap = QStringLiteral("stacja %1.bmp").arg(side); break;
+        default: break;
+        }
+        return p;
+    };
+
+    QStringList lost, extra, untold, badCopy;
+    int scenarios = 0, bothChanged = 0, deletedAndChanged = 0;
+    for (const auto &[a1, a2, b1, b2] : plans)
+                    for (int order = 0; order < 256; ++order) {
+                        if (__builtin_popcount(unsigned(order)) != 4)
+                            continue;
+                        ++scenarios;
+                        const QString legend = QStringLiteral("A %1,%2 B %3,%4 order %5")
+                                                   .arg(int(a1.act)).arg(int(a2.act)).arg(int(b1.act)).arg(int(b2.act))
+                                                   .arg(order, 8, 2, QLatin1Char('0'));
+                        ASSERT_TRUE(WriteAll(path, base));
+                        QFile::remove(path + ".old");
+                        for (const QString &copy : ConflictCopies(path))
+                            QFile::remove(copy);
+                        MapPushpinDatabase dbA, dbB;
+                        dbA.Load(U8(path), true);
+                        dbB.Load(U8(path), true);
+                        const Step stepsA[] = {a1, a2}, stepsB[] = {b1, b2};
+                        struct Done
+                        {
+                            Step step;
+                            int n;    // its number (1, 2)
+                            int time; // when in the order
+                        };
+                        QList<Done> didA, didB;     // the steps done
+                        QList<int> savedA, savedB; // when each saved
+                        int doneA = 0, doneB = 0;
+                        QStringList notices;
+                        for (int i = 0; i < 8; ++i) {
+                            const bool isA = order & (1 << i);
+                            MapPushpinDatabase &db = isA ? dbA : dbB;
+                            int &done = isA ? doneA : doneB;
+                            if (done % 2 == 0) {
+                                const Step &step = (isA ? stepsA : stepsB)[done / 2];
+                                if (apply(db, isA ? 'A' : 'B', step, done / 2 + 1))
+                                    (isA ? didA : didB).append({step, done / 2 + 1, i});
+                            } else {
+                                (isA ? savedA : savedB).append(i);
+                                ASSERT_TRUE(db.Save(db.GetFileName())) << legend.toStdString();
+                                if (!db.LastSave().notice.isEmpty())
+                                    notices << db.LastSave().notice;
+                            }
+                            ++done;
+                        }
+
+                        // What the file must hold: per pin of the file, and the pins added.
+                        QList<PinImage> must;
+                        QList<std::pair<PinImage, PinImage>> either;
+                        bool tell = false;
+                        for (int pin = 1; pin <= 3; ++pin) {
+                            const Done *byA = nullptr, *byB = nullptr;
+                            for (const Done &d : didA)
+                                if (d.step.pin == pin)
+                                    byA = &d;
+                            for (const Done &d : didB)
+                                if (d.step.pin == pin)
+                                    byB = &d;
+                            const Step *a = byA ? &byA->step : nullptr, *b = byB ? &byB->step : nullptr;
+                            // Whether a side made its change after taking in the other's: it
+                            // saved after the other saved that change, before its own.
+                            const auto informed = [](const Done &mine, const QList<int> &mySaves, const Done &other,
+                                                     const QList<int> &otherSaves) {
+                                int told = 99;
+                                for (int t : otherSaves)
+                                    if (t > other.time)
+                                        told = std::min(told, t);
+                                for (int t : mySaves)
+                                    if (t > told && t < mine.time)
+                                        return true;
+                                return false;
+                            };
+                            if (a && b && informed(*byA, savedA, *byB, savedB)) {
+                                b = nullptr;
+                            } else if (a && b && informed(*byB, savedB, *byA, savedA)) {
+                                a = nullptr;
+                            }
+                            if (!a && !b) {
+                                must << basePins[pin - 1];
+                            } else if (!a || !b) {
+                                if (const auto v = a ? version('A', *a) : version('B', *b))
+                                    must << *v;
+                            } else if (a->act == b->act && a->act != Act::Delete && a->act != Act::Rename) {
+                                either << std::pair{*version('A', *a), *version('B', *b)};
+                                tell = true;
+                            } else {
+                                for (const auto &v : {version('A', *a), version('B', *b)})
+                                    if (v)
+                                        must << *v;
+                                tell = tell || ((a->act == Act::Delete) != (b->act == Act::Delete) && a->act != Act::Rename
+                                                && b->act != Act::Rename);
+                            }
+                        }
+                        for (const Done &d : didA)
+                            if (d.step.act == Act::AddOwn)
+                                must << own('A', d.n);
+                        for (const Done &d : didB)
+                            if (d.step.act == Act::AddOwn)
+                                must << own('B', d.n);
+                        if (a1.act == Act::AddShared || b1.act == Act::AddShared)
+                            must << shared;
+
+                        const QList<PinImage> final = PinsIn(path);
+                        for (const PinImage &p : must)
+                            if (final.count(p) != 1)
+                                lost << legend + QStringLiteral(": ") + p.text + QStringLiteral(" / ") + p.comment + QStringLiteral(" / ") + p.bitmap;
+                        QList<PinImage> kept;
+                        for (const QString &copy : ConflictCopies(path))
+                            kept += PinsIn(copy);
+                        for (const auto &[x, y] : either) {
+                            const bool xIn = final.count(x) == 1, yIn = final.count(y) == 1;
+                            if (xIn == yIn)
+                                lost << legend + QStringLiteral(": both versions of ") + x.text;
+                            else if (!kept.contains(xIn ? y : x))
+                                badCopy << legend + QStringLiteral(": ") + x.text;
+                        }
+                        if (final.size() != must.size() + either.size())
+                            extra << legend + QStringLiteral(": %1 pins, %2 expected").arg(final.size()).arg(must.size() + either.size());
+                        if (tell && notices.isEmpty())
+                            untold << legend;
+                        bothChanged += !either.isEmpty();
+                        deletedAndChanged += tell && either.isEmpty();
+                    }
+    EXPECT_EQ(lost, QStringList{}) << lost.size() << " pins lost in " << scenarios << " orders";
+    EXPECT_EQ(extra, QStringList{}) << extra.size() << " of " << scenarios << " files hold pins they should not";
+    EXPECT_EQ(badCopy, QStringList{}) << badCopy.size();
+    EXPECT_EQ(untold, QStringList{}) << untold.size() << " of " << scenarios << " untold";
+    EXPECT_GT(bothChanged, 0);
+    EXPECT_GT(deletedAndChanged, 0);
+}
+
+// A document as an XML reader sees it: each element (with its attributes),
+// text, comment and processing instruction, in document order, named by its
+// path; a record's path names it by its number (lat_num), so that records
+// are compared with themselves wherever they stand.
+QStringList DocumentItems(const QByteArray &file, QString *error = nullptr)
+{
+    QXmlStreamReader reader(CodePage::fromLatin2(file));
+    struct Open
+    {
+        QString name;
+        QString label;
+    };
+    QList<Open> open;
+    QStringList items;
+    QList<qsizetype> recordItems; // where the open record's items begin
+    const auto where = [&open] {
+        QStringList names;
+        for (const Open &o : open)
+            names << o.label;
+        return names.join(QLatin1Char('/'));
+    };
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            QStringList attributes;
+            for (const QXmlStreamAttribute &a : reader.attributes())
+                attributes << a.name().toString() + QLatin1Char('=') + a.value().toString();
+            open.append({reader.name().toString(), reader.name().toString()});
+            if (reader.name() == QLatin1String("pushpin"))
+                recordItems.append(items.size());
+            items << where() + QLatin1Char('[') + attributes.join(QLatin1Char(' ')) + QLatin1Char(']');
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            if (open.back().name == QLatin1String("pushpin") && !recordItems.isEmpty()) {
+                // The record's number names it in each of its items.
+                const qsizetype from = recordItems.takeLast();
+                QString number;
+                for (qsizetype i = from; i < items.size(); ++i)
+                    if (items[i].contains(QLatin1String("/lat_num: ")))
+                        number = items[i].section(QLatin1String("/lat_num: "), 1);
+                for (qsizetype i = from; i < items.size(); ++i)
+                    items[i].replace(QLatin1String("/pushpin"), QLatin1String("/pushpin ") + number);
+            }
+            open.removeLast();
+            break;
+        case QXmlStreamReader::Characters:
+            if (!reader.isWhitespace())
+                items << where() + QStringLiteral(": ") + reader.text().toString();
+            break;
+        case QXmlStreamReader::Comment:
+            items << where() + QStringLiteral(" <!--") + reader.text().toString() + QStringLiteral("-->");
+            break;
+        case QXmlStreamReader::ProcessingInstruction:
+            items << where() + QStringLiteral(" <?") + reader.processingInstructionTarget().toString() + QLatin1Char(' ')
+                         + reader.processingInstructionData().toString() + QStringLiteral("?>");
+            break;
+        default: break;
+        }
+    }
+    if (error)
+        *error = reader.hasError() ? reader.errorString() : QString();
+    return items;
+}
+
+// A push-pin file another program wrote, holding what this program does not
+// show: a comment and an instruction before the root, attributes on the
+// root, elements and comments between records, elements (nested, with
+// attributes) and comments inside records, attributes on fields, a comment
+// after the root. Read and saved untouched, it is written back byte for
+// byte; after one change, every item of it a reader sees is as it was but
+// for what the change made.
+TEST_F(PushpinFile, WhatThisProgramDoesNotShowIsWrittenBackAsItCame)
+{
+    const QByteArray file = CodePage::toLatin2(QString::fromUtf8(
+        "<?xml version=\"1.0\" encoding =\"iso8859-2\"?>\r\n"
+        "<?xml-stylesheet type=\"text/xsl\" href=\"pushpins.xsl\"?>\r\n"
+        "<!-- wspólny plik floty -->\r\n"
+        "<?dispatch wersja=\"7\"?>\r\n"
+        "<pushpins owner=\"baza\" revision=\"12\">\r\n"
+        "<meta><author>Zbigniew Ł.</author><exported>2024-03-01</exported></meta>\r\n"
+        "<pushpin>\r\n"
+        " <bitmap>sklep.bmp</bitmap>\r\n"
+        " <lat>52,000001° N</lat>\r\n"
+        " <lon>21,000001° E</lon>\r\n"
+        " <lat_num>52000001</lat_num>\r\n"
+        " <lon_num>21000001</lon_num>\r\n"
+        " <!-- sprawdzony w marcu -->\r\n"
+        " <text lang=\"pl\">Magazyn Łódź</text>\r\n"
+        " <comment>brama od północy</comment>\r\n"
+        " <category>Sklep</category>\r\n"
+        " <extra source=\"gps\"><accuracy unit=\"m\">5</accuracy><seen>2024-02-28</seen></extra>\r\n"
+        "</pushpin>\r\n"
+        "<!-- poniżej punkty tymczasowe -->\r\n"
+        "<pushpin>\r\n"
+        " <bitmap></bitmap>\r\n"
+        " <lat>52,000002° N</lat>\r\n"
+        " <lon>21,000002° E</lon>\r\n"
+        " <lat_num>52000002</lat_num>\r\n"
+        " <lon_num>21000002</lon_num>\r\n"
+        " <text>Objazd</text>\r\n"
+        " <comment></comment>\r\n"
+        " <category></category>\r\n"
+        " <valid_until>2024-12-31</valid_until>\r\n"
+        "</pushpin>\r\n"
+        "<group name=\"stałe\"><note>bez zmian</note></group>\r\n"
+        "<pushpin>\r\n"
+        " <tester>x</tester>\r\n"
+        " <lat_num>52000003</lat_num>\r\n"
+        " <lon_num>21000003</lon_num>\r\n"
+        " <text>Parking &#8222;Pod Lipami&#8221;</text>\r\n"
+        " <category>Parking</category>\r\n"
+        "</pushpin>\r\n"
+        "<trailer/>\r\n"
+        "</pushpins>\r\n"
+        "<!-- koniec -->\r\n"));
+    QString error;
+    const QStringList original = DocumentItems(file, &error);
+    ASSERT_EQ(error, QString());
+    ASSERT_EQ(original.filter(QStringLiteral("/text: ")).size(), 3);
+    const QString path = Path(QStringLiteral("obcy.xml"));
+    const auto indexOf = [](MapPushpinDatabase &db, const char *text) {
+        for (int i = 0; i < db.GetRecordCount(); ++i)
+            if (FromU8(db.GetRecord(i).text).startsWith(QString::fromUtf8(text)))
+                return i;
+        return -1;
+    };
+    const QString second = QStringLiteral("pushpins/pushpin 52000002");
+    const QString third = QStringLiteral("pushpins/pushpin 52000003");
+    // The items of a record this program writes.
+    const auto written = [&](const MapPushpinRecord &r) {
+        MapPushpinDatabase one;
+        one.Add(r);
+        const QString alone = Path(QStringLiteral("jeden.xml"));
+        EXPECT_TRUE(one.Save(U8(alone)));
+        return DocumentItems(ReadAll(alone)).filter(QStringLiteral("pushpins/pushpin "));
+    };
+    // The list with the items of a record (prefix) that follow the last of
+    // them.
+    const auto after = [](QStringList items, const QString &prefix, const QStringList &added) {
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < items.size(); ++i)
+            if (items[i].startsWith(prefix))
+                at = i;
+        for (qsizetype i = 0; i < added.size(); ++i)
+            items.insert(at + 1 + i, added[i]);
+        return items;
+    };
+    const auto replaced = [](QStringList items, const QString &from, const QString &to) {
+        items[items.indexOf(from)] = to;
+        return items;
+    };
+    struct Case
+    {
+        const char *legend;
+        std::function<void(MapPushpinDatabase &)> change;
+        QStringList items; // what a reader sees in the file saved
+    };
+    const Case cases[] = {
+        {"nothing changed", [](MapPushpinDatabase &) {}, original},
+        {"a text changed",
+         [&](MapPushpinDatabase &db) { db.GetRecord(indexOf(db, "Magazyn")).text = U8(QStringLiteral("Magazyn główny")); },
+         replaced(original, QStringLiteral("pushpins/pushpin 52000001/text: Magazyn Łódź"),
+                  QStringLiteral("pushpins/pushpin 52000001/text: Magazyn główny"))},
+        {"a comment given to a record written without one",
+         [&](MapPushpinDatabase &db) { db.GetRecord(indexOf(db, "Parking")).comment = U8(QStringLiteral("płatny, strzeżony")); },
+         after(original, third, {third + QStringLiteral("/comment[]"), third + QStringLiteral("/comment: płatny, strzeżony")})},
+        {"another category",
+         [&](MapPushpinDatabase &db) {
+             db.GetRecord(indexOf(db, "Objazd")).category = db.GetCategoryIndex(U8(QStringLiteral("Sklep")));
+         },
+         after(after(original, second + QStringLiteral("/bitmap[]"), {second + QStringLiteral("/bitmap: sklep.bmp")}),
+               second + QStringLiteral("/category[]"), {second + QStringLiteral("/category: Sklep")})},
+        {"a record moved",
+         [&](MapPushpinDatabase &db) {
+             MapPushpinRecord &r = db.GetRecord(indexOf(db, "Objazd"));
+             r.lat = 52000009;
+             r.lon = 21000009;
+         },
+         [&] {
+             QStringList items;
+             for (QString item : original) {
+                 item.replace(QStringLiteral("52,000002° N"), QStringLiteral("52,000009° N"))
+                     .replace(QStringLiteral("21,000002° E"), QStringLiteral("21,000009° E"))
+                     .replace(QLatin1String("52000002"), QLatin1String("52000009"))
+                     .replace(QLatin1String("21000002"), QLatin1String("21000009"));
+                 items << item;
+             }
+             return items;
+         }()},
+        {"a record deleted", [&](MapPushpinDatabase &db) { db.Delete(indexOf(db, "Objazd")); },
+         [&] {
+             QStringList items = original;
+             items.removeIf([&](const QString &item) { return item.startsWith(second); });
+             return items;
+         }()},
+        {"a record added", [](MapPushpinDatabase &db) { db.Add(Pin(21000004, 52000004, QStringLiteral("Nowy"))); },
+         after(original, QStringLiteral("pushpins/trailer"), written(Pin(21000004, 52000004, QStringLiteral("Nowy"))))},
+        {"a category's picture changed",
+         [](MapPushpinDatabase &db) { db.SetCategoryBitmap(db.GetCategoryIndex("Parking"), "parking.bmp"); },
+         after(original, third, {third + QStringLiteral("/bitmap[]"), third + QStringLiteral("/bitmap: parking.bmp")})},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.legend);
+        ASSERT_TRUE(WriteAll(path, file));
+        MapPushpinDatabase db;
+        db.Load(U8(path), true);
+        ASSERT_EQ(db.GetRecordCount(), 3);
+        c.change(db);
+        const QList<PinImage> expected = Pins(db);
+        ASSERT_TRUE(db.Save(db.GetFileName()));
+        const QByteArray saved = ReadAll(path);
+        if (c.items == original)
+            EXPECT_EQ(saved, file);
+        const QStringList items = DocumentItems(saved, &error);
+        EXPECT_EQ(items, c.items);
+        EXPECT_EQ(error, QString());
+        EXPECT_EQ(PinsIn(path), expected);
+        // Saved again untouched: the same bytes.
+        ASSERT_TRUE(db.Save(db.GetFileName()));
+        EXPECT_EQ(ReadAll(path), saved);
+    }
+}
+
+// A file without a record: the first one saved goes inside its root, the
+// rest of the file as it stood; a root that cannot hold one ("<pushpins/>")
+// gives way to the writer's own frame. Either way the file is well-formed
+// and reads back.
+TEST_F(PushpinFile, TheFirstRecordOfAFileWithoutOneGoesInsideItsRoot)
+{
+    const struct
+    {
+        const char *legend;
+        QByteArray file;
+        QStringList frame; // what a reader sees of the file, the record aside
+    } cases[] = {
+        {"an empty root with a comment and attributes",
+         "<?xml version=\"1.0\" encoding =\"iso8859-2\"?>\r\n<!-- puste -->\r\n<pushpins owner=\"baza\">\r\n"
+         "<!-- tu beda punkty -->\r\n</pushpins>\r\n",
+         {QStringLiteral(" <!-- puste -->"), QStringLiteral("pushpins[owner=baza]"),
+          QStringLiteral("pushpins <!-- tu beda punkty -->")}},
+        {"a root closed in its own tag",
+         "<?xml version=\"1.0\" encoding =\"iso8859-2\"?>\r\n<pushpins/>\r\n",
+         {QStringLiteral(" <?xml-stylesheet type=\"text/xsl\" href=\"pushpins.xsl\"?>"), QStringLiteral("pushpins[]")}},
+    };
+    const QString path = Path(QStringLiteral("pusty.xml"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        ASSERT_TRUE(WriteAll(path, c.file));
+        MapPushpinDatabase db;
+        bool told = true;
+        LoadTold(db, path, true, &told);
+        ASSERT_FALSE(told);
+        db.Add(Pin(21000000, 52000000, QStringLiteral("Pierwszy")));
+        ASSERT_TRUE(db.Save(db.GetFileName()));
+        QString error;
+        QStringList items = DocumentItems(ReadAll(path), &error);
+        EXPECT_EQ(error, QString());
+        EXPECT_EQ(items.filter(QStringLiteral("pushpins/pushpin 52000000")).size(), 14) << items.join('|').toStdString();
+        items.removeIf([](const QString &item) { return item.startsWith(QLatin1String("pushpins/pushpin ")); });
+        EXPECT_EQ(items, c.frame);
+        EXPECT_EQ(PinsIn(path), Pins(db));
+    }
+}
+
+// A record whose text stands twice, the second time with a comment inside
+// (the reader takes the text before the comment, from the last element):
+// renamed, it reads back renamed, the comment and the rest kept, and no
+// part of it is told lost.
+TEST_F(PushpinFile, AFieldInAnElementTheEditCannotReachIsGivenOnceMore)
+{
+    const QByteArray file = "<?xml version=\"1.0\" encoding =\"iso8859-2\"?>\r\n<pushpins>\r\n<pushpin>\r\n"
+                            " <lat_num>1</lat_num>\r\n <lon_num>2</lon_num>\r\n <text>Stary</text>\r\n"
+                            " <category>Praca</category>\r\n <text>Stary<!-- dopisane recznie -->!</text>\r\n"
+                            " <tester>x</tester>\r\n</pushpin>\r\n</pushpins>\r\n";
+    const QString path = Path(QStringLiteral("dwa.xml"));
+    ASSERT_TRUE(WriteAll(path, file));
+    MapPushpinDatabase db;
+    db.Load(U8(path), true);
+    ASSERT_EQ(db.GetRecordCount(), 1);
+    ASSERT_EQ(FromU8(db.GetRecord(0).text), QStringLiteral("Stary"));
+    db.GetRecord(0).text = U8(QStringLiteral("Nowy"));
+    ASSERT_TRUE(db.Save(db.GetFileName()));
+    EXPECT_EQ(db.LastSave().notice, QString());
+    const QByteArray saved = ReadAll(path);
+    EXPECT_TRUE(saved.contains("<!-- dopisane recznie -->")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("<tester>x</tester>")) << saved.toStdString();
+    EXPECT_EQ(PinsIn(path), Pins(db));
+}
+
+// A record both instances changed since they read the file: this one's
+// version is saved, the other's file is kept beside it first and the save
+// names it; with every name for that copy taken the save is refused and
+// says why, the other's file left as it was.
+TEST_F(PushpinFile, ARecordBothChangedKeepsTheOtherVersionBesideTheFile)
+{
+    const QString path = Path(QStringLiteral("pinezki.xml"));
+    for (const bool copyPossible : {true, false}) {
+        SCOPED_TRACE(copyPossible ? "copied" : "no name left for a copy");
+        for (const QString &name : QDir(m_dir.path()).entryList(QDir::Files))
+            QFile::remove(Path(name));
+        MapPushpinDatabase start;
+        FillPins(start, 2);
+        ASSERT_TRUE(start.Save(U8(path)));
+        MapPushpinDatabase mine, other;
+        mine.Load(U8(path), true);
+        other.Load(U8(path), true);
+        other.GetRecord(1).comment = U8(QStringLiteral("zmieniony tam"));
+        ASSERT_TRUE(other.Save(other.GetFileName()));
+        const QByteArray others = ReadAll(path);
+        if (!copyPossible)
+            for (int n = 1; n <= 100; ++n)
+                ASSERT_TRUE(WriteAll(path + (n == 1 ? QString(".conflict") : QStringLiteral(".conflict-%1").arg(n)), "x"));
+        mine.GetRecord(1).comment = U8(QStringLiteral("zmieniony tutaj"));
+
+        const bool saved = mine.Save(mine.GetFileName());
+        EXPECT_EQ(saved, copyPossible);
+        if (!copyPossible) {
+            EXPECT_TRUE(mine.LastSave().error.startsWith(path + QStringLiteral(": "))) << mine.LastSave().error.toStdString();
+            EXPECT_EQ(ReadAll(path), others);
+            continue;
+        }
+        EXPECT_EQ(PinsIn(path), Pins(mine));
+        EXPECT_EQ(FromU8(mine.GetRecord(1).comment), QStringLiteral("zmieniony tutaj"));
+        EXPECT_EQ(ReadAll(path + ".conflict"), others);
+        EXPECT_TRUE(mine.LastSave().notice.contains(QStringLiteral("Obiekty zmienione w obu programach: 1")))
+            << mine.LastSave().notice.toStdString();
+        EXPECT_TRUE(mine.LastSave().notice.contains(path + ".conflict")) << mine.LastSave().notice.toStdString();
+    }
+}
+
+// What another program left at the name by the time of the save, when it
+// cannot be read whole (cut short): it is never replaced unkept. It is
+// copied beside the file as a damaged read is, the records it holds whole
+// are taken in, nothing it lacks is removed, ".old" stays the last good
+// file, and the save tells so; with every name for a copy taken the save is
+// refused and says why, the file left as it was.
+TEST_F(PushpinFile, AFileAnotherProgramLeftDamagedIsKeptAndWhatItHoldsWholeTakenIn)
+{
+    const QString path = Path(QStringLiteral("pinezki.xml"));
+    for (const bool copyPossible : {true, false}) {
+        SCOPED_TRACE(copyPossible ? "copied" : "no name left for a copy");
+        for (const QString &name : QDir(m_dir.path()).entryList(QDir::Files))
+            QFile::remove(Path(name));
+        MapPushpinDatabase start;
+        FillPins(start, 3);
+        ASSERT_TRUE(start.Save(U8(path)));
+        ASSERT_TRUE(start.Save(U8(path)));
+        const QByteArray lastGood = ReadAll(path + ".old");
+
+        MapPushpinDatabase db, other;
+        db.Load(U8(path), true);
+        other.Load(U8(path), true);
+        other.Add(Pin(7, 7, QStringLiteral("obcy 1")));
+        other.Add(Pin(8, 8, QStringLiteral("obcy 2")));
+        ASSERT_TRUE(other.Save(other.GetFileName()));
+        const QByteArray whole = ReadAll(path);
+        const QByteArray cut = whole.left(whole.indexOf("obcy 2"));
+        ASSERT_TRUE(WriteAll(path, cut));
+        if (!copyPossible)
+            for (int n = 1; n <= 100; ++n)
+                ASSERT_TRUE(WriteAll(path + (n == 1 ? QString(".damaged") : QStringLiteral(".damaged-%1").arg(n)), "x"));
+        const QByteArray backup = ReadAll(path + ".old");
+
+        db.Add(Pin(1, 2, QStringLiteral("nowy")));
+        ScriptedPrompt prompt;
+        const bool saved = db.SaveAndTell(db.GetFileName(), QStringLiteral("Błąd"));
+        ASSERT_EQ(prompt.count(), 1);
+        EXPECT_EQ(saved, copyPossible);
+        if (!copyPossible) {
+            EXPECT_EQ(prompt.last().icon, Prompt::Icon::Error);
+            EXPECT_TRUE(prompt.last().text.contains(path)) << prompt.last().text.toStdString();
+            EXPECT_EQ(ReadAll(path), cut);
+            EXPECT_EQ(ReadAll(path + ".old"), backup);
+            continue;
+        }
+        EXPECT_EQ(prompt.last().icon, Prompt::Icon::Information);
+        EXPECT_TRUE(prompt.last().text.contains(path + ".damaged")) << prompt.last().text.toStdString();
+        EXPECT_EQ(ReadAll(path + ".damaged"), cut);
+        QStringList texts;
+        for (const PinImage &p : PinsIn(path))
+            texts << p.text;
+        EXPECT_EQ(texts, QStringList({QStringLiteral("Punkt 1 – Łódź & <okolice>"), QStringLiteral("Punkt 2 – Łódź & <okolice>"),
+                                      QStringLiteral("Punkt 3 – Łódź & <okolice>"), QStringLiteral("nowy"),
+                                      QStringLiteral("obcy 1")}));
+        EXPECT_EQ(PinsIn(path), Pins(db));
+        EXPECT_EQ(ReadAll(path + ".old"), backup); // the last good file, not the cut one
+        EXPECT_EQ(backup, lastGood);
     }
 }
 

@@ -55,6 +55,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -673,6 +674,9 @@ TEST_F(FramePanelTest, UserObjectFilesSavedReadAndCleared)
     ASSERT_NO_FATAL_FAILURE(click(saveItem));
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.last().contains(chosen));
+    // Why, in the system's words, on a line of its own.
+    EXPECT_TRUE(messages.last().contains(QLatin1Char('\n') + chosen + QStringLiteral(": ") + qt_error_string(ENOENT)))
+        << messages.last().toStdString();
 
     // A damaged file: what was read stays, the fault is shown.
     QFile broken(dir.filePath(QStringLiteral("broken.xml")));

@@ -62,3 +62,44 @@ TEST(PushpinReport, AFileWithoutAStylesheetLineGetsOne)
     EXPECT_EQ(text, QByteArray("<?xml version=\"1.0\"?>\r\n<?xml-stylesheet type=\"text/xsl\" "
                                "href=\"C:\\R\\\\pushpins.xsl\"?>\r\n<pushpins>\r\n</pushpins>\r\n"));
 }
+
+// The report reads the file as a save leaves it, also when the file holds
+// what this program keeps without showing it (another program's elements,
+// attributes, comments, written back with the records): it shows the
+// records as they are now.
+TEST(PushpinReport, AFileHoldingAnotherProgramsPartsShowsItsRecords)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("pins.xml"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<?xml version=\"1.0\" encoding =\"iso8859-2\"?>\r\n"
+                "<?xml-stylesheet type=\"text/xsl\" href=\"pushpins.xsl\"?>\r\n<!-- eksport -->\r\n"
+                "<pushpins owner=\"baza\">\r\n<meta><author>Jan</author></meta>\r\n"
+                "<pushpin>\r\n <lat_num>52229876</lat_num>\r\n <lon_num>21012345</lon_num>\r\n"
+                " <text lang=\"pl\">Baza Wola</text>\r\n <!-- sprawdzona -->\r\n <comment>brama</comment>\r\n"
+                " <category>Stacje</category>\r\n <extra id=\"7\"><dock>3</dock></extra>\r\n</pushpin>\r\n"
+                "</pushpins>\r\n");
+    }
+    const MapText name(file.toUtf8().constData());
+    MapPushpinDatabase pins;
+    pins.Load(name, true);
+    ASSERT_EQ(pins.GetRecordCount(), 1);
+    pins.GetRecord(0).comment = MapText("brama od ulicy");
+    ASSERT_TRUE(pins.Save(name));
+    ASSERT_TRUE(ReadAll(file).contains("<extra id=\"7\"><dock>3</dock></extra>"));
+
+    const QString reference = ReportStylesheets::Reference(
+        ReportStylesheets::AbsoluteInstallDir(TestEnv::binaryDir() + QStringLiteral("/client")), QStringLiteral("pl"),
+        QStringLiteral("pushpins.xsl"));
+    const QString report = dir.filePath(QStringLiteral("report.xml"));
+    QFile out(report);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(TMapFramePanel::PushpinReportText(ReadAll(file), reference));
+    out.close();
+    const RenderedDocument page = DocumentRenderer::Render(report);
+    ASSERT_TRUE(page.ok) << page.error.toStdString();
+    for (const char *expected : {"Baza Wola", "brama od ulicy", "Stacje"})
+        EXPECT_TRUE(page.html.contains(QString::fromUtf8(expected))) << expected << "\n" << page.html.toStdString();
+}

@@ -712,3 +712,62 @@ TEST_F(UserObjects, APicturesNameTypedWithReturnLeavesNoListAndTheNextClickReach
     EXPECT_EQ(form.result(), QDialog::Accepted) << "the click on OK was lost";
     EXPECT_EQ(PushpinText(database.GetCategoryBitmap(1).c_str()), picture);
 }
+
+// A push-pin of a file another program wrote, holding what this program
+// does not show (an element of its own, attributes, a comment), edited
+// through the dialog: the texts the user typed (XML specials, characters
+// ISO 8859-2 lacks) are saved and read back, and what the user could not see
+// stays with the record, as it stood.
+TEST_F(UserObjects, AnObjectEditedThroughTheDialogKeepsWhatTheFileHeldBeyondIt)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("obiekty.xml"));
+    const QByteArray record = "<pushpin>\r\n"
+                              " <bitmap></bitmap>\r\n"
+                              " <lat_num>60000</lat_num>\r\n"
+                              " <lon_num>50000</lon_num>\r\n"
+                              " <!-- z systemu magazynowego -->\r\n"
+                              " <text lang=\"pl\">Rampa</text>\r\n"
+                              " <comment>stary</comment>\r\n"
+                              " <category>Bank</category>\r\n"
+                              " <wms id=\"17\"><dock>3</dock></wms>\r\n"
+                              "</pushpin>";
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<?xml version=\"1.0\" encoding =\"iso8859-2\"?>\r\n<pushpins>\r\n" + record + "\r\n</pushpins>\r\n");
+    }
+    database.Clear();
+    database.categories.push_back(MapText(""));
+    LoadSharedPushpinFile(file);
+    ASSERT_EQ(database.GetRecordCount(), 1);
+
+    const QString typed = QStringLiteral("rampa <3> & brama – „tylna” 😀\nwjazd od ul. Żelaznej");
+    TVclMapPushPinForm form;
+    OnNextModal([&](QWidget *) {
+        EXPECT_EQ(form.EText->text(), QStringLiteral("Rampa"));
+        form.RComment->setPlainText(typed);
+        form.OkButton->click();
+    });
+    RunPushPinCommand(form, map, database, MapPoint(50, 60));
+    ASSERT_EQ(Text(database.GetRecord(0).comment), typed);
+    prompt.enqueue(Prompt::Answer::Yes);
+    database.SaveIfModified();
+    EXPECT_EQ(prompt.count(), 1) << "the question only";
+
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray saved = f.readAll();
+    // The record as it stood, but for its comment.
+    const qsizetype from = saved.indexOf("<pushpin>"), to = saved.indexOf("</pushpin>") + 10;
+    ASSERT_GE(from, 0);
+    const QByteArray expected = QByteArray(record).replace(
+        "<comment>stary</comment>",
+        "<comment>rampa &#60;3> &#38; brama &#8211; &#8222;tylna&#8221; &#128512;\nwjazd od ul. \xAF" "elaznej</comment>");
+    EXPECT_EQ(saved.mid(from, to - from), expected);
+    MapPushpinDatabase back;
+    back.Load(PushpinMapText(file), false);
+    ASSERT_EQ(back.GetRecordCount(), 1);
+    EXPECT_EQ(Text(back.GetRecord(0).comment), typed);
+    EXPECT_EQ(Text(back.GetRecord(0).text), QStringLiteral("Rampa"));
+}

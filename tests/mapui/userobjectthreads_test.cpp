@@ -1,4 +1,5 @@
-// User objects read from files, cleared and given new category pictures
+// User objects read from files, saved (taking in what another instance
+// saved in the file meanwhile), cleared and given new category pictures
 // through the map panel's commands while the drawing threads of several maps
 // draw them. A push-pin whose text the user looked for is drawn by its map's
 // drawing thread, which takes the picture name of the push-pin's category
@@ -154,6 +155,7 @@ TEST_F(UserObjectThreads, FilesReadSavedClearedAndCategoriesEditedWhileMapsDraw)
     ASSERT_EQ(db.GetRecordCount(), 30);
 
     MapManager *maps[] = {panel.GetMapManager(), others[0].get(), others[1].get()};
+    const MapPoint centre = panel.GetMapManager()->MapToGps(panel.GetMapManager()->GetCenterMap());
     // Looking for the push-pin makes every map draw it on its drawing
     // thread, which reads its category's picture name; some builds reach
     // the push-pin before the change that follows, some after.
@@ -164,15 +166,37 @@ TEST_F(UserObjectThreads, FilesReadSavedClearedAndCategoriesEditedWhileMapsDraw)
     };
     for (int round = 0; round < 24; ++round) {
         switch (round % 3) {
-        case 0:
+        case 0: {
             // Saving reads every category's picture name too.
             drawEveryMap(round);
             chosen = dir.filePath(QStringLiteral("zapisane.xml"));
             ASSERT_NO_FATAL_FAILURE(Click("Zapisz obiekty użytkownika do pliku"));
+            // Another instance on the same file adds a push-pin and gives a
+            // category another picture; the next save takes both in (the
+            // list changes, the picture name is replaced) while the maps
+            // draw.
+            const QString picture = QStringLiteral("obrazki/z-innego-programu-%1.bmp").arg(round);
+            {
+                MapPushpinDatabase other;
+                other.Load(MapText(chosen.toUtf8().constData()), true);
+                MapPushpinRecord pin;
+                pin.lon = centre.x + 150;
+                pin.lat = centre.y + 150;
+                pin.text = MapText(QStringLiteral("Obcy %1").arg(round).toUtf8().constData());
+                pin.category = other.GetCategoryIndex("Bank");
+                ASSERT_TRUE(other.Add(pin));
+                other.SetCategoryBitmap(pin.category, MapText(picture.toUtf8().constData()));
+                ASSERT_TRUE(other.Save(other.GetFileName()));
+            }
+            drawEveryMap(round);
+            ASSERT_NO_FATAL_FAILURE(Click("Zapisz obiekty użytkownika do pliku"));
+            EXPECT_EQ(db.GetRecordCount(), 31) << "round " << round;
+            EXPECT_EQ(QString::fromUtf8(db.GetCategoryBitmap(db.GetCategoryIndex("Bank")).c_str()), picture);
             drawEveryMap(round);
             chosen = files[(round / 3) % 2];
             ASSERT_NO_FATAL_FAILURE(Click("Odczytaj obiekty użytkownika z pliku"));
             break;
+        }
         case 1:
             // The maps start drawing once the dialog is up (and the window
             // painted), so the dialog's OK is what meets them.
@@ -199,7 +223,8 @@ TEST_F(UserObjectThreads, FilesReadSavedClearedAndCategoriesEditedWhileMapsDraw)
             ASSERT_NO_FATAL_FAILURE(Click("Odczytaj obiekty użytkownika z pliku"));
             break;
         }
-        ASSERT_EQ(db.GetRecordCount(), 30) << "round " << round;
+        // The other instance's push-pin stays until the list is cleared.
+        ASSERT_EQ(db.GetRecordCount(), round % 3 == 2 ? 30 : 31) << "round " << round;
     }
     SettleMapPanel(panel);
     for (auto &v : views)

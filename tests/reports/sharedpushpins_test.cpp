@@ -269,8 +269,10 @@ TEST_F(SharedPushpins, TheFirstWindowReadsTheFileWhenNoneWasRead)
 
 // "Zapisz obiekty użytkownika" of the main window's map after a second
 // client saved the same file since this one read it, whole or damaged: the
-// second client's file is kept as ".old" (its pin is not lost), the file
-// holds this client's push-pins, and the copy of a damaged read stays.
+// second client's pin is taken in (every map shows it), the user is told
+// so, the file holds both clients' push-pins, the second client's file is
+// kept as ".old", and the copy of a damaged read stays. Then each saves
+// once more, the second client first: nothing either saved is lost.
 TEST_F(SharedPushpins, TheMapsSaveKeepsWhatASecondClientSavedMeanwhile)
 {
     const auto readAll = [](const QString &path) {
@@ -317,18 +319,39 @@ TEST_F(SharedPushpins, TheMapsSaveKeepsWhatASecondClientSavedMeanwhile)
         // This client's user adds a pin on the map and saves from its menu.
         ASSERT_TRUE(Main().AddPushpin(Pin(QStringLiteral("C"), 1200)));
         db.SetModified(true);
+        place.prompts.clear();
         place.prompts.enqueue(Prompt::Answer::Yes);
         save->trigger();
         EXPECT_FALSE(db.IsModified());
+        EXPECT_TRUE(Texts().contains(QStringLiteral("drugiego klienta")));
+        EXPECT_EQ(MapsInStep("taken in"), 1);
+        ASSERT_EQ(place.prompts.count(), 2);
+        EXPECT_EQ(place.prompts.last().icon, Prompt::Icon::Information);
+        EXPECT_TRUE(place.prompts.last().text.contains(file)) << place.prompts.last().text.toStdString();
         EXPECT_EQ(readAll(file + ".old"), secondsFile);
-        MapPushpinDatabase onDisk;
-        onDisk.Load(MapText(QFile::encodeName(file).constData()), false);
-        QStringList texts;
-        for (const MapPushpinRecord &r : onDisk.GetRecords())
-            texts << QString::fromUtf8(r.text.c_str());
-        EXPECT_EQ(texts, Texts());
+        const auto onDisk = [&] {
+            MapPushpinDatabase read;
+            read.Load(MapText(QFile::encodeName(file).constData()), false);
+            QStringList texts;
+            for (const MapPushpinRecord &r : read.GetRecords())
+                texts << QString::fromUtf8(r.text.c_str());
+            return texts;
+        };
+        EXPECT_EQ(onDisk(), Texts());
         if (damaged)
             EXPECT_EQ(readAll(file + ".damaged"), read);
+
+        // The second saves of both.
+        ASSERT_TRUE(second.Add(Pin(QStringLiteral("drugiego klienta, drugi"), 5100)));
+        ASSERT_TRUE(second.Save(second.GetFileName()));
+        ASSERT_TRUE(Main().AddPushpin(Pin(QStringLiteral("D2"), 1300)));
+        db.SetModified(true);
+        place.prompts.enqueue(Prompt::Answer::Yes);
+        save->trigger();
+        const QStringList final = onDisk();
+        EXPECT_EQ(final, Texts());
+        for (const char *text : {"C", "D2", "drugiego klienta", "drugiego klienta, drugi"})
+            EXPECT_EQ(final.count(QString::fromUtf8(text)), 1) << text;
     }
     db.Clear();
 }
