@@ -271,8 +271,7 @@ int MapManager::GetNearestTracePoint(MapPoint s)
 {
     if (!position_trace || !map_interface || !map_module)
         return -1;
-    const MapPoint64 m = ScreenToMapExact(s);
-    return position_trace->FindNearestPoint(m.x, m.y);
+    return position_trace->FindNearestPoint(s);
 }
 
 // ---------------------------------------------------------------- vehicle markers
@@ -346,8 +345,7 @@ int MapManager::GetNearestViolateObject(MapPoint s)
 {
     if (!marker_trace || !map_interface || !map_module)
         return -1;
-    const MapPoint64 m = ScreenToMapExact(s);
-    return marker_trace->FindNearestPoint(m.x, m.y);
+    return marker_trace->FindNearestPoint(s);
 }
 
 // ---------------------------------------------------------------- navigation trace

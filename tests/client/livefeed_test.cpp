@@ -5,6 +5,8 @@
 // order; a second window that the server sends meanwhile is dropped, not
 // shown later.
 #include "common/ui/WwwForm.h"
+#include "libwin/MapInterface.h"
+#include "libwin/MapManager.h"
 #include "mapui/MapPageControlPanelFactory.h"
 #include "mapui/VclMapFramePanel.h"
 #include "platform/CodePage.h"
@@ -28,6 +30,7 @@
 #include <cstdint>
 #include <ostream>
 #include <set>
+#include <string>
 #include <utility>
 
 namespace {
@@ -239,7 +242,9 @@ TEST_F(LiveFeed, SelectedVehicleIsFollowedOnlyWhileTheFollowButtonIsDown)
 
 // The map popup's "Przejdź do obiektu" goes to the vehicle the popup was
 // opened over, also when the vehicles moved while it was open: the one
-// clicked drove away and another came to the place.
+// clicked drove away and another came to the place; at the plan's scale and
+// at the deepest, where one map unit covers more than the 10 pixels the
+// vehicle is looked for within.
 TEST_F(LiveFeed, GoToObjectGoesToTheVehicleThePopupOpenedOver)
 {
     const FleetPlan plan;
@@ -256,12 +261,21 @@ TEST_F(LiveFeed, GoToObjectGoesToTheVehicleThePopupOpenedOver)
     ASSERT_GT(other.Row, 0);
     const MapPoint place = FleetPlan::Centre();
     const MapPoint away(place.x + 30000, place.y + 20000);
-    for (const bool vehiclesMove : {false, true}) {
-        SCOPED_TRACE(vehiclesMove ? "the vehicles moved while the popup was open" : "nothing moved");
+    const int planScale = panel.GetScale(), deepest = panel.GetMapManager()->GetMapInterface()->GetMaxZoom();
+    const struct
+    {
+        int zoom;
+        bool vehiclesMove;
+    } cases[] = {{planScale, false}, {planScale, true}, {deepest, false}, {deepest, true}};
+    for (const auto &[zoom, vehiclesMove] : cases) {
+        SCOPED_TRACE(std::string(vehiclesMove ? "the vehicles moved while the popup was open" : "nothing moved")
+                     + ", zoom " + std::to_string(zoom));
         form.MapPage->SetViolateObjectPoint(chosen.Id, place);
         form.MapPage->SetViolateObjectPoint(other.Id, away);
+        panel.SetScale(zoom);
         panel.SetCenterGps(place, true);
         SettleMapPanel(panel);
+        ASSERT_EQ(panel.GetScale(), zoom);
         form.SetCurrentRow(1);
         const MapPoint pixel = panel.Gps2Screen(place);
         QTest::mouseClick(panel.GetMapPanel()->MapBitmap(), Qt::RightButton, {}, QPoint(pixel.x, pixel.y));

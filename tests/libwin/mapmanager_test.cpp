@@ -19,6 +19,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 namespace {
 
 class MapManagerTest : public ::testing::Test
@@ -441,6 +445,75 @@ TEST_F(MapManagerTest, MarkersKeepOnePerIdAndDrawAtTheirPixels)
     EXPECT_GT(differs, 5);
     EXPECT_EQ(manager.GetNearestViolateObject({m.x + 3, m.y + 3}), 7);
     EXPECT_EQ(manager.GetNearestViolateObject({m.x + 30, m.y}), -1);
+}
+
+// A point of the position trace and a vehicle marker are found under the
+// mouse exactly when it lies less than 10 pixels from the point's pixel on
+// both axes, at every scale the town and its child map offer (the close
+// ones, where one map unit covers more than 10 pixels, and the best scale
+// the history's automatic zoom chooses among them), with the view's centre
+// at several places around the point.
+TEST_F(MapManagerTest, RunTimePointsAreFoundWithinTenPixelsAtEveryScale)
+{
+    const MapPoint point = manager.GetCenterGps(); // inside the child map too
+    manager.LogTrace(true);
+    manager.DisplayTrace(true);
+    manager.AddPointToTrace(point, MapText(), 11);
+    manager.ClearViolateObjects();
+    manager.AddViolateObject(point, "Pojazd", 7);
+    const int offsets[] = {-11, -10, -9, -1, 0, 1, 9, 10, 11};
+    // The view's centre a few micro-degrees off the point (where a pixel
+    // covers many units: the point elsewhere within its pixel), then moved
+    // by whole pixels.
+    const MapPoint nudges[] = {{0, 0}, {1, 1}, {7, -3}, {29, 13}};
+    const MapPoint shifts[] = {{0, 0}, {37, 23}, {-101, 60}};
+    int scales = 0, scalesMissed = 0, answers = 0, wrong = 0;
+    for (const char *map : {"miasto.map", "CENTRUM.MAP"}) {
+        if (std::string(map) != manager.GetCurrentMap().c_str()) {
+            ASSERT_TRUE(manager.GoToChildMap(map, false));
+        }
+        for (int zoom = view.GetMinZoom(); zoom <= view.GetMaxZoom(); ++zoom) {
+            manager.SetScale(zoom, false);
+            ASSERT_EQ(manager.GetScale(), zoom);
+            ++scales;
+            bool missed = false;
+            int seen = 0;
+            for (const MapPoint nudge : nudges) {
+                for (const MapPoint shift : shifts) {
+                    manager.SetCenterGps(point + nudge, false);
+                    manager.SetCenterMap(manager.ScreenToMap(MapPoint(200, 150) + shift), false);
+                    const MapPoint at = view.screen_info.MapToScreen(manager.GpsToMap(point));
+                    if (!(at.x > 20 && at.x < 380 && at.y > 20 && at.y < 280))
+                        continue; // the nudge alone took it out of the view
+                    ++seen;
+                    for (int dx : offsets)
+                        for (int dy : offsets) {
+                            const MapPoint mouse(at.x + dx, at.y + dy);
+                            const bool within = std::abs(dx) < 10 && std::abs(dy) < 10;
+                            const int trace = manager.GetNearestTracePoint(mouse);
+                            const int marker = manager.GetNearestViolateObject(mouse);
+                            answers += 2;
+                            wrong += (trace != (within ? 11 : -1)) + (marker != (within ? 7 : -1));
+                            EXPECT_EQ(trace, within ? 11 : -1) << map << " zoom " << zoom << " off " << dx << "," << dy;
+                            EXPECT_EQ(marker, within ? 7 : -1) << map << " zoom " << zoom << " off " << dx << "," << dy;
+                            if (dx == 0 && dy == 0 && (trace == -1 || marker == -1))
+                                missed = true;
+                        }
+                }
+            }
+            EXPECT_GE(seen, 3) << map << " zoom " << zoom;
+            scalesMissed += missed;
+        }
+    }
+    std::printf("%d of %d scales found no point under the mouse; %d of %d answers wrong\n", scalesMissed, scales,
+                wrong, answers);
+    // The history's automatic zoom: the best scale for the point.
+    manager.SetBestScale(point);
+    const MapPoint at = view.screen_info.MapToScreen(manager.GpsToMap(point));
+    EXPECT_EQ(manager.GetNearestTracePoint(at), 11);
+    EXPECT_EQ(manager.GetNearestViolateObject(at), 7);
+    EXPECT_EQ(manager.GetNearestTracePoint(at + MapPoint(10, 0)), -1);
+    Settle();
 }
 
 TEST_F(MapManagerTest, TwoManagersStayInStepWhenAPushpinChanges)

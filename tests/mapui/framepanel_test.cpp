@@ -381,6 +381,41 @@ TEST_F(FramePanelTest, StreetHintGoesWhenTheMouseLeavesTheMap)
     EXPECT_TRUE(TestEnv::waitFor([&] { return !bitmap->HintText().isEmpty(); }, 3000));
 }
 
+// The hint of a vehicle marker shows under a resting mouse on it at the
+// plan's own scale and at the close ones (the best scale a followed vehicle
+// gets, the deepest), where one map unit covers more than the 10 pixels the
+// marker is looked for within.
+TEST_F(FramePanelTest, VehicleHintShowsOverItsMarkerAtACloseScale)
+{
+    ASSERT_TRUE(panel.GetMapManager()->IsMapLoaded());
+    MapInterface *view = panel.GetMapManager()->GetMapInterface();
+    auto *bitmap = panel.GetMapPanel()->MapBitmap();
+    const MapPoint place = panel.GetCenterGps();
+    panel.ClearViolateObjects();
+    panel.AddViolateObject(place, MapText(), 7);
+    panel.SetIdHint(7, QStringLiteral("Pojazd 7"));
+    int missed = 0;
+    const int zooms[] = {4, view->GetMaxZoom() - 2, view->GetMaxZoom()};
+    for (const int zoom : zooms) {
+        SCOPED_TRACE(zoom);
+        panel.SetScale(zoom);
+        panel.SetCenterGps(place, true);
+        Settle();
+        ASSERT_EQ(view->GetZoom(), zoom);
+        const MapPoint s = panel.Gps2Screen(place);
+        const QPointF at(s.x + 1, s.y + 1);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(bitmap, &leave);
+        QMouseEvent move(QEvent::MouseMove, at, bitmap->mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
+        QCoreApplication::sendEvent(bitmap, &move);
+        const bool shown = TestEnv::waitFor([&] { return bitmap->HintText() == QStringLiteral("Pojazd 7"); }, 3000);
+        EXPECT_TRUE(shown) << "hint \"" << bitmap->HintText().toStdString() << "\"";
+        missed += !shown;
+    }
+    std::printf("vehicle hint: %d of %d scales showed no hint of the marker under the mouse\n", missed,
+                int(std::size(zooms)));
+}
+
 TEST_F(FramePanelTest, DisplaySettingsTextRoundTripsAndAWrongLengthIsIgnored)
 {
     const CoordinateFormat saved = CoordinateFormat::Global();
