@@ -462,15 +462,13 @@ void TCSOfflineForm::buildMenus()
     // replay, a rebuild or a reload moves while it is open; an item that
     // does not apply to that row is disabled.
     menu(GridRecordPopupMenu, "GridRecordPopupMenu", "", this);
-    item(GridRecordPopupMenu, PopupDelete, "PopupDelete", "Usuń", nullptr);
-    connect(PopupDelete, &QAction::triggered, this, [this] { deleteChosen(m_recordChoice, true); });
-    item(GridRecordPopupMenu, PopupUnDelete, "PopupUnDelete", "Przywróć", nullptr);
-    connect(PopupUnDelete, &QAction::triggered, this, [this] { deleteChosen(m_recordChoice, false); });
+    item(GridRecordPopupMenu, PopupDelete, "PopupDelete", "Usuń", &TCSOfflineForm::PopupDeleteClick);
+    item(GridRecordPopupMenu, PopupUnDelete, "PopupUnDelete", "Przywróć", &TCSOfflineForm::PopupUnDeleteClick);
     GridRecordPopupMenu->addSeparator();
-    item(GridRecordPopupMenu, PopupSetFilterFrom, "PopupSetFilterFrom", "Ustaw filtr daty od", nullptr);
-    connect(PopupSetFilterFrom, &QAction::triggered, this, [this] { m_module->SetFilterFromRecord(m_recordChoice); });
-    item(GridRecordPopupMenu, PopupSetFilterTo, "PopupSetFilterTo", "Ustaw filtr daty do", nullptr);
-    connect(PopupSetFilterTo, &QAction::triggered, this, [this] { m_module->SetFilterToRecord(m_recordChoice); });
+    item(GridRecordPopupMenu, PopupSetFilterFrom, "PopupSetFilterFrom", "Ustaw filtr daty od",
+         &TCSOfflineForm::PopupSetFilterFromClick);
+    item(GridRecordPopupMenu, PopupSetFilterTo, "PopupSetFilterTo", "Ustaw filtr daty do",
+         &TCSOfflineForm::PopupSetFilterToClick);
     GridRecordPopupMenu->addSeparator();
     QAction *a = nullptr;
     item(GridRecordPopupMenu, a, "ClearFilterMenu", "Wyłącz filtr czasu", &TCSOfflineForm::ClearFilterMenuClick);
@@ -1197,32 +1195,26 @@ void TCSOfflineForm::SetFilterToThisDayMenuClick()
         m_module->SetFilterToDay(*day);
 }
 
-void TCSOfflineForm::deleteChosen(const TItineraryModule::ChosenRecord &chosen, bool deleted)
-{
-    if (deleted ? m_module->DeleteChosenRecord(chosen) : m_module->RestoreChosenRecord(chosen))
-        rebuild();
-}
-
 void TCSOfflineForm::PopupDeleteClick()
 {
-    m_module->DeleteCurrentRecord();
-    rebuild();
+    if (m_module->DeleteCurrentRecord(m_recordChoice))
+        rebuild();
 }
 
 void TCSOfflineForm::PopupUnDeleteClick()
 {
-    m_module->RestoreCurrentRecord();
-    rebuild();
+    if (m_module->RestoreCurrentRecord(m_recordChoice))
+        rebuild();
 }
 
 void TCSOfflineForm::PopupSetFilterFromClick()
 {
-    m_module->SetFilterFromCurrent();
+    m_module->SetFilterFromCurrent(m_recordChoice);
 }
 
 void TCSOfflineForm::PopupSetFilterToClick()
 {
-    m_module->SetFilterToCurrent();
+    m_module->SetFilterToCurrent(m_recordChoice);
 }
 
 // ---------------------------------------------------------------- exports and reports
