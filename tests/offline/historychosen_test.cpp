@@ -341,7 +341,10 @@ TEST_F(ChosenRows, RecordGridItemsActOnTheRecordTheyWereOpenedOn)
         const char *legend;
         qint64 id;
         bool isBreak;
-    } const rows[] = {{"record 105", 105, false}, {"record 203", 203, false}, {"the break before 107", 107, true}};
+    } const rows[] = {{"record 105", 105, false},
+                      {"record 203", 203, false},
+                      {"the break before 107", 107, true},
+                      {"record 101, the first of the database", 101, false}};
     const struct Item
     {
         const char *name;
@@ -354,6 +357,10 @@ TEST_F(ChosenRows, RecordGridItemsActOnTheRecordTheyWereOpenedOn)
     for (const Row &row : rows) {
         for (const Item &item : items) {
             for (Move m : kMoves) {
+                // The filter takes record 101 out of the list (an item on a
+                // record no longer listed: ItemsOnARecordNoLongerListedSaySo).
+                if (row.id == 101 && m == Move::Filter)
+                    continue;
                 SCOPED_TRACE(std::string(row.legend) + ", " + item.name + ", " + moveName(m));
                 // "Przywróć" is for a deleted record.
                 const std::vector<qint64> deleted =

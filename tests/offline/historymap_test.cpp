@@ -118,6 +118,29 @@ TEST_F(HistoryOnARealMap, PopupItemsUseTheTracePointWhereThePopupOpened)
     EXPECT_NEAR(module->FilterDialog->GetFrom(), kStart + 2 * kStep, 1.0 / 86400);
 }
 
+// "Przejdź do punktu śladu" on the trace point of every record, the first of
+// the database (record index 0) and the last included, makes that record's
+// row current, from a row elsewhere.
+TEST_F(HistoryOnARealMap, GoToTracePointReachesEveryRecord)
+{
+    RecordGridControl &grid = *window->RecordGridCtl();
+    QWidget *surface = window->MapPanel->GetMapPanel()->MapBitmap();
+    const int n = int(records.size());
+    int missed = 0;
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(module->SelectRecord(i == 3 ? 4 : 3));
+        SettleMapPanel(*window->MapPanel);
+        ASSERT_TRUE(surface->rect().contains(onSurface(i)));
+        QTest::mouseClick(surface, Qt::RightButton, Qt::NoModifier, onSurface(i));
+        ASSERT_TRUE(MenuItems::Choose(window->MapPanel->PopupMenu(), QStringLiteral("Przejdź do punktu śladu")));
+        EXPECT_EQ(grid.CurrentRecordIndex(), i);
+        EXPECT_EQ(grid.CurrentRow(), i + 1);
+        missed += grid.CurrentRecordIndex() != i;
+    }
+    std::printf("go to trace point: %d of %d records not reached\n", missed, n);
+}
+
 // The trace items of the map's popup are offered exactly where a trace point
 // lies less than 10 pixels from the mouse on both axes: at every scale the
 // map offers (also the close ones, where one map unit covers more than 10
