@@ -147,8 +147,8 @@ TEST_F(HistoryOnARealMap, GoToTracePointReachesEveryRecord)
 // pixels) and at the best scale the trace option "auto scale" chooses for
 // the followed record, before the replay and while it runs. The mouse goes
 // exactly on the followed record's point, 1 pixel off, 9 (the tolerance's
-// edge) and 10 and 11 (past it); where no other point is near, "Przejdź do
-// punktu śladu" goes to that record.
+// edge) and 10 and 11 (past it); where no other point is near, "Ustaw filtr
+// - OD" takes that record's time.
 TEST_F(HistoryOnARealMap, TraceItemsAreOfferedWithinTenPixelsOfAPointAtEveryScale)
 {
     TestEnv::KeptValue<HistorySettings> keptSettings{HistorySettings::Get()};
@@ -160,7 +160,6 @@ TEST_F(HistoryOnARealMap, TraceItemsAreOfferedWithinTenPixelsOfAPointAtEveryScal
     QWidget *surface = panel.GetMapPanel()->MapBitmap();
     MapInterface *view = panel.GetMapManager()->GetMapInterface();
     RecordGridControl &grid = *window->RecordGridCtl();
-    const QString goTo = QStringLiteral("Przejdź do punktu śladu");
     const QPoint offsets[] = {{0, 0},  {1, 0},  {0, -1},  {9, 0},   {0, 9},  {-9, -9}, {9, -9},
                               {10, 0}, {0, 10}, {-10, 0}, {0, -10}, {11, 11}, {-10, 9}};
     struct Setting
@@ -221,15 +220,20 @@ TEST_F(HistoryOnARealMap, TraceItemsAreOfferedWithinTenPixelsOfAPointAtEveryScal
         }
         missedSettings += missed;
         // Alone within 10 pixels, the followed record's point is the one
-        // "Przejdź do punktu śladu" goes to (the replay held first).
+        // "Ustaw filtr - OD" takes the time of (the replay held first); the
+        // whole period again afterwards.
         const bool alone = std::none_of(points.begin(), points.end(), [&](const QPoint &p) {
             return p != at && std::abs(p.x() - at.x()) < 10 && std::abs(p.y() - at.y()) < 10;
         });
         if (alone) {
             window->PauseButtonClick();
             QTest::mouseClick(surface, Qt::RightButton, Qt::NoModifier, at);
-            ASSERT_TRUE(MenuItems::Choose(panel.PopupMenu(), goTo));
-            EXPECT_EQ(grid.CurrentRecordIndex(), followed);
+            ASSERT_TRUE(MenuItems::Choose(panel.PopupMenu(), QStringLiteral("Ustaw filtr - OD")));
+            EXPECT_TRUE(module->FilterDialog->DateFilterFrom->isChecked());
+            EXPECT_NEAR(module->FilterDialog->GetFrom(), records[size_t(followed)].local, 1.0 / 86400);
+            module->FilterDialog->DateFilterFrom->setChecked(false);
+            module->FilterDialog->DateFilterTo->setChecked(false);
+            module->CreateAlarmListActionExecute(nullptr);
         }
     }
     window->PauseButtonClick();
