@@ -7,6 +7,7 @@
 #include "common/ui/WwwForm.h"
 #include "libwin/MapInterface.h"
 #include "libwin/MapManager.h"
+#include "libwin/MapPushpinDatabase.h"
 #include "mapui/MapPageControlPanelFactory.h"
 #include "mapui/VclMapFramePanel.h"
 #include "platform/CodePage.h"
@@ -14,6 +15,8 @@
 #include "tests/client/SignedInWindow.h"
 #include "tests/support/MenuItems.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TestEnv.h"
+#include "tests/support/map/MouseLookups.h"
 #include "tests/support/map/RealMapPanels.h"
 #include "tests/support/map/RecordingMapFramePanel.h"
 #include "tests/support/map/SettleMapPanel.h"
@@ -290,6 +293,32 @@ TEST_F(LiveFeed, GoToObjectGoesToTheVehicleThePopupOpenedOver)
         goTo->trigger();
         EXPECT_EQ(form.CurrentRow(), chosen.Row);
     }
+}
+
+// The main window's map at close scales (a map unit covers 32 pixels, more
+// than the push-pin's 20 and the hint's 15 either side, and at the deepest
+// more still): the popup's "Obiekt użytkownika" opens the dialog for the push-pin
+// under the right click, whose "Usuń" deletes it, and the mouse resting on
+// a point of the plan shows its name, among the fleet's markers.
+TEST_F(LiveFeed, TheMapFindsThePushpinAndTheHintUnderTheMouseAtACloseScale)
+{
+    const FleetPlan plan;
+    TestEnv::KeptValue<MapPushpinDatabase *> keptPushpins{MapGlobalPushpinDatabase};
+    MapPushpinDatabase db;
+    MapGlobalPushpinDatabase = &db;
+    ASSERT_TRUE(StartServerAndSettings({QStringLiteral("--push-interval"), QStringLiteral("3600")}));
+    plan.WriteSettings(ClientRegistryKey);
+    TCSGroupForm form;
+    ASSERT_NO_FATAL_FAILURE(ShowOnThePlan(form));
+    TMapFramePanel &panel = *form.MapPanel;
+    MapInterface *view = panel.GetMapManager()->GetMapInterface();
+    const int close = view->screen_info.fit_shift + 5;
+    ASSERT_LE(close, view->GetMaxZoom());
+    for (const int zoom : {close, view->GetMaxZoom()}) {
+        SCOPED_TRACE(zoom);
+        MouseLookups::CheckAtZoom(panel, zoom);
+    }
+    EXPECT_EQ(db.GetRecordCount(), 0);
 }
 
 // The table sorted by a double click on a column's heading while the live

@@ -24,6 +24,7 @@
 #include "tests/support/MapViewPicture.h"
 #include "tests/support/map/LateStartSurfaces.h"
 #include "tests/support/map/MapStripCuts.h"
+#include "tests/support/map/MouseLookups.h"
 #include "tests/support/map/PanelOnAPlan.h"
 #include "tests/support/map/SettleMapPanel.h"
 #include "tools/mapgen/MapGen.h"
@@ -67,20 +68,7 @@
 
 namespace {
 
-// Runs `step` on the user-object dialog once it shows modally.
-void OnUserObjectDialog(QObject &scope, std::function<void(TVclMapPushPinForm &)> step)
-{
-    auto *timer = new QTimer(&scope);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, step]() {
-        auto *form = qobject_cast<TVclMapPushPinForm *>(QApplication::activeModalWidget());
-        if (!form || !form->isVisible())
-            return;
-        timer->stop();
-        step(*form);
-    });
-    timer->start();
-}
+using MouseLookups::OnUserObjectDialog;
 
 // Triggers the menu item of that caption, wherever it stands in the menu.
 void ClickMenuItem(const QMenuBar &menu, const char *caption)
@@ -414,6 +402,25 @@ TEST_F(FramePanelTest, VehicleHintShowsOverItsMarkerAtACloseScale)
     }
     std::printf("vehicle hint: %d of %d scales showed no hint of the marker under the mouse\n", missed,
                 int(std::size(zooms)));
+}
+
+// The popup's "Obiekt użytkownika" over a push-pin and the hint of a point
+// of the plan under the resting mouse, at a scale where a map unit is 4
+// pixels and at the close ones, where it covers 32 pixels and more (beyond
+// the push-pin's 20 and the hint's 15 either side); on the town and on its
+// child map.
+TEST_F(FramePanelTest, PushpinPopupAndPointHintWorkAtCloseScales)
+{
+    MapInterface *view = panel.GetMapManager()->GetMapInterface();
+    for (const bool child : {false, true}) {
+        if (child)
+            ASSERT_TRUE(panel.GetMapManager()->GoToChildMap("CENTRUM.MAP", true));
+        const int fit = view->screen_info.fit_shift; // where one map unit is one pixel
+        for (const int zoom : {fit + 2, fit + 5, view->GetMaxZoom()}) {
+            SCOPED_TRACE(std::string(child ? "child map" : "town") + ", zoom " + std::to_string(zoom));
+            MouseLookups::CheckAtZoom(panel, zoom);
+        }
+    }
 }
 
 TEST_F(FramePanelTest, DisplaySettingsTextRoundTripsAndAWrongLengthIsIgnored)
