@@ -48,7 +48,6 @@
 
 #include <algorithm>
 #include <initializer_list>
-#include <optional>
 
 namespace {
 
@@ -476,11 +475,8 @@ void TCSOfflineForm::buildMenus()
     item(GridRecordPopupMenu, a, "ClearToFilterMenu", "Wyłącz filtr do", &TCSOfflineForm::ClearToFilterMenuClick);
 
     menu(DayGridPopupmenu, "DayGridPopupmenu", "", this);
-    item(DayGridPopupmenu, SetFilterToThisDayMenu, "SetFilterToThisDayMenu", "Ustaw filtr na ten dzień", nullptr);
-    connect(SetFilterToThisDayMenu, &QAction::triggered, this, [this] {
-        if (m_dayChoice)
-            m_module->SetFilterToDay(*m_dayChoice);
-    });
+    item(DayGridPopupmenu, SetFilterToThisDayMenu, "SetFilterToThisDayMenu", "Ustaw filtr na ten dzień",
+         &TCSOfflineForm::SetFilterToThisDayMenuClick);
     item(DayGridPopupmenu, a, "ClearDayFilterMenu", "Wyłącz filtr daty", &TCSOfflineForm::ClearFilterMenuClick);
 
     menu(TrackGridPopupMenu, "TrackGridPopupMenu", "", this);
@@ -1191,8 +1187,10 @@ void TCSOfflineForm::ClearToFilterMenuClick()
 
 void TCSOfflineForm::SetFilterToThisDayMenuClick()
 {
-    if (const std::optional<double> day = m_module->DayOfRow(DayStringGrid->currentRow()))
-        m_module->SetFilterToDay(*day);
+    // The day the popup was opened on, whatever row of the day list a replay
+    // or a rebuild has made current since; none for a list without days.
+    if (m_dayChoice)
+        m_module->SetFilterToDay(*m_dayChoice);
 }
 
 void TCSOfflineForm::PopupDeleteClick()

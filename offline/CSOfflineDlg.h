@@ -150,6 +150,7 @@ public:
     void ClearFilterMenuClick();
     void ClearFromFilterMenuClick();
     void ClearToFilterMenuClick();
+    // Day list popup: its item, on the day the popup was opened on.
     void SetFilterToThisDayMenuClick();
 
     // Components.

@@ -169,8 +169,8 @@ TEST_F(HistoryRebuild, EveryRebuildKeepsTheRecordTheUserWasOn)
          [](HistoryRebuild &t) { t.window->ClearToFilterMenuClick(); }, kOn},
         {"Ustaw filtr na ten dzień", nothing,
          [](HistoryRebuild &t) {
-             t.window->DayStringGrid->setCurrentCell(0, 0);
-             t.window->SetFilterToThisDayMenuClick();
+             MenuItems::RightClickRow(t.window->DayStringGrid, 0, 0);
+             ASSERT_TRUE(MenuItems::Choose(t.window->DayGridPopupmenu, QStringLiteral("Ustaw filtr na ten dzień")));
          },
          kOn},
         {"Czas/próbki", nothing, [](HistoryRebuild &t) { t.window->TimeSamplesButton->click(); }, kOn},
