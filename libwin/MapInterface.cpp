@@ -91,8 +91,8 @@ MapScreenInfo::PixelFrame MapScreenInfo::FrameAt(MapPoint p) const
         return {MapFrame{}, ScreenToMapExact(p), std::min(f - z, 63)};
     // The pixels from the centre's, less the whole units' pixels from the
     // centre to the unit under p (held within the 32-bit units; beside a
-    // plan at their edge p may lie beyond that unit by as many pixels).
-    // Neither passes the first: no overflow.
+    // plan at their edge p may lie beyond that unit by as many pixels). The
+    // units' pixels are never more than the pixels themselves: no overflow.
     const MapPoint64 k = CenterPixel(*this);
     const int64_t dx = int64_t(p.x) - k.x, dy = int64_t(p.y) - k.y;
     const int s = std::min(z - f, 63);
