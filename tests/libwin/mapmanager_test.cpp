@@ -516,7 +516,9 @@ TEST_F(MapManagerTest, ObjectsUnderTheMouseAreFoundWithinTheirPixelsAtEveryScale
     ASSERT_TRUE(manager.AddPushpin(pin));
     auto pinId = [&] { return manager.GetPushpinManager()->ShownIds().at(0); };
     auto text = [&](MapPoint mouse) { return std::string(manager.GetObjectHint(mouse, nullptr).c_str()); };
-    auto square = [](int reach) { return [reach](int dx, int dy) { return std::abs(dx) < reach && std::abs(dy) < reach; }; };
+    auto square = [](int reach) {
+        return [reach](int dx, int dy) { return std::abs(dx) < reach && std::abs(dy) < reach; };
+    };
     const std::vector<int> ten = {-11, -10, -9, -1, 0, 1, 9, 10, 11};
     const std::vector<int> twenty = {-21, -20, -19, -1, 0, 1, 19, 20, 21};
     // 21 and 22 on both axes: the corners within the distance and past it.
