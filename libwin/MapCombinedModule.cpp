@@ -40,10 +40,15 @@ void MapCombinedModule::RemoveObject(int32_t _object)
 
 int32_t MapCombinedModule::FindNearestObject(MapPoint p)
 {
+    return FindNearestObject(MapFrame{}, MapPoint64{p.x, p.y});
+}
+
+int32_t MapCombinedModule::FindNearestObject(const MapFrame &frame, MapPoint64 at)
+{
     int32_t best = -1;
     double bestKey = 0;
     for (const auto &entry : map_object_list) {
-        const MapPoint d = MapObjectDistance(entry.second.object, p.x, p.y);
+        const MapPoint d = MapObjectDistanceIn(entry.second.object, frame, at);
         // A negative distance means "never near" (an empty trace): such an
         // object must not hide a push-pin under the mouse.
         if (d.x < 0 || d.y < 0)

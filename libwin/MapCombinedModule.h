@@ -51,8 +51,9 @@ public:
     // Removes a run-time object; its record is not freed.
     void RemoveObject(int32_t id);
     // The run-time object nearest to a map point (the oldest on a tie), -1
-    // when there is none.
+    // when there is none; the same measured in a frame from its point `at`.
     int32_t FindNearestObject(MapPoint p);
+    int32_t FindNearestObject(const MapFrame &frame, MapPoint64 at);
     // The oldest run-time object still present, -1 when there is none.
     int32_t GetFirstObject();
     MapDynamicModule *FileModule() const { return file_module.get(); }

@@ -449,9 +449,16 @@ MapBox MapBoxAround(MapPoint p, int64_t hx, int64_t hy)
 
 double MapPointSegmentDistance(MapPoint p, MapPoint a, MapPoint b)
 {
-    // Differences in 64 bits: points far apart would overflow 32 bits.
-    const double vx = double(int64_t(b.x) - a.x), vy = double(int64_t(b.y) - a.y);
-    const double wx = double(int64_t(p.x) - a.x), wy = double(int64_t(p.y) - a.y);
+    // In doubles, which hold the 32-bit values and their differences exactly:
+    // points far apart would overflow 32 bits.
+    auto f = [](MapPoint q) { return MapFramePoint{double(q.x), double(q.y)}; };
+    return MapPointSegmentDistance(f(p), f(a), f(b));
+}
+
+double MapPointSegmentDistance(MapFramePoint p, MapFramePoint a, MapFramePoint b)
+{
+    const double vx = b.x - a.x, vy = b.y - a.y;
+    const double wx = p.x - a.x, wy = p.y - a.y;
     const double t = wx * vx + wy * vy;
     double nx, ny;
     if (t <= 0) {
@@ -460,13 +467,13 @@ double MapPointSegmentDistance(MapPoint p, MapPoint a, MapPoint b)
     } else {
         const double l = vx * vx + vy * vy;
         if (l > t) {
-            nx = double(a.x) + std::trunc(vx * t / l);
-            ny = double(a.y) + std::trunc(vy * t / l);
+            nx = a.x + std::trunc(vx * t / l);
+            ny = a.y + std::trunc(vy * t / l);
         } else {
             nx = b.x;
             ny = b.y;
         }
     }
-    const double dx = double(p.x) - nx, dy = double(p.y) - ny;
+    const double dx = p.x - nx, dy = p.y - ny;
     return std::trunc(std::sqrt(std::fabs(dx * dx + dy * dy)));
 }

@@ -183,8 +183,17 @@ bool MapStrDiffNoCase(const char *a, const char *b);
 // lower-cased as code page 1250 letters; -1 when absent or either is empty.
 int MapStrFindNoCase(const MapText &text, const MapText &part);
 
-// Distance from p to the segment a-b, truncated to a whole number.
+// A point of a MapFrame: whole numbers, held in doubles.
+struct MapFramePoint
+{
+    double x;
+    double y;
+};
+
+// Distance from p to the segment a-b, truncated to a whole number; the
+// same for the points of a frame.
 double MapPointSegmentDistance(MapPoint p, MapPoint a, MapPoint b);
+double MapPointSegmentDistance(MapFramePoint p, MapFramePoint a, MapFramePoint b);
 
 // A value formed in 64 bits, held within the 32-bit map units (or pixels):
 // past an edge of the range it stays at that edge instead of wrapping round
@@ -213,6 +222,20 @@ inline MapPoint MapClamp32(MapPoint64 p)
 {
     return MapPoint(MapClamp32(p.x), MapClamp32(p.y));
 }
+
+// A frame to measure distances in that may be finer than the map units: a
+// map unit is 2^shift of its units, and its 0 lies at the map point origin.
+// With shift 0 and origin (0, 0) it is the map units themselves. At a close
+// scale, where one map unit covers 2^shift pixels, its units are the pixels
+// from the one where origin's unit starts (MapScreenInfo::FrameAt): there a
+// tolerance in pixels is compared as pixels, not as the map units it comes
+// to, which are none. A map point's place in the frame is exact (a whole
+// number times a power of two, in a double).
+struct MapFrame
+{
+    MapPoint origin{0, 0};
+    int shift = 0;
+};
 
 // The box of half-sizes (hx, hy) around p, in map units (the finds of the
 // map, hints and place names, read the clusters under it) or in pixels. A

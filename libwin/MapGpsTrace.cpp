@@ -1,5 +1,6 @@
 #include "libwin/MapGpsTrace.h"
 
+#include "libwin/MapInterface.h"
 #include "libwin/MapManager.h"
 #include "platform/LargeBuffer.h"
 #include "records/GeoCoord.h"
@@ -282,21 +283,20 @@ void MapGpsTrace::SetColors(uint32_t fill, uint32_t pen)
     RegisterStyle(4);
 }
 
-int32_t MapGpsTrace::FindNearestPoint(int64_t x, int64_t y)
+int32_t MapGpsTrace::FindNearestPoint(MapPoint pixel)
 {
-    // In 64 bits: beside a plan at an edge of the 32-bit units the pixels
-    // (the tolerance's, the mouse's) may stand for units beyond them, and
-    // the points compared may lie further apart than 32 bits hold.
-    const MapPoint64 a = owner->ScreenToMapExact(MapPoint(10, 10));
-    const MapPoint64 b = owner->ScreenToMapExact(MapPoint(0, 0));
-    auto gap = [](int64_t u, int64_t v) { return std::abs(u - v); };
-    const int64_t tx = gap(a.x, b.x), ty = gap(a.y, b.y);
+    // Measured in pixels, not in map units: at a close scale one unit covers
+    // more than the 10 pixels, which come to no unit at all, and the mouse's
+    // unit says nothing of where in it the mouse lies. The projection keeps
+    // a point far off the view at its far pixel, in 64 bits.
+    constexpr int64_t kTolerance = 10;
+    const MapScreenInfo::Projection toScreen(owner->GetMapInterface()->screen_info);
     int64_t bestX = 1000000, bestY = 1000000;
     int32_t result = -1;
     for (const MapTracePoint &p : points) {
-        const MapPoint m = owner->GpsToMap(p.point);
-        const int64_t dx = gap(m.x, x), dy = gap(m.y, y);
-        if (dx < tx && dy < ty && dx < bestX && dy < bestY) {
+        const MapPoint s = toScreen(owner->GpsToMap(p.point));
+        const int64_t dx = std::abs(int64_t(s.x) - pixel.x), dy = std::abs(int64_t(s.y) - pixel.y);
+        if (dx < kTolerance && dy < kTolerance && dx < bestX && dy < bestY) {
             bestX = dx;
             bestY = dy;
             result = p.value;

@@ -91,8 +91,9 @@ public:
     void SetLogging(bool on) { logging = on; }
     bool IsLogging() const { return logging; }
     void SetColors(uint32_t fill, uint32_t pen);
-    // Value of the point nearest to a map point within 10 pixels, -1 if none.
-    int32_t FindNearestPoint(int64_t x, int64_t y);
+    // Value of the point nearest to a pixel of the owner's view, less than
+    // 10 pixels from it on both axes; -1 if none.
+    int32_t FindNearestPoint(MapPoint pixel);
     void SetPointText(int32_t value, const MapText &text);
     void SetPointPicture(int32_t value, const MapText &picture);
     MapText GetPointPicture(int32_t value) const;

@@ -83,6 +83,26 @@ MapPoint MapScreenInfo::ScreenToMap(MapPoint p) const
     return MapClamp32(ScreenToMapExact(p));
 }
 
+MapScreenInfo::PixelFrame MapScreenInfo::FrameAt(MapPoint p) const
+{
+    MAP_ASSERT(map_module != 0, "MapInterface");
+    const int z = zoom, f = fit_shift;
+    if (z <= f)
+        return {MapFrame{}, ScreenToMapExact(p), std::min(f - z, 63)};
+    // The pixels from the centre's, less the whole units' pixels from the
+    // centre to the unit under p (held within the 32-bit units; beside a
+    // plan at their edge p may lie beyond that unit by as many pixels). The
+    // units' pixels are never more than the pixels themselves: no overflow.
+    const MapPoint64 k = CenterPixel(*this);
+    const int64_t dx = int64_t(p.x) - k.x, dy = int64_t(p.y) - k.y;
+    const int s = std::min(z - f, 63);
+    const MapPoint unit = MapClamp32(MapPoint64{center.x + (dx >> s), center.y + (dy >> s)});
+    return {MapFrame{unit, s},
+            MapPoint64{dx - MapShiftLeft64(int64_t(unit.x) - center.x, s),
+                       dy - MapShiftLeft64(int64_t(unit.y) - center.y, s)},
+            0};
+}
+
 MapInterface::MapInterface() = default;
 
 MapInterface::~MapInterface() = default;

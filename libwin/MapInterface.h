@@ -141,6 +141,21 @@ struct MapScreenInfo
     MapPoint ScreenToMap(MapPoint p) const;
     MapPoint64 ScreenToMapExact(MapPoint p) const;
 
+    // Pixel p in the finer of the map units and the pixels, to measure
+    // distances from it (MapObjectDistanceIn) with a tolerance in pixels that
+    // never comes to nothing. Where a pixel covers 2^s map units: the map
+    // units themselves, p at the units under it (ScreenToMapExact), a pixel
+    // 2^s units long. Where a map unit covers 2^s pixels: the pixels, counted
+    // from the one where the map unit under p starts, a pixel one unit long.
+    struct PixelFrame
+    {
+        MapFrame frame;
+        MapPoint64 at;
+        int pixelShift = 0; // a pixel is 2^pixelShift units of the frame
+        int64_t Pixels(int n) const { return MapShiftLeft64(n, pixelShift); }
+    };
+    PixelFrame FrameAt(MapPoint p) const;
+
     // MapToScreen for a long run of points (a trace's): the zoom's shift,
     // the centre and its pixel are taken once.
     class Projection

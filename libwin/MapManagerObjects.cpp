@@ -2,17 +2,15 @@
 // markers, the navigation trace, push-pins and hints.
 #include "libwin/MapManager.h"
 
+#include "libwin/MapData.h"
+#include "libwin/MapDefs.h"
+#include "libwin/MapInterface.h"
+#include "libwin/MapObject.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "libwin/MapPushpinManager.h"
 
-#include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-
-namespace {
-} // namespace
 
 // ---------------------------------------------------------------- run-time objects
 
@@ -70,22 +68,22 @@ int32_t MapManager::FindPushpinAtScreen(MapPoint s)
 {
     if (!map_interface || !map_module)
         return -1;
-    // Beside a plan at an edge of the 32-bit units the mouse may lie over
-    // units beyond them: the object nearest to the edge under it is the
-    // nearest, and its distance grows by how far the mouse lies beyond.
-    const MapPoint64 exact = ScreenToMapExact(s);
-    const MapPoint p = MapClamp32(exact);
-    const int32_t id = map_module->FindNearestObject(p);
+    // The nearest run-time object in the finer of map units and pixels: at
+    // a close scale, where a map unit covers many pixels, the objects of the
+    // units around the mouse's lie at distances its unit does not tell. A
+    // push-pin then counts within 20 pixels of the pixel it is drawn at, as
+    // pixels: at a close scale 20 pixels come to no map unit at all.
+    constexpr int64_t kTolerance = 20;
+    const MapScreenInfo &view = map_interface->screen_info;
+    const MapScreenInfo::PixelFrame frame = view.FrameAt(s);
+    const int32_t id = map_module->FindNearestObject(frame.frame, frame.at);
     if (id == -1)
         return -1;
     const MapRecordPtr r = map_module->GetObjectAt(id);
-    if (!r)
+    if (!r || MapObjectTypeOf(r.data()) != MAP_OBJECT_PUSHPIN)
         return -1;
-    const MapPoint d = MapObjectDistance(r.as<MapObjectStruct>(), p.x, p.y);
-    // 20 pixels in map units, in 64 bits (wherever the two corners lie).
-    const MapPoint64 a = ScreenToMapExact(MapPoint(20, 20)), b = ScreenToMapExact(MapPoint(0, 0));
-    if (d.x + std::abs(exact.x - p.x) < std::abs(a.x - b.x) && d.y + std::abs(exact.y - p.y) < std::abs(a.y - b.y)
-        && MapObjectTypeOf(r.data()) == MAP_OBJECT_PUSHPIN)
+    const MapPoint at = view.MapToScreen(MapReadPoint(r.data(), 12));
+    if (std::abs(int64_t(at.x) - s.x) < kTolerance && std::abs(int64_t(at.y) - s.y) < kTolerance)
         return id;
     return -1;
 }
@@ -271,8 +269,7 @@ int MapManager::GetNearestTracePoint(MapPoint s)
 {
     if (!position_trace || !map_interface || !map_module)
         return -1;
-    const MapPoint64 m = ScreenToMapExact(s);
-    return position_trace->FindNearestPoint(m.x, m.y);
+    return position_trace->FindNearestPoint(s);
 }
 
 // ---------------------------------------------------------------- vehicle markers
@@ -346,8 +343,7 @@ int MapManager::GetNearestViolateObject(MapPoint s)
 {
     if (!marker_trace || !map_interface || !map_module)
         return -1;
-    const MapPoint64 m = ScreenToMapExact(s);
-    return marker_trace->FindNearestPoint(m.x, m.y);
+    return marker_trace->FindNearestPoint(s);
 }
 
 // ---------------------------------------------------------------- navigation trace
@@ -481,25 +477,18 @@ MapText MapManager::GetObjectHint(MapPoint s, QPainter *dc)
     if (!map_interface || !map_module)
         return MapText();
     BuildLock lock(this);
-    // The map point under the mouse and 15 pixels either side of it in map
-    // units, in 64 bits: beside a plan at an edge of the 32-bit units the
-    // pixels may stand for units beyond them. A mouse beyond the edge asks
-    // at the edge, with as much less reach as it lies beyond: the objects
-    // all lie within the range.
-    const MapPoint64 exact = ScreenToMapExact(s);
-    const MapPoint p = MapClamp32(exact);
-    const MapBox pixels = MapBoxAround(s, 15, 15);
-    const MapPoint64 a = ScreenToMapExact(pixels.hi), b = ScreenToMapExact(pixels.lo);
-    auto span = [](int64_t u, int64_t v, int64_t beyond) {
-        return MapClamp32(std::max<int64_t>(std::abs(u - v) - beyond, 0));
-    };
+    // 15 pixels either side of the mouse, measured in the finer of map units
+    // and pixels: at a close scale the span comes to no map unit at all.
+    // Beside a plan at an edge of the 32-bit units the mouse may lie over
+    // units beyond them, which the frame holds as they are.
+    constexpr int kReach = 15;
+    const MapScreenInfo::PixelFrame frame = map_interface->screen_info.FrameAt(s);
+    const int32_t span = MapClamp32(frame.Pixels(2 * kReach));
     // A damaged part of the map file met on the way refuses the hint (no
     // hint), or ends the highlighting of its objects (the hint stands).
     MapText text;
     try {
-        const int32_t id =
-            map_module->FindHintObject(p.x, p.y, span(a.x, b.x, std::abs(exact.x - p.x)),
-                                       span(a.y, b.y, std::abs(exact.y - p.y)), map_interface->GetZoom());
+        const int32_t id = map_module->FindHintObject(frame.frame, frame.at, span, span, map_interface->GetZoom());
         if (id == -1)
             return MapText();
         const MapRecordPtr r = map_module->GetObjectAt(id);

@@ -134,7 +134,9 @@ public:
     virtual int32_t GetNextFound();
     // The object with a text nearest to (x, y) among the hint layers shown at
     // zoom z, within w and h map units; -1 when none (see MapModuleFinds.cpp).
+    // The same measured in a frame from its point `at`, w and h in its units.
     virtual int32_t FindHintObject(int x, int y, int w, int h, int z);
+    int32_t FindHintObject(const MapFrame &frame, MapPoint64 at, int w, int h, int z);
     virtual const char *GetDescription() = 0;
     virtual MapText GetFileName();
     virtual int32_t GetFileSize();

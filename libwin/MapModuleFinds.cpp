@@ -53,13 +53,27 @@ void MapModule::GetClustersInBox(int _layer, MapList<int> &result, MapPoint c1, 
 
 int32_t MapModule::FindHintObject(int x, int y, int w, int h, int z)
 {
+    return FindHintObject(MapFrame{}, MapPoint64{x, y}, w, h, z);
+}
+
+int32_t MapModule::FindHintObject(const MapFrame &frame, MapPoint64 at, int w, int h, int z)
+{
     int32_t result = -1;
     MapPoint best(1000000, 1000000);
     MapPoint bestPoint(1000000, 1000000);
     const MapXMLLayerControl *control = GetLayerControl();
     if (!control || !control->loaded)
         return -1;
-    const MapBox box = MapBoxAround(MapPoint(x, y), 5 * int64_t(w), 5 * int64_t(h));
+    // The box in map units: around the unit that holds `at`, five times the
+    // tolerance as far as whole units reach. In a frame finer than the units
+    // two more: the unit a part of one covers beyond them, and one past it,
+    // as the clusters under a box leave out a row that its upper edge only
+    // touches (at a close scale the box is a few units, and an object on
+    // that edge may lie within the tolerance).
+    const int s = frame.shift;
+    const MapPoint unit = MapClamp32(MapPoint64{frame.origin.x + (at.x >> s), frame.origin.y + (at.y >> s)});
+    const int64_t more = s > 0 ? 2 : 0;
+    const MapBox box = MapBoxAround(unit, ((5 * int64_t(w)) >> s) + more, ((5 * int64_t(h)) >> s) + more);
     const MapPoint c1 = box.lo, c2 = box.hi;
     MapList<int> clusters;
     for (int layer : control->hintLayers) {
@@ -71,7 +85,7 @@ int32_t MapModule::FindHintObject(int x, int y, int w, int h, int z)
             for (int i = 0; i < n; ++i) {
                 const MapRecordPtr rec = GetObject(layer, cluster, i);
                 const auto *obj = rec.as<MapObjectStruct>();
-                const MapPoint d = MapObjectDistance(obj, x, y);
+                const MapPoint d = MapObjectDistanceIn(obj, frame, at);
                 const int32_t text = MapReadInt32(obj, MapObjectLayout::Text);
                 if (MapObjectTypeOf(obj) == MAP_OBJECT_POINT) {
                     if (d.x >= 0 && d.x < bestPoint.x && d.y < bestPoint.y) {

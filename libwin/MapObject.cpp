@@ -1,9 +1,7 @@
 #include "libwin/MapObject.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 namespace L = MapObjectLayout;
@@ -33,33 +31,55 @@ void BoxCorners(const MapObjectStruct *obj, MapPoint &lo, MapPoint &hi)
     hi = MapPoint(std::max(a.x, b.x), std::max(a.y, b.y));
 }
 
-// Differences of coordinates far apart do not fit 32 bits; they are formed
-// in 64 bits and held at the largest distance (MapClamp32).
-int32_t AxisBoxDistance(int32_t p, int32_t lo, int32_t hi)
+// Distances are worked out in a frame (MapFrame), in doubles that hold its
+// coordinates and their differences exactly; far-apart coordinates, whose
+// differences no 32 bits hold, give distances held at the largest one.
+class Frame
 {
-    if (p < lo)
-        return MapClamp32(int64_t(lo) - p);
-    if (p < hi)
-        return 0;
-    return MapClamp32(int64_t(p) - hi);
+public:
+    Frame(const MapFrame &f, MapPoint64 at)
+        : m_ox(f.origin.x), m_oy(f.origin.y), m_scale(std::ldexp(1.0, f.shift)), m_at{double(at.x), double(at.y)}
+    {
+    }
+    MapFramePoint operator()(MapPoint q) const { return {(q.x - m_ox) * m_scale, (q.y - m_oy) * m_scale}; }
+    MapFramePoint At() const { return m_at; }
+
+private:
+    double m_ox, m_oy, m_scale;
+    MapFramePoint m_at;
+};
+
+int32_t Held(double d)
+{
+    return int32_t(std::min(d, 2147483647.0));
 }
 
-MapPoint BoxDistance(const MapObjectStruct *obj, int x, int y)
+double AxisBoxDistance(double p, double lo, double hi)
+{
+    if (p < lo)
+        return lo - p;
+    if (p < hi)
+        return 0;
+    return p - hi;
+}
+
+MapPoint BoxDistance(const MapObjectStruct *obj, const Frame &frame)
 {
     MapPoint lo, hi;
     BoxCorners(obj, lo, hi);
-    return MapPoint(AxisBoxDistance(x, lo.x, hi.x), AxisBoxDistance(y, lo.y, hi.y));
+    const MapFramePoint a = frame(lo), b = frame(hi), p = frame.At();
+    return MapPoint(Held(AxisBoxDistance(p.x, a.x, b.x)), Held(AxisBoxDistance(p.y, a.y, b.y)));
 }
 
 MapPoint Same(double d)
 {
-    const int32_t v = int32_t(std::min(d, 2147483647.0));
+    const int32_t v = Held(d);
     return MapPoint(v, v);
 }
 
-MapPoint AbsoluteOffsets(MapPoint p, int x, int y)
+MapPoint AbsoluteOffsets(MapFramePoint q, MapFramePoint p)
 {
-    return MapPoint(MapClamp32(std::abs(int64_t(x) - p.x)), MapClamp32(std::abs(int64_t(y) - p.y)));
+    return MapPoint(Held(std::fabs(p.x - q.x)), Held(std::fabs(p.y - q.y)));
 }
 
 // Smallest and largest over the points of a polyline, area or trace. A
@@ -176,64 +196,71 @@ MapPoint MapObjectMaxPoint(const MapObjectStruct *_obj)
 
 MapPoint MapObjectDistance(const MapObjectStruct *_obj, int x, int y)
 {
+    return MapObjectDistanceIn(_obj, MapFrame{}, MapPoint64{x, y});
+}
+
+MapPoint MapObjectDistanceIn(const MapObjectStruct *_obj, const MapFrame &frame, MapPoint64 at)
+{
     MAP_ASSERT(_obj != 0, "MapObject");
-    const MapPoint p(x, y);
+    const Frame f(frame, at);
+    const MapFramePoint p = f.At();
+    auto segment = [&](MapPoint a, MapPoint b) { return MapPointSegmentDistance(p, f(a), f(b)); };
     switch (const uint8_t type = MapObjectTypeOf(_obj)) {
     case MAP_OBJECT_ELLIPSE:
     case MAP_OBJECT_BOX:
     case MAP_OBJECT_BOX8:
     case MAP_OBJECT_TEXTBOX:
     case MAP_OBJECT_CHILDMAP:
-        return BoxDistance(_obj, x, y);
+        return BoxDistance(_obj, f);
     case MAP_OBJECT_NEVERNEAR:
         return MapPoint(-1, -1);
     case MAP_OBJECT_POLYLINE: {
         // The first segment is measured whatever the stored count; the record
         // check guarantees it holds two points.
         const int n = std::max(MapObjectPointCount(_obj), 2);
-        double best = MapPointSegmentDistance(p, MapObjectPoint(_obj, 0), MapObjectPoint(_obj, 1));
+        double best = segment(MapObjectPoint(_obj, 0), MapObjectPoint(_obj, 1));
         for (int i = 1; i + 1 < n; ++i)
-            best = std::min(best, MapPointSegmentDistance(p, MapObjectPoint(_obj, i), MapObjectPoint(_obj, i + 1)));
+            best = std::min(best, segment(MapObjectPoint(_obj, i), MapObjectPoint(_obj, i + 1)));
         return Same(best);
     }
     case MAP_OBJECT_AREA: {
         const MapPoint ref = MapReadPoint(_obj, L::AreaRefX);
-        double best = MapPointSegmentDistance(p, ref, ref);
+        double best = segment(ref, ref);
         const int n = MapObjectPointCount(_obj);
         for (int i = 0; i + 1 < n; ++i)
-            best = std::min(best, MapPointSegmentDistance(p, MapObjectPoint(_obj, i), MapObjectPoint(_obj, i + 1)));
+            best = std::min(best, segment(MapObjectPoint(_obj, i), MapObjectPoint(_obj, i + 1)));
         return Same(best);
     }
     case MAP_OBJECT_POINT: {
         const MapPoint q = MapReadPoint(_obj, 12);
-        return Same(MapPointSegmentDistance(p, q, q));
+        return Same(segment(q, q));
     }
     case MAP_OBJECT_SEGMENT:
-        return Same(MapPointSegmentDistance(p, MapReadPoint(_obj, 12), MapReadPoint(_obj, 20)));
+        return Same(segment(MapReadPoint(_obj, 12), MapReadPoint(_obj, 20)));
     case MAP_OBJECT_PUSHPIN:
     case MAP_OBJECT_BITMAPFILE:
     case MAP_OBJECT_RESBITMAP:
-        return AbsoluteOffsets(MapReadPoint(_obj, 12), x, y);
+        return AbsoluteOffsets(f(MapReadPoint(_obj, 12)), p);
     case MAP_OBJECT_TRACE:
     case MAP_OBJECT_PICTURETRACE: {
         const int n = MapObjectPointCount(_obj);
         if (n == 0)
             return MapPoint(-1, -1);
-        MapPoint best = MapObjectPoint(_obj, 0);
-        auto sq = [&](MapPoint q) {
-            const double dx = double(x) - q.x, dy = double(y) - q.y;
+        MapFramePoint best = f(MapObjectPoint(_obj, 0));
+        auto sq = [&](MapFramePoint q) {
+            const double dx = p.x - q.x, dy = p.y - q.y;
             return dx * dx + dy * dy;
         };
         double bestSq = sq(best);
         for (int i = 1; i < n; ++i) {
-            const MapPoint q = MapObjectPoint(_obj, i);
+            const MapFramePoint q = f(MapObjectPoint(_obj, i));
             const double d = sq(q);
             if (d < bestSq) {
                 bestSq = d;
                 best = q;
             }
         }
-        return AbsoluteOffsets(best, x, y);
+        return AbsoluteOffsets(best, p);
     }
     default:
         Unsupported(type);

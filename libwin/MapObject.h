@@ -127,6 +127,9 @@ MapPoint MapObjectPoint(const MapObjectStruct *obj, int i);
 MapPoint MapObjectMinPoint(const MapObjectStruct *obj);
 MapPoint MapObjectMaxPoint(const MapObjectStruct *obj);
 MapPoint MapObjectDistance(const MapObjectStruct *obj, int x, int y);
+// The same measured in a frame (MapFrame) from its point `at`, in the
+// frame's units, held at the largest 32-bit value.
+MapPoint MapObjectDistanceIn(const MapObjectStruct *obj, const MapFrame &frame, MapPoint64 at);
 
 // Whether `available` bytes at `record` hold a complete object record of a
 // type a map file may carry (1-4, 6-12, 14, 22): its size fits the bytes,

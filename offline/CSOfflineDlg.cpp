@@ -48,7 +48,6 @@
 
 #include <algorithm>
 #include <initializer_list>
-#include <optional>
 
 namespace {
 
@@ -462,15 +461,13 @@ void TCSOfflineForm::buildMenus()
     // replay, a rebuild or a reload moves while it is open; an item that
     // does not apply to that row is disabled.
     menu(GridRecordPopupMenu, "GridRecordPopupMenu", "", this);
-    item(GridRecordPopupMenu, PopupDelete, "PopupDelete", "Usuń", nullptr);
-    connect(PopupDelete, &QAction::triggered, this, [this] { deleteChosen(m_recordChoice, true); });
-    item(GridRecordPopupMenu, PopupUnDelete, "PopupUnDelete", "Przywróć", nullptr);
-    connect(PopupUnDelete, &QAction::triggered, this, [this] { deleteChosen(m_recordChoice, false); });
+    item(GridRecordPopupMenu, PopupDelete, "PopupDelete", "Usuń", &TCSOfflineForm::PopupDeleteClick);
+    item(GridRecordPopupMenu, PopupUnDelete, "PopupUnDelete", "Przywróć", &TCSOfflineForm::PopupUnDeleteClick);
     GridRecordPopupMenu->addSeparator();
-    item(GridRecordPopupMenu, PopupSetFilterFrom, "PopupSetFilterFrom", "Ustaw filtr daty od", nullptr);
-    connect(PopupSetFilterFrom, &QAction::triggered, this, [this] { m_module->SetFilterFromRecord(m_recordChoice); });
-    item(GridRecordPopupMenu, PopupSetFilterTo, "PopupSetFilterTo", "Ustaw filtr daty do", nullptr);
-    connect(PopupSetFilterTo, &QAction::triggered, this, [this] { m_module->SetFilterToRecord(m_recordChoice); });
+    item(GridRecordPopupMenu, PopupSetFilterFrom, "PopupSetFilterFrom", "Ustaw filtr daty od",
+         &TCSOfflineForm::PopupSetFilterFromClick);
+    item(GridRecordPopupMenu, PopupSetFilterTo, "PopupSetFilterTo", "Ustaw filtr daty do",
+         &TCSOfflineForm::PopupSetFilterToClick);
     GridRecordPopupMenu->addSeparator();
     QAction *a = nullptr;
     item(GridRecordPopupMenu, a, "ClearFilterMenu", "Wyłącz filtr czasu", &TCSOfflineForm::ClearFilterMenuClick);
@@ -478,11 +475,8 @@ void TCSOfflineForm::buildMenus()
     item(GridRecordPopupMenu, a, "ClearToFilterMenu", "Wyłącz filtr do", &TCSOfflineForm::ClearToFilterMenuClick);
 
     menu(DayGridPopupmenu, "DayGridPopupmenu", "", this);
-    item(DayGridPopupmenu, SetFilterToThisDayMenu, "SetFilterToThisDayMenu", "Ustaw filtr na ten dzień", nullptr);
-    connect(SetFilterToThisDayMenu, &QAction::triggered, this, [this] {
-        if (m_dayChoice)
-            m_module->SetFilterToDay(*m_dayChoice);
-    });
+    item(DayGridPopupmenu, SetFilterToThisDayMenu, "SetFilterToThisDayMenu", "Ustaw filtr na ten dzień",
+         &TCSOfflineForm::SetFilterToThisDayMenuClick);
     item(DayGridPopupmenu, a, "ClearDayFilterMenu", "Wyłącz filtr daty", &TCSOfflineForm::ClearFilterMenuClick);
 
     menu(TrackGridPopupMenu, "TrackGridPopupMenu", "", this);
@@ -1193,36 +1187,32 @@ void TCSOfflineForm::ClearToFilterMenuClick()
 
 void TCSOfflineForm::SetFilterToThisDayMenuClick()
 {
-    if (const std::optional<double> day = m_module->DayOfRow(DayStringGrid->currentRow()))
-        m_module->SetFilterToDay(*day);
-}
-
-void TCSOfflineForm::deleteChosen(const TItineraryModule::ChosenRecord &chosen, bool deleted)
-{
-    if (deleted ? m_module->DeleteChosenRecord(chosen) : m_module->RestoreChosenRecord(chosen))
-        rebuild();
+    // The day the popup was opened on, whatever row of the day list a replay
+    // or a rebuild has made current since; none for a list without days.
+    if (m_dayChoice)
+        m_module->SetFilterToDay(*m_dayChoice);
 }
 
 void TCSOfflineForm::PopupDeleteClick()
 {
-    m_module->DeleteCurrentRecord();
-    rebuild();
+    if (m_module->DeleteCurrentRecord(m_recordChoice))
+        rebuild();
 }
 
 void TCSOfflineForm::PopupUnDeleteClick()
 {
-    m_module->RestoreCurrentRecord();
-    rebuild();
+    if (m_module->RestoreCurrentRecord(m_recordChoice))
+        rebuild();
 }
 
 void TCSOfflineForm::PopupSetFilterFromClick()
 {
-    m_module->SetFilterFromCurrent();
+    m_module->SetFilterFromCurrent(m_recordChoice);
 }
 
 void TCSOfflineForm::PopupSetFilterToClick()
 {
-    m_module->SetFilterToCurrent();
+    m_module->SetFilterToCurrent(m_recordChoice);
 }
 
 // ---------------------------------------------------------------- exports and reports

@@ -142,8 +142,7 @@ public:
     void GoogleEarth1Click();
     void GeneralInfoMenuClick();
     void TraceReportMenuClick();
-    // Record popup. Called directly, these act on the current row; the
-    // popup's items act on the row the popup was opened on.
+    // Record popup: its items, on the row the popup was opened on.
     void PopupDeleteClick();
     void PopupUnDeleteClick();
     void PopupSetFilterFromClick();
@@ -151,6 +150,7 @@ public:
     void ClearFilterMenuClick();
     void ClearFromFilterMenuClick();
     void ClearToFilterMenuClick();
+    // Day list popup: its item, on the day the popup was opened on.
     void SetFilterToThisDayMenuClick();
 
     // Components.
@@ -278,8 +278,6 @@ private:
     // Opens the popup of a grid for a row of its model (-1: none under the
     // mouse, the current row then), taking what the row stands for.
     void openPopup(QAbstractItemView *grid, int modelRow, const QPoint &globalPos);
-    // Deletes or restores a chosen record; the window is rebuilt when one was.
-    void deleteChosen(const TItineraryModule::ChosenRecord &chosen, bool deleted);
     void stopReplay();
     bool mapBusy() const;
     void rebuild();

@@ -429,26 +429,32 @@ int TItineraryModule::FindChosen(const ChosenRecord &chosen)
     return -1;
 }
 
-void TItineraryModule::DeleteCurrentRecord()
+int TItineraryModule::listedChosen(const ChosenRecord &chosen)
 {
-    if (RecordGridControl *grid = m_window ? m_window->RecordGridCtl() : nullptr)
-        DeleteRecord(grid->CurrentRecordIndex());
+    if (!chosen.IsValid())
+        return -1;
+    const int index = FindChosen(chosen);
+    const RecordGridControl *grid = m_window ? m_window->RecordGridCtl() : nullptr;
+    if (index >= 0 && grid && grid->Model()->RowOfRecordIndex(index) > 0)
+        return index;
+    // The item was offered for a record the user saw; doing nothing at all
+    // would look like a command that failed unseen.
+    Prompt::message(Prompt::Icon::Information, QString(),
+                    Translate(QStringLiteral("OrvelClient*ItineraryData*RecordGone"),
+                              QStringLiteral("Rekordu nie ma już na liście.")));
+    return -1;
 }
 
-void TItineraryModule::RestoreCurrentRecord()
+bool TItineraryModule::DeleteCurrentRecord(const ChosenRecord &chosen)
 {
-    if (RecordGridControl *grid = m_window ? m_window->RecordGridCtl() : nullptr)
-        RestoreRecord(grid->CurrentRecordIndex());
+    const int index = listedChosen(chosen);
+    return index >= 0 && DeleteRecord(index);
 }
 
-bool TItineraryModule::DeleteChosenRecord(const ChosenRecord &chosen)
+bool TItineraryModule::RestoreCurrentRecord(const ChosenRecord &chosen)
 {
-    return DeleteRecord(FindChosen(chosen));
-}
-
-bool TItineraryModule::RestoreChosenRecord(const ChosenRecord &chosen)
-{
-    return RestoreRecord(FindChosen(chosen));
+    const int index = listedChosen(chosen);
+    return index >= 0 && RestoreRecord(index);
 }
 
 // The date filter's limits from a record: one limit is the record's time,
@@ -479,26 +485,18 @@ void TItineraryModule::setFilterLimit(int index, bool start)
     m_window->update();
 }
 
-void TItineraryModule::SetFilterFromCurrent()
+void TItineraryModule::SetFilterFromCurrent(const ChosenRecord &chosen)
 {
-    if (RecordGridControl *grid = m_window ? m_window->RecordGridCtl() : nullptr)
-        setFilterLimit(grid->CurrentRecordIndex(), true);
+    const int index = listedChosen(chosen);
+    if (index >= 0)
+        setFilterLimit(index, true);
 }
 
-void TItineraryModule::SetFilterToCurrent()
+void TItineraryModule::SetFilterToCurrent(const ChosenRecord &chosen)
 {
-    if (RecordGridControl *grid = m_window ? m_window->RecordGridCtl() : nullptr)
-        setFilterLimit(grid->CurrentRecordIndex(), false);
-}
-
-void TItineraryModule::SetFilterFromRecord(const ChosenRecord &chosen)
-{
-    setFilterLimit(FindChosen(chosen), true);
-}
-
-void TItineraryModule::SetFilterToRecord(const ChosenRecord &chosen)
-{
-    setFilterLimit(FindChosen(chosen), false);
+    const int index = listedChosen(chosen);
+    if (index >= 0)
+        setFilterLimit(index, false);
 }
 
 std::optional<double> TItineraryModule::DayOfRow(int row) const

@@ -211,7 +211,8 @@ public:
     // centre: also centres and fits the map to it.
     void CreateTrace(bool centre);
     // The map popup's history items (Tag 1 go to, 2 filter from, 3 filter to)
-    // on the trace point chosen when the popup opened (ChooseTracePoint).
+    // on the trace point chosen when the popup opened (ChooseTracePoint); a
+    // record the list holds no more is not acted on, the user is told so.
     void MapPopupMenuClick(int tag);
     // The popup of the own-engine map opens: the trace point nearest to where
     // it opened is taken now, before the replay or a rebuild moves the map
@@ -241,25 +242,21 @@ public:
     void SetTripFilter();
     void SetTripFilter(const ChosenTrip &trip);
 
-    // The record grid's current record deleted or restored, telling the
-    // server; the caller rebuilds.
-    void DeleteCurrentRecord();
-    void RestoreCurrentRecord();
-    // The date filter's start (end) from the record grid's current record,
-    // its end (start) from the last (first) record inside the present date
-    // limits, both ticked, then a build from the first row.
-    void SetFilterFromCurrent();
-    void SetFilterToCurrent();
-
-    // The same commands on a chosen record, wherever it stands when they run;
-    // nothing when the database holds it no more. A break record is neither
-    // deleted nor restored: it is no record of the server's, and carries the
-    // id of the record after it. The first two say whether they marked a
-    // record (the caller then rebuilds).
-    bool DeleteChosenRecord(const ChosenRecord &chosen);
-    bool RestoreChosenRecord(const ChosenRecord &chosen);
-    void SetFilterFromRecord(const ChosenRecord &chosen);
-    void SetFilterToRecord(const ChosenRecord &chosen);
+    // The record popup's commands, on the record the popup was opened on
+    // (ChooseRecord), wherever the list holds it when they run. A record the
+    // list holds no more (a new load or a filter took it out) is not acted
+    // on: the user is told so. A break record is neither deleted nor
+    // restored: it is no record of the server's, and carries the id of the
+    // record after it.
+    // Deleted or restored, telling the server; true when a record was marked
+    // (the caller then rebuilds).
+    bool DeleteCurrentRecord(const ChosenRecord &chosen);
+    bool RestoreCurrentRecord(const ChosenRecord &chosen);
+    // The date filter's start (end) from the record, its end (start) from
+    // the last (first) record inside the present date limits, both ticked,
+    // then a build from the first row.
+    void SetFilterFromCurrent(const ChosenRecord &chosen);
+    void SetFilterToCurrent(const ChosenRecord &chosen);
 
     // The record at index as chosen now (empty when the database holds no
     // record there), and where it stands in the records held now: its
@@ -289,6 +286,9 @@ public:
 private:
     QWidget *window() const;
     bool changeRecord(int index, bool deleted);
+    // The chosen record's index while the record grid lists it; else -1,
+    // and the user is told that it is gone (nothing chosen: -1 only).
+    int listedChosen(const ChosenRecord &chosen);
     void progress(int position);
     void setFilterLimit(int index, bool start);
     void takeOutPages();

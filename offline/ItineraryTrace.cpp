@@ -167,7 +167,7 @@ void TItineraryModule::MapPopupMenuClick(int tag)
 {
     if (!m_window)
         return;
-    const int r = FindChosen(m_tracePointChoice);
+    const int r = listedChosen(m_tracePointChoice);
     if (r < 0)
         return;
     SelectRecord(r);

@@ -212,7 +212,9 @@ double RecordGridModel::TimeOfRow(int gridRow) const
 
 int RecordGridModel::RowOfRecordIndex(int64_t recordIndex) const
 {
-    for (size_t k = 0; k < m_index.size(); ++k)
+    // From row 1: the header's entry 0 is no record, and record index 0 is
+    // the first record of the database.
+    for (size_t k = 1; k < m_index.size(); ++k)
         if (m_index[k] == recordIndex)
             return int(k);
     return 0;

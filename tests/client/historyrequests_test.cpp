@@ -28,6 +28,7 @@
 #include "records/DriverDatabase.h"
 #include "records/PrvOrvelProperties.h"
 #include "tests/support/FakeServer.h"
+#include "tests/support/MenuItems.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestEnv.h"
 
@@ -44,6 +45,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -813,10 +815,9 @@ TEST_P(RecordMark, FollowsTheServersConfirmation)
         ASSERT_TRUE(TestEnv::waitFor([&] { return !m_conn->IsSignedIn(); }));
         break;
     }
-    if (c.mark == Mark::Delete)
-        window->PopupDeleteClick();
-    else
-        window->PopupUnDeleteClick();
+    MenuItems::RightClickRow(window->RecordGrid, row - 1);
+    ASSERT_TRUE(MenuItems::Choose(window->GridRecordPopupMenu,
+                                  c.mark == Mark::Delete ? QStringLiteral("Usuń") : QStringLiteral("Przywróć")));
     during.reset();
     const WindowFigures after = figuresOf(window);
 
@@ -899,8 +900,8 @@ TEST_F(HistoryRequestsTest, AConfirmedMarkFindsItsRecordInRecordsLoadedDuringThe
     }
     ASSERT_EQ(moved, 2);
 
-    window->RecordGridCtl()->SetCurrentRow(window->RecordGridCtl()->Model()->RowOfRecordIndex(record));
-    ASSERT_EQ(window->RecordGridCtl()->CurrentRecordIndex(), record);
+    const int row = window->RecordGridCtl()->Model()->RowOfRecordIndex(record);
+    ASSERT_GE(row, 1);
     bool reloaded = false;
     QTimer during;
     QObject::connect(&during, &QTimer::timeout, [&] {
@@ -911,7 +912,8 @@ TEST_F(HistoryRequestsTest, AConfirmedMarkFindsItsRecordInRecordsLoadedDuringThe
         module->LoadData(kTruck);
     });
     during.start(20);
-    window->PopupDeleteClick();
+    MenuItems::RightClickRow(window->RecordGrid, row - 1);
+    ASSERT_TRUE(MenuItems::Choose(window->GridRecordPopupMenu, QStringLiteral("Usuń")));
     during.stop();
 
     ASSERT_TRUE(reloaded) << "the server answered before the records were loaded anew";

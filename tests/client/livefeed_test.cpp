@@ -5,6 +5,9 @@
 // order; a second window that the server sends meanwhile is dropped, not
 // shown later.
 #include "common/ui/WwwForm.h"
+#include "libwin/MapInterface.h"
+#include "libwin/MapManager.h"
+#include "libwin/MapPushpinDatabase.h"
 #include "mapui/MapPageControlPanelFactory.h"
 #include "mapui/VclMapFramePanel.h"
 #include "platform/CodePage.h"
@@ -12,6 +15,8 @@
 #include "tests/client/SignedInWindow.h"
 #include "tests/support/MenuItems.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TestEnv.h"
+#include "tests/support/map/MouseLookups.h"
 #include "tests/support/map/RealMapPanels.h"
 #include "tests/support/map/RecordingMapFramePanel.h"
 #include "tests/support/map/SettleMapPanel.h"
@@ -28,6 +33,7 @@
 #include <cstdint>
 #include <ostream>
 #include <set>
+#include <string>
 #include <utility>
 
 namespace {
@@ -239,7 +245,9 @@ TEST_F(LiveFeed, SelectedVehicleIsFollowedOnlyWhileTheFollowButtonIsDown)
 
 // The map popup's "Przejdź do obiektu" goes to the vehicle the popup was
 // opened over, also when the vehicles moved while it was open: the one
-// clicked drove away and another came to the place.
+// clicked drove away and another came to the place; at the plan's scale and
+// at the deepest, where one map unit covers more than the 10 pixels the
+// vehicle is looked for within.
 TEST_F(LiveFeed, GoToObjectGoesToTheVehicleThePopupOpenedOver)
 {
     const FleetPlan plan;
@@ -256,12 +264,21 @@ TEST_F(LiveFeed, GoToObjectGoesToTheVehicleThePopupOpenedOver)
     ASSERT_GT(other.Row, 0);
     const MapPoint place = FleetPlan::Centre();
     const MapPoint away(place.x + 30000, place.y + 20000);
-    for (const bool vehiclesMove : {false, true}) {
-        SCOPED_TRACE(vehiclesMove ? "the vehicles moved while the popup was open" : "nothing moved");
+    const int planScale = panel.GetScale(), deepest = panel.GetMapManager()->GetMapInterface()->GetMaxZoom();
+    const struct
+    {
+        int zoom;
+        bool vehiclesMove;
+    } cases[] = {{planScale, false}, {planScale, true}, {deepest, false}, {deepest, true}};
+    for (const auto &[zoom, vehiclesMove] : cases) {
+        SCOPED_TRACE(std::string(vehiclesMove ? "the vehicles moved while the popup was open" : "nothing moved")
+                     + ", zoom " + std::to_string(zoom));
         form.MapPage->SetViolateObjectPoint(chosen.Id, place);
         form.MapPage->SetViolateObjectPoint(other.Id, away);
+        panel.SetScale(zoom);
         panel.SetCenterGps(place, true);
         SettleMapPanel(panel);
+        ASSERT_EQ(panel.GetScale(), zoom);
         form.SetCurrentRow(1);
         const MapPoint pixel = panel.Gps2Screen(place);
         QTest::mouseClick(panel.GetMapPanel()->MapBitmap(), Qt::RightButton, {}, QPoint(pixel.x, pixel.y));
@@ -276,6 +293,32 @@ TEST_F(LiveFeed, GoToObjectGoesToTheVehicleThePopupOpenedOver)
         goTo->trigger();
         EXPECT_EQ(form.CurrentRow(), chosen.Row);
     }
+}
+
+// The main window's map at close scales (a map unit covers 32 pixels, more
+// than the push-pin's 20 and the hint's 15 either side, and at the deepest
+// more still): the popup's "Obiekt użytkownika" opens the dialog for the push-pin
+// under the right click, whose "Usuń" deletes it, and the mouse resting on
+// a point of the plan shows its name, among the fleet's markers.
+TEST_F(LiveFeed, TheMapFindsThePushpinAndTheHintUnderTheMouseAtACloseScale)
+{
+    const FleetPlan plan;
+    TestEnv::KeptValue<MapPushpinDatabase *> keptPushpins{MapGlobalPushpinDatabase};
+    MapPushpinDatabase db;
+    MapGlobalPushpinDatabase = &db;
+    ASSERT_TRUE(StartServerAndSettings({QStringLiteral("--push-interval"), QStringLiteral("3600")}));
+    plan.WriteSettings(ClientRegistryKey);
+    TCSGroupForm form;
+    ASSERT_NO_FATAL_FAILURE(ShowOnThePlan(form));
+    TMapFramePanel &panel = *form.MapPanel;
+    MapInterface *view = panel.GetMapManager()->GetMapInterface();
+    const int close = view->screen_info.fit_shift + 5;
+    ASSERT_LE(close, view->GetMaxZoom());
+    for (const int zoom : {close, view->GetMaxZoom()}) {
+        SCOPED_TRACE(zoom);
+        MouseLookups::CheckAtZoom(panel, zoom);
+    }
+    EXPECT_EQ(db.GetRecordCount(), 0);
 }
 
 // The table sorted by a double click on a column's heading while the live

@@ -16,15 +16,19 @@
 #include "mapui/VclMapSearchDestForm.h"
 #include "offline/CSOfflineDlg.h"
 #include "offline/ItineraryData.h"
+#include "offline/RecordGridControl.h"
 #include "platform/ui/WindowCloseRequests.h"
 #include "tests/client/SignedInWindow.h"
 #include "tests/support/HostileHttpPeer.h"
+#include "tests/support/MenuItems.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableView>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -33,6 +37,13 @@
 namespace {
 
 constexpr int kWaitingTruck = 101;
+
+// "Usuń" of a history window's record menu, opened on the current row.
+void deleteFromTheRecordMenu(TCSOfflineForm &history)
+{
+    MenuItems::RightClickRow(history.RecordGrid, history.RecordGridCtl()->CurrentRow() - 1);
+    ASSERT_TRUE(MenuItems::Choose(history.GridRecordPopupMenu, QStringLiteral("Usuń")));
+}
 
 class WaitsUnderway : public SignedInWindow
 {
@@ -230,13 +241,14 @@ TEST_F(WaitsUnderway, AShortAnswerEndsTheWaitOfAClosedWindowWithoutStop)
     stop.setSingleShot(true);
     QObject::connect(&stop, &QTimer::timeout, &progress, [&] { progress.StopB->click(); });
     stop.start(5000);
-    // The deletion as the record menu runs it, from the event loop.
+    // The deletion as the user asks it from the record menu, from the event
+    // loop.
     qint64 elapsed = -1;
     bool stopped = false;
     QTimer::singleShot(0, &scope, [&] {
         QElapsedTimer clock;
         clock.start();
-        history->PopupDeleteClick();
+        deleteFromTheRecordMenu(*history);
         handlerDone = true;
         elapsed = clock.elapsed();
         stopped = !stop.isActive();
@@ -328,7 +340,7 @@ TEST_P(CloseDuringAWait, TheWindowClosesOnceTheHandlerHasReturned)
             addRoutePoint(form.MapPanel);
             break;
         case CloseTarget::HistoryWindowDeletingARecord:
-            history->PopupDeleteClick();
+            deleteFromTheRecordMenu(*history);
             break;
         case CloseTarget::HistoryWindowOwningTheRouteDialog:
             addRoutePoint(history->MapPanel);

@@ -1,6 +1,8 @@
 // GPS trace files ("*.gps", NMEA RMC sentences) read into a trace of a map
-// manager on a small generated plan. Checked: reading never fails, and what
-// was read, written again and read back gives exactly the same points.
+// manager on a small generated plan. Checked: reading never fails, each
+// point read is found under its pixel, and what was read, written again and
+// read back gives exactly the same points.
+#include "libwin/MapInterface.h"
 #include "libwin/MapInterfaceWindowsNT.h"
 #include "libwin/MapManager.h"
 #include "tests/fuzz/FuzzPlan.h"
@@ -19,6 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(manager.OpenMap(MapText(plan.c_str())));
     manager.ReadTraceFromFile(MapText(path.toLocal8Bit().constData()));
     const std::vector<MapTracePoint> first = manager.PositionTrace()->Points();
+    // Each point read is found under its own pixel, wherever it lies (one
+    // far off the plan under the far pixel the view holds it at).
+    for (size_t i = 0; i < first.size() && i < 64; ++i) {
+        const MapPoint pixel = view.screen_info.MapToScreen(manager.GpsToMap(first[i].point));
+        FUZZ_CHECK(manager.GetNearestTracePoint(pixel) == first[i].value);
+    }
     const QString copy = FuzzTempDir() + QStringLiteral("/trace-saved.gps");
     manager.SaveTraceToFile(MapText(copy.toLocal8Bit().constData()));
     manager.ReadTraceFromFile(MapText(copy.toLocal8Bit().constData()));

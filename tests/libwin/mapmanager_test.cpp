@@ -19,6 +19,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace {
 
 class MapManagerTest : public ::testing::Test
@@ -441,6 +447,205 @@ TEST_F(MapManagerTest, MarkersKeepOnePerIdAndDrawAtTheirPixels)
     EXPECT_GT(differs, 5);
     EXPECT_EQ(manager.GetNearestViolateObject({m.x + 3, m.y + 3}), 7);
     EXPECT_EQ(manager.GetNearestViolateObject({m.x + 30, m.y}), -1);
+}
+
+// The geographic point in the middle of a map unit (the unit's corner may
+// come back as the unit beside it).
+MapPoint GpsInTheMiddleOf(MapManager &manager, MapPoint unit)
+{
+    const MapPoint a = manager.MapToGps(unit), b = manager.MapToGps(unit + MapPoint(1, 1));
+    return MapPoint(a.x + (b.x - a.x) / 2, a.y + (b.y - a.y) / 2);
+}
+
+// A plan of one layer of hints, 3 x 2 km as the town (the same scales):
+// the point "Studnia" at its middle and the street "Studzienna" 800 m south
+// of it, each alone within a hundred pixels at every scale, both on whole
+// multiples of 8 units (where a pixel covers 8 units, the corner of one).
+struct HintPlan
+{
+    static constexpr MapPoint well{1504, 1000};
+    static constexpr int32_t streetY = 1800;
+
+    static void Write(const QTemporaryDir &dir, MapPoint centreGps)
+    {
+        MapGen::MapWriter w("Studnia");
+        w.SetArea(MapGen::AreaAround(centreGps.x, centreGps.y, 3000, 2000));
+        const int layer = w.AddLayer("Punkty", 0, 4, 4);
+        const int style = w.AddPalette({1, 0, 0}, {});
+        w.AddPoint(layer, well, style, "Studnia");
+        w.AddPolyline(layer, {{0, streetY}, {3000, streetY}}, style, "Studzienna");
+        MapGen::LyrWriter lyr;
+        MapGen::LyrLayer l;
+        l.num = layer;
+        l.name = "Punkty";
+        l.abr = "PKT";
+        lyr.AddLayer(l);
+        lyr.AddHint("PKT");
+        for (int z = 0; z <= 12; ++z)
+            lyr.ShowAt(z, {"PKT"});
+        w.Write(dir.filePath("studnia.map").toStdString());
+        lyr.Write(dir.filePath("studnia.LYR").toStdString());
+    }
+};
+
+// What the mouse finds on the map, each object within its own reach of the
+// pixel it is drawn at: a point of the position trace and a vehicle marker
+// less than 10 pixels from it on both axes, a push-pin less than 20, the
+// hint of a named point or street less than 30 pixels away (15 either side
+// of the mouse, as a distance). At every scale the town, its child map and a
+// plan of hints offer: the close ones, where one map unit covers more pixels
+// than the reach, and the best scale the history's automatic zoom chooses;
+// with the view's centre at several places around each object. The mouse
+// goes exactly on the object, 1 pixel off, at the reach's edge and just
+// past it.
+TEST_F(MapManagerTest, ObjectsUnderTheMouseAreFoundWithinTheirPixelsAtEveryScale)
+{
+    const MapPoint point = manager.GetCenterGps(); // inside the child map too
+    HintPlan::Write(dir, point);
+    manager.LogTrace(true);
+    manager.DisplayTrace(true);
+    manager.AddPointToTrace(point, MapText(), 11);
+    manager.ClearViolateObjects();
+    manager.AddViolateObject(point, "Pojazd", 7);
+    // The push-pin 500 m from the trace point and the marker (inside the
+    // child map), which would hide it where they lay nearer to the mouse.
+    MapPushpinRecord pin;
+    pin.lon = point.x + 5830; // 400 m east
+    pin.lat = point.y + 2700; // 300 m north
+    pin.text = "Baza";
+    ASSERT_TRUE(manager.AddPushpin(pin));
+    auto pinId = [&] { return manager.GetPushpinManager()->ShownIds().at(0); };
+    auto text = [&](MapPoint mouse) { return std::string(manager.GetObjectHint(mouse, nullptr).c_str()); };
+    auto square = [](int reach) {
+        return [reach](int dx, int dy) { return std::abs(dx) < reach && std::abs(dy) < reach; };
+    };
+    const std::vector<int> ten = {-11, -10, -9, -1, 0, 1, 9, 10, 11};
+    const std::vector<int> twenty = {-21, -20, -19, -1, 0, 1, 19, 20, 21};
+    // 21 and 22 on both axes: the corners within the distance and past it.
+    const std::vector<int> thirty = {-31, -30, -29, -22, -21, -1, 0, 1, 21, 22, 29, 30, 31};
+    struct Lookup
+    {
+        const char *what;
+        bool hint; // on the plan of hints only (the others on every plan)
+        MapPoint gps; // where the object is, in micro-degrees
+        std::function<MapPoint()> unit; // the same on the open map
+        std::vector<int> offsets;
+        std::function<bool(int dx, int dy)> within;
+        std::function<bool(MapPoint mouse)> found;
+        int scales = 0, scalesMissed = 0, answers = 0, wrong = 0;
+    };
+    Lookup lookups[] = {
+        {"trace point", false, point, [&] { return manager.GpsToMap(point); }, ten, square(10),
+         [&](MapPoint m) { return manager.GetNearestTracePoint(m) == 11; }},
+        {"vehicle marker", false, point, [&] { return manager.GpsToMap(point); }, ten, square(10),
+         [&](MapPoint m) { return manager.GetNearestViolateObject(m) == 7; }},
+        {"push-pin", false, MapPoint(pin.lon, pin.lat), [&] { return manager.GpsToMap(MapPoint(pin.lon, pin.lat)); },
+         twenty, square(20),
+         [&](MapPoint m) { return manager.FindPushpinAtScreen(m) == pinId(); }},
+        {"hint of a point", true, point, [] { return HintPlan::well; }, thirty,
+         [](int dx, int dy) { return dx * dx + dy * dy < 900; }, [&](MapPoint m) { return text(m) == "Studnia"; }},
+        {"hint of a street", true, point, [] { return MapPoint(HintPlan::well.x, HintPlan::streetY); }, thirty,
+         [](int, int dy) { return std::abs(dy) < 30; }, [&](MapPoint m) { return text(m) == "Studzienna"; }},
+    };
+    // The view's centre a few micro-degrees off the object (where a pixel
+    // covers many units: the object elsewhere within its pixel), then moved
+    // by whole pixels.
+    const MapPoint nudges[] = {{0, 0}, {1, 1}, {7, -3}, {29, 13}};
+    const MapPoint shifts[] = {{0, 0}, {37, 23}, {-101, 60}};
+    for (const char *map : {"miasto.map", "CENTRUM.MAP", "studnia.map"}) {
+        const bool hints = std::string(map) == "studnia.map";
+        if (hints)
+            ASSERT_TRUE(manager.SetMainMap(map));
+        else if (std::string(map) != manager.GetCurrentMap().c_str())
+            ASSERT_TRUE(manager.GoToChildMap(map, false));
+        for (int zoom = view.GetMinZoom(); zoom <= view.GetMaxZoom(); ++zoom) {
+            manager.SetScale(zoom, false);
+            ASSERT_EQ(manager.GetScale(), zoom);
+            for (Lookup &l : lookups) {
+                if (l.hint && !hints)
+                    continue;
+                if (l.hint) // the middle of its unit, which the nudges keep it in at a close scale
+                    l.gps = GpsInTheMiddleOf(manager, l.unit());
+                const MapPoint unit = l.unit();
+                const int margin = l.offsets.back() + 1; // the farthest offset stays in the view
+                bool missed = false;
+                int seen = 0;
+                for (const MapPoint nudge : nudges) {
+                    for (const MapPoint shift : shifts) {
+                        manager.SetCenterGps(l.gps + nudge, false);
+                        manager.SetCenterMap(manager.ScreenToMap(MapPoint(200, 150) + shift), false);
+                        const MapPoint at = view.screen_info.MapToScreen(unit);
+                        if (!(at.x > margin && at.x < 400 - margin && at.y > margin && at.y < 300 - margin))
+                            continue; // the nudge alone took it out of the view
+                        ++seen;
+                        for (int dx : l.offsets)
+                            for (int dy : l.offsets) {
+                                const bool within = l.within(dx, dy);
+                                const bool found = l.found(MapPoint(at.x + dx, at.y + dy));
+                                ++l.answers;
+                                l.wrong += found != within;
+                                EXPECT_EQ(found, within)
+                                    << l.what << ", " << map << " zoom " << zoom << " off " << dx << "," << dy;
+                                if (std::abs(dx) <= 1 && std::abs(dy) <= 1 && !found)
+                                    missed = true;
+                            }
+                    }
+                }
+                EXPECT_GE(seen, 3) << l.what << ", " << map << " zoom " << zoom;
+                ++l.scales;
+                l.scalesMissed += missed;
+            }
+        }
+    }
+    for (const Lookup &l : lookups)
+        std::printf("%s: %d of %d scales missed it within a pixel of the mouse; %d of %d answers wrong\n",
+                    l.what, l.scalesMissed, l.scales, l.wrong, l.answers);
+    // The history's automatic zoom: the best scale for the point.
+    ASSERT_TRUE(manager.SetMainMap("miasto.map"));
+    manager.SetBestScale(point);
+    const MapPoint at = view.screen_info.MapToScreen(manager.GpsToMap(point));
+    EXPECT_EQ(manager.GetNearestTracePoint(at), 11);
+    EXPECT_EQ(manager.GetNearestViolateObject(at), 7);
+    EXPECT_EQ(manager.GetNearestTracePoint(at + MapPoint(10, 0)), -1);
+    manager.DeletePushpin(pinId());
+    Settle();
+}
+
+// At the deepest scale of the town one map unit covers 512 pixels. A
+// vehicle marker one unit west of a push-pin (512 pixels away) hides it
+// only where it lies nearer to the mouse in pixels, also with the mouse
+// over the marker's unit; a marker older than the push-pin and at its very
+// pixel hides it (the older of two at one distance).
+TEST_F(MapManagerTest, APushpinIsHiddenOnlyByAMarkerNearerInPixelsAtACloseScale)
+{
+    manager.SetScale(view.GetMaxZoom(), false);
+    ASSERT_EQ(view.screen_info.zoom - view.screen_info.fit_shift, 9);
+    const MapPoint unit = manager.GetCenterMap();
+    const MapPoint gps = GpsInTheMiddleOf(manager, unit);
+    ASSERT_EQ(manager.GpsToMap(gps), unit);
+    const MapPoint pixel = view.screen_info.MapToScreen(unit);
+    const MapPoint west(unit.x - 1, unit.y);
+    manager.ClearViolateObjects();
+    manager.AddViolateObject(GpsInTheMiddleOf(manager, west), "Pojazd", 7);
+    MapPushpinRecord pin;
+    pin.lon = gps.x;
+    pin.lat = gps.y;
+    pin.text = "Baza";
+    ASSERT_TRUE(manager.AddPushpin(pin));
+    const int32_t id = manager.GetPushpinManager()->ShownIds().at(0);
+    const struct
+    {
+        int dx; // from the push-pin's pixel; the marker's is 512 west
+        bool found;
+    } cases[] = {{0, true}, {1, true}, {-1, true}, {-19, true}, {-20, false}, {19, true}, {20, false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(manager.FindPushpinAtScreen(pixel + MapPoint(c.dx, 0)), c.found ? id : -1) << c.dx;
+    EXPECT_EQ(manager.GetNearestViolateObject(pixel + MapPoint(-505, 0)), 7);
+    // The marker moved onto the push-pin's pixel: the older hides it.
+    manager.SetViolateObjectPoint(7, gps);
+    EXPECT_EQ(manager.FindPushpinAtScreen(pixel), -1);
+    EXPECT_EQ(manager.GetNearestViolateObject(pixel), 7);
+    manager.DeletePushpin(id);
 }
 
 TEST_F(MapManagerTest, TwoManagersStayInStepWhenAPushpinChanges)

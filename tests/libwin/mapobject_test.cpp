@@ -1,5 +1,5 @@
 // Object records measured by type after a round trip through a generated map
-// file, the record check that guards the decoders against damaged files, the
+// file, in map units and in a finer frame, the record check that guards the decoders against damaged files, the
 // palette and the polygon test.
 #include "libwin/MapDynamicModule.h"
 #include "libwin/MapObject.h"
@@ -78,6 +78,17 @@ TEST(MapObjectRecords, EveryTypeMeasuredAfterReadingBack)
         EXPECT_EQ(MapObjectMinPoint(obj), c.min);
         EXPECT_EQ(MapObjectMaxPoint(obj), c.max);
         EXPECT_EQ(MapObjectDistance(obj, c.probe.x, c.probe.y), c.distance);
+        // Measured in a frame 2^s times finer than the units (as the pixels
+        // of a close scale), from wherever its origin lies, the same probe
+        // is as far in whole units: distances along a slant are whole
+        // numbers of the finer units.
+        for (const MapPoint origin : {MapPoint(0, 0), c.probe, MapPoint(-1000, 2500)})
+            for (int s = 0; s <= 12; ++s) {
+                const MapPoint64 at{int64_t(c.probe.x - origin.x) << s, int64_t(c.probe.y - origin.y) << s};
+                const MapPoint d = MapObjectDistanceIn(obj, MapFrame{origin, s}, at);
+                const MapPoint units = c.distance.x < 0 ? d : MapPoint(d.x >> s, d.y >> s);
+                EXPECT_EQ(units, c.distance) << "origin " << origin.x << "," << origin.y << ", shift " << s;
+            }
     }
     const MapRecordPtr link = m.GetObject(layer, 0, index.back());
     EXPECT_STREQ(MapObjectChildMapName(link.as<MapObjectStruct>()), "PLAN\\CENTRUM.MAP");

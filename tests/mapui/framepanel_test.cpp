@@ -24,6 +24,7 @@
 #include "tests/support/MapViewPicture.h"
 #include "tests/support/map/LateStartSurfaces.h"
 #include "tests/support/map/MapStripCuts.h"
+#include "tests/support/map/MouseLookups.h"
 #include "tests/support/map/PanelOnAPlan.h"
 #include "tests/support/map/SettleMapPanel.h"
 #include "tools/mapgen/MapGen.h"
@@ -68,20 +69,7 @@
 
 namespace {
 
-// Runs `step` on the user-object dialog once it shows modally.
-void OnUserObjectDialog(QObject &scope, std::function<void(TVclMapPushPinForm &)> step)
-{
-    auto *timer = new QTimer(&scope);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, step]() {
-        auto *form = qobject_cast<TVclMapPushPinForm *>(QApplication::activeModalWidget());
-        if (!form || !form->isVisible())
-            return;
-        timer->stop();
-        step(*form);
-    });
-    timer->start();
-}
+using MouseLookups::OnUserObjectDialog;
 
 // Triggers the menu item of that caption, wherever it stands in the menu.
 void ClickMenuItem(const QMenuBar &menu, const char *caption)
@@ -380,6 +368,60 @@ TEST_F(FramePanelTest, StreetHintGoesWhenTheMouseLeavesTheMap)
     // Back on the map, the hint comes again.
     QCoreApplication::sendEvent(bitmap, &move);
     EXPECT_TRUE(TestEnv::waitFor([&] { return !bitmap->HintText().isEmpty(); }, 3000));
+}
+
+// The hint of a vehicle marker shows under a resting mouse on it at the
+// plan's own scale and at the close ones (the best scale a followed vehicle
+// gets, the deepest), where one map unit covers more than the 10 pixels the
+// marker is looked for within.
+TEST_F(FramePanelTest, VehicleHintShowsOverItsMarkerAtACloseScale)
+{
+    ASSERT_TRUE(panel.GetMapManager()->IsMapLoaded());
+    MapInterface *view = panel.GetMapManager()->GetMapInterface();
+    auto *bitmap = panel.GetMapPanel()->MapBitmap();
+    const MapPoint place = panel.GetCenterGps();
+    panel.ClearViolateObjects();
+    panel.AddViolateObject(place, MapText(), 7);
+    panel.SetIdHint(7, QStringLiteral("Pojazd 7"));
+    int missed = 0;
+    const int zooms[] = {4, view->GetMaxZoom() - 2, view->GetMaxZoom()};
+    for (const int zoom : zooms) {
+        SCOPED_TRACE(zoom);
+        panel.SetScale(zoom);
+        panel.SetCenterGps(place, true);
+        Settle();
+        ASSERT_EQ(view->GetZoom(), zoom);
+        const MapPoint s = panel.Gps2Screen(place);
+        const QPointF at(s.x + 1, s.y + 1);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(bitmap, &leave);
+        QMouseEvent move(QEvent::MouseMove, at, bitmap->mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
+        QCoreApplication::sendEvent(bitmap, &move);
+        const bool shown = TestEnv::waitFor([&] { return bitmap->HintText() == QStringLiteral("Pojazd 7"); }, 3000);
+        EXPECT_TRUE(shown) << "hint \"" << bitmap->HintText().toStdString() << "\"";
+        missed += !shown;
+    }
+    std::printf("vehicle hint: %d of %d scales showed no hint of the marker under the mouse\n", missed,
+                int(std::size(zooms)));
+}
+
+// The popup's "Obiekt użytkownika" over a push-pin and the hint of a point
+// of the plan under the resting mouse, at a scale where a map unit is 4
+// pixels and at the close ones, where it covers 32 pixels and more (beyond
+// the push-pin's 20 and the hint's 15 either side); on the town and on its
+// child map.
+TEST_F(FramePanelTest, PushpinPopupAndPointHintWorkAtCloseScales)
+{
+    MapInterface *view = panel.GetMapManager()->GetMapInterface();
+    for (const bool child : {false, true}) {
+        if (child)
+            ASSERT_TRUE(panel.GetMapManager()->GoToChildMap("CENTRUM.MAP", true));
+        const int fit = view->screen_info.fit_shift; // where one map unit is one pixel
+        for (const int zoom : {fit + 2, fit + 5, view->GetMaxZoom()}) {
+            SCOPED_TRACE(std::string(child ? "child map" : "town") + ", zoom " + std::to_string(zoom));
+            MouseLookups::CheckAtZoom(panel, zoom);
+        }
+    }
 }
 
 TEST_F(FramePanelTest, DisplaySettingsTextRoundTripsAndAWrongLengthIsIgnored)

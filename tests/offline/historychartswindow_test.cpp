@@ -14,6 +14,7 @@
 #include "tests/offline/BuiltHistoryWindow.h"
 #include "tests/offline/ChartFixture.h"
 #include "tests/offline/RecordBlock.h"
+#include "tests/support/MenuItems.h"
 #include "tests/support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -195,16 +196,34 @@ TEST_F(ChartsWindow, DayGridNamesItsColumnsAndShowsThemWhole)
     }
 }
 
-TEST_F(ChartsWindow, DateLimitsFromTheCurrentRecord)
+// "Ustaw filtr daty od" ("do") of the record grid's popup: the limit from
+// the record the popup was opened on, the other from the last (first)
+// record inside the date limits; both ticked, and the list built again.
+TEST_F(ChartsWindow, DateLimitsFromTheRecordThePopupWasOpenedOn)
 {
-    grid().SetCurrentRow(6);   // record 5
-    module->SetFilterFromCurrent();
+    const struct Case
+    {
+        const char *caption;
+        int record;
+        double from, to;
+        int rows;
+    } cases[] = {{"Ustaw filtr daty od", 5, kStart + 5 * kStep, kStart + 19 * kStep, 15},
+                 {"Ustaw filtr daty do", 10, kStart, kStart + 10 * kStep, 11}};
     TFilterForm *f = module->FilterDialog;
-    EXPECT_TRUE(f->DateFilterFrom->isChecked());
-    EXPECT_TRUE(f->DateFilterTo->isChecked());
-    EXPECT_NEAR(f->GetFrom(), kStart + 5 * kStep, 1e-6);
-    EXPECT_NEAR(f->GetTo(), kStart + 19 * kStep, 1e-6);
-    EXPECT_EQ(grid().RowCount(), 16);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.caption);
+        f->DateFilterFrom->setChecked(false);
+        f->DateFilterTo->setChecked(false);
+        module->CreateAlarmListActionExecute(nullptr);
+        grid().SetCurrentRow(2);
+        MenuItems::RightClickRow(window->RecordGrid, grid().Model()->RowOfRecordIndex(c.record) - 1);
+        ASSERT_TRUE(MenuItems::Choose(window->GridRecordPopupMenu, QString::fromUtf8(c.caption)));
+        EXPECT_TRUE(f->DateFilterFrom->isChecked());
+        EXPECT_TRUE(f->DateFilterTo->isChecked());
+        EXPECT_NEAR(f->GetFrom(), c.from, 1e-6);
+        EXPECT_NEAR(f->GetTo(), c.to, 1e-6);
+        EXPECT_EQ(grid().RowCount(), 1 + c.rows);
+    }
 }
 
 TEST_F(ChartsWindow, TripGridAndTheTripAsDateFilter)

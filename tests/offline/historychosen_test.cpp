@@ -34,7 +34,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QContextMenuEvent>
 #include <QJsonObject>
 #include <QMenu>
 #include <QPushButton>
@@ -258,27 +257,6 @@ struct ChosenRows : HistoryWindowOnMap
         return out;
     }
 
-    // A right click on a row of a grid's model, as the window system gives
-    // it: the press, then the context menu event.
-    void rightClick(QAbstractItemView *view, int modelRow)
-    {
-        const QModelIndex index = view->model()->index(modelRow, 1);
-        view->scrollTo(index);
-        const QPoint at = view->visualRect(index).center();
-        QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier, at);
-        QTest::mouseRelease(view->viewport(), Qt::RightButton, Qt::NoModifier, at);
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
-        QApplication::sendEvent(view->viewport(), &event);
-    }
-
-    // The item of an open popup, clicked with the mouse.
-    static void clickItem(QMenu *menu, QAction *item)
-    {
-        ASSERT_TRUE(menu->isVisible());
-        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
-        menu->close();
-    }
-
     static QAction *itemNamed(QMenu *menu, const char *name)
     {
         for (QAction *a : menu->actions())
@@ -363,7 +341,10 @@ TEST_F(ChosenRows, RecordGridItemsActOnTheRecordTheyWereOpenedOn)
         const char *legend;
         qint64 id;
         bool isBreak;
-    } const rows[] = {{"record 105", 105, false}, {"record 203", 203, false}, {"the break before 107", 107, true}};
+    } const rows[] = {{"record 105", 105, false},
+                      {"record 203", 203, false},
+                      {"the break before 107", 107, true},
+                      {"record 101, the first of the database", 101, false}};
     const struct Item
     {
         const char *name;
@@ -376,6 +357,10 @@ TEST_F(ChosenRows, RecordGridItemsActOnTheRecordTheyWereOpenedOn)
     for (const Row &row : rows) {
         for (const Item &item : items) {
             for (Move m : kMoves) {
+                // The filter takes record 101 out of the list (an item on a
+                // record no longer listed: ItemsOnARecordNoLongerListedSaySo).
+                if (row.id == 101 && m == Move::Filter)
+                    continue;
                 SCOPED_TRACE(std::string(row.legend) + ", " + item.name + ", " + moveName(m));
                 // "Przywróć" is for a deleted record.
                 const std::vector<qint64> deleted =
@@ -383,7 +368,7 @@ TEST_F(ChosenRows, RecordGridItemsActOnTheRecordTheyWereOpenedOn)
                 reset(deleted);
                 const int gridRow = grid().Model()->RowOfRecordIndex(indexOf(row.id, row.isBreak));
                 ASSERT_GT(gridRow, 0);
-                rightClick(window->RecordGrid, gridRow - 1);
+                MenuItems::RightClickRow(window->RecordGrid, gridRow - 1);
                 QMenu *menu = window->GridRecordPopupMenu;
                 QAction *action = itemNamed(menu, item.name);
                 ASSERT_NE(action, nullptr);
@@ -395,7 +380,7 @@ TEST_F(ChosenRows, RecordGridItemsActOnTheRecordTheyWereOpenedOn)
                 std::map<qint64, int> expected = statuses();
                 filter().DateFilterFrom->setChecked(false);
                 filter().DateFilterTo->setChecked(false);
-                ASSERT_NO_FATAL_FAILURE(clickItem(menu, action));
+                ASSERT_TRUE(MenuItems::ClickItem(menu, action));
                 ++cases;
                 bool right = true;
                 if (marks && !row.isBreak) {
@@ -431,7 +416,7 @@ TEST_F(ChosenRows, RecordGridItemsActOnTheRecordTheyWereOpenedOn)
     reset();
     filterDates(kJul9 + 1, kJul9 + 2);
     ASSERT_EQ(grid().Model()->ListedCount(), 0);
-    rightClick(window->RecordGrid, 0);
+    MenuItems::RightClickRow(window->RecordGrid, 0);
     const int asked = delStatusRequests();
     for (const Item &item : items) {
         SCOPED_TRACE(item.name);
@@ -446,6 +431,85 @@ TEST_F(ChosenRows, RecordGridItemsActOnTheRecordTheyWereOpenedOn)
     window->GridRecordPopupMenu->close();
 }
 
+
+// A record chosen in a popup (a row of the record grid, a trace point of the
+// map) that a filter or a new load from a later start took out of the list
+// before its item was clicked: the item tells the user that the record is
+// no longer in the list, and changes nothing: no mark goes to the server,
+// the date limits and the current row stay as they were.
+TEST_F(ChosenRows, ItemsOnARecordNoLongerListedSaySo)
+{
+    const QString gone = QStringLiteral("Rekordu nie ma już na liście.");
+    // The history from 7 July: record 103 and the trips of 6 July are not
+    // in it.
+    std::vector<Rec> later;
+    for (const Rec &r : history)
+        if (r.id >= 201)
+            later.push_back(r);
+    const std::vector<HistoryFixture::Seg> laterTrips(trips.begin() + 2, trips.end());
+    enum class Gone { Filter, LaterLoad };
+    const struct Item
+    {
+        const char *caption;
+        bool onMap;
+    } items[] = {{"Usuń", false},           {"Przywróć", false},
+                 {"Ustaw filtr daty od", false}, {"Ustaw filtr daty do", false},
+                 {"Przejdź do punktu śladu", true}, {"Ustaw filtr - OD", true},
+                 {"Ustaw filtr - DO", true}};
+    QWidget *surface = window->MapPanel->GetMapPanel()->MapBitmap();
+    int cases = 0;
+    int silent = 0;
+    for (const Item &item : items) {
+        for (Gone g : {Gone::Filter, Gone::LaterLoad}) {
+            SCOPED_TRACE(std::string(item.caption) + (g == Gone::Filter ? ", after a filter" : ", after a later load"));
+            // "Przywróć" is for a deleted record.
+            const bool restore = QString::fromUtf8(item.caption) == QStringLiteral("Przywróć");
+            reset(restore ? std::vector<qint64>{103} : std::vector<qint64>{});
+            filter().DateFilterFrom->setChecked(false);
+            filter().DateFilterTo->setChecked(false);
+            QMenu *menu = nullptr;
+            if (item.onMap) {
+                ASSERT_TRUE(module->SelectRecord(indexOf(103)));
+                SettleMapPanel(*window->MapPanel);
+                ASSERT_TRUE(surface->rect().contains(onSurface(103)));
+                QTest::mouseClick(surface, Qt::RightButton, Qt::NoModifier, onSurface(103));
+                menu = window->MapPanel->PopupMenu();
+            } else {
+                const int gridRow = grid().Model()->RowOfRecordIndex(indexOf(103));
+                ASSERT_GT(gridRow, 0);
+                MenuItems::RightClickRow(window->RecordGrid, gridRow - 1);
+                menu = window->GridRecordPopupMenu;
+            }
+            QAction *action = MenuItems::Captioned(menu, QString::fromUtf8(item.caption));
+            ASSERT_NE(action, nullptr);
+            ASSERT_TRUE(action->isEnabled());
+            if (g == Gone::Filter)
+                filterDates(kJul6 + 6 * kHour + 5 * kMinute, kJul9 + kHour * 23);
+            else
+                load(later, laterTrips, {});
+            ASSERT_EQ(grid().Model()->RowOfRecordIndex(indexOf(103)), 0) << "the record is still listed";
+            const int asked = delStatusRequests();
+            const std::map<qint64, int> marks = statuses();
+            const bool fromOn = filter().DateFilterFrom->isChecked(), toOn = filter().DateFilterTo->isChecked();
+            const double from = filter().GetFrom(), to = filter().GetTo();
+            const int row = grid().CurrentRow();
+            const int told = place.prompts.count();
+            ASSERT_TRUE(MenuItems::ClickItem(menu, action));
+            ++cases;
+            const bool said = place.prompts.count() == told + 1 && place.prompts.last().text == gone;
+            EXPECT_TRUE(said) << "the item said nothing";
+            silent += !said;
+            EXPECT_EQ(delStatusRequests(), asked);
+            EXPECT_EQ(statuses(), marks);
+            EXPECT_EQ(filter().DateFilterFrom->isChecked(), fromOn);
+            EXPECT_EQ(filter().DateFilterTo->isChecked(), toOn);
+            EXPECT_EQ(filter().GetFrom(), from);
+            EXPECT_EQ(filter().GetTo(), to);
+            EXPECT_EQ(grid().CurrentRow(), row);
+        }
+    }
+    std::printf("items on a record no longer listed: %d of %d said nothing\n", silent, cases);
+}
 // The day list's "Ustaw filtr na ten dzień" sets the date filter to the day
 // it was opened on, a day without records included; with no day listed it
 // is disabled.
@@ -468,12 +532,12 @@ TEST_F(ChosenRows, DayListItemActsOnTheDayItWasOpenedOn)
             window->GraphPageControl->setCurrentWidget(window->ChartPage(TItineraryModule::WorkingTimeChart));
             ASSERT_EQ(window->DayStringGrid->rowCount(), 4);
             ASSERT_TRUE(module->SelectRecord(indexOf(d.on)));
-            rightClick(window->DayStringGrid, d.row);
+            MenuItems::RightClickRow(window->DayStringGrid, d.row);
             QAction *action = itemNamed(window->DayGridPopupmenu, "SetFilterToThisDayMenu");
             ASSERT_NE(action, nullptr);
             EXPECT_TRUE(action->isEnabled());
             ASSERT_NO_FATAL_FAILURE(move(m, [&] { return window->DayStringGrid->currentRow() != d.row; }));
-            ASSERT_NO_FATAL_FAILURE(clickItem(window->DayGridPopupmenu, action));
+            ASSERT_TRUE(MenuItems::ClickItem(window->DayGridPopupmenu, action));
             ++cases;
             const bool right = filter().DateFilterFrom->isChecked() && filter().DateFilterTo->isChecked()
                                && near(filter().GetFrom(), d.day) && near(filter().GetTo(), d.day + 0.9999999);
@@ -488,7 +552,7 @@ TEST_F(ChosenRows, DayListItemActsOnTheDayItWasOpenedOn)
     filterDates(kJul9 + 1, kJul9 + 2);
     window->GraphPageControl->setCurrentWidget(window->ChartPage(TItineraryModule::WorkingTimeChart));
     ASSERT_EQ(window->DayStringGrid->rowCount(), 1);
-    rightClick(window->DayStringGrid, 0);
+    MenuItems::RightClickRow(window->DayStringGrid, 0);
     QAction *action = itemNamed(window->DayGridPopupmenu, "SetFilterToThisDayMenu");
     EXPECT_FALSE(action->isEnabled());
     action->trigger();
@@ -525,14 +589,14 @@ TEST_F(ChosenRows, TripGridItemsActOnTheTripTheyWereOpenedOn)
                 continue;
             SCOPED_TRACE(std::string(r.legend) + ", " + moveName(m));
             reset();
-            rightClick(tripGrid, r.row);
+            MenuItems::RightClickRow(tripGrid, r.row);
             QAction *action = itemNamed(window->TrackGridPopupMenu, "SetTripFilterMenu");
             ASSERT_NE(action, nullptr);
             EXPECT_EQ(action->isEnabled(), r.trip >= 0);
             ASSERT_NO_FATAL_FAILURE(move(m, [&] { return tripOf(tripGrid->currentRow()) != r.trip; }));
             filter().DateFilterFrom->setChecked(false);
             filter().DateFilterTo->setChecked(false);
-            ASSERT_NO_FATAL_FAILURE(clickItem(window->TrackGridPopupMenu, action));
+            ASSERT_TRUE(MenuItems::ClickItem(window->TrackGridPopupMenu, action));
             ++cases;
             bool right;
             if (r.trip >= 0) {
@@ -585,7 +649,7 @@ TEST_F(ChosenRows, TripGridItemsActOnTheTripTheyWereOpenedOn)
     module->Tracks.LoadBinary(QByteArray());
     window->GetTrackGridControl()->Refresh();
     ASSERT_EQ(tripGrid->rowCount(), 2);
-    rightClick(tripGrid, 1);
+    MenuItems::RightClickRow(tripGrid, 1);
     EXPECT_FALSE(itemNamed(window->TrackGridPopupMenu, "SetTripFilterMenu")->isEnabled());
     EXPECT_TRUE(itemNamed(window->TrackGridPopupMenu, "ClearTripFilterMenu")->isEnabled());
     window->TrackGridPopupMenu->close();
@@ -641,7 +705,7 @@ TEST_F(ChosenRows, MapItemsActOnTheTracePointTheyWereOpenedOn)
                 if (m != Move::AtOnce && m != Move::Replay && m != Move::ReplayAutoScale) {
                     ASSERT_GT((onSurface(id) - at).manhattanLength(), 6) << "the map did not move";
                 }
-                ASSERT_NO_FATAL_FAILURE(clickItem(menu, action));
+                ASSERT_TRUE(MenuItems::ClickItem(menu, action));
                 ++cases;
                 bool right = true;
                 if (item.tag == 1) {
@@ -697,7 +761,7 @@ TEST_F(ChosenRows, MapHoldsStillWhileItsPopupIsOpen)
         ASSERT_NO_FATAL_FAILURE(move(m, [&] { return grid().CurrentRow() > leaving; }));
         // The marker follows the replay.
         EXPECT_EQ(manager->GetVisiblePoint().x, module->AlarmDb.GetPosition(grid().CurrentRecordIndex()).x);
-        ASSERT_NO_FATAL_FAILURE(clickItem(menu, zoomIn));
+        ASSERT_TRUE(MenuItems::ClickItem(menu, zoomIn));
         window->PauseButtonClick();
         const MapPoint centre = manager->GetCenterGps();
         const bool right = std::abs(centre.x - chosen.x) < 100 && std::abs(centre.y - chosen.y) < 100;

@@ -10,10 +10,13 @@
 #include "offline/CSOfflineDlg.h"
 #include "offline/FilterDlg.h"
 #include "offline/ItineraryData.h"
+#include "offline/HistorySettings.h"
 #include "offline/RecordGridControl.h"
+#include "offline/TraceOptionsDlg.h"
 #include "tests/offline/HistoryWindowOnMap.h"
 #include "tests/offline/RecordBlock.h"
 #include "tests/support/MenuItems.h"
+#include "tests/support/TestEnv.h"
 #include "tests/support/map/HistoryTownMap.h"
 #include "tests/support/map/MapStripCuts.h"
 #include "tests/support/map/SettleMapPanel.h"
@@ -27,6 +30,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -110,6 +116,129 @@ TEST_F(HistoryOnARealMap, PopupItemsUseTheTracePointWhereThePopupOpened)
     ASSERT_NO_FATAL_FAILURE(popupItem(onSurface(2), QStringLiteral("Ustaw filtr - OD")));
     EXPECT_TRUE(module->FilterDialog->DateFilterFrom->isChecked());
     EXPECT_NEAR(module->FilterDialog->GetFrom(), kStart + 2 * kStep, 1.0 / 86400);
+}
+
+// "Przejdź do punktu śladu" on the trace point of every record, the first of
+// the database (record index 0) and the last included, makes that record's
+// row current, from a row elsewhere.
+TEST_F(HistoryOnARealMap, GoToTracePointReachesEveryRecord)
+{
+    RecordGridControl &grid = *window->RecordGridCtl();
+    QWidget *surface = window->MapPanel->GetMapPanel()->MapBitmap();
+    const int n = int(records.size());
+    int missed = 0;
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(module->SelectRecord(i == 3 ? 4 : 3));
+        SettleMapPanel(*window->MapPanel);
+        ASSERT_TRUE(surface->rect().contains(onSurface(i)));
+        QTest::mouseClick(surface, Qt::RightButton, Qt::NoModifier, onSurface(i));
+        ASSERT_TRUE(MenuItems::Choose(window->MapPanel->PopupMenu(), QStringLiteral("Przejdź do punktu śladu")));
+        EXPECT_EQ(grid.CurrentRecordIndex(), i);
+        EXPECT_EQ(grid.CurrentRow(), i + 1);
+        missed += grid.CurrentRecordIndex() != i;
+    }
+    std::printf("go to trace point: %d of %d records not reached\n", missed, n);
+}
+
+// The trace items of the map's popup are offered exactly where a trace point
+// lies less than 10 pixels from the mouse on both axes: at every scale the
+// map offers (also the close ones, where one map unit covers more than 10
+// pixels) and at the best scale the trace option "auto scale" chooses for
+// the followed record, before the replay and while it runs. The mouse goes
+// exactly on the followed record's point, 1 pixel off, 9 (the tolerance's
+// edge) and 10 and 11 (past it); where no other point is near, "Ustaw filtr
+// - OD" takes that record's time.
+TEST_F(HistoryOnARealMap, TraceItemsAreOfferedWithinTenPixelsOfAPointAtEveryScale)
+{
+    TestEnv::KeptValue<HistorySettings> keptSettings{HistorySettings::Get()};
+    TestEnv::KeptValue<TTraceOptionsForm *> keptTraceOptions{TraceOptionsForm};
+    TTraceOptionsForm traceOptions(nullptr);
+    TraceOptionsForm = &traceOptions;
+    HistorySettings::Get().animationDelay = 100;
+    TMapFramePanel &panel = *window->MapPanel;
+    QWidget *surface = panel.GetMapPanel()->MapBitmap();
+    MapInterface *view = panel.GetMapManager()->GetMapInterface();
+    RecordGridControl &grid = *window->RecordGridCtl();
+    const QPoint offsets[] = {{0, 0},  {1, 0},  {0, -1},  {9, 0},   {0, 9},  {-9, -9}, {9, -9},
+                              {10, 0}, {0, 10}, {-10, 0}, {0, -10}, {11, 11}, {-10, 9}};
+    struct Setting
+    {
+        int zoom; // -1: the trace option "auto scale"
+        bool replay;
+    };
+    std::vector<Setting> settings;
+    for (bool replay : {false, true}) {
+        for (int zoom = view->GetMinZoom(); zoom <= view->GetMaxZoom(); ++zoom)
+            settings.push_back({zoom, replay});
+        settings.push_back({-1, replay});
+    }
+    int missedSettings = 0, answers = 0, wrong = 0;
+    for (const Setting &setting : settings) {
+        SCOPED_TRACE((setting.zoom < 0 ? std::string("auto scale") : "zoom " + std::to_string(setting.zoom))
+                     + (setting.replay ? ", during the replay" : ", before the replay"));
+        window->PauseButtonClick();
+        traceOptions.AutoScale->setChecked(setting.zoom < 0);
+        if (setting.zoom >= 0)
+            panel.SetScale(setting.zoom);
+        ASSERT_TRUE(module->SelectRecord(setting.replay ? 1 : 3));
+        if (setting.zoom >= 0)
+            panel.SetCenterGps(MapPoint(records[3].lon, records[3].lat), true);
+        SettleMapPanel(panel);
+        if (setting.replay) {
+            window->RunButtonClick();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return grid.CurrentRecordIndex() >= 2; }, 8000));
+        }
+        // The followed record, wherever the replay has reached, and every
+        // point of the trace where the map shows it now.
+        const int followed = grid.CurrentRecordIndex();
+        std::vector<QPoint> points;
+        for (int i = 0; i < int(records.size()); ++i)
+            points.push_back(onSurface(i));
+        const QPoint at = points[size_t(followed)];
+        ASSERT_TRUE(surface->rect().adjusted(12, 12, -12, -12).contains(at)) << at.x() << "," << at.y();
+        bool missed = false;
+        for (const QPoint &off : offsets) {
+            const QPoint mouse = at + off;
+            const bool near = std::any_of(points.begin(), points.end(), [&](const QPoint &p) {
+                return std::abs(p.x() - mouse.x()) < 10 && std::abs(p.y() - mouse.y()) < 10;
+            });
+            QTest::mouseClick(surface, Qt::RightButton, Qt::NoModifier, mouse);
+            QMenu *menu = panel.PopupMenu();
+            ASSERT_TRUE(menu->isVisible());
+            for (const char *caption : {"Przejdź do punktu śladu", "Ustaw filtr - OD", "Ustaw filtr - DO"}) {
+                const QAction *a = MenuItems::Captioned(menu, QString::fromUtf8(caption));
+                ASSERT_NE(a, nullptr) << caption;
+                ++answers;
+                wrong += a->isEnabled() != near;
+                EXPECT_EQ(a->isEnabled(), near) << caption << " with the mouse " << off.x() << "," << off.y()
+                                                << " off the point";
+                if (off == QPoint(0, 0) && !a->isEnabled())
+                    missed = true;
+            }
+            menu->close();
+        }
+        missedSettings += missed;
+        // Alone within 10 pixels, the followed record's point is the one
+        // "Ustaw filtr - OD" takes the time of (the replay held first); the
+        // whole period again afterwards.
+        const bool alone = std::none_of(points.begin(), points.end(), [&](const QPoint &p) {
+            return p != at && std::abs(p.x() - at.x()) < 10 && std::abs(p.y() - at.y()) < 10;
+        });
+        if (alone) {
+            window->PauseButtonClick();
+            QTest::mouseClick(surface, Qt::RightButton, Qt::NoModifier, at);
+            ASSERT_TRUE(MenuItems::Choose(panel.PopupMenu(), QStringLiteral("Ustaw filtr - OD")));
+            EXPECT_TRUE(module->FilterDialog->DateFilterFrom->isChecked());
+            EXPECT_NEAR(module->FilterDialog->GetFrom(), records[size_t(followed)].local, 1.0 / 86400);
+            module->FilterDialog->DateFilterFrom->setChecked(false);
+            module->FilterDialog->DateFilterTo->setChecked(false);
+            module->CreateAlarmListActionExecute(nullptr);
+        }
+    }
+    window->PauseButtonClick();
+    std::printf("%d of %d scales and replay states found no trace point under the mouse; %d of %d items wrong\n",
+                missedSettings, int(settings.size()), wrong, answers);
 }
 
 // The history map shows the map's texts, and the control bar's scale button

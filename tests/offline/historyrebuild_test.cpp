@@ -106,6 +106,14 @@ struct HistoryRebuild : HistoryWindowOnMap
         menu->close();
     }
 
+    // The record grid's popup opened on the current row and its item chosen,
+    // as the user does it.
+    void recordPopupItem(const QString &caption)
+    {
+        MenuItems::RightClickRow(window->RecordGrid, grid().CurrentRow() - 1);
+        ASSERT_TRUE(MenuItems::Choose(window->GridRecordPopupMenu, caption)) << "no item " << caption.toStdString();
+    }
+
     // The trip grid's row that holds record i's time (its selection rule).
     int tripRowOf(int i)
     {
@@ -138,21 +146,21 @@ TEST_F(HistoryRebuild, EveryRebuildKeepsTheRecordTheUserWasOn)
         Step command;
         int record;    // the record current afterwards
     } cases[] = {
-        {"Usuń", nothing, [](HistoryRebuild &t) { t.window->PopupDeleteClick(); }, kOn},
+        {"Usuń", nothing, [](HistoryRebuild &t) { t.recordPopupItem(QStringLiteral("Usuń")); }, kOn},
         // With deleted records filtered out the next record takes its place,
         // and a second "Usuń" deletes that one.
         {"Usuń (tylko nieusunięte)",
          [](HistoryRebuild &t) { t.filter().OnlyNotDeletedCheckBox->setChecked(true); },
-         [](HistoryRebuild &t) { t.window->PopupDeleteClick(); }, kOn + 1},
+         [](HistoryRebuild &t) { t.recordPopupItem(QStringLiteral("Usuń")); }, kOn + 1},
         {"Usuń, Usuń (tylko nieusunięte)",
          [](HistoryRebuild &t) { t.filter().OnlyNotDeletedCheckBox->setChecked(true); },
          [](HistoryRebuild &t) {
-             t.window->PopupDeleteClick();
-             t.window->PopupDeleteClick();
+             t.recordPopupItem(QStringLiteral("Usuń"));
+             t.recordPopupItem(QStringLiteral("Usuń"));
          },
          kOn + 2},
         {"Przywróć", [](HistoryRebuild &t) { t.module->DeleteRecord(kOn); },
-         [](HistoryRebuild &t) { t.window->PopupUnDeleteClick(); }, kOn},
+         [](HistoryRebuild &t) { t.recordPopupItem(QStringLiteral("Przywróć")); }, kOn},
         {"Wyłącz filtr czasu", [](HistoryRebuild &t) { t.dateFilter(4, 12); },
          [](HistoryRebuild &t) { t.window->ClearFilterMenuClick(); }, kOn},
         {"Wyłącz filtr od", [](HistoryRebuild &t) { t.dateFilter(4, 12); },
@@ -161,8 +169,8 @@ TEST_F(HistoryRebuild, EveryRebuildKeepsTheRecordTheUserWasOn)
          [](HistoryRebuild &t) { t.window->ClearToFilterMenuClick(); }, kOn},
         {"Ustaw filtr na ten dzień", nothing,
          [](HistoryRebuild &t) {
-             t.window->DayStringGrid->setCurrentCell(0, 0);
-             t.window->SetFilterToThisDayMenuClick();
+             MenuItems::RightClickRow(t.window->DayStringGrid, 0, 0);
+             ASSERT_TRUE(MenuItems::Choose(t.window->DayGridPopupmenu, QStringLiteral("Ustaw filtr na ten dzień")));
          },
          kOn},
         {"Czas/próbki", nothing, [](HistoryRebuild &t) { t.window->TimeSamplesButton->click(); }, kOn},

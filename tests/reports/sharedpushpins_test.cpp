@@ -3,8 +3,10 @@
 // (the history window, the driver trip window, the alarm-rules editor's
 // destination points), and every open map keeps one object per record, so
 // that adding, editing and deleting through any map reach the record the
-// user chose.
+// user chose; on every map the mouse finds the push-pin and the hint under
+// it at a close scale.
 #include "common/SXMLParcer.h"
+#include "libwin/MapInterface.h"
 #include "libwin/MapManager.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "libwin/MapPushpinManager.h"
@@ -16,6 +18,7 @@
 #include "platform/Prompt.h"
 #include "reports/DestinationsPointDlg.h"
 #include "tests/support/map/HistoryTownMap.h"
+#include "tests/support/map/MouseLookups.h"
 #include "tests/support/map/SettleMapPanel.h"
 
 #include <QAction>
@@ -26,6 +29,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace {
@@ -241,6 +245,48 @@ TEST_F(SharedPushpins, UnsavedChangesStayAndEveryMapActsOnTheChosenRecord)
         }
     }
     db.Clear();
+}
+
+// In every window that shows a map, at close scales (a map unit covers 32
+// pixels, more than the push-pin's 20 and the hint's 15 either side, and at
+// the deepest more still): the popup's "Obiekt użytkownika" opens the dialog for the
+// push-pin under the right click, whose "Usuń" deletes it, and the mouse
+// resting on a point of the plan shows its name.
+TEST_F(SharedPushpins, EveryMapFindsThePushpinAndTheHintUnderTheMouseAtACloseScale)
+{
+    db.Clear();
+    db.GetCategoryIndex(MapText());
+    struct Window
+    {
+        const char *name;
+        OpenWindow (*open)();
+    };
+    const Window windows[] = {
+        {"main window's map", nullptr},
+        {"history window", &OpenHistoryWindow},
+        {"driver trip window", &OpenDriverTripWindow},
+        {"alarm-rules editor", &OpenDestinationPoints},
+    };
+    for (const Window &w : windows) {
+        OpenWindow opened;
+        TMapFramePanel *map = &mainPanel;
+        if (w.open) {
+            opened = w.open();
+            ASSERT_NE(opened.map, nullptr) << w.name;
+            opened.window->show();
+            map = opened.map;
+        }
+        SettleMapPanel(*map);
+        ASSERT_TRUE(map->GetMapManager()->IsMapLoaded()) << w.name;
+        MapInterface *view = map->GetMapManager()->GetMapInterface();
+        const int close = view->screen_info.fit_shift + 5;
+        ASSERT_LE(close, view->GetMaxZoom()) << w.name;
+        for (const int zoom : {close, view->GetMaxZoom()}) {
+            SCOPED_TRACE(std::string(w.name) + ", zoom " + std::to_string(zoom));
+            MouseLookups::CheckAtZoom(*map, zoom);
+        }
+    }
+    EXPECT_EQ(db.GetRecordCount(), 0);
 }
 
 // The first window that opens a map reads the file when none was read
