@@ -11,6 +11,9 @@
 //             later
 //   Driver    the same days, each driven in one of 8 vehicles, the answer
 //             holding each vehicle's segments after another's
+//   Drives    the vehicle's trip segments alone, as an answer that leaves
+//             the stops out: no two segments touch, so the time counted so
+//             far is as many spans as there are segments
 //
 //   LoadBinary/<data>/<order>     LoadBinary of the whole answer (it merges
 //                                 the trips and computes the open totals)
@@ -24,8 +27,8 @@
 //                                 LoadBinary (or, after an untimed load, the
 //                                 one ComputeTotals) is timed
 //
-// `records_trips_bench --dump <Vehicle|Driver>[Plain] <InOrder|Reversed|
-// Shuffled>` prints the trips and the open totals of an answer to the last
+// `records_trips_bench --dump <Vehicle|Driver|Drives>[Plain] <InOrder|
+// Reversed|Shuffled>` prints the trips and the open totals of an answer to the last
 // bit, to compare two builds; Plain is the answer without the copies.
 #include "bench/ColdRun.h"
 #include "records/TrackDatabase.h"
@@ -84,7 +87,7 @@ QByteArray placeName(std::mt19937 &random)
 
 // The days of the history, in time order, each day's segments with the day
 // number they belong to.
-std::vector<std::pair<int, Segment>> days(bool copies)
+std::vector<std::pair<int, Segment>> days(bool copies, bool drivesOnly = false)
 {
     std::mt19937 random(5150);
     std::uniform_real_distribution<double> unit(0, 1);
@@ -110,7 +113,8 @@ std::vector<std::pair<int, Segment>> days(bool copies)
         s.startFuel = float(fuel);
         fuel += s.filled - s.drained - s.distance * 0.3;
         s.endFuel = float(fuel);
-        out.emplace_back(day, std::move(s));
+        if (!drivesOnly || s.inputs & 0x40)
+            out.emplace_back(day, std::move(s));
     };
     for (int day = 0; int(out.size()) < kSegments; ++day) {
         const double midnight = kFirstDay + day;
@@ -199,10 +203,10 @@ QByteArray answerOf(std::vector<Segment> segments, Order order)
 }
 
 // One vehicle's history.
-std::vector<Segment> vehicleHistory(bool copies = true)
+std::vector<Segment> vehicleHistory(bool copies = true, bool drivesOnly = false)
 {
     std::vector<Segment> out;
-    for (auto &[day, s] : days(copies))
+    for (auto &[day, s] : days(copies, drivesOnly))
         out.push_back(std::move(s));
     return out;
 }
@@ -231,12 +235,19 @@ std::vector<Segment> driverAnswer(bool copies = true)
     return out;
 }
 
-const QByteArray &answer(bool driver, Order order)
+enum class Data { Vehicle, Driver, Drives };
+
+std::vector<Segment> segmentsOf(Data data, bool copies)
 {
-    static std::unique_ptr<QByteArray> made[2][3];
-    std::unique_ptr<QByteArray> &slot = made[driver][int(order)];
+    return data == Data::Driver ? driverAnswer(copies) : vehicleHistory(copies, data == Data::Drives);
+}
+
+const QByteArray &answer(Data data, Order order)
+{
+    static std::unique_ptr<QByteArray> made[3][3];
+    std::unique_ptr<QByteArray> &slot = made[int(data)][int(order)];
     if (!slot)
-        slot = std::make_unique<QByteArray>(answerOf(driver ? driverAnswer() : vehicleHistory(), order));
+        slot = std::make_unique<QByteArray>(answerOf(segmentsOf(data, true), order));
     return *slot;
 }
 
@@ -254,9 +265,9 @@ TrackFilter dateRange(const TrackDatabase &db)
     return f;
 }
 
-void loadBinary(benchmark::State &state, bool driver, Order order)
+void loadBinary(benchmark::State &state, Data data, Order order)
 {
-    const QByteArray &bytes = answer(driver, order);
+    const QByteArray &bytes = answer(data, order);
     TrackDatabase db;
     for (auto _ : state) {
         db.LoadBinary(bytes);
@@ -266,10 +277,10 @@ void loadBinary(benchmark::State &state, bool driver, Order order)
     state.counters["trips"] = db.GetTripCount();
 }
 
-void computeTotals(benchmark::State &state, bool driver, Order order)
+void computeTotals(benchmark::State &state, Data data, Order order)
 {
     TrackDatabase db;
-    db.LoadBinary(answer(driver, order));
+    db.LoadBinary(answer(data, order));
     const TrackFilter filter = dateRange(db);
     for (auto _ : state) {
         db.ComputeTotals(filter);
@@ -281,19 +292,21 @@ void computeTotals(benchmark::State &state, bool driver, Order order)
 struct Named
 {
     const char *name;
-    bool driver;
+    Data data;
     Order order;
 };
 constexpr Named kCases[] = {
-    {"Vehicle/InOrder", false, Order::InOrder}, {"Vehicle/Reversed", false, Order::Reversed},
-    {"Vehicle/Shuffled", false, Order::Shuffled}, {"Driver/InOrder", true, Order::InOrder},
-    {"Driver/Reversed", true, Order::Reversed}, {"Driver/Shuffled", true, Order::Shuffled},
+    {"Vehicle/InOrder", Data::Vehicle, Order::InOrder}, {"Vehicle/Reversed", Data::Vehicle, Order::Reversed},
+    {"Vehicle/Shuffled", Data::Vehicle, Order::Shuffled}, {"Driver/InOrder", Data::Driver, Order::InOrder},
+    {"Driver/Reversed", Data::Driver, Order::Reversed}, {"Driver/Shuffled", Data::Driver, Order::Shuffled},
+    {"Drives/InOrder", Data::Drives, Order::InOrder}, {"Drives/Reversed", Data::Drives, Order::Reversed},
+    {"Drives/Shuffled", Data::Drives, Order::Shuffled},
 };
 
 void registerAll()
 {
     for (const Named &c : kCases) {
-        const bool driver = c.driver;
+        const Data data = c.data;
         const Order order = c.order;
         const auto stats = [](benchmark::internal::Benchmark *b) {
             b->Unit(benchmark::kMillisecond)
@@ -302,15 +315,15 @@ void registerAll()
                 ->DisplayAggregatesOnly(true);
         };
         stats(benchmark::RegisterBenchmark((std::string("LoadBinary/") + c.name).c_str(),
-                                           [=](benchmark::State &s) { loadBinary(s, driver, order); }));
+                                           [=](benchmark::State &s) { loadBinary(s, data, order); }));
         stats(benchmark::RegisterBenchmark((std::string("ComputeTotals/") + c.name).c_str(),
-                                           [=](benchmark::State &s) { computeTotals(s, driver, order); }));
+                                           [=](benchmark::State &s) { computeTotals(s, data, order); }));
 
         // The cold cases keep their names' texts: a deque moves none.
         static std::deque<std::string> names;
         names.push_back(std::string("LoadBinary/") + c.name);
         ColdRun::Register(names.back().c_str(), [=]() -> std::function<void()> {
-            const QByteArray *bytes = &answer(driver, order);
+            const QByteArray *bytes = &answer(data, order);
             return [bytes] {
                 TrackDatabase db;
                 db.LoadBinary(*bytes);
@@ -320,7 +333,7 @@ void registerAll()
         names.push_back(std::string("ComputeTotals/") + c.name);
         ColdRun::Register(names.back().c_str(), [=]() -> std::function<void()> {
             auto db = std::make_shared<TrackDatabase>();
-            db->LoadBinary(answer(driver, order));
+            db->LoadBinary(answer(data, order));
             const TrackFilter filter = dateRange(*db);
             return [db, filter] {
                 db->ComputeTotals(filter);
@@ -330,15 +343,17 @@ void registerAll()
     }
 }
 
-int dump(const std::string &data, const std::string &orderName)
+int dump(const std::string &name, const std::string &orderName)
 {
-    const bool driver = data.rfind("Driver", 0) == 0;
-    const bool copies = data.find("Plain") == std::string::npos;
+    const Data which = name.rfind("Driver", 0) == 0 ? Data::Driver
+        : name.rfind("Drives", 0) == 0             ? Data::Drives
+                                                   : Data::Vehicle;
+    const bool copies = name.find("Plain") == std::string::npos;
     const Order order = orderName == "Reversed" ? Order::Reversed
         : orderName == "Shuffled"                ? Order::Shuffled
                                                  : Order::InOrder;
     TrackDatabase db;
-    db.LoadBinary(answerOf(driver ? driverAnswer(copies) : vehicleHistory(copies), order));
+    db.LoadBinary(answerOf(segmentsOf(which, copies), order));
     for (int i = 0; i < db.GetTripCount(); ++i) {
         const IbTrackRecord &t = db.GetTrip(i);
         std::printf("%d %a %a %d %a %a %a %a %a %x %x %d %d %d %d %d %s > %s\n", t.objId, t.startTime, t.endTime,
