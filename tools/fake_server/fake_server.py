@@ -724,8 +724,13 @@ class Session(asyncio.Protocol):
         else:
             obj = self.fleet.objects.get(object_id)
             objects = [obj] if obj else []
-        return b"".join(fleetmod.trip_block(s) for o in objects
-                        for s in self.fleet.trip_segments(o, start, end))
+        segments = [s for o in objects
+                    for s in self.fleet.trip_segments(o, start, end)]
+        if self.options.trips_twice:
+            # As a server that sends a period twice: every segment again,
+            # the copies in reverse order after all the segments.
+            segments += segments[::-1]
+        return b"".join(fleetmod.trip_block(s) for s in segments)
 
     # ------------------------------------------------------------ pushes
 
@@ -854,6 +859,9 @@ def build_parser():
     p.add_argument("--cut-bytes", type=int, default=1, metavar="N",
                    help="with --cut: how many bytes short of its header "
                    "the answer comes (default 1)")
+    p.add_argument("--trips-twice", action="store_true",
+                   help="send every trip segment twice: all of them, then "
+                   "the copies in reverse order")
     p.add_argument("--junk-type", type=int, metavar="CODE",
                    help="after each login send one message of this type")
     p.add_argument("--windows", choices=("ticks", "login", "none"),
