@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <numeric>
 #include <tuple>
 #include <unordered_map>
@@ -88,26 +89,17 @@ int compareContents(const IbTrackRecord &a, const IbTrackRecord &b)
     return a.endPlace.compare(b.endPlace);
 }
 
-// The order in which segments are counted: by start time; at one start, a
-// moment before a span (a filling at the very moment a trip starts is not
-// inside it), and a longer span before a shorter one (what lies inside it is
-// covered by it); then by object and by every figure.
-int compareCounted(const IbTrackRecord &a, const IbTrackRecord &b)
+// What orders a segment among the others, held together so that sorting
+// reads no segment but where two tie in time.
+struct TimeKey
 {
-    if (const int c = compareTimes(a.startTime, b.startTime))
-        return c;
-    const bool pointA = isPoint(a);
-    const bool pointB = isPoint(b);
-    if (pointA != pointB)
-        return pointA ? -1 : 1;
-    if (!pointA) {
-        if (const int c = compareTimes(a.endTime, b.endTime))
-            return -c;
-    }
-    if (const int c = compareValues(a.objId, b.objId))
-        return c;
-    return compareContents(a, b);
-}
+    double start;
+    double end;
+    int32_t objId;
+    int32_t segment;
+    int32_t vehicle;
+    bool point;
+};
 
 // Two moments that are one to the millisecond, as times are compared
 // (day-based times carry rounding errors of some microseconds).
@@ -145,11 +137,10 @@ struct Counted
     const IbTrackRecord *startsAt = nullptr;
     double distance = 0;
     int64_t driveSeconds = 0;
-    double workSeconds = 0;
 };
 
 // The time that one vehicle's segments counted so far took. Segments come
-// in time order (compareCounted), so all of it that reaches past a
+// in time order (OrderByTime), so all of it that reaches past a
 // segment's start is one span from that start to the latest end so far:
 // the new part of a segment is at most one span, from that end to its own.
 class VehicleTime
@@ -191,7 +182,6 @@ public:
         if (!c.cut) {
             c.distance = s.distance;
             c.driveSeconds = s.driveSeconds;
-            c.workSeconds = works(s) ? workSecondsBetween(from, to) : 0;
             return c;
         }
         // Lengths to the millisecond, as times are compared.
@@ -205,7 +195,6 @@ public:
         // As a segment's own drive time: the span between the whole seconds
         // its ends are shown at.
         c.driveSeconds = s.IsTripSegment() ? std::max(0, TextUtil::DurationSecondsBetween(c.from, to)) : 0;
-        c.workSeconds = works(s) ? workSecondsBetween(c.from, to) : 0;
         return c;
     }
 
@@ -294,35 +283,77 @@ void TrackDatabase::LoadBinary(const QByteArray &answer)
 void TrackDatabase::OrderByTime()
 {
     const auto count = int32_t(m_received.size());
-    m_timeOrder.resize(size_t(count));
+    std::vector<TimeKey> keys(static_cast<size_t>(count));
     std::unordered_map<int32_t, int32_t> vehicleOf;
     m_vehicleCount = 0;
+    int32_t vehicle = -1;
     for (int32_t i = 0; i < count; ++i) {
-        const auto [at, added] = vehicleOf.try_emplace(m_received[size_t(i)].objId, m_vehicleCount);
-        if (added)
-            ++m_vehicleCount;
-        m_timeOrder[size_t(i)] = Counting{i, at->second};
+        const IbTrackRecord &s = m_received[size_t(i)];
+        // An answer holds one vehicle's segments after another's.
+        if (i == 0 || s.objId != m_received[size_t(i) - 1].objId) {
+            const auto [at, added] = vehicleOf.try_emplace(s.objId, m_vehicleCount);
+            if (added)
+                ++m_vehicleCount;
+            vehicle = at->second;
+        }
+        keys[size_t(i)] = TimeKey{s.startTime, s.endTime, s.objId, i, vehicle, isPoint(s)};
     }
-    // Segments equal in every figure keep the answer's order; which of them
+    // By start time; at one start, a moment before a span (a filling at the
+    // very moment a trip starts is not inside it), and a longer span before
+    // a shorter one (what lies inside it is covered by it); then by object
+    // and by every figure, so that the answer's order changes nothing.
+    // Segments equal in every figure keep the answer's order: which of them
     // comes first changes nothing but which one a trip names as its first.
-    const auto before = [this](const Counting &a, const Counting &b) {
-        const int c = compareCounted(m_received[size_t(a.segment)], m_received[size_t(b.segment)]);
-        return c != 0 ? c < 0 : a.segment < b.segment;
+    const auto before = [this](const TimeKey &a, const TimeKey &b) {
+        if (const int c = compareTimes(a.start, b.start))
+            return c < 0;
+        if (a.point != b.point)
+            return a.point;
+        if (!a.point) {
+            if (const int c = compareTimes(a.end, b.end))
+                return c > 0;
+        }
+        if (a.objId != b.objId)
+            return a.objId < b.objId;
+        if (const int c = compareContents(m_received[size_t(a.segment)], m_received[size_t(b.segment)]))
+            return c < 0;
+        return a.segment < b.segment;
     };
-    // An answer in time order (the common one) needs no sorting.
-    if (!std::is_sorted(m_timeOrder.begin(), m_timeOrder.end(), before))
-        std::sort(m_timeOrder.begin(), m_timeOrder.end(), before);
+    // An answer in time order (the common one) is sorted as it stands but
+    // for a few segments sent again later: those alone are sorted and
+    // merged in. Whatever comes out of order is sorted, so the order costs
+    // n log n at most.
+    std::vector<TimeKey> late;
+    auto inOrder = keys.begin();
+    for (auto it = keys.begin(); it != keys.end(); ++it) {
+        if (inOrder != keys.begin() && before(*it, *std::prev(inOrder)))
+            late.push_back(*it);
+        else
+            *inOrder++ = *it;
+    }
+    if (!late.empty()) {
+        std::sort(late.begin(), late.end(), before);
+        const auto kept = inOrder - keys.begin();
+        std::copy(late.begin(), late.end(), inOrder);
+        std::inplace_merge(keys.begin(), keys.begin() + kept, keys.end(), before);
+    }
+    m_timeOrder.resize(size_t(count));
+    for (int32_t i = 0; i < count; ++i)
+        m_timeOrder[size_t(i)] = Counting{keys[size_t(i)].segment, keys[size_t(i)].vehicle};
 }
 
 void TrackDatabase::BuildTrips()
 {
-    // The trips as they are made, in time order, each with its vehicle and
-    // the first of its segments in the answer.
-    std::vector<IbTrackRecord> made;
+    // The trips as they are made, in time order, each with its vehicle, the
+    // first of its segments in the answer and the received segments' texts
+    // that name its places (copied once the trips are made).
+    std::vector<DbTrackDataBase> made;
     struct Place
     {
         int32_t vehicle;
         int32_t firstSegment;
+        const QString *start;
+        const QString *end;
     };
     std::vector<Place> places;
     std::vector<VehicleTime> time(static_cast<size_t>(m_vehicleCount));
@@ -343,7 +374,7 @@ void TrackDatabase::BuildTrips()
     // trip.
     const auto addAside = [&](int32_t vehicle, const IbTrackRecord &s, const Counted &c) {
         if (const int32_t t = latest[size_t(vehicle)]; t >= 0) {
-            IbTrackRecord &trip = made[size_t(t)];
+            DbTrackDataBase &trip = made[size_t(t)];
             trip.distance += c.distance;
             trip.fuelFilled += s.fuelFilled;
             trip.fuelDrained += s.fuelDrained;
@@ -371,13 +402,13 @@ void TrackDatabase::BuildTrips()
         const double start = c.cut ? c.from : s.startTime;
         if (!made.empty() && places.back().vehicle == k.vehicle && start - made.back().endTime < kMergePause
             && s.fuelFilled < kFuelEventLimit && s.fuelDrained < kFuelEventLimit) {
-            IbTrackRecord &trip = made.back();
+            DbTrackDataBase &trip = made.back();
             if (!(s.endTime < trip.endTime)) {
                 trip.endTime = s.endTime;
                 trip.endLongitude = s.endLongitude;
                 trip.endLatitude = s.endLatitude;
                 trip.endFuel = s.endFuel;
-                trip.endPlace = s.endPlace;
+                places.back().end = &s.endPlace;
             }
             trip.distance += c.distance;
             trip.fuelFilled += s.fuelFilled;
@@ -399,7 +430,8 @@ void TrackDatabase::BuildTrips()
             continue;
         }
         made.push_back(s);
-        IbTrackRecord &trip = made.back();
+        DbTrackDataBase &trip = made.back();
+        Place place{k.vehicle, k.segment, &s.startPlace, &s.endPlace};
         if (c.cut) {
             // Its start was counted before: the trip starts where the time
             // counted before ends, at the place that segment ended.
@@ -408,7 +440,7 @@ void TrackDatabase::BuildTrips()
             trip.startLongitude = at.endLongitude;
             trip.startLatitude = at.endLatitude;
             trip.startFuel = at.endFuel;
-            trip.startPlace = at.endPlace;
+            place.start = &at.endPlace;
             trip.distance = c.distance;
             trip.driveSeconds = int32_t(std::clamp<int64_t>(c.driveSeconds, 0, INT32_MAX));
         }
@@ -424,33 +456,40 @@ void TrackDatabase::BuildTrips()
             b = BeforeFirst();
         }
         latest[size_t(k.vehicle)] = int32_t(made.size()) - 1;
-        places.push_back(Place{k.vehicle, k.segment});
+        places.push_back(place);
     }
 
     // Each trip where the answer puts its first segment, each vehicle's
     // trips in time order: an answer in time order, or one vehicle's
     // segments after another's, lists the trips as it gives them.
+    const auto count = int32_t(made.size());
     std::vector<int32_t> byAnswer(made.size());
     std::iota(byAnswer.begin(), byAnswer.end(), 0);
-    std::sort(byAnswer.begin(), byAnswer.end(), [&places](int32_t a, int32_t b) {
+    const auto firstInAnswer = [&places](int32_t a, int32_t b) {
         return places[size_t(a)].firstSegment < places[size_t(b)].firstSegment;
-    });
-    std::vector<int32_t> byVehicle(made.size());
-    std::iota(byVehicle.begin(), byVehicle.end(), 0);
-    std::stable_sort(byVehicle.begin(), byVehicle.end(), [&places](int32_t a, int32_t b) {
-        return places[size_t(a)].vehicle < places[size_t(b)].vehicle;
-    });
-    // Where each vehicle's trips begin in byVehicle.
-    std::vector<size_t> next(size_t(m_vehicleCount) + 1, 0);
+    };
+    if (!std::is_sorted(byAnswer.begin(), byAnswer.end(), firstInAnswer))
+        std::sort(byAnswer.begin(), byAnswer.end(), firstInAnswer);
+    // Each vehicle's trips in the order they were made (time order), one
+    // vehicle's after another's; next[v] is where vehicle v's begin.
+    std::vector<size_t> next(static_cast<size_t>(m_vehicleCount) + 1, 0);
     for (const Place &p : places)
         ++next[size_t(p.vehicle) + 1];
     std::partial_sum(next.begin(), next.end(), next.begin());
-
+    std::vector<int32_t> byVehicle(made.size());
+    {
+        std::vector<size_t> fill(next);
+        for (int32_t t = 0; t < count; ++t)
+            byVehicle[fill[size_t(places[size_t(t)].vehicle)]++] = t;
+    }
     m_trips.clear();
     m_trips.reserve(made.size());
     for (const int32_t slot : byAnswer) {
-        const int32_t vehicle = places[size_t(slot)].vehicle;
-        m_trips.push_back(std::move(made[size_t(byVehicle[next[size_t(vehicle)]++])]));
+        const int32_t t = byVehicle[next[size_t(places[size_t(slot)].vehicle)]++];
+        IbTrackRecord &trip = m_trips.emplace_back();
+        static_cast<DbTrackDataBase &>(trip) = made[size_t(t)];
+        trip.startPlace = *places[size_t(t)].start;
+        trip.endPlace = *places[size_t(t)].end;
     }
 }
 
@@ -488,7 +527,8 @@ void TrackDatabase::ComputeTotals(const TrackFilter &filter)
             continue;
         last = k.segment;
         lastOf[size_t(k.vehicle)] = k.segment;
-        m_shares[size_t(k.segment)] = Share{c.distance, c.workSeconds, c.driveSeconds, true};
+        const double work = works(s) ? workSecondsBetween(c.cut ? c.from : s.startTime, s.endTime) : 0;
+        m_shares[size_t(k.segment)] = Share{c.distance, work, c.driveSeconds, true};
     }
 
     // Summed in the answer's order: segments that cover no common time give
