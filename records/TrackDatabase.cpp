@@ -571,6 +571,18 @@ void TrackDatabase::ComputeTotals(const TrackFilter &filter)
     }
 }
 
+std::vector<bool> TrackDatabase::CountedSegments(const TrackFilter &filter) const
+{
+    std::vector<bool> counted(m_received.size(), false);
+    std::vector<VehicleTime> time(static_cast<size_t>(m_vehicleCount));
+    for (const Counting &k : m_timeOrder) {
+        const IbTrackRecord &s = m_received[size_t(k.segment)];
+        if (filter.Passes(s))
+            counted[size_t(k.segment)] = time[size_t(k.vehicle)].Take(s).counts;
+    }
+    return counted;
+}
+
 const IbTrackRecord &TrackDatabase::GetTrip(int i) const
 {
     if (i < 0 || i >= GetTripCount())

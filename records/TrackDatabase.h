@@ -153,6 +153,11 @@ public:
 
     // Every segment of the last answer, in answer order.
     const std::vector<IbTrackRecord> &GetReceived() const { return m_received; }
+    // For each received segment, whether it counts in the totals of the
+    // filter: it passes, and not every moment of it was covered by a segment
+    // of its vehicle counted before it (a copy, or one inside another, counts
+    // for nothing, its fuel events neither). Leaves the totals as they are.
+    std::vector<bool> CountedSegments(const TrackFilter &filter) const;
 
     int GetTripCount() const { return int(m_trips.size()); }
     const IbTrackRecord &GetTrip(int i) const;
