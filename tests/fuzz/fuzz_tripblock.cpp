@@ -281,6 +281,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     db.ComputeTotals(filter);
     FUZZ_CHECK(db.GetDriveSeconds() >= 0);
+    // The segments said to count under the filter hold the fillings it
+    // counts.
+    if (calendar) {
+        const std::vector<bool> counted = db.CountedSegments(filter);
+        FUZZ_CHECK(counted.size() == segments.size());
+        double filled = 0;
+        for (size_t i = 0; i < counted.size(); ++i)
+            filled += counted[i] ? double(segments[i].fuelFilled) : 0.0;
+        FUZZ_CHECK(near(filled, db.GetFilled(), eventScale, 1e-9));
+    }
     FUZZ_CHECK(db.GetWorkSeconds() >= 0);
     FUZZ_CHECK(db.GetInputDistance().size() == size_t(TrackDatabase::InputCount));
     FUZZ_CHECK(db.GetInputSeconds().size() == size_t(TrackDatabase::InputCount));

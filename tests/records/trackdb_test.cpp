@@ -489,6 +489,18 @@ void expectSoundTrips(TrackDatabase &db, const std::vector<Seg> &answer)
     EXPECT_EQ(db.GetDriveSeconds(), drive);
     EXPECT_NEAR(db.GetFilled(), filled, 1e-4);
     EXPECT_NEAR(db.GetDrained(), drained, 1e-4);
+    // The segments said to count hold the fuel events the totals count.
+    const std::vector<bool> counted = db.CountedSegments(TrackFilter());
+    ASSERT_EQ(counted.size(), db.GetReceived().size());
+    double countedFilled = 0, countedDrained = 0;
+    for (size_t i = 0; i < counted.size(); ++i) {
+        if (counted[i]) {
+            countedFilled += db.GetReceived()[i].fuelFilled;
+            countedDrained += db.GetReceived()[i].fuelDrained;
+        }
+    }
+    EXPECT_DOUBLE_EQ(countedFilled, db.GetFilled());
+    EXPECT_DOUBLE_EQ(countedDrained, db.GetDrained());
 
     std::map<int, std::vector<std::pair<long, long>>> spans;   // seconds after kDay
     for (const Seg &s : answer) {
