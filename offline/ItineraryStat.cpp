@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -291,7 +292,14 @@ void ItineraryStat::WriteDaysTable(QString &doc, double totalSeconds, double tot
 void ItineraryStat::WriteFillings(QString &doc)
 {
     doc += QLatin1String("<FILLINGS>\n");
-    for (const IbTrackRecord &s : m_trips->GetReceived()) {
+    // A filling the server sent twice, or one inside a segment counted
+    // before, is listed once, as the totals count it.
+    const std::vector<IbTrackRecord> &received = m_trips->GetReceived();
+    const std::vector<bool> counted = m_trips->CountedSegments(dateRange());
+    for (size_t i = 0; i < received.size(); ++i) {
+        const IbTrackRecord &s = received[i];
+        if (!counted[i])
+            continue;
         // To the millisecond, as the totals' period: a filling at a limit's
         // second is within it.
         if (m_filter->dateFrom && !TextUtil::NotBefore(s.startTime, m_filter->from - m_correction))

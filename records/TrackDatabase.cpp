@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <numeric>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -43,99 +45,69 @@ bool readPlace(const QByteArray &answer, qsizetype &pos, QString &out)
     return true;
 }
 
-// The time that the segments counted so far took, as disjoint spans in time
-// order. A segment sent twice, or lying inside or across another one of the
-// same vehicle, counts each moment once: a vehicle drives one road at a time.
-class TakenTime
+// A segment without length: one that ends where or before it starts, or
+// whose times are no numbers. It takes no time, only its moment.
+bool isPoint(const DbTrackDataBase &s)
 {
-public:
-    // What of a segment's span no segment before it took.
-    struct Fresh
-    {
-        // Nothing of it was taken: it counts as it stands, exactly.
-        bool whole = true;
-        // Otherwise the parts not taken before, in time order, and their
-        // share of its length (0 to 1).
-        std::vector<std::pair<double, double>> parts;
-        double share = 1;
-
-        // Every moment of it was counted before: a repeat.
-        bool Repeated() const { return !whole && parts.empty(); }
-    };
-
-    // The fresh parts of [from, to], which are taken from now on. A span of
-    // no length (an end at or before its start, a time that is no number)
-    // takes no time and comes back whole.
-    Fresh Take(double from, double to)
-    {
-        Fresh fresh;
-        if (!(to > from))
-            return fresh;
-        // Spans that end before from or start after to keep apart; those
-        // that touch it are joined to it.
-        const auto first = std::partition_point(m_spans.begin(), m_spans.end(),
-                                                [from](const Span &s) { return s.second < from; });
-        auto last = first;
-        double cursor = from;
-        double freshLength = 0;
-        while (last != m_spans.end() && !(last->first > to)) {
-            if (last->second > from && last->first < to) {
-                fresh.whole = false;
-                if (last->first > cursor) {
-                    fresh.parts.emplace_back(cursor, last->first);
-                    freshLength += last->first - cursor;
-                }
-                cursor = std::max(cursor, last->second);
-            }
-            ++last;
-        }
-        if (!fresh.whole) {
-            if (cursor < to) {
-                fresh.parts.emplace_back(cursor, to);
-                freshLength += to - cursor;
-            }
-            // Lengths to the millisecond, as times are compared: day-based
-            // times carry rounding errors of some microseconds.
-            const double lengthMs = std::round((to - from) * kMsecsPerDay);
-            fresh.share =
-                lengthMs > 0 ? std::round(freshLength * kMsecsPerDay) / lengthMs : freshLength / (to - from);
-            // Spans beyond any calendar (only broken data has them) can give
-            // no number: such a segment counts as it stands unless nothing of
-            // it is new.
-            if (!(fresh.share >= 0 && fresh.share <= 1))
-                fresh.share = fresh.parts.empty() ? 0 : 1;
-        }
-        if (first == last) {
-            m_spans.insert(first, Span(from, to));
-        } else {
-            *first = Span(std::min(from, first->first), std::max(to, std::prev(last)->second));
-            m_spans.erase(std::next(first), last);
-        }
-        return fresh;
-    }
-
-private:
-    using Span = std::pair<double, double>;
-    std::vector<Span> m_spans;
-};
-
-// The part of a segment's distance that its fresh time carries; the whole
-// figure when nothing of it was taken before.
-double freshDistance(const IbTrackRecord &s, const TakenTime::Fresh &fresh)
-{
-    return fresh.whole ? s.distance : s.distance * fresh.share;
+    return !(s.endTime > s.startTime);
 }
 
-int64_t freshDriveSeconds(const IbTrackRecord &s, const TakenTime::Fresh &fresh)
+// Times in time order, a time that is no number after every other one.
+int compareTimes(double a, double b)
 {
-    if (fresh.whole || !s.IsTripSegment())
-        return s.driveSeconds;
-    // Each part as the segment's own drive time is counted: the span between
-    // the whole seconds its ends are shown at.
-    int64_t seconds = 0;
-    for (const auto &[from, to] : fresh.parts)
-        seconds += TextUtil::DurationSecondsBetween(from, to);
-    return seconds;
+    const bool noA = std::isnan(a);
+    const bool noB = std::isnan(b);
+    if (noA || noB)
+        return int(noA) - int(noB);
+    return a < b ? -1 : b < a ? 1 : 0;
+}
+
+template <typename T>
+int compareValues(const T &a, const T &b)
+{
+    return a < b ? -1 : b < a ? 1 : 0;
+}
+
+// Every figure of two segments, so that segments that tie in time still
+// come in one order whatever order the answer gave them. Numbers compare by
+// their bits: any fixed order will do, and it holds for values that are no
+// numbers too.
+int compareContents(const IbTrackRecord &a, const IbTrackRecord &b)
+{
+    const auto bits = [](const IbTrackRecord &s) {
+        return std::make_tuple(std::bit_cast<uint64_t>(s.startTime), std::bit_cast<uint64_t>(s.endTime),
+                               std::bit_cast<uint64_t>(s.distance), std::bit_cast<uint32_t>(s.fuelFilled),
+                               std::bit_cast<uint32_t>(s.fuelDrained), std::bit_cast<uint32_t>(s.startFuel),
+                               std::bit_cast<uint32_t>(s.endFuel), s.inputFlags, s.stateFlags, s.driverId,
+                               s.startLongitude, s.startLatitude, s.endLongitude, s.endLatitude, s.firstId,
+                               s.secondId, s.driveSeconds);
+    };
+    if (const int c = compareValues(bits(a), bits(b)))
+        return c;
+    if (const int c = a.startPlace.compare(b.startPlace))
+        return c;
+    return a.endPlace.compare(b.endPlace);
+}
+
+// What orders a segment among the others, held together so that sorting
+// reads no segment but where two tie in time.
+struct TimeKey
+{
+    double start;
+    double end;
+    int32_t objId;
+    int32_t segment;
+    int32_t vehicle;
+    bool point;
+};
+
+// Two moments that are one to the millisecond, as times are compared
+// (day-based times carry rounding errors of some microseconds).
+bool sameMoment(double a, double b)
+{
+    if (std::isnan(a) || std::isnan(b))
+        return std::isnan(a) && std::isnan(b);
+    return TextUtil::NotBefore(a, b) && TextUtil::NotBefore(b, a);
 }
 
 // A segment that ends before it starts worked no time.
@@ -145,93 +117,94 @@ double workSecondsBetween(double from, double to)
         0, TextUtil::WholeSeconds(TextUtil::WholeSecondTime(to) - TextUtil::WholeSecondTime(from))));
 }
 
-double freshWorkSeconds(const IbTrackRecord &s, const TakenTime::Fresh &fresh)
+// Working time is that of the segments with the engine or the ignition on.
+bool works(const DbTrackDataBase &s)
 {
-    if (fresh.whole)
-        return workSecondsBetween(s.startTime, s.endTime);
-    double seconds = 0;
-    for (const auto &[from, to] : fresh.parts)
-        seconds += workSecondsBetween(from, to);
-    return seconds;
+    return s.inputFlags & (DbTrackDataBase::InputEngine | DbTrackDataBase::InputIgnition);
 }
 
-// Adds what a segment brings that its trip did not hold yet: the distance
-// of its fresh time and, unless it is a repeat, its fuel events.
-void addFresh(IbTrackRecord &trip, const IbTrackRecord &s, const TakenTime::Fresh &fresh)
+// What one segment counts for once the time its vehicle's earlier segments
+// covered is left out.
+struct Counted
 {
-    trip.distance += freshDistance(s, fresh);
-    if (!fresh.Repeated()) {
-        trip.fuelFilled += s.fuelFilled;
-        trip.fuelDrained += s.fuelDrained;
-    }
-}
+    // False when every moment of it was counted before: it adds nothing.
+    bool counts = true;
+    // Part of it was counted before: only the time from `from` to its end is
+    // new, and it starts where `startsAt` ended (the segment whose end
+    // covered its start).
+    bool cut = false;
+    double from = 0;
+    const IbTrackRecord *startsAt = nullptr;
+    double distance = 0;
+    int64_t driveSeconds = 0;
+};
 
-// Adds one received segment to the trips: it joins the last trip, adds to it
-// as a stop, starts a new one or is no trip at all. tripTime is the time the
-// last trip's segments took.
-void addToTrips(std::vector<IbTrackRecord> &trips, TakenTime &tripTime, const IbTrackRecord &s)
+// The time that one vehicle's segments counted so far took. Segments come
+// in time order (OrderByTime), so all of it that reaches past a
+// segment's start is one span from that start to the latest end so far:
+// the new part of a segment is at most one span, from that end to its own.
+class VehicleTime
 {
-    // A driver's answer holds one vehicle's segments after another's: a
-    // segment joins the trip before it only when both are of one object.
-    IbTrackRecord *last = trips.empty() || trips.back().objId != s.objId ? nullptr : &trips.back();
-
-    if (!s.IsTripSegment()) {
-        // A stop belongs to the trip before it: its distance and its fuel
-        // events count there, a stop sent twice once.
-        if (last)
-            addFresh(*last, s, tripTime.Take(s.startTime, s.endTime));
-        return;
-    }
-
-    if (last) {
-        IbTrackRecord &trip = *last;
-        if (s.startTime - trip.endTime < kMergePause && s.fuelFilled < kFuelEventLimit
-            && s.fuelDrained < kFuelEventLimit) {
-            // A segment that overlaps the trip or lies before it (a negative
-            // pause) joins it too: the trip then spans every segment it
-            // holds, never ending before one of them nor starting after one.
-            if (s.startTime < trip.startTime) {
-                trip.startTime = s.startTime;
-                trip.startLongitude = s.startLongitude;
-                trip.startLatitude = s.startLatitude;
-                trip.startFuel = s.startFuel;
-                trip.startPlace = s.startPlace;
+public:
+    Counted Take(const IbTrackRecord &s)
+    {
+        Counted c;
+        const double from = s.startTime;
+        const double to = s.endTime;
+        if (!isPoint(s)) {
+            if (m_any && m_end > from) {
+                // To the millisecond: a copy whose end differs by a rounding
+                // error is still a copy.
+                if (TextUtil::NotBefore(m_end, to)) {
+                    c.counts = false;
+                    return c;
+                }
+                c.cut = true;
+                c.from = m_end;
+                c.startsAt = m_endOf;
             }
-            if (!(s.endTime < trip.endTime)) {
-                trip.endTime = s.endTime;
-                trip.endLongitude = s.endLongitude;
-                trip.endLatitude = s.endLatitude;
-                trip.endFuel = s.endFuel;
-                trip.endPlace = s.endPlace;
+            if (!m_any || to > m_end) {
+                m_end = to;
+                m_endOf = &s;
             }
-            // Only the time no segment of the trip took yet adds to its drive
-            // time and distance: a segment sent twice or lying inside the
-            // trip adds nothing, one across its end the part beyond it.
-            const TakenTime::Fresh fresh = tripTime.Take(s.startTime, s.endTime);
-            addFresh(trip, s, fresh);
-            // Summed wide and clamped: the times come from the server, and
-            // many long segments must not wrap the trip's drive time. Never
-            // more than the trip's own span.
-            const int64_t drive = int64_t(trip.driveSeconds) + freshDriveSeconds(s, fresh);
-            const int32_t span = std::max(0, TextUtil::DurationSecondsBetween(trip.startTime, trip.endTime));
-            trip.driveSeconds = int32_t(std::clamp<int64_t>(drive, 0, span));
-            trip.inputFlags |= s.inputFlags;
-            trip.stateFlags |= s.stateFlags;
-            return;
+            m_any = true;
+        } else {
+            // A moment inside a counted span, or one counted before, adds
+            // nothing; one where a span ends is new.
+            if ((m_any && m_end > from) || (m_havePoint && sameMoment(from, m_point))) {
+                c.counts = false;
+                return c;
+            }
+            m_havePoint = true;
+            m_point = from;
         }
+
+        if (!c.cut) {
+            c.distance = s.distance;
+            c.driveSeconds = s.driveSeconds;
+            return c;
+        }
+        // Lengths to the millisecond, as times are compared.
+        const double lengthMs = std::round((to - from) * kMsecsPerDay);
+        double share = lengthMs > 0 ? std::round((to - c.from) * kMsecsPerDay) / lengthMs : (to - c.from) / (to - from);
+        // Spans beyond any calendar (only broken data has them) can give no
+        // number: such a part counts as the segment stands.
+        if (!(share >= 0 && share <= 1))
+            share = 1;
+        c.distance = s.distance * share;
+        // As a segment's own drive time: the span between the whole seconds
+        // its ends are shown at.
+        c.driveSeconds = s.IsTripSegment() ? std::max(0, TextUtil::DurationSecondsBetween(c.from, to)) : 0;
+        return c;
     }
 
-    if (s.distance > 0 || s.driveSeconds > 0 || s.fuelFilled > 0 || s.fuelDrained > 0) {
-        trips.push_back(s);
-        // A segment that ends before it starts takes no time: its trip ends
-        // where it starts.
-        IbTrackRecord &trip = trips.back();
-        if (trip.endTime < trip.startTime)
-            trip.endTime = trip.startTime;
-        tripTime = TakenTime();
-        tripTime.Take(trip.startTime, trip.endTime);
-    }
-}
+private:
+    bool m_any = false;
+    double m_end = 0;
+    const IbTrackRecord *m_endOf = nullptr;
+    bool m_havePoint = false;
+    double m_point = 0;
+};
 
 } // namespace
 
@@ -279,8 +252,6 @@ TrackDatabase::TrackDatabase()
 void TrackDatabase::LoadBinary(const QByteArray &answer)
 {
     m_received.clear();
-    m_trips.clear();
-    TakenTime tripTime;
 
     qsizetype pos = 0;
     while (pos + DbTrackDataBase::Size <= answer.size()) {
@@ -302,10 +273,224 @@ void TrackDatabase::LoadBinary(const QByteArray &answer)
             ? std::max(0, TextUtil::DurationSecondsBetween(segment.startTime, segment.endTime)) : 0;
 
         m_received.push_back(std::move(segment));
-        addToTrips(m_trips, tripTime, m_received.back());
     }
 
+    OrderByTime();
+    BuildTrips();
     ComputeTotals(TrackFilter());
+}
+
+void TrackDatabase::OrderByTime()
+{
+    const auto count = int32_t(m_received.size());
+    std::vector<TimeKey> keys(static_cast<size_t>(count));
+    std::unordered_map<int32_t, int32_t> vehicleOf;
+    m_vehicleCount = 0;
+    int32_t vehicle = -1;
+    for (int32_t i = 0; i < count; ++i) {
+        const IbTrackRecord &s = m_received[size_t(i)];
+        // An answer holds one vehicle's segments after another's.
+        if (i == 0 || s.objId != m_received[size_t(i) - 1].objId) {
+            const auto [at, added] = vehicleOf.try_emplace(s.objId, m_vehicleCount);
+            if (added)
+                ++m_vehicleCount;
+            vehicle = at->second;
+        }
+        keys[size_t(i)] = TimeKey{s.startTime, s.endTime, s.objId, i, vehicle, isPoint(s)};
+    }
+    // By start time; at one start, a moment before a span (a filling at the
+    // very moment a trip starts is not inside it), and a longer span before
+    // a shorter one (what lies inside it is covered by it); then by object
+    // and by every figure, so that the answer's order changes nothing.
+    // Segments equal in every figure keep the answer's order: which of them
+    // comes first changes nothing but which one a trip names as its first.
+    const auto before = [this](const TimeKey &a, const TimeKey &b) {
+        if (const int c = compareTimes(a.start, b.start))
+            return c < 0;
+        if (a.point != b.point)
+            return a.point;
+        if (!a.point) {
+            if (const int c = compareTimes(a.end, b.end))
+                return c > 0;
+        }
+        if (a.objId != b.objId)
+            return a.objId < b.objId;
+        if (const int c = compareContents(m_received[size_t(a.segment)], m_received[size_t(b.segment)]))
+            return c < 0;
+        return a.segment < b.segment;
+    };
+    // An answer in time order (the common one) is sorted as it stands but
+    // for a few segments sent again later: those alone are sorted and
+    // merged in. Whatever comes out of order is sorted, so the order costs
+    // n log n at most.
+    std::vector<TimeKey> late;
+    auto inOrder = keys.begin();
+    for (auto it = keys.begin(); it != keys.end(); ++it) {
+        if (inOrder != keys.begin() && before(*it, *std::prev(inOrder)))
+            late.push_back(*it);
+        else
+            *inOrder++ = *it;
+    }
+    if (!late.empty()) {
+        std::sort(late.begin(), late.end(), before);
+        const auto kept = inOrder - keys.begin();
+        std::copy(late.begin(), late.end(), inOrder);
+        std::inplace_merge(keys.begin(), keys.begin() + kept, keys.end(), before);
+    }
+    m_timeOrder.resize(size_t(count));
+    for (int32_t i = 0; i < count; ++i)
+        m_timeOrder[size_t(i)] = Counting{keys[size_t(i)].segment, keys[size_t(i)].vehicle};
+}
+
+void TrackDatabase::BuildTrips()
+{
+    // The trips as they are made, in time order, each with its vehicle, the
+    // first of its segments in the answer and the received segments' texts
+    // that name its places (copied once the trips are made).
+    std::vector<DbTrackDataBase> made;
+    struct Place
+    {
+        int32_t vehicle;
+        int32_t firstSegment;
+        const QString *start;
+        const QString *end;
+    };
+    std::vector<Place> places;
+    std::vector<VehicleTime> time(static_cast<size_t>(m_vehicleCount));
+    // Each vehicle's latest trip, and what came before its first one.
+    std::vector<int32_t> latest(static_cast<size_t>(m_vehicleCount), -1);
+    struct BeforeFirst
+    {
+        bool any = false;
+        double distance = 0;
+        float filled = 0;
+        float drained = 0;
+    };
+    std::vector<BeforeFirst> beforeFirst(static_cast<size_t>(m_vehicleCount));
+
+    // A stop, or a trip segment with too little in it to make a trip, counts
+    // with its vehicle's trip before it (and before the first trip, with
+    // that first trip), so that every figure the totals count stands in a
+    // trip.
+    const auto addAside = [&](int32_t vehicle, const IbTrackRecord &s, const Counted &c) {
+        if (const int32_t t = latest[size_t(vehicle)]; t >= 0) {
+            DbTrackDataBase &trip = made[size_t(t)];
+            trip.distance += c.distance;
+            trip.fuelFilled += s.fuelFilled;
+            trip.fuelDrained += s.fuelDrained;
+            return;
+        }
+        BeforeFirst &b = beforeFirst[size_t(vehicle)];
+        b.any = true;
+        b.distance += c.distance;
+        b.filled += s.fuelFilled;
+        b.drained += s.fuelDrained;
+    };
+
+    for (const Counting &k : m_timeOrder) {
+        const IbTrackRecord &s = m_received[size_t(k.segment)];
+        const Counted c = time[size_t(k.vehicle)].Take(s);
+        if (!c.counts)
+            continue;
+        if (!s.IsTripSegment()) {
+            addAside(k.vehicle, s, c);
+            continue;
+        }
+
+        // A segment joins the trip made just before it only when both are
+        // of one object: a driver's trips of two vehicles are never joined.
+        const double start = c.cut ? c.from : s.startTime;
+        if (!made.empty() && places.back().vehicle == k.vehicle && start - made.back().endTime < kMergePause
+            && s.fuelFilled < kFuelEventLimit && s.fuelDrained < kFuelEventLimit) {
+            DbTrackDataBase &trip = made.back();
+            if (!(s.endTime < trip.endTime)) {
+                trip.endTime = s.endTime;
+                trip.endLongitude = s.endLongitude;
+                trip.endLatitude = s.endLatitude;
+                trip.endFuel = s.endFuel;
+                places.back().end = &s.endPlace;
+            }
+            trip.distance += c.distance;
+            trip.fuelFilled += s.fuelFilled;
+            trip.fuelDrained += s.fuelDrained;
+            // Summed wide and clamped: the times come from the server, and
+            // many long segments must not wrap the trip's drive time. Never
+            // more than the trip's own span.
+            const int64_t drive = int64_t(trip.driveSeconds) + c.driveSeconds;
+            const int32_t span = std::max(0, TextUtil::DurationSecondsBetween(trip.startTime, trip.endTime));
+            trip.driveSeconds = int32_t(std::clamp<int64_t>(drive, 0, span));
+            trip.inputFlags |= s.inputFlags;
+            trip.stateFlags |= s.stateFlags;
+            places.back().firstSegment = std::min(places.back().firstSegment, k.segment);
+            continue;
+        }
+
+        if (!(c.distance > 0 || c.driveSeconds > 0 || s.fuelFilled > 0 || s.fuelDrained > 0)) {
+            addAside(k.vehicle, s, c);
+            continue;
+        }
+        made.push_back(s);
+        DbTrackDataBase &trip = made.back();
+        Place place{k.vehicle, k.segment, &s.startPlace, &s.endPlace};
+        if (c.cut) {
+            // Its start was counted before: the trip starts where the time
+            // counted before ends, at the place that segment ended.
+            const IbTrackRecord &at = *c.startsAt;
+            trip.startTime = c.from;
+            trip.startLongitude = at.endLongitude;
+            trip.startLatitude = at.endLatitude;
+            trip.startFuel = at.endFuel;
+            place.start = &at.endPlace;
+            trip.distance = c.distance;
+            trip.driveSeconds = int32_t(std::clamp<int64_t>(c.driveSeconds, 0, INT32_MAX));
+        }
+        // A segment that ends before it starts takes no time: its trip ends
+        // where it starts.
+        if (trip.endTime < trip.startTime)
+            trip.endTime = trip.startTime;
+        BeforeFirst &b = beforeFirst[size_t(k.vehicle)];
+        if (b.any) {
+            trip.distance += b.distance;
+            trip.fuelFilled += b.filled;
+            trip.fuelDrained += b.drained;
+            b = BeforeFirst();
+        }
+        latest[size_t(k.vehicle)] = int32_t(made.size()) - 1;
+        places.push_back(place);
+    }
+
+    // Each trip where the answer puts its first segment, each vehicle's
+    // trips in time order: an answer in time order, or one vehicle's
+    // segments after another's, lists the trips as it gives them.
+    const auto count = int32_t(made.size());
+    std::vector<int32_t> byAnswer(made.size());
+    std::iota(byAnswer.begin(), byAnswer.end(), 0);
+    const auto firstInAnswer = [&places](int32_t a, int32_t b) {
+        return places[size_t(a)].firstSegment < places[size_t(b)].firstSegment;
+    };
+    if (!std::is_sorted(byAnswer.begin(), byAnswer.end(), firstInAnswer))
+        std::sort(byAnswer.begin(), byAnswer.end(), firstInAnswer);
+    // Each vehicle's trips in the order they were made (time order), one
+    // vehicle's after another's; next[v] is where vehicle v's begin.
+    std::vector<size_t> next(static_cast<size_t>(m_vehicleCount) + 1, 0);
+    for (const Place &p : places)
+        ++next[size_t(p.vehicle) + 1];
+    std::partial_sum(next.begin(), next.end(), next.begin());
+    std::vector<int32_t> byVehicle(made.size());
+    {
+        std::vector<size_t> fill(next);
+        for (int32_t t = 0; t < count; ++t)
+            byVehicle[fill[size_t(places[size_t(t)].vehicle)]++] = t;
+    }
+    m_trips.clear();
+    m_trips.reserve(made.size());
+    for (const int32_t slot : byAnswer) {
+        const int32_t t = byVehicle[next[size_t(places[size_t(slot)].vehicle)]++];
+        IbTrackRecord &trip = m_trips.emplace_back();
+        static_cast<DbTrackDataBase &>(trip) = made[size_t(t)];
+        trip.startPlace = *places[size_t(t)].start;
+        trip.endPlace = *places[size_t(t)].end;
+    }
 }
 
 void TrackDatabase::ComputeTotals(const TrackFilter &filter)
@@ -319,69 +504,83 @@ void TrackDatabase::ComputeTotals(const TrackFilter &filter)
     m_inputDistance.assign(InputCount, 0.0);
     m_inputSeconds.assign(InputCount, 0.0);
 
-    const IbTrackRecord *first = nullptr;
-    const IbTrackRecord *last = nullptr;
+    // Each vehicle's moments count once among the segments the filter takes,
+    // counted in time order.
+    m_shares.assign(m_received.size(), Share());
+    std::vector<VehicleTime> time(static_cast<size_t>(m_vehicleCount));
     // The fuel used is counted per tank: from each object's first counted
     // start to its last counted end (a driver's answer holds several).
-    struct Tank
-    {
-        int objId;
-        float firstStartFuel;
-        float lastEndFuel;
-    };
-    std::vector<Tank> tanks;
-    std::unordered_map<int32_t, size_t> tankOf;
-    // Each vehicle's moments count once, whatever segments cover them twice.
-    std::unordered_map<int32_t, TakenTime> taken;
-    for (const IbTrackRecord &s : m_received) {
+    std::vector<int32_t> firstOf(static_cast<size_t>(m_vehicleCount), -1);
+    std::vector<int32_t> lastOf(static_cast<size_t>(m_vehicleCount), -1);
+    int32_t first = -1;
+    int32_t last = -1;
+    for (const Counting &k : m_timeOrder) {
+        const IbTrackRecord &s = m_received[size_t(k.segment)];
         if (!filter.Passes(s))
             continue;
-        if (!first)
-            first = &s;
-        last = &s;
-        if (tanks.empty() || tanks.back().objId != s.objId) {
-            const auto [at, added] = tankOf.try_emplace(s.objId, tanks.size());
-            if (added)
-                tanks.push_back({s.objId, s.startFuel, s.endFuel});
-            else
-                tanks[at->second].lastEndFuel = s.endFuel;
-        } else {
-            tanks.back().lastEndFuel = s.endFuel;
-        }
-        const TakenTime::Fresh fresh = taken[s.objId].Take(s.startTime, s.endTime);
-        const double distance = freshDistance(s, fresh);
-        const double driveSeconds = double(freshDriveSeconds(s, fresh));
-        m_distance += distance;
+        if (first < 0)
+            first = k.segment;
+        if (firstOf[size_t(k.vehicle)] < 0)
+            firstOf[size_t(k.vehicle)] = k.segment;
+        const Counted c = time[size_t(k.vehicle)].Take(s);
+        if (!c.counts)
+            continue;
+        last = k.segment;
+        lastOf[size_t(k.vehicle)] = k.segment;
+        const double work = works(s) ? workSecondsBetween(c.cut ? c.from : s.startTime, s.endTime) : 0;
+        m_shares[size_t(k.segment)] = Share{c.distance, work, c.driveSeconds, true};
+    }
+
+    // Summed in the answer's order: segments that cover no common time give
+    // the very sums they always gave.
+    for (size_t i = 0; i < m_received.size(); ++i) {
+        const Share &share = m_shares[i];
+        if (!share.counts)
+            continue;
+        const IbTrackRecord &s = m_received[i];
+        const double driveSeconds = double(share.driveSeconds);
+        m_distance += share.distance;
         m_driveSeconds += driveSeconds;
-        if (!fresh.Repeated()) {
-            m_filled += s.fuelFilled;
-            m_drained += s.fuelDrained;
-        }
+        m_filled += s.fuelFilled;
+        m_drained += s.fuelDrained;
         if (!s.IsInTrace())
-            m_outOfTraceDistance += distance;
+            m_outOfTraceDistance += share.distance;
         if (s.IsPrivateDrive())
-            m_privateDistance += distance;
-        if (s.inputFlags & (DbTrackDataBase::InputEngine | DbTrackDataBase::InputIgnition))
-            m_workSeconds += freshWorkSeconds(s, fresh);
+            m_privateDistance += share.distance;
+        m_workSeconds += share.workSeconds;
         for (int n = 0; n < InputCount; ++n) {
             if (s.GetInput(n)) {
-                m_inputDistance[n] += distance;
+                m_inputDistance[n] += share.distance;
                 m_inputSeconds[n] += driveSeconds;
             }
         }
     }
 
-    if (first) {
-        m_firstStartTime = first->startTime;
-        m_firstStartFuel = first->startFuel;
-        m_lastEndTime = last->endTime;
-        m_lastEndFuel = last->endFuel;
+    if (first >= 0) {
+        m_firstStartTime = m_received[size_t(first)].startTime;
+        m_firstStartFuel = m_received[size_t(first)].startFuel;
+        m_lastEndTime = m_received[size_t(last)].endTime;
+        m_lastEndFuel = m_received[size_t(last)].endFuel;
         double used = 0;
-        for (const Tank &tank : tanks)
-            used += double(tank.firstStartFuel) - double(tank.lastEndFuel);
+        for (size_t v = 0; v < firstOf.size(); ++v) {
+            if (firstOf[v] >= 0)
+                used += double(m_received[size_t(firstOf[v])].startFuel) - double(m_received[size_t(lastOf[v])].endFuel);
+        }
         m_consumed = used + m_filled;
         m_consumedMinusDrained = m_consumed - m_drained;
     }
+}
+
+std::vector<bool> TrackDatabase::CountedSegments(const TrackFilter &filter) const
+{
+    std::vector<bool> counted(m_received.size(), false);
+    std::vector<VehicleTime> time(static_cast<size_t>(m_vehicleCount));
+    for (const Counting &k : m_timeOrder) {
+        const IbTrackRecord &s = m_received[size_t(k.segment)];
+        if (filter.Passes(s))
+            counted[size_t(k.segment)] = time[size_t(k.vehicle)].Take(s).counts;
+    }
+    return counted;
 }
 
 const IbTrackRecord &TrackDatabase::GetTrip(int i) const

@@ -8,18 +8,31 @@
 // joins trip segments of one object separated by short pauses into trips
 // and computes totals over the segments that pass a TrackFilter. A driver's
 // answer holds the segments of each vehicle the driver used, one vehicle's
-// after another's: every trip is of one object, and spans every segment it
-// holds, so no trip ends before it starts.
+// after another's: every trip is of one object, and no trip ends before it
+// starts.
 //
 // A vehicle drives one road at a time: where segments of one vehicle cover
 // the same time (a segment sent twice, one inside or across another), each
-// moment counts once, in a trip and in the totals alike. A segment adds the
-// drive time and the working time of the part of its span no segment before
-// it covered, and that part's share of its distance; a segment wholly
-// covered before adds neither distance nor its fuel events. Segments that
-// cover no common time count exactly as they stand. So a trip's drive time
-// is never more than its span, and no drive time is negative: a segment
-// that ends before it starts takes no time.
+// moment counts once, in its trips and in the totals alike. Segments are
+// counted in time order, whatever order the answer gives them: a segment
+// adds the drive time and the working time of the part of its span that no
+// earlier segment of its vehicle covered, and that part's share of its
+// distance; a segment wholly covered before adds nothing anywhere, neither
+// its fuel events nor a trip, and moves no trip's start or end. Segments
+// that cover no common time count exactly as they stand. So the trips of
+// one vehicle never overlap and none is there twice, no drive time is
+// negative or longer than its trip (a segment that ends before it starts
+// takes no time), and the order of the answer changes no trip and no total.
+//
+// With an open filter the trips add up to the totals (distance, drive time,
+// fuel filled and drained): a stop counts with its vehicle's trip before it,
+// and a stop before the vehicle's first trip with that first trip, in whose
+// stop row the trip grid shows its fuel. Only a vehicle that has no trip at
+// all keeps its stops' figures in the totals alone: dropping them would
+// lose a filling or a drain of a vehicle that stood all period.
+//
+// Trips are listed as the answer gives them: each trip where the answer
+// puts its first segment, and each vehicle's trips in time order.
 //
 // Times are day-based date-times in UTC as the server sends them; positions
 // are millionths of a degree (x longitude, y latitude).
@@ -107,7 +120,9 @@ public:
     // before it are kept.
     void LoadBinary(const QByteArray &answer);
 
-    // Recomputes every total over the received segments that pass the filter.
+    // Recomputes every total over the received segments that pass the
+    // filter; each moment of a vehicle counts once among them. In time
+    // linear in the segments (LoadBinary put them in time order once).
     void ComputeTotals(const TrackFilter &filter);
 
     double GetDistance() const { return m_distance; }
@@ -122,9 +137,11 @@ public:
     double GetFilled() const { return m_filled; }
     double GetDrained() const { return m_drained; }
     // Fuel used: per object, the level at its first counted start less that
-    // at its last counted end, summed, plus the fuel filled.
+    // at its last counted end (first and last in time), summed, plus the
+    // fuel filled.
     double GetConsumed() const { return m_consumed; }
     double GetConsumedMinusDrained() const { return m_consumedMinusDrained; }
+    // Of the earliest counted segment and of the latest one, in time.
     double GetFirstStartFuel() const { return m_firstStartFuel; }
     double GetLastEndFuel() const { return m_lastEndFuel; }
     double GetFirstStartTime() const { return m_firstStartTime; }
@@ -136,6 +153,11 @@ public:
 
     // Every segment of the last answer, in answer order.
     const std::vector<IbTrackRecord> &GetReceived() const { return m_received; }
+    // For each received segment, whether it counts in the totals of the
+    // filter: it passes, and not every moment of it was covered by a segment
+    // of its vehicle counted before it (a copy, or one inside another, counts
+    // for nothing, its fuel events neither). Leaves the totals as they are.
+    std::vector<bool> CountedSegments(const TrackFilter &filter) const;
 
     int GetTripCount() const { return int(m_trips.size()); }
     const IbTrackRecord &GetTrip(int i) const;
@@ -145,6 +167,26 @@ public:
     MapPoint GetTripEndPosition(int i) const;
 
 private:
+    // A received segment in the order segments are counted (by time), with
+    // its vehicle's number (vehicles numbered as the answer first names
+    // them).
+    struct Counting
+    {
+        int32_t segment;
+        int32_t vehicle;
+    };
+    // What a segment adds to the totals of the last ComputeTotals.
+    struct Share
+    {
+        double distance = 0;
+        double workSeconds = 0;
+        int64_t driveSeconds = 0;
+        bool counts = false;
+    };
+
+    void OrderByTime();
+    void BuildTrips();
+
     double m_distance = 0;
     double m_privateDistance = 0;
     double m_outOfTraceDistance = 0;
@@ -162,4 +204,7 @@ private:
     double m_lastEndTime = 0;
     std::vector<IbTrackRecord> m_received;
     std::vector<IbTrackRecord> m_trips;
+    std::vector<Counting> m_timeOrder;
+    int32_t m_vehicleCount = 0;
+    std::vector<Share> m_shares;
 };

@@ -1173,6 +1173,92 @@ INSTANTIATE_TEST_SUITE_P(Drivers, DriverHistory,
                                            DriverCase{"unknown", 99, QStringLiteral("ID-99"), 0}),
                          [](const ::testing::TestParamInfo<DriverCase> &info) { return std::string(info.param.legend); });
 
+// ---------------------------------------------------------------- trips sent twice
+
+// A server that sends every trip segment twice (the copies in reverse order
+// after the whole answer, so each copy comes after later segments): the
+// history window's trip grid and the driver's trip window show every trip
+// once, as the answer sent once does, and their totals add up the trips
+// they list.
+struct TripsCase
+{
+    const char *legend;
+    QStringList options;
+    int copies;   // of each segment in the answer
+};
+
+void PrintTo(const TripsCase &c, std::ostream *os)
+{
+    *os << c.legend;
+}
+
+class TripsAnswer : public HistoryRequestsTest, public ::testing::WithParamInterface<TripsCase>
+{
+};
+
+TEST_P(TripsAnswer, EveryTripShowsOnceAndTheTotalsAddUpTheTrips)
+{
+    const TripsCase &c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(connect(c.options));
+    GpsTimeCorrection = 0;
+    const QDate day = QDate::currentDate().addDays(-2);
+
+    // A day of the fake fleet: a 40-minute trip every hour from 06:00 to
+    // 19:00 with 20-minute stops between them and night stops (38
+    // segments), the tank filled at the start of the 08:00 trip.
+    m_history->ShowHistory(101, dayTime(day, 0), dayTime(day.addDays(1), 0));
+    TCSOfflineForm *window = m_history->FindHistoryWindow(kTruckId);
+    ASSERT_NE(window, nullptr);
+    const TrackDatabase &tracks = TItineraryModule::Of(window)->Tracks;
+    EXPECT_EQ(int(tracks.GetReceived().size()), 38 * c.copies);
+    constexpr int kTrips = 14;
+    ASSERT_EQ(tracks.GetTripCount(), kTrips);
+    const QTableWidget *grid = window->TrackGrid;
+    const auto text = [grid](int row, int column) {
+        const QTableWidgetItem *item = grid->item(row, column);
+        return item ? item->text() : QString();
+    };
+    ASSERT_EQ(grid->rowCount(), 2 * kTrips + 4);
+    double km = 0;
+    QStringList filled;
+    for (int i = 0; i < kTrips; ++i) {
+        EXPECT_EQ(text(2 * i + 2, 5), QStringLiteral("40 min ")) << "trip " << i;
+        EXPECT_EQ(text(2 * i + 2, 3), TextUtil::DateTimeToStr(dayTime(day, 6 + i, 40))) << "trip " << i;
+        km += text(2 * i + 2, 6).section(u' ', 0, 0).toDouble();
+        if (!text(2 * i + 1, 8).isEmpty())
+            filled << QStringLiteral("%1 %2").arg(i).arg(text(2 * i + 1, 8));
+    }
+    EXPECT_EQ(filled, QStringList{QStringLiteral("2 120.0 l.")});
+    const int totals = 2 * kTrips + 2;
+    EXPECT_EQ(text(totals, 5), QStringLiteral("9 h 20 min "));
+    EXPECT_NEAR(text(totals, 6).section(u' ', 0, 0).toDouble(), km, 0.0005 * kTrips);
+    EXPECT_EQ(text(totals, 8), QStringLiteral("120.0"));
+
+    // A driver's four hours in one vehicle: four trips.
+    ASSERT_TRUE(m_conn->LoadDrivers());
+    TDriverTrackForm *trips = m_history->ShowDriverHistory(2, dayTime(day, 9), dayTime(day, 13)); // Anna Nowak
+    ASSERT_NE(trips, nullptr);
+    EXPECT_EQ(int(trips->Tracks.GetReceived().size()), 8 * c.copies);
+    QString kinds;
+    double driven = 0;
+    for (size_t r = 1; r < trips->RowColours.size(); ++r) {
+        const bool drive = trips->RowColours[r] == TDriverTrackForm::ColourDrive;
+        kinds += trips->RowColours[r] == TDriverTrackForm::ColourVehicle ? u'V' : drive ? u'D' : u'S';
+        if (drive) {
+            EXPECT_EQ(trips->Cell(4, int(r)), QStringLiteral("40 min ")) << "row " << r;
+            driven += trips->Cell(5, int(r)).section(u' ', 0, 0).toDouble();
+        }
+    }
+    EXPECT_EQ(kinds, QStringLiteral("VSDSDSDSDS"));
+    EXPECT_EQ(trips->EWorking->text(), QStringLiteral("2 h 40 min "));
+    EXPECT_NEAR(trips->EDist->text().section(u' ', 0, 0).toDouble(), driven, 0.05 * 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Copies, TripsAnswer,
+    ::testing::Values(TripsCase{"SentOnce", {}, 1}, TripsCase{"SentTwice", {QStringLiteral("--trips-twice")}, 2}),
+    [](const ::testing::TestParamInfo<TripsCase> &info) { return std::string(info.param.legend); });
+
 TEST_F(HistoryRequestsTest, DriverHistoryCommandRelabelsTheChooserForDrivers)
 {
     ASSERT_NO_FATAL_FAILURE(connect());

@@ -246,6 +246,26 @@ TEST(SummaryReport, FillingsListTheSegmentsWithFuelEvents)
     EXPECT_EQ(doc, QStringLiteral("<FILLINGS>\n</FILLINGS>\n"));
 }
 
+// A filling the server sends twice, and a drain in a stop that lies inside
+// a trip counted before: the report lists each filling once and leaves the
+// covered drain out, as its totals count them.
+TEST(SummaryReport, FillingsListWhatTheTotalsCount)
+{
+    const double t = HistoryFixture::kDay + 8 * kHour;
+    HistoryFixture::Seg refuel = drive(t, 1, 50, 80, 120);
+    refuel.filled = 60;
+    refuel.from = QStringLiteral("Stacja");
+    const HistoryFixture::Seg inside{.start = t + 0.25 * kHour, .end = t + 0.5 * kHour, .inputs = 0, .drained = 5,
+                                     .from = QStringLiteral("Postój"), .to = QStringLiteral("Postój")};
+    Report r = withSegs({refuel, refuel, inside, drive(t + 2 * kHour, 1, 40, 120, 110)});
+    const QString doc = body(r);
+    EXPECT_TRUE(doc.contains(row(QStringLiteral("Tankowania:"), QStringLiteral("60.0 l.")))) << doc.toStdString();
+    EXPECT_TRUE(doc.contains(row(QStringLiteral("Ubytki paliwa:"), QStringLiteral("0.0 l.")))) << doc.toStdString();
+    EXPECT_TRUE(doc.endsWith(QStringLiteral("<FILLINGS>\n<ROW><TIME>2026-03-02 08:00:00</TIME><POSNAME>Stacja</POSNAME>"
+                                            "<FILLING>60.0</FILLING><EMPTING>0.0</EMPTING></ROW>\n</FILLINGS>\n</STAT>")))
+        << doc.toStdString();
+}
+
 // A filling that starts and ends at the very second of the period's limits
 // (typed local, to the second; the segment's times as the server sends
 // them, UTC, a day number plus the fraction) is listed at every minute of a

@@ -10,9 +10,14 @@
 
 #include <algorithm>
 #include <bit>
-#include <vector>
-#include <limits>
 #include <cmath>
+#include <limits>
+#include <map>
+#include <random>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -86,6 +91,8 @@ struct ExpectedTrip
     double distance;
     float filled = 0;
     const char *endPlace = "B";
+    float drained = 0;
+    const char *startPlace = "A";
 };
 
 // The database's trips are those expected; each spans no negative time and
@@ -103,7 +110,9 @@ void expectTrips(const TrackDatabase &db, const std::vector<ExpectedTrip> &trips
         EXPECT_EQ(t.driveSeconds, e.driveSeconds);
         EXPECT_NEAR(t.distance, e.distance, 1e-9);
         EXPECT_FLOAT_EQ(t.fuelFilled, e.filled);
+        EXPECT_FLOAT_EQ(t.fuelDrained, e.drained);
         EXPECT_EQ(t.endPlace, QString::fromUtf8(e.endPlace));
+        EXPECT_EQ(t.startPlace, QString::fromUtf8(e.startPlace));
         EXPECT_LE(t.startTime, t.endTime);
         EXPECT_GE(t.driveSeconds, 0);
         EXPECT_LE(t.driveSeconds, TextUtil::DurationSecondsBetween(t.startTime, t.endTime));
@@ -243,10 +252,11 @@ TEST(TrackDatabase, StopAddsToTheTripBeforeIt)
 
 // A driver's answer: each vehicle's segments, one vehicle after another, in
 // time order within a vehicle but not across them. Trips join only the
-// segments of one vehicle, a stop counts only with its own vehicle's trip,
-// and no trip ends before it starts; within one vehicle a segment that
-// starts before the trip's end (overlapping, wholly inside it, or earlier)
-// still joins it, without moving its end back, and the trip spans it.
+// segments of one vehicle, a stop counts only with its own vehicle's trip
+// (one before the vehicle's first trip with that trip), and no trip ends
+// before it starts; within one vehicle a segment that overlaps the trip
+// joins it, one inside it adds nothing and moves neither end, and one
+// earlier than it comes first, as the vehicle drove them.
 TEST(TrackDatabase, TripsOfADriverEachBelongToOneVehicle)
 {
     constexpr int A = 101, B = 107;
@@ -277,7 +287,7 @@ TEST(TrackDatabase, TripsOfADriverEachBelongToOneVehicle)
          {{.start = 480, .end = 540, .distance = 50, .object = A},
           {.start = 540, .end = 550, .inputs = 0, .distance = 0.5, .filled = 30, .object = B},
           {.start = 552, .end = 600, .distance = 20, .object = B}},
-         {{A, 480, 540, 3600, 50}, {B, 552, 600, 2880, 20}}},
+         {{A, 480, 540, 3600, 50}, {B, 552, 600, 2880, 20.5, 30}}},
         // The overlap (10 of the second segment's 40 minutes) counts once.
         {"one vehicle: an overlapping segment joins its trip",
          {{.start = 480, .end = 540, .distance = 50, .object = A}, {.start = 530, .end = 570, .distance = 20, .to = "C", .object = A}},
@@ -285,9 +295,9 @@ TEST(TrackDatabase, TripsOfADriverEachBelongToOneVehicle)
         {"one vehicle: a segment inside the trip does not move its end back",
          {{.start = 480, .end = 540, .distance = 50, .object = A}, {.start = 490, .end = 500, .distance = 5, .to = "C", .object = A}},
          {{A, 480, 540, 3600, 50}}},
-        {"one vehicle: a segment earlier than the trip does not end it before it starts",
+        {"one vehicle: a segment ten hours earlier than the trip is a trip of its own, listed first",
          {{.start = 960, .end = 1000, .distance = 46.667, .object = A}, {.start = 360, .end = 400, .distance = 20, .to = "C", .object = A}},
-         {{A, 360, 1000, 4800, 66.667}}},
+         {{A, 360, 400, 2400, 20, 0, "C"}, {A, 960, 1000, 2400, 46.667}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.legend);
@@ -336,9 +346,11 @@ TEST(TrackDatabase, EachMomentOfAVehicleCountsOnce)
          {{.start = 0, .end = 60, .distance = 100}, {.start = 0, .end = 60, .distance = 100},
           {.start = 0, .end = 60, .distance = 100}, {.start = 62, .end = 70, .distance = 10}},
          {{A, 0, 70, 3600 + 480, 110}}, 4080, 110},
+        // Counted in time order: the one around it first, whatever the
+        // answer's order.
         {"a short one, then one around it",
          {{.start = 10, .end = 20, .distance = 30}, {.start = 0, .end = 60, .distance = 120}},
-         {{A, 0, 60, 3600, 130}}, 3600, 130},
+         {{A, 0, 60, 3600, 120}}, 3600, 120},
         {"across the trip's start",
          {{.start = 30, .end = 90, .distance = 100}, {.start = 0, .end = 60, .distance = 100}},
          {{A, 0, 90, 5400, 150}}, 5400, 150},
@@ -398,6 +410,273 @@ TEST(TrackDatabase, TotalsCountTheTimeOfTheSegmentsTheFilterTakes)
     db.ComputeTotals(TrackFilter{.driver = 8});
     EXPECT_DOUBLE_EQ(db.GetDriveSeconds(), 3600);
     EXPECT_DOUBLE_EQ(db.GetDistance(), 60);
+}
+
+// One trip as a line, every figure to its last bit: trips that must be the
+// same compare as lines, and a failure shows both.
+std::string tripLine(const IbTrackRecord &t)
+{
+    return QString::asprintf("%d %.17g-%.17g %d s %.17g km +%.9g -%.9g l fuel %.9g>%.9g in %x state %x driver %d "
+                             "at %d,%d>%d,%d ",
+                             t.objId, (t.startTime - kDay) / kMinute, (t.endTime - kDay) / kMinute, t.driveSeconds,
+                             t.distance, double(t.fuelFilled), double(t.fuelDrained), double(t.startFuel),
+                             double(t.endFuel), unsigned(t.inputFlags), unsigned(t.stateFlags), t.driverId,
+                             t.startLongitude, t.startLatitude, t.endLongitude, t.endLatitude)
+        .append(t.startPlace + QStringLiteral(" > ") + t.endPlace)
+        .toStdString();
+}
+
+// The trips whatever order they are listed in (a driver's answer lists the
+// vehicles as the answer names them).
+std::vector<std::string> tripSet(const TrackDatabase &db)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < db.GetTripCount(); ++i)
+        lines.push_back(tripLine(db.GetTrip(i)));
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// The totals of an open filter, to well below what anything shows (sums of
+// the same figures in another order differ in their last bits).
+std::string totalsLine(TrackDatabase &db)
+{
+    db.ComputeTotals(TrackFilter());
+    std::string line = QString::asprintf("%.9f km %.0f s work %.3f +%.5f -%.5f l used %.5f out %.9f private %.9f from "
+                                         "%.9f to %.9f",
+                                         db.GetDistance(), db.GetDriveSeconds(), db.GetWorkSeconds(), db.GetFilled(),
+                                         db.GetDrained(), db.GetConsumed(), db.GetOutOfTraceDistance(),
+                                         db.GetPrivateDistance(), (db.GetFirstStartTime() - kDay) / kMinute,
+                                         (db.GetLastEndTime() - kDay) / kMinute)
+                           .toStdString();
+    for (int n = 0; n < TrackDatabase::InputCount; ++n)
+        line += QString::asprintf(" %d:%.9f/%.0f", n, db.GetInputDistance()[n], db.GetInputSeconds()[n]).toStdString();
+    return line;
+}
+
+QByteArray answerOf(const std::vector<Seg> &segs)
+{
+    QByteArray all;
+    for (const Seg &s : segs)
+        all += segmentBytes(s);
+    return all;
+}
+
+// What holds for every answer: each vehicle's trips come in time order and
+// never overlap (touching is fine) nor repeat; with an open filter they add
+// up to the totals; and every moment of a vehicle counts once: with every
+// segment working (engine or ignition on), the working time is exactly the
+// time the vehicle's segments cover.
+void expectSoundTrips(TrackDatabase &db, const std::vector<Seg> &answer)
+{
+    db.ComputeTotals(TrackFilter());
+    double distance = 0, drive = 0, filled = 0, drained = 0;
+    std::map<int, const IbTrackRecord *> before;
+    for (int i = 0; i < db.GetTripCount(); ++i) {
+        const IbTrackRecord &t = db.GetTrip(i);
+        if (const auto it = before.find(t.objId); it != before.end()) {
+            const IbTrackRecord &b = *it->second;
+            EXPECT_TRUE(TextUtil::NotBefore(t.startTime, b.endTime)) << tripLine(t) << "\noverlaps\n" << tripLine(b);
+            EXPECT_FALSE(t.startTime == b.startTime && t.endTime == b.endTime) << "repeated: " << tripLine(t);
+        }
+        before[t.objId] = &t;
+        distance += t.distance;
+        drive += t.driveSeconds;
+        filled += t.fuelFilled;
+        drained += t.fuelDrained;
+    }
+    EXPECT_NEAR(db.GetDistance(), distance, 1e-9);
+    EXPECT_EQ(db.GetDriveSeconds(), drive);
+    EXPECT_NEAR(db.GetFilled(), filled, 1e-4);
+    EXPECT_NEAR(db.GetDrained(), drained, 1e-4);
+    // The segments said to count hold the fuel events the totals count.
+    const std::vector<bool> counted = db.CountedSegments(TrackFilter());
+    ASSERT_EQ(counted.size(), db.GetReceived().size());
+    double countedFilled = 0, countedDrained = 0;
+    for (size_t i = 0; i < counted.size(); ++i) {
+        if (counted[i]) {
+            countedFilled += db.GetReceived()[i].fuelFilled;
+            countedDrained += db.GetReceived()[i].fuelDrained;
+        }
+    }
+    EXPECT_DOUBLE_EQ(countedFilled, db.GetFilled());
+    EXPECT_DOUBLE_EQ(countedDrained, db.GetDrained());
+
+    std::map<int, std::vector<std::pair<long, long>>> spans;   // seconds after kDay
+    for (const Seg &s : answer) {
+        ASSERT_TRUE(s.inputs & (kEngine | 0x20)) << "every segment of the table works";
+        const long from = std::lround(s.start * 60);
+        spans[s.object].emplace_back(from, std::max(from, std::lround(s.end * 60)));
+    }
+    double covered = 0;
+    for (auto &[object, list] : spans) {
+        std::sort(list.begin(), list.end());
+        long reached = list.front().first;
+        for (const auto &[from, to] : list) {
+            covered += double(std::max(0L, to - std::max(from, reached)));
+            reached = std::max(reached, to);
+        }
+    }
+    EXPECT_NEAR(db.GetWorkSeconds(), covered, 1e-3);
+}
+
+// The answer as written (in time order), reversed, and shuffled.
+std::vector<std::vector<Seg>> ordersOf(const std::vector<Seg> &answer)
+{
+    std::vector<std::vector<Seg>> orders{answer, {answer.rbegin(), answer.rend()}};
+    std::mt19937 random(20261216);
+    for (int k = 0; k < 6; ++k) {
+        orders.push_back(answer);
+        std::shuffle(orders.back().begin(), orders.back().end(), random);
+    }
+    return orders;
+}
+
+// Segments of one vehicle sent twice, inside or across one another, in any
+// order, with fillings, drains and stops between and before its trips; and
+// a driver's answer of two vehicles. In every layout and every order of it:
+// the trips and totals expected, each vehicle's trips never overlapping nor
+// repeated, summing to the totals, every moment counted once, and the same
+// trips and totals whatever the order of the answer.
+TEST(TrackDatabase, TripsOfAVehicleNeverOverlapAndSumToTheTotals)
+{
+    constexpr int A = 101, B = 107;
+    constexpr int kStop = 0x20;   // ignition on, engine off
+    struct Layout
+    {
+        const char *legend;
+        std::vector<Seg> answer;   // in time order
+        std::vector<ExpectedTrip> trips;
+        double driveSeconds;       // totals with an open filter
+        double distance;
+        double filled = 0;
+        double drained = 0;
+    } layouts[] = {
+        {"a refuelling segment sent twice",
+         {{.start = 0, .end = 60, .distance = 100, .filled = 50}, {.start = 0, .end = 60, .distance = 100, .filled = 50}},
+         {{A, 0, 60, 3600, 100, 50}}, 3600, 100, 50},
+        {"a refuelling segment across a trip: it adds its last half",
+         {{.start = 0, .end = 60, .distance = 100}, {.start = 30, .end = 90, .distance = 100, .filled = 50, .to = "D"}},
+         {{A, 0, 60, 3600, 100}, {A, 60, 90, 1800, 50, 50, "D", 0, "B"}}, 5400, 150, 50},
+        {"a copy of the first trip after a later one",
+         {{.start = 0, .end = 60, .distance = 100}, {.start = 90, .end = 120, .distance = 50, .from = "C", .to = "D"},
+          {.start = 0, .end = 60, .distance = 100}},
+         {{A, 0, 60, 3600, 100}, {A, 90, 120, 1800, 50, 0, "D", 0, "C"}}, 5400, 150},
+        {"a draining segment sent three times",
+         {{.start = 0, .end = 60, .distance = 100, .drained = 10}, {.start = 0, .end = 60, .distance = 100, .drained = 10},
+          {.start = 0, .end = 60, .distance = 100, .drained = 10}},
+         {{A, 0, 60, 3600, 100, 0, "B", 10}}, 3600, 100, 0, 10},
+        {"a draining segment inside a draining trip",
+         {{.start = 0, .end = 60, .distance = 100, .drained = 10}, {.start = 10, .end = 20, .distance = 30, .drained = 10}},
+         {{A, 0, 60, 3600, 100, 0, "B", 10}}, 3600, 100, 0, 10},
+        {"across, without fuel: joined",
+         {{.start = 0, .end = 60, .distance = 100}, {.start = 30, .end = 90, .distance = 100, .to = "D"}},
+         {{A, 0, 90, 5400, 150, 0, "D"}}, 5400, 150},
+        {"two trips, the later one sent first",
+         {{.start = 0, .end = 60, .distance = 100}, {.start = 120, .end = 180, .distance = 50, .from = "C", .to = "D"}},
+         {{A, 0, 60, 3600, 100}, {A, 120, 180, 3600, 50, 0, "D", 0, "C"}}, 7200, 150},
+        {"a stop with a filling before the first trip",
+         {{.start = 0, .end = 30, .inputs = kStop, .distance = 0.5, .filled = 40, .from = "Baza", .to = "Baza"},
+          {.start = 30, .end = 90, .distance = 60, .from = "Baza"}},
+         {{A, 30, 90, 3600, 60.5, 40, "B", 0, "Baza"}}, 3600, 60.5, 40},
+        {"a drain in the stop between two trips, the stop sent twice",
+         {{.start = 0, .end = 60, .distance = 100}, {.start = 60, .end = 120, .inputs = kStop, .distance = 0, .drained = 20},
+          {.start = 60, .end = 120, .inputs = kStop, .distance = 0, .drained = 20},
+          {.start = 120, .end = 180, .distance = 50, .from = "C", .to = "D"}},
+         {{A, 0, 60, 3600, 100, 0, "B", 20}, {A, 120, 180, 3600, 50, 0, "D", 0, "C"}}, 7200, 150, 0, 20},
+        {"a stop across the start of a later trip: the trip starts where the stop ends",
+         {{.start = 0, .end = 60, .distance = 100}, {.start = 60, .end = 120, .inputs = kStop, .to = "Parking"},
+          {.start = 100, .end = 160, .distance = 60, .from = "C", .to = "D"}},
+         {{A, 0, 60, 3600, 101}, {A, 120, 160, 2400, 40, 0, "D", 0, "Parking"}}, 6000, 141},
+        {"a driver's answer: two vehicles, a copy and a refuelling across",
+         {{.start = 0, .end = 60, .distance = 100, .object = A},
+          {.start = 30, .end = 90, .distance = 100, .filled = 50, .to = "D", .object = A},
+          {.start = 30, .end = 90, .distance = 50, .from = "K", .to = "L", .object = B},
+          {.start = 30, .end = 90, .distance = 50, .from = "K", .to = "L", .object = B}},
+         {{A, 0, 60, 3600, 100}, {A, 60, 90, 1800, 50, 50, "D", 0, "B"}, {B, 30, 90, 3600, 50, 0, "L", 0, "K"}},
+         9000, 200, 50},
+        {"ending before it starts, sent twice after a trip",
+         {{.start = 0, .end = 60, .distance = 100}, {.start = 65, .end = 30, .distance = 10},
+          {.start = 65, .end = 30, .distance = 10}},
+         {{A, 0, 60, 3600, 110}}, 3600, 110},
+        {"disjoint, in time order",
+         {{.start = 0, .end = 60, .distance = 100}, {.start = 65, .end = 90, .distance = 40, .to = "C"},
+          {.start = 200, .end = 260, .distance = 10, .from = "C", .to = "D"}},
+         {{A, 0, 90, 5100, 140, 0, "C"}, {A, 200, 260, 3600, 10, 0, "D", 0, "C"}}, 8700, 150},
+    };
+    for (const Layout &layout : layouts) {
+        SCOPED_TRACE(layout.legend);
+        std::vector<Seg> answer = layout.answer;
+        for (Seg &s : answer) {
+            if (s.object == Seg{}.object)
+                s.object = A;
+        }
+        std::vector<std::string> trips;
+        std::string totals;
+        bool asWritten = true;
+        for (const std::vector<Seg> &order : ordersOf(answer)) {
+            TrackDatabase db;
+            db.LoadBinary(answerOf(order));
+            if (asWritten) {
+                asWritten = false;
+                // As written: the trips and totals expected.
+                expectTrips(db, layout.trips);
+                EXPECT_DOUBLE_EQ(db.GetDriveSeconds(), layout.driveSeconds);
+                EXPECT_NEAR(db.GetDistance(), layout.distance, 1e-9);
+                EXPECT_DOUBLE_EQ(db.GetFilled(), layout.filled);
+                EXPECT_DOUBLE_EQ(db.GetDrained(), layout.drained);
+                trips = tripSet(db);
+                totals = totalsLine(db);
+            } else {
+                EXPECT_EQ(tripSet(db), trips) << "another order";
+                EXPECT_EQ(totalsLine(db), totals) << "another order";
+            }
+            expectSoundTrips(db, order);
+        }
+    }
+}
+
+// Every order of one set of segments (a refuelling trip, its copy, one
+// across it and one inside it, a stop with a drain, a later trip, and a
+// second vehicle's trip at the same time) gives the same trips and totals.
+TEST(TrackDatabase, EveryOrderOfAnAnswerGivesTheSameTripsAndTotals)
+{
+    std::vector<Seg> answer = {
+        {.start = 0, .end = 60, .distance = 100, .filled = 50},
+        {.start = 0, .end = 60, .distance = 100, .filled = 50},
+        {.start = 10, .end = 20, .distance = 30},
+        {.start = 30, .end = 90, .distance = 100, .to = "D"},
+        {.start = 90, .end = 100, .inputs = 0x20, .distance = 0.5, .drained = 5, .to = "P"},
+        {.start = 105, .end = 150, .distance = 40, .from = "P", .to = "E"},
+        {.start = 40, .end = 80, .distance = 20, .from = "K", .to = "L", .object = 107},
+    };
+    TrackDatabase reference;
+    reference.LoadBinary(answerOf(answer));
+    const std::vector<std::string> trips = tripSet(reference);
+    const std::string totals = totalsLine(reference);
+    expectSoundTrips(reference, answer);
+    // The refuelling trip, with what lies inside and across it and the
+    // stop's drain; the later trip; the other vehicle's trip.
+    EXPECT_EQ(reference.GetTripCount(), 2 + 1) << ::testing::PrintToString(trips);
+
+    std::sort(answer.begin(), answer.end(), [](const Seg &a, const Seg &b) {
+        return std::make_tuple(a.start, a.end, a.distance, a.object) < std::make_tuple(b.start, b.end, b.distance, b.object);
+    });
+    int orders = 0;
+    int otherTrips = 0;
+    int otherTotals = 0;
+    do {
+        TrackDatabase db;
+        db.LoadBinary(answerOf(answer));
+        ++orders;
+        otherTrips += tripSet(db) != trips;
+        otherTotals += totalsLine(db) != totals;
+    } while (std::next_permutation(answer.begin(), answer.end(), [](const Seg &a, const Seg &b) {
+        return std::make_tuple(a.start, a.end, a.distance, a.object) < std::make_tuple(b.start, b.end, b.distance, b.object);
+    }));
+    EXPECT_EQ(orders, 7 * 6 * 5 * 4 * 3 * 2 / 2) << "the two copies are one segment twice";
+    EXPECT_EQ(otherTrips, 0) << "orders of " << orders << " with other trips";
+    EXPECT_EQ(otherTotals, 0) << "orders of " << orders << " with other totals";
 }
 
 // The fuel used is counted per tank: each vehicle of a driver from its own

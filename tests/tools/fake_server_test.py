@@ -460,6 +460,21 @@ class RequestTest(ServerTestCase):
                 places = {s["start_place"] for s in segments}
                 self.assertTrue(any(not p.isascii() for p in places))
 
+    def test_trips_sent_twice(self):
+        # --trips-twice: every segment again, the copies in reverse order.
+        body = ("<TRACKDATA><OBJID>101</OBJID><DRIVERID>0</DRIVERID>"
+                "<FROM>2024/03/04 08:00:00</FROM><TO>2024/03/04 12:00:00</TO>"
+                "<CHARSET>UTF8</CHARSET></TRACKDATA>")
+        once = split_trips(self.client.request(64, body, 65).payload)
+        server = ServerProcess("--push-interval", "0", "--trips-twice")
+        self.addCleanup(server.stop)
+        client = new_client(server.port)
+        self.addCleanup(client.close)
+        self.assertEqual(client.login().xml().findtext("STATUS"), "0")
+        twice = split_trips(client.request(64, body, 65).payload)
+        self.assertGreater(len(once), 4)
+        self.assertEqual(twice, once + once[::-1])
+
     def test_command_and_report(self):
         send = ("<SENDCOMMAND><OBJID>101</OBJID><DATA>"
                 "0F000000010000000B000000445200</DATA></SENDCOMMAND>")
@@ -839,6 +854,16 @@ def day(y, m, d, hour=0):
     import datetime
     return (datetime.datetime(y, m, d, hour) - datetime.datetime(1899, 12, 30)
             ).total_seconds() / 86400
+
+
+def split_trips(block):
+    """The segments of a trip block, each as its bytes with its places."""
+    pieces, p = [], 0
+    while p + 96 <= len(block):
+        r = block.index(b"\0", block.index(b"\0", p + 96) + 1)
+        pieces.append(block[p:r + 1])
+        p = r + 1
+    return pieces
 
 
 def parse_trips(block):

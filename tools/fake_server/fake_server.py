@@ -727,8 +727,13 @@ class Session(asyncio.Protocol):
         else:
             obj = self.fleet.objects.get(object_id)
             objects = [obj] if obj else []
-        return b"".join(fleetmod.trip_block(s) for o in objects
-                        for s in self.fleet.trip_segments(o, start, end))
+        segments = [s for o in objects
+                    for s in self.fleet.trip_segments(o, start, end)]
+        if self.options.trips_twice:
+            # As a server that sends a period twice: every segment again,
+            # the copies in reverse order after all the segments.
+            segments += segments[::-1]
+        return b"".join(fleetmod.trip_block(s) for s in segments)
 
     # ------------------------------------------------------------ pushes
 
@@ -860,6 +865,9 @@ def build_parser():
     p.add_argument("--cp1250", action="append", default=[], metavar="NAME",
                    help="answer this request in the client's 8-bit code page "
                    "(cp1250) instead of UTF-8 (repeatable)")
+    p.add_argument("--trips-twice", action="store_true",
+                   help="send every trip segment twice: all of them, then "
+                   "the copies in reverse order")
     p.add_argument("--junk-type", type=int, metavar="CODE",
                    help="after each login send one message of this type")
     p.add_argument("--windows", choices=("ticks", "login", "none"),
