@@ -138,7 +138,10 @@ TEST_F(SshTunnelWindow, TheServerEndingTheLinkBehindTheTunnelBringsItBackThrough
         SCOPED_TRACE(std::string(option) + (c.mode == Mode::SlowForward ? ", slow tunnel" : ""));
         ASSERT_TRUE(m_ssh.setMode(c.mode));
         m_prompt.clear();
-        ASSERT_TRUE(StartWithTunnel({QString::fromLatin1(option), QStringLiteral("1")}));
+        // The server ends the link 3 s after each login: by then the
+        // requests of a sign-in are answered, also on a busy machine (a
+        // request the close cuts off rightly shows its box).
+        ASSERT_TRUE(StartWithTunnel({QString::fromLatin1(option), QStringLiteral("3")}));
         TCSGroupForm form;
         ASSERT_NO_FATAL_FAILURE(Show(form));
         // Counted in a counter of its own: the connection outlives the test.
