@@ -250,7 +250,9 @@ void ClientDataConnection::TimerTick()
             case Peer::Ours:
                 break;
             case Peer::NotYetKnown:
-                if (nowMs() - m_connectedMs < m_timing.secondMs)
+                // Waiting in the forward's queue: the SSH client takes it
+                // at its own pace, which a busy machine slows down.
+                if (!m_connectedFor.hasExpired(m_timing.forwardAcceptMs))
                     return;
                 [[fallthrough]];
             case Peer::Foreign:
@@ -422,7 +424,7 @@ void ClientDataConnection::SocketConnect()
             qCDebug(lcLink) << "the end of this connection cannot be told apart";
         setState(stConnected);
         m_lastTrafficMs = nowMs();
-        m_connectedMs = m_lastTrafficMs;
+        m_connectedFor.start();
     } else {
         Close();
     }

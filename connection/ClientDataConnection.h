@@ -32,6 +32,7 @@
 
 #include <QAbstractSocket>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QQueue>
@@ -84,6 +85,11 @@ public:
         int secondMs = 1000;
         int reconnectAfter = 5; // a new attempt when more than this many seconds passed
         int keepAliveAfter = 30; // keep-alive when more than this many idle seconds passed
+        // How long a connection through a local forward may wait for the
+        // SSH client to take it before its far end counts as foreign, in
+        // real milliseconds: the pace of an outside program on a machine
+        // that may be busy, not one of the link's seconds.
+        int forwardAcceptMs = 10000;
     };
 
     ClientDataConnection(const QString &distribution, const QString &host, int port, const QString &company,
@@ -109,8 +115,10 @@ public:
     // the host, 0 while the forward is not known to be up (no attempt is
     // made; it is asked again at the next tick); once connected, and before
     // anything is sent, `peer` tells whether the far end of the socket
-    // belongs to the forward (own port, forward's port). A foreign peer, or
-    // one still unknown after a second, drops the socket without a word.
+    // belongs to the forward (own port, forward's port). Nothing is sent
+    // while the peer is not yet known (the connection waits for the client
+    // to take it); a foreign peer, or one still unknown after
+    // Timing::forwardAcceptMs, drops the socket without a word.
     // Empty functions: a direct link.
     enum class Peer { Ours, NotYetKnown, Foreign };
     struct LocalForward
@@ -268,7 +276,7 @@ private:
     LoginAnswerCallback m_loginAnswer;
     ConnectionLostCallback m_connectionLost;
     LocalForward m_forward;
-    qint64 m_connectedMs = 0;
+    QElapsedTimer m_connectedFor; // since the socket connected
     BeepHook m_beep;
     DebugAppPipe m_tcpPipe;
     DebugAppPipe m_framePipe;

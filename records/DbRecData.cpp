@@ -226,18 +226,10 @@ qsizetype endTagAt(QByteArrayView in, qsizetype at, QByteArrayView name)
     return i < in.size() && in[i] == '>' ? i + 1 : -1;
 }
 
-// The end tag of `name` at or after `from`: the first one, or the last one
-// in the text when `last`. Its '<' (-1 when there is none) and, in *after,
-// the position after its '>'.
-qsizetype findEndTag(QByteArrayView in, qsizetype from, QByteArrayView name, bool last, qsizetype *after)
+// The first end tag of `name` at or after `from`: its '<' (-1 when there is
+// none) and, in *after, the position after its '>'.
+qsizetype findEndTag(QByteArrayView in, qsizetype from, QByteArrayView name, qsizetype *after)
 {
-    if (last) {
-        for (qsizetype at = in.lastIndexOf("</"); at >= from; at = at > 0 ? in.lastIndexOf("</", at - 1) : -1) {
-            if ((*after = endTagAt(in, at, name)) >= 0)
-                return at;
-        }
-        return -1;
-    }
     for (qsizetype at = in.indexOf("</", from); at >= 0; at = in.indexOf("</", at + 2)) {
         if ((*after = endTagAt(in, at, name)) >= 0)
             return at;
@@ -351,11 +343,13 @@ bool DbRecData::ReadXml(const QByteArray &text)
     // Tags are found by their names in any letter case; wrappers (REC_DATA
     // or any other) and unknown elements are passed over, whatever their
     // depth. The elements of the vocabulary hold texts: each one's text is
-    // all that stands up to its own end tag, so that a tag, a '<', a
+    // all that stands up to its own first end tag, so that a tag, a '<', a
     // section or a comment inside a text ("Status <OBJID>12", "a < b",
     // "x<y</REC_DATA>") is text, never an element of the record or the end
-    // of one. The message, the one text the units write freely, runs to the
-    // record's last end tag of its name: it may hold that tag too.
+    // of one. The message too ends at its first end tag: the server writes
+    // a '<' of a text as a reference, so that tag is never text it sent, and
+    // what follows it is the record again (a second MSGDATA, whose later
+    // value wins, and the fields between the two).
     //
     // A record cut short (inside a tag, inside a text, or before its
     // elements are closed) is not read as if it were whole: the reading ends
@@ -428,7 +422,7 @@ bool DbRecData::ReadXml(const QByteArray &text)
                 continue;
             }
             qsizetype after = -1;
-            const qsizetype textEnd = findEndTag(in, pos, name, e->conv == Conv::Text, &after);
+            const qsizetype textEnd = findEndTag(in, pos, name, &after);
             if (textEnd < 0)
                 return false; // cut inside the text
             const QByteArrayView raw = in.sliced(pos, textEnd - pos);

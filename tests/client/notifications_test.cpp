@@ -305,6 +305,37 @@ TEST_F(Notifications, ARecordCutShortAnywhereChangesNothing)
                                        << wholeNotTaken.value(0).toStdString();
 }
 
+// A record in which MSGDATA comes twice, anywhere among the fields: the
+// first message ends at its own end tag, the fields after it are read, and
+// the later message is the one the object keeps, as with any element that
+// comes twice.
+TEST_F(Notifications, ARecordWithTwoMessagesKeepsItsFieldsAndTheLaterMessage)
+{
+    const Fields fields = {{"OBJID", "7"}, {"RECID", "101"}, {"RECTYPE", "0"}, {"GPSSTATUS", "2"},
+                           {"GPSLONGITUDE", "17123456"}, {"GPSLATITUDE", "52123456"},
+                           {"GPSTIME", Stamp(kLocalNow)}};
+    const QString first = QStringLiteral("Temp <5 C & <OBJID>12");
+    const QString later = QStringLiteral("a<GPSLATITUDE>1</REC_DATA> b");
+    QStringList notTaken;
+    for (size_t at = 0; at <= fields.size(); ++at) {
+        for (size_t laterAt = at; laterAt <= fields.size(); ++laterAt) {
+            Fields record = fields;
+            record.insert(record.begin() + qsizetype(laterAt), {"MSGDATA", later});
+            record.insert(record.begin() + qsizetype(at), {"MSGDATA", first});
+            const QByteArray xml = RecordXml(record);
+            Object7().Rec.RECID = 100;
+            fleet.RecordsSinceRate = 0;
+            fleet.OnNewRecord(xml);
+            const DbRecData &r = Object7().Rec;
+            if (fleet.RecordsSinceRate != 1 || r.RECID != 101 || r.GPSLONGITUDE != 17123456
+                || r.GPSLATITUDE != 52123456 || r.GPSSTATUS != 2 || r.MSGDATA != later)
+                notTaken << QString::fromUtf8(xml);
+        }
+    }
+    EXPECT_EQ(notTaken.size(), 0) << notTaken.size() << " records not taken as sent, the first: "
+                                  << notTaken.value(0).toStdString();
+}
+
 TEST_F(Notifications, ConfirmedAlarmsAndGprsChanges)
 {
     store.GetOrCreateObject(8);

@@ -286,6 +286,23 @@ TEST_F(Answers, SubscribedRecordKeepsItsWholeMessage)
     EXPECT_EQ(prompt.count(), 0);
 }
 
+// A subscribed record in which MSGDATA comes twice with a field between:
+// the field is read and the later message kept.
+TEST_F(Answers, SubscribedRecordWithTwoMessagesKeepsTheLaterOne)
+{
+    store.GetOrCreateObject(1);
+    const QString record = QStringLiteral(
+        "<REC_DATA><RECID>900</RECID><MSGDATA>Temp &#60;5 C</MSGDATA><GPSSTATUS>3</GPSSTATUS>"
+        "<GPSLATITUDE>52000001</GPSLATITUDE><MSGDATA>a &lt;b&gt; &amp; c</MSGDATA></REC_DATA>");
+    Subscribe(SubscribeRow(1, record));
+    const ObjectDesc &o = store.GetObject(1);
+    EXPECT_EQ(o.Rec.RECID, 900);
+    EXPECT_EQ(o.Rec.GPSLATITUDE, 52000001);
+    EXPECT_EQ(o.ValidLat, 52000001);
+    EXPECT_EQ(o.Rec.MSGDATA, QStringLiteral("a <b> & c"));
+    EXPECT_EQ(prompt.count(), 0);
+}
+
 TEST_F(Answers, SubscribeAnswerVariantsAndErrors)
 {
     for (int id : {1, 2, 3})

@@ -15,6 +15,7 @@
 
 #include <csignal>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -118,14 +119,29 @@ TEST_F(SshTunnelWindow, AnAddressTheClientWouldReadAsAnOptionConnectsNowhere)
 // reset. The SSH client passes either on as an orderly close of its local
 // connection, so the link sees no error: no beep, no box, and it connects
 // again through the tunnel, its far end checked as the tunnel's, and signs
-// in again.
+// in again. A client that keeps each connection waiting (a busy machine)
+// is waited for: each connection through it is taken and signs in, none is
+// dropped for a foreign one.
 TEST_F(SshTunnelWindow, TheServerEndingTheLinkBehindTheTunnelBringsItBackThroughTheTunnel)
 {
-    for (const char *option : {"--drop-after", "--reset-after"}) {
-        SCOPED_TRACE(option);
-        ASSERT_TRUE(m_ssh.setMode(Mode::Forward));
+    const struct
+    {
+        Mode mode;
+        const char *option;
+    } cases[] = {
+        {Mode::Forward, "--drop-after"},
+        {Mode::Forward, "--reset-after"},
+        {Mode::SlowForward, "--drop-after"},
+    };
+    for (const auto &c : cases) {
+        const char *option = c.option;
+        SCOPED_TRACE(std::string(option) + (c.mode == Mode::SlowForward ? ", slow tunnel" : ""));
+        ASSERT_TRUE(m_ssh.setMode(c.mode));
         m_prompt.clear();
-        ASSERT_TRUE(StartWithTunnel({QString::fromLatin1(option), QStringLiteral("1")}));
+        // The server ends the link 3 s after each login: by then the
+        // requests of a sign-in are answered, also on a busy machine (a
+        // request the close cuts off rightly shows its box).
+        ASSERT_TRUE(StartWithTunnel({QString::fromLatin1(option), QStringLiteral("3")}));
         TCSGroupForm form;
         ASSERT_NO_FATAL_FAILURE(Show(form));
         // Counted in a counter of its own: the connection outlives the test.
@@ -135,9 +151,10 @@ TEST_F(SshTunnelWindow, TheServerEndingTheLinkBehindTheTunnelBringsItBackThrough
                                      TestEnv::StartUpMs));
         EXPECT_TRUE(TestEnv::waitFor([&] { return Connection().IsSignedIn(); }));
         const QList<QJsonObject> logins = m_server.requests(QStringLiteral("LOGIN"));
+        EXPECT_EQ(logins.value(0).value(QStringLiteral("conn")).toInt(), 1);
         EXPECT_EQ(logins.value(1).value(QStringLiteral("conn")).toInt(), 2);
         EXPECT_EQ(*beeps, 0);
-        EXPECT_EQ(m_prompt.count(), 0);
+        EXPECT_EQ(m_prompt.count(), 0) << m_prompt.requests().value(0).text.toStdString();
         Connection().Stop();
         m_server.stop();
     }

@@ -1216,6 +1216,10 @@ TEST(DebugAppPipe, WritesOnlyWhileAReaderIsConnected)
 
 // The link connects only while the forward gives a port, and sends nothing
 // (LOGIN included) unless the far end of its socket is the forward's own.
+// A connection the SSH client has not taken yet is waited for, in real time
+// rather than in the link's seconds (a busy machine slows the client down,
+// not the link's clock): taken after many link seconds, it carries LOGIN;
+// never taken, it is dropped once the wait is over.
 TEST(LinkThroughLocalForward, ConnectsOnlyWhenUpAndSendsOnlyToTheForward)
 {
     using Peer = ClientDataConnection::Peer;
@@ -1223,26 +1227,34 @@ TEST(LinkThroughLocalForward, ConnectsOnlyWhenUpAndSendsOnlyToTheForward)
     {
         const char *legend;
         Peer peer;
+        int knownAfterMs; // the peer answered NotYetKnown until then
+        int acceptWaitMs; // Timing::forwardAcceptMs
         bool loginSent;
     };
     const Case cases[] = {
-        {"the forward's own peer", Peer::Ours, true},
-        {"another process's peer", Peer::Foreign, false},
-        {"a peer nobody has accepted", Peer::NotYetKnown, false},
+        {"the forward's own peer", Peer::Ours, 0, 10000, true},
+        {"another process's peer", Peer::Foreign, 0, 10000, false},
+        {"a peer taken after 20 link seconds", Peer::Ours, 400, 10000, true},
+        {"a peer nobody takes", Peer::NotYetKnown, 0, 300, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.legend);
         QTcpServer listener;
         ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
         Link l(1); // the configured port is never used
+        ClientDataConnection::Timing timing = fastLinkTiming();
+        timing.forwardAcceptMs = c.acceptWaitMs;
+        l.link.SetTiming(timing);
         int port = 0;
         int peerChecks = 0;
+        QElapsedTimer sinceFirstCheck;
         l.link.SetLocalForward({[&] { return port; },
                                 [&](quint16 own, quint16 forward) {
                                     EXPECT_EQ(forward, listener.serverPort());
                                     EXPECT_NE(own, 0);
-                                    ++peerChecks;
-                                    return c.peer;
+                                    if (peerChecks++ == 0)
+                                        sinceFirstCheck.start();
+                                    return sinceFirstCheck.elapsed() >= c.knownAfterMs ? c.peer : Peer::NotYetKnown;
                                 }});
         l.link.Start();
         // Down: no attempt at all.
@@ -1253,9 +1265,14 @@ TEST(LinkThroughLocalForward, ConnectsOnlyWhenUpAndSendsOnlyToTheForward)
         port = listener.serverPort();
         ASSERT_TRUE(TestEnv::waitFor([&] { return listener.hasPendingConnections(); }, 3000));
         std::unique_ptr<QTcpSocket> far(listener.nextPendingConnection());
-        const bool got = TestEnv::waitFor([&] { return far->bytesAvailable() > 0; }, 500);
+        const bool got = TestEnv::waitFor([&] { return far->bytesAvailable() > 0; }, c.knownAfterMs + 500);
         EXPECT_EQ(got, c.loginSent);
         EXPECT_GT(peerChecks, 0);
+        if (c.loginSent) {
+            // On the first connection: the one the client took.
+            EXPECT_EQ(far->state(), QAbstractSocket::ConnectedState);
+            EXPECT_FALSE(listener.hasPendingConnections());
+        }
         if (!c.loginSent) {
             // Dropped without a word, and tried again later.
             EXPECT_TRUE(

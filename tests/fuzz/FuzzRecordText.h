@@ -2,7 +2,9 @@
 // A record of known fields whose message text comes from the fuzzer's input,
 // for the targets that read records: whatever the text holds (a tag, the
 // record's end tag, a section, a comment, a '&'), the record read has the
-// known fields, and the message reads back as it was sent.
+// known fields, and the message reads back as it was sent. Only the
+// message's own end tag ends it: a text that holds one is no message a
+// server sends (it writes a text's '<' as a reference).
 #include "records/DbRecData.h"
 
 #include <QByteArray>
@@ -10,6 +12,7 @@
 #include <QString>
 
 #include <array>
+#include <initializer_list>
 #include <utility>
 
 namespace FuzzRecordText {
@@ -30,21 +33,35 @@ inline const std::array<std::pair<const char *, const char *>, 8> &Fields()
     return fields;
 }
 
-// The record with `message` written as it is into MSGDATA, which stands
-// before the known field numbered `at` (after all of them for the last
-// value; any number is taken modulo).
-inline QByteArray Record(QByteArrayView message, unsigned at)
+// Places a message can stand among the known fields: before field n, or
+// after all of them (n = the number of fields).
+inline unsigned Places()
+{
+    return unsigned(Fields().size() + 1);
+}
+
+// The record with each message written as it is into a MSGDATA element of
+// its own, standing before the known field numbered by its place (after all
+// of them for the last place; any number is taken modulo); messages at one
+// place stand in their order.
+inline QByteArray Record(std::initializer_list<std::pair<QByteArrayView, unsigned>> messages)
 {
     const auto &fields = Fields();
-    at %= unsigned(fields.size() + 1);
     QByteArray out = "<REC_DATA>";
-    for (unsigned i = 0; i <= fields.size(); ++i) {
-        if (i == at)
-            out += "<MSGDATA>" + message.toByteArray() + "</MSGDATA>";
+    for (unsigned i = 0; i < Places(); ++i) {
+        for (const auto &[message, at] : messages)
+            if (at % Places() == i)
+                out += "<MSGDATA>" + message.toByteArray() + "</MSGDATA>";
         if (i < fields.size())
             out += QByteArray("<") + fields[i].first + ">" + fields[i].second + "</" + fields[i].first + ">";
     }
     return out + "</REC_DATA>";
+}
+
+// The record with one message before the known field numbered `at`.
+inline QByteArray Record(QByteArrayView message, unsigned at)
+{
+    return Record({{message, at}});
 }
 
 // Whether the record holds every known field (the message aside).
@@ -63,11 +80,21 @@ inline bool ReadsAsItStands(QByteArrayView message)
            && QString::fromUtf8(message).toUtf8() == message;
 }
 
-// Whether the message holds an end tag of its own element, in any letter
-// case: the record cut right after it may itself be a whole record.
+// Whether the message holds an end tag of its own element as the reader
+// takes one ("</MSGDATA", any letter case, blanks, '>'): the message ends
+// there, and what follows is read as the record's.
 inline bool HoldsItsEndTag(QByteArrayView message)
 {
-    return QByteArray(message.data(), message.size()).toUpper().contains("</MSGDATA");
+    const QByteArray upper = QByteArray(message.data(), message.size()).toUpper();
+    static constexpr QByteArrayView tag("</MSGDATA");
+    for (qsizetype at = upper.indexOf(tag); at >= 0; at = upper.indexOf(tag, at + 1)) {
+        qsizetype i = at + tag.size();
+        while (i < upper.size() && (upper[i] == ' ' || upper[i] == '\t' || upper[i] == '\r' || upper[i] == '\n'))
+            ++i;
+        if (i < upper.size() && upper[i] == '>')
+            return true;
+    }
+    return false;
 }
 
 } // namespace FuzzRecordText

@@ -4,12 +4,14 @@
 // follows two listed objects. Checked: no handler lets an error out, and the
 // table keeps one row per shown object. And the payload as the message of a
 // new record of known fields for object 101, written as it is (the first
-// byte says where among the fields): the object takes the record with
-// exactly those fields, a stray tag in the message never becoming a field
-// or the record's end, and the message as it was sent when it holds nothing
-// a document writes for a text's characters; the record cut short at a
-// point the input gives changes nothing, unless the message holds its own
-// end tag.
+// byte says where among the fields), unless the message holds its own end
+// tag (which ends it): the object takes the record with exactly those
+// fields, a stray tag in the message never becoming a field or the
+// record's end, and the message as it was sent when it holds nothing a
+// document writes for a text's characters; the record cut short at a point
+// the input gives changes nothing. And the payload's two halves as two
+// messages of one new record: the object takes the known fields, those
+// between the two messages too, and the later message.
 #include "connection/DataConnection.h"
 #include "tests/fuzz/FuzzFleet.h"
 #include "tests/fuzz/FuzzRecordText.h"
@@ -56,17 +58,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         table.DispatchNotification(p.first());
     };
     ObjectDesc &object = store.GetOrCreateObject(101);
-    object.Rec = DbRecData();
-    object.Rec.RECID = 7;
     if (!FuzzRecordText::HoldsItsEndTag(message)) {
+        object.Rec = DbRecData();
+        object.Rec.RECID = 7;
         const qsizetype cut = qsizetype(qHash(message) % size_t(record.size()));
         notify(record.left(cut));
         FUZZ_CHECK(store.GetObject(101).Rec.RECID == 7);
+        notify(record);
+        const DbRecData &taken = store.GetObject(101).Rec;
+        FUZZ_CHECK(FuzzRecordText::HasTheFields(taken));
+        if (FuzzRecordText::ReadsAsItStands(message))
+            FUZZ_CHECK(taken.MSGDATA == QString::fromUtf8(message));
     }
-    notify(record);
+
+    // The two halves as two messages: the first at a place of its own, the
+    // later one there or after it.
+    const QByteArray first = message.first(message.size() / 2);
+    const QByteArray later = message.sliced(message.size() / 2);
+    if (FuzzRecordText::HoldsItsEndTag(first) || FuzzRecordText::HoldsItsEndTag(later))
+        return 0;
+    const unsigned firstAt = code % FuzzRecordText::Places();
+    const unsigned laterAt = firstAt + code / FuzzRecordText::Places() % (FuzzRecordText::Places() - firstAt);
+    object.Rec = DbRecData();
+    object.Rec.RECID = 7;
+    notify(FuzzRecordText::Record({{first, firstAt}, {later, laterAt}}));
     const DbRecData &taken = store.GetObject(101).Rec;
     FUZZ_CHECK(FuzzRecordText::HasTheFields(taken));
-    if (FuzzRecordText::ReadsAsItStands(message))
-        FUZZ_CHECK(taken.MSGDATA == QString::fromUtf8(message));
+    if (FuzzRecordText::ReadsAsItStands(later))
+        FUZZ_CHECK(taken.MSGDATA == QString::fromUtf8(later));
     return 0;
 }

@@ -3,12 +3,14 @@
 // repeated element's later value wins, fields stored before an error keep
 // their values, so the reading is idempotent). And the input as the message
 // of a record of known fields, written as it is (the first byte says where
-// among the fields): the record is whole with exactly the known fields, a
-// stray tag in the text never becoming a field or the record's end; the
-// message reads back as it was sent when it holds nothing a document
-// writes for a text's characters; and the record cut short anywhere is
-// refused, unless the message holds its own end tag (the record cut right
-// after it may then be whole).
+// among the fields): unless the message holds its own end tag (which ends
+// it), the record is whole with exactly the known fields, a stray tag in
+// the text never becoming a field or the record's end; the message reads
+// back as it was sent when it holds nothing a document writes for a text's
+// characters; and the record cut short anywhere is refused. And the input's
+// two halves as two messages of one record (the first byte says where each
+// stands): the record is whole with the known fields, those between the two
+// messages too, and the later message is the one kept.
 #include "records/DbRecData.h"
 #include "tests/fuzz/FuzzRecordText.h"
 #include "tests/fuzz/FuzzSupport.h"
@@ -65,11 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray message = in.TakeBytes(8000);
     const QByteArray record = FuzzRecordText::Record(message, at);
     DbRecData r;
-    FUZZ_CHECK(r.ReadXml(record));
-    FUZZ_CHECK(FuzzRecordText::HasTheFields(r));
-    if (FuzzRecordText::ReadsAsItStands(message))
-        FUZZ_CHECK(r.MSGDATA == QString::fromUtf8(message));
+    const bool read = r.ReadXml(record);
     if (!FuzzRecordText::HoldsItsEndTag(message)) {
+        FUZZ_CHECK(read);
+        FUZZ_CHECK(FuzzRecordText::HasTheFields(r));
+        if (FuzzRecordText::ReadsAsItStands(message))
+            FUZZ_CHECK(r.MSGDATA == QString::fromUtf8(message));
         // Every cut of a short record, a spread of cuts of a long one.
         const qsizetype step = qMax<qsizetype>(1, record.size() / 64);
         for (qsizetype cut = 1; cut < record.size(); cut += step) {
@@ -77,5 +80,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             FUZZ_CHECK(!part.ReadXml(record.left(cut)));
         }
     }
+
+    // The two halves as two messages: the first at a place of its own, the
+    // later one there or after it.
+    const QByteArray first = message.first(message.size() / 2);
+    const QByteArray later = message.sliced(message.size() / 2);
+    if (FuzzRecordText::HoldsItsEndTag(first) || FuzzRecordText::HoldsItsEndTag(later))
+        return 0;
+    const unsigned firstAt = at % FuzzRecordText::Places();
+    const unsigned laterAt = firstAt + at / FuzzRecordText::Places() % (FuzzRecordText::Places() - firstAt);
+    DbRecData two;
+    FUZZ_CHECK(two.ReadXml(FuzzRecordText::Record({{first, firstAt}, {later, laterAt}})));
+    FUZZ_CHECK(FuzzRecordText::HasTheFields(two));
+    if (FuzzRecordText::ReadsAsItStands(later))
+        FUZZ_CHECK(two.MSGDATA == QString::fromUtf8(later));
     return 0;
 }

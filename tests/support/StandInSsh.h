@@ -12,6 +12,9 @@
 //   argument's local address and port and passes each connection on to its
 //   target, as the real client does; when the port cannot be bound it says
 //   so and exits 255, as ssh with ExitOnForwardFailure does;
+// - SlowForward: as Forward, but each connection waits SlowAcceptMs in the
+//   listener's queue before the forwarder takes it, as a client on a busy
+//   machine keeps it waiting;
 // - Refuse: says that the SSH host refused the connection and exits 1;
 // - HostKey: says that the host key is not known (plink's words for plink,
 //   ssh's for ssh) and exits 1, as both do without a terminal to ask on.
@@ -29,7 +32,9 @@ namespace TestEnv {
 class StandInSsh
 {
 public:
-    enum class Mode { Exit, Stay, Forward, Refuse, HostKey };
+    enum class Mode { Exit, Stay, Forward, Refuse, HostKey, SlowForward };
+    // How long SlowForward keeps each connection waiting.
+    static constexpr int SlowAcceptMs = 400;
 
     StandInSsh()
     {
@@ -48,6 +53,9 @@ mode=$(cat "$ORVEL_TEST_SSH_DIR/mode" 2>/dev/null)
 case "$mode" in
 stay) exec sleep 60 ;;
 forward) exec python3 "$ORVEL_TEST_SSH_DIR/forwarder.py" "$@" ;;
+slowforward)
+  ORVEL_TEST_SSH_SLOW_ACCEPT=1; export ORVEL_TEST_SSH_SLOW_ACCEPT
+  exec python3 "$ORVEL_TEST_SSH_DIR/forwarder.py" "$@" ;;
 refuse) echo "FATAL ERROR: Network error: Connection refused" >&2; exit 1 ;;
 hostkey)
   if [ "$(basename "$0")" = plink ]; then
@@ -69,7 +77,7 @@ esac
 exit 0
 )sh";
         static const char forwarder[] = R"py(
-import socket, sys, threading
+import os, select, socket, sys, threading, time
 forward = sys.argv[sys.argv.index('-L') + 1].split(':')
 if len(forward) == 3:
     forward = ['127.0.0.1'] + forward
@@ -96,7 +104,11 @@ def pipe(a, b):
             s.shutdown(socket.SHUT_RDWR)
         except OSError:
             pass
+slow = os.environ.get('ORVEL_TEST_SSH_SLOW_ACCEPT') == '1'
 while True:
+    if slow:
+        select.select([listener], [], [])
+        time.sleep(%SLOW%)
     near, _ = listener.accept()
     try:
         far = socket.create_connection((host, target))
@@ -112,8 +124,11 @@ while True:
             f.close();
             f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
+        // Its slow accept in seconds.
+        const QByteArray forwarderText =
+            QByteArray(forwarder).replace("%SLOW%", QByteArray::number(SlowAcceptMs / 1000.0));
         QFile f(m_dir.filePath(QStringLiteral("forwarder.py")));
-        m_ok = m_ok && f.open(QIODevice::WriteOnly) && f.write(forwarder) > 0;
+        m_ok = m_ok && f.open(QIODevice::WriteOnly) && f.write(forwarderText) > 0;
         f.close();
         m_ok = m_ok && QDir(m_dir.path()).mkdir(QStringLiteral("tmp"));
         m_path = qgetenv("PATH");
@@ -140,7 +155,7 @@ while True:
     // What the client does from its next start on.
     bool setMode(Mode mode) const
     {
-        static const char *const words[] = {"exit", "stay", "forward", "refuse", "hostkey"};
+        static const char *const words[] = {"exit", "stay", "forward", "refuse", "hostkey", "slowforward"};
         QFile f(m_dir.filePath(QStringLiteral("mode")));
         return f.open(QIODevice::WriteOnly) && f.write(words[int(mode)]) > 0;
     }
