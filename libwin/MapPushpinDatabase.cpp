@@ -112,42 +112,117 @@ void AppendEscaped(QByteArray &out, const char *text)
     out += XMLParcer::EscapeChars(buffer.data(), text);
 }
 
-// The file declares ISO 8859-2; push-pin texts are UTF-8 in memory. Every
-// character ISO 8859-2 lacks (dashes, quotes, the ellipsis, the euro sign,
-// guillemets, "ė", "²", "→", Cyrillic and Greek letters and the like) is
-// written as a numeric character reference, so no text loses a character.
-// So are "Ľ" and "š", whose ISO 8859-2 bytes (0xA5, 0xB9) are the code page
-// 1250 places of "Ą" and "ą" (a file this program writes never looks like an
-// older code page 1250 file, see LooksLikeCp1250), and the C1 control
-// characters U+0080 to U+009F, whose bytes that test counts too.
+// The file's code page. Its declaration says ISO 8859-2, but the older
+// client, which shares the file, writes and reads its code page 1250 bytes
+// under it, byte for byte: so this program writes code page 1250 too, and
+// the older client reads every text as this program wrote it. A character
+// code page 1250 lacks ("ė", "→", Cyrillic, ...) goes into a text as a
+// numeric character reference, which this program reads back whole (the
+// older client, which takes the low eight bits of a reference, cannot).
+//
+// The reader tells the two code pages apart by the bytes they place apart
+// (LooksLikeCp1250). A file holding a byte from 0x80 to 0x9F, 0xA5 or 0xB9
+// is code page 1250 for certain; code page 1250 places "ą", "Ą", "ś", "Ś",
+// "ź", "Ź" there, so most Polish files tell. A file without them reads alike
+// either way but for the signs at the bytes where ISO 8859-2 has its own
+// letters ("±" is "ą" there, "¦" is "Ś", ...): in a file this program writes
+// without a telling byte those signs of a text are written as references,
+// so that no text reads back as another.
+
+// Bytes at which code page 1250 and ISO 8859-2 hold different characters,
+// and which code page 1250 alone writes for one of its letters or signs: a
+// file holding one is code page 1250.
+bool TellsCp1250(uchar byte)
+{
+    return (byte >= 0x80 && byte <= 0x9F) || byte == 0xA5 || byte == 0xB9;
+}
+
+// Bytes at which the two code pages differ and which tell nothing alone:
+// the reader takes a file without a telling byte as ISO 8859-2.
+bool Ambiguous(uchar byte)
+{
+    if (byte < 0xA0 || TellsCp1250(byte))
+        return false;
+    const char b = char(byte);
+    return CodePage::fromCp1250(QByteArrayView(&b, 1)) != CodePage::fromLatin2(QByteArrayView(&b, 1));
+}
+
+// A file's bytes of the UTF-8 text of a whole file (see above). A text's
+// characters are the code page 1250 byte or a numeric reference; in markup
+// (comments, instructions, CDATA, tags), where no reader decodes a
+// reference, always the byte: what stands there came from a file read, in
+// one of the two code pages, whose characters code page 1250 holds all.
 QByteArray ToFileBytes(const QByteArray &utf8)
 {
-    static const QHash<char32_t, char> latin2 = [] {
+    static const QHash<char32_t, char> cp1250 = [] {
         QHash<char32_t, char> t;
-        for (int b = 0xA0; b < 0x100; ++b) {
-            if (b == 0xA5 || b == 0xB9)
-                continue;
+        for (int b = 0x80; b < 0x100; ++b) {
             const char byte = char(b);
-            const QString c = CodePage::fromLatin2(QByteArrayView(&byte, 1));
-            if (c.size() == 1)
-                t.insert(c.at(0).unicode(), byte);
+            t.insert(CodePage::fromCp1250(QByteArrayView(&byte, 1)).at(0).unicode(), byte);
         }
         return t;
     }();
-    QByteArray out;
-    out.reserve(utf8.size() + utf8.size() / 8);
-    for (const char32_t c : QString::fromUtf8(utf8).toUcs4()) {
-        if (c < 0x80) {
-            out += char(c);
-            continue;
-        }
-        const auto it = latin2.constFind(c);
-        if (it != latin2.constEnd())
-            out += it.value();
-        else
+    const QList<uint> text = QString::fromUtf8(utf8).toUcs4();
+    const auto encode = [&text](bool ambiguousAsReferences, bool *tells, bool *ambiguous) {
+        QByteArray out;
+        out.reserve(text.size() + text.size() / 8);
+        // Where markup ends, while in it: "-->", "?>", "]]>", ">".
+        const char *markupEnd = nullptr;
+        const auto startsWith = [&text](qsizetype at, const char *ascii) {
+            for (qsizetype i = 0; ascii[i]; ++i)
+                if (at + i >= text.size() || text[at + i] != uint(uchar(ascii[i])))
+                    return false;
+            return true;
+        };
+        qsizetype i = 0;
+        // Copies ASCII markup from i on; the next character is the one after.
+        const auto copy = [&out, &i](const char *ascii) {
+            out += ascii;
+            i += qsizetype(std::strlen(ascii)) - 1;
+        };
+        for (; i < text.size(); ++i) {
+            const char32_t c = text[i];
+            if (!markupEnd && c == '<') {
+                static const std::pair<const char *, const char *> kinds[] = {
+                    {"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}, {"<", ">"}};
+                for (const auto &[open, close] : kinds)
+                    if (startsWith(i, open)) {
+                        markupEnd = close;
+                        copy(open);
+                        break;
+                    }
+                continue;
+            }
+            if (markupEnd && startsWith(i, markupEnd)) {
+                copy(markupEnd);
+                markupEnd = nullptr;
+                continue;
+            }
+            if (c < 0x80) {
+                out += char(c);
+                continue;
+            }
+            const auto it = cp1250.constFind(c);
+            if (it != cp1250.constEnd()) {
+                const uchar byte = uchar(it.value());
+                const bool vague = Ambiguous(byte);
+                if (markupEnd || !vague || !ambiguousAsReferences) {
+                    out += char(byte);
+                    *tells = *tells || TellsCp1250(byte);
+                    *ambiguous = *ambiguous || vague;
+                    continue;
+                }
+            }
             out += "&#" + QByteArray::number(uint(c)) + ';';
-    }
-    return out;
+        }
+        return out;
+    };
+    bool tells = false, ambiguous = false;
+    const QByteArray bytes = encode(false, &tells, &ambiguous);
+    if (tells || !ambiguous)
+        return bytes;
+    tells = ambiguous = false;
+    return encode(true, &tells, &ambiguous);
 }
 
 // A numeric character reference of the file as UTF-8: the character itself,
@@ -160,15 +235,10 @@ QByteArray ReferenceToUtf8(char32_t codePoint)
     return QString::fromUcs4(&codePoint, 1).toUtf8();
 }
 
-// The file declares ISO 8859-2, but the older client (and this program's
-// older versions) wrote their code page 1250 bytes under the same
-// declaration. This program's writer never writes a byte from 0x80 to 0x9F
-// (ToFileBytes), while the older client's files hold one wherever a text
-// has a dash, quotes, the ellipsis, the euro sign or one of "ś", "ź", "Ś",
-// "Ź", "Š", "Ž", "Ť", "ť": such a file is code page 1250. In a file without
-// them, the letters the two code pages place apart tell: a file whose
-// Polish letters are mostly at the code page 1250 places ("ą", "Ą") is read
-// as code page 1250, any other as ISO 8859-2.
+// Which code page a file's bytes are in (see above): code page 1250 when a
+// byte tells it; in a file without one, the letters the two code pages place
+// apart tell: a file whose Polish letters are mostly at the code page 1250
+// places is read as code page 1250, any other as ISO 8859-2.
 bool LooksLikeCp1250(const QByteArray &file)
 {
     int cp1250 = 0, latin2 = 0;
@@ -792,11 +862,19 @@ struct Side
     QList<SidePin> pins;
     QHash<QByteArray, qsizetype> byKey;    // the first record of each key (PinKey)
     QHash<QByteArray, QByteArray> bitmaps; // by category name folded: its bitmap name (Written)
+    // The first record read from each element of a file: a record moved or
+    // renamed since still stands for the element it was read from.
+    QHash<const MapPushpinSource *, qsizetype> bySource;
 
     const SidePin *find(const QByteArray &key) const
     {
         const auto it = byKey.constFind(key);
         return it == byKey.constEnd() ? nullptr : &pins.at(*it);
+    }
+    const SidePin *findSource(const MapPushpinSource *source) const
+    {
+        const auto it = source ? bySource.constFind(source) : bySource.constEnd();
+        return it == bySource.constEnd() ? nullptr : &pins.at(*it);
     }
 };
 
@@ -805,6 +883,13 @@ struct Side
 QByteArray PinKey(const MapPushpinRecord &r)
 {
     return QByteArray::number(r.lon) + ',' + QByteArray::number(r.lat) + ',' + FoldAZ(Written(r.text));
+}
+
+// The same key as Add compares (FindRecord): the text up to its first NUL,
+// a-z folded, as MapStrDiffNoCase compares it.
+QByteArray AddKey(const MapPushpinRecord &r)
+{
+    return QByteArray::number(r.lon) + ',' + QByteArray::number(r.lat) + ',' + FoldAZ(QByteArray(r.text.c_str()));
 }
 
 // The whole record alike: position, texts, category, the parts of other
@@ -820,24 +905,75 @@ bool SameRecord(const SidePin *a, const SidePin *b)
         && (x.source ? x.source->extras : none) == (y.source ? y.source->extras : none);
 }
 
-QByteArray CategoryNameOf(const MapPushpinDatabase &db, int category)
+// A category name as MapStrDiffNoCase compares it: up to its first NUL, a-z
+// folded.
+QByteArray CategoryKey(const char *name)
 {
-    return category >= 0 && category < db.GetCategoryCount() ? Written(db.GetCategoryName(category)) : QByteArray();
+    return FoldAZ(QByteArray(name));
 }
+
+// The category names of a database by index and by name, so that a save or
+// a read looks each up once instead of walking the list for every record
+// (a file may hold thousands of records and of categories).
+class CategoryTable
+{
+public:
+    explicit CategoryTable(const MapPushpinDatabase &db)
+    {
+        for (const MapText &name : db.categories) {
+            const int index = int(m_names.size());
+            m_names.push_back(name.c_str());
+            const QByteArray key = CategoryKey(name.c_str());
+            if (!m_byName.contains(key))
+                m_byName.insert(key, index);
+        }
+    }
+    // The name at an index (Written); empty outside the list.
+    QByteArray name(int category) const
+    {
+        return category >= 0 && category < int(m_names.size()) ? Written(m_names[size_t(category)]) : QByteArray();
+    }
+    // Index of the first category named so (GetCategoryIndex's rule); -1
+    // when there is none.
+    int find(const QByteArray &name) const { return m_byName.value(CategoryKey(name.constData()), -1); }
+    // The same, appending an unknown name to the database as
+    // GetCategoryIndex does.
+    int findOrAdd(MapPushpinDatabase &db, const QByteArray &name)
+    {
+        const int found = find(name);
+        if (found >= 0)
+            return found;
+        const int index = db.GetCategoryCount();
+        db.categories.push_back(ToMapText(name));
+        m_names.push_back(db.categories.back().c_str());
+        m_byName.insert(CategoryKey(name.constData()), index);
+        return index;
+    }
+
+private:
+    std::vector<const char *> m_names; // the database's own texts
+    QHash<QByteArray, int> m_byName;
+};
 
 Side SideOf(const MapPushpinDatabase &db)
 {
     Side side;
-    for (const MapPushpinRecord &r : db.records) {
-        side.pins.append({r, CategoryNameOf(db, r.category)});
-    }
+    const CategoryTable categories(db);
+    side.pins.reserve(qsizetype(db.records.size()));
+    for (const MapPushpinRecord &r : db.records)
+        side.pins.append({r, categories.name(r.category)});
     // The first of each key: Add keeps no second, a file read gives none.
-    for (qsizetype i = side.pins.size(); i-- > 0;)
+    for (qsizetype i = side.pins.size(); i-- > 0;) {
         side.byKey.insert(PinKey(side.pins.at(i).record), i);
-    for (int c = 0; c < db.GetCategoryCount(); ++c) {
-        const QByteArray name = FoldAZ(Written(db.GetCategoryName(c)));
+        if (const MapPushpinSource *source = side.pins.at(i).record.source.get())
+            side.bySource.insert(source, i);
+    }
+    int c = 0;
+    for (const MapText &category : db.categories) {
+        const QByteArray name = FoldAZ(Written(category.c_str()));
         if (!side.bitmaps.contains(name))
             side.bitmaps.insert(name, Written(db.GetCategoryBitmap(c)));
+        ++c;
     }
     return side;
 }
@@ -1005,19 +1141,33 @@ void MapPushpinDatabase::Load(const MapText &fileName, bool remember)
 
 void MapPushpinDatabase::TakeRecords(const FileImage &image)
 {
+    // Add's rule and GetCategoryIndex's through one look-up each, so that a
+    // file is read in time in proportion to its size.
+    CategoryTable categoryTable(*this);
+    QHash<QByteArray, MapList<MapPushpinRecord>::iterator> held;
+    held.reserve(qsizetype(records.size()) + image.pins.size());
+    for (auto it = records.begin(); it != records.end(); ++it) {
+        const QByteArray key = AddKey(*it);
+        if (!held.contains(key))
+            held.insert(key, it);
+    }
     for (const FilePin &pin : image.pins) {
         MapPushpinRecord record = pin.record;
         if (pin.hasCategory)
-            record.category = GetCategoryIndex(ToMapText(pin.category));
-        if (!Add(record) && record.source) {
+            record.category = categoryTable.findOrAdd(*this, pin.category);
+        const QByteArray key = AddKey(record);
+        const auto found = held.constFind(key);
+        if (found == held.constEnd()) {
+            records.push_back(record);
+            held.insert(key, std::prev(records.end()));
+        } else if (record.source) {
             // The same record read again stands for this file's element
             // from now on, so that a save puts back what followed it.
-            const int at = FindRecord(record.lon, record.lat, record.text);
-            MapPushpinRecord &held = GetRecord(at);
-            const SidePin mine{held, CategoryNameOf(*this, held.category)};
-            const SidePin read{record, CategoryNameOf(*this, record.category)};
+            MapPushpinRecord &kept = *found.value();
+            const SidePin mine{kept, categoryTable.name(kept.category)};
+            const SidePin read{record, categoryTable.name(record.category)};
             if (SameRecord(&mine, &read))
-                held.source = record.source;
+                kept.source = record.source;
         }
         // Also for a duplicate: the last record of a category names its
         // bitmap, an empty one included.
@@ -1047,21 +1197,26 @@ struct SavePlan
     int conflicts = 0;   // changed on both sides: this program's kept
 };
 
-int FindCategory(const MapPushpinDatabase &db, const QByteArray &name)
-{
-    for (int c = 0; c < db.GetCategoryCount(); ++c)
-        if (!MapStrDiffNoCase(db.GetCategoryName(c), name.constData()))
-            return c;
-    return -1;
-}
-
 // Takes in what the other program changed in the file since the base
 // (three-way, by whole record, see the header). Without theirs, the list
 // as it is. A damaged file removes nothing: a record it lacks may be one
 // the damage took.
+//
+// A record is known by its key (PinKey), and a record of this database
+// read from the base file also by the element it was read from: moved or
+// renamed here, it is still that record of the base, so that the other
+// program's change to it meets this one's (both kept in one version, the
+// other's in the copy beside the file) and its deletion there is told,
+// instead of the record standing twice or its deletion passing unseen. The
+// other program's own moves and renames have no such trace in its file:
+// they read as a deletion and an addition.
 SavePlan PlanSave(const MapPushpinDatabase &db, const Side &ours, const Side *base, const Side *theirs, bool theirsWhole)
 {
     SavePlan plan;
+    // The keys of the other program's records that a record moved or
+    // renamed here stands for.
+    QSet<QByteArray> claimed;
+    QSet<const SidePin *> claimedBase;
     for (qsizetype i = 0; i < ours.pins.size(); ++i) {
         const SidePin &m = ours.pins.at(i);
         SavePlan::Item item;
@@ -1074,6 +1229,27 @@ SavePlan PlanSave(const MapPushpinDatabase &db, const Side &ours, const Side *ba
         }
         const SidePin *b = base->find(key);
         const SidePin *t = theirs->find(key);
+        if (!b && !SameRecord(&m, t)) {
+            // Read from the base file under another key, which no record
+            // here holds any more: moved or renamed here.
+            const SidePin *was = base->findSource(m.record.source.get());
+            if (was && !claimedBase.contains(was) && !ours.find(PinKey(was->record))) {
+                claimedBase.insert(was);
+                const QByteArray wasKey = PinKey(was->record);
+                const SidePin *there = theirs->find(wasKey);
+                if (!there && !theirsWhole)
+                    there = was; // nothing known of it
+                const bool changedThere = there && !SameRecord(there, was);
+                if (changedThere)
+                    claimed.insert(wasKey); // this one stays, not both
+                if (t || changedThere)
+                    ++plan.conflicts; // changed there too, or made there at the new key
+                else if (!there)
+                    ++plan.keptChanged; // deleted there
+                plan.items.append(item);
+                continue;
+            }
+        }
         if (!t && !theirsWhole)
             t = b; // nothing known of it
         if (SameRecord(&m, t)) {
@@ -1101,7 +1277,7 @@ SavePlan PlanSave(const MapPushpinDatabase &db, const Side &ours, const Side *ba
         return plan;
     for (const SidePin &t : theirs->pins) {
         const QByteArray key = PinKey(t.record);
-        if (ours.find(key) || theirs->find(key) != &t)
+        if (ours.find(key) || theirs->find(key) != &t || claimed.contains(key))
             continue;
         const SidePin *b = base->find(key);
         if (SameRecord(&t, b))
@@ -1116,8 +1292,9 @@ SavePlan PlanSave(const MapPushpinDatabase &db, const Side &ours, const Side *ba
         item.source = t.record.source;
         plan.items.append(item);
     }
+    const CategoryTable categories(db);
     for (auto it = theirs->bitmaps.constBegin(); it != theirs->bitmaps.constEnd(); ++it) {
-        const int here = FindCategory(db, it.key());
+        const int here = categories.find(it.key());
         if (here < 0) {
             plan.bitmaps.insert(it.key(), it.value()); // a category new here comes with its picture
             continue;
@@ -1137,7 +1314,7 @@ SavePlan PlanSave(const MapPushpinDatabase &db, const Side &ours, const Side *ba
 }
 
 // The file's head with this program's declaration: the bytes are this
-// program's.
+// program's (code page 1250 under the declaration the file has always had).
 QByteArray WithOwnDeclaration(const QByteArray &head)
 {
     static const QByteArray declaration = "<?xml version=\"1.0\" encoding =\"iso8859-2\"?>";
@@ -1159,9 +1336,10 @@ void TakePlan(MapPushpinDatabase &db, const SavePlan &plan)
     for (auto it = db.records.begin(); it != db.records.end(); ++it)
         at.push_back(it);
     std::vector<bool> stays(at.size(), false);
-    const auto taken = [&db](const SidePin &pin) {
+    CategoryTable categories(db);
+    const auto taken = [&db, &categories](const SidePin &pin) {
         MapPushpinRecord r = pin.record;
-        r.category = db.GetCategoryIndex(ToMapText(pin.category));
+        r.category = categories.findOrAdd(db, pin.category);
         return r;
     };
     for (const SavePlan::Item &item : plan.items) {
@@ -1178,7 +1356,7 @@ void TakePlan(MapPushpinDatabase &db, const SavePlan &plan)
         if (item.ours < 0 && item.theirs)
             db.records.push_back(taken(*item.theirs));
     for (auto it = plan.bitmaps.constBegin(); it != plan.bitmaps.constEnd(); ++it) {
-        const int category = FindCategory(db, it.key());
+        const int category = categories.find(it.key());
         if (category >= 0)
             db.SetCategoryBitmap(category, ToMapText(it.value()));
     }
@@ -1237,6 +1415,18 @@ QString SaveNotice(const QString &path, const SavePlan &plan, const QString &dam
 
 } // namespace
 
+QByteArray MapPushpinDatabase::ReadableDocument(const QByteArray &fileBytes)
+{
+    static const QByteArray declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    const QByteArray utf8 = FileToUtf8(fileBytes);
+    if (utf8.startsWith("<?xml") && utf8.size() > 5 && QChar::isSpace(uchar(utf8.at(5)))) {
+        const qsizetype end = utf8.indexOf("?>");
+        if (end >= 0)
+            return declaration + utf8.mid(end + 2);
+    }
+    return declaration + "\r\n" + utf8;
+}
+
 bool MapPushpinDatabase::SaveFailed(const QString &path, const QString &reason)
 {
     last_save.error = FileFailure::FailureText(path, false, reason);
@@ -1252,8 +1442,9 @@ bool MapPushpinDatabase::Save(const MapText &fileName)
 
     // A record whose text the reader would not take back whole is not
     // written: the next Load would stop at it.
+    const CategoryTable categoryTable(*this);
     for (const MapPushpinRecord &r : records)
-        if (!FitsFile(r.text) || !FitsFile(r.comment) || !FitsFile(CategoryNameOf(*this, r.category).constData())
+        if (!FitsFile(r.text) || !FitsFile(r.comment) || !FitsFile(categoryTable.name(r.category).constData())
             || !FitsFile(GetCategoryBitmap(r.category)))
             return SaveFailed(path, Translate(QStringLiteral("Libmap*Pushpin*TooLong"),
                                               QStringLiteral("tekst, komentarz, kategoria lub obrazek obiektu „%1” "
@@ -1363,7 +1554,7 @@ bool MapPushpinDatabase::Save(const MapText &fileName)
             if (plan.bitmaps.contains(folded))
                 bitmap = plan.bitmaps.value(folded);
             else if (item.theirs)
-                bitmap = Written(GetCategoryBitmap(FindCategory(*this, pin.category)));
+                bitmap = Written(GetCategoryBitmap(categoryTable.find(pin.category)));
             else
                 bitmap = Written(GetCategoryBitmap(pin.record.category));
             const MapPushpinSource::Fields now{pin.record.lon, pin.record.lat, Written(pin.record.text),

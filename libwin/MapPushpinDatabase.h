@@ -13,11 +13,13 @@
 // texts and comments, the category names, the bitmap names and the file
 // names, so they keep every character the user typed or the file system
 // holds ("obiekty_北京.xml", "/home/muñoz/ikony/auto.bmp").
-// The push-pin file declares ISO 8859-2 and holds the texts in it; a
-// character ISO 8859-2 lacks ("–", "€", "→", "ė", Cyrillic, ...) is written as
-// a numeric character reference ("&#8211;"), and references of any code
-// point, decimal or hexadecimal ("&#x20AC;"), are read back, so a save and a
-// load give every text back. The file is flat XML, one element per field:
+// The push-pin file declares ISO 8859-2 but holds the texts in code page
+// 1250, as the older client sharing it writes and reads them (see "Code
+// pages" below); a character code page 1250 lacks ("→", "ė", Cyrillic, ...)
+// is written as a numeric character reference ("&#8594;"), and references
+// of any code point, decimal or hexadecimal ("&#x20AC;"), are read back, so
+// a save and a load give every text back. The file is flat XML, one element
+// per field:
 //
 //   <?xml version="1.0" encoding ="iso8859-2"?>
 //   <?xml-stylesheet type="text/xsl" href="pushpins.xsl"?>
@@ -108,19 +110,22 @@
 // attributes) is written back around the records; what stood after a
 // deleted record follows the record before it. Only the XML declaration is
 // always this program's, as the file's bytes are. Parts are kept as
-// characters: one ISO 8859-2 lacks goes into the file as its numeric
-// reference.
+// characters, in the file's code page 1250 (see below).
 //
-// Code pages: this program writes ISO 8859-2 bytes and references, never
-// a byte from 0x80 to 0x9F. The older client writes its code page 1250
-// bytes under the same declaration, and its files hold such bytes as soon
-// as a text has a dash, quotes, the euro sign or "ś", "ź", "Ś", "Ź", "Š",
-// "Ž"; a file holding any of them is read as code page 1250. A file
-// without them is told by the Polish letters the two code pages place
-// apart (code page 1250 puts "ą" and "Ą" at 0xB9 and 0xA5, where this
-// program writes nothing); one without any reads alike either way but for
-// a few signs, which no byte tells apart (code page 1250's "±" and "¦"
-// alone in a file read as "ą" and "Ś").
+// Code pages: the older client writes its code page 1250 bytes under the
+// ISO 8859-2 declaration and reads the file's bytes as code page 1250, so
+// this program writes code page 1250 too: a text it saves reads in the
+// older client as it was written, and the older client's files read here
+// as it wrote them. The reader tells the code page by the bytes the two
+// place apart: a byte from 0x80 to 0x9F, 0xA5 or 0xB9 is code page 1250's
+// alone ("ą", "Ą", "ś", "Ś", "ź", "Ź", dashes, quotes, the euro sign, ...);
+// a file without one is told by the Polish letters at the ISO 8859-2
+// places, which this program's earlier versions wrote. A file that holds
+// neither reads alike either way but for a few signs, which no byte tells
+// apart (code page 1250's "±" and "¦" alone in a file read as "ą" and "Ś");
+// this program writes such signs of a text as references when its file
+// holds no telling byte. What stands in markup (a comment of another
+// program, say) cannot be a reference and keeps its byte.
 //
 // LAT and LON are texts for people (the coordinate format of the moment of
 // saving); LAT_NUM and LON_NUM hold the exact micro-degrees and, coming
@@ -259,6 +264,12 @@ public:
         QString notice;
     };
     const SaveReport &LastSave() const { return last_save; }
+    // The push-pin file's text as its reader takes it (the code page told
+    // from its bytes, see above), as a document whose declaration says
+    // UTF-8: for a program that reads the declaration, such as the report's
+    // stylesheet.
+    static QByteArray ReadableDocument(const QByteArray &fileBytes);
+
     // Save, with the user told: its failure in an error box with that
     // caption, its notice in an information box. True when saved.
     bool SaveAndTell(const MapText &fileName, const QString &errorCaption);

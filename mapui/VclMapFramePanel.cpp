@@ -1614,8 +1614,12 @@ void TMapFramePanel::SetReportViewer(ReportViewer viewer)
     reportViewer() = std::move(viewer);
 }
 
-QByteArray TMapFramePanel::PushpinReportText(const QByteArray &pushpinFile, const QString &reference)
+QByteArray TMapFramePanel::PushpinReportText(const QByteArray &fileBytes, const QString &reference)
 {
+    // The file's bytes are code page 1250 under an ISO 8859-2 declaration,
+    // or ISO 8859-2 in files of this program's earlier versions: the report
+    // is given the texts as the push-pins are read from them, in UTF-8.
+    const QByteArray pushpinFile = MapPushpinDatabase::ReadableDocument(fileBytes);
     const QByteArray line = "<?xml-stylesheet type=\"text/xsl\" href=\"" + reference.toUtf8() + "\"?>";
     const qsizetype pi = pushpinFile.indexOf("<?xml-stylesheet");
     if (pi >= 0) {

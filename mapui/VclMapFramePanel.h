@@ -119,9 +119,11 @@ public:
     void SavePushPinsToFile();
     void ReadPushPinsFromFile();
     void PushPinsRaport();
-    // The push-pin file's text as a report file: its stylesheet line names
-    // the installed stylesheet (reference) instead of one beside the file.
-    static QByteArray PushpinReportText(const QByteArray &pushpinFile, const QString &reference);
+    // The push-pin file's text as a report file: in UTF-8, its texts as the
+    // push-pins are read (MapPushpinDatabase::ReadableDocument), and its
+    // stylesheet line naming the installed stylesheet (reference) instead
+    // of one beside the file.
+    static QByteArray PushpinReportText(const QByteArray &fileBytes, const QString &reference);
     // Shows a report file in the browser window; tests replace it.
     using ReportViewer = std::function<void(const QString &caption, const QString &fileName)>;
     static void SetReportViewer(ReportViewer viewer);

@@ -18,6 +18,7 @@
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -27,6 +28,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -254,7 +256,7 @@ TEST_F(PushpinFile, SavedFileLayout)
         " <lon>00,000000\xB0 E</lon>\r\n"
         " <lat_num>-7</lat_num>\r\n"
         " <lon_num>0</lon_num>\r\n"
-        " <text>\xA3\xF3\x64\xBC</text>\r\n" // ISO 8859-2, as the prolog says
+        " <text>\xA3\xF3\x64\x9F</text>\r\n" // code page 1250, as the older client writes it
         " <comment></comment>\r\n"
         " <category></category>\r\n"
         "</pushpin>\r\n"
@@ -326,10 +328,10 @@ TEST_F(PushpinFile, RoundTripKeepsEverythingInEveryCoordinateFormat)
     }
 }
 
-// Characters ISO 8859-2 lacks go into the file as numeric references and come
-// back exactly; so do "Ľ" and "š", whose ISO 8859-2 bytes would make the file
-// look like an older code page 1250 one.
-TEST_F(PushpinFile, CharactersOutsideIso8859_2AreWrittenAsReferencesAndReadBack)
+// The older client's code page 1250 holds dashes, quotes, the euro sign and
+// "ś": they go into the file as its bytes; characters it lacks go in as
+// numeric references; all come back exactly.
+TEST_F(PushpinFile, CharactersOutsideCodePage1250AreWrittenAsReferencesAndReadBack)
 {
     const QString text = QStringLiteral("Rondo – Dmowskiego — „Ś” … 5 € «x» ±1 © ™ ‰");
     const QString comment = QStringLiteral("šš Ľ ‚a‘ ’b“ • † ‡ ‹› Klaipėda 200 m² ½ → № Жук Ωμέγα 😀");
@@ -343,9 +345,9 @@ TEST_F(PushpinFile, CharactersOutsideIso8859_2AreWrittenAsReferencesAndReadBack)
 
     const QByteArray file = ReadAll(path);
     EXPECT_FALSE(file.mid(file.indexOf("<pushpins>")).contains('?')); // nothing became "?"
-    EXPECT_TRUE(file.contains(" <text>Rondo &#8211; Dmowskiego &#8212; &#8222;\xA6&#8221; &#8230; 5 &#8364; &#171;x&#187; "
-                              "&#177;1 &#169; &#8482; &#8240;</text>"));
-    EXPECT_TRUE(file.contains("<comment>&#353;&#353; &#317; "));
+    EXPECT_TRUE(file.contains(" <text>Rondo \x96 Dmowskiego \x97 \x84\x8C\x94 \x85 5 \x80 \xABx\xBB "
+                              "\xB1\x31 \xA9 \x99 \x89</text>"));
+    EXPECT_TRUE(file.contains("<comment>\x9A\x9A \xBC \x82\x61\x91 \x92\x62\x93 \x95 \x86 \x87 \x8B\x9B "));
     // Outside the Basic Multilingual Plane: one reference, not two halves.
     EXPECT_TRUE(file.contains(" Klaip&#279;da 200 m&#178; &#189; &#8594; &#8470; &#1046;&#1091;&#1082; "
                               "&#937;&#956;&#941;&#947;&#945; &#128512;</comment>"));
@@ -1461,17 +1463,46 @@ QByteArray OlderClientFile(const QList<PinImage> &pins)
     return out + "</pushpins>\r\n";
 }
 
-bool HoldsC1Bytes(const QByteArray &file)
+// The push-pins as the older client reads a file: its bytes as code page
+// 1250, one character each, a numeric reference as the low eight bits of
+// its number (its tokenizer's way), the last of LAT_NUM and LAT (LON_NUM
+// and LON) deciding; each record with its own category and bitmap texts.
+QList<PinImage> OlderClientReads(const QString &path)
 {
-    for (const char c : file)
-        if (uchar(c) >= 0x80 && uchar(c) <= 0x9F)
-            return true;
-    return false;
+    SXMLParcer parser;
+    parser.SetReferenceDecoder([](char32_t codePoint) { return QByteArray(1, char(codePoint & 0xFF)); });
+    parser.SetText(ReadAll(path));
+    QList<PinImage> pins;
+    PinImage pin;
+    for (parser.NextTag(); parser.TokenKind != SXMLParcer::EndOfInput; parser.NextTag()) {
+        const QString text = CodePage::fromCp1250(parser.TagTextBytes());
+        if (parser.TokenKind == SXMLParcer::EndTag) {
+            if (parser.TagName == QLatin1String("PUSHPIN"))
+                pins.append(pin);
+            continue;
+        }
+        const QString &tag = parser.TagName;
+        if (tag == QLatin1String("PUSHPIN"))
+            pin = PinImage();
+        else if (tag == QLatin1String("LAT_NUM"))
+            pin.lat = text.toInt();
+        else if (tag == QLatin1String("LON_NUM"))
+            pin.lon = text.toInt();
+        else if (tag == QLatin1String("TEXT"))
+            pin.text = text;
+        else if (tag == QLatin1String("COMMENT"))
+            pin.comment = text;
+        else if (tag == QLatin1String("CATEGORY"))
+            pin.category = text;
+        else if (tag == QLatin1String("BITMAP"))
+            pin.bitmap = text;
+    }
+    return pins;
 }
 
 // The older client's file, with its texts in every field: read as written,
-// saved (over itself, and to a new file), and read back as written. This
-// program's own files never hold a byte from 0x80 to 0x9F.
+// saved (over itself, and to a new file), and read back as written, by this
+// program and by the older client.
 TEST_F(PushpinFile, TheOlderClientsCodePage1250TextsComeBackAsWritten)
 {
     const QStringList texts = {
@@ -1505,15 +1536,15 @@ TEST_F(PushpinFile, TheOlderClientsCodePage1250TextsComeBackAsWritten)
     ASSERT_TRUE(db.Save(db.GetFileName()));
     for (const QString &saved : {copy, path}) {
         SCOPED_TRACE(saved.toStdString());
-        EXPECT_FALSE(HoldsC1Bytes(ReadAll(saved)));
         EXPECT_EQ(PinsIn(saved), written);
+        EXPECT_EQ(OlderClientReads(saved), written);
     }
 }
 
 // Every character code page 1250 holds: each of 0x80 to 0x9F alone in an
 // older client's file tells the code page; all of them in one file come
-// back; and every character ISO 8859-2 holds, alone in a file this program
-// wrote, is never taken for code page 1250.
+// back; and every character either code page holds, alone in a file this
+// program wrote, reads back as written, here and in the older client.
 TEST_F(PushpinFile, EveryCharacterOfEitherCodePageIsReadAsItsWriterWroteIt)
 {
     QList<PinImage> all;
@@ -1540,18 +1571,27 @@ TEST_F(PushpinFile, EveryCharacterOfEitherCodePageIsReadAsItsWriterWroteIt)
     ASSERT_TRUE(db.Save(db.GetFileName()));
     EXPECT_EQ(PinsIn(path), all);
 
-    QStringList latin2;
-    for (int byte = 0xA0; byte < 0x100; ++byte) {
+    QStringList misread, olderMisread;
+    for (int byte = 0x80; byte < 0x100; ++byte) {
         const char b = char(byte);
-        MapPushpinDatabase own;
-        const QString text = QStringLiteral("znak ") + CodePage::fromLatin2(QByteArrayView(&b, 1));
-        own.Add(Pin(byte, byte, text, text));
-        ASSERT_TRUE(own.Save(U8(path)));
-        EXPECT_FALSE(HoldsC1Bytes(ReadAll(path)));
-        if (PinsIn(path) != Pins(own))
-            latin2 << text;
+        for (const QString &c : {CodePage::fromLatin2(QByteArrayView(&b, 1)), CodePage::fromCp1250(QByteArrayView(&b, 1))}) {
+            if (c.at(0).unicode() < 0xA0)
+                continue; // no character of either code page
+            MapPushpinDatabase own;
+            const QString text = QStringLiteral("znak ") + c;
+            own.Add(Pin(byte, byte, text, text));
+            ASSERT_TRUE(own.Save(U8(path)));
+            if (PinsIn(path) != Pins(own))
+                misread << text;
+            // Code page 1250's "ˇ", "Ľ" and "ľ" stand where ISO 8859-2 has
+            // "Ą", "ź" and "ž", and alone in a file no byte tells which: they
+            // go in as references, which the older client cannot read.
+            if (OlderClientReads(path) != Pins(own) && !QStringLiteral("ˇĽľ").contains(c))
+                olderMisread << text;
+        }
     }
-    EXPECT_EQ(latin2, QStringList{}) << latin2.size() << " ISO 8859-2 characters misread";
+    EXPECT_EQ(misread, QStringList{}) << misread.size() << " characters misread";
+    EXPECT_EQ(olderMisread, QStringList{}) << olderMisread.size() << " characters misread by the older client";
 }
 
 // The copies a save kept of another program's file beside it.
@@ -1572,8 +1612,11 @@ QStringList ConflictCopies(const QString &path)
 // without having seen it: a pin deleted on one side is gone unless the
 // other side changed it, and then the change stays and a save told so; a
 // pin (or a category's picture) both sides changed is there in one
-// version, the other's version in the file kept beside it, and told; a
-// new category comes with its picture. Nothing else is in the file
+// version, the other's version in the file kept beside it, and told (a
+// pin renamed on one side is that pin changed, as long as the renaming
+// side saves with the other's change in the file; a rename in the file
+// before the other side's save is a deletion and an addition to it, and
+// both versions stand); a new category comes with its picture. Nothing else is in the file
 // (nothing deleted comes back, nothing is there twice). The first steps
 // (on one pin) and the second steps (on others) each meet every step of the
 // other side, in every order.
@@ -1738,12 +1781,36 @@ TEST_F(PushpinFile, TwoInstancesSavingInTurnLoseNothingEitherSaved)
                             } else if (a->act == b->act && a->act != Act::Delete && a->act != Act::Rename) {
                                 either << std::pair{*version('A', *a), *version('B', *b)};
                                 tell = true;
+                            } else if ((a->act == Act::Rename) != (b->act == Act::Rename) && a->act != Act::Delete
+                                       && b->act != Act::Delete) {
+                                // A rename meets the other side's change to the record: when
+                                // that change was in the file as the renaming side saved its
+                                // rename, both changed one record (its version stays, the
+                                // other's in the copy); saved later, the other side finds its
+                                // record renamed away, and both stand.
+                                const auto savedAfter = [](const Done &d, const QList<int> &saves) {
+                                    for (int t : saves)
+                                        if (t > d.time)
+                                            return t;
+                                    return 99;
+                                };
+                                const bool aRenamed = a->act == Act::Rename;
+                                const int renameSaved = aRenamed ? savedAfter(*byA, savedA) : savedAfter(*byB, savedB);
+                                const int changeSaved = aRenamed ? savedAfter(*byB, savedB) : savedAfter(*byA, savedA);
+                                if (changeSaved < renameSaved) {
+                                    either << (aRenamed ? std::pair{*version('A', *a), *version('B', *b)}
+                                                        : std::pair{*version('B', *b), *version('A', *a)});
+                                } else {
+                                    must << *version('A', *a) << *version('B', *b);
+                                }
+                                tell = true;
                             } else {
                                 for (const auto &v : {version('A', *a), version('B', *b)})
                                     if (v)
                                         must << *v;
-                                tell = tell || ((a->act == Act::Delete) != (b->act == Act::Delete) && a->act != Act::Rename
-                                                && b->act != Act::Rename);
+                                // Either side's change meets the other's (a deletion, a rename
+                                // away from the key): told, in whichever order they saved.
+                                tell = tell || !(a->act == Act::Delete && b->act == Act::Delete);
                             }
                         }
                         for (const Done &d : didA)
@@ -1790,7 +1857,7 @@ TEST_F(PushpinFile, TwoInstancesSavingInTurnLoseNothingEitherSaved)
 // are compared with themselves wherever they stand.
 QStringList DocumentItems(const QByteArray &file, QString *error = nullptr)
 {
-    QXmlStreamReader reader(CodePage::fromLatin2(file));
+    QXmlStreamReader reader(MapPushpinDatabase::ReadableDocument(file));
     struct Open
     {
         QString name;
@@ -1858,7 +1925,10 @@ QStringList DocumentItems(const QByteArray &file, QString *error = nullptr)
 // for what the change made.
 TEST_F(PushpinFile, WhatThisProgramDoesNotShowIsWrittenBackAsItCame)
 {
-    const QByteArray file = CodePage::toLatin2(QString::fromUtf8(
+    // In code page 1250, as the older client and this program write it; the
+    // same in ISO 8859-2, as this program's earlier versions wrote it, is
+    // written back in code page 1250 with every text and part as it read.
+    const QString text = QString::fromUtf8(
         "<?xml version=\"1.0\" encoding =\"iso8859-2\"?>\r\n"
         "<?xml-stylesheet type=\"text/xsl\" href=\"pushpins.xsl\"?>\r\n"
         "<!-- wspólny plik floty -->\r\n"
@@ -1899,112 +1969,116 @@ TEST_F(PushpinFile, WhatThisProgramDoesNotShowIsWrittenBackAsItCame)
         "</pushpin>\r\n"
         "<trailer/>\r\n"
         "</pushpins>\r\n"
-        "<!-- koniec -->\r\n"));
-    QString error;
-    const QStringList original = DocumentItems(file, &error);
-    ASSERT_EQ(error, QString());
-    ASSERT_EQ(original.filter(QStringLiteral("/text: ")).size(), 3);
-    const QString path = Path(QStringLiteral("obcy.xml"));
-    const auto indexOf = [](MapPushpinDatabase &db, const char *text) {
-        for (int i = 0; i < db.GetRecordCount(); ++i)
-            if (FromU8(db.GetRecord(i).text).startsWith(QString::fromUtf8(text)))
-                return i;
-        return -1;
-    };
-    const QString second = QStringLiteral("pushpins/pushpin 52000002");
-    const QString third = QStringLiteral("pushpins/pushpin 52000003");
-    // The items of a record this program writes.
-    const auto written = [&](const MapPushpinRecord &r) {
-        MapPushpinDatabase one;
-        one.Add(r);
-        const QString alone = Path(QStringLiteral("jeden.xml"));
-        EXPECT_TRUE(one.Save(U8(alone)));
-        return DocumentItems(ReadAll(alone)).filter(QStringLiteral("pushpins/pushpin "));
-    };
-    // The list with the items of a record (prefix) that follow the last of
-    // them.
-    const auto after = [](QStringList items, const QString &prefix, const QStringList &added) {
-        qsizetype at = -1;
-        for (qsizetype i = 0; i < items.size(); ++i)
-            if (items[i].startsWith(prefix))
-                at = i;
-        for (qsizetype i = 0; i < added.size(); ++i)
-            items.insert(at + 1 + i, added[i]);
-        return items;
-    };
-    const auto replaced = [](QStringList items, const QString &from, const QString &to) {
-        items[items.indexOf(from)] = to;
-        return items;
-    };
-    struct Case
-    {
-        const char *legend;
-        std::function<void(MapPushpinDatabase &)> change;
-        QStringList items; // what a reader sees in the file saved
-    };
-    const Case cases[] = {
-        {"nothing changed", [](MapPushpinDatabase &) {}, original},
-        {"a text changed",
-         [&](MapPushpinDatabase &db) { db.GetRecord(indexOf(db, "Magazyn")).text = U8(QStringLiteral("Magazyn główny")); },
-         replaced(original, QStringLiteral("pushpins/pushpin 52000001/text: Magazyn Łódź"),
-                  QStringLiteral("pushpins/pushpin 52000001/text: Magazyn główny"))},
-        {"a comment given to a record written without one",
-         [&](MapPushpinDatabase &db) { db.GetRecord(indexOf(db, "Parking")).comment = U8(QStringLiteral("płatny, strzeżony")); },
-         after(original, third, {third + QStringLiteral("/comment[]"), third + QStringLiteral("/comment: płatny, strzeżony")})},
-        {"another category",
-         [&](MapPushpinDatabase &db) {
-             db.GetRecord(indexOf(db, "Objazd")).category = db.GetCategoryIndex(U8(QStringLiteral("Sklep")));
-         },
-         after(after(original, second + QStringLiteral("/bitmap[]"), {second + QStringLiteral("/bitmap: sklep.bmp")}),
-               second + QStringLiteral("/category[]"), {second + QStringLiteral("/category: Sklep")})},
-        {"a record moved",
-         [&](MapPushpinDatabase &db) {
-             MapPushpinRecord &r = db.GetRecord(indexOf(db, "Objazd"));
-             r.lat = 52000009;
-             r.lon = 21000009;
-         },
-         [&] {
-             QStringList items;
-             for (QString item : original) {
-                 item.replace(QStringLiteral("52,000002° N"), QStringLiteral("52,000009° N"))
-                     .replace(QStringLiteral("21,000002° E"), QStringLiteral("21,000009° E"))
-                     .replace(QLatin1String("52000002"), QLatin1String("52000009"))
-                     .replace(QLatin1String("21000002"), QLatin1String("21000009"));
-                 items << item;
-             }
-             return items;
-         }()},
-        {"a record deleted", [&](MapPushpinDatabase &db) { db.Delete(indexOf(db, "Objazd")); },
-         [&] {
-             QStringList items = original;
-             items.removeIf([&](const QString &item) { return item.startsWith(second); });
-             return items;
-         }()},
-        {"a record added", [](MapPushpinDatabase &db) { db.Add(Pin(21000004, 52000004, QStringLiteral("Nowy"))); },
-         after(original, QStringLiteral("pushpins/trailer"), written(Pin(21000004, 52000004, QStringLiteral("Nowy"))))},
-        {"a category's picture changed",
-         [](MapPushpinDatabase &db) { db.SetCategoryBitmap(db.GetCategoryIndex("Parking"), "parking.bmp"); },
-         after(original, third, {third + QStringLiteral("/bitmap[]"), third + QStringLiteral("/bitmap: parking.bmp")})},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.legend);
-        ASSERT_TRUE(WriteAll(path, file));
-        MapPushpinDatabase db;
-        db.Load(U8(path), true);
-        ASSERT_EQ(db.GetRecordCount(), 3);
-        c.change(db);
-        const QList<PinImage> expected = Pins(db);
-        ASSERT_TRUE(db.Save(db.GetFileName()));
-        const QByteArray saved = ReadAll(path);
-        if (c.items == original)
-            EXPECT_EQ(saved, file);
-        const QStringList items = DocumentItems(saved, &error);
-        EXPECT_EQ(items, c.items);
-        EXPECT_EQ(error, QString());
-        EXPECT_EQ(PinsIn(path), expected);
-        // Saved again untouched: the same bytes.
-        ASSERT_TRUE(db.Save(db.GetFileName()));
-        EXPECT_EQ(ReadAll(path), saved);
+        "<!-- koniec -->\r\n");
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "ISO 8859-2" : "code page 1250");
+        const QByteArray file = earlier ? CodePage::toLatin2(text) : CodePage::toCp1250(text);
+        QString error;
+        const QStringList original = DocumentItems(file, &error);
+        ASSERT_EQ(error, QString());
+        ASSERT_EQ(original.filter(QStringLiteral("/text: ")).size(), 3);
+        const QString path = Path(QStringLiteral("obcy.xml"));
+        const auto indexOf = [](MapPushpinDatabase &db, const char *text) {
+            for (int i = 0; i < db.GetRecordCount(); ++i)
+                if (FromU8(db.GetRecord(i).text).startsWith(QString::fromUtf8(text)))
+                    return i;
+            return -1;
+        };
+        const QString second = QStringLiteral("pushpins/pushpin 52000002");
+        const QString third = QStringLiteral("pushpins/pushpin 52000003");
+        // The items of a record this program writes.
+        const auto written = [&](const MapPushpinRecord &r) {
+            MapPushpinDatabase one;
+            one.Add(r);
+            const QString alone = Path(QStringLiteral("jeden.xml"));
+            EXPECT_TRUE(one.Save(U8(alone)));
+            return DocumentItems(ReadAll(alone)).filter(QStringLiteral("pushpins/pushpin "));
+        };
+        // The list with the items of a record (prefix) that follow the last of
+        // them.
+        const auto after = [](QStringList items, const QString &prefix, const QStringList &added) {
+            qsizetype at = -1;
+            for (qsizetype i = 0; i < items.size(); ++i)
+                if (items[i].startsWith(prefix))
+                    at = i;
+            for (qsizetype i = 0; i < added.size(); ++i)
+                items.insert(at + 1 + i, added[i]);
+            return items;
+        };
+        const auto replaced = [](QStringList items, const QString &from, const QString &to) {
+            items[items.indexOf(from)] = to;
+            return items;
+        };
+        struct Case
+        {
+            const char *legend;
+            std::function<void(MapPushpinDatabase &)> change;
+            QStringList items; // what a reader sees in the file saved
+        };
+        const Case cases[] = {
+            {"nothing changed", [](MapPushpinDatabase &) {}, original},
+            {"a text changed",
+             [&](MapPushpinDatabase &db) { db.GetRecord(indexOf(db, "Magazyn")).text = U8(QStringLiteral("Magazyn główny")); },
+             replaced(original, QStringLiteral("pushpins/pushpin 52000001/text: Magazyn Łódź"),
+                      QStringLiteral("pushpins/pushpin 52000001/text: Magazyn główny"))},
+            {"a comment given to a record written without one",
+             [&](MapPushpinDatabase &db) { db.GetRecord(indexOf(db, "Parking")).comment = U8(QStringLiteral("płatny, strzeżony")); },
+             after(original, third, {third + QStringLiteral("/comment[]"), third + QStringLiteral("/comment: płatny, strzeżony")})},
+            {"another category",
+             [&](MapPushpinDatabase &db) {
+                 db.GetRecord(indexOf(db, "Objazd")).category = db.GetCategoryIndex(U8(QStringLiteral("Sklep")));
+             },
+             after(after(original, second + QStringLiteral("/bitmap[]"), {second + QStringLiteral("/bitmap: sklep.bmp")}),
+                   second + QStringLiteral("/category[]"), {second + QStringLiteral("/category: Sklep")})},
+            {"a record moved",
+             [&](MapPushpinDatabase &db) {
+                 MapPushpinRecord &r = db.GetRecord(indexOf(db, "Objazd"));
+                 r.lat = 52000009;
+                 r.lon = 21000009;
+             },
+             [&] {
+                 QStringList items;
+                 for (QString item : original) {
+                     item.replace(QStringLiteral("52,000002° N"), QStringLiteral("52,000009° N"))
+                         .replace(QStringLiteral("21,000002° E"), QStringLiteral("21,000009° E"))
+                         .replace(QLatin1String("52000002"), QLatin1String("52000009"))
+                         .replace(QLatin1String("21000002"), QLatin1String("21000009"));
+                     items << item;
+                 }
+                 return items;
+             }()},
+            {"a record deleted", [&](MapPushpinDatabase &db) { db.Delete(indexOf(db, "Objazd")); },
+             [&] {
+                 QStringList items = original;
+                 items.removeIf([&](const QString &item) { return item.startsWith(second); });
+                 return items;
+             }()},
+            {"a record added", [](MapPushpinDatabase &db) { db.Add(Pin(21000004, 52000004, QStringLiteral("Nowy"))); },
+             after(original, QStringLiteral("pushpins/trailer"), written(Pin(21000004, 52000004, QStringLiteral("Nowy"))))},
+            {"a category's picture changed",
+             [](MapPushpinDatabase &db) { db.SetCategoryBitmap(db.GetCategoryIndex("Parking"), "parking.bmp"); },
+             after(original, third, {third + QStringLiteral("/bitmap[]"), third + QStringLiteral("/bitmap: parking.bmp")})},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.legend);
+            ASSERT_TRUE(WriteAll(path, file));
+            MapPushpinDatabase db;
+            db.Load(U8(path), true);
+            ASSERT_EQ(db.GetRecordCount(), 3);
+            c.change(db);
+            const QList<PinImage> expected = Pins(db);
+            ASSERT_TRUE(db.Save(db.GetFileName()));
+            const QByteArray saved = ReadAll(path);
+            if (c.items == original)
+                EXPECT_EQ(saved, earlier ? CodePage::toCp1250(text) : file);
+            const QStringList items = DocumentItems(saved, &error);
+            EXPECT_EQ(items, c.items);
+            EXPECT_EQ(error, QString());
+            EXPECT_EQ(PinsIn(path), expected);
+            // Saved again untouched: the same bytes.
+            ASSERT_TRUE(db.Save(db.GetFileName()));
+            EXPECT_EQ(ReadAll(path), saved);
+        }
     }
 }
 
@@ -2172,6 +2246,191 @@ TEST_F(PushpinFile, AFileAnotherProgramLeftDamagedIsKeptAndWhatItHoldsWholeTaken
         EXPECT_EQ(PinsIn(path), Pins(db));
         EXPECT_EQ(ReadAll(path + ".old"), backup); // the last good file, not the cut one
         EXPECT_EQ(backup, lastGood);
+    }
+}
+
+// Pins in the order of their places and texts, for lists whose order differs.
+QList<PinImage> sortedPins(QList<PinImage> pins)
+{
+    std::sort(pins.begin(), pins.end(), [](const PinImage &a, const PinImage &b) {
+        return std::tie(a.lon, a.lat, a.text, a.comment) < std::tie(b.lon, b.lat, b.text, b.comment);
+    });
+    return pins;
+}
+
+// A record moved or renamed here is still the record it was read as: when
+// the other instance changed that record meanwhile, both changed it (this
+// one's version stays, the other's file is kept beside it, and the save
+// tells so) instead of the record standing twice; when the other deleted
+// it, the save tells that it stays. Saved the other way round, the other
+// instance finds the record renamed away in the file (a deletion and an
+// addition to it): both versions stay, and that is told too. Nothing either
+// saved is lost, and the saves that follow change nothing.
+TEST_F(PushpinFile, ARecordMovedOrRenamedHereIsTheRecordItWasRead)
+{
+    enum class Act { None, Move, MoveAlike, Rename, Comment, Category, Delete };
+    const auto apply = [](MapPushpinDatabase &db, Act act, const QString &side) {
+        MapPushpinRecord &r = db.GetRecord(1);
+        switch (act) {
+        case Act::None: break;
+        case Act::Move: r.lon += side == QLatin1String("A") ? 100 : 200; break;
+        case Act::MoveAlike: r.lon += 100; break;
+        case Act::Rename: r.text = U8(QStringLiteral("Punkt 2 – ") + side); break;
+        case Act::Comment: r.comment = U8(QStringLiteral("uwaga ") + side); break;
+        case Act::Category: r.category = db.GetCategoryIndex(U8(QStringLiteral("Kategoria ") + side)); break;
+        case Act::Delete: db.Delete(1); break;
+        }
+    };
+    struct Case
+    {
+        Act here, there;
+        int versions;    // of the record in the file once both saved, this one last
+        bool conflict;   // the other's file kept beside it
+        const char *told; // in this one's notice
+    };
+    const Case cases[] = {
+        {Act::Move, Act::None, 1, false, nullptr},
+        {Act::Move, Act::Comment, 1, true, "Obiekty zmienione w obu programach: 1"},
+        {Act::Move, Act::Category, 1, true, "Obiekty zmienione w obu programach: 1"},
+        {Act::Move, Act::Move, 2, false, "Obiekty zmienione tutaj, a usunięte w innym programie, pozostają: 1"},
+        {Act::MoveAlike, Act::MoveAlike, 1, false, nullptr},
+        {Act::Move, Act::Delete, 1, false, "Obiekty zmienione tutaj, a usunięte w innym programie, pozostają: 1"},
+        {Act::Rename, Act::None, 1, false, nullptr},
+        {Act::Rename, Act::Comment, 1, true, "Obiekty zmienione w obu programach: 1"},
+        {Act::Rename, Act::Rename, 2, false, "Obiekty zmienione tutaj, a usunięte w innym programie, pozostają: 1"},
+        {Act::Rename, Act::Delete, 1, false, "Obiekty zmienione tutaj, a usunięte w innym programie, pozostają: 1"},
+    };
+    const QString path = MemoryPath(QStringLiteral("przesuniete.xml"));
+    MapPushpinDatabase start;
+    FillPins(start, 3);
+    const PinImage read = Pins(start).at(1);
+    ASSERT_TRUE(start.Save(U8(path)));
+    const QByteArray baseFile = ReadAll(path);
+    // The versions of the record in a list: each at the place or with the
+    // text it had, or at the place it was moved to.
+    const auto versionsIn = [&read](const QList<PinImage> &pins) {
+        QList<PinImage> out;
+        for (const PinImage &p : pins)
+            if (p.lat == read.lat && p.text.startsWith(QStringLiteral("Punkt 2")))
+                out << p;
+        return out;
+    };
+    for (const Case &c : cases) {
+        for (const bool hereLast : {true, false}) {
+            SCOPED_TRACE(testing::Message() << int(c.here) << " here, " << int(c.there) << " there, "
+                                            << (hereLast ? "saved last" : "saved first"));
+            for (const QString &name : QFileInfo(path).dir().entryList({QStringLiteral("przesuniete.xml*")}, QDir::Files))
+                QFile::remove(QFileInfo(path).dir().filePath(name));
+            ASSERT_TRUE(WriteAll(path, baseFile));
+            MapPushpinDatabase here, there;
+            here.Load(U8(path), true);
+            there.Load(U8(path), true);
+            apply(here, c.here, QStringLiteral("A"));
+            apply(there, c.there, QStringLiteral("B"));
+            const QList<PinImage> mine = versionsIn(Pins(here)), theirs = versionsIn(Pins(there));
+            MapPushpinDatabase &first = hereLast ? there : here, &last = hereLast ? here : there;
+            ASSERT_TRUE(first.Save(first.GetFileName()));
+            ASSERT_TRUE(last.Save(last.GetFileName()));
+            const QString notice = last.LastSave().notice;
+            const QList<PinImage> file = PinsIn(path);
+            EXPECT_EQ(file, Pins(last));
+            QList<PinImage> kept;
+            for (const QString &copy : ConflictCopies(path))
+                kept += PinsIn(copy);
+            // Nothing lost: each side's changed version is in the file, or in
+            // the copy beside it with the other side's in the file.
+            for (const QList<PinImage> &versions : {mine, theirs})
+                for (const PinImage &v : versions)
+                    if (!(v == read))
+                        EXPECT_TRUE(file.contains(v) || (kept.contains(v) && !versionsIn(file).isEmpty()))
+                            << v.text.toStdString() << " " << v.comment.toStdString();
+            EXPECT_EQ(file.size(), 2 + versionsIn(file).size());
+            if (hereLast) {
+                EXPECT_EQ(versionsIn(file).size(), c.versions);
+                EXPECT_EQ(!kept.isEmpty(), c.conflict);
+                if (c.told)
+                    EXPECT_TRUE(notice.contains(QString::fromUtf8(c.told))) << notice.toStdString();
+                else
+                    EXPECT_EQ(notice, QString());
+            } else if (c.there != Act::None && !(c.here == Act::MoveAlike && c.there == Act::MoveAlike)) {
+                EXPECT_NE(notice, QString()); // the other's change met this one's
+            }
+            // Each saves again: nothing changes any more.
+            ASSERT_TRUE(first.Save(first.GetFileName()));
+            ASSERT_TRUE(last.Save(last.GetFileName()));
+            EXPECT_EQ(PinsIn(path), file);
+            EXPECT_EQ(sortedPins(Pins(first)), sortedPins(file));
+        }
+    }
+}
+
+// Three instances on one file, each changing other records (a pin moved, a
+// comment, a deletion, a rename, a record put in a new category with its
+// picture, pins added), saving in every order, then once more each; the
+// file meanwhile replaced by an empty one, or removed, before the first
+// save. Every change of every instance is in the file at the end, nothing
+// twice, and every instance holds what the file holds.
+TEST_F(PushpinFile, ThreeInstancesSavingInEveryOrderLoseNothing)
+{
+    const QString path = MemoryPath(QStringLiteral("trzy.xml"));
+    MapPushpinDatabase start;
+    FillPins(start, 6);
+    const QList<PinImage> base = Pins(start);
+    ASSERT_TRUE(start.Save(U8(path)));
+    const QByteArray baseFile = ReadAll(path);
+    const std::function<void(MapPushpinDatabase &)> changes[3] = {
+        [](MapPushpinDatabase &db) {
+            db.GetRecord(0).lat += 5;
+            db.Add(Pin(1, 1, QStringLiteral("Nowy A – ą")));
+        },
+        [](MapPushpinDatabase &db) {
+            db.GetRecord(1).comment = U8(QStringLiteral("uwaga B „pilne”"));
+            db.Delete(2);
+        },
+        [](MapPushpinDatabase &db) {
+            db.GetRecord(3).text = U8(QStringLiteral("Punkt 4 – przemianowany"));
+            const int fresh = db.GetCategoryIndex(U8(QStringLiteral("Nowa kategoria C")));
+            db.SetCategoryBitmap(fresh, U8(QStringLiteral("nowa.bmp")));
+            db.GetRecord(4).category = fresh;
+            db.Add(Pin(2, 2, QStringLiteral("Nowy C")));
+        },
+    };
+    QList<PinImage> expected = base;
+    expected[0].lat += 5;
+    expected[1].comment = QStringLiteral("uwaga B „pilne”");
+    expected[3].text = QStringLiteral("Punkt 4 – przemianowany");
+    expected[4].category = QStringLiteral("Nowa kategoria C");
+    expected[4].bitmap = QStringLiteral("nowa.bmp");
+    expected.removeAt(2);
+    expected << PinImage{1, 1, QStringLiteral("Nowy A – ą"), QString(), QString(), QString()}
+             << PinImage{2, 2, QStringLiteral("Nowy C"), QString(), QString(), QString()};
+    enum class Meanwhile { Nothing, Emptied, Removed };
+    for (const Meanwhile meanwhile : {Meanwhile::Nothing, Meanwhile::Emptied, Meanwhile::Removed}) {
+        std::array<int, 3> order = {0, 1, 2};
+        do {
+            SCOPED_TRACE(testing::Message() << "order " << order[0] << order[1] << order[2] << ", file "
+                                            << int(meanwhile));
+            ASSERT_TRUE(WriteAll(path, baseFile));
+            for (const QString &copy : ConflictCopies(path))
+                QFile::remove(copy);
+            std::array<MapPushpinDatabase, 3> dbs;
+            for (int i = 0; i < 3; ++i) {
+                dbs[size_t(i)].Load(U8(path), true);
+                changes[i](dbs[size_t(i)]);
+            }
+            if (meanwhile == Meanwhile::Emptied)
+                ASSERT_TRUE(WriteAll(path, QByteArray()));
+            else if (meanwhile == Meanwhile::Removed)
+                ASSERT_TRUE(QFile::remove(path));
+            for (int round = 0; round < 2; ++round)
+                for (const int i : order)
+                    ASSERT_TRUE(dbs[size_t(i)].Save(dbs[size_t(i)].GetFileName()));
+            const QList<PinImage> file = PinsIn(path);
+            EXPECT_EQ(sortedPins(file), sortedPins(expected));
+            for (const MapPushpinDatabase &db : dbs)
+                EXPECT_EQ(sortedPins(Pins(db)), sortedPins(file));
+            EXPECT_EQ(ConflictCopies(path), QStringList());
+        } while (std::next_permutation(order.begin(), order.end()));
     }
 }
 

@@ -5,11 +5,15 @@
 #include "common/ReportStylesheets.h"
 #include "common/ui/DocumentRenderer.h"
 #include "libwin/MapPushpinDatabase.h"
+#include "platform/CodePage.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -59,7 +63,7 @@ TEST(PushpinReport, AFileWithoutAStylesheetLineGetsOne)
 {
     const QByteArray text = TMapFramePanel::PushpinReportText(
         "<?xml version=\"1.0\"?>\r\n<pushpins>\r\n</pushpins>\r\n", QStringLiteral("C:\\R\\\\pushpins.xsl"));
-    EXPECT_EQ(text, QByteArray("<?xml version=\"1.0\"?>\r\n<?xml-stylesheet type=\"text/xsl\" "
+    EXPECT_EQ(text, QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<?xml-stylesheet type=\"text/xsl\" "
                                "href=\"C:\\R\\\\pushpins.xsl\"?>\r\n<pushpins>\r\n</pushpins>\r\n"));
 }
 
@@ -102,4 +106,76 @@ TEST(PushpinReport, AFileHoldingAnotherProgramsPartsShowsItsRecords)
     ASSERT_TRUE(page.ok) << page.error.toStdString();
     for (const char *expected : {"Baza Wola", "brama od ulicy", "Stacje"})
         EXPECT_TRUE(page.html.contains(QString::fromUtf8(expected))) << expected << "\n" << page.html.toStdString();
+}
+
+// The report shows every text as the push-pins read it, whichever program
+// wrote the file: the older client's code page 1250 bytes and this
+// program's own under the ISO 8859-2 declaration, and this program's
+// earlier ISO 8859-2 files.
+TEST(PushpinReport, TextsShowAsWrittenWhicheverProgramWroteTheFile)
+{
+    const QStringList texts = {QStringLiteral("Zażółć gęślą jaźń"), QStringLiteral("Świętokrzyska – „Ś” 5 €"),
+                               QStringLiteral("ĄĘŁŃÓŚŹŻ ąęłńóśźż")};
+    const auto record = [](const QByteArray &text) {
+        return "<pushpin>\r\n <lat_num>52229876</lat_num>\r\n <lon_num>21012345</lon_num>\r\n <text>" + text
+             + "</text>\r\n <comment></comment>\r\n <category>Stacje</category>\r\n</pushpin>\r\n";
+    };
+    const QByteArray head = "<?xml version=\"1.0\" encoding =\"iso8859-2\"?>\r\n"
+                            "<?xml-stylesheet type=\"text/xsl\" href=\"pushpins.xsl\"?>\r\n<pushpins>\r\n";
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("pins.xml"));
+    struct Writer
+    {
+        const char *legend;
+        std::function<QByteArray()> file;
+    };
+    const Writer writers[] = {
+        {"the older client",
+         [&] {
+             QByteArray out = head;
+             for (const QString &t : texts)
+                 out += record(CodePage::toCp1250(t));
+             return out + "</pushpins>\r\n";
+         }},
+        {"this program",
+         [&] {
+             MapPushpinDatabase pins;
+             for (qsizetype i = 0; i < texts.size(); ++i) {
+                 MapPushpinRecord r;
+                 r.lat = 52229876;
+                 r.lon = 21012345 + int(i);
+                 r.text = MapText(texts[i].toUtf8().constData());
+                 pins.Add(r);
+             }
+             EXPECT_TRUE(pins.Save(MapText(file.toUtf8().constData())));
+             return ReadAll(file);
+         }},
+        {"this program's earlier versions (ISO 8859-2, references)",
+         [&] {
+             QByteArray out = head;
+             out += record(CodePage::toLatin2(texts[0]));
+             out += record(CodePage::toLatin2(QStringLiteral("Świętokrzyska ")) + "&#8211; &#8222;"
+                           + CodePage::toLatin2(QStringLiteral("Ś")) + "&#8221; 5 &#8364;");
+             out += record(CodePage::toLatin2(texts[2]));
+             return out + "</pushpins>\r\n";
+         }},
+    };
+    const QString reference = ReportStylesheets::Reference(
+        ReportStylesheets::AbsoluteInstallDir(TestEnv::binaryDir() + QStringLiteral("/client")), QStringLiteral("pl"),
+        QStringLiteral("pushpins.xsl"));
+    for (const Writer &w : writers) {
+        SCOPED_TRACE(w.legend);
+        const QString report = dir.filePath(QStringLiteral("report.xml"));
+        QFile out(report);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(TMapFramePanel::PushpinReportText(w.file(), reference));
+        out.close();
+        const RenderedDocument page = DocumentRenderer::Render(report);
+        ASSERT_TRUE(page.ok) << page.error.toStdString();
+        QStringList missing;
+        for (const QString &t : texts)
+            if (!page.html.contains(t))
+                missing << t;
+        EXPECT_EQ(missing, QStringList()) << page.html.toStdString();
+    }
 }

@@ -715,9 +715,10 @@ TEST_F(UserObjects, APicturesNameTypedWithReturnLeavesNoListAndTheNextClickReach
 
 // A push-pin of a file another program wrote, holding what this program
 // does not show (an element of its own, attributes, a comment), edited
-// through the dialog: the texts the user typed (XML specials, characters
-// ISO 8859-2 lacks) are saved and read back, and what the user could not see
-// stays with the record, as it stood.
+// through the dialog: the texts the user typed (XML specials, characters of
+// the file's code page 1250 as its bytes, one it lacks as a reference) are
+// saved and read back, and what the user could not see stays with the
+// record, as it stood.
 TEST_F(UserObjects, AnObjectEditedThroughTheDialogKeepsWhatTheFileHeldBeyondIt)
 {
     QTemporaryDir dir;
@@ -763,7 +764,7 @@ TEST_F(UserObjects, AnObjectEditedThroughTheDialogKeepsWhatTheFileHeldBeyondIt)
     ASSERT_GE(from, 0);
     const QByteArray expected = QByteArray(record).replace(
         "<comment>stary</comment>",
-        "<comment>rampa &#60;3> &#38; brama &#8211; &#8222;tylna&#8221; &#128512;\nwjazd od ul. \xAF" "elaznej</comment>");
+        "<comment>rampa &#60;3> &#38; brama \x96 \x84tylna\x94 &#128512;\nwjazd od ul. \xAF" "elaznej</comment>");
     EXPECT_EQ(saved.mid(from, to - from), expected);
     MapPushpinDatabase back;
     back.Load(PushpinMapText(file), false);

@@ -1,0 +1,101 @@
+// The push-pin file of a user with thousands of push-pins: loading it, an
+// untouched save and a save that takes in another instance's pin first
+// (the file on disk read again and merged by record). Each is reported per
+// record, with its complexity over 1,000 to 32,000 records; the texts hold
+// Polish letters and a few signs of the other code page, as real files do.
+#include "libwin/MapPushpinDatabase.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+namespace {
+
+MapText Utf8(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    return MapText(bytes.constData(), int(bytes.size()));
+}
+
+// A file of n push-pins in a dozen categories, written by this program.
+QString WriteFile(const QTemporaryDir &dir, int64_t n)
+{
+    const QString path = dir.filePath(QStringLiteral("pins-%1.xml").arg(n));
+    MapPushpinDatabase db;
+    for (int c = 0; c < 12; ++c)
+        db.SetCategoryBitmap(db.GetCategoryIndex(Utf8(QStringLiteral("Kategoria ś%1").arg(c))),
+                             Utf8(QStringLiteral("ikona%1.bmp").arg(c)));
+    for (int64_t i = 0; i < n; ++i) {
+        MapPushpinRecord r;
+        r.lon = int32_t(14000000 + (i * 7919) % 10000000);
+        r.lat = int32_t(49000000 + (i * 104729) % 5000000);
+        r.category = 1 + int(i % 12);
+        r.text = Utf8(QStringLiteral("Klient nr %1 – Łódź, ul. Źródlana").arg(i));
+        r.comment = Utf8(QStringLiteral("brama od północy, „dzwonić” %1 €").arg(i % 97));
+        db.Add(r);
+    }
+    db.Save(Utf8(path));
+    return path;
+}
+
+void Load(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = WriteFile(dir, state.range(0));
+    for (auto _ : state) {
+        MapPushpinDatabase db;
+        db.Load(Utf8(path), true);
+        benchmark::DoNotOptimize(db.GetRecordCount());
+    }
+    state.SetComplexityN(state.range(0));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void SaveUntouched(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = WriteFile(dir, state.range(0));
+    MapPushpinDatabase db;
+    db.Load(Utf8(path), true);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(db.Save(db.GetFileName()));
+    state.SetComplexityN(state.range(0));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// Another instance saved one more pin since this one read the file: the
+// save reads the file, merges and writes; the other instance's save is
+// timed out of the figure.
+void SaveMerging(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = WriteFile(dir, state.range(0));
+    MapPushpinDatabase mine, other;
+    mine.Load(Utf8(path), true);
+    other.Load(Utf8(path), true);
+    int32_t next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        MapPushpinRecord r;
+        r.lon = ++next;
+        r.lat = -1;
+        r.text = Utf8(QStringLiteral("drugi %1").arg(next));
+        other.Add(r);
+        other.Save(other.GetFileName());
+        r.text = Utf8(QStringLiteral("mój %1").arg(next));
+        mine.Add(r);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(mine.Save(mine.GetFileName()));
+    }
+    state.SetComplexityN(state.range(0));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+} // namespace
+
+BENCHMARK(Load)->RangeMultiplier(4)->Range(1000, 32000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(SaveUntouched)->RangeMultiplier(4)->Range(1000, 32000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(SaveMerging)->RangeMultiplier(4)->Range(1000, 32000)->Unit(benchmark::kMillisecond)->Complexity();
