@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -175,10 +177,16 @@ void AlarmInterbaseDatabase::ApplyFuelEvents(const TrackDatabase &trips)
     const int n = m_count;
     std::fill(m_fuelChange.begin(), m_fuelChange.end(), 0.0);
 
-    // One pass over the records for all segments together: the segments come
-    // in ascending start time, so the record index never goes back.
+    // The segments as the trip totals count them: in time order, whatever
+    // order the answer gave them, and a segment sent twice or lying inside
+    // one counted before left out, so that the fuel changes on the records
+    // are the fillings and drains of the totals, each once. One pass over
+    // the records for all segments together: the record index never goes
+    // back.
+    const std::vector<IbTrackRecord> &received = trips.GetReceived();
     int i = 0;
-    for (const IbTrackRecord &s : trips.GetReceived()) {
+    for (const int32_t segment : trips.CountedInTimeOrder(TrackFilter())) {
+        const IbTrackRecord &s = received[size_t(segment)];
         while (i < n && m_records[size_t(i)].GPSTIME < s.startTime)
             ++i;
         while (i < n && m_records[size_t(i)].RECTYPE == RecordType::KindBreak)

@@ -574,11 +574,20 @@ void TrackDatabase::ComputeTotals(const TrackFilter &filter)
 std::vector<bool> TrackDatabase::CountedSegments(const TrackFilter &filter) const
 {
     std::vector<bool> counted(m_received.size(), false);
+    for (const int32_t segment : CountedInTimeOrder(filter))
+        counted[size_t(segment)] = true;
+    return counted;
+}
+
+std::vector<int32_t> TrackDatabase::CountedInTimeOrder(const TrackFilter &filter) const
+{
+    std::vector<int32_t> counted;
+    counted.reserve(m_timeOrder.size());
     std::vector<VehicleTime> time(static_cast<size_t>(m_vehicleCount));
     for (const Counting &k : m_timeOrder) {
         const IbTrackRecord &s = m_received[size_t(k.segment)];
-        if (filter.Passes(s))
-            counted[size_t(k.segment)] = time[size_t(k.vehicle)].Take(s).counts;
+        if (filter.Passes(s) && time[size_t(k.vehicle)].Take(s).counts)
+            counted.push_back(k.segment);
     }
     return counted;
 }

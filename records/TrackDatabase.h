@@ -158,6 +158,9 @@ public:
     // of its vehicle counted before it (a copy, or one inside another, counts
     // for nothing, its fuel events neither). Leaves the totals as they are.
     std::vector<bool> CountedSegments(const TrackFilter &filter) const;
+    // The same segments, as indices into GetReceived, in the order they are
+    // counted: by start time, whatever order the answer gave them.
+    std::vector<int32_t> CountedInTimeOrder(const TrackFilter &filter) const;
 
     int GetTripCount() const { return int(m_trips.size()); }
     const IbTrackRecord &GetTrip(int i) const;

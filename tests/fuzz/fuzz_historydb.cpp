@@ -3,7 +3,9 @@
 // the reads below), the length of the record block, the record block, then
 // the trip answer. It loads, switches on the chosen filters, counts and walks
 // both ways, prepares the derived arrays, places the fuel events and reads
-// every total, then builds the charts' data. Checked: the walk visits
+// every total, then builds the charts' data. Checked: the fuel events on
+// the records are those the trip totals count, each once at most, wherever
+// the trip answer puts its segments; the walk visits
 // exactly the records the count gives, in order, each passing record once;
 // the per-record arrays have one value per record; loading never keeps more
 // than a break and a record per block; the working-time chart has a bar per
@@ -16,9 +18,35 @@
 #include "tests/fuzz/FuzzHistoryInput.h"
 #include "tests/fuzz/FuzzSupport.h"
 
+#include <QByteArray>
+
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// The whole segments of a trip answer, each with its two place names.
+std::vector<QByteArray> segmentsOf(const QByteArray &answer)
+{
+    std::vector<QByteArray> out;
+    qsizetype pos = 0;
+    while (pos + DbTrackDataBase::Size <= answer.size()) {
+        qsizetype end = answer.indexOf('\0', pos + DbTrackDataBase::Size);
+        if (end >= 0)
+            end = answer.indexOf('\0', end + 1);
+        if (end < 0)
+            break;
+        out.push_back(answer.mid(pos, end + 1 - pos));
+        pos = end + 1;
+    }
+    return out;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -66,6 +94,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     tripDb.LoadBinary(trips);
     db.Prepare();
     db.ApplyFuelEvents(tripDb);
+    {
+        // The records carry each filling and drain the trip totals count
+        // once at most (a segment sent twice, or inside one counted before,
+        // adds nothing), and the trip answer's order moves none of them.
+        std::vector<double> changes(size_t(std::max(n, 0)));
+        double carried = 0;
+        for (int i = 0; i < n; ++i) {
+            changes[size_t(i)] = db.GetFuelChange(i);
+            carried += std::abs(changes[size_t(i)]);
+        }
+        double counted = 0;
+        const std::vector<bool> counts = tripDb.CountedSegments(TrackFilter());
+        for (size_t k = 0; k < counts.size(); ++k) {
+            if (counts[k])
+                counted += std::abs(double(tripDb.GetReceived()[k].fuelFilled))
+                    + std::abs(double(tripDb.GetReceived()[k].fuelDrained));
+        }
+        if (std::isfinite(counted))
+            FUZZ_CHECK(carried <= counted * (1 + 1e-9));
+        std::vector<QByteArray> pieces = segmentsOf(trips);
+        std::reverse(pieces.begin(), pieces.end());
+        QByteArray reversed;
+        for (const QByteArray &piece : pieces)
+            reversed += piece;
+        TrackDatabase reversedDb;
+        reversedDb.LoadBinary(reversed);
+        db.ApplyFuelEvents(reversedDb);
+        for (int i = 0; i < n; ++i)
+            FUZZ_CHECK(std::bit_cast<uint64_t>(db.GetFuelChange(i)) == std::bit_cast<uint64_t>(changes[size_t(i)]));
+    }
     if (filters & 0x4000) db.SetFilterFuelChange(real);
 
     // Count and walk forwards, then backwards.

@@ -13,8 +13,9 @@
 // (reversed or shuffled) give the same trips. For answers whose times and
 // figures are those of a calendar: with an open filter the trips add up to
 // the totals (distance, drive time, fillings, drains; the stops of a
-// vehicle without any trip stand in the totals alone), and the order of the
-// segments changes no total under the filter.
+// vehicle without any trip stand in the totals alone), the segments said to
+// count hold the fillings the totals count and come in start order, and the
+// order of the segments changes no total under the filter.
 #include "common/TextUtil.h"
 #include "records/TrackDatabase.h"
 #include "tests/fuzz/FuzzSupport.h"
@@ -290,6 +291,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (size_t i = 0; i < counted.size(); ++i)
             filled += counted[i] ? double(segments[i].fuelFilled) : 0.0;
         FUZZ_CHECK(near(filled, db.GetFilled(), eventScale, 1e-9));
+        // The same segments in the order they are counted: by start time,
+        // a time that is no number after every other one.
+        const std::vector<int32_t> inTime = db.CountedInTimeOrder(filter);
+        FUZZ_CHECK(size_t(std::count(counted.begin(), counted.end(), true)) == inTime.size());
+        for (size_t k = 0; k < inTime.size(); ++k) {
+            FUZZ_CHECK(inTime[k] >= 0 && size_t(inTime[k]) < counted.size() && counted[size_t(inTime[k])]);
+            if (k > 0) {
+                const double before = segments[size_t(inTime[k - 1])].startTime;
+                const double at = segments[size_t(inTime[k])].startTime;
+                FUZZ_CHECK(std::isnan(at) || (!std::isnan(before) && !(at < before)));
+            }
+        }
     }
     FUZZ_CHECK(db.GetWorkSeconds() >= 0);
     FUZZ_CHECK(db.GetInputDistance().size() == size_t(TrackDatabase::InputCount));

@@ -16,10 +16,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <climits>
 #include <functional>
 #include <limits>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -513,7 +515,7 @@ TEST_F(RecordDb, FuelEventsLandOnRecordsAndFeedTheFuelFilter)
     trips.LoadBinary(tripAnswer({
         segment(t - kHour, 25, 0),              // both before the first record:
         segment(t - 30 * kMinute, 15, 0),       //   fills add up on record 0
-        segment(t + 2 * kMinute, 30, 0),        // record 2
+        segment(t + 1.5 * kMinute, 30, 0),      // record 2
         segment(t + 2 * kMinute, 0, 7),         // record 2 has a fill: drain goes to 3
         segment(t + 3.5 * kMinute, 0, 25),      // first record at or after: 4
         segment(t + 5 * kMinute, 0, 10),        // record 5
@@ -557,6 +559,100 @@ TEST_F(RecordDb, FuelEventsSkipBreakRecords)
     db.ApplyFuelEvents(trips);
     EXPECT_EQ(db.GetFuelChange(1), 0);
     EXPECT_EQ(db.GetFuelChange(2), 5);
+}
+
+// Segments of one vehicle sent twice, inside or across one another, in any
+// order: the fuel changes on the records are the fillings and drains the
+// trip totals count, each once, and every order of an answer puts them on
+// the same records.
+TEST_F(RecordDb, FuelChangesOnRecordsAreTheFillingsAndDrainsOfTheTripTotals)
+{
+    const double t = kMonday + 10 * kHour;
+    // A record every minute from ten minutes before the first segment to
+    // twenty after the last: no fuel event falls outside the records.
+    std::vector<Rec> recs;
+    for (int m = -10; m <= 200; ++m)
+        recs.push_back({.id = m + 11, .local = t + m * kMinute});
+
+    struct Segment
+    {
+        double start, end;   // minutes after t
+        float filled = 0;
+        float drained = 0;
+        int inputs = kEngine;
+    };
+    const auto answerOf = [&](const std::vector<Segment> &segments) {
+        QByteArray all;
+        for (const Segment &s : segments) {
+            QByteArray b(96, '\0');
+            qToLittleEndian<qint32>(77, b.data() + 8);
+            putF64(b, 16, t + s.start * kMinute);
+            putF64(b, 40, t + s.end * kMinute);
+            putF64(b, 64, s.end - s.start);
+            qToLittleEndian<quint32>(std::bit_cast<quint32>(s.filled), b.data() + 76);
+            qToLittleEndian<quint32>(std::bit_cast<quint32>(s.drained), b.data() + 80);
+            qToLittleEndian<qint32>(s.inputs, b.data() + 84);
+            all += b;
+            all.append('\0').append('\0');
+        }
+        return all;
+    };
+    const struct Layout
+    {
+        const char *legend;
+        std::vector<Segment> answer;   // in time order
+    } layouts[] = {
+        {"a refuelling segment sent twice", {{0, 60, 50}, {0, 60, 50}}},
+        {"a refuelling segment across a trip", {{0, 60}, {30, 90, 50}}},
+        {"a copy of the first trip after a later one", {{0, 60, 20}, {90, 120, 30}, {0, 60, 20}}},
+        {"a draining segment sent three times", {{0, 60, 0, 10}, {0, 60, 0, 10}, {0, 60, 0, 10}}},
+        {"a draining segment inside a draining trip", {{0, 60, 0, 10}, {10, 20, 0, 10}}},
+        {"a drain in the stop between two trips, the stop sent twice",
+         {{0, 60, 15}, {60, 120, 0, 20, kIgnition}, {60, 120, 0, 20, kIgnition}, {120, 180, 25}}},
+        {"two refuelling trips, the later one sent first", {{0, 60, 40}, {120, 180, 30}}},
+        {"a filling and a drain landing on one record, each its own moment: the drain on the next record",
+         {{-0.6, -0.5, 30}, {-0.5, 0, 0, 7, kIgnition}, {0, 60}}},
+        {"a filling and a drain at one moment: the totals count one", {{30, 30, 30, 0, 0}, {30, 30, 0, 7, 0}}},
+    };
+    int answers = 0;
+    int wrongSums = 0;
+    int otherRecords = 0;
+    for (const Layout &layout : layouts) {
+        std::vector<std::vector<Segment>> orders{layout.answer, {layout.answer.rbegin(), layout.answer.rend()}};
+        std::mt19937 random(20261216);
+        for (int k = 0; k < 6; ++k) {
+            orders.push_back(layout.answer);
+            std::shuffle(orders.back().begin(), orders.back().end(), random);
+        }
+        std::vector<double> asWritten;
+        for (const std::vector<Segment> &order : orders) {
+            TrackDatabase trips;
+            trips.LoadBinary(answerOf(order));
+            AlarmInterbaseDatabase db;
+            db.LoadBinary(blockOf(recs));
+            db.Prepare();
+            db.ApplyFuelEvents(trips);
+            std::vector<double> changes;
+            double sum = 0;
+            for (int i = 0; i < db.GetMaxId(); ++i) {
+                changes.push_back(db.GetFuelChange(i));
+                sum += changes.back();
+            }
+            ++answers;
+            const double totals = trips.GetFilled() - trips.GetDrained();
+            if (std::abs(sum - totals) > 1e-3) {
+                ++wrongSums;
+                ADD_FAILURE() << layout.legend << ": the records' fuel changes sum to " << sum << " l, the totals to "
+                              << totals << " l";
+            }
+            if (asWritten.empty())
+                asWritten = changes;
+            else if (changes != asWritten)
+                ++otherRecords;
+        }
+    }
+    EXPECT_EQ(wrongSums, 0) << "answers of " << answers << " whose records' fuel changes are not the totals'";
+    EXPECT_EQ(otherRecords, 0) << "answers of " << answers << " whose fuel changes stand elsewhere than in time order";
 }
 
 // ---------------------------------------------------------------- totals

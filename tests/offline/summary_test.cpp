@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <vector>
 
 using HistoryFixture::kMinute;
 using HistoryFixture::Rec;
@@ -49,6 +50,12 @@ struct Report
     std::vector<Rec> recs;
 };
 
+std::vector<double> totalsOf(const TrackDatabase &trips)
+{
+    return {trips.GetFirstStartTime(), trips.GetLastEndTime(), trips.GetDistance(), trips.GetDriveSeconds(),
+            trips.GetWorkSeconds(), trips.GetFilled(), trips.GetDrained(), trips.GetConsumed()};
+}
+
 QString body(Report &r)
 {
     AlarmInterbaseDatabase db;
@@ -60,8 +67,11 @@ QString body(Report &r)
     ItineraryStat stat(&db, &trips, &r.filter, &r.variant, 0.0, r.periodFrom, r.periodTo);
     QString doc = QStringLiteral("old text");
     stat.WriteXml(r.name, doc, {});
-    EXPECT_EQ(trips.GetFirstStartTime(), trips.GetReceived().empty() ? 0 : trips.GetReceived().front().startTime)
-        << "the trip totals are those of an open filter again";
+    // Those of a database that never saw another filter. The first start is
+    // the earliest one, which is the answer's first only in time order.
+    TrackDatabase open;
+    open.LoadBinary(tripBlock(r.segs));
+    EXPECT_EQ(totalsOf(trips), totalsOf(open)) << "the trip totals are those of an open filter again";
     return doc;
 }
 
@@ -257,13 +267,18 @@ TEST(SummaryReport, FillingsListWhatTheTotalsCount)
     refuel.from = QStringLiteral("Stacja");
     const HistoryFixture::Seg inside{.start = t + 0.25 * kHour, .end = t + 0.5 * kHour, .inputs = 0, .drained = 5,
                                      .from = QStringLiteral("Postój"), .to = QStringLiteral("Postój")};
-    Report r = withSegs({refuel, refuel, inside, drive(t + 2 * kHour, 1, 40, 120, 110)});
-    const QString doc = body(r);
-    EXPECT_TRUE(doc.contains(row(QStringLiteral("Tankowania:"), QStringLiteral("60.0 l.")))) << doc.toStdString();
-    EXPECT_TRUE(doc.contains(row(QStringLiteral("Ubytki paliwa:"), QStringLiteral("0.0 l.")))) << doc.toStdString();
-    EXPECT_TRUE(doc.endsWith(QStringLiteral("<FILLINGS>\n<ROW><TIME>2026-03-02 08:00:00</TIME><POSNAME>Stacja</POSNAME>"
-                                            "<FILLING>60.0</FILLING><EMPTING>0.0</EMPTING></ROW>\n</FILLINGS>\n</STAT>")))
-        << doc.toStdString();
+    const std::vector<HistoryFixture::Seg> answer = {refuel, refuel, inside, drive(t + 2 * kHour, 1, 40, 120, 110)};
+    // As sent in time order, and with the later drive sent first.
+    for (const auto &segs : {answer, std::vector<HistoryFixture::Seg>(answer.rbegin(), answer.rend())}) {
+        Report r = withSegs(segs);
+        const QString doc = body(r);
+        EXPECT_TRUE(doc.contains(row(QStringLiteral("Tankowania:"), QStringLiteral("60.0 l.")))) << doc.toStdString();
+        EXPECT_TRUE(doc.contains(row(QStringLiteral("Ubytki paliwa:"), QStringLiteral("0.0 l.")))) << doc.toStdString();
+        EXPECT_TRUE(doc.contains(row(QStringLiteral("Zużycie paliwa:"), QStringLiteral("30.0 l.")))) << doc.toStdString();
+        EXPECT_TRUE(doc.endsWith(QStringLiteral("<FILLINGS>\n<ROW><TIME>2026-03-02 08:00:00</TIME><POSNAME>Stacja</POSNAME>"
+                                                "<FILLING>60.0</FILLING><EMPTING>0.0</EMPTING></ROW>\n</FILLINGS>\n</STAT>")))
+            << doc.toStdString();
+    }
 }
 
 // A filling that starts and ends at the very second of the period's limits
