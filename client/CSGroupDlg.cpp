@@ -30,6 +30,7 @@
 #include "records/VclGpsEmulateThread.h"
 
 #include <QAction>
+#include <QApplication>
 #include <algorithm>
 #include <functional>
 #include <limits>
@@ -210,8 +211,10 @@ TCSGroupForm::TCSGroupForm(QWidget *owner)
     : QMainWindow(owner)
 {
     setObjectName(QStringLiteral("CSGroupForm"));
-    // Before anything of the window writes a setting.
+    // Before anything of the window writes a setting. Told over the window
+    // once it is shown, never while a modal window waits for the user.
     SettingsWrites = new SettingsWriteNotice(this);
+    SettingsWrites->SetWhenToTell([this] { return isVisible() && !QApplication::activeModalWidget(); });
 
     // 1. The form and its components.
     BuildComponents();
