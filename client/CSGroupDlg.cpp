@@ -11,6 +11,7 @@
 #include "common/WinRegistry.h"
 #include "common/ui/ColumnFit.h"
 #include "common/ui/CustomData.h"
+#include "common/ui/FileDialogs.h"
 #include "common/ui/ScreenFit.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/MapPageControlPanelFactory.h"
@@ -468,6 +469,7 @@ void TCSGroupForm::BuildComponents()
     CsvSaveDialog->setAcceptMode(QFileDialog::AcceptSave);
     CsvSaveDialog->setDefaultSuffix(QStringLiteral("csv"));
     CsvSaveDialog->setNameFilter(QStringLiteral("*.csv"));
+    FileDialogs::KeepOnScreen(CsvSaveDialog);
 }
 
 QToolButton *TCSGroupForm::AddToolButton(QWidget *parent, const char *name, const char *hint,

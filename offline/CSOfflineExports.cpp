@@ -7,6 +7,7 @@
 #include "common/FileFailure.h"
 #include "common/TextUtil.h"
 #include "common/Translator.h"
+#include "common/ui/FileDialogs.h"
 #include "common/ui/WwwForm.h"
 #include "offline/ExportText.h"
 #include "offline/ItineraryData.h"
@@ -61,6 +62,7 @@ QFileDialog *saveDialog(QWidget *window, QFileDialog *&dialog, const char *name)
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);
         dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
+        FileDialogs::KeepOnScreen(dialog);
     }
     return dialog;
 }

@@ -503,9 +503,11 @@ void CentreAtEveryShowing(QWidget *window, std::function<QRect()> over)
 
 void CentreOnOwnerAtEveryShowing(QWidget *window)
 {
+    // A hidden owner's place is none the user sees: the window then opens
+    // where a window without one opens.
     CentreAtEveryShowing(window, [window] {
         const QWidget *owner = window->parentWidget();
-        return owner ? FrameGeometry(*owner->window()) : QRect();
+        return owner && owner->window()->isVisible() ? FrameGeometry(*owner->window()) : QRect();
     });
 }
 

@@ -104,7 +104,8 @@ void CentreAtEveryShowing(QWidget *window, std::function<QRect()> over = {});
 
 // CentreAtEveryShowing over the window's owner: the frame of the window its
 // parent widget belongs to as it is then (a message box over the window it
-// speaks for), or without one the work area.
+// speaks for), or without one, or while that window is hidden, the work
+// area.
 void CentreOnOwnerAtEveryShowing(QWidget *window);
 
 // Gives window the geometry Placed; nothing for a window maximised, full

@@ -2,12 +2,14 @@
 // of two monitors side by side (1920x1080 on the left, the primary, and
 // 1280x720 on the right), framed by a real window manager: every window the
 // client makes at its start (whatever ClientForms makes besides the main
-// window, found as it makes them) and OrvelConfig's settings form. Each is
-// sized by the user on the large monitor (a column's border and a splitter
-// dragged too, where it has them), shown untouched on the small one, which
-// cuts it, and shown on the large one again: it is shown at the user's size,
-// with the user's columns and split, and the size it keeps in the settings
-// is the user's throughout. The same across a restart of the program on
+// window, and the windows those keep and show again themselves: the map's
+// dialogs, Qt's file dialogs; found as they are made) and OrvelConfig's
+// settings form. Each is sized by the user on the large monitor (a column's
+// border and a splitter dragged too, where it has them, on every page of
+// its tabs), shown untouched on the small one, which cuts it, and shown on
+// the large one again: it is shown at the user's size, with the user's
+// columns and split, and the size it keeps in the settings is the user's
+// throughout. The same across a restart of the program on
 // the small monitor and one on the large; and a size the user gives it on
 // the small monitor becomes the user's.
 //
@@ -37,7 +39,6 @@
 #include <QCursor>
 #include <QDialog>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -47,6 +48,7 @@
 #include <QSize>
 #include <QSplitter>
 #include <QSplitterHandle>
+#include <QTabWidget>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -112,14 +114,52 @@ struct Inside
 };
 
 // A header's or splitter's name in the findings: its object name, else its
-// parent's and its class's.
+// class's and its place among its parent's children of that class (pages of
+// a tab widget alike but for their place), and so its parents'.
 QString PathOf(const QWidget &w)
 {
     QString path;
-    for (const QWidget *p = &w; p && !p->isWindow(); p = p->parentWidget())
-        path.prepend(QLatin1Char('/')
-                     + (p->objectName().isEmpty() ? QLatin1String(p->metaObject()->className()) : p->objectName()));
+    for (const QWidget *p = &w; p && !p->isWindow(); p = p->parentWidget()) {
+        QString step = p->objectName();
+        if (step.isEmpty()) {
+            step = QLatin1String(p->metaObject()->className());
+            if (const QWidget *parent = p->parentWidget()) {
+                int place = 0;
+                for (const QObject *sibling : parent->children()) {
+                    if (sibling == p)
+                        break;
+                    if (sibling->metaObject() == p->metaObject())
+                        ++place;
+                }
+                if (place > 0)
+                    step += QLatin1Char('#') + QString::number(place);
+            }
+        }
+        path.prepend(QLatin1Char('/') + step);
+    }
     return path;
+}
+
+// fn with every page of the window's tab widgets shown in its turn (the
+// pages of a tab widget on a page with the page), and with the window as
+// it is for one without any; each tab widget shows its own page again after.
+void OnEveryTab(QWidget &window, const std::function<void()> &fn)
+{
+    fn();
+    for (QTabWidget *tabs : window.findChildren<QTabWidget *>()) {
+        if (!tabs->isVisibleTo(&window))
+            continue;
+        const int own = tabs->currentIndex();
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (i == own || !tabs->isTabEnabled(i))
+                continue;
+            tabs->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            fn();
+        }
+        tabs->setCurrentIndex(own);
+        QCoreApplication::processEvents();
+    }
 }
 
 // The column headers a user drags: horizontal, shown, sized by the user.
@@ -160,26 +200,57 @@ void DragSplitter(QSplitter &splitter, int by)
 }
 
 // The first column of each header dragged 40 px wider and each splitter's
-// first bar 40 px on, as the user drags them; answers what they are then.
+// first bar 40 px on, as the user drags them, on every page of the window's
+// tab widgets; answers what they are then.
 Inside DragInside(QWidget &window)
 {
     Inside inside;
-    for (QHeaderView *h : DraggedHeaders(window)) {
-        const int section = h->logicalIndex(0);
-        HeaderDrag::DragSectionTo(h, 0, h->sectionSize(section) + 40);
-        inside.columns[PathOf(*h)] = h->sectionSize(section);
-    }
-    for (QSplitter *s : DraggedSplitters(window)) {
-        DragSplitter(*s, 40);
-        inside.splits[PathOf(*s)] = s->sizes();
-    }
-    QCoreApplication::processEvents();
+    OnEveryTab(window, [&] {
+        for (QHeaderView *h : DraggedHeaders(window)) {
+            if (inside.columns.count(PathOf(*h)))
+                continue;
+            const int section = h->logicalIndex(0);
+            HeaderDrag::DragSectionTo(h, 0, h->sectionSize(section) + 40);
+            inside.columns[PathOf(*h)] = h->sectionSize(section);
+        }
+        for (QSplitter *s : DraggedSplitters(window)) {
+            if (inside.splits.count(PathOf(*s)))
+                continue;
+            DragSplitter(*s, 40);
+            inside.splits[PathOf(*s)] = s->sizes();
+        }
+        QCoreApplication::processEvents();
+    });
+    // What the user left on a page is what it is once the window shows its
+    // own pages again.
+    OnEveryTab(window, [&] {
+        for (QHeaderView *h : DraggedHeaders(window))
+            if (inside.columns.count(PathOf(*h)))
+                inside.columns[PathOf(*h)] = h->sectionSize(h->logicalIndex(0));
+        for (QSplitter *s : DraggedSplitters(window))
+            if (inside.splits.count(PathOf(*s)))
+                inside.splits[PathOf(*s)] = s->sizes();
+    });
     return inside;
 }
 
-// What the window shows of what the user left inside it: each finding a
-// text.
+QStringList NotAsLeftOnThePage(QWidget &window, const Inside &left);
+
+// What the window shows of what the user left inside it, on every page of
+// its tab widgets: each finding a text.
 QStringList NotAsLeftInside(QWidget &window, const Inside &left)
+{
+    QStringList found;
+    OnEveryTab(window, [&] {
+        for (const QString &finding : NotAsLeftOnThePage(window, left))
+            if (!found.contains(finding))
+                found << finding;
+    });
+    return found;
+}
+
+// The same on the pages shown now.
+QStringList NotAsLeftOnThePage(QWidget &window, const Inside &left)
 {
     QStringList found;
     for (QHeaderView *h : DraggedHeaders(window)) {
@@ -245,7 +316,7 @@ protected:
         std::map<QString, QPointer<QWidget>> made;
         for (QWidget *w : QApplication::topLevelWidgets())
             if (!before.contains(w) && w != CSGroupForm && w->isWindow() && !w->objectName().isEmpty()
-                && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog) && !qobject_cast<QFileDialog *>(w))
+                && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog))
                 made[w->objectName()] = w;
         EXPECT_TRUE(TestEnv::waitFor([] { return CSGroupForm->isVisible(); }, 5000));
         if (CSConnection *link = CSConnection::Instance())
