@@ -242,6 +242,23 @@ void WatchFraming(QWidget *window, QSize wanted, QSize given, const QRect &over 
     refit->Fitted(wanted, Frame(*window), given, over);
 }
 
+// A window shown again maximised (the user left it so) opens maximised
+// where it is centred, not on the screen it was on before: its normal
+// geometry (the size it is to have, cut to the room there) is placed there
+// first, so that the window system maximises it on that screen and,
+// restored, it takes that size there (not the size a smaller screen cut it
+// to). False for a window not maximised, or on the screen already.
+bool CentreMaximised(QWidget *window, const QRect &over)
+{
+    const Qt::WindowStates state = window->windowState();
+    if (!(state & Qt::WindowMaximized) || (state & (Qt::WindowFullScreen | Qt::WindowMinimized)) || OnScreen(*window))
+        return false;
+    window->setWindowState(state & ~Qt::WindowMaximized);
+    Centre(window, over);
+    window->setWindowState(state);
+    return true;
+}
+
 // Centres its window at every showing: as the widget is shown (so that the
 // window system is given the position with the window, as a window placed
 // before its showing gives it), and again as its native window is shown,
@@ -263,7 +280,8 @@ protected:
             return false;
         if (watched == m_window && !event->spontaneous()) {
             WatchHandle();
-            Centre(m_window, Over());
+            if (!CentreMaximised(m_window, Over()))
+                Centre(m_window, Over());
         } else if (watched == m_handle && !(m_window->windowState() & kNotNormal)) {
             // Placed again only where it has to move: the window system is
             // given no second position along with the window. Its frame is

@@ -99,7 +99,9 @@ void CentreOnScreen(QWidget *window);
 // reaches the screen, where its own handling of the showing has given it
 // another size (a window that sizes itself as it shows, a size cut to the
 // room), so that a position left by the user or saved on another screen is
-// not where it opens. Called again, over is replaced.
+// not where it opens. One the user left maximised opens maximised on the
+// screen it is centred on, and restored takes the size it is to have there.
+// Called again, over is replaced.
 void CentreAtEveryShowing(QWidget *window, std::function<QRect()> over = {});
 
 // CentreAtEveryShowing over the window's owner: the frame of the window its

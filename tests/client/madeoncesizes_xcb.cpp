@@ -616,6 +616,43 @@ TEST_F(MadeOnceOnTwoMonitors, TheRecordDetailsWidenedOnTheSmallMonitorKeepTheUse
     EXPECT_EQ(Stored(details.objectName()), user);
 }
 
+// The record details maximised by the user on the small monitor, which
+// cut them: shown again on the large monitor and restored there, they come
+// back at the size the user gave them, whole in the large monitor's work
+// area, and the size they keep is the user's.
+TEST_F(MadeOnceOnTwoMonitors, TheRecordDetailsMaximisedOnTheSmallMonitorRestoreToTheUsersSize)
+{
+    TBrowseDetailsForm details;
+    const auto shown = [&](int monitor, const std::function<void()> &up) {
+        QCursor::setPos(Monitor(monitor)->availableGeometry().center());
+        auto *panel = new QFrame;
+        panel->setMinimumWidth(200);
+        details.SetDetailsPanel(panel);
+        EXPECT_TRUE(ShownAndClosed(details, up));
+        details.ClearDetailsPanel();
+    };
+    QSize user;
+    shown(kLarge, [&] {
+        const QSize small = Room(details, kSmall);
+        SizedByUser(details, QSize(small.width() + 100, small.height() + 150).boundedTo(Room(details, kLarge)));
+        user = details.size();
+    });
+    ASSERT_EQ(Stored(details.objectName()), user);
+    shown(kSmall, [&] {
+        EXPECT_LT(details.height(), user.height()) << "not cut by the small monitor";
+        EXPECT_TRUE(SettledWindow::Maximise(details));
+    });
+    EXPECT_EQ(Stored(details.objectName()), user) << "after the showing maximised on the small monitor";
+    shown(kLarge, [&] {
+        if (details.isMaximized())
+            EXPECT_TRUE(SettledWindow::Restore(details));
+        EXPECT_EQ(details.size(), user) << "restored on the large monitor";
+        EXPECT_TRUE(Monitor(kLarge)->availableGeometry().contains(WithinScreen::Frame(details)))
+            << "frame " << Text(WithinScreen::Frame(details)) << " not on the large monitor";
+    });
+    EXPECT_EQ(Stored(details.objectName()), user);
+}
+
 // ---------------------------------------------------------------- the desktop
 
 TEST(MadeOnceRun, OnALargeAndASmallMonitor)
