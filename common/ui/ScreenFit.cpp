@@ -247,16 +247,21 @@ void WatchFraming(QWidget *window, QSize wanted, QSize given, const QRect &over 
 // geometry (the size it is to have, cut to the room there) is placed there
 // first, so that the window system maximises it on that screen and,
 // restored, it takes that size there (not the size a smaller screen cut it
-// to). False for a window not maximised, or on the screen already.
-bool CentreMaximised(QWidget *window, const QRect &over)
+// to). Nothing for a window on the screen already.
+void CentreMaximised(QWidget *window, const QRect &over)
 {
+    if (OnScreen(*window))
+        return;
     const Qt::WindowStates state = window->windowState();
-    if (!(state & Qt::WindowMaximized) || (state & (Qt::WindowFullScreen | Qt::WindowMinimized)) || OnScreen(*window))
-        return false;
+    // Hidden maximised, a window still has its maximised size, which the
+    // window system would take for its normal one: it starts from its
+    // normal geometry, the size the user or its last centring gave it.
+    const QRect normal = window->normalGeometry();
     window->setWindowState(state & ~Qt::WindowMaximized);
+    if (normal.isValid() && normal != window->geometry())
+        window->setGeometry(normal);
     Centre(window, over);
     window->setWindowState(state);
-    return true;
 }
 
 // Centres its window at every showing: as the widget is shown (so that the
@@ -280,8 +285,7 @@ protected:
             return false;
         if (watched == m_window && !event->spontaneous()) {
             WatchHandle();
-            if (!CentreMaximised(m_window, Over()))
-                Centre(m_window, Over());
+            Centre(m_window, Over());
         } else if (watched == m_handle && !(m_window->windowState() & kNotNormal)) {
             // Placed again only where it has to move: the window system is
             // given no second position along with the window. Its frame is
@@ -487,8 +491,12 @@ QRect CentredOn(const QWidget &window, const QRect &over)
 
 void Centre(QWidget *window, const QRect &over)
 {
-    if (!window || (window->windowState() & kNotNormal))
+    if (!window || (window->windowState() & (Qt::WindowFullScreen | Qt::WindowMinimized)))
         return;
+    if (window->windowState() & Qt::WindowMaximized) {
+        CentreMaximised(window, over);
+        return;
+    }
     // A window shown again starts from the size it is to have, not from
     // the one the last screen cut it to.
     const QSize wanted = Wanted(*window);

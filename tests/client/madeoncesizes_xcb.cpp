@@ -520,6 +520,33 @@ TEST_F(MadeOnceOnTwoMonitors, EveryClientWindowKeepsTheUsersSize)
               shownAtTheUsers(QStringLiteral("on the large monitor again")));
     storedTheUsers(QStringLiteral("on the large monitor again"));
 
+    // Maximised by the user on the small monitor, where it was cut, and
+    // shown on the large one: one the program centres as it shows it opens
+    // there, and restored it is as the user left it. Every window is left
+    // restored for the restarts below.
+    const QString maximised = QStringLiteral("maximised on the small monitor");
+    eachShown(kSmall, maximised, [&](Followed &f, QWidget &w) {
+        EXPECT_TRUE(SettledWindow::Maximise(w)) << f.name.toStdString() << " not maximised";
+    });
+    storedTheUsers(QStringLiteral("after a showing ") + maximised);
+    const QString restored = maximised + QStringLiteral(", restored on the large one");
+    int centredRestored = 0;
+    eachShown(kLarge, restored, [&](Followed &f, QWidget &w) {
+        if (w.isMaximized())
+            EXPECT_TRUE(SettledWindow::Restore(w)) << f.name.toStdString() << " not restored";
+        if (w.property("ScreenFit.centredAsItOpens").toBool()) {
+            shownAtTheUsers(restored)(f, w);
+            ++centredRestored;
+        } else if (w.size() != f.user) {
+            // Placed where it was left: the size it restores to is its own
+            // handling's, not this sweep's.
+            SizedByUser(w, f.user);
+        }
+    });
+    storedTheUsers(restored);
+    std::cout << "[ restored ] " << centredRestored << " of " << followed.size()
+              << " windows centred as they show, maximised on the small monitor" << std::endl;
+
     // A restart on the small monitor, the windows shown untouched there; a
     // restart on the large one. Only what the program keeps in its
     // settings outlives a restart.
