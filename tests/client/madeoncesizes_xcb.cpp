@@ -581,7 +581,8 @@ TEST_F(MadeOnceOnTwoMonitors, EveryClientWindowKeepsTheUsersSize)
 
 // OrvelConfig's settings form, made once in each run of the program: sized
 // by the user on the large monitor, a run on the small one closed
-// untouched, and a run on the large one.
+// untouched, and a run on the large one; then left maximised in a run on
+// the small one, and restored in a run on the large one.
 TEST_F(MadeOnceOnTwoMonitors, TheSettingsFormKeepsTheUsersSize)
 {
     QSize user;
@@ -606,6 +607,19 @@ TEST_F(MadeOnceOnTwoMonitors, TheSettingsFormKeepsTheUsersSize)
     run(kSmall, [&](TAlarmConfigForm &form) { EXPECT_LT(form.height(), user.height()); });
     EXPECT_EQ(Stored(QStringLiteral("AlarmConfigForm")), user) << "after an untouched run on the small monitor";
     run(kLarge, [&](TAlarmConfigForm &form) { EXPECT_EQ(form.size(), user); });
+    EXPECT_EQ(Stored(QStringLiteral("AlarmConfigForm")), user);
+
+    // Left maximised by the user in a run on the small monitor: the next
+    // run on the large one opens maximised there, and restored it is at
+    // the user's size.
+    run(kSmall, [&](TAlarmConfigForm &form) { EXPECT_TRUE(SettledWindow::Maximise(form)); });
+    EXPECT_EQ(Stored(QStringLiteral("AlarmConfigForm")), user) << "after a run left maximised on the small monitor";
+    run(kLarge, [&](TAlarmConfigForm &form) {
+        EXPECT_TRUE(form.isMaximized()) << "not maximised as the user left it";
+        if (form.isMaximized())
+            EXPECT_TRUE(SettledWindow::Restore(form));
+        EXPECT_EQ(form.size(), user) << "restored on the large monitor";
+    });
     EXPECT_EQ(Stored(QStringLiteral("AlarmConfigForm")), user);
 }
 
