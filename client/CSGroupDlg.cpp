@@ -11,6 +11,7 @@
 #include "common/WinRegistry.h"
 #include "common/ui/ColumnFit.h"
 #include "common/ui/CustomData.h"
+#include "common/ui/FileDialogs.h"
 #include "common/ui/ScreenFit.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "mapui/MapPageControlPanelFactory.h"
@@ -30,6 +31,7 @@
 #include "records/VclGpsEmulateThread.h"
 
 #include <QAction>
+#include <QApplication>
 #include <algorithm>
 #include <functional>
 #include <limits>
@@ -210,8 +212,10 @@ TCSGroupForm::TCSGroupForm(QWidget *owner)
     : QMainWindow(owner)
 {
     setObjectName(QStringLiteral("CSGroupForm"));
-    // Before anything of the window writes a setting.
+    // Before anything of the window writes a setting. Told over the window
+    // once it is shown, never while a modal window waits for the user.
     SettingsWrites = new SettingsWriteNotice(this);
+    SettingsWrites->SetWhenToTell([this] { return isVisible() && !QApplication::activeModalWidget(); });
 
     // 1. The form and its components.
     BuildComponents();
@@ -465,6 +469,7 @@ void TCSGroupForm::BuildComponents()
     CsvSaveDialog->setAcceptMode(QFileDialog::AcceptSave);
     CsvSaveDialog->setDefaultSuffix(QStringLiteral("csv"));
     CsvSaveDialog->setNameFilter(QStringLiteral("*.csv"));
+    FileDialogs::KeepOnScreen(CsvSaveDialog);
 }
 
 QToolButton *TCSGroupForm::AddToolButton(QWidget *parent, const char *name, const char *hint,

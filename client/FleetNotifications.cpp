@@ -5,6 +5,7 @@
 
 #include "client/GlobalSettings.h"
 #include "common/Exception.h"
+#include "common/FileFailure.h"
 #include "common/TextUtil.h"
 #include "common/Translator.h"
 #include "connection/ClientDataConnection.h"
@@ -14,11 +15,14 @@
 #include "records/RecordType.h"
 #include "records/ServerXml.h"
 
+#include <QByteArray>
+#include <QDir>
 #include <QDomElement>
 #include <QLoggingCategory>
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcNotifications, "Client.FleetNotifications")
@@ -211,22 +215,35 @@ void FleetTable::OnWindow(const QByteArray &text)
         // window has been closed.
         const QString folder = PrivateTempFolder::Path();
         auto file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/repXXXXXX"));
+        // The file that failed, or the folder where none was made, and why.
+        QString failure;
         bool written = !folder.isEmpty() && file->open();
+        if (folder.isEmpty())
+            failure = FileFailure::FailureText(QDir::tempPath(), false, qt_error_string(ENOENT));
+        else if (!written)
+            failure = FileFailure::FailureText(folder, false, file->errorString());
         if (written) {
             std::vector<unsigned char> bytes;
             TextUtil::HexToByteVector(bytes, hex);
-            const qint64 size = qint64(bytes.size());
-            written = file->write(reinterpret_cast<const char *>(bytes.data()), size) == size && file->flush();
+            QString reason;
+            written = PrivateTempFolder::WriteAll(
+                *file, QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())), &reason);
+            if (!written)
+                failure = FileFailure::FailureText(file->fileName(), false, reason);
             file->close(); // the name stays taken until the object goes
+            if (written && file->error() != QFileDevice::NoError)
+                failure = FileFailure::FailureText(file->fileName(), false, file->errorString());
             written = written && file->error() == QFileDevice::NoError;
         }
         if (!written) {
             // Told without waiting: a box run here would hold the feed. A
             // page cut short (a full folder) is not shown.
-            qCWarning(lcNotifications) << "the server window's page could not be written:" << file->errorString();
+            qCWarning(lcNotifications) << "the server window's page could not be written:" << failure;
             Prompt::notice(Prompt::Icon::Warning, QString(),
-                           Translate(QStringLiteral("OrvelClient*CSGroupXMLAnalysis*CannotCreateFile"),
-                                     QStringLiteral("Nie można utworzyć pliku!")));
+                           FileFailure::WithReason(
+                               Translate(QStringLiteral("OrvelClient*CSGroupXMLAnalysis*CannotCreateFile"),
+                                         QStringLiteral("Nie można utworzyć pliku!")),
+                               failure));
         } else {
             m_serverPage = std::move(file);
             // The window runs beside the message loop: the timer that

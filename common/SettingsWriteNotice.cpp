@@ -5,6 +5,7 @@
 #include "common/WinRegistry.h"
 #include "platform/Prompt.h"
 
+#include <QEvent>
 #include <QMetaObject>
 #include <QMutex>
 
@@ -35,6 +36,9 @@ SettingsWriteNotice::SettingsWriteNotice(QObject *parent) : QObject(parent), m_s
         // a layout, a sign-in or a closing window, or on another thread.
         QMetaObject::invokeMethod(state->target, &SettingsWriteNotice::TellPending, Qt::QueuedConnection);
     });
+    // A failure held back is told at the owner's next moment.
+    if (parent)
+        parent->installEventFilter(this);
 }
 
 SettingsWriteNotice::~SettingsWriteNotice()
@@ -46,9 +50,41 @@ SettingsWriteNotice::~SettingsWriteNotice()
     WinRegistry::SetWriteFailureHandler(std::move(m_state->previous));
 }
 
+void SettingsWriteNotice::SetWhenToTell(std::function<bool()> canTell)
+{
+    m_canTell = std::move(canTell);
+}
+
 void SettingsWriteNotice::TellPending()
 {
+    if (m_canTell && !m_canTell())
+        return;
     tell(false);
+}
+
+bool SettingsWriteNotice::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parent()) {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::WindowUnblocked:
+        case QEvent::WindowActivate: {
+            bool pending = false;
+            {
+                QMutexLocker lock(&m_state->mutex);
+                pending = m_state->pending && !m_state->told;
+            }
+            // After the event: the window's own handling of it (a showing
+            // that opens the sign-in) comes first.
+            if (pending)
+                QMetaObject::invokeMethod(this, &SettingsWriteNotice::TellPending, Qt::QueuedConnection);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void SettingsWriteNotice::TellBeforeEnd()
@@ -68,10 +104,10 @@ void SettingsWriteNotice::tell(bool wait)
         m_state->told = true;
     }
     const QString caption = Translate(QStringLiteral("OrvelClient*CSGroupForm*Error"), QStringLiteral("Błąd"));
-    if (wait)
-        Prompt::message(Prompt::Icon::Error, caption, Text(error));
-    else
-        Prompt::notice(Prompt::Icon::Error, caption, Text(error));
+    Prompt::Request request{Prompt::Icon::Error, Prompt::Buttons::Ok, caption, Text(error), Prompt::Answer::Ok};
+    request.modeless = !wait;
+    request.owner = parent();
+    Prompt::show(request);
 }
 
 bool SettingsWriteNotice::Told() const

@@ -7,15 +7,21 @@
 // every write while it lives (WinRegistry::SetWriteFailureHandler), on
 // whatever thread they happen, and shows the first one from the event loop
 // of its own thread, in a box that does not wait, so that no write is held
-// up and no series of failures brings a series of boxes. For the writes
-// made as the program ends, TellBeforeEnd() shows it at once, in a box that
-// waits.
+// up and no series of failures brings a series of boxes. The box stands
+// over the window that owns the notice (its parent), and comes only when
+// that window may take it (SetWhenToTell): a failure of a write made
+// before the window shows, or while a modal window waits for the user (the
+// sign-in), is told once the window is shown and no longer blocked; a box
+// shown then would stand before any window of the program, or behind the
+// modal one, out of the user's reach. For the writes made as the program
+// ends, TellBeforeEnd() shows it at once, in a box that waits.
 
 #include "platform/RegistryHive.h"
 
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class SettingsWriteNotice : public QObject
@@ -27,8 +33,13 @@ public:
     SettingsWriteNotice(const SettingsWriteNotice &) = delete;
     SettingsWriteNotice &operator=(const SettingsWriteNotice &) = delete;
 
+    // Whether the owner may take the box now (shown, no modal window
+    // before it); without one, always. Asked again as the owner shows, is
+    // unblocked or activated.
+    void SetWhenToTell(std::function<bool()> canTell);
+
     // Shows a failure that came and was not told yet, now, in a box that
-    // does not wait.
+    // does not wait, where the owner may take it.
     void TellPending();
     // The same in a box that waits for the user (the window is closing).
     void TellBeforeEnd();
@@ -38,9 +49,13 @@ public:
     // The message for a failed write.
     static QString Text(const RegistryHive::WriteError &error);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void tell(bool wait);
 
     struct State;
     std::shared_ptr<State> m_state;
+    std::function<bool()> m_canTell;
 };

@@ -4,6 +4,7 @@
 #include "common/Translator.h"
 #include "common/ui/ColumnFit.h"
 #include "common/ui/DialogFocus.h"
+#include "common/ui/FileDialogs.h"
 #include "common/ui/ScreenFit.h"
 #include "common/ui/TitleWidth.h"
 #include "libwin/MapPushpinDatabase.h"
@@ -83,6 +84,7 @@ QFileDialog *FileDialog(QWidget *owner, const char *name, const QString &suffix,
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setDefaultSuffix(suffix);
     dialog->setNameFilter(filter);
+    FileDialogs::KeepOnScreen(dialog);
     // A name typed with its completion list open and taken with Return
     // closes the dialog under the list: the list goes with it (left open,
     // it would take the user's next click).

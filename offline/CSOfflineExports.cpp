@@ -4,8 +4,10 @@
 // command.
 #include "offline/CSOfflineDlg.h"
 
+#include "common/FileFailure.h"
 #include "common/TextUtil.h"
 #include "common/Translator.h"
+#include "common/ui/FileDialogs.h"
 #include "common/ui/WwwForm.h"
 #include "offline/ExportText.h"
 #include "offline/ItineraryData.h"
@@ -60,6 +62,7 @@ QFileDialog *saveDialog(QWidget *window, QFileDialog *&dialog, const char *name)
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);
         dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
+        FileDialogs::KeepOnScreen(dialog);
     }
     return dialog;
 }
@@ -153,12 +156,16 @@ void TCSOfflineForm::SaveVelkorMenuClick()
 void TCSOfflineForm::GeneralInfoMenuClick()
 {
     const QString folder = SummaryReport::ReportFolder();
-    const QString file = SummaryReport::TemporaryFileName();
+    QString failure;
+    const QString file = SummaryReport::TemporaryFileName(&failure);
     QString body;
     Module()->BuildSummaryReport(body);
-    if (!SummaryReport::WriteFile(file, folder, body)) {
+    if (file.isEmpty() || !SummaryReport::WriteFile(file, folder, body, &failure)) {
+        // The file (or the folder) and the system's reason under the message.
         Prompt::message(Prompt::Icon::Warning, QString(),
-                        Translate(KeyPrefix + QStringLiteral("CannotCreateFile"), QStringLiteral("Nie można utworzyć pliku !")));
+                        FileFailure::WithReason(Translate(KeyPrefix + QStringLiteral("CannotCreateFile"),
+                                                          QStringLiteral("Nie można utworzyć pliku !")),
+                                                failure));
         return;
     }
     reportViewer()(Translate(KeyPrefix + QStringLiteral("Reports"), QStringLiteral("Raport zbiorczy")), file);

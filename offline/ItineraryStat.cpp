@@ -2,6 +2,7 @@
 
 #include "common/SXMLParcer.h"
 #include "common/ClientStartup.h"
+#include "common/FileFailure.h"
 #include "common/ReportStylesheets.h"
 #include "common/TextUtil.h"
 #include "common/Translator.h"
@@ -15,11 +16,13 @@
 #include "records/PrvOrvelProperties.h"
 #include "records/TrackDatabase.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <vector>
 
@@ -322,31 +325,48 @@ QString ReportFolder()
     return ReportStylesheets::FolderFromSettings(QStringLiteral("PL"));
 }
 
-bool WriteFile(const QString &fileName, const QString &folder, const QString &body)
+bool WriteFile(const QString &fileName, const QString &folder, const QString &body, QString *failure)
 {
-    QFile file;
-    if (!PrivateTempFolder::CreateFile(file, fileName))
+    const auto failed = [failure](const QString &path, const QString &reason) {
+        if (failure)
+            *failure = FileFailure::FailureText(path, false, reason);
         return false;
+    };
+    // No name: no private folder could be made.
+    if (fileName.isEmpty())
+        return failed(QDir::tempPath(), qt_error_string(ENOENT));
+    QFile file;
+    if (!PrivateTempFolder::CreateFile(file, fileName)) {
+        const int error = errno;
+        return failed(fileName, qt_error_string(error));
+    }
     QString text = QStringLiteral("<?xml version=\"1.0\" encoding =\"utf-8\"?>\n")
         + QStringLiteral("<?xml-stylesheet type=\"text/xsl\" href=\"") + folder + QStringLiteral("\\report04.xsl\"?>")
         + body + QLatin1Char('\n');
     // The file is written as text: every line break becomes CR LF.
     text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     const QByteArray bytes = text.toUtf8();
-    const bool ok = file.write(bytes) == bytes.size() && file.flush();
+    QString reason;
+    const bool ok = PrivateTempFolder::WriteAll(file, bytes, &reason);
     file.close();
-    return ok;
+    return ok || failed(fileName, reason);
 }
 
-QString TemporaryFileName()
+QString TemporaryFileName(QString *failure)
 {
     const QString folder = PrivateTempFolder::Path();
-    if (folder.isEmpty())
+    if (folder.isEmpty()) {
+        if (failure)
+            *failure = FileFailure::FailureText(QDir::tempPath(), false, qt_error_string(ENOENT));
         return QString();
+    }
     QTemporaryFile file(folder + QStringLiteral("/statXXXXXX.xml"));
     file.setAutoRemove(false);
-    if (!file.open())
+    if (!file.open()) {
+        if (failure)
+            *failure = FileFailure::FailureText(folder, false, file.errorString());
         return QString();
+    }
     return file.fileName();
 }
 

@@ -67,12 +67,14 @@ QString ReportFolder();
 // The report file: XML prolog, stylesheet instruction for
 // <folder>\report04.xsl, the body; line ends CR LF. The file is made anew
 // (PrivateTempFolder::CreateFile), never written through a link. False when
-// the file cannot be written.
-bool WriteFile(const QString &fileName, const QString &folder, const QString &body);
+// the file cannot be written; failure then receives the file (the system's
+// temporary folder where there is no name) and the system's reason.
+bool WriteFile(const QString &fileName, const QString &folder, const QString &body, QString *failure = nullptr);
 
 // A new temporary file name with the prefix "stat" in the program's private
 // temporary folder;
-// the file is left in place after the report was shown.
-QString TemporaryFileName();
+// the file is left in place after the report was shown. Empty when none can
+// be made; failure then receives the folder and the system's reason.
+QString TemporaryFileName(QString *failure = nullptr);
 
 } // namespace SummaryReport

@@ -1,5 +1,6 @@
 #include "offline/TrackGridControl.h"
 
+#include "common/FileFailure.h"
 #include "common/SXMLParcer.h"
 #include "common/TextUtil.h"
 #include "common/Translator.h"
@@ -11,6 +12,7 @@
 #include "records/TrackDatabase.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +22,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <cerrno>
 #include <cmath>
 #include <exception>
 #include <iterator>
@@ -478,18 +481,21 @@ QByteArray TrackGridControl::TraceReportText(const QString &folder) const
 
 bool TrackGridControl::WriteTraceReport()
 {
-    const auto cannotCreate = [] {
+    // The message, then the file (or the folder) and the system's reason.
+    const auto cannotCreate = [](const QString &path, const QString &reason) {
         Prompt::message(Prompt::Icon::Warning, QString(),
-                        Translate(QStringLiteral("OrvelClient*TrackGridControl*CannotCreateFile"),
-                                  QStringLiteral("Nie można utworzyć pliku!")));
+                        FileFailure::WithReason(Translate(QStringLiteral("OrvelClient*TrackGridControl*CannotCreateFile"),
+                                                          QStringLiteral("Nie można utworzyć pliku!")),
+                                                FileFailure::FailureText(path, false, reason)));
         return false;
     };
     if (!m_hub)
         return false;
-    // No free temporary name: the hub tries again at the next refill.
+    // No free temporary name (no private folder could be made): the hub
+    // tries again at the next refill.
     const QString fileName = m_hub->GetTraceFileName();
     if (fileName.isEmpty())
-        return cannotCreate();
+        return cannotCreate(QDir::tempPath(), qt_error_string(ENOENT));
     const QString folder = StylesheetFolder();
     // The arrow picture of the stylesheet goes beside the report, where the
     // page finds it; the language folder is found whatever the letter case
@@ -500,11 +506,14 @@ bool TrackGridControl::WriteTraceReport()
         CopyPicture(source, target);
     // Made anew each time, never written through whatever lies at the name.
     QFile file;
-    if (!PrivateTempFolder::CreateFile(file, fileName))
-        return cannotCreate();
+    if (!PrivateTempFolder::CreateFile(file, fileName)) {
+        const int error = errno;
+        return cannotCreate(fileName, qt_error_string(error));
+    }
     const QByteArray bytes = TraceReportText(folder);
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    QString reason;
+    const bool written = PrivateTempFolder::WriteAll(file, bytes, &reason);
     file.close();
     // A report cut short (a full disk) is told as one that was not made.
-    return written || cannotCreate();
+    return written || cannotCreate(fileName, reason);
 }

@@ -353,6 +353,32 @@ bool CreateFile(QFile &file, const QString &path)
     return true;
 }
 
+bool WriteAll(QFile &file, const QByteArray &bytes, QString *reason)
+{
+    const auto failed = [reason](int error) {
+        if (reason)
+            *reason = qt_error_string(error);
+        return false;
+    };
+    if (!file.isOpen() || file.handle() < 0)
+        return failed(EBADF);
+    if (!file.flush())
+        return failed(EIO);
+    const int fd = file.handle();
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return failed(errno);
+        if (n == 0)
+            return failed(ENOSPC);
+        done += n;
+    }
+    return true;
+}
+
 void Remove()
 {
     State &s = state();

@@ -28,6 +28,7 @@
 // history window's trip report and its picture, server pages, the browser's
 // hand-over pages.
 
+#include <QByteArray>
 #include <QString>
 
 class QFile;
@@ -53,6 +54,12 @@ QString FilePath(const QString &name);
 // name that stays taken is refused. False when the file could not be created.
 // The file is opened on its descriptor: file.fileName() stays empty.
 bool CreateFile(QFile &file, const QString &path);
+
+// Writes bytes whole into file (open for writing: one CreateFile made, a
+// temporary file) through its descriptor, after what it holds buffered.
+// False when they are not all there; reason then receives the system's
+// (QFile tells a write cut short by a full disk with no reason at all).
+bool WriteAll(QFile &file, const QByteArray &bytes, QString *reason);
 
 // Removes the folder and everything in it (the program's end). A later
 // Path() makes a new one.

@@ -223,14 +223,13 @@ bool ReplacedFile::open(OpenMode mode)
                         created);
         if (m_fd < 0 && errno != EEXIST)
             return fail(Outcome::Failed, errno, m_path);
+        if (m_fd >= 0 && !holdTemporary()) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
     }
     if (m_fd < 0)
         return fail(Outcome::Failed, EEXIST, m_path);
-    // Held until the file has taken its name or gone: a later save takes a
-    // temporary file for one left behind only when nobody holds it (the
-    // kernel lets the lock go however its holder ends, also a holder whose
-    // process id this one cannot see).
-    (void)::flock(m_fd, LOCK_EX | LOCK_NB);
 
     // The group first, so that the group bits the mode then gives are that
     // group's; the user last, as the file is then no longer the program's
@@ -489,6 +488,36 @@ void ReplacedFile::dropStaleTemporaries()
             ::unlinkat(m_folder, found.constData(), 0);
         ::close(fd);
     }
+}
+
+// The temporary file just made, locked and held until it has taken its
+// name or gone: a later save takes a temporary file for one left behind
+// only when nobody holds it (the kernel lets the lock go however its
+// holder ends, also a holder whose process id that save cannot see). Until
+// the lock is taken such a save may take the file for one left behind:
+// where it holds the file, or has taken it away, the name is no longer
+// surely this file's, and false has the file dropped (another name is
+// tried). A file system without locks takes none, and no save there takes
+// a file away.
+bool ReplacedFile::holdTemporary()
+{
+    if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return true;
+        // Held by the other save: removed unless that save took it.
+        struct stat own{};
+        struct stat named{};
+        if (::fstat(m_fd, &own) == 0
+            && ::fstatat(m_folder, m_temporary.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+            && named.st_dev == own.st_dev && named.st_ino == own.st_ino)
+            ::unlinkat(m_folder, m_temporary.constData(), 0);
+        return false;
+    }
+    struct stat own{};
+    struct stat named{};
+    return ::fstat(m_fd, &own) == 0
+           && ::fstatat(m_folder, m_temporary.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+           && named.st_dev == own.st_dev && named.st_ino == own.st_ino;
 }
 
 void ReplacedFile::releaseLock()

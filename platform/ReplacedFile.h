@@ -150,6 +150,7 @@ private:
     bool keepReplaced();
     bool copyTo(const QByteArray &name, mode_t permissions, std::pair<uid_t, gid_t> owner);
     bool takeFreeName();
+    bool holdTemporary();
     void dropTemporary();
     void releaseLock();
     void dropStaleTemporaries();

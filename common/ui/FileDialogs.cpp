@@ -1,5 +1,7 @@
 #include "common/ui/FileDialogs.h"
 
+#include "common/ui/ScreenFit.h"
+
 #include <QDateTime>
 #include <QEvent>
 #include <QFileDialog>
@@ -128,6 +130,14 @@ private:
 QString DateText(const QDateTime &time)
 {
     return QLocale().toString(time, QStringLiteral("d MMM yyyy HH:mm"));
+}
+
+void KeepOnScreen(QFileDialog *dialog)
+{
+    if (!dialog)
+        return;
+    ScreenFit::Keep(dialog);
+    ScreenFit::CentreOnOwnerAtEveryShowing(dialog);
 }
 
 void Prepare(QFileDialog *dialog)

@@ -32,4 +32,11 @@ QString DateText(const QDateTime &time);
 // every showing), it only fits the columns again.
 void Prepare(QFileDialog *dialog);
 
+// A file dialog a window makes once and shows again: kept within its
+// screen's work area and centred on its owner at every showing (on the
+// screen it opens on while its owner is hidden), as the program's own
+// dialogs are (ScreenFit). A size the user gives it stays its own: a
+// showing a smaller screen cuts gives it back whole on a larger one.
+void KeepOnScreen(QFileDialog *dialog);
+
 } // namespace FileDialogs

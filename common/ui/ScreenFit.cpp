@@ -242,6 +242,28 @@ void WatchFraming(QWidget *window, QSize wanted, QSize given, const QRect &over 
     refit->Fitted(wanted, Frame(*window), given, over);
 }
 
+// A window shown again maximised (the user left it so) opens maximised
+// where it is centred, not on the screen it was on before: its normal
+// geometry (the size it is to have, cut to the room there) is placed there
+// first, so that the window system maximises it on that screen and,
+// restored, it takes that size there (not the size a smaller screen cut it
+// to). Nothing for a window on the screen already.
+void CentreMaximised(QWidget *window, const QRect &over)
+{
+    if (OnScreen(*window))
+        return;
+    const Qt::WindowStates state = window->windowState();
+    // Hidden maximised, a window still has its maximised size, which the
+    // window system would take for its normal one: it starts from its
+    // normal geometry, the size the user or its last centring gave it.
+    const QRect normal = window->normalGeometry();
+    window->setWindowState(state & ~Qt::WindowMaximized);
+    if (normal.isValid() && normal != window->geometry())
+        window->setGeometry(normal);
+    Centre(window, over);
+    window->setWindowState(state);
+}
+
 // Centres its window at every showing: as the widget is shown (so that the
 // window system is given the position with the window, as a window placed
 // before its showing gives it), and again as its native window is shown,
@@ -469,8 +491,12 @@ QRect CentredOn(const QWidget &window, const QRect &over)
 
 void Centre(QWidget *window, const QRect &over)
 {
-    if (!window || (window->windowState() & kNotNormal))
+    if (!window || (window->windowState() & (Qt::WindowFullScreen | Qt::WindowMinimized)))
         return;
+    if (window->windowState() & Qt::WindowMaximized) {
+        CentreMaximised(window, over);
+        return;
+    }
     // A window shown again starts from the size it is to have, not from
     // the one the last screen cut it to.
     const QSize wanted = Wanted(*window);
@@ -503,9 +529,11 @@ void CentreAtEveryShowing(QWidget *window, std::function<QRect()> over)
 
 void CentreOnOwnerAtEveryShowing(QWidget *window)
 {
+    // A hidden owner's place is none the user sees: the window then opens
+    // where a window without one opens.
     CentreAtEveryShowing(window, [window] {
         const QWidget *owner = window->parentWidget();
-        return owner ? FrameGeometry(*owner->window()) : QRect();
+        return owner && owner->window()->isVisible() ? FrameGeometry(*owner->window()) : QRect();
     });
 }
 

@@ -85,7 +85,10 @@ QRect CentredOn(const QWidget &window, const QRect &over);
 // Gives window the geometry CentredOn over; once the window system has
 // framed it, a frame other than the one assumed (an estimate, or another
 // window's) centres it again, at its size cut to the room that frame
-// leaves. Nothing for a window maximised, full screen or minimised.
+// leaves. A window maximised (the user left it so) and not on the screen
+// yet has its normal geometry centred so, and opens maximised on that
+// screen; nothing for one maximised on the screen, full screen or
+// minimised.
 void Centre(QWidget *window, const QRect &over);
 
 // Centre on the work area of the screen the window opens on (Area), for a
@@ -99,12 +102,14 @@ void CentreOnScreen(QWidget *window);
 // reaches the screen, where its own handling of the showing has given it
 // another size (a window that sizes itself as it shows, a size cut to the
 // room), so that a position left by the user or saved on another screen is
-// not where it opens. Called again, over is replaced.
+// not where it opens (one the user left maximised opens maximised on the
+// screen it is centred on: Centre). Called again, over is replaced.
 void CentreAtEveryShowing(QWidget *window, std::function<QRect()> over = {});
 
 // CentreAtEveryShowing over the window's owner: the frame of the window its
 // parent widget belongs to as it is then (a message box over the window it
-// speaks for), or without one the work area.
+// speaks for), or without one, or while that window is hidden, the work
+// area.
 void CentreOnOwnerAtEveryShowing(QWidget *window);
 
 // Gives window the geometry Placed; nothing for a window maximised, full

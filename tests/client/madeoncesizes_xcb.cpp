@@ -2,12 +2,14 @@
 // of two monitors side by side (1920x1080 on the left, the primary, and
 // 1280x720 on the right), framed by a real window manager: every window the
 // client makes at its start (whatever ClientForms makes besides the main
-// window, found as it makes them) and OrvelConfig's settings form. Each is
-// sized by the user on the large monitor (a column's border and a splitter
-// dragged too, where it has them), shown untouched on the small one, which
-// cuts it, and shown on the large one again: it is shown at the user's size,
-// with the user's columns and split, and the size it keeps in the settings
-// is the user's throughout. The same across a restart of the program on
+// window, and the windows those keep and show again themselves: the map's
+// dialogs, Qt's file dialogs; found as they are made) and OrvelConfig's
+// settings form. Each is sized by the user on the large monitor (a column's
+// border and a splitter dragged too, where it has them, on every page of
+// its tabs), shown untouched on the small one, which cuts it, and shown on
+// the large one again: it is shown at the user's size, with the user's
+// columns and split, and the size it keeps in the settings is the user's
+// throughout. The same across a restart of the program on
 // the small monitor and one on the large; and a size the user gives it on
 // the small monitor becomes the user's.
 //
@@ -37,7 +39,6 @@
 #include <QCursor>
 #include <QDialog>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -47,6 +48,7 @@
 #include <QSize>
 #include <QSplitter>
 #include <QSplitterHandle>
+#include <QTabWidget>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -112,14 +114,52 @@ struct Inside
 };
 
 // A header's or splitter's name in the findings: its object name, else its
-// parent's and its class's.
+// class's and its place among its parent's children of that class (pages of
+// a tab widget alike but for their place), and so its parents'.
 QString PathOf(const QWidget &w)
 {
     QString path;
-    for (const QWidget *p = &w; p && !p->isWindow(); p = p->parentWidget())
-        path.prepend(QLatin1Char('/')
-                     + (p->objectName().isEmpty() ? QLatin1String(p->metaObject()->className()) : p->objectName()));
+    for (const QWidget *p = &w; p && !p->isWindow(); p = p->parentWidget()) {
+        QString step = p->objectName();
+        if (step.isEmpty()) {
+            step = QLatin1String(p->metaObject()->className());
+            if (const QWidget *parent = p->parentWidget()) {
+                int place = 0;
+                for (const QObject *sibling : parent->children()) {
+                    if (sibling == p)
+                        break;
+                    if (sibling->metaObject() == p->metaObject())
+                        ++place;
+                }
+                if (place > 0)
+                    step += QLatin1Char('#') + QString::number(place);
+            }
+        }
+        path.prepend(QLatin1Char('/') + step);
+    }
     return path;
+}
+
+// fn with every page of the window's tab widgets shown in its turn (the
+// pages of a tab widget on a page with the page), and with the window as
+// it is for one without any; each tab widget shows its own page again after.
+void OnEveryTab(QWidget &window, const std::function<void()> &fn)
+{
+    fn();
+    for (QTabWidget *tabs : window.findChildren<QTabWidget *>()) {
+        if (!tabs->isVisibleTo(&window))
+            continue;
+        const int own = tabs->currentIndex();
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (i == own || !tabs->isTabEnabled(i))
+                continue;
+            tabs->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            fn();
+        }
+        tabs->setCurrentIndex(own);
+        QCoreApplication::processEvents();
+    }
 }
 
 // The column headers a user drags: horizontal, shown, sized by the user.
@@ -160,26 +200,57 @@ void DragSplitter(QSplitter &splitter, int by)
 }
 
 // The first column of each header dragged 40 px wider and each splitter's
-// first bar 40 px on, as the user drags them; answers what they are then.
+// first bar 40 px on, as the user drags them, on every page of the window's
+// tab widgets; answers what they are then.
 Inside DragInside(QWidget &window)
 {
     Inside inside;
-    for (QHeaderView *h : DraggedHeaders(window)) {
-        const int section = h->logicalIndex(0);
-        HeaderDrag::DragSectionTo(h, 0, h->sectionSize(section) + 40);
-        inside.columns[PathOf(*h)] = h->sectionSize(section);
-    }
-    for (QSplitter *s : DraggedSplitters(window)) {
-        DragSplitter(*s, 40);
-        inside.splits[PathOf(*s)] = s->sizes();
-    }
-    QCoreApplication::processEvents();
+    OnEveryTab(window, [&] {
+        for (QHeaderView *h : DraggedHeaders(window)) {
+            if (inside.columns.count(PathOf(*h)))
+                continue;
+            const int section = h->logicalIndex(0);
+            HeaderDrag::DragSectionTo(h, 0, h->sectionSize(section) + 40);
+            inside.columns[PathOf(*h)] = h->sectionSize(section);
+        }
+        for (QSplitter *s : DraggedSplitters(window)) {
+            if (inside.splits.count(PathOf(*s)))
+                continue;
+            DragSplitter(*s, 40);
+            inside.splits[PathOf(*s)] = s->sizes();
+        }
+        QCoreApplication::processEvents();
+    });
+    // What the user left on a page is what it is once the window shows its
+    // own pages again.
+    OnEveryTab(window, [&] {
+        for (QHeaderView *h : DraggedHeaders(window))
+            if (inside.columns.count(PathOf(*h)))
+                inside.columns[PathOf(*h)] = h->sectionSize(h->logicalIndex(0));
+        for (QSplitter *s : DraggedSplitters(window))
+            if (inside.splits.count(PathOf(*s)))
+                inside.splits[PathOf(*s)] = s->sizes();
+    });
     return inside;
 }
 
-// What the window shows of what the user left inside it: each finding a
-// text.
+QStringList NotAsLeftOnThePage(QWidget &window, const Inside &left);
+
+// What the window shows of what the user left inside it, on every page of
+// its tab widgets: each finding a text.
 QStringList NotAsLeftInside(QWidget &window, const Inside &left)
+{
+    QStringList found;
+    OnEveryTab(window, [&] {
+        for (const QString &finding : NotAsLeftOnThePage(window, left))
+            if (!found.contains(finding))
+                found << finding;
+    });
+    return found;
+}
+
+// The same on the pages shown now.
+QStringList NotAsLeftOnThePage(QWidget &window, const Inside &left)
 {
     QStringList found;
     for (QHeaderView *h : DraggedHeaders(window)) {
@@ -245,7 +316,7 @@ protected:
         std::map<QString, QPointer<QWidget>> made;
         for (QWidget *w : QApplication::topLevelWidgets())
             if (!before.contains(w) && w != CSGroupForm && w->isWindow() && !w->objectName().isEmpty()
-                && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog) && !qobject_cast<QFileDialog *>(w))
+                && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog))
                 made[w->objectName()] = w;
         EXPECT_TRUE(TestEnv::waitFor([] { return CSGroupForm->isVisible(); }, 5000));
         if (CSConnection *link = CSConnection::Instance())
@@ -449,6 +520,33 @@ TEST_F(MadeOnceOnTwoMonitors, EveryClientWindowKeepsTheUsersSize)
               shownAtTheUsers(QStringLiteral("on the large monitor again")));
     storedTheUsers(QStringLiteral("on the large monitor again"));
 
+    // Maximised by the user on the small monitor, where it was cut, and
+    // shown on the large one: one the program centres as it shows it opens
+    // there, and restored it is as the user left it. Every window is left
+    // restored for the restarts below.
+    const QString maximised = QStringLiteral("maximised on the small monitor");
+    eachShown(kSmall, maximised, [&](Followed &f, QWidget &w) {
+        EXPECT_TRUE(SettledWindow::Maximise(w)) << f.name.toStdString() << " not maximised";
+    });
+    storedTheUsers(QStringLiteral("after a showing ") + maximised);
+    const QString restored = maximised + QStringLiteral(", restored on the large one");
+    int centredRestored = 0;
+    eachShown(kLarge, restored, [&](Followed &f, QWidget &w) {
+        if (w.isMaximized())
+            EXPECT_TRUE(SettledWindow::Restore(w)) << f.name.toStdString() << " not restored";
+        if (w.property("ScreenFit.centredAsItOpens").toBool()) {
+            shownAtTheUsers(restored)(f, w);
+            ++centredRestored;
+        } else if (w.size() != f.user) {
+            // Placed where it was left: the size it restores to is its own
+            // handling's, not this sweep's.
+            SizedByUser(w, f.user);
+        }
+    });
+    storedTheUsers(restored);
+    std::cout << "[ restored ] " << centredRestored << " of " << followed.size()
+              << " windows centred as they show, maximised on the small monitor" << std::endl;
+
     // A restart on the small monitor, the windows shown untouched there; a
     // restart on the large one. Only what the program keeps in its
     // settings outlives a restart.
@@ -483,7 +581,8 @@ TEST_F(MadeOnceOnTwoMonitors, EveryClientWindowKeepsTheUsersSize)
 
 // OrvelConfig's settings form, made once in each run of the program: sized
 // by the user on the large monitor, a run on the small one closed
-// untouched, and a run on the large one.
+// untouched, and a run on the large one; then left maximised in a run on
+// the small one, and restored in a run on the large one.
 TEST_F(MadeOnceOnTwoMonitors, TheSettingsFormKeepsTheUsersSize)
 {
     QSize user;
@@ -508,6 +607,19 @@ TEST_F(MadeOnceOnTwoMonitors, TheSettingsFormKeepsTheUsersSize)
     run(kSmall, [&](TAlarmConfigForm &form) { EXPECT_LT(form.height(), user.height()); });
     EXPECT_EQ(Stored(QStringLiteral("AlarmConfigForm")), user) << "after an untouched run on the small monitor";
     run(kLarge, [&](TAlarmConfigForm &form) { EXPECT_EQ(form.size(), user); });
+    EXPECT_EQ(Stored(QStringLiteral("AlarmConfigForm")), user);
+
+    // Left maximised by the user in a run on the small monitor: the next
+    // run on the large one opens maximised there, and restored it is at
+    // the user's size.
+    run(kSmall, [&](TAlarmConfigForm &form) { EXPECT_TRUE(SettledWindow::Maximise(form)); });
+    EXPECT_EQ(Stored(QStringLiteral("AlarmConfigForm")), user) << "after a run left maximised on the small monitor";
+    run(kLarge, [&](TAlarmConfigForm &form) {
+        EXPECT_TRUE(form.isMaximized()) << "not maximised as the user left it";
+        if (form.isMaximized())
+            EXPECT_TRUE(SettledWindow::Restore(form));
+        EXPECT_EQ(form.size(), user) << "restored on the large monitor";
+    });
     EXPECT_EQ(Stored(QStringLiteral("AlarmConfigForm")), user);
 }
 
@@ -541,6 +653,43 @@ TEST_F(MadeOnceOnTwoMonitors, TheRecordDetailsWidenedOnTheSmallMonitorKeepTheUse
     EXPECT_EQ(Stored(details.objectName()), user) << "after the widened showing on the small monitor";
     shownWith(kLarge, 200, [&] {
         EXPECT_EQ(details.height(), user.height()) << "sized " << Text(user) << " by the user";
+    });
+    EXPECT_EQ(Stored(details.objectName()), user);
+}
+
+// The record details maximised by the user on the small monitor, which
+// cut them: shown again on the large monitor and restored there, they come
+// back at the size the user gave them, whole in the large monitor's work
+// area, and the size they keep is the user's.
+TEST_F(MadeOnceOnTwoMonitors, TheRecordDetailsMaximisedOnTheSmallMonitorRestoreToTheUsersSize)
+{
+    TBrowseDetailsForm details;
+    const auto shown = [&](int monitor, const std::function<void()> &up) {
+        QCursor::setPos(Monitor(monitor)->availableGeometry().center());
+        auto *panel = new QFrame;
+        panel->setMinimumWidth(200);
+        details.SetDetailsPanel(panel);
+        EXPECT_TRUE(ShownAndClosed(details, up));
+        details.ClearDetailsPanel();
+    };
+    QSize user;
+    shown(kLarge, [&] {
+        const QSize small = Room(details, kSmall);
+        SizedByUser(details, QSize(small.width() + 100, small.height() + 150).boundedTo(Room(details, kLarge)));
+        user = details.size();
+    });
+    ASSERT_EQ(Stored(details.objectName()), user);
+    shown(kSmall, [&] {
+        EXPECT_LT(details.height(), user.height()) << "not cut by the small monitor";
+        EXPECT_TRUE(SettledWindow::Maximise(details));
+    });
+    EXPECT_EQ(Stored(details.objectName()), user) << "after the showing maximised on the small monitor";
+    shown(kLarge, [&] {
+        if (details.isMaximized())
+            EXPECT_TRUE(SettledWindow::Restore(details));
+        EXPECT_EQ(details.size(), user) << "restored on the large monitor";
+        EXPECT_TRUE(Monitor(kLarge)->availableGeometry().contains(WithinScreen::Frame(details)))
+            << "frame " << Text(WithinScreen::Frame(details)) << " not on the large monitor";
     });
     EXPECT_EQ(Stored(details.objectName()), user);
 }

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <ostream>
 
@@ -485,7 +486,10 @@ TEST_F(Notifications, AnUnwritablePageDoesNotStopTheFeed)
     ASSERT_EQ(prompt.count(), 1);
     EXPECT_TRUE(prompt.last().modeless);
     EXPECT_EQ(prompt.last().icon, Prompt::Icon::Warning);
-    EXPECT_EQ(prompt.last().text, QStringLiteral("Nie można utworzyć pliku!"));
+    // The folder the page was to go to, and the system's reason.
+    EXPECT_EQ(prompt.last().text.toStdString(), (QStringLiteral("Nie można utworzyć pliku!\n") + PrivateTempFolder::Path()
+                                                 + QStringLiteral(": ") + qt_error_string(EMFILE))
+                                                    .toStdString());
     // The next page is written and shown again.
     fleet.DispatchNotification(window);
     ASSERT_EQ(fleet.pages.size(), 1);
@@ -516,7 +520,12 @@ TEST_F(Notifications, APageCutShortIsToldAndNotShown)
     EXPECT_TRUE(fleet.pages.isEmpty());
     EXPECT_FALSE(fleet.ServerWindowOpen());
     ASSERT_EQ(prompt.count(), 1);
-    EXPECT_EQ(prompt.last().text, QStringLiteral("Nie można utworzyć pliku!"));
+    // The page's file, and the system's reason.
+    const QString text = prompt.last().text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Nie można utworzyć pliku!\n") + PrivateTempFolder::Path()
+                                + QStringLiteral("/rep")))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral(": ") + qt_error_string(EFBIG))) << text.toStdString();
     fleet.DispatchNotification(packets.first());
     ASSERT_EQ(fleet.pages.size(), 1);
     EXPECT_EQ(fleet.pages.first().content, html);

@@ -16,7 +16,9 @@
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestEnv.h"
 
+#include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFrame>
@@ -25,6 +27,8 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -434,13 +438,49 @@ TEST_F(SignIn, CancelledLoginLeavesTheWindowWithoutConnection)
     form.close();
 }
 
+// How things stood as each box came, one text per box: what was wrong
+// with the moment (the main window not shown, a modal window waiting for
+// the user, the box not over the main window), empty for a good one.
+class BoxMoments
+{
+public:
+    BoxMoments()
+    {
+        m_previous = Prompt::setHandler([this](const Prompt::Request &r) {
+            QStringList wrong;
+            if (!over || !over->isVisible())
+                wrong << QStringLiteral("before the main window shows");
+            if (const QWidget *modal = QApplication::activeModalWidget())
+                wrong << QStringLiteral("while %1 waits").arg(modal->objectName());
+            if (r.owner != over)
+                wrong << QStringLiteral("not over the main window");
+            moments << wrong.join(QStringLiteral(", "));
+            return m_previous(r);
+        });
+    }
+    ~BoxMoments() { Prompt::setHandler(std::move(m_previous)); }
+    BoxMoments(const BoxMoments &) = delete;
+    BoxMoments &operator=(const BoxMoments &) = delete;
+
+    const QWidget *over = nullptr;
+    QStringList moments;
+
+private:
+    Prompt::Handler m_previous;
+};
+
 // The settings file cannot be written (a link at its name, a read-only
 // folder): the window signs in all the same, and tells once, without
 // waiting, that its settings are not kept, with the file and the reason;
 // the writes after it (the sign-in's others, the window's as it closes)
-// bring no further box.
+// bring no further box. The box stands over the main window, shown by
+// then, and comes when no modal window (the sign-in dialog) waits for the
+// user: the writes that fail before (the window's making, the sign-in's)
+// are told after it.
 TEST_F(SignIn, ASettingsFileThatCannotBeWrittenIsToldOnce)
 {
+    BoxMoments boxes;
+
     const QString hive = registry.path() + QStringLiteral("/user.reg");
     QTemporaryDir elsewhere;
     const QString target = elsewhere.filePath(QStringLiteral("user.reg"));
@@ -476,9 +516,11 @@ TEST_F(SignIn, ASettingsFileThatCannotBeWrittenIsToldOnce)
         ASSERT_TRUE(WinRegistry::WriteString(ClientRegistryKey, QStringLiteral("OrvelLastServerSelector"),
                                              QStringLiteral("before")));
         c.lock();
+        boxes.moments.clear();
         {
             SignInWindows windows(SignInWindows::Login::Accept, QStringLiteral("demo"));
             TCSGroupForm form;
+            boxes.over = &form;
             form.show();
             ASSERT_NE(CSConnection::Instance(), nullptr);
             FastLink();
@@ -486,8 +528,10 @@ TEST_F(SignIn, ASettingsFileThatCannotBeWrittenIsToldOnce)
             EXPECT_TRUE(TestEnv::waitFor([&] { return prompt.count() > 0; }, 2000));
             form.close();
             CSConnection::Instance()->Stop();
+            boxes.over = nullptr;
         }
         c.unlock();
+        EXPECT_EQ(boxes.moments, QStringList{QString()}) << "a box at a bad moment";
         QStringList told;
         for (const Prompt::Request &r : prompt.requests())
             told << r.text;
@@ -502,6 +546,55 @@ TEST_F(SignIn, ASettingsFileThatCannotBeWrittenIsToldOnce)
         // Nothing was written, through the link or beside it.
         EXPECT_EQ(WinRegistry::ReadString(ClientRegistryKey, QStringLiteral("OrvelLastServerSelector"), QString()),
                   QStringLiteral("before"));
+    }
+}
+
+// A settings write that fails while the user cannot take a box: before the
+// main window shows (its sign-in dialog waits then), or while a dialog of
+// the window waits for the user. The box comes once that is over, over the
+// main window: shown in the middle, it would stand before any window of
+// the program, or over a dialog that takes it away as it closes.
+TEST_F(SignIn, AFailedSettingsWriteIsToldOnceTheUserCanTakeIt)
+{
+    const QString folder = registry.path();
+    const auto fail = [] {
+        EXPECT_FALSE(WinRegistry::WriteString(ClientRegistryKey, QStringLiteral("TestValue"), QStringLiteral("x")));
+    };
+    struct Case
+    {
+        const char *legend;
+        bool beforeShow; // else while a dialog of the shown window waits
+    };
+    for (const Case c : {Case{"before the window shows", true}, Case{"while a dialog waits", false}}) {
+        SCOPED_TRACE(c.legend);
+        BoxMoments boxes;
+        {
+            SignInWindows windows(SignInWindows::Login::Cancel);
+            TCSGroupForm form;
+            boxes.over = &form;
+            if (c.beforeShow) {
+                ::chmod(QFile::encodeName(folder).constData(), 0555);
+                fail();
+                form.show();
+            } else {
+                form.show();
+                ::chmod(QFile::encodeName(folder).constData(), 0555);
+                QDialog dialog(&form);
+                dialog.setObjectName(QStringLiteral("Dialog"));
+                QTimer::singleShot(0, &dialog, [&] {
+                    fail();
+                    QTimer::singleShot(100, &dialog, &QDialog::accept);
+                });
+                dialog.exec();
+            }
+            EXPECT_TRUE(TestEnv::waitFor([&] { return !boxes.moments.isEmpty(); }, 2000));
+            QTest::qWait(50);
+            ::chmod(QFile::encodeName(folder).constData(), 0755);
+            form.close();
+            boxes.over = nullptr;
+        }
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+        EXPECT_EQ(boxes.moments, QStringList{QString()}) << "a box at a bad moment, or not one";
     }
 }
 

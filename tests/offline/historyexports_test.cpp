@@ -12,6 +12,7 @@
 
 #include "common/ClientStartup.h"
 #include "common/WinRegistry.h"
+#include "platform/PrivateTempFolder.h"
 #include "records/PrvOrvelProperties.h"
 #include "tests/support/FileWriteSweep.h"
 #include "tests/support/ScriptedPrompt.h"
@@ -23,6 +24,12 @@
 #include <QFileDialog>
 #include <QTableWidget>
 #include <QTemporaryDir>
+
+#include <cerrno>
+#include <csignal>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 using HistoryFixture::records;
 using HistoryFixture::load;
@@ -237,6 +244,51 @@ TEST_F(HistoryExports, RecorderImageAndSummaryReport)
     EXPECT_TRUE(report.startsWith("<?xml version=\"1.0\" encoding =\"utf-8\"?>\r\n<?xml-stylesheet"));
     EXPECT_TRUE(report.contains("<STAT><CAR>Flota\\Dostawcze:WX 123;A</CAR>")) << report.toStdString();
     EXPECT_TRUE(report.contains("<FILLINGS>\r\n<ROW><TIME>2026-03-02 09:30:00</TIME>")) << report.toStdString();
+}
+
+// The summary report cannot be made: no room for its file (files of at
+// most 64 bytes, as on a full disk), or no file handle left for it. The
+// message names the file, or the folder it was to be made in, and gives the
+// system's reason; no report is shown.
+TEST_F(HistoryExports, ASummaryReportThatCannotBeMadeIsToldWithItsReason)
+{
+    ASSERT_FALSE(PrivateTempFolder::Path().isEmpty());
+    const QString folder = PrivateTempFolder::Path();
+    struct Case
+    {
+        const char *what;
+        int resource;
+        rlim_t limit;
+        QString named; // what the message's second line starts with
+        int error;
+    };
+    // The lowest free handle: the limit leaves none free above it.
+    const int lowest = ::dup(0);
+    ASSERT_GE(lowest, 0);
+    ::close(lowest);
+    const Case cases[] = {
+        {"no room for the file", RLIMIT_FSIZE, 64, folder + QStringLiteral("/stat"), EFBIG},
+        {"no file handle", RLIMIT_NOFILE, rlim_t(lowest), folder + QStringLiteral(": "), EMFILE},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        prompt.clear();
+        shown.clear();
+        const sighandler_t previous = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        ASSERT_EQ(::getrlimit(c.resource, &saved), 0);
+        rlimit tight = saved;
+        tight.rlim_cur = c.limit;
+        ASSERT_EQ(::setrlimit(c.resource, &tight), 0);
+        window->GeneralInfoMenuClick();
+        ::setrlimit(c.resource, &saved);
+        ::signal(SIGXFSZ, previous);
+        EXPECT_EQ(shown, QStringList());
+        ASSERT_EQ(prompt.count(), 1);
+        const QString text = prompt.last().text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Nie można utworzyć pliku !\n") + c.named)) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral(": ") + qt_error_string(c.error))) << text.toStdString();
+    }
 }
 
 // ------------------------------------------------------------- day grid

@@ -23,7 +23,9 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <functional>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -337,20 +339,32 @@ TEST(TrackGrid, AReportThatCannotBeCreatedIsReported)
     ScriptedPrompt prompt;
     TripWindow w(threeTrips(), at(7, 0), at(12, 0));
     prompt.clear();
-    // A folder that is not there, no free temporary name at all, and a full
-    // disk.
+    // A folder that is not there, no free temporary name at all (no private
+    // folder), and a full disk: the message, then the file (or the folder
+    // the name would be in) and the system's reason.
     TightFolder full = TightFolder::Small(16 * 1024);
     const bool fullDisk = full.error().isEmpty() && !full.path().isEmpty() && FileWriteSweep::fillUp(full.path());
-    QStringList names = {w.dir.filePath("missing/folder/trace.xml"), QString()};
+    struct Case
+    {
+        QString name;
+        QString told; // the file or folder named
+        int error;
+    };
+    std::vector<Case> cases = {
+        {w.dir.filePath("missing/folder/trace.xml"), w.dir.filePath("missing/folder/trace.xml"), ENOENT},
+        {QString(), QDir::tempPath(), ENOENT},
+    };
     if (fullDisk)
-        names << full.filePath(QStringLiteral("trace.xml"));
-    for (const QString &name : names) {
-        SCOPED_TRACE(name.toStdString());
+        cases.push_back({full.filePath(QStringLiteral("trace.xml")), full.filePath(QStringLiteral("trace.xml")), ENOSPC});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
         prompt.clear();
-        w.hub.fileName = name;
+        w.hub.fileName = c.name;
         EXPECT_FALSE(w.control->WriteTraceReport());
         ASSERT_EQ(prompt.count(), 1);
-        EXPECT_EQ(prompt.last().text, "Nie można utworzyć pliku!");
+        EXPECT_EQ(prompt.last().text.toStdString(),
+                  (QStringLiteral("Nie można utworzyć pliku!\n") + c.told + QStringLiteral(": ") + qt_error_string(c.error))
+                      .toStdString());
     }
     TIGHT_FOLDER_OR_SKIP(full);
 }

@@ -915,6 +915,67 @@ TEST(ReplacedFile, AStaleTemporaryIsTheDoorsOwnOnly)
     EXPECT_EQ(readAll(target), "outside");
 }
 
+// A save in another process id space, or on another host, takes a
+// temporary file beside the name for one a killed save left when its
+// maker's id runs nothing it can see and nobody holds the file locked: a
+// file just made, not locked yet, looks so for a moment. Such a save that
+// comes between the making and the lock (holding the file as the maker
+// locks it, or having taken it away) costs the maker nothing: the file it
+// writes is one it holds locked under its name, and the save goes through
+// with nothing left beside the name.
+TEST(ReplacedFile, ASweepBetweenTheMakingAndTheLockTakesNoLiveFile)
+{
+    struct Case {
+        const char *what;
+        bool removes;   // the other save takes the file away
+        bool holds;     // and still holds it as the maker locks it
+    };
+    const Case cases[] = {
+        {"taken away, still held", true, true},
+        {"taken away and let go", true, false},
+        {"looked at and left, still held", false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("pins.xml"));
+        writeFile(path, "old", 0640);
+        const auto temporaries = [&] { return others(dir.path(), {"pins.xml"}); };
+        int sweepFd = -1;
+        FileCallFaults::BeforeCall sweep("flock", [&] {
+            const QStringList made = temporaries();
+            ASSERT_EQ(made.size(), 1);
+            const QByteArray name = QFile::encodeName(dir.filePath(made.first()));
+            sweepFd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(sweepFd, 0);
+            ASSERT_EQ(::flock(sweepFd, LOCK_EX | LOCK_NB), 0);
+            if (c.removes)
+                ASSERT_EQ(::unlink(name.constData()), 0);
+            if (!c.holds) {
+                ::close(sweepFd);
+                sweepFd = -1;
+            }
+        });
+        ReplacedFile file(path);
+        ASSERT_TRUE(file.open()) << file.errorString().toStdString();
+        EXPECT_TRUE(sweep.ran());
+        if (sweepFd >= 0)
+            ::close(sweepFd);
+        // Whatever the other save does now finds the maker's file held.
+        const QStringList writing = temporaries();
+        ASSERT_EQ(writing.size(), 1) << "the file being written is not under its name";
+        const int probe = ::open(QFile::encodeName(dir.filePath(writing.first())).constData(),
+                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(probe, 0);
+        EXPECT_NE(::flock(probe, LOCK_EX | LOCK_NB), 0) << "the file being written is held by nobody";
+        ::close(probe);
+        ASSERT_EQ(file.write("new"), 3);
+        EXPECT_TRUE(file.commit()) << file.errorString().toStdString();
+        EXPECT_EQ(readAll(path), "new");
+        EXPECT_EQ(temporaries(), QStringList());
+    }
+}
+
 // One system call of a save fails, each in its turn: the save is told as
 // failed with the file at the name as it was, or is saved whole; and
 // whatever failed, nothing but the file and the kept file is left once the

@@ -2,10 +2,13 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -21,15 +24,34 @@ struct FileCallFaults::FailOne::State
     State *previous = nullptr;
 };
 
+struct FileCallFaults::BeforeCall::State
+{
+    const char *call = nullptr;
+    std::function<void()> run;
+    bool ran = false;
+};
+
 namespace {
 
 thread_local FileCallFaults::FailOne::State *armed = nullptr;
+thread_local FileCallFaults::BeforeCall::State *before = nullptr;
 // Set in a child before its save; plain storage, read at every rename.
 char killAt[4096];
 
 // Whether this call (by its name) is the one to fail; errno set when it is.
+// What is to run before it runs first, once, with nothing armed meanwhile.
 bool fault(const char *call)
 {
+    if (before && !before->ran && std::strcmp(before->call, call) == 0) {
+        before->ran = true;
+        FileCallFaults::BeforeCall::State *const saved = before;
+        FileCallFaults::FailOne::State *const failing = armed;
+        before = nullptr;
+        armed = nullptr;
+        saved->run();
+        armed = failing;
+        before = saved;
+    }
     bool fails = false;
     for (FileCallFaults::FailOne::State *state = armed; state; state = state->previous) {
         if (state->failed)
@@ -93,6 +115,25 @@ const char *FailOne::failed() const
     return m_state->failed;
 }
 
+BeforeCall::BeforeCall(const char *call, std::function<void()> run) : m_state(new State)
+{
+    m_state->call = call;
+    m_state->run = std::move(run);
+    before = m_state;
+}
+
+BeforeCall::~BeforeCall()
+{
+    if (before == m_state)
+        before = nullptr;
+    delete m_state;
+}
+
+bool BeforeCall::ran() const
+{
+    return m_state->ran;
+}
+
 void KillAtRenameTo(const QByteArray &name)
 {
     const qsizetype size = qMin<qsizetype>(name.size(), qsizetype(sizeof killAt) - 1);
@@ -152,6 +193,13 @@ int fchown(int fd, uid_t user, gid_t group) noexcept
     if (fault("fchown"))
         return -1;
     return int(::syscall(SYS_fchown, fd, user, group));
+}
+
+int flock(int fd, int operation) noexcept
+{
+    if (fault("flock"))
+        return -1;
+    return int(::syscall(SYS_flock, fd, operation));
 }
 
 int close(int fd)

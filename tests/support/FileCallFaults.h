@@ -3,16 +3,17 @@
 // through them: one call that fails, or the process killed at a rename.
 //
 // The program's own definitions of open, openat, write, fsync, fchown,
-// close, linkat, renameat, renameat2 and unlinkat come before the C
+// flock, close, linkat, renameat, renameat2 and unlinkat come before the C
 // library's (the program is linked with this file's object once it uses
 // anything of it), for the program's code and its libraries alike; unless
 // armed, each goes straight to the system call. Arming is per thread
-// (FailOne) or for the whole process, meant for a forked child
+// (FailOne, BeforeCall) or for the whole process, meant for a forked child
 // (KillAtRenameTo).
 
 #include <QByteArray>
 
 #include <cerrno>
+#include <functional>
 
 namespace FileCallFaults {
 
@@ -33,6 +34,26 @@ public:
     int calls() const;
     // The name of the call that failed; nullptr while none did.
     const char *failed() const;
+
+    struct State;
+
+private:
+    State *m_state;
+};
+
+// While the object lives, what another program would do at that moment
+// runs once on this thread, just before the first call of that name (the
+// calls it makes itself go straight to the system).
+class BeforeCall
+{
+public:
+    BeforeCall(const char *call, std::function<void()> run);
+    ~BeforeCall();
+    BeforeCall(const BeforeCall &) = delete;
+    BeforeCall &operator=(const BeforeCall &) = delete;
+
+    // Whether it ran.
+    bool ran() const;
 
     struct State;
 
