@@ -322,6 +322,10 @@ TCSGroupForm::TCSGroupForm(QWidget *owner)
     for (int i = 0; i < CSGroupColControl::VisibleCount(Columns); ++i)
         ObjStringGrid->horizontalHeader()->resizeSection(
             i, settings.ColumnWidth[Columns.VisibleToLogicalIndex[i]]);
+    // The column chooser's values as this window took them: what another
+    // program stores later stays unless the user changes it here.
+    CSGroupSettings::ShowColumnChoice(m_columnChoice, ClientRegistryKey, Columns, TimeFormatString, DateFormatString,
+                                      ShortFormatString);
     for (int logical = 0; logical < CSGroupColControl::ColumnCount; ++logical)
         SetCell(logical, 0, CSGroupSettings::ColumnHeaderText(logical));
     ObjStringGrid->horizontalHeader()->setFixedHeight(kHeaderRowHeight);

@@ -34,6 +34,7 @@
 #include "client/SelectedObject.h"
 #include "client/TableContents.h"
 #include "client/VehicleMarkers.h"
+#include "common/ShownSettings.h"
 #include "connection/ClientDataConnection.h"
 #include "connection/ui/OrvelCSGroupLogger.h"
 
@@ -531,6 +532,9 @@ private:
     std::array<int, CSGroupColControl::ColumnCount> m_userColumnWidth{};
     // Tells the user's drags of the table's column borders (the header's child).
     ColumnFit::UserResizes *m_userResizes = nullptr;
+    // The column chooser's values as this window read them and last wrote
+    // them (CSGroupSettings::WriteColumnChoice).
+    ShownSettings m_columnChoice;
     // The user dragged the border of the grid column: its width is the user's.
     void UserSizedColumn(int visibleColumn, int width);
     // A double click on the grid column's border fitted it to its texts: its

@@ -13,6 +13,7 @@
 #include "client/InputMapVisualizerDlg.h"
 #include "client/ServerWrites.h"
 #include "common/Exception.h"
+#include "common/ShownSettings.h"
 #include "common/WinRegistry.h"
 #include "common/ui/ColumnFit.h"
 #include "common/ui/ComPortConfigForm.h"
@@ -23,6 +24,7 @@
 #include "offline/CSOfflineDlg.h"
 #include "offline/ItineraryData.h"
 #include "platform/Prompt.h"
+#include "platform/RegistryHive.h"
 #include "records/VclGpsEmulateThread.h"
 #include "reports/DestinationsPointDlg.h"
 
@@ -97,8 +99,8 @@ void TCSGroupForm::SelectColumnsSBClick(QObject *)
     TimeFormatString = dialog->TimeFormatString->currentText();
     DateFormatString = dialog->DateFormatString->currentText();
     ShortFormatString = dialog->ShortFormatCheckBox->isChecked();
-    CSGroupSettings::WriteColumnChoice(ClientRegistryKey, Columns, TimeFormatString, DateFormatString,
-                                       ShortFormatString);
+    CSGroupSettings::WriteColumnChoice(m_columnChoice, ClientRegistryKey, Columns, TimeFormatString,
+                                       DateFormatString, ShortFormatString);
 
     for (const auto &[id, object] : Store().GetObjects())
         if (object.Row != -1)
@@ -160,9 +162,13 @@ void TCSGroupForm::ConfigureGsmEmulationMenuClick(QObject *)
     GpsEmulationStopMenuClick(this);
     TComPortConfigForm dialog(this);
     dialog.PortComboBox->setCurrentText(WinRegistry::ReadString(ClientRegistryKey, kEmulateGpsPort, QStringLiteral("COM1")));
+    ShownSettings shown;
+    shown.Shown(ClientRegistryKey, kEmulateGpsPort, RegistryHive::Value::fromString(dialog.PortComboBox->currentText()));
     dialog.exec();
-    // Whatever the result: the name shown is the port from now on.
-    WinRegistry::WriteString(ClientRegistryKey, kEmulateGpsPort, dialog.PortComboBox->currentText());
+    // Whatever the result: the name shown is the port from now on (unless
+    // another program stored one while the dialog was open, and the user
+    // left the name as shown).
+    shown.Write(ClientRegistryKey, kEmulateGpsPort, RegistryHive::Value::fromString(dialog.PortComboBox->currentText()));
 }
 
 // ---------------------------------------------------------------- fleet-management pages

@@ -2,10 +2,14 @@
 
 #include "client/Deployment.h"
 #include "client/GlobalSettings.h"
+#include "common/ShownSettings.h"
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
+#include "platform/RegistryHive.h"
 
 #include <QFontMetrics>
+#include <QList>
+#include <QString>
 
 #include <algorithm>
 #include <cmath>
@@ -148,15 +152,46 @@ int CSGroupSettings::ReadColumnWidth(const QString &clientKey, int logical, int 
                                     defaultWidth);
 }
 
-void CSGroupSettings::WriteColumnChoice(const QString &clientKey, const CSGroupColControl &columns,
-                                        const QString &timeFormat, const QString &dateFormat, bool shortFormat)
+namespace {
+
+struct ChoiceValue
 {
-    WinRegistry::WriteString(clientKey, QStringLiteral("TimeFormatString"), timeFormat);
-    WinRegistry::WriteString(clientKey, QStringLiteral("DateFormatString"), dateFormat);
-    WinRegistry::WriteBool(clientKey, QStringLiteral("ShortFormatString"), shortFormat);
-    const QString key = ColumnsKey(clientKey);
+    QString key;
+    QString name;
+    RegistryHive::Value value;
+};
+
+QList<ChoiceValue> columnChoice(const QString &clientKey, const CSGroupColControl &columns, const QString &timeFormat,
+                                const QString &dateFormat, bool shortFormat)
+{
+    using RegistryHive::Value;
+    QList<ChoiceValue> values = {
+        {clientKey, QStringLiteral("TimeFormatString"), Value::fromString(timeFormat)},
+        {clientKey, QStringLiteral("DateFormatString"), Value::fromString(dateFormat)},
+        {clientKey, QStringLiteral("ShortFormatString"), Value::fromDWord(shortFormat ? 1 : 0)},
+    };
     for (int n = 0; n < CSGroupColControl::ColumnCount; ++n)
-        WinRegistry::WriteInteger(key, QStringLiteral("ObjColVisible") + QString::number(n), columns.Visible[n] ? 1 : 0);
+        values.append({ColumnsKey(clientKey), QStringLiteral("ObjColVisible") + QString::number(n),
+                       Value::fromDWord(columns.Visible[n] ? 1 : 0)});
+    return values;
+}
+
+} // namespace
+
+void CSGroupSettings::ShowColumnChoice(ShownSettings &shown, const QString &clientKey,
+                                       const CSGroupColControl &columns, const QString &timeFormat,
+                                       const QString &dateFormat, bool shortFormat)
+{
+    for (const ChoiceValue &v : columnChoice(clientKey, columns, timeFormat, dateFormat, shortFormat))
+        shown.Shown(v.key, v.name, v.value);
+}
+
+void CSGroupSettings::WriteColumnChoice(ShownSettings &shown, const QString &clientKey,
+                                        const CSGroupColControl &columns, const QString &timeFormat,
+                                        const QString &dateFormat, bool shortFormat)
+{
+    for (const ChoiceValue &v : columnChoice(clientKey, columns, timeFormat, dateFormat, shortFormat))
+        shown.Write(v.key, v.name, v.value);
 }
 
 QString CSGroupSettings::ManualAddress(const QString &languageName)

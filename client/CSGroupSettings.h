@@ -22,6 +22,7 @@
 #include <array>
 
 class QFontMetrics;
+class ShownSettings;
 
 struct CSGroupSettings
 {
@@ -95,7 +96,12 @@ struct CSGroupSettings
     static int ReadColumnWidth(const QString &clientKey, int logical, int defaultWidth);
     // What the column chooser's OK stores: the three formats under the
     // client key and ObjColVisible<n> (0 or 1) for n = 0..12 under "\COLUMNS".
-    static void WriteColumnChoice(const QString &clientKey, const CSGroupColControl &columns,
+    // The main window takes them as shown when it reads them (ShowColumnChoice)
+    // and writes them at each OK through the same ShownSettings: a value
+    // another program stored since, whose box the user left, stays.
+    static void ShowColumnChoice(ShownSettings &shown, const QString &clientKey, const CSGroupColControl &columns,
+                                 const QString &timeFormat, const QString &dateFormat, bool shortFormat);
+    static void WriteColumnChoice(ShownSettings &shown, const QString &clientKey, const CSGroupColControl &columns,
                                   const QString &timeFormat, const QString &dateFormat, bool shortFormat);
 
     // The address of the user manual for a language, or an empty text when

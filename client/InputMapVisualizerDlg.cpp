@@ -2,7 +2,7 @@
 
 #include "client/GlobalSettings.h"
 #include "common/Translator.h"
-#include "common/WinRegistry.h"
+#include "platform/RegistryHive.h"
 #include "common/ui/DialogFocus.h"
 #include "common/ui/ScreenFit.h"
 #include "common/ui/TitleWidth.h"
@@ -109,6 +109,20 @@ void TInputMapVisualizerForm::FormActivate(QObject *)
     Input2ComboBox->setCurrentIndex(::MapVisualizeInput2 + 1 < Input2ComboBox->count() ? ::MapVisualizeInput2 + 1 : -1);
     CheckBoxIconsType->setChecked(::MapIconType != 1);
     CheckBoxIconsTypeClick(CheckBoxIconsType);
+    m_shown.Clear();
+    storedValues([this](const QString &name, int value) {
+        m_shown.Shown(ClientRegistryKey, name, RegistryHive::Value::fromDWord(quint32(value)));
+    });
+}
+
+void TInputMapVisualizerForm::storedValues(const std::function<void(const QString &, int)> &each) const
+{
+    // A list without a selection (a stored value past the list) keeps its value.
+    each(QStringLiteral("MapVisualizeInput1"),
+         Input1ComboBox->currentIndex() >= 0 ? Input1ComboBox->currentIndex() - 1 : ::MapVisualizeInput1);
+    each(QStringLiteral("MapVisualizeInput2"),
+         Input2ComboBox->currentIndex() >= 0 ? Input2ComboBox->currentIndex() - 1 : ::MapVisualizeInput2);
+    each(QStringLiteral("MapIconType"), CheckBoxIconsType->isChecked() ? 0 : 1);
 }
 
 void TInputMapVisualizerForm::CheckBoxIconsTypeClick(QObject *)
@@ -121,14 +135,14 @@ void TInputMapVisualizerForm::CheckBoxIconsTypeClick(QObject *)
 
 void TInputMapVisualizerForm::OKButtonClick(QObject *)
 {
+    storedValues([this](const QString &name, int value) {
+        m_shown.Write(ClientRegistryKey, name, RegistryHive::Value::fromDWord(quint32(value)));
+    });
     // A list without a selection (a stored value past the list) keeps its value.
     if (Input1ComboBox->currentIndex() >= 0)
         ::MapVisualizeInput1 = Input1ComboBox->currentIndex() - 1;
     if (Input2ComboBox->currentIndex() >= 0)
         ::MapVisualizeInput2 = Input2ComboBox->currentIndex() - 1;
     ::MapIconType = CheckBoxIconsType->isChecked() ? 0 : 1;
-    WinRegistry::WriteInteger(ClientRegistryKey, QStringLiteral("MapVisualizeInput1"), ::MapVisualizeInput1);
-    WinRegistry::WriteInteger(ClientRegistryKey, QStringLiteral("MapVisualizeInput2"), ::MapVisualizeInput2);
-    WinRegistry::WriteInteger(ClientRegistryKey, QStringLiteral("MapIconType"), ::MapIconType);
     done(1);
 }

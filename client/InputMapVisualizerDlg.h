@@ -4,11 +4,18 @@
 // edits the process-wide MapVisualizeInput1, MapVisualizeInput2 and
 // MapIconType (client/GlobalSettings.h); OK stores them in the registry,
 // Cancel changes nothing. Every showing reloads the controls from the three
-// values in use, so the dialog always shows what the markers use.
+// values in use, so the dialog always shows what the markers use. A value
+// another program stored while the dialog was open stays when the user
+// left its control as shown (ShownSettings).
 //
 // One instance, the global InputMapVisualizerForm, is created at start-up.
 
+#include "common/ShownSettings.h"
+
 #include <QDialog>
+#include <QString>
+
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -41,6 +48,12 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+
+private:
+    // The three values as the controls hold them.
+    void storedValues(const std::function<void(const QString &, int)> &each) const;
+
+    ShownSettings m_shown;
 };
 
 // The one input-visualisation dialog (null before the start-up creates it).

@@ -19,7 +19,10 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QDomNamedNodeMap>
+#include <QDomNode>
 #include <QList>
+#include <QSet>
 #include <QTextStream>
 
 #include <algorithm>
@@ -53,6 +56,31 @@ void setElementText(QDomElement element, const QString &value)
 QString escaped(const QString &text)
 {
     return text.toHtmlEscaped();
+}
+
+// Whether two elements are one tree: names, attributes, and child nodes
+// of the same kinds and texts in the same order.
+bool sameElement(const QDomNode &a, const QDomNode &b)
+{
+    if (a.nodeType() != b.nodeType() || a.nodeName() != b.nodeName() || a.nodeValue() != b.nodeValue())
+        return false;
+    if (a.isElement()) {
+        const QDomNamedNodeMap x = a.attributes();
+        const QDomNamedNodeMap y = b.attributes();
+        if (x.count() != y.count())
+            return false;
+        for (int i = 0; i < x.count(); ++i) {
+            const QDomNode other = y.namedItem(x.item(i).nodeName());
+            if (other.isNull() || other.nodeValue() != x.item(i).nodeValue())
+                return false;
+        }
+    }
+    QDomNode p = a.firstChild();
+    QDomNode q = b.firstChild();
+    for (; !p.isNull() && !q.isNull(); p = p.nextSibling(), q = q.nextSibling())
+        if (!sameElement(p, q))
+            return false;
+    return p.isNull() && q.isNull();
 }
 
 void showExceptionBox(const QString &message)
@@ -208,6 +236,23 @@ QString Utf8Fragment(const QDomElement &element)
     return CodePage::fromCp1250(xml.toUtf8());
 }
 
+void WriteBackEdited(const QDomElement &edited, QDomElement values)
+{
+    QSet<QString> done;
+    for (QDomElement e = edited.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        // The window writes into the first child of a name (SetItemValue).
+        if (done.contains(e.tagName()))
+            continue;
+        done.insert(e.tagName());
+        const QDomElement target = values.firstChildElement(e.tagName());
+        const QDomNode copy = values.ownerDocument().importNode(e, true);
+        if (target.isNull())
+            values.appendChild(copy);
+        else if (!sameElement(target, e))
+            values.replaceChild(copy, target);
+    }
+}
+
 ObjectInfo ReadObjectInfo(const QByteArray &answer)
 {
     ObjectInfo info;
@@ -250,12 +295,17 @@ void EditObjectData(int objectId)
     const QDomElement &form = info.form;
 
     try {
+        // The window prunes its values down to the controls its description
+        // builds; it edits a copy, so that the values it has no control for
+        // (and whatever else the server's ITEMS holds) go back as they came.
+        QDomElement edited = items.cloneNode(true).toElement();
         TSmartWindow window;
-        window.Load(form, items); // an empty FORM still shows the (empty) window
+        window.Load(form, edited); // an empty FORM still shows the (empty) window
         window.MakeResizable();
         // Sent by OK: data the server did not take keeps the window open
         // with every edit.
         window.SetOkCheck([&] {
+            WriteBackEdited(edited, items);
             return ServerWrites::Save(
                 [&](CSConnection &c) { return c.RequestObjInfo(objectId, Utf8Fragment(items), true); });
         });

@@ -64,11 +64,18 @@ struct ObjectInfo
 };
 ObjectInfo ReadObjectInfo(const QByteArray &answer);
 
+// Takes what a window wrote into edited (a copy of values it pruned and
+// edited) back into values: each child edited stands for the first child of
+// its name in values (added when values has none); every other child of
+// values, the values the window had no control for, stays as it was.
+void WriteBackEdited(const QDomElement &edited, QDomElement values);
+
 // The "Dane obiektu" command for the object of the current table row (the
 // caller runs it only after the first login): not signed in -> the notice;
 // a negative id -> nothing; otherwise OBJINFO read, the window, and its OK
-// sends the OBJINFO write (a write not taken is told and keeps the window
-// open).
+// sends the OBJINFO write: the ITEMS as read with the window's values
+// written over them (WriteBackEdited). A write not taken is told and keeps
+// the window open.
 void EditObjectData(int objectId);
 
 // The "Konfiguracja wejść" command for the object of the current table row:

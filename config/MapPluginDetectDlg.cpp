@@ -1,11 +1,13 @@
 #include "config/MapPluginDetectDlg.h"
 
 #include "common/FileFailure.h"
+#include "common/ShownSettings.h"
 #include "common/Translator.h"
 #include "common/WinRegistry.h"
 #include "common/ui/DesignSize.h"
 #include "common/ui/ScreenFit.h"
 #include "platform/Prompt.h"
+#include "platform/RegistryHive.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -141,9 +143,22 @@ void TMapPluginDetectForm::MapPluginListBoxClick()
     NameEdit->setText(WinRegistry::ReadString(InstalledKey(kind, name), QStringLiteral("Name"), QStringLiteral("?")));
     VersionEdit->setText(
         WinRegistry::ReadString(InstalledKey(kind, name), QStringLiteral("Version"), QStringLiteral("?")));
-    EnabledCheckBox->setChecked(WinRegistry::ReadBool(
-        m_clientKey + QStringLiteral("\\Plugin\\") + kind + QStringLiteral("\\1\\") + name, QStringLiteral("Enabled"),
-        false));
+    EnabledCheckBox->setChecked(WinRegistry::ReadBool(SwitchKey(kind, name, false), QStringLiteral("Enabled"), false));
+    m_shown.Clear();
+    m_shown.Shown(SwitchKey(kind, name, true), QStringLiteral("Enabled"),
+                  RegistryHive::Value::fromDWord(EnabledCheckBox->isChecked() ? 1 : 0));
+}
+
+QString TMapPluginDetectForm::SwitchKey(const QString &kind, const QString &name, bool written) const
+{
+    const QString key = m_clientKey + QStringLiteral("\\Plugin\\") + kind + QStringLiteral("\\1\\") + name;
+    // A relative key is read from the machine hive when the user's has no
+    // switch, but written to the user's: what Save keeps or writes is the
+    // user's switch alone (a machine-wide one changed meanwhile is no
+    // reason to leave the user without one).
+    if (!written || key.startsWith(QLatin1Char('\\')))
+        return key;
+    return QStringLiteral("\\HKEY_CURRENT_USER\\") + key;
 }
 
 bool TMapPluginDetectForm::SaveButtonClick()
@@ -151,8 +166,8 @@ bool TMapPluginDetectForm::SaveButtonClick()
     QString kind, name;
     if (!Selected(kind, name))
         return true;
-    if (WinRegistry::WriteBool(m_clientKey + QStringLiteral("\\Plugin\\") + kind + QStringLiteral("\\1\\") + name,
-                               QStringLiteral("Enabled"), EnabledCheckBox->isChecked()))
+    if (m_shown.Write(SwitchKey(kind, name, true), QStringLiteral("Enabled"),
+                      RegistryHive::Value::fromDWord(EnabledCheckBox->isChecked() ? 1 : 0)))
         return true;
     const RegistryHive::WriteError error = WinRegistry::LastWriteError();
     Prompt::message(Prompt::Icon::Error, Translate(QStringLiteral("Plagin*MapPluginDetectForm*Error"), QStringLiteral("Błąd")),

@@ -1,8 +1,14 @@
 #pragma once
 // The installed map and application plug-ins (described by their installers
 // in the machine hive) with a per-user switch each under the client key.
+// Save writes the switch shown; one another program stored in the user's
+// hive while the entry was shown stays when the box is left as it was shown
+// (ShownSettings).
+
+#include "common/ShownSettings.h"
 
 #include <QDialog>
+#include <QString>
 
 class QCheckBox;
 class QLabel;
@@ -35,6 +41,10 @@ private:
     void AddPlugins(const QString &kind);
     // Kind ("Map" or "App") and name of the selected entry; false when none.
     bool Selected(QString &kind, QString &name) const;
+    // The key of the plug-in's switch under the client key: where a read
+    // looks, or (written) where Save writes it.
+    QString SwitchKey(const QString &kind, const QString &name, bool written) const;
 
     QString m_clientKey;
+    ShownSettings m_shown;
 };

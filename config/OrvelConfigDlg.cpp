@@ -73,20 +73,6 @@ QString Caption(const QString &component, const QString &defaultText)
 // too (DesignSize::KeepLeast).
 constexpr QSize kDesignLeast(600, 300);
 
-// Whether the value is stored (of whatever type) where the form reads it.
-bool IsStored(const QString &name)
-{
-    RegistryHive::Root root;
-    QString subKey;
-    return WinRegistry::ResolveKey(Key(), name, root, subKey) && RegistryHive::value(root, subKey, name).has_value();
-}
-
-bool Write(const QString &name, const RegistryHive::Value &value)
-{
-    return value.type == RegistryHive::Value::Type::DWord ? WinRegistry::WriteInteger(Key(), name, int(value.dword))
-                                                           : WinRegistry::WriteString(Key(), name, value.text);
-}
-
 const QString kLanguageName = QStringLiteral("LanguageName");
 const QString kLanguageFile = QStringLiteral("LanguageFile");
 
@@ -471,13 +457,9 @@ void TAlarmConfigForm::LoadValues()
     ShowPage(PyxoMapTabSheet, WinRegistry::ReadInteger(Key(), QStringLiteral("AllowPyxo"), 0) != 0);
     ShowPage(MapPluginTabSheet, true);
 
-    m_shownAtLoad.clear();
-    m_storedAtLoad.clear();
-    for (const Setting &setting : Settings()) {
-        m_shownAtLoad.insert(setting.name, setting.value);
-        if (IsStored(setting.name))
-            m_storedAtLoad.insert(setting.name);
-    }
+    m_shown.Clear();
+    for (const Setting &setting : Settings())
+        m_shown.Shown(Key(), setting.name, setting.value);
     m_loading = false;
 }
 
@@ -569,34 +551,22 @@ QList<TAlarmConfigForm::Setting> TAlarmConfigForm::Settings() const
 
 bool TAlarmConfigForm::WriteValues()
 {
-    const QList<Setting> settings = Settings();
-    const auto changed = [this](const Setting &setting) {
-        const auto at = m_shownAtLoad.constFind(setting.name);
-        return at == m_shownAtLoad.cend() || !(*at == setting.value);
-    };
-    const auto isLanguage = [](const QString &name) { return name == kLanguageName || name == kLanguageFile; };
+    // A box the user changed is written. One left as it was shown is
+    // written only where nothing is stored, at the opening nor now: a first
+    // Save stores what the form showed, and a value another program stored
+    // while the form was open stays.
+    bool ok = true;
+    QList<ShownSettings::Setting> language;
+    for (const Setting &setting : Settings()) {
+        if (setting.name == kLanguageName || setting.name == kLanguageFile)
+            language.append({Key(), setting.name, setting.value});
+        else
+            ok &= m_shown.Write(Key(), setting.name, setting.value);
+    }
     // The language is one choice: its two values go together, changed when
     // either is, stored when either is.
-    bool languageChanged = false;
-    for (const Setting &setting : settings)
-        if (isLanguage(setting.name))
-            languageChanged = languageChanged || changed(setting);
-    const bool languageStoredAtLoad = m_storedAtLoad.contains(kLanguageName) || m_storedAtLoad.contains(kLanguageFile);
-    const bool languageStoredNow = IsStored(kLanguageName) || IsStored(kLanguageFile);
-
-    bool ok = true;
-    for (const Setting &setting : settings) {
-        const bool language = isLanguage(setting.name);
-        // A box the user changed is written. One left as it was shown is
-        // written only where nothing is stored, at the opening nor now: a
-        // first Save stores what the form showed, and a value another
-        // program stored while the form was open stays.
-        const bool write = language ? languageChanged || (!languageStoredAtLoad && !languageStoredNow)
-                                    : changed(setting)
-                                          || (!m_storedAtLoad.contains(setting.name) && !IsStored(setting.name));
-        if (write)
-            ok &= Write(setting.name, setting.value);
-    }
+    if (!language.isEmpty())
+        ok &= m_shown.WriteTogether(language);
     return ok;
 }
 

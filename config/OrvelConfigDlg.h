@@ -15,11 +15,11 @@
 #include "platform/RegistryHive.h"
 
 #include "common/CsvCells.h"
+#include "common/ShownSettings.h"
 
 #include <QDialog>
 #include <QHash>
 #include <QList>
-#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -141,10 +141,9 @@ private:
     // Full paths of the language files behind LanguageComboBox entries 1...
     QStringList m_languageFiles;
     QString m_lastSoundFolder;
-    // What the form held after loading for each value, and the values that
-    // were stored then.
-    QHash<QString, RegistryHive::Value> m_shownAtLoad;
-    QSet<QString> m_storedAtLoad;
+    // What the form held after loading for each value, and whether it was
+    // stored then.
+    ShownSettings m_shown{ShownSettings::Untouched::Kept};
     bool m_loading = false;
     // The window the translation download waits in, made with the form and
     // living as long as it, as the client's progress window lives as long as

@@ -11,6 +11,7 @@
 #include "common/Translator.h"
 #include "common/ReportStylesheets.h"
 #include "common/SXMLParcer.h"
+#include "common/ShownSettings.h"
 #include "common/WinRegistry.h"
 #include "common/ui/WwwForm.h"
 #include "libwin/MapGDIDrawing.h"
@@ -19,6 +20,7 @@
 #include "platform/CodePage.h"
 #include "platform/PrivateTempFolder.h"
 #include "platform/Prompt.h"
+#include "platform/RegistryHive.h"
 #include "platform/ReplacedFile.h"
 #include "records/GeoCoord.h"
 
@@ -33,8 +35,10 @@
 #include <QImageWriter>
 #include <QLayout>
 #include <QLayoutItem>
+#include <QList>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPair>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QUrl>
@@ -605,6 +609,24 @@ int TMapFramePanel::DisplaySettings()
     form->traceColor = m_traceColour;
     form->traceBorderColor = m_traceBorderColour;
     form->FormActivate();
+    // What the dialog shows, for its OK: a value another window stored while
+    // it was open stays unless the user changed it here.
+    const QString key = Text(RegistryKey);
+    const MapText confShown = GetDisplaySettings();
+    ShownSettings shown;
+    const auto values = [this](const QString &conf, double bwFactor) {
+        using RegistryHive::Value;
+        return QList<QPair<QString, Value>>{
+            {QStringLiteral("MapConf"), Value::fromString(conf)},
+            {QStringLiteral("MapTraceColor"), Value::fromDWord(m_traceColour)},
+            {QStringLiteral("MapTraceBorderColor"), Value::fromDWord(m_traceBorderColour)},
+            {QStringLiteral("MapB&WColor"),
+             Value::fromDWord(quint32(TVclMapDisplaySettingsForm::FactorPercent(bwFactor)))},
+        };
+    };
+    if (RegistryKey.Length() > 0)
+        for (const auto &[name, value] : values(Text(confShown), form->colorFactor))
+            shown.Shown(key, name, value);
     if (form->exec() != 1)
         return 2;
     CoordinateFormat::Global().style = form->coordStyle;
@@ -617,12 +639,19 @@ int TMapFramePanel::DisplaySettings()
     m_bwFactor = form->colorFactor;
     ApplyColours();
     if (RegistryKey.Length() > 0) {
-        const QString key = Text(RegistryKey);
-        WinRegistry::WriteString(key, QStringLiteral("MapConf"), Text(GetDisplaySettings()));
-        WinRegistry::WriteInteger(key, QStringLiteral("MapTraceColor"), int(m_traceColour));
-        WinRegistry::WriteInteger(key, QStringLiteral("MapTraceBorderColor"), int(m_traceBorderColour));
-        WinRegistry::WriteInteger(key, QStringLiteral("MapB&WColor"),
-                                  TVclMapDisplaySettingsForm::FactorPercent(m_bwFactor));
+        // The six settings of MapConf are one value: those the user left
+        // keep what is stored now (another map window's), where that is a
+        // MapConf the panels read.
+        QString conf = Text(GetDisplaySettings());
+        const QString before = Text(confShown);
+        const std::optional<RegistryHive::Value> stored = ShownSettings::Stored(key, QStringLiteral("MapConf"));
+        if (conf != before && stored && stored->type == RegistryHive::Value::Type::String
+            && stored->text.size() == conf.size() && before.size() == conf.size())
+            for (qsizetype i = 0; i < conf.size(); ++i)
+                if (conf[i] == before[i])
+                    conf[i] = stored->text[i];
+        for (const auto &[name, value] : values(conf, m_bwFactor))
+            shown.Write(key, name, value);
     }
     Refresh();
     return 1;

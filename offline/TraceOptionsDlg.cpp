@@ -7,6 +7,7 @@
 #include "common/ui/DesignSize.h"
 #include "common/ui/ScreenFit.h"
 #include "offline/HistorySettings.h"
+#include "platform/RegistryHive.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -109,6 +110,7 @@ TTraceOptionsForm::TTraceOptionsForm(QWidget *owner, int *animationDelay)
     if (WinRegistry::ReadInteger(kClientKey, QStringLiteral("TraceAutoZoom"), 0) != 0)
         AutoScale->setChecked(true);
     AnimEdit->setText(QString::number(*m_animationDelay));
+    storedValues([this](const QString &name, const RegistryHive::Value &value) { m_shown.Shown(kClientKey, name, value); });
     DesignSize::Keep(this, QSize(194, 215));
     // Centred on the screen, its frame in the work area, at every opening.
     ScreenFit::CentreAtEveryShowing(this);
@@ -116,7 +118,8 @@ TTraceOptionsForm::TTraceOptionsForm(QWidget *owner, int *animationDelay)
 
 TTraceOptionsForm::~TTraceOptionsForm() = default;
 
-void TTraceOptionsForm::Button1Click(QObject *)
+void TTraceOptionsForm::storedValues(
+    const std::function<void(const QString &, const RegistryHive::Value &)> &each) const
 {
     int caption = 0;
     if (NoCaption->isChecked())
@@ -127,11 +130,17 @@ void TTraceOptionsForm::Button1Click(QObject *)
         caption = 2;
     else if (Number->isChecked())
         caption = 3;
-    WinRegistry::WriteInteger(kClientKey, QStringLiteral("TraceCaption"), caption);
-    WinRegistry::WriteInteger(kClientKey, QStringLiteral("TraceAutoZoom"), AutoScale->isChecked() ? 1 : 0);
+    each(QStringLiteral("TraceCaption"), RegistryHive::Value::fromDWord(quint32(caption)));
+    each(QStringLiteral("TraceAutoZoom"), RegistryHive::Value::fromDWord(AutoScale->isChecked() ? 1 : 0));
     // The delay as the client reads the stored text at its next start.
+    each(QStringLiteral("AnimationDelay"),
+         RegistryHive::Value::fromString(QString::number(SettingText::LeadingInt(AnimEdit->text()))));
+}
+
+void TTraceOptionsForm::Button1Click(QObject *)
+{
+    storedValues([this](const QString &name, const RegistryHive::Value &value) { m_shown.Write(kClientKey, name, value); });
     *m_animationDelay = SettingText::LeadingInt(AnimEdit->text());
-    WinRegistry::WriteString(kClientKey, QStringLiteral("AnimationDelay"), QString::number(*m_animationDelay));
 }
 
 HistoryTrace::CaptionKind TTraceOptionsForm::CaptionKind() const

@@ -5,11 +5,17 @@
 // following read its buttons directly every time they run, so a choice takes
 // effect at the next trace even when the dialog is closed without OK. Only
 // OK stores the settings (client key values "TraceCaption", "TraceAutoZoom",
-// "AnimationDelay") and changes the process-wide animation delay.
+// "AnimationDelay") and changes the process-wide animation delay; a value
+// another program stored since the dialog read it (or last stored it)
+// stays when its control is as it was then (ShownSettings).
 
+#include "common/ShownSettings.h"
 #include "offline/HistoryTrace.h"
 
 #include <QDialog>
+#include <QString>
+
+#include <functional>
 
 class QCheckBox;
 class QGroupBox;
@@ -46,7 +52,11 @@ public:
     HistoryTrace::CaptionKind CaptionKind() const;
 
 private:
+    // The three values as the controls give them.
+    void storedValues(const std::function<void(const QString &, const RegistryHive::Value &)> &each) const;
+
     int *m_animationDelay = nullptr;
+    ShownSettings m_shown;
 };
 
 extern TTraceOptionsForm *TraceOptionsForm;

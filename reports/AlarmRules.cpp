@@ -94,6 +94,23 @@ uint32_t decodeMask(const QString &text)
     return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
 }
 
+bool isHexDigit(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
+}
+
+// How many bytes of a mask text the reader takes: the leading pairs of
+// hexadecimal digits, at most four; none of a text of odd length.
+int decodedBytes(const QString &text)
+{
+    if (text.size() % 2 != 0)
+        return 0;
+    int n = 0;
+    while (n < 4 && 2 * n + 1 < text.size() && isHexDigit(text[2 * n]) && isHexDigit(text[2 * n + 1]))
+        ++n;
+    return n;
+}
+
 // The path of a node: its index among its parent's child nodes, and so up
 // to the document node.
 Path pathOf(const QDomNode &node)
@@ -399,6 +416,15 @@ QString actionText(const Recipient &r)
     return (r.alarm ? QStringLiteral("A") : QString()) + (r.warning ? QStringLiteral("W") : QString());
 }
 
+// The action letters of a recipient written over those read: its flags
+// first, then the letters the editor does not know, as they came.
+QString actionText(const Recipient &r, QString read)
+{
+    read.remove(QLatin1Char('A'));
+    read.remove(QLatin1Char('W'));
+    return actionText(r) + read;
+}
+
 // A recipient the editor writes: a destination and a flag.
 bool written(const Recipient &r)
 {
@@ -407,9 +433,23 @@ bool written(const Recipient &r)
 
 } // namespace
 
+namespace {
+
+// The rules as they are written: a speed limit without a speed mode is not
+// (the box keeps what was typed when the mode is switched off again).
+AlarmRules asWritten(const AlarmRules &rules)
+{
+    AlarmRules out = rules;
+    if (out.speedMode == RuleMode::None)
+        out.speedLimit.clear();
+    return out;
+}
+
+} // namespace
+
 bool Changed(const AlarmRules &rules, const Source &source)
 {
-    return !(rules == source.loaded);
+    return !(asWritten(rules) == asWritten(source.loaded));
 }
 
 namespace {
@@ -508,23 +548,38 @@ private:
         if (!changed)
             return;
         for (char kind : {'A', 'W', 'N'}) {
-            // A changed row's bit: set in the first mask of its new section,
-            // cleared in every other mask; all other bits stay.
+            // A changed row's bit: set in the first mask of its new section
+            // the reader takes whole, cleared in every other mask; all other
+            // bits, and what of a text the reader does not take, stay.
             const uint32_t wanted = kind == 'N' ? 0 : m_rules.Mask(modeOf(kind)) & changed;
-            bool first = true;
+            bool placed = false;
             for (const QDomElement &event : childElements(section(kind, false), QStringLiteral("EVENT"))) {
                 QDomElement value = event.firstChildElement(QStringLiteral("VALUE"));
                 if (value.isNull() || !value.firstChildElement().isNull())
                     continue; // no mask the reader takes
-                const uint32_t mask = decodeMask(value.text());
-                const uint32_t now = (mask & ~changed) | (first ? wanted : 0);
-                first = false;
+                const QString text = value.text();
+                const int bytes = decodedBytes(text);
+                // Whole: the text is all mask, or its first four bytes are.
+                const bool whole = bytes == 4 || 2 * bytes == text.size();
+                const uint32_t mask = decodeMask(text);
+                const uint32_t now = (mask & ~changed) | (whole && !placed ? wanted : 0);
+                placed = placed || whole;
                 if (now != mask)
-                    setLeafText(value, maskText(now));
+                    setLeafText(value, rewrittenMask(now, text, bytes));
             }
-            if (first && kind != 'N' && (wanted || !m_inputsRead))
+            if (!placed && kind != 'N' && (wanted || !m_inputsRead))
                 section(kind, true).insertBefore(newEvent(kind, wanted), QDomNode());
         }
+    }
+
+    // A mask written over the text it was read from: the bytes the reader
+    // took, the rest of the text as it came. A text the reader took whole
+    // but short ("01") is written in full.
+    static QString rewrittenMask(uint32_t mask, const QString &text, int bytes)
+    {
+        if (2 * bytes == text.size())
+            return maskText(mask);
+        return maskText(mask).left(2 * bytes) + text.mid(2 * bytes);
     }
 
     QDomElement newEvent(char kind, uint32_t mask)
@@ -538,18 +593,24 @@ private:
 
     void writeSpeed()
     {
-        if (!m_whole && m_rules.speedMode == m_loaded.speedMode && m_rules.speedLimit == m_loaded.speedLimit)
+        // A limit without a mode is not written: switched off both times,
+        // the speed is as read whatever the box holds.
+        const bool limitChanged = m_rules.speedLimit != m_loaded.speedLimit;
+        if (!m_whole && m_rules.speedMode == m_loaded.speedMode
+            && (!limitChanged || m_rules.speedMode == RuleMode::None))
             return;
         // A new limit of the mode shown goes where the shown one came from;
         // the other SPEED elements stay.
         if (!m_speed.isNull() && m_rules.speedMode != RuleMode::None) {
             const bool inAlarm = m_speed.parentNode().nodeName() == QLatin1String("ALARM");
             if ((m_rules.speedMode == RuleMode::Alarm) == inAlarm) {
-                setLeafText(childOrNew(m_speed, QStringLiteral("VALUE"), false), editorText(m_rules.speedLimit));
+                if (limitChanged)
+                    setLeafText(childOrNew(m_speed, QStringLiteral("VALUE"), false), editorText(m_rules.speedLimit));
                 return;
             }
         }
-        // Another mode: the editor's one speed replaces every SPEED.
+        // Another mode: the editor's one speed replaces every SPEED; the
+        // one shown moves to its new section with what it holds.
         for (char kind : {'A', 'W', 'N'}) {
             for (QDomElement speed : childElements(section(kind, false), QStringLiteral("SPEED"))) {
                 if (speed != m_speed) {
@@ -566,10 +627,22 @@ private:
         if (m_rules.speedMode == RuleMode::None)
             return;
         const char kind = m_rules.speedMode == RuleMode::Alarm ? 'A' : 'W';
-        QDomElement speed = m_doc.createElement(QStringLiteral("SPEED"));
-        speed.appendChild(textElement(m_doc, QStringLiteral("NAME"),
-                                      QLatin1String(sectionName(kind)) + QStringLiteral(": SPEED")));
-        speed.appendChild(textElement(m_doc, QStringLiteral("VALUE"), editorText(m_rules.speedLimit)));
+        const QString name = QLatin1String(sectionName(kind)) + QStringLiteral(": SPEED");
+        QDomElement speed = m_speed;
+        if (speed.isNull()) {
+            speed = m_doc.createElement(QStringLiteral("SPEED"));
+            speed.appendChild(textElement(m_doc, QStringLiteral("NAME"), name));
+            speed.appendChild(textElement(m_doc, QStringLiteral("VALUE"), editorText(m_rules.speedLimit)));
+        } else {
+            // The name the editor gives its speed follows the section.
+            QDomElement label = speed.firstChildElement(QStringLiteral("NAME"));
+            for (char was : {'A', 'W', 'N'})
+                if (!label.isNull() && label.firstChildElement().isNull()
+                    && label.text() == QLatin1String(sectionName(was)) + QStringLiteral(": SPEED"))
+                    setLeafText(label, name);
+            if (limitChanged)
+                setLeafText(childOrNew(speed, QStringLiteral("VALUE"), false), editorText(m_rules.speedLimit));
+        }
         // Before the points in ALARM, after them in WARNING.
         QDomElement s = section(kind, true);
         const QDomElement point = s.firstChildElement(QStringLiteral("POINT"));
@@ -681,16 +754,22 @@ private:
             }
             if (slot.now == slot.was)
                 continue;
-            // A recipient emptied or without flags is taken off, as the
-            // editor writes only those with a destination and a flag.
-            if (!written(slot.now)) {
+            // A recipient the user emptied, or took its last flag from, is
+            // taken off, as the editor writes only those with a destination
+            // and a flag. One that had neither as read keeps its message
+            // for the part the user changed.
+            const bool flagged = slot.now.alarm || slot.now.warning;
+            if ((slot.now.destination.isEmpty() && !slot.was.destination.isEmpty())
+                || (!flagged && (slot.was.alarm || slot.was.warning))) {
                 message.parentNode().removeChild(message);
                 continue;
             }
             if (slot.now.destination != slot.was.destination)
                 setLeafText(childOrNew(message, QStringLiteral("MSGDEST"), true), editorText(slot.now.destination));
-            if (slot.now.alarm != slot.was.alarm || slot.now.warning != slot.was.warning)
-                setLeafText(childOrNew(message, QStringLiteral("ONACTION"), false), actionText(slot.now));
+            if (slot.now.alarm != slot.was.alarm || slot.now.warning != slot.was.warning) {
+                QDomElement action = childOrNew(message, QStringLiteral("ONACTION"), false);
+                setLeafText(action, actionText(slot.now, action.text()));
+            }
         }
         // Recipients kept inside CHECK are none the editor read: the server
         // takes a MESSAGING there for the recipients, so written back they

@@ -20,6 +20,7 @@
 #include "tests/support/LanguageFile.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedPrompt.h"
+#include "tests/support/XmlTreeDiff.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -400,6 +401,56 @@ TEST_F(ServerWindows, ObjectDataRoundTrip)
     ASSERT_TRUE(*ran);
     EXPECT_EQ(shown, QStringList({"Chłodnia Łódź", "+48 500 600 700"}));
     EXPECT_EQ(m_server.requests(QStringLiteral("OBJINFO")).size(), 3);
+}
+
+// The server's ITEMS hold values the window has no control for (the driver
+// assigned, a value of a name the form does not describe, with an attribute
+// and a child of its own, a text of blanks): OK sends the ITEMS as read,
+// untouched or with the one value changed, compared as trees.
+TEST_F(ServerWindows, ValuesTheWindowHasNoControlForGoBackAsTheyCame)
+{
+    const QString stored = QStringLiteral(
+        "<ITEMS><OBJNAME>Ciężarówka Łódź 1</OBJNAME><DRIVERID>7</DRIVERID><OBJNOTE>uwagi</OBJNOTE>"
+        "<OBJPHONE>+48600100101</OBJPHONE><OBJVIN kind=\"iso\">WVW<PART>1</PART></OBJVIN><OBJTAGS> </OBJTAGS>"
+        "<SERVICEDATE>2024/06/30</SERVICEDATE></ITEMS>");
+    const struct
+    {
+        const char *legend;
+        std::function<void(TSmartWindow *)> change;
+        QStringList differences;
+    } cases[] = {
+        {"untouched", [](TSmartWindow *) {}, {}},
+        {"the phone changed", [](TSmartWindow *w) { setEdit(w, "OBJPHONE", QStringLiteral("+48 500 600 700")); },
+         {QStringLiteral("text ITEMS/OBJPHONE: \"+48600100101\" -> \"+48 500 600 700\"")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        const QDomDocument items = ServerXml::Load(stored.toUtf8());
+        QString answer;
+        ASSERT_TRUE(Connection().AskText(
+            [&] {
+                return Connection().RequestObjInfo(101, ObjectConfigWindows::Utf8Fragment(items.documentElement()),
+                                                   true);
+            },
+            answer));
+        ASSERT_EQ(answer, QStringLiteral("OK"));
+        m_server.waitForRequest(QStringLiteral("OBJINFO"));
+        auto ran = OnModal<TSmartWindow>([&](TSmartWindow *w) {
+            c.change(w);
+            w->OkButton()->click();
+        });
+        ObjectConfigWindows::EditObjectData(101);
+        ASSERT_TRUE(*ran);
+        m_server.waitForRequest(QStringLiteral("OBJINFO")); // the read
+        const QJsonObject write = m_server.waitForRequest(QStringLiteral("OBJINFO"));
+        const QDomDocument sent = ServerXml::Load(write.value(QStringLiteral("body")).toString().toUtf8());
+        QStringList differences;
+        for (const XmlTreeDiff::Difference &d :
+             XmlTreeDiff::Compare(items.documentElement(),
+                                  sent.documentElement().firstChildElement(QStringLiteral("ITEMS"))))
+            differences << d.toString();
+        EXPECT_EQ(differences, c.differences);
+    }
 }
 
 // The object data window in a Polish and an English client, through the

@@ -4,6 +4,7 @@
 #include "config/ConfigKeys.h"
 #include "config/MapPluginDetectDlg.h"
 #include "config/OrvelConfigDlg.h"
+#include "platform/RegistryHive.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestEnv.h"
 
@@ -17,8 +18,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -180,4 +184,50 @@ TEST(PluginList, FieldsFollowTheKeyboardAndSaveWritesTheShownEntry)
     QTest::mouseClick(d.SaveButton, Qt::LeftButton);
     EXPECT_TRUE(userSwitch(QStringLiteral("App"), QStringLiteral("Third"), false));
     EXPECT_FALSE(userSwitch(QStringLiteral("Map"), QStringLiteral("Second"), true));
+}
+
+// A switch another program stores while the entry is shown (a second
+// settings program, or an installer in the machine hive): Save with the box
+// left as shown keeps the user's switch that program stored, and still
+// gives the user a switch of their own when only the machine's changed.
+TEST(PluginList, ASwitchStoredMeanwhileStaysAtAnUntouchedSave)
+{
+    using RegistryHive::Root;
+    // The plug-in's switch key, in either hive.
+    const QString key = QStringLiteral("SOFTWARE\\Dalvostrem\\OrvelClient\\Plugin\\Map\\1\\Demo");
+    const struct
+    {
+        const char *what;
+        bool userBefore; // the user's switch before the entry is shown (none when false)
+        bool machineBefore;
+        Root otherRoot;
+        quint32 otherValue;
+        bool expected; // the user's switch after Save
+    } cases[] = {
+        {"the user's switch, 0 to 1", true, false, Root::CurrentUser, 1, true},
+        {"the machine's switch, 1 to 0", false, true, Root::LocalMachine, 0, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TestEnv::RegistrySandbox registry;
+        install(QStringLiteral("Map"), QStringLiteral("Demo"), QStringLiteral("D"), QStringLiteral("1"));
+        if (c.userBefore)
+            ASSERT_TRUE(RegistryHive::setValue(Root::CurrentUser, key, QStringLiteral("Enabled"), RegistryHive::Value::fromDWord(0)));
+        if (c.machineBefore)
+            ASSERT_TRUE(RegistryHive::setValue(Root::LocalMachine, key, QStringLiteral("Enabled"), RegistryHive::Value::fromDWord(1)));
+        TMapPluginDetectForm d;
+        d.LoadPlugins(ConfigKeys::ClientKey);
+        const bool shown = d.EnabledCheckBox->isChecked();
+        // The other program, in a process of its own.
+        const pid_t pid = ::fork();
+        if (pid == 0)
+            ::_exit(RegistryHive::setValue(c.otherRoot, key, QStringLiteral("Enabled"), RegistryHive::Value::fromDWord(c.otherValue)) ? 0 : 1);
+        int status = 0;
+        ASSERT_TRUE(pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_TRUE(d.SaveButtonClick());
+        EXPECT_EQ(d.EnabledCheckBox->isChecked(), shown);
+        const std::optional<RegistryHive::Value> switchNow = RegistryHive::value(Root::CurrentUser, key, QStringLiteral("Enabled"));
+        ASSERT_TRUE(switchNow.has_value()) << "no switch of the user's";
+        EXPECT_EQ(switchNow->dword != 0, c.expected);
+    }
 }

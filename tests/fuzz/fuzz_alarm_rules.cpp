@@ -10,9 +10,13 @@
 //    mode, a point added, renamed or deleted, a recipient's number or flag;
 //    which one the input decides)
 //    only the change differs from the CHECK as read (and the masks, when the
-//    rows shown are the unit's defaults), the rules read back are the rules
-//    changed, and every SPEED dropped by a new speed mode but the one shown
-//    is named among the losses.
+//    rows shown are the unit's defaults), a mask written over differs in the
+//    changed row's bit and keeps what of its text the reader did not take,
+//    the elements the editor does not know stay (but in a point deleted or
+//    a speed switched off), the rules read back are the rules changed, and
+//    every SPEED dropped by a new speed mode but the one shown is named
+//    among the losses;
+//  - a speed limit typed with no speed mode is no change.
 #include "reports/AlarmRules.h"
 
 #include "records/ServerXml.h"
@@ -23,7 +27,10 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QHash>
+#include <QList>
 #include <QRegularExpression>
+#include <QString>
+#include <QStringList>
 #include <QTextStream>
 #include <QXmlStreamReader>
 
@@ -89,6 +96,58 @@ QDomDocument checkAsRead(const QByteArray &answer)
     return out;
 }
 
+// The elements the editor does not know, each outermost one as its
+// canonical text, sorted.
+QStringList unknownParts(const QDomElement &e)
+{
+    static const QStringList known = {"CHECK", "ALARM", "WARNING", "NONE",      "EVENT", "SPEED",
+                                      "POINT", "NAME",  "VALUE",   "X",         "Y",     "D",
+                                      "MESSAGING", "MSG", "MSGDEST", "MSGTYPE", "ONACTION"};
+    QStringList out;
+    for (QDomElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
+        out << (known.contains(c.tagName()) ? unknownParts(c) : QStringList{XmlTreeDiff::canonical(c)});
+    out.sort();
+    return out;
+}
+
+// How many bytes of a mask text the reader takes (pairs of hexadecimal
+// digits from the start, at most four, none of a text of odd length), and
+// the mask they give.
+int takenBytes(const QString &text)
+{
+    static const QString hex = QStringLiteral("0123456789ABCDEFabcdef");
+    int n = 0;
+    if (text.size() % 2 == 0)
+        while (n < 4 && 2 * n + 1 < text.size() && hex.contains(text[2 * n]) && hex.contains(text[2 * n + 1]))
+            ++n;
+    return n;
+}
+
+uint32_t takenMask(const QString &text)
+{
+    uint32_t m = 0;
+    for (int i = 0; i < takenBytes(text); ++i)
+        m |= uint32_t(text.mid(2 * i, 2).toUInt(nullptr, 16)) << (8 * i);
+    return m;
+}
+
+// A mask text written over another: only bit 5 differs, and what of the
+// text the reader did not take stays.
+bool maskOverwrittenInPlace(const QString &detail)
+{
+    static const QRegularExpression texts(QStringLiteral("^\"(.*)\" -> \"(.*)\"$"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = texts.match(detail);
+    if (!m.hasMatch())
+        return false;
+    const QString before = m.captured(1);
+    const QString after = m.captured(2);
+    const int taken = takenBytes(before);
+    const bool whole = 2 * taken == before.size();
+    return (whole || after.mid(2 * taken) == before.mid(2 * taken))
+           && (takenMask(before) ^ takenMask(after)) == (1u << 5);
+}
+
 struct Change
 {
     std::function<bool(AlarmRules &)> make; // false: does not apply
@@ -96,6 +155,7 @@ struct Change
     const char *added;                      // paths of elements that may be added
     const char *removed;                    // paths of elements that may be removed
     bool speedMode = false;
+    bool keepsUnknown = true;               // no element holding unknown ones removed
 };
 
 const QList<Change> &changes()
@@ -121,7 +181,15 @@ const QList<Change> &changes()
              return true;
          },
          "CHECK/(ALARM|WARNING|NONE)/SPEED(/.*)?", "CHECK/(ALARM|WARNING)(/SPEED(/.*)?)?",
-         "CHECK/(ALARM|WARNING|NONE)/SPEED(/.*)?", true},
+         "CHECK/(ALARM|WARNING|NONE)/SPEED(/.*)?", true, false},
+        {[](AlarmRules &r) {
+             if (r.speedMode == RuleMode::None)
+                 return false;
+             r.speedMode = r.speedMode == RuleMode::Alarm ? RuleMode::Warning : RuleMode::Alarm;
+             return true;
+         },
+         "CHECK/(ALARM|WARNING|NONE)/SPEED(/.*)?", "CHECK/(ALARM|WARNING)(/SPEED(/.*)?)?",
+         "CHECK/(ALARM|WARNING|NONE)/SPEED(/.*)?", true, false},
         {[](AlarmRules &r) {
              r.points.append(PointDesc{21000000, 52200000, 2000, 'N', QStringLiteral("Nowy")});
              return true;
@@ -140,7 +208,7 @@ const QList<Change> &changes()
              r.points.removeFirst();
              return true;
          },
-         "^$", "^$", "CHECK/(ALARM|WARNING|NONE)/POINT"},
+         "^$", "^$", "CHECK/(ALARM|WARNING|NONE)/POINT", false, false},
         {[](AlarmRules &r) {
              if (!r.sms[0].alarm && !r.sms[0].warning)
                  r.sms[0].alarm = true;
@@ -206,6 +274,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // Untouched: nothing changed; written, stored and read, written
         // again the same.
         FUZZ_CHECK(!AlarmRulesDocument::Changed(rules, source));
+        if (rules.speedMode == RuleMode::None) {
+            AlarmRules typed = rules;
+            typed.speedLimit = QStringLiteral("120");
+            FUZZ_CHECK(!AlarmRulesDocument::Changed(typed, source));
+        }
         if (AlarmRulesDocument::SpeedLimitMissing(rules))
             continue; // the editor refuses to write these
         const QString check = AlarmRulesDocument::Write(rules, source);
@@ -244,6 +317,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 const bool rows = !source.inputsRead && d.kind != XmlTreeDiff::Difference::Removed
                                   && matches("CHECK/(ALARM|WARNING|NONE)(/EVENT(/NAME|/VALUE)?)?", d.path);
                 FUZZ_CHECK(rows || matches(allowed, d.path));
+                if (!rows && d.kind == XmlTreeDiff::Difference::Text && d.path.endsWith(QLatin1String("/EVENT/VALUE")))
+                    FUZZ_CHECK(maskOverwrittenInPlace(d.detail));
+            }
+            if (change.keepsUnknown)
+                FUZZ_CHECK(unknownParts(asRead.documentElement()) == unknownParts(written.documentElement()));
+            if (change.speedMode && changed.speedMode != RuleMode::None && result.whole) {
+                // The speed shown (the last one read) moves or stays with
+                // what it holds; only the others go.
+                QDomDocument kept = asRead.cloneNode(true).toDocument();
+                QList<QDomElement> speeds;
+                for (const char *name : {"ALARM", "WARNING", "NONE"})
+                    for (QDomElement s = kept.documentElement().firstChildElement(QLatin1String(name))
+                                             .firstChildElement(QStringLiteral("SPEED"));
+                         !s.isNull(); s = s.nextSiblingElement(QStringLiteral("SPEED")))
+                        speeds << s;
+                if (!speeds.isEmpty())
+                    speeds.removeLast();
+                for (QDomElement s : speeds)
+                    s.parentNode().removeChild(s);
+                FUZZ_CHECK(unknownParts(kept.documentElement()) == unknownParts(written.documentElement()));
             }
             if (change.speedMode) {
                 // Every SPEED of the sections dropped but the one shown is named.

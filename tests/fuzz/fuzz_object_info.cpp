@@ -1,12 +1,15 @@
 // The server's object information (OBJINFO: OBJ with FORM and ITEMS) as the
 // "Dane obiektu" command reads it (its bytes), builds its window (offscreen,
-// never shown), takes the values with "Ok" without any edit and writes them
-// back. Checked: an answer that is read (well-formed, UTF-8) goes back as it
-// came: every value child the window kept carries the text it was read with,
-// whatever the control made of it; and the values sent back, read as the
-// program reads a server's document (texts of blanks kept), are well-formed
-// XML again, an ITEMS element whose children carry the same texts as the
-// document's ITEMS after the window wrote them.
+// never shown) over a copy of the values, takes them with "Ok" without any
+// edit and writes them back over the ITEMS as read (WriteBackEdited).
+// Checked: an answer that is read (well-formed, UTF-8) goes back as it
+// came: every child of ITEMS, those the window has no control for among
+// them, in its place with the text it was read with, whatever the control
+// made of it (the window may only add values of its controls that had
+// none); and the values sent back, read as the program reads a server's
+// document (texts of blanks kept), are well-formed XML again, an ITEMS
+// element whose children carry the same texts as the document's ITEMS
+// after the window wrote them.
 #include "client/ObjectConfigWindows.h"
 #include "common/Exception.h"
 #include "common/ui/SmartWindow.h"
@@ -15,8 +18,11 @@
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <QDomDocument>
+#include <QDomElement>
 #include <QList>
+#include <QString>
 
+#include <algorithm>
 #include <utility>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -30,22 +36,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     FUZZ_CHECK(!info.items.isNull() && info.items.tagName() == QStringLiteral("ITEMS"));
-    QList<std::pair<QDomElement, QString>> read;
+    QList<std::pair<QString, QString>> read;
     for (QDomElement e = info.items.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
-        read.append({e, e.text()});
+        read.append({e.tagName(), e.text()});
+    QDomElement edited = info.items.cloneNode(true).toElement();
     try {
         TSmartWindow window;
-        window.Load(info.form, info.items);
+        window.Load(info.form, edited);
         window.OkButtonClick();
     } catch (const Exception &) {
         return 0;
     } catch (const std::exception &) {
         return 0;
     }
-    // Nothing was edited: what the window kept is as it came.
-    for (const auto &[element, text] : std::as_const(read))
-        if (element.parentNode() == info.items)
-            FUZZ_CHECK(element.text() == text);
+    ObjectConfigWindows::WriteBackEdited(edited, info.items);
+    // Nothing was edited: every value is as it came, in its place; after
+    // them only values of names the answer did not hold.
+    QDomElement e = info.items.firstChildElement();
+    for (const auto &[name, text] : std::as_const(read)) {
+        FUZZ_CHECK(!e.isNull() && e.tagName() == name && e.text() == text);
+        e = e.nextSiblingElement();
+    }
+    for (; !e.isNull(); e = e.nextSiblingElement())
+        FUZZ_CHECK(std::none_of(read.cbegin(), read.cend(), [&](const auto &r) { return r.first == e.tagName(); }));
 
     // What the write request carries: the fragment's characters are its
     // UTF-8 bytes.

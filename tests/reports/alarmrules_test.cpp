@@ -571,9 +571,9 @@ TEST(AlarmRulesDocument, ChangesAreWrittenOverTheDocumentAsRead)
          "</X><Y>2</Y><D>3</D><RADIUS>20</RADIUS></POINT></ALARM><WARNING><POINT><NAME>P2</NAME><X>4</X><Y>5</Y>"
          "<D>-6</D></POINT><SPEED><VALUE>75</VALUE></SPEED></WARNING></CHECK>",
          {}},
-        {"another speed mode replaces every SPEED, naming the one not shown",
+        {"another speed mode replaces every SPEED, naming the one not shown; the one shown moves as it came",
          "<ITEMS><OBJID>7</OBJID>" + speeds + "</ITEMS>", [](AlarmRules &r) { r.speedMode = RuleMode::Alarm; },
-         "<CHECK><ALARM><SPEED><NAME>ALARM: SPEED</NAME><VALUE>70</VALUE></SPEED><POINT><NAME>P1</NAME><X>1</X>"
+         "<CHECK><ALARM><SPEED><VALUE>70</VALUE></SPEED><POINT><NAME>P1</NAME><X>1</X>"
          "<Y>2</Y><D>3</D><RADIUS>20</RADIUS></POINT></ALARM><WARNING><POINT><NAME>P2</NAME><X>4</X><Y>5</Y><D>-6"
          "</D></POINT></WARNING></CHECK>",
          {QStringLiteral("prędkość alarmowa 090")}},
@@ -631,6 +631,59 @@ TEST(AlarmRulesDocument, ChangesAreWrittenOverTheDocumentAsRead)
          "<CHECK><ALARM><POINT><NAME>P1</NAME><X>1</X><Y>2</Y><D>3</D><RADIUS>20</RADIUS></POINT><SPEED><VALUE>"
          "12345678901</VALUE></SPEED><POINT><NAME>P2</NAME><X>4</X><Y>5</Y><D>-6</D></POINT></ALARM><NONE><POINT>"
          "<NAME>N</NAME><X>7</X><Y>8</Y><D>9</D></POINT></NONE></CHECK>",
+         {}},
+        {"nothing changed: a speed mode chosen and switched off again (its limit is written with no mode)",
+         "<ITEMS><OBJID>7</OBJID><CHECK><ALARM>" + p1 + "</ALARM></CHECK></ITEMS>",
+         [](AlarmRules &r) { r.speedLimit = QStringLiteral("120"); },
+         "<CHECK><ALARM><POINT><NAME>P1</NAME><X>1</X><Y>2</Y><D>3</D><RADIUS>20</RADIUS></POINT></ALARM></CHECK>",
+         {}},
+        {"a row changed beside masks the reader takes only in part: what it did not take stays as it came",
+         "<ITEMS><OBJID>7</OBJID><CHECK><ALARM><EVENT><VALUE>0100000</VALUE></EVENT><EVENT><VALUE>02000000ff"
+         "</VALUE></EVENT></ALARM><WARNING><EVENT><VALUE>08ZZ</VALUE></EVENT><EVENT><VALUE>010000000</VALUE></EVENT>"
+         "</WARNING></CHECK></ITEMS>",
+         [](AlarmRules &r) {
+             r.inputs[3] = RuleMode::None;
+             r.inputs[5] = RuleMode::Alarm;
+         },
+         "<CHECK><ALARM><EVENT><VALUE>0100000</VALUE></EVENT><EVENT><VALUE>22000000ff</VALUE></EVENT></ALARM><WARNING>"
+         "<EVENT><VALUE>00ZZ</VALUE></EVENT><EVENT><VALUE>010000000</VALUE></EVENT></WARNING></CHECK>",
+         {}},
+        {"a row set where no mask is whole: a mask of its own, the others as they came",
+         "<ITEMS><OBJID>7</OBJID><CHECK><ALARM><EVENT><VALUE>0100000</VALUE></EVENT><EVENT><VALUE>01Z</VALUE>"
+         "</EVENT></ALARM></CHECK></ITEMS>",
+         [](AlarmRules &r) { r.inputs[5] = RuleMode::Alarm; },
+         "<CHECK><ALARM><EVENT><NAME>ALARM: EVENT</NAME><VALUE>20000000</VALUE></EVENT><EVENT><VALUE>0100000</VALUE>"
+         "</EVENT><EVENT><VALUE>01Z</VALUE></EVENT></ALARM></CHECK>",
+         {}},
+        {"a recipient without flags gets another number: the message stays, with its other parts",
+         "<ITEMS><OBJID>7</OBJID><CHECK></CHECK><MESSAGING><MSG><MSGDEST>601</MSGDEST><MSGTYPE>S</MSGTYPE><ONACTION>x"
+         "</ONACTION><LANG>pl</LANG></MSG></MESSAGING></ITEMS>",
+         [](AlarmRules &r) { r.sms[0].destination = QStringLiteral("602"); },
+         "<CHECK><MESSAGING><MSG><MSGDEST>602</MSGDEST><MSGTYPE>S</MSGTYPE><ONACTION>x</ONACTION><LANG>pl</LANG></MSG>"
+         "</MESSAGING></CHECK>",
+         {}},
+        {"a flag changed: the letters of the action the editor does not know stay",
+         "<ITEMS><OBJID>7</OBJID><CHECK></CHECK><MESSAGING><MSG><MSGDEST>601</MSGDEST><MSGTYPE>S</MSGTYPE><ONACTION>"
+         "AXw</ONACTION></MSG><MSG><MSGDEST>602</MSGDEST><MSGTYPE>S</MSGTYPE><ONACTION>WA</ONACTION></MSG>"
+         "</MESSAGING></ITEMS>",
+         [](AlarmRules &r) {
+             r.sms[0].warning = true;
+             r.sms[1].alarm = false;
+         },
+         "<CHECK><MESSAGING><MSG><MSGDEST>601</MSGDEST><MSGTYPE>S</MSGTYPE><ONACTION>AWXw</ONACTION></MSG><MSG>"
+         "<MSGDEST>602</MSGDEST><MSGTYPE>S</MSGTYPE><ONACTION>W</ONACTION></MSG></MESSAGING></CHECK>",
+         {}},
+        {"a recipient without flags emptied is taken off",
+         "<ITEMS><OBJID>7</OBJID><CHECK></CHECK><MESSAGING><MSG><MSGDEST>601</MSGDEST><MSGTYPE>S</MSGTYPE></MSG>"
+         "</MESSAGING></ITEMS>",
+         [](AlarmRules &r) { r.sms[0].destination.clear(); },
+         "<CHECK><MESSAGING></MESSAGING></CHECK>", {}},
+        {"the speed moved to the other mode keeps what its element holds",
+         "<ITEMS><OBJID>7</OBJID><CHECK><ALARM><SPEED><NAME>ALARM: SPEED</NAME><VALUE>090</VALUE><UNIT>km/h</UNIT>"
+         "</SPEED>" + p1 + "</ALARM><WARNING>" + p2 + "</WARNING></CHECK></ITEMS>",
+         [](AlarmRules &r) { r.speedMode = RuleMode::Warning; },
+         "<CHECK><ALARM><POINT><NAME>P1</NAME><X>1</X><Y>2</Y><D>3</D><RADIUS>20</RADIUS></POINT></ALARM><WARNING>"
+         "<POINT><NAME>P2</NAME><X>4</X><Y>5</Y><D>-6</D></POINT><SPEED><NAME>WARNING: SPEED</NAME><VALUE>090</VALUE><UNIT>km/h</UNIT></SPEED></WARNING></CHECK>",
          {}},
         {"rules from two ITEMS: the editor's whole form, named",
          "<ITEMS><OBJID>7</OBJID><CHECK><ALARM>" + p1 + "</ALARM></CHECK></ITEMS><ITEMS><OBJID>7</OBJID><CHECK>"

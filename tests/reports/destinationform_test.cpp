@@ -694,8 +694,8 @@ TEST_F(DestinationFormTest, AChangeThatDropsPartsAsksFirstNamingThem)
     form.OkButton->click();
     EXPECT_FALSE(form.isVisible());
     ASSERT_EQ(sent.size(), 1);
-    EXPECT_EQ(sent[0], QStringLiteral("<CHECK><ALARM><SPEED><NAME>ALARM: SPEED</NAME><VALUE>70</VALUE></SPEED></ALARM>"
-                                      "<WARNING></WARNING></CHECK>"));
+    // The speed shown moves to the alarm section as it came.
+    EXPECT_EQ(sent[0], QStringLiteral("<CHECK><ALARM><SPEED><VALUE>70</VALUE></SPEED></ALARM><WARNING></WARNING></CHECK>"));
     form.SetSaver(nullptr);
 
     // Only the limit changed: the alarm speed stays, nothing is asked.

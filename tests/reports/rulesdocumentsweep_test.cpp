@@ -2,13 +2,15 @@
 // documents, each holding parts the editor cannot show (input bits 24-31,
 // an input in two masks, two speeds, more than two recipients of a kind,
 // recipients without flags, numbers written with zeros, unnamed points,
-// elements the editor does not know, and all of them together), as an
+// elements the editor does not know, masks the reader takes only in part,
+// texts as a parser keeps them, and all of them together), as an
 // object's ITEMS read by the object editor and as the company's ITEMS read
 // by the company editor, is written back untouched and after each change a
 // user can make. The written CHECK is compared as a tree with the CHECK as
 // read (its MESSAGING moved in, as the write form has it): only the change
-// may differ, the rules read back from it are the rules shown, and a change
-// that must drop a part of the document asks first, naming it.
+// may differ, the elements the editor does not know stay (but in what the
+// user removed), the rules read back from it are the rules shown, and a
+// change that must drop a part of the document asks first, naming it.
 #include "reports/DestinationsPointDlg.h"
 
 #include "platform/CodePage.h"
@@ -103,6 +105,25 @@ QList<RulesDocument> documents()
                                     + msg("+48600100103", "S", "W") + msg("+48600100109", "S", nullptr)
                                     + msg("a@firma.pl", "E", "WA") + msg("b@firma.pl", "E", "")
                                     + msg("c@firma.pl", "E", "A") + "<NOTE/></MESSAGING>";
+    // Masks of several EVENT elements in a section, of 7, 9 and 10 digits,
+    // in lower case, and one the reader takes only up to a pair that is no
+    // hexadecimal number.
+    const QByteArray partMasks =
+        "<ALARM><EVENT><VALUE>0100000</VALUE></EVENT><EVENT><VALUE>02000000ff</VALUE></EVENT><EVENT><VALUE>80ZZ"
+        "</VALUE></EVENT></ALARM><WARNING><EVENT><VALUE>0a0000</VALUE></EVENT><EVENT><VALUE>010000000</VALUE>"
+        "</EVENT></WARNING><NONE><EVENT><VALUE>10000000</VALUE></EVENT></NONE>";
+    const QByteArray speedParts = "<ALARM><SPEED><NAME>ALARM: SPEED</NAME><VALUE>090</VALUE><UNIT>km/h</UNIT></SPEED>"
+                                  + kPoint + "</ALARM>";
+    // A first SMS recipient without a flag, with a part of its own; an SMS
+    // message of a type in lower case.
+    const QByteArray flaglessMessaging = "<MESSAGING><MSG><MSGDEST>+48600100109</MSGDEST><MSGTYPE>S</MSGTYPE>"
+                                         "<ONACTION>x</ONACTION><LANG>pl</LANG></MSG>"
+                                         + msg("+48600100107", "s", "A") + msg("a@firma.pl", "E", "A")
+                                         + "</MESSAGING>";
+    const QByteArray parsed = "<CHECK>\n  <!-- reguły -->\n  <ALARM a=\"1 &amp; 2\">\n    <POINT><NAME><![CDATA[Plac <A&B>]]>"
+                              "</NAME><X>+21070000</X><Y>0052190000</Y><D>-0500</D></POINT>\n    <?keep as-is?>\n  "
+                              "</ALARM>\n  <WARNING><POINT><NAME>Sk&#322;ad &amp; &#60;hurt&#62;</NAME><X>1</X><Y>2"
+                              "</Y><D>3</D></POINT></WARNING>\n</CHECK>\n";
     return {
         {"input bits 24-31", "<CHECK>" + bits24to31 + "</CHECK>", kOneSms},
         {"an input in both masks", "<CHECK>" + twoMasks + "</CHECK>", kOneSms},
@@ -112,6 +133,13 @@ QList<RulesDocument> documents()
         {"numbers as written", "<CHECK>" + numbers + "</CHECK>", kOneSms},
         {"unnamed points", "<CHECK>" + unnamed + "</CHECK>", kOneSms},
         {"elements the editor does not know", unknownCheck, unknownMessaging},
+        {"masks taken in part", "<CHECK>" + partMasks + "</CHECK>", kOneSms},
+        {"a speed holding a part of its own", "<CHECK>" + speedParts + "</CHECK>", kOneSms},
+        {"a recipient without flags, a type in lower case", "<CHECK><ALARM>" + kPoint + "</ALARM></CHECK>",
+         flaglessMessaging},
+        {"texts as the parser keeps them", parsed, kOneSms},
+        {"an OBJID beside a COMPANYID", "<COMPANYID>0</COMPANYID><CHECK><WARNING>" + kPoint + "</WARNING></CHECK>",
+         kOneSms},
         {"all of them", all, allMessaging},
     };
 }
@@ -127,6 +155,11 @@ struct Change
     QString texts;   // paths whose text may change
     QString added;   // paths of elements that may be added
     QString removed; // paths of elements that may be removed
+    // The elements the editor does not know stay (the change removes none
+    // of the elements that hold them).
+    bool keepsUnknown = true;
+    // Nothing changes in what is written: nothing is sent, nothing asked.
+    bool untouched = false;
 };
 
 QList<Change> changes()
@@ -135,7 +168,16 @@ QList<Change> changes()
     const QString messaging = QStringLiteral("CHECK/MESSAGING");
     const QString nothing = QStringLiteral("^$");
     return {
-        {"untouched", [](TDestinationForm &) { return true; }, nothing, nothing, nothing},
+        {"untouched", [](TDestinationForm &) { return true; }, nothing, nothing, nothing, true, true},
+        {"a speed mode chosen and switched off again",
+         [](TDestinationForm &f) {
+             if (!f.NonSpeedRadioButton->isChecked() || !f.MaxSpeed->text().isEmpty())
+                 return false;
+             f.AlarmSpeedRadioButton->click(); // fills in a limit
+             f.NonSpeedRadioButton->click();
+             return !f.MaxSpeed->text().isEmpty();
+         },
+         nothing, nothing, nothing, true, true},
         {"an input row",
          [](TDestinationForm &f) {
              if (!f.DigitalInputsGroupBox->isEnabled())
@@ -166,6 +208,16 @@ QList<Change> changes()
              return true;
          },
          section + QStringLiteral("/SPEED(/.*)?"), QStringLiteral("CHECK/(ALARM|WARNING)(/SPEED(/.*)?)?"),
+         section + QStringLiteral("/SPEED(/.*)?"), false},
+        {"the speed to the other mode",
+         [](TDestinationForm &f) {
+             if (f.NonSpeedRadioButton->isChecked())
+                 return false;
+             (f.AlarmSpeedRadioButton->isChecked() ? f.WarningSpeedRadioButton : f.AlarmSpeedRadioButton)->click();
+             return true;
+         },
+         // (A SPEED dropped beside the one moved pairs with it: their texts.)
+         section + QStringLiteral("/SPEED(/.*)?"), QStringLiteral("CHECK/(ALARM|WARNING)(/SPEED(/.*)?)?"),
          section + QStringLiteral("/SPEED(/.*)?")},
         {"a point added",
          [](TDestinationForm &f) {
@@ -195,7 +247,7 @@ QList<Change> changes()
              f.DeleteButton->click();
              return true;
          },
-         nothing, nothing, section + QStringLiteral("/POINT")},
+         nothing, nothing, section + QStringLiteral("/POINT"), false},
         {"a recipient's number",
          [](TDestinationForm &f) {
              if (f.SMS1->text().isEmpty())
@@ -220,6 +272,54 @@ QList<Change> changes()
          },
          messaging + QStringLiteral("/MSG/ONACTION"), messaging + QStringLiteral("/MSG/ONACTION"), nothing},
     };
+}
+
+// The elements the editor does not know (with what they hold), each
+// outermost one as its canonical text, sorted.
+QStringList unknownParts(const QDomElement &e)
+{
+    static const QStringList known = {"CHECK", "ALARM",     "WARNING", "NONE", "EVENT",  "SPEED",
+                                      "POINT", "NAME",      "VALUE",   "X",    "Y",      "D",
+                                      "MESSAGING", "MSG",   "MSGDEST", "MSGTYPE", "ONACTION"};
+    QStringList out;
+    for (QDomElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
+        if (known.contains(c.tagName()))
+            out << unknownParts(c);
+        else
+            out << XmlTreeDiff::canonical(c);
+    }
+    out.sort();
+    return out;
+}
+
+// A mask written over another: the bits differ in one input row at most,
+// and what of the text the reader did not take stays as it came.
+bool maskChangedInPlace(const QString &detail)
+{
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^\"(.*)\" -> \"(.*)\"$")).match(detail);
+    if (!m.hasMatch())
+        return false;
+    const QString before = m.captured(1);
+    const QString after = m.captured(2);
+    const auto taken = [](const QString &text) {
+        int n = 0;
+        if (text.size() % 2 == 0)
+            while (n < 4 && 2 * n + 1 < text.size()
+                   && QStringLiteral("0123456789ABCDEFabcdef").contains(text[2 * n])
+                   && QStringLiteral("0123456789ABCDEFabcdef").contains(text[2 * n + 1]))
+                ++n;
+        return n;
+    };
+    const auto mask = [&](const QString &text) {
+        uint32_t m = 0;
+        for (int i = 0; i < taken(text); ++i)
+            m |= uint32_t(text.mid(2 * i, 2).toUInt(nullptr, 16)) << (8 * i);
+        return m;
+    };
+    const int was = taken(before);
+    const bool allTaken = 2 * was == before.size();
+    const uint32_t bits = mask(before) ^ mask(after);
+    return (allTaken || after.mid(2 * was) == before.mid(2 * was)) && (bits & (bits - 1)) == 0 && bits < (1u << 24);
 }
 
 // The CHECK as the editor read it, with the MESSAGING beside it moved in
@@ -303,7 +403,7 @@ TEST_P(RulesDocumentSweep, EveryPartNotChangedComesBackAsRead)
                 continue;
             }
             ++cases;
-            const bool untouched = QLatin1String(change.legend) == QLatin1String("untouched");
+            const bool untouched = change.untouched;
             QStringList problems;
             const AlarmRules shown = form.Rules();
             QString written;
@@ -324,7 +424,14 @@ TEST_P(RulesDocumentSweep, EveryPartNotChangedComesBackAsRead)
                     ++changedParts;
                 else
                     problems << d.toString();
+                if (d.kind == XmlTreeDiff::Difference::Text && d.path.endsWith(QLatin1String("/EVENT/VALUE"))
+                    && !maskChangedInPlace(d.detail))
+                    problems << QStringLiteral("a mask not written over as read: ") + d.toString();
             }
+            if (change.keepsUnknown && unknownParts(before) != unknownParts(after))
+                problems << QStringLiteral("parts the editor does not know lost: ")
+                                + unknownParts(before).join(u' ') + QStringLiteral(" -> ")
+                                + unknownParts(after).join(u' ');
             if ((changedParts > 0) == untouched)
                 problems << QStringLiteral("the change is not written");
 
@@ -338,8 +445,19 @@ TEST_P(RulesDocumentSweep, EveryPartNotChangedComesBackAsRead)
 
             // OK: untouched rules are not sent; a change is, asking
             // first only when it drops the SPEED the editor did not show.
-            const bool asks = QLatin1String(change.legend) == QLatin1String("the speed mode")
+            const bool asks = QLatin1String(change.legend).startsWith(QLatin1String("the speed")) && !untouched
+                              && QLatin1String(change.legend) != QLatin1String("the speed limit")
                               && document.check.count("<SPEED>") > 1;
+            // Cancel after nothing that is written changed closes at once.
+            if (untouched) {
+                form.CancelButton->click();
+                if (m_prompt.count() != 0)
+                    problems << QStringLiteral("Cancel asked: ") + m_prompt.last().text;
+                if (form.isVisible())
+                    problems << QStringLiteral("Cancel left the editor open");
+                m_prompt.clear();
+                form.show();
+            }
             // (A question is answered with its default, No.)
             form.OkButton->click();
             if (asks) {
