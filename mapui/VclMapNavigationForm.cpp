@@ -516,12 +516,16 @@ void TVclMapNavigationForm::showEvent(QShowEvent *event)
         // size left on a larger screen is cut to the room of this one, and
         // comes back whole on a larger one; a window that has its size
         // stays where it was put.
-        if (testAttribute(Qt::WA_Moved)) {
+        // Left maximised, it opens maximised there and restores to the
+        // size it is to have, not to its maximised size.
+        ScreenFit::PlaceNormal(this, [this] {
+            if (!testAttribute(Qt::WA_Moved))
+                return;
             setGeometry(ScreenFit::OnSourceScreen(*this, geometry()));
             const QSize wanted = ScreenFit::Wanted(*this);
             if (wanted.boundedTo(ScreenFit::Room(*this)) != size())
                 ScreenFit::Fit(this, wanted);
-        }
+        });
         FormShow();
     }
     QDialog::showEvent(event);

@@ -27,6 +27,7 @@ class QLabel;
 class QLineEdit;
 class QSplitter;
 class QTableWidget;
+class QShowEvent;
 class TMapFramePanel;
 namespace ColumnFit {
 class UserWidths;
@@ -89,6 +90,9 @@ public:
     QLineEdit *EDist;
     QSplitter *Splitter1;
     QTableWidget *TrackGrid;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void SetupMapPanel();

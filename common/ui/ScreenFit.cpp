@@ -252,16 +252,7 @@ void CentreMaximised(QWidget *window, const QRect &over)
 {
     if (OnScreen(*window))
         return;
-    const Qt::WindowStates state = window->windowState();
-    // Hidden maximised, a window still has its maximised size, which the
-    // window system would take for its normal one: it starts from its
-    // normal geometry, the size the user or its last centring gave it.
-    const QRect normal = window->normalGeometry();
-    window->setWindowState(state & ~Qt::WindowMaximized);
-    if (normal.isValid() && normal != window->geometry())
-        window->setGeometry(normal);
-    Centre(window, over);
-    window->setWindowState(state);
+    PlaceNormal(window, [window, over] { Centre(window, over); });
 }
 
 // Centres its window at every showing: as the widget is shown (so that the
@@ -503,6 +494,26 @@ void Centre(QWidget *window, const QRect &over)
     const QRect placed = CentredOn(*window, over);
     window->setGeometry(placed);
     WatchFraming(window, wanted, placed.size(), over);
+}
+
+void PlaceNormal(QWidget *window, const std::function<void()> &place)
+{
+    if (!window || !(window->windowState() & Qt::WindowMaximized) || OnScreen(*window)) {
+        if (place)
+            place();
+        return;
+    }
+    const Qt::WindowStates state = window->windowState();
+    // Hidden maximised, a window still has its maximised size, which the
+    // window system would take for its normal one: it starts from its
+    // normal geometry, the size the user or its last placing gave it.
+    const QRect normal = window->normalGeometry();
+    window->setWindowState(state & ~Qt::WindowMaximized);
+    if (normal.isValid() && normal != window->geometry())
+        window->setGeometry(normal);
+    if (place)
+        place();
+    window->setWindowState(state);
 }
 
 void CentreOnScreen(QWidget *window)

@@ -91,6 +91,13 @@ QRect CentredOn(const QWidget &window, const QRect &over);
 // minimised.
 void Centre(QWidget *window, const QRect &over);
 
+// For a window about to show that the user left maximised: its normal
+// geometry (the size it restores to) given back and place run on it, then
+// maximised again, so that it opens maximised where place put it and,
+// restored, takes the size place gave it, not its maximised size on the
+// screen it was on. Otherwise place runs as it is.
+void PlaceNormal(QWidget *window, const std::function<void()> &place);
+
 // Centre on the work area of the screen the window opens on (Area), for a
 // window its code centres on the screen each time it shows it.
 void CentreOnScreen(QWidget *window);

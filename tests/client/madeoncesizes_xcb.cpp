@@ -21,6 +21,7 @@
 #include "common/WinRegistry.h"
 #include "connection/CSConnection.h"
 #include "common/ui/CustomData.h"
+#include "common/ui/ScreenFit.h"
 #include "common/ui/WindowPlacement.h"
 #include "config/OrvelConfigDlg.h"
 #include "records/CSObjectData.h"
@@ -537,10 +538,15 @@ TEST_F(MadeOnceOnTwoMonitors, EveryClientWindowKeepsTheUsersSize)
         if (w.property("ScreenFit.centredAsItOpens").toBool()) {
             shownAtTheUsers(restored)(f, w);
             ++centredRestored;
-        } else if (w.size() != f.user) {
-            // Placed where it was left: the size it restores to is its own
-            // handling's, not this sweep's.
-            SizedByUser(w, f.user);
+        } else {
+            // Placed where it was left: restored, it has the user's size as
+            // far as the screen it is on has room for it, not its
+            // maximised size there.
+            EXPECT_EQ(w.size(), f.user.boundedTo(ScreenFit::Room(w)))
+                << f.name.toStdString() << " " << restored.toStdString() << ": sized " << Text(f.user)
+                << " by the user";
+            if (w.size() != f.user)
+                SizedByUser(w, f.user);
         }
     });
     storedTheUsers(restored);
