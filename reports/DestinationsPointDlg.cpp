@@ -987,14 +987,26 @@ void TDestinationForm::SetDefaultButtonClick()
         m_defaults = false;
 }
 
-bool TDestinationForm::mayWrite()
+namespace {
+
+// A question over the editor whose answer "Nie" is the default: nothing is
+// written or lost by a key pressed unread.
+Prompt::Request questionOver(QWidget *owner)
 {
     Prompt::Request question;
     question.icon = Prompt::Icon::Question;
     question.buttons = Prompt::Buttons::YesNo;
     question.defaultAnswer = Prompt::Answer::No;
     question.caption = text("Alert", QStringLiteral("Uwaga"));
-    question.owner = this;
+    question.owner = owner;
+    return question;
+}
+
+} // namespace
+
+bool TDestinationForm::mayWrite()
+{
+    Prompt::Request question = questionOver(this);
     // "Domyślne" and rules that could not be read replace the server's whole.
     if (m_unreadable || (m_defaults && !m_whole)) {
         question.text = m_unreadable
@@ -1044,12 +1056,7 @@ bool TDestinationForm::FormCloseQuery(int result)
         return true;
     if (result == QDialog::Accepted)
         return mayWrite();
-    Prompt::Request question;
-    question.icon = Prompt::Icon::Question;
-    question.buttons = Prompt::Buttons::YesNo;
-    question.defaultAnswer = Prompt::Answer::No;
-    question.caption = text("Alert", QStringLiteral("Uwaga"));
-    question.owner = this;
+    Prompt::Request question = questionOver(this);
     question.text = text("CloseDestionations", QStringLiteral("Dane nie zapisane. Czy mimo to zamknąć?"));
     return Prompt::show(question) == Prompt::Answer::Yes;
 }

@@ -17,6 +17,7 @@
 #include "records/TrackDatabase.h"
 #include "tests/fuzz/FuzzHistoryInput.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/fuzz/FuzzTripSegments.h"
 
 #include <QByteArray>
 
@@ -26,27 +27,6 @@
 #include <cmath>
 #include <cstdint>
 #include <vector>
-
-namespace {
-
-// The whole segments of a trip answer, each with its two place names.
-std::vector<QByteArray> segmentsOf(const QByteArray &answer)
-{
-    std::vector<QByteArray> out;
-    qsizetype pos = 0;
-    while (pos + DbTrackDataBase::Size <= answer.size()) {
-        qsizetype end = answer.indexOf('\0', pos + DbTrackDataBase::Size);
-        if (end >= 0)
-            end = answer.indexOf('\0', end + 1);
-        if (end < 0)
-            break;
-        out.push_back(answer.mid(pos, end + 1 - pos));
-        pos = end + 1;
-    }
-    return out;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -113,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         if (std::isfinite(counted))
             FUZZ_CHECK(carried <= counted * (1 + 1e-9));
-        std::vector<QByteArray> pieces = segmentsOf(trips);
+        std::vector<QByteArray> pieces = TripSegmentsOf(trips);
         std::reverse(pieces.begin(), pieces.end());
         QByteArray reversed;
         for (const QByteArray &piece : pieces)

@@ -19,6 +19,7 @@
 #include "common/TextUtil.h"
 #include "records/TrackDatabase.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/fuzz/FuzzTripSegments.h"
 
 #include <QtEndian>
 
@@ -72,24 +73,6 @@ QByteArray describedAnswer(FuzzInput &in)
         out.append(b, 96);
         out.append("P").append(char('0' + (places & 3))).append('\0');
         out.append("Q").append(char('0' + ((places >> 4) & 3))).append('\0');
-    }
-    return out;
-}
-
-// The whole segments of an answer as LoadBinary reads them, each with its
-// names.
-std::vector<QByteArray> segmentsOf(const QByteArray &answer)
-{
-    std::vector<QByteArray> out;
-    qsizetype pos = 0;
-    while (pos + DbTrackDataBase::Size <= answer.size()) {
-        qsizetype end = answer.indexOf('\0', pos + DbTrackDataBase::Size);
-        if (end >= 0)
-            end = answer.indexOf('\0', end + 1);
-        if (end < 0)
-            break;
-        out.push_back(answer.mid(pos, end + 1 - pos));
-        pos = end + 1;
     }
     return out;
 }
@@ -254,7 +237,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // vehicle that has no trip count in the totals alone.
     if (calendar) {
         std::map<int32_t, std::vector<QByteArray>> withoutTrip;
-        const std::vector<QByteArray> pieces = segmentsOf(answer);
+        const std::vector<QByteArray> pieces = TripSegmentsOf(answer);
         FUZZ_CHECK(pieces.size() == segments.size());
         for (size_t i = 0; i < segments.size(); ++i) {
             if (before.find(segments[i].objId) == before.end())
@@ -311,7 +294,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The same segments in another order (reversed, or shuffled as the
     // period byte seeds it): the same trips, and (for calendar answers) the
     // same totals under the same filter.
-    std::vector<QByteArray> pieces = segmentsOf(answer);
+    std::vector<QByteArray> pieces = TripSegmentsOf(answer);
     if (pieces.size() > 1) {
         if (period & 4)
             std::reverse(pieces.begin(), pieces.end());
