@@ -25,7 +25,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QShowEvent>
 #include <QSize>
 #include <QSplitter>
 #include <QStyle>
@@ -191,15 +190,6 @@ TDriverTrackForm::TDriverTrackForm(QWidget *owner)
 }
 
 TDriverTrackForm::~TDriverTrackForm() = default;
-
-void TDriverTrackForm::showEvent(QShowEvent *event)
-{
-    // Shown again maximised, restored it comes back to its own size, not
-    // to the maximised size of the screen it was on.
-    if (!event->spontaneous())
-        ScreenFit::PlaceNormal(this, {});
-    QWidget::showEvent(event);
-}
 
 void TDriverTrackForm::SetupMapPanel()
 {

@@ -27,7 +27,6 @@ class QLabel;
 class QLineEdit;
 class QSplitter;
 class QTableWidget;
-class QShowEvent;
 class TMapFramePanel;
 namespace ColumnFit {
 class UserWidths;
@@ -90,9 +89,6 @@ public:
     QLineEdit *EDist;
     QSplitter *Splitter1;
     QTableWidget *TrackGrid;
-
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     void SetupMapPanel();

@@ -538,15 +538,19 @@ TEST_F(MadeOnceOnTwoMonitors, EveryClientWindowKeepsTheUsersSize)
         if (w.property("ScreenFit.centredAsItOpens").toBool()) {
             shownAtTheUsers(restored)(f, w);
             ++centredRestored;
-        } else {
+        } else if (f.name != QLatin1String("DriverTrackForm")) {
             // Placed where it was left: restored, it has the user's size as
             // far as the screen it is on has room for it, not its
-            // maximised size there.
+            // maximised size there. (The driver's trips made at the start
+            // are never shown again by the program: each driver's trips
+            // open a window of their own, which starts maximised.)
             EXPECT_EQ(w.size(), f.user.boundedTo(ScreenFit::Room(w)))
                 << f.name.toStdString() << " " << restored.toStdString() << ": sized " << Text(f.user)
                 << " by the user";
             if (w.size() != f.user)
                 SizedByUser(w, f.user);
+        } else if (w.size() != f.user) {
+            SizedByUser(w, f.user);
         }
     });
     storedTheUsers(restored);
