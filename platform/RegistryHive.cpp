@@ -1,11 +1,11 @@
 #include "platform/RegistryHive.h"
 
+#include "platform/FileLock.h"
 #include "platform/ReplacedFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QMutex>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -628,14 +628,9 @@ bool setValue(Root root, const QString &subKey, const QString &name, const Value
         return failWith(error, path, readOnly);
 
     QMutexLocker threads(&writeMutex());
-    const QString lockPath = path + QStringLiteral(".lock");
-    QLockFile processes(lockPath);
-    processes.setStaleLockTime(10000);
-    if (!processes.tryLock(5000))
-        return failWith(error, lockPath,
-                        processes.error() == QLockFile::LockFailedError ? EWOULDBLOCK
-                        : processes.error() == QLockFile::PermissionError ? EACCES
-                                                                          : EIO);
+    FileLock processes(path);
+    if (!processes.lock())
+        return failWith(error, processes.lockPath(), processes.systemError());
 
     Loaded loaded = loadFile(path, Links::Refused);
     if (loaded.state == Loaded::State::Link)
