@@ -1,5 +1,6 @@
 #include "tests/support/FileCallFaults.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstring>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <sys/file.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 
 struct FileCallFaults::FailOne::State
@@ -37,6 +39,17 @@ thread_local FileCallFaults::FailOne::State *armed = nullptr;
 thread_local FileCallFaults::BeforeCall::State *before = nullptr;
 // Set in a child before its save; plain storage, read at every rename.
 char killAt[4096];
+// Milliseconds each flush waits first (SlowFlush).
+std::atomic<int> flushDelayMs{0};
+
+void waitAsASlowDisk()
+{
+    const int ms = flushDelayMs.load();
+    if (ms > 0) {
+        const struct timespec pause = {ms / 1000, long(ms % 1000) * 1000000L};
+        ::nanosleep(&pause, nullptr);
+    }
+}
 
 // Whether this call (by its name) is the one to fail; errno set when it is.
 // What is to run before it runs first, once, with nothing armed meanwhile.
@@ -134,6 +147,11 @@ bool BeforeCall::ran() const
     return m_state->ran;
 }
 
+void SlowFlush(int ms)
+{
+    flushDelayMs.store(ms > 0 ? ms : 0);
+}
+
 void KillAtRenameTo(const QByteArray &name)
 {
     const qsizetype size = qMin<qsizetype>(name.size(), qsizetype(sizeof killAt) - 1);
@@ -185,7 +203,16 @@ int fsync(int fd)
 {
     if (fault("fsync"))
         return -1;
+    waitAsASlowDisk();
     return int(::syscall(SYS_fsync, fd));
+}
+
+int fdatasync(int fd)
+{
+    if (fault("fdatasync"))
+        return -1;
+    waitAsASlowDisk();
+    return int(::syscall(SYS_fdatasync, fd));
 }
 
 int fchown(int fd, uid_t user, gid_t group) noexcept

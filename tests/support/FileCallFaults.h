@@ -2,7 +2,7 @@
 // Faults in the file calls of the test program, for the writers that go
 // through them: one call that fails, or the process killed at a rename.
 //
-// The program's own definitions of open, openat, write, fsync, fchown,
+// The program's own definitions of open, openat, write, fsync, fdatasync, fchown,
 // flock, close, linkat, renameat, renameat2 and unlinkat come before the C
 // library's (the program is linked with this file's object once it uses
 // anything of it), for the program's code and its libraries alike; unless
@@ -60,6 +60,11 @@ public:
 private:
     State *m_state;
 };
+
+// From now on, in this process: every fsync and fdatasync takes ms
+// milliseconds more, as on a slow (network) disk; 0 ends it. For a forked
+// child saving beside its parent, or the test program itself.
+void SlowFlush(int ms);
 
 // From now on, in this process: killed with SIGKILL at a rename (renameat,
 // renameat2) whose new name is name, in whatever folder. For a forked
