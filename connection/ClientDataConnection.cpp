@@ -1,5 +1,7 @@
 #include "connection/ClientDataConnection.h"
 
+#include "records/ServerXml.h"
+
 #include "common/Exception.h"
 #include "common/SysUtil.h"
 #include "common/TextUtil.h"
@@ -623,9 +625,7 @@ void ClientDataConnection::AnswerReceived(const QByteArray &payload)
 ClientDataConnection::LoginFields ClientDataConnection::ReadLoginAnswer(const QByteArray &text)
 {
     LoginFields f;
-    const QByteArray document =
-        text.startsWith("<?xml") ? text : QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + text;
-    QXmlStreamReader xml(document);
+    QXmlStreamReader xml(ServerXml::Document(text));
     // A broken document keeps what was read before the fault.
     if (xml.readNextStartElement() && xml.name() == QLatin1String("LOGIN")) {
         while (xml.readNextStartElement()) {

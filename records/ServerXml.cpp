@@ -5,13 +5,31 @@
 
 namespace ServerXml {
 
+namespace {
+
+bool isXmlBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+} // namespace
+
+QByteArray Document(const QByteArray &utf8)
+{
+    qsizetype start = utf8.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (start < utf8.size() && isXmlBlank(utf8.at(start)))
+        ++start;
+    QByteArray text = utf8.mid(start);
+    const bool declared = text.startsWith("<?xml") && text.size() > 5 && isXmlBlank(text.at(5));
+    if (!declared)
+        text.prepend("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    return text;
+}
+
 QDomDocument Load(const QByteArray &utf8)
 {
-    QByteArray text = utf8;
-    if (!text.trimmed().startsWith("<?xml"))
-        text.prepend("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
     // A text of blanks sent by the server (a name, a state text) is kept.
-    return XmlDocument::ParseKeepingBlankTexts(text, QStringLiteral("XML: "));
+    return XmlDocument::ParseKeepingBlankTexts(Document(utf8), QStringLiteral("XML: "));
 }
 
 QDomElement RequireRoot(const QDomDocument &doc, const QString &name)

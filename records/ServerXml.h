@@ -2,8 +2,12 @@
 // Loading a server answer (or a stored rule text) into an XML document. The
 // texts are UTF-8; those that lack an XML declaration get
 // <?xml version="1.0" encoding="UTF-8"?> put in front. A text that already
-// carries one is loaded as it is: a second declaration would make every
-// such answer unreadable.
+// carries one is loaded with it: a second declaration would make every
+// such answer unreadable. A declaration is "<?xml" and a blank, standing
+// first but for a UTF-8 byte-order mark and blanks, which are dropped
+// (nothing may stand before a declaration, and a mark before a declaration
+// put in front would be text outside the document element); another
+// processing instruction ("<?xml-stylesheet …?>") is no declaration.
 
 #include <QByteArray>
 #include <QDomDocument>
@@ -11,6 +15,9 @@
 #include <QList>
 
 namespace ServerXml {
+
+// The text as the parser is given it: see above.
+QByteArray Document(const QByteArray &utf8);
 
 // The parsed document; throws Exception with the parser's message when the
 // text is not well-formed. An element of blanks keeps them as its text.

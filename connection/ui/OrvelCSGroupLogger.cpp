@@ -40,9 +40,14 @@ bool OrvelCSGroupLogger::Login(const QString &registryKey)
     m_password = passwords.Read();
 
     // The selector is asked unless the same company and user logged in
-    // last time, whose server is the one stored.
+    // last time, whose server is the one stored. The last login is kept as
+    // company, "/" and user: with a slash in either, that text stands for
+    // more than one pair ("Trans/Pol" and "jan", "Trans" and "Pol/jan"), so
+    // the selector is asked.
     const auto asksSelector = [&](const QString &company, const QString &user) {
-        return !selector.isEmpty() && lastSelector != company + QLatin1Char('/') + user;
+        return !selector.isEmpty()
+               && (lastSelector != company + QLatin1Char('/') + user || company.contains(QLatin1Char('/'))
+                   || user.contains(QLatin1Char('/')));
     };
 
     bool savePassword = false;

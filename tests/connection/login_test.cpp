@@ -210,6 +210,10 @@ TEST_F(Login, RememberedPasswordRoundTripAndForgetting)
 
 TEST_F(Login, SelectorIsAskedUnlessTheSameUserLoggedInLastTime)
 {
+    // The last login is kept as one text, company "/" user: where either
+    // holds a slash the text names more than one pair (company "Trans/Pol"
+    // with user "jan", company "Trans" with user "Pol/jan"), so it is not
+    // taken for the same login.
     const struct
     {
         const char *legend;
@@ -218,10 +222,16 @@ TEST_F(Login, SelectorIsAskedUnlessTheSameUserLoggedInLastTime)
         bool queried;
         const char *address;
         int port;
+        const char *user = "jan";
+        const char *query = "GET /sel?company=%A3%F3d%9F%20Trans HTTP/1.1";
     } cases[] = {
         {"first login", "", "Łódź Trans", true, "10.1.2.3", 9200},
         {"another user last time", "Łódź Trans/kto", "Łódź Trans", true, "10.1.2.3", 9200},
         {"same company and user", "Łódź Trans/jan", "Łódź Trans", false, "192.168.0.9", 9300},
+        {"a slash moved from the company to the user", "Trans/Pol/jan", "Trans", true, "10.1.2.3", 9200, "Pol/jan",
+         "GET /sel?company=Trans HTTP/1.1"},
+        {"a slash moved from the user to the company", "Trans/Pol/jan", "Trans/Pol", true, "10.1.2.3", 9200, "jan",
+         "GET /sel?company=Trans%2FPol HTTP/1.1"},
     };
     for (const auto &c : cases) {
         TestEnv::RegistrySandbox registry;
@@ -233,11 +243,11 @@ TEST_F(Login, SelectorIsAskedUnlessTheSameUserLoggedInLastTime)
 
         OrvelCSGroupLogger logger;
         const LoginRun run =
-            runLogin(logger, accept(QString::fromUtf8(c.typedCompany), QStringLiteral("jan"), QString(), false));
+            runLogin(logger, accept(QString::fromUtf8(c.typedCompany), QString::fromUtf8(c.user), QString(), false));
         ASSERT_TRUE(run.result) << c.legend;
         EXPECT_EQ(selector.requestLines().size(), c.queried ? 1 : 0) << c.legend;
         if (c.queried) {
-            EXPECT_EQ(selector.requestLines().value(0), "GET /sel?company=%A3%F3d%9F%20Trans HTTP/1.1") << c.legend;
+            EXPECT_EQ(selector.requestLines().value(0), c.query) << c.legend;
         }
         EXPECT_EQ(logger.ServerAddress(), QLatin1String(c.address)) << c.legend;
         EXPECT_EQ(logger.ServerPort(), c.port) << c.legend;
@@ -247,7 +257,8 @@ TEST_F(Login, SelectorIsAskedUnlessTheSameUserLoggedInLastTime)
         EXPECT_EQ(readString(QStringLiteral("OrvelLastServerSelector")), QString()) << c.legend;
 
         logger.SaveLastServerSelector(kKey);
-        EXPECT_EQ(readString(QStringLiteral("OrvelLastServerSelector")), QStringLiteral("Łódź Trans/jan"));
+        EXPECT_EQ(readString(QStringLiteral("OrvelLastServerSelector")),
+                  QString::fromUtf8(c.typedCompany) + QLatin1Char('/') + QString::fromUtf8(c.user));
     }
 }
 
