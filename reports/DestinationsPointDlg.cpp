@@ -1018,16 +1018,21 @@ bool TDestinationForm::mayWrite()
                                                   "mimo to zastąpić je wszystkie regułami z tego okna?"));
         return Prompt::show(question) == Prompt::Answer::Yes;
     }
-    if (m_defaults)
-        return true;
     // Otherwise the writing keeps what it did not change; it names what of
-    // the server's rules it cannot keep.
+    // the server's rules it cannot keep. The empty rules of "Domyślne" keep
+    // nothing of them: every part is named (over empty rules none, and the
+    // editor closes at once).
     QStringList lost = AlarmRulesDocument::Losses(Rules(), m_source);
     if (m_whole && lost.isEmpty())
         return true;
     for (QString &part : lost)
         part.prepend(QStringLiteral("- "));
-    if (m_whole) {
+    if (m_defaults) {
+        question.text = text("SendDefaultsLosingParts",
+                             QStringLiteral("Reguły domyślne zastąpią reguły zapisane na serwerze i usuną z nich:\n%1"
+                                            "\n\nCzy mimo to zapisać reguły domyślne?"))
+                            .arg(lost.join(QLatin1Char('\n')));
+    } else if (m_whole) {
         question.text = text("SendRulesLosingParts",
                              QStringLiteral("Zapis zmian usunie z reguł zapisanych na serwerze te części, których to "
                                             "okno nie może pokazać:\n%1\n\nCzy mimo to zapisać zmiany?"))

@@ -710,6 +710,61 @@ TEST_F(DestinationFormTest, AChangeThatDropsPartsAsksFirstNamingThem)
                                            "<VALUE>75</VALUE></SPEED></WARNING></CHECK>"));
 }
 
+// "Domyślne" writes the empty rules over the server's: when they hold
+// anything, it asks first, naming each part that goes, with "Nie" as the
+// default; "Nie" sends nothing and keeps the editor open as it was, "Tak"
+// sends the empty rules. Over empty rules (nothing stored, or an empty
+// CHECK with recipients beside it, which stay) it closes at once.
+TEST_F(DestinationFormTest, DefaultsAskFirstNamingWhatGoes)
+{
+    TDestinationForm form;
+    QStringList sent;
+    form.SetSaver([&](const QString &rules) {
+        sent << rules;
+        return true;
+    });
+    ObjectDesc object;
+    form.LoadConfig(104, kRules, gprsUnit(), MapPoint(0, 0), 2, object);
+    form.show();
+    const AlarmRules shown = form.Rules();
+    form.SetDefaultButton->click();
+    ASSERT_EQ(m_prompt.count(), 1);
+    EXPECT_EQ(m_prompt.last().icon, Prompt::Icon::Question);
+    EXPECT_EQ(m_prompt.last().buttons, Prompt::Buttons::YesNo);
+    EXPECT_EQ(m_prompt.last().defaultAnswer, Prompt::Answer::No);
+    EXPECT_EQ(m_prompt.last().text,
+              QStringLiteral("Reguły domyślne zastąpią reguły zapisane na serwerze i usuną z nich:\n"
+                             "- alarm na wejściach 0, 19\n- prędkość alarmowa 90\n- punkt docelowy „Baza Kraków”\n"
+                             "- ostrzeżenie na wejściach 1\n\nCzy mimo to zapisać reguły domyślne?"));
+    // The default answer: nothing sent, the editor open as it was.
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(sent, QStringList());
+    EXPECT_EQ(form.Rules(), shown);
+    EXPECT_NE(config(form), QStringLiteral("<CHECK></CHECK>"));
+
+    m_prompt.enqueue(Prompt::Answer::Yes);
+    form.SetDefaultButton->click();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(sent, QStringList{QStringLiteral("<CHECK></CHECK>")});
+
+    for (const QByteArray &empty :
+         {QByteArray(), QByteArray("<CONFIG><ITEMS><OBJID>104</OBJID><CHECK></CHECK><MESSAGING><MSG><MSGDEST>601"
+                                   "</MSGDEST><MSGTYPE>S</MSGTYPE><ONACTION>A</ONACTION></MSG></MESSAGING></ITEMS>"
+                                   "</CONFIG>")}) {
+        SCOPED_TRACE(empty.isEmpty() ? "nothing stored" : "an empty CHECK");
+        m_prompt.clear();
+        sent.clear();
+        form.LoadConfig(104, empty, gprsUnit(), MapPoint(0, 0), 2, object);
+        form.show();
+        form.SetDefaultButton->click();
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(m_prompt.count(), 0);
+        EXPECT_EQ(sent, QStringList{QStringLiteral("<CHECK></CHECK>")});
+    }
+    form.SetSaver(nullptr);
+}
+
 // The speed limit box takes digits up to the largest limit the rules'
 // reader takes back; more is refused as it is typed or pasted, with the
 // user told, and the box keeps the limit it had.
