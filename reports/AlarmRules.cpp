@@ -182,7 +182,8 @@ QStringList toldApart(const QList<Lost> &lost)
     QStringList out;
     for (const Lost &l : lost) {
         if (lines.value(l.text) > 1 && !l.place.isEmpty())
-            out << Translate(kTexts + QStringLiteral("LostPartAt"), QStringLiteral("%1 (element %2)")).arg(l.text, l.place);
+            out << Translate(kTexts + QStringLiteral("LostPartAt"), QStringLiteral("%1 (element %2)"))
+                       .arg(l.text, l.place);
         else
             out << l.text;
     }
@@ -219,9 +220,11 @@ QString innerRecipients(const QDomElement &messaging)
 QString speedLost(char kind, const QDomElement &speed)
 {
     const QString value = speed.firstChildElement(QStringLiteral("VALUE")).text();
-    return kind == 'A' ? Translate(kTexts + QStringLiteral("LostAlarmSpeed"), QStringLiteral("prędkość alarmowa %1")).arg(value)
-                       : Translate(kTexts + QStringLiteral("LostWarningSpeed"), QStringLiteral("prędkość ostrzegawcza %1"))
-                             .arg(value);
+    const QString line =
+        kind == 'A'
+            ? Translate(kTexts + QStringLiteral("LostAlarmSpeed"), QStringLiteral("prędkość alarmowa %1"))
+            : Translate(kTexts + QStringLiteral("LostWarningSpeed"), QStringLiteral("prędkość ostrzegawcza %1"));
+    return line.arg(value);
 }
 
 // An element the question can name only by its place.
@@ -1006,7 +1009,8 @@ std::optional<Lost> ruleLost(char kind, const QDomElement &rule)
         }
         const QString inputs = inputNumbers(mask);
         const QString line =
-            kind == 'A'   ? Translate(kTexts + QStringLiteral("LostAlarmInputs"), QStringLiteral("alarm na wejściach %1"))
+            kind == 'A'   ? Translate(kTexts + QStringLiteral("LostAlarmInputs"),
+                                      QStringLiteral("alarm na wejściach %1"))
             : kind == 'W' ? Translate(kTexts + QStringLiteral("LostWarningInputs"),
                                       QStringLiteral("ostrzeżenie na wejściach %1"))
                           : Translate(kTexts + QStringLiteral("LostNoAlarmInputs"),
@@ -1020,7 +1024,8 @@ std::optional<Lost> ruleLost(char kind, const QDomElement &rule)
         const QString line =
             pointName.isEmpty()
                 ? Translate(kTexts + QStringLiteral("LostUnnamedPoint"), QStringLiteral("punkt docelowy bez nazwy"))
-                : Translate(kTexts + QStringLiteral("LostPoint"), QStringLiteral("punkt docelowy „%1”")).arg(pointName);
+                : Translate(kTexts + QStringLiteral("LostPoint"), QStringLiteral("punkt docelowy „%1”"))
+                      .arg(pointName);
         return Lost{line, placeOf(rule)};
     }
     return elementLost(rule);

@@ -212,7 +212,8 @@ public:
         // Each at the top of its cell, as high as it needs at its width.
         for (const Cell &cell : m_cells) {
             const int width = widths[size_t(cell.column)];
-            cell.item->setGeometry(QRect(left[size_t(cell.column)], top[size_t(cell.row)], width, itemHeight(cell, width)));
+            cell.item->setGeometry(
+                QRect(left[size_t(cell.column)], top[size_t(cell.row)], width, itemHeight(cell, width)));
         }
     }
 
