@@ -1241,8 +1241,14 @@ Prompt::Request questionOver(QWidget *owner)
 bool TDestinationForm::mayWrite()
 {
     Prompt::Request question = questionOver(this);
-    // "Domyślne" and rules that could not be read replace the server's whole.
-    if (m_unreadable || (m_defaults && !m_whole)) {
+    // The writing keeps what it did not change; it names what of the
+    // server's rules it cannot keep. The empty rules of "Domyślne" keep
+    // nothing of them: every part is named (over empty rules none, and the
+    // editor closes at once).
+    QStringList lost = m_unreadable ? QStringList() : AlarmRulesDocument::Losses(Rules(), m_source);
+    // Rules that could not be read are replaced whole, unseen; so are rules
+    // read in part of which "Domyślne" finds nothing to name.
+    if (m_unreadable || (m_defaults && !m_whole && lost.isEmpty())) {
         question.text = m_unreadable
                             ? text("SendUnreadRules",
                                    QStringLiteral("Zapisane na serwerze reguły nie zostały odczytane. Czy mimo to "
@@ -1252,20 +1258,21 @@ bool TDestinationForm::mayWrite()
                                                   "mimo to zastąpić je wszystkie regułami z tego okna?"));
         return Prompt::show(question) == Prompt::Answer::Yes;
     }
-    // Otherwise the writing keeps what it did not change; it names what of
-    // the server's rules it cannot keep. The empty rules of "Domyślne" keep
-    // nothing of them: every part is named (over empty rules none, and the
-    // editor closes at once).
-    QStringList lost = AlarmRulesDocument::Losses(Rules(), m_source);
     if (m_whole && lost.isEmpty())
         return true;
     for (QString &part : lost)
         part.prepend(QStringLiteral("- "));
-    if (m_defaults) {
+    if (m_defaults && m_whole) {
         question.text = text("SendDefaultsLosingParts",
                              QStringLiteral("Reguły domyślne zastąpią reguły zapisane na serwerze i usuną z nich:\n%1"
                                             "\n\nCzy mimo to zapisać reguły domyślne?"))
                             .arg(lost.join(QLatin1Char('\n')));
+    } else if (m_defaults) {
+        question.text = text("SendDefaultsOverPartlyReadRules",
+                             QStringLiteral("Zapisane na serwerze reguły zostały odczytane tylko w części: odczyt "
+                                            "przerwał element %1. Reguły domyślne zastąpią je wszystkie i usuną z "
+                                            "nich:\n%2\n\nCzy mimo to zapisać reguły domyślne?"))
+                            .arg(m_stoppedAt, lost.join(QLatin1Char('\n')));
     } else if (m_whole) {
         question.text = text("SendRulesLosingParts",
                              QStringLiteral("Zapis zmian usunie z reguł zapisanych na serwerze te części, których to "

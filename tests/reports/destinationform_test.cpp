@@ -577,7 +577,8 @@ TEST_F(DestinationFormTest, APointChangedButNotMovedKeepsItsPlace)
 // Rules the reader stopped in part-way (a value that is no decimal integer of
 // the int range, an element where a text belongs): the user is told on
 // showing, and neither OK nor "Domyślne" replaces the server's rules
-// without the user's Yes; No keeps every edit.
+// without the user's Yes ("Domyślne" naming every part it takes off, those
+// not read too); No keeps every edit.
 TEST_F(DestinationFormTest, PartlyReadRulesAreToldAndNotReplacedWithoutAsking)
 {
     const QByteArray point = "<POINT><NAME>Baza</NAME><X>21000000</X><Y>52200000</Y><D>-500</D></POINT>";
@@ -587,17 +588,26 @@ TEST_F(DestinationFormTest, PartlyReadRulesAreToldAndNotReplacedWithoutAsking)
         QByteArray check;
         const char *stoppedAt; // the element the question names
         const char *unread;    // a part of it that was not read
+        QStringList named;     // what "Domyślne" names, read or not
     } damages[] = {
         {"eleven-digit speed", "<ALARM>" + point + "<SPEED><VALUE>12345678901</VALUE></SPEED>" + point + "</ALARM>",
-         "CHECK/ALARM/SPEED", "<VALUE>12345678901</VALUE>"},
+         "CHECK/ALARM/SPEED", "<VALUE>12345678901</VALUE>",
+         {QStringLiteral("punkt docelowy „Baza” (element CHECK/ALARM/POINT[1])"),
+          QStringLiteral("prędkość alarmowa 12345678901"),
+          QStringLiteral("punkt docelowy „Baza” (element CHECK/ALARM/POINT[2])")}},
         {"speed past the int range", "<ALARM><SPEED><VALUE>2147483648</VALUE></SPEED>" + point + "</ALARM>",
-         "CHECK/ALARM/SPEED", "</SPEED><POINT><NAME>Baza</NAME>"},
+         "CHECK/ALARM/SPEED", "</SPEED><POINT><NAME>Baza</NAME>",
+         {QStringLiteral("prędkość alarmowa 2147483648"), QStringLiteral("punkt docelowy „Baza”")}},
         {"X that is no number", "<WARNING>" + point + "<POINT><X>21.5</X><Y>1</Y><D>1</D></POINT>" + point
                                     + "</WARNING>",
-         "CHECK/WARNING/POINT", "<X>21.5</X>"},
+         "CHECK/WARNING/POINT", "<X>21.5</X>",
+         {QStringLiteral("punkt docelowy „Baza” (element CHECK/WARNING/POINT[1])"),
+          QStringLiteral("punkt docelowy bez nazwy"),
+          QStringLiteral("punkt docelowy „Baza” (element CHECK/WARNING/POINT[3])")}},
         {"an element in a name", "<NONE><POINT><NAME><I>x</I></NAME><X>1</X><Y>1</Y><D>1</D></POINT>" + point
                                      + "</NONE>",
-         "CHECK/NONE/POINT", "<NAME><I>x</I></NAME>"},
+         "CHECK/NONE/POINT", "<NAME><I>x</I></NAME>",
+         {QStringLiteral("punkt docelowy „x”"), QStringLiteral("punkt docelowy „Baza”")}},
     };
     for (const auto &damage : damages) {
         for (bool viaDefaults : {false, true}) {
@@ -629,10 +639,16 @@ TEST_F(DestinationFormTest, PartlyReadRulesAreToldAndNotReplacedWithoutAsking)
                 continue;
             EXPECT_EQ(m_prompt.last().buttons, Prompt::Buttons::YesNo);
             EXPECT_EQ(m_prompt.last().defaultAnswer, Prompt::Answer::No);
-            // "Domyślne" replaces the whole; OK keeps what was not read.
+            // "Domyślne" replaces the whole, naming every part, read or
+            // not; OK keeps what was not read.
+            QStringList named;
+            for (const QString &part : damage.named)
+                named << QStringLiteral("- ") + part;
             EXPECT_EQ(m_prompt.last().text,
-                      viaDefaults ? QStringLiteral("Zapisane na serwerze reguły zostały odczytane tylko w części. Czy "
-                                                   "mimo to zastąpić je wszystkie regułami z tego okna?")
+                      viaDefaults ? QStringLiteral("Zapisane na serwerze reguły zostały odczytane tylko w części: "
+                                                   "odczyt przerwał element %1. Reguły domyślne zastąpią je wszystkie "
+                                                   "i usuną z nich:\n%2\n\nCzy mimo to zapisać reguły domyślne?")
+                                        .arg(QLatin1String(damage.stoppedAt), named.join(QLatin1Char('\n')))
                                   : QStringLiteral("Zapisane na serwerze reguły zostały odczytane tylko w części: "
                                                    "odczyt przerwał element %1. To, czego nie odczytano, zostanie "
                                                    "zapisane z powrotem tak, jak przyszło z serwera.\n\nCzy zapisać "
