@@ -140,6 +140,102 @@ QDomElement elementAt(const QDomDocument &doc, const Path &path)
     return n.toElement();
 }
 
+// A part of the server's rules that a writing drops: the line the question
+// names it by, and where its element stands (placeOf).
+struct Lost
+{
+    QString text;
+    QString place;
+};
+
+// Where an element stands below CONFIG, each step numbered among its
+// parent's elements of its name when there are several
+// ("CHECK/ALARM/SPEED[2]"); the step of the ITEMS left out when the
+// document has one.
+QString placeOf(const QDomElement &element)
+{
+    QStringList steps;
+    for (QDomElement e = element; !e.isNull() && !e.parentNode().isDocument(); e = e.parentNode().toElement()) {
+        const QString name = e.tagName();
+        int index = 0;
+        int count = 0;
+        for (QDomElement s = e.parentNode().firstChildElement(name); !s.isNull(); s = s.nextSiblingElement(name)) {
+            ++count;
+            if (s == e)
+                index = count;
+        }
+        steps.prepend(count > 1 ? QStringLiteral("%1[%2]").arg(name).arg(index) : name);
+    }
+    if (!steps.isEmpty() && steps.first() == QLatin1String("ITEMS"))
+        steps.removeFirst();
+    return steps.join(QLatin1Char('/'));
+}
+
+// The lines of the parts lost, in their order: a part whose line reads like
+// another's names its element as well, so that the user can tell which
+// goes. Two lines are alike only for one part named twice, which none is.
+QStringList toldApart(const QList<Lost> &lost)
+{
+    QHash<QString, int> lines;
+    for (const Lost &l : lost)
+        ++lines[l.text];
+    QStringList out;
+    for (const Lost &l : lost) {
+        if (lines.value(l.text) > 1 && !l.place.isEmpty())
+            out << Translate(kTexts + QStringLiteral("LostPartAt"), QStringLiteral("%1 (element %2)"))
+                       .arg(l.text, l.place);
+        else
+            out << l.text;
+    }
+    return out;
+}
+
+// The child elements called name (any name: empty).
+QList<QDomElement> childElements(const QDomElement &parent, const QString &name)
+{
+    QList<QDomElement> out;
+    for (QDomElement e = parent.firstChildElement(name); !e.isNull(); e = e.nextSiblingElement(name))
+        out.append(e);
+    return out;
+}
+
+// Recipients kept inside CHECK: how many messages, and their destinations.
+QString innerRecipients(const QDomElement &messaging)
+{
+    const QList<QDomElement> messages = childElements(messaging, QString());
+    QStringList destinations;
+    for (const QDomElement &message : messages) {
+        const QString destination = message.firstChildElement(QStringLiteral("MSGDEST")).text();
+        if (!destination.isEmpty())
+            destinations << destination;
+    }
+    QString line = Translate(kTexts + QStringLiteral("LostInnerRecipients"),
+                             QStringLiteral("odbiorcy zapisani wewnątrz elementu CHECK (wiadomości: %1)"))
+                       .arg(messages.size());
+    if (!destinations.isEmpty())
+        line += QStringLiteral(": ") + destinations.join(QStringLiteral(", "));
+    return line;
+}
+
+QString speedLost(char kind, const QDomElement &speed)
+{
+    const QString value = speed.firstChildElement(QStringLiteral("VALUE")).text();
+    const QString line =
+        kind == 'A'
+            ? Translate(kTexts + QStringLiteral("LostAlarmSpeed"), QStringLiteral("prędkość alarmowa %1"))
+            : Translate(kTexts + QStringLiteral("LostWarningSpeed"), QStringLiteral("prędkość ostrzegawcza %1"));
+    return line.arg(value);
+}
+
+// An element the question can name only by its place.
+Lost elementLost(const QDomElement &element)
+{
+    const QString place = placeOf(element);
+    return Lost{Translate(kTexts + QStringLiteral("LostElement"), QStringLiteral("element %1")).arg(place), place};
+}
+
+// ---- reading
+
 // One reading: the rules, the document they come from and how far the
 // recipient slots are filled.
 struct Reading
@@ -218,6 +314,7 @@ bool readCheck(Reading &r, const QDomElement &check)
     r.source.check = check.isNull() ? Path() : pathOf(check);
     if (check.isNull())
         return true;
+    r.source.checks.append(r.source.check);
     try {
         readSection(r, 'A', check.firstChildElement(QStringLiteral("ALARM")));
         readSection(r, 'W', check.firstChildElement(QStringLiteral("WARNING")));
@@ -403,14 +500,6 @@ QDomElement childOrNew(QDomElement parent, const QString &name, bool first)
     return child;
 }
 
-QList<QDomElement> childElements(const QDomElement &parent, const QString &name)
-{
-    QList<QDomElement> out;
-    for (QDomElement e = parent.firstChildElement(name); !e.isNull(); e = e.nextSiblingElement(name))
-        out.append(e);
-    return out;
-}
-
 QString actionText(const Recipient &r)
 {
     return (r.alarm ? QStringLiteral("A") : QString()) + (r.warning ? QStringLiteral("W") : QString());
@@ -476,10 +565,11 @@ public:
                 m_sms[i] = elementAt(m_doc, source.sms[i]);
             }
         } else if (!source.doc.isNull()) {
-            m_lost << Translate(kTexts + QStringLiteral("LostSeveralParts"),
-                                QStringLiteral("reguły i odbiorcy z %1 elementów ITEMS dokumentu na serwerze: "
-                                               "zapisane zostanie tylko to, co pokazuje okno"))
-                          .arg(std::max(source.checkReadings, source.messagingReadings));
+            m_lost << Lost{Translate(kTexts + QStringLiteral("LostSeveralParts"),
+                                     QStringLiteral("reguły i odbiorcy z %1 elementów ITEMS dokumentu na serwerze: "
+                                                    "zapisane zostanie tylko to, co pokazuje okno"))
+                               .arg(std::max(source.checkReadings, source.messagingReadings)),
+                           QString()};
         }
         // No CHECK read: the rules shown are the editor's own, written whole.
         m_whole = m_check.isNull();
@@ -501,7 +591,7 @@ public:
         return out;
     }
 
-    const QStringList &Lost() const { return m_lost; }
+    QStringList Losses() const { return toldApart(m_lost); }
 
 private:
     QDomElement section(char kind, bool create)
@@ -612,17 +702,13 @@ private:
         // Another mode: the editor's one speed replaces every SPEED; the
         // one shown moves to its new section with what it holds.
         for (char kind : {'A', 'W', 'N'}) {
-            for (QDomElement speed : childElements(section(kind, false), QStringLiteral("SPEED"))) {
-                if (speed != m_speed) {
-                    const QString value = speed.firstChildElement(QStringLiteral("VALUE")).text();
-                    m_lost << (kind == 'A' ? Translate(kTexts + QStringLiteral("LostAlarmSpeed"),
-                                                       QStringLiteral("prędkość alarmowa %1"))
-                                           : Translate(kTexts + QStringLiteral("LostWarningSpeed"),
-                                                       QStringLiteral("prędkość ostrzegawcza %1")))
-                                  .arg(value);
-                }
+            // Named where they stand before any of them is taken out.
+            const QList<QDomElement> speeds = childElements(section(kind, false), QStringLiteral("SPEED"));
+            for (const QDomElement &speed : speeds)
+                if (speed != m_speed)
+                    m_lost << Lost{speedLost(kind, speed), placeOf(speed)};
+            for (QDomElement speed : speeds)
                 speed.parentNode().removeChild(speed);
-            }
         }
         if (m_rules.speedMode == RuleMode::None)
             return;
@@ -774,12 +860,11 @@ private:
         // Recipients kept inside CHECK are none the editor read: the server
         // takes a MESSAGING there for the recipients, so written back they
         // would notify numbers that got nothing so far.
-        for (QDomElement inner : childElements(m_check, QStringLiteral("MESSAGING"))) {
-            m_lost << Translate(kTexts + QStringLiteral("LostInnerRecipients"),
-                                QStringLiteral("odbiorcy zapisani wewnątrz elementu CHECK (wiadomości: %1)"))
-                          .arg(childElements(inner, QString()).size());
-            m_check.removeChild(inner);
-        }
+        const QList<QDomElement> inner = childElements(m_check, QStringLiteral("MESSAGING"));
+        for (const QDomElement &messaging : inner)
+            m_lost << Lost{innerRecipients(messaging), placeOf(messaging)};
+        for (const QDomElement &messaging : inner)
+            m_check.removeChild(messaging);
         if (messaging.isNull()) {
             if (!m_whole)
                 return; // none read, none written
@@ -801,7 +886,7 @@ private:
     bool m_inputsRead = true;
     bool m_changed = false;
     bool m_whole = true;
-    QStringList m_lost;
+    QList<Lost> m_lost;
 };
 
 } // namespace
@@ -895,13 +980,97 @@ QString Write(const AlarmRules &rules)
     return Write(rules, Source{});
 }
 
+namespace {
+
+QString inputNumbers(uint32_t mask)
+{
+    QStringList numbers;
+    for (int i = 0; i < 32; ++i)
+        if (mask & (1u << i))
+            numbers << QString::number(i);
+    return numbers.join(QStringLiteral(", "));
+}
+
+// A rule of a section as the question names it; none for a mask that names
+// no input and holds nothing else.
+std::optional<Lost> ruleLost(char kind, const QDomElement &rule)
+{
+    const QString name = rule.tagName();
+    if (name == QLatin1String("EVENT")) {
+        const QDomElement value = rule.firstChildElement(QStringLiteral("VALUE"));
+        if (value.isNull() || !value.firstChildElement().isNull())
+            return elementLost(rule);
+        const QString text = value.text();
+        const uint32_t mask = decodeMask(text);
+        if (mask == 0) {
+            if (2 * decodedBytes(text) == text.size())
+                return std::nullopt;
+            return elementLost(rule);
+        }
+        const QString inputs = inputNumbers(mask);
+        const QString line =
+            kind == 'A'   ? Translate(kTexts + QStringLiteral("LostAlarmInputs"),
+                                      QStringLiteral("alarm na wejściach %1"))
+            : kind == 'W' ? Translate(kTexts + QStringLiteral("LostWarningInputs"),
+                                      QStringLiteral("ostrzeżenie na wejściach %1"))
+                          : Translate(kTexts + QStringLiteral("LostNoAlarmInputs"),
+                                      QStringLiteral("bez alarmu na wejściach %1"));
+        return Lost{line.arg(inputs), placeOf(rule)};
+    }
+    if (name == QLatin1String("SPEED"))
+        return Lost{speedLost(kind, rule), placeOf(rule)};
+    if (name == QLatin1String("POINT")) {
+        const QString pointName = rule.firstChildElement(QStringLiteral("NAME")).text();
+        const QString line =
+            pointName.isEmpty()
+                ? Translate(kTexts + QStringLiteral("LostUnnamedPoint"), QStringLiteral("punkt docelowy bez nazwy"))
+                : Translate(kTexts + QStringLiteral("LostPoint"), QStringLiteral("punkt docelowy „%1”"))
+                      .arg(pointName);
+        return Lost{line, placeOf(rule)};
+    }
+    return elementLost(rule);
+}
+
+// What the empty rules ("Domyślne") take off the server: every part of
+// every CHECK read. Recipients beside CHECK stay where they are.
+QList<Lost> defaultsLosses(const Source &source)
+{
+    QList<Lost> lost;
+    if (source.doc.isNull())
+        return lost;
+    for (const Path &path : source.checks) {
+        const QDomElement check = elementAt(source.doc, path);
+        for (QDomElement part = check.firstChildElement(); !part.isNull(); part = part.nextSiblingElement()) {
+            const QString name = part.tagName();
+            const char kind = name == QLatin1String("ALARM")     ? 'A'
+                              : name == QLatin1String("WARNING") ? 'W'
+                              : name == QLatin1String("NONE")    ? 'N'
+                                                                 : '\0';
+            if (kind) {
+                for (QDomElement rule = part.firstChildElement(); !rule.isNull(); rule = rule.nextSiblingElement())
+                    if (const std::optional<Lost> l = ruleLost(kind, rule))
+                        lost << *l;
+            } else if (name == QLatin1String("MESSAGING")) {
+                lost << Lost{innerRecipients(part), placeOf(part)};
+            } else {
+                lost << elementLost(part);
+            }
+        }
+    }
+    return lost;
+}
+
+} // namespace
+
 QStringList Losses(const AlarmRules &rules, const Source &source)
 {
-    if (rules.defaults || !Changed(rules, source))
+    if (rules.defaults)
+        return toldApart(defaultsLosses(source));
+    if (!Changed(rules, source))
         return QStringList();
     Writer writer(rules, source);
     writer.Write();
-    return writer.Lost();
+    return writer.Losses();
 }
 
 bool SpeedLimitMissing(const AlarmRules &rules)

@@ -128,6 +128,8 @@ struct Source
     // recipients came from (empty: none).
     Path check;
     Path messaging;
+    // Every CHECK read, in reading order ("Domyślne" writes over them all).
+    QList<Path> checks;
     // How many ITEMS elements set the rules (their CHECK, or its absence,
     // reset the inputs) and gave recipients. More than one of either is a
     // document the writing cannot give back as one CHECK.
@@ -209,8 +211,14 @@ bool Changed(const AlarmRules &rules, const Source &source);
 // each named for the user: SPEED elements the editor did not show when the
 // user chose another speed mode, recipients kept inside CHECK (the server
 // would take them for the recipients), and the whole document when its
-// rules came from several ITEMS elements. Empty when nothing is dropped,
-// nothing was read or nothing changed (nothing is written then).
+// rules came from several ITEMS elements. With the defaults flag set, every
+// part of every CHECK read (input masks that name an input, speeds, points,
+// recipients kept inside CHECK, elements the editor does not know): the
+// empty rules are written over them. Empty when nothing is dropped, nothing
+// was read or nothing changed (nothing is written then).
+// Parts that would read alike (two speeds of one value, two recipient
+// blocks of the same numbers) each name the element they stand in
+// ("CHECK/ALARM/SPEED[2]"), so that no two lines are alike.
 QStringList Losses(const AlarmRules &rules, const Source &source);
 
 // Whether a speed limit must be given before the rules can be written: an

@@ -26,6 +26,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -38,6 +39,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QShowEvent>
+#include <QStyle>
 #include <QStringList>
 #include <QTabWidget>
 #include <QTimer>
@@ -107,6 +109,239 @@ void applyFilter(QLineEdit *edit, AlarmRulesDocument::Filtered (*filter)(const Q
     edit->setText(f.text);
     edit->setCursorPosition(f.caret);
 }
+
+// An input's name beside its row's buttons: on one line where the page
+// has room for it, broken at its blanks where it has not (the units' own
+// names run long, "Błąd czujnika przyśpieszeń", and the rules' pages share
+// a small screen with the map), never cut and never scrolled out of sight.
+class InputName : public QLabel
+{
+public:
+    InputName(const QString &text, QWidget *parent) : QLabel(text, parent) { setWordWrap(true); }
+
+    // What the page asks for where it has room: the name on one line (a
+    // wrapping label's own hint breaks a long name anyway).
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics = fontMetrics();
+        const int line = std::max(metrics.horizontalAdvance(text()),
+                                  metrics.boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX),
+                                                       Qt::AlignLeft | Qt::TextWordWrap, text())
+                                      .width());
+        const QMargins m = contentsMargins();
+        const int width = line + m.left() + m.right() + 2 * margin();
+        return QSize(width, heightForWidth(width));
+    }
+};
+
+// The input rows in three columns, each headed by its label, the rows of
+// one line level with each other. Where the page is narrower than the rows
+// want, the room comes from the widest column first (its long names then
+// break at their blanks), down to what each column least needs; a grid
+// would take it from every column alike and break short names too.
+class InputRowsLayout : public QLayout
+{
+public:
+    explicit InputRowsLayout(QWidget *parent) : QLayout(parent) {}
+    ~InputRowsLayout() override
+    {
+        for (const Cell &cell : m_cells)
+            delete cell.item;
+    }
+
+    void addWidgetAt(QWidget *widget, int row, int column)
+    {
+        addChildWidget(widget);
+        m_cells.push_back(Cell{new QWidgetItem(widget), row, column});
+        m_rows = std::max(m_rows, row + 1);
+        m_columns = std::max(m_columns, column + 1);
+        invalidate();
+    }
+
+    void addItem(QLayoutItem *item) override { m_cells.push_back(Cell{item, m_rows++, 0}); }
+    int count() const override { return int(m_cells.size()); }
+    QLayoutItem *itemAt(int index) const override
+    {
+        return index >= 0 && index < count() ? m_cells[size_t(index)].item : nullptr;
+    }
+    QLayoutItem *takeAt(int index) override
+    {
+        if (index < 0 || index >= count())
+            return nullptr;
+        QLayoutItem *item = m_cells[size_t(index)].item;
+        m_cells.erase(m_cells.begin() + index);
+        invalidate();
+        return item;
+    }
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    bool hasHeightForWidth() const override { return true; }
+
+    QSize sizeHint() const override { return sized(hints()); }
+    QSize minimumSize() const override
+    {
+        const std::vector<int> widths = leasts();
+        QSize size = framed(sum(widths), 0);
+        int height = 0;
+        for (int r = 0; r < m_rows; ++r) {
+            int row = 0;
+            for (const Cell &cell : m_cells)
+                if (cell.row == r && !cell.item->isEmpty())
+                    row = std::max(row, cell.item->minimumSize().height());
+            height += row;
+        }
+        return QSize(size.width(), size.height() + height);
+    }
+    int heightForWidth(int width) const override
+    {
+        const std::vector<int> widths = columnWidths(width);
+        return framed(0, sum(rowHeights(widths))).height();
+    }
+
+    void setGeometry(const QRect &rect) override
+    {
+        QLayout::setGeometry(rect);
+        const std::vector<int> widths = columnWidths(rect.width());
+        const std::vector<int> heights = rowHeights(widths);
+        const QRect inside = rect.marginsRemoved(contentsMargins());
+        std::vector<int> left(size_t(m_columns), inside.left());
+        for (int c = 1; c < m_columns; ++c)
+            left[size_t(c)] = left[size_t(c - 1)] + widths[size_t(c - 1)] + gap();
+        std::vector<int> top(size_t(m_rows), inside.top());
+        for (int r = 1; r < m_rows; ++r)
+            top[size_t(r)] = top[size_t(r - 1)] + heights[size_t(r - 1)];
+        // Each at the top of its cell, as high as it needs at its width.
+        for (const Cell &cell : m_cells) {
+            const int width = widths[size_t(cell.column)];
+            cell.item->setGeometry(
+                QRect(left[size_t(cell.column)], top[size_t(cell.row)], width, itemHeight(cell, width)));
+        }
+    }
+
+private:
+    struct Cell
+    {
+        QLayoutItem *item;
+        int row;
+        int column;
+    };
+
+    int gap() const
+    {
+        const int set = spacing();
+        if (set >= 0)
+            return set;
+        const QWidget *owner = parentWidget();
+        const int styled = owner ? owner->style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing, nullptr, owner) : -1;
+        return styled >= 0 ? styled : 6;
+    }
+
+    static int sum(const std::vector<int> &values)
+    {
+        int total = 0;
+        for (int v : values)
+            total += v;
+        return total;
+    }
+
+    // The columns' widths with the gaps between them and the margins.
+    QSize framed(int columns, int rows) const
+    {
+        const QMargins m = contentsMargins();
+        return QSize(columns + std::max(0, m_columns - 1) * gap() + m.left() + m.right(), rows + m.top() + m.bottom());
+    }
+
+    QSize sized(const std::vector<int> &widths) const { return framed(sum(widths), sum(rowHeights(widths))); }
+
+    std::vector<int> perColumn(QSize (QLayoutItem::*measure)() const) const
+    {
+        std::vector<int> widths(size_t(m_columns), 0);
+        for (const Cell &cell : m_cells)
+            if (!cell.item->isEmpty())
+                widths[size_t(cell.column)] = std::max(widths[size_t(cell.column)], (cell.item->*measure)().width());
+        return widths;
+    }
+    std::vector<int> hints() const
+    {
+        std::vector<int> widths = perColumn(&QLayoutItem::sizeHint);
+        const std::vector<int> least = leasts();
+        for (size_t c = 0; c < widths.size(); ++c)
+            widths[c] = std::max(widths[c], least[c]);
+        return widths;
+    }
+    std::vector<int> leasts() const { return perColumn(&QLayoutItem::minimumSize); }
+
+    // The columns' widths in a layout width wide: each its hint where there
+    // is room, the room beyond shared out alike; short of room, the widest
+    // are cut down to one level first, none below its least.
+    std::vector<int> columnWidths(int width) const
+    {
+        const QMargins m = contentsMargins();
+        const int room = width - m.left() - m.right() - std::max(0, m_columns - 1) * gap();
+        std::vector<int> widths = hints();
+        const std::vector<int> least = leasts();
+        const int wanted = sum(widths);
+        if (m_columns == 0)
+            return widths;
+        if (room >= wanted) {
+            const int extra = room - wanted;
+            for (int c = 0; c < m_columns; ++c)
+                widths[size_t(c)] += extra / m_columns + (c < extra % m_columns ? 1 : 0);
+            return widths;
+        }
+        const auto levelled = [&](int level) {
+            int total = 0;
+            for (int c = 0; c < m_columns; ++c)
+                total += std::max(least[size_t(c)], std::min(widths[size_t(c)], level));
+            return total;
+        };
+        // The highest level at which the columns fit.
+        int low = 0;
+        int high = *std::max_element(widths.begin(), widths.end());
+        while (low < high) {
+            const int mid = low + (high - low + 1) / 2;
+            if (levelled(mid) <= room)
+                low = mid;
+            else
+                high = mid - 1;
+        }
+        int spare = room - levelled(low);
+        for (int c = 0; c < m_columns; ++c) {
+            int &w = widths[size_t(c)];
+            const int hint = w;
+            w = std::max(least[size_t(c)], std::min(hint, low));
+            // What the level leaves, a pixel each to the columns it cut.
+            if (spare > 0 && w < hint) {
+                ++w;
+                --spare;
+            }
+        }
+        return widths;
+    }
+
+    int itemHeight(const Cell &cell, int width) const
+    {
+        QLayoutItem *item = cell.item;
+        if (item->isEmpty())
+            return 0;
+        const int hinted = item->sizeHint().height();
+        if (!item->hasHeightForWidth())
+            return hinted;
+        return std::max(item->heightForWidth(width), item->minimumSize().height());
+    }
+
+    std::vector<int> rowHeights(const std::vector<int> &widths) const
+    {
+        std::vector<int> heights(size_t(m_rows), 0);
+        for (const Cell &cell : m_cells)
+            heights[size_t(cell.row)] =
+                std::max(heights[size_t(cell.row)], itemHeight(cell, widths[size_t(cell.column)]));
+        return heights;
+    }
+
+    std::vector<Cell> m_cells;
+    int m_rows = 0;
+    int m_columns = 0;
+};
 
 MapText mapText(const QString &text)
 {
@@ -265,13 +500,12 @@ void TDestinationForm::BuildGeneralPage()
     auto *contents = new QWidget;
     DigitalInputsGroupBox =
         new QGroupBox(caption("DigitalInputsGroupBox", QStringLiteral("Wejścia cyfrowe")), contents);
-    auto *inputs = new QGridLayout(DigitalInputsGroupBox);
-    inputs->setVerticalSpacing(0);
+    auto *inputs = new InputRowsLayout(DigitalInputsGroupBox);
     static const char *const headerNames[3] = {"DigitalInputs1Label", "DigitalInputs2Label", "DigitalInputs3Label"};
     for (int column = 0; column < 3; ++column) {
         DigitalInputsLabels[size_t(column)] =
             new QLabel(caption(headerNames[column], QStringLiteral("Wył./Alarm/Ostrz.")), DigitalInputsGroupBox);
-        inputs->addWidget(DigitalInputsLabels[size_t(column)], 0, column);
+        inputs->addWidgetAt(DigitalInputsLabels[size_t(column)], 0, column);
     }
     for (int i = 0; i < AlarmRules::InputCount; ++i) {
         auto *row = new QWidget(DigitalInputsGroupBox);
@@ -291,14 +525,14 @@ void TDestinationForm::BuildGeneralPage()
         }
         none->setChecked(true);
         const QByteArray labelName = "LabelBit" + QByteArray::number(i);
-        QLabel *label = new QLabel(caption(labelName.constData(), QString::number(i)), row);
+        QLabel *label = new InputName(caption(labelName.constData(), QString::number(i)), row);
         rowLayout->addWidget(label, 1);
         NonRadioButtonBit[size_t(i)] = none;
         AlarmRadioButtonBit[size_t(i)] = alarm;
         WarningRadioButtonBit[size_t(i)] = warning;
         LabelBit[size_t(i)] = label;
         m_available[size_t(i)] = true;
-        inputs->addWidget(row, 1 + i % 8, i / 8);
+        inputs->addWidgetAt(row, 1 + i % 8, i / 8);
         // As the form was designed: inputs 6, 14 and 22 start disabled.
         if (i == 6 || i == 14 || i == 22)
             for (QRadioButton *b : {none, alarm, warning})
@@ -1007,8 +1241,14 @@ Prompt::Request questionOver(QWidget *owner)
 bool TDestinationForm::mayWrite()
 {
     Prompt::Request question = questionOver(this);
-    // "Domyślne" and rules that could not be read replace the server's whole.
-    if (m_unreadable || (m_defaults && !m_whole)) {
+    // The writing keeps what it did not change; it names what of the
+    // server's rules it cannot keep. The empty rules of "Domyślne" keep
+    // nothing of them: every part is named (over empty rules none, and the
+    // editor closes at once).
+    QStringList lost = m_unreadable ? QStringList() : AlarmRulesDocument::Losses(Rules(), m_source);
+    // Rules that could not be read are replaced whole, unseen; so are rules
+    // read in part of which "Domyślne" finds nothing to name.
+    if (m_unreadable || (m_defaults && !m_whole && lost.isEmpty())) {
         question.text = m_unreadable
                             ? text("SendUnreadRules",
                                    QStringLiteral("Zapisane na serwerze reguły nie zostały odczytane. Czy mimo to "
@@ -1018,16 +1258,22 @@ bool TDestinationForm::mayWrite()
                                                   "mimo to zastąpić je wszystkie regułami z tego okna?"));
         return Prompt::show(question) == Prompt::Answer::Yes;
     }
-    if (m_defaults)
-        return true;
-    // Otherwise the writing keeps what it did not change; it names what of
-    // the server's rules it cannot keep.
-    QStringList lost = AlarmRulesDocument::Losses(Rules(), m_source);
     if (m_whole && lost.isEmpty())
         return true;
     for (QString &part : lost)
         part.prepend(QStringLiteral("- "));
-    if (m_whole) {
+    if (m_defaults && m_whole) {
+        question.text = text("SendDefaultsLosingParts",
+                             QStringLiteral("Reguły domyślne zastąpią reguły zapisane na serwerze i usuną z nich:\n%1"
+                                            "\n\nCzy mimo to zapisać reguły domyślne?"))
+                            .arg(lost.join(QLatin1Char('\n')));
+    } else if (m_defaults) {
+        question.text = text("SendDefaultsOverPartlyReadRules",
+                             QStringLiteral("Zapisane na serwerze reguły zostały odczytane tylko w części: odczyt "
+                                            "przerwał element %1. Reguły domyślne zastąpią je wszystkie i usuną z "
+                                            "nich:\n%2\n\nCzy mimo to zapisać reguły domyślne?"))
+                            .arg(m_stoppedAt, lost.join(QLatin1Char('\n')));
+    } else if (m_whole) {
         question.text = text("SendRulesLosingParts",
                              QStringLiteral("Zapis zmian usunie z reguł zapisanych na serwerze te części, których to "
                                             "okno nie może pokazać:\n%1\n\nCzy mimo to zapisać zmiany?"))

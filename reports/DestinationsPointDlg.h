@@ -24,8 +24,9 @@
 //    (an error ended the reading before their end), the user is told on
 //    showing; before changed rules are sent the user is asked when they
 //    could not be read (they would be replaced whole), when they were read
-//    in part, and when the writing would drop parts of the server's
-//    document the editor cannot show (AlarmRulesDocument::Losses, named in
+//    in part, when the writing would drop parts of the server's document
+//    the editor cannot show, and before "Domyślne" writes the empty rules
+//    over rules that hold anything (AlarmRulesDocument::Losses, named in
 //    the question); No keeps the editor open and sends nothing;
 //  - the speed limit takes only what the rules' reader takes back, the point
 //    name no control character (TypedText), the zone size only what a point

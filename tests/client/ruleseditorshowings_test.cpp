@@ -172,7 +172,8 @@ TEST_F(RulesEditorShowings, EachEditingStartsAfreshWithItsTextsWhole)
 }
 
 // The company's rules name the inputs as the units do ("Błąd czujnika
-// przyśpieszeń" the longest): each name whole at the editor's default size
+// przyśpieszeń" the longest): each name whole (on one line, or broken at
+// its blanks where the editor is narrower) at the editor's default size
 // and maximised on a large screen (the same size whatever the screen the
 // tests run on).
 TEST_F(RulesEditorShowings, CompanyRulesShowEveryInputNameWhole)
@@ -205,7 +206,17 @@ TEST_F(RulesEditorShowings, CompanyRulesShowEveryInputNameWhole)
             if (s.size.isValid())
                 editor.setGeometry(QRect(editor.screen()->availableGeometry().topLeft(), s.size));
             QTest::qWait(50);
-            for (const QString &finding : CutTexts::Find(editor))
+            QStringList findings = CutTexts::Find(editor);
+            // A name broken at its blanks (where the editor is narrower
+            // than the names want) shows every line and every word whole.
+            for (const QLabel *label : editor.LabelBit)
+                if (label->width() < label->minimumSizeHint().width()
+                    || label->height() < label->heightForWidth(label->width()))
+                    findings << QStringLiteral("LabelBit \"%1\" cut at %2x%3 px")
+                                    .arg(label->text())
+                                    .arg(label->width())
+                                    .arg(label->height());
+            for (const QString &finding : findings)
                 cut << QStringLiteral("%1 at %2x%3: %4")
                            .arg(QLatin1String(s.legend))
                            .arg(editor.width())

@@ -30,6 +30,7 @@
 
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -144,9 +145,15 @@ TEST_F(RulesFilterScreens, RulesEditorFitsEveryScreen)
         EXPECT_EQ(CutTexts::FindOnEveryPage(editor), QStringList());
         QScrollArea *rules = PageArea(editor.GeneralTabSheet);
         ASSERT_NE(rules, nullptr);
+        // Narrower than the rules want, their long input names break at
+        // their blanks: they never scroll sideways.
+        EXPECT_FALSE(rules->horizontalScrollBar()->isVisible())
+            << "the rules scroll sideways at " << editor.LeftPanel->width() << " of " << editor.width();
         if (c.rulesWhole) {
-            EXPECT_FALSE(rules->horizontalScrollBar()->isVisible())
-                << "the rules scroll sideways at " << editor.LeftPanel->width() << " of " << editor.width();
+            // Where the screen has room, every name on one line.
+            for (const QLabel *name : editor.LabelBit)
+                EXPECT_EQ(name->heightForWidth(name->width()), name->heightForWidth(QWIDGETSIZE_MAX))
+                    << name->text().toStdString() << " broken at " << name->width() << " px";
         }
         auto *panel = dynamic_cast<TMapFramePanel *>(editor.MapPanel());
         ASSERT_NE(panel, nullptr);

@@ -532,6 +532,14 @@ std::vector<ScreenSweep::Window> ProgramsOnScreen::ClientWindows()
              form.AlarmsConfigPopupMenuClick(form.AlarmsConfigPopupMenu);
          },
          {}, {}, true},
+        // The company's: every input named as the units name them.
+        {QStringLiteral("company's alarm-rules editor"),
+         [this](const Up &up) {
+             TCSGroupForm &form = MainWindow();
+             UpWhenModal<TDestinationForm>(up);
+             form.EditCompanyAlarmsMenuClick(form.EditCompanyAlarmsMenu);
+         },
+         {}, {}, true},
         {QStringLiteral("object and period"),
          [onRow](const Up &up) {
              TCSGroupForm &form = onRow(103);

@@ -359,6 +359,66 @@ TEST_F(WiredServices, CompanyRulesOfTheServerComeBackWhole)
     EXPECT_TRUE(last.firstChildElement(QStringLiteral("ONACTION")).isNull()) << "…09 gets no alarm and no warning";
 }
 
+// "Domyślne" over the company's rules on the server asks first, naming
+// what the empty rules take off (the masks, both speeds); its default
+// answer sends nothing and the server keeps its rules; "Tak" leaves the
+// server an empty CHECK and the recipients beside it as they were.
+TEST_F(WiredServices, DefaultsAskBeforeReplacingTheCompanyRules)
+{
+    ASSERT_TRUE(StartServerAndSettings());
+    TCSGroupForm form;
+    ASSERT_TRUE(ShowSignedIn(form));
+    QByteArray answer;
+    ASSERT_EQ(Connection().Request([] { return Connection().SetCompanyConfig(kCompanyCheck + kCompanyMessaging,
+                                                                            QString()); },
+                                   answer),
+              CSConnection::RequestResult::Answered);
+    ASSERT_EQ(answer, QByteArray("OK"));
+    const QByteArray stored = companyConfig();
+    const qsizetype sets = m_server.requests(QStringLiteral("SET_CONFIG")).size();
+
+    bool keptOpen = false;
+    QStringList afterNo;
+    auto ran = OnModal<TDestinationForm>([&](TDestinationForm *editor) {
+        editor->SetDefaultButton->click(); // the question's default: No
+        keptOpen = editor->isVisible();
+        QTest::qWait(200);
+        afterNo = configDifferences(stored, companyConfig());
+        afterNo << QStringLiteral("SET_CONFIG requests: %1")
+                       .arg(m_server.requests(QStringLiteral("SET_CONFIG")).size() - sets);
+        m_prompt.enqueue(Prompt::Answer::Yes);
+        editor->SetDefaultButton->click();
+    });
+    form.EditCompanyAlarmsMenuClick(form.EditCompanyAlarmsMenu);
+    ASSERT_TRUE(*ran);
+    EXPECT_TRUE(keptOpen);
+    EXPECT_EQ(afterNo, QStringList{QStringLiteral("SET_CONFIG requests: 0")}) << "nothing was sent";
+    ASSERT_EQ(m_prompt.count(), 2);
+    EXPECT_EQ(m_prompt.requests()[0].defaultAnswer, Prompt::Answer::No);
+    EXPECT_EQ(m_prompt.requests()[0].text,
+              QStringLiteral("Reguły domyślne zastąpią reguły zapisane na serwerze i usuną z nich:\n"
+                             "- alarm na wejściach 0, 1, 2, 3, 4, 7, 18, 19, 24, 25, 26, 27, 28, 29, 30, 31\n"
+                             "- prędkość alarmowa 90\n- prędkość ostrzegawcza 70\n\n"
+                             "Czy mimo to zapisać reguły domyślne?"));
+
+    ASSERT_TRUE(TestEnv::waitFor([&] { return m_server.requests(QStringLiteral("SET_CONFIG")).size() > sets; }));
+    const QString body = m_server.requests(QStringLiteral("SET_CONFIG")).at(sets).value(QStringLiteral("body")).toString();
+    EXPECT_TRUE(body.contains(QStringLiteral("<CHECK></CHECK>"))) << body.toStdString();
+    const QByteArray now = companyConfig();
+    const QDomDocument doc = ServerXml::Load(now);
+    const QDomElement items = doc.documentElement().firstChildElement(QStringLiteral("ITEMS"));
+    EXPECT_FALSE(items.firstChildElement(QStringLiteral("CHECK")).isNull());
+    EXPECT_FALSE(items.firstChildElement(QStringLiteral("CHECK")).hasChildNodes()) << now.toStdString();
+    const QDomDocument before = ServerXml::Load(stored);
+    QStringList recipients;
+    for (const XmlTreeDiff::Difference &d :
+         XmlTreeDiff::Compare(before.documentElement().firstChildElement(QStringLiteral("ITEMS"))
+                                  .firstChildElement(QStringLiteral("MESSAGING")),
+                              items.firstChildElement(QStringLiteral("MESSAGING"))))
+        recipients << d.toString();
+    EXPECT_EQ(recipients, QStringList()) << "the recipients beside CHECK stay";
+}
+
 // A server that answers in the client's 8-bit code page: the answer is no
 // UTF-8 and is not read as if it were (its names would come back with
 // replacement characters): the editor tells that the rules could not be

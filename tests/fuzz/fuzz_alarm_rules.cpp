@@ -16,7 +16,10 @@
 //    a speed switched off), the rules read back are the rules changed, and
 //    every SPEED dropped by a new speed mode but the one shown is named
 //    among the losses;
-//  - a speed limit typed with no speed mode is no change.
+//  - a speed limit typed with no speed mode is no change;
+//  - "Domyślne" writes the empty CHECK and names at least every point read
+//    among the parts it takes off the server;
+//  - no two lines that name what a writing takes off are alike.
 #include "reports/AlarmRules.h"
 
 #include "records/ServerXml.h"
@@ -279,6 +282,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             typed.speedLimit = QStringLiteral("120");
             FUZZ_CHECK(!AlarmRulesDocument::Changed(typed, source));
         }
+        {
+            AlarmRules defaults = rules;
+            defaults.defaults = true;
+            FUZZ_CHECK(AlarmRulesDocument::Write(defaults, source) == QStringLiteral("<CHECK></CHECK>"));
+            QStringList named = AlarmRulesDocument::Losses(defaults, source);
+            FUZZ_CHECK(named.removeDuplicates() == 0);
+            qsizetype points = 0;
+            for (const QString &line : named)
+                points += line.startsWith(QStringLiteral("punkt docelowy")) ? 1 : 0;
+            FUZZ_CHECK(points >= rules.points.size());
+        }
         if (AlarmRulesDocument::SpeedLimitMissing(rules))
             continue; // the editor refuses to write these
         const QString check = AlarmRulesDocument::Write(rules, source);
@@ -304,6 +318,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 continue; // made the same as read
             const QString text = AlarmRulesDocument::Write(changed, source);
             FUZZ_CHECK(wellFormed(text));
+            QStringList lost = AlarmRulesDocument::Losses(changed, source);
+            FUZZ_CHECK(lost.removeDuplicates() == 0);
             if (!kept)
                 continue;
             const QDomDocument written = ServerXml::Load(text.toUtf8());

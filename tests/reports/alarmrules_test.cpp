@@ -8,6 +8,7 @@
 #include "records/PrvOrvelProperties.h"
 #include "tests/support/EnteredTexts.h"
 
+#include <QSet>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
@@ -704,5 +705,140 @@ TEST(AlarmRulesDocument, ChangesAreWrittenOverTheDocumentAsRead)
         EXPECT_EQ(AlarmRulesDocument::Changed(rules, result.source), !QByteArray(c.legend).startsWith("nothing"));
         EXPECT_EQ(AlarmRulesDocument::Write(rules, result.source).toStdString(), std::string(c.written));
         EXPECT_EQ(AlarmRulesDocument::Losses(rules, result.source), c.lost);
+    }
+}
+
+// The question before a write names each part of the server's rules that
+// goes; parts that read alike (recipient blocks of the same count, speeds
+// of one value, in one section or in two) are told apart by where they
+// stand, and no part is named twice: a table of documents with several
+// such parts.
+TEST(AlarmRulesDocument, EveryPartTheQuestionNamesIsToldApart)
+{
+    const DeviceVariant variant = allInputs();
+    const QByteArray p2 = "<POINT><NAME>P2</NAME><X>4</X><Y>5</Y><D>-6</D></POINT>";
+    const auto block = [](const char *first, const char *second) {
+        return QByteArray("<MESSAGING><MSG><MSGDEST>") + first + "</MSGDEST><MSGTYPE>S</MSGTYPE></MSG><MSG><MSGDEST>"
+               + second + "</MSGDEST><MSGTYPE>S</MSGTYPE></MSG></MESSAGING>";
+    };
+    const QString inner = QStringLiteral("odbiorcy zapisani wewnątrz elementu CHECK (wiadomości: 2): %1");
+    const auto renamed = [](AlarmRules &r) { r.points[0].name = QStringLiteral("Q"); };
+    const auto alarmSpeed = [](AlarmRules &r) { r.speedMode = RuleMode::Alarm; };
+    const struct
+    {
+        const char *legend;
+        QByteArray check;
+        std::function<void(AlarmRules &)> change;
+        QStringList lost;
+    } cases[] = {
+        {"four blocks of two recipients inside CHECK, each of its own numbers",
+         "<CHECK>" + block("601", "602") + block("603", "604") + block("605", "606") + block("607", "608") + "<ALARM>"
+             + p2 + "</ALARM></CHECK>",
+         renamed,
+         {inner.arg(QStringLiteral("601, 602")), inner.arg(QStringLiteral("603, 604")),
+          inner.arg(QStringLiteral("605, 606")), inner.arg(QStringLiteral("607, 608"))}},
+        {"four blocks alike: told apart by their places",
+         "<CHECK>" + block("601", "602") + block("601", "602") + "<ALARM>" + p2 + "</ALARM>" + block("601", "602")
+             + block("601", "602") + "</CHECK>",
+         renamed,
+         {inner.arg(QStringLiteral("601, 602 (element CHECK/MESSAGING[1])")),
+          inner.arg(QStringLiteral("601, 602 (element CHECK/MESSAGING[2])")),
+          inner.arg(QStringLiteral("601, 602 (element CHECK/MESSAGING[3])")),
+          inner.arg(QStringLiteral("601, 602 (element CHECK/MESSAGING[4])"))}},
+        {"one block written with blanks and a comment between its messages: one part, its messages counted",
+         "<CHECK><MESSAGING>\n  <!-- dyżur -->\n  <MSG><MSGDEST>601</MSGDEST><MSGTYPE>S</MSGTYPE></MSG>\n  <MSG/>\n"
+         "</MESSAGING><ALARM>" + p2 + "</ALARM></CHECK>",
+         renamed,
+         {QStringLiteral("odbiorcy zapisani wewnątrz elementu CHECK (wiadomości: 2): 601")}},
+        {"two alarm speeds alike beside the warning speed shown",
+         "<CHECK><ALARM><SPEED><VALUE>90</VALUE></SPEED><SPEED><VALUE>90</VALUE></SPEED></ALARM><WARNING><SPEED>"
+         "<VALUE>70</VALUE></SPEED></WARNING></CHECK>",
+         alarmSpeed,
+         {QStringLiteral("prędkość alarmowa 90 (element CHECK/ALARM/SPEED[1])"),
+          QStringLiteral("prędkość alarmowa 90 (element CHECK/ALARM/SPEED[2])")}},
+        {"warning speeds of one value in two sections",
+         "<CHECK><WARNING><SPEED><VALUE>70</VALUE></SPEED></WARNING><NONE><SPEED><VALUE>70</VALUE></SPEED><SPEED>"
+         "<VALUE>70</VALUE></SPEED></NONE></CHECK>",
+         alarmSpeed,
+         {QStringLiteral("prędkość ostrzegawcza 70 (element CHECK/WARNING/SPEED)"),
+          QStringLiteral("prędkość ostrzegawcza 70 (element CHECK/NONE/SPEED[1])")}},
+        {"speeds of different values need no place",
+         "<CHECK><ALARM><SPEED><VALUE>90</VALUE></SPEED><SPEED><VALUE>100</VALUE></SPEED></ALARM><WARNING><SPEED>"
+         "<VALUE>70</VALUE></SPEED></WARNING></CHECK>",
+         alarmSpeed, {QStringLiteral("prędkość alarmowa 90"), QStringLiteral("prędkość alarmowa 100")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        AlarmRules rules;
+        const auto result = AlarmRulesDocument::Read(rules, objectAnswer(7, c.check), 7, &variant);
+        c.change(rules);
+        const QStringList lost = AlarmRulesDocument::Losses(rules, result.source);
+        EXPECT_EQ(lost, c.lost);
+        EXPECT_EQ(QSet<QString>(lost.begin(), lost.end()).size(), lost.size()) << "two lines alike";
+    }
+}
+
+// "Domyślne" writes the empty rules over the server's: every part of the
+// CHECK read goes, and each is named for the question before the write
+// (recipients kept beside CHECK stay on the server and are not named);
+// with nothing stored there is nothing to name.
+TEST(AlarmRulesDocument, DefaultsNameEveryPartOfTheServersRulesTheyReplace)
+{
+    const DeviceVariant variant = allInputs();
+    const QByteArray p1 = "<POINT><NAME>P1</NAME><X>1</X><Y>2</Y><D>3</D></POINT>";
+    const QByteArray beside = "<MESSAGING><MSG><MSGDEST>609</MSGDEST><MSGTYPE>S</MSGTYPE><ONACTION>A</ONACTION></MSG>"
+                              "</MESSAGING>";
+    const struct
+    {
+        const char *legend;
+        QByteArray answer;
+        bool company;
+        QStringList lost;
+    } cases[] = {
+        {"nothing stored", "", false, {}},
+        {"an empty CHECK, recipients beside it", objectAnswer(7, "<CHECK></CHECK>" + beside), false, {}},
+        {"empty sections and masks of no input", objectAnswer(7, "<CHECK><ALARM><EVENT><VALUE>00000000</VALUE></EVENT>"
+                                                                 "</ALARM><WARNING></WARNING><NONE/></CHECK>"),
+         false, {}},
+        {"a customer's rules: masks, speed, points, an unknown part and recipients inside CHECK",
+         objectAnswer(7, "<CHECK><ALARM><EVENT><NAME>ALARM: EVENT</NAME><VALUE>9F000CFF</VALUE></EVENT><SPEED><VALUE>90"
+                         "</VALUE></SPEED><POINT><NAME>Baza Kraków</NAME><X>21070000</X><Y>52190000</Y><D>-500</D>"
+                         "</POINT></ALARM><WARNING><EVENT><VALUE>02000000</VALUE></EVENT><POINT><X>1</X><Y>2</Y>"
+                         "<D>3</D></POINT></WARNING><NONE><EVENT><VALUE>20000000</VALUE></EVENT></NONE><NOTE>x</NOTE>"
+                         "<MESSAGING><MSG><MSGDEST>601</MSGDEST><MSGTYPE>S</MSGTYPE></MSG></MESSAGING></CHECK>"
+                         + beside),
+         false,
+         {QStringLiteral("alarm na wejściach 0, 1, 2, 3, 4, 7, 18, 19, 24, 25, 26, 27, 28, 29, 30, 31"),
+          QStringLiteral("prędkość alarmowa 90"), QStringLiteral("punkt docelowy „Baza Kraków”"),
+          QStringLiteral("ostrzeżenie na wejściach 1"), QStringLiteral("punkt docelowy bez nazwy"),
+          QStringLiteral("bez alarmu na wejściach 5"), QStringLiteral("element CHECK/NOTE"),
+          QStringLiteral("odbiorcy zapisani wewnątrz elementu CHECK (wiadomości: 1): 601")}},
+        {"two points alike", objectAnswer(7, "<CHECK><ALARM>" + p1 + p1 + "</ALARM></CHECK>"), false,
+         {QStringLiteral("punkt docelowy „P1” (element CHECK/ALARM/POINT[1])"),
+          QStringLiteral("punkt docelowy „P1” (element CHECK/ALARM/POINT[2])")}},
+        {"a mask the reader takes nothing of, a second ALARM the reader skips",
+         objectAnswer(7, "<CHECK><ALARM><EVENT><VALUE>0100000</VALUE></EVENT></ALARM><ALARM>" + p1 + "</ALARM></CHECK>"),
+         false, {QStringLiteral("element CHECK/ALARM[1]/EVENT"), QStringLiteral("punkt docelowy „P1”")}},
+        {"rules of two ITEMS of the object",
+         "<CONFIG><ITEMS><OBJID>7</OBJID><CHECK><ALARM>" + p1 + "</ALARM></CHECK></ITEMS><ITEMS><OBJID>8</OBJID><CHECK>"
+             "<ALARM>" + p1 + "</ALARM></CHECK></ITEMS><ITEMS><OBJID>7</OBJID><CHECK><ALARM>" + p1
+             + "</ALARM></CHECK></ITEMS></CONFIG>",
+         false,
+         {QStringLiteral("punkt docelowy „P1” (element ITEMS[1]/CHECK/ALARM/POINT)"),
+          QStringLiteral("punkt docelowy „P1” (element ITEMS[3]/CHECK/ALARM/POINT)")}},
+        {"the company's masks, which its editor shows but does not write",
+         "<CONFIG><ITEMS><COMPANYID>0</COMPANYID><CHECK><ALARM><EVENT><VALUE>02000000</VALUE></EVENT></ALARM></CHECK>"
+         "</ITEMS></CONFIG>",
+         true, {QStringLiteral("alarm na wejściach 1")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        AlarmRules rules;
+        const auto result = c.company ? AlarmRulesDocument::Read(rules, c.answer, -1, nullptr)
+                                      : AlarmRulesDocument::Read(rules, c.answer, 7, &variant);
+        rules.inputsWritten = !c.company;
+        rules.defaults = true;
+        EXPECT_EQ(AlarmRulesDocument::Losses(rules, result.source), c.lost);
+        EXPECT_EQ(AlarmRulesDocument::Write(rules, result.source), QStringLiteral("<CHECK></CHECK>"));
     }
 }

@@ -577,7 +577,8 @@ TEST_F(DestinationFormTest, APointChangedButNotMovedKeepsItsPlace)
 // Rules the reader stopped in part-way (a value that is no decimal integer of
 // the int range, an element where a text belongs): the user is told on
 // showing, and neither OK nor "Domyślne" replaces the server's rules
-// without the user's Yes; No keeps every edit.
+// without the user's Yes ("Domyślne" naming every part it takes off, those
+// not read too); No keeps every edit.
 TEST_F(DestinationFormTest, PartlyReadRulesAreToldAndNotReplacedWithoutAsking)
 {
     const QByteArray point = "<POINT><NAME>Baza</NAME><X>21000000</X><Y>52200000</Y><D>-500</D></POINT>";
@@ -587,17 +588,26 @@ TEST_F(DestinationFormTest, PartlyReadRulesAreToldAndNotReplacedWithoutAsking)
         QByteArray check;
         const char *stoppedAt; // the element the question names
         const char *unread;    // a part of it that was not read
+        QStringList named;     // what "Domyślne" names, read or not
     } damages[] = {
         {"eleven-digit speed", "<ALARM>" + point + "<SPEED><VALUE>12345678901</VALUE></SPEED>" + point + "</ALARM>",
-         "CHECK/ALARM/SPEED", "<VALUE>12345678901</VALUE>"},
+         "CHECK/ALARM/SPEED", "<VALUE>12345678901</VALUE>",
+         {QStringLiteral("punkt docelowy „Baza” (element CHECK/ALARM/POINT[1])"),
+          QStringLiteral("prędkość alarmowa 12345678901"),
+          QStringLiteral("punkt docelowy „Baza” (element CHECK/ALARM/POINT[2])")}},
         {"speed past the int range", "<ALARM><SPEED><VALUE>2147483648</VALUE></SPEED>" + point + "</ALARM>",
-         "CHECK/ALARM/SPEED", "</SPEED><POINT><NAME>Baza</NAME>"},
+         "CHECK/ALARM/SPEED", "</SPEED><POINT><NAME>Baza</NAME>",
+         {QStringLiteral("prędkość alarmowa 2147483648"), QStringLiteral("punkt docelowy „Baza”")}},
         {"X that is no number", "<WARNING>" + point + "<POINT><X>21.5</X><Y>1</Y><D>1</D></POINT>" + point
                                     + "</WARNING>",
-         "CHECK/WARNING/POINT", "<X>21.5</X>"},
+         "CHECK/WARNING/POINT", "<X>21.5</X>",
+         {QStringLiteral("punkt docelowy „Baza” (element CHECK/WARNING/POINT[1])"),
+          QStringLiteral("punkt docelowy bez nazwy"),
+          QStringLiteral("punkt docelowy „Baza” (element CHECK/WARNING/POINT[3])")}},
         {"an element in a name", "<NONE><POINT><NAME><I>x</I></NAME><X>1</X><Y>1</Y><D>1</D></POINT>" + point
                                      + "</NONE>",
-         "CHECK/NONE/POINT", "<NAME><I>x</I></NAME>"},
+         "CHECK/NONE/POINT", "<NAME><I>x</I></NAME>",
+         {QStringLiteral("punkt docelowy „x”"), QStringLiteral("punkt docelowy „Baza”")}},
     };
     for (const auto &damage : damages) {
         for (bool viaDefaults : {false, true}) {
@@ -629,10 +639,16 @@ TEST_F(DestinationFormTest, PartlyReadRulesAreToldAndNotReplacedWithoutAsking)
                 continue;
             EXPECT_EQ(m_prompt.last().buttons, Prompt::Buttons::YesNo);
             EXPECT_EQ(m_prompt.last().defaultAnswer, Prompt::Answer::No);
-            // "Domyślne" replaces the whole; OK keeps what was not read.
+            // "Domyślne" replaces the whole, naming every part, read or
+            // not; OK keeps what was not read.
+            QStringList named;
+            for (const QString &part : damage.named)
+                named << QStringLiteral("- ") + part;
             EXPECT_EQ(m_prompt.last().text,
-                      viaDefaults ? QStringLiteral("Zapisane na serwerze reguły zostały odczytane tylko w części. Czy "
-                                                   "mimo to zastąpić je wszystkie regułami z tego okna?")
+                      viaDefaults ? QStringLiteral("Zapisane na serwerze reguły zostały odczytane tylko w części: "
+                                                   "odczyt przerwał element %1. Reguły domyślne zastąpią je wszystkie "
+                                                   "i usuną z nich:\n%2\n\nCzy mimo to zapisać reguły domyślne?")
+                                        .arg(QLatin1String(damage.stoppedAt), named.join(QLatin1Char('\n')))
                                   : QStringLiteral("Zapisane na serwerze reguły zostały odczytane tylko w części: "
                                                    "odczyt przerwał element %1. To, czego nie odczytano, zostanie "
                                                    "zapisane z powrotem tak, jak przyszło z serwera.\n\nCzy zapisać "
@@ -708,6 +724,61 @@ TEST_F(DestinationFormTest, AChangeThatDropsPartsAsksFirstNamingThem)
     EXPECT_EQ(m_prompt.count(), 0);
     EXPECT_EQ(config(form), QStringLiteral("<CHECK><ALARM><SPEED><VALUE>90</VALUE></SPEED></ALARM><WARNING><SPEED>"
                                            "<VALUE>75</VALUE></SPEED></WARNING></CHECK>"));
+}
+
+// "Domyślne" writes the empty rules over the server's: when they hold
+// anything, it asks first, naming each part that goes, with "Nie" as the
+// default; "Nie" sends nothing and keeps the editor open as it was, "Tak"
+// sends the empty rules. Over empty rules (nothing stored, or an empty
+// CHECK with recipients beside it, which stay) it closes at once.
+TEST_F(DestinationFormTest, DefaultsAskFirstNamingWhatGoes)
+{
+    TDestinationForm form;
+    QStringList sent;
+    form.SetSaver([&](const QString &rules) {
+        sent << rules;
+        return true;
+    });
+    ObjectDesc object;
+    form.LoadConfig(104, kRules, gprsUnit(), MapPoint(0, 0), 2, object);
+    form.show();
+    const AlarmRules shown = form.Rules();
+    form.SetDefaultButton->click();
+    ASSERT_EQ(m_prompt.count(), 1);
+    EXPECT_EQ(m_prompt.last().icon, Prompt::Icon::Question);
+    EXPECT_EQ(m_prompt.last().buttons, Prompt::Buttons::YesNo);
+    EXPECT_EQ(m_prompt.last().defaultAnswer, Prompt::Answer::No);
+    EXPECT_EQ(m_prompt.last().text,
+              QStringLiteral("Reguły domyślne zastąpią reguły zapisane na serwerze i usuną z nich:\n"
+                             "- alarm na wejściach 0, 19\n- prędkość alarmowa 90\n- punkt docelowy „Baza Kraków”\n"
+                             "- ostrzeżenie na wejściach 1\n\nCzy mimo to zapisać reguły domyślne?"));
+    // The default answer: nothing sent, the editor open as it was.
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(sent, QStringList());
+    EXPECT_EQ(form.Rules(), shown);
+    EXPECT_NE(config(form), QStringLiteral("<CHECK></CHECK>"));
+
+    m_prompt.enqueue(Prompt::Answer::Yes);
+    form.SetDefaultButton->click();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(sent, QStringList{QStringLiteral("<CHECK></CHECK>")});
+
+    for (const QByteArray &empty :
+         {QByteArray(), QByteArray("<CONFIG><ITEMS><OBJID>104</OBJID><CHECK></CHECK><MESSAGING><MSG><MSGDEST>601"
+                                   "</MSGDEST><MSGTYPE>S</MSGTYPE><ONACTION>A</ONACTION></MSG></MESSAGING></ITEMS>"
+                                   "</CONFIG>")}) {
+        SCOPED_TRACE(empty.isEmpty() ? "nothing stored" : "an empty CHECK");
+        m_prompt.clear();
+        sent.clear();
+        form.LoadConfig(104, empty, gprsUnit(), MapPoint(0, 0), 2, object);
+        form.show();
+        form.SetDefaultButton->click();
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(m_prompt.count(), 0);
+        EXPECT_EQ(sent, QStringList{QStringLiteral("<CHECK></CHECK>")});
+    }
+    form.SetSaver(nullptr);
 }
 
 // The speed limit box takes digits up to the largest limit the rules'
