@@ -6,6 +6,7 @@
 // processing instructions as nothing). Tests hold DbRecData::ReadXml to it
 // wherever the text is a document such a reader reads.
 
+#include "common/SXMLParcer.h"
 #include "records/DbRecData.h"
 
 #include <QByteArray>
@@ -50,16 +51,18 @@ struct Read
 // The fields' texts as the XML reader gives them, in document order, each
 // written plainly (every '<' and '&' as a reference) as an element of its
 // own, and read into a default record. Nothing when the text is no
-// well-formed UTF-8 document, or holds what a field's text as an XML reader
-// gives it and as the record reader does are not meant to agree on: a field
-// holding an element (the record reader takes it as text), a field with
-// attributes (it passes those over) or inside another field, a document type
-// or an entity it declares, or a carriage return (which an XML reader
-// folds into a line feed).
+// well-formed UTF-8 document (a character no document holds makes it none:
+// Qt's reader passes over a NUL unseen), or holds what a field's text as an
+// XML reader gives it and as the record reader does are not meant to agree
+// on: a field holding an element (the record reader takes it as text), a
+// field with attributes (it passes those over) or inside another field, a
+// document type or an entity it declares, or a carriage return (which an
+// XML reader folds into a line feed). A field written as an empty-element
+// tag is passed over, as the record reader does.
 inline std::optional<Read> Of(const QByteArray &text)
 {
     const QString decoded = QString::fromUtf8(text);
-    if (decoded.toUtf8() != text || text.contains('\r'))
+    if (decoded.toUtf8() != text || XMLParcer::XmlCharsOnly(decoded) != decoded || text.contains('\r'))
         return std::nullopt;
     QXmlStreamReader xml(decoded);
     QByteArray plain = "<R>";
@@ -70,9 +73,15 @@ inline std::optional<Read> Of(const QByteArray &text)
         case QXmlStreamReader::StartElement:
             if (inField)
                 return std::nullopt;
-            if (IsField(xml.name())) {
-                if (!xml.attributes().isEmpty())
+            if (IsField(xml.qualifiedName())) {
+                if (!xml.attributes().isEmpty() || !xml.namespaceDeclarations().isEmpty())
                     return std::nullopt;
+                // "<NAME/>" is not the field for the record reader: its
+                // name runs to the '>', the '/' in it, as the tokenizer of
+                // the program's own files reads one.
+                const qsizetype after = qsizetype(xml.characterOffset());
+                if (after >= 2 && decoded[after - 2] == u'/')
+                    break;
                 inField = true;
                 fieldText.clear();
             }
@@ -82,7 +91,7 @@ inline std::optional<Read> Of(const QByteArray &text)
                 QByteArray escaped;
                 for (const char c : fieldText.toUtf8())
                     escaped += c == '<' ? QByteArray("&#60;") : c == '&' ? QByteArray("&#38;") : QByteArray(1, c);
-                const QByteArray name = xml.name().toUtf8();
+                const QByteArray name = xml.qualifiedName().toUtf8();
                 plain += "<" + name + ">" + escaped + "</" + name + ">";
                 inField = false;
             }
