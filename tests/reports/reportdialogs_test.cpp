@@ -568,12 +568,14 @@ TEST(ReportStylesheets, TheAverageIsOfTheUsageShownBesideIt)
                               "<FILLINGS>200.0</FILLINGS><EMPTINGS>%3</EMPTINGS><START_FUEL>50.0</START_FUEL>"
                               "<STOP_FUEL>55.7</STOP_FUEL><FUEL_USAGE>%4</FUEL_USAGE>"
                               "<FUEL_AVG_USAGE>%5</FUEL_AVG_USAGE></CAR>")
-            .arg(QLatin1String(name), QLatin1String(distance), QLatin1String(emptings), QLatin1String(usage),
+            .arg(QString::fromUtf8(name), QLatin1String(distance), QLatin1String(emptings), QLatin1String(usage),
                  QLatin1String(average));
     };
     const QByteArray answer = (QStringLiteral("<REPORT>") + car("Actros", "955.2", "19.9", "194.3", "20.34")
                                + car("Zetor", "120,0", "0,0", "36,0", "30,00")
-                               + car("Koparka", "0.0", "2.0", "12.5", "0.00") + QStringLiteral("</REPORT>"))
+                               + car("Koparka", "0.0", "2.0", "12.5", "0.00")
+                               // Commas in a text that is no number: no figure.
+                               + car("Dźwig", "1,2,3", "0,0", "7,5", "b/d") + QStringLiteral("</REPORT>"))
                                   .toUtf8();
     const struct
     {
@@ -581,9 +583,10 @@ TEST(ReportStylesheets, TheAverageIsOfTheUsageShownBesideIt)
         QList<QStringList> rows; // the name, the distance, the usage and the average of each vehicle
     } cases[] = {
         {"report01.xsl", {{"Actros", "955.2", "194.3", "20.34"}, {"Zetor", "120.0", "36.0", "30.00"},
-                          {"Koparka", "0.0", "12.5", "0.00"}}},
+                          {"Koparka", "0.0", "12.5", "0.00"}, {QStringLiteral("Dźwig"), "1,2,3", "7.5", "b/d"}}},
         {"report14.xsl", {{"Actros", "955.2", "174.4", "18.26"}, {"Zetor", "120.0", "36.0", "30.00"},
-                          {"Koparka", "0.0", "10.5", QStringLiteral("–")}}},
+                          {"Koparka", "0.0", "10.5", QStringLiteral("–")},
+                          {QStringLiteral("Dźwig"), "1,2,3", "7.5", QStringLiteral("–")}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.stylesheet);
@@ -594,7 +597,7 @@ TEST(ReportStylesheets, TheAverageIsOfTheUsageShownBesideIt)
         const QList<QList<QStringList>> tables = pageTables(doc.html);
         ASSERT_GE(tables.size(), 2);
         QList<QStringList> rows;
-        for (const QStringList &r : tables[1].mid(1, 3))
+        for (const QStringList &r : tables[1].mid(1, 4))
             rows << QStringList{r.value(0), r.value(1), r.value(7), r.value(8)};
         EXPECT_EQ(tableLines(rows), tableLines(c.rows));
     }
