@@ -226,17 +226,6 @@ qsizetype endTagAt(QByteArrayView in, qsizetype at, QByteArrayView name)
     return i < in.size() && in[i] == '>' ? i + 1 : -1;
 }
 
-// The first end tag of `name` at or after `from`: its '<' (-1 when there is
-// none) and, in *after, the position after its '>'.
-qsizetype findEndTag(QByteArrayView in, qsizetype from, QByteArrayView name, qsizetype *after)
-{
-    for (qsizetype at = in.indexOf("</", from); at >= 0; at = in.indexOf("</", at + 2)) {
-        if ((*after = endTagAt(in, at, name)) >= 0)
-            return at;
-    }
-    return -1;
-}
-
 // The character a reference at in[at] ('&') stands for, appended as UTF-8:
 // "&#NNN;", "&#xHHH;" (a character a document can hold) or one of the five
 // the XML language names ("&lt;", "&gt;", "&amp;", "&quot;", "&apos;").
@@ -283,57 +272,79 @@ qsizetype appendReference(QByteArrayView in, qsizetype at, QByteArray &out)
     return -1;
 }
 
-// An element's text as it stands between its tags: everything in it is
-// text, a '<' and whatever looks like a tag included, but for what a
-// document writes for a text's characters: references (above) and CDATA
-// sections, which give their characters, and comments, which give none.
-// What only begins like one of them (a bare '&', a section or a comment
+// What a field's text was found to hold beginnings of that never end: once
+// a section, a comment or an instruction is found never to end, none after
+// it in the record ends either, so the text is not searched again for each.
+struct NeverEnds
+{
+    bool cdata = false, comment = false, instruction = false;
+};
+
+// The text of a field whose start tag ends at `from`, as an XML reader finds
+// it: all that stands up to the field's own first end tag (its name in any
+// letter case) that is markup, not inside a CDATA section, a comment or a
+// processing instruction. Everything in it is text, a '<' and whatever looks
+// like a tag included, but for what a document writes for a text's
+// characters: references (above) and CDATA sections, which give their
+// characters, and comments and instructions, which give none. What only
+// begins like one of them (a bare '&', a section, comment or instruction
 // that never ends) is text as it stands.
-QByteArray elementText(QByteArrayView raw)
+// The characters go to `out`; returns the position after the end tag's '>',
+// or -1 when the field has none (the record is cut short).
+qsizetype fieldText(QByteArrayView in, qsizetype from, QByteArrayView name, QByteArray &out, NeverEnds &never)
 {
     static constexpr QByteArrayView CDataOpen("<![CDATA["), CDataClose("]]>");
     static constexpr QByteArrayView CommentOpen("<!--"), CommentClose("-->");
-    QByteArray out;
-    out.reserve(raw.size());
-    // Once a section or a comment is found never to end, none after it
-    // ends either: the text is not searched again for each of them.
-    bool cdataEnds = true, commentEnds = true;
-    qsizetype i = 0;
-    while (i < raw.size()) {
+    static constexpr QByteArrayView InstructionOpen("<?"), InstructionClose("?>");
+    // The position after the close of what opens at `at`, its characters
+    // added when `keep`; -1 when it never closes (and none later does).
+    const auto skip = [&](qsizetype at, QByteArrayView open, QByteArrayView close, bool &neverEnds, bool keep) {
+        if (neverEnds)
+            return qsizetype(-1);
+        const qsizetype end = in.indexOf(close, at + open.size());
+        if (end < 0) {
+            neverEnds = true;
+            return qsizetype(-1);
+        }
+        if (keep)
+            out += in.sliced(at + open.size(), end - at - open.size());
+        return end + close.size();
+    };
+    qsizetype i = from;
+    while (i < in.size()) {
         qsizetype special = i;
-        while (special < raw.size() && raw[special] != '&' && raw[special] != '<')
+        while (special < in.size() && in[special] != '&' && in[special] != '<')
             ++special;
-        out += raw.sliced(i, special - i);
+        out += in.sliced(i, special - i);
         i = special;
-        if (i == raw.size())
+        if (i == in.size())
             break;
-        if (raw[i] == '&') {
-            const qsizetype after = appendReference(raw, i, out);
+        if (in[i] == '&') {
+            const qsizetype after = appendReference(in, i, out);
             if (after < 0)
-                out += raw[i++];
+                out += in[i++];
             else
                 i = after;
             continue;
         }
-        if (cdataEnds && raw.sliced(i).startsWith(CDataOpen)) {
-            const qsizetype close = raw.indexOf(CDataClose, i + CDataOpen.size());
-            if (close >= 0) {
-                out += raw.sliced(i + CDataOpen.size(), close - i - CDataOpen.size());
-                i = close + CDataClose.size();
-                continue;
-            }
-            cdataEnds = false;
-        } else if (commentEnds && raw.sliced(i).startsWith(CommentOpen)) {
-            const qsizetype close = raw.indexOf(CommentClose, i + CommentOpen.size());
-            if (close >= 0) {
-                i = close + CommentClose.size();
-                continue;
-            }
-            commentEnds = false;
+        const QByteArrayView rest = in.sliced(i);
+        qsizetype after = -1;
+        if (rest.startsWith("</")) {
+            if ((after = endTagAt(in, i, name)) >= 0)
+                return after;
+        } else if (rest.startsWith(CDataOpen)) {
+            after = skip(i, CDataOpen, CDataClose, never.cdata, true);
+        } else if (rest.startsWith(CommentOpen)) {
+            after = skip(i, CommentOpen, CommentClose, never.comment, false);
+        } else if (rest.startsWith(InstructionOpen)) {
+            after = skip(i, InstructionOpen, InstructionClose, never.instruction, false);
         }
-        out += raw[i++];
+        if (after >= 0)
+            i = after;
+        else
+            out += in[i++];
     }
-    return out;
+    return -1;
 }
 
 } // namespace
@@ -343,13 +354,15 @@ bool DbRecData::ReadXml(const QByteArray &text)
     // Tags are found by their names in any letter case; wrappers (REC_DATA
     // or any other) and unknown elements are passed over, whatever their
     // depth. The elements of the vocabulary hold texts: each one's text is
-    // all that stands up to its own first end tag, so that a tag, a '<', a
-    // section or a comment inside a text ("Status <OBJID>12", "a < b",
-    // "x<y</REC_DATA>") is text, never an element of the record or the end
-    // of one. The message too ends at its first end tag: the server writes
-    // a '<' of a text as a reference, so that tag is never text it sent, and
-    // what follows it is the record again (a second MSGDATA, whose later
-    // value wins, and the fields between the two).
+    // all that stands up to its own first end tag, so that a tag or a '<'
+    // inside a text ("Status <OBJID>12", "a < b", "x<y</REC_DATA>") is text,
+    // never an element of the record or the end of one. That end tag is
+    // markup, as an XML reader finds it: one inside a CDATA section, a
+    // comment or a processing instruction of the text is theirs. The message
+    // too ends at its first end tag: the server writes a '<' of a text as a
+    // reference, so that tag is never text it sent, and what follows it is
+    // the record again (a second MSGDATA, whose later value wins, and the
+    // fields between the two).
     //
     // A record cut short (inside a tag, inside a text, or before its
     // elements are closed) is not read as if it were whole: the reading ends
@@ -357,6 +370,7 @@ bool DbRecData::ReadXml(const QByteArray &text)
     const QByteArrayView in(text);
     // The open elements' names (attributes left out).
     OpenElements open;
+    NeverEnds never;
     try {
         qsizetype pos = 0;
         while ((pos = in.indexOf('<', pos)) >= 0) {
@@ -366,11 +380,13 @@ bool DbRecData::ReadXml(const QByteArray &text)
             // Declarations, processing instructions, comments and sections
             // between the elements.
             if (rest[1] == '?' || rest[1] == '!') {
-                const QByteArrayView close = rest.startsWith("<!--")        ? QByteArrayView("-->")
-                                             : rest.startsWith("<![CDATA[") ? QByteArrayView("]]>")
-                                             : rest[1] == '?'               ? QByteArrayView("?>")
-                                                                            : QByteArrayView(">");
-                const qsizetype end = in.indexOf(close, pos + 2);
+                // Each ends after its opening ("<!-->" opens a comment).
+                const bool comment = rest.startsWith("<!--"), cdata = rest.startsWith("<![CDATA[");
+                const QByteArrayView close = comment ? QByteArrayView("-->")
+                                             : cdata ? QByteArrayView("]]>")
+                                             : rest[1] == '?' ? QByteArrayView("?>")
+                                                              : QByteArrayView(">");
+                const qsizetype end = in.indexOf(close, pos + (comment ? 4 : cdata ? 9 : 2));
                 if (end < 0)
                     return false;
                 pos = end + close.size();
@@ -421,15 +437,13 @@ bool DbRecData::ReadXml(const QByteArray &text)
                 open.Open(name);
                 continue;
             }
-            qsizetype after = -1;
-            const qsizetype textEnd = findEndTag(in, pos, name, &after);
-            if (textEnd < 0)
+            QByteArray bytes;
+            const qsizetype after = fieldText(in, pos, name, bytes, never);
+            if (after < 0)
                 return false; // cut inside the text
-            const QByteArrayView raw = in.sliced(pos, textEnd - pos);
             pos = after;
             if (attributes)
                 continue; // no element of the record, its text passed over
-            const QByteArray bytes = elementText(raw);
             if (bytes.size() > SXMLParcer::MaxTagText)
                 return false;
             const QString value = QString::fromUtf8(bytes);

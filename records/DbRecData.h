@@ -137,8 +137,9 @@ public:
 
     // Reads the elements of one record from server XML (UTF-8): any element
     // case, any depth, any order; a repeated element's later value wins.
-    // Each element's text (the message's too) runs to its own first end tag:
-    // a '<', another tag or a '&' before it is text.
+    // Each element's text (the message's too) runs to its own first end tag
+    // outside CDATA sections, comments and processing instructions: a '<',
+    // another tag or a '&' before it is text.
     // Does not reset the record first. Returns true when the whole text was
     // read, false when reading stopped on an error or the text is cut short
     // (it ends inside a tag, inside a value, or with an element not closed);

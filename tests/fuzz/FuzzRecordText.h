@@ -3,8 +3,9 @@
 // for the targets that read records: whatever the text holds (a tag, the
 // record's end tag, a section, a comment, a '&'), the record read has the
 // known fields, and the message reads back as it was sent. Only the
-// message's own end tag ends it: a text that holds one is no message a
-// server sends (it writes a text's '<' as a reference).
+// message's own end tag ends it: a text that holds one outside a section, a
+// comment or an instruction is no message a server sends (it writes a
+// text's '<' as a reference).
 #include "records/DbRecData.h"
 
 #include <QByteArray>
@@ -73,11 +74,28 @@ inline bool HasTheFields(const DbRecData &r)
 
 // Whether the message reads back exactly as its bytes decode: it holds
 // nothing a document writes for a text's characters (a reference, a CDATA
-// section, a comment) and is valid UTF-8.
+// section, a comment, a processing instruction) and is valid UTF-8.
 inline bool ReadsAsItStands(QByteArrayView message)
 {
     return !message.contains('&') && !message.contains("<![CDATA[") && !message.contains("<!--")
-           && QString::fromUtf8(message).toUtf8() == message;
+           && !message.contains("<?") && QString::fromUtf8(message).toUtf8() == message;
+}
+
+// Whether the message holds the beginning of a CDATA section, a comment or
+// a processing instruction with no end of its kind after it in the message:
+// one that ends further on in the record (in a later message) takes all
+// that stands between in, as an XML reader reads it.
+inline bool LeavesMarkupOpen(QByteArrayView message)
+{
+    static constexpr std::pair<QByteArrayView, QByteArrayView> kinds[] = {
+        {"<![CDATA[", "]]>"}, {"<!--", "-->"}, {"<?", "?>"}};
+    for (const auto &[open, close] : kinds) {
+        for (qsizetype at = message.indexOf(open); at >= 0; at = message.indexOf(open, at + 1)) {
+            if (message.indexOf(close, at + open.size()) < 0)
+                return true;
+        }
+    }
+    return false;
 }
 
 // Whether the message holds an end tag of its own element as the reader

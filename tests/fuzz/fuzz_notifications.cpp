@@ -4,18 +4,23 @@
 // follows two listed objects. Checked: no handler lets an error out, and the
 // table keeps one row per shown object. And the payload as the message of a
 // new record of known fields for object 101, written as it is (the first
-// byte says where among the fields), unless the message holds its own end
-// tag (which ends it): the object takes the record with exactly those
+// byte says where among the fields): where that record is a document an
+// XML reader reads with a message of text, the object takes the message as
+// that reader gives it (an end tag in a CDATA section, a comment or an
+// instruction of it being theirs); unless the message holds its own end
+// tag (which ends it), the object takes the record with exactly those
 // fields, a stray tag in the message never becoming a field or the
 // record's end, and the message as it was sent when it holds nothing a
 // document writes for a text's characters; the record cut short at a point
 // the input gives changes nothing. And the payload's two halves as two
-// messages of one new record: the object takes the known fields, those
-// between the two messages too, and the later message.
+// messages of one new record, unless one leaves a section, comment or
+// instruction open for the other to end: the object takes the known
+// fields, those between the two messages too, and the later message.
 #include "connection/DataConnection.h"
 #include "tests/fuzz/FuzzFleet.h"
 #include "tests/fuzz/FuzzRecordText.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/XmlReaderRecord.h"
 
 #include <QHash>
 #include <QSet>
@@ -58,6 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         table.DispatchNotification(p.first());
     };
     ObjectDesc &object = store.GetOrCreateObject(101);
+    if (const auto xml = XmlReaderRecord::Of(record); xml && xml->whole) {
+        object.Rec = DbRecData();
+        notify(record);
+        const DbRecData &taken = store.GetObject(101).Rec;
+        FUZZ_CHECK(FuzzRecordText::HasTheFields(taken));
+        FUZZ_CHECK(taken.MSGDATA == xml->record.MSGDATA);
+    }
     if (!FuzzRecordText::HoldsItsEndTag(message)) {
         object.Rec = DbRecData();
         object.Rec.RECID = 7;
@@ -75,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // later one there or after it.
     const QByteArray first = message.first(message.size() / 2);
     const QByteArray later = message.sliced(message.size() / 2);
-    if (FuzzRecordText::HoldsItsEndTag(first) || FuzzRecordText::HoldsItsEndTag(later))
+    if (FuzzRecordText::HoldsItsEndTag(first) || FuzzRecordText::HoldsItsEndTag(later)
+        || FuzzRecordText::LeavesMarkupOpen(first) || FuzzRecordText::LeavesMarkupOpen(later))
         return 0;
     const unsigned firstAt = code % FuzzRecordText::Places();
     const unsigned laterAt = firstAt + code / FuzzRecordText::Places() % (FuzzRecordText::Places() - firstAt);

@@ -1,19 +1,26 @@
 // The reader of one record in server XML. Checked: it never throws, and
 // reading the same text again over its own result changes nothing (a
 // repeated element's later value wins, fields stored before an error keep
-// their values, so the reading is idempotent). And the input as the message
-// of a record of known fields, written as it is (the first byte says where
-// among the fields): unless the message holds its own end tag (which ends
-// it), the record is whole with exactly the known fields, a stray tag in
-// the text never becoming a field or the record's end; the message reads
-// back as it was sent when it holds nothing a document writes for a text's
-// characters; and the record cut short anywhere is refused. And the input's
-// two halves as two messages of one record (the first byte says where each
-// stands): the record is whole with the known fields, those between the two
-// messages too, and the later message is the one kept.
+// their values, so the reading is idempotent); where the input is a
+// document an XML reader reads and its fields hold texts, the record read
+// is the one of the texts that reader gives the fields (each field ends
+// where its markup ends, an end tag in a CDATA section, a comment or an
+// instruction being theirs). And the input as the message of a record of
+// known fields, written as it is (the first byte says where among the
+// fields): the same where that record is such a document; unless the
+// message holds its own end tag (which ends it), the record is whole with
+// exactly the known fields, a stray tag in the text never becoming a field
+// or the record's end; the message reads back as it was sent when it holds
+// nothing a document writes for a text's characters; and the record cut
+// short anywhere is refused. And the input's two halves as two messages of
+// one record (the first byte says where each stands), unless one leaves a
+// section, comment or instruction open for the other to end: the record is
+// whole with the known fields, those between the two messages too, and the
+// later message is the one kept.
 #include "records/DbRecData.h"
 #include "tests/fuzz/FuzzRecordText.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/XmlReaderRecord.h"
 
 #include <cstring>
 #include <tuple>
@@ -60,6 +67,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (int n = -1; n <= 32; ++n)
         (void)once.GetInput(n);
     once.SetCalcFuelFromSensors();
+    // As an XML reader reads it.
+    if (const auto xml = XmlReaderRecord::Of(input)) {
+        DbRecData read;
+        const bool whole = read.ReadXml(input);
+        if (whole)
+            FUZZ_CHECK(xml->whole && same(read, xml->record));
+        if (!xml->whole)
+            FUZZ_CHECK(!whole);
+    }
 
     // The input as a message.
     FuzzInput in(data, size);
@@ -68,6 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray record = FuzzRecordText::Record(message, at);
     DbRecData r;
     const bool read = r.ReadXml(record);
+    if (const auto xml = XmlReaderRecord::Of(record)) {
+        FUZZ_CHECK(read == xml->whole);
+        FUZZ_CHECK(same(r, xml->record));
+    }
     if (!FuzzRecordText::HoldsItsEndTag(message)) {
         FUZZ_CHECK(read);
         FUZZ_CHECK(FuzzRecordText::HasTheFields(r));
@@ -85,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // later one there or after it.
     const QByteArray first = message.first(message.size() / 2);
     const QByteArray later = message.sliced(message.size() / 2);
-    if (FuzzRecordText::HoldsItsEndTag(first) || FuzzRecordText::HoldsItsEndTag(later))
+    if (FuzzRecordText::HoldsItsEndTag(first) || FuzzRecordText::HoldsItsEndTag(later)
+        || FuzzRecordText::LeavesMarkupOpen(first) || FuzzRecordText::LeavesMarkupOpen(later))
         return 0;
     const unsigned firstAt = at % FuzzRecordText::Places();
     const unsigned laterAt = firstAt + at / FuzzRecordText::Places() % (FuzzRecordText::Places() - firstAt);

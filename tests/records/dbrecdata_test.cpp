@@ -3,6 +3,7 @@
 // decoded from a block built here byte by byte.
 #include "records/DbRecData.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/XmlReaderRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <span>
 
 namespace {
 
@@ -255,6 +258,120 @@ TEST(DbRecDataXml, ReadsTheTableOfRecords)
         c.expect(expected);
         expectSameRecord(rec, expected);
     }
+}
+
+// A field ends where its markup ends, as an XML reader finds the end: an
+// end tag inside a CDATA section, a comment or a processing instruction is
+// theirs, not the field's end, in every field. What only looks like the end
+// tag is none. What only begins like a section, a comment or an instruction
+// (it never ends) is text as it stands, and the field ends at its first end
+// tag after it; one that ends only further on runs there, as it does for an
+// XML reader.
+const XmlCase MarkupCases[] = {
+    {"the message's end tag in a CDATA section",
+     "<REC_DATA><OBJID>7</OBJID><MSGDATA>Status: <![CDATA[kierowca wpisa\xc5\x82 </MSGDATA> w tekst ]]>koniec</MSGDATA>"
+     "<GPSSPEED>5</GPSSPEED></REC_DATA>", true,
+     [](DbRecData &r) {
+         r.OBJID = 7;
+         r.MSGDATA = QString::fromUtf8("Status: kierowca wpisa\xc5\x82 </MSGDATA> w tekst koniec");
+         r.GPSSPEED = 5;
+     }},
+    {"the message's end tag in a comment",
+     "<REC_DATA><MSGDATA>Status<!-- </MSGDATA> -->: koniec</MSGDATA><RECID>12</RECID></REC_DATA>", true,
+     [](DbRecData &r) { r.MSGDATA = QStringLiteral("Status: koniec"); r.RECID = 12; }},
+    {"the message's end tag in a processing instruction",
+     "<REC_DATA><MSGDATA>a<?x </MSGDATA> ?>b</MSGDATA><RECID>12</RECID></REC_DATA>", true,
+     [](DbRecData &r) { r.MSGDATA = QStringLiteral("ab"); r.RECID = 12; }},
+    {"a CDATA section holding a comment's end and the end tag",
+     "<REC_DATA><MSGDATA>a<![CDATA[ --> </MSGDATA> ]]>b</MSGDATA><RECID>12</RECID></REC_DATA>", true,
+     [](DbRecData &r) { r.MSGDATA = QStringLiteral("a --> </MSGDATA> b"); r.RECID = 12; }},
+    {"a comment holding a section's end and the end tag",
+     "<REC_DATA><MSGDATA>a<!-- ]]> </MSGDATA> -->b</MSGDATA><RECID>12</RECID></REC_DATA>", true,
+     [](DbRecData &r) { r.MSGDATA = QStringLiteral("ab"); r.RECID = 12; }},
+    {"a comment's beginning in a CDATA section begins none",
+     "<REC_DATA><MSGDATA>a<![CDATA[<!--]]>b</MSGDATA><RECID>12</RECID><!-- --></REC_DATA>", true,
+     [](DbRecData &r) { r.MSGDATA = QStringLiteral("a<!--b"); r.RECID = 12; }},
+    {"a section's beginning in a comment begins none",
+     "<REC_DATA><MSGDATA>a<!-- <![CDATA[ -->b</MSGDATA><RECID>12</RECID><![CDATA[ ]]></REC_DATA>", true,
+     [](DbRecData &r) { r.MSGDATA = QStringLiteral("ab"); r.RECID = 12; }},
+    {"the end tag in another letter case and with blanks, in a section",
+     "<REC_DATA><MSGDATA><![CDATA[</msgdata></MSGDATA >]]>x</MSGDATA><RECID>12</RECID></REC_DATA>", true,
+     [](DbRecData &r) { r.MSGDATA = QStringLiteral("</msgdata></MSGDATA >x"); r.RECID = 12; }},
+    {"a longer name is no end tag of the message",
+     "<REC_DATA><MSGDATA>a</MSGDATAX>b</MSGDATA><RECID>12</RECID></REC_DATA>", true,
+     [](DbRecData &r) { r.MSGDATA = QStringLiteral("a</MSGDATAX>b"); r.RECID = 12; }},
+    {"the end tag in lower case ends the message",
+     "<REC_DATA><MSGDATA>a</msgdata><RECID>12</RECID></REC_DATA>", true,
+     [](DbRecData &r) { r.MSGDATA = QStringLiteral("a"); r.RECID = 12; }},
+    {"two messages, the first holding both tags in a section: the later wins",
+     "<REC_DATA><MSGDATA>a<![CDATA[</MSGDATA><MSGDATA>b]]></MSGDATA><GPSSPEED>5</GPSSPEED>"
+     "<MSGDATA>c<!-- </MSGDATA> --></MSGDATA></REC_DATA>", true,
+     [](DbRecData &r) { r.GPSSPEED = 5; r.MSGDATA = QStringLiteral("c"); }},
+    {"a comment between the fields begun as \"<!-->\" runs to its end",
+     "<REC_DATA><!--><OBJID>5</OBJID>--><GPSDIR>9</GPSDIR></REC_DATA>", true, [](DbRecData &r) { r.GPSDIR = 9; }},
+    // Every field.
+    {"a number's end tag in a comment",
+     "<REC_DATA><OBJID>1<!-- </OBJID><OBJID>5 -->2</OBJID><GPSDIR>9</GPSDIR></REC_DATA>", true,
+     [](DbRecData &r) { r.OBJID = 12; r.GPSDIR = 9; }},
+    {"numbers, a time and a float in sections, comments and instructions",
+     "<REC_DATA><RECID><![CDATA[5000000001]]></RECID><GPSSPEED>5<?pi </GPSSPEED> ?>0</GPSSPEED>"
+     "<GPSTIME><![CDATA[2008/11/25]]> 13:05:09<!-- </GPSTIME> --></GPSTIME>"
+     "<CALCFUEL>12<!-- </CALCFUEL> -->.5</CALCFUEL></REC_DATA>", true,
+     [](DbRecData &r) { r.RECID = 5000000001LL; r.GPSSPEED = 50; r.GPSTIME = Stamp; r.CALCFUEL = 12.5; }},
+    {"a number's end tag in a section makes it no number",
+     "<REC_DATA><OBJID>7</OBJID><GPSSPEED><![CDATA[</GPSSPEED>]]>50</GPSSPEED><GPSDIR>9</GPSDIR></REC_DATA>", false,
+     [](DbRecData &r) { r.OBJID = 7; }},
+    {"a processing instruction that never ends in the message",
+     "<REC_DATA><MSGDATA>Co? <?</MSGDATA><RECID>12</RECID></REC_DATA>", true,
+     [](DbRecData &r) { r.MSGDATA = QStringLiteral("Co? <?"); r.RECID = 12; }},
+    {"a section ending only in a later field takes the fields between in",
+     "<REC_DATA><MSGDATA>a <![CDATA[ b</MSGDATA><RECID>12</RECID><MSGDATA>c<![CDATA[d]]></MSGDATA></REC_DATA>",
+     true, [](DbRecData &r) { r.MSGDATA = QStringLiteral("a  b</MSGDATA><RECID>12</RECID><MSGDATA>c<![CDATA[d"); }},
+    {"a comment ending only after the next field takes it in",
+     "<REC_DATA><MSGDATA>a <!-- b</MSGDATA><RECID>12</RECID> -->c</MSGDATA><GPSDIR>9</GPSDIR></REC_DATA>", true,
+     [](DbRecData &r) { r.MSGDATA = QStringLiteral("a c"); r.GPSDIR = 9; }},
+    {"a record cut inside a section of its message is not whole",
+     "<REC_DATA><RECID>12</RECID><MSGDATA>a<![CDATA[ </MSGDATA> b", false,
+     [](DbRecData &r) { r.RECID = 12; r.MSGDATA = QStringLiteral("a<![CDATA[ "); }},
+    {"a record cut inside a comment of a number is not whole",
+     "<REC_DATA><RECID>12</RECID><OBJID>1<!-- </OBJID>", false, [](DbRecData &r) { r.RECID = 12; }},
+};
+
+TEST(DbRecDataXml, AFieldEndsWhereItsMarkupEnds)
+{
+    for (const XmlCase &c : MarkupCases) {
+        SCOPED_TRACE(c.legend);
+        DbRecData rec;
+        bool result = false;
+        EXPECT_NO_THROW(result = rec.ReadXml(c.xml));
+        EXPECT_EQ(result, c.result);
+        DbRecData expected;
+        c.expect(expected);
+        expectSameRecord(rec, expected);
+    }
+}
+
+// Wherever a record is a document an XML reader reads, and its fields hold
+// texts, the fields read as that reader gives their texts: every row of the
+// tables above that is one.
+TEST(DbRecDataXml, ReadsAWellFormedRecordAsAnXmlReaderDoes)
+{
+    int documents = 0;
+    for (const std::span<const XmlCase> table : {std::span<const XmlCase>(XmlCases), std::span<const XmlCase>(MarkupCases)}) {
+        for (const XmlCase &c : table) {
+            const std::optional<XmlReaderRecord::Read> xml = XmlReaderRecord::Of(c.xml);
+            if (!xml)
+                continue;
+            SCOPED_TRACE(c.legend);
+            ++documents;
+            DbRecData rec;
+            EXPECT_EQ(rec.ReadXml(c.xml), xml->whole);
+            expectSameRecord(rec, xml->record);
+        }
+    }
+    // The tables' documents: the comparison is not left empty by a reader
+    // that takes none of them.
+    EXPECT_GE(documents, 40);
 }
 
 // A new-record notification is read on the GUI thread, whatever its size:

@@ -1,7 +1,8 @@
 // The report parameter dialogs and the pieces of a report run that need no
 // server: the preset period and the dates as the fields show them, the
 // chosen objects and drivers, the private-time days, the report file and its stylesheet reference, every installed
-// stylesheet rendering its answer, and the general report's inputs table.
+// stylesheet rendering its answer (with decimal points and with decimal commas), the general report's inputs table
+// and its averages with and without drains.
 #include "reports/RepChooseDriverDlg.h"
 #include "reports/RepChooseObjectsDlg.h"
 #include "reports/ReportPrivateTimeDlg.h"
@@ -79,6 +80,50 @@ RenderedDocument renderReport(const QString &file, const QString &install, const
         ReportRunner::StylesheetReference(install, QLatin1String(lang), QLatin1String(stylesheet)), answer));
     out.close();
     return DocumentRenderer::Render(file);
+}
+
+// The tables of a rendered page, each a list of rows, each the texts of
+// its cells.
+QList<QList<QStringList>> pageTables(const QString &html)
+{
+    static const QRegularExpression table(QStringLiteral("<table[^>]*>(.*?)</table>"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression row(QStringLiteral("<tr[^>]*>(.*?)</tr>"),
+                                        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression cell(QStringLiteral("<t[dh][^>]*>(.*?)</t[dh]>"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    QList<QList<QStringList>> tables;
+    for (const QRegularExpressionMatch &t : table.globalMatch(html)) {
+        QList<QStringList> rows;
+        for (const QRegularExpressionMatch &r : row.globalMatch(t.captured(1))) {
+            QStringList cells;
+            for (const QRegularExpressionMatch &c : cell.globalMatch(r.captured(1)))
+                cells << QTextDocumentFragment::fromHtml(c.captured(1)).toPlainText().trimmed();
+            rows << cells;
+        }
+        tables << rows;
+    }
+    return tables;
+}
+
+// Rows as lines of cells, readable when they differ.
+std::string tableLines(const QList<QStringList> &rows)
+{
+    QStringList out;
+    for (const QStringList &r : rows)
+        out << r.join(QStringLiteral(" | "));
+    return out.join(u'\n').toStdString();
+}
+
+// The answer with every element's decimal number written with a decimal
+// comma, as a server of that locale sends it; *count says how many.
+QByteArray withDecimalCommas(const QByteArray &answer, int *count)
+{
+    static const QRegularExpression number(QStringLiteral("<(\\w+)>(-?\\d+)\\.(\\d+)</\\1>"));
+    QString text = QString::fromUtf8(answer);
+    *count = int(text.count(number));
+    text.replace(number, QStringLiteral("<\\1>\\2,\\3</\\1>"));
+    return text.toUtf8();
 }
 
 } // namespace
@@ -425,4 +470,135 @@ TEST(ReportStylesheets, GeneralReportShowsInputTimesAsDurationsAndInputsByName)
     const QString html = render(server, "report01.xsl", "pl");
     const qsizetype first = html.indexOf(QStringLiteral("<table"), html.indexOf(QStringLiteral("<table")) + 1);
     EXPECT_TRUE(html.mid(first, html.indexOf(QStringLiteral("</table>"), first) - first).contains(QStringLiteral("18:40:00")));
+}
+
+// An answer's numbers with a decimal comma (the CSV exports read them so)
+// show on every report page as those with a decimal point do: the same page
+// for both, in every language; never a dash for a total or an average, nor
+// an input left out of the inputs table.
+TEST(ReportStylesheets, NumbersWithADecimalCommaShowAsWithAPoint)
+{
+    QTemporaryDir dir;
+    const QString install = TestEnv::binaryDir() + QStringLiteral("/client");
+    const struct
+    {
+        const char *stylesheet;
+        const char *type;
+    } cases[] = {
+        {"report01.xsl", "GENERAL"}, {"report14.xsl", "GENERAL"}, {"report02.xsl", "DRIVERS"},
+        {"report05.xsl", "DAYS"},    {"report12.xsl", "DAYS"},    {"report06.xsl", "FILLINGS"},
+        {"report07.xsl", "VEHICLES"}, {"report09.xsl", "SPEED_WARNINGS"}, {"report10.xsl", "PRIVATE"},
+        {"report11.xsl", "POINT_WARNINGS"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stylesheet);
+        const QByteArray points = fakeServerReport(c.type, "[101, 103]", "[1, 2]");
+        ASSERT_FALSE(points.isEmpty());
+        int numbers = 0;
+        const QByteArray commas = withDecimalCommas(points, &numbers);
+        for (const char *lang : {"pl", "en"}) {
+            SCOPED_TRACE(lang);
+            const auto render = [&](const QByteArray &answer, const char *notation) {
+                const QString file = dir.filePath(
+                    QStringLiteral("%1_%2_%3.xml").arg(QLatin1String(c.type), QLatin1String(lang), QLatin1String(notation)));
+                const RenderedDocument doc = renderReport(file, install, lang, c.stylesheet, answer);
+                EXPECT_TRUE(doc.ok) << doc.error.toStdString();
+                return doc.html;
+            };
+            const QString withPoints = render(points, "points");
+            const QString withCommas = render(commas, "commas");
+            const QList<QList<QStringList>> pointTables = pageTables(withPoints);
+            const QList<QList<QStringList>> commaTables = pageTables(withCommas);
+            ASSERT_EQ(commaTables.size(), pointTables.size());
+            for (qsizetype t = 0; t < pointTables.size(); ++t)
+                EXPECT_EQ(tableLines(commaTables[t]), tableLines(pointTables[t])) << "table " << t;
+            EXPECT_EQ(withCommas, withPoints);
+        }
+    }
+
+    // The summary pages' own figures on a made answer: the totals and the
+    // inputs table.
+    const QByteArray made = QStringLiteral(
+        "<REPORT><CAR><CAR_NAME>Wywrotka</CAR_NAME><DISTANCE>955.2</DISTANCE><WORKING_TIME>270:40:00</WORKING_TIME>"
+        "<FILLINGS>134.4</FILLINGS><EMPTINGS>19.9</EMPTINGS><START_FUEL>80.0</START_FUEL><STOP_FUEL>20.1</STOP_FUEL>"
+        "<FUEL_USAGE>194.3</FUEL_USAGE><FUEL_AVG_USAGE>20.34</FUEL_AVG_USAGE>"
+        "<DISTANCE_INPUT6>306.7</DISTANCE_INPUT6><WORKINGTIME_INPUT6>974400</WORKINGTIME_INPUT6>"
+        "<DISTANCE_INPUT9>0.0</DISTANCE_INPUT9><WORKINGTIME_INPUT9>3600.0</WORKINGTIME_INPUT9></CAR>"
+        "<CAR><CAR_NAME>Koparka</CAR_NAME><DISTANCE>0.0</DISTANCE><WORKING_TIME>5:00:00</WORKING_TIME>"
+        "<FILLINGS>0.0</FILLINGS><EMPTINGS>0.0</EMPTINGS><START_FUEL>50.5</START_FUEL><STOP_FUEL>38.0</STOP_FUEL>"
+        "<FUEL_USAGE>12.5</FUEL_USAGE><FUEL_AVG_USAGE>0.00</FUEL_AVG_USAGE></CAR></REPORT>")
+                                .toUtf8();
+    int numbers = 0;
+    const QByteArray madeWithCommas = withDecimalCommas(made, &numbers);
+    ASSERT_EQ(numbers, 17);
+    const QList<QStringList> totals = {
+        {"Razem", "955.2", "", "134.4", "19.9", "", "", "", ""}};
+    const QList<QStringList> inputs = {
+        {"Pojazd", "Wejście", "Przebieg przy wejściu", "Czas przy wejściu"},
+        {"Wywrotka", "Silnik", "306.7", "270:40:00"},
+        {"Wywrotka", "Ładunek", "0.0", "1:00:00"}};
+    for (const char *stylesheet : {"report01.xsl", "report14.xsl"}) {
+        for (const auto &[notation, answer] : {std::pair{"points", made}, std::pair{"commas", madeWithCommas}}) {
+            SCOPED_TRACE(std::string(stylesheet) + ", " + notation);
+            const QString file = dir.filePath(QStringLiteral("made_%1_%2.xml").arg(QLatin1String(stylesheet), QLatin1String(notation)));
+            const RenderedDocument doc = renderReport(file, install, "pl", stylesheet, answer);
+            ASSERT_TRUE(doc.ok) << doc.error.toStdString();
+            // The title bar, the vehicles, the inputs.
+            const QList<QList<QStringList>> tables = pageTables(doc.html);
+            ASSERT_EQ(tables.size(), 3);
+            ASSERT_EQ(tables[1].size(), 4);
+            EXPECT_EQ(tableLines(tables[1].mid(3)), tableLines(totals));
+            EXPECT_EQ(tableLines(tables[2]), tableLines(inputs));
+        }
+    }
+}
+
+// The page without drains ("report14.xsl", the answer No to the question
+// whether drains count in the usage) shows the usage less the drains and,
+// beside it, the average of that usage over the distance, as the server's
+// average is of its usage: never the usage without drains beside an average
+// with them. The page with drains shows the server's own figures.
+TEST(ReportStylesheets, TheAverageIsOfTheUsageShownBesideIt)
+{
+    QTemporaryDir dir;
+    const QString install = TestEnv::binaryDir() + QStringLiteral("/client");
+    const auto car = [](const char *name, const char *distance, const char *emptings, const char *usage,
+                        const char *average) {
+        return QStringLiteral("<CAR><CAR_NAME>%1</CAR_NAME><DISTANCE>%2</DISTANCE><WORKING_TIME>20:00:00</WORKING_TIME>"
+                              "<FILLINGS>200.0</FILLINGS><EMPTINGS>%3</EMPTINGS><START_FUEL>50.0</START_FUEL>"
+                              "<STOP_FUEL>55.7</STOP_FUEL><FUEL_USAGE>%4</FUEL_USAGE>"
+                              "<FUEL_AVG_USAGE>%5</FUEL_AVG_USAGE></CAR>")
+            .arg(QString::fromUtf8(name), QLatin1String(distance), QLatin1String(emptings), QLatin1String(usage),
+                 QLatin1String(average));
+    };
+    const QByteArray answer = (QStringLiteral("<REPORT>") + car("Actros", "955.2", "19.9", "194.3", "20.34")
+                               + car("Zetor", "120,0", "0,0", "36,0", "30,00")
+                               + car("Koparka", "0.0", "2.0", "12.5", "0.00")
+                               // Commas in a text that is no number: no figure.
+                               + car("Dźwig", "1,2,3", "0,0", "7,5", "b/d") + QStringLiteral("</REPORT>"))
+                                  .toUtf8();
+    const struct
+    {
+        const char *stylesheet;
+        QList<QStringList> rows; // the name, the distance, the usage and the average of each vehicle
+    } cases[] = {
+        {"report01.xsl", {{"Actros", "955.2", "194.3", "20.34"}, {"Zetor", "120.0", "36.0", "30.00"},
+                          {"Koparka", "0.0", "12.5", "0.00"}, {QStringLiteral("Dźwig"), "1,2,3", "7.5", "b/d"}}},
+        {"report14.xsl", {{"Actros", "955.2", "174.4", "18.26"}, {"Zetor", "120.0", "36.0", "30.00"},
+                          {"Koparka", "0.0", "10.5", QStringLiteral("–")},
+                          {QStringLiteral("Dźwig"), "1,2,3", "7.5", QStringLiteral("–")}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stylesheet);
+        const RenderedDocument doc =
+            renderReport(dir.filePath(QLatin1String(c.stylesheet) + QStringLiteral(".xml")), install, "pl", c.stylesheet, answer);
+        ASSERT_TRUE(doc.ok) << doc.error.toStdString();
+        // The title bar, then the vehicles.
+        const QList<QList<QStringList>> tables = pageTables(doc.html);
+        ASSERT_GE(tables.size(), 2);
+        QList<QStringList> rows;
+        for (const QStringList &r : tables[1].mid(1, 4))
+            rows << QStringList{r.value(0), r.value(1), r.value(7), r.value(8)};
+        EXPECT_EQ(tableLines(rows), tableLines(c.rows));
+    }
 }

@@ -97,27 +97,67 @@
     <td valign="top"><xsl:value-of select="$value"/></td>
   </xsl:template>
 
-  <!-- A number as the server sent it, right-aligned; an empty value shows
-       as a dash. -->
+  <!-- Numbers of an answer come with a decimal point or a decimal comma
+       (the CSV exports read both); a figure computed from them reads each
+       through translate(value, ',', '.'), as number() knows only the point. -->
+  <!-- A computed figure handed on as text: every digit that counts, never
+       an exponent. -->
+  <xsl:variable name="exact">0.##########</xsl:variable>
+
+  <!-- A number as the server sent it, right-aligned, its decimal comma
+       shown as the point computed figures have; an empty value shows as a
+       dash. -->
   <xsl:template name="num">
     <xsl:param name="value"/>
     <td align="right" valign="top">
       <xsl:choose>
         <xsl:when test="string-length(normalize-space($value)) = 0">&#8211;</xsl:when>
+        <xsl:when test="contains($value, ',') and string(number(translate($value, ',', '.'))) != 'NaN'">
+          <xsl:value-of select="normalize-space(translate($value, ',', '.'))"/>
+        </xsl:when>
         <xsl:otherwise><xsl:value-of select="$value"/></xsl:otherwise>
       </xsl:choose>
     </td>
   </xsl:template>
 
-  <!-- A computed number with one decimal place. -->
+  <!-- A computed number, with one decimal place unless a format is given;
+       what is no number (an empty or missing value, a division by zero)
+       shows as a dash. -->
   <xsl:template name="num1">
     <xsl:param name="value"/>
+    <xsl:param name="format" select="'0.0'"/>
+    <xsl:variable name="n" select="number(translate($value, ',', '.'))"/>
     <td align="right" valign="top">
       <xsl:choose>
-        <xsl:when test="string(number($value)) = 'NaN'">&#8211;</xsl:when>
-        <xsl:otherwise><xsl:value-of select="format-number($value, '0.0')"/></xsl:otherwise>
+        <xsl:when test="string($n) = 'NaN' or string($n) = 'Infinity' or string($n) = '-Infinity'">&#8211;</xsl:when>
+        <xsl:otherwise><xsl:value-of select="format-number($n, $format)"/></xsl:otherwise>
       </xsl:choose>
     </td>
+  </xsl:template>
+
+  <!-- The sum of the numbers of a set of elements, each with a decimal
+       point or a decimal comma: NaN when one of them is no number, as sum()
+       gives. Halves are summed apart, so the templates nest as deep as the
+       logarithm of the count. Each part is written through format-number,
+       which never writes an exponent (a number's own text has one below
+       0.00001, and number() reads no exponent). -->
+  <xsl:template name="sum">
+    <xsl:param name="nodes"/>
+    <xsl:variable name="count" select="count($nodes)"/>
+    <xsl:choose>
+      <xsl:when test="$count = 0">0</xsl:when>
+      <xsl:when test="$count = 1"><xsl:value-of select="format-number(number(translate($nodes, ',', '.')), $exact)"/></xsl:when>
+      <xsl:otherwise>
+        <xsl:variable name="half" select="floor($count div 2)"/>
+        <xsl:variable name="first">
+          <xsl:call-template name="sum"><xsl:with-param name="nodes" select="$nodes[position() &lt;= $half]"/></xsl:call-template>
+        </xsl:variable>
+        <xsl:variable name="rest">
+          <xsl:call-template name="sum"><xsl:with-param name="nodes" select="$nodes[position() &gt; $half]"/></xsl:call-template>
+        </xsl:variable>
+        <xsl:value-of select="format-number(number($first) + number($rest), $exact)"/>
+      </xsl:otherwise>
+    </xsl:choose>
   </xsl:template>
 
   <!-- A duration in the form the server gives working times in, h:mm:ss
@@ -129,9 +169,9 @@
     <td valign="top">
       <xsl:choose>
         <xsl:when test="string-length(normalize-space($value)) = 0">&#8211;</xsl:when>
-        <xsl:when test="string(number($value)) = 'NaN'"><xsl:value-of select="$value"/></xsl:when>
+        <xsl:when test="string(number(translate($value, ',', '.'))) = 'NaN'"><xsl:value-of select="$value"/></xsl:when>
         <xsl:otherwise>
-          <xsl:variable name="s" select="round(number($value))"/>
+          <xsl:variable name="s" select="round(number(translate($value, ',', '.')))"/>
           <xsl:variable name="a" select="$s * (1 - 2 * ($s &lt; 0))"/>
           <xsl:if test="$s &lt; 0">-</xsl:if>
           <xsl:value-of select="floor($a div 3600)"/>

@@ -41,10 +41,16 @@
           </xsl:for-each>
           <tr bgcolor="{$c-total}">
             <td><b><xsl:value-of select="$t-total"/></b></td>
-            <xsl:call-template name="num1"><xsl:with-param name="value" select="sum(*/DISTANCE)"/></xsl:call-template>
+            <xsl:call-template name="num1">
+              <xsl:with-param name="value"><xsl:call-template name="sum"><xsl:with-param name="nodes" select="*/DISTANCE"/></xsl:call-template></xsl:with-param>
+            </xsl:call-template>
             <td/>
-            <xsl:call-template name="num1"><xsl:with-param name="value" select="sum(*/FILLINGS)"/></xsl:call-template>
-            <xsl:call-template name="num1"><xsl:with-param name="value" select="sum(*/EMPTINGS)"/></xsl:call-template>
+            <xsl:call-template name="num1">
+              <xsl:with-param name="value"><xsl:call-template name="sum"><xsl:with-param name="nodes" select="*/FILLINGS"/></xsl:call-template></xsl:with-param>
+            </xsl:call-template>
+            <xsl:call-template name="num1">
+              <xsl:with-param name="value"><xsl:call-template name="sum"><xsl:with-param name="nodes" select="*/EMPTINGS"/></xsl:call-template></xsl:with-param>
+            </xsl:call-template>
             <td/><td/><td/><td/>
           </tr>
         </table>
@@ -61,7 +67,7 @@
                by the vehicle's own name for it when the answer carries one
                (INPUTS/INPUTn, as in the vehicle's input configuration), else
                by the default name of that input. -->
-          <xsl:for-each select="*/*[starts-with(local-name(), 'DISTANCE_INPUT') and (. &gt; 0 or key('input-time', concat(generate-id(..), '/', substring-after(local-name(), 'DISTANCE_INPUT'))) &gt; 0)]">
+          <xsl:for-each select="*/*[starts-with(local-name(), 'DISTANCE_INPUT') and (translate(., ',', '.') &gt; 0 or translate(key('input-time', concat(generate-id(..), '/', substring-after(local-name(), 'DISTANCE_INPUT'))), ',', '.') &gt; 0)]">
             <xsl:variable name="n" select="substring-after(local-name(), 'DISTANCE_INPUT')"/>
             <tr>
               <xsl:call-template name="stripe"/>
