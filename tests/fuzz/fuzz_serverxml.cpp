@@ -41,11 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(ServerXml::ChildText(root, e.tagName()) == root.firstChildElement(e.tagName()).text());
     FUZZ_CHECK(ServerXml::ChildText(root, QStringLiteral("no such element here")).isEmpty());
 
-    // Against the plain parser (the same text with the declaration the
-    // loader puts in front).
-    QByteArray text = input;
-    if (!text.trimmed().startsWith("<?xml"))
-        text.prepend("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    // Against the plain parser, on the document the loader makes of the
+    // answer: a byte order mark and blanks before it dropped, the
+    // declaration put in front where the answer has none.
+    const QByteArray text = ServerXml::Document(input);
     const QDomDocument plain = XmlDocument::Parse(text);
     // Each element's own characters as a stream reader reads them, in the
     // order of the start tags.
