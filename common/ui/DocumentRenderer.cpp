@@ -82,18 +82,60 @@ namespace DocumentRenderer {
 
 QString StylesheetReference(const QByteArray &xml)
 {
-    static const QRegularExpression pi(QStringLiteral("<\\?xml-stylesheet\\s([^?]*)\\?>"));
     static const QRegularExpression href(QStringLiteral("\\bhref\\s*=\\s*(\"([^\"]*)\"|'([^']*)')"));
-    // The instruction sits in the prolog, before any element with non-ASCII
-    // text, so reading the bytes as Latin-1 is enough to find it.
-    const QRegularExpressionMatch m = pi.match(QString::fromLatin1(xml.left(64 * 1024)));
-    if (!m.hasMatch())
-        return {};
-    const QRegularExpressionMatch h = href.match(m.captured(1));
-    if (!h.hasMatch())
-        return {};
-    const QString value = h.captured(2).isNull() ? h.captured(3) : h.captured(2);
-    return QString::fromUtf8(value.toLatin1());
+    // The instruction is the document's only where it stands in the prolog,
+    // before the document element: the prolog is read markup by markup, a
+    // comment, another instruction or the document type passed over whole,
+    // so that one quoted in a comment, or standing in the body of a page (a
+    // script, a text), is not taken for it. The prolog holds no non-ASCII
+    // markup names, so reading bytes is enough.
+    const QByteArray text = xml.left(64 * 1024);
+    qsizetype at = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (at < text.size()) {
+        const char c = text.at(at);
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            ++at;
+            continue;
+        }
+        if (text.mid(at, 4) == "<!--") {
+            const qsizetype end = text.indexOf("-->", at + 4);
+            if (end < 0)
+                return {};
+            at = end + 3;
+        } else if (text.mid(at, 2) == "<?") {
+            const qsizetype end = text.indexOf("?>", at + 2);
+            if (end < 0)
+                return {};
+            const QByteArray instruction = text.mid(at + 2, end - at - 2);
+            at = end + 2;
+            static const QByteArray name = "xml-stylesheet";
+            if (!instruction.startsWith(name) || instruction.size() == name.size())
+                continue;
+            const char after = instruction.at(name.size());
+            if (after != ' ' && after != '\t' && after != '\r' && after != '\n')
+                continue;
+            const QRegularExpressionMatch h = href.match(QString::fromLatin1(instruction.mid(name.size())));
+            if (!h.hasMatch())
+                return {};
+            const QString value = h.captured(2).isNull() ? h.captured(3) : h.captured(2);
+            return QString::fromUtf8(value.toLatin1());
+        } else if (text.mid(at, 2) == "<!") {
+            // The document type, with its internal subset in brackets.
+            const qsizetype open = text.indexOf('[', at);
+            qsizetype end = text.indexOf('>', at);
+            if (open >= 0 && (end < 0 || open < end)) {
+                const qsizetype close = text.indexOf(']', open);
+                end = close < 0 ? -1 : text.indexOf('>', close);
+            }
+            if (end < 0)
+                return {};
+            at = end + 1;
+        } else {
+            // The document element, or text: the prolog is over.
+            return {};
+        }
+    }
+    return {};
 }
 
 QString ResolveLocalPath(const QString &reference, const QString &baseFolder)

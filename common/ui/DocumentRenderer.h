@@ -24,8 +24,9 @@ namespace DocumentRenderer {
 
 RenderedDocument Render(const QString &path);
 
-// The href of the first xml-stylesheet instruction of an XML text; empty
-// when there is none.
+// The href of the first xml-stylesheet instruction in the prolog of an XML
+// text (before its document element; one in a comment or further on is
+// not the document's); empty when there is none.
 QString StylesheetReference(const QByteArray &xml);
 
 // A file reference from a document in baseFolder, resolved on this system:
