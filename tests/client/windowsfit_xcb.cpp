@@ -17,7 +17,9 @@
 // info strip shows every read-out whole (the place name may give way, cut
 // with "…" and whole in its tip) and its scale bar, chosen for whatever
 // width the window gives it, also in a history window reopened at a size
-// the user left.
+// the user left. A history window maximised, restored and minimised while
+// the window manager answers late leaves what a larger screen left as it
+// was.
 //
 // Each screen is a virtual X server of its own (OnScreen::Run); the cases of
 // WindowsOnScreen run there and skip anywhere else.
@@ -59,6 +61,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -504,6 +507,57 @@ TEST_F(WindowsOnScreen, KeptDialogsPlacedAtTheEdges)
     }
 }
 
+// The window manager answers late, as one starved on a loaded machine does:
+// it stops after each request and goes on a while later. The history window
+// opened with what a larger screen left (2400x1300 at its normal size, cut
+// to this screen), then maximised, restored, minimised and restored as the
+// screen sweep takes it: each wait returns once the window manager has the
+// window so and the window has taken it in, and closed, the window leaves
+// what the larger screen left as it was.
+TEST_F(WindowsOnScreen, HistoryWindowWhileTheWindowManagerAnswersLate)
+{
+    SignedInMainWindow();
+    const QString larger = TestEnv::SavedGeometry(3, QRect(80, 60, 2400, 1300));
+    WinRegistry::WriteString(WindowPlacement::RegistryKey(), kHistoryGeometry, larger);
+    TCSOfflineForm *history = OpenHistory(101);
+    ASSERT_NE(history, nullptr);
+    ASSERT_FALSE(history->isMaximized());
+    QTimer goOn;
+    goOn.setSingleShot(true);
+    QObject::connect(&goOn, &QTimer::timeout, [this] { m_manager->GoOn(); });
+    const struct
+    {
+        const char *legend;
+        bool (*ask)(QWidget &);
+        bool maximised;
+        bool minimised;
+    } steps[] = {
+        {"maximised", SettledWindow::Maximise, true, false},
+        {"restored", SettledWindow::Restore, false, false},
+        {"minimised", SettledWindow::Minimise, false, true},
+        {"restored from minimised", SettledWindow::Restore, false, false},
+        {"maximised again", SettledWindow::Maximise, true, false},
+        {"restored again", SettledWindow::Restore, false, false},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.legend);
+        m_manager->Stop();
+        goOn.start(1500);
+        EXPECT_TRUE(step.ask(*history));
+        const SettledWindow::Answer answer = SettledWindow::WindowManagerAnswer(*history);
+        EXPECT_EQ(answer.maximised, step.maximised) << "as the window manager has it";
+        EXPECT_EQ(answer.minimised, step.minimised) << "as the window manager has it";
+        EXPECT_EQ(SettledWindow::Disagreement(*history), QString());
+        goOn.stop();
+        m_manager->GoOn();
+    }
+    Close(history);
+    const TestEnv::SavedWindowState saved =
+        TestEnv::ReadSavedGeometry(WinRegistry::ReadString(WindowPlacement::RegistryKey(), kHistoryGeometry, {}));
+    EXPECT_EQ(saved.normal.size(), QSize(2400, 1300));
+    EXPECT_FALSE(saved.maximised);
+}
+
 // ---------------------------------------------------------------- the table
 
 class WindowsFitTheScreen : public ::testing::Test
@@ -540,6 +594,12 @@ TEST_F(WindowsFitTheScreen, MainWindowAndHistoryWindowsOnEachScreen)
 TEST_F(WindowsFitTheScreen, KeptDialogsOnASmallScreen)
 {
     const OnScreen::Result run = Run(QSize(800, 600), "KeptDialogsPlacedAtTheEdges");
+    EXPECT_TRUE(run.Passed()) << run.output.toStdString();
+}
+
+TEST_F(WindowsFitTheScreen, HistoryWindowWhileTheWindowManagerAnswersLate)
+{
+    const OnScreen::Result run = Run(QSize(800, 600), "HistoryWindowWhileTheWindowManagerAnswersLate");
     EXPECT_TRUE(run.Passed()) << run.output.toStdString();
 }
 
