@@ -41,6 +41,7 @@
 #include "tests/client/SignedInOnScreen.h"
 #include "tests/support/ChartTexts.h"
 #include "tests/support/DialogShowings.h"
+#include "tests/support/OnEachScreen.h"
 #include "tests/support/OnScreen.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SavedGeometry.h"
@@ -578,18 +579,38 @@ protected:
     QTemporaryDir m_dir;
 };
 
-TEST_F(WindowsFitTheScreen, MainWindowAndHistoryWindowsOnEachScreen)
+// Each screen a test of its own (CTest runs them side by side).
+class WindowsFitEachScreen : public OnEachScreen
 {
-    for (const QSize screen : {QSize(800, 600), QSize(1024, 768), QSize(1366, 768)}) {
-        SCOPED_TRACE(QStringLiteral("screen %1x%2").arg(screen.width()).arg(screen.height()).toStdString());
-        const OnScreen::Result main = Run(screen, "MainWindow");
-        EXPECT_TRUE(main.Passed()) << main.output.toStdString();
-        const OnScreen::Result history = Run(screen, "HistoryWindowAndTheWindowsItOpens");
-        EXPECT_TRUE(history.Passed()) << history.output.toStdString();
-        const OnScreen::Result rules = Run(screen, "RulesEditorMap");
-        EXPECT_TRUE(rules.Passed()) << rules.output.toStdString();
+protected:
+    void RunCases(const char *cases)
+    {
+        EXPECT_TRUE(RunOnThisScreen(QStringLiteral("WindowsOnScreen.") + QString::fromLatin1(cases)).Passed())
+            << cases << ": see the run's output above";
     }
+};
+
+TEST_P(WindowsFitEachScreen, MainWindowAndHistoryWindows)
+{
+    RunCases("MainWindow");
+    RunCases("HistoryWindowAndTheWindowsItOpens");
+    RunCases("RulesEditorMap");
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, WindowsFitEachScreen,
+                         ::testing::Values(QSize(800, 600), QSize(1024, 768), QSize(1366, 768)), ScreenName);
+
+class MaximisedSplitsEachScreen : public WindowsFitEachScreen
+{
+};
+
+TEST_P(MaximisedSplitsEachScreen, HistoryMaximisedSplitsKept)
+{
+    RunCases("HistoryMaximisedSplitsKept");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, MaximisedSplitsEachScreen,
+                         ::testing::Values(QSize(1024, 768), QSize(1366, 768), QSize(1920, 1080)), ScreenName);
 
 TEST_F(WindowsFitTheScreen, KeptDialogsOnASmallScreen)
 {
@@ -609,15 +630,6 @@ TEST_F(WindowsFitTheScreen, HistorySplitGoesToASmallerScreen)
     ASSERT_TRUE(left.Passed()) << left.output.toStdString();
     const OnScreen::Result taken = Run(QSize(1024, 768), "HistorySplitTakenOver");
     EXPECT_TRUE(taken.Passed()) << taken.output.toStdString();
-}
-
-TEST_F(WindowsFitTheScreen, HistoryMaximisedSplitsKeptOnEachScreen)
-{
-    for (const QSize screen : {QSize(1024, 768), QSize(1366, 768), QSize(1920, 1080)}) {
-        SCOPED_TRACE(QStringLiteral("screen %1x%2").arg(screen.width()).arg(screen.height()).toStdString());
-        const OnScreen::Result run = Run(screen, "HistoryMaximisedSplitsKept");
-        EXPECT_TRUE(run.Passed()) << run.output.toStdString();
-    }
 }
 
 TEST_F(WindowsFitTheScreen, HistorySizeGoesFromScreenToScreen)
