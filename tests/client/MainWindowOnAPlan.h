@@ -12,6 +12,7 @@
 #include "tests/support/map/SettleMapPanel.h"
 #include "tools/mapgen/MapGen.h"
 
+#include <QCoreApplication>
 #include <QPoint>
 #include <QScreen>
 #include <QString>
@@ -49,16 +50,20 @@ private:
     const TMapFramePanel::Creator m_recording = TMapFramePanel::SetCreator(nullptr);
 };
 
-// Maximises or restores the window and waits until it has the new size, its
-// map side is laid out and its map drawn.
+// Maximises or restores the window and waits until it has taken in the
+// platform's answer, its map side is laid out and its map drawn. The
+// offscreen platform answers a new state as it is asked, with the window's
+// new geometry queued for it: the next round of events hands it every
+// answer queued (two, where the window was shown in a state not answered
+// yet, which may leave it at the size it had). No answer is waited for
+// beyond that, nor a size change that may not come.
 inline void ShowMainWindowAt(TCSGroupForm &form, bool maximised)
 {
-    const QSize before = form.size();
     if (maximised)
         form.showMaximized();
     else
         form.showNormal();
-    TestEnv::waitFor([&] { return form.size() != before; }, 1000);
+    QCoreApplication::processEvents();
     QTest::qWait(50);
     SettleMapPanel(*form.MapPanel);
 }

@@ -17,7 +17,9 @@
 // info strip shows every read-out whole (the place name may give way, cut
 // with "…" and whole in its tip) and its scale bar, chosen for whatever
 // width the window gives it, also in a history window reopened at a size
-// the user left.
+// the user left. A history window maximised, restored and minimised while
+// the window manager answers late leaves what a larger screen left as it
+// was.
 //
 // Each screen is a virtual X server of its own (OnScreen::Run); the cases of
 // WindowsOnScreen run there and skip anywhere else.
@@ -39,6 +41,7 @@
 #include "tests/client/SignedInOnScreen.h"
 #include "tests/support/ChartTexts.h"
 #include "tests/support/DialogShowings.h"
+#include "tests/support/OnEachScreen.h"
 #include "tests/support/OnScreen.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SavedGeometry.h"
@@ -59,6 +62,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -504,6 +508,57 @@ TEST_F(WindowsOnScreen, KeptDialogsPlacedAtTheEdges)
     }
 }
 
+// The window manager answers late, as one starved on a loaded machine does:
+// it stops after each request and goes on a while later. The history window
+// opened with what a larger screen left (2400x1300 at its normal size, cut
+// to this screen), then maximised, restored, minimised and restored as the
+// screen sweep takes it: each wait returns once the window manager has the
+// window so and the window has taken it in, and closed, the window leaves
+// what the larger screen left as it was.
+TEST_F(WindowsOnScreen, HistoryWindowWhileTheWindowManagerAnswersLate)
+{
+    SignedInMainWindow();
+    const QString larger = TestEnv::SavedGeometry(3, QRect(80, 60, 2400, 1300));
+    WinRegistry::WriteString(WindowPlacement::RegistryKey(), kHistoryGeometry, larger);
+    TCSOfflineForm *history = OpenHistory(101);
+    ASSERT_NE(history, nullptr);
+    ASSERT_FALSE(history->isMaximized());
+    QTimer goOn;
+    goOn.setSingleShot(true);
+    QObject::connect(&goOn, &QTimer::timeout, [this] { m_manager->GoOn(); });
+    const struct
+    {
+        const char *legend;
+        bool (*ask)(QWidget &);
+        bool maximised;
+        bool minimised;
+    } steps[] = {
+        {"maximised", SettledWindow::Maximise, true, false},
+        {"restored", SettledWindow::Restore, false, false},
+        {"minimised", SettledWindow::Minimise, false, true},
+        {"restored from minimised", SettledWindow::Restore, false, false},
+        {"maximised again", SettledWindow::Maximise, true, false},
+        {"restored again", SettledWindow::Restore, false, false},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.legend);
+        m_manager->Stop();
+        goOn.start(1500);
+        EXPECT_TRUE(step.ask(*history));
+        const SettledWindow::Answer answer = SettledWindow::WindowManagerAnswer(*history);
+        EXPECT_EQ(answer.maximised, step.maximised) << "as the window manager has it";
+        EXPECT_EQ(answer.minimised, step.minimised) << "as the window manager has it";
+        EXPECT_EQ(SettledWindow::Disagreement(*history), QString());
+        goOn.stop();
+        m_manager->GoOn();
+    }
+    Close(history);
+    const TestEnv::SavedWindowState saved =
+        TestEnv::ReadSavedGeometry(WinRegistry::ReadString(WindowPlacement::RegistryKey(), kHistoryGeometry, {}));
+    EXPECT_EQ(saved.normal.size(), QSize(2400, 1300));
+    EXPECT_FALSE(saved.maximised);
+}
+
 // ---------------------------------------------------------------- the table
 
 class WindowsFitTheScreen : public ::testing::Test
@@ -524,22 +579,48 @@ protected:
     QTemporaryDir m_dir;
 };
 
-TEST_F(WindowsFitTheScreen, MainWindowAndHistoryWindowsOnEachScreen)
+// Each screen a test of its own (CTest runs them side by side).
+class WindowsFitEachScreen : public OnEachScreen
 {
-    for (const QSize screen : {QSize(800, 600), QSize(1024, 768), QSize(1366, 768)}) {
-        SCOPED_TRACE(QStringLiteral("screen %1x%2").arg(screen.width()).arg(screen.height()).toStdString());
-        const OnScreen::Result main = Run(screen, "MainWindow");
-        EXPECT_TRUE(main.Passed()) << main.output.toStdString();
-        const OnScreen::Result history = Run(screen, "HistoryWindowAndTheWindowsItOpens");
-        EXPECT_TRUE(history.Passed()) << history.output.toStdString();
-        const OnScreen::Result rules = Run(screen, "RulesEditorMap");
-        EXPECT_TRUE(rules.Passed()) << rules.output.toStdString();
+protected:
+    void RunCases(const char *cases)
+    {
+        EXPECT_TRUE(RunOnThisScreen(QStringLiteral("WindowsOnScreen.") + QString::fromLatin1(cases)).Passed())
+            << cases << ": see the run's output above";
     }
+};
+
+TEST_P(WindowsFitEachScreen, MainWindowAndHistoryWindows)
+{
+    RunCases("MainWindow");
+    RunCases("HistoryWindowAndTheWindowsItOpens");
+    RunCases("RulesEditorMap");
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, WindowsFitEachScreen,
+                         ::testing::Values(QSize(800, 600), QSize(1024, 768), QSize(1366, 768)), ScreenName);
+
+class MaximisedSplitsEachScreen : public WindowsFitEachScreen
+{
+};
+
+TEST_P(MaximisedSplitsEachScreen, HistoryMaximisedSplitsKept)
+{
+    RunCases("HistoryMaximisedSplitsKept");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, MaximisedSplitsEachScreen,
+                         ::testing::Values(QSize(1024, 768), QSize(1366, 768), QSize(1920, 1080)), ScreenName);
 
 TEST_F(WindowsFitTheScreen, KeptDialogsOnASmallScreen)
 {
     const OnScreen::Result run = Run(QSize(800, 600), "KeptDialogsPlacedAtTheEdges");
+    EXPECT_TRUE(run.Passed()) << run.output.toStdString();
+}
+
+TEST_F(WindowsFitTheScreen, HistoryWindowWhileTheWindowManagerAnswersLate)
+{
+    const OnScreen::Result run = Run(QSize(800, 600), "HistoryWindowWhileTheWindowManagerAnswersLate");
     EXPECT_TRUE(run.Passed()) << run.output.toStdString();
 }
 
@@ -549,15 +630,6 @@ TEST_F(WindowsFitTheScreen, HistorySplitGoesToASmallerScreen)
     ASSERT_TRUE(left.Passed()) << left.output.toStdString();
     const OnScreen::Result taken = Run(QSize(1024, 768), "HistorySplitTakenOver");
     EXPECT_TRUE(taken.Passed()) << taken.output.toStdString();
-}
-
-TEST_F(WindowsFitTheScreen, HistoryMaximisedSplitsKeptOnEachScreen)
-{
-    for (const QSize screen : {QSize(1024, 768), QSize(1366, 768), QSize(1920, 1080)}) {
-        SCOPED_TRACE(QStringLiteral("screen %1x%2").arg(screen.width()).arg(screen.height()).toStdString());
-        const OnScreen::Result run = Run(screen, "HistoryMaximisedSplitsKept");
-        EXPECT_TRUE(run.Passed()) << run.output.toStdString();
-    }
 }
 
 TEST_F(WindowsFitTheScreen, HistorySizeGoesFromScreenToScreen)

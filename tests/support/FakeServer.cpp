@@ -5,7 +5,6 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
-#include <QStandardPaths>
 #include <QThread>
 
 #include <cstdio>
@@ -76,7 +75,7 @@ bool FakeServer::restart()
 
 bool FakeServer::launch(quint16 port, int timeoutMs)
 {
-    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    const QString python = TestEnv::Python();
     if (python.isEmpty() || !m_dir.isValid()) {
         std::fprintf(stderr, "FakeServer: python3 or a temporary folder is missing\n");
         return false;

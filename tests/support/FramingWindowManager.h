@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <signal.h>
+
 class FramingWindowManager
 {
 public:
@@ -29,6 +31,7 @@ public:
     }
     ~FramingWindowManager()
     {
+        GoOn();
         if (m_process.state() != QProcess::NotRunning) {
             m_process.terminate();
             if (!m_process.waitForFinished(3000)) {
@@ -43,7 +46,19 @@ public:
     // It runs and manages the screen.
     bool ok() const { return m_ok; }
 
+    // A window manager that answers late, as one starved by a loaded
+    // machine does: stopped, it answers nothing until it goes on, and then
+    // answers every request the program made meanwhile, in their order.
+    void Stop() { Signal(SIGSTOP); }
+    void GoOn() { Signal(SIGCONT); }
+
 private:
+    void Signal(int signal)
+    {
+        if (m_process.state() == QProcess::Running)
+            ::kill(pid_t(m_process.processId()), signal);
+    }
+
     // The manager has put up its check window on the root window.
     static bool Managing()
     {

@@ -52,6 +52,9 @@ Result RunOn(const QString &screen, const QString &monitors, const QStringList &
              const QString &filter, const QString &handover, int timeoutMs)
 {
     QProcess run;
+    // The interpreter of the run's peers (its fake monitoring server) found
+    // once here, for every run, and handed on with the environment.
+    (void)TestEnv::Python();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kSizeVar), screen);
     if (monitors.isEmpty())

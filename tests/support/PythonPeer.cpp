@@ -25,7 +25,7 @@ PythonPeer::~PythonPeer()
 bool PythonPeer::start(const QStringList &options)
 {
     const QString script = TestEnv::sourceDir() + QLatin1Char('/') + m_script;
-    m_process.start(QStringLiteral("python3"),
+    m_process.start(TestEnv::Python(),
                     QStringList{script, QStringLiteral("--log"), m_log} + options);
     const QDeadlineTimer deadline(TestEnv::StartUpMs);
     if (!m_process.waitForStarted(int(deadline.remainingTime())))

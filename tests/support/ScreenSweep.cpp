@@ -184,13 +184,11 @@ void LaidOut(const QWidget &window)
         3000);
 }
 
-// Waits as a window opens until it is shown, framed by the window manager
-// (not only shown, unless it has no frame) and still.
+// Waits as a window opens until it is shown, taken on and framed by the
+// window manager in the state it opens in, and still.
 void SettledAsOpened(QWidget &window)
 {
     (void)QTest::qWaitForWindowExposed(&window, 5000);
-    if (!(window.windowFlags() & Qt::FramelessWindowHint))
-        TestEnv::waitFor([&] { return WithinScreen::Framed(window); }, 2000);
     SettledWindow::Settled(window, window.isMaximized());
 }
 
@@ -477,9 +475,7 @@ void Sweep::AtItsLeast(QWidget &window, const QString &when)
         return;
     const QSize before = window.size();
     const auto sized = [&](QSize size) {
-        window.resize(size);
-        TestEnv::waitFor([&] { return window.size() == size; }, 2000);
-        SettledWindow::Still(window);
+        SettledWindow::Resize(window, size);
         LaidOut(window);
     };
     sized(least);
@@ -491,8 +487,7 @@ void Sweep::MinimisedAndRestored(QWidget &window)
 {
     if (!(window.windowFlags() & Qt::WindowMinimizeButtonHint) || window.isMaximized())
         return;
-    window.showMinimized();
-    TestEnv::waitFor([&] { return window.isMinimized(); }, 3000);
+    SettledWindow::Minimise(window);
     SettledWindow::Restore(window);
     LaidOut(window);
     Check(window, QStringLiteral("minimised and restored"));
@@ -851,12 +846,9 @@ std::vector<Finding> Sweep::ReopenedAsLeft(const Window &window)
                 QSize size = least + (room - least) * 2 / 3;
                 if (size == w.size())
                     size = least + (room - least) / 2;
-                w.resize(size);
-                TestEnv::waitFor([&] { return w.size() == size; }, 2000);
-                SettledWindow::Still(w);
+                SettledWindow::Resize(w, size);
                 const QSize spare = area.size() - WithinScreen::Frame(w).size();
-                w.move(area.topLeft() + QPoint(spare.width() / 3, spare.height() / 3));
-                SettledWindow::Still(w);
+                SettledWindow::Move(w, area.topLeft() + QPoint(spare.width() / 3, spare.height() / 3));
                 LaidOut(w);
                 normal = w.size();
             }

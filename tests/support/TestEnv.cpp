@@ -5,6 +5,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTcpServer>
 
 #include <chrono>
@@ -24,6 +26,35 @@ quint16 freeLoopbackPort()
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
+}
+
+// The interpreter Python() found, for the test programs this one starts.
+static const char *kPythonVar = "ORVEL_TEST_PYTHON";
+
+QString Python()
+{
+    static const QString python = [] {
+        const QString handed = qEnvironmentVariable(kPythonVar);
+        if (!handed.isEmpty() && QFileInfo(handed).isExecutable())
+            return handed;
+        QString found = QStandardPaths::findExecutable(QStringLiteral("python3"));
+        QFile file(found);
+        if (!found.isEmpty() && file.open(QIODevice::ReadOnly) && file.read(2) == "#!") {
+            // A launcher script: the interpreter it starts tells where it is.
+            QProcess ask;
+            ask.start(found, {QStringLiteral("-c"), QStringLiteral("import sys; print(sys.executable)")});
+            const QString real = ask.waitForFinished(StartUpMs) && ask.exitStatus() == QProcess::NormalExit
+                                         && ask.exitCode() == 0
+                                     ? QString::fromLocal8Bit(ask.readAllStandardOutput()).trimmed()
+                                     : QString();
+            if (QFileInfo(real).isAbsolute() && QFileInfo(real).isExecutable())
+                found = real;
+        }
+        if (!found.isEmpty())
+            qputenv(kPythonVar, found.toLocal8Bit());
+        return found;
+    }();
+    return python;
 }
 
 // The registry layer reads this variable (see platform/RegistryHive.h).

@@ -24,6 +24,15 @@ quint16 freeLoopbackPort();
 // takes seconds; a program that cannot start fails at once, well before this.
 constexpr int StartUpMs = 60000;
 
+// The Python interpreter the test peers run on (the fake monitoring server,
+// the Python peers): python3 as the PATH finds it, or where that is a
+// launcher script (a version manager's shim, which runs a chain of shell
+// scripts at every start: ten seconds and more on a loaded machine) the
+// interpreter it starts, asked of it once. A test program started by this
+// one is handed it (ORVEL_TEST_PYTHON) and asks no more. Empty when there
+// is none.
+QString Python();
+
 // Runs the event loop until pred() is true or timeoutMs passes; returns pred().
 template <typename Pred>
 bool waitFor(Pred pred, int timeoutMs = 5000);
