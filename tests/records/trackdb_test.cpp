@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <random>
@@ -566,9 +567,10 @@ TEST(TrackDatabase, TripsOfAVehicleNeverOverlapAndSumToTheTotals)
          {{.start = 0, .end = 60, .distance = 100, .drained = 10}, {.start = 0, .end = 60, .distance = 100, .drained = 10},
           {.start = 0, .end = 60, .distance = 100, .drained = 10}},
          {{A, 0, 60, 3600, 100, 0, "B", 10}}, 3600, 100, 0, 10},
+        // Its time is the trip's, but its drain is one of its own.
         {"a draining segment inside a draining trip",
          {{.start = 0, .end = 60, .distance = 100, .drained = 10}, {.start = 10, .end = 20, .distance = 30, .drained = 10}},
-         {{A, 0, 60, 3600, 100, 0, "B", 10}}, 3600, 100, 0, 10},
+         {{A, 0, 60, 3600, 100, 0, "B", 20}}, 3600, 100, 0, 20},
         {"across, without fuel: joined",
          {{.start = 0, .end = 60, .distance = 100}, {.start = 30, .end = 90, .distance = 100, .to = "D"}},
          {{A, 0, 90, 5400, 150, 0, "D"}}, 5400, 150},
@@ -677,6 +679,108 @@ TEST(TrackDatabase, EveryOrderOfAnAnswerGivesTheSameTripsAndTotals)
     EXPECT_EQ(orders, 7 * 6 * 5 * 4 * 3 * 2 / 2) << "the two copies are one segment twice";
     EXPECT_EQ(otherTrips, 0) << "orders of " << orders << " with other trips";
     EXPECT_EQ(otherTotals, 0) << "orders of " << orders << " with other totals";
+}
+
+// Fuel events of one vehicle that look alike, and copies that look
+// different. Each filling and each drain counts, wherever its moment lies:
+// at another event's moment, inside a stop or a trip counted before. A
+// segment is the same as another only when its figures are (its times to
+// the millisecond, its litres to the millilitre; its place names tell
+// nothing): such a copy counts once. In every order of the answer: the
+// same trips and totals, the trips holding the totals' fuel, and the
+// segments said to count holding it too.
+TEST(TrackDatabase, FuelEventsCountEachAndACopyOnce)
+{
+    constexpr int kStop = 0;
+    const auto event = [](double at, float filled, float drained, int inputs = kStop) {
+        return Seg{.start = at, .end = at, .inputs = inputs, .distance = 0, .filled = filled, .drained = drained,
+                   .from = "Stacja", .to = "Stacja"};
+    };
+    const auto stop = [](double from, double to, float filled = 0) {
+        return Seg{.start = from, .end = to, .inputs = kStop, .distance = 0, .filled = filled, .from = "P", .to = "P"};
+    };
+    const auto with = [](Seg s, const std::function<void(Seg &)> &change) {
+        change(s);
+        return s;
+    };
+    // A rounding error of a day-based time: some microseconds.
+    constexpr double kRoundingError = 3e-8;   // minutes
+    struct Case
+    {
+        const char *legend;
+        std::vector<Seg> events;   // between a trip from 0 to 60 and one from 150 to 180
+        double filled;
+        double drained;
+    } cases[] = {
+        // Different events that look alike.
+        {"a filling and a drain at one moment", {event(90, 30, 0), event(90, 0, 7)}, 30, 7},
+        {"two fillings at one moment", {event(90, 30, 0), event(90, 20, 0)}, 50, 0},
+        {"a filling inside a stop without fuel", {stop(60, 150), event(90, 30, 0)}, 30, 0},
+        {"a filling inside a stop without fuel, at its start", {stop(60, 150), event(60, 30, 0)}, 30, 0},
+        {"a drain inside the trip", {event(30, 0, 7)}, 0, 7},
+        {"one moment, amounts two millilitres apart", {event(90, 30, 0), event(90, 30.002f, 0)}, 60.002, 0},
+        {"one moment and amount, a filling and a drain", {event(90, 30, 0), event(90, 0, 30)}, 30, 30},
+        {"one moment and amount, a stop's and a trip segment's", {event(90, 30, 0), event(90, 30, 0, kEngine)}, 60, 0},
+        {"one moment and amount, another driver",
+         {event(90, 30, 0), with(event(90, 30, 0), [](Seg &s) { s.driver = 8; })}, 60, 0},
+        {"one moment and amount, another position",
+         {event(90, 30, 0), with(event(90, 30, 0), [](Seg &s) { s.startLon = s.endLon = 1; })}, 60, 0},
+        {"moments a second apart", {event(90, 30, 0), event(90 + 1.0 / 60, 30, 0)}, 60, 0},
+        // One event that looks different: a copy.
+        {"a filling sent twice", {event(90, 30, 0), event(90, 30, 0)}, 30, 0},
+        {"a filling sent twice under other place names",
+         {event(90, 30, 0), with(event(90, 30, 0), [](Seg &s) { s.from = s.to = "Stacja Orlen"; })}, 30, 0},
+        {"a filling sent twice, its litres a float's rounding apart",
+         {event(90, 30, 0), event(90, std::nextafter(30.0f, 31.0f), 0)}, 30, 0},
+        {"a filling sent twice, its moment a rounding error apart",
+         {event(90, 30, 0), event(90 + kRoundingError, 30, 0)}, 30, 0},
+        {"a refuelling stop sent twice, its times a rounding error apart",
+         {stop(60, 150, 30), stop(60 + kRoundingError, 150 - kRoundingError, 30)}, 30, 0},
+        {"a filling inside a stop without fuel, sent twice", {stop(60, 150), event(90, 30, 0), event(90, 30, 0)}, 30, 0},
+        {"a filling and a drain at one moment, each sent twice",
+         {event(90, 30, 0), event(90, 0, 7), event(90, 0, 7), event(90, 30, 0)}, 30, 7},
+    };
+    int wrong = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.legend);
+        std::vector<Seg> answer{{.start = 0, .end = 60, .distance = 50}};
+        answer.insert(answer.end(), c.events.begin(), c.events.end());
+        answer.push_back({.start = 150, .end = 180, .distance = 20, .from = "C", .to = "D"});
+        std::vector<std::string> trips;
+        std::string totals;
+        bool right = true;
+        for (const std::vector<Seg> &order : ordersOf(answer)) {
+            TrackDatabase db;
+            db.LoadBinary(answerOf(order));
+            right = right && std::abs(db.GetFilled() - c.filled) < 1e-4 && std::abs(db.GetDrained() - c.drained) < 1e-4;
+            EXPECT_NEAR(db.GetFilled(), c.filled, 1e-4);
+            EXPECT_NEAR(db.GetDrained(), c.drained, 1e-4);
+            double tripFilled = 0, tripDrained = 0;
+            for (int i = 0; i < db.GetTripCount(); ++i) {
+                tripFilled += db.GetTrip(i).fuelFilled;
+                tripDrained += db.GetTrip(i).fuelDrained;
+            }
+            EXPECT_NEAR(tripFilled, db.GetFilled(), 1e-4) << "the trips hold the fillings";
+            EXPECT_NEAR(tripDrained, db.GetDrained(), 1e-4) << "the trips hold the drains";
+            const std::vector<bool> counted = db.CountedSegments(TrackFilter());
+            double countedFilled = 0, countedDrained = 0;
+            for (size_t i = 0; i < counted.size(); ++i) {
+                countedFilled += counted[i] ? db.GetReceived()[i].fuelFilled : 0;
+                countedDrained += counted[i] ? db.GetReceived()[i].fuelDrained : 0;
+            }
+            EXPECT_DOUBLE_EQ(countedFilled, db.GetFilled());
+            EXPECT_DOUBLE_EQ(countedDrained, db.GetDrained());
+            if (trips.empty()) {
+                trips = tripSet(db);
+                totals = totalsLine(db);
+            } else {
+                EXPECT_EQ(tripSet(db), trips) << "another order";
+                EXPECT_EQ(totalsLine(db), totals) << "another order";
+            }
+        }
+        wrong += !right;
+    }
+    EXPECT_EQ(wrong, 0) << "cases of " << std::size(cases) << " whose fuel totals are wrong in some order";
 }
 
 // The fuel used is counted per tank: each vehicle of a driver from its own
