@@ -519,13 +519,15 @@ void TrackDatabase::BuildTrips()
             continue;
         }
 
-        // A segment joins the trip made just before it only when both are
-        // of one object: a driver's trips of two vehicles are never joined.
+        // A segment joins its own vehicle's latest trip, as the vehicle's
+        // own answer joins it: in a driver's answer another vehicle's trip
+        // between the two is no pause of this one.
         const double start = c.cut ? c.from : s.startTime;
-        if (!made.empty() && places.back().vehicle == k.vehicle && start - made.back().endTime < kMergePause
-            && s.fuelFilled < kFuelEventLimit && s.fuelDrained < kFuelEventLimit) {
-            DbTrackDataBase &trip = made.back();
-            Place &place = places.back();
+        const int32_t joins = latest[size_t(k.vehicle)];
+        if (joins >= 0 && start - made[size_t(joins)].endTime < kMergePause && s.fuelFilled < kFuelEventLimit
+            && s.fuelDrained < kFuelEventLimit) {
+            DbTrackDataBase &trip = made[size_t(joins)];
+            Place &place = places[size_t(joins)];
             if (!(s.endTime < trip.endTime)) {
                 trip.endTime = s.endTime;
                 trip.endLongitude = s.endLongitude;

@@ -8,8 +8,9 @@
 // joins trip segments of one object separated by short pauses into trips
 // and computes totals over the segments that pass a TrackFilter. A driver's
 // answer holds the segments of each vehicle the driver used, one vehicle's
-// after another's: every trip is of one object, and no trip ends before it
-// starts.
+// after another's: every trip is of one object, no trip ends before it
+// starts, and each vehicle's trips are those its own answer would give,
+// whatever the other vehicles did between them.
 //
 // A vehicle drives one road at a time: where segments of one vehicle cover
 // the same time (one inside or across another), each moment counts once, in

@@ -19,7 +19,8 @@
 // segment sent again gives the same trips and totals (a copy counts once);
 // a filling and a drain of amounts of their own at the moment a segment
 // starts add exactly themselves to the totals (distinct events at one moment
-// all count).
+// all count); a driver's answer gives each vehicle the trips of its own
+// answer, and its totals are the vehicles' summed.
 #include "common/TextUtil.h"
 #include "records/TrackDatabase.h"
 #include "tests/fuzz/FuzzSupport.h"
@@ -261,6 +262,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // The trips sum their fuel in single precision.
         FUZZ_CHECK(near(db.GetFilled(), tripFilled, eventScale, 1e-4));
         FUZZ_CHECK(near(db.GetDrained(), tripDrained, eventScale, 1e-4));
+    }
+
+    // A driver's answer gives each vehicle the trips its own answer gives,
+    // whatever the other vehicles did between them; its open totals are
+    // the vehicles' summed.
+    {
+        const std::vector<QByteArray> whole = TripSegmentsOf(answer);
+        FUZZ_CHECK(whole.size() == segments.size());
+        std::map<int32_t, std::vector<QByteArray>> byVehicle;
+        for (size_t i = 0; i < segments.size(); ++i)
+            byVehicle[segments[i].objId].push_back(whole[i]);
+        if (byVehicle.size() > 1) {
+            double distance = 0, drive = 0, filled = 0, drained = 0;
+            for (const auto &[object, own] : byVehicle) {
+                TrackDatabase alone;
+                alone.LoadBinary(joined(own));
+                std::vector<TripKey> inDriver, inOwn;
+                for (int i = 0; i < db.GetTripCount(); ++i) {
+                    if (db.GetTrip(i).objId == object)
+                        inDriver.push_back(tripKey(db.GetTrip(i)));
+                }
+                for (int i = 0; i < alone.GetTripCount(); ++i)
+                    inOwn.push_back(tripKey(alone.GetTrip(i)));
+                FUZZ_CHECK(inDriver == inOwn);
+                distance += alone.GetDistance();
+                drive += alone.GetDriveSeconds();
+                filled += alone.GetFilled();
+                drained += alone.GetDrained();
+            }
+            if (calendar) {
+                FUZZ_CHECK(near(db.GetDistance(), distance, distanceScale, 1e-9));
+                FUZZ_CHECK(db.GetDriveSeconds() == drive);
+                FUZZ_CHECK(near(db.GetFilled(), filled, eventScale, 1e-9));
+                FUZZ_CHECK(near(db.GetDrained(), drained, eventScale, 1e-9));
+            }
+        }
     }
 
     // Distinct events at one moment all count: a filling and a drain of

@@ -296,6 +296,13 @@ TEST(TrackDatabase, TripsOfADriverEachBelongToOneVehicle)
         {"one vehicle: a segment inside the trip does not move its end back",
          {{.start = 480, .end = 540, .distance = 50, .object = A}, {.start = 490, .end = 500, .distance = 5, .to = "C", .object = A}},
          {{A, 480, 540, 3600, 50}}},
+        // Each vehicle's trips are those of its own answer, where the other
+        // vehicle drove in between or not.
+        {"another vehicle's trip inside a short pause of the first one's",
+         {{.start = 600, .end = 630, .distance = 20, .to = "C", .object = A},
+          {.start = 635, .end = 660, .distance = 20, .from = "C", .object = A},
+          {.start = 631, .end = 633, .distance = 1, .from = "K", .to = "L", .object = B}},
+         {{A, 600, 660, 1800 + 1500, 40}, {B, 631, 633, 120, 1, 0, "L", 0, "K"}}},
         {"one vehicle: a segment ten hours earlier than the trip is a trip of its own, listed first",
          {{.start = 960, .end = 1000, .distance = 46.667, .object = A}, {.start = 360, .end = 400, .distance = 20, .to = "C", .object = A}},
          {{A, 360, 400, 2400, 20, 0, "C"}, {A, 960, 1000, 2400, 46.667}}},
@@ -781,6 +788,93 @@ TEST(TrackDatabase, FuelEventsCountEachAndACopyOnce)
         wrong += !right;
     }
     EXPECT_EQ(wrong, 0) << "cases of " << std::size(cases) << " whose fuel totals are wrong in some order";
+}
+
+// A driver's answer against each vehicle's own, over random days of a
+// driver who changes vehicles (another vehicle's trip inside a short pause
+// of one, stops with fillings and drains, segments sent twice): each
+// vehicle's trips in the driver's answer are those of its own answer, and
+// the driver's totals are the sums of the vehicles'.
+TEST(TrackDatabase, ADriversAnswerGivesEachVehicleTheTripsOfItsOwn)
+{
+    std::mt19937 random(83);
+    std::uniform_real_distribution<double> unit(0, 1);
+    constexpr int kLayouts = 300;
+    int otherTrips = 0;
+    int otherTotals = 0;
+    for (int layout = 0; layout < kLayouts; ++layout) {
+        const int vehicles = 2 + int(random() % 3);
+        std::vector<std::vector<Seg>> own(static_cast<size_t>(vehicles));
+        std::vector<int> firstUse;
+        double t = 0;   // minutes
+        const int drives = 4 + int(random() % 10);
+        for (int d = 0; d < drives; ++d) {
+            const int v = int(random() % unsigned(vehicles));
+            if (own[size_t(v)].empty())
+                firstUse.push_back(v);
+            std::vector<Seg> &segs = own[size_t(v)];
+            const double minutes = 1 + std::floor(unit(random) * 40);
+            Seg drive{.start = t, .end = t + minutes, .distance = std::floor(minutes * 0.8 * 1000) / 1000,
+                      .object = 201 + v};
+            if (unit(random) < 0.15)
+                drive.filled = 40;
+            segs.push_back(drive);
+            if (unit(random) < 0.1)
+                segs.push_back(drive);   // sent twice
+            t = drive.end;
+            // A pause, short or long, which the vehicle's stop may cover.
+            const double pause = 0.5 + std::floor(unit(random) * 30) / 2;
+            if (unit(random) < 0.5) {
+                Seg halt{.start = t, .end = t + pause, .inputs = 0x20, .distance = 0, .object = 201 + v};
+                if (unit(random) < 0.2)
+                    halt.drained = 5;
+                segs.push_back(halt);
+                // A filling at a moment inside the stop.
+                if (unit(random) < 0.2)
+                    segs.push_back(Seg{.start = t + pause / 2, .end = t + pause / 2, .inputs = 0x20, .distance = 0,
+                                       .filled = 25, .object = 201 + v});
+            }
+            t += pause;
+        }
+        QByteArray driver;
+        std::vector<TrackDatabase> alone(static_cast<size_t>(vehicles));
+        double distance = 0, drive = 0, work = 0, filled = 0, drained = 0;
+        for (const int v : firstUse) {
+            driver += answerOf(own[size_t(v)]);
+            TrackDatabase &db = alone[size_t(v)];
+            db.LoadBinary(answerOf(own[size_t(v)]));
+            distance += db.GetDistance();
+            drive += db.GetDriveSeconds();
+            work += db.GetWorkSeconds();
+            filled += db.GetFilled();
+            drained += db.GetDrained();
+        }
+        TrackDatabase all;
+        all.LoadBinary(driver);
+        bool same = true;
+        for (const int v : firstUse) {
+            std::vector<std::string> inDriver, inOwn;
+            for (int i = 0; i < all.GetTripCount(); ++i) {
+                if (all.GetTrip(i).objId == 201 + v)
+                    inDriver.push_back(tripLine(all.GetTrip(i)));
+            }
+            for (int i = 0; i < alone[size_t(v)].GetTripCount(); ++i)
+                inOwn.push_back(tripLine(alone[size_t(v)].GetTrip(i)));
+            if (inDriver != inOwn) {
+                same = false;
+                if (otherTrips == 0)
+                    ADD_FAILURE() << "layout " << layout << ", vehicle " << 201 + v << ": the driver's answer gives\n"
+                                  << ::testing::PrintToString(inDriver) << "\nits own answer\n"
+                                  << ::testing::PrintToString(inOwn);
+            }
+        }
+        otherTrips += !same;
+        otherTotals += !(std::abs(all.GetDistance() - distance) < 1e-6 && all.GetDriveSeconds() == drive
+                         && std::abs(all.GetWorkSeconds() - work) < 1e-3 && std::abs(all.GetFilled() - filled) < 1e-4
+                         && std::abs(all.GetDrained() - drained) < 1e-4);
+    }
+    EXPECT_EQ(otherTrips, 0) << "layouts of " << kLayouts << " where a vehicle's trips differ from its own answer's";
+    EXPECT_EQ(otherTotals, 0) << "layouts of " << kLayouts << " whose totals differ from the vehicles' summed";
 }
 
 // The fuel used is counted per tank: each vehicle of a driver from its own
