@@ -227,25 +227,47 @@ struct Counted
 // taken (to the millisecond). Segments come in time order, and the ones
 // whose starts round to one millisecond come one after another, so a copy
 // (whose start is the same figure) is found among them, and they are
-// forgotten once a later moment starts.
+// forgotten once a later moment starts. Most moments start one segment:
+// its other figures are looked at only when another starts there too, and
+// a moment that starts many is looked up in order, so that the cost stays
+// n log n.
 class SameStart
 {
 public:
-    // True when a segment with the same figures was taken before.
-    bool Again(const DbTrackDataBase &s)
+    // True when a segment with the same figures was taken before; start is
+    // its start's figure.
+    bool Again(const DbTrackDataBase &s, const Rounded &start)
     {
-        Figures figures(s);
-        if (m_any && figures.start != m_start)
-            m_taken.clear();
-        m_any = true;
-        m_start = figures.start;
-        return !m_taken.insert(figures).second;
+        if (m_run.empty() || start != m_start) {
+            m_run.clear();
+            m_ordered.clear();
+            m_start = start;
+            m_run.push_back(&s);
+            return false;
+        }
+        const Figures figures(s);
+        if (!m_ordered.empty())
+            return !m_ordered.insert(figures).second;
+        for (const DbTrackDataBase *taken : m_run) {
+            if (Figures(*taken) == figures)
+                return true;
+        }
+        m_run.push_back(&s);
+        if (m_run.size() > kFewSegments) {
+            for (const DbTrackDataBase *taken : m_run)
+                m_ordered.insert(Figures(*taken));
+        }
+        return false;
     }
 
 private:
-    bool m_any = false;
+    static constexpr size_t kFewSegments = 8;
+
     Rounded m_start;
-    std::set<Figures> m_taken;
+    // The segments taken at this moment, while they are few; then their
+    // figures in order.
+    std::vector<const DbTrackDataBase *> m_run;
+    std::set<Figures> m_ordered;
 };
 
 // The time that one vehicle's segments counted so far took. Segments come
@@ -255,10 +277,10 @@ private:
 class VehicleTime
 {
 public:
-    Counted Take(const IbTrackRecord &s)
+    Counted Take(const IbTrackRecord &s, const Rounded &start)
     {
         Counted c;
-        if (m_sameStart.Again(s)) {
+        if (m_sameStart.Again(s, start)) {
             c.counts = false;
             c.newTime = false;
             return c;
@@ -458,8 +480,10 @@ void TrackDatabase::OrderByTime()
         std::inplace_merge(keys.begin(), keys.begin() + kept, keys.end(), before);
     }
     m_timeOrder.resize(size_t(count));
-    for (int32_t i = 0; i < count; ++i)
-        m_timeOrder[size_t(i)] = Counting{keys[size_t(i)].segment, keys[size_t(i)].vehicle};
+    for (int32_t i = 0; i < count; ++i) {
+        const Rounded start = timeFigure(keys[size_t(i)].start);
+        m_timeOrder[size_t(i)] = Counting{keys[size_t(i)].segment, keys[size_t(i)].vehicle, start.value, start.itself};
+    }
 }
 
 void TrackDatabase::BuildTrips()
@@ -509,7 +533,7 @@ void TrackDatabase::BuildTrips()
 
     for (const Counting &k : m_timeOrder) {
         const IbTrackRecord &s = m_received[size_t(k.segment)];
-        const Counted c = time[size_t(k.vehicle)].Take(s);
+        const Counted c = time[size_t(k.vehicle)].Take(s, Rounded{k.start, k.startAsIs});
         if (!c.counts)
             continue;
         // A filling or a drain at a moment its vehicle's trip or stop counted
@@ -647,7 +671,7 @@ void TrackDatabase::ComputeTotals(const TrackFilter &filter)
             first = k.segment;
         if (firstOf[size_t(k.vehicle)] < 0)
             firstOf[size_t(k.vehicle)] = k.segment;
-        const Counted c = time[size_t(k.vehicle)].Take(s);
+        const Counted c = time[size_t(k.vehicle)].Take(s, Rounded{k.start, k.startAsIs});
         if (!c.counts)
             continue;
         if (c.newTime) {
@@ -713,7 +737,7 @@ std::vector<int32_t> TrackDatabase::CountedInTimeOrder(const TrackFilter &filter
     std::vector<VehicleTime> time(static_cast<size_t>(m_vehicleCount));
     for (const Counting &k : m_timeOrder) {
         const IbTrackRecord &s = m_received[size_t(k.segment)];
-        if (filter.Passes(s) && time[size_t(k.vehicle)].Take(s).counts)
+        if (filter.Passes(s) && time[size_t(k.vehicle)].Take(s, Rounded{k.start, k.startAsIs}).counts)
             counted.push_back(k.segment);
     }
     return counted;

@@ -121,7 +121,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // Without drains (which a filling may move to the next record, or
         // past the last), a filling of an amount of its own at the moment of
         // the first counted event lands beside it: the records carry exactly
-        // that much more, when there is a record for that moment.
+        // that much more, when there is a record for that moment, the
+        // records come in time order and every segment has a moment (else a
+        // segment's moment moves the record the next ones are looked for
+        // from, and one with nothing of its own that the filling's moment
+        // covers no longer does; a segment without a moment lands wherever
+        // the walk stands).
         std::vector<QByteArray> fillings = TripSegmentsOf(trips);
         QByteArray fillingsOnly;
         for (QByteArray &piece : fillings) {
@@ -141,7 +146,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 ++at;
             const bool fresh = std::none_of(fillingDb.GetReceived().begin(), fillingDb.GetReceived().end(),
                                             [](const IbTrackRecord &s) { return std::fabs(s.fuelFilled - kFilled) < 0.01f; });
-            if (at < n && fresh) {
+            bool inTimeOrder = true;
+            for (int i = 0; i < n && inTimeOrder; ++i)
+                inTimeOrder = std::isfinite(db.GetRecord(i).GPSTIME)
+                    && (i == 0 || !(db.GetRecord(i).GPSTIME < db.GetRecord(i - 1).GPSTIME));
+            const bool moments = std::all_of(fillingDb.GetReceived().begin(), fillingDb.GetReceived().end(),
+                                             [](const IbTrackRecord &s) { return std::isfinite(s.startTime); });
+            if (at < n && fresh && inTimeOrder && moments) {
                 db.ApplyFuelEvents(fillingDb);
                 double before = 0, scale = kFilled;
                 for (int i = 0; i < n; ++i) {
