@@ -228,21 +228,25 @@ struct Counted
 // whose starts round to one millisecond come one after another, so a copy
 // (whose start is the same figure) is found among them, and they are
 // forgotten once a later moment starts. Most moments start one segment:
-// its other figures are looked at only when another starts there too, and
-// a moment that starts many is looked up in order, so that the cost stays
-// n log n.
+// a start is rounded only when it lies near the moment's, the other figures
+// are looked at only when another segment starts there too, and a moment
+// that starts many is looked up in order, so that the cost stays n log n.
 class SameStart
 {
 public:
-    // True when a segment with the same figures was taken before; start is
-    // its start's figure.
-    bool Again(const DbTrackDataBase &s, const Rounded &start)
+    // True when a segment with the same figures was taken before.
+    bool Again(const DbTrackDataBase &s)
     {
-        if (m_run.empty() || start != m_start) {
-            m_run.clear();
-            m_ordered.clear();
-            m_start = start;
-            m_run.push_back(&s);
+        // Starts further apart than this are two moments, however they round.
+        constexpr double kApart = 2.0 / kMsecsPerDay;
+        if (m_run.empty() || std::fabs(s.startTime - m_run.front()->startTime) > kApart
+            || timeFigure(s.startTime) != timeFigure(m_run.front()->startTime)) {
+            if (m_run.size() == 1) {
+                m_run.front() = &s;
+            } else {
+                m_run.assign(1, &s);
+                m_ordered.clear();
+            }
             return false;
         }
         const Figures figures(s);
@@ -263,7 +267,6 @@ public:
 private:
     static constexpr size_t kFewSegments = 8;
 
-    Rounded m_start;
     // The segments taken at this moment, while they are few; then their
     // figures in order.
     std::vector<const DbTrackDataBase *> m_run;
@@ -277,10 +280,10 @@ private:
 class VehicleTime
 {
 public:
-    Counted Take(const IbTrackRecord &s, const Rounded &start)
+    Counted Take(const IbTrackRecord &s)
     {
         Counted c;
-        if (m_sameStart.Again(s, start)) {
+        if (m_sameStart.Again(s)) {
             c.counts = false;
             c.newTime = false;
             return c;
@@ -480,10 +483,8 @@ void TrackDatabase::OrderByTime()
         std::inplace_merge(keys.begin(), keys.begin() + kept, keys.end(), before);
     }
     m_timeOrder.resize(size_t(count));
-    for (int32_t i = 0; i < count; ++i) {
-        const Rounded start = timeFigure(keys[size_t(i)].start);
-        m_timeOrder[size_t(i)] = Counting{keys[size_t(i)].segment, keys[size_t(i)].vehicle, start.value, start.itself};
-    }
+    for (int32_t i = 0; i < count; ++i)
+        m_timeOrder[size_t(i)] = Counting{keys[size_t(i)].segment, keys[size_t(i)].vehicle};
 }
 
 void TrackDatabase::BuildTrips()
@@ -533,7 +534,7 @@ void TrackDatabase::BuildTrips()
 
     for (const Counting &k : m_timeOrder) {
         const IbTrackRecord &s = m_received[size_t(k.segment)];
-        const Counted c = time[size_t(k.vehicle)].Take(s, Rounded{k.start, k.startAsIs});
+        const Counted c = time[size_t(k.vehicle)].Take(s);
         if (!c.counts)
             continue;
         // A filling or a drain at a moment its vehicle's trip or stop counted
@@ -671,7 +672,7 @@ void TrackDatabase::ComputeTotals(const TrackFilter &filter)
             first = k.segment;
         if (firstOf[size_t(k.vehicle)] < 0)
             firstOf[size_t(k.vehicle)] = k.segment;
-        const Counted c = time[size_t(k.vehicle)].Take(s, Rounded{k.start, k.startAsIs});
+        const Counted c = time[size_t(k.vehicle)].Take(s);
         if (!c.counts)
             continue;
         if (c.newTime) {
@@ -737,7 +738,7 @@ std::vector<int32_t> TrackDatabase::CountedInTimeOrder(const TrackFilter &filter
     std::vector<VehicleTime> time(static_cast<size_t>(m_vehicleCount));
     for (const Counting &k : m_timeOrder) {
         const IbTrackRecord &s = m_received[size_t(k.segment)];
-        if (filter.Passes(s) && time[size_t(k.vehicle)].Take(s, Rounded{k.start, k.startAsIs}).counts)
+        if (filter.Passes(s) && time[size_t(k.vehicle)].Take(s).counts)
             counted.push_back(k.segment);
     }
     return counted;

@@ -181,14 +181,11 @@ public:
 private:
     // A received segment in the order segments are counted (by time), with
     // its vehicle's number (vehicles numbered as the answer first names
-    // them) and its start to the millisecond (a start too far to round, or
-    // no number, as it is: startAsIs), worked out once for every count.
+    // them).
     struct Counting
     {
         int32_t segment;
         int32_t vehicle;
-        int64_t start;
-        bool startAsIs;
     };
     // What a segment adds to the totals of the last ComputeTotals.
     struct Share

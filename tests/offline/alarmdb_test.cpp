@@ -598,6 +598,7 @@ TEST_F(RecordDb, FuelEventsLandingOnOneRecordAllStayOnTheRecords)
         {"two drains at one moment", {{2, 2, 0, 5}, {2, 2, 0, 7}}, {0, 0, -5, -7, 0, 0}},
         {"a filling inside a stop without fuel", {{1.5, 4.5}, {2, 2, 30}}, {0, 0, 30, 0, 0, 0}},
         {"a drain, then a filling, landing on one record", {{1.2, 1.2, 0, 7}, {1.8, 1.8, 30}}, {0, 0, 30, -7, 0, 0}},
+        {"a drain, then a filling, landing on two records", {{1.5, 1.5, 0, 7}, {2.5, 2.5, 30}}, {0, 0, -7, 30, 0, 0}},
         {"a filling sent twice", {{2, 2, 30}, {2, 2, 30}}, {0, 0, 30, 0, 0, 0}},
     };
     int wrong = 0;
