@@ -797,7 +797,7 @@ TEST(TrackDatabase, FuelEventsCountEachAndACopyOnce)
 // the driver's totals are the sums of the vehicles'.
 TEST(TrackDatabase, ADriversAnswerGivesEachVehicleTheTripsOfItsOwn)
 {
-    std::mt19937 random(83);
+    std::mt19937 random(20261217);
     std::uniform_real_distribution<double> unit(0, 1);
     constexpr int kLayouts = 300;
     int otherTrips = 0;
@@ -813,7 +813,9 @@ TEST(TrackDatabase, ADriversAnswerGivesEachVehicleTheTripsOfItsOwn)
             if (own[size_t(v)].empty())
                 firstUse.push_back(v);
             std::vector<Seg> &segs = own[size_t(v)];
-            const double minutes = 1 + std::floor(unit(random) * 40);
+            // A third of the drives a few minutes long, as a hop to another
+            // vehicle within a pause of the first often is.
+            const double minutes = 1 + std::floor(unit(random) * (random() % 3 == 0 ? 4 : 40));
             Seg drive{.start = t, .end = t + minutes, .distance = std::floor(minutes * 0.8 * 1000) / 1000,
                       .object = 201 + v};
             if (unit(random) < 0.15)
