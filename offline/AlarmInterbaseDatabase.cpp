@@ -178,31 +178,42 @@ void AlarmInterbaseDatabase::ApplyFuelEvents(const TrackDatabase &trips)
     std::fill(m_fuelChange.begin(), m_fuelChange.end(), 0.0);
 
     // The segments as the trip totals count them: in time order, whatever
-    // order the answer gave them, and a segment sent twice or lying inside
-    // one counted before left out, so that the fuel changes on the records
-    // are the fillings and drains of the totals, each once. One pass over
-    // the records for all segments together: the record index never goes
-    // back.
+    // order the answer gave them, a segment sent twice once, and every
+    // filling and drain of its own, also where several fall at one moment.
+    // One pass over the records for all segments together: the record index
+    // never goes back.
     const std::vector<IbTrackRecord> &received = trips.GetReceived();
+    const std::vector<int32_t> counted = trips.CountedInTimeOrder(TrackFilter());
     int i = 0;
-    for (const int32_t segment : trips.CountedInTimeOrder(TrackFilter())) {
-        const IbTrackRecord &s = received[size_t(segment)];
-        while (i < n && m_records[size_t(i)].GPSTIME < s.startTime)
+    for (size_t k = 0; k < counted.size();) {
+        const double start = received[size_t(counted[k])].startTime;
+        while (i < n && m_records[size_t(i)].GPSTIME < start)
             ++i;
         while (i < n && m_records[size_t(i)].RECTYPE == RecordType::KindBreak)
             ++i;
         if (i >= n)
             break;
-        if (s.fuelFilled != 0)
-            m_fuelChange[size_t(i)] += s.fuelFilled;
-        if (s.fuelDrained != 0) {
-            // A record already carrying a filling passes the drain on to the
-            // next record, so both stay visible.
-            if (m_fuelChange[size_t(i)] == 0)
-                m_fuelChange[size_t(i)] -= s.fuelDrained;
-            else if (i + 1 < n)
-                m_fuelChange[size_t(i) + 1] -= s.fuelDrained;
+        // The segments that land on this record: its fillings first, then
+        // its drains, so that a drain on a record carrying a filling passes
+        // on to the next record and both stay visible, whichever of them the
+        // server sent first.
+        size_t end = k + 1;
+        while (end < counted.size() && !(m_records[size_t(i)].GPSTIME < received[size_t(counted[end])].startTime))
+            ++end;
+        for (size_t j = k; j < end; ++j) {
+            if (const float filled = received[size_t(counted[j])].fuelFilled; filled != 0)
+                m_fuelChange[size_t(i)] += filled;
         }
+        for (size_t j = k; j < end; ++j) {
+            const float drained = received[size_t(counted[j])].fuelDrained;
+            if (drained == 0)
+                continue;
+            if (m_fuelChange[size_t(i)] == 0)
+                m_fuelChange[size_t(i)] -= drained;
+            else if (i + 1 < n)
+                m_fuelChange[size_t(i) + 1] -= drained;
+        }
+        k = end;
     }
 }
 

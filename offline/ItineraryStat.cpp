@@ -295,8 +295,9 @@ void ItineraryStat::WriteDaysTable(QString &doc, double totalSeconds, double tot
 void ItineraryStat::WriteFillings(QString &doc)
 {
     doc += QLatin1String("<FILLINGS>\n");
-    // A filling the server sent twice, or one inside a segment counted
-    // before, is listed once, as the totals count it.
+    // As the totals count them: a filling the server sent twice once, and
+    // every filling and drain of its own, also at one moment or inside a
+    // segment counted before.
     const std::vector<IbTrackRecord> &received = m_trips->GetReceived();
     const std::vector<bool> counted = m_trips->CountedSegments(dateRange());
     for (size_t i = 0; i < received.size(); ++i) {

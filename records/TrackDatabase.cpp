@@ -11,6 +11,7 @@
 #include <cstring>
 #include <iterator>
 #include <numeric>
+#include <set>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -123,12 +124,95 @@ bool works(const DbTrackDataBase &s)
     return s.inputFlags & (DbTrackDataBase::InputEngine | DbTrackDataBase::InputIgnition);
 }
 
-// What one segment counts for once the time its vehicle's earlier segments
-// covered is left out.
+// A figure rounded to the unit it is compared in (milliseconds of a
+// day-based time, millilitres, metres): what lies closer than that is the
+// same figure. A value too large to round, or no number, stands as itself.
+struct Rounded
+{
+    int64_t value = 0;
+    bool itself = false;
+
+    auto operator<=>(const Rounded &) const = default;
+};
+
+Rounded roundedTo(double v, double unitsPerValue)
+{
+    // Well inside 64 bits once rounded.
+    constexpr double kLimit = 9e15;
+    const double scaled = v * unitsPerValue;
+    if (std::fabs(scaled) < kLimit)
+        return Rounded{std::llround(scaled), false};
+    // Every value that is no number is one, as time order takes them.
+    if (std::isnan(v))
+        return Rounded{0, true};
+    return Rounded{int64_t(std::bit_cast<uint64_t>(v)), true};
+}
+
+Rounded timeFigure(double t)
+{
+    return roundedTo(t, kMsecsPerDay);
+}
+
+Rounded litres(float v)
+{
+    return roundedTo(double(v), 1000.0);
+}
+
+// Every figure of a segment that tells what happened, each to the unit it
+// is compared in: its times to the millisecond, as times are compared
+// everywhere (day-based times carry rounding errors of some microseconds);
+// its fuel levels, fillings and drains to the millilitre; its distance to
+// the metre; its positions, inputs, state and driver exactly. Segments of
+// one vehicle with the same figures are one segment the server sent twice.
+// The identifiers (the server's, not read) and the place names (the
+// server's texts for the positions) tell nothing of what happened.
+struct Figures
+{
+    Rounded start;
+    Rounded end;
+    Rounded distance;
+    Rounded filled;
+    Rounded drained;
+    Rounded startFuel;
+    Rounded endFuel;
+    int32_t startLongitude;
+    int32_t startLatitude;
+    int32_t endLongitude;
+    int32_t endLatitude;
+    int32_t inputFlags;
+    int32_t stateFlags;
+    int32_t driverId;
+
+    explicit Figures(const DbTrackDataBase &s)
+        : start(timeFigure(s.startTime)), end(timeFigure(s.endTime)), distance(roundedTo(s.distance, 1000.0)),
+          filled(litres(s.fuelFilled)), drained(litres(s.fuelDrained)), startFuel(litres(s.startFuel)),
+          endFuel(litres(s.endFuel)), startLongitude(s.startLongitude), startLatitude(s.startLatitude),
+          endLongitude(s.endLongitude), endLatitude(s.endLatitude), inputFlags(s.inputFlags),
+          stateFlags(s.stateFlags), driverId(s.driverId)
+    {
+    }
+
+    auto operator<=>(const Figures &) const = default;
+};
+
+// A filling or a drain: what a segment holds of its own beyond its time.
+bool hasFuelEvent(const DbTrackDataBase &s)
+{
+    return s.fuelFilled != 0 || s.fuelDrained != 0;
+}
+
+// What one segment counts for once its vehicle's earlier segments are
+// counted.
 struct Counted
 {
-    // False when every moment of it was counted before: it adds nothing.
+    // False when it adds nothing at all: a copy of a segment counted before
+    // (the same figures), or one whose every moment was counted before and
+    // that holds no filling or drain.
     bool counts = true;
+    // False when every moment of it was counted before: it still adds its
+    // own filling and drain, but no distance, no time and no trip of its
+    // own.
+    bool newTime = true;
     // Part of it was counted before: only the time from `from` to its end is
     // new, and it starts where `startsAt` ended (the segment whose end
     // covered its start).
@@ -137,6 +221,56 @@ struct Counted
     const IbTrackRecord *startsAt = nullptr;
     double distance = 0;
     int64_t driveSeconds = 0;
+};
+
+// The segments of one vehicle taken so far that start at the moment being
+// taken (to the millisecond). Segments come in time order, and the ones
+// whose starts round to one millisecond come one after another, so a copy
+// (whose start is the same figure) is found among them, and they are
+// forgotten once a later moment starts. Most moments start one segment:
+// a start is rounded only when it lies near the moment's, the other figures
+// are looked at only when another segment starts there too, and a moment
+// that starts many is looked up in order, so that the cost stays n log n.
+class SameStart
+{
+public:
+    // True when a segment with the same figures was taken before.
+    bool Again(const DbTrackDataBase &s)
+    {
+        // Starts further apart than this are two moments, however they round.
+        constexpr double kApart = 2.0 / kMsecsPerDay;
+        if (m_run.empty() || std::fabs(s.startTime - m_run.front()->startTime) > kApart
+            || timeFigure(s.startTime) != timeFigure(m_run.front()->startTime)) {
+            if (m_run.size() == 1) {
+                m_run.front() = &s;
+            } else {
+                m_run.assign(1, &s);
+                m_ordered.clear();
+            }
+            return false;
+        }
+        const Figures figures(s);
+        if (!m_ordered.empty())
+            return !m_ordered.insert(figures).second;
+        for (const DbTrackDataBase *taken : m_run) {
+            if (Figures(*taken) == figures)
+                return true;
+        }
+        m_run.push_back(&s);
+        if (m_run.size() > kFewSegments) {
+            for (const DbTrackDataBase *taken : m_run)
+                m_ordered.insert(Figures(*taken));
+        }
+        return false;
+    }
+
+private:
+    static constexpr size_t kFewSegments = 8;
+
+    // The segments taken at this moment, while they are few; then their
+    // figures in order.
+    std::vector<const DbTrackDataBase *> m_run;
+    std::set<Figures> m_ordered;
 };
 
 // The time that one vehicle's segments counted so far took. Segments come
@@ -149,16 +283,18 @@ public:
     Counted Take(const IbTrackRecord &s)
     {
         Counted c;
+        if (m_sameStart.Again(s)) {
+            c.counts = false;
+            c.newTime = false;
+            return c;
+        }
         const double from = s.startTime;
         const double to = s.endTime;
         if (!isPoint(s)) {
             if (m_any && m_end > from) {
-                // To the millisecond: a copy whose end differs by a rounding
-                // error is still a copy.
-                if (TextUtil::NotBefore(m_end, to)) {
-                    c.counts = false;
-                    return c;
-                }
+                // To the millisecond, as times are compared.
+                if (TextUtil::NotBefore(m_end, to))
+                    return covered(s);
                 c.cut = true;
                 c.from = m_end;
                 c.startsAt = m_endOf;
@@ -169,12 +305,10 @@ public:
             }
             m_any = true;
         } else {
-            // A moment inside a counted span, or one counted before, adds
-            // nothing; one where a span ends is new.
-            if ((m_any && m_end > from) || (m_havePoint && sameMoment(from, m_point))) {
-                c.counts = false;
-                return c;
-            }
+            // A moment inside a counted span, or one counted before, adds no
+            // time; one where a span ends is new.
+            if ((m_any && m_end > from) || (m_havePoint && sameMoment(from, m_point)))
+                return covered(s);
             m_havePoint = true;
             m_point = from;
         }
@@ -199,6 +333,17 @@ public:
     }
 
 private:
+    // Every moment of it was counted before, by segments with other
+    // figures: what it holds of its own is its filling and its drain.
+    static Counted covered(const DbTrackDataBase &s)
+    {
+        Counted c;
+        c.newTime = false;
+        c.counts = hasFuelEvent(s);
+        return c;
+    }
+
+    SameStart m_sameStart;
     bool m_any = false;
     double m_end = 0;
     const IbTrackRecord *m_endOf = nullptr;
@@ -368,10 +513,10 @@ void TrackDatabase::BuildTrips()
     };
     std::vector<BeforeFirst> beforeFirst(static_cast<size_t>(m_vehicleCount));
 
-    // A stop, or a trip segment with too little in it to make a trip, counts
-    // with its vehicle's trip before it (and before the first trip, with
-    // that first trip), so that every figure the totals count stands in a
-    // trip.
+    // A stop, a trip segment with too little in it to make a trip, or a
+    // filling or drain at a moment counted before counts with its vehicle's
+    // trip before it (and before the first trip, with that first trip), so
+    // that every figure the totals count stands in a trip.
     const auto addAside = [&](int32_t vehicle, const IbTrackRecord &s, const Counted &c) {
         if (const int32_t t = latest[size_t(vehicle)]; t >= 0) {
             DbTrackDataBase &trip = made[size_t(t)];
@@ -392,23 +537,28 @@ void TrackDatabase::BuildTrips()
         const Counted c = time[size_t(k.vehicle)].Take(s);
         if (!c.counts)
             continue;
-        if (!s.IsTripSegment()) {
+        // A filling or a drain at a moment its vehicle's trip or stop counted
+        // before is an event of its own: it counts where that moment counts.
+        if (!s.IsTripSegment() || !c.newTime) {
             addAside(k.vehicle, s, c);
             continue;
         }
 
-        // A segment joins the trip made just before it only when both are
-        // of one object: a driver's trips of two vehicles are never joined.
+        // A segment joins its own vehicle's latest trip, as the vehicle's
+        // own answer joins it: in a driver's answer another vehicle's trip
+        // between the two is no pause of this one.
         const double start = c.cut ? c.from : s.startTime;
-        if (!made.empty() && places.back().vehicle == k.vehicle && start - made.back().endTime < kMergePause
-            && s.fuelFilled < kFuelEventLimit && s.fuelDrained < kFuelEventLimit) {
-            DbTrackDataBase &trip = made.back();
+        const int32_t joins = latest[size_t(k.vehicle)];
+        if (joins >= 0 && start - made[size_t(joins)].endTime < kMergePause && s.fuelFilled < kFuelEventLimit
+            && s.fuelDrained < kFuelEventLimit) {
+            DbTrackDataBase &trip = made[size_t(joins)];
+            Place &place = places[size_t(joins)];
             if (!(s.endTime < trip.endTime)) {
                 trip.endTime = s.endTime;
                 trip.endLongitude = s.endLongitude;
                 trip.endLatitude = s.endLatitude;
                 trip.endFuel = s.endFuel;
-                places.back().end = &s.endPlace;
+                place.end = &s.endPlace;
             }
             trip.distance += c.distance;
             trip.fuelFilled += s.fuelFilled;
@@ -421,7 +571,7 @@ void TrackDatabase::BuildTrips()
             trip.driveSeconds = int32_t(std::clamp<int64_t>(drive, 0, span));
             trip.inputFlags |= s.inputFlags;
             trip.stateFlags |= s.stateFlags;
-            places.back().firstSegment = std::min(places.back().firstSegment, k.segment);
+            place.firstSegment = std::min(place.firstSegment, k.segment);
             continue;
         }
 
@@ -525,9 +675,11 @@ void TrackDatabase::ComputeTotals(const TrackFilter &filter)
         const Counted c = time[size_t(k.vehicle)].Take(s);
         if (!c.counts)
             continue;
-        last = k.segment;
-        lastOf[size_t(k.vehicle)] = k.segment;
-        const double work = works(s) ? workSecondsBetween(c.cut ? c.from : s.startTime, s.endTime) : 0;
+        if (c.newTime) {
+            last = k.segment;
+            lastOf[size_t(k.vehicle)] = k.segment;
+        }
+        const double work = works(s) && c.newTime ? workSecondsBetween(c.cut ? c.from : s.startTime, s.endTime) : 0;
         m_shares[size_t(k.segment)] = Share{c.distance, work, c.driveSeconds, true};
     }
 

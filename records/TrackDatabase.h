@@ -8,21 +8,29 @@
 // joins trip segments of one object separated by short pauses into trips
 // and computes totals over the segments that pass a TrackFilter. A driver's
 // answer holds the segments of each vehicle the driver used, one vehicle's
-// after another's: every trip is of one object, and no trip ends before it
-// starts.
+// after another's: every trip is of one object, no trip ends before it
+// starts, and each vehicle's trips are those its own answer would give,
+// whatever the other vehicles did between them.
 //
 // A vehicle drives one road at a time: where segments of one vehicle cover
-// the same time (a segment sent twice, one inside or across another), each
-// moment counts once, in its trips and in the totals alike. Segments are
-// counted in time order, whatever order the answer gives them: a segment
-// adds the drive time and the working time of the part of its span that no
-// earlier segment of its vehicle covered, and that part's share of its
-// distance; a segment wholly covered before adds nothing anywhere, neither
-// its fuel events nor a trip, and moves no trip's start or end. Segments
-// that cover no common time count exactly as they stand. So the trips of
-// one vehicle never overlap and none is there twice, no drive time is
-// negative or longer than its trip (a segment that ends before it starts
-// takes no time), and the order of the answer changes no trip and no total.
+// the same time (one inside or across another), each moment counts once, in
+// its trips and in the totals alike. Segments are counted in time order,
+// whatever order the answer gives them: a segment adds the drive time and
+// the working time of the part of its span that no earlier segment of its
+// vehicle covered, and that part's share of its distance; a segment wholly
+// covered before adds no time, no distance and no trip, and moves no trip's
+// start or end. Its filling and its drain are its own, though: fuel events
+// at one moment (a filling and a drain, two fillings, a filling inside a
+// stop) all count, with the trip that moment counts in. Only a segment sent
+// twice, one with the same figures as a segment of its vehicle counted
+// before, adds nothing at all. The figures are its times to the
+// millisecond, its fuel figures to the millilitre, its distance to the
+// metre, and its positions, inputs, state and driver as they are; not the
+// server's identifiers nor the place names. Segments that cover no common
+// time count exactly as they stand. So the trips of one vehicle never
+// overlap and none is there twice, no drive time is negative or longer than
+// its trip (a segment that ends before it starts takes no time), and the
+// order of the answer changes no trip and no total.
 //
 // With an open filter the trips add up to the totals (distance, drive time,
 // fuel filled and drained): a stop counts with its vehicle's trip before it,
@@ -154,9 +162,10 @@ public:
     // Every segment of the last answer, in answer order.
     const std::vector<IbTrackRecord> &GetReceived() const { return m_received; }
     // For each received segment, whether it counts in the totals of the
-    // filter: it passes, and not every moment of it was covered by a segment
-    // of its vehicle counted before it (a copy, or one inside another, counts
-    // for nothing, its fuel events neither). Leaves the totals as they are.
+    // filter: it passes, it is no copy of a segment of its vehicle counted
+    // before it, and it adds time not counted before or a filling or drain
+    // (a copy counts for nothing, its fuel events neither; one inside
+    // another counts its fuel events alone). Leaves the totals as they are.
     std::vector<bool> CountedSegments(const TrackFilter &filter) const;
     // The same segments, as indices into GetReceived, in the order they are
     // counted: by start time, whatever order the answer gave them.

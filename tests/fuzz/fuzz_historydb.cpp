@@ -5,7 +5,10 @@
 // both ways, prepares the derived arrays, places the fuel events and reads
 // every total, then builds the charts' data. Checked: the fuel events on
 // the records are those the trip totals count, each once at most, wherever
-// the trip answer puts its segments; the walk visits
+// the trip answer puts its segments; the trip answer sent twice puts the
+// same fuel changes on the records (a copy counts once); a filling of its
+// own at the moment of the first event lands on the records beside it
+// (distinct events at one moment all count); the walk visits
 // exactly the records the count gives, in order, each passing record once;
 // the per-record arrays have one value per record; loading never keeps more
 // than a break and a record per block; the working-time chart has a bar per
@@ -26,6 +29,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -76,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     db.ApplyFuelEvents(tripDb);
     {
         // The records carry each filling and drain the trip totals count
-        // once at most (a segment sent twice, or inside one counted before,
-        // adds nothing), and the trip answer's order moves none of them.
+        // once at most (a segment sent twice adds nothing), and the trip
+        // answer's order moves none of them.
         std::vector<double> changes(size_t(std::max(n, 0)));
         double carried = 0;
         for (int i = 0; i < n; ++i) {
@@ -103,6 +107,69 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         db.ApplyFuelEvents(reversedDb);
         for (int i = 0; i < n; ++i)
             FUZZ_CHECK(std::bit_cast<uint64_t>(db.GetFuelChange(i)) == std::bit_cast<uint64_t>(changes[size_t(i)]));
+
+        // Every whole segment sent again after the answer: the same changes.
+        QByteArray whole;
+        for (const QByteArray &piece : TripSegmentsOf(trips))
+            whole += piece;
+        TrackDatabase twiceDb;
+        twiceDb.LoadBinary(whole + whole);
+        db.ApplyFuelEvents(twiceDb);
+        for (int i = 0; i < n; ++i)
+            FUZZ_CHECK(std::bit_cast<uint64_t>(db.GetFuelChange(i)) == std::bit_cast<uint64_t>(changes[size_t(i)]));
+
+        // Without drains (which a filling may move to the next record, or
+        // past the last), a filling of an amount of its own at the moment of
+        // the first counted event lands beside it: the records carry exactly
+        // that much more, when there is a record for that moment, the
+        // records come in time order and every segment has a moment (else a
+        // segment's moment moves the record the next ones are looked for
+        // from, and one with nothing of its own that the filling's moment
+        // covers no longer does; a segment without a moment lands wherever
+        // the walk stands).
+        std::vector<QByteArray> fillings = TripSegmentsOf(trips);
+        QByteArray fillingsOnly;
+        for (QByteArray &piece : fillings) {
+            std::memset(piece.data() + 80, 0, 4);
+            fillingsOnly += piece;
+        }
+        TrackDatabase fillingDb;
+        fillingDb.LoadBinary(fillingsOnly);
+        const std::vector<int32_t> inTime = fillingDb.CountedInTimeOrder(TrackFilter());
+        if (!inTime.empty()) {
+            constexpr float kFilled = 4321.5f;
+            const IbTrackRecord &first = fillingDb.GetReceived()[size_t(inTime.front())];
+            int at = 0;
+            while (at < n && db.GetRecord(at).GPSTIME < first.startTime)
+                ++at;
+            while (at < n && db.GetRecord(at).RECTYPE == RecordType::KindBreak)
+                ++at;
+            const bool fresh = std::none_of(fillingDb.GetReceived().begin(), fillingDb.GetReceived().end(),
+                                            [](const IbTrackRecord &s) { return std::fabs(s.fuelFilled - kFilled) < 0.01f; });
+            bool inTimeOrder = true;
+            for (int i = 0; i < n && inTimeOrder; ++i)
+                inTimeOrder = std::isfinite(db.GetRecord(i).GPSTIME)
+                    && (i == 0 || !(db.GetRecord(i).GPSTIME < db.GetRecord(i - 1).GPSTIME));
+            const bool moments = std::all_of(fillingDb.GetReceived().begin(), fillingDb.GetReceived().end(),
+                                             [](const IbTrackRecord &s) { return std::isfinite(s.startTime); });
+            if (at < n && fresh && inTimeOrder && moments) {
+                db.ApplyFuelEvents(fillingDb);
+                double before = 0, scale = kFilled;
+                for (int i = 0; i < n; ++i) {
+                    before += db.GetFuelChange(i);
+                    scale += std::abs(db.GetFuelChange(i));
+                }
+                TrackDatabase withFilling;
+                withFilling.LoadBinary(fillingsOnly + TripFuelEvent(first, kFilled, 0));
+                db.ApplyFuelEvents(withFilling);
+                double after = 0;
+                for (int i = 0; i < n; ++i)
+                    after += db.GetFuelChange(i);
+                if (std::isfinite(scale))
+                    FUZZ_CHECK(std::abs(after - before - kFilled) <= 1e-9 * scale);
+            }
+        }
+        db.ApplyFuelEvents(tripDb);
     }
     if (filters & 0x4000) db.SetFilterFuelChange(real);
 

@@ -15,7 +15,12 @@
 // the totals (distance, drive time, fillings, drains; the stops of a
 // vehicle without any trip stand in the totals alone), the segments said to
 // count hold the fillings the totals count and come in start order, and the
-// order of the segments changes no total under the filter.
+// order of the segments changes no total under the filter. Sameness: every
+// segment sent again gives the same trips and totals (a copy counts once);
+// a filling and a drain of amounts of their own at the moment a segment
+// starts add exactly themselves to the totals (distinct events at one moment
+// all count); a driver's answer gives each vehicle the trips of its own
+// answer, and its totals are the vehicles' summed.
 #include "common/TextUtil.h"
 #include "records/TrackDatabase.h"
 #include "tests/fuzz/FuzzSupport.h"
@@ -259,6 +264,63 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(near(db.GetDrained(), tripDrained, eventScale, 1e-4));
     }
 
+    // A driver's answer gives each vehicle the trips its own answer gives,
+    // whatever the other vehicles did between them; its open totals are
+    // the vehicles' summed.
+    {
+        const std::vector<QByteArray> whole = TripSegmentsOf(answer);
+        FUZZ_CHECK(whole.size() == segments.size());
+        std::map<int32_t, std::vector<QByteArray>> byVehicle;
+        for (size_t i = 0; i < segments.size(); ++i)
+            byVehicle[segments[i].objId].push_back(whole[i]);
+        if (byVehicle.size() > 1) {
+            double distance = 0, drive = 0, filled = 0, drained = 0;
+            for (const auto &[object, own] : byVehicle) {
+                TrackDatabase alone;
+                alone.LoadBinary(joined(own));
+                std::vector<TripKey> inDriver, inOwn;
+                for (int i = 0; i < db.GetTripCount(); ++i) {
+                    if (db.GetTrip(i).objId == object)
+                        inDriver.push_back(tripKey(db.GetTrip(i)));
+                }
+                for (int i = 0; i < alone.GetTripCount(); ++i)
+                    inOwn.push_back(tripKey(alone.GetTrip(i)));
+                FUZZ_CHECK(inDriver == inOwn);
+                distance += alone.GetDistance();
+                drive += alone.GetDriveSeconds();
+                filled += alone.GetFilled();
+                drained += alone.GetDrained();
+            }
+            if (calendar) {
+                FUZZ_CHECK(near(db.GetDistance(), distance, distanceScale, 1e-9));
+                FUZZ_CHECK(db.GetDriveSeconds() == drive);
+                FUZZ_CHECK(near(db.GetFilled(), filled, eventScale, 1e-9));
+                FUZZ_CHECK(near(db.GetDrained(), drained, eventScale, 1e-9));
+            }
+        }
+    }
+
+    // Distinct events at one moment all count: a filling and a drain of
+    // amounts no segment holds, at the moment the first segment starts,
+    // add exactly themselves to the open totals.
+    if (calendar && !segments.empty()) {
+        constexpr float kFilled = 4321.5f;
+        constexpr float kDrained = 1234.25f;
+        const bool fresh = std::none_of(segments.begin(), segments.end(), [](const IbTrackRecord &s) {
+            return std::fabs(s.fuelFilled - kFilled) < 0.01f || std::fabs(s.fuelDrained - kDrained) < 0.01f;
+        });
+        if (fresh) {
+            QByteArray more = joined(TripSegmentsOf(answer));
+            more += TripFuelEvent(segments.front(), kFilled, 0);
+            more += TripFuelEvent(segments.front(), 0, kDrained);
+            TrackDatabase withEvents;
+            withEvents.LoadBinary(more);
+            const double scale = eventScale + kFilled + kDrained;
+            FUZZ_CHECK(near(withEvents.GetFilled(), db.GetFilled() + kFilled, scale, 1e-9));
+            FUZZ_CHECK(near(withEvents.GetDrained(), db.GetDrained() + kDrained, scale, 1e-9));
+        }
+    }
+
     if (!segments.empty()) {
         filter.from = (period & 1) ? segments.front().startTime : 0;
         filter.to = (period & 2) ? segments.back().endTime : 0;
@@ -306,6 +368,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         other.ComputeTotals(filter);
         if (calendar)
             FUZZ_CHECK(sameTotals(totalsOf(other), totalsOf(db), distanceScale, fuelScale));
+    }
+
+    // A copy counts once: every segment sent again after the answer gives
+    // the same trips and, under the same filter, the same totals.
+    if (const std::vector<QByteArray> once = TripSegmentsOf(answer); !once.empty()) {
+        TrackDatabase twice;
+        twice.LoadBinary(joined(once) + joined(once));
+        FUZZ_CHECK(tripSet(twice) == tripSet(db));
+        twice.ComputeTotals(filter);
+        if (calendar)
+            FUZZ_CHECK(sameTotals(totalsOf(twice), totalsOf(db), distanceScale, fuelScale));
     }
     return 0;
 }

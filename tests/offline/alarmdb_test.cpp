@@ -515,7 +515,7 @@ TEST_F(RecordDb, FuelEventsLandOnRecordsAndFeedTheFuelFilter)
     trips.LoadBinary(tripAnswer({
         segment(t - kHour, 25, 0),              // both before the first record:
         segment(t - 30 * kMinute, 15, 0),       //   fills add up on record 0
-        segment(t + 1.5 * kMinute, 30, 0),      // record 2
+        segment(t + 2 * kMinute, 30, 0),        // record 2
         segment(t + 2 * kMinute, 0, 7),         // record 2 has a fill: drain goes to 3
         segment(t + 3.5 * kMinute, 0, 25),      // first record at or after: 4
         segment(t + 5 * kMinute, 0, 10),        // record 5
@@ -559,6 +559,68 @@ TEST_F(RecordDb, FuelEventsSkipBreakRecords)
     db.ApplyFuelEvents(trips);
     EXPECT_EQ(db.GetFuelChange(1), 0);
     EXPECT_EQ(db.GetFuelChange(2), 5);
+}
+
+// Fillings and drains that land on one record, at one moment or at two,
+// whichever the answer sends first: each stays on the records, the record's
+// fillings on it and its drains on the next record once it carries a
+// filling; a filling sent twice lands once.
+TEST_F(RecordDb, FuelEventsLandingOnOneRecordAllStayOnTheRecords)
+{
+    const double t = kMonday + 10 * kHour;   // the first of fuelRecords(), a record a minute
+    struct Segment
+    {
+        double start, end;   // minutes after t
+        float filled = 0;
+        float drained = 0;
+    };
+    const auto answerOf = [&](const std::vector<Segment> &segments) {
+        QByteArray all;
+        for (const Segment &s : segments) {
+            QByteArray b(96, '\0');
+            putF64(b, 16, t + s.start * kMinute);
+            putF64(b, 40, t + s.end * kMinute);
+            qToLittleEndian<quint32>(std::bit_cast<quint32>(s.filled), b.data() + 76);
+            qToLittleEndian<quint32>(std::bit_cast<quint32>(s.drained), b.data() + 80);
+            all += b;
+            all.append('\0').append('\0');
+        }
+        return all;
+    };
+    const struct Case
+    {
+        const char *legend;
+        std::vector<Segment> answer;
+        std::vector<double> changes;
+    } cases[] = {
+        {"a filling and a drain at one moment", {{2, 2, 30}, {2, 2, 0, 7}}, {0, 0, 30, -7, 0, 0}},
+        {"two fillings at one moment", {{2, 2, 30}, {2, 2, 20}}, {0, 0, 50, 0, 0, 0}},
+        {"two drains at one moment", {{2, 2, 0, 5}, {2, 2, 0, 7}}, {0, 0, -5, -7, 0, 0}},
+        {"a filling inside a stop without fuel", {{1.5, 4.5}, {2, 2, 30}}, {0, 0, 30, 0, 0, 0}},
+        {"a drain, then a filling, landing on one record", {{1.2, 1.2, 0, 7}, {1.8, 1.8, 30}}, {0, 0, 30, -7, 0, 0}},
+        {"a drain, then a filling, landing on two records", {{1.5, 1.5, 0, 7}, {2.5, 2.5, 30}}, {0, 0, -7, 30, 0, 0}},
+        {"a filling sent twice", {{2, 2, 30}, {2, 2, 30}}, {0, 0, 30, 0, 0, 0}},
+    };
+    int wrong = 0;
+    for (const Case &c : cases) {
+        for (const bool reversed : {false, true}) {
+            std::vector<Segment> answer = c.answer;
+            if (reversed)
+                std::reverse(answer.begin(), answer.end());
+            TrackDatabase trips;
+            trips.LoadBinary(answerOf(answer));
+            AlarmInterbaseDatabase db;
+            db.LoadBinary(blockOf(fuelRecords()));
+            db.Prepare();
+            db.ApplyFuelEvents(trips);
+            std::vector<double> changes;
+            for (int i = 0; i < db.GetMaxId(); ++i)
+                changes.push_back(db.GetFuelChange(i));
+            EXPECT_EQ(changes, c.changes) << c.legend << (reversed ? ", sent the other way round" : "");
+            wrong += changes != c.changes;
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "answers of " << 2 * std::size(cases) << " whose fuel changes stand otherwise";
 }
 
 // Segments of one vehicle sent twice, inside or across one another, in any
@@ -612,7 +674,9 @@ TEST_F(RecordDb, FuelChangesOnRecordsAreTheFillingsAndDrainsOfTheTripTotals)
         {"two refuelling trips, the later one sent first", {{0, 60, 40}, {120, 180, 30}}},
         {"a filling and a drain landing on one record, each its own moment: the drain on the next record",
          {{-0.6, -0.5, 30}, {-0.5, 0, 0, 7, kIgnition}, {0, 60}}},
-        {"a filling and a drain at one moment: the totals count one", {{30, 30, 30, 0, 0}, {30, 30, 0, 7, 0}}},
+        {"a filling and a drain at one moment: the drain on the next record", {{30, 30, 30, 0, 0}, {30, 30, 0, 7, 0}}},
+        {"two fillings at one moment", {{30, 30, 30, 0, 0}, {30, 30, 20, 0, 0}}},
+        {"a filling inside a stop without fuel", {{20, 40, 0, 0, kIgnition}, {30, 30, 30, 0, 0}}},
     };
     int answers = 0;
     int wrongSums = 0;

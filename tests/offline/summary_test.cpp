@@ -257,8 +257,8 @@ TEST(SummaryReport, FillingsListTheSegmentsWithFuelEvents)
 }
 
 // A filling the server sends twice, and a drain in a stop that lies inside
-// a trip counted before: the report lists each filling once and leaves the
-// covered drain out, as its totals count them.
+// a trip counted before: the report lists the filling once and the drain,
+// an event of its own, too, as its totals count them.
 TEST(SummaryReport, FillingsListWhatTheTotalsCount)
 {
     const double t = HistoryFixture::kDay + 8 * kHour;
@@ -273,11 +273,62 @@ TEST(SummaryReport, FillingsListWhatTheTotalsCount)
         Report r = withSegs(segs);
         const QString doc = body(r);
         EXPECT_TRUE(doc.contains(row(QStringLiteral("Tankowania:"), QStringLiteral("60.0 l.")))) << doc.toStdString();
-        EXPECT_TRUE(doc.contains(row(QStringLiteral("Ubytki paliwa:"), QStringLiteral("0.0 l.")))) << doc.toStdString();
+        EXPECT_TRUE(doc.contains(row(QStringLiteral("Ubytki paliwa:"), QStringLiteral("5.0 l.")))) << doc.toStdString();
         EXPECT_TRUE(doc.contains(row(QStringLiteral("Zużycie paliwa:"), QStringLiteral("30.0 l.")))) << doc.toStdString();
-        EXPECT_TRUE(doc.endsWith(QStringLiteral("<FILLINGS>\n<ROW><TIME>2026-03-02 08:00:00</TIME><POSNAME>Stacja</POSNAME>"
-                                                "<FILLING>60.0</FILLING><EMPTING>0.0</EMPTING></ROW>\n</FILLINGS>\n</STAT>")))
+        EXPECT_TRUE(doc.contains(QStringLiteral("<ROW><TIME>2026-03-02 08:00:00</TIME><POSNAME>Stacja</POSNAME>"
+                                                "<FILLING>60.0</FILLING><EMPTING>0.0</EMPTING></ROW>\n")))
             << doc.toStdString();
+        EXPECT_TRUE(doc.contains(QStringLiteral("<ROW><TIME>2026-03-02 08:15:00</TIME><POSNAME>Postój</POSNAME>"
+                                                "<FILLING>0.0</FILLING><EMPTING>5.0</EMPTING></ROW>\n")))
+            << doc.toStdString();
+        EXPECT_EQ(doc.count(QStringLiteral("<ROW><TIME>")), 2) << doc.toStdString();
+    }
+}
+
+// Fillings and drains at one moment, or at a moment inside a stop without
+// fuel: the totals count each and the list shows each, as the trip grid and
+// the records do; a filling sent twice once.
+TEST(SummaryReport, FuelEventsAtOneMomentAreEachCountedAndListed)
+{
+    const double t = HistoryFixture::kDay + 8 * kHour;
+    const double at = t + 1.5 * kHour;   // 09:30, between two drives
+    const auto event = [](double when, float filled, float drained) {
+        return HistoryFixture::Seg{.start = when, .end = when, .inputs = 0, .filled = filled, .drained = drained,
+                                   .from = QStringLiteral("Stacja"), .to = QStringLiteral("Stacja")};
+    };
+    const HistoryFixture::Seg stop{.start = t + kHour, .end = t + 2 * kHour, .inputs = 0,
+                                   .from = QStringLiteral("Parking"), .to = QStringLiteral("Parking")};
+    const auto listed = [](float filled, float drained) {
+        return QStringLiteral("<ROW><TIME>2026-03-02 09:30:00</TIME><POSNAME>Stacja</POSNAME><FILLING>%1</FILLING>"
+                              "<EMPTING>%2</EMPTING></ROW>\n")
+            .arg(filled, 0, 'f', 1)
+            .arg(drained, 0, 'f', 1);
+    };
+    const struct Case
+    {
+        const char *legend;
+        std::vector<HistoryFixture::Seg> events;
+        QString filled, drained;
+        std::vector<QString> rows;
+    } cases[] = {
+        {"a filling and a drain", {event(at, 30, 0), event(at, 0, 7)}, "30.0 l.", "7.0 l.",
+         {listed(30, 0), listed(0, 7)}},
+        {"two fillings", {event(at, 30, 0), event(at, 20, 0)}, "50.0 l.", "0.0 l.", {listed(30, 0), listed(20, 0)}},
+        {"a filling inside a stop without fuel", {stop, event(at, 30, 0)}, "30.0 l.", "0.0 l.", {listed(30, 0)}},
+        {"a filling sent twice", {event(at, 30, 0), event(at, 30, 0)}, "30.0 l.", "0.0 l.", {listed(30, 0)}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.legend);
+        std::vector<HistoryFixture::Seg> segs{drive(t, 1, 50, 80, 70)};
+        segs.insert(segs.end(), c.events.begin(), c.events.end());
+        segs.push_back(drive(t + 2 * kHour, 1, 40, 70, 60));
+        Report r = withSegs(segs);
+        const QString doc = body(r);
+        EXPECT_TRUE(doc.contains(row(QStringLiteral("Tankowania:"), c.filled))) << doc.toStdString();
+        EXPECT_TRUE(doc.contains(row(QStringLiteral("Ubytki paliwa:"), c.drained))) << doc.toStdString();
+        for (const QString &listedRow : c.rows)
+            EXPECT_TRUE(doc.contains(listedRow)) << listedRow.toStdString() << "\nin: " << doc.toStdString();
+        EXPECT_EQ(doc.count(QStringLiteral("<ROW><TIME>")), qsizetype(c.rows.size())) << doc.toStdString();
     }
 }
 

@@ -327,6 +327,44 @@ TEST(TrackGrid, AReloadLeavesNothingOfTheTripsBefore)
     }
 }
 
+// Fillings and drains at one moment, or at a moment inside a stop without
+// fuel: the fuel of the trip they count with (shown on the row of its start)
+// holds each, and so do the totals; a filling sent twice counts once.
+TEST(TrackGrid, FuelEventsAtOneMomentEachShow)
+{
+    const ChartFixture::Seg before{8 * 60, 8 * 60 + 30, kEngine, 12.5, 0, 0, 7, "A", "B"};
+    const ChartFixture::Seg after{9 * 60 + 30, 9 * 60 + 50, kEngine, 10, 0, 0, 7, "C", "D"};
+    const auto event = [](float filled, float drained) {
+        return ChartFixture::Seg{9 * 60, 9 * 60, 0, 0, filled, drained, 7, "S", "S"};
+    };
+    const ChartFixture::Seg stop{8 * 60 + 30, 9 * 60 + 30, 0, 0, 0, 0, 7, "B", "C"};
+    const struct Case
+    {
+        const char *legend;
+        std::vector<ChartFixture::Seg> events;
+        QString filled, drained;
+    } cases[] = {
+        {"a filling and a drain", {event(30, 0), event(0, 7)}, "30.0", "7.0"},
+        {"two fillings", {event(30, 0), event(20, 0)}, "50.0", ""},
+        {"a filling inside a stop without fuel", {stop, event(30, 0)}, "30.0", ""},
+        {"a filling sent twice", {event(30, 0), event(30, 0)}, "30.0", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.legend);
+        std::vector<ChartFixture::Seg> segs{before};
+        segs.insert(segs.end(), c.events.begin(), c.events.end());
+        segs.push_back(after);
+        TripWindow w(segs, at(7, 0), at(12, 0));
+        ASSERT_EQ(w.grid.rowCount(), 8);
+        // The first trip's fuel, and the totals.
+        const QString trip = (c.filled.isEmpty() ? "" : c.filled + " l.") + '|'
+            + (c.drained.isEmpty() ? "" : c.drained + " l.");
+        EXPECT_EQ(w.row(1).mid(8).join('|').toStdString(), trip.toStdString());
+        EXPECT_EQ(w.row(6)[4].toStdString(), "Łącznie");
+        EXPECT_EQ(w.row(6).mid(8).join('|').toStdString(), (c.filled + '|' + c.drained).toStdString());
+    }
+}
+
 TEST(TrackGrid, StylesheetFolderDefaultsToPolish)
 {
     TestEnv::RegistrySandbox sandbox;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <random>
@@ -295,6 +296,13 @@ TEST(TrackDatabase, TripsOfADriverEachBelongToOneVehicle)
         {"one vehicle: a segment inside the trip does not move its end back",
          {{.start = 480, .end = 540, .distance = 50, .object = A}, {.start = 490, .end = 500, .distance = 5, .to = "C", .object = A}},
          {{A, 480, 540, 3600, 50}}},
+        // Each vehicle's trips are those of its own answer, where the other
+        // vehicle drove in between or not.
+        {"another vehicle's trip inside a short pause of the first one's",
+         {{.start = 600, .end = 630, .distance = 20, .to = "C", .object = A},
+          {.start = 635, .end = 660, .distance = 20, .from = "C", .object = A},
+          {.start = 631, .end = 633, .distance = 1, .from = "K", .to = "L", .object = B}},
+         {{A, 600, 660, 1800 + 1500, 40}, {B, 631, 633, 120, 1, 0, "L", 0, "K"}}},
         {"one vehicle: a segment ten hours earlier than the trip is a trip of its own, listed first",
          {{.start = 960, .end = 1000, .distance = 46.667, .object = A}, {.start = 360, .end = 400, .distance = 20, .to = "C", .object = A}},
          {{A, 360, 400, 2400, 20, 0, "C"}, {A, 960, 1000, 2400, 46.667}}},
@@ -566,9 +574,10 @@ TEST(TrackDatabase, TripsOfAVehicleNeverOverlapAndSumToTheTotals)
          {{.start = 0, .end = 60, .distance = 100, .drained = 10}, {.start = 0, .end = 60, .distance = 100, .drained = 10},
           {.start = 0, .end = 60, .distance = 100, .drained = 10}},
          {{A, 0, 60, 3600, 100, 0, "B", 10}}, 3600, 100, 0, 10},
+        // Its time is the trip's, but its drain is one of its own.
         {"a draining segment inside a draining trip",
          {{.start = 0, .end = 60, .distance = 100, .drained = 10}, {.start = 10, .end = 20, .distance = 30, .drained = 10}},
-         {{A, 0, 60, 3600, 100, 0, "B", 10}}, 3600, 100, 0, 10},
+         {{A, 0, 60, 3600, 100, 0, "B", 20}}, 3600, 100, 0, 20},
         {"across, without fuel: joined",
          {{.start = 0, .end = 60, .distance = 100}, {.start = 30, .end = 90, .distance = 100, .to = "D"}},
          {{A, 0, 90, 5400, 150, 0, "D"}}, 5400, 150},
@@ -677,6 +686,197 @@ TEST(TrackDatabase, EveryOrderOfAnAnswerGivesTheSameTripsAndTotals)
     EXPECT_EQ(orders, 7 * 6 * 5 * 4 * 3 * 2 / 2) << "the two copies are one segment twice";
     EXPECT_EQ(otherTrips, 0) << "orders of " << orders << " with other trips";
     EXPECT_EQ(otherTotals, 0) << "orders of " << orders << " with other totals";
+}
+
+// Fuel events of one vehicle that look alike, and copies that look
+// different. Each filling and each drain counts, wherever its moment lies:
+// at another event's moment, inside a stop or a trip counted before. A
+// segment is the same as another only when its figures are (its times to
+// the millisecond, its litres to the millilitre; its place names tell
+// nothing): such a copy counts once. In every order of the answer: the
+// same trips and totals, the trips holding the totals' fuel, and the
+// segments said to count holding it too.
+TEST(TrackDatabase, FuelEventsCountEachAndACopyOnce)
+{
+    constexpr int kStop = 0;
+    const auto event = [](double at, float filled, float drained, int inputs = kStop) {
+        return Seg{.start = at, .end = at, .inputs = inputs, .distance = 0, .filled = filled, .drained = drained,
+                   .from = "Stacja", .to = "Stacja"};
+    };
+    const auto stop = [](double from, double to, float filled = 0) {
+        return Seg{.start = from, .end = to, .inputs = kStop, .distance = 0, .filled = filled, .from = "P", .to = "P"};
+    };
+    const auto with = [](Seg s, const std::function<void(Seg &)> &change) {
+        change(s);
+        return s;
+    };
+    // A rounding error of a day-based time: some microseconds.
+    constexpr double kRoundingError = 3e-8;   // minutes
+    struct Case
+    {
+        const char *legend;
+        std::vector<Seg> events;   // between a trip from 0 to 60 and one from 150 to 180
+        double filled;
+        double drained;
+    } cases[] = {
+        // Different events that look alike.
+        {"a filling and a drain at one moment", {event(90, 30, 0), event(90, 0, 7)}, 30, 7},
+        {"two fillings at one moment", {event(90, 30, 0), event(90, 20, 0)}, 50, 0},
+        {"a filling inside a stop without fuel", {stop(60, 150), event(90, 30, 0)}, 30, 0},
+        {"a filling inside a stop without fuel, at its start", {stop(60, 150), event(60, 30, 0)}, 30, 0},
+        {"a drain inside the trip", {event(30, 0, 7)}, 0, 7},
+        {"one moment, amounts two millilitres apart", {event(90, 30, 0), event(90, 30.002f, 0)}, 60.002, 0},
+        {"one moment and amount, a filling and a drain", {event(90, 30, 0), event(90, 0, 30)}, 30, 30},
+        {"one moment and amount, a stop's and a trip segment's", {event(90, 30, 0), event(90, 30, 0, kEngine)}, 60, 0},
+        {"one moment and amount, another driver",
+         {event(90, 30, 0), with(event(90, 30, 0), [](Seg &s) { s.driver = 8; })}, 60, 0},
+        {"one moment and amount, another position",
+         {event(90, 30, 0), with(event(90, 30, 0), [](Seg &s) { s.startLon = s.endLon = 1; })}, 60, 0},
+        {"moments a second apart", {event(90, 30, 0), event(90 + 1.0 / 60, 30, 0)}, 60, 0},
+        // One event that looks different: a copy.
+        {"a filling sent twice", {event(90, 30, 0), event(90, 30, 0)}, 30, 0},
+        {"a filling sent twice under other place names",
+         {event(90, 30, 0), with(event(90, 30, 0), [](Seg &s) { s.from = s.to = "Stacja Orlen"; })}, 30, 0},
+        {"a filling sent twice, its litres a float's rounding apart",
+         {event(90, 30, 0), event(90, std::nextafter(30.0f, 31.0f), 0)}, 30, 0},
+        {"a filling sent twice, its moment a rounding error apart",
+         {event(90, 30, 0), event(90 + kRoundingError, 30, 0)}, 30, 0},
+        {"a refuelling stop sent twice, its times a rounding error apart",
+         {stop(60, 150, 30), stop(60 + kRoundingError, 150 - kRoundingError, 30)}, 30, 0},
+        {"a filling inside a stop without fuel, sent twice", {stop(60, 150), event(90, 30, 0), event(90, 30, 0)}, 30, 0},
+        {"a filling and a drain at one moment, each sent twice",
+         {event(90, 30, 0), event(90, 0, 7), event(90, 0, 7), event(90, 30, 0)}, 30, 7},
+    };
+    int wrong = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.legend);
+        std::vector<Seg> answer{{.start = 0, .end = 60, .distance = 50}};
+        answer.insert(answer.end(), c.events.begin(), c.events.end());
+        answer.push_back({.start = 150, .end = 180, .distance = 20, .from = "C", .to = "D"});
+        std::vector<std::string> trips;
+        std::string totals;
+        bool right = true;
+        for (const std::vector<Seg> &order : ordersOf(answer)) {
+            TrackDatabase db;
+            db.LoadBinary(answerOf(order));
+            right = right && std::abs(db.GetFilled() - c.filled) < 1e-4 && std::abs(db.GetDrained() - c.drained) < 1e-4;
+            EXPECT_NEAR(db.GetFilled(), c.filled, 1e-4);
+            EXPECT_NEAR(db.GetDrained(), c.drained, 1e-4);
+            double tripFilled = 0, tripDrained = 0;
+            for (int i = 0; i < db.GetTripCount(); ++i) {
+                tripFilled += db.GetTrip(i).fuelFilled;
+                tripDrained += db.GetTrip(i).fuelDrained;
+            }
+            EXPECT_NEAR(tripFilled, db.GetFilled(), 1e-4) << "the trips hold the fillings";
+            EXPECT_NEAR(tripDrained, db.GetDrained(), 1e-4) << "the trips hold the drains";
+            const std::vector<bool> counted = db.CountedSegments(TrackFilter());
+            double countedFilled = 0, countedDrained = 0;
+            for (size_t i = 0; i < counted.size(); ++i) {
+                countedFilled += counted[i] ? db.GetReceived()[i].fuelFilled : 0;
+                countedDrained += counted[i] ? db.GetReceived()[i].fuelDrained : 0;
+            }
+            EXPECT_DOUBLE_EQ(countedFilled, db.GetFilled());
+            EXPECT_DOUBLE_EQ(countedDrained, db.GetDrained());
+            if (trips.empty()) {
+                trips = tripSet(db);
+                totals = totalsLine(db);
+            } else {
+                EXPECT_EQ(tripSet(db), trips) << "another order";
+                EXPECT_EQ(totalsLine(db), totals) << "another order";
+            }
+        }
+        wrong += !right;
+    }
+    EXPECT_EQ(wrong, 0) << "cases of " << std::size(cases) << " whose fuel totals are wrong in some order";
+}
+
+// A driver's answer against each vehicle's own, over random days of a
+// driver who changes vehicles (another vehicle's trip inside a short pause
+// of one, stops with fillings and drains, segments sent twice): each
+// vehicle's trips in the driver's answer are those of its own answer, and
+// the driver's totals are the sums of the vehicles'.
+TEST(TrackDatabase, ADriversAnswerGivesEachVehicleTheTripsOfItsOwn)
+{
+    std::mt19937 random(20261217);
+    std::uniform_real_distribution<double> unit(0, 1);
+    constexpr int kLayouts = 300;
+    int otherTrips = 0;
+    int otherTotals = 0;
+    for (int layout = 0; layout < kLayouts; ++layout) {
+        const int vehicles = 2 + int(random() % 3);
+        std::vector<std::vector<Seg>> own(static_cast<size_t>(vehicles));
+        std::vector<int> firstUse;
+        double t = 0;   // minutes
+        const int drives = 4 + int(random() % 10);
+        for (int d = 0; d < drives; ++d) {
+            const int v = int(random() % unsigned(vehicles));
+            if (own[size_t(v)].empty())
+                firstUse.push_back(v);
+            std::vector<Seg> &segs = own[size_t(v)];
+            // A third of the drives a few minutes long, as a hop to another
+            // vehicle within a pause of the first often is.
+            const double minutes = 1 + std::floor(unit(random) * (random() % 3 == 0 ? 4 : 40));
+            Seg drive{.start = t, .end = t + minutes, .distance = std::floor(minutes * 0.8 * 1000) / 1000,
+                      .object = 201 + v};
+            if (unit(random) < 0.15)
+                drive.filled = 40;
+            segs.push_back(drive);
+            if (unit(random) < 0.1)
+                segs.push_back(drive);   // sent twice
+            t = drive.end;
+            // A pause, short or long, which the vehicle's stop may cover.
+            const double pause = 0.5 + std::floor(unit(random) * 30) / 2;
+            if (unit(random) < 0.5) {
+                Seg halt{.start = t, .end = t + pause, .inputs = 0x20, .distance = 0, .object = 201 + v};
+                if (unit(random) < 0.2)
+                    halt.drained = 5;
+                segs.push_back(halt);
+                // A filling at a moment inside the stop.
+                if (unit(random) < 0.2)
+                    segs.push_back(Seg{.start = t + pause / 2, .end = t + pause / 2, .inputs = 0x20, .distance = 0,
+                                       .filled = 25, .object = 201 + v});
+            }
+            t += pause;
+        }
+        QByteArray driver;
+        std::vector<TrackDatabase> alone(static_cast<size_t>(vehicles));
+        double distance = 0, drive = 0, work = 0, filled = 0, drained = 0;
+        for (const int v : firstUse) {
+            driver += answerOf(own[size_t(v)]);
+            TrackDatabase &db = alone[size_t(v)];
+            db.LoadBinary(answerOf(own[size_t(v)]));
+            distance += db.GetDistance();
+            drive += db.GetDriveSeconds();
+            work += db.GetWorkSeconds();
+            filled += db.GetFilled();
+            drained += db.GetDrained();
+        }
+        TrackDatabase all;
+        all.LoadBinary(driver);
+        bool same = true;
+        for (const int v : firstUse) {
+            std::vector<std::string> inDriver, inOwn;
+            for (int i = 0; i < all.GetTripCount(); ++i) {
+                if (all.GetTrip(i).objId == 201 + v)
+                    inDriver.push_back(tripLine(all.GetTrip(i)));
+            }
+            for (int i = 0; i < alone[size_t(v)].GetTripCount(); ++i)
+                inOwn.push_back(tripLine(alone[size_t(v)].GetTrip(i)));
+            if (inDriver != inOwn) {
+                same = false;
+                if (otherTrips == 0)
+                    ADD_FAILURE() << "layout " << layout << ", vehicle " << 201 + v << ": the driver's answer gives\n"
+                                  << ::testing::PrintToString(inDriver) << "\nits own answer\n"
+                                  << ::testing::PrintToString(inOwn);
+            }
+        }
+        otherTrips += !same;
+        otherTotals += !(std::abs(all.GetDistance() - distance) < 1e-6 && all.GetDriveSeconds() == drive
+                         && std::abs(all.GetWorkSeconds() - work) < 1e-3 && std::abs(all.GetFilled() - filled) < 1e-4
+                         && std::abs(all.GetDrained() - drained) < 1e-4);
+    }
+    EXPECT_EQ(otherTrips, 0) << "layouts of " << kLayouts << " where a vehicle's trips differ from its own answer's";
+    EXPECT_EQ(otherTotals, 0) << "layouts of " << kLayouts << " whose totals differ from the vehicles' summed";
 }
 
 // The fuel used is counted per tank: each vehicle of a driver from its own
