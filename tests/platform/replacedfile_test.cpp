@@ -879,6 +879,10 @@ TEST(ReplacedFile, AStaleTemporaryIsTheDoorsOwnOnly)
     const QString staleKept = temporaryName(QStringLiteral("pins.xml.old"), ended, "nopqrstuvwxyz");
     writeFile(dir.filePath(stale), "left by a killed save", 0600);
     writeFile(dir.filePath(staleKept), "left by a killed save", 0600);
+    // The door's own, though it looks otherwise: a file its user may only
+    // write, as a save of a write-only file leaves it.
+    const QString staleWriteOnly = temporaryName(QStringLiteral("pins.xml"), ended, "wronly");
+    writeFile(dir.filePath(staleWriteOnly), "left by a killed save", 0200);
 
     const QString target = outside.filePath(QStringLiteral("target"));
     writeFile(target, "outside");
@@ -938,6 +942,7 @@ TEST(ReplacedFile, AStaleTemporaryIsTheDoorsOwnOnly)
     ::close(heldFd);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(stale))) << "a stale temporary file stayed";
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(staleKept))) << "a stale second name stayed";
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(staleWriteOnly))) << "a stale write-only temporary file stayed";
     QStringList left = others(dir.path(), {"pins.xml", "pins.xml.old"});
     left.sort();
     kept.sort();
