@@ -22,7 +22,14 @@ void ShownSettings::Clear()
 
 void ShownSettings::Shown(const QString &key, const QString &name, const Value &value)
 {
-    m_shown.insert(id(key, name), Entry{value, Stored(key, name)});
+    m_shown.insert(id(key, name), Entry{value, Stored(key, name), false});
+    m_taken.remove(id(key, name));
+    m_leftForOthers.removeAll(name);
+}
+
+void ShownSettings::ShownInPlaceOf(const QString &key, const QString &name, const Value &value)
+{
+    m_shown.insert(id(key, name), Entry{value, Stored(key, name), true});
     m_taken.remove(id(key, name));
     m_leftForOthers.removeAll(name);
 }
@@ -85,8 +92,12 @@ void ShownSettings::decide(RegistryHive::Edit &hive, QList<Pending> &values, boo
         if (at != m_shown.cend())
             look.then = at->stored;
         // Left as shown, it is written only where nothing is stored, when
-        // the window took its values nor now.
-        look.untouchedWritten = !look.now && !look.then;
+        // the window took its values nor now; or in place of a stored value
+        // the window read as the one shown, where nobody stored another
+        // since.
+        look.untouchedWritten = (!look.now && !look.then)
+                                || (at != m_shown.cend() && at->inPlace && look.now == look.then
+                                    && !(look.now && *look.now == p.setting.value));
         look.written = p.setting.value;
         // The characters left as shown keep what stands stored now.
         if (p.characters && look.changed && at != m_shown.cend() && at->shown.type == Value::Type::String
@@ -153,7 +164,7 @@ bool ShownSettings::writeAll(QList<Pending> values, bool together)
             const QString at = id(p.setting.key, p.setting.name);
             m_taken.insert(at, p.taken);
             if (p.write)
-                m_shown.insert(at, Entry{p.setting.value, p.taken});
+                m_shown.insert(at, Entry{p.setting.value, p.taken, false});
             if (p.leftForOther && !m_leftForOthers.contains(p.setting.name))
                 m_leftForOthers.append(p.setting.name);
         }

@@ -7,7 +7,12 @@
 // choice the box does not list), and one another program stored while the
 // window was open. Only where nothing is stored, neither when the window
 // took its values nor at the OK, does it write what it showed (a first
-// OK stores what the window showed).
+// OK stores what the window showed). A window may say that what it shows
+// stands in place of the stored value (ShownInPlaceOf: a number of the
+// box's own type that the program reads as the choice shown, as 7 for a
+// setting of 0 to 3 whose readers take anything else as 3): that value is
+// written as shown at an untouched OK, unless another program stored it
+// meanwhile.
 //
 // Each write reads what is stored, decides and writes under the hive's
 // lock (RegistryHive::update), so a value another program stores between
@@ -49,6 +54,9 @@ public:
     // What the window shows for the value name under key; what is stored
     // there is taken now.
     void Shown(const QString &key, const QString &name, const RegistryHive::Value &value);
+    // The same for a value the window shows in place of what is stored:
+    // one the program reads exactly as the one shown (see above).
+    void ShownInPlaceOf(const QString &key, const QString &name, const RegistryHive::Value &value);
     // Whether the box of the value holds another value than it showed (a
     // value never shown counts as changed).
     bool Changed(const QString &key, const QString &name, const RegistryHive::Value &value) const;
@@ -84,6 +92,7 @@ private:
     {
         RegistryHive::Value shown;
         std::optional<RegistryHive::Value> stored; // when it was shown
+        bool inPlace = false;                      // ShownInPlaceOf
     };
     // A value to write, with what the write of it decided.
     struct Pending
