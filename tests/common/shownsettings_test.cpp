@@ -80,6 +80,7 @@ TEST(ShownSettings, AValueIsWrittenOnlyWhereItsBoxChangedOrNothingIsStored)
         std::optional<Value> meanwhile;
         std::optional<Value> expected;
         bool left; // told as left for another program
+        bool inPlace = false; // shown in place of what is stored
     } cases[] = {
         {"nothing stored, untouched: the first OK stores what was shown", {}, false, *dword(4), *dword(4), {}, dword(4), false},
         {"stored as shown, untouched", dword(4), false, *dword(4), *dword(4), {}, dword(4), false},
@@ -98,6 +99,12 @@ TEST(ShownSettings, AValueIsWrittenOnlyWhereItsBoxChangedOrNothingIsStored)
         {"changed, another program stores meanwhile", dword(4), false, *dword(4), *dword(6), dword(9), dword(6), false},
         {"untouched, another program stores the same meanwhile", dword(4), false, *dword(4), *dword(4), dword(4),
          dword(4), false},
+        // A number the window reads as the choice it shows.
+        {"shown in place of a number, untouched", dword(7), false, *dword(3), *dword(3), {}, dword(3), false, true},
+        {"shown in place of a number, another program stores meanwhile", dword(7), false, *dword(3), *dword(3),
+         dword(8), dword(8), true, true},
+        {"shown in place of a number, changed", dword(7), false, *dword(3), *dword(1), {}, dword(1), false, true},
+        {"shown in place of nothing, untouched", {}, false, *dword(3), *dword(3), {}, dword(3), false, true},
     };
     int wrong = 0;
     for (const auto &c : cases) {
@@ -106,7 +113,10 @@ TEST(ShownSettings, AValueIsWrittenOnlyWhereItsBoxChangedOrNothingIsStored)
         if (c.stored)
             ASSERT_TRUE(RegistryHive::setValue(c.machine ? Root::LocalMachine : Root::CurrentUser, kKey, kName, *c.stored));
         ShownSettings shown;
-        shown.Shown(kKey, kName, c.shown);
+        if (c.inPlace)
+            shown.ShownInPlaceOf(kKey, kName, c.shown);
+        else
+            shown.Shown(kKey, kName, c.shown);
         if (c.meanwhile)
             ASSERT_NO_FATAL_FAILURE(storeElsewhere(kName, *c.meanwhile));
         const QByteArray before = hiveBytes();
@@ -115,7 +125,7 @@ TEST(ShownSettings, AValueIsWrittenOnlyWhereItsBoxChangedOrNothingIsStored)
         if (described(after) != described(c.expected))
             ++wrong;
         EXPECT_EQ(described(after).toStdString(), described(c.expected).toStdString());
-        if (c.atOk == c.shown && c.stored)
+        if (c.atOk == c.shown && c.stored && !c.inPlace)
             EXPECT_EQ(hiveBytes(), before) << "an untouched box rewrote the hive";
         // What the write took in: what a read finds now.
         EXPECT_EQ(described(shown.Taken(kKey, kName)).toStdString(), described(ShownSettings::Stored(kKey, kName)).toStdString());
