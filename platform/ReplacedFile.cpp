@@ -1,8 +1,8 @@
 #include "platform/ReplacedFile.h"
 
-#include <QFile>
 #include <QByteArrayView>
 #include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
