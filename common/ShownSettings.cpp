@@ -9,8 +9,13 @@ using RegistryHive::Value;
 
 QString ShownSettings::id(const QString &key, const QString &name)
 {
-    // Key paths and value names are one whatever their letter case.
-    return key.toLower() + QLatin1Char('\n') + name.toLower();
+    // Key paths and value names are one whatever their letter case, and a
+    // key path whatever its empty steps (a backslash at its end); a path
+    // naming its root stays apart from a relative one, which reads
+    // otherwise.
+    const QString root = key.startsWith(QLatin1Char('\\')) ? QStringLiteral("\\") : QString();
+    return (root + key.split(QLatin1Char('\\'), Qt::SkipEmptyParts).join(QLatin1Char('\\'))).toLower()
+           + QLatin1Char('\n') + name.toLower();
 }
 
 void ShownSettings::Clear()

@@ -221,6 +221,35 @@ TEST(ShownSettings, AFailedWriteIsToldAndAnUntouchedBoxNeedsNoWrite)
     EXPECT_EQ(WinRegistry::ReadInteger(kKey, kName, -1), 4);
 }
 
+// A value is told by its key and name as the hive tells them: the same
+// value under its key spelled otherwise (other letters, a backslash at its
+// end) is the one shown; a value whose key and name only join to the same
+// text is another.
+TEST(ShownSettings, AValueIsToldByItsKeyAndNameAsTheHiveTellsThem)
+{
+    const struct
+    {
+        const char *what;
+        QString shownKey, shownName, writtenKey, writtenName;
+        bool written; // at an untouched OK over a stored value: taken for another value
+    } cases[] = {
+        {"the key in other letters", kKey, kName, kKey.toUpper(), kName.toLower(), false},
+        {"a backslash at the key's end", kKey + QStringLiteral("\\"), kName, kKey, kName, false},
+        {"a step of the key as a part of the name", kKey + QStringLiteral("\\Map"), kName, kKey,
+         QStringLiteral("Map\\") + kName, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TestEnv::RegistrySandbox sandbox;
+        ASSERT_TRUE(RegistryHive::setValue(Root::CurrentUser, c.writtenKey, c.writtenName, Value::fromString(QStringLiteral("stored"))));
+        ShownSettings shown;
+        shown.Shown(c.shownKey, c.shownName, Value::fromString(QStringLiteral("shown")));
+        EXPECT_TRUE(shown.Write(c.writtenKey, c.writtenName, Value::fromString(QStringLiteral("shown"))));
+        const std::optional<Value> after = RegistryHive::value(Root::CurrentUser, c.writtenKey, c.writtenName);
+        EXPECT_EQ(described(after), c.written ? QStringLiteral("\"shown\"") : QStringLiteral("\"stored\""));
+    }
+}
+
 // Two programs, each with a window of the same three values open, save at
 // once in a loop on a slow disk: each changes its own value and leaves the
 // others as shown. Nothing either saved is lost, the value neither changed
