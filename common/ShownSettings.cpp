@@ -185,16 +185,3 @@ std::optional<Value> ShownSettings::Stored(const QString &key, const QString &na
         return std::nullopt;
     return RegistryHive::value(root, subKey, name);
 }
-
-bool ShownSettings::WriteValue(const QString &key, const QString &name, const Value &value)
-{
-    switch (value.type) {
-    case Value::Type::DWord:
-        return WinRegistry::WriteInteger(key, name, int(value.dword));
-    case Value::Type::String:
-        return WinRegistry::WriteString(key, name, value.text);
-    case Value::Type::Binary:
-        break; // no window shows a raw value
-    }
-    return false;
-}

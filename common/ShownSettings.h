@@ -84,8 +84,6 @@ public:
 
     // What is stored under the name where a read of it looks.
     static std::optional<RegistryHive::Value> Stored(const QString &key, const QString &name);
-    // Writes a text or a 32-bit value in its own type.
-    static bool WriteValue(const QString &key, const QString &name, const RegistryHive::Value &value);
 
 private:
     struct Entry
