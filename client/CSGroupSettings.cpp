@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 const std::array<bool, CSGroupColControl::ColumnCount> CSGroupSettings::DefaultColumnVisible = {
     true, true, false, true, false, false, true, true, true, false, false, true, false};
@@ -182,8 +183,17 @@ void CSGroupSettings::ShowColumnChoice(ShownSettings &shown, const QString &clie
                                        const CSGroupColControl &columns, const QString &timeFormat,
                                        const QString &dateFormat, bool shortFormat)
 {
-    for (const ChoiceValue &v : columnChoice(clientKey, columns, timeFormat, dateFormat, shortFormat))
-        shown.Shown(v.key, v.name, v.value);
+    for (const ChoiceValue &v : columnChoice(clientKey, columns, timeFormat, dateFormat, shortFormat)) {
+        // The street column starts hidden whatever is stored for it: a
+        // stored number reads as the hidden column shown, and OK writes it
+        // as 0.
+        const std::optional<RegistryHive::Value> stored = ShownSettings::Stored(v.key, v.name);
+        if (v.name == QStringLiteral("ObjColVisible%1").arg(int(CSGroupColControl::Street)) && v.value.dword == 0
+            && stored && stored->type == RegistryHive::Value::Type::DWord)
+            shown.ShownInPlaceOf(v.key, v.name, v.value);
+        else
+            shown.Shown(v.key, v.name, v.value);
+    }
 }
 
 void CSGroupSettings::WriteColumnChoice(ShownSettings &shown, const QString &clientKey,

@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <optional>
+
 TInputMapVisualizerForm *InputMapVisualizerForm = nullptr;
 
 namespace {
@@ -111,7 +113,16 @@ void TInputMapVisualizerForm::FormActivate(QObject *)
     CheckBoxIconsTypeClick(CheckBoxIconsType);
     m_shown.Clear();
     storedValues([this](const QString &name, int value) {
-        m_shown.Shown(ClientRegistryKey, name, RegistryHive::Value::fromDWord(quint32(value)));
+        const RegistryHive::Value shown = RegistryHive::Value::fromDWord(quint32(value));
+        // A stored icon kind other than 1 reads as the icons with letters
+        // the box shows ticked: OK writes it as 0. Any other value stays
+        // as stored unless its box is changed.
+        const std::optional<RegistryHive::Value> stored = ShownSettings::Stored(ClientRegistryKey, name);
+        if (name == QLatin1String("MapIconType") && stored && stored->type == RegistryHive::Value::Type::DWord
+            && (stored->dword == 1) == (value == 1))
+            m_shown.ShownInPlaceOf(ClientRegistryKey, name, shown);
+        else
+            m_shown.Shown(ClientRegistryKey, name, shown);
     });
 }
 

@@ -52,15 +52,9 @@ WriteFailureHandler &failureHandler()
     return h;
 }
 
-bool write(const QString &keyPath, const QString &valueName, const Value &value)
+// Keeps why a write failed and tells the program's handler.
+bool failed(const RegistryHive::WriteError &error)
 {
-    Root root;
-    QString subKey;
-    if (!ResolveKey(keyPath, QString(), root, subKey))
-        return false;
-    RegistryHive::WriteError error;
-    if (RegistryHive::setValue(root, subKey, valueName, value, &error))
-        return true;
     lastWriteError = error;
     WriteFailureHandler handler;
     {
@@ -71,6 +65,16 @@ bool write(const QString &keyPath, const QString &valueName, const Value &value)
     if (handler)
         handler(error);
     return false;
+}
+
+bool write(const QString &keyPath, const QString &valueName, const Value &value)
+{
+    Root root;
+    QString subKey;
+    if (!ResolveKey(keyPath, QString(), root, subKey))
+        return false;
+    RegistryHive::WriteError error;
+    return RegistryHive::setValue(root, subKey, valueName, value, &error) || failed(error);
 }
 
 } // namespace
@@ -146,6 +150,12 @@ QStringList GetKeyNames(const QString &keyPath)
     if (!ResolveKey(keyPath, QString(), root, subKey))
         return {};
     return RegistryHive::subKeyNames(root, subKey).value_or(QStringList());
+}
+
+bool Update(Root root, const std::function<void(RegistryHive::Edit &hive)> &change)
+{
+    RegistryHive::WriteError error;
+    return RegistryHive::update(root, change, &error) || failed(error);
 }
 
 RegistryHive::WriteError LastWriteError()

@@ -52,6 +52,12 @@ bool WriteInteger(const QString &keyPath, const QString &valueName, int value);
 bool WriteBool(const QString &keyPath, const QString &valueName, bool value);
 bool WriteFloat(const QString &keyPath, const QString &valueName, double value);
 
+// A read, a decision and a write in the hive of root as one, under the
+// lock every writer of it takes (RegistryHive::update): change looks at
+// the values as they stand and sets those to write. Nothing set: nothing
+// written, and true. A failure is told as a failed write is.
+bool Update(RegistryHive::Root root, const std::function<void(RegistryHive::Edit &hive)> &change);
+
 // Names of the key's sub-keys in enumeration order.
 QStringList GetKeyNames(const QString &keyPath);
 

@@ -166,9 +166,14 @@ bool TMapPluginDetectForm::SaveButtonClick()
     QString kind, name;
     if (!Selected(kind, name))
         return true;
-    if (m_shown.Write(SwitchKey(kind, name, true), QStringLiteral("Enabled"),
-                      RegistryHive::Value::fromDWord(EnabledCheckBox->isChecked() ? 1 : 0)))
+    const QString key = SwitchKey(kind, name, true);
+    if (m_shown.Write(key, QStringLiteral("Enabled"), RegistryHive::Value::fromDWord(EnabledCheckBox->isChecked() ? 1 : 0))) {
+        // The dialog stays open: it shows the switch as it stands now, also
+        // one another program stored that the untouched box left.
+        if (!m_shown.LeftForOthers().isEmpty())
+            MapPluginListBoxClick();
         return true;
+    }
     const RegistryHive::WriteError error = WinRegistry::LastWriteError();
     Prompt::message(Prompt::Icon::Error, Translate(QStringLiteral("Plagin*MapPluginDetectForm*Error"), QStringLiteral("Błąd")),
                     FileFailure::WithReason(Translate(QStringLiteral("Plagin*MapPluginDetectForm*SaveError"),

@@ -143,7 +143,7 @@ private:
     QString m_lastSoundFolder;
     // What the form held after loading for each value, and whether it was
     // stored then.
-    ShownSettings m_shown{ShownSettings::Untouched::Kept};
+    ShownSettings m_shown;
     bool m_loading = false;
     // The window the translation download waits in, made with the form and
     // living as long as it, as the client's progress window lives as long as

@@ -10,10 +10,10 @@
 namespace SysUtil {
 
 // The new content of a file goes first to a temporary name beside it: "."
-// before the name, "." and a tag of 13 characters after it. The longest
-// file name the writers take is therefore this much shorter than the
-// system's limit on a name (in bytes).
-constexpr int TemporaryNameExtraBytes = 15;
+// before the name, "." and the door's tag of 26 characters after it
+// (ReplacedFile). The longest file name the writers take is therefore this
+// much shorter than the system's limit on a name (in bytes).
+constexpr int TemporaryNameExtraBytes = 28;
 constexpr int MaxFileNameBytes = NAME_MAX - TemporaryNameExtraBytes;
 
 // Creates the missing folders of path, then creates or replaces the file with

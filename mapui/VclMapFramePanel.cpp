@@ -624,8 +624,9 @@ int TMapFramePanel::DisplaySettings()
              Value::fromDWord(quint32(TVclMapDisplaySettingsForm::FactorPercent(bwFactor)))},
         };
     };
+    // What the boxes show: the slider holds a factor within its range.
     if (RegistryKey.Length() > 0)
-        for (const auto &[name, value] : values(Text(confShown), form->colorFactor))
+        for (const auto &[name, value] : values(Text(confShown), form->ColorsTrackBar->value() * 0.01))
             shown.Shown(key, name, value);
     if (form->exec() != 1)
         return 2;
@@ -640,18 +641,14 @@ int TMapFramePanel::DisplaySettings()
     ApplyColours();
     if (RegistryKey.Length() > 0) {
         // The six settings of MapConf are one value: those the user left
-        // keep what is stored now (another map window's), where that is a
-        // MapConf the panels read.
-        QString conf = Text(GetDisplaySettings());
-        const QString before = Text(confShown);
-        const std::optional<RegistryHive::Value> stored = ShownSettings::Stored(key, QStringLiteral("MapConf"));
-        if (conf != before && stored && stored->type == RegistryHive::Value::Type::String
-            && stored->text.size() == conf.size() && before.size() == conf.size())
-            for (qsizetype i = 0; i < conf.size(); ++i)
-                if (conf[i] == before[i])
-                    conf[i] = stored->text[i];
-        for (const auto &[name, value] : values(conf, m_bwFactor))
-            shown.Write(key, name, value);
+        // keep what is stored at the OK (another map window's), where that
+        // is a MapConf the panels read.
+        for (const auto &[name, value] : values(Text(GetDisplaySettings()), m_bwFactor)) {
+            if (name == QLatin1String("MapConf"))
+                shown.WriteCharacters(key, name, value.text);
+            else
+                shown.Write(key, name, value);
+        }
     }
     Refresh();
     return 1;

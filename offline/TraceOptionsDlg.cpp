@@ -18,6 +18,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <optional>
+
 TTraceOptionsForm *TraceOptionsForm = nullptr;
 
 namespace {
@@ -110,7 +112,15 @@ TTraceOptionsForm::TTraceOptionsForm(QWidget *owner, int *animationDelay)
     if (WinRegistry::ReadInteger(kClientKey, QStringLiteral("TraceAutoZoom"), 0) != 0)
         AutoScale->setChecked(true);
     AnimEdit->setText(QString::number(*m_animationDelay));
-    storedValues([this](const QString &name, const RegistryHive::Value &value) { m_shown.Shown(kClientKey, name, value); });
+    storedValues([this](const QString &name, const RegistryHive::Value &value) {
+        // A stored caption number past the four reads as the record numbers
+        // shown: OK writes it so. A stored text stays as it is.
+        const std::optional<RegistryHive::Value> stored = ShownSettings::Stored(kClientKey, name);
+        if (name == QLatin1String("TraceCaption") && stored && stored->type == RegistryHive::Value::Type::DWord)
+            m_shown.ShownInPlaceOf(kClientKey, name, value);
+        else
+            m_shown.Shown(kClientKey, name, value);
+    });
     DesignSize::Keep(this, QSize(194, 215));
     // Centred on the screen, its frame in the work area, at every opening.
     ScreenFit::CentreAtEveryShowing(this);

@@ -1,8 +1,11 @@
 #include "platform/FileLock.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QRandomGenerator>
+#include <QThread>
 
 #include <cerrno>
 
@@ -20,8 +23,19 @@ bool FileLock::lock(int waitMs)
     m_lock = std::make_unique<QLockFile>(m_lockPath);
     // No age makes a lock stale: only one whose holder no longer runs.
     m_lock->setStaleLockTime(0);
-    if (m_lock->tryLock(waitMs < 0 ? 0 : waitMs))
-        return true;
+    // Asked again every few milliseconds: a holder that saves again and
+    // again lets the lock go for a moment between its saves, and a waiter
+    // that slept longer and longer between its tries (as QLockFile's own
+    // wait does) would miss each of those moments until its time is up.
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        if (m_lock->tryLock(0))
+            return true;
+        if (m_lock->error() != QLockFile::LockFailedError || waited.elapsed() >= waitMs)
+            break;
+        QThread::msleep(qMin<qint64>(QRandomGenerator::global()->bounded(5, 15), qMax<qint64>(1, waitMs - waited.elapsed())));
+    }
     switch (m_lock->error()) {
     case QLockFile::LockFailedError:
         m_errno = EWOULDBLOCK;

@@ -9,15 +9,12 @@
 #include <QStringList>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <mutex>
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,9 +28,11 @@ const QLatin1String kPrefix("orvel-");
 const QLatin1String kLockName(".lock");
 // The ending of a folder's name while it is being made.
 const QLatin1String kMakingSuffix(".new");
-// How long a folder still being made, or one without a lock file, counts as
-// live after its last change (the latter also while its process runs).
-constexpr qint64 kQuietSeconds = 60;
+// The lock file's first line, before the folder's own name: the mark that
+// tells a folder the door made from one of the user's named like it.
+const QLatin1String kMark("orvel private folder ");
+// The random part of a folder's name: this many of [a-z0-9].
+constexpr qsizetype kRandomChars = 16;
 
 // The base folders in the order they are tried: absolute paths only, so a
 // relative TMPDIR never puts the folder below the current one.
@@ -57,28 +56,39 @@ bool isOwnFolder(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
 }
 
-// A process with this id (the one in a folder's name) runs here, or its id
-// cannot be told apart from one that does: an id taken over by another
-// process keeps the folder too.
-bool processRuns(const QString &id)
+// The highest process id this system gives (its pid_max); the kernel's
+// ceiling when it cannot be read.
+qint64 highestPid()
 {
-    bool ok = false;
-    const qlonglong pid = id.toLongLong(&ok);
-    // 0 and ids beyond a pid_t's name no process (kill would take 0 or a
-    // negative id for a process group).
-    if (!ok || pid <= 0 || pid > INT_MAX)
-        return false;
-    return ::kill(pid_t(pid), 0) == 0 || errno != ESRCH;
+    static const qint64 highest = [] {
+        QFile file(QStringLiteral("/proc/sys/kernel/pid_max"));
+        bool ok = false;
+        const qint64 value = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong(&ok) : 0;
+        return ok && value > 0 ? value : qint64(4194304);
+    }();
+    return highest;
 }
 
-// The folder's contents changed less than kQuietSeconds ago (or it cannot be
-// told).
-bool changedLately(const QString &path)
+// Whether the lock file open on fd is a plain file of this user's that
+// holds the mark made for the folder's final name: one the door made.
+bool carriesMark(int fd, const QString &finalName)
 {
     struct stat st{};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return true;
-    return qint64(std::time(nullptr)) - qint64(st.st_mtime) < kQuietSeconds;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid())
+        return false;
+    const QByteArray expected = LockMark(finalName);
+    // One byte more than the mark: a longer file is no mark.
+    QByteArray bytes(expected.size() + 1, '\0');
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, size_t(bytes.size() - got), off_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    return got == expected.size() && bytes.left(got) == expected;
 }
 
 // Removes everything in the open folder, then leaves it empty. Nothing is
@@ -161,7 +171,7 @@ QString randomPart()
 {
     static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     QString out;
-    for (int i = 0; i < 16; ++i)
+    for (qsizetype i = 0; i < kRandomChars; ++i)
         out += QLatin1Char(digits[QRandomGenerator::system()->bounded(int(sizeof digits - 1))]);
     return out;
 }
@@ -177,6 +187,20 @@ struct State
     int lockFd = -1;
     bool exitHandler = false;
 };
+
+// The folder at the state's path is the one the state holds the lock of:
+// its lock file is the very file the lock is held on. A folder made at
+// that name by anyone else, after the one made here went, is not.
+bool holdsFolder(const State &s)
+{
+    if (s.path.isEmpty() || s.lockFd < 0 || !isOwnFolder(s.path))
+        return false;
+    struct stat held{};
+    struct stat named{};
+    return ::fstat(s.lockFd, &held) == 0
+           && ::lstat(QFile::encodeName(s.path + QLatin1Char('/') + kLockName).constData(), &named) == 0
+           && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
 
 State &state()
 {
@@ -217,7 +241,11 @@ QString MakeFolderIn(const QString &base, int *lock)
         }
         const int fd = ::open(QFile::encodeName(making + QLatin1Char('/') + kLockName).constData(),
                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        // Locked, then marked: a lock file that carries the mark has been
+        // held from before the mark was there.
+        const QByteArray mark = LockMark(QFileInfo(path).fileName());
         const bool made = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+                          && ::write(fd, mark.constData(), size_t(mark.size())) == ssize_t(mark.size())
                           && renameToFree(native, QFile::encodeName(path));
         const int error = errno;
         if (!made) {
@@ -239,59 +267,41 @@ QString MakeFolderIn(const QString &base, int *lock)
 
 int SweepStaleIn(const QString &base)
 {
-    static const QRegularExpression name(QStringLiteral("^orvel-([0-9]+)-[a-z0-9]+(\\.new)?$"));
+    static const QRegularExpression name(
+        QStringLiteral("^orvel-([1-9][0-9]{0,6})-[a-z0-9]{%1}(\\.new)?$").arg(kRandomChars));
     const QDir dir(base);
     int removed = 0;
     const QStringList entries = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     for (const QString &entry : entries) {
         const QRegularExpressionMatch m = name.match(entry);
-        if (!m.hasMatch())
+        if (!m.hasMatch() || m.captured(1).toLongLong() > highestPid())
             continue;
         const QString path = dir.filePath(entry);
         if (!isOwnFolder(path))
             continue;
-        const bool making = !m.captured(2).isEmpty();
-        const QByteArray lockPath = QFile::encodeName(path + QLatin1Char('/') + kLockName);
-        // What lies at the lock's name, the name itself (a link is not
-        // followed). Nothing that can be told: the folder stays.
-        struct stat st{};
-        const bool lockThere = ::lstat(lockPath.constData(), &st) == 0;
-        if (!lockThere && errno != ENOENT)
+        const QString finalName = m.captured(2).isEmpty() ? entry : entry.chopped(kMakingSuffix.size());
+        // Opened without following a link and without waiting on a pipe:
+        // only a plain file of the user's, holding the mark, is the door's.
+        const int fd = ::open(QFile::encodeName(path + QLatin1Char('/') + kLockName).constData(),
+                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
             continue;
-        int fd = -1;
-        if (lockThere && S_ISREG(st.st_mode)) {
-            // Never blocks, even on a pipe put there in between.
-            fd = ::open(lockPath.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            // A lock file that is there but cannot be opened, or that was
-            // swapped for something else meanwhile: its state cannot be
-            // told, so the folder stays.
-            struct stat opened{};
-            if (fd < 0 || ::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-                if (fd >= 0)
-                    ::close(fd);
-                continue;
-            }
-        }
-        if (fd < 0) {
-            // Nothing to lock: a folder of an older version, which made no
-            // lock and may still run (during an update), or one whose lock is
-            // no plain file. Told as those versions told it: it goes only
-            // when it has been left alone and its process is gone.
-            if (changedLately(path) || processRuns(m.captured(1)))
-                continue;
-        } else if ((making && changedLately(path)) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            // Still being made, or a lock that cannot be taken: held by a
-            // program that runs.
+        // A lock that cannot be taken is held by a program that runs.
+        if (!carriesMark(fd, finalName) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
             continue;
         }
         // Removed while the lock is ours: another sweep passes it by.
         if (removeFolder(path))
             ++removed;
-        if (fd >= 0)
-            ::close(fd);
+        ::close(fd);
     }
     return removed;
+}
+
+QByteArray LockMark(const QString &folderName)
+{
+    return (kMark + folderName + QLatin1Char('\n')).toUtf8();
 }
 
 int Start()
@@ -306,9 +316,10 @@ QString Path()
 {
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
-    if (!s.path.isEmpty() && isOwnFolder(s.path))
+    if (holdsFolder(s))
         return s.path;
-    // Gone (or never made): a new one, with a new lock.
+    // Gone (or never made, or another folder at its name): a new one, with
+    // a new lock.
     if (s.lockFd >= 0)
         ::close(s.lockFd);
     s.lockFd = -1;
@@ -383,7 +394,7 @@ void Remove()
 {
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
-    if (!s.path.isEmpty() && s.owner == qint64(::getpid()) && isOwnFolder(s.path))
+    if (s.owner == qint64(::getpid()) && holdsFolder(s))
         removeFolder(s.path);
     // A forked child closes only its copy: the lock stays its parent's.
     if (s.lockFd >= 0)

@@ -9,20 +9,21 @@
 // Start() sweeps away the folders that earlier processes of this user left
 // when they were killed.
 //
-// Whether a folder is still in use is told by a lock, never by the process
-// id in its name (a program in another PID namespace, a container or another
-// host sharing the base folder has ids this one cannot see): the owner holds
-// flock(LOCK_EX) on the file ".lock" inside its folder for as long as it
-// runs, and the kernel lets the lock go however the owner ends. A folder is
-// made under a name ending in ".new", locked, and only then renamed to its
-// final name, so a folder with a final name whose lock can be taken is
-// stale. A folder still being made (".new") counts as live until it has not
-// changed for a minute. One without a lock file, or whose ".lock" is no
-// plain file, is told as the versions before the lock told it (an older
-// version made none, and may still run while a new one starts during an
-// update): it counts as live while it changed within the minute or while a
-// process with the id in its name runs (one that took over the id of an
-// ended process keeps it too).
+// A folder is the door's own only by its mark, never by its name's shape:
+// its name is "orvel-", the maker's process id (1 to the system's pid_max),
+// "-" and 16 of [a-z0-9], and the plain file ".lock" in it, of this user,
+// holds the line LockMark() makes for that name. Anything else of that
+// shape (a folder of the user's, of another user, a link, an older
+// version's folder without the mark) is never touched.
+//
+// Whether a folder of the door's is still in use is told by its lock,
+// never by the process id in its name (a program in another PID namespace,
+// a container or another host sharing the base folder has ids this one
+// cannot see): the owner holds flock(LOCK_EX) on ".lock" for as long as it
+// runs, and the kernel lets the lock go however the owner ends. A folder
+// is made under its name followed by ".new", its lock taken, then marked,
+// and only then renamed to its final name, so a marked lock file that can
+// be taken, under either name, is one whose maker is gone.
 //
 // Every temporary file of the programs lies here: report documents, the
 // history window's trip report and its picture, server pages, the browser's
@@ -41,7 +42,8 @@ namespace PrivateTempFolder {
 int Start();
 
 // The folder, made at the first call (and again after Remove() or when it
-// has gone, e.g. taken away by hand); empty when no base folder takes it.
+// has gone, e.g. taken away by hand, also when another folder has been
+// made at its name since); empty when no base folder takes it.
 QString Path();
 
 // Path() joined with the name ("" when there is no folder).
@@ -74,11 +76,13 @@ void Remove();
 // on failure; *lock receives the descriptor that holds the folder's lock
 // (close-on-exec, so no started program keeps it). Without lock the lock is
 // let go at once: the folder is then as one left by a killed program.
-// SweepStaleIn removes the stale folders under base, each while holding its
-// lock where it has one, and returns how many it removed. A folder is
+// SweepStaleIn removes the stale folders of the door's under base, each
+// while holding its lock, and returns how many it removed. A folder is
 // removed without following any link in it: a link goes, what it leads to
-// is neither removed nor changed.
+// is neither removed nor changed. LockMark is what the lock file of the
+// folder of that (final) name holds.
 QString MakeFolderIn(const QString &base, int *lock = nullptr);
 int SweepStaleIn(const QString &base);
+QByteArray LockMark(const QString &folderName);
 
 } // namespace PrivateTempFolder

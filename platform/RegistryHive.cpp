@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <utility>
@@ -408,6 +409,8 @@ struct Loaded
     // file's bytes as they were read.
     int unread = 0;
     QByteArray bytes;
+    // The file's bytes as they were read, whatever they held.
+    QByteArray read;
 };
 
 enum class Links { Followed, Refused };
@@ -446,6 +449,7 @@ Loaded loadFile(const QString &path, Links links = Links::Followed)
     loaded.unread = parse(bytes, *loaded.root).unread;
     if (loaded.unread > 0)
         loaded.bytes = bytes;
+    loaded.read = bytes;
     loaded.state = Loaded::State::Read;
     return loaded;
 }
@@ -454,7 +458,43 @@ struct CacheEntry
 {
     FileStamp stamp;
     std::shared_ptr<const Key> root;
+    // A file read while its times were recent (see young()): its bytes,
+    // compared with the file's at each look while it is.
+    bool young = false;
+    QByteArray bytes;
 };
+
+// How long after a file's last change its stamp may still be that of
+// another content: the file system's clock moves in ticks, and a file
+// replaced again within one tick (a new file taking the number of the one
+// it replaced) can have the same stamp.
+constexpr long long kYoungNs = 2000000000LL;
+
+long long nowNs()
+{
+    struct timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return (long long)now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+bool young(const FileStamp &stamp, long long at)
+{
+    return stamp.exists && (at - stamp.mtimeNs < kYoungNs || at - stamp.ctimeNs < kYoungNs);
+}
+
+// The bytes at path, read whole; nothing when they cannot be.
+std::optional<QByteArray> bytesAt(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    return f.readAll();
+}
 
 QMutex &cacheMutex()
 {
@@ -472,19 +512,39 @@ std::map<QString, CacheEntry> &cache()
 std::shared_ptr<const Key> snapshot(Root root)
 {
     const QString path = filePath(root);
+    const long long at = nowNs();
     const FileStamp stamp = stampOf(path);
     {
         QMutexLocker lock(&cacheMutex());
         auto it = cache().find(path);
-        if (it != cache().end() && it->second.stamp == stamp)
-            return it->second.root;
+        if (it != cache().end() && it->second.stamp == stamp) {
+            if (!it->second.young)
+                return it->second.root;
+            // A young file's stamp does not tell it: its bytes do.
+            const CacheEntry entry = it->second;
+            lock.unlock();
+            const std::optional<QByteArray> now = bytesAt(path);
+            if (now && *now == entry.bytes) {
+                lock.relock();
+                auto same = cache().find(path);
+                // Old enough now: the next change moves the stamp.
+                if (same != cache().end() && same->second.stamp == stamp && !young(stamp, at)) {
+                    same->second.young = false;
+                    same->second.bytes.clear();
+                }
+                return entry.root;
+            }
+        }
     }
     // Parse outside the lock; a file changed meanwhile gets a newer stamp and
     // is parsed again by the next call.
-    std::shared_ptr<const Key> parsed = loadFile(path).root;
+    Loaded loaded = loadFile(path);
+    CacheEntry entry{stamp, loaded.root, young(stamp, at), QByteArray()};
+    if (entry.young)
+        entry.bytes = loaded.read;
     QMutexLocker lock(&cacheMutex());
-    cache()[path] = {stamp, parsed};
-    return parsed;
+    cache()[path] = entry;
+    return entry.root;
 }
 
 // Read-only in the Windows sense: no owner write permission. Checked on the
@@ -605,14 +665,64 @@ std::optional<QStringList> subKeyNames(Root root, const QString &subKey)
     return names;
 }
 
-bool setValue(Root root, const QString &subKey, const QString &name, const Value &value, WriteError *error)
+namespace {
+
+// A key path as one text to compare: its parts joined, in lower case.
+QString pathId(const QString &subKey)
 {
-    const QString path = filePath(root);
-    // A line break in a key name would split its section line.
+    return splitPath(subKey).join(QLatin1Char('\\')).toLower();
+}
+
+// The hive as read, with the values set over it kept apart until they are
+// written.
+class OverlayEdit : public Edit
+{
+public:
+    struct Change
+    {
+        QString subKey;
+        QString name;
+        Value value;
+    };
+
+    explicit OverlayEdit(const Key &read) : m_read(read) {}
+
+    std::optional<Value> value(const QString &subKey, const QString &name) const override
+    {
+        const QString id = pathId(subKey);
+        for (auto it = m_changes.crbegin(); it != m_changes.crend(); ++it)
+            if (pathId(it->subKey) == id && it->name.compare(name, Qt::CaseInsensitive) == 0)
+                return it->value;
+        const Key *k = findKey(m_read, subKey);
+        const Value *v = k ? k->findValue(name) : nullptr;
+        return v ? std::optional<Value>(*v) : std::nullopt;
+    }
+
+    void set(const QString &subKey, const QString &name, const Value &value) override
+    {
+        m_changes.push_back({subKey, name, value});
+    }
+
+    const std::vector<Change> &changes() const { return m_changes; }
+
+private:
+    const Key &m_read;
+    std::vector<Change> m_changes;
+};
+
+// A line break in a key name would split its section line.
+bool keyNameWritable(const QString &subKey)
+{
     for (QChar c : subKey)
         if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
-            return failWith(error, path, EINVAL);
+            return false;
+    return true;
+}
 
+// The write of update() and setValue(): change decides under the lock.
+bool writeHive(Root root, const std::function<void(Edit &)> &change, WriteError *error)
+{
+    const QString path = filePath(root);
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
     if (!makeFolders(folder, error))
@@ -638,7 +748,16 @@ bool setValue(Root root, const QString &subKey, const QString &name, const Value
     // A file we cannot read would lose its contents if replaced.
     if (loaded.state == Loaded::State::Unreadable)
         return failWith(error, path, loaded.error);
-    createKey(*loaded.root, subKey)->setValue(name, value);
+    OverlayEdit edit(*loaded.root);
+    change(edit);
+    // Decided otherwise on the hive as it stands now.
+    if (edit.changes().empty())
+        return true;
+    for (const OverlayEdit::Change &c : edit.changes())
+        if (!keyNameWritable(c.subKey))
+            return failWith(error, path, EINVAL);
+    for (const OverlayEdit::Change &c : edit.changes())
+        createKey(*loaded.root, c.subKey)->setValue(c.name, c.value);
 
     // The rewrite holds what was read; the file as it was, with what could
     // not be read, is kept beside it.
@@ -660,6 +779,42 @@ bool setValue(Root root, const QString &subKey, const QString &name, const Value
         error->reason = out.systemError() != 0 ? qt_error_string(out.systemError()) : out.errorString();
     }
     return false;
+}
+
+} // namespace
+
+bool setValue(Root root, const QString &subKey, const QString &name, const Value &value, WriteError *error)
+{
+    if (!keyNameWritable(subKey))
+        return failWith(error, filePath(root), EINVAL);
+    return writeHive(root, [&](Edit &hive) { hive.set(subKey, name, value); }, error);
+}
+
+bool update(Root root, const std::function<void(Edit &hive)> &change, WriteError *error)
+{
+    // Nothing to write as the hive stands: no lock, no folder made, and no
+    // failure where the hive could not be written.
+    {
+        const std::shared_ptr<const Key> hive = snapshot(root);
+        OverlayEdit look(*hive);
+        change(look);
+        if (look.changes().empty())
+            return true;
+    }
+    return writeHive(root, change, error);
+}
+
+bool updateValue(Root root, const QString &subKey, const QString &name,
+                 const std::function<std::optional<Value>(const std::optional<Value> &current)> &decide,
+                 WriteError *error)
+{
+    return update(
+        root,
+        [&](Edit &hive) {
+            if (const std::optional<Value> value = decide(hive.value(subKey, name)))
+                hive.set(subKey, name, *value);
+        },
+        error);
 }
 
 } // namespace RegistryHive

@@ -39,13 +39,19 @@
 // backslashes; empty components (a trailing backslash) are ignored.
 //
 // Reading never changes a file. A missing file reads as an empty hive.
-// Parsed files are cached by path, inode, size and modification time, so
-// reads are cheap and still see every change, as if each call re-read the
-// file.
+// Parsed files are cached by path, inode, size and modification and change
+// times, so reads are cheap and still see every change, as if each call
+// re-read the file. A file whose times lie within two seconds of its
+// reading may change again with none of these moving (within one tick of
+// the file system's clock, or a new file taking the number of one gone):
+// while it is that young, the cached file is compared byte for byte with
+// what stands at the name.
 //
 // Writing re-reads the file, changes it and replaces it atomically (a temporary
 // file in the same folder, flushed to disk, then renamed: ReplacedFile), under
-// a lock file beside it so that two programs writing at once lose nothing.
+// a lock file beside it (FileLock) so that two programs writing at once lose
+// nothing; a value merged with what is stored is read, merged and written
+// under that lock (update()).
 // Missing folders are created. A hive whose file or folder is read-only (no
 // owner write permission, also for the superuser), or whose name is a
 // symbolic link, is not written: the call returns false. A link is refused
@@ -63,6 +69,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace RegistryHive {
@@ -113,5 +120,36 @@ struct WriteError
 // receives why.
 bool setValue(Root root, const QString &subKey, const QString &name, const Value &value,
               WriteError *error = nullptr);
+
+// The hive as it stands, for update(): what a value is, and the values to
+// write in its place.
+class Edit
+{
+public:
+    virtual ~Edit() = default;
+    // The value as the file holds it now, or as set() made it.
+    virtual std::optional<Value> value(const QString &subKey, const QString &name) const = 0;
+    // Writes the value, creating the key and its parents, as setValue does.
+    virtual void set(const QString &subKey, const QString &name, const Value &value) = 0;
+};
+
+// A read, a decision and a write as one: change looks at the values as
+// the file holds them and sets those to write, and the file is replaced
+// with them while the lock that every writer of the hive takes is held
+// (between threads and between programs), so that nothing another writer
+// stores between the read and the replacement is lost. Nothing set:
+// nothing is written, and the call succeeds, also where the hive could not
+// be written. change may be called more than once (first without the lock,
+// to find whether anything is to be written at all); only its last call's
+// values are written, so it decides from what it is given alone. It must
+// not write to a hive itself. False when the hive cannot be written; error
+// then receives why.
+bool update(Root root, const std::function<void(Edit &hive)> &change, WriteError *error = nullptr);
+
+// update() for one value: decide gets the value as it stands (nothing when
+// there is none) and gives the value to write, or nothing to leave it.
+bool updateValue(Root root, const QString &subKey, const QString &name,
+                 const std::function<std::optional<Value>(const std::optional<Value> &current)> &decide,
+                 WriteError *error = nullptr);
 
 } // namespace RegistryHive

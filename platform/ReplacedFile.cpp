@@ -1,12 +1,13 @@
 #include "platform/ReplacedFile.h"
 
+#include <QByteArrayView>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
 #include <climits>
-#include <limits>
 #include <optional>
 #include <utility>
 
@@ -40,14 +41,24 @@ bool writeAll(int fd, const char *data, qint64 size)
     return true;
 }
 
-// The temporary names beside name: "." before it, "." and a tag after it.
-// The tag is the maker's process id and random digits, base 36, joined by
-// "-" (13 characters in all), so that a later save can tell a file left by
-// a maker that is gone (killed between the write and the rename) from one
-// being written now; a long name is shortened so that the whole stays
-// within the system's limit on a name.
+// The temporary names beside name: "." before it, "." and the door's tag
+// after it: "orvel-", the maker's process id in seven decimal digits, "-",
+// six random characters and six that check the rest. The check is drawn
+// from the whole name (not the shortened one a long name gets), the id and
+// the random characters, so a later save takes a file for one the door
+// left only when the door made it for that very name: a user's file named
+// like one (".pins.xml.v1-2026121601", ".report.csv.backup-171234") never
+// passes, nor one of another name that shares a long name's beginning. A
+// long name is shortened so that the whole stays within the system's limit
+// on a name.
 constexpr qsizetype kExtra = ReplacedFile::TemporaryNameExtraBytes;
-constexpr qsizetype kTagBytes = kExtra - 2; // after the two "."
+constexpr char kTag[] = "orvel-";
+constexpr qsizetype kTagMarkBytes = sizeof kTag - 1;
+constexpr qsizetype kPidDigits = 7;
+constexpr qsizetype kRandomBytes = 6;
+constexpr qsizetype kCheckBytes = 6;
+constexpr qsizetype kTagBytes = kTagMarkBytes + kPidDigits + 1 + kRandomBytes + kCheckBytes;
+static_assert(kTagBytes == kExtra - 2, "the tag is what a temporary name adds, less its two dots");
 constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 
 QByteArray stemOf(const QByteArray &name)
@@ -55,33 +66,87 @@ QByteArray stemOf(const QByteArray &name)
     return '.' + name.left(NAME_MAX - kExtra) + '.';
 }
 
+// The highest process id this system gives (its pid_max); the kernel's
+// ceiling when it cannot be read.
+qint64 highestPid()
+{
+    static const qint64 highest = [] {
+        QFile file(QStringLiteral("/proc/sys/kernel/pid_max"));
+        bool ok = false;
+        const qint64 value = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong(&ok) : 0;
+        return ok && value > 0 ? value : qint64(4194304);
+    }();
+    return highest;
+}
+
+bool isRandomPart(QByteArrayView part)
+{
+    for (const char c : part)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z')))
+            return false;
+    return true;
+}
+
+QByteArray checkOf(const QByteArray &name, QByteArrayView pid, QByteArrayView random)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QByteArrayView("orvel replaced file\n"));
+    hash.addData(name);
+    hash.addData(QByteArrayView("\n", 1));
+    hash.addData(pid);
+    hash.addData(QByteArrayView("\n", 1));
+    hash.addData(random);
+    const QByteArray digest = hash.result();
+    quint64 value = 0;
+    for (int i = 0; i < 8; ++i)
+        value = (value << 8) | quint8(digest.at(i));
+    QByteArray check(kCheckBytes, '0');
+    for (qsizetype i = kCheckBytes - 1; i >= 0; --i) {
+        check[i] = kDigits[value % 36];
+        value /= 36;
+    }
+    return check;
+}
+
+QByteArray pidDigits(qint64 pid)
+{
+    return QByteArray::number(pid).rightJustified(kPidDigits, '0');
+}
+
+QByteArray nameWith(const QByteArray &name, qint64 pid, const QByteArray &random)
+{
+    const QByteArray digits = pidDigits(pid);
+    return stemOf(name) + kTag + digits + '-' + random + checkOf(name, digits, random);
+}
+
 QByteArray besideName(const QByteArray &name)
 {
-    QByteArray tag = QByteArray::number(qlonglong(::getpid()), 36) + '-';
-    while (tag.size() < kTagBytes)
-        tag += kDigits[QRandomGenerator::system()->bounded(36)];
-    return stemOf(name) + tag;
+    QByteArray random;
+    while (random.size() < kRandomBytes)
+        random += kDigits[QRandomGenerator::system()->bounded(36)];
+    return nameWith(name, qint64(::getpid()), random);
 }
 
 // The process that made entry as a temporary name beside name; 0 when entry
-// is no such name.
+// is no name the door made for name.
 pid_t makerOf(const QByteArray &entry, const QByteArray &name)
 {
     const QByteArray stem = stemOf(name);
     if (entry.size() != stem.size() + kTagBytes || !entry.startsWith(stem))
         return 0;
-    const QByteArray tag = entry.mid(stem.size());
-    const qsizetype dash = tag.indexOf('-');
-    if (dash < 1 || dash > 6)
+    const QByteArrayView tag = QByteArrayView(entry).sliced(stem.size());
+    if (!tag.startsWith(QByteArrayView(kTag, kTagMarkBytes)) || tag.at(kTagMarkBytes + kPidDigits) != '-')
         return 0;
-    for (qsizetype i = 0; i < tag.size(); ++i) {
-        const char c = tag.at(i);
-        if (i != dash && !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z')))
+    const QByteArrayView digits = tag.sliced(kTagMarkBytes, kPidDigits);
+    for (const char c : digits)
+        if (c < '0' || c > '9')
             return 0;
-    }
-    bool ok = false;
-    const qlonglong pid = tag.left(dash).toLongLong(&ok, 36);
-    return ok && pid > 0 && pid <= std::numeric_limits<pid_t>::max() ? pid_t(pid) : 0;
+    const QByteArrayView random = tag.sliced(kTagMarkBytes + kPidDigits + 1, kRandomBytes);
+    const QByteArrayView check = tag.sliced(kTagMarkBytes + kPidDigits + 1 + kRandomBytes);
+    if (!isRandomPart(random) || check != checkOf(name, digits, random))
+        return 0;
+    const qint64 pid = digits.toLongLong();
+    return pid >= 1 && pid <= highestPid() ? pid_t(pid) : 0;
 }
 
 bool readAllAt(int folder, const QByteArray &name, QByteArray &bytes)
@@ -327,6 +392,12 @@ bool ReplacedFile::keepReplaced()
             if (!copyTo(second, current.st_mode & 0777, {current.st_uid, current.st_gid}))
                 return fail(Outcome::Failed, m_errno, m_path + m_keepSuffix);
         }
+        // Held up to its rename, as the temporary file is: a save that
+        // cannot see this process takes it for one left behind only when
+        // nobody holds it.
+        const int held = holdSecondName(second);
+        if (held == -2)
+            continue;
         if (::renameat(m_folder, second.constData(), m_folder, kept.constData()) == 0) {
             // A rename between two names of one file does nothing, and the
             // second name would stay: the kept name became this file since
@@ -334,13 +405,43 @@ bool ReplacedFile::keepReplaced()
             struct stat left{};
             if (::fstatat(m_folder, second.constData(), &left, AT_SYMLINK_NOFOLLOW) == 0)
                 ::unlinkat(m_folder, second.constData(), 0);
+            if (held >= 0)
+                ::close(held);
             return true;
         }
         const int error = errno;
         ::unlinkat(m_folder, second.constData(), 0);
+        if (held >= 0)
+            ::close(held);
         return fail(Outcome::Failed, error, m_path + m_keepSuffix);
     }
     return fail(Outcome::Failed, EEXIST, m_path + m_keepSuffix);
+}
+
+// Locks the second name just made (as holdTemporary() locks a temporary
+// file): the descriptor that holds it, -1 when it cannot be opened or the
+// file system takes no lock (the maker's running id keeps it then), -2
+// when another save holds it and may be taking it away (it is dropped, and
+// another name is tried).
+int ReplacedFile::holdSecondName(const QByteArray &second)
+{
+    int fd = ::openat(m_folder, second.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES)
+        fd = ::openat(m_folder, second.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return fd;
+    const bool heldElsewhere = errno == EWOULDBLOCK || errno == EINTR;
+    if (heldElsewhere) {
+        struct stat own{};
+        struct stat named{};
+        if (::fstat(fd, &own) == 0 && ::fstatat(m_folder, second.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+            && named.st_dev == own.st_dev && named.st_ino == own.st_ino)
+            ::unlinkat(m_folder, second.constData(), 0);
+    }
+    ::close(fd);
+    return heldElsewhere ? -2 : -1;
 }
 
 // The file at the name copied, whole, under name (free), with these
@@ -439,8 +540,10 @@ bool ReplacedFile::takeFreeName()
 }
 
 // Temporary files beside the name (or the kept name) whose maker is gone:
-// a program killed between its write and its rename. Only names of the
-// door's own making count, made by a process that is not running here (nor
+// a program killed between its write and its rename. Only names that carry
+// the door's tag made for this name count (a file of the user's named
+// otherwise stays, whatever it looks like), made by a process id the
+// system can give that is not running here (nor
 // this one: another file of this process may be on its way), only a plain
 // file of the program's own user, and only one that nobody holds locked (a
 // maker this process cannot see, in another process id space or on another
@@ -551,6 +654,13 @@ void ReplacedFile::cancel()
 void ReplacedFile::close()
 {
     cancel();
+}
+
+QByteArray ReplacedFile::temporaryName(const QByteArray &name, qint64 maker, const QByteArray &random)
+{
+    if (maker < 0 || pidDigits(maker).size() != kPidDigits || random.size() != kRandomBytes || !isRandomPart(random))
+        return QByteArray();
+    return nameWith(name, maker, random);
 }
 
 ReplacedFile::Outcome ReplacedFile::save(const QString &path, const QByteArray &bytes, NewFile newFile,

@@ -27,12 +27,19 @@
 // its own group; where the group cannot be given back, the file loses its
 // group's permissions rather than open itself to another group.
 //
-// The temporary file's name is ".", the name, "." and a tag of the maker's
-// process id and random digits; the maker holds it locked (flock) until it
-// has its name. A program killed between its write and its rename leaves
-// it; the next save of the name (or of its kept name) removes such a file
-// once its maker no longer runs and nobody holds it, if it is a plain file
-// of the program's own user; nothing else is touched.
+// The temporary file's name is ".", the name, "." and the door's own tag:
+// "orvel-", the maker's process id in seven digits, "-", six random
+// characters and six that check the rest (drawn from the whole name, the
+// id and the random ones, so that no name of another form, of another
+// file, or of a long name that shares its shortened beginning, passes for
+// it); the maker holds it locked (flock) until it has its name. A program
+// killed between its write and its rename leaves it; the next save of the
+// name (or of its kept name) removes such a file, and only such a file:
+// one whose name carries the tag made for that name, by a process id the
+// system can give (1 to its pid_max) that no longer runs, that nobody holds
+// locked, and that is a plain file of the program's own user. A file of
+// the user's of any other name (".pins.xml.v1-2026121601", say) is never
+// touched, whatever it looks like.
 //
 // keepReplacedAs() keeps the file that stands at the name when the new one
 // takes its place under name + suffix (a plain file of the folder's own
@@ -77,9 +84,9 @@ public:
     };
 
     // The bytes a temporary name adds to the name: "." before it, "." and
-    // the 13 characters of the tag after it. A longer name is shortened in
-    // the temporary name.
-    static constexpr int TemporaryNameExtraBytes = 15;
+    // the 26 characters of the tag after it. A longer name is shortened in
+    // the temporary name (the tag's check still tells it from another).
+    static constexpr int TemporaryNameExtraBytes = 28;
 
     explicit ReplacedFile(const QString &path, NewFile newFile = NewFile::AsUmask);
     // The file name in a folder already open (the descriptor is duplicated;
@@ -139,6 +146,12 @@ public:
     static QString keepCopy(const QString &path, const QByteArray &bytes, const QStringList &names,
                             QString *errorString = nullptr);
 
+    // The temporary name a save of name (the bytes in its folder) made by
+    // process maker takes with these six random characters ([0-9a-z]): what
+    // a save killed before its rename leaves. Empty when maker or random
+    // cannot be in such a name.
+    static QByteArray temporaryName(const QByteArray &name, qint64 maker, const QByteArray &random);
+
 protected:
     qint64 readData(char *data, qint64 maxSize) override;
     qint64 writeData(const char *data, qint64 size) override;
@@ -151,6 +164,7 @@ private:
     bool copyTo(const QByteArray &name, mode_t permissions, std::pair<uid_t, gid_t> owner);
     bool takeFreeName();
     bool holdTemporary();
+    int holdSecondName(const QByteArray &second);
     void dropTemporary();
     void releaseLock();
     void dropStaleTemporaries();

@@ -13,6 +13,7 @@
 #include "offline/TraceOptionsDlg.h"
 #include "platform/RegistryHive.h"
 #include "records/GeoCoord.h"
+#include "tests/support/FileCallFaults.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestEnv.h"
 
@@ -20,7 +21,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QString>
 #include <QStringList>
@@ -28,8 +32,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -263,6 +270,287 @@ TEST_F(SharedClientSettings, AnUntouchedOkWritesNothingOverAValueStoredMeanwhile
     }
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " windows wrote over another program's value:\n"
                                   << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+// Stored values a window cannot show as they are: of another type, past
+// the box's range, unknown to a drop-down, of another length.
+struct BadValues
+{
+    const char *what; // the window, as Windows() names it
+    std::vector<std::vector<Stored>> sets;
+    // Nothing but the window's values is written (the column chooser's OK
+    // also stores the table's column widths and the dialog's place, as it
+    // does at every OK: there the window's values alone are compared).
+    bool wholeHive = true;
+};
+
+std::vector<BadValues> BadStoredValues()
+{
+    const QString &client = ClientRegistryKey;
+    const QString columns = client + QStringLiteral("\\COLUMNS");
+    const auto dword = [](quint32 d) { return Value::fromDWord(d); };
+    const auto text = [](const char *t) { return Value::fromString(QString::fromUtf8(t)); };
+    // The column chooser's values: the formats and every column's
+    // visibility, these given, the others as the program writes them.
+    const auto columnChoice = [&](std::vector<Stored> given) {
+        for (int n = 0; n < CSGroupColControl::ColumnCount; ++n) {
+            const QString name = QStringLiteral("ObjColVisible%1").arg(n);
+            if (std::none_of(given.cbegin(), given.cend(), [&](const Stored &v) { return v.name == name; }))
+                given.push_back({columns, name, dword(n == 0 ? 1 : 0)});
+        }
+        return given;
+    };
+    return {
+        {"trace options",
+         {{{client, QStringLiteral("TraceCaption"), text("2")},
+           {client, QStringLiteral("TraceAutoZoom"), text("1")},
+           {client, QStringLiteral("AnimationDelay"), dword(50)}},
+          {{client, QStringLiteral("TraceCaption"), text("")},
+           {client, QStringLiteral("TraceAutoZoom"), dword(5)},
+           {client, QStringLiteral("AnimationDelay"), text("abc")}}}},
+        {"input visualiser",
+         {{{client, QStringLiteral("MapVisualizeInput1"), text("3")},
+           {client, QStringLiteral("MapVisualizeInput2"), dword(99)},
+           {client, QStringLiteral("MapIconType"), text("0")}},
+          {{client, QStringLiteral("MapVisualizeInput1"), dword(0xfffffff0)},
+           {client, QStringLiteral("MapVisualizeInput2"), text("")},
+           {client, QStringLiteral("MapIconType"), text("7")}}}},
+        {"column chooser",
+         {columnChoice({{client, QStringLiteral("TimeFormatString"), dword(5)},
+                        {client, QStringLiteral("DateFormatString"), dword(6)},
+                        {client, QStringLiteral("ShortFormatString"), text("1")},
+                        {columns, QStringLiteral("ObjColVisible0"), text("1")},
+                        {columns, QStringLiteral("ObjColVisible3"), dword(2)},
+                        {columns, QStringLiteral("ObjColVisible12"), text("1")}})},
+         false},
+        {"GPS emulation port",
+         {{{client, QStringLiteral("EmulateGpsPort"), dword(3)}},
+          {{client, QStringLiteral("EmulateGpsPort"), text("ttyNOPE9")}}}},
+        {"map settings, a colour",
+         {{{kMapKey, QStringLiteral("MapConf"), text("12345")},
+           {kMapKey, QStringLiteral("MapTraceColor"), text("red")},
+           {kMapKey, QStringLiteral("MapTraceBorderColor"), text("blue")},
+           {kMapKey, QStringLiteral("MapB&WColor"), dword(150)}},
+          {{kMapKey, QStringLiteral("MapConf"), dword(111111)},
+           {kMapKey, QStringLiteral("MapTraceColor"), dword(0x8000)},
+           {kMapKey, QStringLiteral("MapTraceBorderColor"), dword(0)},
+           {kMapKey, QStringLiteral("MapB&WColor"), text("50")}}}},
+        {"map settings, a part of MapConf",
+         {{{kMapKey, QStringLiteral("MapConf"), text("1234567")},
+           {kMapKey, QStringLiteral("MapTraceColor"), dword(0xff000000)},
+           {kMapKey, QStringLiteral("MapTraceBorderColor"), dword(0xffffffff)},
+           {kMapKey, QStringLiteral("MapB&WColor"), dword(0xffffffff)}}}},
+    };
+}
+
+// Every window, its stored values ones it cannot show as they are: opened
+// and confirmed untouched, it leaves the hive byte for byte as it was; with
+// one box changed, only that box's value differs.
+TEST_F(SharedClientSettings, AnUntouchedOkLeavesValuesItCannotShowAsStored)
+{
+    QStringList faults;
+    int runs = 0;
+    for (const BadValues &bad : BadStoredValues()) {
+        std::optional<Window> window;
+        for (const Window &w : Windows())
+            if (QLatin1String(w.what) == QLatin1String(bad.what))
+                window = w;
+        ASSERT_TRUE(window) << bad.what;
+        for (const std::vector<Stored> &set : bad.sets) {
+            for (const bool change : {false, true}) {
+                if (change && window->mine.name.isEmpty())
+                    continue;
+                SCOPED_TRACE(std::string(bad.what) + (change ? ", one box changed" : ", untouched"));
+                ++runs;
+                TestEnv::RegistrySandbox sandbox;
+                for (const Stored &v : set)
+                    ASSERT_TRUE(RegistryHive::setValue(Root::CurrentUser, v.key, v.name, v.value));
+                const QByteArray before = hiveBytes();
+                window->use([] {}, change);
+                const QByteArray after = hiveBytes();
+                // Changed: the hive as it was with the changed box's value,
+                // whatever the box then held, and nothing else.
+                QByteArray expected = before;
+                if (change) {
+                    const std::optional<Value> mine =
+                        RegistryHive::value(Root::CurrentUser, window->mine.key, window->mine.name);
+                    ASSERT_TRUE(mine) << "the changed box wrote nothing";
+                    TestEnv::RegistrySandbox expectedHive;
+                    for (const Stored &v : set)
+                        ASSERT_TRUE(RegistryHive::setValue(Root::CurrentUser, v.key, v.name, v.value));
+                    ASSERT_TRUE(RegistryHive::setValue(Root::CurrentUser, window->mine.key, window->mine.name, *mine));
+                    expected = hiveBytes();
+                }
+                bool same = after == expected;
+                if (!bad.wholeHive) {
+                    same = true;
+                    for (const Stored &v : set)
+                        if (!(change && v.name == window->mine.name && v.key == window->mine.key))
+                            same = same && stored(v.key, v.name) == shown(v.value);
+                }
+                if (same)
+                    continue;
+
+                QStringList values;
+                for (const Stored &v : set)
+                    values << v.name + QStringLiteral(" ") + shown(v.value) + QStringLiteral(" now ") + stored(v.key, v.name);
+                faults << QLatin1String(bad.what) + (change ? QStringLiteral(", one box changed: ") : QStringLiteral(": "))
+                              + values.join(QStringLiteral("; "));
+            }
+        }
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " of " << runs << " windows changed what they could not show:\n"
+                                  << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+// A stored number the window reads as the choice it shows (a caption past
+// the four, an icon kind other than 1, the street column, which starts
+// hidden whatever is stored): an untouched OK writes it as shown, as the
+// window's own reading has it; one another program stores meanwhile stays.
+TEST_F(SharedClientSettings, AStoredNumberReadAsTheChoiceShownIsWrittenAsShown)
+{
+    const QString columns = ClientRegistryKey + QStringLiteral("\\COLUMNS");
+    const struct
+    {
+        const char *window;
+        Stored stored;
+        quint32 written;
+    } cases[] = {
+        {"trace options", {ClientRegistryKey, QStringLiteral("TraceCaption"), Value::fromDWord(7)}, 3},
+        {"input visualiser", {ClientRegistryKey, QStringLiteral("MapIconType"), Value::fromDWord(7)}, 0},
+        {"column chooser", {columns, QStringLiteral("ObjColVisible12"), Value::fromDWord(1)}, 0},
+    };
+    for (const auto &c : cases) {
+        std::optional<Window> window;
+        for (const Window &w : Windows())
+            if (QLatin1String(w.what) == QLatin1String(c.window))
+                window = w;
+        ASSERT_TRUE(window) << c.window;
+        for (const bool meanwhile : {false, true}) {
+            SCOPED_TRACE(std::string(c.window) + (meanwhile ? ", another program stores it meanwhile" : ""));
+            TestEnv::RegistrySandbox sandbox;
+            ASSERT_TRUE(RegistryHive::setValue(Root::CurrentUser, c.stored.key, c.stored.name, c.stored.value));
+            const Value other = Value::fromDWord(c.stored.value.dword + 1);
+            window->use(
+                [&] {
+                    if (meanwhile)
+                        ASSERT_TRUE(storeInAnotherProcess(c.stored.key, c.stored.name, other));
+                },
+                false);
+            EXPECT_EQ(stored(c.stored.key, c.stored.name), shown(meanwhile ? other : Value::fromDWord(c.written)));
+        }
+    }
+}
+
+// The two programs of the next test: each opens the trace options, the
+// map's display settings and the input visualiser again and again, sets its
+// own box in each to the round's value and confirms; before each window it
+// looks whether what it saved last is still stored. Its disk flushes
+// slowly. Prints "lost <n> refused <n>" at its end.
+TEST(SharedClientSettingsChild, Saves)
+{
+    const QByteArray who = qgetenv("ORVEL_TEST_SETTINGS_PROGRAM");
+    if (who.isEmpty())
+        GTEST_SKIP() << "started by the test of two programs saving at once only";
+    const bool first = who == "A";
+    const int rounds = qEnvironmentVariableIntValue("ORVEL_TEST_SETTINGS_ROUNDS");
+    TestEnv::RegistrySandbox own;
+    qputenv("ORVEL_REGISTRY_DIR", qgetenv("ORVEL_TEST_SHARED_HIVE"));
+    FileCallFaults::SlowFlush(3);
+    int refused = 0;
+    const auto handler = WinRegistry::SetWriteFailureHandler([&](const RegistryHive::WriteError &) { ++refused; });
+    const TestEnv::KeptValue<int> style{CoordinateFormat::Global().style};
+    const TestEnv::KeptValue<bool> signedForm{CoordinateFormat::Global().signedForm};
+    const TestEnv::KeptValue<int> input2{::MapVisualizeInput2};
+    const TestEnv::KeptValue<int> icons{::MapIconType};
+    TMapFramePanel panel;
+    panel.RegistryKey = MapText(kMapKey.toLatin1().constData());
+    panel.SetDisplaySettings("111111");
+    TVclMapDisplaySettingsForm *mapForm = panel.findChildren<TVclMapDisplaySettingsForm *>().value(0);
+    ASSERT_NE(mapForm, nullptr);
+    // The value saved last in each window, as stored.
+    std::optional<QString> traceLast, confLast, visualiserLast;
+    int lost = 0;
+    for (int round = 1; round <= rounds; ++round) {
+        // Trace options: A's the automatic zoom, B's the caption.
+        const QString traceName = first ? QStringLiteral("TraceAutoZoom") : QStringLiteral("TraceCaption");
+        if (traceLast && stored(ClientRegistryKey, traceName) != *traceLast)
+            ++lost;
+        {
+            int delay = 50;
+            TTraceOptionsForm form(nullptr, &delay);
+            if (first) {
+                form.AutoScale->setChecked(round % 2 != 0);
+            } else {
+                QRadioButton *captions[] = {form.NoCaption, form.DateCaption, form.TimeCaption, form.Number};
+                captions[round % 4]->setChecked(true);
+            }
+            form.Button1->click();
+        }
+        traceLast = QStringLiteral("dword %1").arg(first ? round % 2 : round % 4);
+        // The map's display settings: A's the signed coordinates (the
+        // fourth character of MapConf), B's the centre cross (the second).
+        const qsizetype at = first ? 3 : 1;
+        const QString conf = stored(kMapKey, QStringLiteral("MapConf"));
+        if (confLast && conf.mid(at + 1, 1) != *confLast)
+            ++lost;
+        QTimer::singleShot(0, mapForm, [&] {
+            (first ? mapForm->DisplayPlusCheck : mapForm->CCross)->setChecked(round % 2 != 0);
+            mapForm->Button1->click();
+        });
+        EXPECT_EQ(panel.DisplaySettings(), 1);
+        confLast = QString(QLatin1Char(round % 2 != 0 ? '2' : '1'));
+        // The input visualiser: A's the icons, B's the second input.
+        const QString visualiserName = first ? QStringLiteral("MapIconType") : QStringLiteral("MapVisualizeInput2");
+        if (visualiserLast && stored(ClientRegistryKey, visualiserName) != *visualiserLast)
+            ++lost;
+        {
+            TInputMapVisualizerForm form;
+            form.show();
+            if (first)
+                form.CheckBoxIconsType->setChecked(round % 2 != 0);
+            else
+                form.Input2ComboBox->setCurrentIndex(1 + round % 4);
+            form.OKButton->click();
+        }
+        visualiserLast = QStringLiteral("dword %1").arg(first ? (round % 2 != 0 ? 0 : 1) : round % 4);
+    }
+    WinRegistry::SetWriteFailureHandler(handler);
+    std::printf("lost %d refused %d\n", lost, refused);
+    std::fflush(stdout);
+}
+
+// Two client programs change their own boxes in the same settings windows
+// at once, each hundreds of times, on a slow disk: nothing either saved is
+// lost (each finds what it saved last still stored), and no save is
+// refused.
+TEST_F(SharedClientSettings, TwoProgramsSavingAtOnceInALoopLoseNothing)
+{
+    TestEnv::RegistrySandbox shared;
+    constexpr int kRounds = 120;
+    QProcess programs[2];
+    const char *names[2] = {"A", "B"};
+    for (int k = 0; k < 2; ++k) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ORVEL_TEST_SETTINGS_PROGRAM"), QLatin1String(names[k]));
+        env.insert(QStringLiteral("ORVEL_TEST_SETTINGS_ROUNDS"), QString::number(kRounds));
+        env.insert(QStringLiteral("ORVEL_TEST_SHARED_HIVE"), shared.path());
+        programs[k].setProcessEnvironment(env);
+        programs[k].setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        programs[k].start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SharedClientSettingsChild.Saves")});
+    }
+    QStringList told;
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_TRUE(programs[k].waitForFinished(240000)) << names[k];
+        EXPECT_EQ(programs[k].exitCode(), 0) << names[k];
+        const QString out = QString::fromLocal8Bit(programs[k].readAllStandardOutput());
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("lost (\\d+) refused (\\d+)")).match(out);
+        ASSERT_TRUE(m.hasMatch()) << names[k] << ": " << out.toStdString();
+        told << QLatin1String(names[k]) + QStringLiteral(": ") + m.captured(0);
+        EXPECT_EQ(m.captured(1).toInt(), 0) << names[k] << " found its own saves lost";
+        EXPECT_EQ(m.captured(2).toInt(), 0) << names[k] << " had saves refused";
+    }
+    std::printf("%s\n", qPrintable(told.join(QStringLiteral(", "))));
 }
 
 } // namespace settingswindowsshared_test

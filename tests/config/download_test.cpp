@@ -835,7 +835,7 @@ TEST_F(Download, ThousandsOfRefusedNamesGiveOneShortMessage)
 
 // A name the system cannot take as a file name is refused with its reason
 // before it is asked for, and the other files are fetched: a folder's name
-// up to 255 bytes, the file's up to 240 (the writer's temporary name is 15
+// up to 255 bytes, the file's up to 227 (the writer's temporary name is 28
 // bytes longer), counted in the bytes of the file system's encoding.
 TEST_F(Download, NamesTooLongForAFileAreRefusedAndTheRestFetched)
 {
@@ -846,12 +846,13 @@ TEST_F(Download, NamesTooLongForAFileAreRefusedAndTheRestFetched)
         QString name;
         bool taken;
     } cases[] = {
-        {"file name of 240 bytes", QString(236, QLatin1Char('a')) + QStringLiteral(".trs"), true},
-        {"file name of 241 bytes", QString(237, QLatin1Char('b')) + QStringLiteral(".trs"), false},
+        {"file name of 227 bytes", QString(223, QLatin1Char('a')) + QStringLiteral(".trs"), true},
+        {"file name of 228 bytes", QString(224, QLatin1Char('b')) + QStringLiteral(".trs"), false},
+        {"file name of 240 bytes", QString(236, QLatin1Char('h')) + QStringLiteral(".trs"), false},
         {"file name of 255 bytes", QString(251, QLatin1Char('c')) + QStringLiteral(".trs"), false},
         {"file name of 300 bytes", QString(296, QLatin1Char('d')) + QStringLiteral(".trs"), false},
-        {"file name of 240 bytes in 122 characters", ae.repeated(118) + QStringLiteral(".trs"), true},
-        {"file name of 242 bytes in 123 characters", ae.repeated(119) + QStringLiteral(".trs"), false},
+        {"file name of 226 bytes in 115 characters", ae.repeated(111) + QStringLiteral(".trs"), true},
+        {"file name of 228 bytes in 116 characters", ae.repeated(112) + QStringLiteral(".trs"), false},
         {"folder name of 255 bytes", QString(255, QLatin1Char('e')) + QStringLiteral("\\x.trs"), true},
         {"folder name of 256 bytes", QString(256, QLatin1Char('f')) + QStringLiteral("\\x.trs"), false},
         {"a short file in a long folder", QStringLiteral("lang\\") + QString(256, QLatin1Char('g')) +

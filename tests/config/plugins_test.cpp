@@ -225,9 +225,19 @@ TEST(PluginList, ASwitchStoredMeanwhileStaysAtAnUntouchedSave)
         int status = 0;
         ASSERT_TRUE(pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0);
         EXPECT_TRUE(d.SaveButtonClick());
-        EXPECT_EQ(d.EnabledCheckBox->isChecked(), shown);
         const std::optional<RegistryHive::Value> switchNow = RegistryHive::value(Root::CurrentUser, key, QStringLiteral("Enabled"));
         ASSERT_TRUE(switchNow.has_value()) << "no switch of the user's";
         EXPECT_EQ(switchNow->dword != 0, c.expected);
+        // The dialog stays open: it shows the switch as Save left it.
+        EXPECT_EQ(d.EnabledCheckBox->isChecked(), c.expected) << "shown before Save: " << shown;
+        // Saved again untouched, it writes nothing over it.
+        const QByteArray hive = [] {
+            QFile f(RegistryHive::filePath(Root::CurrentUser));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        EXPECT_TRUE(d.SaveButtonClick());
+        QFile after(RegistryHive::filePath(Root::CurrentUser));
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), hive);
     }
 }

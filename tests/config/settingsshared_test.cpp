@@ -5,22 +5,27 @@
 #include "config/ConfigKeys.h"
 #include "config/OrvelConfigDlg.h"
 #include "platform/RegistryHive.h"
+#include "tests/support/FileCallFaults.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestEnv.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMap>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -417,6 +422,82 @@ TEST_F(SharedSettings, WhatOtherProgramsSavedBetweenIsKept)
               shown(Value::fromDWord(80)));
     EXPECT_EQ(shown(stored(QStringLiteral("OrvelServerAddress"))), "\"gps.firma.pl\"");
     EXPECT_EQ(shown(stored(QStringLiteral("RemindAlarmSound"))), "\"/snd/remind.wav\"");
+}
+
+// The two programs of the next test: each opens the settings form again and
+// again, changes its own box to the round's value (A the server's address,
+// B the alarm sound's file), leaves the others as shown and saves; before
+// each opening it looks whether what it saved last is still stored. Its
+// disk flushes slowly. Prints "lost <n> refused <n>" at its end.
+TEST(SharedSettingsChild, Saves)
+{
+    const QByteArray who = qgetenv("ORVEL_TEST_SETTINGS_PROGRAM");
+    if (who.isEmpty())
+        GTEST_SKIP() << "started by the test of two programs saving at once only";
+    const bool first = who == "A";
+    const int rounds = qEnvironmentVariableIntValue("ORVEL_TEST_SETTINGS_ROUNDS");
+    TestEnv::RegistrySandbox own;
+    qputenv("ORVEL_REGISTRY_DIR", qgetenv("ORVEL_TEST_SHARED_HIVE"));
+    FileCallFaults::SlowFlush(3);
+    ScriptedPrompt prompt;
+    int refused = 0;
+    const auto handler = WinRegistry::SetWriteFailureHandler([&](const RegistryHive::WriteError &) { ++refused; });
+    const QString name = first ? QStringLiteral("OrvelServerAddress") : QStringLiteral("RaiseAlarmSound");
+    std::optional<Value> last;
+    int lost = 0;
+    for (int round = 1; round <= rounds; ++round) {
+        if (last && shown(stored(name)) != shown(last))
+            ++lost;
+        TAlarmConfigForm form;
+        form.show();
+        const QString value = first ? QStringLiteral("a%1.firma.pl").arg(round) : QStringLiteral("/snd/b%1.wav").arg(round);
+        if (first) {
+            form.ServerAddressEdit->setText(value);
+        } else {
+            form.ChooseSoundFile = [value](const QString &) { return value; };
+            form.RaiseAlarmSoundButton->click();
+        }
+        form.SaveButtonClick();
+        refused += form.isVisible();
+        last = Value::fromString(value);
+    }
+    WinRegistry::SetWriteFailureHandler(handler);
+    std::printf("lost %d refused %d prompts %d\n", lost, refused, int(prompt.count()));
+    std::fflush(stdout);
+}
+
+// Two settings programs save at once, each hundreds of times, on a slow
+// disk, each changing its own box: nothing either saved is lost, no save is
+// refused, and no box is shown.
+TEST_F(SharedSettings, TwoProgramsSavingAtOnceInALoopLoseNothing)
+{
+    TestEnv::RegistrySandbox shared;
+    constexpr int kRounds = 150;
+    QProcess programs[2];
+    const char *names[2] = {"A", "B"};
+    for (int k = 0; k < 2; ++k) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ORVEL_TEST_SETTINGS_PROGRAM"), QLatin1String(names[k]));
+        env.insert(QStringLiteral("ORVEL_TEST_SETTINGS_ROUNDS"), QString::number(kRounds));
+        env.insert(QStringLiteral("ORVEL_TEST_SHARED_HIVE"), shared.path());
+        programs[k].setProcessEnvironment(env);
+        programs[k].setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        programs[k].start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SharedSettingsChild.Saves")});
+    }
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_TRUE(programs[k].waitForFinished(240000)) << names[k];
+        EXPECT_EQ(programs[k].exitCode(), 0) << names[k];
+        const QString out = QString::fromLocal8Bit(programs[k].readAllStandardOutput());
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("lost (\\d+) refused (\\d+) prompts (\\d+)")).match(out);
+        ASSERT_TRUE(m.hasMatch()) << names[k] << ": " << out.toStdString();
+        std::printf("%s: %s\n", names[k], qPrintable(m.captured(0)));
+        EXPECT_EQ(m.captured(1).toInt(), 0) << names[k] << " found its own saves lost";
+        EXPECT_EQ(m.captured(2).toInt(), 0) << names[k] << " had saves refused";
+        EXPECT_EQ(m.captured(3).toInt(), 0) << names[k] << " was shown a box";
+    }
+    EXPECT_EQ(shown(stored(QStringLiteral("OrvelServerAddress"))), QStringLiteral("\"a%1.firma.pl\"").arg(kRounds).toStdString());
+    EXPECT_EQ(shown(stored(QStringLiteral("RaiseAlarmSound"))), QStringLiteral("\"/snd/b%1.wav\"").arg(kRounds).toStdString());
 }
 
 } // namespace settingsshared_test

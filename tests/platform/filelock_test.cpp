@@ -120,4 +120,40 @@ TEST(FileLock, ALockThatCannotBeMadeIsToldWithItsReason)
     EXPECT_FALSE(lock.isLocked());
 }
 
+// Another program saves again and again, holding the lock for a slow
+// save and letting it go for a moment between its saves: a writer that
+// waits has the lock within its time, each time.
+TEST(FileLock, AWaiterHasTheLockBetweenABusyHoldersSaves)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("pins.xml"));
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        // Saves of 30 ms, 3 ms apart, until killed.
+        for (;;) {
+            FileLock lock(file);
+            if (lock.lock(10000))
+                ::usleep(30000);
+            lock.unlock();
+            ::usleep(3000);
+        }
+    }
+    ASSERT_GT(holder, 0);
+    constexpr int kWaits = 10;
+    int refused = 0;
+    QElapsedTimer longest;
+    qint64 longestMs = 0;
+    for (int i = 0; i < kWaits; ++i) {
+        ::usleep(50000);
+        FileLock lock(file);
+        longest.start();
+        if (!lock.lock(3000))
+            ++refused;
+        longestMs = qMax(longestMs, longest.elapsed());
+        lock.unlock();
+    }
+    reap(holder);
+    EXPECT_EQ(refused, 0) << refused << " of " << kWaits << " waits of 3 s refused; the longest took " << longestMs << " ms";
+}
+
 } // namespace filelock_test

@@ -3,8 +3,9 @@
 // removed at the program's end (normal or through _Exit) by a real child
 // process, held by a lock through other programs' sweeps (one in another PID
 // namespace included), made again when it has gone, and swept away at the
-// next start when the program was killed. A folder without a lock (an older
-// version's) is kept while its process runs.
+// next start when the program was killed. A folder without the door's mark
+// is never swept, whatever its name; a folder made at the name of the
+// program's own after it went is not taken for it.
 #include "platform/PrivateTempFolder.h"
 #include "tests/support/TestEnv.h"
 
@@ -126,9 +127,34 @@ TEST(PrivateTempFolder, FilesAreCreatedWithoutFollowingLinks)
     QDir(folder).rmdir(QStringLiteral("taken"));
 }
 
-// Only folders nobody holds the lock of, of this user, named as ours and no
-// links, are swept, whatever process id their names hold; nothing a link
-// leads to is touched.
+// A name of the door's form for a folder: "orvel-", the id, "-" and tag
+// filled up with "0" to the 16 characters of a random part.
+QString folderNamed(qint64 pid, const QString &tag)
+{
+    return QStringLiteral("orvel-%1-%2").arg(pid).arg(tag.leftJustified(16, QLatin1Char('0')));
+}
+
+// Makes the file ".lock" in folder as the door makes it: the mark of the
+// folder's final name (without ".new") in it.
+void markFolder(const QString &folder)
+{
+    QString name = QFileInfo(folder).fileName();
+    if (name.endsWith(QLatin1String(".new")))
+        name.chop(4);
+    writeFile(folder + QStringLiteral("/.lock"), PrivateTempFolder::LockMark(name));
+}
+
+// One more than the highest process id the system gives.
+qint64 pastHighestPid()
+{
+    QFile file(QStringLiteral("/proc/sys/kernel/pid_max"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll().trimmed().toLongLong() + 1;
+}
+
+// Only folders of the door's, marked so, that nobody holds the lock of, of
+// this user and no links, are swept, whatever process id their names hold;
+// nothing a link leads to is touched.
 TEST(PrivateTempFolder, TheSweepTakesOnlyFoldersNobodyHolds)
 {
     QProcess ended;
@@ -137,7 +163,6 @@ TEST(PrivateTempFolder, TheSweepTakesOnlyFoldersNobodyHolds)
     const qint64 pid = ended.processId();
     ASSERT_TRUE(ended.waitForFinished(5000));
     ASSERT_NE(::kill(pid_t(pid), 0), 0);
-    const QString deadPid = QString::number(pid);
 
     QTemporaryDir base;
     QTemporaryDir outside;
@@ -150,13 +175,13 @@ TEST(PrivateTempFolder, TheSweepTakesOnlyFoldersNobodyHolds)
     ASSERT_NO_FATAL_FAILURE(writeFile(dir.filePath(stale + QStringLiteral("/inner/report.xml")), "old"));
     // A link inside the stale folder is removed, not followed.
     ASSERT_TRUE(QFile::link(outside.path(), dir.filePath(stale + QStringLiteral("/out"))));
-    // Left alone for more than a minute: without a lock file (an older
-    // version's), and one whose making was cut short.
-    const QString quietNoLock = QStringLiteral("orvel-%1-quiet000").arg(deadPid);
-    const QString quietMaking = QStringLiteral("orvel-%1-quiet111.new").arg(deadPid);
-    ASSERT_TRUE(dir.mkdir(quietNoLock));
+    // One whose making was cut short, left alone for more than a minute.
+    const QString quietMaking = folderNamed(pid, QStringLiteral("quiet111")) + QStringLiteral(".new");
     ASSERT_TRUE(dir.mkdir(quietMaking));
-    ASSERT_NO_FATAL_FAILURE(writeFile(dir.filePath(quietMaking + QStringLiteral("/.lock")), ""));
+    ASSERT_NO_FATAL_FAILURE(markFolder(dir.filePath(quietMaking)));
+    // Without the mark (an older version's, or the user's), however quiet.
+    const QString quietNoLock = folderNamed(pid, QStringLiteral("quiet000"));
+    ASSERT_TRUE(dir.mkdir(quietNoLock));
     for (const QString &name : {quietNoLock, quietMaking}) {
         const struct timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 120, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(dir.filePath(name)).constData(), times, 0), 0);
@@ -164,10 +189,11 @@ TEST(PrivateTempFolder, TheSweepTakesOnlyFoldersNobodyHolds)
 
     // Held: a lock taken by a program that runs (this one, on its own
     // descriptor), under a process id this machine does not know.
-    const QString held = QStringLiteral("orvel-%1-held0000").arg(deadPid);
+    const QString held = folderNamed(pid, QStringLiteral("held0000"));
     ASSERT_TRUE(dir.mkdir(held));
+    ASSERT_NO_FATAL_FAILURE(markFolder(dir.filePath(held)));
     const int holder = ::open(QFile::encodeName(dir.filePath(held + QStringLiteral("/.lock"))).constData(),
-                              O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+                              O_RDWR | O_CLOEXEC);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
     int madeLock = -1;
@@ -176,19 +202,20 @@ TEST(PrivateTempFolder, TheSweepTakesOnlyFoldersNobodyHolds)
     const QStringList kept = {
         held,
         made,
-        QStringLiteral("orvel-%1-young000").arg(deadPid),     // no lock file, just made
-        QStringLiteral("orvel-%1-young111.new").arg(deadPid), // being made
-        QStringLiteral("orvel-pages-%1").arg(deadPid),        // not our name
-        QStringLiteral("other-%1-abc").arg(deadPid),
+        quietNoLock,
+        folderNamed(pid, QStringLiteral("young000")),                           // no lock file, just made
+        folderNamed(pid, QStringLiteral("young111")) + QStringLiteral(".new"),  // being made
+        QStringLiteral("orvel-pages-%1").arg(pid),                               // not our name
+        QStringLiteral("other-%1-abc").arg(pid),
     };
     for (const QString &name : kept)
         ASSERT_TRUE(dir.mkpath(name));
     // A link named like a stale folder.
-    const QString link = QStringLiteral("orvel-%1-link0000").arg(deadPid);
+    const QString link = folderNamed(pid, QStringLiteral("link0000"));
     ASSERT_TRUE(QFile::link(outside.path(), dir.filePath(link)));
 
-    EXPECT_EQ(PrivateTempFolder::SweepStaleIn(base.path()), 3);
-    for (const QString &name : {stale, quietNoLock, quietMaking})
+    EXPECT_EQ(PrivateTempFolder::SweepStaleIn(base.path()), 2);
+    for (const QString &name : {stale, quietMaking})
         EXPECT_FALSE(QFileInfo::exists(dir.filePath(name))) << name.toStdString();
     for (const QString &name : kept)
         EXPECT_TRUE(QFileInfo(dir.filePath(name)).isDir()) << name.toStdString();
@@ -203,12 +230,15 @@ TEST(PrivateTempFolder, TheSweepTakesOnlyFoldersNobodyHolds)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(made)));
 }
 
-// A folder with nothing to lock (an older version's, which made no lock, or
-// one whose ".lock" is no plain file) goes only when it has been left alone
-// for a minute and no process has the id in its name: an older program that
-// still runs through an update keeps its files. A plain lock file is asked
-// as before, whatever the id.
-TEST(PrivateTempFolder, AFolderWithoutALockGoesOnlyWhenQuietAndItsProcessIsGone)
+// A folder is the door's only with its mark: a folder of the user's named
+// like one, whatever lies at its ".lock" (nothing, a folder, a link, a
+// pipe, a file of its own, a mark of another folder's name, a mark with
+// more after it), whatever process id its name holds and however long it
+// has been left alone, stays; so does a name of another shape around a
+// marked lock (a random part too short or too long, in capitals, an id
+// past the system's highest). A marked folder goes when its lock is free,
+// whatever the id in its name; one whose lock is held stays.
+TEST(PrivateTempFolder, AFolderIsTheDoorsOnlyByItsMark)
 {
     QProcess live;
     live.start(QStringLiteral("sleep"), {QStringLiteral("60")});
@@ -223,9 +253,11 @@ TEST(PrivateTempFolder, AFolderWithoutALockGoesOnlyWhenQuietAndItsProcessIsGone)
     QTemporaryDir base;
     QTemporaryDir outside;
     ASSERT_NO_FATAL_FAILURE(writeFile(outside.filePath(QStringLiteral("keep")), "keep"));
+    ASSERT_NO_FATAL_FAILURE(writeFile(outside.filePath(QStringLiteral("mark")), "<written below>"));
     QDir dir(base.path());
-    enum class Lock { None, Folder, LinkToFile, LinkToFolder, Pipe, Free, Held };
-    enum class Pid { Live, Dead, Zero };
+    enum class Lock { None, Folder, LinkToMark, LinkToFolder, Pipe, Unmarked, OtherName, MarkAndMore, Free, Held };
+    enum class Pid { Live, Dead, PastHighest };
+    enum class Shape { Door, Short, Long, Capitals };
     const struct
     {
         const char *legend;
@@ -233,33 +265,40 @@ TEST(PrivateTempFolder, AFolderWithoutALockGoesOnlyWhenQuietAndItsProcessIsGone)
         Pid pid;
         bool quiet;
         bool removed;
+        Shape shape = Shape::Door;
         bool making = false;
     } cases[] = {
-        {"no lock, quiet, process runs", Lock::None, Pid::Live, true, false},
-        {"no lock, quiet, process gone", Lock::None, Pid::Dead, true, true},
-        {"no lock, changed lately, process gone", Lock::None, Pid::Dead, false, false},
-        {"no lock, quiet, id 0", Lock::None, Pid::Zero, true, true},
-        {"no lock, being made, quiet, process runs", Lock::None, Pid::Live, true, false, true},
-        {"no lock, being made, quiet, process gone", Lock::None, Pid::Dead, true, true, true},
-        {"lock a folder, quiet, process runs", Lock::Folder, Pid::Live, true, false},
-        {"lock a folder, quiet, process gone", Lock::Folder, Pid::Dead, true, true},
-        {"lock a folder, changed lately, process gone", Lock::Folder, Pid::Dead, false, false},
-        {"lock a link to a file, quiet, process runs", Lock::LinkToFile, Pid::Live, true, false},
-        {"lock a link to a file, quiet, process gone", Lock::LinkToFile, Pid::Dead, true, true},
-        {"lock a link to a folder, quiet, process gone", Lock::LinkToFolder, Pid::Dead, true, true},
-        {"lock a pipe, quiet, process runs", Lock::Pipe, Pid::Live, true, false},
-        {"lock a pipe, quiet, process gone", Lock::Pipe, Pid::Dead, true, true},
-        // A lock file tells it alone: an id taken over by another process
-        // keeps no folder whose lock is free, one unknown here loses no
-        // folder whose lock is held.
-        {"free lock, quiet, id of a running process", Lock::Free, Pid::Live, true, true},
-        {"free lock, changed lately, id of a running process", Lock::Free, Pid::Live, false, true},
-        {"held lock, quiet, process gone", Lock::Held, Pid::Dead, true, false},
+        {"no lock, quiet, process gone", Lock::None, Pid::Dead, true, false},
+        {"no lock, being made, quiet, process gone", Lock::None, Pid::Dead, true, false, Shape::Door, true},
+        {"lock a folder, quiet, process gone", Lock::Folder, Pid::Dead, true, false},
+        {"lock a link to a marked file, quiet, process gone", Lock::LinkToMark, Pid::Dead, true, false},
+        {"lock a link to a folder, quiet, process gone", Lock::LinkToFolder, Pid::Dead, true, false},
+        {"lock a pipe, quiet, process gone", Lock::Pipe, Pid::Dead, true, false},
+        {"a free lock of the user's, quiet, process gone", Lock::Unmarked, Pid::Dead, true, false},
+        {"a free lock of the user's, id of a running process", Lock::Unmarked, Pid::Live, false, false},
+        {"another folder's mark, free", Lock::OtherName, Pid::Dead, true, false},
+        {"the mark and more, free", Lock::MarkAndMore, Pid::Dead, true, false},
+        {"marked, free, a random part too short", Lock::Free, Pid::Dead, true, false, Shape::Short},
+        {"marked, free, a random part too long", Lock::Free, Pid::Dead, true, false, Shape::Long},
+        {"marked, free, in capitals", Lock::Free, Pid::Dead, true, false, Shape::Capitals},
+        {"marked, free, an id past the system's highest", Lock::Free, Pid::PastHighest, true, false},
+        // The door's own: its lock tells it alone.
+        {"marked, free, quiet, process gone", Lock::Free, Pid::Dead, true, true},
+        {"marked, free, changed lately, id of a running process", Lock::Free, Pid::Live, false, true},
+        {"marked, free, being made, quiet", Lock::Free, Pid::Dead, true, true, Shape::Door, true},
+        {"marked, held, quiet, process gone", Lock::Held, Pid::Dead, true, false},
     };
     const auto folderName = [&](size_t i) {
         const auto &c = cases[i];
-        const qint64 pid = c.pid == Pid::Live ? live.processId() : c.pid == Pid::Dead ? deadPid : 0;
-        return QStringLiteral("orvel-%1-case%2%3").arg(pid).arg(i).arg(QLatin1String(c.making ? ".new" : ""));
+        const qint64 pid = c.pid == Pid::Live ? live.processId() : c.pid == Pid::Dead ? deadPid : pastHighestPid();
+        QString random = QStringLiteral("case%1").arg(i).leftJustified(16, QLatin1Char('0'));
+        if (c.shape == Shape::Short)
+            random.chop(1);
+        else if (c.shape == Shape::Long)
+            random += QLatin1Char('0');
+        else if (c.shape == Shape::Capitals)
+            random = random.toUpper();
+        return QStringLiteral("orvel-%1-%2%3").arg(pid).arg(random, QLatin1String(c.making ? ".new" : ""));
     };
     QList<int> held;
     int expectRemoved = 0;
@@ -271,14 +310,19 @@ TEST(PrivateTempFolder, AFolderWithoutALockGoesOnlyWhenQuietAndItsProcessIsGone)
         ASSERT_NO_FATAL_FAILURE(writeFile(dir.filePath(name + QStringLiteral("/report.xml")), "report"));
         const QString lock = dir.filePath(name + QStringLiteral("/.lock"));
         const QByteArray nativeLock = QFile::encodeName(lock);
+        QString finalName = name;
+        if (c.making)
+            finalName.chop(4);
         switch (c.lock) {
         case Lock::None:
             break;
         case Lock::Folder:
             ASSERT_TRUE(dir.mkpath(name + QStringLiteral("/.lock/inner")));
             break;
-        case Lock::LinkToFile:
-            ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("keep")), lock));
+        case Lock::LinkToMark:
+            ASSERT_NO_FATAL_FAILURE(writeFile(outside.filePath(QStringLiteral("mark")),
+                                              PrivateTempFolder::LockMark(finalName)));
+            ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("mark")), lock));
             break;
         case Lock::LinkToFolder:
             ASSERT_TRUE(QFile::link(outside.path(), lock));
@@ -286,14 +330,22 @@ TEST(PrivateTempFolder, AFolderWithoutALockGoesOnlyWhenQuietAndItsProcessIsGone)
         case Lock::Pipe:
             ASSERT_EQ(::mkfifo(nativeLock.constData(), 0600), 0);
             break;
+        case Lock::Unmarked:
+            ASSERT_NO_FATAL_FAILURE(writeFile(lock, QByteArray()));
+            break;
+        case Lock::OtherName:
+            ASSERT_NO_FATAL_FAILURE(writeFile(lock, PrivateTempFolder::LockMark(folderNamed(deadPid, "other"))));
+            break;
+        case Lock::MarkAndMore:
+            ASSERT_NO_FATAL_FAILURE(writeFile(lock, PrivateTempFolder::LockMark(finalName) + "more\n"));
+            break;
         case Lock::Free:
         case Lock::Held: {
-            const int fd = ::open(nativeLock.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-            ASSERT_GE(fd, 0);
-            if (c.lock == Lock::Free) {
-                ::close(fd);
+            ASSERT_NO_FATAL_FAILURE(writeFile(lock, PrivateTempFolder::LockMark(finalName)));
+            if (c.lock == Lock::Free)
                 break;
-            }
+            const int fd = ::open(nativeLock.constData(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
             ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
             held << fd;
             break;
@@ -307,18 +359,23 @@ TEST(PrivateTempFolder, AFolderWithoutALockGoesOnlyWhenQuietAndItsProcessIsGone)
     }
 
     EXPECT_EQ(PrivateTempFolder::SweepStaleIn(base.path()), expectRemoved);
+    int wrong = 0;
     for (size_t i = 0; i < std::size(cases); ++i) {
         const auto &c = cases[i];
         const QString name = folderName(i);
+        const bool gone = !QFileInfo::exists(dir.filePath(name));
+        if (gone != c.removed)
+            ++wrong;
         if (c.removed)
-            EXPECT_FALSE(QFileInfo::exists(dir.filePath(name))) << c.legend;
+            EXPECT_TRUE(gone) << c.legend;
         else
             EXPECT_EQ(readFile(dir.filePath(name + QStringLiteral("/report.xml"))), QByteArray("report")) << c.legend;
     }
+    EXPECT_EQ(wrong, 0) << wrong << " of " << std::size(cases) << " folders told wrong";
     // Nothing a link led to was touched.
     EXPECT_EQ(readFile(outside.filePath(QStringLiteral("keep"))), QByteArray("keep"));
     EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
-              QStringList{QStringLiteral("keep")});
+              (QStringList{QStringLiteral("keep"), QStringLiteral("mark")}));
     for (const int fd : held)
         ::close(fd);
     live.kill();
@@ -403,7 +460,9 @@ TEST(PrivateTempFolderChild, Run)
     }
     if (way == "hold") {
         // Orders one a line: "file" makes the next temporary file, "gone"
-        // takes the folder away by hand first, "kill" ends with SIGKILL.
+        // takes the folder away by hand first, "replace" does so and makes
+        // a folder of the user's at its name, with the file "mine" in it,
+        // "replace-end" does so and ends at once, "kill" ends with SIGKILL.
         char line[64];
         for (int n = 1; std::fgets(line, sizeof line, stdin); ++n) {
             const QByteArray order = QByteArray(line).trimmed();
@@ -411,6 +470,14 @@ TEST(PrivateTempFolderChild, Run)
                 ::kill(::getpid(), SIGKILL);
             if (order == "gone")
                 QDir(PrivateTempFolder::Path()).removeRecursively();
+            if (order.startsWith("replace")) {
+                const QString folder = PrivateTempFolder::Path();
+                QDir(folder).removeRecursively();
+                QDir().mkdir(folder);
+                writeFile(folder + QStringLiteral("/mine"), "the user's");
+                if (order == "replace-end")
+                    return;
+            }
             QFile next;
             const bool made =
                 PrivateTempFolder::CreateFile(next, PrivateTempFolder::FilePath(QStringLiteral("trace%1").arg(n)));
@@ -605,4 +672,72 @@ TEST(PrivateTempFolder, ARunningProgramKeepsItsFolderThroughASweep)
         EXPECT_EQ(PrivateTempFolder::SweepStaleIn(base.path()), 1);
         EXPECT_FALSE(QFileInfo::exists(remade));
     }
+}
+
+// The program's folder taken away and a folder of the user's made at its
+// name: the program makes a new folder for its next file and leaves the
+// user's alone, also when it ends (its own cleaning removes only the
+// folder it holds the lock of).
+TEST(PrivateTempFolder, AFolderMadeAtTheProgramsNameIsNotItsOwn)
+{
+    const struct
+    {
+        const char *legend;
+        const char *order;
+        bool nextFile;
+    } cases[] = {
+        {"a file made next, then the program's end", "replace\n", true},
+        {"the program's end at once", "replace-end\n", false},
+    };
+    int lost = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        QTemporaryDir base;
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("TMPDIR"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), base.path());
+        env.insert(QStringLiteral("ORVEL_TEST_TEMP_EXIT"), QStringLiteral("hold"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=PrivateTempFolderChild.Run")});
+        ASSERT_TRUE(child.waitForStarted(TestEnv::StartUpMs));
+        QByteArray out;
+        const auto line = [&](const QByteArray &word) {
+            QByteArray found;
+            TestEnv::waitFor(
+                [&] {
+                    out += child.readAllStandardOutput();
+                    for (int end; (end = out.indexOf('\n')) >= 0;) {
+                        const QByteArray next = out.left(end);
+                        out.remove(0, end + 1);
+                        if (next.startsWith(word + ' ')) {
+                            found = next.mid(word.size() + 1);
+                            return true;
+                        }
+                    }
+                    return false;
+                },
+                10000);
+            return QString::fromLocal8Bit(found);
+        };
+        const QString folder = line("folder");
+        ASSERT_FALSE(folder.isEmpty());
+        child.write(c.order);
+        if (c.nextFile) {
+            const QString next = line("made");
+            EXPECT_NE(next, folder) << "the user's folder taken for the program's";
+            EXPECT_TRUE(QFileInfo(next).isDir());
+            EXPECT_EQ(modeOf(next), mode_t(0700));
+            child.closeWriteChannel();
+        }
+        ASSERT_TRUE(child.waitForFinished(10000));
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        if (readFile(folder + QStringLiteral("/mine")) != QByteArray("the user's"))
+            ++lost;
+        EXPECT_EQ(readFile(folder + QStringLiteral("/mine")), QByteArray("the user's"));
+        // The program's own went at its end.
+        EXPECT_EQ(QDir(base.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{QFileInfo(folder).fileName()});
+    }
+    EXPECT_EQ(lost, 0) << lost << " of " << std::size(cases) << " folders of the user's removed";
 }

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -789,6 +790,24 @@ QString temporaryName(const QString &name, pid_t pid, const QByteArray &digits =
     return FileWriteSweep::TemporaryName(name, pid, digits);
 }
 
+// name with its letters in capitals: all after its last ".", or only the
+// part given.
+QString withCapitals(const QString &name, const QString &part = QString())
+{
+    if (!part.isEmpty())
+        return QString(name).replace(part, part.toUpper());
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return name.left(dot + 1) + name.mid(dot + 1).toUpper();
+}
+
+// One more than the highest process id the system gives.
+pid_t pastHighestPid()
+{
+    QFile file(QStringLiteral("/proc/sys/kernel/pid_max"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return pid_t(file.readAll().trimmed().toLongLong() + 1);
+}
+
 // Runs a save in a forked child that is killed at the rename to name (the
 // file written, not yet in place); true when it was.
 bool killedAtRename(const QByteArray &name, const std::function<void()> &save)
@@ -860,6 +879,10 @@ TEST(ReplacedFile, AStaleTemporaryIsTheDoorsOwnOnly)
     const QString staleKept = temporaryName(QStringLiteral("pins.xml.old"), ended, "nopqrstuvwxyz");
     writeFile(dir.filePath(stale), "left by a killed save", 0600);
     writeFile(dir.filePath(staleKept), "left by a killed save", 0600);
+    // The door's own, though it looks otherwise: a file its user may only
+    // write, as a save of a write-only file leaves it.
+    const QString staleWriteOnly = temporaryName(QStringLiteral("pins.xml"), ended, "wronly");
+    writeFile(dir.filePath(staleWriteOnly), "left by a killed save", 0200);
 
     const QString target = outside.filePath(QStringLiteral("target"));
     writeFile(target, "outside");
@@ -884,9 +907,20 @@ TEST(ReplacedFile, AStaleTemporaryIsTheDoorsOwnOnly)
         {"a folder", temporaryName(QStringLiteral("pins.xml"), ended, "folderfolderf"),
          [](const QString &at) { ASSERT_TRUE(QDir().mkdir(at)); }},
         {"of another form", QStringLiteral(".pins.xml.0123456789abc"), file},
-        {"with capitals", temporaryName(QStringLiteral("pins.xml"), ended, "ABCDEFGHIJKLM"), file},
+        {"with capitals", withCapitals(temporaryName(QStringLiteral("pins.xml"), ended, "capita")), file},
+        {"the tag in capitals", withCapitals(temporaryName(QStringLiteral("pins.xml"), ended, "upper1"), "orvel"),
+         file},
         {"too short", temporaryName(QStringLiteral("pins.xml"), ended).chopped(1), file},
+        {"one character more", temporaryName(QStringLiteral("pins.xml"), ended, "longer") + QLatin1Char('0'), file},
         {"of another file", temporaryName(QStringLiteral("other.xml"), ended), file},
+        // The tag of another file's name moved beside this one: its check
+        // is that name's.
+        {"another file's tag", QStringLiteral(".pins.xml.") + temporaryName(QStringLiteral("other.xml"), ended, "moved0")
+                                                                  .mid(QStringLiteral(".other.xml.").size()),
+         file},
+        {"a process id past the system's highest", temporaryName(QStringLiteral("pins.xml"), pastHighestPid(), "pastmx"),
+         file},
+        {"process id 0", temporaryName(QStringLiteral("pins.xml"), 0, "zeroid"), file},
     };
     QStringList kept;
     for (const Lookalike &l : lookalikes) {
@@ -908,11 +942,82 @@ TEST(ReplacedFile, AStaleTemporaryIsTheDoorsOwnOnly)
     ::close(heldFd);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(stale))) << "a stale temporary file stayed";
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(staleKept))) << "a stale second name stayed";
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(staleWriteOnly))) << "a stale write-only temporary file stayed";
     QStringList left = others(dir.path(), {"pins.xml", "pins.xml.old"});
     left.sort();
     kept.sort();
     EXPECT_EQ(left, kept) << "another's file went";
     EXPECT_EQ(readAll(target), "outside");
+}
+
+// The user's own hidden files beside a file saved, whatever their names
+// look like (a version, a draft, a backup, the id of a process that is
+// gone or could never run), are the user's: a save leaves them as they
+// are. Each is saved beside twice, the kept name taking the first.
+TEST(ReplacedFile, TheUsersOwnFilesBesideASavedFileStay)
+{
+    struct Case {
+        const char *what;
+        const char *saved;  // the file saved
+        const char *users;  // the user's file beside it
+    };
+    const Case cases[] = {
+        {"a version of the file", "pins.xml", ".pins.xml.v1-2026121601"},
+        {"a version of the kept file", "pins.xml", ".pins.xml.old.v2-2026121602"},
+        {"a draft", "pins.xml", ".pins.xml.draft-1a2b3c4"},
+        {"a backup", "report.csv", ".report.csv.backup-171234"},
+        {"a word, a dash and letters", "pins.xml", ".pins.xml.notes-abcdefg"},
+        {"digits only", "pins.xml", ".pins.xml.1234-56789012"},
+        {"a number past the highest process id", "pins.xml", ".pins.xml.zzzzz-abcdefg"},
+    };
+    int gone = 0;
+    QStringList lost;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QLatin1String(c.saved));
+        const QString users = dir.filePath(QLatin1String(c.users));
+        writeFile(path, "old", 0640);
+        writeFile(users, "the user's own", 0600);
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(users).constData(), times, 0), 0);
+        for (const QByteArray &bytes : {QByteArray("first"), QByteArray("second")}) {
+            ReplacedFile file(path);
+            file.keepReplacedAs(QStringLiteral(".old"));
+            ASSERT_TRUE(file.open()) << file.errorString().toStdString();
+            file.write(bytes);
+            ASSERT_TRUE(file.commit()) << file.errorString().toStdString();
+        }
+        EXPECT_EQ(readAll(path), "second");
+        if (readAll(users) != "the user's own") {
+            ++gone;
+            lost << QLatin1String(c.users);
+        }
+    }
+    EXPECT_EQ(gone, 0) << gone << " of " << std::size(cases) << " files of the user's removed: "
+                       << lost.join(QStringLiteral(", ")).toStdString();
+}
+
+// A long name is shortened in its temporary names: two names that share
+// the shortened beginning share the beginning of their temporary names. A
+// save of one leaves what a killed save of the other left; a save of that
+// other removes it.
+TEST(ReplacedFile, TwoLongNamesThatShareTheirBeginningKeepTheirOwnTemporaries)
+{
+    QTemporaryDir dir;
+    const QString common(NAME_MAX - 1, QLatin1Char('n'));
+    const QString first = common + QLatin1Char('1');
+    const QString second = common + QLatin1Char('2');
+    const pid_t ended = EndedProcess();
+    const QString left = temporaryName(second, ended);
+    ASSERT_EQ(QFile::encodeName(left).size(), NAME_MAX);
+    ASSERT_TRUE(left.startsWith(QLatin1Char('.') + common.left(NAME_MAX - ReplacedFile::TemporaryNameExtraBytes)));
+    writeFile(dir.filePath(left), "left by a killed save of the second", 0600);
+    ASSERT_EQ(ReplacedFile::save(dir.filePath(first), "first"), ReplacedFile::Outcome::Saved);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(left))) << "a save of the first took the second's";
+    ASSERT_EQ(ReplacedFile::save(dir.filePath(second), "second"), ReplacedFile::Outcome::Saved);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(left))) << "a save of the second left its own";
+    EXPECT_EQ(others(dir.path(), {first, second}), QStringList());
 }
 
 // A save in another process id space, or on another host, takes a

@@ -20,6 +20,7 @@
 // own (TightFolders.h); without them those places are skipped with the
 // reason, after the other ones ran. The set-group-id folder needs the
 // super-user; without it that place is skipped with the reason at the end.
+#include "platform/ReplacedFile.h"
 #include "tests/support/TightFolders.h"
 
 #include <gtest/gtest.h>
@@ -97,13 +98,11 @@ inline const QByteArray &oldContent()
 }
 
 // The name the door for replaced files gives the temporary file of a
-// process of this id beside name (ReplacedFile.h): ".", name, "." and a tag
-// of 13 characters, the id and digits in base 36 joined by "-".
-inline QString TemporaryName(const QString &name, pid_t pid, const QByteArray &digits = "abcdefghijklm")
+// process of this id beside name (ReplacedFile.h), with the first six of
+// digits as its random characters.
+inline QString TemporaryName(const QString &name, pid_t pid, const QByteArray &digits = "abcdef")
 {
-    QByteArray tag = QByteArray::number(qlonglong(pid), 36) + '-';
-    tag += digits.left(13 - tag.size());
-    return QStringLiteral(".") + name + QStringLiteral(".") + QString::fromLatin1(tag);
+    return QFile::decodeName(ReplacedFile::temporaryName(QFile::encodeName(name), pid, digits.left(6)));
 }
 
 // The id of a process that ran and has ended.
