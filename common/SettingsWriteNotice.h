@@ -13,8 +13,10 @@
 // before the window shows, or while a modal window waits for the user (the
 // sign-in), is told once the window is shown and no longer blocked; a box
 // shown then would stand before any window of the program, or behind the
-// modal one, out of the user's reach. For the writes made as the program
-// ends, TellBeforeEnd() shows it at once, in a box that waits.
+// modal one, out of the user's reach. The failure counts as told once the
+// user has closed the box; for the writes made as the program ends,
+// TellBeforeEnd() shows it at once, in a box that waits, also where the box
+// that does not wait is still open (it then goes).
 
 #include "platform/RegistryHive.h"
 
@@ -38,12 +40,13 @@ public:
     // unblocked or activated.
     void SetWhenToTell(std::function<bool()> canTell);
 
-    // Shows a failure that came and was not told yet, now, in a box that
+    // Shows a failure that came and was not shown yet, now, in a box that
     // does not wait, where the owner may take it.
     void TellPending();
-    // The same in a box that waits for the user (the window is closing).
+    // A failure not told yet in a box that waits for the user (the window
+    // is closing), in place of a box still open.
     void TellBeforeEnd();
-    // Whether a failure was told.
+    // Whether a failure was told: its box closed by the user.
     bool Told() const;
 
     // The message for a failed write.

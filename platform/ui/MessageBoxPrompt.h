@@ -10,8 +10,12 @@
 
 #include "platform/Prompt.h"
 
+#include <QChar>
+#include <QString>
+
 #include <functional>
 
+class QFontMetrics;
 class QWidget;
 
 namespace MessageBoxPrompt {
@@ -27,5 +31,15 @@ Prompt::Answer show(const Prompt::Request &request);
 // Installs show() as the prompt handler, each box given to prepare before it
 // shows; returns the previous handler.
 Prompt::Handler install(Prepare prepare = {});
+
+// Where a line of a box's text may end though no blank is there (a zero
+// width space).
+inline constexpr QChar Break{0x200B};
+
+// The text as a box shows it: where a run of it without a blank is wider
+// than limit in fm (a file's path of one long name), a line may end after
+// each slash of the run, and between any two characters of a part between
+// slashes still wider than limit. Shorter runs are left as they are.
+QString Breakable(const QString &text, const QFontMetrics &fm, int limit);
 
 } // namespace MessageBoxPrompt
