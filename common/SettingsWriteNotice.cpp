@@ -46,6 +46,9 @@ SettingsWriteNotice::SettingsWriteNotice(QObject *parent) : QObject(parent), m_s
     // A failure held back is told at the owner's next moment.
     if (parent)
         parent->installEventFilter(this);
+    m_retry.setSingleShot(true);
+    m_retry.setInterval(RetryMs);
+    connect(&m_retry, &QTimer::timeout, this, &SettingsWriteNotice::TellPending);
 }
 
 SettingsWriteNotice::~SettingsWriteNotice()
@@ -64,8 +67,19 @@ void SettingsWriteNotice::SetWhenToTell(std::function<bool()> canTell)
 
 void SettingsWriteNotice::TellPending()
 {
-    if (m_canTell && !m_canTell())
+    if (m_canTell && !m_canTell()) {
+        // Asked again a little later too: what keeps it back may end
+        // without an event of the owner's (an answer that does not come).
+        bool pending = false;
+        {
+            QMutexLocker lock(&m_state->mutex);
+            pending = m_state->pending && !m_state->told;
+        }
+        if (pending && !m_retry.isActive())
+            m_retry.start();
         return;
+    }
+    m_retry.stop();
     tell(false);
 }
 

@@ -22,6 +22,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -37,8 +38,9 @@ public:
 
     // Whether the owner may take the box now (shown, no modal window
     // before it); without one, always. Asked again as the owner shows, is
-    // unblocked or activated.
+    // unblocked or activated, and every RetryMs while it says no.
     void SetWhenToTell(std::function<bool()> canTell);
+    static constexpr int RetryMs = 250;
 
     // Shows a failure that came and was not shown yet, now, in a box that
     // does not wait, where the owner may take it.
@@ -61,4 +63,5 @@ private:
     struct State;
     std::shared_ptr<State> m_state;
     std::function<bool()> m_canTell;
+    QTimer m_retry;
 };

@@ -10,9 +10,12 @@ client as it does for a user (no store answers here: no message bus is
 reachable), which runs the program's events in the middle of the main
 window's showing, before the window manager has it.
 
-The failure is told once the user has closed the box: closed, the close of
-the main window says nothing more; left open, the close tells it again in a
-box that waits, and the program ends once that has been answered.
+The box comes once the first sign-in is over (its answer read and the
+company's lists loaded, whose waits would leave a box shown before them
+without the keyboard), or at once where no server answers. The failure is
+told once the user has closed the box: closed, the close of the main
+window says nothing more; left open, the close tells it again in a box
+that waits, and the program ends once that has been answered.
 
 Run under xvfb-run -a -s "-screen 0 800x600x24" (or another size); the
 test starts the window manager itself and fails without one.
@@ -20,6 +23,7 @@ test starts the window manager itself and fails without one.
 
 import os
 import shutil
+import socket
 import subprocess
 import tempfile
 import time
@@ -78,11 +82,14 @@ def managing():
 
 
 class WindowManager:
-    def __init__(self):
+    def __init__(self, home):
         if not shutil.which("openbox"):
             raise e2e.E2EError("openbox is missing (scripts/install-deps.sh installs it)")
+        # Its log and cache in the sandbox's home, not the user's.
+        env = dict(os.environ, HOME=home, XDG_CACHE_HOME=os.path.join(home, ".cache"),
+                   XDG_CONFIG_HOME=os.path.join(home, ".config"))
         self.process = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
+                                        stderr=subprocess.DEVNULL, env=env)
         e2e.wait_for(managing, what="the window manager")
 
     def stop(self):
@@ -113,16 +120,22 @@ def link_at_the_name(session):
 
 class SettingsNoticeUnderAWindowManager(unittest.TestCase):
     def setUp(self):
-        self.wm = WindowManager()
-        self.addCleanup(self.wm.stop)
         self.session = e2e.Session()
         self.addCleanup(self.session.remove)
         self.addCleanup(self.session.close)
+        self.wm = WindowManager(self.session.home)
+        self.addCleanup(self.wm.stop)
 
-    def start_client(self, lock):
-        """Starts server and client on settings that cannot be written."""
+    def start_client(self, lock, server=True):
+        """Starts server and client on settings that cannot be written;
+        without server, the settings name a port where none listens."""
         s = self.session
-        port = s.start_server()
+        if server:
+            port = s.start_server()
+        else:
+            with socket.socket() as probe:
+                probe.bind(("127.0.0.1", 0))
+                port = probe.getsockname()[1]
         e2e.write_user_hive(s.registry, {
             "OrvelServerAddress": "127.0.0.1",
             "OrvelServerPort": port,
@@ -151,18 +164,21 @@ class SettingsNoticeUnderAWindowManager(unittest.TestCase):
         s.client = subprocess.Popen([e2e.CLIENT], cwd=e2e.CLIENT_DIR, env=env, stdout=s.client_log,
                                     stderr=subprocess.STDOUT, start_new_session=True)
 
-    def signed_in_with_the_notice(self):
+    def signed_in_with_the_notice(self, server=True):
         """Signs in as the user does (Return on the login, Escape on its
-        answer); the main window and the notice, once both are up."""
+        answer); the main window and the notice, once both are up. Without
+        a server there is no answer: the notice comes all the same."""
         s = self.session
         s.press(s.window("^Logowanie"), "Return")
-        answer = window(s, ANSWER)
-        e2e.xdotool("windowactivate", "--sync", answer)
-        e2e.xdotool("key", "Escape")
-        gone(s, ANSWER)
+        if server:
+            answer = window(s, ANSWER)
+            e2e.xdotool("windowactivate", "--sync", answer)
+            e2e.xdotool("key", "Escape")
+            gone(s, ANSWER)
         main = window(s, MAIN)
         notice = window(s, NOTICE)
-        s.server.wait_for_request("GET_GROUPS")
+        if server:
+            s.server.wait_for_request("GET_GROUPS")
         # Where the window manager has them once the sign-in is over.
         e2e.wait_for(lambda: main in stacking() and notice in stacking(), what="both windows managed")
         time.sleep(1.0)
@@ -184,11 +200,11 @@ class SettingsNoticeUnderAWindowManager(unittest.TestCase):
         e2e.xdotool("windowactivate", "--sync", main)
         e2e.xdotool("key", "alt+F4")
 
-    def run_case(self, lock, close_the_notice):
+    def run_case(self, lock, close_the_notice, server=True):
         s = self.session
-        self.start_client(lock)
+        self.start_client(lock, server)
         try:
-            main, notice = self.signed_in_with_the_notice()
+            main, notice = self.signed_in_with_the_notice(server)
             self.assertEqual(self.findings(main, notice), [])
             if close_the_notice:
                 # Return, typed wherever the keyboard is, answers the box.
@@ -215,6 +231,8 @@ class SettingsNoticeUnderAWindowManager(unittest.TestCase):
             self.assertEqual(s.client.returncode, 0)
         except Exception:
             print("client output:\n" + s.client_output())
+            print("stacking %s, active %s, focus %s" % ([hex(w) for w in stacking()], hex(active()),
+                                                       e2e.xdotool("getwindowfocus")))
             s.screenshot(os.path.join(tempfile.gettempdir(), "settings-notice-failure.png"))
             raise
 
@@ -229,6 +247,9 @@ class SettingsNoticeUnderAWindowManager(unittest.TestCase):
 
     def test_link_at_the_name_notice_left_open(self):
         self.run_case(link_at_the_name, close_the_notice=False)
+
+    def test_read_only_folder_server_unreachable(self):
+        self.run_case(read_only_folder, close_the_notice=True, server=False)
 
 
 if __name__ == "__main__":
