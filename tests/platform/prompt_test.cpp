@@ -3,6 +3,7 @@
 // button pressed comes back as the answer; a box of any text lies within
 // its screen.
 #include "platform/ui/MessageBoxPrompt.h"
+#include "tests/support/BoxTexts.h"
 #include "tests/support/LongTexts.h"
 #include "tests/support/QtPrinters.h"
 
@@ -17,8 +18,6 @@
 #include <QScrollBar>
 #include <QFontMetrics>
 #include <QTest>
-#include <QTextLayout>
-#include <QTextOption>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -143,57 +142,6 @@ TEST(MessageBoxPrompt, AModelessRequestReturnsAtOnceAndLeavesItsBoxOpen)
     EXPECT_TRUE(watched.isNull());
 }
 
-namespace prompt_test {
-
-// The label that shows text in a box: the box's own, or the one shown in
-// its place (the text with the places where a line may end).
-QLabel *ShownLabel(const QMessageBox &box, const QString &text)
-{
-    for (QLabel *label : box.findChildren<QLabel *>())
-        if (label->isVisible() && QString(label->text()).remove(MessageBoxPrompt::Break) == text)
-            return label;
-    return nullptr;
-}
-
-// The scroll area the widget is shown in inside the box; none.
-const QScrollArea *ScrollerOf(const QWidget &widget, const QWidget &box)
-{
-    for (QWidget *w = widget.parentWidget(); w && w != &box; w = w->parentWidget())
-        if (auto *area = qobject_cast<QScrollArea *>(w))
-            return area;
-    return nullptr;
-}
-
-// What keeps the label from showing its text whole: a line of it wider
-// than the label, wrapped as the label wraps it (cut at its side), or a
-// label lower than its wrapped text (cut at its foot, where nothing
-// scrolls).
-QStringList Cuts(const QLabel &label, bool scrolls)
-{
-    QStringList cuts;
-    const int width = label.contentsRect().width();
-    QString text = label.text();
-    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(text, label.font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        if (line.naturalTextWidth() > width)
-            cuts << QStringLiteral("\"%1…\" %2 px wide in %3 px")
-                        .arg(text.mid(line.textStart(), 30))
-                        .arg(line.naturalTextWidth())
-                        .arg(width);
-    }
-    layout.endLayout();
-    if (!scrolls && label.height() < label.heightForWidth(label.width()))
-        cuts << QStringLiteral("%1 px high for a text of %2 px").arg(label.height()).arg(label.heightForWidth(label.width()));
-    return cuts;
-}
-
-} // namespace prompt_test
 
 // Where a line of a box's text may end though no blank is there: a run
 // wider than the limit (a file's path) after each of its slashes, and
@@ -302,11 +250,11 @@ TEST(MessageBoxPrompt, ABoxOfAnyTextLiesWithinItsScreenWithItsButtonsWhole)
         }
         // The text whole in the label that shows it, the label whole or
         // scrolled to, down only.
-        QLabel *text = prompt_test::ShownLabel(*box, c.text);
+        QLabel *text = BoxTexts::ShownLabel(*box, c.text);
         ASSERT_NE(text, nullptr);
-        const QScrollArea *scroller = prompt_test::ScrollerOf(*text, *box);
+        const QScrollArea *scroller = BoxTexts::ScrollerOf(*text, *box);
         EXPECT_EQ(scroller != nullptr, c.scrolls);
-        EXPECT_EQ(prompt_test::Cuts(*text, scroller != nullptr), QStringList());
+        EXPECT_EQ(BoxTexts::Cuts(*text, scroller != nullptr), QStringList());
         if (scroller) {
             EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible()) << "a text scrolled sideways";
             EXPECT_LE(text->width(), scroller->viewport()->width());
@@ -356,18 +304,18 @@ TEST(MessageBoxPrompt, AQuestionStaysInViewAboveItsDetail)
         const QRect area = box->screen()->availableGeometry();
         EXPECT_TRUE(area.contains(box->frameGeometry()))
             << ::testing::PrintToString(box->frameGeometry()) << " outside " << ::testing::PrintToString(area);
-        QLabel *text = prompt_test::ShownLabel(*box, question);
-        QLabel *detail = prompt_test::ShownLabel(*box, c.detail);
+        QLabel *text = BoxTexts::ShownLabel(*box, question);
+        QLabel *detail = BoxTexts::ShownLabel(*box, c.detail);
         ASSERT_NE(text, nullptr);
         ASSERT_NE(detail, nullptr);
-        EXPECT_EQ(prompt_test::ScrollerOf(*text, *box), nullptr) << "the question scrolls";
+        EXPECT_EQ(BoxTexts::ScrollerOf(*text, *box), nullptr) << "the question scrolls";
         const QRect textAt(text->mapTo(box, QPoint(0, 0)), text->size());
         EXPECT_TRUE(box->rect().contains(textAt)) << ::testing::PrintToString(textAt);
-        EXPECT_EQ(prompt_test::Cuts(*text, false), QStringList());
+        EXPECT_EQ(BoxTexts::Cuts(*text, false), QStringList());
         EXPECT_LT(textAt.top(), detail->mapTo(box, QPoint(0, 0)).y()) << "the question below its detail";
-        const QScrollArea *scroller = prompt_test::ScrollerOf(*detail, *box);
+        const QScrollArea *scroller = BoxTexts::ScrollerOf(*detail, *box);
         EXPECT_EQ(scroller != nullptr, c.scrolls);
-        EXPECT_EQ(prompt_test::Cuts(*detail, scroller != nullptr), QStringList());
+        EXPECT_EQ(BoxTexts::Cuts(*detail, scroller != nullptr), QStringList());
         if (scroller)
             EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible()) << "a detail scrolled sideways";
         for (QAbstractButton *button : box->buttons()) {
