@@ -403,6 +403,7 @@ protected:
     void ShowObjectCount() override;
     bool ShowServerPage(const QString &fileName) override;
     bool LinkSignedIn() const override;
+    QObject *BoxOwner() override { return this; }
 
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

@@ -11,17 +11,21 @@
 //   never in a part that scrolls; the path readable, wrapped within the box
 //   (never cut at its side, nor scrolled sideways);
 // - every box that does not wait (the settings notice, the notice that the
-//   server's page could not be written), shown while its window appears
-//   maximised, or while a dialog opens over that window: once the window is
+//   server's page could not be written), made by the code that makes it
+//   while its window appears maximised (its first showing running the
+//   program's events, as the client's sign-in does), or while a dialog
+//   opens over that window: once the window is
 //   up and the dialog gone, the box stands above its window and is the
 //   active one.
 //
 // The screen is a virtual X server of its own (OnScreen::Run), on which the
 // cases of the fixtures below run; they skip anywhere else. With
 // ORVEL_FORM_SHOTS=<folder>, a picture of each box of a file is kept there.
+#include "client/FleetTable.h"
 #include "common/SettingsWriteNotice.h"
 #include "common/WinRegistry.h"
 #include "config/OrvelConfigDlg.h"
+#include "connection/DataConnection.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "offline/ItineraryData.h"
 #include "reports/ReportCsv.h"
@@ -29,6 +33,7 @@
 #include "tests/support/CutTexts.h"
 #include "tests/support/FramingWindowManager.h"
 #include "tests/support/LongTexts.h"
+#include "tests/support/NoFreeFileHandles.h"
 #include "tests/support/OnScreen.h"
 #include "tests/support/ProgramMessageBoxes.h"
 #include "tests/support/QtPrinters.h"
@@ -42,6 +47,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -61,6 +67,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -383,29 +390,64 @@ TEST_F(BoxesOfAFile, EveryBoxOfAFileInAFolderOfALongNameIsReadAndAnsweredWhole)
 
 // ---------------------------------------------------------------- boxes that do not wait
 
+// A main window whose first showing runs the program's events before it is
+// on the screen, as the client's does (its sign-in, the secret store's
+// answer, a wait): what is made then is made while the window is shown
+// and not yet framed by the window manager.
+class ShowingWindow : public QMainWindow
+{
+public:
+    std::function<void()> atShowing;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QMainWindow::showEvent(event);
+        if (const std::function<void()> run = std::exchange(atShowing, {})) {
+            run();
+            QEventLoop events;
+            QTimer::singleShot(300, &events, &QEventLoop::quit);
+            events.exec();
+        }
+    }
+};
+
+// The main window's table of the fleet: its notifications, handled as the
+// client handles them, tell over the window.
+class FleetWindow : public ShowingWindow, public FleetTable
+{
+public:
+    explicit FleetWindow(CSObjectData &store) : FleetTable(store) {}
+
+protected:
+    QObject *BoxOwner() override { return this; }
+};
+
 // A box that does not wait, made by the code that makes it, over window.
 struct NoticeOf
 {
     QString name;
-    std::function<void(QWidget &window)> make;
+    std::function<void(FleetWindow &window)> make;
 };
 
 std::vector<NoticeOf> BoxesThatDoNotWait(std::unique_ptr<SettingsWriteNotice> &notice, const QString &hive)
 {
     return {
         {QStringLiteral("the settings notice"),
-         [&notice, hive](QWidget &window) {
+         [&notice, hive](FleetWindow &window) {
              notice = std::make_unique<SettingsWriteNotice>(&window);
              ::chmod(QFile::encodeName(hive).constData(), 0555);
              WinRegistry::WriteString(QStringLiteral("SOFTWARE\\Dalvostrem\\OrvelClient"), QStringLiteral("ObjPanelWidth"),
                                       QStringLiteral("300"));
              ::chmod(QFile::encodeName(hive).constData(), 0755);
          }},
-        // As the server's page that cannot be written is told.
+        // The server's page that cannot be written (no file can be opened).
         {QStringLiteral("the server page's notice"),
-         [](QWidget &) {
-             Prompt::notice(Prompt::Icon::Warning, QString(),
-                            QStringLiteral("Nie można utworzyć pliku!\n/tmp/orvel-1000: Brak uprawnień"));
+         [](FleetWindow &window) {
+             PacketList packets;
+             DataConnection::MakePackets(packets, 50, 0, "<WINDOW><HTML>3C703E</HTML></WINDOW>", false);
+             NoFreeFileHandles full;
+             window.DispatchNotification(packets.first());
          }},
     };
 }
@@ -415,21 +457,20 @@ std::vector<NoticeOf> BoxesThatDoNotWait(std::unique_ptr<SettingsWriteNotice> &n
 struct WhileItOpens
 {
     QString name;
-    std::function<void(QMainWindow &window, const std::function<void()> &make)> run;
+    std::function<void(FleetWindow &window, const std::function<void()> &make)> run;
 };
 
 std::vector<WhileItOpens> Moments()
 {
     return {
         {QStringLiteral("the window appearing maximised"),
-         [](QMainWindow &window, const std::function<void()> &make) {
+         [](FleetWindow &window, const std::function<void()> &make) {
+             window.atShowing = make;
              window.showMaximized();
-             // Made while the window is shown and not yet on the screen.
-             make();
              SettledWindow::Settled(window, true);
          }},
         {QStringLiteral("a dialog opening over the window"),
-         [](QMainWindow &window, const std::function<void()> &make) {
+         [](FleetWindow &window, const std::function<void()> &make) {
              window.showMaximized();
              SettledWindow::Settled(window, true);
              window.activateWindow();
@@ -460,7 +501,8 @@ TEST_F(BoxesThatDoNotWaitOnScreen, StandAboveTheirWindowAndActiveOnceItIsUp)
         std::unique_ptr<SettingsWriteNotice> notice;
         for (const NoticeOf &maker : BoxesThatDoNotWait(notice, m_registry.path())) {
             const QString name = maker.name + QStringLiteral(", ") + moment.name;
-            QMainWindow window;
+            CSObjectData store;
+            FleetWindow window(store);
             window.setWindowTitle(QStringLiteral("OrvelClient"));
             // The box made for the request, found among the windows once
             // it is made (it may show only later).
