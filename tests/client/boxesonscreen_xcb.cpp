@@ -9,7 +9,8 @@
 //   map and at the close), the folder's path in the box: the box lies whole
 //   in the work area, frame and all; its buttons and its question in view,
 //   never in a part that scrolls; the path readable, wrapped within the box
-//   (never cut at its side, nor scrolled sideways);
+//   (never cut at its side, nor scrolled sideways), and named once, with the
+//   reason;
 // - every box that does not wait (the settings notice, the notice that the
 //   server's page could not be written), made by the code that makes it
 //   while its window appears maximised (its first showing running the
@@ -174,8 +175,10 @@ public:
         m_previous = Prompt::setHandler([this](const Prompt::Request &r) {
             Prompt::Request request = r;
             const bool named = (r.text + r.detail).contains(m_path);
-            if (named)
+            if (named) {
                 ++shown;
+                namings << int((r.text + QLatin1Char('\n') + r.detail).count(m_path));
+            }
             if (request.modeless) {
                 // Its box, once it is up (it may wait for its window).
                 const QList<QWidget *> before = QApplication::topLevelWidgets();
@@ -221,6 +224,8 @@ public:
 
     QList<Prompt::Answer> answers;
     int shown = 0;
+    // How many times each box that named the path named it.
+    QList<int> namings;
     int looked = 0;
     QStringList found;
 
@@ -275,6 +280,8 @@ struct BoxOfAFile
     QString question;
     // Makes the box as the program makes it, the folder read-only.
     std::function<void(const QString &path, LookedAtBoxes &boxes, QMainWindow &main)> make;
+    // The box names the path once, with the reason.
+    bool namedOnce = true;
 };
 
 // The settings' hive in the folder: each write of the sandbox's settings
@@ -331,7 +338,10 @@ std::vector<BoxOfAFile> BoxesThatNameAFile()
              pin.text = "Baza";
              pins.Add(pin);
              pins.SaveAndTell(MapText(QFile::encodeName(path).constData()), QStringLiteral("Błąd"));
-         }},
+         },
+         // Its message names the file in words of its own before the reason
+         // does; to name it once with the push-pin file's code.
+         false},
         {QStringLiteral("the push-pins saved at the close"), QStringLiteral("pushpins.xml"),
          QStringLiteral("Pozostawić program otwarty, aby spróbować zapisać je ponownie?"),
          [](const QString &path, LookedAtBoxes &boxes, QMainWindow &) {
@@ -346,7 +356,8 @@ std::vector<BoxOfAFile> BoxesThatNameAFile()
              // "Zapisać?" answered "Tak"; the failure's question "Nie".
              boxes.answers = {Prompt::Answer::Yes};
              pins.SaveIfModifiedBeforeClose();
-         }},
+         },
+         false},
     };
 }
 
@@ -378,6 +389,9 @@ TEST_F(BoxesOfAFile, EveryBoxOfAFileInAFolderOfALongNameIsReadAndAnsweredWhole)
                 found << box.name + QStringLiteral(": a box not looked at");
             for (const QString &f : std::as_const(boxes.found))
                 found << box.name + QStringLiteral(": ") + f;
+            for (const int times : std::as_const(boxes.namings))
+                if (box.namedOnce && times != 1)
+                    found << box.name + QStringLiteral(": the path named %1 times").arg(times);
         }
         Writable(true);
         settings.reset();
