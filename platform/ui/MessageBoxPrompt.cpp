@@ -517,12 +517,13 @@ bool Blocked(const QWidget &owner)
 
 // A box that does not wait, shown once the window it stands over is up:
 // on the screen, framed by the window manager, and taking input (no modal
-// window before it); at once over a window that is not shown. Shown sooner (in the middle of that window's showing,
-// whose first steps may run the program's events: a sign-in, a wait), the
-// window manager takes it for a window of its own and stacks the owner,
-// coming later, over it, with the keyboard; under a modal window it could
-// not be answered. Once up it is raised above the owner and made the
-// active window, so that it is seen and Return answers it.
+// window before it); at once over a window that is not shown. Shown
+// sooner (in the middle of that window's showing, whose first steps may
+// run the program's events: a sign-in, a wait), the window manager takes
+// it for a window of its own and stacks the owner, coming later, over it,
+// with the keyboard; under a modal window it could not be answered. Once
+// up it is raised above the owner and made the active window, so that it
+// is seen and Return answers it.
 class ShowWhenOwnerIsUp : public QObject
 {
 public:

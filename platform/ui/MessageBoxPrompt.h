@@ -1,10 +1,14 @@
 #pragma once
 // The prompt service of the GUI programs: every Prompt::show becomes a modal
 // QMessageBox over the request's owner, or without one the active window (a
-// modeless request: a box that is shown and left open, deleted when closed),
-// as wide as its title bar needs for its title whole (TitleBar), and never
-// larger than the work area of the screen of the window it stands over
-// (a text longer than that has room for scrolls).
+// modeless request: a box that is shown and left open, deleted when closed;
+// shown once its window is on the screen and no modal window waits before
+// it, then raised above it and made the active window), as wide as its
+// title bar needs for its title whole (TitleBar), and never larger than the
+// work area of the screen of the window it stands over: its texts wrap
+// within it, a long name (a path) after its slashes and anywhere inside as
+// a last resort; a text longer than the room scrolls, down, and a request's
+// detail scrolls before its text (the question) and buttons leave view.
 // Installed once after the application object exists; tests keep their
 // scripted handler instead.
 

@@ -6,9 +6,11 @@
 #include "tests/support/BoxTexts.h"
 #include "tests/support/LongTexts.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TestEnv.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -373,5 +375,67 @@ TEST(MessageBoxPrompt, AModelessBoxTellsWhenTheUserHasClosedIt)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(watched.isNull());
         EXPECT_EQ(closed, c.closed);
+    }
+}
+
+// A box that does not wait shows once the window it speaks for is up and
+// takes input: at once over a window on the screen (a dialog that waits
+// among them: the window is that dialog), after a modal dialog that waits
+// before the window (one opened from it, or another) has gone; over a
+// window that is not shown, at once.
+TEST(MessageBoxPrompt, AModelessBoxShowsOnceItsWindowTakesInput)
+{
+    enum class Window { Hidden, Shown, ModalItself, UnderItsDialog, UnderAnotherModal };
+    const struct
+    {
+        const char *legend;
+        Window window;
+        bool whileModal; // shown while the modal dialog is still up
+    } cases[] = {
+        {"a window not shown", Window::Hidden, true},
+        {"a window on the screen", Window::Shown, true},
+        {"a dialog that waits, speaking for itself", Window::ModalItself, true},
+        {"a window under a dialog opened from it", Window::UnderItsDialog, false},
+        {"a window under another program window's dialog", Window::UnderAnotherModal, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        QWidget main;
+        QWidget other;
+        if (c.window != Window::Hidden) {
+            main.show();
+            other.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        }
+        QDialog dialog(c.window == Window::UnderAnotherModal ? &other : &main);
+        QWidget *owner = c.window == Window::ModalItself ? static_cast<QWidget *>(&dialog) : &main;
+        QPointer<QMessageBox> box;
+        bool upWhileModal = false;
+        const auto make = [&] {
+            Prompt::Request request{Prompt::Icon::Warning, Prompt::Buttons::Ok, QString(),
+                                    QStringLiteral("Nie można utworzyć pliku!"), Prompt::Answer::Ok};
+            request.modeless = true;
+            request.owner = owner;
+            MessageBoxPrompt::show(request);
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *made = qobject_cast<QMessageBox *>(w); made && made->text() == request.text)
+                    box = made;
+            QTest::qWait(100);
+            upWhileModal = box && box->isVisible();
+            dialog.accept();
+        };
+        if (c.window == Window::Hidden || c.window == Window::Shown) {
+            // No dialog waits.
+            make();
+        } else {
+            QTimer::singleShot(0, &dialog, make);
+            dialog.exec();
+        }
+        ASSERT_FALSE(box.isNull());
+        EXPECT_EQ(upWhileModal, c.whileModal);
+        EXPECT_TRUE(TestEnv::waitFor([&] { return box && box->isVisible(); }, 2000)) << "never shown";
+        if (box)
+            box->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
