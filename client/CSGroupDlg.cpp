@@ -57,6 +57,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 TCSGroupForm *CSGroupForm = nullptr;
 
@@ -213,9 +214,19 @@ TCSGroupForm::TCSGroupForm(QWidget *owner)
 {
     setObjectName(QStringLiteral("CSGroupForm"));
     // Before anything of the window writes a setting. Told over the window
-    // once it is shown, never while a modal window waits for the user.
+    // once it is on the screen, never while a modal window waits for the
+    // user, nor while the first sign-in is under way (its link made and
+    // not lost, its answer not yet handled): the answer's window and the
+    // waits for the company's lists come then, modal, and a box shown
+    // before them would be left behind them without the keyboard.
     SettingsWrites = new SettingsWriteNotice(this);
-    SettingsWrites->SetWhenToTell([this] { return isVisible() && !QApplication::activeModalWidget(); });
+    SettingsWrites->SetWhenToTell([this] {
+        const CSConnection *link = CSConnection::Instance();
+        const bool signingIn = m_firstLoginUnderWay
+                               || (!FirstLoginDone && !m_linkLostOnce && link && link->GetState() != stInitial);
+        return isVisible() && windowHandle() && windowHandle()->isExposed() && !QApplication::activeModalWidget()
+               && !signingIn;
+    });
 
     // 1. The form and its components.
     BuildComponents();

@@ -403,6 +403,7 @@ protected:
     void ShowObjectCount() override;
     bool ShowServerPage(const QString &fileName) override;
     bool LinkSignedIn() const override;
+    QObject *BoxOwner() override { return this; }
 
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -508,6 +509,9 @@ private:
     // loaded, further up the stack: a login answer that comes in one of
     // their nested loops leaves that work to it.
     bool m_firstLoginUnderWay = false;
+    // The link has been lost (or could not be made) at least once: the
+    // first sign-in is no longer under way without an answer.
+    bool m_linkLostOnce = false;
     // The privilege text of the latest successful login answer.
     QString m_loginPrivilegeText;
     // Privileges and the menus that follow them, from m_loginPrivilegeText.

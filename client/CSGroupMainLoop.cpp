@@ -476,6 +476,7 @@ bool TCSGroupForm::SubscribeShownObjects()
 
 void TCSGroupForm::ConnectionLost()
 {
+    m_linkLostOnce = true;
     ClearLiveState();
     Model().RepaintColumn(CSGroupColControl::LinkIcon);
     RebuildMarkers();

@@ -239,11 +239,15 @@ void FleetTable::OnWindow(const QByteArray &text)
             // Told without waiting: a box run here would hold the feed. A
             // page cut short (a full folder) is not shown.
             qCWarning(lcNotifications) << "the server window's page could not be written:" << failure;
-            Prompt::notice(Prompt::Icon::Warning, QString(),
-                           FileFailure::WithReason(
-                               Translate(QStringLiteral("OrvelClient*CSGroupXMLAnalysis*CannotCreateFile"),
-                                         QStringLiteral("Nie można utworzyć pliku!")),
-                               failure));
+            Prompt::Request notice{Prompt::Icon::Warning, Prompt::Buttons::Ok, QString(),
+                                   FileFailure::WithReason(
+                                       Translate(QStringLiteral("OrvelClient*CSGroupXMLAnalysis*CannotCreateFile"),
+                                                 QStringLiteral("Nie można utworzyć pliku!")),
+                                       failure),
+                                   Prompt::Answer::Ok};
+            notice.modeless = true;
+            notice.owner = BoxOwner();
+            Prompt::show(notice);
         } else {
             m_serverPage = std::move(file);
             // The window runs beside the message loop: the timer that

@@ -34,6 +34,7 @@
 #include <memory>
 
 class ClientDataConnection;
+class QObject;
 class QTemporaryFile;
 
 class FleetTable
@@ -146,6 +147,9 @@ protected:
     virtual bool ShowServerPage(const QString &fileName) { (void)fileName; return false; }
     // Whether the link is signed in (the link icons).
     virtual bool LinkSignedIn() const { return false; }
+    // The window the table's boxes speak for (they stand over it); none:
+    // the active one.
+    virtual QObject *BoxOwner() { return nullptr; }
 
 private:
     CSObjectData &m_store;

@@ -8,17 +8,24 @@
 #include <QEvent>
 #include <QMetaObject>
 #include <QMutex>
+#include <QPointer>
 
 #include <optional>
 #include <utility>
 
 // Shared with the handler, which another thread may be running as the
-// notice goes: target is cleared under the mutex first.
+// notice goes: target is cleared under the mutex first. A failure is
+// pending until its box is made, shown while the box is open, and told
+// once the user has closed it (or the box that waits has been answered).
 struct SettingsWriteNotice::State
 {
     QMutex mutex;
     SettingsWriteNotice *target = nullptr;
     std::optional<RegistryHive::WriteError> pending;
+    std::optional<RegistryHive::WriteError> shown;
+    // The box that does not wait while it is open (the prompt service's;
+    // none where it shows no box of its own).
+    QPointer<QObject> box;
     bool told = false;
     WinRegistry::WriteFailureHandler previous;
 };
@@ -29,7 +36,7 @@ SettingsWriteNotice::SettingsWriteNotice(QObject *parent) : QObject(parent), m_s
     const std::shared_ptr<State> state = m_state;
     m_state->previous = WinRegistry::SetWriteFailureHandler([state](const RegistryHive::WriteError &error) {
         QMutexLocker lock(&state->mutex);
-        if (!state->target || state->told || state->pending)
+        if (!state->target || state->told || state->pending || state->shown)
             return;
         state->pending = error;
         // Told from the event loop: the write may be made in the middle of
@@ -39,6 +46,9 @@ SettingsWriteNotice::SettingsWriteNotice(QObject *parent) : QObject(parent), m_s
     // A failure held back is told at the owner's next moment.
     if (parent)
         parent->installEventFilter(this);
+    m_retry.setSingleShot(true);
+    m_retry.setInterval(RetryMs);
+    connect(&m_retry, &QTimer::timeout, this, &SettingsWriteNotice::TellPending);
 }
 
 SettingsWriteNotice::~SettingsWriteNotice()
@@ -57,8 +67,19 @@ void SettingsWriteNotice::SetWhenToTell(std::function<bool()> canTell)
 
 void SettingsWriteNotice::TellPending()
 {
-    if (m_canTell && !m_canTell())
+    if (m_canTell && !m_canTell()) {
+        // Asked again a little later too: what keeps it back may end
+        // without an event of the owner's (an answer that does not come).
+        bool pending = false;
+        {
+            QMutexLocker lock(&m_state->mutex);
+            pending = m_state->pending && !m_state->told;
+        }
+        if (pending && !m_retry.isActive())
+            m_retry.start();
         return;
+    }
+    m_retry.stop();
     tell(false);
 }
 
@@ -95,18 +116,52 @@ void SettingsWriteNotice::TellBeforeEnd()
 void SettingsWriteNotice::tell(bool wait)
 {
     RegistryHive::WriteError error;
+    QPointer<QObject> open;
     {
         QMutexLocker lock(&m_state->mutex);
-        if (m_state->told || !m_state->pending)
+        if (m_state->told)
             return;
-        error = *m_state->pending;
-        m_state->pending.reset();
-        m_state->told = true;
+        if (m_state->pending) {
+            error = *std::exchange(m_state->pending, std::nullopt);
+        } else if (wait && m_state->shown) {
+            // The box that does not wait is still open (unread, behind
+            // another window, or not shown yet): told again in one that
+            // waits, in its place.
+            error = *std::exchange(m_state->shown, std::nullopt);
+            open = std::exchange(m_state->box, nullptr);
+        } else {
+            return;
+        }
+        if (wait)
+            m_state->told = true;
+        else
+            m_state->shown = error;
+    }
+    if (open) {
+        QMetaObject::invokeMethod(open, "hide");
+        open->deleteLater();
     }
     const QString caption = Translate(QStringLiteral("OrvelClient*CSGroupForm*Error"), QStringLiteral("Błąd"));
     Prompt::Request request{Prompt::Icon::Error, Prompt::Buttons::Ok, caption, Text(error), Prompt::Answer::Ok};
     request.modeless = !wait;
     request.owner = parent();
+    if (!wait) {
+        // Told once the user has closed it; a box taken back is not.
+        const std::shared_ptr<State> state = m_state;
+        request.opened = [state](QObject *box) {
+            QMutexLocker lock(&state->mutex);
+            if (state->shown)
+                state->box = box;
+        };
+        request.closed = [state](Prompt::Answer) {
+            QMutexLocker lock(&state->mutex);
+            if (!state->shown)
+                return;
+            state->shown.reset();
+            state->box = nullptr;
+            state->told = true;
+        };
+    }
     Prompt::show(request);
 }
 

@@ -13,13 +13,16 @@
 // before the window shows, or while a modal window waits for the user (the
 // sign-in), is told once the window is shown and no longer blocked; a box
 // shown then would stand before any window of the program, or behind the
-// modal one, out of the user's reach. For the writes made as the program
-// ends, TellBeforeEnd() shows it at once, in a box that waits.
+// modal one, out of the user's reach. The failure counts as told once the
+// user has closed the box; for the writes made as the program ends,
+// TellBeforeEnd() shows it at once, in a box that waits, also where the box
+// that does not wait is still open (it then goes).
 
 #include "platform/RegistryHive.h"
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -35,15 +38,17 @@ public:
 
     // Whether the owner may take the box now (shown, no modal window
     // before it); without one, always. Asked again as the owner shows, is
-    // unblocked or activated.
+    // unblocked or activated, and every RetryMs while it says no.
     void SetWhenToTell(std::function<bool()> canTell);
+    static constexpr int RetryMs = 250;
 
-    // Shows a failure that came and was not told yet, now, in a box that
+    // Shows a failure that came and was not shown yet, now, in a box that
     // does not wait, where the owner may take it.
     void TellPending();
-    // The same in a box that waits for the user (the window is closing).
+    // A failure not told yet in a box that waits for the user (the window
+    // is closing), in place of a box still open.
     void TellBeforeEnd();
-    // Whether a failure was told.
+    // Whether a failure was told: its box closed by the user.
     bool Told() const;
 
     // The message for a failed write.
@@ -58,4 +63,5 @@ private:
     struct State;
     std::shared_ptr<State> m_state;
     std::function<bool()> m_canTell;
+    QTimer m_retry;
 };

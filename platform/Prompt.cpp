@@ -23,7 +23,13 @@ Answer show(const Request &request)
 {
     if (const Handler &h = currentHandler())
         return h(request);
-    std::fprintf(stderr, "%s: %s\n", qPrintable(request.caption), qPrintable(request.text));
+    if (request.detail.isEmpty())
+        std::fprintf(stderr, "%s: %s\n", qPrintable(request.caption), qPrintable(request.text));
+    else
+        std::fprintf(stderr, "%s: %s\n%s\n", qPrintable(request.caption), qPrintable(request.text),
+                     qPrintable(request.detail));
+    if (request.modeless && request.closed)
+        request.closed(request.defaultAnswer);
     return request.defaultAnswer;
 }
 

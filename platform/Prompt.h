@@ -32,6 +32,19 @@ struct Request
     // also where that window stays on top of the others and is not the
     // active one. None: the active window.
     QObject *owner = nullptr;
+    // What the text is about, at length, shown below it: a file's path and
+    // the system's reason, a server's answer. Where the box has no room for
+    // the whole, this part scrolls; the text (the question) and the buttons
+    // stay in view.
+    QString detail = {};
+    // For a modeless request, what became of its box: opened with the box
+    // as it is made (before it shows; its maker may take it back,
+    // unanswered, hidden and deleted, to tell the same in a box that
+    // waits), closed with the answer once the user has closed it. A handler that shows no box the user closes
+    // (the standard error, a test's scripted answers) calls closed before
+    // show() returns.
+    std::function<void(QObject *box)> opened = {};
+    std::function<void(Answer answer)> closed = {};
 };
 
 using Handler = std::function<Answer(const Request &)>;

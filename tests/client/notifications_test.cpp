@@ -8,6 +8,7 @@
 #include "common/TextUtil.h"
 #include "connection/DataConnection.h"
 #include "platform/PrivateTempFolder.h"
+#include "tests/support/NoFreeFileHandles.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedPrompt.h"
 
@@ -436,28 +437,6 @@ TEST_F(Notifications, ServerPageLivesInItsOwnTemporaryFile)
     EXPECT_EQ(fleet.pages.size(), 2);
     EXPECT_FALSE(fleet.ServerWindowOpen());
 }
-
-// While it lives, the process can open no file: every descriptor below the
-// limit is taken.
-class NoFreeFileHandles
-{
-public:
-    NoFreeFileHandles()
-    {
-        ::getrlimit(RLIMIT_NOFILE, &m_saved);
-        const int lowestFree = ::dup(0);
-        ::close(lowestFree);
-        rlimit limit = m_saved;
-        limit.rlim_cur = rlim_t(lowestFree);
-        m_ok = lowestFree >= 0 && ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
-    }
-    ~NoFreeFileHandles() { ::setrlimit(RLIMIT_NOFILE, &m_saved); }
-    bool ok() const { return m_ok; }
-
-private:
-    rlimit m_saved{};
-    bool m_ok = false;
-};
 
 // A page that cannot be written is told without stopping the feed: the
 // message does not wait for the user (a modal box there would hold the

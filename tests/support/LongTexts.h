@@ -24,6 +24,20 @@ inline QString SaveFailedAtALongPath()
            + QStringLiteral("pushpins.xml");
 }
 
+// A folder named by one word of that many characters ("dyspozytor…"), as a
+// user's folder of exports or push-pins may be named: no blank and no slash
+// for a line to end at.
+inline QString LongName(int characters)
+{
+    return QStringLiteral("dyspozytor").repeated(characters / 10 + 1).left(characters);
+}
+
+// A path whose folder is LongName(characters), under a short home folder.
+inline QString PathWithALongName(int characters, const QString &file)
+{
+    return QStringLiteral("/home/dyspozytor/") + LongName(characters) + QLatin1Char('/') + file;
+}
+
 inline QString LongTitle()
 {
     return QStringLiteral("Zapisywanie obiektów użytkownika ").repeated(6);

@@ -1,8 +1,9 @@
 #pragma once
 // Test helper for the prompt service: while it lives, every Prompt::show is
 // recorded and answered from a queue of scripted answers (the request's own
-// default answer once the queue is empty). The previous handler comes back
-// when it is destroyed.
+// default answer once the queue is empty); a box that does not wait is
+// closed with its answer at once. The previous handler comes back when it
+// is destroyed.
 #include "platform/Prompt.h"
 
 #include <QList>
