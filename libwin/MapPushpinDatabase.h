@@ -13,46 +13,14 @@
 // texts and comments, the category names, the bitmap names and the file
 // names, so they keep every character the user typed or the file system
 // holds ("obiekty_北京.xml", "/home/muñoz/ikony/auto.bmp").
-// The push-pin file declares ISO 8859-2 but holds the texts in code page
-// 1250, as the older client sharing it writes and reads them (see "Code
-// pages" below); a character code page 1250 lacks ("→", "ė", Cyrillic, ...)
-// is written as a numeric character reference ("&#8594;"), and references
-// of any code point, decimal or hexadecimal ("&#x20AC;"), are read back, so
-// a save and a load give every text back. The file is flat XML, one element
-// per field:
 //
-//   <?xml version="1.0" encoding ="iso8859-2"?>
-//   <?xml-stylesheet type="text/xsl" href="pushpins.xsl"?>
-//   <pushpins>
-//   <pushpin>
-//    <bitmap>…</bitmap>  <lat>…</lat>  <lon>…</lon>  <lat_num>…</lat_num>
-//    <lon_num>…</lon_num>  <text>…</text>  <comment>…</comment>
-//    <category>…</category>            (each on its own line)
-//   </pushpin>
-//   </pushpins>
+// The push-pin file's format, its code page and how it is read and written
+// back are told in MapPushpinFile.h; how a save takes in what another
+// program saved meanwhile, in MapPushpinMerge.h.
 //
-// The reader takes an element text of at most kMaxTextBytes bytes, counted
-// as it reads them back: the text's UTF-8 bytes without its carriage
-// returns (which the writer drops; "<" and "&" go into the file as "&#60;"
-// and "&#38;" and come back as one byte each). Save refuses a database with
-// a longer text, comment, category name or bitmap name (FitsFile), so every
-// file it writes is read back whole.
-//
-// A damaged file (cut short, a stray "<", a text over the limit) loses only
-// the records it damaged. The records are read one by one, each from its
-// <pushpin> start tag: a fault ends the record it is in, and reading goes on
-// at the next <pushpin>. A record is kept when its end tag closes it with
-// every element in it whole, or when its <category> element, the last one
-// the writer puts in a record, is whole with everything before it, whatever
-// follows up to the next record (a file cut in its last </pushpin> keeps its
-// last record). A record with any other fault is skipped whole.
-//
-// An empty file, or one without a single element, is damaged too: the
-// writer always writes the frame, so such a file is one cut short (by a
-// crash, a full disk) and not an empty list.
-//
-// Before Load tells its caller of the damage, the file is copied, byte for
-// byte, beside itself: "<name>.damaged", or "<name>.damaged-N" for the
+// Before Load tells its caller that a file is damaged (which of its records
+// are read: MapPushpinFile.h), the file is copied, byte for byte, beside
+// itself: "<name>.damaged", or "<name>.damaged-N" for the
 // first N from 2 on whose name is free, with the file's own permissions
 // (the copy takes only a free name, so no earlier copy and no symbolic link
 // at the name is written through; an earlier copy holding the very same
@@ -79,57 +47,16 @@
 // save never writes over what another program saved meanwhile. The
 // database remembers, per file, what it last read from it or wrote to it
 // (the base). When the file on disk is no longer the base, Save first takes
-// in what the other program changed since: comparing whole records by the
-// rule of Add (position and text ignoring the case of a-z), the records it
-// added, removed or changed are added, removed or changed here too, unless
-// this program changed the same record as well; then this program's record
-// stays (a record deleted on one side and changed on the other stays
-// changed), and for a record both changed the other program's file is
-// copied beside the file ("<name>.conflict", "-2", ... as for damaged
-// copies) before anything replaces it. A category's bitmap name is taken
-// in the same way (a category new here comes with it; one both changed
-// keeps this program's, the other's file copied). A file found damaged at
-// the save is copied like a damaged read, and only the records it holds
-// whole are taken in (it removes nothing); one found empty or gone gives
-// nothing. Another program saving between the look at the file and the
-// new file taking its name makes the save begin anew. The user learns what
-// was taken in once, from that save's notice (LastSave). A file saved under
-// a name this program neither read nor wrote is replaced whole (the user
-// chose the name; ".old" keeps it).
-//
-// What the file holds beyond the fields above is written back as it came:
-// each record keeps the bytes it was read from (MapPushpinSource), so a
-// record the user did not change is written exactly as read (its
-// coordinate texts included), and in a changed one only the changed
-// fields' texts are replaced, its other elements, attributes and comments
-// staying where they stood (a field the reader also takes from an element
-// holding a comment, which no edit reaches, is given once more at the end;
-// should even that not read back, the record is written anew and the save
-// tells how many records lost such parts). The rest of the file
-// (declarations, comments and elements between records, the root and its
-// attributes) is written back around the records; what stood after a
-// deleted record follows the record before it. Only the XML declaration is
-// always this program's, as the file's bytes are. Parts are kept as
-// characters, in the file's code page 1250 (see below).
-//
-// Code pages: the older client writes its code page 1250 bytes under the
-// ISO 8859-2 declaration and reads the file's bytes as code page 1250, so
-// this program writes code page 1250 too: a text it saves reads in the
-// older client as it was written, and the older client's files read here
-// as it wrote them. The reader tells the code page by the bytes the two
-// place apart: a byte from 0x80 to 0x9F, 0xA5 or 0xB9 is code page 1250's
-// alone ("ą", "Ą", "ś", "Ś", "ź", "Ź", dashes, quotes, the euro sign, ...);
-// a file without one is told by the Polish letters at the ISO 8859-2
-// places, which this program's earlier versions wrote. A file that holds
-// neither reads alike either way but for a few signs, which no byte tells
-// apart (code page 1250's "±" and "¦" alone in a file read as "ą" and "Ś");
-// this program writes such signs of a text as references when its file
-// holds no telling byte. What stands in markup (a comment of another
-// program, say) cannot be a reference and keeps its byte.
-//
-// LAT and LON are texts for people (the coordinate format of the moment of
-// saving); LAT_NUM and LON_NUM hold the exact micro-degrees and, coming
-// later, decide when reading.
+// in what the other program changed since (MapPushpinMerge.h); for a record
+// both changed the other program's file is copied beside the file
+// ("<name>.conflict", "-2", ... as for damaged copies) before anything
+// replaces it. A file found damaged at the save is copied like a damaged
+// read, and only the records it holds whole are taken in. Another program
+// saving between the look at the file and the new file taking its name
+// makes the save begin anew. The user learns what was taken in once, from
+// that save's notice (LastSave). A file saved under a name this program
+// neither read nor wrote is replaced whole (the user chose the name; ".old"
+// keeps it).
 //
 // Threads: the database belongs to the window's thread, with one exception.
 // A map shows a record through a copy (a run-time object holding the text and
@@ -142,8 +69,8 @@
 // holds is changed or freed under it. Records and category names are not
 // read by drawing threads.
 
-#include "common/SXMLParcer.h"
 #include "libwin/MapDefs.h"
+#include "libwin/MapPushpinFile.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -155,29 +82,13 @@
 #include <memory>
 #include <mutex>
 
-// What the push-pin file held for one record (see above).
-struct MapPushpinSource;
-
-struct MapPushpinRecord
-{
-    int32_t lon = 0;      // longitude in millionths of a degree
-    int32_t lat = 0;      // latitude in millionths of a degree
-    int32_t category = 0; // index of the category name (0 = the empty name)
-    MapText text;         // the object's name (UTF-8), shown on the map and searched
-    MapText comment;      // free comment (UTF-8)
-    // The record as the file held it; none for a record made here. Copied
-    // with the record and left alone by changes in place, so a save can
-    // tell what changed.
-    std::shared_ptr<const MapPushpinSource> source;
-};
-
 class MapPushpinDatabase
 {
 public:
     static constexpr int kBitmapCount = 1000;
     // The longest element text the file's reader takes, in the bytes it
     // counts (see FileTextBytes).
-    static constexpr int kMaxTextBytes = SXMLParcer::MaxTagText;
+    static constexpr int kMaxTextBytes = MapPushpinFile::MaxTextBytes;
 
     // The bytes a UTF-8 text takes when read back from the file: its UTF-8
     // bytes without carriage returns (a byte that is no UTF-8 counts as the
@@ -265,7 +176,7 @@ public:
     };
     const SaveReport &LastSave() const { return last_save; }
     // The push-pin file's text as its reader takes it (the code page told
-    // from its bytes, see above), as a document whose declaration says
+    // from its bytes, MapPushpinFile.h), as a document whose declaration says
     // UTF-8: for a program that reads the declaration, such as the report's
     // stylesheet.
     static QByteArray ReadableDocument(const QByteArray &fileBytes);
@@ -304,7 +215,7 @@ public:
     bool modified = false;
 
     // A push-pin file as read: its records and what stands around them.
-    struct FileImage;
+    using FileImage = MapPushpinFile::Image;
 
 private:
     enum class Asked { Anytime, AtClose };
