@@ -6,6 +6,7 @@
 #include "libwin/MapPushpinFile.h"
 #include "libwin/MapPushpinManager.h"
 #include "libwin/MapPushpinMerge.h"
+#include "platform/FileLock.h"
 #include "platform/Prompt.h"
 #include "platform/ReplacedFile.h"
 
@@ -18,9 +19,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <utility>
+
+#include <unistd.h>
 
 MapPushpinDatabase *MapGlobalPushpinDatabase = nullptr;
 
@@ -351,6 +355,38 @@ bool MapPushpinDatabase::SaveFailed(const QString &path, const QString &reason)
     return false;
 }
 
+bool MapPushpinDatabase::LockFailed(const FileLock &lock)
+{
+    if (lock.systemError() == EWOULDBLOCK) {
+        const FileLock::Holder holder = lock.holder();
+        const QString reason =
+            holder.pid > 0
+                ? Translate(QStringLiteral("Libmap*Pushpin*HeldByProgram"),
+                            QStringLiteral("plik zapisuje właśnie inny program (%1, proces %2 na komputerze %3) i "
+                                           "nie zwolnił go w ciągu %4 s; nic nie zapisano, spróbuj ponownie za "
+                                           "chwilę."))
+                      .arg(holder.program.isEmpty() ? QStringLiteral("?") : holder.program)
+                      .arg(holder.pid)
+                      .arg(holder.host.isEmpty() ? QStringLiteral("?") : holder.host)
+                      .arg((lock_wait_ms + 999) / 1000)
+                : Translate(QStringLiteral("Libmap*Pushpin*Held"),
+                            QStringLiteral("plik zapisuje właśnie inny program i nie zwolnił go w ciągu %1 s; nic "
+                                           "nie zapisano, spróbuj ponownie za chwilę."))
+                      .arg((lock_wait_ms + 999) / 1000);
+        last_save.error = FileFailure::FailureText(lock.lockPath(), false, reason);
+        return false;
+    }
+    // The lock file could not be made: the folder's own reason where it
+    // has one (a read-only disk, no right to write there).
+    const QString folder = QFileInfo(lock.lockPath()).absolutePath();
+    if (::access(QFile::encodeName(folder).constData(), W_OK) != 0) {
+        last_save.error = FileFailure::FailureText(folder, false, qt_error_string(errno));
+        return false;
+    }
+    last_save.error = FileFailure::FailureText(lock.lockPath(), false, lock.errorString());
+    return false;
+}
+
 bool MapPushpinDatabase::Save(const MapText &fileName)
 {
     last_save = SaveReport();
@@ -408,9 +444,16 @@ bool MapPushpinDatabase::Save(const MapText &fileName)
         return disk;
     };
 
-    // Another program may save between the look at the file and the new
-    // file taking its name: what stands there is read again before, and
-    // the save begins anew when it changed.
+    // The file is held from the look at what stands there to the new file
+    // taking its name, so that no other program's save lands unseen
+    // between: every program that saves it takes this lock first.
+    FileLock held(path);
+    if (!held.lock(lock_wait_ms))
+        return LockFailed(held);
+
+    // The older client takes no lock: what stands there is read again
+    // before the new file takes its name, and the save begins anew when it
+    // changed.
     constexpr int kAttempts = 3;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const OnDisk disk = onDisk();

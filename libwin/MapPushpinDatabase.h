@@ -71,6 +71,7 @@
 
 #include "libwin/MapDefs.h"
 #include "libwin/MapPushpinFile.h"
+#include "platform/FileLock.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -175,6 +176,15 @@ public:
         QString notice;
     };
     const SaveReport &LastSave() const { return last_save; }
+    // What the last Load has to tell the user.
+    struct LoadReport
+    {
+        // What a file read again took in from another program, or kept of
+        // this program's changes against it; empty when it met nothing of
+        // another program.
+        QString notice;
+    };
+    const LoadReport &LastLoad() const { return last_load; }
     // The push-pin file's text as its reader takes it (the code page told
     // from its bytes, MapPushpinFile.h), as a document whose declaration says
     // UTF-8: for a program that reads the declaration, such as the report's
@@ -213,6 +223,8 @@ public:
     // Set by the user interface after each change it makes; cleared only
     // after a save that the user asked for.
     bool modified = false;
+    // How long a save waits for another program that holds the file's lock.
+    int lock_wait_ms = FileLock::DefaultWaitMs;
 
     // A push-pin file as read: its records and what stands around them.
     using FileImage = MapPushpinFile::Image;
@@ -221,6 +233,9 @@ private:
     enum class Asked { Anytime, AtClose };
     bool SaveIfModified(Asked asked);
     bool SaveFailed(const QString &path, const QString &reason);
+    // Why the file's lock could not be had (held by another program past
+    // the wait, or not to be made in the folder).
+    bool LockFailed(const FileLock &lock);
     // Adds the records read, category names and bitmap names as the reader
     // does, one record after the other.
     void TakeRecords(const FileImage &image);
@@ -239,6 +254,7 @@ private:
     // By absolute path.
     QHash<QString, FileBase> bases;
     SaveReport last_save;
+    LoadReport last_load;
 };
 
 // The map engine's one push-pin database (null before the start-up creates it).
