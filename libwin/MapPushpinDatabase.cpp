@@ -24,6 +24,8 @@
 #include <optional>
 #include <utility>
 
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 MapPushpinDatabase *MapGlobalPushpinDatabase = nullptr;
@@ -77,21 +79,38 @@ QString BaseKey(const QString &path)
 }
 
 
-// Copies a file's bytes beside it under the first free of name + suffix,
-// name + suffix + "-2", ... "-100" (see the header); returns the copy's
-// path, empty when none could be made.
-QString KeepCopyBeside(const QString &path, const QByteArray &bytes, const QString &suffix)
+// Copies a damaged file's bytes beside it under the first free of
+// ".damaged", ".damaged-2", ... ".damaged-100" (see the header); returns
+// the copy's path, empty when none could be made.
+QString KeepDamagedCopy(const QString &path, const QByteArray &bytes)
 {
     constexpr int kMaxCopies = 100;
     QStringList names;
     for (int n = 1; n <= kMaxCopies; ++n)
-        names << path + suffix + (n == 1 ? QString() : QStringLiteral("-%1").arg(n));
+        names << path + QStringLiteral(".damaged") + (n == 1 ? QString() : QStringLiteral("-%1").arg(n));
     return ReplacedFile::keepCopy(path, bytes, names);
 }
 
-QString KeepDamagedCopy(const QString &path, const QByteArray &bytes)
+// The other program's file, kept beside the file when a record both
+// changed: one copy, "<name>.conflict", which the next conflict's copy
+// replaces, so copies never pile up. A link at that name is replaced as a
+// name, never followed. The copy has the file's permissions. Its path;
+// empty, with why, when it could not be made.
+QString KeepConflictCopy(const QString &path, const QByteArray &bytes, QString *why)
 {
-    return KeepCopyBeside(path, bytes, QStringLiteral(".damaged"));
+    const QString copy = path + QStringLiteral(".conflict");
+    const QByteArray name = QFile::encodeName(copy);
+    struct stat at{};
+    if (::lstat(name.constData(), &at) == 0 && S_ISLNK(at.st_mode))
+        ::unlink(name.constData());
+    ReplacedFile out(copy, ReplacedFile::NewFile::Private);
+    struct stat file{};
+    if (::stat(QFile::encodeName(path).constData(), &file) == 0)
+        out.setPermissions(file.st_mode & 0777);
+    if (out.open() && out.write(bytes) == bytes.size() && out.commit())
+        return copy;
+    *why = FileFailure::FailureText(out);
+    return QString();
 }
 
 
@@ -151,6 +170,10 @@ void MapPushpinDatabase::Clear()
 {
     records.clear();
     categories.clear();
+    // Nothing read from a file is held any more: the next reading of one
+    // adds its records afresh.
+    for (FileBase &base : bases)
+        base.cleared = true;
     RebuildMaps();
 }
 
@@ -205,6 +228,7 @@ void MapPushpinDatabase::SetCategoryBitmap(int index, const MapText &name)
 
 void MapPushpinDatabase::Load(const MapText &fileName, bool remember)
 {
+    last_load = LoadReport();
     if (fileName.Length() == 0)
         return;
     if (remember)
@@ -231,19 +255,28 @@ void MapPushpinDatabase::Load(const MapText &fileName, bool remember)
         bytes = file.readAll();
     }
     const std::shared_ptr<const FileImage> image = MapPushpinFile::Read(bytes);
-    TakeRecords(*image);
     FileBase base;
     base.exists = true;
     base.bytes = bytes;
     base.image = image;
-    if (image->whole) {
-        bases.insert(BaseKey(path), base);
-        return;
+    if (!image->whole) {
+        base.damaged = true;
+        base.copy = KeepDamagedCopy(path, bytes);
     }
-    const QString copy = KeepDamagedCopy(path, bytes);
-    base.damaged = true;
-    base.copy = copy;
-    bases.insert(BaseKey(path), base);
+    const auto known = bases.constFind(BaseKey(path));
+    bool isBase = true;
+    if (known != bases.constEnd() && known->exists && !known->cleared) {
+        // Read before: the file as it stands now is the new base, and what
+        // this database changed since the last one stays as its change.
+        isBase = ReadAgain(path, *known, base);
+    } else {
+        TakeRecords(*image);
+    }
+    if (isBase)
+        bases.insert(BaseKey(path), base);
+    if (image->whole)
+        return;
+    const QString copy = base.copy;
     if (copy.isEmpty())
         throw XMLParcerError(Translate(QStringLiteral("Libmap*Pushpin*DamagedNoCopy"),
                                        QStringLiteral("Plik obiektów użytkownika %1 jest uszkodzony. Wczytano obiekty "
@@ -294,16 +327,27 @@ void MapPushpinDatabase::TakeRecords(const FileImage &image)
 
 namespace {
 
-QString SaveNotice(const QString &path, const SavePlan &plan, const QString &damagedCopy, const QString &conflictCopy,
-                   int partsLost)
+// Where another program's file was met: at a save, or when the file was
+// read again.
+enum class Met { AtSave, AtRead };
+
+// What the user learns of a save, or a reading, that met another program's
+// file.
+QString MergeNotice(Met met, const QString &path, const SavePlan &plan, const QString &damagedCopy,
+                    const QString &conflictCopy, int partsLost)
 {
     QStringList told;
     if (plan.added + plan.removed + plan.changed + plan.bitmapsTaken + plan.keptChanged + plan.keptTheirs
             + plan.conflicts
         > 0 || !damagedCopy.isEmpty())
-        told << Translate(QStringLiteral("Libmap*Pushpin*OtherProgram"),
-                          QStringLiteral("Plik obiektów użytkownika %1 zapisał w międzyczasie inny program; jego "
-                                         "zmiany dołączono do zapisanych."))
+        told << (met == Met::AtSave
+                     ? Translate(QStringLiteral("Libmap*Pushpin*OtherProgram"),
+                                 QStringLiteral("Plik obiektów użytkownika %1 zapisał w międzyczasie inny program; "
+                                                "jego zmiany dołączono do zapisanych."))
+                     : Translate(QStringLiteral("Libmap*Pushpin*ReadAgain"),
+                                 QStringLiteral("Plik obiektów użytkownika %1 zapisał w międzyczasie inny program; "
+                                                "wczytano jego zmiany, a niezapisane zmiany z tego programu "
+                                                "pozostają do zapisania.")))
                     .arg(path);
     if (plan.added + plan.removed + plan.changed > 0)
         told << Translate(QStringLiteral("Libmap*Pushpin*TakenIn"),
@@ -323,12 +367,22 @@ QString SaveNotice(const QString &path, const SavePlan &plan, const QString &dam
         told << Translate(QStringLiteral("Libmap*Pushpin*KeptOurs"),
                           QStringLiteral("Obiekty zmienione tutaj, a usunięte w innym programie, pozostają: %1."))
                     .arg(plan.keptChanged);
-    if (plan.conflicts > 0)
-        told << Translate(QStringLiteral("Libmap*Pushpin*Conflicts"),
-                          QStringLiteral("Obiekty zmienione w obu programach: %1; zapisano wersję z tego programu, a "
-                                         "plik zapisany przez inny program zachowano jako %2."))
+    if (plan.conflicts > 0 && !conflictCopy.isEmpty())
+        told << (met == Met::AtSave
+                     ? Translate(QStringLiteral("Libmap*Pushpin*Conflicts"),
+                                 QStringLiteral("Obiekty zmienione w obu programach: %1; zapisano wersję z tego "
+                                                "programu, a plik zapisany przez inny program zachowano jako %2."))
+                     : Translate(QStringLiteral("Libmap*Pushpin*ConflictsRead"),
+                                 QStringLiteral("Obiekty zmienione w obu programach: %1; pozostaje wersja z tego "
+                                                "programu, a plik zapisany przez inny program zachowano jako %2.")))
                     .arg(plan.conflicts)
                     .arg(conflictCopy);
+    else if (plan.conflicts > 0)
+        told << Translate(QStringLiteral("Libmap*Pushpin*ConflictsNotKept"),
+                          QStringLiteral("Obiekty zmienione w obu programach: %1; pozostaje wersja z tego programu. "
+                                         "Kopii pliku zapisanego przez inny program nie udało się zachować, więc "
+                                         "przy zapisie obiekty te zostaną porównane ponownie."))
+                    .arg(plan.conflicts);
     if (!damagedCopy.isEmpty())
         told << Translate(QStringLiteral("Libmap*Pushpin*OtherDamaged"),
                           QStringLiteral("Jego plik był uszkodzony: dołączono obiekty zapisane w nim w całości, a "
@@ -343,6 +397,36 @@ QString SaveNotice(const QString &path, const SavePlan &plan, const QString &dam
 }
 
 } // namespace
+
+bool MapPushpinDatabase::ReadAgain(const QString &path, const FileBase &before, const FileBase &now)
+{
+    if (now.bytes == before.bytes)
+        return true; // nothing new: the records stand as they are
+    MapPushpinDatabase was, is;
+    if (before.image)
+        was.TakeRecords(*before.image);
+    is.TakeRecords(*now.image);
+    const Side ours = SideOf(*this), baseSide = SideOf(was), theirs = SideOf(is);
+    const SavePlan plan = PlanSave(*this, ours, &baseSide, &theirs, now.image->whole);
+    // The other program's version of a record both changed is kept beside
+    // the file before this one's takes its place in the list; without that
+    // copy the old base stays, so that the next save meets the other
+    // program's version again (and keeps it or refuses).
+    QString conflictCopy, why;
+    if (plan.conflicts > 0)
+        conflictCopy = KeepConflictCopy(path, now.bytes, &why);
+    TakePlan(*this, plan);
+    // Records as the file now holds them stand for its elements from now on.
+    const CategoryTable categories(*this);
+    for (MapPushpinRecord &r : records) {
+        const SidePin mine{r, categories.name(r.category)};
+        const SidePin *there = theirs.find(PinKey(r));
+        if (there && SameRecord(&mine, there))
+            r.source = there->record.source;
+    }
+    last_load.notice = MergeNotice(Met::AtRead, path, plan, QString(), conflictCopy, 0);
+    return plan.conflicts == 0 || !conflictCopy.isEmpty();
+}
 
 QByteArray MapPushpinDatabase::ReadableDocument(const QByteArray &fileBytes)
 {
@@ -377,10 +461,16 @@ bool MapPushpinDatabase::LockFailed(const FileLock &lock)
         return false;
     }
     // The lock file could not be made: the folder's own reason where it
-    // has one (a read-only disk, no right to write there).
+    // has one (a read-only disk, no right to write there, no room left).
     const QString folder = QFileInfo(lock.lockPath()).absolutePath();
-    if (::access(QFile::encodeName(folder).constData(), W_OK) != 0) {
+    const QByteArray folderName = QFile::encodeName(folder);
+    if (::access(folderName.constData(), W_OK) != 0) {
         last_save.error = FileFailure::FailureText(folder, false, qt_error_string(errno));
+        return false;
+    }
+    struct statvfs room{};
+    if (::statvfs(folderName.constData(), &room) == 0 && room.f_bavail == 0) {
+        last_save.error = FileFailure::FailureText(lock.lockPath(), false, qt_error_string(ENOSPC));
         return false;
     }
     last_save.error = FileFailure::FailureText(lock.lockPath(), false, lock.errorString());
@@ -491,12 +581,15 @@ bool MapPushpinDatabase::Save(const MapText &fileName)
             theirs = SideOf(now);
             plan = PlanSave(*this, ours, &baseSide, &theirs, theirsImage->whole);
             if (plan.conflicts > 0) {
-                conflictCopy = KeepCopyBeside(path, disk.bytes, QStringLiteral(".conflict"));
+                QString why;
+                conflictCopy = KeepConflictCopy(path, disk.bytes, &why);
                 if (conflictCopy.isEmpty())
-                    return SaveFailed(path, Translate(QStringLiteral("Libmap*Pushpin*ConflictNotKept"),
-                                                      QStringLiteral("obiekty zmienione także w innym programie nie "
-                                                                     "dały się zachować w kopii jego pliku, więc "
-                                                                     "plik nie zostanie zastąpiony.")));
+                    return SaveFailed(path, FileFailure::WithReason(
+                                                Translate(QStringLiteral("Libmap*Pushpin*ConflictNotKept"),
+                                                          QStringLiteral("obiekty zmienione także w innym programie "
+                                                                         "nie dały się zachować w kopii jego pliku, "
+                                                                         "więc plik nie zostanie zastąpiony.")),
+                                                why));
             }
         } else {
             plan = PlanSave(*this, ours, nullptr, nullptr, true);
@@ -592,7 +685,7 @@ bool MapPushpinDatabase::Save(const MapText &fileName)
         saved.bytes = out;
         saved.image = image;
         bases.insert(BaseKey(path), saved);
-        last_save.notice = SaveNotice(path, plan, damagedCopy, conflictCopy, partsLost);
+        last_save.notice = MergeNotice(Met::AtSave, path, plan, damagedCopy, conflictCopy, partsLost);
         return true;
     }
     return SaveFailed(path, Translate(QStringLiteral("Libmap*Pushpin*KeptChanging"),

@@ -48,15 +48,35 @@
 // database remembers, per file, what it last read from it or wrote to it
 // (the base). When the file on disk is no longer the base, Save first takes
 // in what the other program changed since (MapPushpinMerge.h); for a record
-// both changed the other program's file is copied beside the file
-// ("<name>.conflict", "-2", ... as for damaged copies) before anything
-// replaces it. A file found damaged at the save is copied like a damaged
-// read, and only the records it holds whole are taken in. Another program
-// saving between the look at the file and the new file taking its name
-// makes the save begin anew. The user learns what was taken in once, from
-// that save's notice (LastSave). A file saved under a name this program
-// neither read nor wrote is replaced whole (the user chose the name; ".old"
-// keeps it).
+// both changed the other program's file is copied beside the file, as
+// "<name>.conflict", before anything replaces it: one copy, which the next
+// conflict's copy replaces, so copies never pile up and never stop a save.
+// A file found damaged at the save is copied like a damaged read, and only
+// the records it holds whole are taken in. The user learns what was taken
+// in once, from that save's notice (LastSave). A file saved under a name
+// this program neither read nor wrote is replaced whole (the user chose the
+// name; ".old" keeps it).
+//
+// A save holds the file's lock (FileLock, "<name>.lock") from the look at
+// what stands there to the new file taking its name: another program's
+// save, which takes the same lock, waits for it and then takes in what it
+// saved, so no save lands unseen between. A lock another program keeps
+// longer than `lock_wait_ms` refuses the save, which writes nothing and
+// names the holder; one whose holder is gone (a killed save) is taken. The
+// older client takes no lock: what stands at the name is read again just
+// before the new file takes its place, and the save begins anew when it
+// changed.
+//
+// Reading a file this database read or wrote before (Load of the same
+// name, as the map's "read push-pins from file" command may do) starts
+// afresh from what the file holds now: what another program changed in it
+// since is taken in by the same three-way merge a save makes, without
+// writing, and what this database had not saved stays as its own change;
+// so nothing another program deleted comes back unseen at the next save,
+// and LastLoad() tells what was taken in. A record both changed keeps this
+// database's version, the other one kept in the copy beside the file. After
+// Clear, which drops every record read, a file is read as one never read
+// (its records added).
 //
 // Threads: the database belongs to the window's thread, with one exception.
 // A map shows a record through a copy (a run-time object holding the text and
@@ -146,8 +166,9 @@ public:
     void SetModified(bool on) { modified = on; }
 
     // Reads the push-pin file and adds its records to what the database
-    // holds (duplicates are skipped); with `remember` the name is kept for
-    // SaveIfModified. An empty name does nothing; a file that cannot be
+    // holds (duplicates are skipped), or, for a file read or written before,
+    // takes in what changed in it since (see above); with `remember` the
+    // name is kept for SaveIfModified. An empty name does nothing; a file that cannot be
     // opened adds nothing. A damaged file adds every record it holds whole,
     // is copied beside itself and then throws XMLParcerError with a message
     // for the user naming the file and its copy (see above). The loading
@@ -250,7 +271,16 @@ private:
         bool damaged = false;      // read damaged: copy holds its bytes
         QString copy;              // empty when no copy could be made
         std::shared_ptr<const FileImage> image;
+        // The records were cleared since (Clear): a reading of the file
+        // adds its records as to a database that never read it.
+        bool cleared = false;
     };
+    // Load of a file read before: takes in what another program changed
+    // in it since `before` (the three-way merge of a save, without
+    // writing), this database's own changes kept; false when `now` cannot
+    // become the base (a record both changed whose other version could not
+    // be kept beside the file).
+    bool ReadAgain(const QString &path, const FileBase &before, const FileBase &now);
     // By absolute path.
     QHash<QString, FileBase> bases;
     SaveReport last_save;

@@ -427,4 +427,153 @@ TEST_F(PushpinShared, ASaveWaitsForTheLockAndIsRefusedWhenItIsKeptTooLong)
     }
 }
 
+// This program reads the file again (the map's "read push-pins from file"
+// on the file it holds) after another program saved it: what the other
+// program deleted is gone, what it added or changed is taken, what this
+// program had not saved stays as its own change; nothing comes back at the
+// next save, and the user is told what was taken in.
+TEST_F(PushpinShared, ReadingTheFileAgainStartsFromWhatItHoldsNow)
+{
+    const QStringList seed{QStringLiteral("P1"), QStringLiteral("P2"), QStringLiteral("P3")};
+    using Change = std::function<void(MapPushpinDatabase &)>;
+    const auto deleteText = [](const QString &text) {
+        return [text](MapPushpinDatabase &db) {
+            for (int i = 0; i < db.GetRecordCount(); ++i)
+                if (FromText(db.GetRecord(i).text) == text) {
+                    db.Delete(i);
+                    return;
+                }
+        };
+    };
+    const auto comment = [](const QString &text, const QString &comment) {
+        return [text, comment](MapPushpinDatabase &db) {
+            for (MapPushpinRecord &r : db.records)
+                if (FromText(r.text) == text)
+                    r.comment = Text(comment);
+        };
+    };
+    const auto add = [](int at, const QString &text) {
+        return [at, text](MapPushpinDatabase &db) { db.Add(Pin(at, text)); };
+    };
+    const auto both = [](Change a, Change b) {
+        return [a, b](MapPushpinDatabase &db) {
+            a(db);
+            b(db);
+        };
+    };
+    const Change nothing = [](MapPushpinDatabase &) {};
+    const struct Case
+    {
+        const char *legend;
+        Change others; // saved by the other program
+        Change mine;   // made here and not saved before the file is read again
+        QStringList after;
+        QString p1Comment; // P1's comment after the read
+        bool toldTaken;
+    } cases[] = {
+        {"P2 deleted and P8 added there", both(deleteText("P2"), add(8, "P8")), nothing,
+         {"P1", "P3", "P8"}, "", true},
+        {"the same, and P9 added here", both(deleteText("P2"), add(8, "P8")), add(9, "P9"),
+         {"P1", "P3", "P8", "P9"}, "", true},
+        {"P3 deleted here, P8 added there", add(8, "P8"), deleteText("P3"), {"P1", "P2", "P8"}, "", true},
+        {"P1 changed there, P2 deleted here", comment("P1", "tam"), deleteText("P2"), {"P1", "P3"}, "tam", true},
+        {"P1 changed here, deleted there", deleteText("P1"), comment("P1", "tu"), {"P1", "P2", "P3"}, "tu", true},
+        {"nothing changed there", nothing, add(9, "P9"), {"P1", "P2", "P3", "P9"}, "", false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        for (const bool remember : {false, true}) {
+            SCOPED_TRACE(std::string(c.legend) + (remember ? ", remembered" : ", not remembered"));
+            const QString path = Path(QStringLiteral("again-%1.xml").arg(++n));
+            ASSERT_NO_FATAL_FAILURE(Seed(path, seed));
+            MapPushpinDatabase mine, other;
+            mine.Load(Text(path), true);
+            other.Load(Text(path), true);
+            c.others(other);
+            ASSERT_TRUE(other.Save(other.GetFileName()));
+            c.mine(mine);
+
+            mine.Load(Text(path), remember);
+            QStringList expected = c.after;
+            expected.sort();
+            EXPECT_EQ(Texts(mine), expected);
+            EXPECT_EQ(CommentOf(mine, QStringLiteral("P1")), c.p1Comment);
+            EXPECT_EQ(!mine.LastLoad().notice.isEmpty(), c.toldTaken) << mine.LastLoad().notice.toStdString();
+            // Saved, the file holds the same; nothing of the first reading
+            // comes back.
+            ASSERT_TRUE(mine.Save(Text(path))) << mine.LastSave().error.toStdString();
+            EXPECT_EQ(TextsIn(path), expected);
+            EXPECT_EQ(CommentIn(path, QStringLiteral("P1")), c.p1Comment);
+            // Read once more with nothing new: nothing changes, nothing told.
+            mine.Load(Text(path), remember);
+            EXPECT_EQ(Texts(mine), expected);
+            EXPECT_TRUE(mine.LastLoad().notice.isEmpty()) << mine.LastLoad().notice.toStdString();
+        }
+    }
+}
+
+// A record both programs changed since they read the file, read again:
+// this program's version stays, the other's is kept in the copy beside the
+// file, and the user is told where.
+TEST_F(PushpinShared, ARecordBothChangedReadAgainKeepsTheOthersVersionBeside)
+{
+    const QString path = Path(QStringLiteral("both.xml"));
+    ASSERT_NO_FATAL_FAILURE(Seed(path, {QStringLiteral("P1"), QStringLiteral("P2")}));
+    MapPushpinDatabase mine, other;
+    mine.Load(Text(path), true);
+    other.Load(Text(path), true);
+    other.GetRecord(0).comment = Text(QStringLiteral("tam"));
+    ASSERT_TRUE(other.Save(other.GetFileName()));
+    const QByteArray others = ReadAll(path);
+    mine.GetRecord(0).comment = Text(QStringLiteral("tu"));
+    mine.Load(Text(path), false);
+    EXPECT_EQ(CommentOf(mine, QStringLiteral("P1")), QStringLiteral("tu"));
+    EXPECT_EQ(ReadAll(path + ".conflict"), others);
+    EXPECT_TRUE(mine.LastLoad().notice.contains(path + ".conflict")) << mine.LastLoad().notice.toStdString();
+    ASSERT_TRUE(mine.Save(Text(path)));
+    EXPECT_EQ(CommentIn(path, QStringLiteral("P1")), QStringLiteral("tu"));
+    EXPECT_EQ(CommentIn(path + ".conflict", QStringLiteral("P1")), QStringLiteral("tam"));
+}
+
+// Two dispatchers both change one pin every second round and save after
+// each change, 240 rounds each: every conflict keeps the other's version
+// beside the file, in one copy the next conflict replaces; no save is
+// refused, and each conflict's notice names the copy.
+TEST_F(PushpinShared, ConflictCopiesDoNotPileUpAndNoSaveIsRefused)
+{
+    const QString path = Path(QStringLiteral("busy.xml"));
+    QStringList seed;
+    for (int i = 0; i < 200; ++i)
+        seed << QStringLiteral("Klient %1, ul. Długa %1").arg(i);
+    ASSERT_NO_FATAL_FAILURE(Seed(path, seed));
+    MapPushpinDatabase a, b;
+    a.Load(Text(path), true);
+    b.Load(Text(path), true);
+    int refused = 0, conflicts = 0, unnamed = 0;
+    for (int round = 0; round < 240; ++round) {
+        for (MapPushpinDatabase *db : {&a, &b}) {
+            if (round % 2 == 0 || db == &a)
+                db->GetRecord(7).comment = Text(QStringLiteral("%1 %2").arg(db == &a ? "A" : "B").arg(round));
+            if (!db->Save(db->GetFileName())) {
+                ++refused;
+                continue;
+            }
+            if (db->LastSave().notice.contains(QStringLiteral("w obu programach"))) {
+                ++conflicts;
+                if (!db->LastSave().notice.contains(path + ".conflict"))
+                    ++unnamed;
+            }
+        }
+    }
+    EXPECT_EQ(refused, 0);
+    EXPECT_GT(conflicts, 100);
+    EXPECT_EQ(unnamed, 0);
+    QStringList copies = QDir(m_dir.path()).entryList({QStringLiteral("busy.xml.conflict*")}, QDir::Files);
+    EXPECT_EQ(copies, QStringList({QStringLiteral("busy.xml.conflict")}));
+    // The copy is a push-pin file of its own, with the other's version.
+    MapPushpinDatabase copy;
+    copy.Load(Text(path + ".conflict"), false);
+    EXPECT_EQ(copy.GetRecordCount(), 200);
+}
+
 } // namespace pushpinshared_test
