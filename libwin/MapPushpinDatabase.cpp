@@ -2,18 +2,22 @@
 
 #include "common/FileFailure.h"
 #include "common/SXMLParcer.h"
+#include "common/TextUtil.h"
 #include "common/Translator.h"
 #include "libwin/MapPushpinFile.h"
 #include "libwin/MapPushpinManager.h"
 #include "libwin/MapPushpinMerge.h"
+#include "platform/CodePage.h"
 #include "platform/FileLock.h"
 #include "platform/Prompt.h"
 #include "platform/ReplacedFile.h"
 
 #include <QByteArray>
+#include <QChar>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLatin1Char>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -327,6 +331,47 @@ void MapPushpinDatabase::TakeRecords(const FileImage &image)
 
 namespace {
 
+// A text as a line of a notice shows it: line breaks as "\n", a long one
+// cut, in quotes.
+QString Shown(const QString &text)
+{
+    constexpr qsizetype kLongest = 60;
+    QString out = text;
+    out.replace(QLatin1Char('\n'), QStringLiteral("\\n")).replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    if (out.size() > kLongest)
+        out = out.left(kLongest) + QChar(0x2026);
+    return QChar(0x201E) + out + QChar(0x201D);
+}
+
+// What the user learns of texts written with characters code page 1250
+// lacks, as the exports tell theirs: which characters, and each text as
+// the older client will show it. Empty for none.
+QString UnheldNotice(const QList<QByteArray> &texts)
+{
+    if (texts.isEmpty())
+        return QString();
+    QStringList characters;
+    for (const QByteArray &text : texts)
+        for (const QString &c : CodePage::Cp1250Unheld(QString::fromUtf8(text)))
+            if (!characters.contains(c))
+                characters << c;
+    QStringList lines;
+    lines << Translate(QStringLiteral("Libmap*Pushpin*UnheldCharacters"),
+                       QStringLiteral("Znaki spoza strony kodowej Windows-1250 zapisano w pliku jako odwołania "
+                                      "znakowe: ten program odczyta je bez zmian, a starszy program pokaże w ich "
+                                      "miejscu inne znaki: %1"))
+                 .arg(TextUtil::NamedCharacters(characters));
+    constexpr qsizetype kListed = 10;
+    for (qsizetype i = 0; i < texts.size() && i < kListed; ++i) {
+        const QString text = QString::fromUtf8(texts.at(i));
+        lines << Shown(text) + QStringLiteral(" \u2192 ") + Shown(AsOlderClientReads(text));
+    }
+    if (texts.size() > kListed)
+        lines << Translate(QStringLiteral("Libmap*Pushpin*MoreTexts"), QStringLiteral("... i %1 innych tekstów."))
+                     .arg(texts.size() - kListed);
+    return lines.join(QLatin1Char('\n'));
+}
+
 // Where another program's file was met: at a save, or when the file was
 // read again.
 enum class Met { AtSave, AtRead };
@@ -600,6 +645,9 @@ bool MapPushpinDatabase::Save(const MapText &fileName)
         QList<SidePin> written;
         QList<QByteArray> elements;
         int partsLost = 0;
+        // Texts with characters code page 1250 lacks, which the older
+        // client reads as other ones.
+        QList<QByteArray> unheld;
         for (const SavePlan::Item &item : plan.items) {
             SidePin pin = item.theirs ? *item.theirs : ours.pins.at(item.ours);
             pin.record.source = item.source;
@@ -632,6 +680,9 @@ bool MapPushpinDatabase::Save(const MapText &fileName)
                 xml = FreshRecordXml(now);
                 pin.record.source.reset();
             }
+            for (const QByteArray *field : {&now.text, &now.comment, &now.category, &now.bitmap})
+                if (!HeldByCp1250(*field) && !unheld.contains(*field))
+                    unheld.append(*field);
             written.append(pin);
             elements.append(xml);
         }
@@ -686,6 +737,27 @@ bool MapPushpinDatabase::Save(const MapText &fileName)
         saved.image = image;
         bases.insert(BaseKey(path), saved);
         last_save.notice = MergeNotice(Met::AtSave, path, plan, damagedCopy, conflictCopy, partsLost);
+        if (!unheld.isEmpty()) {
+            // Told by the save that writes them into this file first: what
+            // the file held before was told when it was written.
+            const FileImage *before = nullptr;
+            std::shared_ptr<const FileImage> read;
+            if (disk.exists && base && base->exists && disk.bytes == base->bytes)
+                before = base->image.get();
+            else if (theirsImage)
+                before = theirsImage.get();
+            else if (disk.exists)
+                before = (read = MapPushpinFile::Read(disk.bytes)).get();
+            if (before)
+                for (const FilePin &pin : before->pins) {
+                    const MapPushpinSource::Fields was = FieldsRead(pin);
+                    for (const QByteArray *field : {&was.text, &was.comment, &was.category, &was.bitmap})
+                        unheld.removeAll(*field);
+                }
+            const QString told = UnheldNotice(unheld);
+            if (!told.isEmpty())
+                last_save.notice += (last_save.notice.isEmpty() ? QString() : QStringLiteral("\n\n")) + told;
+        }
         return true;
     }
     return SaveFailed(path, Translate(QStringLiteral("Libmap*Pushpin*KeptChanging"),

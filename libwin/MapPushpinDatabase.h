@@ -192,8 +192,10 @@ public:
         // Why the file was not saved, its name and the system's reason on
         // a line of their own; empty after a save.
         QString error;
-        // What the save took in from another program, or kept of it;
-        // empty when it met nothing of another program.
+        // What the save took in from another program, or kept of it, and
+        // the texts it wrote into the file first that hold characters code
+        // page 1250 lacks (the older client reads them as others); empty
+        // when there is nothing to tell.
         QString notice;
     };
     const SaveReport &LastSave() const { return last_save; }

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -64,119 +65,158 @@ int32_t ReadDecimal(const QByteArray &text)
 
 namespace {
 
-// The file's code page. Its declaration says ISO 8859-2, but the older
-// client, which shares the file, writes and reads its code page 1250 bytes
-// under it, byte for byte: so this program writes code page 1250 too, and
-// the older client reads every text as this program wrote it. A character
-// code page 1250 lacks ("ė", "→", Cyrillic, ...) goes into a text as a
-// numeric character reference, which this program reads back whole (the
-// older client, which takes the low eight bits of a reference, cannot).
-//
-// The reader tells the two code pages apart by the bytes they place apart
-// (LooksLikeCp1250). A file holding a byte from 0x80 to 0x9F, 0xA5 or 0xB9
-// is code page 1250 for certain; code page 1250 places "ą", "Ą", "ś", "Ś",
-// "ź", "Ź" there, so most Polish files tell. A file without them reads alike
-// either way but for the signs at the bytes where ISO 8859-2 has its own
-// letters ("±" is "ą" there, "¦" is "Ś", ...): in a file this program writes
-// without a telling byte those signs of a text are written as references,
-// so that no text reads back as another.
-
-// Bytes at which code page 1250 and ISO 8859-2 hold different characters,
-// and which code page 1250 alone writes for one of its letters or signs: a
-// file holding one is code page 1250.
+// Bytes code page 1250 alone writes for one of its characters: the signs
+// from 0x80 to 0x9F (dashes, quotes, the euro sign, "Ś", "ś", "Ź", "ź",
+// ...), where ISO 8859-2 has only control codes, and "Ą" and "ą", where
+// ISO 8859-2 has the Slovak "Ľ" and "š". A file holding one is code page
+// 1250.
 bool TellsCp1250(uchar byte)
 {
     return (byte >= 0x80 && byte <= 0x9F) || byte == 0xA5 || byte == 0xB9;
 }
 
-// Bytes at which the two code pages differ and which tell nothing alone:
-// the reader takes a file without a telling byte as ISO 8859-2.
-bool Ambiguous(uchar byte)
+// The code point each byte stands for in code page 1250, and back: the
+// byte of each character code page 1250 holds (0 for one it lacks; every
+// such character lies below U+2200).
+struct Cp1250Table
 {
-    if (byte < 0xA0 || TellsCp1250(byte))
-        return false;
-    const char b = char(byte);
-    return CodePage::fromCp1250(QByteArrayView(&b, 1)) != CodePage::fromLatin2(QByteArrayView(&b, 1));
+    std::array<char32_t, 256> character{};
+    std::array<uchar, 0x2200> byte{};
+
+    Cp1250Table()
+    {
+        for (int b = 0; b < 0x100; ++b) {
+            const char c = char(b);
+            const char32_t u = b < 0x80 ? char32_t(b) : CodePage::fromCp1250(QByteArrayView(&c, 1)).at(0).unicode();
+            character[size_t(b)] = u;
+            if (u < byte.size())
+                byte[u] = uchar(b);
+        }
+    }
+    // The byte of a character, or -1 when code page 1250 lacks it.
+    int of(char32_t u) const { return u < 0x80 ? int(u) : u < byte.size() && byte[u] ? byte[u] : -1; }
+};
+
+const Cp1250Table &Cp1250()
+{
+    static const Cp1250Table table;
+    return table;
+}
+
+// The next character of UTF-8 text at i (i moved past it); a byte that
+// begins no whole sequence is U+FFFD, one byte long.
+char32_t NextCharacter(const QByteArray &utf8, qsizetype &i)
+{
+    const auto at = [&utf8](qsizetype k) { return uchar(utf8.at(k)); };
+    const uchar lead = at(i);
+    int length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
+    if (lead >= 0xF5)
+        length = 0;
+    char32_t u = length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+    if (length == 0 || i + length > utf8.size()) {
+        ++i;
+        return 0xFFFD;
+    }
+    for (int k = 1; k < length; ++k) {
+        const uchar c = at(i + k);
+        if ((c & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        u = (u << 6) | (c & 0x3F);
+    }
+    // Overlong forms, surrogates and code points past U+10FFFF.
+    if ((length == 3 && u < 0x800) || (length == 4 && (u < 0x10000 || u > 0x10FFFF)) || (u >= 0xD800 && u <= 0xDFFF)) {
+        ++i;
+        return 0xFFFD;
+    }
+    i += length;
+    return u;
+}
+
+// Whether the bytes read the same in both code pages: none from 0x80 up at
+// which they hold different characters.
+bool ReadsAlikeInBothCodePages(const QByteArray &bytes)
+{
+    static const std::array<bool, 256> differs = [] {
+        std::array<bool, 256> d{};
+        for (int b = 0x80; b < 0x100; ++b) {
+            const char c = char(b);
+            d[size_t(b)] = CodePage::fromCp1250(QByteArrayView(&c, 1)) != CodePage::fromLatin2(QByteArrayView(&c, 1));
+        }
+        return d;
+    }();
+    for (const char c : bytes)
+        if (differs[uchar(c)])
+            return false;
+    return true;
 }
 
 } // namespace
 
-// A file's bytes of the UTF-8 text of a whole file (see above). A text's
-// characters are the code page 1250 byte or a numeric reference; in markup
-// (comments, instructions, CDATA, tags), where no reader decodes a
-// reference, always the byte: what stands there came from a file read, in
-// one of the two code pages, whose characters code page 1250 holds all.
+const QByteArray TellingComment = QByteArrayLiteral("<!-- Windows-1250 \xE2\x80\x93 strona kodowa tekst\xC3\xB3w tego pliku -->");
+
+bool HeldByCp1250(const QByteArray &utf8)
+{
+    const Cp1250Table &table = Cp1250();
+    for (qsizetype i = 0; i < utf8.size();) {
+        if (uchar(utf8.at(i)) < 0x80) {
+            ++i;
+            continue;
+        }
+        if (table.of(NextCharacter(utf8, i)) < 0)
+            return false;
+    }
+    return true;
+}
+
+QString AsOlderClientReads(const QString &text)
+{
+    const Cp1250Table &table = Cp1250();
+    QString out;
+    for (const char32_t u : text.toUcs4()) {
+        const int byte = table.of(u);
+        const char32_t read = byte >= 0 ? u : table.character[u & 0xFF];
+        if (byte >= 0 || (u & 0xFF) != 0)
+            out += QString::fromUcs4(&read, 1);
+    }
+    return out;
+}
+
 QByteArray ToFileBytes(const QByteArray &utf8)
 {
-    static const QHash<char32_t, char> cp1250 = [] {
-        QHash<char32_t, char> t;
-        for (int b = 0x80; b < 0x100; ++b) {
-            const char byte = char(b);
-            t.insert(CodePage::fromCp1250(QByteArrayView(&byte, 1)).at(0).unicode(), byte);
+    const Cp1250Table &table = Cp1250();
+    QByteArray out;
+    out.reserve(utf8.size());
+    const qsizetype n = utf8.size();
+    const char *data = utf8.constData();
+    for (qsizetype i = 0; i < n;) {
+        // ASCII runs go across whole.
+        qsizetype run = i;
+        while (run < n && uchar(data[run]) < 0x80)
+            ++run;
+        if (run > i) {
+            out.append(data + i, run - i);
+            i = run;
+            continue;
         }
-        return t;
-    }();
-    const QList<uint> text = QString::fromUtf8(utf8).toUcs4();
-    const auto encode = [&text](bool ambiguousAsReferences, bool *tells, bool *ambiguous) {
-        QByteArray out;
-        out.reserve(text.size() + text.size() / 8);
-        // Where markup ends, while in it: "-->", "?>", "]]>", ">".
-        const char *markupEnd = nullptr;
-        const auto startsWith = [&text](qsizetype at, const char *ascii) {
-            for (qsizetype i = 0; ascii[i]; ++i)
-                if (at + i >= text.size() || text[at + i] != uint(uchar(ascii[i])))
-                    return false;
-            return true;
-        };
-        qsizetype i = 0;
-        // Copies ASCII markup from i on; the next character is the one after.
-        const auto copy = [&out, &i](const char *ascii) {
-            out += ascii;
-            i += qsizetype(std::strlen(ascii)) - 1;
-        };
-        for (; i < text.size(); ++i) {
-            const char32_t c = text[i];
-            if (!markupEnd && c == '<') {
-                static const std::pair<const char *, const char *> kinds[] = {
-                    {"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}, {"<", ">"}};
-                for (const auto &[open, close] : kinds)
-                    if (startsWith(i, open)) {
-                        markupEnd = close;
-                        copy(open);
-                        break;
-                    }
-                continue;
-            }
-            if (markupEnd && startsWith(i, markupEnd)) {
-                copy(markupEnd);
-                markupEnd = nullptr;
-                continue;
-            }
-            if (c < 0x80) {
-                out += char(c);
-                continue;
-            }
-            const auto it = cp1250.constFind(c);
-            if (it != cp1250.constEnd()) {
-                const uchar byte = uchar(it.value());
-                const bool vague = Ambiguous(byte);
-                if (markupEnd || !vague || !ambiguousAsReferences) {
-                    out += char(byte);
-                    *tells = *tells || TellsCp1250(byte);
-                    *ambiguous = *ambiguous || vague;
-                    continue;
-                }
-            }
-            out += "&#" + QByteArray::number(uint(c)) + ';';
-        }
+        const char32_t u = NextCharacter(utf8, i);
+        const int byte = table.of(u);
+        if (byte >= 0)
+            out += char(byte);
+        else
+            out += "&#" + QByteArray::number(uint(u)) + ';';
+    }
+    if (LooksLikeCp1250(out) || ReadsAlikeInBothCodePages(out))
         return out;
-    };
-    bool tells = false, ambiguous = false;
-    const QByteArray bytes = encode(false, &tells, &ambiguous);
-    if (tells || !ambiguous)
-        return bytes;
-    tells = ambiguous = false;
-    return encode(true, &tells, &ambiguous);
+    // The bytes alone would read as ISO 8859-2: the comment's dash tells.
+    const QByteArray comment = ToFileBytes(TellingComment);
+    qsizetype at = 0;
+    if (out.startsWith("<?xml")) {
+        const qsizetype end = out.indexOf("?>");
+        at = end < 0 ? 0 : end + 2;
+    }
+    return out.left(at) + (at > 0 ? "\r\n" : "") + comment + (at > 0 ? "" : "\r\n") + out.mid(at);
 }
 
 // A numeric character reference of the file as UTF-8: the character itself,
@@ -189,24 +229,12 @@ QByteArray ReferenceToUtf8(char32_t codePoint)
     return QString::fromUcs4(&codePoint, 1).toUtf8();
 }
 
-// Which code page a file's bytes are in (see above): code page 1250 when a
-// byte tells it; in a file without one, the letters the two code pages place
-// apart tell: a file whose Polish letters are mostly at the code page 1250
-// places is read as code page 1250, any other as ISO 8859-2.
 bool LooksLikeCp1250(const QByteArray &file)
 {
-    int cp1250 = 0, latin2 = 0;
-    for (const char c : file) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x80 && byte <= 0x9F)
+    for (const char c : file)
+        if (TellsCp1250(uchar(c)))
             return true;
-        switch (byte) {
-        case 0xA5: case 0xB9: ++cp1250; break;
-        case 0xA1: case 0xA6: case 0xAC: case 0xB1: case 0xB6: case 0xBC: ++latin2; break;
-        default: break;
-        }
-    }
-    return cp1250 > latin2;
+    return false;
 }
 
 // The whole file taken to UTF-8, the push-pin texts' own encoding; numeric

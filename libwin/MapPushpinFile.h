@@ -54,18 +54,28 @@
 //
 // Code pages: the older client writes its code page 1250 bytes under the
 // ISO 8859-2 declaration and reads the file's bytes as code page 1250, so
-// this program writes code page 1250 too: a text it saves reads in the
-// older client as it was written, and the older client's files read here
-// as it wrote them. The reader tells the code page by the bytes the two
-// place apart: a byte from 0x80 to 0x9F, 0xA5 or 0xB9 is code page 1250's
-// alone ("ą", "Ą", "ś", "Ś", "ź", "Ź", dashes, quotes, the euro sign, ...);
-// a file without one is told by the Polish letters at the ISO 8859-2
-// places, which this program's earlier versions wrote. A file that holds
-// neither reads alike either way but for a few signs, which no byte tells
-// apart (code page 1250's "±" and "¦" alone in a file read as "ą" and "Ś");
-// this program writes such signs of a text as references when its file
-// holds no telling byte. What stands in markup (a comment of another
-// program, say) cannot be a reference and keeps its byte.
+// this program writes code page 1250 too: every character code page 1250
+// holds goes into the file as its byte, so that a text it saves reads in
+// the older client as it was written, and the older client's files read
+// here as it wrote them. A character code page 1250 lacks ("ė", "→",
+// Cyrillic, ...) goes in as a numeric character reference, which this
+// program reads back whole; the older client takes a reference's low eight
+// bits for a character, so it shows another one there, and the save that
+// writes such a text tells the user (the database's notice).
+//
+// One rule tells the code page, for the reader and the writer alike
+// (LooksLikeCp1250): a file holding a byte code page 1250 alone writes
+// (0x80 to 0x9F, where ISO 8859-2 has only control codes: dashes, quotes,
+// the euro sign, "Ś", "ś", "Ź", "ź", ...; 0xA5 "Ą" and 0xB9 "ą", which are
+// the Slovak "Ľ" and "š" there) is code page 1250, whatever else it holds;
+// any other file is ISO 8859-2, as this program's earlier versions wrote
+// it. So that every file this program writes reads back as written, one
+// whose bytes would otherwise be taken for ISO 8859-2 and read differently
+// there ("Ľubochňa", "±5", "¦", with no telling byte) gets a comment after
+// its declaration whose dash tells (TellingComment); the older client's
+// reader passes over comments, and the comment stays with the file's head.
+// A file whose bytes read alike in both code pages needs none, nor does one
+// written back as it was read, whose bytes tell what they told before.
 //
 // LAT and LON are texts for people (the coordinate format of the moment of
 // saving); LAT_NUM and LON_NUM hold the exact micro-degrees and, coming
@@ -136,10 +146,24 @@ bool SameFields(const MapPushpinSource::Fields &a, const MapPushpinSource::Field
 
 // ---------------------------------------------------------------- code page
 
-// A file's bytes of the UTF-8 text of a whole file (see above).
+// The comment that tells a file's code page (UTF-8; its dash is the byte
+// 0x96 in the file).
+extern const QByteArray TellingComment;
+// A file's bytes of the UTF-8 text of a whole file: every character code
+// page 1250 holds as its byte, any other as a numeric character reference
+// (a byte that is no UTF-8 as that of U+FFFD); TellingComment after the
+// declaration when the bytes would not tell their code page otherwise (see
+// above).
 QByteArray ToFileBytes(const QByteArray &utf8);
-// Which code page a file's bytes are in (see above).
+// Whether a file's bytes are code page 1250 (see above); false: ISO 8859-2.
 bool LooksLikeCp1250(const QByteArray &file);
+// Whether code page 1250 holds every character of a UTF-8 text (the file
+// then holds it as bytes the older client reads as written).
+bool HeldByCp1250(const QByteArray &utf8);
+// A text as the older client reads it from this program's file: each
+// character code page 1250 lacks, written as a numeric reference, becomes
+// the character of its number's low eight bits (none for 0).
+QString AsOlderClientReads(const QString &text);
 // The whole file taken to UTF-8, the push-pin texts' own encoding; numeric
 // references then give their character in it.
 QByteArray FileToUtf8(const QByteArray &bytes);
