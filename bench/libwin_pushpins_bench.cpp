@@ -35,7 +35,9 @@ QString WriteFile(const QTemporaryDir &dir, int64_t n)
         r.category = 1 + int(i % 12);
         r.text = Utf8(QStringLiteral("Klient nr %1 – Łódź, ul. Źródlana").arg(i));
         r.comment = Utf8(QStringLiteral("brama od północy, „dzwonić” %1 €").arg(i % 97));
-        db.Add(r);
+        // Every place differs: appended as Add would, without its search
+        // through the list for each one.
+        db.records.push_back(r);
     }
     db.Save(Utf8(path));
     return path;

@@ -24,9 +24,11 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -130,6 +132,9 @@ void MapPushpinDatabase::SetLoadingNotice(std::function<void()> show, std::funct
 
 int MapPushpinDatabase::FileTextBytes(const MapText &text)
 {
+    const QByteArrayView view(text.c_str(), text.Length());
+    if (!view.contains('\r') && view.isValidUtf8())
+        return int(view.size());
     const QByteArray bytes = QByteArray(text.c_str(), text.Length()).replace('\r', QByteArray());
     return int(QString::fromUtf8(bytes).toUtf8().size());
 }
@@ -529,12 +534,24 @@ bool MapPushpinDatabase::Save(const MapText &fileName)
         return true;
     const QString path = PathOf(fileName);
 
+    // The category names and bitmap names as the file gives them back,
+    // once per category.
+    const CategoryTable categoryTable(*this);
+    std::vector<QByteArray> categoryNames, bitmapNames;
+    std::vector<bool> categoryFits;
+    for (int c = 0; c < GetCategoryCount(); ++c) {
+        categoryNames.push_back(categoryTable.name(c));
+        const MapText bitmap = GetCategoryBitmap(c);
+        bitmapNames.push_back(Written(bitmap));
+        categoryFits.push_back(FitsFile(categoryNames.back().constData()) && FitsFile(bitmap));
+    }
+    const auto fits = [&categoryFits](int category) {
+        return category < 0 || category >= int(categoryFits.size()) || categoryFits[size_t(category)];
+    };
     // A record whose text the reader would not take back whole is not
     // written: the next Load would stop at it.
-    const CategoryTable categoryTable(*this);
     for (const MapPushpinRecord &r : records)
-        if (!FitsFile(r.text) || !FitsFile(r.comment) || !FitsFile(categoryTable.name(r.category).constData())
-            || !FitsFile(GetCategoryBitmap(r.category)))
+        if (!FitsFile(r.text) || !FitsFile(r.comment) || !fits(r.category))
             return SaveFailed(path, Translate(QStringLiteral("Libmap*Pushpin*TooLong"),
                                               QStringLiteral("tekst, komentarz, kategoria lub obrazek obiektu „%1” "
                                                              "mają więcej niż %2 bajtów, których nie dałoby się "
@@ -604,7 +621,9 @@ bool MapPushpinDatabase::Save(const MapText &fileName)
         const auto framing = [](const FileImage *image) { return image && image->whole && image->framed ? image : nullptr; };
         const FileImage *frame = framing(base ? base->image.get() : nullptr);
         QString damagedCopy, conflictCopy;
-        Side ours = SideOf(*this), baseSide, theirs;
+        // This database's side of a merge, when there is another program's
+        // file to merge.
+        Side ours, baseSide, theirs;
         SavePlan plan;
         if (changed) {
             theirsImage = MapPushpinFile::Read(disk.bytes);
@@ -622,6 +641,7 @@ bool MapPushpinDatabase::Save(const MapText &fileName)
             if (base->image)
                 before.TakeRecords(*base->image);
             now.TakeRecords(*theirsImage);
+            ours = SideOf(*this);
             baseSide = SideOf(before);
             theirs = SideOf(now);
             plan = PlanSave(*this, ours, &baseSide, &theirs, theirsImage->whole);
@@ -637,32 +657,59 @@ bool MapPushpinDatabase::Save(const MapText &fileName)
                                                 why));
             }
         } else {
-            plan = PlanSave(*this, ours, nullptr, nullptr, true);
+            plan = PlanAsIs(*this);
         }
 
         // The records in the order they are written, with their categories'
         // names and bitmap names as they will be here.
-        QList<SidePin> written;
+        std::vector<const MapPushpinRecord *> mine;
+        mine.reserve(records.size());
+        for (const MapPushpinRecord &r : records)
+            mine.push_back(&r);
+        QList<const MapPushpinSource *> sources;
         QList<QByteArray> elements;
+        sources.reserve(plan.items.size());
+        elements.reserve(plan.items.size());
         int partsLost = 0;
         // Texts with characters code page 1250 lacks, which the older
         // client reads as other ones.
         QList<QByteArray> unheld;
+        const auto noteUnheld = [&unheld](QByteArrayView text) {
+            if (!HeldByCp1250(text) && !unheld.contains(text))
+                unheld.append(text.toByteArray());
+        };
         for (const SavePlan::Item &item : plan.items) {
-            SidePin pin = item.theirs ? *item.theirs : ours.pins.at(item.ours);
-            pin.record.source = item.source;
-            const QByteArray folded = FoldAZ(pin.category);
+            const MapPushpinRecord &record = item.theirs ? item.theirs->record : *mine[size_t(item.ours)];
+            const QByteArray category = item.theirs ? item.theirs->category
+                                        : record.category >= 0 && record.category < int(categoryNames.size())
+                                            ? categoryNames[size_t(record.category)]
+                                            : QByteArray();
             QByteArray bitmap;
-            if (plan.bitmaps.contains(folded))
-                bitmap = plan.bitmaps.value(folded);
-            else if (item.theirs)
-                bitmap = Written(GetCategoryBitmap(categoryTable.find(pin.category)));
-            else
-                bitmap = Written(GetCategoryBitmap(pin.record.category));
-            const MapPushpinSource::Fields now{pin.record.lon, pin.record.lat, Written(pin.record.text),
-                                               Written(pin.record.comment), pin.category, bitmap};
+            if (!plan.bitmaps.isEmpty() && plan.bitmaps.contains(FoldAZ(category))) {
+                bitmap = plan.bitmaps.value(FoldAZ(category));
+            } else {
+                const int c = item.theirs ? categoryTable.find(category) : record.category;
+                bitmap = c >= 0 && c < int(bitmapNames.size()) ? bitmapNames[size_t(c)] : QByteArray();
+            }
+            const MapPushpinSource *source = item.source.get();
+            // A record as it was read: written back as it stood, its texts
+            // compared as they are (a text the file would give back
+            // otherwise, with carriage returns say, is never the same).
+            if (source && record.lon == source->read.lon && record.lat == source->read.lat
+                && QByteArrayView(record.text.c_str()) == source->read.text
+                && QByteArrayView(record.comment.c_str()) == source->read.comment
+                && FoldAZ(category) == FoldAZ(source->read.category) && bitmap == source->read.bitmap) {
+                for (const QByteArray *field :
+                     std::initializer_list<const QByteArray *>{&source->read.text, &source->read.comment, &category, &bitmap})
+                    noteUnheld(*field);
+                sources.append(source);
+                elements.append(source->xml);
+                continue;
+            }
+            const MapPushpinSource::Fields now{record.lon, record.lat, Written(record.text), Written(record.comment),
+                                               category, bitmap};
             QByteArray xml;
-            if (const MapPushpinSource *source = pin.record.source.get()) {
+            if (source) {
                 // A field the reader also takes from an element the edit
                 // cannot reach (one holding a comment) is given once more
                 // at the end.
@@ -678,20 +725,16 @@ bool MapPushpinDatabase::Save(const MapText &fileName)
             }
             if (xml.isEmpty()) {
                 xml = FreshRecordXml(now);
-                pin.record.source.reset();
+                source = nullptr;
             }
             for (const QByteArray *field : {&now.text, &now.comment, &now.category, &now.bitmap})
-                if (!HeldByCp1250(*field) && !unheld.contains(*field))
-                    unheld.append(*field);
-            written.append(pin);
+                noteUnheld(*field);
+            sources.append(source);
             elements.append(xml);
         }
         // The frame as the file read last, or the other program's file,
         // holds it; what followed a record no longer written follows the
         // record before it.
-        QList<const MapPushpinSource *> sources;
-        for (const SidePin &pin : written)
-            sources.append(pin.record.source.get());
         QByteArray out = frame ? FramedDocument(*frame, elements, sources) : FreshDocument(elements);
         out = ToFileBytes(out);
 
@@ -722,12 +765,17 @@ bool MapPushpinDatabase::Save(const MapText &fileName)
         TakePlan(*this, plan);
         // The records stand for their elements in the file as written: the
         // next save compares with that.
-        const std::shared_ptr<const FileImage> image = MapPushpinFile::Read(out);
+        // Only the records written anew are read again: the others are the
+        // very records of the file as read before.
+        const std::shared_ptr<const FileImage> image =
+            base && base->exists && out == base->bytes && base->image
+                ? base->image
+                : MapPushpinFile::Read(out, {base ? base->image.get() : nullptr, theirsImage.get()});
         if (image->pins.size() == qsizetype(records.size())) {
             qsizetype i = 0;
             for (MapPushpinRecord &r : records) {
                 const MapPushpinRecord &read = image->pins.at(i++).record;
-                if (PinKey(read) == PinKey(r))
+                if (read.source != r.source && PinKey(read) == PinKey(r))
                     r.source = read.source;
             }
         }

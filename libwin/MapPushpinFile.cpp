@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QChar>
 #include <QHash>
+#include <QMultiHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -105,7 +106,7 @@ const Cp1250Table &Cp1250()
 
 // The next character of UTF-8 text at i (i moved past it); a byte that
 // begins no whole sequence is U+FFFD, one byte long.
-char32_t NextCharacter(const QByteArray &utf8, qsizetype &i)
+char32_t NextCharacter(QByteArrayView utf8, qsizetype &i)
 {
     const auto at = [&utf8](qsizetype k) { return uchar(utf8.at(k)); };
     const uchar lead = at(i);
@@ -156,7 +157,7 @@ bool ReadsAlikeInBothCodePages(const QByteArray &bytes)
 
 const QByteArray TellingComment = QByteArrayLiteral("<!-- Windows-1250 \xE2\x80\x93 strona kodowa tekst\xC3\xB3w tego pliku -->");
 
-bool HeldByCp1250(const QByteArray &utf8)
+bool HeldByCp1250(QByteArrayView utf8)
 {
     const Cp1250Table &table = Cp1250();
     for (qsizetype i = 0; i < utf8.size();) {
@@ -186,27 +187,38 @@ QString AsOlderClientReads(const QString &text)
 QByteArray ToFileBytes(const QByteArray &utf8)
 {
     const Cp1250Table &table = Cp1250();
-    QByteArray out;
-    out.reserve(utf8.size());
+    // A character takes at most as many bytes in the file as in UTF-8 but
+    // for a reference ("&#1114111;", ten bytes for at least two): written
+    // into a buffer that grows only for those.
     const qsizetype n = utf8.size();
     const char *data = utf8.constData();
+    QByteArray out(n, Qt::Uninitialized);
+    char *to = out.data();
+    qsizetype o = 0;
     for (qsizetype i = 0; i < n;) {
-        // ASCII runs go across whole.
-        qsizetype run = i;
-        while (run < n && uchar(data[run]) < 0x80)
-            ++run;
-        if (run > i) {
-            out.append(data + i, run - i);
-            i = run;
+        const uchar c = uchar(data[i]);
+        if (c < 0x80) {
+            to[o++] = char(c);
+            ++i;
             continue;
         }
+        const qsizetype from = i;
         const char32_t u = NextCharacter(utf8, i);
         const int byte = table.of(u);
-        if (byte >= 0)
-            out += char(byte);
-        else
-            out += "&#" + QByteArray::number(uint(u)) + ';';
+        if (byte >= 0) {
+            to[o++] = char(byte);
+            continue;
+        }
+        const QByteArray reference = "&#" + QByteArray::number(uint(u)) + ';';
+        const qsizetype grows = reference.size() - (i - from);
+        if (grows > 0) {
+            out.resize(out.size() + grows);
+            to = out.data();
+        }
+        std::memcpy(to + o, reference.constData(), size_t(reference.size()));
+        o += reference.size();
     }
+    out.truncate(o);
     if (LooksLikeCp1250(out) || ReadsAlikeInBothCodePages(out))
         return out;
     // The bytes alone would read as ISO 8859-2: the comment's dash tells.
@@ -241,13 +253,50 @@ bool LooksLikeCp1250(const QByteArray &file)
 // references then give their character in it.
 QByteArray FileToUtf8(const QByteArray &bytes)
 {
-    return (LooksLikeCp1250(bytes) ? CodePage::fromCp1250(bytes) : CodePage::fromLatin2(bytes)).toUtf8();
+    // Each byte's character in UTF-8, per code page, made once: a file of
+    // tens of thousands of records goes through here at every reading.
+    struct Table
+    {
+        std::array<std::array<char, 4>, 256> utf8{}; // length first, then the bytes
+        explicit Table(QString (*decode)(QByteArrayView))
+        {
+            for (int b = 0; b < 0x100; ++b) {
+                const char c = char(b);
+                const QByteArray u = decode(QByteArrayView(&c, 1)).toUtf8();
+                utf8[size_t(b)][0] = char(u.size());
+                for (qsizetype k = 0; k < u.size() && k < 3; ++k)
+                    utf8[size_t(b)][size_t(k + 1)] = u.at(k);
+            }
+        }
+    };
+    static const Table cp1250(&CodePage::fromCp1250), latin2(&CodePage::fromLatin2);
+    const Table &table = LooksLikeCp1250(bytes) ? cp1250 : latin2;
+    QByteArray out;
+    out.reserve(bytes.size() + bytes.size() / 8);
+    const char *data = bytes.constData();
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        qsizetype run = i;
+        while (run < n && uchar(data[run]) < 0x80)
+            ++run;
+        if (run > i) {
+            out.append(data + i, run - i);
+            i = run;
+            continue;
+        }
+        const std::array<char, 4> &u = table.utf8[uchar(data[i++])];
+        out.append(u.data() + 1, u[0]);
+    }
+    return out;
 }
 
 // A text as the file gives it back: without the carriage returns the
 // writer drops, a byte that is no UTF-8 as the replacement character.
 QByteArray Written(const char *text)
 {
+    const QByteArrayView view(text);
+    if (!view.contains('\r') && view.isValidUtf8())
+        return view.toByteArray();
     return QString::fromUtf8(QByteArray(text).replace('\r', QByteArray())).toUtf8();
 }
 
@@ -285,11 +334,23 @@ bool SelfClosing(const QString &tag)
 // Where each record starts: every "<pushpin>" start tag, in any letter case.
 QList<qsizetype> RecordStarts(const QByteArray &utf8)
 {
-    static const QByteArray startTag = QByteArrayLiteral("<pushpin>");
-    const QByteArray lower = utf8.toLower(); // a-z only: the offsets stay
+    static const char startTag[] = "<pushpin>";
+    constexpr qsizetype length = sizeof startTag - 1;
     QList<qsizetype> starts;
-    for (qsizetype at = lower.indexOf(startTag); at >= 0; at = lower.indexOf(startTag, at + startTag.size()))
-        starts.append(at);
+    const char *data = utf8.constData();
+    const qsizetype n = utf8.size();
+    for (qsizetype at = utf8.indexOf('<'); at >= 0 && at + length <= n; at = utf8.indexOf('<', at + 1)) {
+        qsizetype k = 1;
+        for (; k < length; ++k) {
+            const char c = data[at + k];
+            if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != startTag[k])
+                break;
+        }
+        if (k == length) {
+            starts.append(at);
+            at += length - 1;
+        }
+    }
     return starts;
 }
 
@@ -535,8 +596,52 @@ QList<ScannedTag> RecordTags(const QByteArray &chunk)
 // Reads a push-pin file's bytes. What comes before the first record, and
 // after each record's end tag, is the file's frame (declarations,
 // <pushpins>): read for its balance, and kept as it stands.
-std::shared_ptr<const Image> Read(const QByteArray &bytes)
+namespace {
+
+// The records of earlier images by the text they were read from, so that a
+// file read again (the one just written, the one read before) parses only
+// the records that are new in it: a record whose whole text up to the next
+// record is the same reads the same.
+class ReadBefore
 {
+public:
+    explicit ReadBefore(const QList<const Image *> &images)
+    {
+        for (const Image *image : images)
+            if (image && image->whole)
+                for (const FilePin &pin : image->pins)
+                    if (pin.clean)
+                        m_byElement.insert(qHash(QByteArrayView(pin.record.source->xml)), &pin);
+    }
+    bool isEmpty() const { return m_byElement.isEmpty(); }
+    // The record read earlier from the same text; none when there is none.
+    const FilePin *find(QByteArrayView chunk) const
+    {
+        // Candidates by the element up to its first end tag, then the whole
+        // text compared.
+        static const QByteArrayView endTag("</pushpin>");
+        const qsizetype end = chunk.indexOf(endTag);
+        if (end < 0)
+            return nullptr;
+        const QByteArrayView element = chunk.first(end + endTag.size());
+        const QByteArrayView after = chunk.sliced(element.size());
+        for (auto it = m_byElement.constFind(qHash(element)); it != m_byElement.constEnd() && it.key() == qHash(element); ++it) {
+            const FilePin *pin = it.value();
+            if (QByteArrayView(pin->record.source->xml) == element && QByteArrayView(pin->after) == after)
+                return pin;
+        }
+        return nullptr;
+    }
+
+private:
+    QMultiHash<size_t, const FilePin *> m_byElement;
+};
+
+} // namespace
+
+std::shared_ptr<const Image> Read(const QByteArray &bytes, const QList<const Image *> &readBefore)
+{
+    const ReadBefore before(readBefore);
     auto image = std::make_shared<Image>();
     const QByteArray utf8 = FileToUtf8(bytes);
     const QList<qsizetype> starts = RecordStarts(utf8);
@@ -564,8 +669,17 @@ std::shared_ptr<const Image> Read(const QByteArray &bytes)
             whole = false;
         }
     }
+    image->pins.reserve(starts.size());
     for (qsizetype i = 0; i < starts.size(); ++i) {
         const qsizetype end = i + 1 < starts.size() ? starts[i + 1] : utf8.size();
+        if (!before.isEmpty()) {
+            // Read before from the very same text: nothing of it touches
+            // the frame, so it reads the same wherever it stands.
+            if (const FilePin *was = before.find(QByteArrayView(utf8).sliced(starts[i], end - starts[i]))) {
+                image->pins.append(*was);
+                continue;
+            }
+        }
         const QByteArray chunk = utf8.mid(starts[i], end - starts[i]);
         RecordRead read = ReadRecord(chunk, outer);
         if (!read.whole)
@@ -581,6 +695,7 @@ std::shared_ptr<const Image> Read(const QByteArray &bytes)
             source->extras = ExtrasOf(source->xml, tags);
             read.pin.record.source = std::move(source);
             read.pin.after = chunk.mid(recordEnd);
+            read.pin.clean = read.whole && !read.pin.after.contains('<');
         }
         image->pins.append(read.pin);
     }
@@ -589,8 +704,10 @@ std::shared_ptr<const Image> Read(const QByteArray &bytes)
     image->whole = whole && outer.isEmpty() && anyElement;
     if (!image->whole) {
         // Its frame is not written back: the damaged bytes are in their copy.
-        for (FilePin &pin : image->pins)
+        for (FilePin &pin : image->pins) {
             pin.after.clear();
+            pin.clean = false;
+        }
         return image;
     }
     // The tail: where new records cannot go, from the first end tag after
@@ -621,6 +738,8 @@ std::shared_ptr<const Image> Read(const QByteArray &bytes)
         image->head = utf8.left(starts.front());
         image->tail = image->pins.back().after.mid(tailAt);
         image->pins.back().after.truncate(tailAt);
+        // The last record's text runs into the tail.
+        image->pins.back().clean = false;
     }
     return image;
 }
@@ -785,6 +904,10 @@ QByteArray FreshDocument(const QList<QByteArray> &elements)
     QByteArray out = "<?xml version=\"1.0\" encoding =\"iso8859-2\"?>\r\n"
                      "<?xml-stylesheet type=\"text/xsl\" href=\"pushpins.xsl\"?>\r\n"
                      "<pushpins>\r\n";
+    qsizetype size = out.size() + 16;
+    for (const QByteArray &xml : elements)
+        size += xml.size() + 2;
+    out.reserve(size);
     for (const QByteArray &xml : elements)
         out += xml + "\r\n";
     out += "</pushpins>\r\n";
@@ -811,11 +934,23 @@ QByteArray FramedDocument(const Image &frame, const QList<QByteArray> &elements,
             runs[last] += pin.after;
         }
     }
-    QByteArray out = WithOwnDeclaration(frame.head) + runs.front();
+    // The file in one buffer, sized once: a file of tens of thousands of
+    // records would be copied again at every growth.
+    QByteArray out = WithOwnDeclaration(frame.head);
+    qsizetype size = out.size() + runs.front().size() + frame.tail.size();
+    for (qsizetype i = 0; i < elements.size(); ++i)
+        size += elements.at(i).size() + 2;
+    for (const QByteArray &run : runs)
+        size += run.size();
+    out.reserve(size);
+    out += runs.front();
     for (qsizetype i = 0; i < elements.size(); ++i) {
         out += elements.at(i);
         const qsizetype run = runOf.value(sources.value(i), -1);
-        out += run >= 0 ? runs.at(run) : QByteArray("\r\n");
+        if (run >= 0)
+            out += runs.at(run);
+        else
+            out += "\r\n";
     }
     out += frame.tail;
     return out;

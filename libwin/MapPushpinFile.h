@@ -85,6 +85,7 @@
 #include "libwin/MapDefs.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -159,7 +160,7 @@ QByteArray ToFileBytes(const QByteArray &utf8);
 bool LooksLikeCp1250(const QByteArray &file);
 // Whether code page 1250 holds every character of a UTF-8 text (the file
 // then holds it as bytes the older client reads as written).
-bool HeldByCp1250(const QByteArray &utf8);
+bool HeldByCp1250(QByteArrayView utf8);
 // A text as the older client reads it from this program's file: each
 // character code page 1250 lacks, written as a numeric reference, becomes
 // the character of its number's low eight bits (none for 0).
@@ -221,6 +222,10 @@ struct FilePin
     QByteArray category;     // UTF-8
     MapText bitmap;
     QByteArray after;        // what follows its end tag up to the next record (a whole file's)
+    // Read whole, with no tag between its end tag and the next record: its
+    // text reads the same wherever it stands (an image's last record,
+    // whose text runs into the tail, never is).
+    bool clean = false;
 };
 
 // The fields a record read from the file gives back.
@@ -240,7 +245,10 @@ struct Image
 // Reads a push-pin file's bytes. What comes before the first record, and
 // after each record's end tag, is the file's frame (declarations,
 // <pushpins>): read for its balance, and kept as it stands.
-std::shared_ptr<const Image> Read(const QByteArray &bytes);
+// Records whose text up to the next record is the same as that of a clean
+// record of an image given in readBefore (the file as read or written
+// before) are taken from there, the very same, without reading them again.
+std::shared_ptr<const Image> Read(const QByteArray &bytes, const QList<const Image *> &readBefore = {});
 
 // The push-pin file's text as its reader takes it (the code page told from
 // its bytes), as a document whose declaration says UTF-8: for a program

@@ -9,6 +9,7 @@
 
 #include <iterator>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace MapPushpinMerge {
@@ -87,13 +88,15 @@ int CategoryTable::findOrAdd(MapPushpinDatabase &db, const QByteArray &name)
     return index;
 }
 
-Side SideOf(const MapPushpinDatabase &db)
+Side SideOf(const MapPushpinDatabase &db, bool indexed)
 {
     Side side;
     const CategoryTable categories(db);
     side.pins.reserve(qsizetype(db.records.size()));
     for (const MapPushpinRecord &r : db.records)
         side.pins.append({r, categories.name(r.category)});
+    if (!indexed)
+        return side;
     // The first of each key: Add keeps no second, a file read gives none.
     for (qsizetype i = side.pins.size(); i-- > 0;) {
         side.byKey.insert(PinKey(side.pins.at(i).record), i);
@@ -110,6 +113,19 @@ Side SideOf(const MapPushpinDatabase &db)
     return side;
 }
 
+SavePlan PlanAsIs(const MapPushpinDatabase &db)
+{
+    SavePlan plan;
+    plan.items.reserve(qsizetype(db.records.size()));
+    int index = 0;
+    for (const MapPushpinRecord &r : db.records) {
+        SavePlan::Item item;
+        item.ours = index++;
+        item.source = r.source;
+        plan.items.append(std::move(item));
+    }
+    return plan;
+}
 
 SavePlan PlanSave(const MapPushpinDatabase &db, const Side &ours, const Side *base, const Side *theirs, bool theirsWhole)
 {
@@ -123,8 +139,12 @@ SavePlan PlanSave(const MapPushpinDatabase &db, const Side &ours, const Side *ba
         SavePlan::Item item;
         item.ours = int(i);
         item.source = m.record.source;
+        if (!theirs) {
+            plan.items.append(item);
+            continue;
+        }
         const QByteArray key = PinKey(m.record);
-        if (!theirs || ours.byKey.value(key) != i) {
+        if (ours.byKey.value(key) != i) {
             plan.items.append(item);
             continue;
         }

@@ -106,7 +106,9 @@ private:
     QHash<QByteArray, int> m_byName;
 };
 
-Side SideOf(const MapPushpinDatabase &db);
+// The side of a database; without `indexed` only its pins, for a save that
+// merges nothing (PlanSave without theirs looks nothing up).
+Side SideOf(const MapPushpinDatabase &db, bool indexed = true);
 
 // What a save writes and, once written, does to the database: each record
 // to write, this database's own (by its index) or one another program
@@ -134,6 +136,10 @@ struct SavePlan
 // may be one the damage took.
 SavePlan PlanSave(const MapPushpinDatabase &db, const Side &ours, const Side *base, const Side *theirs,
                   bool theirsWhole);
+
+// The plan of a save that merges nothing: this database's records, in
+// order, each from the element it was read from.
+SavePlan PlanAsIs(const MapPushpinDatabase &db);
 
 // Makes the list what was written: records the other program removed go,
 // those it changed are replaced in place, those it added (with their
