@@ -24,6 +24,7 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -314,10 +315,11 @@ void MapPushpinDatabase::TakeRecords(const FileImage &image)
         MapPushpinRecord record = pin.record;
         if (pin.hasCategory)
             record.category = categoryTable.findOrAdd(*this, pin.category);
+        const int category = record.category;
         const QByteArray key = AddKey(record);
         const auto found = held.constFind(key);
         if (found == held.constEnd()) {
-            records.push_back(record);
+            records.push_back(std::move(record));
             held.insert(key, std::prev(records.end()));
         } else if (record.source) {
             // The same record read again stands for this file's element
@@ -329,8 +331,11 @@ void MapPushpinDatabase::TakeRecords(const FileImage &image)
                 kept.source = record.source;
         }
         // Also for a duplicate: the last record of a category names its
-        // bitmap, an empty one included.
-        SetCategoryBitmap(record.category, pin.bitmap);
+        // bitmap, an empty one included. Set only when it is another name:
+        // this thread alone writes the names, so it may read them unlocked.
+        if (category < 0 || category >= kBitmapCount
+            || std::strcmp(bitmaps[size_t(category)].c_str(), pin.bitmap.c_str()) != 0)
+            SetCategoryBitmap(category, pin.bitmap);
     }
 }
 
@@ -375,6 +380,43 @@ QString UnheldNotice(const QList<QByteArray> &texts)
         lines << Translate(QStringLiteral("Libmap*Pushpin*MoreTexts"), QStringLiteral("... i %1 innych tekstów."))
                      .arg(texts.size() - kListed);
     return lines.join(QLatin1Char('\n'));
+}
+
+// Two texts alike ignoring the case of a-z (FoldAZ), compared in place.
+bool SameIgnoringCaseOfAZ(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    const auto fold = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (fold(a.at(i)) != fold(b.at(i)))
+            return false;
+    return true;
+}
+
+// Whether what stands at the name is still what was read there (nothing,
+// or these bytes): read again and compared piece by piece, so that a file
+// of thousands of records costs no second copy of it.
+bool StillOnDisk(const QString &path, bool existed, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return !existed && !QFileInfo::exists(path);
+    if (!existed)
+        return false;
+    constexpr qint64 kPiece = 1 << 16;
+    QByteArray piece(kPiece, Qt::Uninitialized);
+    qint64 at = 0;
+    for (;;) {
+        const qint64 n = file.read(piece.data(), kPiece);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return at == bytes.size();
+        if (at + n > bytes.size() || std::memcmp(piece.constData(), bytes.constData() + at, size_t(n)) != 0)
+            return false;
+        at += n;
+    }
 }
 
 // Where another program's file was met: at a save, or when the file was
@@ -580,7 +622,6 @@ bool MapPushpinDatabase::Save(const MapText &fileName)
         bool exists = false;
         QByteArray bytes;
         QString error;
-        bool operator==(const OnDisk &) const = default;
     };
     const auto onDisk = [&path] {
         OnDisk disk;
@@ -698,7 +739,7 @@ bool MapPushpinDatabase::Save(const MapText &fileName)
             if (source && record.lon == source->read.lon && record.lat == source->read.lat
                 && QByteArrayView(record.text.c_str()) == source->read.text
                 && QByteArrayView(record.comment.c_str()) == source->read.comment
-                && FoldAZ(category) == FoldAZ(source->read.category) && bitmap == source->read.bitmap) {
+                && SameIgnoringCaseOfAZ(category, source->read.category) && bitmap == source->read.bitmap) {
                 for (const QByteArray *field :
                      std::initializer_list<const QByteArray *>{&source->read.text, &source->read.comment, &category, &bitmap})
                     noteUnheld(*field);
@@ -735,8 +776,7 @@ bool MapPushpinDatabase::Save(const MapText &fileName)
         // The frame as the file read last, or the other program's file,
         // holds it; what followed a record no longer written follows the
         // record before it.
-        QByteArray out = frame ? FramedDocument(*frame, elements, sources) : FreshDocument(elements);
-        out = ToFileBytes(out);
+        const QByteArray out = ToFileBytes(frame ? FramedDocument(*frame, elements, sources) : FreshDocument(elements));
 
         // The file stays as it was until the new one is whole on disk. What
         // stands at the name then goes to ".old": always, but for an empty
@@ -748,13 +788,18 @@ bool MapPushpinDatabase::Save(const MapText &fileName)
             file.keepReplacedUnlessItHoldsAny(QStringLiteral(".old"), {disk.bytes, QByteArray()});
         else if (base && base->damaged)
             file.keepReplacedUnlessItHoldsAny(QStringLiteral(".old"), {base->bytes, QByteArray()});
+        else if (!disk.bytes.isEmpty())
+            // The file is read again just before it is replaced (below):
+            // what goes to ".old" is then known to hold something, and is
+            // not read a third time.
+            file.keepReplacedAs(QStringLiteral(".old"));
         else
             file.keepReplacedUnlessItHolds(QStringLiteral(".old"), QByteArray());
         if (!file.open() || file.write(out) != out.size()) {
             last_save.error = FileFailure::FailureText(file);
             return false;
         }
-        if (onDisk() != disk) {
+        if (!StillOnDisk(path, disk.exists, disk.bytes)) {
             file.cancel();
             continue;
         }

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QChar>
 #include <QHash>
+#include <QLatin1StringView>
 #include <QMultiHash>
 #include <QList>
 #include <QSet>
@@ -186,37 +187,47 @@ QString AsOlderClientReads(const QString &text)
 
 QByteArray ToFileBytes(const QByteArray &utf8)
 {
+    return ToFileBytes(QList<QByteArray>{utf8});
+}
+
+QByteArray ToFileBytes(const QList<QByteArray> &pieces)
+{
     const Cp1250Table &table = Cp1250();
     // A character takes at most as many bytes in the file as in UTF-8 but
     // for a reference ("&#1114111;", ten bytes for at least two): written
-    // into a buffer that grows only for those.
-    const qsizetype n = utf8.size();
-    const char *data = utf8.constData();
-    QByteArray out(n, Qt::Uninitialized);
+    // into one buffer that grows only for those.
+    qsizetype size = 0;
+    for (const QByteArray &piece : pieces)
+        size += piece.size();
+    QByteArray out(size, Qt::Uninitialized);
     char *to = out.data();
     qsizetype o = 0;
-    for (qsizetype i = 0; i < n;) {
-        const uchar c = uchar(data[i]);
-        if (c < 0x80) {
-            to[o++] = char(c);
-            ++i;
-            continue;
+    for (const QByteArray &piece : pieces) {
+        const qsizetype n = piece.size();
+        const char *data = piece.constData();
+        for (qsizetype i = 0; i < n;) {
+            const uchar c = uchar(data[i]);
+            if (c < 0x80) {
+                to[o++] = char(c);
+                ++i;
+                continue;
+            }
+            const qsizetype from = i;
+            const char32_t u = NextCharacter(piece, i);
+            const int byte = table.of(u);
+            if (byte >= 0) {
+                to[o++] = char(byte);
+                continue;
+            }
+            const QByteArray reference = "&#" + QByteArray::number(uint(u)) + ';';
+            const qsizetype grows = reference.size() - (i - from);
+            if (grows > 0) {
+                out.resize(out.size() + grows);
+                to = out.data();
+            }
+            std::memcpy(to + o, reference.constData(), size_t(reference.size()));
+            o += reference.size();
         }
-        const qsizetype from = i;
-        const char32_t u = NextCharacter(utf8, i);
-        const int byte = table.of(u);
-        if (byte >= 0) {
-            to[o++] = char(byte);
-            continue;
-        }
-        const QByteArray reference = "&#" + QByteArray::number(uint(u)) + ';';
-        const qsizetype grows = reference.size() - (i - from);
-        if (grows > 0) {
-            out.resize(out.size() + grows);
-            to = out.data();
-        }
-        std::memcpy(to + o, reference.constData(), size_t(reference.size()));
-        o += reference.size();
     }
     out.truncate(o);
     if (LooksLikeCp1250(out) || ReadsAlikeInBothCodePages(out))
@@ -356,9 +367,38 @@ QList<qsizetype> RecordStarts(const QByteArray &utf8)
 
 // The tags of a text in the reader's terms: each '<' begins a tag that ends
 // at the next '>'; "<?" and "<!" begin one the reader passes over.
+namespace {
+
+// An ASCII tag name, a-z folded: the names of a push-pin file's elements
+// from one table, so that stepping through a file of thousands of records
+// makes no new text for them.
+QString AsciiName(QByteArrayView name)
+{
+    static const QList<QString> known = {
+        QStringLiteral("PUSHPIN"),  QStringLiteral("PUSHPINS"), QStringLiteral("BITMAP"),   QStringLiteral("LAT"),
+        QStringLiteral("LON"),      QStringLiteral("LAT_NUM"),  QStringLiteral("LON_NUM"),  QStringLiteral("TEXT"),
+        QStringLiteral("COMMENT"),  QStringLiteral("CATEGORY"),
+    };
+    char folded[16];
+    if (name.size() <= qsizetype(sizeof folded)) {
+        for (qsizetype k = 0; k < name.size(); ++k) {
+            const char c = name.at(k);
+            folded[k] = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+        }
+        const QLatin1StringView view(folded, name.size());
+        for (const QString &k : known)
+            if (k == view)
+                return k;
+    }
+    return QString::fromLatin1(FoldAZ(name.toByteArray()));
+}
+
+} // namespace
+
 QList<ScannedTag> ScanTags(const QByteArray &utf8)
 {
     QList<ScannedTag> tags;
+    tags.reserve(24);
     const qsizetype n = utf8.size();
     for (qsizetype i = utf8.indexOf('<'); i >= 0;) {
         ScannedTag tag;
@@ -382,7 +422,7 @@ QList<ScannedTag> ScanTags(const QByteArray &utf8)
                     break;
             }
             if (ascii) {
-                tag.name = QString::fromLatin1(FoldAZ(utf8.mid(from, blank - from)));
+                tag.name = AsciiName(QByteArrayView(utf8).sliced(from, blank - from));
                 tag.selfClosing = to > from && utf8.at(to - 1) == '/';
             } else {
                 const QString upper = QString::fromUtf8(FoldAZ(utf8.mid(from, to - from)));
@@ -429,14 +469,15 @@ QList<FieldAt> FieldsOf(const QList<ScannedTag> &tags)
 QByteArray ExtrasOf(const QByteArray &xml, const QList<ScannedTag> &tags)
 {
     QByteArray out;
+    const QByteArrayView text(xml);
     qsizetype at = tags.isEmpty() ? 0 : tags.front().end;
     const qsizetype stop = tags.size() > 1 ? tags.back().begin : xml.size();
     for (const FieldAt &f : FieldsOf(tags)) {
-        out += xml.mid(at, f.begin - at).trimmed();
+        out += text.sliced(at, f.begin - at).trimmed();
         at = f.end;
     }
     if (at < stop)
-        out += xml.mid(at, stop - at).trimmed();
+        out += text.sliced(at, stop - at).trimmed();
     return out;
 }
 
@@ -697,7 +738,7 @@ std::shared_ptr<const Image> Read(const QByteArray &bytes, const QList<const Ima
             read.pin.after = chunk.mid(recordEnd);
             read.pin.clean = read.whole && !read.pin.after.contains('<');
         }
-        image->pins.append(read.pin);
+        image->pins.append(std::move(read.pin));
     }
     // A file without a single element (an empty one included: the writer
     // always writes its frame) is no push-pin file as saved.
@@ -899,23 +940,23 @@ QByteArray ReadableDocument(const QByteArray &fileBytes)
     return declaration + "\r\n" + utf8;
 }
 
-QByteArray FreshDocument(const QList<QByteArray> &elements)
+QList<QByteArray> FreshDocument(const QList<QByteArray> &elements)
 {
-    QByteArray out = "<?xml version=\"1.0\" encoding =\"iso8859-2\"?>\r\n"
-                     "<?xml-stylesheet type=\"text/xsl\" href=\"pushpins.xsl\"?>\r\n"
-                     "<pushpins>\r\n";
-    qsizetype size = out.size() + 16;
+    static const QByteArray head = QByteArrayLiteral("<?xml version=\"1.0\" encoding =\"iso8859-2\"?>\r\n"
+                                                     "<?xml-stylesheet type=\"text/xsl\" href=\"pushpins.xsl\"?>\r\n"
+                                                     "<pushpins>\r\n");
+    static const QByteArray lineEnd = QByteArrayLiteral("\r\n"), tail = QByteArrayLiteral("</pushpins>\r\n");
+    QList<QByteArray> out;
+    out.reserve(2 * elements.size() + 2);
+    out << head;
     for (const QByteArray &xml : elements)
-        size += xml.size() + 2;
-    out.reserve(size);
-    for (const QByteArray &xml : elements)
-        out += xml + "\r\n";
-    out += "</pushpins>\r\n";
+        out << xml << lineEnd;
+    out << tail;
     return out;
 }
 
-QByteArray FramedDocument(const Image &frame, const QList<QByteArray> &elements,
-                          const QList<const MapPushpinSource *> &sources)
+QList<QByteArray> FramedDocument(const Image &frame, const QList<QByteArray> &elements,
+                                const QList<const MapPushpinSource *> &sources)
 {
     QSet<const MapPushpinSource *> kept;
     for (const MapPushpinSource *source : sources)
@@ -934,25 +975,18 @@ QByteArray FramedDocument(const Image &frame, const QList<QByteArray> &elements,
             runs[last] += pin.after;
         }
     }
-    // The file in one buffer, sized once: a file of tens of thousands of
-    // records would be copied again at every growth.
-    QByteArray out = WithOwnDeclaration(frame.head);
-    qsizetype size = out.size() + runs.front().size() + frame.tail.size();
-    for (qsizetype i = 0; i < elements.size(); ++i)
-        size += elements.at(i).size() + 2;
-    for (const QByteArray &run : runs)
-        size += run.size();
-    out.reserve(size);
-    out += runs.front();
+    // Pieces of the texts read, not copies: ToFileBytes puts them into
+    // the file's one buffer.
+    QList<QByteArray> out;
+    out.reserve(2 * elements.size() + 3);
+    out << WithOwnDeclaration(frame.head) << runs.front();
+    static const QByteArray lineEnd = QByteArrayLiteral("\r\n");
     for (qsizetype i = 0; i < elements.size(); ++i) {
-        out += elements.at(i);
+        out << elements.at(i);
         const qsizetype run = runOf.value(sources.value(i), -1);
-        if (run >= 0)
-            out += runs.at(run);
-        else
-            out += "\r\n";
+        out << (run >= 0 ? runs.at(run) : lineEnd);
     }
-    out += frame.tail;
+    out << frame.tail;
     return out;
 }
 

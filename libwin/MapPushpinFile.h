@@ -156,6 +156,9 @@ extern const QByteArray TellingComment;
 // declaration when the bytes would not tell their code page otherwise (see
 // above).
 QByteArray ToFileBytes(const QByteArray &utf8);
+// The same for a file given as pieces of UTF-8 text in order (each whole
+// characters), which are written into the file's one buffer.
+QByteArray ToFileBytes(const QList<QByteArray> &pieces);
 // Whether a file's bytes are code page 1250 (see above); false: ISO 8859-2.
 bool LooksLikeCp1250(const QByteArray &file);
 // Whether code page 1250 holds every character of a UTF-8 text (the file
@@ -269,16 +272,17 @@ QByteArray PatchedRecordXml(const MapPushpinSource &source, const MapPushpinSour
 // The file's head with this program's declaration: the bytes are this
 // program's (code page 1250 under the declaration the file has always had).
 QByteArray WithOwnDeclaration(const QByteArray &head);
-// A whole file in the writer's own frame around the record elements given
-// (UTF-8).
-QByteArray FreshDocument(const QList<QByteArray> &elements);
+// A whole file in the writer's own frame around the record elements given,
+// as pieces of UTF-8 text in order (ToFileBytes makes the file of them).
+QList<QByteArray> FreshDocument(const QList<QByteArray> &elements);
 // A whole file in the frame of a file read whole (an Image that is whole
-// and framed): its head with this program's declaration, the record
-// elements in order, each followed by what followed the element of its
-// source (sources[i], none for a record written anew) in that file, then
-// its tail. What followed a record no longer written follows the record
-// before it; a record written anew is followed by a line end.
-QByteArray FramedDocument(const Image &frame, const QList<QByteArray> &elements,
-                          const QList<const MapPushpinSource *> &sources);
+// and framed), as pieces in order: its head with this program's
+// declaration, the record elements in order, each followed by what followed
+// the element of its source (sources[i], none for a record written anew) in
+// that file, then its tail. What followed a record no longer written
+// follows the record before it; a record written anew is followed by a
+// line end.
+QList<QByteArray> FramedDocument(const Image &frame, const QList<QByteArray> &elements,
+                                 const QList<const MapPushpinSource *> &sources);
 
 } // namespace MapPushpinFile
