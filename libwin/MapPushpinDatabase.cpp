@@ -264,7 +264,11 @@ void MapPushpinDatabase::Load(const MapText &fileName, bool remember)
         }
         bytes = file.readAll();
     }
-    const std::shared_ptr<const FileImage> image = MapPushpinFile::Read(bytes);
+    const auto known = bases.constFind(BaseKey(path));
+    const bool readBefore = known != bases.constEnd() && known->exists && !known->cleared;
+    // A file read before is read again only where it changed.
+    const std::shared_ptr<const FileImage> image =
+        MapPushpinFile::Read(bytes, {readBefore ? known->image.get() : nullptr});
     FileBase base;
     base.exists = true;
     base.bytes = bytes;
@@ -273,9 +277,8 @@ void MapPushpinDatabase::Load(const MapText &fileName, bool remember)
         base.damaged = true;
         base.copy = KeepDamagedCopy(path, bytes);
     }
-    const auto known = bases.constFind(BaseKey(path));
     bool isBase = true;
-    if (known != bases.constEnd() && known->exists && !known->cleared) {
+    if (readBefore) {
         // Read before: the file as it stands now is the new base, and what
         // this database changed since the last one stays as its change.
         isBase = ReadAgain(path, *known, base);
@@ -667,7 +670,9 @@ bool MapPushpinDatabase::Save(const MapText &fileName)
         Side ours, baseSide, theirs;
         SavePlan plan;
         if (changed) {
-            theirsImage = MapPushpinFile::Read(disk.bytes);
+            // What the other program left as it was is taken from the
+            // file as read before.
+            theirsImage = MapPushpinFile::Read(disk.bytes, {base->image.get()});
             if (theirsImage->whole) {
                 frame = framing(theirsImage.get());
             } else {

@@ -655,8 +655,9 @@ public:
                         m_byElement.insert(qHash(QByteArrayView(pin.record.source->xml)), &pin);
     }
     bool isEmpty() const { return m_byElement.isEmpty(); }
-    // The record read earlier from the same text; none when there is none.
-    const FilePin *find(QByteArrayView chunk) const
+    // The record read earlier from the same text, each at most once (a
+    // record standing twice is two records); none when there is none.
+    const FilePin *take(QByteArrayView chunk)
     {
         // Candidates by the element up to its first end tag, then the whole
         // text compared.
@@ -666,10 +667,13 @@ public:
             return nullptr;
         const QByteArrayView element = chunk.first(end + endTag.size());
         const QByteArrayView after = chunk.sliced(element.size());
-        for (auto it = m_byElement.constFind(qHash(element)); it != m_byElement.constEnd() && it.key() == qHash(element); ++it) {
+        const size_t key = qHash(element);
+        for (auto it = m_byElement.find(key); it != m_byElement.end() && it.key() == key; ++it) {
             const FilePin *pin = it.value();
-            if (QByteArrayView(pin->record.source->xml) == element && QByteArrayView(pin->after) == after)
+            if (QByteArrayView(pin->record.source->xml) == element && QByteArrayView(pin->after) == after) {
+                m_byElement.erase(it);
                 return pin;
+            }
         }
         return nullptr;
     }
@@ -682,7 +686,7 @@ private:
 
 std::shared_ptr<const Image> Read(const QByteArray &bytes, const QList<const Image *> &readBefore)
 {
-    const ReadBefore before(readBefore);
+    ReadBefore before(readBefore);
     auto image = std::make_shared<Image>();
     const QByteArray utf8 = FileToUtf8(bytes);
     const QList<qsizetype> starts = RecordStarts(utf8);
@@ -716,7 +720,7 @@ std::shared_ptr<const Image> Read(const QByteArray &bytes, const QList<const Ima
         if (!before.isEmpty()) {
             // Read before from the very same text: nothing of it touches
             // the frame, so it reads the same wherever it stands.
-            if (const FilePin *was = before.find(QByteArrayView(utf8).sliced(starts[i], end - starts[i]))) {
+            if (const FilePin *was = before.take(QByteArrayView(utf8).sliced(starts[i], end - starts[i]))) {
                 image->pins.append(*was);
                 continue;
             }

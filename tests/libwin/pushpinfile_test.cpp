@@ -548,4 +548,65 @@ TEST(PushpinFileWriter, AChangedRecordKeepsWhatItsElementHeldBeyondTheChange)
     EXPECT_TRUE(fresh.endsWith(" <category></category>\r\n</pushpin>"));
 }
 
+// A file read again with the records of an earlier reading at hand takes a
+// record from there only when its whole text up to the next record is the
+// same, and once: read so, a file gives exactly what it gives read alone.
+// Records alike but for a letter, or for what follows them, are read anew;
+// a record of the same text moved elsewhere is the one read before; one
+// standing twice is the one read before and a new one.
+TEST(PushpinFileReader, ARecordIsTakenFromAnEarlierReadingOnlyWhenItsTextIsTheSame)
+{
+    const auto record = [](const char *text, const char *comment = "") {
+        return QByteArray("<pushpin>\r\n <lat_num>1</lat_num>\r\n <text>") + text + "</text>\r\n <comment>" + comment
+             + "</comment>\r\n</pushpin>";
+    };
+    const QByteArray head = "<?xml version=\"1.0\" encoding =\"iso8859-2\"?>\r\n<pushpins>\r\n";
+    const auto file = [&](const QList<QByteArray> &records, const QByteArray &between = "\r\n") {
+        QByteArray out = head;
+        for (const QByteArray &r : records)
+            out += r + between;
+        return out + "</pushpins>\r\n";
+    };
+    const QByteArray first = file({record("A"), record("B"), record("C"), record("D")});
+    const auto before = MapPushpinFile::Read(first);
+    ASSERT_TRUE(before->whole);
+    const struct
+    {
+        const char *legend;
+        QByteArray bytes;
+        QList<bool> taken; // record by record: the one read before
+    } cases[] = {
+        {"the same file", first, {true, true, true, false}},
+        {"a letter changed", file({record("A"), record("b"), record("C"), record("D")}), {true, false, true, false}},
+        {"a comment changed, the same length", file({record("A", "x"), record("B", "y"), record("C"), record("D")}),
+         {false, false, true, false}},
+        {"another thing after each", file({record("A"), record("B"), record("C"), record("D")}, "<!-- -->\r\n"),
+         {false, false, false, false}},
+        {"moved", file({record("C"), record("A"), record("B"), record("D")}), {true, true, true, false}},
+        {"twice", file({record("A"), record("A"), record("D")}), {true, false, false}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        const auto alone = MapPushpinFile::Read(c.bytes);
+        const auto again = MapPushpinFile::Read(c.bytes, {before.get()});
+        EXPECT_EQ(again->whole, alone->whole);
+        EXPECT_EQ(again->head, alone->head);
+        EXPECT_EQ(again->tail, alone->tail);
+        ASSERT_EQ(again->pins.size(), alone->pins.size());
+        ASSERT_EQ(again->pins.size(), c.taken.size());
+        for (qsizetype i = 0; i < again->pins.size(); ++i) {
+            const MapPushpinFile::FilePin &a = again->pins.at(i), &b = alone->pins.at(i);
+            EXPECT_TRUE(MapPushpinFile::SameFields(MapPushpinFile::FieldsRead(a), MapPushpinFile::FieldsRead(b))) << i;
+            EXPECT_EQ(a.record.source->xml, b.record.source->xml) << i;
+            EXPECT_EQ(a.record.source->extras, b.record.source->extras) << i;
+            EXPECT_EQ(a.after, b.after) << i;
+            EXPECT_EQ(a.clean, b.clean) << i;
+            bool earlier = false;
+            for (const MapPushpinFile::FilePin &p : before->pins)
+                earlier = earlier || p.record.source == a.record.source;
+            EXPECT_EQ(earlier, c.taken.at(i)) << i;
+        }
+    }
+}
+
 } // namespace pushpinfile_test

@@ -9,6 +9,7 @@
 #include "tests/support/FileCallFaults.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -574,6 +575,61 @@ TEST_F(PushpinShared, ConflictCopiesDoNotPileUpAndNoSaveIsRefused)
     MapPushpinDatabase copy;
     copy.Load(Text(path + ".conflict"), false);
     EXPECT_EQ(copy.GetRecordCount(), 200);
+}
+
+// Whether the file is the one this program read is known from its bytes,
+// not from how it looks: a file another program rewrote with one letter
+// changed, at the same size and the same modification time, is another
+// file (its change is taken in); one written again with the very same
+// bytes, under a new inode and time, is the same (nothing to take in).
+TEST_F(PushpinShared, AFileIsUnchangedSinceItWasReadOnlyWhenItsBytesAre)
+{
+    const struct
+    {
+        const char *legend;
+        bool sameBytes;
+    } cases[] = {
+        {"one letter changed, size and time as they were", false},
+        {"the same bytes written anew", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        const QString path = Path(QStringLiteral("%1.xml").arg(c.sameBytes ? "same" : "alike"));
+        ASSERT_NO_FATAL_FAILURE(Seed(path, {QStringLiteral("P1"), QStringLiteral("P2")}));
+        MapPushpinDatabase mine;
+        mine.Load(Text(path), true);
+        QByteArray bytes = ReadAll(path);
+        const QFileInfo before(path);
+        const QDateTime modified = before.lastModified();
+        if (!c.sameBytes) {
+            const qsizetype at = bytes.indexOf("<text>P2</text>");
+            ASSERT_GE(at, 0);
+            bytes[at + 7] = '3'; // P2 becomes P3, at the same place in the file
+        }
+        {
+            // Written anew under a new inode, as another program saves.
+            ASSERT_TRUE(QFile::remove(path));
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(bytes), bytes.size());
+            f.close();
+            if (!c.sameBytes)
+                ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.setFileTime(modified, QFileDevice::FileModificationTime));
+        }
+        if (!c.sameBytes) {
+            ASSERT_EQ(QFileInfo(path).size(), before.size());
+            ASSERT_EQ(QFileInfo(path).lastModified(), modified);
+        }
+        ASSERT_TRUE(mine.Add(Pin(9, QStringLiteral("mine"))));
+        ASSERT_TRUE(mine.Save(Text(path)));
+        if (c.sameBytes) {
+            EXPECT_TRUE(mine.LastSave().notice.isEmpty()) << mine.LastSave().notice.toStdString();
+            EXPECT_EQ(TextsIn(path), QStringList({QStringLiteral("P1"), QStringLiteral("P2"), QStringLiteral("mine")}));
+        } else {
+            EXPECT_FALSE(mine.LastSave().notice.isEmpty());
+            EXPECT_EQ(TextsIn(path), QStringList({QStringLiteral("P1"), QStringLiteral("P3"), QStringLiteral("mine")}));
+        }
+    }
 }
 
 } // namespace pushpinshared_test
