@@ -519,7 +519,7 @@ bool MapPushpinDatabase::ReadAgain(const QString &path, const FileBase &before, 
         if (there && SameRecord(&mine, there))
             r.source = there->record.source;
     }
-    last_load.notice = MergeNotice(Met::AtRead, path, plan, QString(), conflictCopy, 0);
+    last_load.notice = FileFailure::WithReason(MergeNotice(Met::AtRead, path, plan, QString(), conflictCopy, 0), why);
     return plan.conflicts == 0 || !conflictCopy.isEmpty();
 }
 
@@ -544,10 +544,9 @@ bool MapPushpinDatabase::LockFailed(const FileLock &lock)
                             QStringLiteral("plik zapisuje właśnie inny program (%1, proces %2 na komputerze %3) i "
                                            "nie zwolnił go w ciągu %4 s; nic nie zapisano, spróbuj ponownie za "
                                            "chwilę."))
-                      .arg(holder.program.isEmpty() ? QStringLiteral("?") : holder.program)
-                      .arg(holder.pid)
-                      .arg(holder.host.isEmpty() ? QStringLiteral("?") : holder.host)
-                      .arg((lock_wait_ms + 999) / 1000)
+                      .arg(holder.program.isEmpty() ? QStringLiteral("?") : holder.program,
+                           QString::number(holder.pid), holder.host.isEmpty() ? QStringLiteral("?") : holder.host,
+                           QString::number((lock_wait_ms + 999) / 1000))
                 : Translate(QStringLiteral("Libmap*Pushpin*Held"),
                             QStringLiteral("plik zapisuje właśnie inny program i nie zwolnił go w ciągu %1 s; nic "
                                            "nie zapisano, spróbuj ponownie za chwilę."))

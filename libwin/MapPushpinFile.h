@@ -74,8 +74,8 @@
 // there ("Ľubochňa", "±5", "¦", with no telling byte) gets a comment after
 // its declaration whose dash tells (TellingComment); the older client's
 // reader passes over comments, and the comment stays with the file's head.
-// A file whose bytes read alike in both code pages needs none, nor does one
-// written back as it was read, whose bytes tell what they told before.
+// The rule is put to the bytes written: a file whose bytes read alike in
+// both code pages, or that hold a telling byte anyway, gets no comment.
 //
 // LAT and LON are texts for people (the coordinate format of the moment of
 // saving); LAT_NUM and LON_NUM hold the exact micro-degrees and, coming
