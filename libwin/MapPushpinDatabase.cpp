@@ -534,7 +534,7 @@ bool MapPushpinDatabase::SaveFailed(const QString &path, const QString &reason)
     return false;
 }
 
-bool MapPushpinDatabase::LockFailed(const FileLock &lock)
+bool MapPushpinDatabase::LockFailed(const QString &path, const FileLock &lock)
 {
     if (lock.systemError() == EWOULDBLOCK) {
         const FileLock::Holder holder = lock.holder();
@@ -554,21 +554,17 @@ bool MapPushpinDatabase::LockFailed(const FileLock &lock)
         last_save.error = FileFailure::FailureText(lock.lockPath(), false, reason);
         return false;
     }
-    // The lock file could not be made: the folder's own reason where it
-    // has one (a read-only disk, no right to write there, no room left).
-    const QString folder = QFileInfo(lock.lockPath()).absolutePath();
-    const QByteArray folderName = QFile::encodeName(folder);
-    if (::access(folderName.constData(), W_OK) != 0) {
-        last_save.error = FileFailure::FailureText(folder, false, qt_error_string(errno));
-        return false;
-    }
+    // The lock file could not be made beside the file, nor could the file
+    // be: told for the file, with the folder's own reason where it has one
+    // (no such folder, a read-only disk, no right to write there, no room
+    // left).
+    const QByteArray folder = QFile::encodeName(QFileInfo(lock.lockPath()).absolutePath());
+    if (::access(folder.constData(), W_OK) != 0)
+        return SaveFailed(path, qt_error_string(errno));
     struct statvfs room{};
-    if (::statvfs(folderName.constData(), &room) == 0 && room.f_bavail == 0) {
-        last_save.error = FileFailure::FailureText(lock.lockPath(), false, qt_error_string(ENOSPC));
-        return false;
-    }
-    last_save.error = FileFailure::FailureText(lock.lockPath(), false, lock.errorString());
-    return false;
+    if (::statvfs(folder.constData(), &room) == 0 && room.f_bavail == 0)
+        return SaveFailed(path, qt_error_string(ENOSPC));
+    return SaveFailed(path, lock.errorString());
 }
 
 bool MapPushpinDatabase::Save(const MapText &fileName)
@@ -644,7 +640,7 @@ bool MapPushpinDatabase::Save(const MapText &fileName)
     // between: every program that saves it takes this lock first.
     FileLock held(path);
     if (!held.lock(lock_wait_ms))
-        return LockFailed(held);
+        return LockFailed(path, held);
 
     // The older client takes no lock: what stands there is read again
     // before the new file takes its name, and the save begins anew when it

@@ -258,7 +258,7 @@ private:
     bool SaveFailed(const QString &path, const QString &reason);
     // Why the file's lock could not be had (held by another program past
     // the wait, or not to be made in the folder).
-    bool LockFailed(const FileLock &lock);
+    bool LockFailed(const QString &path, const FileLock &lock);
     // Adds the records read, category names and bitmap names as the reader
     // does, one record after the other.
     void TakeRecords(const FileImage &image);
