@@ -3,7 +3,14 @@
 // (the file on disk read again and merged by record). Each is reported per
 // record, with its complexity over 1,000 to 32,000 records; the texts hold
 // Polish letters and a few signs of the other code page, as real files do.
+//
+// Warm, each is repeated until its figure settles; cold (ColdRun.h), the
+// first load and the first save of 1,000 and of 32,000 records in a process
+// started for it: `libwin_pushpins_bench --cold SaveUntouched32000 --runs 5`
+// prints the first five saves of that process one by one.
 #include "libwin/MapPushpinDatabase.h"
+
+#include "bench/ColdRun.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,6 +18,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -35,7 +44,9 @@ QString WriteFile(const QTemporaryDir &dir, int64_t n)
         r.category = 1 + int(i % 12);
         r.text = Utf8(QStringLiteral("Klient nr %1 – Łódź, ul. Źródlana").arg(i));
         r.comment = Utf8(QStringLiteral("brama od północy, „dzwonić” %1 €").arg(i % 97));
-        db.Add(r);
+        // Every place differs: appended as Add would, without its search
+        // through the list for each one.
+        db.records.push_back(r);
     }
     db.Save(Utf8(path));
     return path;
@@ -94,8 +105,50 @@ void SaveMerging(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The first load of a file of n records in a fresh process; each further
+// run loads it into a new database again.
+std::function<void()> ColdLoad(int64_t n)
+{
+    auto dir = std::make_shared<QTemporaryDir>();
+    const QString path = WriteFile(*dir, n);
+    return [dir, path] {
+        MapPushpinDatabase db;
+        db.Load(Utf8(path), true);
+        benchmark::DoNotOptimize(db.GetRecordCount());
+    };
+}
+
+// The first save of a file of n records just read, in a fresh process.
+std::function<void()> ColdSave(int64_t n)
+{
+    struct Prepared
+    {
+        QTemporaryDir dir;
+        MapPushpinDatabase db;
+    };
+    auto prepared = std::make_shared<Prepared>();
+    prepared->db.Load(Utf8(WriteFile(prepared->dir, n)), true);
+    return [prepared] { benchmark::DoNotOptimize(prepared->db.Save(prepared->db.GetFileName())); };
+}
+
 } // namespace
 
 BENCHMARK(Load)->RangeMultiplier(4)->Range(1000, 32000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(SaveUntouched)->RangeMultiplier(4)->Range(1000, 32000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(SaveMerging)->RangeMultiplier(4)->Range(1000, 32000)->Unit(benchmark::kMillisecond)->Complexity();
+
+int main(int argc, char **argv)
+{
+    ColdRun::Register("Load1000", [] { return ColdLoad(1000); });
+    ColdRun::Register("Load32000", [] { return ColdLoad(32000); });
+    ColdRun::Register("SaveUntouched1000", [] { return ColdSave(1000); });
+    ColdRun::Register("SaveUntouched32000", [] { return ColdSave(32000); });
+    if (ColdRun::ColdCaseArg(argc, argv))
+        return ColdRun::RunColdCase(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

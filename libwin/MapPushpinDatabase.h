@@ -13,46 +13,14 @@
 // texts and comments, the category names, the bitmap names and the file
 // names, so they keep every character the user typed or the file system
 // holds ("obiekty_北京.xml", "/home/muñoz/ikony/auto.bmp").
-// The push-pin file declares ISO 8859-2 but holds the texts in code page
-// 1250, as the older client sharing it writes and reads them (see "Code
-// pages" below); a character code page 1250 lacks ("→", "ė", Cyrillic, ...)
-// is written as a numeric character reference ("&#8594;"), and references
-// of any code point, decimal or hexadecimal ("&#x20AC;"), are read back, so
-// a save and a load give every text back. The file is flat XML, one element
-// per field:
 //
-//   <?xml version="1.0" encoding ="iso8859-2"?>
-//   <?xml-stylesheet type="text/xsl" href="pushpins.xsl"?>
-//   <pushpins>
-//   <pushpin>
-//    <bitmap>…</bitmap>  <lat>…</lat>  <lon>…</lon>  <lat_num>…</lat_num>
-//    <lon_num>…</lon_num>  <text>…</text>  <comment>…</comment>
-//    <category>…</category>            (each on its own line)
-//   </pushpin>
-//   </pushpins>
+// The push-pin file's format, its code page and how it is read and written
+// back are told in MapPushpinFile.h; how a save takes in what another
+// program saved meanwhile, in MapPushpinMerge.h.
 //
-// The reader takes an element text of at most kMaxTextBytes bytes, counted
-// as it reads them back: the text's UTF-8 bytes without its carriage
-// returns (which the writer drops; "<" and "&" go into the file as "&#60;"
-// and "&#38;" and come back as one byte each). Save refuses a database with
-// a longer text, comment, category name or bitmap name (FitsFile), so every
-// file it writes is read back whole.
-//
-// A damaged file (cut short, a stray "<", a text over the limit) loses only
-// the records it damaged. The records are read one by one, each from its
-// <pushpin> start tag: a fault ends the record it is in, and reading goes on
-// at the next <pushpin>. A record is kept when its end tag closes it with
-// every element in it whole, or when its <category> element, the last one
-// the writer puts in a record, is whole with everything before it, whatever
-// follows up to the next record (a file cut in its last </pushpin> keeps its
-// last record). A record with any other fault is skipped whole.
-//
-// An empty file, or one without a single element, is damaged too: the
-// writer always writes the frame, so such a file is one cut short (by a
-// crash, a full disk) and not an empty list.
-//
-// Before Load tells its caller of the damage, the file is copied, byte for
-// byte, beside itself: "<name>.damaged", or "<name>.damaged-N" for the
+// Before Load tells its caller that a file is damaged (which of its records
+// are read: MapPushpinFile.h), the file is copied, byte for byte, beside
+// itself: "<name>.damaged", or "<name>.damaged-N" for the
 // first N from 2 on whose name is free, with the file's own permissions
 // (the copy takes only a free name, so no earlier copy and no symbolic link
 // at the name is written through; an earlier copy holding the very same
@@ -79,57 +47,36 @@
 // save never writes over what another program saved meanwhile. The
 // database remembers, per file, what it last read from it or wrote to it
 // (the base). When the file on disk is no longer the base, Save first takes
-// in what the other program changed since: comparing whole records by the
-// rule of Add (position and text ignoring the case of a-z), the records it
-// added, removed or changed are added, removed or changed here too, unless
-// this program changed the same record as well; then this program's record
-// stays (a record deleted on one side and changed on the other stays
-// changed), and for a record both changed the other program's file is
-// copied beside the file ("<name>.conflict", "-2", ... as for damaged
-// copies) before anything replaces it. A category's bitmap name is taken
-// in the same way (a category new here comes with it; one both changed
-// keeps this program's, the other's file copied). A file found damaged at
-// the save is copied like a damaged read, and only the records it holds
-// whole are taken in (it removes nothing); one found empty or gone gives
-// nothing. Another program saving between the look at the file and the
-// new file taking its name makes the save begin anew. The user learns what
-// was taken in once, from that save's notice (LastSave). A file saved under
-// a name this program neither read nor wrote is replaced whole (the user
-// chose the name; ".old" keeps it).
+// in what the other program changed since (MapPushpinMerge.h); for a record
+// both changed the other program's file is copied beside the file, as
+// "<name>.conflict", before anything replaces it: one copy, which the next
+// conflict's copy replaces, so copies never pile up and never stop a save.
+// A file found damaged at the save is copied like a damaged read, and only
+// the records it holds whole are taken in. The user learns what was taken
+// in once, from that save's notice (LastSave). A file saved under a name
+// this program neither read nor wrote is replaced whole (the user chose the
+// name; ".old" keeps it).
 //
-// What the file holds beyond the fields above is written back as it came:
-// each record keeps the bytes it was read from (MapPushpinSource), so a
-// record the user did not change is written exactly as read (its
-// coordinate texts included), and in a changed one only the changed
-// fields' texts are replaced, its other elements, attributes and comments
-// staying where they stood (a field the reader also takes from an element
-// holding a comment, which no edit reaches, is given once more at the end;
-// should even that not read back, the record is written anew and the save
-// tells how many records lost such parts). The rest of the file
-// (declarations, comments and elements between records, the root and its
-// attributes) is written back around the records; what stood after a
-// deleted record follows the record before it. Only the XML declaration is
-// always this program's, as the file's bytes are. Parts are kept as
-// characters, in the file's code page 1250 (see below).
+// A save holds the file's lock (FileLock, "<name>.lock") from the look at
+// what stands there to the new file taking its name: another program's
+// save, which takes the same lock, waits for it and then takes in what it
+// saved, so no save lands unseen between. A lock another program keeps
+// longer than `lock_wait_ms` refuses the save, which writes nothing and
+// names the holder; one whose holder is gone (a killed save) is taken. The
+// older client takes no lock: what stands at the name is read again just
+// before the new file takes its place, and the save begins anew when it
+// changed.
 //
-// Code pages: the older client writes its code page 1250 bytes under the
-// ISO 8859-2 declaration and reads the file's bytes as code page 1250, so
-// this program writes code page 1250 too: a text it saves reads in the
-// older client as it was written, and the older client's files read here
-// as it wrote them. The reader tells the code page by the bytes the two
-// place apart: a byte from 0x80 to 0x9F, 0xA5 or 0xB9 is code page 1250's
-// alone ("ą", "Ą", "ś", "Ś", "ź", "Ź", dashes, quotes, the euro sign, ...);
-// a file without one is told by the Polish letters at the ISO 8859-2
-// places, which this program's earlier versions wrote. A file that holds
-// neither reads alike either way but for a few signs, which no byte tells
-// apart (code page 1250's "±" and "¦" alone in a file read as "ą" and "Ś");
-// this program writes such signs of a text as references when its file
-// holds no telling byte. What stands in markup (a comment of another
-// program, say) cannot be a reference and keeps its byte.
-//
-// LAT and LON are texts for people (the coordinate format of the moment of
-// saving); LAT_NUM and LON_NUM hold the exact micro-degrees and, coming
-// later, decide when reading.
+// Reading a file this database read or wrote before (Load of the same
+// name, as the map's "read push-pins from file" command may do) starts
+// afresh from what the file holds now: what another program changed in it
+// since is taken in by the same three-way merge a save makes, without
+// writing, and what this database had not saved stays as its own change;
+// so nothing another program deleted comes back unseen at the next save,
+// and LastLoad() tells what was taken in. A record both changed keeps this
+// database's version, the other one kept in the copy beside the file. After
+// Clear, which drops every record read, a file is read as one never read
+// (its records added).
 //
 // Threads: the database belongs to the window's thread, with one exception.
 // A map shows a record through a copy (a run-time object holding the text and
@@ -142,8 +89,9 @@
 // holds is changed or freed under it. Records and category names are not
 // read by drawing threads.
 
-#include "common/SXMLParcer.h"
 #include "libwin/MapDefs.h"
+#include "libwin/MapPushpinFile.h"
+#include "platform/FileLock.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -155,29 +103,13 @@
 #include <memory>
 #include <mutex>
 
-// What the push-pin file held for one record (see above).
-struct MapPushpinSource;
-
-struct MapPushpinRecord
-{
-    int32_t lon = 0;      // longitude in millionths of a degree
-    int32_t lat = 0;      // latitude in millionths of a degree
-    int32_t category = 0; // index of the category name (0 = the empty name)
-    MapText text;         // the object's name (UTF-8), shown on the map and searched
-    MapText comment;      // free comment (UTF-8)
-    // The record as the file held it; none for a record made here. Copied
-    // with the record and left alone by changes in place, so a save can
-    // tell what changed.
-    std::shared_ptr<const MapPushpinSource> source;
-};
-
 class MapPushpinDatabase
 {
 public:
     static constexpr int kBitmapCount = 1000;
     // The longest element text the file's reader takes, in the bytes it
     // counts (see FileTextBytes).
-    static constexpr int kMaxTextBytes = SXMLParcer::MaxTagText;
+    static constexpr int kMaxTextBytes = MapPushpinFile::MaxTextBytes;
 
     // The bytes a UTF-8 text takes when read back from the file: its UTF-8
     // bytes without carriage returns (a byte that is no UTF-8 counts as the
@@ -234,8 +166,9 @@ public:
     void SetModified(bool on) { modified = on; }
 
     // Reads the push-pin file and adds its records to what the database
-    // holds (duplicates are skipped); with `remember` the name is kept for
-    // SaveIfModified. An empty name does nothing; a file that cannot be
+    // holds (duplicates are skipped), or, for a file read or written before,
+    // takes in what changed in it since (see above); with `remember` the
+    // name is kept for SaveIfModified. An empty name does nothing; a file that cannot be
     // opened adds nothing. A damaged file adds every record it holds whole,
     // is copied beside itself and then throws XMLParcerError with a message
     // for the user naming the file and its copy (see above). The loading
@@ -259,13 +192,24 @@ public:
         // Why the file was not saved, its name and the system's reason on
         // a line of their own; empty after a save.
         QString error;
-        // What the save took in from another program, or kept of it;
-        // empty when it met nothing of another program.
+        // What the save took in from another program, or kept of it, and
+        // the texts it wrote into the file first that hold characters code
+        // page 1250 lacks (the older client reads them as others); empty
+        // when there is nothing to tell.
         QString notice;
     };
     const SaveReport &LastSave() const { return last_save; }
+    // What the last Load has to tell the user.
+    struct LoadReport
+    {
+        // What a file read again took in from another program, or kept of
+        // this program's changes against it; empty when it met nothing of
+        // another program.
+        QString notice;
+    };
+    const LoadReport &LastLoad() const { return last_load; }
     // The push-pin file's text as its reader takes it (the code page told
-    // from its bytes, see above), as a document whose declaration says
+    // from its bytes, MapPushpinFile.h), as a document whose declaration says
     // UTF-8: for a program that reads the declaration, such as the report's
     // stylesheet.
     static QByteArray ReadableDocument(const QByteArray &fileBytes);
@@ -302,14 +246,19 @@ public:
     // Set by the user interface after each change it makes; cleared only
     // after a save that the user asked for.
     bool modified = false;
+    // How long a save waits for another program that holds the file's lock.
+    int lock_wait_ms = FileLock::DefaultWaitMs;
 
     // A push-pin file as read: its records and what stands around them.
-    struct FileImage;
+    using FileImage = MapPushpinFile::Image;
 
 private:
     enum class Asked { Anytime, AtClose };
     bool SaveIfModified(Asked asked);
     bool SaveFailed(const QString &path, const QString &reason);
+    // Why the file's lock could not be had (held by another program past
+    // the wait, or not to be made in the folder).
+    bool LockFailed(const QString &path, const FileLock &lock);
     // Adds the records read, category names and bitmap names as the reader
     // does, one record after the other.
     void TakeRecords(const FileImage &image);
@@ -324,10 +273,20 @@ private:
         bool damaged = false;      // read damaged: copy holds its bytes
         QString copy;              // empty when no copy could be made
         std::shared_ptr<const FileImage> image;
+        // The records were cleared since (Clear): a reading of the file
+        // adds its records as to a database that never read it.
+        bool cleared = false;
     };
+    // Load of a file read before: takes in what another program changed
+    // in it since `before` (the three-way merge of a save, without
+    // writing), this database's own changes kept; false when `now` cannot
+    // become the base (a record both changed whose other version could not
+    // be kept beside the file).
+    bool ReadAgain(const QString &path, const FileBase &before, const FileBase &now);
     // By absolute path.
     QHash<QString, FileBase> bases;
     SaveReport last_save;
+    LoadReport last_load;
 };
 
 // The map engine's one push-pin database (null before the start-up creates it).

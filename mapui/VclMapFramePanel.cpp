@@ -1616,6 +1616,10 @@ void TMapFramePanel::ReadPushPinsFromFile()
         Prompt::message(Prompt::Icon::Error, Translate(QStringLiteral("Libmap*Message*Error"), QStringLiteral("Błąd")),
                         e.Message());
     }
+    // The database's own file read again takes in what another program
+    // changed in it since: the user learns what.
+    if (!MapGlobalPushpinDatabase->LastLoad().notice.isEmpty())
+        Prompt::message(Prompt::Icon::Information, QString(), MapGlobalPushpinDatabase->LastLoad().notice);
     // Loading has rebuilt the push-pins of every open map.
     MapGlobalPushpinDatabase->SetModified(true);
 }

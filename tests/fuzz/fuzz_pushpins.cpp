@@ -12,11 +12,17 @@
 // (restored by hand) is what ".old" holds.
 // Both code pages: the input's lines as texts of the older client's file
 // (its code page 1250 bytes under the ISO 8859-2 declaration) are read as
-// it wrote them, and come back so from this program's file.
-// Two instances on the input file: each reads it, the other one adds a
-// record and saves, then this one adds one and saves: every record of the
-// other's save is in the file this one leaves, with its own. A file saved
-// again untouched keeps its bytes.
+// it wrote them, and come back so from this program's file, read by this
+// program and by the older client (its tokenizer: bytes as code page 1250,
+// a reference as its number's low eight bits). The input's lines as texts
+// of any characters (UTF-8) come back from this program's file exactly,
+// and the older client reads each character code page 1250 holds as it is.
+// Two instances on the input file: each reads it, the other one deletes a
+// record, adds one and saves, then this one adds one and saves: every
+// record of the other's save is in the file this one leaves, with its own.
+// This one reads the file again after the other's next save: the record the
+// other deleted then is not in the file this one saves next. A file saved
+// again untouched keeps its bytes. No save leaves its lock behind.
 #include "common/SXMLParcer.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "platform/CodePage.h"
@@ -139,6 +145,64 @@ QList<Pin> PinsIn(const QString &path)
     return Plain(db);
 }
 
+// The records of a file as the older client's tokenizer reads them: text,
+// comment and category of each, its bytes as code page 1250, a numeric
+// reference as its number's low eight bits (none for 0), any other
+// reference as nothing; declarations and comments passed over up to their
+// first '>'.
+QList<QList<QString>> OlderClientReads(const QByteArray &bytes)
+{
+    QList<QList<QString>> pins;
+    QList<QString> pin(3);
+    qsizetype i = 0;
+    const qsizetype n = bytes.size();
+    while (i < n) {
+        if (bytes.at(i++) != '<')
+            continue;
+        if (i < n && (bytes.at(i) == '?' || bytes.at(i) == '!')) {
+            while (i < n && bytes.at(i) != '>')
+                ++i;
+            continue;
+        }
+        const bool end = i < n && bytes.at(i) == '/';
+        if (end)
+            ++i;
+        QByteArray name;
+        while (i < n && bytes.at(i) != '>')
+            name += bytes.at(i++);
+        ++i;
+        QByteArray text;
+        while (i < n && bytes.at(i) != '<') {
+            if (bytes.at(i) != '&') {
+                text += bytes.at(i++);
+                continue;
+            }
+            qsizetype semi = bytes.indexOf(';', i);
+            if (semi < 0)
+                semi = n;
+            if (i + 1 < n && bytes.at(i + 1) == '#') {
+                const int code = bytes.mid(i + 2, semi - i - 2).toInt();
+                if ((code & 0xFF) != 0)
+                    text += char(code & 0xFF);
+            }
+            i = semi + 1;
+        }
+        name = name.toUpper();
+        const QString decoded = CodePage::fromCp1250(text);
+        if (end && name == "PUSHPIN") {
+            pins.append(pin);
+            pin = QList<QString>(3);
+        } else if (!end && name == "TEXT") {
+            pin[0] = decoded;
+        } else if (!end && name == "COMMENT") {
+            pin[1] = decoded;
+        } else if (!end && name == "CATEGORY") {
+            pin[2] = decoded;
+        }
+    }
+    return pins;
+}
+
 // The input's lines (without the carriage returns and NULs its writer
 // cannot write) as texts, comments and category names of a file the older
 // client wrote: its code page 1250 bytes, "<" and "&" as references, one
@@ -170,6 +234,50 @@ void OlderClientTextsComeBack(const QByteArray &input)
     const QList<Pin> read = Plain(db);
     FUZZ_CHECK(db.Save(db.GetFileName()));
     FUZZ_CHECK(PinsIn(path) == read);
+    // The older client reads its own texts back from this program's file.
+    const QList<QList<QString>> older = OlderClientReads(FuzzReadFile(path));
+    FUZZ_CHECK(older.size() == texts.size() + 1 && older[0][0] == QStringLiteral("–"));
+    for (int i = 0; i < texts.size(); ++i)
+        FUZZ_CHECK(older[i + 1] == QList<QString>({texts[i], texts[i], texts[i]}));
+}
+
+// The input's lines as texts of any characters: written by this program and
+// read back exactly; in the older client each character code page 1250
+// holds reads as it is, any other as its number's low eight bits.
+void TextsOfAnyCharacterComeBack(const QByteArray &input)
+{
+    MapPushpinDatabase db;
+    QList<QString> texts;
+    for (QByteArray line : input.split('\n').mid(0, 8)) {
+        line = line.left(300).replace('\r', QByteArray()).replace('\0', ' ');
+        const QByteArray utf8 = QString::fromUtf8(line).toUtf8();
+        MapPushpinRecord r;
+        r.lat = int32_t(texts.size());
+        r.text = MapText(utf8.constData(), int(utf8.size()));
+        r.comment = r.text;
+        r.category = db.GetCategoryIndex(r.text);
+        if (db.Add(r))
+            texts.append(QString::fromUtf8(utf8));
+    }
+    const QString path = QDir(PinsFolder()).filePath(QStringLiteral("any.xml"));
+    QFile::remove(path);
+    FUZZ_CHECK(db.Save(PinsName(path)));
+    FUZZ_CHECK(PinsIn(path) == Plain(db));
+    const QList<QList<QString>> older = OlderClientReads(FuzzReadFile(path));
+    FUZZ_CHECK(older.size() == texts.size());
+    for (int i = 0; i < texts.size(); ++i) {
+        QString expected;
+        for (const char32_t u : texts[i].toUcs4()) {
+            const QString c = QString::fromUcs4(&u, 1);
+            if (CodePage::Cp1250Unheld(c).isEmpty()) {
+                expected += c;
+            } else if ((u & 0xFF) != 0) {
+                const char byte = char(u & 0xFF);
+                expected += CodePage::fromCp1250(QByteArrayView(&byte, 1));
+            }
+        }
+        FUZZ_CHECK(older[i][0] == expected && older[i][1] == expected);
+    }
 }
 
 // Two instances on the input file, the other one saving between this one's
@@ -188,6 +296,10 @@ void TwoInstancesLoseNothing(const QByteArray &input)
     r.lon = 1;
     r.lat = -1;
     r.text = MapText("inny");
+    // The other deletes its first record, when it has one but the one it
+    // adds.
+    if (other.GetRecordCount() > 0 && !(other.GetRecord(0).lon == 1 && other.GetRecord(0).lat == -1))
+        other.Delete(0);
     other.Add(r);
     FUZZ_CHECK(other.Save(other.GetFileName()));
     const QList<Pin> others = PinsIn(path);
@@ -204,6 +316,37 @@ void TwoInstancesLoseNothing(const QByteArray &input)
     FUZZ_CHECK(!LoadTellsDamage(again, path));
     FUZZ_CHECK(again.Save(again.GetFileName()));
     FUZZ_CHECK(FuzzReadFile(path) == saved);
+
+    // The other deletes another record and saves; this one reads the file
+    // again and saves: the record stays deleted.
+    FUZZ_CHECK(!LoadTellsDamage(other, path));
+    const int count = other.GetRecordCount();
+    int gone = -1;
+    for (int i = 0; i < count && gone < 0; ++i) {
+        const MapPushpinRecord &p = other.GetRecord(i);
+        if (!(p.lon == 1 && p.lat == -1))
+            gone = i;
+    }
+    if (gone < 0)
+        return;
+    // Each record as a reader gets it back; the deleted one is checked only
+    // when no other record reads back alike.
+    const QList<Pin> all = pins(other);
+    const auto plain = [](const Pin &p) {
+        const auto strip = [](QByteArray t) { return t.replace('\r', QByteArray()); };
+        return Pin{std::get<0>(p), std::get<1>(p), strip(std::get<2>(p)), strip(std::get<3>(p)),
+                   strip(std::get<4>(p)), strip(std::get<5>(p))};
+    };
+    const Pin deleted = plain(all.at(gone));
+    int alike = 0;
+    for (const Pin &p : all)
+        alike += plain(p) == deleted ? 1 : 0;
+    other.Delete(gone);
+    FUZZ_CHECK(other.Save(other.GetFileName()));
+    FUZZ_CHECK(!LoadTellsDamage(mine, path));
+    FUZZ_CHECK(mine.Save(mine.GetFileName()));
+    if (alike == 1)
+        FUZZ_CHECK(!PinsIn(path).contains(deleted));
 }
 
 } // namespace
@@ -262,6 +405,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QFile::remove(copyPath);
 
     OlderClientTextsComeBack(input);
+    TextsOfAnyCharacterComeBack(input);
     TwoInstancesLoseNothing(input);
+    for (const QString &name : QDir(PinsFolder()).entryList(QDir::Files | QDir::Hidden))
+        FUZZ_CHECK(!name.endsWith(QStringLiteral(".lock")));
     return 0;
 }

@@ -2149,14 +2149,28 @@ TEST_F(PushpinFile, AFieldInAnElementTheEditCannotReachIsGivenOnceMore)
 }
 
 // A record both instances changed since they read the file: this one's
-// version is saved, the other's file is kept beside it first and the save
-// names it; with every name for that copy taken the save is refused and
-// says why, the other's file left as it was.
+// version is saved, the other's file is kept beside it first, as
+// "<name>.conflict", and the save names it. Copies of earlier conflicts do
+// not stop it: the one copy is replaced, and no save is refused for them.
+// Only a copy that cannot be made at all (a folder at its name) refuses the
+// save, which says why, the other's file left as it was.
 TEST_F(PushpinFile, ARecordBothChangedKeepsTheOtherVersionBesideTheFile)
 {
     const QString path = Path(QStringLiteral("pinezki.xml"));
-    for (const bool copyPossible : {true, false}) {
-        SCOPED_TRACE(copyPossible ? "copied" : "no name left for a copy");
+    const struct
+    {
+        const char *legend;
+        int earlierCopies; // "x" files at ".conflict", ".conflict-2", ...
+        bool folderAtCopy;
+        bool saved;
+    } cases[] = {
+        {"copied", 0, false, true},
+        {"copies of earlier conflicts beside it", 100, false, true},
+        {"a folder where the copy goes", 0, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        QDir(path + ".conflict").removeRecursively();
         for (const QString &name : QDir(m_dir.path()).entryList(QDir::Files))
             QFile::remove(Path(name));
         MapPushpinDatabase start;
@@ -2168,14 +2182,15 @@ TEST_F(PushpinFile, ARecordBothChangedKeepsTheOtherVersionBesideTheFile)
         other.GetRecord(1).comment = U8(QStringLiteral("zmieniony tam"));
         ASSERT_TRUE(other.Save(other.GetFileName()));
         const QByteArray others = ReadAll(path);
-        if (!copyPossible)
-            for (int n = 1; n <= 100; ++n)
-                ASSERT_TRUE(WriteAll(path + (n == 1 ? QString(".conflict") : QStringLiteral(".conflict-%1").arg(n)), "x"));
+        for (int n = 1; n <= c.earlierCopies; ++n)
+            ASSERT_TRUE(WriteAll(path + (n == 1 ? QString(".conflict") : QStringLiteral(".conflict-%1").arg(n)), "x"));
+        if (c.folderAtCopy)
+            ASSERT_TRUE(QDir().mkdir(path + ".conflict"));
         mine.GetRecord(1).comment = U8(QStringLiteral("zmieniony tutaj"));
 
         const bool saved = mine.Save(mine.GetFileName());
-        EXPECT_EQ(saved, copyPossible);
-        if (!copyPossible) {
+        EXPECT_EQ(saved, c.saved);
+        if (!c.saved) {
             EXPECT_TRUE(mine.LastSave().error.startsWith(path + QStringLiteral(": "))) << mine.LastSave().error.toStdString();
             EXPECT_EQ(ReadAll(path), others);
             continue;
@@ -2183,6 +2198,8 @@ TEST_F(PushpinFile, ARecordBothChangedKeepsTheOtherVersionBesideTheFile)
         EXPECT_EQ(PinsIn(path), Pins(mine));
         EXPECT_EQ(FromU8(mine.GetRecord(1).comment), QStringLiteral("zmieniony tutaj"));
         EXPECT_EQ(ReadAll(path + ".conflict"), others);
+        for (int n = 2; n <= c.earlierCopies; ++n)
+            EXPECT_EQ(ReadAll(path + QStringLiteral(".conflict-%1").arg(n)), "x") << n;
         EXPECT_TRUE(mine.LastSave().notice.contains(QStringLiteral("Obiekty zmienione w obu programach: 1")))
             << mine.LastSave().notice.toStdString();
         EXPECT_TRUE(mine.LastSave().notice.contains(path + ".conflict")) << mine.LastSave().notice.toStdString();

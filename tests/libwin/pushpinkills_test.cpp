@@ -1,6 +1,7 @@
 // The push-pin file saved by a program killed between the write and the
 // rename (of the file, or of the earlier file kept as ".old"): the next
-// save leaves the file and its ".old" alone in the folder.
+// save leaves the file and its ".old" alone in the folder, the killed
+// save's lock taken and gone with it.
 #include "libwin/MapPushpinDatabase.h"
 
 #include "tests/support/FileCallFaults.h"
@@ -74,7 +75,11 @@ TEST(PushpinKills, TheNextSaveLeavesTheFileAndItsOldAlone)
             int status = 0;
             ASSERT_EQ(::waitpid(pid, &status, 0), pid);
             ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "kill " << kill;
-            EXPECT_EQ(Others(dir.path()).size(), kill * c.leftByAKill) << "the kill left no file";
+            // The killed save's lock stays beside the file until the next
+            // save finds its holder gone.
+            QStringList left = Others(dir.path());
+            EXPECT_EQ(left.removeAll(QStringLiteral("p.pin.lock")), 1) << "kill " << kill;
+            EXPECT_EQ(left.size(), kill * c.leftByAKill) << "the kill left no file";
         }
         EXPECT_EQ(ReadAll(path), saved);
         ASSERT_TRUE(db.Save(Text(path)));

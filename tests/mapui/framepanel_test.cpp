@@ -732,7 +732,9 @@ TEST_F(FramePanelTest, UserObjectFilesSavedReadAndCleared)
 
 // User-object files keep their names: "Zapisz obiekty" writes the file under
 // the name chosen, whatever its characters, and "Wczytaj obiekty" reads it
-// back from there.
+// back from there. A push-pin text with characters code page 1250 lacks (the
+// name, here) is told once, by the save that writes it: the older client
+// reads such characters as others.
 TEST_F(FramePanelTest, UserObjectFilesKeepTheirNames)
 {
     QMenuBar menu;
@@ -743,14 +745,15 @@ TEST_F(FramePanelTest, UserObjectFilesKeepTheirNames)
         const char *legend;
         const char *folder; // made under the test's folder; empty: none
         const char *name;
+        bool outsideCodePage1250;
     } cases[] = {
-        {"ñ", "", "obiekty_muñoz.xml"},
-        {"Chinese", "", "obiekty_北京.xml"},
-        {"Cyrillic", "", "объекты.xml"},
-        {"emoji", "", "pinezki 📍.xml"},
-        {"Polish", "", "Łódź źdźbło.xml"},
-        {"blanks", "", " obiekty  z blankami .xml"},
-        {"in a folder of such a name", "muñoz 北京", "obiekty.xml"},
+        {"ñ", "", "obiekty_muñoz.xml", true},
+        {"Chinese", "", "obiekty_北京.xml", true},
+        {"Cyrillic", "", "объекты.xml", true},
+        {"emoji", "", "pinezki 📍.xml", true},
+        {"Polish", "", "Łódź źdźbło.xml", false},
+        {"blanks", "", " obiekty  z blankami .xml", false},
+        {"in a folder of such a name", "muñoz 北京", "obiekty.xml", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.legend);
@@ -770,6 +773,13 @@ TEST_F(FramePanelTest, UserObjectFilesKeepTheirNames)
         messages.clear();
         panel.ChoosePushpinFile = [&](bool) { return file; };
         ASSERT_NO_FATAL_FAILURE(click("Zapisz obiekty użytkownika do pliku"));
+        if (c.outsideCodePage1250) {
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_TRUE(messages.front().startsWith(QStringLiteral("Znaki spoza strony kodowej Windows-1250")))
+                << messages.front().toStdString();
+            EXPECT_TRUE(messages.front().contains(QString::fromUtf8(c.name))) << messages.front().toStdString();
+            messages.clear();
+        }
         EXPECT_EQ(messages, QStringList());
         EXPECT_TRUE(QFile::exists(file)) << "not under its name: "
                                          << folder.entryList(QDir::Files).join(QLatin1Char('|')).toStdString();

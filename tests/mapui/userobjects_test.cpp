@@ -643,7 +643,12 @@ TEST_F(UserObjects, AFileAndAPictureInAnyFolderAreReadAndKept)
     prompt.enqueue(Prompt::Answer::Yes);
     database.SaveIfModified();
     EXPECT_FALSE(database.modified);
-    ASSERT_EQ(prompt.count(), 1) << "the question only, no error";
+    // The question, and no error: what the save tells is that the older
+    // client, which reads code page 1250, cannot read the picture's path.
+    ASSERT_EQ(prompt.count(), 2) << "the question and the notice";
+    EXPECT_EQ(prompt.last().icon, Prompt::Icon::Information);
+    EXPECT_TRUE(prompt.last().text.contains(QStringLiteral("muñoz"))) << prompt.last().text.toStdString();
+    EXPECT_TRUE(prompt.last().text.contains(QStringLiteral("Windows-1250"))) << prompt.last().text.toStdString();
     MapPushpinDatabase again;
     again.Load(PushpinMapText(file), false);
     ASSERT_EQ(again.GetRecordCount(), 2);
@@ -754,7 +759,11 @@ TEST_F(UserObjects, AnObjectEditedThroughTheDialogKeepsWhatTheFileHeldBeyondIt)
     ASSERT_EQ(Text(database.GetRecord(0).comment), typed);
     prompt.enqueue(Prompt::Answer::Yes);
     database.SaveIfModified();
-    EXPECT_EQ(prompt.count(), 1) << "the question only";
+    // The question, and the notice that the older client reads the emoji,
+    // which code page 1250 lacks, as another character.
+    ASSERT_EQ(prompt.count(), 2) << "the question and the notice";
+    EXPECT_EQ(prompt.last().icon, Prompt::Icon::Information);
+    EXPECT_TRUE(prompt.last().text.contains(QStringLiteral("😀"))) << prompt.last().text.toStdString();
 
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

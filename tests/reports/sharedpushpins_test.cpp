@@ -401,3 +401,50 @@ TEST_F(SharedPushpins, TheMapsSaveKeepsWhatASecondClientSavedMeanwhile)
     }
     db.Clear();
 }
+
+// The map's "read push-pins from file" on the database's own file after a
+// second client saved it: what the second client deleted is gone, what it
+// added is there, this client's unsaved push-pin stays, every map shows the
+// list, and the user is told what was taken in; the map's save then writes
+// exactly that, nothing deleted coming back.
+TEST_F(SharedPushpins, TheMapsReadCommandOnItsOwnFileStartsFromWhatItHoldsNow)
+{
+    QMenuBar menu;
+    mainPanel.AddMenuItems(&menu, -1);
+    QAction *save = nullptr;
+    for (QAction *a : menu.findChildren<QAction *>())
+        if (a->text() == QStringLiteral("Zapisz obiekty użytkownika"))
+            save = a;
+    ASSERT_NE(save, nullptr);
+
+    MapPushpinDatabase second;
+    second.Load(MapText(QFile::encodeName(file).constData()), true);
+    ASSERT_EQ(second.GetRecordCount(), 2);
+    second.Delete(1); // B
+    ASSERT_TRUE(second.Add(Pin(QStringLiteral("E"), 1500)));
+    ASSERT_TRUE(second.Save(second.GetFileName()));
+
+    ASSERT_TRUE(Main().AddPushpin(Pin(QStringLiteral("C"), 1200)));
+    db.SetModified(true);
+    place.prompts.clear();
+    mainPanel.ChoosePushpinFile = [this](bool) { return file; };
+    mainPanel.ReadPushPinsFromFile();
+    EXPECT_EQ(Texts(), QStringList({"A", "C", "E"}));
+    EXPECT_EQ(MapsInStep("read again"), 1);
+    ASSERT_EQ(place.prompts.count(), 1);
+    EXPECT_EQ(place.prompts.last().icon, Prompt::Icon::Information);
+    EXPECT_TRUE(place.prompts.last().text.contains(QStringLiteral("dodane: 1, usunięte: 1")))
+        << place.prompts.last().text.toStdString();
+    EXPECT_TRUE(db.IsModified());
+
+    place.prompts.enqueue(Prompt::Answer::Yes);
+    save->trigger();
+    EXPECT_FALSE(db.IsModified());
+    MapPushpinDatabase read;
+    read.Load(MapText(QFile::encodeName(file).constData()), false);
+    QStringList onDisk;
+    for (const MapPushpinRecord &r : read.GetRecords())
+        onDisk << QString::fromUtf8(r.text.c_str());
+    EXPECT_EQ(onDisk, QStringList({"A", "C", "E"}));
+    db.Clear();
+}
