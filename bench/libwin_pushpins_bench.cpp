@@ -2,7 +2,9 @@
 // untouched save and a save that takes in another instance's pin first
 // (the file on disk read again and merged by record). Each is reported per
 // record, with its complexity over 1,000 to 32,000 records; the texts hold
-// Polish letters and a few signs of the other code page, as real files do.
+// Polish letters and a few signs of the other code page, as real files do;
+// an untouched save also of texts in Cyrillic, which code page 1250 lacks
+// (each written as references and told by the save).
 //
 // Warm, each is repeated until its figure settles; cold (ColdRun.h), the
 // first load and the first save of 1,000 and of 32,000 records in a process
@@ -29,8 +31,9 @@ MapText Utf8(const QString &text)
     return MapText(bytes.constData(), int(bytes.size()));
 }
 
-// A file of n push-pins in a dozen categories, written by this program.
-QString WriteFile(const QTemporaryDir &dir, int64_t n)
+// A file of n push-pins in a dozen categories, written by this program;
+// their texts in Cyrillic where asked.
+QString WriteFile(const QTemporaryDir &dir, int64_t n, bool cyrillic = false)
 {
     const QString path = dir.filePath(QStringLiteral("pins-%1.xml").arg(n));
     MapPushpinDatabase db;
@@ -42,7 +45,7 @@ QString WriteFile(const QTemporaryDir &dir, int64_t n)
         r.lon = int32_t(14000000 + (i * 7919) % 10000000);
         r.lat = int32_t(49000000 + (i * 104729) % 5000000);
         r.category = 1 + int(i % 12);
-        r.text = Utf8(QStringLiteral("Klient nr %1 – Łódź, ul. Źródlana").arg(i));
+        r.text = Utf8((cyrillic ? QStringLiteral("Клиент номер %1, улица Садовая") : QStringLiteral("Klient nr %1 – Łódź, ul. Źródlana")).arg(i));
         r.comment = Utf8(QStringLiteral("brama od północy, „dzwonić” %1 €").arg(i % 97));
         // Every place differs: appended as Add would, without its search
         // through the list for each one.
@@ -69,6 +72,18 @@ void SaveUntouched(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QString path = WriteFile(dir, state.range(0));
+    MapPushpinDatabase db;
+    db.Load(Utf8(path), true);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(db.Save(db.GetFileName()));
+    state.SetComplexityN(state.range(0));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void SaveUntouchedCyrillic(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = WriteFile(dir, state.range(0), true);
     MapPushpinDatabase db;
     db.Load(Utf8(path), true);
     for (auto _ : state)
@@ -135,6 +150,7 @@ std::function<void()> ColdSave(int64_t n)
 
 BENCHMARK(Load)->RangeMultiplier(4)->Range(1000, 32000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(SaveUntouched)->RangeMultiplier(4)->Range(1000, 32000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(SaveUntouchedCyrillic)->RangeMultiplier(4)->Range(1000, 32000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(SaveMerging)->RangeMultiplier(4)->Range(1000, 32000)->Unit(benchmark::kMillisecond)->Complexity();
 
 int main(int argc, char **argv)

@@ -218,14 +218,19 @@ TCSGroupForm::TCSGroupForm(QWidget *owner)
     // user, nor while the first sign-in is under way (its link made and
     // not lost, its answer not yet handled): the answer's window and the
     // waits for the company's lists come then, modal, and a box shown
-    // before them would be left behind them without the keyboard.
+    // before them would be left behind them without the keyboard. A
+    // sign-in whose answer does not come (a server that takes the link and
+    // stays silent) holds the box back for SignInHoldsNoticesMs of the
+    // window on the screen at most.
     SettingsWrites = new SettingsWriteNotice(this);
     SettingsWrites->SetWhenToTell([this] {
+        const bool exposed = isVisible() && windowHandle() && windowHandle()->isExposed();
+        if (exposed && !m_exposedClock.isValid())
+            m_exposedClock.start();
         const CSConnection *link = CSConnection::Instance();
-        const bool signingIn = m_firstLoginUnderWay
-                               || (!FirstLoginDone && !m_linkLostOnce && link && link->GetState() != stInitial);
-        return isVisible() && windowHandle() && windowHandle()->isExposed() && !QApplication::activeModalWidget()
-               && !signingIn;
+        const bool awaitingAnswer = !FirstLoginDone && !m_linkLostOnce && link && link->GetState() != stInitial
+                                    && !(m_exposedClock.isValid() && m_exposedClock.hasExpired(SignInHoldsNoticesMs));
+        return exposed && !QApplication::activeModalWidget() && !m_firstLoginUnderWay && !awaitingAnswer;
     });
 
     // 1. The form and its components.

@@ -38,6 +38,7 @@
 #include "connection/ClientDataConnection.h"
 #include "connection/ui/OrvelCSGroupLogger.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
@@ -203,6 +204,9 @@ public:
     bool SignedInOnce = false;
     bool ShownOnce = false;
     bool FirstLoginDone = false;
+    // How long a first sign-in that has no answer yet holds back the notice
+    // that settings cannot be saved, counted from the window on the screen.
+    static constexpr int SignInHoldsNoticesMs = 10000;
     PrivilegeBytes Privileges{};
     MapPageControlPanelFactory *MapPage = nullptr;
     TMapFramePanel *MapPanel = nullptr;
@@ -512,6 +516,9 @@ private:
     // The link has been lost (or could not be made) at least once: the
     // first sign-in is no longer under way without an answer.
     bool m_linkLostOnce = false;
+    // Since the window first stood on the screen: a first sign-in without
+    // an answer holds the settings notice back this long at most.
+    QElapsedTimer m_exposedClock;
     // The privilege text of the latest successful login answer.
     QString m_loginPrivilegeText;
     // Privileges and the menus that follow them, from m_loginPrivilegeText.

@@ -364,10 +364,13 @@ QString UnheldNotice(const QList<QByteArray> &texts)
     if (texts.isEmpty())
         return QString();
     QStringList characters;
+    QSet<QString> met;
     for (const QByteArray &text : texts)
         for (const QString &c : CodePage::Cp1250Unheld(QString::fromUtf8(text)))
-            if (!characters.contains(c))
+            if (!met.contains(c)) {
+                met.insert(c);
                 characters << c;
+            }
     QStringList lines;
     lines << Translate(QStringLiteral("Libmap*Pushpin*UnheldCharacters"),
                        QStringLiteral("Znaki spoza strony kodowej Windows-1250 zapisano w pliku jako odwołania "
@@ -507,9 +510,20 @@ bool MapPushpinDatabase::ReadAgain(const QString &path, const FileBase &before, 
     // the file before this one's takes its place in the list; without that
     // copy the old base stays, so that the next save meets the other
     // program's version again (and keeps it or refuses).
+    // The copy is made under the file's lock, as a save makes its own: a
+    // save of another program meeting a conflict meanwhile leaves its copy
+    // whole, and this one replaces it only after.
     QString conflictCopy, why;
-    if (plan.conflicts > 0)
-        conflictCopy = KeepConflictCopy(path, now.bytes, &why);
+    if (plan.conflicts > 0) {
+        FileLock held(path);
+        if (held.lock(lock_wait_ms))
+            conflictCopy = KeepConflictCopy(path, now.bytes, &why);
+        else if (held.systemError() == EWOULDBLOCK)
+            why = Translate(QStringLiteral("Libmap*Pushpin*HeldAtRead"),
+                            QStringLiteral("plik zapisuje właśnie inny program"));
+        else
+            why = held.errorString();
+    }
     TakePlan(*this, plan);
     // Records as the file now holds them stand for its elements from now on.
     const CategoryTable categories(*this);
@@ -714,10 +728,14 @@ bool MapPushpinDatabase::Save(const MapText &fileName)
         int partsLost = 0;
         // Texts with characters code page 1250 lacks, which the older
         // client reads as other ones.
+        // In the order first met, each once.
         QList<QByteArray> unheld;
-        const auto noteUnheld = [&unheld](QByteArrayView text) {
-            if (!HeldByCp1250(text) && !unheld.contains(text))
-                unheld.append(text.toByteArray());
+        QSet<QByteArray> unheldMet;
+        const auto noteUnheld = [&unheld, &unheldMet](const QByteArray &text) {
+            if (!HeldByCp1250(text) && !unheldMet.contains(text)) {
+                unheldMet.insert(text);
+                unheld.append(text);
+            }
         };
         for (const SavePlan::Item &item : plan.items) {
             const MapPushpinRecord &record = item.theirs ? item.theirs->record : *mine[size_t(item.ours)];
@@ -841,12 +859,16 @@ bool MapPushpinDatabase::Save(const MapText &fileName)
                 before = theirsImage.get();
             else if (disk.exists)
                 before = (read = MapPushpinFile::Read(disk.bytes)).get();
-            if (before)
+            if (before) {
+                QSet<QByteArray> held;
                 for (const FilePin &pin : before->pins) {
                     const MapPushpinSource::Fields was = FieldsRead(pin);
                     for (const QByteArray *field : {&was.text, &was.comment, &was.category, &was.bitmap})
-                        unheld.removeAll(*field);
+                        if (unheldMet.contains(*field))
+                            held.insert(*field);
                 }
+                unheld.removeIf([&held](const QByteArray &text) { return held.contains(text); });
+            }
             const QString told = UnheldNotice(unheld);
             if (!told.isEmpty())
                 last_save.notice += (last_save.notice.isEmpty() ? QString() : QStringLiteral("\n\n")) + told;

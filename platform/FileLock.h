@@ -17,7 +17,8 @@
 // somebody who knows it is gone removes the file.
 //
 // One object locks once; it unlocks when it ends. Threads of one program
-// are kept apart by it as well as programs (each holds its own lock file).
+// are kept apart by it as well as programs: each FileLock object takes the
+// lock file on its own, as another program would.
 
 #include <QString>
 

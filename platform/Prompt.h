@@ -40,9 +40,9 @@ struct Request
     // For a modeless request, what became of its box: opened with the box
     // as it is made (before it shows; its maker may take it back,
     // unanswered, hidden and deleted, to tell the same in a box that
-    // waits), closed with the answer once the user has closed it. A handler that shows no box the user closes
-    // (the standard error, a test's scripted answers) calls closed before
-    // show() returns.
+    // waits), closed with the answer once the user has closed it. A
+    // handler that shows no box the user closes (the standard error, a
+    // test's scripted answers) calls closed before show() returns.
     std::function<void(QObject *box)> opened = {};
     std::function<void(Answer answer)> closed = {};
 };

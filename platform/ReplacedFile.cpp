@@ -419,10 +419,12 @@ bool ReplacedFile::keepReplaced()
 }
 
 // Locks the second name just made (as holdTemporary() locks a temporary
-// file): the descriptor that holds it, -1 when it cannot be opened or the
-// file system takes no lock (the maker's running id keeps it then), -2
-// when another save holds it and may be taking it away (it is dropped, and
-// another name is tried).
+// file): the descriptor that holds it; -1 when it cannot be opened, the
+// file system takes no lock, or another program holds a lock on the file
+// itself (the second name is another name of the file at the name, which
+// a program that reads it may lock): the maker's running id in the name
+// keeps it then, as no sweep takes the name of a maker that runs; -2 when
+// the name no longer names what was opened (another name is tried).
 int ReplacedFile::holdSecondName(const QByteArray &second)
 {
     int fd = ::openat(m_folder, second.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -432,16 +434,13 @@ int ReplacedFile::holdSecondName(const QByteArray &second)
         return -1;
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
         return fd;
-    const bool heldElsewhere = errno == EWOULDBLOCK || errno == EINTR;
-    if (heldElsewhere) {
-        struct stat own{};
-        struct stat named{};
-        if (::fstat(fd, &own) == 0 && ::fstatat(m_folder, second.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
-            && named.st_dev == own.st_dev && named.st_ino == own.st_ino)
-            ::unlinkat(m_folder, second.constData(), 0);
-    }
+    struct stat own{};
+    struct stat named{};
+    const bool stillNamed = ::fstat(fd, &own) == 0
+                            && ::fstatat(m_folder, second.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+                            && named.st_dev == own.st_dev && named.st_ino == own.st_ino;
     ::close(fd);
-    return heldElsewhere ? -2 : -1;
+    return stillNamed ? -1 : -2;
 }
 
 // The file at the name copied, whole, under name (free), with these

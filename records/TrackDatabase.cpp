@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <compare>
 #include <cmath>
 #include <cstdint>
 #include <cstring>

@@ -549,6 +549,30 @@ TEST_F(SignIn, ASettingsFileThatCannotBeWrittenIsToldOnce)
     }
 }
 
+// A server that takes the link and never answers the login: the settings
+// notice held back for the sign-in comes all the same, a while after the
+// window is on the screen, not only as the window closes.
+TEST_F(SignIn, ASignInWithoutAnAnswerHoldsTheSettingsNoticeBackAWhileOnly)
+{
+    ASSERT_TRUE(StartServer({QStringLiteral("--silent"), QStringLiteral("LOGIN")}));
+    ::chmod(QFile::encodeName(registry.path()).constData(), 0555);
+    {
+        SignInWindows windows(SignInWindows::Login::Accept, QStringLiteral("demo"));
+        TCSGroupForm form;
+        form.show();
+        ASSERT_NE(CSConnection::Instance(), nullptr);
+        EXPECT_FALSE(WinRegistry::WriteString(ClientRegistryKey, QStringLiteral("TestValue"), QStringLiteral("x")));
+        EXPECT_TRUE(TestEnv::waitFor([&] { return prompt.count() > 0; }, 3 * TCSGroupForm::SignInHoldsNoticesMs));
+        EXPECT_FALSE(form.FirstLoginDone) << "the server answered the login";
+        EXPECT_NE(CSConnection::Instance()->GetState(), stInitial) << "the link was lost: nothing held the box";
+        if (prompt.count() > 0)
+            EXPECT_TRUE(prompt.last().modeless);
+        form.close();
+        CSConnection::Instance()->Stop();
+    }
+    ::chmod(QFile::encodeName(registry.path()).constData(), 0755);
+}
+
 // A settings write that fails while the user cannot take a box: before the
 // main window shows (its sign-in dialog waits then), or while a dialog of
 // the window waits for the user. The box comes once that is over, over the

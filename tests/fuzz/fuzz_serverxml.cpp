@@ -41,10 +41,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(ServerXml::ChildText(root, e.tagName()) == root.firstChildElement(e.tagName()).text());
     FUZZ_CHECK(ServerXml::ChildText(root, QStringLiteral("no such element here")).isEmpty());
 
-    // Against the plain parser, on the document the loader makes of the
-    // answer: a byte order mark and blanks before it dropped, the
-    // declaration put in front where the answer has none.
-    const QByteArray text = ServerXml::Document(input);
+    // Against the plain parser, on the answer made a document here by the
+    // rule the server's answers follow: a byte order mark and the blanks
+    // after it dropped, a declaration ("<?xml" and a blank) put in front
+    // where the answer has none.
+    QByteArray text = input;
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text.remove(0, 3);
+    while (!text.isEmpty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r' || text.front() == '\n'))
+        text.remove(0, 1);
+    if (!(text.startsWith("<?xml") && text.size() > 5 && QByteArrayView(" \t\r\n").contains(text.at(5))))
+        text.prepend("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
     const QDomDocument plain = XmlDocument::Parse(text);
     // Each element's own characters as a stream reader reads them, in the
     // order of the start tags.

@@ -536,6 +536,53 @@ TEST_F(PushpinShared, ARecordBothChangedReadAgainKeepsTheOthersVersionBeside)
     EXPECT_EQ(CommentIn(path + ".conflict", QStringLiteral("P1")), QStringLiteral("tam"));
 }
 
+// The copy a reading keeps is made under the file's lock, as a save's is:
+// while another program holds the lock (its save meeting a conflict of its
+// own, say) the reading makes no copy and says why, and the next save,
+// the lock let go, meets the other program's version again and keeps it.
+TEST_F(PushpinShared, AConflictCopyAtAReadingWaitsForTheFilesLock)
+{
+    const QString path = Path(QStringLiteral("both-held.xml"));
+    ASSERT_NO_FATAL_FAILURE(Seed(path, {QStringLiteral("P1"), QStringLiteral("P2")}));
+    MapPushpinDatabase mine, other;
+    mine.Load(Text(path), true);
+    other.Load(Text(path), true);
+    other.GetRecord(0).comment = Text(QStringLiteral("tam"));
+    ASSERT_TRUE(other.Save(other.GetFileName()));
+    mine.GetRecord(0).comment = Text(QStringLiteral("tu"));
+    mine.lock_wait_ms = 300;
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        FileLock lock(path);
+        const char held = lock.lock(0) ? 'y' : 'n';
+        (void)!::write(ready[1], &held, 1);
+        ::usleep(30 * 1000 * 1000);
+        ::_exit(0);
+    }
+    char held = 0;
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_EQ(held, 'y');
+
+    mine.Load(Text(path), false);
+    EXPECT_EQ(CommentOf(mine, QStringLiteral("P1")), QStringLiteral("tu"));
+    EXPECT_FALSE(QFile::exists(path + ".conflict"));
+    EXPECT_TRUE(mine.LastLoad().notice.contains(QStringLiteral("plik zapisuje właśnie inny program")))
+        << mine.LastLoad().notice.toStdString();
+    int status = 0;
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, &status, 0);
+
+    ASSERT_TRUE(mine.Save(Text(path))) << mine.LastSave().error.toStdString();
+    EXPECT_EQ(CommentIn(path, QStringLiteral("P1")), QStringLiteral("tu"));
+    EXPECT_EQ(CommentIn(path + ".conflict", QStringLiteral("P1")), QStringLiteral("tam"));
+    EXPECT_FALSE(QFile::exists(path + ".lock"));
+}
+
 // Two dispatchers both change one pin every second round and save after
 // each change, 240 rounds each: every conflict keeps the other's version
 // beside the file, in one copy the next conflict replaces; no save is

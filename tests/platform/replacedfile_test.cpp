@@ -317,6 +317,45 @@ TEST(ReplacedFile, KeepsTheReplacedFileWhenAsked)
     EXPECT_EQ(others(dir.path(), {"pins.xml", "pins.xml.old"}), QStringList());
 }
 
+// Another program holding a lock on the file at the name (one that locks
+// the file it reads) while it is saved with its earlier content kept: the
+// save goes through, the earlier content is the kept file, nothing is left
+// beside them.
+TEST(ReplacedFile, AFileLockedByItsReaderIsStillReplacedAndKept)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pins.xml"));
+    writeFile(path, "disk");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t reader = ::fork();
+    if (reader == 0) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        const char held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+        (void)!::write(ready[1], &held, 1);
+        ::usleep(30 * 1000 * 1000);
+        ::_exit(0);
+    }
+    char held = 0;
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_EQ(held, 'y');
+    ReplacedFile file(path);
+    file.keepReplacedAs(QStringLiteral(".old"));
+    ASSERT_TRUE(file.open());
+    file.write("new");
+    const bool saved = file.commit();
+    const QString error = file.errorString();
+    int status = 0;
+    ::kill(reader, SIGKILL);
+    ::waitpid(reader, &status, 0);
+    EXPECT_TRUE(saved) << error.toStdString();
+    EXPECT_EQ(readAll(path), "new");
+    EXPECT_EQ(readAll(path + QStringLiteral(".old")), "disk");
+    EXPECT_EQ(others(dir.path(), {"pins.xml", "pins.xml.old"}), QStringList());
+}
+
 // Permissions given replace both the replaced file's and the default, the
 // umask included.
 TEST(ReplacedFile, GivenPermissionsTakeThePlaceOfTheReplacedOnes)

@@ -475,7 +475,9 @@ void Sweep::AtItsLeast(QWidget &window, const QString &when)
         return;
     const QSize before = window.size();
     const auto sized = [&](QSize size) {
-        SettledWindow::Resize(window, size);
+        if (!SettledWindow::Resize(window, size))
+            ADD_FAILURE() << "not still at " << size.width() << "x" << size.height() << ": "
+                          << SettledWindow::Disagreement(window).toStdString();
         LaidOut(window);
     };
     sized(least);
@@ -846,9 +848,12 @@ std::vector<Finding> Sweep::ReopenedAsLeft(const Window &window)
                 QSize size = least + (room - least) * 2 / 3;
                 if (size == w.size())
                     size = least + (room - least) / 2;
-                SettledWindow::Resize(w, size);
+                if (!SettledWindow::Resize(w, size))
+                    ADD_FAILURE() << "not still at " << size.width() << "x" << size.height() << ": "
+                                  << SettledWindow::Disagreement(w).toStdString();
                 const QSize spare = area.size() - WithinScreen::Frame(w).size();
-                SettledWindow::Move(w, area.topLeft() + QPoint(spare.width() / 3, spare.height() / 3));
+                if (!SettledWindow::Move(w, area.topLeft() + QPoint(spare.width() / 3, spare.height() / 3)))
+                    ADD_FAILURE() << "not still where moved: " << SettledWindow::Disagreement(w).toStdString();
                 LaidOut(w);
                 normal = w.size();
             }

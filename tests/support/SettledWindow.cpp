@@ -240,16 +240,16 @@ bool Minimise(QWidget &window)
         AnswerMs);
 }
 
-void Resize(QWidget &window, QSize size)
+bool Resize(QWidget &window, QSize size)
 {
     window.resize(size);
-    Still(window);
+    return Still(window);
 }
 
-void Move(QWidget &window, QPoint corner)
+bool Move(QWidget &window, QPoint corner)
 {
     window.move(corner);
-    Still(window);
+    return Still(window);
 }
 
 } // namespace SettledWindow

@@ -66,8 +66,9 @@ bool Minimise(QWidget &window);
 
 // The window's own area sized, or its frame's corner moved, as its code
 // asks, and the window Still at whatever the window manager gave it for
-// that (it may hold a window to its least size or to its screen).
-void Resize(QWidget &window, QSize size);
-void Move(QWidget &window, QPoint corner);
+// that (it may hold a window to its least size or to its screen); false
+// when it never stood still (Disagreement tells why).
+[[nodiscard]] bool Resize(QWidget &window, QSize size);
+[[nodiscard]] bool Move(QWidget &window, QPoint corner);
 
 } // namespace SettledWindow
