@@ -30,6 +30,9 @@
 // `records_trips_bench --dump <Vehicle|Driver|Drives>[Plain] <InOrder|
 // Reversed|Shuffled>` prints the trips and the open totals of an answer to the last
 // bit, to compare two builds; Plain is the answer without the copies.
+// `--segments N` (first, before any other argument) makes every answer N
+// segments long in place of 100,000, so that runs at several sizes show how
+// the cost grows (the cold cases' processes keep 100,000).
 #include "bench/ColdRun.h"
 #include "records/TrackDatabase.h"
 
@@ -44,6 +47,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -53,7 +57,7 @@
 
 namespace {
 
-constexpr int kSegments = 100000;
+int kSegments = 100000;
 constexpr double kFirstDay = 45000.0;
 constexpr double kMinute = 1.0 / 1440.0;
 constexpr int kVehicles = 8;
@@ -373,6 +377,13 @@ int dump(const std::string &name, const std::string &orderName)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc >= 3 && std::string(argv[1]) == "--segments") {
+        kSegments = std::max(1000, std::atoi(argv[2]));
+        for (int i = 3; i < argc; ++i)
+            argv[i - 2] = argv[i];
+        argc -= 2;
+        argv[argc] = nullptr;
+    }
     if (argc == 4 && std::string(argv[1]) == "--dump")
         return dump(argv[2], argv[3]);
     registerAll();

@@ -1,5 +1,6 @@
 #include "offline/AlarmInterbaseDatabase.h"
 
+#include "common/TextUtil.h"
 #include "common/WinRegistry.h"
 #include "platform/LargeBuffer.h"
 #include "records/ByteOrder.h"
@@ -37,6 +38,15 @@ double localCorrection()
 bool isFuelValid(const DbRecData &r)
 {
     return r.CALCDELETED == DbRecData::REC_DELETED_REC_OK && (r.RECTYPE == 0 || r.RECTYPE == 1);
+}
+
+// Whether a record's time lies before a segment's start, to the millisecond
+// as times are compared: a record at the start's millisecond is at it,
+// whatever the last bits of either day-based time. Times that are no number
+// compare as the doubles do.
+bool earlierThan(double recordTime, double start)
+{
+    return recordTime < start && !TextUtil::NotBefore(recordTime, start);
 }
 
 } // namespace
@@ -182,12 +192,15 @@ void AlarmInterbaseDatabase::ApplyFuelEvents(const TrackDatabase &trips)
     // filling and drain of its own, also where several fall at one moment.
     // One pass over the records for all segments together: the record index
     // never goes back.
+    // A segment lands on the first record at its millisecond or later: a
+    // record of the event's moment whose day-based time lies some
+    // microseconds before the segment's start takes it.
     const std::vector<IbTrackRecord> &received = trips.GetReceived();
     const std::vector<int32_t> counted = trips.CountedInTimeOrder(TrackFilter());
     int i = 0;
     for (size_t k = 0; k < counted.size();) {
         const double start = received[size_t(counted[k])].startTime;
-        while (i < n && m_records[size_t(i)].GPSTIME < start)
+        while (i < n && earlierThan(m_records[size_t(i)].GPSTIME, start))
             ++i;
         while (i < n && m_records[size_t(i)].RECTYPE == RecordType::KindBreak)
             ++i;
@@ -198,7 +211,7 @@ void AlarmInterbaseDatabase::ApplyFuelEvents(const TrackDatabase &trips)
         // on to the next record and both stay visible, whichever of them the
         // server sent first.
         size_t end = k + 1;
-        while (end < counted.size() && !(m_records[size_t(i)].GPSTIME < received[size_t(counted[end])].startTime))
+        while (end < counted.size() && !earlierThan(m_records[size_t(i)].GPSTIME, received[size_t(counted[end])].startTime))
             ++end;
         for (size_t j = k; j < end; ++j) {
             if (const float filled = received[size_t(counted[j])].fuelFilled; filled != 0)

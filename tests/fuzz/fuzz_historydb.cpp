@@ -14,6 +14,7 @@
 // than a break and a record per block; the working-time chart has a bar per
 // day with records and at most a year of empty days, each with its date
 // text (empty for a day number past every date).
+#include "common/TextUtil.h"
 #include "offline/AlarmInterbaseDatabase.h"
 #include "offline/HistoryChartData.h"
 #include "records/RecordType.h"
@@ -140,7 +141,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             constexpr float kFilled = 4321.5f;
             const IbTrackRecord &first = fillingDb.GetReceived()[size_t(inTime.front())];
             int at = 0;
-            while (at < n && db.GetRecord(at).GPSTIME < first.startTime)
+            // The first record at the event's millisecond or later.
+            while (at < n && db.GetRecord(at).GPSTIME < first.startTime
+                   && !TextUtil::NotBefore(db.GetRecord(at).GPSTIME, first.startTime))
                 ++at;
             while (at < n && db.GetRecord(at).RECTYPE == RecordType::KindBreak)
                 ++at;

@@ -564,10 +564,15 @@ TEST_F(RecordDb, FuelEventsSkipBreakRecords)
 // Fillings and drains that land on one record, at one moment or at two,
 // whichever the answer sends first: each stays on the records, the record's
 // fillings on it and its drains on the next record once it carries a
-// filling; a filling sent twice lands once.
+// filling; a filling sent twice lands once. An event lands on the first
+// record at its millisecond or later.
 TEST_F(RecordDb, FuelEventsLandingOnOneRecordAllStayOnTheRecords)
 {
     const double t = kMonday + 10 * kHour;   // the first of fuelRecords(), a record a minute
+    // In minutes: a rounding error of a day-based time (some microseconds),
+    // and a millisecond.
+    constexpr double kRoundingError = 3e-8;
+    constexpr double kMillisecond = 1.0 / 60000;
     struct Segment
     {
         double start, end;   // minutes after t
@@ -600,6 +605,16 @@ TEST_F(RecordDb, FuelEventsLandingOnOneRecordAllStayOnTheRecords)
         {"a drain, then a filling, landing on one record", {{1.2, 1.2, 0, 7}, {1.8, 1.8, 30}}, {0, 0, 30, -7, 0, 0}},
         {"a drain, then a filling, landing on two records", {{1.5, 1.5, 0, 7}, {2.5, 2.5, 30}}, {0, 0, -7, 30, 0, 0}},
         {"a filling sent twice", {{2, 2, 30}, {2, 2, 30}}, {0, 0, 30, 0, 0, 0}},
+        // A record's moment, whatever the last bits of the day-based times:
+        // an event some microseconds after a record's time is at it, one a
+        // millisecond after is at the next record.
+        {"a filling a rounding error after a record's time", {{2 + kRoundingError, 2 + kRoundingError, 30}},
+         {0, 0, 30, 0, 0, 0}},
+        {"a filling and a drain a rounding error after a record's time",
+         {{2 + kRoundingError, 2 + kRoundingError, 30}, {2 + kRoundingError, 2 + kRoundingError, 0, 7}},
+         {0, 0, 30, -7, 0, 0}},
+        {"a filling a millisecond after a record's time", {{2 + kMillisecond, 2 + kMillisecond, 30}},
+         {0, 0, 0, 30, 0, 0}},
     };
     int wrong = 0;
     for (const Case &c : cases) {

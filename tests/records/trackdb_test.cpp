@@ -725,6 +725,8 @@ TEST(TrackDatabase, FuelEventsCountEachAndACopyOnce)
         {"a filling inside a stop without fuel", {stop(60, 150), event(90, 30, 0)}, 30, 0},
         {"a filling inside a stop without fuel, at its start", {stop(60, 150), event(60, 30, 0)}, 30, 0},
         {"a drain inside the trip", {event(30, 0, 7)}, 0, 7},
+        {"a refuelling stop inside a stop without fuel", {stop(60, 150), stop(80, 100, 30)}, 30, 0},
+        {"a refuelling stop inside the trip", {stop(10, 20, 30)}, 30, 0},
         {"one moment, amounts two millilitres apart", {event(90, 30, 0), event(90, 30.002f, 0)}, 60.002, 0},
         {"one moment and amount, a filling and a drain", {event(90, 30, 0), event(90, 0, 30)}, 30, 30},
         {"one moment and amount, a stop's and a trip segment's", {event(90, 30, 0), event(90, 30, 0, kEngine)}, 60, 0},
