@@ -439,10 +439,18 @@ void TAlarmConfigForm::LoadValues()
     SoundEnabledCheckBoxClick();
 
     FillLanguageList();
+    // The entry of the stored code and file: two files may give one code
+    // ("orvelclient_pl.trs" and "OrvelClient_PL.trs"). Where none of the
+    // code has the stored file, the first entry of the code.
     const QString language = WinRegistry::ReadString(Key(), QStringLiteral("LanguageName"), QString()).toUpper();
+    const QString languageFile = WinRegistry::ReadString(Key(), QStringLiteral("LanguageFile"), QString());
     int selected = 0;
     for (int i = 1; i < LanguageComboBox->count(); ++i) {
-        if (LanguageComboBox->itemText(i).compare(language, Qt::CaseInsensitive) == 0) {
+        if (LanguageComboBox->itemText(i).compare(language, Qt::CaseInsensitive) != 0)
+            continue;
+        if (selected == 0)
+            selected = i;
+        if (i - 1 < m_languageFiles.size() && m_languageFiles.at(i - 1) == languageFile) {
             selected = i;
             break;
         }

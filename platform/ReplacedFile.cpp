@@ -178,6 +178,28 @@ QString systemText(int error)
     return qt_error_string(error);
 }
 
+// Gives the file open on fd the permissions and owner (either may be
+// missing). The group first, so that the group bits the mode then gives
+// are that group's; the user last, as the file is then no longer the
+// program's to change. Only the super-user may give a file to another
+// user, but the group goes too where the user belongs to it. The group the
+// file was made with is not always the process's: a set-group-id folder
+// gives its own. Where the group cannot be given, the group's bits go: they
+// would open the file to another group. False (errno set) when the
+// permissions could not be given.
+bool giveModeAndOwner(int fd, std::optional<mode_t> permissions, std::optional<std::pair<uid_t, gid_t>> owner)
+{
+    struct stat made{};
+    if (owner && (::fstat(fd, &made) != 0 || made.st_gid != owner->second)
+        && ::fchown(fd, uid_t(-1), owner->second) != 0 && permissions)
+        *permissions &= ~mode_t(0070);
+    if (permissions && ::fchmod(fd, *permissions) != 0)
+        return false;
+    if (owner && owner->first != ::geteuid())
+        (void)!::fchown(fd, owner->first, gid_t(-1));
+    return true;
+}
+
 } // namespace
 
 ReplacedFile::ReplacedFile(const QString &path, NewFile newFile) : m_path(path), m_newFile(newFile) {}
@@ -296,24 +318,12 @@ bool ReplacedFile::open(OpenMode mode)
     if (m_fd < 0)
         return fail(Outcome::Failed, EEXIST, m_path);
 
-    // The group first, so that the group bits the mode then gives are that
-    // group's; the user last, as the file is then no longer the program's
-    // to change. Only the super-user may give a file to another user, but
-    // the group goes too where the user belongs to it. The group the new
-    // file was made with is not always the process's: a set-group-id
-    // folder gives its own. Where the replaced file's group cannot be given
-    // back, the group's bits go: they would open the file to another group.
-    struct stat made{};
-    if (owner && (::fstat(m_fd, &made) != 0 || made.st_gid != owner->second)
-        && ::fchown(m_fd, uid_t(-1), owner->second) != 0 && permissions)
-        *permissions &= ~mode_t(0070);
-    if (permissions && ::fchmod(m_fd, *permissions) != 0) {
+    if (!giveModeAndOwner(m_fd, permissions, owner)) {
         const int error = errno;
         dropTemporary();
         return fail(Outcome::Failed, error, m_path);
     }
-    if (owner && owner->first != ::geteuid())
-        (void)!::fchown(m_fd, owner->first, gid_t(-1));
+    m_replaces = exists;
     m_buffer.reserve(kBufferBytes);
     return QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
 }
@@ -496,9 +506,21 @@ bool ReplacedFile::commit()
     } else {
         // The name may have become a link or something else since open().
         struct stat now{};
-        if (::fstatat(m_folder, m_name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(now.st_mode))
+        const bool stands = ::fstatat(m_folder, m_name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+        if (stands && !S_ISREG(now.st_mode))
             return abandon(S_ISLNK(now.st_mode) ? Outcome::Link : Outcome::Failed,
                            S_ISLNK(now.st_mode) ? ELOOP : EINVAL, m_path);
+        // The replaced file's permissions and owner as they stand now: a
+        // chmod or chgrp another program made while this save was written
+        // is not undone. Given again only where they differ from the new
+        // file's; where they cannot be, the new file keeps what open() gave.
+        struct stat made{};
+        if (stands && m_replaces && ::fstat(m_lockFd, &made) == 0
+            && ((!m_permissions && (made.st_mode & 0777) != (now.st_mode & 0777))
+                || (!m_owner && (made.st_uid != now.st_uid || made.st_gid != now.st_gid))))
+            giveModeAndOwner(m_lockFd, m_permissions ? std::nullopt : std::optional<mode_t>(now.st_mode & 0777),
+                             m_owner ? std::nullopt
+                                     : std::optional<std::pair<uid_t, gid_t>>(std::make_pair(now.st_uid, now.st_gid)));
         if (!keepReplaced()) {
             const Outcome outcome = m_outcome;
             const int error = m_errno;

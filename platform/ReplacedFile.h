@@ -190,4 +190,7 @@ private:
     // copy of a file takes that file's).
     std::optional<std::pair<uid_t, gid_t>> m_owner;
     bool m_onlyNew = false;
+    // A file stood at the name at open(): its permissions and owner, as
+    // they stand at commit(), go on.
+    bool m_replaces = false;
 };

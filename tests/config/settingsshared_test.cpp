@@ -25,8 +25,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -246,6 +248,64 @@ TEST_F(SharedSettings, ALanguageChosenMeanwhileByTheUserIsWritten)
               QStringLiteral("orvelclient_en.trs"));
 }
 
+// Two language files that give one code ("orvelclient_pl.trs" and
+// "OrvelClient_PL.trs"): the form shows the entry of the stored file, the
+// stored code in any letters; a stored file the list lacks, or one of
+// another code, shows the code's first entry. An untouched Save leaves
+// both values as stored.
+TEST_F(SharedSettings, TheLanguageShownIsTheStoredFilesEntry)
+{
+    QTemporaryDir install;
+    ASSERT_TRUE(QDir().mkpath(install.filePath(QStringLiteral("lang"))));
+    for (const char *name : {"OrvelClient_PL.trs", "orvelclient_pl.trs", "orvelclient_en.trs"}) {
+        QFile f(install.filePath(QStringLiteral("lang/") + QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    // The entries as the form lists them.
+    const QFileInfoList listed = QDir(install.filePath(QStringLiteral("lang")))
+                                     .entryInfoList({QStringLiteral("orvelclient_??.trs")}, QDir::Files | QDir::NoDotAndDotDot);
+    ASSERT_EQ(listed.size(), 3);
+    const auto entryOf = [&](const QString &file) {
+        for (qsizetype i = 0; i < listed.size(); ++i)
+            if (listed.at(i).fileName() == file)
+                return int(i) + 1;
+        return -1;
+    };
+    const int firstPl = std::min(entryOf(QStringLiteral("OrvelClient_PL.trs")), entryOf(QStringLiteral("orvelclient_pl.trs")));
+    const struct
+    {
+        const char *legend;
+        const char *name;
+        const char *file; // in lang/
+        int entry;
+    } cases[] = {
+        {"the one file", "PL", "orvelclient_pl.trs", entryOf(QStringLiteral("orvelclient_pl.trs"))},
+        {"the other file of the code", "PL", "OrvelClient_PL.trs", entryOf(QStringLiteral("OrvelClient_PL.trs"))},
+        {"the code in small letters", "pl", "OrvelClient_PL.trs", entryOf(QStringLiteral("OrvelClient_PL.trs"))},
+        {"a file the list lacks", "PL", "orvelclient_pl.trs.old", firstPl},
+        {"a file of another code", "EN", "OrvelClient_PL.trs", entryOf(QStringLiteral("orvelclient_en.trs"))},
+    };
+    int wrong = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        TestEnv::RegistrySandbox sandbox;
+        ASSERT_TRUE(WinRegistry::WriteString(kKey, QStringLiteral("InstallDir"), install.path()));
+        const Value file = Value::fromString(install.filePath(QStringLiteral("lang/") + QLatin1String(c.file)));
+        ASSERT_TRUE(store(QStringLiteral("LanguageName"), Value::fromString(QLatin1String(c.name))));
+        ASSERT_TRUE(store(QStringLiteral("LanguageFile"), file));
+        TAlarmConfigForm form;
+        form.show();
+        if (form.LanguageComboBox->currentIndex() != c.entry)
+            ++wrong;
+        EXPECT_EQ(form.LanguageComboBox->currentIndex(), c.entry);
+        form.SaveButtonClick();
+        ASSERT_FALSE(form.isVisible());
+        EXPECT_EQ(shown(stored(QStringLiteral("LanguageName"))), '"' + std::string(c.name) + '"');
+        EXPECT_EQ(shown(stored(QStringLiteral("LanguageFile"))), shown(file));
+    }
+    EXPECT_EQ(wrong, 0) << wrong << " of " << std::size(cases) << " forms showed another entry";
+}
+
 // The hive file as its keys and their value lines, by key path and value
 // name (in lower case: names are one whatever their case).
 using HiveLines = QMap<QString, QMap<QString, QString>>;
@@ -428,7 +488,9 @@ TEST_F(SharedSettings, WhatOtherProgramsSavedBetweenIsKept)
 // again, changes its own box to the round's value (A the server's address,
 // B the alarm sound's file), leaves the others as shown and saves; before
 // each opening it looks whether what it saved last is still stored. Its
-// disk flushes slowly. Prints "lost <n> refused <n>" at its end.
+// disk flushes slowly. Ends after its rounds, or at the round where the
+// file ORVEL_TEST_SETTINGS_STOP names exists. Prints "lost <n> refused <n>
+// prompts <n> rounds <n>" at its end.
 TEST(SharedSettingsChild, Saves)
 {
     const QByteArray who = qgetenv("ORVEL_TEST_SETTINGS_PROGRAM");
@@ -444,8 +506,10 @@ TEST(SharedSettingsChild, Saves)
     const auto handler = WinRegistry::SetWriteFailureHandler([&](const RegistryHive::WriteError &) { ++refused; });
     const QString name = first ? QStringLiteral("OrvelServerAddress") : QStringLiteral("RaiseAlarmSound");
     std::optional<Value> last;
+    const QString stop = qEnvironmentVariable("ORVEL_TEST_SETTINGS_STOP");
     int lost = 0;
-    for (int round = 1; round <= rounds; ++round) {
+    int round = 1;
+    for (; round <= rounds && (stop.isEmpty() || !QFileInfo::exists(stop)); ++round) {
         if (last && shown(stored(name)) != shown(last))
             ++lost;
         TAlarmConfigForm form;
@@ -462,7 +526,10 @@ TEST(SharedSettingsChild, Saves)
         last = Value::fromString(value);
     }
     WinRegistry::SetWriteFailureHandler(handler);
-    std::printf("lost %d refused %d prompts %d\n", lost, refused, int(prompt.count()));
+    // The last round's save, looked at as the next round would.
+    if (last && shown(stored(name)) != shown(last))
+        ++lost;
+    std::printf("lost %d refused %d prompts %d rounds %d\n", lost, refused, int(prompt.count()), round - 1);
     std::fflush(stdout);
 }
 

@@ -634,6 +634,62 @@ Owner ownerOf(const QString &path)
     return {st.st_uid, st.st_gid};
 }
 
+// Another program changes the file's permissions or group while a save of
+// it is being written (between open() and commit()): the new file takes
+// them as they stand at the commit; permissions given to the save stay
+// its own. Left alone, the file keeps what it had.
+TEST(ReplacedFile, APermissionOrGroupChangedDuringTheSaveStays)
+{
+    const Umask mask(022);
+    struct Case {
+        const char *what;
+        mode_t before;
+        mode_t changed;          // 0: no chmod
+        bool chgrp;              // the group changed to kShared (the super-user only)
+        std::optional<mode_t> given;
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {"left alone", 0640, 0, false, std::nullopt, 0640},
+        {"made private", 0640, 0600, false, std::nullopt, 0600},
+        {"opened to others", 0600, 0644, false, std::nullopt, 0644},
+        {"changed to the mode it had", 0640, 0640, false, std::nullopt, 0640},
+        {"made private, the save's own permissions given", 0640, 0600, false, mode_t(0644), 0644},
+        {"its group changed", 0640, 0, true, std::nullopt, 0640},
+        {"its group and permissions changed", 0640, 0660, true, std::nullopt, 0660},
+    };
+    int undone = 0;
+    int runs = 0;
+    for (const Case &c : cases) {
+        if (c.chgrp && ::geteuid() != 0)
+            continue;
+        SCOPED_TRACE(c.what);
+        ++runs;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("pins.xml"));
+        const QByteArray native = QFile::encodeName(path);
+        writeFile(path, "old", c.before);
+        const gid_t group = ownerOf(path).gid;
+        ReplacedFile file(path);
+        if (c.given)
+            file.setPermissions(*c.given);
+        ASSERT_TRUE(file.open()) << file.errorString().toStdString();
+        file.write("new");
+        if (c.chgrp)
+            ASSERT_EQ(::chown(native.constData(), uid_t(-1), kShared), 0);
+        if (c.changed != 0)
+            ASSERT_EQ(::chmod(native.constData(), c.changed), 0);
+        ASSERT_TRUE(file.commit()) << file.errorString().toStdString();
+        EXPECT_EQ(readAll(path), "new");
+        const gid_t expectedGroup = c.chgrp ? kShared : group;
+        if (modeOf(path) != c.expected || ownerOf(path).gid != expectedGroup)
+            ++undone;
+        EXPECT_EQ(modeOf(path), c.expected);
+        EXPECT_EQ(ownerOf(path).gid, expectedGroup);
+    }
+    EXPECT_EQ(undone, 0) << undone << " of " << runs << " files lost what was changed during their save";
+}
+
 // A file another user owns and shares with the user through its group
 // (0660): the replacement and a copy of it (a damaged file's) cannot be the
 // other user's, but they keep the group, or the group's members lose the
