@@ -398,6 +398,11 @@ public:
     // first). Tests replace it.
     static std::function<void(int)> ExitProcess;
 
+    // The server's page, stored in the file, in a window modal for the user
+    // and not for the program, over owner; closed called once the user has
+    // closed it.
+    static void OpenServerWindow(QWidget &owner, const QString &fileName, std::function<void()> closed);
+
 protected:
     // ---- FleetTable: the map, the sounds and the dialogs ----
     void RebuildMarkers() override;

@@ -517,16 +517,27 @@ bool TCSGroupForm::ShowServerPage(const QString &fileName)
 
 void TCSGroupForm::OpenServerWindow(const QString &fileName)
 {
+    OpenServerWindow(*this, fileName, [self = QPointer<TCSGroupForm>(this)] {
+        if (self)
+            self->ServerWindowClosed();
+    });
+}
+
+void TCSGroupForm::OpenServerWindow(QWidget &owner, const QString &fileName, std::function<void()> closed)
+{
     // Modal for the user, not for the program: a window run with exec()
     // inside the notification timer would hold that timer (Qt does not fire
     // a timer again while its own handler runs), and the table, the markers
-    // and the alarms would stand still until the window closed.
-    auto *window = new TWwwForm(this);
+    // and the alarms would stand still until the window closed. Modal and
+    // over owner, the window manager stacks it above owner and gives it the
+    // keyboard whichever window of the program the user works in.
+    auto *window = new TWwwForm(&owner);
     window->setWindowTitle(KeyText("OrvelClient*CSGroupXMLAnalysis*Warning", "Uwaga"));
     window->setWindowFilePath(fileName);
     window->CppWebBrowser->Navigate(fileName);
     window->setWindowModality(Qt::ApplicationModal);
-    connect(window, &QDialog::finished, this, [this] { ServerWindowClosed(); });
+    if (closed)
+        connect(window, &QDialog::finished, window, std::move(closed));
     connect(window, &QDialog::finished, window, &QObject::deleteLater);
     window->show();
 }

@@ -5,26 +5,29 @@
 // - every box that names a file, made by the code that makes it, for a file
 //   in a folder named by one word of 200 characters that cannot be written
 //   there (the settings' folder read-only; a folder at the name of the
-//   others: a report's CSV, a record export, the push-pins saved from the
-//   map and at the close), the folder's path in the box: the box lies whole
+//   others: a report's CSV, a record export, a page printed to PDF, the
+//   push-pins saved from the map and at the close), the folder's path in the box: the box lies whole
 //   in the work area, frame and all; its buttons and its question in view,
 //   never in a part that scrolls; the path readable, wrapped within the box
 //   (never cut at its side, nor scrolled sideways), and named once, with the
 //   reason;
-// - every box that does not wait (the settings notice, the notice that the
-//   server's page could not be written), made by the code that makes it
-//   while its window appears maximised (its first showing running the
-//   program's events, as the client's sign-in does), or while a dialog
-//   opens over that window: once the window is
-//   up and the dialog gone, the box stands above its window and is the
-//   active one.
+// - every box or window that does not wait (the settings notice, the
+//   server's page and the notice that it could not be written), made by the
+//   code that makes it while its window appears maximised (its first
+//   showing running the program's events, as the client's sign-in does),
+//   while a dialog opens over that window, or from the notification timer
+//   while another window of the program (a history window) is maximised and
+//   active: once the window is up and the dialog gone, the box stands above
+//   its window and the other one and is the active window.
 //
 // The screen is a virtual X server of its own (OnScreen::Run), on which the
 // cases of the fixtures below run; they skip anywhere else. With
 // ORVEL_FORM_SHOTS=<folder>, a picture of each box of a file is kept there.
+#include "client/CSGroupDlg.h"
 #include "client/FleetTable.h"
 #include "common/SettingsWriteNotice.h"
 #include "common/WinRegistry.h"
+#include "common/ui/WwwForm.h"
 #include "config/OrvelConfigDlg.h"
 #include "connection/DataConnection.h"
 #include "libwin/MapPushpinDatabase.h"
@@ -55,6 +58,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPrinter>
 #include <QProcess>
 #include <QScreen>
 #include <QScrollArea>
@@ -66,6 +70,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <iostream>
 #include <memory>
 #include <utility>
@@ -329,6 +334,15 @@ std::vector<BoxOfAFile> BoxesThatNameAFile()
              TItineraryModule module(nullptr);
              module.SaveCsvFile(path);
          }},
+        {QStringLiteral("a page printed to a PDF file"), QStringLiteral("strona.pdf"), QString(),
+         [](const QString &path, LookedAtBoxes &, QMainWindow &) {
+             TWwwForm page;
+             page.CppWebBrowser->setHtml(QStringLiteral("<p>Raport</p>"));
+             QPrinter printer;
+             printer.setOutputFormat(QPrinter::PdfFormat);
+             printer.setOutputFileName(path);
+             page.Print(printer);
+         }},
         {QStringLiteral("the push-pins saved from the map's command"), QStringLiteral("pushpins.xml"), QString(),
          [](const QString &path, LookedAtBoxes &, QMainWindow &) {
              MapPushpinDatabase pins;
@@ -427,7 +441,8 @@ protected:
 };
 
 // The main window's table of the fleet: its notifications, handled as the
-// client handles them, tell over the window.
+// client handles them, tell over the window, and its server pages open as
+// the client's main window opens them.
 class FleetWindow : public ShowingWindow, public FleetTable
 {
 public:
@@ -435,6 +450,11 @@ public:
 
 protected:
     QObject *BoxOwner() override { return this; }
+    bool ShowServerPage(const QString &fileName) override
+    {
+        TCSGroupForm::OpenServerWindow(*this, fileName, [this] { ServerWindowClosed(); });
+        return true;
+    }
 };
 
 // A box that does not wait, made by the code that makes it, over window.
@@ -455,6 +475,13 @@ std::vector<NoticeOf> BoxesThatDoNotWait(std::unique_ptr<SettingsWriteNotice> &n
                                       QStringLiteral("300"));
              ::chmod(QFile::encodeName(hive).constData(), 0755);
          }},
+        // The server's page, written and shown.
+        {QStringLiteral("the server's page"),
+         [](FleetWindow &window) {
+             PacketList packets;
+             DataConnection::MakePackets(packets, 50, 0, "<WINDOW><HTML>3C703E</HTML></WINDOW>", false);
+             window.DispatchNotification(packets.first());
+         }},
         // The server's page that cannot be written (no file can be opened).
         {QStringLiteral("the server page's notice"),
          [](FleetWindow &window) {
@@ -467,11 +494,13 @@ std::vector<NoticeOf> BoxesThatDoNotWait(std::unique_ptr<SettingsWriteNotice> &n
 }
 
 // While the window it speaks for: how it comes on the screen, and what
-// opens over it as the box is made.
+// opens over it as the box is made. Returns the window the user works in
+// meanwhile, where another than the box's own, kept while the box is
+// looked at.
 struct WhileItOpens
 {
     QString name;
-    std::function<void(FleetWindow &window, const std::function<void()> &make)> run;
+    std::function<std::unique_ptr<QWidget>(FleetWindow &window, const std::function<void()> &make)> run;
 };
 
 std::vector<WhileItOpens> Moments()
@@ -482,6 +511,7 @@ std::vector<WhileItOpens> Moments()
              window.atShowing = make;
              window.showMaximized();
              SettledWindow::Settled(window, true);
+             return std::unique_ptr<QWidget>();
          }},
         {QStringLiteral("a dialog opening over the window"),
          [](FleetWindow &window, const std::function<void()> &make) {
@@ -499,8 +529,34 @@ std::vector<WhileItOpens> Moments()
                  dialog.accept();
              });
              dialog.exec();
+             return std::unique_ptr<QWidget>();
+         }},
+        // The notification timer's moment: the user works in a history
+        // window, a window of its own opened from the main window, maximised.
+        {QStringLiteral("from the timer while a history window is maximised and active"),
+         [](FleetWindow &window, const std::function<void()> &make) {
+             window.showMaximized();
+             SettledWindow::Settled(window, true);
+             auto history = std::make_unique<QMainWindow>(&window, Qt::Window);
+             history->setWindowTitle(QStringLiteral("Historia"));
+             history->showMaximized();
+             SettledWindow::Settled(*history, true);
+             history->activateWindow();
+             TestEnv::waitFor([&] { return Stacking::Active(*history); }, 3000);
+             QTimer::singleShot(100, &window, make);
+             QTest::qWait(300);
+             return std::unique_ptr<QWidget>(std::move(history));
          }},
     };
+}
+
+// A box or page that does not wait, shown since before was taken.
+QWidget *ShownSince(const QList<QWidget *> &before)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if ((qobject_cast<QMessageBox *>(w) || dynamic_cast<TWwwForm *>(w)) && !before.contains(w) && w->isVisible())
+            return w;
+    return nullptr;
 }
 
 class BoxesThatDoNotWaitOnScreen : public OnASmallScreen
@@ -515,32 +571,29 @@ TEST_F(BoxesThatDoNotWaitOnScreen, StandAboveTheirWindowAndActiveOnceItIsUp)
         std::unique_ptr<SettingsWriteNotice> notice;
         for (const NoticeOf &maker : BoxesThatDoNotWait(notice, m_registry.path())) {
             const QString name = maker.name + QStringLiteral(", ") + moment.name;
+            const QList<QWidget *> before = QApplication::topLevelWidgets();
             CSObjectData store;
             FleetWindow window(store);
             window.setWindowTitle(QStringLiteral("OrvelClient"));
-            // The box made for the request, found among the windows once
-            // it is made (it may show only later).
-            QPointer<QMessageBox> box;
-            const Prompt::Handler shows = Prompt::setHandler({});
-            Prompt::setHandler([&](const Prompt::Request &r) {
-                const QList<QWidget *> before = QApplication::topLevelWidgets();
-                const Prompt::Answer answer = shows(r);
-                for (QWidget *w : QApplication::topLevelWidgets())
-                    if (auto *made = qobject_cast<QMessageBox *>(w); made && !before.contains(w) && made->text() == r.text)
-                        box = made;
-                return answer;
-            });
-            moment.run(window, [&] { maker.make(window); });
-            if (!TestEnv::waitFor([&] { return box && box->isVisible(); }, 5000)) {
+            const std::unique_ptr<QWidget> other = moment.run(window, [&] { maker.make(window); });
+            // The box made, found among the windows once it shows (it may
+            // show only later).
+            QPointer<QWidget> box;
+            if (!TestEnv::waitFor([&] { return (box = ShownSince(before)); }, 5000)) {
                 found << name + QStringLiteral(": no box");
             } else {
                 Settled(*box);
-                TestEnv::waitFor([&] { return Stacking::Place(*box) > Stacking::Place(window); }, 2000);
-                if (Stacking::Place(*box) < Stacking::Place(window))
-                    found << name + QStringLiteral(": the box under its window (places %1 and %2)")
-                                        .arg(Stacking::Place(*box))
-                                        .arg(Stacking::Place(window));
-                if (!TestEnv::waitFor([&] { return Stacking::Active(*box); }, 3000))
+                for (const QWidget *under : std::initializer_list<const QWidget *>{&window, other.get()}) {
+                    if (!under)
+                        continue;
+                    TestEnv::waitFor([&] { return box && Stacking::Place(*box) > Stacking::Place(*under); }, 2000);
+                    if (box && Stacking::Place(*box) < Stacking::Place(*under))
+                        found << name + QStringLiteral(": the box under %1 (places %2 and %3)")
+                                            .arg(under->windowTitle())
+                                            .arg(Stacking::Place(*box))
+                                            .arg(Stacking::Place(*under));
+                }
+                if (!TestEnv::waitFor([&] { return box && Stacking::Active(*box); }, 3000))
                     found << name + QStringLiteral(": the box not the active window");
                 // Return, typed as the user types it, answers it.
                 QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
@@ -549,7 +602,6 @@ TEST_F(BoxesThatDoNotWaitOnScreen, StandAboveTheirWindowAndActiveOnceItIsUp)
             }
             if (box)
                 box->close();
-            Prompt::setHandler(shows);
             notice.reset();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
