@@ -1,5 +1,7 @@
 #include "platform/PrivateTempFolder.h"
 
+#include "platform/ProcessIds.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -54,19 +56,6 @@ bool isOwnFolder(const QString &path)
 {
     struct stat st{};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
-}
-
-// The highest process id this system gives (its pid_max); the kernel's
-// ceiling when it cannot be read.
-qint64 highestPid()
-{
-    static const qint64 highest = [] {
-        QFile file(QStringLiteral("/proc/sys/kernel/pid_max"));
-        bool ok = false;
-        const qint64 value = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong(&ok) : 0;
-        return ok && value > 0 ? value : qint64(4194304);
-    }();
-    return highest;
 }
 
 // Whether the lock file open on fd is a plain file of this user's that
@@ -274,7 +263,7 @@ int SweepStaleIn(const QString &base)
     const QStringList entries = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     for (const QString &entry : entries) {
         const QRegularExpressionMatch m = name.match(entry);
-        if (!m.hasMatch() || m.captured(1).toLongLong() > highestPid())
+        if (!m.hasMatch() || m.captured(1).toLongLong() > ProcessIds::Highest())
             continue;
         const QString path = dir.filePath(entry);
         if (!isOwnFolder(path))

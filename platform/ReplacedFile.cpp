@@ -1,5 +1,7 @@
 #include "platform/ReplacedFile.h"
 
+#include "platform/ProcessIds.h"
+
 #include <QByteArrayView>
 #include <QCryptographicHash>
 #include <QFile>
@@ -64,19 +66,6 @@ constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 QByteArray stemOf(const QByteArray &name)
 {
     return '.' + name.left(NAME_MAX - kExtra) + '.';
-}
-
-// The highest process id this system gives (its pid_max); the kernel's
-// ceiling when it cannot be read.
-qint64 highestPid()
-{
-    static const qint64 highest = [] {
-        QFile file(QStringLiteral("/proc/sys/kernel/pid_max"));
-        bool ok = false;
-        const qint64 value = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong(&ok) : 0;
-        return ok && value > 0 ? value : qint64(4194304);
-    }();
-    return highest;
 }
 
 bool isRandomPart(QByteArrayView part)
@@ -146,7 +135,7 @@ pid_t makerOf(const QByteArray &entry, const QByteArray &name)
     if (!isRandomPart(random) || check != checkOf(name, digits, random))
         return 0;
     const qint64 pid = digits.toLongLong();
-    return pid >= 1 && pid <= highestPid() ? pid_t(pid) : 0;
+    return pid >= 1 && pid <= ProcessIds::Highest() ? pid_t(pid) : 0;
 }
 
 bool readAllAt(int folder, const QByteArray &name, QByteArray &bytes)
