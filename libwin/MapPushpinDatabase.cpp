@@ -13,7 +13,9 @@
 #include "platform/ReplacedFile.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QChar>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -147,9 +149,19 @@ bool MapPushpinDatabase::FitsFile(const MapText &text)
 
 int MapPushpinDatabase::FindRecord(int32_t lon, int32_t lat, const MapText &text, int except) const
 {
+    // A text the file gives back otherwise than it stands (a carriage
+    // return, a byte that is no UTF-8) is compared as given back.
+    const auto irregular = [](const char *t) { return std::strchr(t, '\r') || !QByteArrayView(t).isValidUtf8(); };
+    const bool irregularText = irregular(text.c_str());
+    const QByteArray folded = irregularText ? FoldAZ(Written(text)) : QByteArray();
     int index = 0;
     for (const MapPushpinRecord &r : records) {
-        if (index != except && r.lon == lon && r.lat == lat && !MapStrDiffNoCase(r.text, text))
+        // Texts the file gives back alike are one record's (PinKey): a
+        // carriage return, which the writer drops, makes no other.
+        if (index != except && r.lon == lon && r.lat == lat
+            && (!MapStrDiffNoCase(r.text, text)
+                || ((irregularText || irregular(r.text.c_str()))
+                    && FoldAZ(Written(r.text)) == (irregularText ? folded : FoldAZ(QByteArray(text.c_str()))))))
             return index;
         ++index;
     }
@@ -310,7 +322,7 @@ void MapPushpinDatabase::TakeRecords(const FileImage &image)
     QHash<QByteArray, MapList<MapPushpinRecord>::iterator> held;
     held.reserve(qsizetype(records.size()) + image.pins.size());
     for (auto it = records.begin(); it != records.end(); ++it) {
-        const QByteArray key = AddKey(*it);
+        const QByteArray key = PinKey(*it);
         if (!held.contains(key))
             held.insert(key, it);
     }
@@ -319,7 +331,7 @@ void MapPushpinDatabase::TakeRecords(const FileImage &image)
         if (pin.hasCategory)
             record.category = categoryTable.findOrAdd(*this, pin.category);
         const int category = record.category;
-        const QByteArray key = AddKey(record);
+        const QByteArray key = PinKey(record);
         const auto found = held.constFind(key);
         if (found == held.constEnd()) {
             records.push_back(std::move(record));
