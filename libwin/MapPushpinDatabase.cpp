@@ -81,10 +81,19 @@ QString PathOf(const MapText &fileName)
 }
 
 // The key under which what was read from a file or written to it is
-// remembered.
+// remembered: the file itself, whatever name it was reached by. Links are
+// followed (a folder reached through a link, "./", "../"), so that one file
+// read under one name and saved under another is merged against what was
+// read, and a name whose link now leads to another folder is another file.
 QString BaseKey(const QString &path)
 {
-    return QFileInfo(path).absoluteFilePath();
+    const QFileInfo info(path);
+    const QString file = info.canonicalFilePath();
+    if (!file.isEmpty())
+        return file;
+    // No file there (yet): its folder, followed.
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? info.absoluteFilePath() : QDir(folder).filePath(info.fileName());
 }
 
 

@@ -286,7 +286,7 @@ private:
     // become the base (a record both changed whose other version could not
     // be kept beside the file).
     bool ReadAgain(const QString &path, const FileBase &before, const FileBase &now);
-    // By absolute path.
+    // By the file, links followed (BaseKey).
     QHash<QString, FileBase> bases;
     SaveReport last_save;
     LoadReport last_load;
