@@ -881,12 +881,18 @@ bool MapPushpinDatabase::Save(const MapText &fileName)
 
 namespace {
 
+// The message names the file; the reason, which names the file that failed
+// ("X: why"), gives only its why when that is the same file, so that the
+// path stands once. A reason naming another file (the lock, the new file
+// beside it) keeps its name.
 QString SaveErrorText(const MapText &fileName, const QString &reason)
 {
+    const QString path = PathOf(fileName);
+    const QString named = QDir::toNativeSeparators(path) + QStringLiteral(": ");
     return FileFailure::WithReason(Translate(QStringLiteral("Libmap*ModifiedPuspin*SaveError"),
                                              QStringLiteral("Nie można zapisać obiektów użytkownika do pliku %1"))
-                                       .arg(PathOf(fileName)),
-                                   reason);
+                                       .arg(path),
+                                   reason.startsWith(named) ? reason.mid(named.size()) : reason);
 }
 
 } // namespace

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -2498,6 +2499,49 @@ TEST_F(PushpinFile, AddTheReadingAndTheSaveKnowARecordByOneKey)
         EXPECT_EQ(file.size(), count);
         EXPECT_EQ(db.GetRecordCount(), file.size());
     }
+}
+
+// A save that fails tells the file once, with its reason under it: the
+// reason, which names the file itself, gives only its why there. A reason
+// naming another file keeps that name.
+TEST_F(PushpinFile, AFailedSaveNamesTheFileOnceWithItsReason)
+{
+    const QString folder = Path(QStringLiteral("tylko-odczyt"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::link(Path(QStringLiteral("cel.pin")), Path(QStringLiteral("link.pin"))));
+    const struct
+    {
+        const char *legend;
+        QString path;
+        QString reason;
+        bool tooLong;
+    } cases[] = {
+        {"no such folder", Path(QStringLiteral("brak/pins.pin")), qt_error_string(ENOENT), false},
+        {"the name is a symbolic link", Path(QStringLiteral("link.pin")), QStringLiteral("dowiązanie symboliczne"),
+         false},
+        {"a text too long for the file", Path(QStringLiteral("dlugi.pin")), QStringLiteral("bajtów"), true},
+        {"a folder this user may not write", QDir(folder).filePath(QStringLiteral("pins.pin")),
+         qt_error_string(EACCES), false},
+    };
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        if (c.reason == qt_error_string(EACCES) && ::geteuid() == 0)
+            continue; // the superuser writes anywhere
+        MapPushpinDatabase db;
+        ASSERT_TRUE(db.Add(Pin(1, 2, c.tooLong ? QString(MapPushpinDatabase::kMaxTextBytes + 1, QLatin1Char('x'))
+                                               : QStringLiteral("A"))));
+        ScriptedPrompt prompt;
+        EXPECT_FALSE(db.SaveAndTell(U8(c.path), QStringLiteral("Zapis")));
+        ASSERT_EQ(prompt.count(), 1);
+        const QString text = prompt.last().text;
+        const QString native = QDir::toNativeSeparators(c.path);
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Nie można zapisać obiektów użytkownika do pliku %1\n").arg(native)))
+            << text.toStdString();
+        EXPECT_EQ(text.count(native), 1) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.reason)) << text.toStdString();
+    }
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 } // namespace
