@@ -13,7 +13,9 @@
 #include "platform/ReplacedFile.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QChar>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -79,10 +81,19 @@ QString PathOf(const MapText &fileName)
 }
 
 // The key under which what was read from a file or written to it is
-// remembered.
+// remembered: the file itself, whatever name it was reached by. Links are
+// followed (a folder reached through a link, "./", "../"), so that one file
+// read under one name and saved under another is merged against what was
+// read, and a name whose link now leads to another folder is another file.
 QString BaseKey(const QString &path)
 {
-    return QFileInfo(path).absoluteFilePath();
+    const QFileInfo info(path);
+    const QString file = info.canonicalFilePath();
+    if (!file.isEmpty())
+        return file;
+    // No file there (yet): its folder, followed.
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? info.absoluteFilePath() : QDir(folder).filePath(info.fileName());
 }
 
 
@@ -147,9 +158,19 @@ bool MapPushpinDatabase::FitsFile(const MapText &text)
 
 int MapPushpinDatabase::FindRecord(int32_t lon, int32_t lat, const MapText &text, int except) const
 {
+    // A text the file gives back otherwise than it stands (a carriage
+    // return, a byte that is no UTF-8) is compared as given back.
+    const auto irregular = [](const char *t) { return std::strchr(t, '\r') || !QByteArrayView(t).isValidUtf8(); };
+    const bool irregularText = irregular(text.c_str());
+    const QByteArray folded = irregularText ? FoldAZ(Written(text)) : QByteArray();
     int index = 0;
     for (const MapPushpinRecord &r : records) {
-        if (index != except && r.lon == lon && r.lat == lat && !MapStrDiffNoCase(r.text, text))
+        // Texts the file gives back alike are one record's (PinKey): a
+        // carriage return, which the writer drops, makes no other.
+        if (index != except && r.lon == lon && r.lat == lat
+            && (!MapStrDiffNoCase(r.text, text)
+                || ((irregularText || irregular(r.text.c_str()))
+                    && FoldAZ(Written(r.text)) == (irregularText ? folded : FoldAZ(QByteArray(text.c_str()))))))
             return index;
         ++index;
     }
@@ -310,7 +331,7 @@ void MapPushpinDatabase::TakeRecords(const FileImage &image)
     QHash<QByteArray, MapList<MapPushpinRecord>::iterator> held;
     held.reserve(qsizetype(records.size()) + image.pins.size());
     for (auto it = records.begin(); it != records.end(); ++it) {
-        const QByteArray key = AddKey(*it);
+        const QByteArray key = PinKey(*it);
         if (!held.contains(key))
             held.insert(key, it);
     }
@@ -319,7 +340,7 @@ void MapPushpinDatabase::TakeRecords(const FileImage &image)
         if (pin.hasCategory)
             record.category = categoryTable.findOrAdd(*this, pin.category);
         const int category = record.category;
-        const QByteArray key = AddKey(record);
+        const QByteArray key = PinKey(record);
         const auto found = held.constFind(key);
         if (found == held.constEnd()) {
             records.push_back(std::move(record));
@@ -882,12 +903,18 @@ bool MapPushpinDatabase::Save(const MapText &fileName)
 
 namespace {
 
+// The message names the file; the reason, which names the file that failed
+// ("X: why"), gives only its why when that is the same file, so that the
+// path stands once. A reason naming another file (the lock, the new file
+// beside it) keeps its name.
 QString SaveErrorText(const MapText &fileName, const QString &reason)
 {
+    const QString path = PathOf(fileName);
+    const QString named = QDir::toNativeSeparators(path) + QStringLiteral(": ");
     return FileFailure::WithReason(Translate(QStringLiteral("Libmap*ModifiedPuspin*SaveError"),
                                              QStringLiteral("Nie można zapisać obiektów użytkownika do pliku %1"))
-                                       .arg(PathOf(fileName)),
-                                   reason);
+                                       .arg(path),
+                                   reason.startsWith(named) ? reason.mid(named.size()) : reason);
 }
 
 } // namespace

@@ -128,7 +128,10 @@ public:
     // Appends a copy of the record; false (nothing added) when one with the
     // same position and a text equal ignoring the case of a-z exists already
     // (MapStrDiffNoCase: other letters, "Ł" and "ł" too, compare as they
-    // are, so records that differ only by them all stay).
+    // are, so records that differ only by them all stay), the texts taken
+    // as the file gives them back: a carriage return, which the writer
+    // drops, makes no other text. The reading of a file and the save's
+    // merge know a record by the same key.
     // Leaves `modified` alone.
     bool Add(const MapPushpinRecord &record);
     // Index of a record that Add would take for the same as one at (lon, lat)
@@ -283,7 +286,7 @@ private:
     // become the base (a record both changed whose other version could not
     // be kept beside the file).
     bool ReadAgain(const QString &path, const FileBase &before, const FileBase &now);
-    // By absolute path.
+    // By the file, links followed (BaseKey).
     QHash<QString, FileBase> bases;
     SaveReport last_save;
     LoadReport last_load;

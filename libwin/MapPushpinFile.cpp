@@ -342,12 +342,61 @@ bool SelfClosing(const QString &tag)
     return tag.endsWith(QLatin1Char('/'));
 }
 
-// Where each record starts: every "<pushpin>" start tag, in any letter case.
-QList<qsizetype> RecordStarts(const QByteArray &utf8)
+// The text with the '<' and '>' inside each comment, CDATA section and
+// processing instruction made blanks, at the same places: the tag readers
+// then pass over each whole, as an XML reader does, and a "<pushpin>" or a
+// field commented out (or quoted in a section) is no record and no field.
+// One that never closes is left as it stands (text, as the tokenizer takes
+// it). A "<!" of anything else (a document type) ends at its first '>'.
+QByteArray WithMarkupQuoted(const QByteArray &utf8)
+{
+    struct Kind
+    {
+        QByteArrayView open, close;
+    };
+    static constexpr Kind kinds[] = {{"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
+    QByteArray out = utf8; // shared until a blank is made
+    const qsizetype n = utf8.size();
+    for (qsizetype at = utf8.indexOf('<'); at >= 0 && at + 1 < n; at = utf8.indexOf('<', at + 1)) {
+        const char next = utf8.at(at + 1);
+        if (next != '!' && next != '?')
+            continue;
+        const QByteArrayView rest = QByteArrayView(utf8).sliced(at);
+        const Kind *kind = nullptr;
+        for (const Kind &k : kinds)
+            if (rest.startsWith(k.open)) {
+                kind = &k;
+                break;
+            }
+        if (!kind) {
+            const qsizetype end = utf8.indexOf('>', at + 2);
+            if (end < 0)
+                break;
+            at = end;
+            continue;
+        }
+        const qsizetype end = utf8.indexOf(kind->close, at + kind->open.size());
+        if (end < 0)
+            continue; // never closes: text as it stands
+        const qsizetype last = end + kind->close.size() - 1; // its '>'
+        for (qsizetype k = at + 1; k < last; ++k) {
+            const char c = utf8.at(k);
+            if (c == '<' || c == '>')
+                out.data()[k] = ' ';
+        }
+        at = last;
+    }
+    return out;
+}
+
+// Where each record starts: every "<pushpin>" start tag, in any letter case,
+// that is markup (not inside a comment, a CDATA section or an instruction).
+QList<qsizetype> RecordStarts(const QByteArray &text)
 {
     static const char startTag[] = "<pushpin>";
     constexpr qsizetype length = sizeof startTag - 1;
     QList<qsizetype> starts;
+    const QByteArray utf8 = WithMarkupQuoted(text);
     const char *data = utf8.constData();
     const qsizetype n = utf8.size();
     for (qsizetype at = utf8.indexOf('<'); at >= 0 && at + length <= n; at = utf8.indexOf('<', at + 1)) {
@@ -395,8 +444,9 @@ QString AsciiName(QByteArrayView name)
 
 } // namespace
 
-QList<ScannedTag> ScanTags(const QByteArray &utf8)
+QList<ScannedTag> ScanTags(const QByteArray &text)
 {
+    const QByteArray utf8 = WithMarkupQuoted(text);
     QList<ScannedTag> tags;
     tags.reserve(24);
     const qsizetype n = utf8.size();
@@ -554,7 +604,7 @@ RecordRead ReadRecord(const QByteArray &utf8, QList<QString> &outer)
 
     SXMLParcer parser;
     parser.SetReferenceDecoder(&ReferenceToUtf8);
-    parser.SetText(utf8);
+    parser.SetText(WithMarkupQuoted(utf8));
     try {
         parser.NextTag(); // the <pushpin> the record starts with
         for (parser.NextTag(); parser.TokenKind != SXMLParcer::EndOfInput; parser.NextTag()) {
@@ -696,7 +746,7 @@ std::shared_ptr<const Image> Read(const QByteArray &bytes, const QList<const Ima
     {
         SXMLParcer frame;
         frame.SetReferenceDecoder(&ReferenceToUtf8);
-        frame.SetText(starts.isEmpty() ? utf8 : utf8.left(starts.front()));
+        frame.SetText(WithMarkupQuoted(starts.isEmpty() ? utf8 : utf8.left(starts.front())));
         try {
             for (frame.NextTag(); frame.TokenKind != SXMLParcer::EndOfInput; frame.NextTag()) {
                 anyElement = true;

@@ -26,7 +26,9 @@
 //
 // A damaged file (cut short, a stray "<", a text over the limit) loses only
 // the records it damaged. The records are read one by one, each from its
-// <pushpin> start tag: a fault ends the record it is in, and reading goes on
+// <pushpin> start tag (one that is markup: comments, CDATA sections and
+// processing instructions are passed over whole, so a record commented out
+// by hand is no record, and what a comment holds is no field): a fault ends the record it is in, and reading goes on
 // at the next <pushpin>. A record is kept when its end tag closes it with
 // every element in it whole, or when its <category> element, the last one
 // the writer puts in a record, is whole with everything before it, whatever
@@ -192,10 +194,18 @@ struct ScannedTag
 // (attributes are not read).
 QString ElementName(const QString &tag);
 bool SelfClosing(const QString &tag);
+// The text with the '<' and '>' inside each comment, CDATA section and
+// processing instruction that closes made blanks, at the same places, so
+// that the reader passes over each whole: a record or a field commented out
+// by hand, or quoted in a section, is no record and no field. The readers
+// below all read a text so.
+QByteArray WithMarkupQuoted(const QByteArray &utf8);
 // The tags of a text in the reader's terms: each '<' begins a tag that ends
-// at the next '>'; "<?" and "<!" begin one the reader passes over.
+// at the next '>'; "<?" and "<!" begin one the reader passes over (a
+// comment, section or instruction whole).
 QList<ScannedTag> ScanTags(const QByteArray &utf8);
-// Where each record starts: every "<pushpin>" start tag, in any letter case.
+// Where each record starts: every "<pushpin>" start tag, in any letter case,
+// that is markup (not inside a comment, a section or an instruction).
 QList<qsizetype> RecordStarts(const QByteArray &utf8);
 // Whether an element of that (upper-cased) name is one of a record's fields.
 bool IsField(const QString &name);

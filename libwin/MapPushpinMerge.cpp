@@ -27,17 +27,12 @@ MapText ToMapText(const QByteArray &bytes)
 } // namespace
 
 // Records Add takes for the same: the same position, texts equal ignoring
-// the case of a-z.
+// the case of a-z as the file gives them back (a carriage return, which the
+// writer drops, or a byte that is no UTF-8 makes no other record). Add, the
+// reading of a file and the merge know a record by this one key.
 QByteArray PinKey(const MapPushpinRecord &r)
 {
     return QByteArray::number(r.lon) + ',' + QByteArray::number(r.lat) + ',' + FoldAZ(Written(r.text));
-}
-
-// The same key as Add compares (FindRecord): the text up to its first NUL,
-// a-z folded, as MapStrDiffNoCase compares it.
-QByteArray AddKey(const MapPushpinRecord &r)
-{
-    return QByteArray::number(r.lon) + ',' + QByteArray::number(r.lat) + ',' + FoldAZ(QByteArray(r.text.c_str()));
 }
 
 // The whole record alike: position, texts, category, the parts of other

@@ -73,11 +73,9 @@ struct Side
 };
 
 // Records Add takes for the same: the same position, texts equal ignoring
-// the case of a-z.
+// the case of a-z as the file gives them back (Written). Add (FindRecord),
+// the reading of a file and the merge all know a record by this key.
 QByteArray PinKey(const MapPushpinRecord &r);
-// The same key as Add compares (FindRecord): the text up to its first NUL,
-// a-z folded, as MapStrDiffNoCase compares it.
-QByteArray AddKey(const MapPushpinRecord &r);
 // The whole record alike: position, texts, category, the parts of other
 // programs.
 bool SameRecord(const SidePin *a, const SidePin *b);

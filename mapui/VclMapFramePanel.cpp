@@ -27,6 +27,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFile>
@@ -1651,11 +1653,33 @@ QByteArray TMapFramePanel::PushpinReportText(const QByteArray &fileBytes, const 
     // is given the texts as the push-pins are read from them, in UTF-8.
     const QByteArray pushpinFile = MapPushpinDatabase::ReadableDocument(fileBytes);
     const QByteArray line = "<?xml-stylesheet type=\"text/xsl\" href=\"" + reference.toUtf8() + "\"?>";
-    const qsizetype pi = pushpinFile.indexOf("<?xml-stylesheet");
-    if (pi >= 0) {
-        const qsizetype end = pushpinFile.indexOf("?>", pi);
-        if (end >= 0)
-            return pushpinFile.left(pi) + line + pushpinFile.mid(end + 2);
+    // The file's own stylesheet line is the instruction standing in its
+    // prolog, read markup by markup as the browser window reads it
+    // (DocumentRenderer::StylesheetReference): one in a comment is the
+    // comment's, and stays as it is.
+    for (qsizetype at = 0; at < pushpinFile.size();) {
+        const char c = pushpinFile.at(at);
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            ++at;
+            continue;
+        }
+        const QByteArrayView rest = QByteArrayView(pushpinFile).sliced(at);
+        const QByteArrayView close = rest.startsWith("<!--") ? QByteArrayView("-->")
+                                   : rest.startsWith("<?")   ? QByteArrayView("?>")
+                                   : rest.startsWith("<!")   ? QByteArrayView(">")
+                                                             : QByteArrayView();
+        if (close.isEmpty())
+            break; // the document element: the prolog is over
+        const qsizetype end = pushpinFile.indexOf(close, at + 2);
+        if (end < 0)
+            break;
+        const QByteArrayView markup = rest.first(end + close.size() - at);
+        static constexpr QByteArrayView name("<?xml-stylesheet");
+        if (markup.startsWith(name) && markup.size() > name.size()
+            && (markup[name.size()] == ' ' || markup[name.size()] == '\t' || markup[name.size()] == '\r'
+                || markup[name.size()] == '\n'))
+            return pushpinFile.left(at) + line + pushpinFile.mid(end + close.size());
+        at = end + close.size();
     }
     // No stylesheet line: one goes right after the declaration.
     qsizetype at = 0;

@@ -23,8 +23,11 @@
 // This one reads the file again after the other's next save: the record the
 // other deleted then is not in the file this one saves next. A file saved
 // again untouched keeps its bytes. No save leaves its lock behind.
+// The input in a comment, in a CDATA section or in an instruction before a
+// record: the file holds that one record, whatever the input looks like.
 #include "common/SXMLParcer.h"
 #include "libwin/MapPushpinDatabase.h"
+#include "libwin/MapPushpinFile.h"
 #include "platform/CodePage.h"
 #include "tests/fuzz/FuzzSupport.h"
 
@@ -349,6 +352,32 @@ void TwoInstancesLoseNothing(const QByteArray &input)
         FUZZ_CHECK(!PinsIn(path).contains(deleted));
 }
 
+// The input commented out, quoted in a section or in an instruction, before
+// one record: the file holds that record alone, read whole.
+void QuotedInputIsNoRecord(const QByteArray &input)
+{
+    static const QByteArray head = "<?xml version=\"1.0\" encoding =\"iso8859-2\"?>\r\n<pushpins>\r\n";
+    static const QByteArray record = "<pushpin>\r\n <lat_num>52000000</lat_num>\r\n <lon_num>21000000</lon_num>\r\n"
+                                     " <text>Nowy</text>\r\n <category>x</category>\r\n</pushpin>\r\n</pushpins>\r\n";
+    // Each quoted so that it holds no end of its own.
+    const auto without = [&input](const QByteArray &end) {
+        QByteArray inner = input;
+        while (inner.contains(end))
+            inner.replace(end, end.left(end.size() - 1));
+        return inner;
+    };
+    QByteArray comment = without("--");
+    if (comment.endsWith('-'))
+        comment += ' ';
+    const QByteArray quoted[] = {"<!--" + comment + "-->", "<![CDATA[" + without("]]>") + "]]>",
+                                 "<?notatka " + without("?>") + "?>"};
+    for (const QByteArray &q : quoted) {
+        const auto image = MapPushpinFile::Read(head + q + "\r\n" + record);
+        FUZZ_CHECK(image->whole && image->pins.size() == 1
+                   && QByteArrayView(image->pins.front().record.text.c_str()) == QByteArrayView("Nowy"));
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -407,6 +436,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     OlderClientTextsComeBack(input);
     TextsOfAnyCharacterComeBack(input);
     TwoInstancesLoseNothing(input);
+    QuotedInputIsNoRecord(input);
     for (const QString &name : QDir(PinsFolder()).entryList(QDir::Files | QDir::Hidden))
         FUZZ_CHECK(!name.endsWith(QStringLiteral(".lock")));
     return 0;

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -2449,6 +2450,98 @@ TEST_F(PushpinFile, ThreeInstancesSavingInEveryOrderLoseNothing)
             EXPECT_EQ(ConflictCopies(path), QStringList());
         } while (std::next_permutation(order.begin(), order.end()));
     }
+}
+
+// Add, the reading of a file and the save's merge know a record by one key:
+// its place and its text as the file gives it back, a-z folded. A carriage
+// return (a file's "&#13;") is dropped by the writer, so a text with one is
+// the text without it; a blank or a line feed the writer keeps make another
+// text.
+TEST_F(PushpinFile, AddTheReadingAndTheSaveKnowARecordByOneKey)
+{
+    struct Case { const char *legend, *inFile, *text; bool same; };
+    const Case cases[] = {
+        {"a carriage return the writer drops", "Punkt&#13;", "Punkt\r", true},
+        {"a carriage return and a-z in other case", "PUNKT&#13;", "PUNKT\r", true},
+        {"a carriage return inside", "Pun&#13;kt", "Pun\rkt", true},
+        {"a trailing blank", "Punkt ", "Punkt ", false},
+        {"a line feed the writer keeps", "Punkt&#10;", "Punkt\n", false},
+        {"letters beyond a-z in other case", "PUNKT&#13;Å", "PUNKT\rÅ", false},
+    };
+    const auto record = [](const char *text) {
+        return QByteArray("<pushpin>\r\n <lat_num>52000000</lat_num>\r\n <lon_num>21000000</lon_num>\r\n <text>")
+            + text + "</text>\r\n <category></category>\r\n</pushpin>\r\n";
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.legend);
+        const int count = c.same ? 1 : 2;
+        const QString second = QString::fromUtf8(c.text);
+        // Add, whichever of the two stands first.
+        for (const bool plainFirst : {true, false}) {
+            MapPushpinDatabase db;
+            ASSERT_TRUE(db.Add(Pin(21000000, 52000000, plainFirst ? QStringLiteral("Punkt") : second)));
+            EXPECT_EQ(db.Add(Pin(21000000, 52000000, plainFirst ? second : QStringLiteral("Punkt"))), !c.same)
+                << "plain text first: " << plainFirst;
+        }
+        // A file holding both.
+        const QString both = WriteFile(QStringLiteral("both.pin"), record("Punkt") + record(c.inFile));
+        ASSERT_FALSE(both.isEmpty());
+        EXPECT_EQ(PinsIn(both).size(), count);
+        // Added here to the file's record, saved, read back: the database
+        // holds what the file holds.
+        const QString one = WriteFile(QStringLiteral("one.pin"), record("Punkt"));
+        ASSERT_FALSE(one.isEmpty());
+        MapPushpinDatabase db;
+        db.Load(U8(one), true);
+        db.Add(Pin(21000000, 52000000, second));
+        ASSERT_TRUE(db.Save(U8(one)));
+        const QList<PinImage> file = PinsIn(one);
+        EXPECT_EQ(file.size(), count);
+        EXPECT_EQ(db.GetRecordCount(), file.size());
+    }
+}
+
+// A save that fails tells the file once, with its reason under it: the
+// reason, which names the file itself, gives only its why there. A reason
+// naming another file keeps that name.
+TEST_F(PushpinFile, AFailedSaveNamesTheFileOnceWithItsReason)
+{
+    const QString folder = Path(QStringLiteral("tylko-odczyt"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::link(Path(QStringLiteral("cel.pin")), Path(QStringLiteral("link.pin"))));
+    const struct
+    {
+        const char *legend;
+        QString path;
+        QString reason;
+        bool tooLong;
+    } cases[] = {
+        {"no such folder", Path(QStringLiteral("brak/pins.pin")), qt_error_string(ENOENT), false},
+        {"the name is a symbolic link", Path(QStringLiteral("link.pin")), QStringLiteral("dowiązanie symboliczne"),
+         false},
+        {"a text too long for the file", Path(QStringLiteral("dlugi.pin")), QStringLiteral("bajtów"), true},
+        {"a folder this user may not write", QDir(folder).filePath(QStringLiteral("pins.pin")),
+         qt_error_string(EACCES), false},
+    };
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        if (c.reason == qt_error_string(EACCES) && ::geteuid() == 0)
+            continue; // the superuser writes anywhere
+        MapPushpinDatabase db;
+        ASSERT_TRUE(db.Add(Pin(1, 2, c.tooLong ? QString(MapPushpinDatabase::kMaxTextBytes + 1, QLatin1Char('x'))
+                                               : QStringLiteral("A"))));
+        ScriptedPrompt prompt;
+        EXPECT_FALSE(db.SaveAndTell(U8(c.path), QStringLiteral("Zapis")));
+        ASSERT_EQ(prompt.count(), 1);
+        const QString text = prompt.last().text;
+        const QString native = QDir::toNativeSeparators(c.path);
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Nie można zapisać obiektów użytkownika do pliku %1\n").arg(native)))
+            << text.toStdString();
+        EXPECT_EQ(text.count(native), 1) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.reason)) << text.toStdString();
+    }
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 } // namespace

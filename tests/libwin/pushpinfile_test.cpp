@@ -609,4 +609,72 @@ TEST(PushpinFileReader, ARecordIsTakenFromAnEarlierReadingOnlyWhenItsTextIsTheSa
     }
 }
 
+// A record or a field commented out by hand, quoted in a CDATA section or in
+// a processing instruction, is none: the reader passes over each whole, as
+// an XML reader does, also when it holds what looks like its end ("->",
+// "-- >", "]]", "?"). A comment of no tags, or one that never closes (text
+// as the tokenizer takes it), changes nothing.
+TEST(PushpinFileReader, ARecordOrAFieldInACommentASectionOrAnInstructionIsNone)
+{
+    const QByteArray head = "<?xml version=\"1.0\" encoding =\"iso8859-2\"?>\r\n<pushpins>\r\n";
+    const QByteArray tail = "</pushpins>\r\n";
+    const QByteArray old = "<pushpin><text>Stary magazyn</text><lat_num>52000000</lat_num><lon_num>21000000</lon_num>"
+                           "<category>x</category></pushpin>";
+    const QByteArray real = "<pushpin>\r\n <lat_num>52100000</lat_num>\r\n <lon_num>21100000</lon_num>\r\n"
+                            " <text>Nowy</text>\r\n <category>x</category>\r\n</pushpin>\r\n";
+    const struct
+    {
+        const char *legend;
+        QByteArray bytes;
+        QStringList texts;
+    } cases[] = {
+        {"a record commented out before a real one", head + "<!-- usuniety: " + old + " -->\r\n" + real + tail, {"Nowy"}},
+        {"a record commented out after a real one", head + real + "<!-- usuniety: " + old + " -->\r\n" + tail, {"Nowy"}},
+        {"a record in a CDATA section", head + "<![CDATA[" + old + "]]>\r\n" + real + tail, {"Nowy"}},
+        {"a record in an instruction", head + "<?notatka " + old + "?>\r\n" + real + tail, {"Nowy"}},
+        {"a comment holding end look-alikes, a record right after it",
+         head + "<!-- a -> b -- > c --!> " + old + " ]]> ?> -->" + real + tail, {"Nowy"}},
+        {"a section holding ]] and > before its end", head + "<![CDATA[ ]] > " + old + " ]]>" + real + tail, {"Nowy"}},
+        {"a field commented out inside a record",
+         head + "<pushpin>\r\n <!-- <text>Stary</text> -->\r\n <lat_num>1</lat_num>\r\n <lon_num>2</lon_num>\r\n"
+                " <text>Nowy</text>\r\n <category>x</category>\r\n</pushpin>\r\n" + tail,
+         {"Nowy"}},
+        {"a field's text and an element in a comment after it",
+         head + "<pushpin>\r\n <text>Nowy</text><!-- <comment>c</comment> > -->\r\n <category>x</category>\r\n"
+                "</pushpin>\r\n" + tail,
+         {"Nowy"}},
+        {"a comment of no tags", head + "<!-- uwaga -->\r\n" + real + tail, {"Nowy"}},
+        {"two real records around a commented one",
+         head + real + "<!--" + old + "-->" + QByteArray(real).replace("Nowy", "Drugi") + tail, {"Nowy", "Drugi"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        const auto image = MapPushpinFile::Read(c.bytes);
+        EXPECT_TRUE(image->whole);
+        QStringList texts;
+        for (const MapPushpinFile::FilePin &pin : image->pins)
+            texts << QString::fromUtf8(pin.record.text.c_str());
+        EXPECT_EQ(texts, c.texts);
+    }
+
+    // Through the database: the record commented out stays out, and stays
+    // in the file as it stood, at a save of a change.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("pins.xml"));
+    const QByteArray comment = "<!-- usuniety: " + old + " -->";
+    ASSERT_TRUE(WriteAll(path, head + comment + "\r\n" + real + tail));
+    MapPushpinDatabase db;
+    db.Load(Text(path), true);
+    ASSERT_EQ(db.GetRecordCount(), 1);
+    EXPECT_EQ(FromText(db.GetRecord(0).text), QStringLiteral("Nowy"));
+    db.GetRecord(0).comment = Text(QStringLiteral("brama"));
+    ASSERT_TRUE(db.Save(Text(path)));
+    EXPECT_TRUE(ReadAll(path).contains(comment));
+    MapPushpinDatabase again;
+    again.Load(Text(path), false);
+    ASSERT_EQ(again.GetRecordCount(), 1);
+    EXPECT_EQ(FromText(again.GetRecord(0).comment), QStringLiteral("brama"));
+}
+
 } // namespace pushpinfile_test

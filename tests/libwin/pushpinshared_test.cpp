@@ -679,4 +679,73 @@ TEST_F(PushpinShared, AFileIsUnchangedSinceItWasReadOnlyWhenItsBytesAre)
     }
 }
 
+// What was read from a file is known by the file, not by the name it was
+// reached by. One file under two names: read through a folder's link,
+// saved under its real name after another program saved there: the other
+// program's pin is taken in, not replaced. Two files under one name: read
+// through a link that then leads to another folder: the other folder's
+// file is not merged against what was read from the first (which would
+// take this program's records for deleted there).
+TEST_F(PushpinShared, WhatWasReadIsKnownByTheFileNotByTheNameItWasReachedBy)
+{
+    const QString real = Path(QStringLiteral("Dokumenty")), other = Path(QStringLiteral("Inne"));
+    ASSERT_TRUE(QDir().mkpath(real) && QDir().mkpath(other));
+    const QString link = Path(QStringLiteral("docs"));
+    const auto pointLink = [&link](const QString &to) {
+        QFile::remove(link);
+        return QFile::link(to, link);
+    };
+    const QString realFile = QDir(real).filePath(QStringLiteral("pins.xml"));
+    const QString otherFile = QDir(other).filePath(QStringLiteral("pins.xml"));
+    const QString linkFile = QDir(link).filePath(QStringLiteral("pins.xml"));
+    const QString dotted = Path(QStringLiteral("Inne/../Dokumenty/./pins.xml"));
+    const struct
+    {
+        const char *legend;
+        QString readAs, savedAs;
+    } oneFile[] = {
+        {"read through the folder's link, saved under the real name", linkFile, realFile},
+        {"read under the real name, saved through the folder's link", realFile, linkFile},
+        {"read with \"..\" and \".\" in its name, saved under the plain one", dotted, realFile},
+    };
+    for (const auto &c : oneFile) {
+        SCOPED_TRACE(c.legend);
+        ASSERT_TRUE(pointLink(real));
+        QFile::remove(realFile + ".old");
+        ASSERT_NO_FATAL_FAILURE(Seed(realFile, {QStringLiteral("P1")}));
+        MapPushpinDatabase mine;
+        mine.Load(Text(c.readAs), true);
+        {
+            MapPushpinDatabase theirs;
+            theirs.Load(Text(realFile), true);
+            ASSERT_TRUE(theirs.Add(Pin(2, QStringLiteral("other's"))));
+            ASSERT_TRUE(theirs.Save(Text(realFile)));
+        }
+        ASSERT_TRUE(mine.Add(Pin(3, QStringLiteral("mine"))));
+        ASSERT_TRUE(mine.Save(Text(c.savedAs))) << mine.LastSave().error.toStdString();
+        const QStringList all{QStringLiteral("P1"), QStringLiteral("mine"), QStringLiteral("other's")};
+        EXPECT_EQ(TextsIn(realFile), all);
+        EXPECT_EQ(Texts(mine), all);
+        EXPECT_EQ(ToldAdded(mine.LastSave().notice), 1) << mine.LastSave().notice.toStdString();
+    }
+    {
+        SCOPED_TRACE("read through the link, which then leads to another folder's file");
+        ASSERT_TRUE(pointLink(real));
+        ASSERT_NO_FATAL_FAILURE(Seed(realFile, {QStringLiteral("P1"), QStringLiteral("P2")}));
+        ASSERT_NO_FATAL_FAILURE(Seed(otherFile, {QStringLiteral("Q1")}));
+        MapPushpinDatabase mine;
+        mine.Load(Text(linkFile), true);
+        ASSERT_TRUE(mine.Add(Pin(3, QStringLiteral("mine"))));
+        ASSERT_TRUE(pointLink(other));
+        ASSERT_TRUE(mine.Save(Text(linkFile))) << mine.LastSave().error.toStdString();
+        // A file this database never read: written with its records, none
+        // of them taken for deleted; what the file held stays in ".old".
+        const QStringList own{QStringLiteral("P1"), QStringLiteral("P2"), QStringLiteral("mine")};
+        EXPECT_EQ(Texts(mine), own);
+        EXPECT_EQ(TextsIn(otherFile), own);
+        EXPECT_EQ(TextsIn(otherFile + ".old"), QStringList{QStringLiteral("Q1")});
+        EXPECT_EQ(TextsIn(realFile), QStringList({QStringLiteral("P1"), QStringLiteral("P2")}));
+    }
+}
+
 } // namespace pushpinshared_test

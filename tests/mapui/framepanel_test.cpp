@@ -715,10 +715,9 @@ TEST_F(FramePanelTest, UserObjectFilesSavedReadAndCleared)
     chosen = dir.filePath(QStringLiteral("no/such/folder/x.xml"));
     ASSERT_NO_FATAL_FAILURE(click(saveItem));
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages.last().contains(chosen));
-    // Why, in the system's words, on a line of its own.
-    EXPECT_TRUE(messages.last().contains(QLatin1Char('\n') + chosen + QStringLiteral(": ") + qt_error_string(ENOENT)))
-        << messages.last().toStdString();
+    // The file named once; why, in the system's words, on a line of its own.
+    EXPECT_EQ(messages.last().count(chosen), 1) << messages.last().toStdString();
+    EXPECT_TRUE(messages.last().endsWith(QLatin1Char('\n') + qt_error_string(ENOENT))) << messages.last().toStdString();
 
     // A damaged file: what was read stays, the fault is shown.
     QFile broken(dir.filePath(QStringLiteral("broken.xml")));

@@ -179,3 +179,51 @@ TEST(PushpinReport, TextsShowAsWrittenWhicheverProgramWroteTheFile)
         EXPECT_EQ(missing, QStringList()) << page.html.toStdString();
     }
 }
+
+// The file's stylesheet line is the instruction in its head, read markup by
+// markup as the browser window reads it: a line commented out (before or
+// after the real one, or in a comment holding "?>" and "<?") is the
+// comment's and stays; the report names the installed stylesheet.
+TEST(PushpinReport, AStylesheetLineInACommentIsNotTheFilesLine)
+{
+    static const QByteArray own = "<?xml-stylesheet type=\"text/xsl\" href=\"pushpins.xsl\"?>";
+    static const QByteArray commented = "<!-- <?xml-stylesheet type=\"text/xsl\" href=\"stary.xsl\"?> -->";
+    const struct
+    {
+        const char *legend;
+        QByteArray head;
+        QByteArray kept; // what stays in the report's head as it was
+    } cases[] = {
+        {"commented out before the real line", commented + "\r\n" + own + "\r\n", commented},
+        {"commented out after the real line", own + "\r\n" + commented + "\r\n", commented},
+        {"a comment holding ?> and <? before the real line",
+         "<!-- stary: ?> <? <?xml-stylesheet href=\"a.xsl\"?> -->\r\n" + own + "\r\n",
+         "<!-- stary: ?> <? <?xml-stylesheet href=\"a.xsl\"?> -->"},
+        {"only a commented line", commented + "\r\n", commented},
+        {"an instruction of another name", "<?xml-stylesheet-old href=\"b.xsl\"?>\r\n",
+         "<?xml-stylesheet-old href=\"b.xsl\"?>"},
+    };
+    QTemporaryDir dir;
+    const QString installed = ReportStylesheets::Reference(
+        ReportStylesheets::AbsoluteInstallDir(TestEnv::binaryDir() + QStringLiteral("/client")), QStringLiteral("pl"),
+        QStringLiteral("pushpins.xsl"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        const QByteArray file = "<?xml version=\"1.0\" encoding =\"iso8859-2\"?>\r\n" + c.head
+                              + "<pushpins>\r\n<pushpin>\r\n <lat_num>52229876</lat_num>\r\n <lon_num>21012345</lon_num>"
+                                "\r\n <text>Baza Wola</text>\r\n <comment></comment>\r\n <category>Stacje</category>\r\n"
+                                "</pushpin>\r\n</pushpins>\r\n";
+        const QByteArray text = TMapFramePanel::PushpinReportText(file, installed);
+        EXPECT_TRUE(text.contains(c.kept)) << text.toStdString();
+        EXPECT_FALSE(text.contains(own)) << text.toStdString();
+        EXPECT_EQ(DocumentRenderer::StylesheetReference(text), installed) << text.toStdString();
+        const QString report = dir.filePath(QStringLiteral("report.xml"));
+        QFile out(report);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(text);
+        out.close();
+        const RenderedDocument page = DocumentRenderer::Render(report);
+        ASSERT_TRUE(page.ok) << page.error.toStdString();
+        EXPECT_TRUE(page.html.contains(QStringLiteral("Baza Wola"))) << page.html.toStdString();
+    }
+}
