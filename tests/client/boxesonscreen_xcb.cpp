@@ -352,10 +352,7 @@ std::vector<BoxOfAFile> BoxesThatNameAFile()
              pin.text = "Baza";
              pins.Add(pin);
              pins.SaveAndTell(MapText(QFile::encodeName(path).constData()), QStringLiteral("Błąd"));
-         },
-         // Its message names the file in words of its own before the reason
-         // does; to name it once with the push-pin file's code.
-         false},
+         }},
         {QStringLiteral("the push-pins saved at the close"), QStringLiteral("pushpins.xml"),
          QStringLiteral("Pozostawić program otwarty, aby spróbować zapisać je ponownie?"),
          [](const QString &path, LookedAtBoxes &boxes, QMainWindow &) {
@@ -370,8 +367,7 @@ std::vector<BoxOfAFile> BoxesThatNameAFile()
              // "Zapisać?" answered "Tak"; the failure's question "Nie".
              boxes.answers = {Prompt::Answer::Yes};
              pins.SaveIfModifiedBeforeClose();
-         },
-         false},
+         }},
     };
 }
 
