@@ -23,12 +23,12 @@
 
 namespace MapPushpinFile {
 
-namespace {
-
 MapText ToMapText(const QByteArray &bytes)
 {
     return MapText(bytes.constData(), int(bytes.size()));
 }
+
+namespace {
 
 void AppendEscaped(QByteArray &out, const char *text)
 {

@@ -132,6 +132,8 @@ constexpr int MaxTextBytes = SXMLParcer::MaxTagText;
 
 // ---------------------------------------------------------------- texts
 
+// The bytes as a record's text.
+MapText ToMapText(const QByteArray &bytes);
 // A text as the file gives it back: without the carriage returns the
 // writer drops, a byte that is no UTF-8 as the replacement character.
 QByteArray Written(const char *text);

@@ -15,16 +15,8 @@
 namespace MapPushpinMerge {
 
 using MapPushpinFile::FoldAZ;
+using MapPushpinFile::ToMapText;
 using MapPushpinFile::Written;
-
-namespace {
-
-MapText ToMapText(const QByteArray &bytes)
-{
-    return MapText(bytes.constData(), int(bytes.size()));
-}
-
-} // namespace
 
 // Records Add takes for the same: the same position, texts equal ignoring
 // the case of a-z as the file gives them back (a carriage return, which the
