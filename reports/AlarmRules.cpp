@@ -171,6 +171,36 @@ QString placeOf(const QDomElement &element)
     return steps.join(QLatin1Char('/'));
 }
 
+// The places (placeOf) of one parent's child elements, its children
+// numbered in one pass: asked for every child of a name, in their order.
+// Naming each of many siblings by placeOf would count all of them for each.
+class ChildPlaces
+{
+public:
+    explicit ChildPlaces(const QDomElement &parent) : m_parent(placeOf(parent)), m_top(parent.parentNode().isDocument())
+    {
+        for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+            ++m_count[e.tagName()];
+    }
+
+    QString next(const QDomElement &child)
+    {
+        const QString name = child.tagName();
+        const int count = m_count.value(name);
+        const int index = ++m_seen[name];
+        const QString step = count > 1 ? QStringLiteral("%1[%2]").arg(name).arg(index) : name;
+        if (m_top)
+            return step == QLatin1String("ITEMS") ? QString() : step;
+        return m_parent.isEmpty() ? step : m_parent + QLatin1Char('/') + step;
+    }
+
+private:
+    QString m_parent;
+    bool m_top;
+    QHash<QString, int> m_count;
+    QHash<QString, int> m_seen;
+};
+
 // The lines of the parts lost, in their order: a part whose line reads like
 // another's names its element as well, so that the user can tell which
 // goes. Two lines are alike only for one part named twice, which none is.
@@ -228,9 +258,8 @@ QString speedLost(char kind, const QDomElement &speed)
 }
 
 // An element the question can name only by its place.
-Lost elementLost(const QDomElement &element)
+Lost elementLost(const QString &place)
 {
-    const QString place = placeOf(element);
     return Lost{Translate(kTexts + QStringLiteral("LostElement"), QStringLiteral("element %1")).arg(place), place};
 }
 
@@ -703,10 +732,14 @@ private:
         // one shown moves to its new section with what it holds.
         for (char kind : {'A', 'W', 'N'}) {
             // Named where they stand before any of them is taken out.
-            const QList<QDomElement> speeds = childElements(section(kind, false), QStringLiteral("SPEED"));
-            for (const QDomElement &speed : speeds)
+            const QDomElement parent = section(kind, false);
+            const QList<QDomElement> speeds = childElements(parent, QStringLiteral("SPEED"));
+            ChildPlaces places(parent);
+            for (const QDomElement &speed : speeds) {
+                const QString place = places.next(speed);
                 if (speed != m_speed)
-                    m_lost << Lost{speedLost(kind, speed), placeOf(speed)};
+                    m_lost << Lost{speedLost(kind, speed), place};
+            }
             for (QDomElement speed : speeds)
                 speed.parentNode().removeChild(speed);
         }
@@ -861,8 +894,9 @@ private:
         // takes a MESSAGING there for the recipients, so written back they
         // would notify numbers that got nothing so far.
         const QList<QDomElement> inner = childElements(m_check, QStringLiteral("MESSAGING"));
+        ChildPlaces places(m_check);
         for (const QDomElement &messaging : inner)
-            m_lost << Lost{innerRecipients(messaging), placeOf(messaging)};
+            m_lost << Lost{innerRecipients(messaging), places.next(messaging)};
         for (const QDomElement &messaging : inner)
             m_check.removeChild(messaging);
         if (messaging.isNull()) {
@@ -991,21 +1025,21 @@ QString inputNumbers(uint32_t mask)
     return numbers.join(QStringLiteral(", "));
 }
 
-// A rule of a section as the question names it; none for a mask that names
-// no input and holds nothing else.
-std::optional<Lost> ruleLost(char kind, const QDomElement &rule)
+// A rule of a section, standing at place, as the question names it; none
+// for a mask that names no input and holds nothing else.
+std::optional<Lost> ruleLost(char kind, const QDomElement &rule, const QString &place)
 {
     const QString name = rule.tagName();
     if (name == QLatin1String("EVENT")) {
         const QDomElement value = rule.firstChildElement(QStringLiteral("VALUE"));
         if (value.isNull() || !value.firstChildElement().isNull())
-            return elementLost(rule);
+            return elementLost(place);
         const QString text = value.text();
         const uint32_t mask = decodeMask(text);
         if (mask == 0) {
             if (2 * decodedBytes(text) == text.size())
                 return std::nullopt;
-            return elementLost(rule);
+            return elementLost(place);
         }
         const QString inputs = inputNumbers(mask);
         const QString line =
@@ -1015,10 +1049,10 @@ std::optional<Lost> ruleLost(char kind, const QDomElement &rule)
                                       QStringLiteral("ostrzeżenie na wejściach %1"))
                           : Translate(kTexts + QStringLiteral("LostNoAlarmInputs"),
                                       QStringLiteral("bez alarmu na wejściach %1"));
-        return Lost{line.arg(inputs), placeOf(rule)};
+        return Lost{line.arg(inputs), place};
     }
     if (name == QLatin1String("SPEED"))
-        return Lost{speedLost(kind, rule), placeOf(rule)};
+        return Lost{speedLost(kind, rule), place};
     if (name == QLatin1String("POINT")) {
         const QString pointName = rule.firstChildElement(QStringLiteral("NAME")).text();
         const QString line =
@@ -1026,9 +1060,9 @@ std::optional<Lost> ruleLost(char kind, const QDomElement &rule)
                 ? Translate(kTexts + QStringLiteral("LostUnnamedPoint"), QStringLiteral("punkt docelowy bez nazwy"))
                 : Translate(kTexts + QStringLiteral("LostPoint"), QStringLiteral("punkt docelowy „%1”"))
                       .arg(pointName);
-        return Lost{line, placeOf(rule)};
+        return Lost{line, place};
     }
-    return elementLost(rule);
+    return elementLost(place);
 }
 
 // What the empty rules ("Domyślne") take off the server: every part of
@@ -1040,20 +1074,23 @@ QList<Lost> defaultsLosses(const Source &source)
         return lost;
     for (const Path &path : source.checks) {
         const QDomElement check = elementAt(source.doc, path);
+        ChildPlaces parts(check);
         for (QDomElement part = check.firstChildElement(); !part.isNull(); part = part.nextSiblingElement()) {
+            const QString place = parts.next(part);
             const QString name = part.tagName();
             const char kind = name == QLatin1String("ALARM")     ? 'A'
                               : name == QLatin1String("WARNING") ? 'W'
                               : name == QLatin1String("NONE")    ? 'N'
                                                                  : '\0';
             if (kind) {
+                ChildPlaces rules(part);
                 for (QDomElement rule = part.firstChildElement(); !rule.isNull(); rule = rule.nextSiblingElement())
-                    if (const std::optional<Lost> l = ruleLost(kind, rule))
+                    if (const std::optional<Lost> l = ruleLost(kind, rule, rules.next(rule)))
                         lost << *l;
             } else if (name == QLatin1String("MESSAGING")) {
-                lost << Lost{innerRecipients(part), placeOf(part)};
+                lost << Lost{innerRecipients(part), place};
             } else {
-                lost << elementLost(part);
+                lost << elementLost(place);
             }
         }
     }

@@ -1260,32 +1260,33 @@ bool TDestinationForm::mayWrite()
     }
     if (m_whole && lost.isEmpty())
         return true;
+    // The parts that go are listed in the box's detail, which scrolls where
+    // they are many; the sentence leading to them and the question stay in
+    // view above it.
     for (QString &part : lost)
         part.prepend(QStringLiteral("- "));
+    question.detail = lost.join(QLatin1Char('\n'));
     if (m_defaults && m_whole) {
         question.text = text("SendDefaultsLosingParts",
-                             QStringLiteral("Reguły domyślne zastąpią reguły zapisane na serwerze i usuną z nich:\n%1"
-                                            "\n\nCzy mimo to zapisać reguły domyślne?"))
-                            .arg(lost.join(QLatin1Char('\n')));
+                             QStringLiteral("Reguły domyślne zastąpią reguły zapisane na serwerze i usuną z nich:"
+                                            "\n\nCzy mimo to zapisać reguły domyślne?"));
     } else if (m_defaults) {
         question.text = text("SendDefaultsOverPartlyReadRules",
                              QStringLiteral("Zapisane na serwerze reguły zostały odczytane tylko w części: odczyt "
                                             "przerwał element %1. Reguły domyślne zastąpią je wszystkie i usuną z "
-                                            "nich:\n%2\n\nCzy mimo to zapisać reguły domyślne?"))
-                            .arg(m_stoppedAt, lost.join(QLatin1Char('\n')));
+                                            "nich:\n\nCzy mimo to zapisać reguły domyślne?"))
+                            .arg(m_stoppedAt);
     } else if (m_whole) {
         question.text = text("SendRulesLosingParts",
                              QStringLiteral("Zapis zmian usunie z reguł zapisanych na serwerze te części, których to "
-                                            "okno nie może pokazać:\n%1\n\nCzy mimo to zapisać zmiany?"))
-                            .arg(lost.join(QLatin1Char('\n')));
+                                            "okno nie może pokazać:\n\nCzy mimo to zapisać zmiany?"));
     } else {
         const QString losing =
             lost.isEmpty() ? QString()
                            : QStringLiteral("\n\n")
                                  + text("PartlyReadRulesLosingParts",
                                         QStringLiteral("Zapis usunie jednak z serwera te części reguł, których to okno "
-                                                       "nie może pokazać:\n%1"))
-                                       .arg(lost.join(QLatin1Char('\n')));
+                                                       "nie może pokazać:"));
         question.text = text("SendPartlyReadRulesKeepingRest",
                              QStringLiteral("Zapisane na serwerze reguły zostały odczytane tylko w części: odczyt "
                                             "przerwał element %1. To, czego nie odczytano, zostanie zapisane z "

@@ -71,6 +71,38 @@ QString decode(const QByteArray &bytes, const QString &encoding)
     return QString::fromUtf8(bytes);
 }
 
+// Where the document type begun before from ends (its '>'); -1 where it
+// does not. Its internal subset runs in brackets; quoted literals (an
+// entity's value, a system id), and in the subset comments and
+// instructions, are passed over whole: a ']' or '>' in them ends nothing.
+qsizetype doctypeEnd(const QByteArray &text, qsizetype from)
+{
+    bool subset = false;
+    for (qsizetype i = from; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (c == '"' || c == '\'') {
+            i = text.indexOf(c, i + 1);
+        } else if (subset && text.mid(i, 4) == "<!--") {
+            i = text.indexOf("-->", i + 4);
+            if (i >= 0)
+                i += 2;
+        } else if (subset && text.mid(i, 2) == "<?") {
+            i = text.indexOf("?>", i + 2);
+            if (i >= 0)
+                i += 1;
+        } else if (c == '[' && !subset) {
+            subset = true;
+        } else if (c == ']' && subset) {
+            subset = false;
+        } else if (c == '>' && !subset) {
+            return i;
+        }
+        if (i < 0)
+            return -1;
+    }
+    return -1;
+}
+
 QString htmlEscapedText(const QString &text)
 {
     return QStringLiteral("<pre>%1</pre>").arg(text.toHtmlEscaped());
@@ -120,13 +152,7 @@ QString StylesheetReference(const QByteArray &xml)
             const QString value = h.captured(2).isNull() ? h.captured(3) : h.captured(2);
             return QString::fromUtf8(value.toLatin1());
         } else if (text.mid(at, 2) == "<!") {
-            // The document type, with its internal subset in brackets.
-            const qsizetype open = text.indexOf('[', at);
-            qsizetype end = text.indexOf('>', at);
-            if (open >= 0 && (end < 0 || open < end)) {
-                const qsizetype close = text.indexOf(']', open);
-                end = close < 0 ? -1 : text.indexOf('>', close);
-            }
+            const qsizetype end = doctypeEnd(text, at + 2);
             if (end < 0)
                 return {};
             at = end + 1;

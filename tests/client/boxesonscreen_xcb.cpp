@@ -11,6 +11,9 @@
 //   never in a part that scrolls; the path readable, wrapped within the box
 //   (never cut at its side, nor scrolled sideways), and named once, with the
 //   reason;
+// - the rules editor's question before "Domyślne" replaces rules of 60
+//   destination points: the question and its buttons in view, the list of
+//   what goes below it;
 // - every box or window that does not wait (the settings notice, the
 //   server's page and the notice that it could not be written), made by the
 //   code that makes it while its window appears maximised (its first
@@ -32,6 +35,9 @@
 #include "connection/DataConnection.h"
 #include "libwin/MapPushpinDatabase.h"
 #include "offline/ItineraryData.h"
+#include "records/CSObjectData.h"
+#include "records/PrvOrvelProperties.h"
+#include "reports/DestinationsPointDlg.h"
 #include "reports/ReportCsv.h"
 #include "tests/support/BoxTexts.h"
 #include "tests/support/CutTexts.h"
@@ -60,6 +66,7 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -412,6 +419,45 @@ TEST_F(BoxesOfAFile, EveryBoxOfAFileInAFolderOfALongNameIsReadAndAnsweredWhole)
     EXPECT_EQ(found.join(QLatin1Char('\n')).toStdString(), "");
 }
 
+// ---------------------------------------------------------------- the rules editor's questions
+
+class RulesQuestionOnScreen : public OnASmallScreen
+{
+};
+
+// "Domyślne" over a vehicle's rules of 60 destination points names each
+// point that goes: the question and its buttons stay in view, the list
+// below them scrolls. "Nie", the default, keeps the editor open.
+TEST_F(RulesQuestionOnScreen, TheQuestionOverSixtyPointsStaysInView)
+{
+    const ProgramMessageBoxes programBoxes;
+    QByteArray rules = "<CONFIG><ITEMS><OBJID>104</OBJID><CHECK><ALARM>";
+    for (int i = 1; i <= 60; ++i)
+        rules += "<POINT><NAME>Punkt " + QByteArray::number(i) + "</NAME><X>" + QByteArray::number(21000000 + 1000 * i)
+                 + "</X><Y>52200000</Y><D>-500</D></POINT>";
+    rules += "</ALARM></CHECK></ITEMS></CONFIG>";
+    DeviceVariant variant;
+    PrvOrvelProperties::FindByCode(variant, 1200200);
+    ObjectDesc object;
+    TDestinationForm editor(&m_main);
+    editor.LoadConfig(104, rules, variant, MapPoint(21000000, 52200000), 5, object);
+    editor.show();
+    Settled(editor);
+    QStringList found;
+    {
+        LookedAtBoxes boxes(QString::fromUtf8("- punkt docelowy „Punkt 60”"),
+                            QString::fromUtf8("Czy mimo to zapisać reguły domyślne?"));
+        editor.SetDefaultButton->click();
+        TestEnv::waitFor([&] { return boxes.looked >= boxes.shown && boxes.shown > 0; }, 5000);
+        if (boxes.shown != 1 || boxes.looked != 1)
+            found << QStringLiteral("%1 questions naming the points, %2 looked at").arg(boxes.shown).arg(boxes.looked);
+        found << boxes.found;
+    }
+    EXPECT_TRUE(editor.isVisible()) << "\"Nie\" closed the editor";
+    editor.reject();
+    EXPECT_EQ(found.join(QLatin1Char('\n')).toStdString(), "");
+}
+
 // ---------------------------------------------------------------- boxes that do not wait
 
 // A main window whose first showing runs the program's events before it is
@@ -616,8 +662,9 @@ TEST(BoxesOnScreen, OnTheSmallestScreenWithAPanel)
     QTemporaryDir dir;
     const QString handover = dir.filePath(QStringLiteral("handover.ini"));
     OnScreen::Hand(QStringLiteral("panel"), QStringLiteral("bottom:40"), handover);
-    const OnScreen::Result run = OnScreen::Run(QSize(800, 600), QStringLiteral("BoxesOfAFile.*:BoxesThatDoNotWaitOnScreen.*"),
-                                               handover, 300000);
+    const OnScreen::Result run = OnScreen::Run(
+        QSize(800, 600), QStringLiteral("BoxesOfAFile.*:RulesQuestionOnScreen.*:BoxesThatDoNotWaitOnScreen.*"), handover,
+        300000);
     std::cout << run.output.toStdString() << std::endl;
     EXPECT_TRUE(run.Passed());
 }

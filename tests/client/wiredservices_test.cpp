@@ -396,10 +396,11 @@ TEST_F(WiredServices, DefaultsAskBeforeReplacingTheCompanyRules)
     ASSERT_EQ(m_prompt.count(), 2);
     EXPECT_EQ(m_prompt.requests()[0].defaultAnswer, Prompt::Answer::No);
     EXPECT_EQ(m_prompt.requests()[0].text,
-              QStringLiteral("Reguły domyślne zastąpią reguły zapisane na serwerze i usuną z nich:\n"
-                             "- alarm na wejściach 0, 1, 2, 3, 4, 7, 18, 19, 24, 25, 26, 27, 28, 29, 30, 31\n"
-                             "- prędkość alarmowa 90\n- prędkość ostrzegawcza 70\n\n"
+              QStringLiteral("Reguły domyślne zastąpią reguły zapisane na serwerze i usuną z nich:\n\n"
                              "Czy mimo to zapisać reguły domyślne?"));
+    EXPECT_EQ(m_prompt.requests()[0].detail,
+              QStringLiteral("- alarm na wejściach 0, 1, 2, 3, 4, 7, 18, 19, 24, 25, 26, 27, 28, 29, 30, 31\n"
+                             "- prędkość alarmowa 90\n- prędkość ostrzegawcza 70"));
 
     ASSERT_TRUE(TestEnv::waitFor([&] { return m_server.requests(QStringLiteral("SET_CONFIG")).size() > sets; }));
     const QString body = m_server.requests(QStringLiteral("SET_CONFIG")).at(sets).value(QStringLiteral("body")).toString();

@@ -816,6 +816,15 @@ TEST(AlarmRulesDocument, DefaultsNameEveryPartOfTheServersRulesTheyReplace)
         {"two points alike", objectAnswer(7, "<CHECK><ALARM>" + p1 + p1 + "</ALARM></CHECK>"), false,
          {QStringLiteral("punkt docelowy „P1” (element CHECK/ALARM/POINT[1])"),
           QStringLiteral("punkt docelowy „P1” (element CHECK/ALARM/POINT[2])")}},
+        {"points and speeds alike among others: each numbered among the siblings of its own name",
+         objectAnswer(7, "<CHECK><NOTE>x</NOTE><ALARM>" + p1 + "<SPEED><VALUE>90</VALUE></SPEED>"
+                         "<POINT><NAME>P2</NAME><X>1</X><Y>2</Y><D>3</D></POINT>" + p1
+                         + "<SPEED><VALUE>90</VALUE></SPEED></ALARM><NOTE>x</NOTE></CHECK>"),
+         false,
+         {QStringLiteral("element CHECK/NOTE[1]"), QStringLiteral("punkt docelowy „P1” (element CHECK/ALARM/POINT[1])"),
+          QStringLiteral("prędkość alarmowa 90 (element CHECK/ALARM/SPEED[1])"), QStringLiteral("punkt docelowy „P2”"),
+          QStringLiteral("punkt docelowy „P1” (element CHECK/ALARM/POINT[3])"),
+          QStringLiteral("prędkość alarmowa 90 (element CHECK/ALARM/SPEED[2])"), QStringLiteral("element CHECK/NOTE[2]")}},
         {"a mask the reader takes nothing of, a second ALARM the reader skips",
          objectAnswer(7, "<CHECK><ALARM><EVENT><VALUE>0100000</VALUE></EVENT></ALARM><ALARM>" + p1 + "</ALARM></CHECK>"),
          false, {QStringLiteral("element CHECK/ALARM[1]/EVENT"), QStringLiteral("punkt docelowy „P1”")}},

@@ -647,13 +647,16 @@ TEST_F(DestinationFormTest, PartlyReadRulesAreToldAndNotReplacedWithoutAsking)
             EXPECT_EQ(m_prompt.last().text,
                       viaDefaults ? QStringLiteral("Zapisane na serwerze reguły zostały odczytane tylko w części: "
                                                    "odczyt przerwał element %1. Reguły domyślne zastąpią je wszystkie "
-                                                   "i usuną z nich:\n%2\n\nCzy mimo to zapisać reguły domyślne?")
-                                        .arg(QLatin1String(damage.stoppedAt), named.join(QLatin1Char('\n')))
+                                                   "i usuną z nich:\n\nCzy mimo to zapisać reguły domyślne?")
+                                        .arg(QLatin1String(damage.stoppedAt))
                                   : QStringLiteral("Zapisane na serwerze reguły zostały odczytane tylko w części: "
                                                    "odczyt przerwał element %1. To, czego nie odczytano, zostanie "
                                                    "zapisane z powrotem tak, jak przyszło z serwera.\n\nCzy zapisać "
                                                    "zmiany?")
                                         .arg(QLatin1String(damage.stoppedAt)));
+            // The parts that go, each on a line of its own, in the detail
+            // that scrolls below the question.
+            EXPECT_EQ(m_prompt.last().detail, viaDefaults ? named.join(QLatin1Char('\n')) : QString());
             EXPECT_EQ(form.Points().last().name, QStringLiteral("Nowy"));
             QString written;
             form.GetConfig(written);
@@ -696,8 +699,8 @@ TEST_F(DestinationFormTest, AChangeThatDropsPartsAsksFirstNamingThem)
     EXPECT_EQ(m_prompt.last().icon, Prompt::Icon::Question);
     EXPECT_EQ(m_prompt.last().defaultAnswer, Prompt::Answer::No);
     EXPECT_EQ(m_prompt.last().text, QStringLiteral("Zapis zmian usunie z reguł zapisanych na serwerze te części, "
-                                                   "których to okno nie może pokazać:\n- prędkość alarmowa 90\n\n"
-                                                   "Czy mimo to zapisać zmiany?"));
+                                                   "których to okno nie może pokazać:\n\nCzy mimo to zapisać zmiany?"));
+    EXPECT_EQ(m_prompt.last().detail, QStringLiteral("- prędkość alarmowa 90"));
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(sent, QStringList());
 
@@ -749,9 +752,11 @@ TEST_F(DestinationFormTest, DefaultsAskFirstNamingWhatGoes)
     EXPECT_EQ(m_prompt.last().buttons, Prompt::Buttons::YesNo);
     EXPECT_EQ(m_prompt.last().defaultAnswer, Prompt::Answer::No);
     EXPECT_EQ(m_prompt.last().text,
-              QStringLiteral("Reguły domyślne zastąpią reguły zapisane na serwerze i usuną z nich:\n"
-                             "- alarm na wejściach 0, 19\n- prędkość alarmowa 90\n- punkt docelowy „Baza Kraków”\n"
-                             "- ostrzeżenie na wejściach 1\n\nCzy mimo to zapisać reguły domyślne?"));
+              QStringLiteral("Reguły domyślne zastąpią reguły zapisane na serwerze i usuną z nich:\n\n"
+                             "Czy mimo to zapisać reguły domyślne?"));
+    EXPECT_EQ(m_prompt.last().detail,
+              QStringLiteral("- alarm na wejściach 0, 19\n- prędkość alarmowa 90\n- punkt docelowy „Baza Kraków”\n"
+                             "- ostrzeżenie na wejściach 1"));
     // The default answer: nothing sent, the editor open as it was.
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(sent, QStringList());

@@ -575,30 +575,53 @@ TEST(ReportStylesheets, TheAverageIsOfTheUsageShownBesideIt)
                                + car("Zetor", "120,0", "0,0", "36,0", "30,00")
                                + car("Koparka", "0.0", "2.0", "12.5", "0.00")
                                // Commas in a text that is no number: no figure.
-                               + car("Dźwig", "1,2,3", "0,0", "7,5", "b/d") + QStringLiteral("</REPORT>"))
+                               + car("Dźwig", "1,2,3", "0,0", "7,5", "b/d")
+                               // Drains left empty: none drained.
+                               + car("Unimog", "200.0", "", "40.0", "20.00")
+                               + car("Scania", "300,0", " ", "60,0", "20,00") + QStringLiteral("</REPORT>"))
                                   .toUtf8();
+    // A drain given as a text that is no number: no usage less the drains,
+    // no total of the drains.
+    const QByteArray textDrains =
+        (QStringLiteral("<REPORT>") + car("Actros", "955.2", "b/d", "194.3", "20.34") + QStringLiteral("</REPORT>"))
+            .toUtf8();
     const struct
     {
         const char *stylesheet;
+        QByteArray answer;
         QList<QStringList> rows; // the name, the distance, the usage and the average of each vehicle
+        QStringList totals;      // the totals of the distance, the fillings and the drains
     } cases[] = {
-        {"report01.xsl", {{"Actros", "955.2", "194.3", "20.34"}, {"Zetor", "120.0", "36.0", "30.00"},
-                          {"Koparka", "0.0", "12.5", "0.00"}, {QStringLiteral("Dźwig"), "1,2,3", "7.5", "b/d"}}},
-        {"report14.xsl", {{"Actros", "955.2", "174.4", "18.26"}, {"Zetor", "120.0", "36.0", "30.00"},
-                          {"Koparka", "0.0", "10.5", QStringLiteral("–")},
-                          {QStringLiteral("Dźwig"), "1,2,3", "7.5", QStringLiteral("–")}}},
+        {"report01.xsl", answer,
+         {{"Actros", "955.2", "194.3", "20.34"}, {"Zetor", "120.0", "36.0", "30.00"},
+          {"Koparka", "0.0", "12.5", "0.00"}, {QStringLiteral("Dźwig"), "1,2,3", "7.5", "b/d"},
+          {"Unimog", "200.0", "40.0", "20.00"}, {"Scania", "300.0", "60.0", "20.00"}},
+         {QStringLiteral("–"), "1200.0", "21.9"}},
+        {"report14.xsl", answer,
+         {{"Actros", "955.2", "174.4", "18.26"}, {"Zetor", "120.0", "36.0", "30.00"},
+          {"Koparka", "0.0", "10.5", QStringLiteral("–")},
+          {QStringLiteral("Dźwig"), "1,2,3", "7.5", QStringLiteral("–")},
+          {"Unimog", "200.0", "40.0", "20.00"}, {"Scania", "300.0", "60.0", "20.00"}},
+         {QStringLiteral("–"), "1200.0", "21.9"}},
+        {"report01.xsl", textDrains, {{"Actros", "955.2", "194.3", "20.34"}}, {"955.2", "200.0", QStringLiteral("–")}},
+        {"report14.xsl", textDrains, {{"Actros", "955.2", QStringLiteral("–"), QStringLiteral("–")}},
+         {"955.2", "200.0", QStringLiteral("–")}},
     };
+    int made = 0;
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.stylesheet);
-        const RenderedDocument doc =
-            renderReport(dir.filePath(QLatin1String(c.stylesheet) + QStringLiteral(".xml")), install, "pl", c.stylesheet, answer);
+        SCOPED_TRACE(std::string(c.stylesheet) + ", " + std::to_string(c.rows.size()) + " vehicles");
+        const RenderedDocument doc = renderReport(dir.filePath(QStringLiteral("%1-%2.xml").arg(++made)), install, "pl",
+                                                  c.stylesheet, c.answer);
         ASSERT_TRUE(doc.ok) << doc.error.toStdString();
-        // The title bar, then the vehicles.
+        // The title bar, then the vehicles and their totals.
         const QList<QList<QStringList>> tables = pageTables(doc.html);
         ASSERT_GE(tables.size(), 2);
+        ASSERT_EQ(tables[1].size(), c.rows.size() + 2);
         QList<QStringList> rows;
-        for (const QStringList &r : tables[1].mid(1, 4))
+        for (const QStringList &r : tables[1].mid(1, c.rows.size()))
             rows << QStringList{r.value(0), r.value(1), r.value(7), r.value(8)};
         EXPECT_EQ(tableLines(rows), tableLines(c.rows));
+        const QStringList &total = tables[1].last();
+        EXPECT_EQ((QStringList{total.value(1), total.value(3), total.value(4)}), c.totals);
     }
 }

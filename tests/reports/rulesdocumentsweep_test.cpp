@@ -461,9 +461,12 @@ TEST_P(RulesDocumentSweep, EveryPartNotChangedComesBackAsRead)
             // (A question is answered with its default, No.)
             form.OkButton->click();
             if (asks) {
+                // The parts that go are listed in the detail, below the question.
                 const QString question = m_prompt.count() == 1 ? m_prompt.last().text : QString();
-                if (!QRegularExpression(QStringLiteral("prędkość alarmowa 0?90")).match(question).hasMatch())
-                    problems << QStringLiteral("not asked, naming the alarm speed 90: ") + question;
+                const QString named = m_prompt.count() == 1 ? m_prompt.last().detail : QString();
+                if (!QRegularExpression(QStringLiteral("(^|\\n)- prędkość alarmowa 0?90(\\n|$)")).match(named).hasMatch())
+                    problems << QStringLiteral("not asked, naming the alarm speed 90: ") + question
+                                    + QStringLiteral(" | ") + named;
                 if (!form.isVisible() || !sent.isEmpty())
                     problems << QStringLiteral("No did not keep the server's rules");
                 m_prompt.enqueue(Prompt::Answer::Yes);

@@ -136,8 +136,8 @@
   </xsl:template>
 
   <!-- The sum of the numbers of a set of elements, each with a decimal
-       point or a decimal comma: NaN when one of them is no number, as sum()
-       gives. Halves are summed apart, so the templates nest as deep as the
+       point or a decimal comma; an empty value (blanks at most) counts as 0:
+       NaN when one of them is a text that is no number, as sum() gives. Halves are summed apart, so the templates nest as deep as the
        logarithm of the count. Each part is written through format-number,
        which never writes an exponent (a number's own text has one below
        0.00001, and number() reads no exponent). -->
@@ -146,6 +146,7 @@
     <xsl:variable name="count" select="count($nodes)"/>
     <xsl:choose>
       <xsl:when test="$count = 0">0</xsl:when>
+      <xsl:when test="$count = 1 and string-length(normalize-space($nodes)) = 0">0</xsl:when>
       <xsl:when test="$count = 1"><xsl:value-of select="format-number(number(translate($nodes, ',', '.')), $exact)"/></xsl:when>
       <xsl:otherwise>
         <xsl:variable name="half" select="floor($count div 2)"/>

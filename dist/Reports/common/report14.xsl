@@ -36,8 +36,15 @@
               <xsl:call-template name="num"><xsl:with-param name="value" select="START_FUEL"/></xsl:call-template>
               <xsl:call-template name="num"><xsl:with-param name="value" select="STOP_FUEL"/></xsl:call-template>
               <!-- The usage less the drains, and its average over the
-                   distance as the server's average is the usage's. -->
-              <xsl:variable name="usage" select="number(translate(FUEL_USAGE, ',', '.')) - number(translate(EMPTINGS, ',', '.'))"/>
+                   distance as the server's average is the usage's. Empty
+                   drains are none; a text that is no number gives no usage. -->
+              <xsl:variable name="drained">
+                <xsl:choose>
+                  <xsl:when test="string-length(normalize-space(EMPTINGS)) = 0">0</xsl:when>
+                  <xsl:otherwise><xsl:value-of select="translate(EMPTINGS, ',', '.')"/></xsl:otherwise>
+                </xsl:choose>
+              </xsl:variable>
+              <xsl:variable name="usage" select="number(translate(FUEL_USAGE, ',', '.')) - number($drained)"/>
               <xsl:call-template name="num1"><xsl:with-param name="value" select="format-number($usage, $exact)"/></xsl:call-template>
               <xsl:call-template name="num1">
                 <xsl:with-param name="value" select="format-number($usage div number(translate(DISTANCE, ',', '.')) * 100, $exact)"/>
