@@ -34,7 +34,6 @@
 #include <vector>
 
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 MapPushpinDatabase *MapGlobalPushpinDatabase = nullptr;
@@ -590,15 +589,7 @@ bool MapPushpinDatabase::LockFailed(const QString &path, const FileLock &lock)
         return false;
     }
     // The lock file could not be made beside the file, nor could the file
-    // be: told for the file, with the folder's own reason where it has one
-    // (no such folder, a read-only disk, no right to write there, no room
-    // left).
-    const QByteArray folder = QFile::encodeName(QFileInfo(lock.lockPath()).absolutePath());
-    if (::access(folder.constData(), W_OK) != 0)
-        return SaveFailed(path, qt_error_string(errno));
-    struct statvfs room{};
-    if (::statvfs(folder.constData(), &room) == 0 && room.f_bavail == 0)
-        return SaveFailed(path, qt_error_string(ENOSPC));
+    // be: told for the file, with the folder's own reason (FileLock).
     return SaveFailed(path, lock.errorString());
 }
 

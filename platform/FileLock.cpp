@@ -2,12 +2,16 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRandomGenerator>
 #include <QThread>
 
 #include <cerrno>
+
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 FileLock::FileLock(const QString &path) : m_lockPath(path + QStringLiteral(".lock")) {}
 
@@ -41,16 +45,24 @@ bool FileLock::lock(int waitMs)
         m_errno = EWOULDBLOCK;
         m_lock->getLockInfo(&m_holder.pid, &m_holder.host, &m_holder.program);
         break;
-    case QLockFile::PermissionError:
-        m_errno = EACCES;
+    default: {
+        // QLockFile keeps no errno: the folder's own reason where it has one
+        // (no such folder, a read-only disk, no right to write there, no
+        // room left), else the device's.
+        const QDir folder = QFileInfo(m_lockPath).absoluteDir();
+        const QByteArray name = QFile::encodeName(folder.absolutePath());
+        struct statvfs room{};
+        if (!folder.exists())
+            m_errno = ENOENT;
+        else if (::access(name.constData(), W_OK) != 0)
+            m_errno = errno;
+        else if (::statvfs(name.constData(), &room) == 0 && room.f_bavail == 0)
+            m_errno = ENOSPC;
+        else
+            m_errno = m_lock->error() == QLockFile::PermissionError ? EACCES : EIO;
         m_error = qt_error_string(m_errno);
         break;
-    default:
-        // QLockFile keeps no errno: a folder that is not there is told as
-        // such, anything else as the device's.
-        m_errno = QFileInfo(m_lockPath).absoluteDir().exists() ? EIO : ENOENT;
-        m_error = qt_error_string(m_errno);
-        break;
+    }
     }
     m_lock.reset();
     return false;

@@ -2,6 +2,8 @@
 // from it only once that program is gone, however old its lock is; a lock
 // that cannot be had in time is told with its holder.
 #include "platform/FileLock.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TightFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -109,15 +111,45 @@ TEST(FileLock, OneHolderAtATimeAndTheNextOnceItIsLetGo)
     EXPECT_TRUE(second.lock(0));
 }
 
-// A lock that cannot be made is told with the system's reason.
+// A lock that cannot be made is told with the folder's reason: no such
+// folder, a read-only disk, a full one.
 TEST(FileLock, ALockThatCannotBeMadeIsToldWithItsReason)
 {
     QTemporaryDir dir;
     FileLock lock(dir.filePath(QStringLiteral("gone/pins.xml")));
     EXPECT_FALSE(lock.lock(0));
     EXPECT_EQ(lock.systemError(), ENOENT);
-    EXPECT_FALSE(lock.errorString().isEmpty());
+    EXPECT_EQ(lock.errorString(), qt_error_string(ENOENT));
     EXPECT_FALSE(lock.isLocked());
+
+    TightFolder full = TightFolder::Small(16 * 1024);
+    TIGHT_FOLDER_OR_SKIP(full);
+    TightFolder readOnly = TightFolder::ReadOnly();
+    TIGHT_FOLDER_OR_SKIP(readOnly);
+    {
+        // Filled to its last block.
+        QFile filler(full.filePath(QStringLiteral("filler")));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    const struct
+    {
+        const char *legend;
+        QString path;
+        int error;
+    } cases[] = {
+        {"a full disk", full.filePath(QStringLiteral("pins.xml")), ENOSPC},
+        {"a read-only disk", readOnly.filePath(QStringLiteral("pins.xml")), EROFS},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        FileLock held(c.path);
+        EXPECT_FALSE(held.lock(0));
+        EXPECT_EQ(held.systemError(), c.error);
+        EXPECT_EQ(held.errorString(), qt_error_string(c.error));
+    }
 }
 
 // Another program saves again and again, holding the lock for a slow
