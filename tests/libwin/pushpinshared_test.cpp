@@ -7,6 +7,7 @@
 
 #include "platform/FileLock.h"
 #include "tests/support/FileCallFaults.h"
+#include "tests/support/LockHolder.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -394,21 +395,9 @@ TEST_F(PushpinShared, ASaveWaitsForTheLockAndIsRefusedWhenItIsKeptTooLong)
         ASSERT_TRUE(mine.Add(Pin(5, QStringLiteral("mine"))));
         const QByteArray before = ReadAll(path);
 
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        const pid_t holder = ::fork();
-        if (holder == 0) {
-            FileLock lock(path);
-            const char held = lock.lock(0) ? 'y' : 'n';
-            (void)!::write(ready[1], &held, 1);
-            ::usleep(useconds_t(c.heldMs) * 1000);
-            ::_exit(0);
-        }
-        char held = 0;
-        ASSERT_EQ(::read(ready[0], &held, 1), 1);
-        ::close(ready[0]);
-        ::close(ready[1]);
-        ASSERT_EQ(held, 'y');
+        // The child's lock lives as long as the child.
+        LockHolder holder([&] { return (new FileLock(path))->lock(0); }, c.heldMs);
+        ASSERT_TRUE(holder.held());
 
         EXPECT_EQ(mine.Save(Text(path)), c.saved) << mine.LastSave().error.toStdString();
         if (c.saved) {
@@ -417,11 +406,9 @@ TEST_F(PushpinShared, ASaveWaitsForTheLockAndIsRefusedWhenItIsKeptTooLong)
             EXPECT_EQ(ReadAll(path), before);
             const QString error = mine.LastSave().error;
             EXPECT_TRUE(error.contains(path + ".lock")) << error.toStdString();
-            EXPECT_TRUE(error.contains(QString::number(holder))) << error.toStdString();
+            EXPECT_TRUE(error.contains(QString::number(holder.pid()))) << error.toStdString();
         }
-        int status = 0;
-        ::kill(holder, SIGKILL);
-        ::waitpid(holder, &status, 0);
+        holder.letGo();
         // Once the holder is gone the save goes through.
         EXPECT_TRUE(mine.Save(Text(path))) << mine.LastSave().error.toStdString();
         EXPECT_EQ(TextsIn(path), QStringList({QStringLiteral("P1"), QStringLiteral("mine")}));
@@ -552,30 +539,15 @@ TEST_F(PushpinShared, AConflictCopyAtAReadingWaitsForTheFilesLock)
     mine.GetRecord(0).comment = Text(QStringLiteral("tu"));
     mine.lock_wait_ms = 300;
 
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t holder = ::fork();
-    if (holder == 0) {
-        FileLock lock(path);
-        const char held = lock.lock(0) ? 'y' : 'n';
-        (void)!::write(ready[1], &held, 1);
-        ::usleep(30 * 1000 * 1000);
-        ::_exit(0);
-    }
-    char held = 0;
-    ASSERT_EQ(::read(ready[0], &held, 1), 1);
-    ::close(ready[0]);
-    ::close(ready[1]);
-    ASSERT_EQ(held, 'y');
+    LockHolder holder([&] { return (new FileLock(path))->lock(0); });
+    ASSERT_TRUE(holder.held());
 
     mine.Load(Text(path), false);
     EXPECT_EQ(CommentOf(mine, QStringLiteral("P1")), QStringLiteral("tu"));
     EXPECT_FALSE(QFile::exists(path + ".conflict"));
     EXPECT_TRUE(mine.LastLoad().notice.contains(QStringLiteral("plik zapisuje właśnie inny program")))
         << mine.LastLoad().notice.toStdString();
-    int status = 0;
-    ::kill(holder, SIGKILL);
-    ::waitpid(holder, &status, 0);
+    holder.letGo();
 
     ASSERT_TRUE(mine.Save(Text(path))) << mine.LastSave().error.toStdString();
     EXPECT_EQ(CommentIn(path, QStringLiteral("P1")), QStringLiteral("tu"));

@@ -1,6 +1,7 @@
 #include "platform/ReplacedFile.h"
 #include "tests/support/FileCallFaults.h"
 #include "tests/support/FileWriteSweep.h"
+#include "tests/support/LockHolder.h"
 #include "tests/support/TightFolders.h"
 
 #include <gtest/gtest.h>
@@ -326,30 +327,18 @@ TEST(ReplacedFile, AFileLockedByItsReaderIsStillReplacedAndKept)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("pins.xml"));
     writeFile(path, "disk");
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t reader = ::fork();
-    if (reader == 0) {
+    LockHolder reader([&] {
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        const char held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
-        (void)!::write(ready[1], &held, 1);
-        ::usleep(30 * 1000 * 1000);
-        ::_exit(0);
-    }
-    char held = 0;
-    ASSERT_EQ(::read(ready[0], &held, 1), 1);
-    ::close(ready[0]);
-    ::close(ready[1]);
-    ASSERT_EQ(held, 'y');
+        return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    });
+    ASSERT_TRUE(reader.held());
     ReplacedFile file(path);
     file.keepReplacedAs(QStringLiteral(".old"));
     ASSERT_TRUE(file.open());
     file.write("new");
     const bool saved = file.commit();
     const QString error = file.errorString();
-    int status = 0;
-    ::kill(reader, SIGKILL);
-    ::waitpid(reader, &status, 0);
+    reader.letGo();
     EXPECT_TRUE(saved) << error.toStdString();
     EXPECT_EQ(readAll(path), "new");
     EXPECT_EQ(readAll(path + QStringLiteral(".old")), "disk");
