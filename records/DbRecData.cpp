@@ -6,6 +6,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QStringDecoder>
 
 #include <unordered_map>
 #include <vector>
@@ -446,7 +447,10 @@ bool DbRecData::ReadXml(const QByteArray &text)
                 continue; // no element of the record, its text passed over
             if (bytes.size() > SXMLParcer::MaxTagText)
                 return false;
-            const QString value = QString::fromUtf8(bytes);
+            // A zero-width no-break space at the text's start is a character
+            // of the text, not a byte order mark to drop.
+            QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+            const QString value = utf8.decode(bytes);
             switch (e->conv) {
             case Conv::Int:
                 this->*(e->i32) = TextUtil::ToInt(value);
