@@ -277,6 +277,12 @@ TEST(ShownSettings, TwoProgramsSavingAtOnceLoseNothingAndAreToldWhatTheyTookIn)
             const quint32 otherShown = read(other);
             window.Shown(kKey, own, Value::fromDWord(last));
             window.Shown(kKey, other, Value::fromDWord(otherShown));
+            // The other program may save between this look and the
+            // window's own look at what is stored (a window reads its boxes
+            // and then tells them): the telling is checked only where both
+            // looks saw one value (the rounds only grow, so equal looks
+            // mean nothing was saved between).
+            const bool oneLook = read(other) == otherShown;
             window.Shown(kKey, QStringLiteral("Untouched"), Value::fromDWord(read(QStringLiteral("Untouched"))));
             refused += !window.Write(kKey, own, Value::fromDWord(round));
             refused += !window.Write(kKey, other, Value::fromDWord(otherShown));
@@ -285,7 +291,7 @@ TEST(ShownSettings, TwoProgramsSavingAtOnceLoseNothingAndAreToldWhatTheyTookIn)
             const std::optional<Value> ownTaken = window.Taken(kKey, own);
             const std::optional<Value> otherTaken = window.Taken(kKey, other);
             if (!ownTaken || ownTaken->dword != round || !otherTaken || otherTaken->dword < otherShown
-                || (otherTaken->dword != otherShown) != window.LeftForOthers().contains(other))
+                || (oneLook && (otherTaken->dword != otherShown) != window.LeftForOthers().contains(other)))
                 ++toldWrong;
         }
         if (lost || refused || toldWrong)
