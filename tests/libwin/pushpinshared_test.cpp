@@ -500,20 +500,27 @@ TEST_F(PushpinShared, ReadingTheFileAgainStartsFromWhatItHoldsNow)
     }
 }
 
+// Both programs read the file of P1 and P2 and change P1's comment: the
+// other program to "tam", saved; this one to "tu", not saved.
+void BothChangeP1(const QString &path, MapPushpinDatabase &mine, MapPushpinDatabase &other)
+{
+    ASSERT_NO_FATAL_FAILURE(Seed(path, {QStringLiteral("P1"), QStringLiteral("P2")}));
+    mine.Load(Text(path), true);
+    other.Load(Text(path), true);
+    other.GetRecord(0).comment = Text(QStringLiteral("tam"));
+    ASSERT_TRUE(other.Save(other.GetFileName()));
+    mine.GetRecord(0).comment = Text(QStringLiteral("tu"));
+}
+
 // A record both programs changed since they read the file, read again:
 // this program's version stays, the other's is kept in the copy beside the
 // file, and the user is told where.
 TEST_F(PushpinShared, ARecordBothChangedReadAgainKeepsTheOthersVersionBeside)
 {
     const QString path = Path(QStringLiteral("both.xml"));
-    ASSERT_NO_FATAL_FAILURE(Seed(path, {QStringLiteral("P1"), QStringLiteral("P2")}));
     MapPushpinDatabase mine, other;
-    mine.Load(Text(path), true);
-    other.Load(Text(path), true);
-    other.GetRecord(0).comment = Text(QStringLiteral("tam"));
-    ASSERT_TRUE(other.Save(other.GetFileName()));
+    ASSERT_NO_FATAL_FAILURE(BothChangeP1(path, mine, other));
     const QByteArray others = ReadAll(path);
-    mine.GetRecord(0).comment = Text(QStringLiteral("tu"));
     mine.Load(Text(path), false);
     EXPECT_EQ(CommentOf(mine, QStringLiteral("P1")), QStringLiteral("tu"));
     EXPECT_EQ(ReadAll(path + ".conflict"), others);
@@ -530,13 +537,8 @@ TEST_F(PushpinShared, ARecordBothChangedReadAgainKeepsTheOthersVersionBeside)
 TEST_F(PushpinShared, AConflictCopyAtAReadingWaitsForTheFilesLock)
 {
     const QString path = Path(QStringLiteral("both-held.xml"));
-    ASSERT_NO_FATAL_FAILURE(Seed(path, {QStringLiteral("P1"), QStringLiteral("P2")}));
     MapPushpinDatabase mine, other;
-    mine.Load(Text(path), true);
-    other.Load(Text(path), true);
-    other.GetRecord(0).comment = Text(QStringLiteral("tam"));
-    ASSERT_TRUE(other.Save(other.GetFileName()));
-    mine.GetRecord(0).comment = Text(QStringLiteral("tu"));
+    ASSERT_NO_FATAL_FAILURE(BothChangeP1(path, mine, other));
     mine.lock_wait_ms = 300;
 
     LockHolder holder([&] { return (new FileLock(path))->lock(0); });
