@@ -30,6 +30,7 @@
 #include "libwin/MapPushpinFile.h"
 #include "platform/CodePage.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/OlderClientPushpins.h"
 
 #include <QDir>
 #include <QFile>
@@ -149,60 +150,12 @@ QList<Pin> PinsIn(const QString &path)
 }
 
 // The records of a file as the older client's tokenizer reads them: text,
-// comment and category of each, its bytes as code page 1250, a numeric
-// reference as its number's low eight bits (none for 0), any other
-// reference as nothing; declarations and comments passed over up to their
-// first '>'.
+// comment and category of each.
 QList<QList<QString>> OlderClientReads(const QByteArray &bytes)
 {
     QList<QList<QString>> pins;
-    QList<QString> pin(3);
-    qsizetype i = 0;
-    const qsizetype n = bytes.size();
-    while (i < n) {
-        if (bytes.at(i++) != '<')
-            continue;
-        if (i < n && (bytes.at(i) == '?' || bytes.at(i) == '!')) {
-            while (i < n && bytes.at(i) != '>')
-                ++i;
-            continue;
-        }
-        const bool end = i < n && bytes.at(i) == '/';
-        if (end)
-            ++i;
-        QByteArray name;
-        while (i < n && bytes.at(i) != '>')
-            name += bytes.at(i++);
-        ++i;
-        QByteArray text;
-        while (i < n && bytes.at(i) != '<') {
-            if (bytes.at(i) != '&') {
-                text += bytes.at(i++);
-                continue;
-            }
-            qsizetype semi = bytes.indexOf(';', i);
-            if (semi < 0)
-                semi = n;
-            if (i + 1 < n && bytes.at(i + 1) == '#') {
-                const int code = bytes.mid(i + 2, semi - i - 2).toInt();
-                if ((code & 0xFF) != 0)
-                    text += char(code & 0xFF);
-            }
-            i = semi + 1;
-        }
-        name = name.toUpper();
-        const QString decoded = CodePage::fromCp1250(text);
-        if (end && name == "PUSHPIN") {
-            pins.append(pin);
-            pin = QList<QString>(3);
-        } else if (!end && name == "TEXT") {
-            pin[0] = decoded;
-        } else if (!end && name == "COMMENT") {
-            pin[1] = decoded;
-        } else if (!end && name == "CATEGORY") {
-            pin[2] = decoded;
-        }
-    }
+    for (const OlderClientPushpins::OlderPin &p : OlderClientPushpins::AsOlderClientReadsFile(bytes))
+        pins.append({p.text, p.comment, p.category});
     return pins;
 }
 
