@@ -92,9 +92,11 @@ void SaveUntouchedCyrillic(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// Another instance saved one more pin since this one read the file: the
-// save reads the file, merges and writes; the other instance's save is
-// timed out of the figure.
+// Another instance saved since this one read the file: the save reads the
+// file, merges and writes. Each round the other instance moves its pin (one
+// record gone, one added) and this one moves its own, so that the file
+// keeps its size however many rounds are timed; the other instance's save
+// is timed out of the figure.
 void SaveMerging(benchmark::State &state)
 {
     QTemporaryDir dir;
@@ -103,19 +105,29 @@ void SaveMerging(benchmark::State &state)
     mine.Load(Utf8(path), true);
     other.Load(Utf8(path), true);
     int32_t next = 0;
+    // Moves the pin this database added in the round before to a new place.
+    const auto movePin = [](MapPushpinDatabase &db, const QString &text, int32_t round) {
+        MapPushpinRecord r;
+        r.lat = -1;
+        r.text = Utf8(text);
+        if (round > 1) {
+            const int was = db.FindRecord(round - 1, r.lat, r.text);
+            if (was >= 0)
+                db.Delete(was);
+        }
+        r.lon = round;
+        db.Add(r);
+    };
     for (auto _ : state) {
         state.PauseTiming();
-        MapPushpinRecord r;
-        r.lon = ++next;
-        r.lat = -1;
-        r.text = Utf8(QStringLiteral("drugi %1").arg(next));
-        other.Add(r);
+        ++next;
+        movePin(other, QStringLiteral("drugi"), next);
         other.Save(other.GetFileName());
-        r.text = Utf8(QStringLiteral("mój %1").arg(next));
-        mine.Add(r);
+        movePin(mine, QStringLiteral("mój"), next);
         state.ResumeTiming();
         benchmark::DoNotOptimize(mine.Save(mine.GetFileName()));
     }
+    state.counters["records"] = double(mine.GetRecordCount());
     state.SetComplexityN(state.range(0));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
