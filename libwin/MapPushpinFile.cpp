@@ -8,7 +8,6 @@
 #include <QChar>
 #include <QHash>
 #include <QLatin1StringView>
-#include <QMultiHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -20,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace MapPushpinFile {
 
@@ -701,10 +701,16 @@ public:
         for (const Image *image : images)
             if (image && image->whole)
                 for (const FilePin &pin : image->pins)
-                    if (pin.clean)
-                        m_byElement.insert(qHash(QByteArrayView(pin.record.source->xml)), &pin);
+                    if (pin.clean) {
+                        // Each element's candidates in a chain, the last
+                        // read first: one look-up entry per text, not one
+                        // allocation per record.
+                        int &first = m_first[qHash(QByteArrayView(pin.record.source->xml))];
+                        m_pins.push_back({&pin, first});
+                        first = int(m_pins.size());
+                    }
     }
-    bool isEmpty() const { return m_byElement.isEmpty(); }
+    bool isEmpty() const { return m_first.isEmpty(); }
     // The record read earlier from the same text, each at most once (a
     // record standing twice is two records); none when there is none.
     const FilePin *take(QByteArrayView chunk)
@@ -717,11 +723,15 @@ public:
             return nullptr;
         const QByteArrayView element = chunk.first(end + endTag.size());
         const QByteArrayView after = chunk.sliced(element.size());
-        const size_t key = qHash(element);
-        for (auto it = m_byElement.find(key); it != m_byElement.end() && it.key() == key; ++it) {
-            const FilePin *pin = it.value();
+        const auto first = m_first.find(qHash(element));
+        if (first == m_first.end())
+            return nullptr;
+        // Taken ones leave the chain, so that many alike are each found at once.
+        for (int *link = &*first; *link != 0; link = &m_pins[size_t(*link - 1)].next) {
+            Candidate &candidate = m_pins[size_t(*link - 1)];
+            const FilePin *pin = candidate.pin;
             if (QByteArrayView(pin->record.source->xml) == element && QByteArrayView(pin->after) == after) {
-                m_byElement.erase(it);
+                *link = candidate.next;
                 return pin;
             }
         }
@@ -729,7 +739,13 @@ public:
     }
 
 private:
-    QMultiHash<size_t, const FilePin *> m_byElement;
+    struct Candidate
+    {
+        const FilePin *pin;
+        int next; // the one read before it with the same hash, from 1; 0 ends
+    };
+    QHash<size_t, int> m_first; // by the element's hash: its last candidate, from 1
+    std::vector<Candidate> m_pins;
 };
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QSet>
 
+#include <charconv>
+#include <cstdint>
 #include <iterator>
 #include <optional>
 #include <utility>
@@ -24,7 +26,25 @@ using MapPushpinFile::Written;
 // reading of a file and the merge know a record by this one key.
 QByteArray PinKey(const MapPushpinRecord &r)
 {
-    return QByteArray::number(r.lon) + ',' + QByteArray::number(r.lat) + ',' + FoldAZ(Written(r.text));
+    const QByteArrayView text(r.text.c_str());
+    const bool asItStands = !text.contains('\r') && text.isValidUtf8();
+    const QByteArray given = asItStands ? QByteArray() : Written(r.text);
+    const QByteArrayView shown = asItStands ? text : QByteArrayView(given);
+    // Built in one piece: a save or a reading makes several keys for every
+    // record of the file.
+    QByteArray key;
+    key.reserve(2 * 12 + shown.size());
+    char digits[16];
+    for (const int32_t n : {r.lon, r.lat}) {
+        const auto [end, error] = std::to_chars(digits, digits + sizeof digits, n);
+        key.append(digits, end - digits).append(',');
+    }
+    const qsizetype at = key.size();
+    key.append(shown);
+    for (char *c = key.data() + at, *end = key.data() + key.size(); c != end; ++c)
+        if (*c >= 'a' && *c <= 'z')
+            *c = char(*c - 'a' + 'A');
+    return key;
 }
 
 // The whole record alike: position, texts, category, the parts of other
@@ -51,7 +71,7 @@ CategoryTable::CategoryTable(const MapPushpinDatabase &db)
 {
     for (const MapText &name : db.categories) {
         const int index = int(m_names.size());
-        m_names.push_back(name.c_str());
+        m_names.push_back(Written(name.c_str()));
         const QByteArray key = CategoryKey(name.c_str());
         if (!m_byName.contains(key))
             m_byName.insert(key, index);
@@ -60,7 +80,7 @@ CategoryTable::CategoryTable(const MapPushpinDatabase &db)
 
 QByteArray CategoryTable::name(int category) const
 {
-    return category >= 0 && category < int(m_names.size()) ? Written(m_names[size_t(category)]) : QByteArray();
+    return category >= 0 && category < int(m_names.size()) ? m_names[size_t(category)] : QByteArray();
 }
 
 int CategoryTable::findOrAdd(MapPushpinDatabase &db, const QByteArray &name)
@@ -70,7 +90,7 @@ int CategoryTable::findOrAdd(MapPushpinDatabase &db, const QByteArray &name)
         return found;
     const int index = db.GetCategoryCount();
     db.categories.push_back(ToMapText(name));
-    m_names.push_back(db.categories.back().c_str());
+    m_names.push_back(Written(db.categories.back().c_str()));
     m_byName.insert(CategoryKey(name.constData()), index);
     return index;
 }

@@ -100,7 +100,7 @@ public:
     int findOrAdd(MapPushpinDatabase &db, const QByteArray &name);
 
 private:
-    std::vector<const char *> m_names; // the database's own texts
+    std::vector<QByteArray> m_names; // as the file gives them back (Written)
     QHash<QByteArray, int> m_byName;
 };
 

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QList>
+#include <QSet>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -531,6 +532,37 @@ TEST(PushpinFileReader, ARecordIsTakenFromAnEarlierReadingOnlyWhenItsTextIsTheSa
             bool earlier = false;
             for (const MapPushpinFile::FilePin &p : before->pins)
                 earlier = earlier || p.record.source == a.record.source;
+            EXPECT_EQ(earlier, c.taken.at(i)) << i;
+        }
+    }
+
+    // Records alike in the earlier reading: each of them is taken by one
+    // record at most, however many alike follow.
+    const QByteArray twins = file({record("A"), record("A"), record("B"), record("D")});
+    const auto twinsBefore = MapPushpinFile::Read(twins);
+    const struct
+    {
+        const char *legend;
+        QByteArray bytes;
+        QList<bool> taken;
+    } alike[] = {
+        {"the same twins", twins, {true, true, true, false}},
+        {"three alike", file({record("A"), record("A"), record("A"), record("D")}), {true, true, false, false}},
+        {"the twins apart", file({record("A"), record("B"), record("A"), record("D")}), {true, true, true, false}},
+        {"one of them", file({record("B"), record("A"), record("D")}), {true, true, false}},
+    };
+    for (const auto &c : alike) {
+        SCOPED_TRACE(c.legend);
+        const auto again = MapPushpinFile::Read(c.bytes, {twinsBefore.get()});
+        ASSERT_EQ(again->pins.size(), c.taken.size());
+        QSet<const MapPushpinSource *> sources;
+        for (qsizetype i = 0; i < again->pins.size(); ++i) {
+            const MapPushpinSource *source = again->pins.at(i).record.source.get();
+            EXPECT_FALSE(sources.contains(source)) << i;
+            sources.insert(source);
+            bool earlier = false;
+            for (const MapPushpinFile::FilePin &p : twinsBefore->pins)
+                earlier = earlier || p.record.source.get() == source;
             EXPECT_EQ(earlier, c.taken.at(i)) << i;
         }
     }
