@@ -709,8 +709,9 @@ public:
                         m_pins.push_back({&pin, first});
                         first = int(m_pins.size());
                     }
+        m_left = m_pins.size();
     }
-    bool isEmpty() const { return m_first.isEmpty(); }
+    bool isEmpty() const { return m_left == 0; }
     // The record read earlier from the same text, each at most once (a
     // record standing twice is two records); none when there is none.
     const FilePin *take(QByteArrayView chunk)
@@ -732,6 +733,7 @@ public:
             const FilePin *pin = candidate.pin;
             if (QByteArrayView(pin->record.source->xml) == element && QByteArrayView(pin->after) == after) {
                 *link = candidate.next;
+                --m_left;
                 return pin;
             }
         }
@@ -746,6 +748,7 @@ private:
     };
     QHash<size_t, int> m_first; // by the element's hash: its last candidate, from 1
     std::vector<Candidate> m_pins;
+    size_t m_left = 0; // candidates not taken yet
 };
 
 } // namespace

@@ -538,22 +538,42 @@ TEST(PushpinFileReader, ARecordIsTakenFromAnEarlierReadingOnlyWhenItsTextIsTheSa
 
     // Records alike in the earlier reading: each of them is taken by one
     // record at most, however many alike follow.
+    // The last read is taken first, as it always was; twins that differ in
+    // what follows them are told apart by it.
     const QByteArray twins = file({record("A"), record("A"), record("B"), record("D")});
     const auto twinsBefore = MapPushpinFile::Read(twins);
+    ASSERT_TRUE(twinsBefore->whole);
+    const auto sourceOf = [](const MapPushpinFile::Image &image, qsizetype i) {
+        return image.pins.at(i).record.source.get();
+    };
+    {
+        const auto again = MapPushpinFile::Read(twins, {twinsBefore.get()});
+        ASSERT_EQ(again->pins.size(), 4);
+        EXPECT_EQ(sourceOf(*again, 0), sourceOf(*twinsBefore, 1));
+        EXPECT_EQ(sourceOf(*again, 1), sourceOf(*twinsBefore, 0));
+    }
+    const QByteArray end = "\r\n</pushpins>\r\n";
+    const QByteArray apartBefore = head + record("A") + " \r\n" + record("A") + "\r\n" + record("D") + end;
+    const auto twinsApart = MapPushpinFile::Read(apartBefore);
+    ASSERT_TRUE(twinsApart->whole);
     const struct
     {
         const char *legend;
+        const MapPushpinFile::Image *before;
         QByteArray bytes;
         QList<bool> taken;
     } alike[] = {
-        {"the same twins", twins, {true, true, true, false}},
-        {"three alike", file({record("A"), record("A"), record("A"), record("D")}), {true, true, false, false}},
-        {"the twins apart", file({record("A"), record("B"), record("A"), record("D")}), {true, true, true, false}},
-        {"one of them", file({record("B"), record("A"), record("D")}), {true, true, false}},
+        {"the same twins", twinsBefore.get(), twins, {true, true, true, false}},
+        {"three alike", twinsBefore.get(), file({record("A"), record("A"), record("A"), record("D")}), {true, true, false, false}},
+        {"the twins apart", twinsBefore.get(), file({record("A"), record("B"), record("A"), record("D")}), {true, true, true, false}},
+        {"one of them", twinsBefore.get(), file({record("B"), record("A"), record("D")}), {true, true, false}},
+        {"twins told apart by what follows, the older one first", twinsApart.get(),
+         head + record("A") + " \r\n" + record("A") + " \r\n" + record("A") + "\r\n" + record("D") + end,
+         {true, false, true, false}},
     };
     for (const auto &c : alike) {
         SCOPED_TRACE(c.legend);
-        const auto again = MapPushpinFile::Read(c.bytes, {twinsBefore.get()});
+        const auto again = MapPushpinFile::Read(c.bytes, {c.before});
         ASSERT_EQ(again->pins.size(), c.taken.size());
         QSet<const MapPushpinSource *> sources;
         for (qsizetype i = 0; i < again->pins.size(); ++i) {
@@ -561,7 +581,7 @@ TEST(PushpinFileReader, ARecordIsTakenFromAnEarlierReadingOnlyWhenItsTextIsTheSa
             EXPECT_FALSE(sources.contains(source)) << i;
             sources.insert(source);
             bool earlier = false;
-            for (const MapPushpinFile::FilePin &p : twinsBefore->pins)
+            for (const MapPushpinFile::FilePin &p : c.before->pins)
                 earlier = earlier || p.record.source.get() == source;
             EXPECT_EQ(earlier, c.taken.at(i)) << i;
         }
