@@ -76,6 +76,25 @@ def write_user_hive(folder, values):
     os.chmod(path, 0o600)
 
 
+def program_env(registry, home, **more):
+    """The environment of a program run by a test: its hives in `registry`,
+    its home and every XDG folder under `home`, no keychain, Polish, and no
+    platform theme of the desktop running the tests."""
+    env = dict(os.environ)
+    env.update({
+        "ORVEL_REGISTRY_DIR": registry,
+        "ORVEL_NO_KEYCHAIN": "1",
+        "HOME": home,
+        "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+        "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+        "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+        "XDG_RUNTIME_DIR": home,
+        "LANG": "pl_PL.UTF-8",
+    }, **more)
+    env.pop("QT_QPA_PLATFORMTHEME", None)
+    return env
+
+
 def xdotool(*args, timeout=WAIT):
     """Runs xdotool; its output lines. Fails the step on error or time-out."""
     try:
@@ -264,19 +283,7 @@ class Session:
         for name, text in (extra_hives or {}).items():
             with open(os.path.join(self.registry, name), "a", encoding="utf-8") as f:
                 f.write(text)
-        env = dict(os.environ)
-        env.update({
-            "ORVEL_REGISTRY_DIR": self.registry,
-            "ORVEL_NO_KEYCHAIN": "1",
-            "HOME": self.home,
-            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
-            "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
-            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
-            "XDG_RUNTIME_DIR": self.home,
-            "QT_QPA_PLATFORM": "xcb",
-            "LANG": "pl_PL.UTF-8",
-        })
-        env.pop("QT_QPA_PLATFORMTHEME", None)
+        env = program_env(self.registry, self.home, QT_QPA_PLATFORM="xcb")
         self.client_log = open(os.path.join(self.dir, "client.log"), "w")
         self.client = subprocess.Popen([CLIENT], cwd=CLIENT_DIR, env=env,
                                        stdout=self.client_log, stderr=subprocess.STDOUT,

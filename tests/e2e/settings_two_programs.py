@@ -66,18 +66,7 @@ class RealSettingsProgramBesideAnother(unittest.TestCase):
         os.makedirs(self.registry)
         os.makedirs(self.home, mode=0o700)
         e2e.write_user_hive(self.registry, {"OrvelServerAddress": "start.firma.pl", "OrvelServerPort": 9100})
-        self.env = dict(os.environ)
-        self.env.update({
-            "ORVEL_REGISTRY_DIR": self.registry,
-            "ORVEL_NO_KEYCHAIN": "1",
-            "HOME": self.home,
-            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
-            "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
-            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
-            "XDG_RUNTIME_DIR": self.home,
-            "LANG": "pl_PL.UTF-8",
-        })
-        self.env.pop("QT_QPA_PLATFORMTHEME", None)
+        self.env = e2e.program_env(self.registry, self.home)
         self.stop = os.path.join(self.dir, "stop")
 
     def start_other(self):
