@@ -68,10 +68,12 @@ void Load(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void SaveUntouched(benchmark::State &state)
+// Saves of a file just read, changed in nothing; its texts in Cyrillic
+// where asked.
+void SaveUntouchedFile(benchmark::State &state, bool cyrillic)
 {
     QTemporaryDir dir;
-    const QString path = WriteFile(dir, state.range(0));
+    const QString path = WriteFile(dir, state.range(0), cyrillic);
     MapPushpinDatabase db;
     db.Load(Utf8(path), true);
     for (auto _ : state)
@@ -80,16 +82,14 @@ void SaveUntouched(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+void SaveUntouched(benchmark::State &state)
+{
+    SaveUntouchedFile(state, false);
+}
+
 void SaveUntouchedCyrillic(benchmark::State &state)
 {
-    QTemporaryDir dir;
-    const QString path = WriteFile(dir, state.range(0), true);
-    MapPushpinDatabase db;
-    db.Load(Utf8(path), true);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(db.Save(db.GetFileName()));
-    state.SetComplexityN(state.range(0));
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    SaveUntouchedFile(state, true);
 }
 
 // Another instance saved since this one read the file: the save reads the
