@@ -13,6 +13,7 @@
 #include "common/SXMLParcer.h"
 #include "common/ShownSettings.h"
 #include "common/WinRegistry.h"
+#include "common/ui/DocumentRenderer.h"
 #include "common/ui/WwwForm.h"
 #include "libwin/MapGDIDrawing.h"
 #include "libwin/MapPath.h"
@@ -1654,33 +1655,10 @@ QByteArray TMapFramePanel::PushpinReportText(const QByteArray &fileBytes, const 
     const QByteArray pushpinFile = MapPushpinDatabase::ReadableDocument(fileBytes);
     const QByteArray line = "<?xml-stylesheet type=\"text/xsl\" href=\"" + reference.toUtf8() + "\"?>";
     // The file's own stylesheet line is the instruction standing in its
-    // prolog, read markup by markup as the browser window reads it
-    // (DocumentRenderer::StylesheetReference): one in a comment is the
+    // prolog, found as the browser window finds it: one in a comment is the
     // comment's, and stays as it is.
-    for (qsizetype at = 0; at < pushpinFile.size();) {
-        const char c = pushpinFile.at(at);
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-            ++at;
-            continue;
-        }
-        const QByteArrayView rest = QByteArrayView(pushpinFile).sliced(at);
-        const QByteArrayView close = rest.startsWith("<!--") ? QByteArrayView("-->")
-                                   : rest.startsWith("<?")   ? QByteArrayView("?>")
-                                   : rest.startsWith("<!")   ? QByteArrayView(">")
-                                                             : QByteArrayView();
-        if (close.isEmpty())
-            break; // the document element: the prolog is over
-        const qsizetype end = pushpinFile.indexOf(close, at + 2);
-        if (end < 0)
-            break;
-        const QByteArrayView markup = rest.first(end + close.size() - at);
-        static constexpr QByteArrayView name("<?xml-stylesheet");
-        if (markup.startsWith(name) && markup.size() > name.size()
-            && (markup[name.size()] == ' ' || markup[name.size()] == '\t' || markup[name.size()] == '\r'
-                || markup[name.size()] == '\n'))
-            return pushpinFile.left(at) + line + pushpinFile.mid(end + close.size());
-        at = end + close.size();
-    }
+    if (const DocumentRenderer::InstructionSpan own = DocumentRenderer::StylesheetInstruction(pushpinFile); own.at >= 0)
+        return pushpinFile.left(own.at) + line + pushpinFile.mid(own.at + own.size);
     // No stylesheet line: one goes right after the declaration.
     qsizetype at = 0;
     if (pushpinFile.startsWith("<?xml")) {

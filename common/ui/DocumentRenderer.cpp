@@ -2,6 +2,8 @@
 
 #include "platform/CodePage.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -112,9 +114,8 @@ QString htmlEscapedText(const QString &text)
 
 namespace DocumentRenderer {
 
-QString StylesheetReference(const QByteArray &xml)
+InstructionSpan StylesheetInstruction(const QByteArray &xml)
 {
-    static const QRegularExpression href(QStringLiteral("\\bhref\\s*=\\s*(\"([^\"]*)\"|'([^']*)')"));
     // The instruction is the document's only where it stands in the prolog,
     // before the document element: the prolog is read markup by markup, a
     // comment, another instruction or the document type passed over whole,
@@ -138,19 +139,15 @@ QString StylesheetReference(const QByteArray &xml)
             const qsizetype end = text.indexOf("?>", at + 2);
             if (end < 0)
                 return {};
-            const QByteArray instruction = text.mid(at + 2, end - at - 2);
+            const qsizetype start = at;
             at = end + 2;
-            static const QByteArray name = "xml-stylesheet";
-            if (!instruction.startsWith(name) || instruction.size() == name.size())
+            static const QByteArray name = "<?xml-stylesheet";
+            if (!QByteArrayView(text).sliced(start).startsWith(name) || start + name.size() == end)
                 continue;
-            const char after = instruction.at(name.size());
+            const char after = text.at(start + name.size());
             if (after != ' ' && after != '\t' && after != '\r' && after != '\n')
                 continue;
-            const QRegularExpressionMatch h = href.match(QString::fromLatin1(instruction.mid(name.size())));
-            if (!h.hasMatch())
-                return {};
-            const QString value = h.captured(2).isNull() ? h.captured(3) : h.captured(2);
-            return QString::fromUtf8(value.toLatin1());
+            return {start, at - start};
         } else if (text.mid(at, 2) == "<!") {
             const qsizetype end = doctypeEnd(text, at + 2);
             if (end < 0)
@@ -162,6 +159,21 @@ QString StylesheetReference(const QByteArray &xml)
         }
     }
     return {};
+}
+
+QString StylesheetReference(const QByteArray &xml)
+{
+    static const QRegularExpression href(QStringLiteral("\\bhref\\s*=\\s*(\"([^\"]*)\"|'([^']*)')"));
+    const InstructionSpan span = StylesheetInstruction(xml);
+    if (span.at < 0)
+        return {};
+    static const qsizetype nameSize = qsizetype(sizeof "<?xml-stylesheet") - 1;
+    const QByteArray attributes = xml.mid(span.at + nameSize, span.size - nameSize - 2);
+    const QRegularExpressionMatch h = href.match(QString::fromLatin1(attributes));
+    if (!h.hasMatch())
+        return {};
+    const QString value = h.captured(2).isNull() ? h.captured(3) : h.captured(2);
+    return QString::fromUtf8(value.toLatin1());
 }
 
 QString ResolveLocalPath(const QString &reference, const QString &baseFolder)

@@ -29,6 +29,15 @@ RenderedDocument Render(const QString &path);
 // not the document's); empty when there is none.
 QString StylesheetReference(const QByteArray &xml);
 
+// Where that instruction stands in the text: its first byte ("<?") and its
+// length up to and with its "?>"; at is -1 when the prolog holds none.
+struct InstructionSpan
+{
+    qsizetype at = -1;
+    qsizetype size = 0;
+};
+InstructionSpan StylesheetInstruction(const QByteArray &xml);
+
 // A file reference from a document in baseFolder, resolved on this system:
 // backslashes become folder separators, a relative reference is taken from
 // baseFolder, and a folder or file name that does not exist in that letter

@@ -202,6 +202,9 @@ TEST(PushpinReport, AStylesheetLineInACommentIsNotTheFilesLine)
         {"only a commented line", commented + "\r\n", commented},
         {"an instruction of another name", "<?xml-stylesheet-old href=\"b.xsl\"?>\r\n",
          "<?xml-stylesheet-old href=\"b.xsl\"?>"},
+        {"a document type whose subset holds a '>' before the real line",
+         "<!DOCTYPE pushpins [<!ENTITY strzalka \"->\">]>\r\n" + own + "\r\n",
+         "<!DOCTYPE pushpins [<!ENTITY strzalka \"->\">]>"},
     };
     QTemporaryDir dir;
     const QString installed = ReportStylesheets::Reference(
