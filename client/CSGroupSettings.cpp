@@ -190,9 +190,9 @@ void CSGroupSettings::ShowColumnChoice(ShownSettings &shown, const QString &clie
         const std::optional<RegistryHive::Value> stored = ShownSettings::Stored(v.key, v.name);
         if (v.name == QStringLiteral("ObjColVisible%1").arg(int(CSGroupColControl::Street)) && v.value.dword == 0
             && stored && stored->type == RegistryHive::Value::Type::DWord)
-            shown.ShownInPlaceOf(v.key, v.name, v.value);
+            shown.ShownInPlaceOf(v.key, v.name, v.value, stored);
         else
-            shown.Shown(v.key, v.name, v.value);
+            shown.Shown(v.key, v.name, v.value, stored);
     }
 }
 

@@ -120,9 +120,9 @@ void TInputMapVisualizerForm::FormActivate(QObject *)
         const std::optional<RegistryHive::Value> stored = ShownSettings::Stored(ClientRegistryKey, name);
         if (name == QLatin1String("MapIconType") && stored && stored->type == RegistryHive::Value::Type::DWord
             && (stored->dword == 1) == (value == 1))
-            m_shown.ShownInPlaceOf(ClientRegistryKey, name, shown);
+            m_shown.ShownInPlaceOf(ClientRegistryKey, name, shown, stored);
         else
-            m_shown.Shown(ClientRegistryKey, name, shown);
+            m_shown.Shown(ClientRegistryKey, name, shown, stored);
     });
 }
 

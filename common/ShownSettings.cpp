@@ -27,14 +27,21 @@ void ShownSettings::Clear()
 
 void ShownSettings::Shown(const QString &key, const QString &name, const Value &value)
 {
-    m_shown.insert(id(key, name), Entry{value, Stored(key, name), false});
+    Shown(key, name, value, Stored(key, name));
+}
+
+void ShownSettings::Shown(const QString &key, const QString &name, const Value &value,
+                          const std::optional<Value> &stored)
+{
+    m_shown.insert(id(key, name), Entry{value, stored, false});
     m_taken.remove(id(key, name));
     m_leftForOthers.removeAll(name);
 }
 
-void ShownSettings::ShownInPlaceOf(const QString &key, const QString &name, const Value &value)
+void ShownSettings::ShownInPlaceOf(const QString &key, const QString &name, const Value &value,
+                                   const std::optional<Value> &stored)
 {
-    m_shown.insert(id(key, name), Entry{value, Stored(key, name), true});
+    m_shown.insert(id(key, name), Entry{value, stored, true});
     m_taken.remove(id(key, name));
     m_leftForOthers.removeAll(name);
 }

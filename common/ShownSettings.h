@@ -54,9 +54,16 @@ public:
     // What the window shows for the value name under key; what is stored
     // there is taken now.
     void Shown(const QString &key, const QString &name, const RegistryHive::Value &value);
+    // The same, with what was stored as the window read it to fill the box
+    // (Stored): one reading, so that a value another program stores while
+    // the window opens is not taken for the one it showed.
+    void Shown(const QString &key, const QString &name, const RegistryHive::Value &value,
+               const std::optional<RegistryHive::Value> &stored);
     // The same for a value the window shows in place of what is stored:
-    // one the program reads exactly as the one shown (see above).
-    void ShownInPlaceOf(const QString &key, const QString &name, const RegistryHive::Value &value);
+    // one the program reads exactly as the one shown (see above), stored
+    // being the reading the window decided that on.
+    void ShownInPlaceOf(const QString &key, const QString &name, const RegistryHive::Value &value,
+                        const std::optional<RegistryHive::Value> &stored);
     // Whether the box of the value holds another value than it showed (a
     // value never shown counts as changed).
     bool Changed(const QString &key, const QString &name, const RegistryHive::Value &value) const;

@@ -2,7 +2,6 @@
 
 #include "common/SettingText.h"
 #include "common/Translator.h"
-#include "common/WinRegistry.h"
 #include "common/ui/DialogFocus.h"
 #include "common/ui/DesignSize.h"
 #include "common/ui/ScreenFit.h"
@@ -11,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -102,24 +102,35 @@ TTraceOptionsForm::TTraceOptionsForm(QWidget *owner, int *animationDelay)
     });
     DialogFocus::ResetOnEveryShowing(this, NoCaption, Button1);
 
-    switch (WinRegistry::ReadInteger(kClientKey, QStringLiteral("TraceCaption"), 0)) {
+    // One reading of each value fills its box and is what the window took
+    // as stored; a number is read as WinRegistry reads one (anything else
+    // as 0).
+    QHash<QString, std::optional<RegistryHive::Value>> stored;
+    for (const QString &name : {QStringLiteral("TraceCaption"), QStringLiteral("TraceAutoZoom"),
+                                QStringLiteral("AnimationDelay")})
+        stored.insert(name, ShownSettings::Stored(kClientKey, name));
+    const auto number = [&](const QString &name) {
+        const std::optional<RegistryHive::Value> &v = stored[name];
+        return v && v->type == RegistryHive::Value::Type::DWord ? int(v->dword) : 0;
+    };
+    switch (number(QStringLiteral("TraceCaption"))) {
     case 0: NoCaption->setChecked(true); break;
     case 1: DateCaption->setChecked(true); break;
     case 2: TimeCaption->setChecked(true); break;
     case 3: Number->setChecked(true); break;
     default: break;   // the design state: record numbers
     }
-    if (WinRegistry::ReadInteger(kClientKey, QStringLiteral("TraceAutoZoom"), 0) != 0)
+    if (number(QStringLiteral("TraceAutoZoom")) != 0)
         AutoScale->setChecked(true);
     AnimEdit->setText(QString::number(*m_animationDelay));
-    storedValues([this](const QString &name, const RegistryHive::Value &value) {
+    storedValues([&](const QString &name, const RegistryHive::Value &value) {
         // A stored caption number past the four reads as the record numbers
         // shown: OK writes it so. A stored text stays as it is.
-        const std::optional<RegistryHive::Value> stored = ShownSettings::Stored(kClientKey, name);
-        if (name == QLatin1String("TraceCaption") && stored && stored->type == RegistryHive::Value::Type::DWord)
-            m_shown.ShownInPlaceOf(kClientKey, name, value);
+        const std::optional<RegistryHive::Value> &was = stored[name];
+        if (name == QLatin1String("TraceCaption") && was && was->type == RegistryHive::Value::Type::DWord)
+            m_shown.ShownInPlaceOf(kClientKey, name, value, was);
         else
-            m_shown.Shown(kClientKey, name, value);
+            m_shown.Shown(kClientKey, name, value, was);
     });
     DesignSize::Keep(this, QSize(194, 215));
     // Centred on the screen, its frame in the work area, at every opening.

@@ -442,6 +442,62 @@ TEST_F(SharedClientSettings, AStoredNumberReadAsTheChoiceShownIsWrittenAsShown)
     }
 }
 
+// The windows that show a stored number as another choice, another program
+// storing the value at each reading of the hive while the window opens,
+// one reading after another, and the window confirmed untouched: the
+// other's value, one the window would not write over had it read it (a
+// caption the box shows, an icon kind of 1, a text for the street column),
+// stays. What the window shows, what it reads as the choice shown and what
+// it takes as stored when it opened are one reading.
+TEST_F(SharedClientSettings, AValueStoredWhileTheWindowOpensStays)
+{
+    const QString columns = ClientRegistryKey + QStringLiteral("\\COLUMNS");
+    const struct
+    {
+        const char *window;
+        Stored first;
+        Value other;
+    } cases[] = {
+        {"trace options", {ClientRegistryKey, QStringLiteral("TraceCaption"), Value::fromDWord(7)}, Value::fromDWord(0)},
+        {"input visualiser", {ClientRegistryKey, QStringLiteral("MapIconType"), Value::fromDWord(7)},
+         Value::fromDWord(1)},
+        {"column chooser", {columns, QStringLiteral("ObjColVisible12"), Value::fromDWord(1)},
+         Value::fromString(QStringLiteral("1"))},
+    };
+    QStringList faults;
+    for (const auto &c : cases) {
+        std::optional<Window> window;
+        for (const Window &w : Windows())
+            if (QLatin1String(w.what) == QLatin1String(c.window))
+                window = w;
+        ASSERT_TRUE(window) << c.window;
+        int readings = 0;
+        for (int nth = 1;; ++nth) {
+            SCOPED_TRACE(std::string(c.window) + ", stored before reading " + std::to_string(nth));
+            TestEnv::RegistrySandbox sandbox;
+            ASSERT_TRUE(RegistryHive::setValue(Root::CurrentUser, c.first.key, c.first.name, c.first.value));
+            bool storedByOther = false;
+            std::optional<FileCallFaults::BeforeCall> atReading;
+            atReading.emplace("open", "/user.reg", nth, [&] {
+                storedByOther = storeInAnotherProcess(c.first.key, c.first.name, c.other);
+            });
+            // Open: the readings end.
+            window->use([&] { atReading.reset(); }, false);
+            if (!storedByOther)
+                break;
+            ++readings;
+            if (stored(c.first.key, c.first.name) != shown(c.other))
+                faults << QStringLiteral("%1, stored before reading %2: %3")
+                              .arg(QLatin1String(c.window))
+                              .arg(nth)
+                              .arg(stored(c.first.key, c.first.name));
+        }
+        EXPECT_GT(readings, 0) << c.window << ": the window read nothing as it opened";
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " values written over:\n"
+                                  << faults.join(QLatin1Char('\n')).toStdString();
+}
+
 // The two programs of the next test: each opens the trace options, the
 // map's display settings and the input visualiser again and again, sets its
 // own box in each to the round's value and confirms; before each window it

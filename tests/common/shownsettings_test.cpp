@@ -114,7 +114,7 @@ TEST(ShownSettings, AValueIsWrittenOnlyWhereItsBoxChangedOrNothingIsStored)
             ASSERT_TRUE(RegistryHive::setValue(c.machine ? Root::LocalMachine : Root::CurrentUser, kKey, kName, *c.stored));
         ShownSettings shown;
         if (c.inPlace)
-            shown.ShownInPlaceOf(kKey, kName, c.shown);
+            shown.ShownInPlaceOf(kKey, kName, c.shown, ShownSettings::Stored(kKey, kName));
         else
             shown.Shown(kKey, kName, c.shown);
         if (c.meanwhile)

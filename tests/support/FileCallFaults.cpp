@@ -31,6 +31,11 @@ struct FileCallFaults::BeforeCall::State
     const char *call = nullptr;
     std::function<void()> run;
     bool ran = false;
+    // Given: only the reading opens of a path with this end count, and the
+    // nth is the one.
+    const char *pathEnd = nullptr;
+    int nth = 1;
+    int seen = 0;
 };
 
 namespace {
@@ -53,9 +58,26 @@ void waitAsASlowDisk()
 
 // Whether this call (by its name) is the one to fail; errno set when it is.
 // What is to run before it runs first, once, with nothing armed meanwhile.
-bool fault(const char *call)
+// Whether an open of path with flags is one the armed BeforeCall counts,
+// and the one it waits for.
+bool chosenOpen(FileCallFaults::BeforeCall::State &state, const char *path, int flags)
 {
-    if (before && !before->ran && std::strcmp(before->call, call) == 0) {
+    if (!state.pathEnd)
+        return true;
+    // A reader's open: a writer reading its own file under its lock refuses
+    // a link at the name, and is not counted.
+    if (!path || (flags & O_ACCMODE) != O_RDONLY || (flags & O_NOFOLLOW) != 0)
+        return false;
+    const size_t length = std::strlen(path);
+    const size_t end = std::strlen(state.pathEnd);
+    if (length < end || std::strcmp(path + length - end, state.pathEnd) != 0)
+        return false;
+    return ++state.seen == state.nth;
+}
+
+bool fault(const char *call, const char *path = nullptr, int flags = 0)
+{
+    if (before && !before->ran && std::strcmp(before->call, call) == 0 && chosenOpen(*before, path, flags)) {
         before->ran = true;
         FileCallFaults::BeforeCall::State *const saved = before;
         FileCallFaults::FailOne::State *const failing = armed;
@@ -135,6 +157,15 @@ BeforeCall::BeforeCall(const char *call, std::function<void()> run) : m_state(ne
     before = m_state;
 }
 
+BeforeCall::BeforeCall(const char *call, const char *pathEnd, int nth, std::function<void()> run) : m_state(new State)
+{
+    m_state->call = call;
+    m_state->run = std::move(run);
+    m_state->pathEnd = pathEnd;
+    m_state->nth = nth;
+    before = m_state;
+}
+
 BeforeCall::~BeforeCall()
 {
     if (before == m_state)
@@ -173,7 +204,7 @@ int open(const char *path, int flags, ...)
         mode = mode_t(va_arg(args, int));
         va_end(args);
     }
-    if (fault("open"))
+    if (fault("open", path, flags))
         return -1;
     return int(::syscall(SYS_openat, AT_FDCWD, path, flags, mode));
 }
@@ -187,7 +218,7 @@ int openat(int folder, const char *path, int flags, ...)
         mode = mode_t(va_arg(args, int));
         va_end(args);
     }
-    if (fault("openat"))
+    if (fault("openat", path, flags))
         return -1;
     return int(::syscall(SYS_openat, folder, path, flags, mode));
 }

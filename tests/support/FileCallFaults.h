@@ -48,6 +48,10 @@ class BeforeCall
 {
 public:
     BeforeCall(const char *call, std::function<void()> run);
+    // Just before the nth call (from 1) of that name (open or openat) on a
+    // path that ends with pathEnd, opened for reading only and following
+    // links, as a reader opens it (not a writer reading its own file).
+    BeforeCall(const char *call, const char *pathEnd, int nth, std::function<void()> run);
     ~BeforeCall();
     BeforeCall(const BeforeCall &) = delete;
     BeforeCall &operator=(const BeforeCall &) = delete;
