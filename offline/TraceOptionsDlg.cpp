@@ -126,7 +126,8 @@ TTraceOptionsForm::TTraceOptionsForm(QWidget *owner, int *animationDelay)
     storedValues([&](const QString &name, const RegistryHive::Value &value) {
         // A stored caption number past the four reads as the record numbers
         // shown: OK writes it so. A stored text stays as it is.
-        const std::optional<RegistryHive::Value> &was = stored[name];
+        const auto at = stored.constFind(name);
+        const std::optional<RegistryHive::Value> was = at != stored.cend() ? *at : ShownSettings::Stored(kClientKey, name);
         if (name == QLatin1String("TraceCaption") && was && was->type == RegistryHive::Value::Type::DWord)
             m_shown.ShownInPlaceOf(kClientKey, name, value, was);
         else

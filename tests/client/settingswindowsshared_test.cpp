@@ -38,7 +38,11 @@
 #include <optional>
 #include <vector>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace settingswindowsshared_test {
@@ -63,13 +67,27 @@ QString shown(const Value &v)
 }
 
 // Stores the value from a process of its own, as another program would.
+// A process that has not stored it within 30 s (held up by a lock another
+// thread held at the fork) is ended, and the store has failed.
 bool storeInAnotherProcess(const QString &key, const QString &name, const Value &value)
 {
     const pid_t pid = ::fork();
     if (pid == 0)
         ::_exit(RegistryHive::setValue(Root::CurrentUser, key, name, value) ? 0 : 1);
+    if (pid < 0)
+        return false;
     int status = 0;
-    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    for (int waited = 0;; waited += 10) {
+        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == pid)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (ended < 0 || waited >= 30000) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return false;
+        }
+        ::usleep(10000);
+    }
 }
 
 QByteArray hiveBytes()
@@ -448,7 +466,11 @@ TEST_F(SharedClientSettings, AStoredNumberReadAsTheChoiceShownIsWrittenAsShown)
 // other's value, one the window would not write over had it read it (a
 // caption the box shows, an icon kind of 1, a text for the street column),
 // stays. What the window shows, what it reads as the choice shown and what
-// it takes as stored when it opened are one reading.
+// it takes as stored when it opened are one reading. The hive's time is
+// set ahead, so that every reading opens the file (a file changed within
+// the last two seconds is read again, not taken from the cache) however
+// slowly the window opens; each window reads at least once per value it
+// shows.
 TEST_F(SharedClientSettings, AValueStoredWhileTheWindowOpensStays)
 {
     const QString columns = ClientRegistryKey + QStringLiteral("\\COLUMNS");
@@ -457,12 +479,14 @@ TEST_F(SharedClientSettings, AValueStoredWhileTheWindowOpensStays)
         const char *window;
         Stored first;
         Value other;
+        int leastReadings;
     } cases[] = {
-        {"trace options", {ClientRegistryKey, QStringLiteral("TraceCaption"), Value::fromDWord(7)}, Value::fromDWord(0)},
+        {"trace options", {ClientRegistryKey, QStringLiteral("TraceCaption"), Value::fromDWord(7)}, Value::fromDWord(0),
+         3},
         {"input visualiser", {ClientRegistryKey, QStringLiteral("MapIconType"), Value::fromDWord(7)},
-         Value::fromDWord(1)},
+         Value::fromDWord(1), 3},
         {"column chooser", {columns, QStringLiteral("ObjColVisible12"), Value::fromDWord(1)},
-         Value::fromString(QStringLiteral("1"))},
+         Value::fromString(QStringLiteral("1")), 3 + CSGroupColControl::ColumnCount},
     };
     QStringList faults;
     for (const auto &c : cases) {
@@ -476,26 +500,35 @@ TEST_F(SharedClientSettings, AValueStoredWhileTheWindowOpensStays)
             SCOPED_TRACE(std::string(c.window) + ", stored before reading " + std::to_string(nth));
             TestEnv::RegistrySandbox sandbox;
             ASSERT_TRUE(RegistryHive::setValue(Root::CurrentUser, c.first.key, c.first.name, c.first.value));
+            const struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 3600, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(RegistryHive::filePath(Root::CurrentUser)).constData(),
+                                  times, 0),
+                      0);
+            bool reached = false;
             bool storedByOther = false;
             std::optional<FileCallFaults::BeforeCall> atReading;
             atReading.emplace("open", "/user.reg", nth, [&] {
+                reached = true;
                 storedByOther = storeInAnotherProcess(c.first.key, c.first.name, c.other);
             });
             // Open: the readings end.
             window->use([&] { atReading.reset(); }, false);
-            if (!storedByOther)
+            if (!reached)
                 break;
             ++readings;
-            if (stored(c.first.key, c.first.name) != shown(c.other))
+            if (!storedByOther)
+                faults << QStringLiteral("%1, reading %2: the other program could not store")
+                              .arg(QLatin1String(c.window))
+                              .arg(nth);
+            else if (stored(c.first.key, c.first.name) != shown(c.other))
                 faults << QStringLiteral("%1, stored before reading %2: %3")
                               .arg(QLatin1String(c.window))
                               .arg(nth)
                               .arg(stored(c.first.key, c.first.name));
         }
-        EXPECT_GT(readings, 0) << c.window << ": the window read nothing as it opened";
+        EXPECT_GE(readings, c.leastReadings) << c.window << ": the window read the hive less often than it shows values";
     }
-    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " values written over:\n"
-                                  << faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.join(QLatin1Char('\n')).toStdString();
 }
 
 // The two programs of the next test: each opens the trace options, the

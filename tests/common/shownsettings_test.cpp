@@ -134,6 +134,52 @@ TEST(ShownSettings, AValueIsWrittenOnlyWhereItsBoxChangedOrNothingIsStored)
     EXPECT_EQ(wrong, 0) << wrong << " of " << std::size(cases) << " values written wrong";
 }
 
+// What the window read to fill its box is what it took as stored, not a
+// reading of its own: the hive as it stands when the window calls Shown
+// (another program stored after the window's reading) differs from it, and
+// the untouched OK goes by the window's reading.
+TEST(ShownSettings, TheReadingTheWindowFilledItsBoxFromIsWhatItTookAsStored)
+{
+    const struct
+    {
+        const char *what;
+        bool inPlace;
+        std::optional<Value> read;       // what the window read
+        std::optional<Value> atShown;    // stored by another program after that
+        std::optional<Value> meanwhile;  // and after Shown
+        std::optional<Value> expected;
+        bool left; // told as left for another program
+    } cases[] = {
+        {"in place of a number; a text stored after the reading", true, dword(7), text("7"), {}, text("7"), true},
+        {"in place of a number; another number stored after the reading", true, dword(7), dword(0), {}, dword(0), true},
+        {"in place of a number; the same stored again", true, dword(7), dword(7), {}, dword(3), false},
+        {"nothing read; a number stored after the reading", false, {}, dword(5), {}, dword(5), true},
+        {"nothing read, nothing stored", false, {}, {}, {}, dword(3), false},
+        {"in place of the machine's number; the user's stored at the OK", true, dword(7), {}, dword(2), dword(2), true},
+    };
+    int wrong = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TestEnv::RegistrySandbox sandbox;
+        if (c.atShown)
+            ASSERT_NO_FATAL_FAILURE(storeElsewhere(kName, *c.atShown));
+        ShownSettings shown;
+        if (c.inPlace)
+            shown.ShownInPlaceOf(kKey, kName, *dword(3), c.read);
+        else
+            shown.Shown(kKey, kName, *dword(3), c.read);
+        if (c.meanwhile)
+            ASSERT_NO_FATAL_FAILURE(storeElsewhere(kName, *c.meanwhile));
+        EXPECT_TRUE(shown.Write(kKey, kName, *dword(3)));
+        const std::optional<Value> after = RegistryHive::value(Root::CurrentUser, kKey, kName);
+        if (described(after) != described(c.expected))
+            ++wrong;
+        EXPECT_EQ(described(after).toStdString(), described(c.expected).toStdString());
+        EXPECT_EQ(shown.LeftForOthers().contains(kName), c.left);
+    }
+    EXPECT_EQ(wrong, 0) << wrong << " of " << std::size(cases) << " values written wrong";
+}
+
 // Values that hold one choice together (a language's name and its file)
 // go all or none; a text of one-character settings takes what the user
 // changed into the text stored at the OK.

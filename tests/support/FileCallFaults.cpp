@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -56,8 +58,6 @@ void waitAsASlowDisk()
     }
 }
 
-// Whether this call (by its name) is the one to fail; errno set when it is.
-// What is to run before it runs first, once, with nothing armed meanwhile.
 // Whether an open of path with flags is one the armed BeforeCall counts,
 // and the one it waits for.
 bool chosenOpen(FileCallFaults::BeforeCall::State &state, const char *path, int flags)
@@ -75,6 +75,8 @@ bool chosenOpen(FileCallFaults::BeforeCall::State &state, const char *path, int 
     return ++state.seen == state.nth;
 }
 
+// Whether this call (by its name) is the one to fail; errno set when it is.
+// What is to run before it runs first, once, with nothing armed meanwhile.
 bool fault(const char *call, const char *path = nullptr, int flags = 0)
 {
     if (before && !before->ran && std::strcmp(before->call, call) == 0 && chosenOpen(*before, path, flags)) {
@@ -159,6 +161,11 @@ BeforeCall::BeforeCall(const char *call, std::function<void()> run) : m_state(ne
 
 BeforeCall::BeforeCall(const char *call, const char *pathEnd, int nth, std::function<void()> run) : m_state(new State)
 {
+    // Only the opens are told their path: any other call would never come.
+    if (std::strcmp(call, "open") != 0 && std::strcmp(call, "openat") != 0) {
+        std::fprintf(stderr, "BeforeCall: a path is known only to open and openat, not to %s\n", call);
+        std::abort();
+    }
     m_state->call = call;
     m_state->run = std::move(run);
     m_state->pathEnd = pathEnd;
