@@ -258,17 +258,40 @@ private:
         for (int i = 0; i < sizes.size(); ++i)
             if (shown[i] && std::abs((long long)given.value(i) - sizes[i]) > 1)
                 return;
+        // A splitter inside another that has not its shares yet has a room
+        // that changes once that one has them: it is done after it.
+        if (OuterPending(*splitter))
+            return;
         Done(splitter);
+    }
+
+    // Whether a splitter this one lies in still waits for its shares.
+    bool OuterPending(const QSplitter &splitter) const
+    {
+        for (const QWidget *w = splitter.parentWidget(); w && !w->isWindow(); w = w->parentWidget())
+            if (const Shares *outer = w->findChild<Shares *>(QLatin1String(kName), Qt::FindDirectChildrenOnly))
+                if (!outer->m_done)
+                    return true;
+        return false;
     }
 
     void Done(QSplitter *splitter)
     {
+        if (m_done)
+            return;
+        m_done = true;
         splitter->removeEventFilter(this);
         deleteLater();
+        // The splitters inside it have their room now.
+        for (QSplitter *inner : splitter->findChildren<QSplitter *>())
+            if (Shares *waiting = inner->findChild<Shares *>(QLatin1String(kName), Qt::FindDirectChildrenOnly))
+                if (!waiting->m_done)
+                    waiting->Apply(inner, inner->size());
     }
 
     QList<int> m_saved;
     bool m_again = false;
+    bool m_done = false;
 };
 
 // The split a splitter was restored with stays the user's until the user

@@ -370,6 +370,70 @@ TEST(WindowPlacement, ASplitTakesItsSizesOnceThePanesLeastSizesSettle)
     EXPECT_EQ(w.splitter->sizes(), dragged);
 }
 
+// A splitter inside another (the charts and the map below a strip of
+// trips): saved as the user left them, opened again while the strip is
+// still held above its share (a least size it has until the window is laid
+// out whole), the inner splitter's split comes back in the room it ends up
+// with, not in the one it had while the outer was not yet split.
+TEST(WindowPlacement, ASplitterInsideAnotherTakesItsSharesOnceTheOuterHasItsOwn)
+{
+    struct Nested
+    {
+        std::unique_ptr<QWidget> widget = std::make_unique<QWidget>();
+        QSplitter *outer = nullptr;
+        QSplitter *inner = nullptr;
+
+        Nested()
+        {
+            auto *layout = new QVBoxLayout(widget.get());
+            outer = new QSplitter(Qt::Vertical);
+            outer->setObjectName(QStringLiteral("Outer"));
+            outer->setChildrenCollapsible(false);
+            outer->addWidget(new QLabel(QStringLiteral("trips")));
+            inner = new QSplitter(Qt::Vertical);
+            inner->setObjectName(QStringLiteral("Inner"));
+            inner->setChildrenCollapsible(false);
+            inner->addWidget(new QLabel(QStringLiteral("charts")));
+            inner->addWidget(new QLabel(QStringLiteral("map")));
+            inner->setStretchFactor(0, 1);
+            inner->setStretchFactor(1, 1);
+            outer->addWidget(inner);
+            outer->setStretchFactor(1, 1);
+            layout->addWidget(outer);
+            widget->resize(500, 700);
+        }
+    };
+    TestEnv::RegistrySandbox sandbox;
+    QList<int> outerLeft, innerLeft;
+    {
+        Nested w;
+        WindowPlacement::Track(w.widget.get(), QStringLiteral("Test"), {w.outer, w.inner});
+        w.widget->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.widget.get()));
+        QCoreApplication::processEvents();
+        w.outer->setSizes({100, 10000});
+        w.inner->setSizes({10000, 60});
+        QCoreApplication::processEvents();
+        outerLeft = w.outer->sizes();
+        innerLeft = w.inner->sizes();
+        w.widget->close();
+    }
+    ASSERT_LT(outerLeft.value(0), 200);
+    Nested w;
+    QWidget *strip = w.outer->widget(0);
+    strip->setMinimumHeight(250);
+    ASSERT_TRUE(WindowPlacement::Track(w.widget.get(), QStringLiteral("Test"), {w.outer, w.inner}));
+    w.widget->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.widget.get()));
+    QCoreApplication::processEvents();
+    // The window laid out whole: the strip's interim least goes.
+    strip->setMinimumHeight(0);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.outer->sizes(), outerLeft);
+    EXPECT_EQ(w.inner->sizes(), innerLeft);
+}
+
 // A window whose splitter lays out three panes side by side over its whole
 // width, each at least 40 pixels wide, its handles 6 pixels wide: 588
 // pixels of room at the window's 600.
