@@ -259,17 +259,27 @@ private:
             if (shown[i] && std::abs((long long)given.value(i) - sizes[i]) > 1)
                 return;
         // A splitter inside another that has not its shares yet has a room
-        // that changes once that one has them: it is done after it.
-        if (OuterPending(*splitter))
+        // that changes once that one has them: it no longer follows its
+        // layouts, and takes its shares once more when the outer has its
+        // own (an outer that never has them leaves it as it is now).
+        if (OuterPending(*splitter)) {
+            m_asleep = true;
+            splitter->removeEventFilter(this);
             return;
+        }
         Done(splitter);
     }
 
+    static QList<Shares *> Of(const QWidget &w)
+    {
+        return w.findChildren<Shares *>(QLatin1String(kName), Qt::FindDirectChildrenOnly);
+    }
+
     // Whether a splitter this one lies in still waits for its shares.
-    bool OuterPending(const QSplitter &splitter) const
+    static bool OuterPending(const QSplitter &splitter)
     {
         for (const QWidget *w = splitter.parentWidget(); w && !w->isWindow(); w = w->parentWidget())
-            if (const Shares *outer = w->findChild<Shares *>(QLatin1String(kName), Qt::FindDirectChildrenOnly))
+            for (const Shares *outer : Of(*w))
                 if (!outer->m_done)
                     return true;
         return false;
@@ -284,13 +294,19 @@ private:
         deleteLater();
         // The splitters inside it have their room now.
         for (QSplitter *inner : splitter->findChildren<QSplitter *>())
-            if (Shares *waiting = inner->findChild<Shares *>(QLatin1String(kName), Qt::FindDirectChildrenOnly))
-                if (!waiting->m_done)
+            for (Shares *waiting : Of(*inner))
+                if (!waiting->m_done) {
+                    if (waiting->m_asleep) {
+                        waiting->m_asleep = false;
+                        inner->installEventFilter(waiting);
+                    }
                     waiting->Apply(inner, inner->size());
+                }
     }
 
     QList<int> m_saved;
     bool m_again = false;
+    bool m_asleep = false;
     bool m_done = false;
 };
 

@@ -371,10 +371,13 @@ TEST(WindowPlacement, ASplitTakesItsSizesOnceThePanesLeastSizesSettle)
 }
 
 // A splitter inside another (the charts and the map below a strip of
-// trips): saved as the user left them, opened again while the strip is
-// still held above its share (a least size it has until the window is laid
-// out whole), the inner splitter's split comes back in the room it ends up
-// with, not in the one it had while the outer was not yet split.
+// trips), saved as the user left them, opened again while the strip is
+// held above its share (a least size it has until the window is laid out
+// whole): once the strip's least goes, the inner splitter's split comes
+// back in the room it ends up with, not in the one it had while the outer
+// was not yet split. Where the strip's least stays (the outer never gets
+// its shares), a split the window's code gives the inner one stays as
+// given at its later layouts.
 TEST(WindowPlacement, ASplitterInsideAnotherTakesItsSharesOnceTheOuterHasItsOwn)
 {
     struct Nested
@@ -400,38 +403,52 @@ TEST(WindowPlacement, ASplitterInsideAnotherTakesItsSharesOnceTheOuterHasItsOwn)
             outer->addWidget(inner);
             outer->setStretchFactor(1, 1);
             layout->addWidget(outer);
-            widget->resize(500, 700);
+            widget->resize(500, 560);
         }
     };
-    TestEnv::RegistrySandbox sandbox;
-    QList<int> outerLeft, innerLeft;
-    {
+    for (const bool leastStays : {false, true}) {
+        SCOPED_TRACE(leastStays ? "the strip's least stays" : "the strip's least goes");
+        TestEnv::RegistrySandbox sandbox;
+        QList<int> outerLeft, innerLeft;
+        {
+            Nested w;
+            WindowPlacement::Track(w.widget.get(), QStringLiteral("Test"), {w.outer, w.inner});
+            w.widget->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(w.widget.get()));
+            QCoreApplication::processEvents();
+            w.outer->setSizes({100, 10000});
+            w.inner->setSizes({10000, 60});
+            QCoreApplication::processEvents();
+            outerLeft = w.outer->sizes();
+            innerLeft = w.inner->sizes();
+            w.widget->close();
+        }
+        ASSERT_LT(outerLeft.value(0), 200);
         Nested w;
-        WindowPlacement::Track(w.widget.get(), QStringLiteral("Test"), {w.outer, w.inner});
+        QWidget *strip = w.outer->widget(0);
+        strip->setMinimumHeight(250);
+        ASSERT_TRUE(WindowPlacement::Track(w.widget.get(), QStringLiteral("Test"), {w.outer, w.inner}));
         w.widget->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.widget.get()));
         QCoreApplication::processEvents();
-        w.outer->setSizes({100, 10000});
-        w.inner->setSizes({10000, 60});
+        // Held off: the outer's first pane above its share.
+        ASSERT_GE(w.outer->sizes().value(0), 250);
+        if (!leastStays) {
+            strip->setMinimumHeight(0);
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(w.outer->sizes(), outerLeft);
+            EXPECT_EQ(w.inner->sizes(), innerLeft);
+            continue;
+        }
+        const int room = w.inner->sizes().value(0) + w.inner->sizes().value(1);
+        const QList<int> given = {room / 2, room - room / 2};
+        w.inner->setSizes(given);
+        w.inner->widget(1)->updateGeometry();
         QCoreApplication::processEvents();
-        outerLeft = w.outer->sizes();
-        innerLeft = w.inner->sizes();
-        w.widget->close();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.inner->sizes(), given);
     }
-    ASSERT_LT(outerLeft.value(0), 200);
-    Nested w;
-    QWidget *strip = w.outer->widget(0);
-    strip->setMinimumHeight(250);
-    ASSERT_TRUE(WindowPlacement::Track(w.widget.get(), QStringLiteral("Test"), {w.outer, w.inner}));
-    w.widget->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.widget.get()));
-    QCoreApplication::processEvents();
-    // The window laid out whole: the strip's interim least goes.
-    strip->setMinimumHeight(0);
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(w.outer->sizes(), outerLeft);
-    EXPECT_EQ(w.inner->sizes(), innerLeft);
 }
 
 // A window whose splitter lays out three panes side by side over its whole
