@@ -226,6 +226,15 @@ std::vector<Window> Windows()
     };
 }
 
+// The window of Windows() that name names; nothing when none does.
+std::optional<Window> WindowNamed(const char *name)
+{
+    for (const Window &w : Windows())
+        if (QLatin1String(w.what) == QLatin1String(name))
+            return w;
+    return std::nullopt;
+}
+
 class SharedClientSettings : public ::testing::Test
 {
 protected:
@@ -369,10 +378,7 @@ TEST_F(SharedClientSettings, AnUntouchedOkLeavesValuesItCannotShowAsStored)
     QStringList faults;
     int runs = 0;
     for (const BadValues &bad : BadStoredValues()) {
-        std::optional<Window> window;
-        for (const Window &w : Windows())
-            if (QLatin1String(w.what) == QLatin1String(bad.what))
-                window = w;
+        const std::optional<Window> window = WindowNamed(bad.what);
         ASSERT_TRUE(window) << bad.what;
         for (const std::vector<Stored> &set : bad.sets) {
             for (const bool change : {false, true}) {
@@ -439,10 +445,7 @@ TEST_F(SharedClientSettings, AStoredNumberReadAsTheChoiceShownIsWrittenAsShown)
         {"column chooser", {columns, QStringLiteral("ObjColVisible12"), Value::fromDWord(1)}, 0},
     };
     for (const auto &c : cases) {
-        std::optional<Window> window;
-        for (const Window &w : Windows())
-            if (QLatin1String(w.what) == QLatin1String(c.window))
-                window = w;
+        const std::optional<Window> window = WindowNamed(c.window);
         ASSERT_TRUE(window) << c.window;
         for (const bool meanwhile : {false, true}) {
             SCOPED_TRACE(std::string(c.window) + (meanwhile ? ", another program stores it meanwhile" : ""));
@@ -490,10 +493,7 @@ TEST_F(SharedClientSettings, AValueStoredWhileTheWindowOpensStays)
     };
     QStringList faults;
     for (const auto &c : cases) {
-        std::optional<Window> window;
-        for (const Window &w : Windows())
-            if (QLatin1String(w.what) == QLatin1String(c.window))
-                window = w;
+        const std::optional<Window> window = WindowNamed(c.window);
         ASSERT_TRUE(window) << c.window;
         int readings = 0;
         for (int nth = 1;; ++nth) {

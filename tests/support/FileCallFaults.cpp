@@ -159,18 +159,16 @@ BeforeCall::BeforeCall(const char *call, std::function<void()> run) : m_state(ne
     before = m_state;
 }
 
-BeforeCall::BeforeCall(const char *call, const char *pathEnd, int nth, std::function<void()> run) : m_state(new State)
+BeforeCall::BeforeCall(const char *call, const char *pathEnd, int nth, std::function<void()> run)
+    : BeforeCall(call, std::move(run))
 {
     // Only the opens are told their path: any other call would never come.
     if (std::strcmp(call, "open") != 0 && std::strcmp(call, "openat") != 0) {
         std::fprintf(stderr, "BeforeCall: a path is known only to open and openat, not to %s\n", call);
         std::abort();
     }
-    m_state->call = call;
-    m_state->run = std::move(run);
     m_state->pathEnd = pathEnd;
     m_state->nth = nth;
-    before = m_state;
 }
 
 BeforeCall::~BeforeCall()
